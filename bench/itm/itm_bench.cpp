@@ -1,0 +1,128 @@
+// Timing of the Longley-Rice ITM 1.2.2 point-to-point model: one end-to-end call, and the loss
+// at every point by the incremental method and by re-running the model on every prefix, on
+// hilly profiles of 200, 1000 and 2000 intervals. After the runs the incremental/reference
+// speed ratio is printed for each profile length.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "vnwdlx32/itm/itm.h"
+
+namespace {
+
+using namespace vantrel::itm;
+
+// Rolling hills with a ridge and noise, about 100 m spacing (seeded, reproducible).
+std::vector<double> MakeProfile(int np) {
+  std::mt19937_64 rng(12345 + np);
+  std::normal_distribution<double> noise(0.0, 4.0);
+  std::vector<double> e(np + 1);
+  for (int k = 0; k <= np; ++k) {
+    const double t = static_cast<double>(k) / np;
+    e[k] = 250.0 + 120.0 * std::sin(7.0 * t) + 60.0 * std::sin(23.0 * t + 1.0) +
+           180.0 * std::exp(-std::pow((t - 0.45) / 0.04, 2)) + noise(rng);
+  }
+  return e;
+}
+
+Inputs MakeInputs() {
+  Inputs in;
+  in.heightTxM = 30.0;
+  in.heightRxM = 10.0;
+  in.climate = 5;
+  in.refractivityN0 = 301.0;
+  in.freqMHz = 900.0;
+  in.polarization = 1;
+  in.epsilon = 15.0;
+  in.sigmaSPerM = 0.005;
+  in.mdvar = 12;
+  in.timePct = 50.0;
+  in.locationPct = 50.0;
+  in.situationPct = 90.0;
+  return in;
+}
+
+constexpr double kDxM = 100.0;
+
+void BM_EndToEnd(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const auto e = MakeProfile(np);
+  const Inputs in = MakeInputs();
+  Result r;
+  for (auto _ : state) {
+    ItmP2P(in, e.data(), np, kDxM, r);
+    benchmark::DoNotOptimize(r.lossDb);
+  }
+}
+
+void BM_PerPointIncremental(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const auto e = MakeProfile(np);
+  const Inputs in = MakeInputs();
+  PointsWorkspace ws(np);
+  std::vector<double> loss(np + 1);
+  const PointsOutput out{loss.data(), nullptr, nullptr, nullptr};
+  for (auto _ : state) {
+    ItmP2PPoints(in, e.data(), np, kDxM, ws, out);
+    benchmark::DoNotOptimize(loss.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_PerPointReference(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const auto e = MakeProfile(np);
+  const Inputs in = MakeInputs();
+  std::vector<double> loss(np + 1);
+  const PointsOutput out{loss.data(), nullptr, nullptr, nullptr};
+  for (auto _ : state) {
+    ItmP2PPointsReference(in, e.data(), np, kDxM, out);
+    benchmark::DoNotOptimize(loss.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+BENCHMARK(BM_EndToEnd)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerPointIncremental)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerPointReference)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Console output plus a record of the time per iteration of every run, for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void PrintRatios() const {
+    for (const int np : {200, 1000, 2000}) {
+      const auto inc = times_.find("BM_PerPointIncremental/" + std::to_string(np));
+      const auto ref = times_.find("BM_PerPointReference/" + std::to_string(np));
+      if (inc == times_.end() || ref == times_.end() || inc->second <= 0) continue;
+      std::printf("loss at every point, %4d intervals: incremental %.1f us, per-prefix %.1f us, "
+                  "ratio %.1fx\n",
+                  np, inc->second, ref->second, ref->second / inc->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,147 @@
+#include "core/oldsem.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace vantrel {
+
+double RoundHalfEven(double x) {
+    if (!std::isfinite(x)) return x;
+    // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
+    return std::nearbyint(x);
+}
+
+int16_t CInt(double x) {
+    const double r = RoundHalfEven(x);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw OverflowError("value does not fit 16 bits");
+    return static_cast<int16_t>(r);
+}
+
+int32_t CLng(double x) {
+    const double r = RoundHalfEven(x);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw OverflowError("value does not fit 32 bits");
+    return static_cast<int32_t>(r);
+}
+
+double Round(double x, int decimals) {
+    if (decimals <= 0) return RoundHalfEven(x);
+    const double f = std::pow(10.0, decimals);
+    const double scaled = x * f;
+    if (!std::isfinite(scaled)) return x;
+    return RoundHalfEven(scaled) / f;
+}
+
+double Int(double x) { return std::floor(x); }
+double Fix(double x) { return std::trunc(x); }
+
+namespace {
+
+std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
+    // Split the pattern at its first '.': digits before set the minimum integer digits ('0'),
+    // digits after the decimals shown ('0' fixed, '#' optional).
+    const size_t dot = pattern.find('.');
+    const std::string intPart = pattern.substr(0, dot);
+    const std::string fracPart = dot == std::string::npos ? "" : pattern.substr(dot + 1);
+    int minInt = 0;
+    for (char c : intPart)
+        if (c == '0') ++minInt;
+    int fixedDec = 0, optDec = 0;
+    for (char c : fracPart) {
+        if (c == '0') ++fixedDec;
+        else if (c == '#') ++optDec;
+    }
+    const int decimals = fixedDec + optDec;
+    const bool neg = x < 0;
+    double a = std::fabs(x);
+    const double scaled = RoundHalfEven(a * std::pow(10.0, decimals));
+    // Digits of the scaled value.
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f", scaled);
+    std::string digits = buf;
+    while (static_cast<int>(digits.size()) < decimals + 1) digits.insert(digits.begin(), '0');
+    std::string ip = digits.substr(0, digits.size() - decimals);
+    std::string fp = digits.substr(digits.size() - decimals);
+    while (static_cast<int>(fp.size()) > fixedDec && !fp.empty() && fp.back() == '0') fp.pop_back();
+    // Leading zeros only as the pattern asks.
+    while (ip.size() > 1 && ip[0] == '0' && static_cast<int>(ip.size()) > minInt) ip.erase(0, 1);
+    if (minInt == 0 && ip == "0") ip.clear();
+    while (static_cast<int>(ip.size()) < minInt) ip.insert(ip.begin(), '0');
+    std::string out = ip;
+    if (!fp.empty()) {
+        out += decimalSep;
+        out += fp;
+    } else if (dot != std::string::npos && fixedDec > 0) {
+        out += decimalSep;
+    }
+    if (out.empty()) out = "0";
+    // A value that shows as all zeros loses its sign, as the display formats do.
+    bool allZero = true;
+    for (char c : out)
+        if (c >= '1' && c <= '9') allZero = false;
+    if (neg && !allZero) out.insert(out.begin(), '-');
+    // Literal text after the digits (e.g. " m") is kept.
+    size_t lastDigitChar = pattern.find_last_of("0#.");
+    if (lastDigitChar != std::string::npos && lastDigitChar + 1 < pattern.size()) out += pattern.substr(lastDigitChar + 1);
+    return out;
+}
+
+}  // namespace
+
+std::string FormatNumber(double x, const std::string& pattern) { return FormatWith(x, pattern, '.'); }
+
+std::string FormatNumberLocale(double x, const std::string& pattern) {
+    const QString dp = QLocale::system().decimalPoint();
+    return FormatWith(x, pattern, dp.isEmpty() ? '.' : dp.at(0).toLatin1());
+}
+
+double ParseLocaleNumber(const std::string& text, bool* ok) {
+    bool good = false;
+    const QString t = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+    double v = QLocale::system().toDouble(t, &good);
+    if (!good) {
+        v = QLocale::c().toDouble(t, &good);
+    }
+    if (!good) v = 0;
+    if (ok) *ok = good;
+    return v;
+}
+
+double Val(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string num;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) num += text[i++];
+    bool dot = false, exp = false, digit = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            num += c;
+            digit = true;
+        } else if (c == '.' && !dot && !exp) {
+            num += c;
+            dot = true;
+        } else if ((c == 'e' || c == 'E') && digit && !exp) {
+            // Only an exponent that has digits counts.
+            size_t j = i + 1;
+            if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+            if (j < text.size() && text[j] >= '0' && text[j] <= '9') {
+                num += c;
+                exp = true;
+                if (text[i + 1] == '-' || text[i + 1] == '+') num += text[++i];
+            } else {
+                break;
+            }
+        } else if (c == ' ' && !digit) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    if (!digit) return 0;
+    return std::strtod(num.c_str(), nullptr);
+}
+
+}  // namespace vantrel

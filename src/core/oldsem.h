@@ -1,0 +1,40 @@
+#pragma once
+// Numeric conversions with the rules the program's files and texts were written with:
+// whole-number conversions round halves to even; Int floors; Fix truncates toward zero.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vantrel {
+
+// Thrown when a conversion's result does not fit its target type (or the value is NaN).
+class OverflowError : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
+// Nearest whole number, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), as a double.
+double RoundHalfEven(double x);
+// 16-bit conversion, halves to even; throws OverflowError outside -32768..32767.
+int16_t CInt(double x);
+// 32-bit conversion, halves to even; throws OverflowError outside the 32-bit range.
+int32_t CLng(double x);
+// Rounds to the given number of decimals, halves to even (Round(2.345, 2) = 2.34 in binary terms).
+double Round(double x, int decimals = 0);
+// Largest whole number not above x.
+double Int(double x);
+// x truncated toward zero.
+double Fix(double x);
+
+// Formats x with a display pattern made of '0', '#', '.' and literal text ("0.00", "000.0", "#0").
+// The decimal separator is "."; digits round halves to even at the last place shown.
+std::string FormatNumber(double x, const std::string& pattern);
+// The same with the user's regional decimal separator (QLocale of the system).
+std::string FormatNumberLocale(double x, const std::string& pattern);
+// Parses a typed number in the user's regional format; ok=false (result 0) for text that is no number.
+double ParseLocaleNumber(const std::string& text, bool* ok = nullptr);
+// Parses a number with "." as separator, as stored in files and settings. Leading blanks are skipped,
+// parsing stops at the first character that cannot continue the number (like VB's Val); "" gives 0.
+double Val(const std::string& text);
+
+}  // namespace vantrel

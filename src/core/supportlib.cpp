@@ -1,0 +1,46 @@
+#include "core/supportlib.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace vantrel {
+
+namespace {
+std::string g_programFolder;
+}
+
+std::string ProgramFolder() {
+    if (!g_programFolder.empty()) return g_programFolder;
+    QString d = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return d.toStdString() + "/";
+}
+
+void SetProgramFolder(const std::string& folder) {
+    g_programFolder = folder;
+    if (!g_programFolder.empty() && g_programFolder.back() != '/') g_programFolder += '/';
+}
+
+bool SupportLibrary::Load(const std::string& folder) {
+    if (lib_.isLoaded()) lib_.unload();
+    lib_.setFileName(QString::fromStdString(folder) + "libvnwdlx32.so");
+    return lib_.load();
+}
+
+QFunctionPointer SupportLibrary::Entry(const char* name) { return lib_.isLoaded() ? lib_.resolve(name) : nullptr; }
+
+int SupportLibrary::InterfaceVersion() {
+    using Fn = int (*)(void*);
+    auto fn = reinterpret_cast<Fn>(Entry("callback"));
+    return fn ? fn(nullptr) : -1;
+}
+
+void SupportLibrary::Unload() {
+    if (lib_.isLoaded()) lib_.unload();
+}
+
+SupportLibrary& Support() {
+    static SupportLibrary s;
+    return s;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,31 @@
+#pragma once
+// Binding of the support library vnwdlx32 by name at run time, from the program folder.
+#include <QLibrary>
+#include <string>
+
+namespace vantrel {
+
+// The program folder (folder of the executable), with a trailing "/".
+std::string ProgramFolder();
+// Overrides the program folder (tests point it at a fixture folder); "" restores the real one.
+void SetProgramFolder(const std::string& folder);
+
+class SupportLibrary {
+public:
+    // Loads libvnwdlx32.so from the given folder (the program folder by default); false when missing.
+    bool Load(const std::string& folder = ProgramFolder());
+    bool IsLoaded() const { return lib_.isLoaded(); }
+    // The address of an entry, or null.
+    QFunctionPointer Entry(const char* name);
+    // callback(0): the interface version, or -1 when the library or the entry is missing.
+    int InterfaceVersion();
+    void Unload();
+
+private:
+    QLibrary lib_;
+};
+
+// The one support library of the program.
+SupportLibrary& Support();
+
+}  // namespace vantrel

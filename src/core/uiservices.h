@@ -1,0 +1,106 @@
+#pragma once
+// The one seam through which engines and windows reach modal user interaction: message boxes,
+// pickers, letting pending window events through, and starting other programs. The default
+// implementation (toolkit/qtuiservices) uses Qt; tests install ScriptedUiServices.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// Message-box flags (button set + icon + default button) and answers, as the program uses them.
+namespace mb {
+constexpr int OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5;
+constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
+constexpr int DefaultButton2 = 256, DefaultButton3 = 512;
+constexpr int OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
+}  // namespace mb
+
+// A font choice for the font picker: name, size in points, bold, italic.
+struct FontChoice {
+    std::string name;
+    int sizePt = 8;
+    bool bold = false;
+    bool italic = false;
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+    // Shows a message box; prompt and title are language texts. Returns an mb:: answer.
+    virtual int MessageBox(const std::string& prompt, int flags, const std::string& title) = 0;
+    // File pickers: folder to start in, initial file name, one filter (name + pattern with ";"),
+    // title, default extension. Return the chosen path or "" on cancel.
+    virtual std::string PickOpenFile(const std::string& folder, const std::string& fileName,
+                                     const std::string& filterName, const std::string& filterPattern,
+                                     const std::string& title, const std::string& defaultExt) = 0;
+    virtual std::string PickSaveFile(const std::string& path, const std::string& filterName,
+                                     const std::string& filterPattern, const std::string& title,
+                                     const std::string& defaultExt) = 0;
+    // Colour picker: 32-bit RGB (red + 256 green + 65536 blue); custom colours are kept by the caller.
+    // Returns true and sets colour when the user chose one.
+    virtual bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) = 0;
+    // Font picker; returns true and changes font when the user chose one.
+    virtual bool PickFont(FontChoice& font) = 0;
+    // Folder picker; "" on cancel.
+    virtual std::string PickFolder(const std::string& title, const std::string& initialFolder) = 0;
+    // Lets pending window events through (the old DoEvents).
+    virtual void Yield() = 0;
+    // Starts another program with an argument list (never a shell line). True when it started.
+    virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
+    // Opens a file or address with the desktop's handler (text editor, file manager, browser).
+    virtual bool OpenWithDesktop(const std::string& pathOrUrl) = 0;
+    // Waits ms milliseconds (tests skip the wait).
+    virtual void Sleep(int ms) = 0;
+};
+
+// The services in force; never null (a non-interactive fallback answers defaults before a real
+// implementation is installed).
+UiServices& Ui();
+// Installs the services (not owned); null restores the fallback.
+void SetUiServices(UiServices* services);
+
+// A recording implementation for tests: every prompt is kept, answers come from queues.
+class ScriptedUiServices : public UiServices {
+public:
+    struct Prompt {
+        std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "start", "open-desktop"
+        std::string text;   // prompt text or path asked about (language text)
+        int flags = 0;
+        std::string title;
+        std::vector<std::string> args;
+    };
+    std::vector<Prompt> prompts;
+    std::vector<int> msgAnswers;            // front first; when empty, the default button is answered
+    std::vector<std::string> fileAnswers;   // for open/save/folder pickers; empty queue -> "" (cancel)
+    std::vector<uint32_t> colorAnswers;     // empty queue -> cancel
+    std::vector<FontChoice> fontAnswers;    // empty queue -> cancel
+    int yields = 0;
+    // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
+    std::function<void()> yieldAction;
+    bool programsStart = true;
+
+    int MessageBox(const std::string& prompt, int flags, const std::string& title) override;
+    std::string PickOpenFile(const std::string& folder, const std::string& fileName,
+                             const std::string& filterName, const std::string& filterPattern,
+                             const std::string& title, const std::string& defaultExt) override;
+    std::string PickSaveFile(const std::string& path, const std::string& filterName,
+                             const std::string& filterPattern, const std::string& title,
+                             const std::string& defaultExt) override;
+    bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
+    bool PickFont(FontChoice& font) override;
+    std::string PickFolder(const std::string& title, const std::string& initialFolder) override;
+    void Yield() override;
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool OpenWithDesktop(const std::string& pathOrUrl) override;
+    void Sleep(int ms) override;
+
+    // Count of message boxes shown, and the last one's text in UTF-8 (for assertions).
+    int MessageCount() const;
+    std::string LastMessageUtf8() const;
+    void Clear();
+};
+
+}  // namespace vantrel

@@ -1,0 +1,144 @@
+#include "toolkit/qtuiservices.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QThread>
+#include <QUrl>
+
+#include "core/text.h"
+
+namespace vantrel {
+
+namespace {
+
+QColor ToColor(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+uint32_t FromColor(const QColor& c) {
+    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+           (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+}  // namespace
+
+QString QtFilter(const std::string& filterName, const std::string& filterPattern) {
+    QString pat = ToQ(filterPattern);
+    pat.replace(';', ' ');
+    return ToQ(filterName) + " (" + pat + ")";
+}
+
+int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
+    QMessageBox box;
+    box.setWindowTitle(ToQ(title));
+    box.setText(ToQ(prompt));
+    switch (flags & 0x70) {
+        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
+        case mb::Question: box.setIcon(QMessageBox::Question); break;
+        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
+        case mb::Information: box.setIcon(QMessageBox::Information); break;
+        default: break;
+    }
+    struct B { QMessageBox::StandardButton qt; int answer; };
+    std::vector<B> set;
+    switch (flags & 7) {
+        case mb::OKCancel: set = {{QMessageBox::Ok, mb::OK}, {QMessageBox::Cancel, mb::Cancel}}; break;
+        case mb::AbortRetryIgnore:
+            set = {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+            break;
+        case mb::YesNoCancel:
+            set = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
+            break;
+        case mb::YesNo: set = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}}; break;
+        case mb::RetryCancel: set = {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}}; break;
+        default: set = {{QMessageBox::Ok, mb::OK}}; break;
+    }
+    QMessageBox::StandardButtons all;
+    for (const auto& b : set) all |= b.qt;
+    box.setStandardButtons(all);
+    const size_t def = (flags & mb::DefaultButton3) ? 2 : (flags & mb::DefaultButton2) ? 1 : 0;
+    box.setDefaultButton(set[def < set.size() ? def : 0].qt);
+    const int r = box.exec();
+    for (const auto& b : set)
+        if (b.qt == r) return b.answer;
+    // Closed with Esc or the window's close box: Cancel where there is one, else the last button.
+    for (const auto& b : set)
+        if (b.answer == mb::Cancel) return mb::Cancel;
+    return set.back().answer;
+}
+
+std::string QtUiServices::PickOpenFile(const std::string& folder, const std::string& fileName,
+                                       const std::string& filterName, const std::string& filterPattern,
+                                       const std::string& title, const std::string&) {
+    const QString start = ToQ(folder) + ToQ(fileName);
+    const QString r = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQ(title), start,
+                                                   QtFilter(filterName, filterPattern));
+    return r.isEmpty() ? std::string() : FromQ(r);
+}
+
+std::string QtUiServices::PickSaveFile(const std::string& path, const std::string& filterName,
+                                       const std::string& filterPattern, const std::string& title,
+                                       const std::string& defaultExt) {
+    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), ToQ(path), QtFilter(filterName, filterPattern));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setDefaultSuffix(ToQ(defaultExt));
+    dlg.selectFile(ToQ(path));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return FromQ(dlg.selectedFiles().first());
+}
+
+bool QtUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) {
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, ToColor(custom[i]));
+    const QColor c = QColorDialog::getColor(ToColor(colour), QApplication::activeWindow());
+    for (int i = 0; i < 16; ++i) custom[i] = FromColor(QColorDialog::customColor(i));
+    if (!c.isValid()) return false;
+    colour = FromColor(c);
+    return true;
+}
+
+bool QtUiServices::PickFont(FontChoice& font) {
+    QFont initial(ToQ(font.name), font.sizePt, font.bold ? QFont::Bold : QFont::Normal, font.italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
+    if (!ok) return false;
+    font.name = FromQ(f.family());
+    font.sizePt = f.pointSize();
+    font.bold = f.weight() > QFont::Medium;
+    font.italic = f.italic();
+    return true;
+}
+
+std::string QtUiServices::PickFolder(const std::string& title, const std::string& initialFolder) {
+    const QString start = QFileInfo(ToQ(initialFolder)).isDir() ? ToQ(initialFolder) : QString();
+    const QString r = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), start);
+    return r.isEmpty() ? std::string() : FromQ(r);
+}
+
+void QtUiServices::Yield() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+bool QtUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    QStringList a;
+    for (const auto& s : args) a << ToQ(s);
+    return QProcess::startDetached(ToQ(program), a);
+}
+
+bool QtUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
+    const QString s = ToQ(pathOrUrl);
+    const QUrl url = s.contains("://") ? QUrl(s) : QUrl::fromLocalFile(s);
+    return QDesktopServices::openUrl(url);
+}
+
+void QtUiServices::Sleep(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace vantrel

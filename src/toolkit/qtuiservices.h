@@ -1,0 +1,28 @@
+#pragma once
+// The UI services over Qt's dialogs and event loop.
+#include "core/uiservices.h"
+
+namespace vantrel {
+
+class QtUiServices final : public UiServices {
+public:
+    int MessageBox(const std::string& prompt, int flags, const std::string& title) override;
+    std::string PickOpenFile(const std::string& folder, const std::string& fileName,
+                             const std::string& filterName, const std::string& filterPattern,
+                             const std::string& title, const std::string& defaultExt) override;
+    std::string PickSaveFile(const std::string& path, const std::string& filterName,
+                             const std::string& filterPattern, const std::string& title,
+                             const std::string& defaultExt) override;
+    bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
+    bool PickFont(FontChoice& font) override;
+    std::string PickFolder(const std::string& title, const std::string& initialFolder) override;
+    void Yield() override;
+    bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    bool OpenWithDesktop(const std::string& pathOrUrl) override;
+    void Sleep(int ms) override;
+};
+
+// Qt filter text "name (p1 p2)" from a name and a ";"-separated pattern list.
+QString QtFilter(const std::string& filterName, const std::string& filterPattern);
+
+}  // namespace vantrel

@@ -1,0 +1,758 @@
+// Longley-Rice Irregular Terrain Model (ITM) 1.2.2, point-to-point mode.
+//
+// One physical step per function, in the order the model applies them: input checks, mean
+// elevation and refractivity, horizons, fit range, terrain irregularity delta h, least-squares
+// line, effective heights, geometry checks, diffraction, line of sight, troposcatter,
+// variability. Units: m, MHz, rad, dB.
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/itm/itm_core.h"
+
+namespace vantrel::itm {
+namespace detail {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSqrt2 = 1.41421356237309504880;
+
+// ---------------------------------------------------------------------------------------------
+// Statistics helpers
+
+// Inverse complementary standard normal distribution, Abramowitz & Stegun 26.2.23.
+double InvQ(double q) {
+  const double x = q <= 0.5 ? q : 1.0 - q;
+  const double t = std::sqrt(-2.0 * std::log(x));
+  const double zeta = ((0.010328 * t + 0.802853) * t + 2.515516) /
+                      (((0.001308 * t + 0.189269) * t + 1.432788) * t + 1.0);
+  const double v = t - zeta;
+  return q > 0.5 ? -v : v;
+}
+
+// Terrain irregularity at distance s: delta h (1 - 0.8 exp(-s / 50 km)).
+inline double DeltaHAt(double dh, double sM) { return dh * (1.0 - 0.8 * std::exp(-sM / 50000.0)); }
+
+// rms deviation of the terrain about the fit for interdecile range delta.
+inline double SigmaH(double delta) {
+  return 0.78 * delta * std::exp(-0.5 * std::sqrt(std::sqrt(delta)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Climate constants (all-year), climates 1..7.
+
+struct Climate {
+  double bm1, bm2, xm1, xm2, xm3;  // median
+  double bn1, bn2, xn1, xn2, xn3;  // below median (sigma T-)
+  double bp1, bp2, xp1, xp2, xp3;  // above median (sigma T+)
+  double cd, zd;
+  double fm1, fm2, fm3, fp1, fp2, fp3;
+};
+
+constexpr Climate kClimates[7] = {
+    {-9.67, 12.7, 144.9e3, 190.3e3, 133.8e3, 2.13, 159.5, 762.2e3, 123.6e3, 94.5e3, 2.11, 102.3,
+     636.9e3, 134.8e3, 95.6e3, 1.224, 1.282, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+    {-0.62, 9.19, 228.9e3, 205.2e3, 143.6e3, 2.66, 7.67, 100.4e3, 172.5e3, 136.4e3, 6.87, 15.53,
+     138.7e3, 143.7e3, 98.6e3, 0.801, 2.161, 1.0, 0.0, 0.0, 0.93, 0.31, 2.00},
+    {1.26, 15.5, 262.6e3, 185.2e3, 99.8e3, 6.11, 6.65, 138.2e3, 242.2e3, 178.6e3, 10.08, 9.60,
+     165.3e3, 225.7e3, 129.7e3, 1.380, 1.282, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+    {-9.21, 9.05, 84.1e3, 101.1e3, 98.6e3, 1.98, 13.11, 139.1e3, 132.7e3, 193.5e3, 3.68, 159.3,
+     464.4e3, 93.1e3, 94.2e3, 1.000, 20.0, 1.0, 0.0, 0.0, 0.93, 0.19, 1.79},
+    {-0.62, 9.19, 228.9e3, 205.2e3, 143.6e3, 2.68, 7.16, 93.7e3, 186.8e3, 133.5e3, 4.75, 8.12,
+     93.2e3, 135.9e3, 113.4e3, 1.224, 1.282, 0.92, 0.25, 1.77, 0.93, 0.31, 2.00},
+    {-0.39, 2.86, 141.7e3, 315.9e3, 167.4e3, 6.86, 10.38, 187.8e3, 169.6e3, 108.9e3, 8.58, 13.97,
+     216.0e3, 152.0e3, 122.7e3, 1.518, 1.282, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+    {3.15, 857.9, 2222.e3, 164.8e3, 116.3e3, 8.51, 169.8, 609.8e3, 119.9e3, 106.6e3, 8.43, 8.19,
+     136.2e3, 188.5e3, 122.9e3, 1.518, 1.282, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+};
+
+// Curve function of the variability step, at effective distance de (m).
+inline double Curve(double b1, double b2, double x1, double x2, double x3, double de) {
+  const double a = (de - x2) / x3;
+  const double r = de / x1;
+  return (b1 + b2 / (1.0 + a * a)) * (r * r) / (1.0 + r * r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Diffraction
+
+// Knife-edge attenuation as a function of v^2.
+inline double Fke(double v) {
+  return v < 5.76 ? 6.02 + 9.11 * std::sqrt(v) - 1.27 * v : 12.953 + 10.0 * std::log10(v);
+}
+
+// Height-gain function of the smooth-earth diffraction.
+double Fh(double x, double k) {
+  if (x < 200.0) {
+    const double w = -std::log(k);
+    if (k < 1e-5 || x * w * w * w > 5495.0) {
+      double r = -117.0;
+      if (x > 1.0) r += 17.372 * std::log(x);
+      return r;
+    }
+    return 2.5e-5 * x * x / k - 8.686 * w - 15.0;
+  }
+  double r = 0.05751 * x - 4.343 * std::log(x);
+  if (x < 2000.0) {
+    const double w = 0.0134 * x * std::exp(-0.005 * x);
+    r = (1.0 - w) * r + w * (17.372 * std::log(x) - 117.0);
+  }
+  return r;
+}
+
+// Path constants of the reference attenuation (geometry of the smooth earth and horizons).
+struct Geometry {
+  const Prepared* p;
+  const Path* path;
+  double dLs1, dLs2, dLs, dL, thetaE, c;
+  // diffraction constants independent of the distance s
+  double afo, fhSum, x12, tw;
+};
+
+// Diffraction loss at distance s > dL: smooth earth (three radii) and knife edge, weighted.
+double Adiff(const Geometry& g, double s) {
+  const Prepared& p = *g.p;
+  const Path& path = *g.path;
+  const double ae = path.aeM;
+  const double th = s / ae + g.thetaE;  // clamped angular distance
+  const double ds = s - g.dL;
+  const double q0 = 0.0795775 * (p.f / 47.7) * th * th;
+  const double ak = Fke(q0 * path.dL[0] * ds / (ds + path.dL[0])) +
+                    Fke(q0 * path.dL[1] * ds / (ds + path.dL[1]));
+  const double rho0 = ds / th;
+  const double delta0 = rho0 * th / 1000.0;
+  const double c0 = std::cbrt(4.0 / 3.0 * 6370000.0 / rho0);
+  const double k0 = 0.017778 * c0 / p.f13 / p.absZg;
+  const double b0 = 1.607 - k0;
+  const double x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
+  const double ase = (0.05751 * x0 - 10.0 * std::log10(x0)) - g.fhSum - 20.0;
+  const double q = (g.tw + (g.dL + g.thetaE * ae) / s) * Min(DeltaHAt(path.dh, s) * p.f / 47.7, 6283.2);
+  const double w = 25.1 / (25.1 + std::sqrt(q));
+  return w * ase + (1.0 - w) * ak + g.afo;
+}
+
+void PrepareDiffraction(Geometry& g) {
+  const Prepared& p = *g.p;
+  const Path& path = *g.path;
+  double x[2], fh = 0.0;
+  for (int j = 0; j < 2; ++j) {
+    const double rho = path.dL[j] * path.dL[j] / (2.0 * path.he[j]);
+    const double cj = std::cbrt(4.0 / 3.0 * 6370000.0 / rho);
+    const double kj = 0.017778 * cj / p.f13 / p.absZg;
+    const double bj = 1.607 - kj;
+    x[j] = bj * cj * cj * p.f13 * (path.dL[j] / 1000.0);
+    fh = j == 0 ? Fh(x[j], kj) : fh + Fh(x[j], kj);
+  }
+  g.fhSum = fh;
+  g.x12 = x[0] + x[1];
+  const double hh = p.h1 * p.h2;
+  g.afo = Min(15.0, 5.0 * std::log10(1.0 + 1e-5 * hh * p.f * SigmaH(DeltaHAt(path.dh, g.dLs))));
+  g.tw = std::sqrt(1.0 + (path.he[0] * path.he[1] - hh) / (hh + 10.0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line of sight
+
+// Two-ray line-of-sight loss at distance s, blended with the extended diffraction line.
+double Alos(const Geometry& g, double md, double ad0, double s) {
+  const Prepared& p = *g.p;
+  const Path& path = *g.path;
+  const double hsum = path.he[0] + path.he[1];
+  const double sps = hsum / std::sqrt(s * s + hsum * hsum);
+  const std::complex<double> spsC(sps, 0.0);
+  std::complex<double> r = (spsC - p.zg) / (spsC + p.zg) *
+                           std::exp(-Min(10.0, p.k * SigmaH(DeltaHAt(path.dh, s)) * sps));
+  const double r2 = std::norm(r);
+  if (r2 < 0.25 || r2 < sps) r *= std::sqrt(sps / r2);
+  double delta = 2.0 * p.k * path.he[0] * path.he[1] / s;
+  if (delta > kPi / 2.0) delta = kPi - (kPi / 2.0) * (kPi / 2.0) / delta;
+  const std::complex<double> sum = std::complex<double>(std::cos(delta), -std::sin(delta)) + r;
+  const double at = -10.0 * std::log10(std::norm(sum));
+  const double w = 1.0 / (1.0 + p.f * path.dh / Max(10000.0, g.dLs));
+  return w * at + (1.0 - w) * (md * s + ad0);
+}
+
+// Line-of-sight coefficients and A_ref for d < dLs.
+double LineOfSightAref(const Geometry& g, double md, double ad0) {
+  const Path& path = *g.path;
+  const double d = path.dM, dLs = g.dLs, dL = g.dL;
+  const double asml = md * dLs + ad0;
+  double d0 = 0.04 * g.p->f * path.he[0] * path.he[1];
+  double d1;
+  if (ad0 >= 0.0) {
+    d0 = Min(d0, 0.5 * dL);
+    d1 = d0 + 0.25 * (dL - d0);
+  } else {
+    d1 = Max(-ad0 / md, 0.25 * dL);
+  }
+  const double a1 = Alos(g, md, ad0, d1);
+  bool two = false;
+  double k1 = 0.0, k2 = 0.0;
+  if (d0 < d1) {
+    const double a0 = Alos(g, md, ad0, d0);
+    const double q = std::log(dLs / d0);
+    k2 = Max(0.0, ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
+                      ((dLs - d0) * std::log(d1 / d0) - (d1 - d0) * q));
+    two = ad0 > 0.0 || k2 > 0.0;
+    if (two) {
+      k1 = (asml - a0 - k2 * q) / (dLs - d0);
+      if (k1 < 0.0) {
+        k1 = 0.0;
+        k2 = Dim(asml, a0) / q;
+        if (k2 == 0.0) k1 = md;
+      }
+    }
+  }
+  if (!two) {
+    k1 = Dim(asml, a1) / (dLs - d1);
+    k2 = 0.0;
+    if (k1 == 0.0) k1 = md;
+  }
+  const double ao = asml - k1 * dLs - k2 * std::log(dLs);
+  return ao + k1 * d + k2 * std::log(d);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Troposcatter
+
+// Frequency-gain function H(r, eta).
+double FreqGain(double r, double eta) {
+  static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
+  static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
+  const double e = Min(Max(eta, 1.0), 5.0);
+  const int i = static_cast<int>(e);
+  const double phi = e - i;
+  const double r2 = r * r;
+  const double chi = 10.0 * std::log10(1.0 + a[i] / (r2 * r2) + b[i] / r2);
+  if (phi == 0.0) return chi;
+  const double chi1 = 10.0 * std::log10(1.0 + a[i + 1] / (r2 * r2) + b[i + 1] / r2);
+  return (1.0 - phi) * chi + phi * chi1;
+}
+
+// Attenuation function F(theta d), t in metre-radians.
+inline double Ft(double t) {
+  if (t <= 10000.0) return 133.4 + 0.332e-3 * t - 10.0 * std::log10(t);
+  if (t <= 70000.0) return 104.6 + 0.212e-3 * t - 2.5 * std::log10(t);
+  return 71.8 + 0.157e-3 * t + 5.0 * std::log10(t);
+}
+
+// Troposcatter loss at distance s; hStar is the frequency-gain memory (negative when unset).
+double Ascat(const Geometry& g, double s, double& hStar) {
+  const Prepared& p = *g.p;
+  const Path& path = *g.path;
+  const double ae = path.aeM;
+  double h0;
+  if (hStar > 15.0) {
+    h0 = hStar;
+  } else {
+    double da = path.dL[0] - path.dL[1];
+    double rhoH = path.he[1] / path.he[0];
+    if (da < 0.0) {
+      da = -da;
+      rhoH = 1.0 / rhoH;
+    }
+    const double th = path.theta[0] + path.theta[1] + s / ae;  // unclamped angle
+    const double r1 = 2.0 * p.k * th * path.he[0];
+    const double r2 = 2.0 * p.k * th * path.he[1];
+    if (r1 < 0.2 && r2 < 0.2) return 1001.0;
+    double ss = (s - da) / (s + da);
+    const double q = Min(Max(0.1, rhoH / ss), 10.0);
+    ss = Max(0.1, ss);
+    const double z0 = (s - da) * (s + da) * th * 0.25 / s;
+    const double zr = Min(1.7, z0 / 8000.0);
+    const double zr2 = zr * zr;
+    const double etaS =
+        z0 / 1755.6 *
+        (1.0 + (0.031 - 2.32e-3 * path.ns + 5.67e-6 * path.ns * path.ns) * std::exp(-(zr2 * zr2 * zr2)));
+    const double h00 = 0.5 * (FreqGain(r1, etaS) + FreqGain(r2, etaS));
+    const double dh0 =
+        Min(h00, 6.0 * (0.6 - std::log10(Max(etaS, 1.0))) * std::log10(ss) * std::log10(q));
+    h0 = Max(h00 + dh0, 0.0);
+    if (etaS < 1.0) {
+      const double t = (1.0 + kSqrt2 / r1) * (1.0 + kSqrt2 / r2);
+      h0 = etaS * h0 + (1.0 - etaS) * 10.0 * std::log10(t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2));
+    }
+    if (h0 > 15.0 && hStar >= 0.0) h0 = hStar;
+  }
+  hStar = h0;
+  const double ths = s / ae + g.thetaE;  // clamped angle
+  const double t = ths * s;
+  const double th2 = ths * ths;
+  return Ft(t) + 10.0 * std::log10(p.k * 47.7 * (th2 * th2)) -
+         0.1 * (path.ns - 301.0) * std::exp(-t / 40000.0) + h0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variability
+
+// Variability-adjusted, soft-clamped reference attenuation X (dB).
+double Variability(const Prepared& p, const Path& path, double aref, int& warnings) {
+  const Climate& cl = kClimates[p.climate - 1];
+  double zT = p.zT, zL = p.zL, zS = p.zS;
+  const double d = path.dM;
+  const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
+                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + std::cbrt(575.7e12 / p.k);
+  const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
+  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(-de / 100000.0);
+  const double vmed = Curve(cl.bm1, cl.bm2, cl.xm1, cl.xm2, cl.xm3, de);
+  switch (p.m0) {
+    case 0: zT = zS; zL = zS; break;
+    case 1: zL = zS; break;
+    case 2: zL = zT; break;
+    default: break;
+  }
+  if (std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10)
+    warnings |= kWarnExtremeDeviate;
+  double sigmaL = 0.0;
+  if (!p.noLocation) {
+    const double kd = p.k * DeltaHAt(path.dh, d);
+    sigmaL = 10.0 * kd / (kd + 13.0);
+  }
+  const double yL = sigmaL * zL;
+  const double qf = std::log(0.133 * p.k);
+  const double gm = cl.fm1 + cl.fm2 / ((cl.fm3 * qf) * (cl.fm3 * qf) + 1.0);
+  const double gp = cl.fp1 + cl.fp2 / ((cl.fp3 * qf) * (cl.fp3 * qf) + 1.0);
+  const double sigmaTm = Curve(cl.bn1, cl.bn2, cl.xn1, cl.xn2, cl.xn3, de) * gm;
+  const double sigmaTp = Curve(cl.bp1, cl.bp2, cl.xp1, cl.xp2, cl.xp3, de) * gp;
+  const double sigmaTd = cl.cd * sigmaTp;
+  const double tD = (sigmaTp - sigmaTd) * cl.zd;
+  double sigmaT;
+  if (zT < 0.0) sigmaT = sigmaTm;
+  else if (zT <= cl.zd) sigmaT = sigmaTp;
+  else sigmaT = sigmaTd + tD / zT;
+  const double yT = sigmaT * zT;
+  const double v = sigmaS * sigmaS + yT * yT / (7.8 + zS * zS) + yL * yL / (24.0 + zS * zS);
+  double yR, yS;
+  switch (p.m0) {
+    case 0: yR = 0.0; yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
+    case 1: yR = yT; yS = std::sqrt(sigmaL * sigmaL + v) * zS; break;
+    case 2: yR = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = std::sqrt(v) * zS; break;
+    default: yR = yT + yL; yS = std::sqrt(v) * zS; break;
+  }
+  double x = aref - vmed - yR - yS;
+  if (x < 0.0) x = x * (29.0 - x) / (29.0 - 10.0 * x);
+  return x;
+}
+
+// k-th smallest (0-based) of a[0..n), reordering a. Few passes when k is small.
+double KthSmallest(double* a, int n, int k) {
+  if (k > 6) {
+    std::nth_element(a, a + k, a + n);
+    return a[k];
+  }
+  for (int p = 0; p <= k; ++p) {
+    int best = p;
+    for (int j = p + 1; j < n; ++j) best = a[j] < a[best] ? j : best;
+    std::swap(a[p], a[best]);
+  }
+  return a[k];
+}
+
+// k-th largest (0-based) of a[0..n), reordering a.
+double KthLargest(double* a, int n, int k) {
+  if (k > 6) {
+    std::nth_element(a, a + (n - 1 - k), a + n);
+    return a[n - 1 - k];
+  }
+  for (int p = 0; p <= k; ++p) {
+    int best = p;
+    for (int j = p + 1; j < n; ++j) best = a[j] > a[best] ? j : best;
+    std::swap(a[p], a[best]);
+  }
+  return a[k];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Input checks
+
+int Prepare(const Inputs& in, Prepared& p) {
+  p = Prepared{};
+  int w = 0;
+  const double h1 = in.heightTxM, h2 = in.heightRxM, f = in.freqMHz;
+  auto fail = [&](int code) {
+    p.warnings = w;
+    return code;
+  };
+  if (h1 < 1.0 || h1 > 1000.0) w |= kWarnHeightTx;
+  if (!(h1 >= 0.5 && h1 <= 3000.0)) return fail(kErrHeightTx);
+  if (h2 < 1.0 || h2 > 1000.0) w |= kWarnHeightRx;
+  if (!(h2 >= 0.5 && h2 <= 3000.0)) return fail(kErrHeightRx);
+  if (in.climate < 1 || in.climate > 7) return fail(kErrClimate);
+  if (!(in.refractivityN0 >= 250.0 && in.refractivityN0 <= 400.0)) return fail(kErrRefractivityN0);
+  if (f < 40.0 || f > 10000.0) w |= kWarnFrequency;
+  if (!(f >= 20.0 && f <= 20000.0)) return fail(kErrFrequency);
+  if (in.polarization != 0 && in.polarization != 1) return fail(kErrPolarization);
+  if (!(in.epsilon >= 1.0)) return fail(kErrEpsilon);
+  if (!(in.sigmaSPerM > 0.0) || !std::isfinite(in.sigmaSPerM) || !std::isfinite(in.epsilon))
+    return fail(!(in.sigmaSPerM > 0.0) ? kErrSigma : kErrEpsilon);
+  int mv = in.mdvar;
+  if (mv < 0 || mv > 33 || mv % 10 > 3) return fail(kErrMdvar);
+  if (!(in.situationPct > 0.0 && in.situationPct < 100.0)) return fail(kErrSituationPct);
+  if (!(in.timePct > 0.0 && in.timePct < 100.0)) return fail(kErrTimePct);
+  if (!(in.locationPct > 0.0 && in.locationPct < 100.0)) return fail(kErrLocationPct);
+
+  if (mv >= 20) {
+    p.noSituation = true;
+    mv -= 20;
+  }
+  if (mv >= 10) {
+    p.noLocation = true;
+    mv -= 10;
+  }
+  p.m0 = mv;
+  p.h1 = h1;
+  p.h2 = h2;
+  p.f = f;
+  p.k = f / 47.7;
+  p.n0 = in.refractivityN0;
+  p.climate = in.climate;
+  p.zT = InvQ(in.timePct / 100.0);
+  p.zL = InvQ(in.locationPct / 100.0);
+  p.zS = InvQ(in.situationPct / 100.0);
+  const std::complex<double> er(in.epsilon, 18000.0 * in.sigmaSPerM / f);
+  p.zg = std::sqrt(er - 1.0);
+  if (in.polarization == 1) p.zg = p.zg / er;
+  p.absZg = std::abs(p.zg);
+  p.f13 = std::cbrt(f);
+  p.warnings = w;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Terrain irregularity and least-squares line
+
+void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib) {
+  long a = TruncIndex(std::fdim(s1M / dxM, 0.0));
+  long b = n - TruncIndex(std::fdim(n - s2M / dxM, 0.0));
+  if (b <= a) {
+    a = a - 1 > 0 ? a - 1 : 0;
+    b = b + 1 < n ? b + 1 : n;
+  }
+  // Guards for degenerate (non-finite) geometry only; valid paths always satisfy 0 <= a < b <= n.
+  a = std::clamp<long>(a, 0, n > 0 ? n - 1 : 0);
+  b = std::clamp<long>(b, a + 1, n);
+  ia = static_cast<int>(a);
+  ib = static_cast<int>(b);
+}
+
+void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
+                   double& zn) {
+  int ia = 0, ib = 0;
+  FitRange(n, dxM, s1M, s2M, ia, ib);
+  const double len = ib - ia;
+  double off = -0.5 * len;
+  const double mid = ib + off;
+  double sa = 0.5 * (e[ia] + e[ib]);
+  double sb = 0.5 * (e[ia] - e[ib]) * off;
+  for (int k = ia + 1; k < ib; ++k) {
+    off += 1.0;
+    sa += e[k];
+    sb += e[k] * off;
+  }
+  const double mean = sa / len;
+  const double beta = 12.0 / ((len * len + 2.0) * len) * sb;
+  z0 = mean - beta * mid;
+  zn = mean + beta * (n - mid);
+}
+
+double DeltaH(const double* e, int n, double dxM, double saM, double sbM, DeltaHHint* hint) {
+  const double ua = saM / dxM;
+  const double ub = sbM / dxM;
+  const double span = ub - ua;
+  if (!(span >= 2.0) || !(ua >= 0.0) || !(ub <= n + 1.0)) return 0.0;
+  long m = TruncIndex(0.1 * (span + 8.0));
+  m = std::clamp<long>(m, 4, 25);
+  const int ns = static_cast<int>(10 * m - 5);
+  const int mm = static_cast<int>(m);
+  const double step = span / (ns - 1);
+  const int kaLo = static_cast<int>(ua);
+
+  // Resample by linear interpolation, written from the right-hand node of each segment; fit a
+  // straight line to the samples (unit spacing, whole range: half-weighted end samples) and
+  // keep the residuals about it.
+  double s[245];
+  auto sample = [&](double t) {
+    int c = static_cast<int>(t);
+    c += static_cast<double>(c) < t;  // ceil(t), t >= 0
+    int kap = c - 1;
+    kap = kap > n - 1 ? n - 1 : kap;
+    kap = kap < kaLo ? kaLo : kap;
+    const double er = e[kap + 1];
+    return er + (er - e[kap]) * (t - kap - 1);
+  };
+  if (hint == nullptr) {
+    // As the published model: a running offset for the sample positions, sums accumulated in
+    // sample order, the line built by repeated addition.
+    double t = ua;
+    for (int j = 0; j < ns; ++j) {
+      s[j] = sample(t);
+      t += step;
+    }
+    const double len = ns - 1;
+    double off = -0.5 * len;
+    const double mid = len + off;
+    double sumA = 0.5 * (s[0] + s[ns - 1]);
+    double sumB = 0.5 * (s[0] - s[ns - 1]) * off;
+    for (int j = 1; j < ns - 1; ++j) {
+      off += 1.0;
+      sumA += s[j];
+      sumB += s[j] * off;
+    }
+    const double mean = sumA / len;
+    const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
+    const double c0 = mean - beta * mid;
+    const double c1 = mean + beta * (len - mid);
+    const double bs = (c1 - c0) / len;
+    double line = c0;
+    for (int j = 0; j < ns; ++j) {
+      s[j] -= line;
+      line += bs;
+    }
+  } else {
+    // The same quantities without serial dependencies (positions ua + j step, four partial
+    // sums, line c0 + j bs): equal to the form above up to rounding.
+    for (int j = 0; j < ns; ++j) s[j] = sample(ua + j * step);
+    const double len = ns - 1;
+    const double mid = 0.5 * len;
+    double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+    int j = 1;
+    for (; j + 3 < ns - 1; j += 4)
+      for (int q = 0; q < 4; ++q) {
+        a[q] += s[j + q];
+        b[q] += s[j + q] * (j + q - mid);
+      }
+    for (; j < ns - 1; ++j) {
+      a[0] += s[j];
+      b[0] += s[j] * (j - mid);
+    }
+    const double sumA = 0.5 * (s[0] + s[ns - 1]) + ((a[0] + a[1]) + (a[2] + a[3]));
+    const double sumB = 0.5 * (s[0] - s[ns - 1]) * -mid + ((b[0] + b[1]) + (b[2] + b[3]));
+    const double mean = sumA / len;
+    const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
+    const double c0 = mean - beta * mid;
+    const double c1 = mean + beta * (len - mid);
+    const double bs = (c1 - c0) / len;
+    for (int q = 0; q < ns; ++q) s[q] -= c0 + q * bs;
+  }
+
+  // m-th largest and m-th smallest residual (exact order statistics, duplicates counted).
+  // With a hint (the previous call's quantiles), only the residuals beyond thresholds slightly
+  // inside them are kept; when at least m pass, the order statistic lies among them.
+  double qHi = 0.0, qLo = 0.0;
+  bool done = false;
+  if (hint != nullptr && hint->valid) {
+    const double widen = 0.04 * (hint->qHi - hint->qLo) + 1e-9;
+    const double thrHi = hint->qHi - widen, thrLo = hint->qLo + widen;
+    double hi[245], lo[245];
+    int nh = 0, nl = 0;
+    for (int j = 0; j < ns; ++j) {
+      const double r = s[j];
+      hi[nh] = r;
+      nh += r >= thrHi;
+      lo[nl] = r;
+      nl += r <= thrLo;
+    }
+    if (nh >= mm && nl >= mm) {
+      qHi = KthSmallest(hi, nh, nh - mm);
+      qLo = KthLargest(lo, nl, nl - mm);
+      done = true;
+    }
+  }
+  if (!done) {
+    std::nth_element(s, s + (ns - mm), s + ns);
+    qHi = s[ns - mm];
+    std::nth_element(s, s + (mm - 1), s + (ns - mm));
+    qLo = s[mm - 1];
+  }
+  if (hint != nullptr) {
+    hint->valid = std::isfinite(qHi) && std::isfinite(qLo);
+    hint->qHi = qHi;
+    hint->qLo = qLo;
+  }
+  const double dhd = qHi - qLo;
+  return dhd / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reference attenuation, free space, variability
+
+int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
+  const double d = path.dM, ae = path.aeM;
+  r.mode = kModeNone;
+  r.lossDb = 0.0;
+  r.refAttenuationDb = 0.0;
+  r.freeSpaceLossDb = 0.0;
+  r.distKm = d / 1000.0;
+  r.surfaceRefrN = path.ns;
+  r.effEarthRadiusM = ae;
+  r.deltaHM = path.dh;
+  for (int j = 0; j < 2; ++j) {
+    r.horizonAngleRad[j] = path.theta[j];
+    r.horizonDistM[j] = path.dL[j];
+    r.effHeightM[j] = path.he[j];
+  }
+
+  Geometry g{&p, &path, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  g.dLs1 = std::sqrt(2.0 * path.he[0] * ae);
+  g.dLs2 = std::sqrt(2.0 * path.he[1] * ae);
+  g.dLs = g.dLs1 + g.dLs2;
+  g.dL = path.dL[0] + path.dL[1];
+  g.thetaE = Max(path.theta[0] + path.theta[1], -g.dL / ae);
+
+  if (std::fabs(path.theta[0]) > 0.2) warnings |= kWarnAngleTx;
+  if (std::fabs(path.theta[1]) > 0.2) warnings |= kWarnAngleRx;
+  if (path.dL[0] < 0.1 * g.dLs1) warnings |= kWarnHorizonNearTx;
+  if (path.dL[1] < 0.1 * g.dLs2) warnings |= kWarnHorizonNearRx;
+  if (path.dL[0] > 3.0 * g.dLs1) warnings |= kWarnHorizonFarTx;
+  if (path.dL[1] > 3.0 * g.dLs2) warnings |= kWarnHorizonFarRx;
+  auto fail = [&](int code) {
+    r.code = code;
+    r.warnings = warnings;
+    return code;
+  };
+  if (!(path.ns >= 150.0)) return fail(kErrSurfaceRefrLow);
+  if (!(path.ns <= 400.0)) return fail(kErrSurfaceRefrHigh);
+  if (path.ns < 250.0) warnings |= kWarnSurfaceRefr;
+  if (!(ae >= 4000000.0 && ae <= 13333333.0)) return fail(kErrEarthRadius);
+  if (p.zg.real() <= std::fabs(p.zg.imag())) return fail(kErrGroundImpedance);
+
+  g.c = std::cbrt(ae * ae / p.f);
+  PrepareDiffraction(g);
+
+  // Diffraction line.
+  const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
+  const double d4 = d3 + 10.0 * g.c;
+  const double a3 = Adiff(g, d3);
+  const double a4 = Adiff(g, d4);
+  const double md = (a4 - a3) / (d4 - d3);
+  const double ad0 = a3 - md * d3;
+
+  if (d < std::fabs(path.he[0] - path.he[1]) / 0.2) warnings |= kWarnDistSteep;
+  if (d < 1000.0) warnings |= kWarnDistShort;
+  if (d > 1000000.0) warnings |= kWarnDist1000Km;
+  if (d > 2000000.0) warnings |= kWarnDist2000Km;
+
+  double aref;
+  if (d < g.dLs) {
+    aref = LineOfSightAref(g, md, ad0);
+    r.mode = kModeLineOfSight;
+  } else {
+    const double d5 = g.dL + 200000.0;
+    const double d6 = g.dL + 400000.0;
+    double hStar = -1.0;
+    const double a6 = Ascat(g, d6, hStar);
+    const double a5 = Ascat(g, d5, hStar);
+    double ms, as0, dx;
+    if (a5 < 1000.0) {
+      ms = (a6 - a5) / 200000.0;
+      dx = Max(Max(g.dLs, g.dL + 1.088 * g.c * std::log(p.f)), (a5 - ad0 - ms * d5) / (md - ms));
+      as0 = (md - ms) * dx + ad0;
+    } else {
+      ms = md;
+      as0 = ad0;
+      dx = 10000000.0;
+    }
+    if (d > dx) {
+      aref = ms * d + as0;
+      r.mode = kModeTroposcatter;
+    } else {
+      aref = md * d + ad0;
+      r.mode = kModeDiffraction;
+    }
+  }
+  aref = Max(aref, 0.0);
+
+  const double afs = 32.45 + 20.0 * std::log10(p.f) + 20.0 * std::log10(d / 1000.0);
+  const double x = Variability(p, path, aref, warnings);
+  const double a = afs + x;
+  r.refAttenuationDb = aref;
+  r.freeSpaceLossDb = afs;
+  r.warnings = warnings;
+  if (!std::isfinite(a)) {
+    // Not reachable for finite inputs; keeps a NaN from ever being reported as a loss.
+    r.mode = kModeNone;
+    return fail(kErrProfile);
+  }
+  r.lossDb = a;
+  r.code = warnings ? kOkWithWarnings : kOk;
+  return r.code;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Single point-to-point run
+
+int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+  using namespace detail;
+  r = Result{};
+  Prepared p;
+  int code = Prepare(in, p);
+  r.warnings = p.warnings;
+  if (code != 0) {
+    r.code = code;
+    return code;
+  }
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) {
+    r.code = kErrProfile;
+    return r.code;
+  }
+  for (int k = 0; k <= np; ++k) {
+    if (!std::isfinite(e[k])) {
+      r.code = kErrProfile;
+      return r.code;
+    }
+  }
+  const int n = np;
+  const double d = static_cast<double>(n) * dxM;
+
+  // Mean elevation of the path without its first and last 10 %, then Ns and a_e.
+  const int pt = static_cast<int>(0.1 * n);
+  double hs = 0.0;
+  for (int k = pt; k <= n - pt; ++k) hs += e[k];
+  const double hsys = hs / (n - 2 * pt + 1);
+  Path path;
+  path.dM = d;
+  SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
+
+  // Horizons: the highest elevation angle over the direct path and the interior points.
+  const double z1 = e[0] + p.h1, z2 = e[n] + p.h2;
+  const double twoAe = 2.0 * path.aeM;
+  double th1 = ElevAngle(z2 - z1, d, twoAe), th2 = ElevAngle(z1 - z2, d, twoAe);
+  double dl1 = d, dl2 = d;
+  double xa = 0.0, xb = d;
+  for (int k = 1; k < n; ++k) {
+    xa += dxM;
+    xb -= dxM;
+    const double a = ElevAngle(e[k] - z1, xa, twoAe);
+    if (a > th1) {
+      th1 = a;
+      dl1 = xa;
+    }
+    const double b = ElevAngle(e[k] - z2, xb, twoAe);
+    if (b > th2) {
+      th2 = b;
+      dl2 = xb;
+    }
+  }
+  path.theta[0] = th1;
+  path.theta[1] = th2;
+  path.dL[0] = dl1;
+  path.dL[1] = dl2;
+
+  // Fit range (15 h and 10 % rule), delta h, effective heights.
+  const double sa = Min(15.0 * p.h1, 0.1 * dl1);
+  const double sb = d - Min(15.0 * p.h2, 0.1 * dl2);
+  path.dh = DeltaH(e, n, dxM, sa, sb, nullptr);
+  EffectiveHeights(p, e[0], e[n], sa, sb,
+                   [&](double s1, double s2, double& z0, double& zn) {
+                     FitSequential(e, n, dxM, s1, s2, z0, zn);
+                   },
+                   path);
+  return Finish(p, path, p.warnings, r);
+}
+
+}  // namespace vantrel::itm

@@ -1,0 +1,131 @@
+// Longley-Rice ITM 1.2.2, point-to-point mode: the physical steps shared by the single-path run
+// (itm.cpp) and the loss at every point (itm_points.cpp). Internal to the model library.
+#pragma once
+
+#include <cmath>
+#include <complex>
+
+#include "vnwdlx32/itm/itm.h"
+
+namespace vantrel::itm::detail {
+
+// max, min and positive difference with the model's own semantics: a NaN in the first operand
+// yields the second operand (max/min), and 0 (dim).
+inline double Max(double x, double y) { return x > y ? x : y; }
+inline double Min(double x, double y) { return x < y ? x : y; }
+inline double Dim(double x, double y) { return x > y ? x - y : 0.0; }
+
+// Truncation toward zero into an index, defined for every double (NaN gives 0).
+inline long TruncIndex(double x) {
+  if (!(x == x)) return 0;
+  if (x > 1e9) return 1000000000L;
+  if (x < -1e9) return -1000000000L;
+  return static_cast<long>(x);
+}
+
+// Everything that depends on the inputs but not on the profile.
+struct Prepared {
+  double h1 = 0, h2 = 0;       // structural heights, m
+  double f = 0;                // frequency, MHz
+  double k = 0;                // wave number f / 47.7, rad/m
+  double n0 = 0;
+  int climate = 5;
+  int m0 = 0;                  // variability mode 0..3
+  bool noLocation = false;     // mdvar +10
+  bool noSituation = false;    // mdvar +20
+  double zT = 0, zL = 0, zS = 0;  // standard normal deviates, before the mdvar substitution
+  std::complex<double> zg;     // complex ground impedance
+  double absZg = 0;
+  double f13 = 0;              // f^(1/3)
+  int warnings = 0;            // input warnings (heights, frequency)
+};
+
+// Input checks 1..12 in the model's order; fills p (warnings even on error). Returns 0 or the
+// error code.
+int Prepare(const Inputs& in, Prepared& p);
+
+// Surface refractivity Ns at mean path elevation hsysM, and the effective earth radius a_e (m).
+inline void SurfaceRefractivity(double n0, double hsysM, double& ns, double& aeM) {
+  ns = n0 * std::exp(-hsysM / 9460.0);
+  const double gammaE = 157e-9 * (1.0 - 0.04665 * std::exp(ns / 179.3));
+  aeM = 1.0 / gammaE;
+}
+
+// Elevation angle of a point seen from a terminal, with the earth bulge as a parabola:
+// rise / dist - dist / (2 a_e).
+inline double ElevAngle(double riseM, double distM, double twoAeM) {
+  return riseM / distM - distM / twoAeM;
+}
+
+// Quantiles of the previous delta h evaluation, used only to speed up the exact selection of the
+// next one (the result does not depend on it).
+struct DeltaHHint {
+  bool valid = false;
+  double qHi = 0.0, qLo = 0.0;
+};
+
+// Terrain irregularity delta h (m) of the range [saM, sbM] of a profile with n intervals.
+double DeltaH(const double* elev, int n, double dxM, double saM, double sbM, DeltaHHint* hint);
+
+// Index range of the weighted least-squares fit over [s1, s2] of a profile with n intervals.
+void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib);
+
+// Weighted least-squares line over [s1, s2], summed point by point; z0 and zn are the line's
+// values at the ends of the whole profile (index 0 and index n).
+void FitSequential(const double* elev, int n, double dxM, double s1M, double s2M, double& z0,
+                   double& zn);
+
+// The path after the effective-height step: the quantities the reference attenuation uses.
+struct Path {
+  double dM = 0;
+  double ns = 0, aeM = 0;
+  double theta[2] = {0, 0};
+  double dL[2] = {0, 0};
+  double he[2] = {0, 0};
+  double dh = 0;
+};
+
+// Effective heights, and in the well-within-line-of-sight branch the smoothed horizons.
+// On entry path has dM, ns, aeM, dh and the horizon-search theta and dL. fit(s1, s2, z0, zn)
+// fits the terrain over [s1, s2] and gives the line at the two profile ends.
+template <class Fit>
+void EffectiveHeights(const Prepared& p, double e0, double en, double saM, double sbM, Fit&& fit,
+                      Path& path) {
+  const double d = path.dM, ae = path.aeM, dh = path.dh;
+  if (path.dL[0] + path.dL[1] > 1.5 * d) {
+    double z0 = 0, zn = 0;
+    fit(saM, sbM, z0, zn);
+    path.he[0] = p.h1 + std::fdim(e0, z0);
+    path.he[1] = p.h2 + std::fdim(en, zn);
+    for (int j = 0; j < 2; ++j)
+      path.dL[j] = std::sqrt(2.0 * path.he[j] * ae) *
+                   std::exp(-0.07 * std::sqrt(dh / Max(path.he[j], 5.0)));
+    double q = path.dL[0] + path.dL[1];
+    if (q <= d) {
+      q = d / q;
+      q = q * q;
+      for (int j = 0; j < 2; ++j) {
+        path.he[j] *= q;
+        path.dL[j] = std::sqrt(2.0 * path.he[j] * ae) *
+                     std::exp(-0.07 * std::sqrt(dh / Max(path.he[j], 5.0)));
+      }
+    }
+    for (int j = 0; j < 2; ++j) {
+      const double dj = std::sqrt(2.0 * path.he[j] * ae);
+      path.theta[j] = (0.65 * dh * (dj / path.dL[j] - 1.0) - 2.0 * path.he[j]) / dj;
+    }
+  } else {
+    double z0 = 0, zn = 0, unused = 0;
+    fit(saM, 0.9 * path.dL[0], z0, unused);
+    path.he[0] = p.h1 + std::fdim(e0, z0);
+    fit(d - 0.9 * path.dL[1], sbM, unused, zn);
+    path.he[1] = p.h2 + std::fdim(en, zn);
+  }
+}
+
+// Reference attenuation, free space and variability (geometry checks onward). warnings carries
+// the bits set so far. Fills result (code, warnings, mode, losses, intermediates) and returns
+// the code.
+int Finish(const Prepared& p, const Path& path, int warnings, Result& result);
+
+}  // namespace vantrel::itm::detail

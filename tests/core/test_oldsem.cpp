@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/oldsem.h"
+
+using namespace vantrel;
+
+TEST(OldSemantics, CIntRoundsHalvesToEven) {
+    struct Case { double in; int out; };
+    const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-0.4, 0}, {32767.4, 32767}};
+    for (const auto& c : cases) EXPECT_EQ(CInt(c.in), c.out) << c.in;
+}
+
+TEST(OldSemantics, OutOfRangeIsAnErrorTheCallerSees) {
+    EXPECT_THROW(CInt(32767.5 + 0.6), OverflowError);
+    EXPECT_THROW(CInt(-32769), OverflowError);
+    EXPECT_THROW(CInt(std::nan("")), OverflowError);
+    EXPECT_EQ(CInt(-32768), -32768);
+    EXPECT_THROW(CLng(2147483648.0), OverflowError);
+    EXPECT_EQ(CLng(-2147483648.0), INT32_MIN);
+    EXPECT_EQ(CLng(1e6 + 0.5), 1000000);
+}
+
+TEST(OldSemantics, IntFloorsFixTruncates) {
+    EXPECT_EQ(Int(-2.5), -3);
+    EXPECT_EQ(Fix(-2.5), -2);
+    EXPECT_EQ(Int(2.9), 2);
+    EXPECT_EQ(Fix(2.9), 2);
+}
+
+TEST(OldSemantics, FormatNumberPatterns) {
+    struct Case { double x; const char* pattern; const char* out; };
+    const Case cases[] = {{3.14159, "0.00", "3.14"}, {2.5, "0", "2"}, {3.5, "0", "4"}, {7.25, "000.0", "007.2"},
+                          {-3.5, "0.0", "-3.5"},   {-0.001, "0.00", "0.00"}, {12.0, "0.##", "12"},
+                          {0.5, "#.00", ".50"},    {1234.5678, "00.00000", "1234.56780"}, {5, "0 m", "5 m"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.x, c.pattern), c.out) << c.x << " " << c.pattern;
+}
+
+TEST(OldSemantics, ValReadsLikeTheOldParser) {
+    EXPECT_DOUBLE_EQ(Val(" 12.5abc"), 12.5);
+    EXPECT_DOUBLE_EQ(Val("-3e2"), -300);
+    EXPECT_DOUBLE_EQ(Val("abc"), 0);
+    EXPECT_DOUBLE_EQ(Val(""), 0);
+    EXPECT_DOUBLE_EQ(Val("1,5"), 1);
+    EXPECT_DOUBLE_EQ(Val("2e"), 2);
+}
