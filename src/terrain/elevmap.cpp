@@ -1,0 +1,162 @@
+#include "terrain/elevmap.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/busy.h"
+#include "core/oldsem.h"
+
+namespace vantrel {
+
+ElevationGrid ElevGrid;
+LandCoverGrid LandGrid;
+MapHeaderRecord MapHeader;
+MapHeaderRecord MapHeaderCopy;
+MapCornersRecord MapCorners;
+MapCornersRecord MapCornersCopy;
+int16_t MapNoData = 0;
+bool MapModified = false;
+std::string MapFileName;
+bool LandcoverOn = false;
+std::array<std::string, 5> SourceFolders;
+std::array<int16_t, 5> SourceTypes{};
+bool IgnoreMissingFiles = false;
+
+void ElevationGrid::Resize(int width, int height) {
+    width_ = width < 1 ? 1 : width;
+    height_ = height < 1 ? 1 : height;
+    cells_.assign(static_cast<size_t>(width_) * height_, 0);
+}
+
+void LandCoverGrid::Resize(int width, int height) {
+    width_ = width < 1 ? 1 : width;
+    height_ = height < 1 ? 1 : height;
+    cells_.assign(static_cast<size_t>(width_) * height_, 0);
+}
+
+namespace {
+
+void PutF32(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+float GetF32(const uint8_t* p) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p[i]) << (8 * i);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+}  // namespace
+
+std::array<uint8_t, kMapHeaderBlockSize> ToLibraryBlock(const MapHeaderRecord& h) {
+    std::array<uint8_t, kMapHeaderBlockSize> b{};
+    PutF32(&b[0], h.MapCenterLon);
+    PutF32(&b[4], h.MapCenterLat);
+    PutF32(&b[8], h.MapSizeKm);
+    b[12] = static_cast<uint8_t>(static_cast<uint16_t>(h.MapDrawMode) & 0xFF);
+    b[13] = static_cast<uint8_t>(static_cast<uint16_t>(h.MapDrawMode) >> 8);
+    PutF32(&b[16], h.MapContrast);
+    PutF32(&b[20], h.MapBrightness);
+    PutF32(&b[24], h.MapColorMinElev);
+    PutF32(&b[28], h.MapColorMaxElev);
+    PutF32(&b[32], h.MapLight);
+    b[36] = h.MapContours;
+    b[37] = h.MapOptions;
+    PutF32(&b[40], h.MapMinElev);
+    PutF32(&b[44], h.MapMaxElev);
+    PutF32(&b[48], h.MapMeanElev);
+    b[52] = h.MapSpareByte;
+    b[53] = static_cast<uint8_t>(h.MapSpareChar);
+    return b;
+}
+
+MapHeaderRecord FromLibraryBlock(const uint8_t* b) {
+    MapHeaderRecord h;
+    h.MapCenterLon = GetF32(&b[0]);
+    h.MapCenterLat = GetF32(&b[4]);
+    h.MapSizeKm = GetF32(&b[8]);
+    h.MapDrawMode = static_cast<int16_t>(static_cast<uint16_t>(b[12] | (b[13] << 8)));
+    h.MapContrast = GetF32(&b[16]);
+    h.MapBrightness = GetF32(&b[20]);
+    h.MapColorMinElev = GetF32(&b[24]);
+    h.MapColorMaxElev = GetF32(&b[28]);
+    h.MapLight = GetF32(&b[32]);
+    h.MapContours = b[36];
+    h.MapOptions = b[37];
+    h.MapMinElev = GetF32(&b[40]);
+    h.MapMaxElev = GetF32(&b[44]);
+    h.MapMeanElev = GetF32(&b[48]);
+    h.MapSpareByte = b[52];
+    h.MapSpareChar = static_cast<char>(b[53]);
+    return h;
+}
+
+void ComputeMapCorners(MapHeaderRecord& header) {
+    constexpr double kPi = 3.14159265358979;
+    if (header.MapSizeKm < 0.5f) header.MapSizeKm = 0.5f;
+    const double dLat = header.MapSizeKm / 6367.0 / (kPi / 180.0);
+    // A one-row grid has no north-south interval: take its span as one interval.
+    const double ubY = ElevGrid.UBoundY() > 0 ? ElevGrid.UBoundY() : 1;
+    const double dLon = dLat / ubY * ElevGrid.UBoundX() / std::cos(header.MapCenterLat * kPi / 180.0);
+    MapCorners.lat3 = static_cast<float>(header.MapCenterLat - dLat / 2);
+    MapCorners.lat4 = MapCorners.lat3;
+    MapCorners.lat1 = static_cast<float>(header.MapCenterLat + dLat / 2);
+    MapCorners.lat2 = MapCorners.lat1;
+    MapCorners.lon1 = static_cast<float>(header.MapCenterLon - dLon / 2);
+    MapCorners.lon4 = MapCorners.lon1;
+    MapCorners.lon2 = static_cast<float>(header.MapCenterLon + dLon / 2);
+    MapCorners.lon3 = MapCorners.lon2;
+}
+
+bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
+    landClass = 0;
+    elev = MapNoData;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    const float fix = std::floor(x), fiy = std::floor(y);
+    if (fix < 0 || fiy < 0 || fix > ElevGrid.UBoundX() || fiy > ElevGrid.UBoundY()) return false;
+    const int ix = static_cast<int>(fix), iy = static_cast<int>(fiy);
+    const float fx = x - fix, fy = y - fiy;
+    if (LandcoverOn && LandGrid.UBoundY() == ElevGrid.UBoundY() && ix <= LandGrid.UBoundX())
+        landClass = LandGrid.At(ix, iy);
+    const int ix1 = std::min(ix + 1, ElevGrid.UBoundX());
+    const int iy1 = std::min(iy + 1, ElevGrid.UBoundY());
+    const float e = (1 - fy) * ((1 - fx) * ElevGrid.At(ix, iy) + fx * ElevGrid.At(ix1, iy)) +
+                    fy * ((1 - fx) * ElevGrid.At(ix, iy1) + fx * ElevGrid.At(ix1, iy1));
+    elev = static_cast<float>(Round(static_cast<double>(e), 1));
+    return true;
+}
+
+bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass) {
+    if (MapCorners.lon1 < -180 && lon > 0) lon -= 360;
+    if (MapCorners.lon3 > 180 && lon < 0) lon += 360;
+    const float spanLon = MapCorners.lon3 - MapCorners.lon1;
+    const float spanLat = MapCorners.lat1 - MapCorners.lat3;
+    x = spanLon != 0 ? (lon - MapCorners.lon1) / spanLon * ElevGrid.UBoundX() : NAN;
+    y = spanLat != 0 ? (lat - MapCorners.lat3) / spanLat * ElevGrid.UBoundY() : NAN;
+    if (roundFlag != 0) {
+        x = static_cast<float>(RoundHalfEven(x));
+        y = static_cast<float>(RoundHalfEven(y));
+    }
+    return GridElevation(x, y, elev, landClass);
+}
+
+bool FillElevationGrid(int16_t value) {
+    const bool own = BeginTask(4);
+    TaskTotal = ElevGrid.UBoundX();
+    for (int x = 0; x <= ElevGrid.UBoundX(); ++x) {
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y) ElevGrid.At(x, y) = value;
+        if (x % 8 == 0) {
+            JobYield();
+            SetProgress(x);
+            if (BusyState == 0) break;
+        }
+    }
+    const bool done = BusyState != 0;
+    if (own) EndTask();
+    return done;
+}
+
+}  // namespace vantrel
