@@ -164,6 +164,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       const double twoAe = 2.0 * path.aeM;
       const double z2 = e[i] + p.h2;
       const bool prune = twoAe > 0.0 && std::isfinite(twoAe);
+      const double inv2Ae = 1.0 / twoAe;
       const int lastBlock = i >= 2 ? (i - 2) / kBlock : -1;
 
       // Horizon of terminal A.
@@ -176,9 +177,10 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         for (int b = 0; b <= lastBlock; ++b) {
           const int klo = b * kBlock + 1;
           const int khi = std::min(klo + kBlock - 1, i - 1);
-          if (prune) {
-            const double bound = bSlope[b] - x[klo] / twoAe;
-            if (bound < tau || bound <= th1) continue;
+          if (prune) {  // bound of every angle in the block, with a rounding allowance
+            const double bulge = x[klo] * inv2Ae;
+            const double bound = (bSlope[b] - bulge) + 1e-13 * (std::fabs(bSlope[b]) + bulge);
+            if (bound < tau || bound < th1) continue;
           }
           for (int k = klo; k <= khi; ++k) {
             const double a = slopeA[k] - x[k] / twoAe;
@@ -213,12 +215,14 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
           if (prune) {
             const double dMin = (yStart - (khi - b * kBlock) * dxM) - slack;
             if (dMin > 0.0) {
-              const double dMax = (yStart - dxM) + slack;
+              // Every angle in the block is at most rise / D - dMin / (2 a_e), D = dMin for
+              // rising and dMax for falling terrain; the block is skipped when that is below
+              // the best known angle, tested without a division and with a rounding allowance.
               const double rise = bElev[b] - z2;
-              const double t1 = rise >= 0.0 ? rise / dMin : rise / dMax;
-              const double t2 = dMin / twoAe;
-              const double bound = (t1 - t2) + 1e-12 * (std::fabs(t1) + t2);
-              if (bound < tau || bound <= th2) continue;
+              const double dist = rise >= 0.0 ? dMin : (yStart - dxM) + slack;
+              const double level = Max(tau, th2) + dMin * inv2Ae;
+              const double rhs = level * dist;
+              if (rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))) continue;
             }
           }
           double y = yStart;

@@ -1,0 +1,240 @@
+// Longley-Rice ITM 1.2.2: loss at every point of a profile (terminal B moved to each point).
+// The incremental method must agree with the full model run on every prefix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "test_itm_support.h"
+#include "vnwdlx32/itm/itm.h"
+
+namespace vantrel::itm {
+namespace {
+
+using testing::LoadReferenceCases;
+
+struct PointArrays {
+  std::vector<double> loss;
+  std::vector<int> codes, warnings, modes;
+  explicit PointArrays(int np) : loss(np + 1, -1), codes(np + 1, -1), warnings(np + 1, -1), modes(np + 1, -1) {}
+  PointsOutput Out() { return {loss.data(), codes.data(), warnings.data(), modes.data()}; }
+};
+
+// Published per-prefix values of cases 4 and 2.
+TEST(ItmPoints, PublishedPrefixValues) {
+  const auto cases = LoadReferenceCases();
+  ASSERT_EQ(cases.size(), 5u);
+  struct Row {
+    int caseIndex, i;
+    double lossDb;
+    int mode, warnings;
+  };
+  const Row rows[] = {
+      {3, 1, 96.8030, 1, 0x40},   {3, 2, 102.8104, 1, 0x40},  {3, 3, 106.3193, 1, 0x40},
+      {3, 5, 110.7312, 1, 0x40},  {3, 10, 116.6940, 1, 0},    {3, 20, 123.8548, 1, 0},
+      {3, 50, 136.5164, 1, 0},    {3, 100, 147.4162, 1, 0},   {3, 150, 151.6628, 1, 0},
+      {3, 200, 159.2462, 1, 0},   {3, 250, 201.7435, 1, 0x400}, {3, 286, 183.2556, 2, 0},
+      {1, 1, 64.1451, 1, 0x40},   {1, 2, 71.2784, 1, 0x40},   {1, 3, 75.2369, 1, 0x40},
+      {1, 5, 102.6235, 1, 0x640}, {1, 10, 88.2794, 1, 0x40},  {1, 20, 101.6492, 1, 0x400},
+      {1, 50, 162.8970, 1, 0x400}, {1, 78, 157.1037, 1, 0x400},
+  };
+  PointsWorkspace ws;
+  for (int c : {3, 1}) {
+    const auto& rc = cases[c];
+    PointArrays fast(rc.np), ref(rc.np);
+    ASSERT_EQ(ItmP2PPoints(rc.in, rc.elev.data(), rc.np, rc.dxM, ws, fast.Out()), 0);
+    ASSERT_EQ(ItmP2PPointsReference(rc.in, rc.elev.data(), rc.np, rc.dxM, ref.Out()), 0);
+    for (const auto& row : rows) {
+      if (row.caseIndex != c) continue;
+      SCOPED_TRACE("case " + std::to_string(c + 1) + " point " + std::to_string(row.i));
+      for (PointArrays* a : {&fast, &ref}) {
+        EXPECT_NEAR(a->loss[row.i], row.lossDb, 0.00006);
+        EXPECT_EQ(a->modes[row.i], row.mode);
+        EXPECT_EQ(a->warnings[row.i], row.warnings);
+        EXPECT_EQ(a->codes[row.i], row.warnings ? 1 : 0);
+      }
+    }
+  }
+}
+
+// The five published profiles: every point, fast against per-prefix.
+TEST(ItmPoints, ReferenceProfilesAgreeEverywhere) {
+  PointsWorkspace ws(100);  // smaller than the longest profile: grows once
+  for (const auto& rc : LoadReferenceCases()) {
+    PointArrays fast(rc.np), ref(rc.np);
+    ItmP2PPoints(rc.in, rc.elev.data(), rc.np, rc.dxM, ws, fast.Out());
+    ItmP2PPointsReference(rc.in, rc.elev.data(), rc.np, rc.dxM, ref.Out());
+    for (int i = 1; i <= rc.np; ++i) {
+      ASSERT_EQ(fast.codes[i], ref.codes[i]) << "np " << rc.np << " i " << i;
+      ASSERT_EQ(fast.warnings[i], ref.warnings[i]) << "np " << rc.np << " i " << i;
+      ASSERT_EQ(fast.modes[i], ref.modes[i]) << "np " << rc.np << " i " << i;
+      ASSERT_NEAR(fast.loss[i], ref.loss[i], 1e-4) << "np " << rc.np << " i " << i;
+    }
+    EXPECT_EQ(fast.loss[0], 0.0);
+  }
+}
+
+// Generated profiles: terrain kind x frequency decade x polarisation x climate.
+enum class Terrain { kFlatSea, kSmoothHills, kSingleRidge, kRough, kTwoRidgesFalling };
+
+const char* Name(Terrain t) {
+  switch (t) {
+    case Terrain::kFlatSea: return "FlatSea";
+    case Terrain::kSmoothHills: return "SmoothHills";
+    case Terrain::kSingleRidge: return "SingleRidge";
+    case Terrain::kRough: return "Rough";
+    default: return "TwoRidgesFalling";
+  }
+}
+
+std::vector<double> MakeProfile(Terrain kind, int np, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::normal_distribution<double> n01(0.0, 1.0);
+  std::vector<double> e(np + 1);
+  const double base = 2000.0 * u(rng);
+  const double ph = 6.28 * u(rng), amp = 30 + 300 * u(rng), waves = 1 + 6 * u(rng);
+  const double ridgeAt = 0.2 + 0.6 * u(rng), ridgeH = 50 + 600 * u(rng), ridgeW = 0.01 + 0.08 * u(rng);
+  double walk = 0;
+  for (int k = 0; k <= np; ++k) {
+    const double t = static_cast<double>(k) / np;
+    switch (kind) {
+      case Terrain::kFlatSea: e[k] = 0.0; break;
+      case Terrain::kSmoothHills: e[k] = base + amp * std::sin(6.283 * waves * t + ph); break;
+      case Terrain::kSingleRidge:
+        e[k] = base * 0.2 + ridgeH * std::exp(-std::pow((t - ridgeAt) / ridgeW, 2));
+        break;
+      case Terrain::kRough:
+        walk += 25.0 * n01(rng);
+        e[k] = std::max(0.0, base + walk + 15.0 * n01(rng));
+        break;
+      default:  // terminal A on high ground, two near-equal ridges, terrain falling away
+        e[k] = 1500.0 - 1400.0 * t + 300.0 * std::exp(-std::pow((t - 0.25) / 0.03, 2)) +
+               (300.0 - 355.0 * 0.1) * std::exp(-std::pow((t - 0.35) / 0.03, 2)) + 2.0 * n01(rng);
+        break;
+    }
+  }
+  return e;
+}
+
+struct GenCase {
+  Terrain terrain;
+  double freqMHz;
+  int pol;
+  int climate;
+};
+
+std::string GenName(const ::testing::TestParamInfo<GenCase>& info) {
+  const auto& g = info.param;
+  return std::string(Name(g.terrain)) + "_f" + std::to_string(static_cast<int>(g.freqMHz)) +
+         (g.pol ? "_V" : "_H") + "_c" + std::to_string(g.climate);
+}
+
+std::vector<GenCase> AllGenCases() {
+  std::vector<GenCase> v;
+  for (Terrain t : {Terrain::kFlatSea, Terrain::kSmoothHills, Terrain::kSingleRidge,
+                    Terrain::kRough, Terrain::kTwoRidgesFalling})
+    for (double f : {20.0, 200.0, 2000.0, 20000.0})
+      for (int pol : {0, 1})
+        for (int climate = 1; climate <= 7; ++climate) v.push_back({t, f, pol, climate});
+  return v;
+}
+
+class ItmPointsGenerated : public ::testing::TestWithParam<GenCase> {};
+
+TEST_P(ItmPointsGenerated, FastEqualsPerPrefixRun) {
+  const GenCase g = GetParam();
+  std::mt19937_64 rng(1000003ull * static_cast<unsigned>(g.terrain) + 7919ull * g.climate +
+                      31ull * g.pol + static_cast<unsigned long long>(g.freqMHz));
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const int np = 40 + static_cast<int>(160 * u(rng));
+  const double dx = std::exp(std::log(20.0) + u(rng) * std::log(1500.0 / 20.0));
+  const auto e = MakeProfile(g.terrain, np, rng);
+  Inputs in;
+  in.heightTxM = std::exp(std::log(0.5) + u(rng) * std::log(400.0 / 0.5));
+  in.heightRxM = std::exp(std::log(0.5) + u(rng) * std::log(100.0 / 0.5));
+  in.climate = g.climate;
+  in.refractivityN0 = 250 + 150 * u(rng);
+  in.freqMHz = g.freqMHz;
+  in.polarization = g.pol;
+  in.epsilon = g.terrain == Terrain::kFlatSea ? 80.0 : 4 + 20 * u(rng);
+  in.sigmaSPerM = g.terrain == Terrain::kFlatSea ? 5.0 : 0.001 + 0.03 * u(rng);
+  const int mdvars[] = {0, 1, 2, 3, 12, 13, 23, 33};
+  in.mdvar = mdvars[static_cast<int>(8 * u(rng)) % 8];
+  in.timePct = 1 + 98 * u(rng);
+  in.locationPct = 1 + 98 * u(rng);
+  in.situationPct = 1 + 98 * u(rng);
+
+  PointsWorkspace ws;
+  PointArrays fast(np), ref(np);
+  ASSERT_EQ(ItmP2PPoints(in, e.data(), np, dx, ws, fast.Out()), 0);
+  ASSERT_EQ(ItmP2PPointsReference(in, e.data(), np, dx, ref.Out()), 0);
+  for (int i = 1; i <= np; ++i) {
+    ASSERT_EQ(fast.codes[i], ref.codes[i]) << "point " << i;
+    ASSERT_EQ(fast.warnings[i], ref.warnings[i]) << "point " << i;
+    ASSERT_EQ(fast.modes[i], ref.modes[i]) << "point " << i;
+    ASSERT_TRUE(std::isfinite(fast.loss[i])) << "point " << i;
+    ASSERT_NEAR(fast.loss[i], ref.loss[i], 0.01) << "point " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ItmPointsGenerated, ::testing::ValuesIn(AllGenCases()), GenName);
+
+// Long profiles (2000 intervals) of every terrain kind, and a second call on the same
+// workspace giving the same losses.
+TEST(ItmPoints, LongProfilesAndWorkspaceReuse) {
+  std::mt19937_64 rng(42);
+  PointsWorkspace ws;
+  for (Terrain t : {Terrain::kSmoothHills, Terrain::kSingleRidge, Terrain::kRough,
+                    Terrain::kTwoRidgesFalling}) {
+    SCOPED_TRACE(Name(t));
+    const int np = 2000;
+    const auto e = MakeProfile(t, np, rng);
+    Inputs in;
+    in.heightTxM = 30;
+    in.heightRxM = 2;
+    in.freqMHz = 450;
+    PointArrays fast(np), again(np), ref(np);
+    ItmP2PPoints(in, e.data(), np, 75.0, ws, fast.Out());
+    ItmP2PPoints(in, e.data(), np, 75.0, ws, again.Out());
+    ItmP2PPointsReference(in, e.data(), np, 75.0, ref.Out());
+    for (int i = 1; i <= np; ++i) {
+      ASSERT_EQ(fast.loss[i], again.loss[i]);
+      ASSERT_EQ(fast.modes[i], ref.modes[i]) << i;
+      ASSERT_EQ(fast.warnings[i], ref.warnings[i]) << i;
+      ASSERT_NEAR(fast.loss[i], ref.loss[i], 0.01) << i;
+    }
+  }
+}
+
+// Inputs the model rejects: the code comes back and no point carries a loss.
+TEST(ItmPoints, RejectedInputs) {
+  const std::vector<double> e(21, 100.0);
+  PointsWorkspace ws;
+  Inputs in;
+  in.freqMHz = 10;
+  PointArrays a(20);
+  EXPECT_EQ(ItmP2PPoints(in, e.data(), 20, 100, ws, a.Out()), kErrFrequency);
+  for (int i = 0; i <= 20; ++i) {
+    EXPECT_EQ(a.loss[i], kNoLossDb);
+    EXPECT_EQ(a.codes[i], kErrFrequency);
+  }
+  in.freqMHz = 100;
+  EXPECT_EQ(ItmP2PPoints(in, e.data(), 20, -5, ws, a.Out()), kErrProfile);
+  EXPECT_EQ(ItmP2PPointsReference(in, e.data(), 20, -5, a.Out()), kErrProfile);
+  // Prefix-dependent errors: high ground lowers Ns below 150 only where the mean is high.
+  std::vector<double> m(41, 0.0);
+  for (int k = 0; k <= 40; ++k) m[k] = k < 20 ? 0.0 : 12000.0;
+  in.refractivityN0 = 250;
+  PointArrays fast(40), ref(40);
+  EXPECT_EQ(ItmP2PPoints(in, m.data(), 40, 100, ws, fast.Out()), 0);
+  EXPECT_EQ(ItmP2PPointsReference(in, m.data(), 40, 100, ref.Out()), 0);
+  EXPECT_EQ(fast.codes, ref.codes);
+  EXPECT_EQ(fast.codes[40], kErrSurfaceRefrLow);
+  EXPECT_EQ(fast.loss[40], kNoLossDb);
+  EXPECT_TRUE(Succeeded(fast.codes[5]));
+}
+
+}  // namespace
+}  // namespace vantrel::itm
