@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Draws the 89 built-in 16 x 16 unit icons (unit00.png .. unit88.png) for this project.
+
+Icon n has shape n // 11 (0..8: dot, square, diamond, triangle, mast, house, car, star, flag)
+and colour n % 11. Run from this folder; uses only the standard library.
+"""
+import math
+import struct
+import zlib
+
+COLOURS = [(220, 0, 0), (0, 150, 0), (0, 0, 220), (230, 200, 0), (230, 120, 0), (150, 0, 170),
+           (0, 170, 190), (120, 70, 20), (90, 90, 90), (255, 255, 255), (0, 0, 0)]
+
+
+def png(path, pixels):
+    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    open(path, "wb").write(data)
+
+
+def inside(shape, x, y):
+    cx, cy = x - 7.5, y - 7.5
+    if shape == 0:
+        return cx * cx + cy * cy <= 30
+    if shape == 1:
+        return abs(cx) <= 5.5 and abs(cy) <= 5.5
+    if shape == 2:
+        return abs(cx) + abs(cy) <= 7
+    if shape == 3:
+        return cy >= -6 and cy <= 6 and abs(cx) <= (cy + 6) * 0.6
+    if shape == 4:  # mast with a base
+        return (abs(cx) <= 1 and cy >= -7) or (cy >= 5 and abs(cx) <= 5) or (abs(cy + 4) <= 0.6 and abs(cx) <= 4)
+    if shape == 5:  # house
+        return (abs(cx) <= 5.5 and 0 <= cy <= 6.5) or (cy < 0 and cy >= -6.5 and abs(cx) <= cy + 7)
+    if shape == 6:  # car
+        return (abs(cx) <= 7 and -1 <= cy <= 3) or (abs(cx) <= 4 and -4 <= cy < -1) or \
+               ((cx + 4) ** 2 + (cy - 4) ** 2 <= 3) or ((cx - 4) ** 2 + (cy - 4) ** 2 <= 3)
+    if shape == 7:  # star
+        a = math.atan2(cy, cx)
+        r = math.hypot(cx, cy)
+        return r <= 3.2 + 4.3 * (0.5 + 0.5 * math.cos(5 * (a + math.pi / 2)))
+    if shape == 8:  # flag
+        return (abs(cx + 5) <= 0.8) or (-5 <= cx <= 6 and -7 <= cy <= -1)
+    return False
+
+
+def outline(shape, x, y):
+    if not inside(shape, x, y):
+        return False
+    return any(not inside(shape, x + dx, y + dy) or not (0 <= x + dx < 16 and 0 <= y + dy < 16)
+               for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+
+
+for n in range(89):
+    shape, colour = divmod(n, 11)
+    base = COLOURS[colour]
+    edge = (255, 255, 255) if colour == 10 else (0, 0, 0)
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            if outline(shape, x, y):
+                row.append(edge + (255,))
+            elif inside(shape, x, y):
+                row.append(base + (255,))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    png("unit%02d.png" % n, rows)
