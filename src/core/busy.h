@@ -1,30 +1,112 @@
 #pragma once
-// Long tasks: the busy state with its task code, progress, pause, slow-down and cancel.
+// Long tasks: the busy state with its task code, entering and leaving busy mode, progress in the
+// status bar, the yield that honours pause and slow-down, the progress callback handed to the
+// support library, the status text and a timed pause. Everything runs on the UI thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vantrel {
 
 // 0 idle (setting it to 0 cancels the running task), 1..20 the code of the running task (no 8).
 extern int BusyState;
-// The count that SetProgress reports against (100 % at TaskTotal).
-extern double TaskTotal;
+// The count that SetProgress reports against (100 % at TaskTotal); 0 or less: values are fractions.
+extern float TaskTotal;
+// Data files of a multi-file task, and files finished so far (reset by BeginTask from idle).
+extern int32_t TaskFileCount;
+extern int32_t TaskFileIndex;
+// Pause and slow-down requests of the running task.
+extern bool JobPaused;
+extern bool JobSlow;
 
-// Status text of a task code ("" for codes without one).
+// What the main window shows of a long task; it installs an implementation at start-up.
+class BusyHost {
+public:
+    virtual ~BusyHost() = default;
+    // busy true: disables the main menus, enables Stop, hides every toolbar button but Stop, the
+    // land-cover label and the hover frame, disables the link windows' menus (showing their
+    // "&Parar") and every picture area. busy false: the reverse, the toolbar as the user chose it,
+    // Stop hidden, the active picture area given the focus.
+    virtual void LockUi(bool busy) = 0;
+    // The status label (language text, already trimmed).
+    virtual void ShowStatus(const std::string& text) = 0;
+    // The readout label of the status bar: the percentage ("37%") or "Pronto" (language text).
+    virtual void ShowReadout(const std::string& text) = 0;
+    // The progress bar shown (frame, then fill) with its fill at percent of the frame, 1..100.
+    virtual void ShowProgressBar(int percent) = 0;
+    // The progress bar (fill and frame) hidden.
+    virtual void HideProgressBar() = 0;
+    // True when the status bar is shown (the progress is drawn only then).
+    virtual bool StatusBarVisible() const = 0;
+    // Redraws the picture area of the current picture (stereo composition, task code 12).
+    virtual void RedrawCurrentPicture() {}
+    // Lays out the main window's toolbar and status bar again (after a task).
+    virtual void LayoutMainWindow() {}
+};
+// Installs the host (not owned); null: nothing is shown.
+void SetBusyHost(BusyHost* host);
+
+// Sizes the progress totals of the task codes are taken from; -1 where the value is not known
+// (the total then stays as it was and the callback reports nothing for codes that need it).
+struct TaskSizes {
+    int columns = -1;            // highest first index of the altitude grid (west to east)
+    int rows = -1;               // highest second index of the altitude grid (south to north)
+    int mergeTargetHeight = -1;  // height in pixels of the picture area being merged into
+    int pictureWidth = -1;       // width and height in pixels of the current picture's area
+    int pictureHeight = -1;
+    int highestUnit = -1;        // highest unit number of the network table
+};
+// Installs the source of those sizes (the application wires it to the grid, pictures and units).
+void SetTaskSizesHook(std::function<TaskSizes()> hook);
+// Installs what clears the network overlays of all map pictures (BeginTask from idle, code not 11).
+void SetClearOverlaysHook(std::function<void()> hook);
+// Installs what closes the open download, if any (EndTask aborts it).
+void SetAbortDownloadHook(std::function<void()> hook);
+// Replaces the clock: seconds since midnight with fractions (null restores the time of day).
+void SetBusyClock(std::function<double()> clock);
+
+// Status text of a task code ("" for codes without one), a language text.
 std::string TaskStatusText(int code);
-// Enters busy mode with a task code; false when a task is already running (refused).
+// Enters busy mode with a task code. From idle: clears the network overlays (not for code 11),
+// locks the UI, registers the progress callback with the support library, resets the file index,
+// sets BusyState, the status text and TaskTotal, clears pause and slow-down, shows 1 % and lets
+// events through; returns true (the caller ends the task with EndTask). Called by a running task's
+// own code (a nested step): BusyState, the status text and TaskTotal take the new code's values,
+// the overlays and the file index are left; returns false. Called from an event handler running
+// inside this module's own event rounds while a task runs (a second task started by the user):
+// refused, nothing changes, returns false. BusyState is set before any event is let through.
 bool BeginTask(int code);
-// Leaves busy mode: "Finalizado." or "Cancelado pelo usuário", then "Pronto".
+// Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
+// task was cancelled) and "Pronto", hides the progress, aborts an open download, BusyState = 0.
 void EndTask();
-// Shows progress as a percentage of TaskTotal.
+// Shows progress: count / TaskTotal (count itself when TaskTotal is 0 or less) as a percentage
+// 1..100, halves to even; count not above 0 (or not a number) hides the bar. The bar and its text
+// are redrawn only when the percentage changes or 0.5 s have passed.
 void SetProgress(double count);
-// Lets window events through, honouring pause and slow-down.
-void JobYield();
-// The main window's status text (language text).
+// Current percentage of the progress display (1..100; 0 before any progress).
+int ProgressPercent();
+// Lets window events through when a task runs and force, slow-down or pause is set: shows the
+// speed and pause state after AppTitle, holds while paused, waits 10 ms per call while slow.
+// When idle it only clears the pause request.
+void JobYield(bool force = false);
+// Lets pending window events through once (guarded: an event handler cannot start a second task).
+void DoEvents();
+// Lets window events run until the given seconds have passed on the clock (at least once).
+void Pause(double seconds);
+// The status text: trimmed of blanks, kept and shown in the status label (language text).
 void SetStatusText(const std::string& text);
 // The status text last set.
 const std::string& StatusText();
-// Progress callback handed to the support library: returns 0 to make it stop.
+
+// Keys of picture windows and the splash while a task runs: Space toggles pause, "s" or "S"
+// slow-down (each then JobYield(true)), Esc (27) cancels. True when the key was used.
+bool TaskKeyPress(int keyAscii);
+// The Stop command (menu, toolbar button, link window, first close of the main window): cancels.
+void StopTask();
+
+// Progress callback handed to the support library and called by the system's own long loops
+// with their counter: lets events through, shows progress on every 8th count, honours pause and
+// slow-down; returns 1 to go on, 0 once the task was cancelled.
 extern "C" int TaskProgressCallback(int count);
 
 }  // namespace vantrel

@@ -1,22 +1,184 @@
 #include "core/settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 
+#include <cctype>
+#include <vector>
+
+#include "core/supportlib.h"
 #include "core/text.h"
 
 namespace vantrel {
 
-std::string GetSettingValue(const std::string& key, const std::string& def) {
-    QSettings s("Vantrel", "Vantrel");
-    s.beginGroup("Settings");
-    const QString k = ToQ(key).toLower();
-    return s.contains(k) ? FromQ(s.value(k).toString()) : def;
+std::string IniPath;
+
+namespace {
+
+const char* const kOrganisation = "Vantrel";
+const char* const kApplication = "Vantrel";
+const char* const kGroup = "Settings";
+
+bool IsAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
 }
 
-void SaveSettingValue(const std::string& key, const std::string& value) {
-    QSettings s("Vantrel", "Vantrel");
-    s.beginGroup("Settings");
-    s.setValue(ToQ(key).toLower(), ToQ(value));
+// The system store folds keys to lower case (its file keys are case-sensitive).
+QString StoreKey(const std::string& key) { return ToQ(key).toLower(); }
+
+bool IsLanguageIndexKey(const std::string& key) { return SettingKeysEqual(key, "LangueIndex"); }
+
+std::vector<std::string> Split(const std::string& s, const std::string& sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        const size_t p = s.find(sep, start);
+        if (p == std::string::npos) {
+            out.push_back(s.substr(start));
+            return out;
+        }
+        out.push_back(s.substr(start, p - start));
+        start = p + sep.size();
+    }
+}
+
+qint64 IniSize() {
+    const QFileInfo fi(ToQ(IniPath));
+    return fi.isFile() ? fi.size() : -1;
+}
+
+bool ReadIni(std::string& text) {
+    QFile f(ToQ(IniPath));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray b = f.readAll();
+    if (f.error() != QFileDevice::NoError) return false;
+    text.assign(b.constData(), static_cast<size_t>(b.size()));
+    return true;
+}
+
+// Writes the whole file through a new file renamed over the old one. Unbuffered, so that a short
+// write (full disk, file size limit) is seen here and the old file stays in place.
+bool WriteIni(const std::string& text) {
+    QSaveFile f(ToQ(IniPath));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const qint64 n = static_cast<qint64>(text.size());
+    if (f.write(text.data(), n) != n || f.size() != n) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+}  // namespace
+
+bool SettingKeysEqual(const std::string& a, const std::string& b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
+    return ToQ(a).compare(ToQ(b), Qt::CaseInsensitive) == 0;
+}
+
+std::string GetSystemSettingValue(const std::string& key, const std::string& def) {
+    QSettings s(kOrganisation, kApplication);
+    s.beginGroup(kGroup);
+    const QString k = StoreKey(key);
+    if (k.isEmpty() || !s.contains(k)) return def;
+    return FromQ(s.value(k).toString());
+}
+
+bool SaveSystemSettingValue(const std::string& key, const std::string& value) {
+    const QString k = StoreKey(key);
+    if (k.isEmpty()) return false;
+    QSettings s(kOrganisation, kApplication);
+    s.beginGroup(kGroup);
+    s.setValue(k, ToQ(value));
+    s.endGroup();
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+std::string GetSettingValue(const std::string& key, const std::string& def) {
+    if (IniPath.empty() || IsLanguageIndexKey(key)) return GetSystemSettingValue(key, def);
+    if (IniSize() <= 5) return def;
+    std::string text;
+    if (!ReadIni(text)) return def;
+    for (const std::string& line : Split(text, "\r\n")) {
+        if (line.empty()) continue;
+        const std::vector<std::string> fields = Split(line, "\t");
+        if (fields.size() >= 2 && SettingKeysEqual(fields[0], key)) return fields[1];
+    }
+    return def;
+}
+
+bool SaveSettingValue(const std::string& key, const std::string& value) {
+    if (IniPath.empty() || IsLanguageIndexKey(key)) return SaveSystemSettingValue(key, value);
+    std::string t;
+    bool found = false;
+    if (IniSize() > 2) {
+        std::string old;
+        // An existing file that cannot be read is left alone rather than replaced by one line.
+        if (!ReadIni(old)) return false;
+        for (const std::string& line : Split(old, "\r\n")) {
+            if (line.empty()) continue;
+            const std::vector<std::string> fields = Split(line, "\t");
+            if (fields.size() < 2) continue;
+            if (!t.empty()) t += "\r\n";
+            if (SettingKeysEqual(fields[0], key)) {
+                if (!found) {
+                    t += key + "\t" + value;
+                    found = true;
+                }
+                // A later line of the same key stays as an empty line (dropped by the next write).
+            } else {
+                t += fields[0] + "\t" + fields[1];
+            }
+        }
+    }
+    if (!found) {
+        if (!t.empty()) t += "\r\n";
+        t += key + "\t" + value;
+    }
+    return WriteIni(t);
+}
+
+bool MigrateSettingsToIni() {
+    if (IniPath.empty()) return false;
+    std::string t;
+    {
+        QSettings s(kOrganisation, kApplication);
+        s.beginGroup(kGroup);
+        for (const QString& k : s.childKeys()) {
+            const std::string key = FromQ(k);
+            const std::string value = FromQ(s.value(k).toString());
+            if (key.empty() || value.empty()) continue;
+            if (!t.empty()) t += "\r\n";
+            t += key + "\t" + value;
+        }
+    }
+    return WriteIni(t);
+}
+
+void InitSettingsStore() {
+    IniPath.clear();
+    const QString folder = QString::fromStdString(ProgramFolder());
+    QString path = QDir(folder).filePath("vnw.ini");
+    if (!QFileInfo(path).isFile()) {
+        path.clear();
+        for (const QString& e : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            if (e.compare("vnw.ini", Qt::CaseInsensitive) == 0) path = QDir(folder).filePath(e);
+    }
+    if (path.isEmpty()) return;
+    IniPath = FromQ(path);
+    if (IniSize() < 5) MigrateSettingsToIni();
 }
 
 }  // namespace vantrel

@@ -1,13 +1,39 @@
 #pragma once
-// The settings store: the portable file vnw.ini in the program folder when it exists, otherwise
-// the system store (QSettings "Vantrel", group "Settings"). Keys compare without regard to case.
+// The settings store: the portable file vnw.ini in the program folder when it exists at start-up,
+// otherwise the system store (QSettings "Vantrel"/"Vantrel", group "Settings"). Keys compare
+// without regard to case in both; values are language texts. Nothing is cached.
+//
+// vnw.ini: one byte a character (the system's 8-bit code page), lines "key<TAB>value" separated by
+// CR LF (none after the last), no header or sections; the first line of a key wins; lines without
+// TAB and empty lines are ignored when read and dropped when the file is rewritten. The file is
+// rewritten whole through a new file renamed over the old one, so a failed write keeps the old file.
 #include <string>
 
 namespace vantrel {
 
-// The stored text of a key, or def when the key has none. Texts are language texts.
+// Full path of the portable settings file, or "" when the system store is used. Set once by
+// InitSettingsStore.
+extern std::string IniPath;
+
+// Start-up: sets IniPath when vnw.ini (any letter case) exists in the program folder, and fills a
+// file shorter than 5 bytes from the system store. Without the file IniPath is "".
+void InitSettingsStore();
+
+// The stored text of a key, or def when the key has none (or the store cannot be read). The
+// portable file is looked into only when it is longer than 5 bytes.
 std::string GetSettingValue(const std::string& key, const std::string& def);
-// Stores a key's new value.
-void SaveSettingValue(const std::string& key, const std::string& value);
+// Stores a key's new value; a line of the key takes the caller's letter case. False when the
+// write failed (the store then holds what it held before).
+bool SaveSettingValue(const std::string& key, const std::string& value);
+// Replaces the portable file's content by every non-empty setting of the system store.
+bool MigrateSettingsToIni();
+
+// The system store directly (LangueIndex lives there even in portable mode; GetSettingValue and
+// SaveSettingValue send that key there themselves).
+std::string GetSystemSettingValue(const std::string& key, const std::string& def);
+bool SaveSystemSettingValue(const std::string& key, const std::string& value);
+
+// Compares two keys without regard to letter case.
+bool SettingKeysEqual(const std::string& a, const std::string& b);
 
 }  // namespace vantrel

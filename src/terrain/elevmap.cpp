@@ -149,6 +149,7 @@ bool FillElevationGrid(int16_t value) {
     for (int x = 0; x <= ElevGrid.UBoundX(); ++x) {
         for (int y = 0; y <= ElevGrid.UBoundY(); ++y) ElevGrid.At(x, y) = value;
         if (x % 8 == 0) {
+            DoEvents();
             JobYield();
             SetProgress(x);
             if (BusyState == 0) break;

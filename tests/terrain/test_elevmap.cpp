@@ -146,8 +146,9 @@ TEST(ElevMap, FillElevationGridCancelKeepsFilledColumns) {
     auto& ui = test::ScriptedUi();
     ui.Clear();
     int yields = 0;
+    // Cancel at the second progress step after the first column was filled.
     ui.yieldAction = [&] {
-        if (++yields == 2) BusyState = 0;
+        if (ElevGrid.At(0, 0) == 42 && ++yields == 2) BusyState = 0;
     };
     EXPECT_FALSE(FillElevationGrid(42));
     EXPECT_EQ(ElevGrid.At(0, 4), 42);

@@ -208,6 +208,40 @@ TEST(ItmPoints, LongProfilesAndWorkspaceReuse) {
   }
 }
 
+// A separate ground under terminal B (obstacles on the points, the receiver on the ground):
+// every prefix agrees with the model run on the prefix whose last point is that ground.
+TEST(ItmPoints, SeparateGroundUnderReceiver) {
+  std::mt19937_64 rng(7);
+  PointsWorkspace ws;
+  for (Terrain t : {Terrain::kSmoothHills, Terrain::kRough, Terrain::kFlatSea}) {
+    SCOPED_TRACE(Name(t));
+    const int np = 600;
+    const auto ground = MakeProfile(t, np, rng);
+    std::vector<double> raised = ground;
+    for (int k = 0; k <= np; ++k) raised[k] += (k % 7) * 4.0;  // 0..24 m of obstacles
+    Inputs in;
+    in.heightTxM = 25;
+    in.heightRxM = 3;
+    in.freqMHz = 900;
+    PointArrays fast(np), ref(np);
+    ASSERT_EQ(ItmP2PPoints(in, raised.data(), np, 60.0, ws, fast.Out(), ground.data()), 0);
+    ASSERT_EQ(ItmP2PPointsReference(in, raised.data(), np, 60.0, ref.Out(), ground.data()), 0);
+    std::vector<double> prefix(raised);
+    for (int i = 1; i <= np; ++i) {
+      ASSERT_EQ(fast.codes[i], ref.codes[i]) << i;
+      ASSERT_EQ(fast.modes[i], ref.modes[i]) << i;
+      ASSERT_NEAR(fast.loss[i], ref.loss[i], 0.01) << i;
+    }
+    for (int i : {1, 9, 10, 11, 333, np}) {  // the reference itself: last point on the ground
+      prefix[i] = ground[i];
+      Result r;
+      ItmP2P(in, prefix.data(), i, 60.0, r);
+      prefix[i] = raised[i];
+      EXPECT_EQ(ref.loss[i], r.lossDb) << i;
+    }
+  }
+}
+
 // Inputs the model rejects: the code comes back and no point carries a loss.
 TEST(ItmPoints, RejectedInputs) {
   const std::vector<double> e(21, 100.0);

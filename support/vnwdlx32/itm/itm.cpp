@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -335,34 +339,6 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
   return x;
 }
 
-// k-th smallest (0-based) of a[0..n), reordering a. Few passes when k is small.
-double KthSmallest(double* a, int n, int k) {
-  if (k > 6) {
-    std::nth_element(a, a + k, a + n);
-    return a[k];
-  }
-  for (int p = 0; p <= k; ++p) {
-    int best = p;
-    for (int j = p + 1; j < n; ++j) best = a[j] < a[best] ? j : best;
-    std::swap(a[p], a[best]);
-  }
-  return a[k];
-}
-
-// k-th largest (0-based) of a[0..n), reordering a.
-double KthLargest(double* a, int n, int k) {
-  if (k > 6) {
-    std::nth_element(a, a + (n - 1 - k), a + n);
-    return a[n - 1 - k];
-  }
-  for (int p = 0; p <= k; ++p) {
-    int best = p;
-    for (int j = p + 1; j < n; ++j) best = a[j] > a[best] ? j : best;
-    std::swap(a[p], a[best]);
-  }
-  return a[k];
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -458,6 +434,83 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
   zn = mean + beta * (n - mid);
 }
 
+// One pass over x = (neg ? -a : a): the number of x equal to cur and the nearest x beyond cur
+// (the smallest x > cur when up, the largest x < cur otherwise; +-inf when there is none).
+// With inclusive, x == cur also counts as beyond (and the count is of x beyond or equal).
+template <bool Neg, bool up, bool inclusive>
+void StepPass(const double* a, int n, double cur, int& count, double& next) {
+  const double inf = std::numeric_limits<double>::infinity();
+  int c = 0;
+  double best = up ? inf : -inf;
+#if defined(__SSE2__)
+  const __m128d vcur = _mm_set1_pd(cur), vinf = _mm_set1_pd(up ? inf : -inf);
+  const __m128d sign = _mm_set1_pd(Neg ? -0.0 : 0.0);
+  __m128i vc = _mm_setzero_si128();
+  __m128d vb = vinf;
+  int j = 0;
+  for (; j + 2 <= n; j += 2) {
+    const __m128d x = _mm_xor_pd(_mm_loadu_pd(a + j), sign);
+    __m128d beyond, counted;
+    if constexpr (up) beyond = inclusive ? _mm_cmpge_pd(x, vcur) : _mm_cmpgt_pd(x, vcur);
+    else beyond = inclusive ? _mm_cmple_pd(x, vcur) : _mm_cmplt_pd(x, vcur);
+    if constexpr (inclusive) counted = beyond;
+    else counted = _mm_cmpeq_pd(x, vcur);
+    vc = _mm_sub_epi64(vc, _mm_castpd_si128(counted));
+    const __m128d cand = _mm_or_pd(_mm_and_pd(beyond, x), _mm_andnot_pd(beyond, vinf));
+    if constexpr (up) vb = _mm_min_pd(vb, cand);
+    else vb = _mm_max_pd(vb, cand);
+  }
+  alignas(16) double bb[2];
+  alignas(16) int64_t cc[2];
+  _mm_store_pd(bb, vb);
+  _mm_store_si128(reinterpret_cast<__m128i*>(cc), vc);
+  c = static_cast<int>(cc[0] + cc[1]);
+  best = up ? Min(bb[0], bb[1]) : Max(bb[0], bb[1]);
+  for (; j < n; ++j) {
+#else
+  for (int j = 0; j < n; ++j) {
+#endif
+    const double x = Neg ? -a[j] : a[j];
+    const bool beyond = up ? (inclusive ? x >= cur : x > cur) : (inclusive ? x <= cur : x < cur);
+    c += inclusive ? beyond : x == cur;
+    if (beyond) best = up ? Min(best, x) : Max(best, x);
+  }
+  count = c;
+  next = best;
+}
+
+// The m-th largest (1-based, duplicates counted) of x = (neg ? -a : a), found from a value t
+// close to it: with c values at or above t, it is the (c - m)-th value upward from t when
+// c >= m, else the (m - c - 1)-th value downward below t; each step is one pass. False when
+// more than a few steps would be needed (the caller then selects in full).
+template <bool Neg>
+bool MthLargestNear(const double* a, int n, int m, double t, double& q) {
+  if (!std::isfinite(t)) return false;
+  int c = 0;
+  double cur = 0.0;
+  StepPass<Neg, true, true>(a, n, t, c, cur);  // c = #{x >= t}, cur = min{x >= t}
+  const bool up = c >= m;
+  int j = up ? c - m : m - c - 1;
+  if (!up) {
+    int unused = 0;
+    StepPass<Neg, false, false>(a, n, t, unused, cur);  // cur = max{x < t}
+  }
+  for (int round = 0; round < 8; ++round) {
+    if (!std::isfinite(cur)) return false;
+    int equal = 0;
+    double next = 0.0;
+    if (up) StepPass<Neg, true, false>(a, n, cur, equal, next);
+    else StepPass<Neg, false, false>(a, n, cur, equal, next);
+    if (j < equal) {
+      q = Neg ? -cur : cur;
+      return true;
+    }
+    j -= equal;
+    cur = next;
+  }
+  return false;
+}
+
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM, DeltaHHint* hint) {
   const double ua = saM / dxM;
   const double ub = sbM / dxM;
@@ -539,32 +592,21 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM, DeltaH
   }
 
   // m-th largest and m-th smallest residual (exact order statistics, duplicates counted).
-  // With a hint (the previous call's quantiles), only the residuals beyond thresholds slightly
-  // inside them are kept; when at least m pass, the order statistic lies among them.
+  // With a hint (the previous call's quantiles, which move little from prefix to prefix) the
+  // order statistic is stepped to from the old value by a few branch-free passes; the full
+  // selection remains for the first call and for a hint too far off.
   double qHi = 0.0, qLo = 0.0;
-  bool done = false;
+  bool doneHi = false, doneLo = false;
   if (hint != nullptr && hint->valid) {
-    const double widen = 0.04 * (hint->qHi - hint->qLo) + 1e-9;
-    const double thrHi = hint->qHi - widen, thrLo = hint->qLo + widen;
-    double hi[245], lo[245];
-    int nh = 0, nl = 0;
-    for (int j = 0; j < ns; ++j) {
-      const double r = s[j];
-      hi[nh] = r;
-      nh += r >= thrHi;
-      lo[nl] = r;
-      nl += r <= thrLo;
-    }
-    if (nh >= mm && nl >= mm) {
-      qHi = KthSmallest(hi, nh, nh - mm);
-      qLo = KthLargest(lo, nl, nl - mm);
-      done = true;
-    }
+    doneHi = MthLargestNear<false>(s, ns, mm, hint->qHi, qHi);
+    doneLo = MthLargestNear<true>(s, ns, mm, -hint->qLo, qLo);  // m-th smallest
   }
-  if (!done) {
+  if (!doneHi) {
     std::nth_element(s, s + (ns - mm), s + ns);
     qHi = s[ns - mm];
-    std::nth_element(s, s + (mm - 1), s + (ns - mm));
+  }
+  if (!doneLo) {
+    std::nth_element(s, s + (mm - 1), s + ns);
     qLo = s[mm - 1];
   }
   if (hint != nullptr) {
@@ -724,6 +766,7 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
   double th1 = ElevAngle(z2 - z1, d, twoAe), th2 = ElevAngle(z1 - z2, d, twoAe);
   double dl1 = d, dl2 = d;
   double xa = 0.0, xb = d;
+  bool clear = true;  // no interior point above the direct path
   for (int k = 1; k < n; ++k) {
     xa += dxM;
     xb -= dxM;
@@ -731,11 +774,13 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
     if (a > th1) {
       th1 = a;
       dl1 = xa;
+      clear = false;
     }
     const double b = ElevAngle(e[k] - z2, xb, twoAe);
     if (b > th2) {
       th2 = b;
       dl2 = xb;
+      clear = false;
     }
   }
   path.theta[0] = th1;
@@ -752,7 +797,9 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
                      FitSequential(e, n, dxM, s1, s2, z0, zn);
                    },
                    path);
-  return Finish(p, path, p.warnings, r);
+  const int c = Finish(p, path, p.warnings, r);
+  r.terrainLineOfSight = clear;
+  return c;
 }
 
 }  // namespace vantrel::itm

@@ -86,6 +86,9 @@ struct Result {
   double horizonAngleRad[2] = {0.0, 0.0};  // theta1 (A), theta2 (B), after the effective-height step
   double horizonDistM[2] = {0.0, 0.0};     // dL1, dL2
   double effHeightM[2] = {0.0, 0.0};       // he1, he2
+  // True when the horizon search found no profile point above the direct path from either
+  // terminal (both horizons are the direct path).
+  bool terrainLineOfSight = false;
 };
 
 // True when the code means a loss was produced (0 or 1).
@@ -114,16 +117,18 @@ class PointsWorkspace {
   std::vector<double> blockSlopeMax_;  // per block of candidates: max slopeA_
   std::vector<double> blockElevMax_;   // per block of candidates: max elevation
   std::vector<double> chain_;    // per prefix of a batch: distance chain from B at block starts
+  std::vector<double> work_;     // copy of the profile whose end point is swapped per prefix
 };
 
 // Output of the loss at every point. Arrays hold np + 1 entries indexed by profile point;
 // entry 0 (terminal A itself) is not defined by the model and is written as loss 0, mode 0.
-// codes, warnings and modes may be null.
+// codes, warnings, modes and results may be null.
 struct PointsOutput {
   double* lossDb = nullptr;  // required; kNoLossDb where that prefix gives an error
   int* codes = nullptr;
   int* warnings = nullptr;
   int* modes = nullptr;
+  Result* results = nullptr;  // the whole result of each prefix (entry 0: a default Result)
 };
 
 // Loss written for a point whose prefix the model rejects.
@@ -135,11 +140,15 @@ inline constexpr double kNoLossDb = 1000.0;
 // horizon carry over from prefix to prefix. Returns 0 when the inputs pass the model's input
 // checks (per-point codes then tell each prefix's result), otherwise the input error code, with
 // every loss set to kNoLossDb.
+// endElev (optional, np + 1 entries): the ground under terminal B when it stands at point i is
+// endElev[i] instead of elev[i] (prefix i is elev[0..i-1] followed by endElev[i]); used when
+// the profile carries obstacles (clutter) on its points but the terminal stands on the ground.
+// endElev[0] is not used (terminal A stands on elev[0]).
 int ItmP2PPoints(const Inputs& in, const double* elev, int np, double dxM, PointsWorkspace& ws,
-                 const PointsOutput& out);
+                 const PointsOutput& out, const double* endElev = nullptr);
 
 // The same losses by running ItmP2P on every prefix (slow; the reference for the fast method).
 int ItmP2PPointsReference(const Inputs& in, const double* elev, int np, double dxM,
-                          const PointsOutput& out);
+                          const PointsOutput& out, const double* endElev = nullptr);
 
 }  // namespace vantrel::itm

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -38,6 +39,24 @@ void WriteFailure(const PointsOutput& out, int i, int code, int warnings) {
   if (out.codes) out.codes[i] = code;
   if (out.warnings) out.warnings[i] = warnings;
   if (out.modes) out.modes[i] = kModeNone;
+  if (out.results) {
+    out.results[i] = Result{};
+    out.results[i].code = code;
+    out.results[i].warnings = warnings;
+  }
+}
+
+void WriteResult(const PointsOutput& out, int i, int code, const Result& r) {
+  if (!Succeeded(code)) {
+    WriteFailure(out, i, code, r.warnings);
+    if (out.results) out.results[i] = r;
+    return;
+  }
+  out.lossDb[i] = r.lossDb;
+  if (out.codes) out.codes[i] = code;
+  if (out.warnings) out.warnings[i] = r.warnings;
+  if (out.modes) out.modes[i] = r.mode;
+  if (out.results) out.results[i] = r;
 }
 
 void WriteAllFailed(const PointsOutput& out, int np, int code, int warnings) {
@@ -50,12 +69,13 @@ void WritePointZero(const PointsOutput& out) {
   if (out.codes) out.codes[0] = kOk;
   if (out.warnings) out.warnings[0] = 0;
   if (out.modes) out.modes[0] = kModeNone;
+  if (out.results) out.results[0] = Result{};
 }
 
-bool ProfileUsable(const double* e, int np, double dxM) {
+bool ProfileUsable(const double* e, const double* endElev, int np, double dxM) {
   if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) return false;
   for (int k = 0; k <= np; ++k)
-    if (!std::isfinite(e[k])) return false;
+    if (!std::isfinite(e[k]) || (endElev && !std::isfinite(endElev[k]))) return false;
   return true;
 }
 }  // namespace
@@ -72,16 +92,17 @@ void PointsWorkspace::Reserve(int maxIntervals) {
   blockSlopeMax_.resize(BlockCount(maxIntervals));
   blockElevMax_.resize(BlockCount(maxIntervals));
   chain_.resize(static_cast<size_t>(BlockCount(maxIntervals)) * kBatch);
+  work_.resize(n);
   capacity_ = maxIntervals;
 }
 
 struct PointsEngine {
   static int Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
-                 const PointsOutput& out);
+                 const PointsOutput& out, const double* endElev);
 };
 
 int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
-                      const PointsOutput& out) {
+                      const PointsOutput& out, const double* endElev) {
   using namespace detail;
   if (out.lossDb == nullptr) return kErrProfile;
   Prepared p;
@@ -90,12 +111,21 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     WriteAllFailed(out, np, code, p.warnings);
     return code;
   }
-  if (!ProfileUsable(e, np, dxM)) {
+  if (!ProfileUsable(e, endElev, np, dxM)) {
     WriteAllFailed(out, np, kErrProfile, p.warnings);
     return kErrProfile;
   }
   ws.Reserve(np);
   WritePointZero(out);
+  // With a separate ground under terminal B, the prefix is read from a copy whose point i holds
+  // endElev[i] while prefix i is evaluated; the prefix sums (built from elev) are corrected by
+  // the difference wherever they include point i.
+  const double* ev = e;
+  if (endElev) {
+    std::copy(e, e + np + 1, ws.work_.begin());
+    ev = ws.work_.data();
+  }
+  double* work = ws.work_.data();
 
   double* x = ws.x_.data();
   double* slopeA = ws.slopeA_.data();
@@ -156,13 +186,16 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       const double d = static_cast<double>(i) * dxM;
 
       // Trimmed mean elevation from the centred prefix sums; Ns and a_e of this prefix.
+      const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
+      if (endElev) work[i] = endElev[i];
       const int pt = static_cast<int>(0.1 * i);
-      const double hsys = (s0[i - pt + 1] - s0[pt]) / (i - 2 * pt + 1) + e0;
+      const double hsys =
+          ((s0[i - pt + 1] - s0[pt]) - (pt == 0 ? endDiff : 0.0)) / (i - 2 * pt + 1) + e0;
       Path path;
       path.dM = d;
       SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
       const double twoAe = 2.0 * path.aeM;
-      const double z2 = e[i] + p.h2;
+      const double z2 = ev[i] + p.h2;
       const bool prune = twoAe > 0.0 && std::isfinite(twoAe);
       const double inv2Ae = 1.0 / twoAe;
       const int lastBlock = i >= 2 ? (i - 2) / kBlock : -1;
@@ -248,13 +281,14 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       // with O(1) least-squares fits from the prefix sums.
       const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
       const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
-      path.dh = DeltaH(e, i, dxM, sa, sb, &dhHint);
+      path.dh = DeltaH(ev, i, dxM, sa, sb, &dhHint);
       auto fit = [&](double f1, double f2, double& z0, double& zn) {
         int ia = 0, ib = 0;
         FitRange(i, dxM, f1, f2, ia, ib);
-        const double ta = e[ia] - e0, tb = e[ib] - e0;
-        const double w0 = (s0[ib + 1] - s0[ia]) - 0.5 * (ta + tb);
-        const double w1 = (s1[ib + 1] - s1[ia]) - 0.5 * (ia * ta + ib * tb);
+        const double ta = ev[ia] - e0, tb = ev[ib] - e0;
+        const double cut = ib == i ? endDiff : 0.0;  // point i in the sums: use B's ground
+        const double w0 = ((s0[ib + 1] - s0[ia]) - cut) - 0.5 * (ta + tb);
+        const double w1 = ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
         const double len = ib - ia;
         const double mid = ib - 0.5 * len;
         const double mean = w0 / len + e0;
@@ -262,30 +296,25 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         z0 = mean - beta * mid;
         zn = mean + beta * (i - mid);
       };
-      EffectiveHeights(p, e0, e[i], sa, sb, fit, path);
+      EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
+      if (endElev) work[i] = e[i];
 
       Result r;
       const int c = Finish(p, path, p.warnings, r);
-      if (Succeeded(c)) {
-        out.lossDb[i] = r.lossDb;
-        if (out.codes) out.codes[i] = c;
-        if (out.warnings) out.warnings[i] = r.warnings;
-        if (out.modes) out.modes[i] = r.mode;
-      } else {
-        WriteFailure(out, i, c, r.warnings);
-      }
+      r.terrainLineOfSight = k1 == 0 && k2 == 0;
+      WriteResult(out, i, c, r);
     }
   }
   return 0;
 }
 
 int ItmP2PPoints(const Inputs& in, const double* elev, int np, double dxM, PointsWorkspace& ws,
-                 const PointsOutput& out) {
-  return PointsEngine::Run(in, elev, np, dxM, ws, out);
+                 const PointsOutput& out, const double* endElev) {
+  return PointsEngine::Run(in, elev, np, dxM, ws, out, endElev);
 }
 
 int ItmP2PPointsReference(const Inputs& in, const double* elev, int np, double dxM,
-                          const PointsOutput& out) {
+                          const PointsOutput& out, const double* endElev) {
   if (out.lossDb == nullptr) return kErrProfile;
   detail::Prepared p;
   const int code = detail::Prepare(in, p);
@@ -293,22 +322,19 @@ int ItmP2PPointsReference(const Inputs& in, const double* elev, int np, double d
     WriteAllFailed(out, np, code, p.warnings);
     return code;
   }
-  if (!ProfileUsable(elev, np, dxM)) {
+  if (!ProfileUsable(elev, endElev, np, dxM)) {
     WriteAllFailed(out, np, kErrProfile, p.warnings);
     return kErrProfile;
   }
   WritePointZero(out);
+  std::vector<double> prefix;
+  if (endElev) prefix.assign(elev, elev + np + 1);
   for (int i = 1; i <= np; ++i) {
     Result r;
-    const int c = ItmP2P(in, elev, i, dxM, r);
-    if (Succeeded(c)) {
-      out.lossDb[i] = r.lossDb;
-      if (out.codes) out.codes[i] = c;
-      if (out.warnings) out.warnings[i] = r.warnings;
-      if (out.modes) out.modes[i] = r.mode;
-    } else {
-      WriteFailure(out, i, c, r.warnings);
-    }
+    if (endElev) prefix[i] = endElev[i];
+    const int c = ItmP2P(in, endElev ? prefix.data() : elev, i, dxM, r);
+    if (endElev) prefix[i] = elev[i];
+    WriteResult(out, i, c, r);
   }
   return 0;
 }

@@ -1,0 +1,290 @@
+#include "core/helpers.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "core/oldsem.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    const size_t e = s.find_last_not_of(' ');
+    return s.substr(b, e - b + 1);
+}
+
+QString Folded(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded(); }
+
+bool SameNameNoCase(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
+
+bool PathExists(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(fs::path(p), ec);
+}
+
+// Reads one line from a byte source: up to a line feed (dropped) or the end; carriage returns
+// dropped. next(c) gives false at the end or on a read error.
+template <class Next>
+std::string ReadLineBytes(Next next) {
+    std::string line;
+    char c = 0;
+    while (next(c)) {
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        line += c;
+    }
+    return line;
+}
+
+bool ValidBounds(std::vector<std::string>& fields, int lower, int upper) {
+    if (lower < 0 || upper < lower) return false;
+    if (fields.size() < static_cast<size_t>(upper) + 1) fields.resize(static_cast<size_t>(upper) + 1);
+    for (int k = lower; k <= upper; ++k) fields[static_cast<size_t>(k)].clear();
+    return true;
+}
+
+}  // namespace
+
+std::string NormalizePath(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string GetPathFolder(const std::string& path) {
+    const std::string t = TrimBlanks(path);
+    const size_t p = t.find_last_of("\\/:");
+    return p == std::string::npos ? std::string() : t.substr(0, p + 1);
+}
+
+std::string GetPathFileName(const std::string& path) {
+    const std::string t = TrimBlanks(path);
+    const size_t p = t.find_last_of("\\/:");
+    return p == std::string::npos ? t : t.substr(p + 1);
+}
+
+std::string FindFileNoCase(const std::string& path) {
+    const std::string p = NormalizePath(path);
+    if (p.empty()) return {};
+    if (PathExists(p)) return p;
+    std::string current = p[0] == '/' ? "/" : "";
+    size_t pos = 0;
+    bool first = true;
+    while (pos <= p.size()) {
+        size_t end = p.find('/', pos);
+        if (end == std::string::npos) end = p.size();
+        const std::string part = p.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        if (!first && !current.empty() && current.back() != '/') current += '/';
+        first = false;
+        const std::string candidate = current + part;
+        if (PathExists(candidate)) {
+            current = candidate;
+            continue;
+        }
+        // Look the part up in the folder reached so far, without regard to case.
+        std::vector<std::string> matches;
+        std::error_code ec;
+        for (fs::directory_iterator it(current.empty() ? fs::path(".") : fs::path(current), ec), endIt;
+             !ec && it != endIt; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (SameNameNoCase(name, part)) matches.push_back(name);
+        }
+        if (matches.empty()) return {};
+        std::sort(matches.begin(), matches.end());
+        current += matches.front();
+    }
+    return current;
+}
+
+bool WildcardMatch(std::string_view name, std::string_view pattern) {
+    const QString n = Folded(name);
+    const QString p = Folded(pattern);
+    qsizetype i = 0, j = 0, star = -1, mark = 0;
+    while (i < n.size()) {
+        if (j < p.size() && (p[j] == u'?' || p[j] == n[i])) {
+            ++i;
+            ++j;
+        } else if (j < p.size() && p[j] == u'*') {
+            star = j++;
+            mark = i;
+        } else if (star >= 0) {
+            j = star + 1;
+            i = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (j < p.size() && p[j] == u'*') ++j;
+    return j == p.size();
+}
+
+void CommaToDot(std::string& text) { std::replace(text.begin(), text.end(), ',', '.'); }
+
+std::string EscapeXml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string FormatSigned(double x, const std::string& pattern) {
+    return (x < 0 ? "-" : "") + FormatNumber(std::fabs(x), pattern);
+}
+
+std::string SystemErrorText(int code) {
+    const char* msg = std::strerror(code);
+    if (!msg || !*msg) return {};
+    const std::string text = msg;
+    if (text.rfind("Unknown error", 0) == 0) return {};
+    return Utf8ToLang(text);
+}
+
+int32_t ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names,
+                  bool withFolder) {
+    std::string dir = NormalizePath(folder);
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(dir), ec), endIt; !ec && it != endIt; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;  // hidden files
+        std::error_code sec;
+        if (!it->is_regular_file(sec)) continue;
+        if (WildcardMatch(name, pattern)) found.push_back(name);
+    }
+    if (found.empty()) return 0;
+    std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        const int c = QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    names.assign(1, std::string());
+    for (const std::string& n : found) names.push_back(withFolder ? dir + n : n);
+    return static_cast<int32_t>(found.size());
+}
+
+bool OpenBinaryIfExists(QFile& file, const std::string& path) {
+    if (file.isOpen()) file.close();
+    if (!FileExists(path)) return false;
+    file.setFileName(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return true;
+}
+
+int SplitDelimitedLine(std::string_view line, std::vector<std::string>& fields, int lower, int upper, int sepCode) {
+    if (!ValidBounds(fields, lower, upper)) return 0;
+    if (line.empty()) return 0;
+    const bool tabs = sepCode == sep::Tab;
+    const char separator = tabs ? '\t' : sepCode == sep::Semicolon ? ';' : ',';
+    int j = lower;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"' && !tabs) {
+            quoted = !quoted;
+        } else if (c == separator && !quoted) {
+            if (j <= upper) ++j;
+            continue;
+        }
+        if (j <= upper) fields[static_cast<size_t>(j)] += c;
+    }
+    if (j > upper) j = upper;
+    if (!tabs) {
+        for (int k = lower; k <= j; ++k) {
+            std::string& f = fields[static_cast<size_t>(k)];
+            if (f.empty() || f.front() != '"' || f.back() != '"') continue;
+            if (f.size() <= 2) {
+                f.clear();
+                continue;
+            }
+            std::string inner;
+            bool keep = false;  // of the inner quotes, the first, third, ... are dropped
+            for (size_t i = 1; i + 1 < f.size(); ++i) {
+                if (f[i] == '"') {
+                    if (keep) inner += '"';
+                    keep = !keep;
+                } else {
+                    inner += f[i];
+                }
+            }
+            f = inner;
+        }
+    }
+    return j - lower + 1;
+}
+
+int ReadDelimitedLine(QIODevice& file, std::vector<std::string>& fields, int lower, int upper, int sepCode) {
+    if (!ValidBounds(fields, lower, upper)) return 0;
+    if (!file.isOpen() || !file.isReadable()) return 0;
+    const std::string line = ReadLineBytes([&file](char& c) { return file.getChar(&c); });
+    return SplitDelimitedLine(line, fields, lower, upper, sepCode);
+}
+
+int ReadDelimitedLine(std::istream& file, std::vector<std::string>& fields, int lower, int upper, int sepCode) {
+    if (!ValidBounds(fields, lower, upper)) return 0;
+    const std::string line = ReadLineBytes([&file](char& c) { return static_cast<bool>(file.get(c)); });
+    return SplitDelimitedLine(line, fields, lower, upper, sepCode);
+}
+
+double AngleDeg(double x, double y) {
+    double a;
+    if (std::fabs(y) < std::fabs(x)) {
+        a = std::atan(y / x);
+        if (x <= 0) a = a > 0 ? a - kPi : a + kPi;
+    } else if (y > 0) {
+        a = kPi / 2 - std::atan(x / y);
+    } else if (y < 0) {
+        a = -kPi / 2 - std::atan(x / y);
+    } else {
+        a = 0;
+    }
+    double d = a / kDegToRad;
+    if (d < 0) d += 360;
+    if (d >= 360) d -= 360;
+    return d;
+}
+
+double ArcSin(double x) { return 2 * std::atan(x / (std::sqrt(1 - std::min(x * x, 0.999999)) + 1)); }
+
+bool DestinationPoint(double latitude, double longitude, double distanceKm, double azimuthDeg, float& latitude2,
+                      float& longitude2) {
+    // Cosines this small only come from a latitude of ±90° with π taken to 14 decimals: the pole.
+    constexpr double kPoleCos = 1e-12;
+    const double delta = distanceKm / kSphereRadiusKm;
+    const double phi1 = latitude * kDegToRad;
+    const double theta = azimuthDeg * kDegToRad;
+    const double s = std::sin(phi1) * std::cos(delta) + std::sin(delta) * std::cos(phi1) * std::cos(theta);
+    const double c = std::sqrt(1 - s * s);
+    const double cosPhi1 = std::cos(phi1);
+    const double q = cosPhi1 * c;
+    if (!(cosPhi1 > kPoleCos && c > kPoleCos && q > 0)) return false;
+    const double lat2 = ArcSin(s) / kDegToRad;
+    const double d = AngleDeg((std::cos(delta) - s * std::sin(phi1)) / q, std::sin(delta) * std::sin(theta) / c);
+    float lon2 = static_cast<float>(d + longitude);
+    if (!std::isfinite(lat2) || !std::isfinite(lon2)) return false;
+    if (lon2 > 180) lon2 -= 360;
+    latitude2 = static_cast<float>(lat2);
+    longitude2 = lon2;
+    return true;
+}
+
+}  // namespace vantrel

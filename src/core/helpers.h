@@ -1,0 +1,89 @@
+#pragma once
+// Stateless helpers shared by the whole program: paths, the decimal-comma fix, signed number
+// formatting, XML escaping, system error texts, folder listings, delimited text lines and three
+// angle helpers on the sphere.
+#include <QFile>
+#include <QIODevice>
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// ---- Paths and text ----
+
+// The path with every "\" turned into "/" (paths read from files may use either).
+std::string NormalizePath(std::string path);
+// The path trimmed of blanks, up to and including its last "\", "/" or ":"; "" when it has none.
+std::string GetPathFolder(const std::string& path);
+// The part of the trimmed path after its last "\", "/" or ":"; the whole trimmed path when it has
+// none; "" when it ends in one of them.
+std::string GetPathFileName(const std::string& path);
+// Path of an existing file or folder whose name matches path without regard to case, folder parts
+// included ("\" taken as "/"); the path itself when it exists as given; "" when nothing matches.
+std::string FindFileNoCase(const std::string& path);
+// True when name matches the pattern with "*" (any run) and "?" (one character), without regard to
+// case (names are UTF-8 bytes as the file system gives them).
+bool WildcardMatch(std::string_view name, std::string_view pattern);
+
+// Replaces every "," by "." in place (number texts read from or written to files and settings).
+void CommaToDot(std::string& text);
+// "&" "<" ">" "'" and the double quote replaced by their XML entities, each character once.
+std::string EscapeXml(std::string_view text);
+// "-" when x < 0 (even where all digits shown are 0), then |x| with a display pattern ("0.00").
+std::string FormatSigned(double x, const std::string& pattern);
+// The system's message text for an error number (errno value), as a language text without line
+// end; "" when the system has no text for it.
+std::string SystemErrorText(int code);
+
+// ---- Files ----
+
+// Lists the ordinary files (no folders, no hidden files) of folder whose names match pattern
+// ("*", "?", without regard to case), sorted without regard to case, into names[1..n] (element 0
+// unused; earlier contents are replaced). withFolder puts the folder, with a trailing "/", in front
+// of each name. Returns n; when nothing matches, names is left as it was and 0 is returned.
+int32_t ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names,
+                  bool withFolder);
+// Opens path for reading bytes into file when it exists (FileExists); false when it does not exist
+// or cannot be opened (file is then closed).
+bool OpenBinaryIfExists(QFile& file, const std::string& path);
+
+// Separator codes of ReadDelimitedLine.
+namespace sep {
+constexpr int Tab = 1, Semicolon = 5, Comma = 0;
+}
+// Reads one line (up to a line feed or the end; carriage returns dropped; bytes kept as they are)
+// and splits it into fields[lower..upper]: separator TAB for code 1, ";" for code 5, "," otherwise;
+// outside TAB lines a double quote toggles quoting, a separator inside quotes is kept, and a field
+// wrapped in quotes is unquoted with doubled quotes made single. Characters of fields beyond upper
+// are dropped. fields grows to upper + 1 elements when shorter; elements lower..upper are cleared
+// first. Returns the number of fields read (at most upper - lower + 1), 0 for an empty line, at the
+// end of the file, or for bounds that make no range (lower < 0 or upper < lower).
+int ReadDelimitedLine(QIODevice& file, std::vector<std::string>& fields, int lower, int upper, int sepCode);
+int ReadDelimitedLine(std::istream& file, std::vector<std::string>& fields, int lower, int upper, int sepCode);
+// Splits one line already read (no line feed) by the same rules.
+int SplitDelimitedLine(std::string_view line, std::vector<std::string>& fields, int lower, int upper, int sepCode);
+
+// ---- Angles (degrees and radians convert by kDegToRad, π taken as 3.14159265358979) ----
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kDegToRad = 0.017453292519943278;
+// Earth radius of the great-circle helpers, km.
+constexpr double kSphereRadiusKm = 6367.0;
+
+// Angle of the vector (x, y) from the positive x axis toward the positive y axis, degrees
+// 0 <= a < 360; 0 for the zero vector.
+double AngleDeg(double x, double y);
+// Arcsine in radians as 2·atan(x / (sqrt(1 - min(x², 0.999999)) + 1)); |x| = 1 gives slightly
+// less than π/2 instead of failing.
+double ArcSin(double x);
+// The point reached from (latitude, longitude) in degrees after distanceKm along the great circle
+// of azimuth azimuthDeg (clockwise from north) on a sphere of 6367 km. Writes latitude2 and
+// longitude2 (degrees, longitude within -180..180) and returns true; false, outputs unchanged,
+// when the start or the end is at a pole or the arithmetic fails.
+bool DestinationPoint(double latitude, double longitude, double distanceKm, double azimuthDeg, float& latitude2,
+                      float& longitude2);
+
+}  // namespace vantrel

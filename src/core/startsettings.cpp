@@ -1,0 +1,375 @@
+#include "core/startsettings.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/langtable.h"
+#include "core/oldsem.h"
+#include "core/settings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+
+namespace vantrel {
+
+std::string AppId;
+int16_t CursLabel = 0;
+float HomeLat = 0, HomeLon = 0, HomeSize = 0;
+std::string NetFileName;
+int16_t UnitFontLarge = 0;
+bool SlaveAimsAtMaster = false;
+int16_t ShowMemberUnitsOnly = 0;
+int16_t RadioSysLib = 0;
+std::string LandCoverPath;
+bool ShowLandCoverIcon = false;
+int16_t ElevDataMode = 0;
+float DefaultHeightA = 0, DefaultHeightB = 0;
+int16_t ExportRecords = 0;
+std::string ObjectFolder;
+int16_t WmapMode = 0;
+std::string DrawFontName;
+int16_t DrawFontSize = 0;
+bool DrawFontbold = false, DrawFontItalic = false, DrawTransparent = false, DrawObjects = false;
+std::string TerrainColorFile;
+int16_t MapLegendPos = 0;
+std::string ColorFile2;
+int16_t CovLegendPos = 0, RainbowColorCount = 0, CombCellSize = 0, CovOptions = 0;
+std::string AdrgFolder, MergePath, MergeFilter;
+int16_t KeepMode = 0;
+float MergeContrast = 0, MergeBrightness = 0;
+float NetAltitude = 0;
+int32_t GPSstatus = 0;
+int16_t GPSserial = 0;
+int32_t GPSspeed = 0;
+int16_t GPSunit = 0;
+std::string GPSlog, GPSudp;
+int32_t GPSport = 0;
+int16_t GPSTTL = 0;
+float GPStx = 0, GPSdraw = 0, GPSplay = 0;
+std::string LocalGPSHost;
+int32_t LocalGPSport = 0;
+std::string AprsHost;
+int32_t AprsPort = 0;
+int16_t AprsMode = 0, AprsMinUnit = 0;
+std::string AprsServerFilter;
+int16_t AprsLog = 0;
+std::string OpenStreetMapFolder;
+int16_t OpenStreetMapMode = 0;
+std::string NationalMapFolder;
+int16_t NationalMapMode = 0;
+std::string ToporamaFolder;
+int16_t ToporamaMode = 0, ToporamaIndex = 0;
+std::string VirtualEarthFolder;
+int16_t VirtualEarthMode = 0;
+std::string GoogleMapFolder;
+int16_t GoogleMapMode = 0;
+std::string SrtmInternetSource, SrtmLocalFolder;
+int16_t SrtmInternetMode = 0;
+std::string LcvInternetSource, LcvLocalFolder;
+int16_t LcvInternetMode = 0;
+bool UpdateSite1 = false, UpdateSite2 = false, UpdateAtStart = false;
+std::string ProxyAddress;
+int16_t FtpFlags = 0;
+std::string HttpUserAgent;
+
+namespace {
+
+// Values derived right after their key is read.
+void DeriveCursLabel(const SettingTarget&) {
+    if ((CursLabel & 32) == 0) CursLabel = static_cast<int16_t>(CursLabel | 56);
+}
+void DeriveExportRecords(const SettingTarget& maxProfilePoints) {
+    auto p = std::get_if<int32_t*>(&maxProfilePoints);
+    const int64_t points = p ? **p : 2000;
+    const int64_t n = std::max<int64_t>(3, std::min<int64_t>(2000, points + 1));
+    ExportRecords = static_cast<int16_t>(n);
+}
+void DeriveUserAgent(const SettingTarget&) {
+    if (HttpUserAgent.empty()) HttpUserAgent = "Mozilla/5.0 (compatible: Vantrel)";
+}
+void DeriveGpsStatus(const SettingTarget&) {
+    if (GPSstatus & 2) GPSstatus -= 2;  // a log replay never resumes after a restart
+}
+void DeriveMerge(const SettingTarget&) {
+    MergeContrast = 1.0f;
+    MergeBrightness = 1.0f;
+}
+
+using K = SettingKind;
+using D = DefaultKind;
+using B = SettingsBatch;
+
+std::vector<StartSetting> BuildTable() {
+    std::vector<StartSetting> t;
+    auto add = [&t](B batch, const std::string& key, D dk, const std::string& def, K kind, SettingTarget target,
+                    void (*derive)(const SettingTarget&) = nullptr, double mn = 0, double mx = 0) {
+        t.push_back(StartSetting{key, dk, def, kind, mn, mx, target, derive, batch});
+    };
+    auto clampInt = [&t](B batch, const std::string& key, const std::string& def, double mn, double mx,
+                         int16_t* target) {
+        t.push_back(StartSetting{key, D::Text, def, K::NumClampInt, mn, mx, target, nullptr, batch});
+    };
+
+    const SettingTarget U;  // defined and bound by its owner
+    const B m = B::Main;
+    add(m, "HomeLat", D::Number, "45.5", K::Real, &HomeLat);
+    add(m, "HomeLon", D::Number, "-73.5", K::Real, &HomeLon);
+    add(m, "HomeSize", D::Number, "50", K::Real, &HomeSize);
+    add(m, "CursLabel", D::Number, "61", K::Int, &CursLabel, DeriveCursLabel);
+    add(m, "LandCoverFile", D::Text, "", K::Text, &LandCoverPath);
+    add(m, "UseLandCover", D::Text, "True", K::Flag, U);
+    add(m, "LandCoverIcon", D::Text, "True", K::Flag, &ShowLandCoverIcon);
+    add(m, "LandHeightFile", D::ProgramFolder, "/landheight.dat", K::Text, U);
+    add(m, "LastProject", D::Text, "Default.net", K::Text, &NetFileName);
+    add(m, "AdrgDrive", D::Text, "C", K::Text, &AdrgFolder);
+    add(m, "ObjectDrive", D::Text, "C", K::Text, &ObjectFolder);
+    add(m, "OpenStreetMapPath", D::Text, "", K::Text, &OpenStreetMapFolder);
+    clampInt(m, "OpenStreetMapSave", "0", 0, 2, &OpenStreetMapMode);
+    add(m, "NationalMapPath", D::Text, "", K::Text, &NationalMapFolder);
+    clampInt(m, "NationalMapSave", "0", 0, 2, &NationalMapMode);
+    add(m, "ToporamaPath", D::Text, "", K::Text, &ToporamaFolder);
+    clampInt(m, "ToporamaSave", "0", 0, 2, &ToporamaMode);
+    clampInt(m, "ToporamaGrid", "0", 0, 1, &ToporamaIndex);
+    add(m, "VirtualEarthPath", D::Text, "", K::Text, &VirtualEarthFolder);
+    clampInt(m, "VirtualEarthSave", "0", 0, 2, &VirtualEarthMode);
+    add(m, "GoogleMapPath", D::Text, "", K::Text, &GoogleMapFolder);
+    clampInt(m, "GoogleMapSave", "0", 0, 2, &GoogleMapMode);
+    add(m, "UnitFontSize", D::Text, "0", K::Int, &UnitFontLarge);
+    add(m, "SRTMinternetPath", D::Text, "", K::Text, &SrtmInternetSource);
+    add(m, "SRTMlocalPath", D::Text, "", K::Text, &SrtmLocalFolder);
+    clampInt(m, "SRTMinternet", "1", 0, 2, &SrtmInternetMode);
+    add(m, "LCVinternetPath", D::Text, "", K::Text, &LcvInternetSource);
+    add(m, "LCVlocalPath", D::Text, "", K::Text, &LcvLocalFolder);
+    clampInt(m, "LCVinternet", "1", 0, 2, &LcvInternetMode);
+    add(m, "WmapMode", D::Text, "1", K::Int, &WmapMode);
+    add(m, "DrawFontName", D::Text, "MS Sans Serif", K::Text, &DrawFontName);
+    add(m, "DrawFontSize", D::Number, "8", K::Int, &DrawFontSize);
+    add(m, "DrawFontbold", D::Text, "True", K::Flag, &DrawFontbold);
+    add(m, "DrawFontItalic", D::Text, "False", K::Flag, &DrawFontItalic);
+    add(m, "DrawTransparent", D::Text, "True", K::Flag, &DrawTransparent);
+    add(m, "DrawObject", D::Text, "True", K::Flag, &DrawObjects);
+    add(m, "Def_h1", D::Number, "2", K::Real, &DefaultHeightA);
+    add(m, "Def_h2", D::Number, "2", K::Real, &DefaultHeightB);
+    add(m, "MaxPflPts", D::Number, "2000", K::Long, U, DeriveExportRecords);
+    add(m, "ColorFile", D::ProgramFolder, "/colors.dat", K::Text, &TerrainColorFile);
+    add(m, "ColorFile2", D::ProgramFolder, "/colors.dat", K::Text, &ColorFile2);
+    add(m, "PngTransparency", D::Number, "255", K::NumClampByte, U, nullptr, 1, 255);
+    add(m, "PngWhiteTrans", D::Text, "True", K::Flag, U);
+    add(m, "PngOptPallette", D::Text, "False", K::Flag, U);
+    add(m, "WWWsite1", D::Number, "-1", K::Flag, &UpdateSite1);
+    add(m, "WWWsite2", D::Number, "-1", K::Flag, &UpdateSite2);
+    add(m, "WWWstart", D::Number, "0", K::Flag, &UpdateAtStart);
+    add(m, "SRTMuse", D::Number, "0", K::Int, &ElevDataMode);
+    add(m, "mapNoData", D::Number, "0", K::Int, U);
+    add(m, "Proxyname", D::Text, "", K::Text, &ProxyAddress);
+    add(m, "ProxyFlag", D::Number, "3", K::Int, &FtpFlags);
+    add(m, "UserAgent", D::Text, "", K::Text, &HttpUserAgent, DeriveUserAgent);
+    add(m, "RadioSysIndex", D::Text, "0", K::NumInt, &RadioSysLib);
+    add(m, "SetSlave", D::Text, "False", K::Flag, &SlaveAimsAtMaster);
+    add(m, "MergePath", D::ProgramFolder, "", K::Text, &MergePath);
+    add(m, "MergeFilter", D::Text, "*.png", K::Text, &MergeFilter, DeriveMerge);
+    for (int layer = 0; layer < 5; ++layer) {
+        const std::string n = std::to_string(layer);
+        add(m, "DATASOURCE" + n, D::Text, layer == 0 ? "1" : "", K::NumInt, U);
+        add(m, "DRV" + n, D::Text, "C", K::Text, U);
+    }
+    add(m, "IGNMIS", D::Text, "False", K::Flag, U);
+
+    const B g = B::Gps;
+    add(g, "GPSstatus", D::Text, "0", K::NumLong, &GPSstatus, DeriveGpsStatus);
+    add(g, "GPSserial", D::Text, "1", K::NumInt, &GPSserial);
+    // 32-bit: common receiver speeds (38400, 57600, 115200) do not fit 16 bits.
+    add(g, "GPSspeed", D::Text, "4800", K::NumLong, &GPSspeed);
+    add(g, "GPSunit", D::Text, "0", K::NumInt, &GPSunit);
+    add(g, "GPSlog", D::Text, "GPS.TXT", K::Text, &GPSlog);
+    add(g, "GPSudp", D::Text, "231.31.31.31", K::Text, &GPSudp);
+    add(g, "GPSport", D::Text, "3500", K::NumLong, &GPSport);
+    add(g, "GPSTTL", D::Text, "1", K::NumInt, &GPSTTL);
+    add(g, "GPStx", D::Text, "60", K::NumReal, &GPStx);
+    add(g, "GPSdraw", D::Text, "10", K::NumReal, &GPSdraw);
+    add(g, "GPSplay", D::Text, "2", K::NumReal, &GPSplay);
+    add(g, "LocalGPSHost", D::Text, "127.0.0.1", K::Text, &LocalGPSHost);
+    add(g, "LocalGPSport", D::Text, "2222", K::NumLong, &LocalGPSport);
+
+    const B a = B::Aprs;
+    add(a, "AprsHost", D::Text, "127.0.0.1", K::Text, &AprsHost);
+    add(a, "AprsPort", D::Text, "8000", K::NumLong, &AprsPort);
+    add(a, "AprsMode", D::Text, "2", K::NumInt, &AprsMode);
+    add(a, "AprsMinUnit", D::Text, "10", K::NumInt, &AprsMinUnit);
+    add(a, "APRSserverFilter", D::Text, "t/p", K::Text, &AprsServerFilter);
+    add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
+
+    const B l = B::Late;
+    add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);
+    add(l, "StratLegendCov", D::Text, "2", K::NumInt, &CovLegendPos);
+    clampInt(l, "RainbowNbCol", "12", 3, 12, &RainbowColorCount);
+    add(l, "CombSize", D::Text, "5", K::NumInt, &CombCellSize);
+    add(l, "KeepChoice", D::Number, "0", K::NumInt, &KeepMode);
+    add(l, "UnitShowIfMember", D::Number, "0", K::NumInt, &ShowMemberUnitsOnly);
+    add(l, "NetHeight", D::Number, "2000", K::NumReal, &NetAltitude);
+    add(l, "SU1", D::Number, "0", K::NumReal, U);
+    add(l, "SU2", D::Number, "6", K::NumReal, U);
+    add(l, "SU3", D::Number, "0", K::NumReal, U);
+    add(l, "SU4", D::Number, "3", K::NumReal, U);
+    add(l, "CombSav", D::Text, "32", K::NumInt, &CovOptions);
+    return t;
+}
+
+// VarMin / VarMax semantics: the second argument when both are equal.
+double ClampValue(double v, double lo, double hi) {
+    v = v > lo ? v : lo;
+    return v < hi ? v : hi;
+}
+
+// Reads a flag: "True"/"False" in any case, or any number in the user's format (0 false).
+bool ParseFlag(const std::string& text, bool& out) {
+    const QString t = ToQ(text).trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0) return out = true, true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0) return out = false, true;
+    bool ok = false;
+    const double v = ParseLocaleNumber(FromQ(t), &ok);
+    if (!ok || std::isnan(v)) return false;
+    out = v != 0;
+    return true;
+}
+
+bool ToFloat(double v, float& out) {
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+// Stores a whole number into a 16- or 32-bit target, rounding halves to even; false when out of range.
+bool StoreWhole(double v, const SettingTarget& target, bool wide) {
+    try {
+        if (wide) {
+            if (auto p = std::get_if<int32_t*>(&target)) return **p = CLng(v), true;
+        } else {
+            if (auto p = std::get_if<int16_t*>(&target)) return **p = CInt(v), true;
+            if (auto p = std::get_if<int32_t*>(&target)) return **p = CInt(v), true;
+        }
+    } catch (const OverflowError&) {
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+std::map<std::string, SettingTarget>& Bindings() {
+    static std::map<std::string, SettingTarget> b;
+    return b;
+}
+}  // namespace
+
+bool BindStartSetting(const std::string& key, SettingTarget target) {
+    for (const StartSetting& row : StartSettingsTable()) {
+        if (row.key == key) {
+            Bindings()[key] = target;
+            return true;
+        }
+    }
+    return false;
+}
+
+SettingTarget StartSettingTarget(const StartSetting& row) {
+    if (!std::holds_alternative<std::monostate>(row.target)) return row.target;
+    auto it = Bindings().find(row.key);
+    return it == Bindings().end() ? SettingTarget() : it->second;
+}
+
+const std::vector<StartSetting>& StartSettingsTable() {
+    static const std::vector<StartSetting> table = BuildTable();
+    return table;
+}
+
+std::string StartSettingDefault(const StartSetting& row) {
+    switch (row.defaultKind) {
+        case DefaultKind::Text:
+            return row.defaultText;
+        case DefaultKind::ProgramFolder: {
+            std::string folder = FromQ(QString::fromStdString(ProgramFolder()));
+            if (!folder.empty() && folder.back() == '/') folder.pop_back();
+            return folder + row.defaultText;
+        }
+        case DefaultKind::Number: {
+            QLocale loc = QLocale::system();
+            loc.setNumberOptions(QLocale::OmitGroupSeparator);
+            const std::string text = FromQ(loc.toString(Val(row.defaultText), 'g', 15));
+            bool ok = false;
+            ParseLocaleNumber(text, &ok);
+            return ok ? text : row.defaultText;
+        }
+    }
+    return row.defaultText;
+}
+
+void ApplyStartSetting(const StartSetting& row, const std::string& stored) {
+    const SettingTarget target = StartSettingTarget(row);
+    switch (row.kind) {
+        case SettingKind::Text:
+            if (auto p = std::get_if<std::string*>(&target)) **p = stored;
+            break;
+        case SettingKind::Flag: {
+            bool v = false;
+            if (auto p = std::get_if<bool*>(&target); p && ParseFlag(stored, v)) **p = v;
+            break;
+        }
+        case SettingKind::Int:
+        case SettingKind::Long:
+        case SettingKind::Real: {
+            bool ok = false;
+            const double v = ParseLocaleNumber(stored, &ok);
+            if (!ok || std::isnan(v)) break;
+            if (row.kind == SettingKind::Real) {
+                float f = 0;
+                if (auto p = std::get_if<float*>(&target); p && ToFloat(v, f)) **p = f;
+            } else {
+                StoreWhole(v, target, row.kind == SettingKind::Long);
+            }
+            break;
+        }
+        case SettingKind::NumInt:
+        case SettingKind::NumLong:
+            StoreWhole(Val(stored), target, row.kind == SettingKind::NumLong);
+            break;
+        case SettingKind::NumReal: {
+            float f = 0;
+            if (auto p = std::get_if<float*>(&target); p && ToFloat(Val(stored), f)) **p = f;
+            break;
+        }
+        case SettingKind::NumClampInt:
+            StoreWhole(ClampValue(Val(stored), row.min, row.max), target, false);
+            break;
+        case SettingKind::NumClampByte:
+            try {
+                const int v = CInt(ClampValue(Val(stored), row.min, row.max));
+                if (v < 0 || v > 255) break;
+                if (auto p = std::get_if<uint8_t*>(&target)) **p = static_cast<uint8_t>(v);
+                else StoreWhole(v, target, true);
+            } catch (const OverflowError&) {
+            }
+            break;
+    }
+    if (row.derive) row.derive(target);
+}
+
+void ReadStartSettings(SettingsBatch batch, const StartSettingsHooks& hooks) {
+    for (const StartSetting& row : StartSettingsTable()) {
+        if (row.batch != batch) continue;
+        ApplyStartSetting(row, GetSettingValue(row.key, StartSettingDefault(row)));
+        auto it = hooks.find(row.key);
+        if (it != hooks.end() && it->second) it->second();
+    }
+}
+
+void ReadLanguageIndex() {
+    try {
+        LanguageIndex = CInt(Val(GetSystemSettingValue("LangueIndex", "1")));
+    } catch (const OverflowError&) {
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,164 @@
+#include "core/sysprobe.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "core/helpers.h"
+#include "core/oldsem.h"
+#include "core/supportlib.h"
+
+namespace vantrel {
+
+std::string TempFolder;
+
+double TimerSeconds() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+
+bool IsWine() {
+    // A native Linux program never runs under Wine; the answer is kept like a probe result.
+    static const bool underWine = false;
+    return underWine;
+}
+
+std::string HexText(uint32_t value) {
+    static const char digits[] = "0123456789ABCDEF";
+    if (value == 0) return "0";
+    std::string out;
+    while (value != 0) {
+        out.insert(out.begin(), digits[value & 15u]);
+        value >>= 4;
+    }
+    return out;
+}
+
+std::string SerialToHex(uint32_t serial, double secondsOfDay) {
+    if (serial == 0) {
+        const double ms = RoundHalfEven(secondsOfDay * 1000.0);
+        serial = (ms >= 0 && ms <= 4294967295.0) ? static_cast<uint32_t>(ms) : 0u;
+    }
+    return HexText(serial);
+}
+
+std::string VolumeSerialHex() {
+    uint32_t serial = 0;
+    struct statvfs st {};
+    if (::statvfs(ProgramFolder().c_str(), &st) == 0) {
+        const uint64_t id = static_cast<uint64_t>(st.f_fsid);
+        serial = static_cast<uint32_t>(id ^ (id >> 32));
+    }
+    return SerialToHex(serial, TimerSeconds());
+}
+
+std::string TempPath() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantrel-XXXXXX");
+        if (d->isValid()) dir = std::move(d);
+    }
+    if (!dir) return {};
+    return dir->path().toStdString() + "/";
+}
+
+std::string TempFileName(const std::string& extension) {
+    static std::set<std::string> issued;
+    static std::mt19937 gen(std::random_device{}());
+    std::string ext;
+    for (char c : extension)
+        if (c != '/' && c != '\\') ext += c;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::string name;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const double t = RoundHalfEven(TimerSeconds() * 100.0);
+        const double r = RoundHalfEven(unit(gen) * 1000.0);
+        name = TempFolder + "vntmp" + HexText(static_cast<uint32_t>(r)) + HexText(static_cast<uint32_t>(t)) + "." + ext;
+        if (!issued.count(name) && !FileExists(name)) break;
+    }
+    issued.insert(name);
+    return name;
+}
+
+int32_t HexToLong(std::string_view text) {
+    int64_t value = 0;
+    for (unsigned char c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+        int d = static_cast<int>(c) - 48;
+        if (d > 9) d -= 7;
+        const int64_t next = value * 16 + d;
+        if (next >= INT32_MIN && next <= INT32_MAX) value = next;
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    const size_t slash = path.find_last_of('/');
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.find_first_of("*?") == std::string::npos) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (WildcardMatch(it->path().filename().string(), last)) return true;
+    return false;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    if (path.empty()) return {};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int64_t size = static_cast<int64_t>(st.st_size);
+    if (size <= 0 || size >= kReadWholeFileLimit) return {};
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return {};
+    std::string bytes(static_cast<size_t>(size), '\0');
+    f.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (f.gcount() != static_cast<std::streamsize>(size)) return {};
+    return bytes;
+}
+
+std::string MemoryStatusTextFrom(const std::string& meminfo) {
+    double totalKb = -1, availKb = -1, freeKb = -1;
+    std::istringstream in(meminfo);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(0, colon);
+        double* target = key == "MemTotal" ? &totalKb : key == "MemAvailable" ? &availKb : key == "MemFree" ? &freeKb : nullptr;
+        if (target) *target = Val(line.substr(colon + 1));
+    }
+    if (availKb < 0) availKb = freeKb;
+    auto mb = [](double kb) {
+        if (!(kb >= 0)) return std::string("0");
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", RoundHalfEven(kb * 1024.0 / 1048576.0));
+        return std::string(buf);
+    };
+    return mb(availKb) + "/" + mb(totalKb) + " MB";
+}
+
+std::string MemoryStatusText() {
+    std::ifstream f("/proc/meminfo");
+    std::ostringstream ss;
+    if (f) ss << f.rdbuf();
+    return MemoryStatusTextFrom(ss.str());
+}
+
+std::string XmlHeader() { return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; }
+
+}  // namespace vantrel

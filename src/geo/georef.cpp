@@ -1,0 +1,112 @@
+#include "geo/georef.h"
+
+#include <cmath>
+
+#include "core/oldsem.h"
+#include "geo/grids.h"
+
+namespace vantrel {
+
+namespace {
+
+// a / b, false when b is 0 (degenerate corners).
+bool Divide(double a, double b, double& q) {
+    if (b == 0) return false;
+    q = a / b;
+    return std::isfinite(q);
+}
+
+// Fractions of width and height (0..1 on the picture) of a position; false when a division fails.
+bool PixelFractions(const CornerArray& lats, const CornerArray& lons, int kind, double lat,
+                    double lon, double& fx, double& fy) {
+    if (kind == 1) {
+        return Divide(lon - lons[1], static_cast<double>(lons[2]) - lons[1], fx) &&
+               Divide(lat - lats[1], static_cast<double>(lats[4]) - lats[1], fy);
+    }
+    if (kind != 2) return false;
+    // How much the latitude changes down the left and right edges (a) and along the top and bottom
+    // edges (b): the larger one tells which coordinate runs down the picture.
+    const double a = (static_cast<double>(lats[1]) - lats[4]) + (static_cast<double>(lats[2]) - lats[3]);
+    const double b = (static_cast<double>(lats[1]) - lats[2]) + (static_cast<double>(lats[4]) - lats[3]);
+    double u, r, v, s;
+    bool ok;
+    if (std::fabs(b) <= std::fabs(a)) {
+        ok = Divide(lon - lons[1], static_cast<double>(lons[2]) - lons[1], u) &&
+             Divide(lon - lons[4], static_cast<double>(lons[3]) - lons[4], r) &&
+             Divide(lat - lats[1], static_cast<double>(lats[4]) - lats[1], v) &&
+             Divide(lat - lats[2], static_cast<double>(lats[3]) - lats[2], s);
+    } else {
+        ok = Divide(lat - lats[1], static_cast<double>(lats[2]) - lats[1], u) &&
+             Divide(lat - lats[4], static_cast<double>(lats[3]) - lats[4], r) &&
+             Divide(lon - lons[1], static_cast<double>(lons[4]) - lons[1], v) &&
+             Divide(lon - lons[2], static_cast<double>(lons[3]) - lons[2], s);
+    }
+    if (!ok) return false;
+    // Solve x = u + (r - u)·y and y = v + (s - v)·x together.
+    double z;
+    if (!Divide(1.0, 1.0 - (s - v) * (r - u), z)) return false;
+    fx = (u + (r - u) * v) * z;
+    fy = (v + (s - v) * u) * z;
+    return std::isfinite(fx) && std::isfinite(fy);
+}
+
+}  // namespace
+
+bool CornerLatLonToPixel(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
+                         int32_t height, float lat, float lon, float& x, float& y) {
+    if (lons[2] > 180.0f && lon < 0.0f) lon += 360.0f;
+    if (lons[1] < -180.0f && lon > 0.0f) lon -= 360.0f;
+    double fx = -1, fy = -1;
+    if (!PixelFractions(lats, lons, kind, lat, lon, fx, fy)) {
+        fx = -1;
+        fy = -1;
+    }
+    const float xs = static_cast<float>(fx), ys = static_cast<float>(fy);
+    const bool inside = xs > -0.0001 && xs < 1.0001f && ys > -0.0001 && ys < 1.0001f;
+    x = static_cast<float>(RoundHalfEven(static_cast<double>(xs) * (static_cast<double>(width) - 1)));
+    y = static_cast<float>(RoundHalfEven(static_cast<double>(ys) * (static_cast<double>(height) - 1)));
+    return inside;
+}
+
+bool LatLonToPixel(const PictureGeoref& pic, float lon, float lat, float& x, float& y) {
+    const CornerArray lats{0, pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    const CornerArray lons{0, pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    const double w = RoundHalfEven(pic.ScaleWidth), h = RoundHalfEven(pic.ScaleHeight);
+    // Sizes beyond any picture are treated as no picture.
+    const int32_t wi = std::isfinite(w) && std::fabs(w) < 1e9 ? static_cast<int32_t>(w) : 0;
+    const int32_t hi = std::isfinite(h) && std::fabs(h) < 1e9 ? static_cast<int32_t>(h) : 0;
+    return CornerLatLonToPixel(lats, lons, pic.Pictype, wi, hi, lat, lon, x, y);
+}
+
+bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat) {
+    if (pic.Pictype != pictype::Map && pic.Pictype != pictype::FourCorners) return false;
+    double u, v;
+    if (!Divide(x, pic.ScaleWidth - 1, u) || !Divide(y, pic.ScaleHeight - 1, v)) return false;
+    const double a = (1 - u) * (1 - v), b = u * (1 - v), c = u * v, d = (1 - u) * v;
+    lon = static_cast<float>(a * pic.lon1 + b * pic.lon2 + c * pic.lon3 + d * pic.lon4);
+    lat = static_cast<float>(a * pic.lat1 + b * pic.lat2 + c * pic.lat3 + d * pic.lat4);
+    return u >= 0 && u <= 1 && v >= 0 && v <= 1;
+}
+
+double PictureAreaKm2(const PictureGeoref& pic) {
+    const double w1 = pic.ScaleWidth - 1, h1 = pic.ScaleHeight - 1;
+    const float xm = static_cast<float>(RoundHalfEven(w1 / 2)), ym = static_cast<float>(RoundHalfEven(h1 / 2));
+    // Ground distance between the positions of two pixels, km; false when a pixel has none.
+    auto distanceKm = [&](float xa, float ya, float xb, float yb, double& km) {
+        float lonA, latA, lonB, latB;
+        if (!PixelToLatLon(pic, xa, ya, lonA, latA) || !PixelToLatLon(pic, xb, yb, lonB, latB))
+            return false;
+        double dLon = std::fabs(static_cast<double>(lonA) - lonB);
+        if (dLon >= 360) dLon -= 360;
+        const double dLat = static_cast<double>(latA) - latB;
+        const double meanLat = (static_cast<double>(latA) + latB) / 2 * kDegToRad;
+        km = std::sqrt(std::pow(std::cos(meanLat) * dLon, 2) + dLat * dLat) * 6367.0 * kDegToRad;
+        return std::isfinite(km);
+    };
+    double heightKm = 0, widthKm = 0;
+    if (!distanceKm(xm, 0, xm, static_cast<float>(h1), heightKm)) return 0;
+    if (!distanceKm(0, ym, static_cast<float>(w1), ym, widthKm)) return 0;
+    return heightKm * widthKm;
+}
+
+}  // namespace vantrel

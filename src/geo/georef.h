@@ -1,0 +1,48 @@
+#pragma once
+// Georeference of a map picture: position to pixel and back from the four corner positions, and
+// the ground area the picture covers.
+#include <array>
+#include <cstdint>
+
+namespace vantrel {
+
+// Kinds of picture (the picture window's Pictype).
+namespace pictype {
+constexpr int16_t Plain = 0;         // no georeference
+constexpr int16_t Map = 1;           // north-up rectangle
+constexpr int16_t FourCorners = 2;   // georeferenced by four corners
+constexpr int16_t View3D = 3;
+constexpr int16_t UnitView = 4;
+}  // namespace pictype
+
+// What the transforms read of a picture window: its kind, its size in pixels (ScaleWidth,
+// ScaleHeight) and the positions (degrees) of corner 1 upper-left, 2 upper-right, 3 lower-right,
+// 4 lower-left.
+struct PictureGeoref {
+    int16_t Pictype = pictype::Plain;
+    double ScaleWidth = 0;
+    double ScaleHeight = 0;
+    float lon1 = 0, lat1 = 0;
+    float lon2 = 0, lat2 = 0;
+    float lon3 = 0, lat3 = 0;
+    float lon4 = 0, lat4 = 0;
+};
+
+// Corner values in corner order: elements 1..4 are corners 1..4, element 0 is unused.
+using CornerArray = std::array<float, 5>;
+
+// Pixel (x right, y down, whole numbers) of a position on a picture; true when the position lies
+// on it (0.0001 of the size tolerated). For kinds 1 and 2 x, y are always written, beyond the edges
+// for positions off the picture; other kinds give -(width - 1), -(height - 1) and false.
+bool LatLonToPixel(const PictureGeoref& pic, float lon, float lat, float& x, float& y);
+// The worker behind LatLonToPixel with explicit corners (width = height = 0 when only the inside
+// test matters). Pictures across the 180th meridian keep corners beyond ±180.
+bool CornerLatLonToPixel(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
+                         int32_t height, float lat, float lon, float& x, float& y);
+// Position (degrees) of a pixel by bilinear interpolation of the corners; true when the pixel lies
+// on the picture. lon, lat written for kinds 1 and 2 only.
+bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat);
+// Ground area of the picture, km², on a sphere of radius 6367 km; 0 without georeference.
+double PictureAreaKm2(const PictureGeoref& pic);
+
+}  // namespace vantrel

@@ -1,0 +1,36 @@
+#pragma once
+// Position texts: degrees-minutes-seconds with the language's hemisphere letters, the Maidenhead
+// locator, UTM and MGRS-style grid references, and the parser of typed grid references.
+#include <string>
+
+namespace vantrel {
+
+// Hemisphere letters of the UI language (language texts; the start-up sets them).
+extern std::string NorthLetter;   // "N"
+extern std::string SouthLetter;   // "S"
+extern std::string EastLetter;    // "L" (leste)
+extern std::string WestLetter;    // "O" (oeste)
+
+// The tenths-of-a-second texts of the last LatToDms / LonToDms call.
+extern std::string LatDmsTenths;
+extern std::string LonDmsTenths;
+
+// The 24-letter grid alphabet (A to Z without I and O); GridLetter(1) = 'A'. '?' outside 1..24.
+char GridLetter(int index);
+
+// Latitude (degrees, clamped to -90..90) as dd°mm'ss" and the hemisphere letter; sets LatDmsTenths.
+std::string LatToDms(float lat);
+// Longitude (degrees, brought into -180..180) as ddd°mm'ss" and the letter; sets LonDmsTenths.
+std::string LonToDms(float lon);
+// The six-character Maidenhead locator (field, square, subsquare), e.g. "GG87JC".
+std::string MaidenheadLocator(float lon, float lat);
+// The locator when GridName is "QRA", otherwise GridText.
+std::string PositionText(float lon, float lat);
+// The UTM text ("23 E684624 S7466421") when GridName is "UTM", otherwise the MGRS-style text
+// ("23K PT 84624 66421"); leaves UtmZone/UtmEasting/UtmNorthing set for this position.
+std::string GridText(double lon, double lat);
+// Reads a typed reference of the current grid (UTM or MGRS-style); true and lon, lat (degrees) set
+// when valid, false and lon, lat untouched otherwise.
+bool ParseGridText(const std::string& text, float& lon, float& lat);
+
+}  // namespace vantrel

@@ -1,0 +1,508 @@
+#include "internet/download.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryFile>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/startsettings.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+
+namespace vantrel {
+
+// ---- state of the engine ----
+
+struct CurlSession {
+    CURLM* multi = nullptr;
+    std::string proxy;
+    std::string userAgent;
+    ~CurlSession() {
+        if (multi) curl_multi_cleanup(multi);
+    }
+};
+
+struct FtpConnection {
+    CURLM* multi = nullptr;  // its own connection cache: the control connection lives here
+    CURL* easy = nullptr;
+    std::string host;        // host[:port] it was opened for
+    bool busy = false;
+    ~FtpConnection() {
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+    }
+};
+
+std::shared_ptr<CurlSession> InternetSession;
+std::shared_ptr<FtpConnection> DownloadHandle;
+bool LastDownloadPng = false;
+bool LastDownloadJpeg = false;
+bool LastDownloadGif = false;
+bool LastDownloadZip = false;
+float LastDownloadProgress = 0;
+
+namespace {
+
+constexpr int kBlock = 1024;                       // bytes per read
+constexpr const char* kFtpPassword = "vantrel@example.com";  // anonymous FTP password (an e-mail address)
+constexpr int kWaitMs = 50;                        // longest wait for the network between yields
+
+std::function<int64_t()> g_clock;
+
+int64_t NowMs() {
+    if (g_clock) return g_clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void InitCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+QByteArray FsName(const QString& path) { return QFile::encodeName(path); }
+
+// A file written under a temporary name beside its destination and renamed over it on Commit;
+// dropped (removed) otherwise.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& destination) : dest_(destination) {
+        const QFileInfo fi(destination);
+        tmp_.setFileTemplate(fi.absolutePath() + "/." + fi.fileName() + ".XXXXXX.part");
+        tmp_.setAutoRemove(true);
+    }
+    bool Open() { return tmp_.open(); }
+    QIODevice& Device() { return tmp_; }
+    QString Path() const { return tmp_.fileName(); }
+    bool Write(const char* data, qint64 n) { return tmp_.write(data, n) == n; }
+    bool Close() {
+        const bool ok = tmp_.flush() && tmp_.error() == QFileDevice::NoError;
+        tmp_.close();
+        return ok;
+    }
+    // Renames the file over the destination (atomic on one file system).
+    bool Commit() {
+        if (tmp_.isOpen() && !Close()) return false;
+        const QString tmpPath = tmp_.fileName();
+        if (std::rename(FsName(tmpPath).constData(), FsName(dest_).constData()) != 0) return false;
+        tmp_.setAutoRemove(false);
+        QFile::setPermissions(dest_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther);
+        return true;
+    }
+
+private:
+    QString dest_;
+    QTemporaryFile tmp_;
+};
+
+// One request on a multi handle; the write callback collects what arrives.
+struct Transfer {
+    std::shared_ptr<CurlSession> session;  // keeps the session alive while the request runs
+    std::shared_ptr<FtpConnection> ftp;    // or the direct FTP connection
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    bool ownsEasy = false;
+    bool added = false;
+    std::string pending;   // received, not yet taken as blocks
+    size_t taken = 0;      // bytes of pending already taken
+    bool anyData = false;
+    bool done = false;
+    CURLcode rc = CURLE_OK;
+
+    ~Transfer() {
+        if (added) curl_multi_remove_handle(multi, easy);
+        if (ownsEasy && easy) curl_easy_cleanup(easy);
+        if (ftp) ftp->busy = false;
+    }
+    size_t Available() const { return pending.size() - taken; }
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    t->pending.append(data, n);
+    t->anyData = true;
+    return n;
+}
+
+// Runs the transfers of the multi handle once; waits up to waitMs for the network when the
+// transfer has nothing new to give.
+void Pump(Transfer& t, int waitMs) {
+    int running = 0;
+    curl_multi_perform(t.multi, &running);
+    int queued = 0;
+    while (CURLMsg* m = curl_multi_info_read(t.multi, &queued)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        Transfer* owner = nullptr;
+        curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &owner);
+        if (owner) {
+            owner->done = true;
+            owner->rc = m->data.result;
+        }
+    }
+    if (!t.done && waitMs > 0 && t.Available() < static_cast<size_t>(kBlock))
+        curl_multi_poll(t.multi, nullptr, 0, waitMs, nullptr);
+}
+
+enum class Open { Ok, Failed, Cancelled };
+
+// Waits until the request answers with data or ends. A cancel counts only when a task was
+// running at the start.
+Open OpenRequest(Transfer& t) {
+    const bool cancellable = BusyState > 0;
+    for (;;) {
+        Pump(t, kWaitMs);
+        if (t.anyData) return Open::Ok;
+        if (t.done) return t.rc == CURLE_OK ? Open::Ok : Open::Failed;
+        Ui().Yield();
+        if (cancellable && BusyState <= 0) return Open::Cancelled;
+    }
+}
+
+// Next block of up to kBlock bytes: its size, 0 at the end, -1 on a failed transfer, -2 when
+// the task was cancelled while waiting.
+int NextBlock(Transfer& t, char* block) {
+    for (;;) {
+        const size_t avail = t.Available();
+        if (t.done && t.rc != CURLE_OK) return -1;
+        if (avail >= static_cast<size_t>(kBlock) || (t.done && avail > 0)) {
+            const size_t n = std::min<size_t>(kBlock, avail);
+            std::copy_n(t.pending.data() + t.taken, n, block);
+            t.taken += n;
+            if (t.taken >= 65536) {
+                t.pending.erase(0, t.taken);
+                t.taken = 0;
+            }
+            return static_cast<int>(n);
+        }
+        if (t.done) return 0;
+        Pump(t, kWaitMs);
+        if (!t.done && t.Available() < static_cast<size_t>(kBlock)) {
+            Ui().Yield();
+            if (BusyState <= 0) return -2;
+        }
+    }
+}
+
+std::string FailureText() { return "*** " + L("Falha de conexão à internet") + " ***"; }
+
+void ShowConnectionFailure(bool boxErrors) {
+    if (boxErrors) {
+        LangMsgBox(FailureText(), mb::Critical);
+    } else {
+        SetStatusText(FailureText());
+        Ui().Yield();
+        Ui().Sleep(1000);
+    }
+}
+
+void ShowReadFailure(bool boxErrors) {
+    if (boxErrors) {
+        ShowDownloadError();
+    } else {
+        SetStatusText(FailureText());
+        Ui().Yield();
+        Ui().Sleep(1000);
+    }
+}
+
+std::shared_ptr<CurlSession> OpenSession() {
+    InitCurl();
+    auto s = std::make_shared<CurlSession>();
+    s->multi = curl_multi_init();
+    if (!s->multi) return nullptr;
+    s->proxy = ProxyAddress;
+    s->userAgent = HttpUserAgent.empty() ? std::string("Mozilla/5.0 (compatible: Vantrel)") : HttpUserAgent;
+    return s;
+}
+
+void CommonOptions(CURL* e, Transfer& t, const std::string& url) {
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A stalled transfer (under 1 byte/s for a minute) fails like a broken one.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+}
+
+// Prepares a request through the shared session (HTTP, HTTPS, FTP, SMB URLs).
+bool PrepareUrlRequest(Transfer& t, const std::string& url) {
+    t.multi = t.session->multi;
+    t.easy = curl_easy_init();
+    t.ownsEasy = true;
+    if (!t.easy) return false;
+    CURL* e = t.easy;
+    CommonOptions(e, t, url);
+    curl_easy_setopt(e, CURLOPT_USERAGENT, t.session->userAgent.c_str());
+    if (!t.session->proxy.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXY, t.session->proxy.c_str());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
+    }
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp,smb");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    if (!(FtpFlags & 1)) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");  // active FTP
+    return true;
+}
+
+enum class Prep { Ok, NoRequest, RuntimeFailure };
+
+// Prepares a request on the direct anonymous FTP connection of the task ("ftp://host/path";
+// host may carry ":port", 21 otherwise). A connection opened for another host is replaced.
+Prep PrepareDirectFtp(Transfer& t, const std::string& address) {
+    if (address.size() < 7) return Prep::RuntimeFailure;
+    const std::string rest = address.substr(6);
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos || slash == 0) return Prep::RuntimeFailure;
+    const std::string host = rest.substr(0, slash);
+    const std::string path = rest.substr(slash);
+    for (unsigned char c : host)
+        if (c <= ' ' || c == '@' || c == '\\' || c == '?' || c == '#' || c >= 0x7F) return Prep::RuntimeFailure;
+    if (DownloadHandle && DownloadHandle->host != host) CloseDownloadHandle();
+    if (!DownloadHandle) {
+        InitCurl();
+        auto c = std::make_shared<FtpConnection>();
+        c->multi = curl_multi_init();
+        c->easy = curl_easy_init();
+        c->host = host;
+        if (!c->multi || !c->easy) return Prep::NoRequest;
+        DownloadHandle = c;
+        SetAbortDownloadHook(&CloseDownloadHandle);
+    }
+    if (DownloadHandle->busy) return Prep::RuntimeFailure;  // a download inside a download
+    t.ftp = DownloadHandle;
+    t.ftp->busy = true;
+    t.multi = t.ftp->multi;
+    t.easy = t.ftp->easy;
+    const bool hasPort = host.find(':') != std::string::npos;
+    const std::string url = "ftp://" + host + (hasPort ? "" : ":21") + path;
+    CURL* e = t.easy;
+    CommonOptions(e, t, url);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(e, CURLOPT_PROXY, "");  // direct: no proxy
+    curl_easy_setopt(e, CURLOPT_USERNAME, "anonymous");
+    curl_easy_setopt(e, CURLOPT_PASSWORD, kFtpPassword);
+    curl_easy_setopt(e, CURLOPT_FTPPORT, "-");  // the direct connection uses active mode
+    return Prep::Ok;
+}
+
+// The destination's kind for the content check: its last four characters, or three after a ".".
+std::string CheckedExtension(const std::string& destination) {
+    std::string ext = destination.size() > 4 ? destination.substr(destination.size() - 4) : destination;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    return Upper(ext);
+}
+
+bool StartsWith(const char* block, int n, std::initializer_list<unsigned char> sig) {
+    if (n < static_cast<int>(sig.size())) return false;
+    int i = 0;
+    for (unsigned char c : sig)
+        if (static_cast<unsigned char>(block[i++]) != c) return false;
+    return true;
+}
+
+// Writes the PNG file at pngPath to destination as a 24-bit JPEG (through a staged file).
+// 1 written, 0 the JPEG could not be written, -1 the PNG did not load.
+int ConvertPngToJpeg(const QString& pngPath, const QString& destination) {
+    QImage img;
+    if (!img.load(pngPath, "PNG")) return -1;
+    img = img.convertToFormat(QImage::Format_RGB888);
+    StagedFile jpeg(destination);
+    if (!jpeg.Open()) return 0;
+    if (!img.save(&jpeg.Device(), "JPG")) return 0;
+    return jpeg.Commit() ? 1 : 0;
+}
+
+int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
+                     bool boxErrors, bool showStatus, bool noProgress) {
+    if (!InternetSession) InternetSession = OpenSession();
+    Transfer t;
+    Prep prep = Prep::NoRequest;
+    if (InternetSession) {
+        const bool directFtp = ((FtpFlags & 2) || IsWine()) && !address.empty() && (address[0] == 'f' || address[0] == 'F');
+        if (directFtp) {
+            prep = PrepareDirectFtp(t, address);
+        } else {
+            t.session = InternetSession;
+            prep = PrepareUrlRequest(t, ToQ(address).toUtf8().toStdString()) ? Prep::Ok : Prep::NoRequest;
+        }
+    }
+    if (prep == Prep::RuntimeFailure) return 0;
+    Open opened = Open::Failed;
+    if (prep == Prep::Ok && curl_multi_add_handle(t.multi, t.easy) == CURLM_OK) {
+        t.added = true;
+        opened = OpenRequest(t);
+    }
+    if (opened == Open::Cancelled) return 2;
+    if (opened == Open::Failed) {
+        if (t.rc == CURLE_HTTP_RETURNED_ERROR) return 2;  // the server says the file is not there
+        ShowConnectionFailure(boxErrors);
+        return 0;
+    }
+
+    StagedFile out(ToQ(destination));
+    if (!out.Open()) return 0;
+    const std::string kind = CheckedExtension(destination);
+    int result = 0;
+    bool convert = false;
+    bool first = true;
+    float progress = 0;
+    int64_t count = 0;
+    int64_t lastRefresh = std::numeric_limits<int64_t>::min();
+    std::array<char, kBlock> block{};
+    while (BusyState > 0) {
+        const int n = NextBlock(t, block.data());
+        if (n == -2 || n == 0) break;
+        if (n < 0) {
+            ShowReadFailure(boxErrors);
+            return 0;
+        }
+        if (!out.Write(block.data(), n)) return 0;
+        count += n;
+        if (first) {
+            first = false;
+            result = 1;
+            LastDownloadJpeg = StartsWith(block.data(), n, {0xFF, 0xD8, 0xFF});
+            LastDownloadPng = StartsWith(block.data(), n, {137, 'P', 'N'});
+            LastDownloadGif = StartsWith(block.data(), n, {'G', 'I', 'F'});
+            LastDownloadZip = StartsWith(block.data(), n, {'P', 'K'});
+            bool accepted = true;
+            if (kind == "GIF") accepted = LastDownloadGif;
+            else if (kind == "JPEG") accepted = LastDownloadJpeg;
+            else if (kind == "PNG") accepted = LastDownloadPng;
+            else if (kind == "ZIP") accepted = LastDownloadZip;
+            else if (kind == "JPG") {
+                accepted = LastDownloadJpeg || LastDownloadPng;
+                if (!LastDownloadJpeg && LastDownloadPng) {
+                    convert = true;
+                    LastDownloadPng = false;
+                    LastDownloadJpeg = true;
+                }
+            }
+            if (!accepted) return 2;
+        }
+        progress = NextDownloadProgress(progress);
+        LastDownloadProgress = progress;
+        const int64_t now = NowMs();
+        if (!noProgress && (lastRefresh == std::numeric_limits<int64_t>::min() || now - lastRefresh > 1000)) {
+            lastRefresh = now;
+            if (showStatus && count > 1000) SetStatusText(shownStatus + "  " + std::to_string(count / 1000) + "k");
+            SetProgress(progress);
+        }
+        Ui().Yield();
+    }
+    if (!out.Close()) return 0;
+    if (BusyState <= 0) return 2;
+    if (result != 1) return result;  // nothing received
+    if (convert) {
+        const int c = ConvertPngToJpeg(out.Path(), ToQ(destination));
+        LastDownloadJpeg = c == 1;
+        if (c == 0) return 0;               // the JPEG could not be written: nothing is kept
+        if (c < 0 && !out.Commit()) return 0;  // not a loadable PNG: kept as it came
+        return 1;
+    }
+    return out.Commit() ? 1 : 0;
+}
+
+int CopyDownload(const std::string& address, const std::string& destination) {
+    std::string path = address;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    const QString source = ToQ(path);
+    if (!QFileInfo::exists(source)) return 2;
+    if (BusyState <= 0) return 2;  // the copy would be deleted again at once
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return 2;
+    StagedFile out(ToQ(destination));
+    if (!out.Open()) return 2;
+    std::array<char, 65536> buf{};
+    for (;;) {
+        const qint64 n = in.read(buf.data(), buf.size());
+        if (n < 0) return 2;
+        if (n == 0) break;
+        if (!out.Write(buf.data(), n)) return 2;
+    }
+    if (!out.Commit()) return 2;
+    return QFileInfo::exists(ToQ(destination)) ? 1 : 2;
+}
+
+}  // namespace
+
+int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
+                   bool boxErrors, bool showStatus, bool noProgress) {
+    if (!noProgress) {
+        if (showStatus) {
+            BeginTask(19);
+            SetStatusText(StatusText() + statusText);
+        }
+        TaskTotal = 100;
+        SetProgress(0.1);
+    } else if (showStatus) {
+        SetStatusText(StatusText() + statusText);
+    }
+    const std::string shownStatus = StatusText();
+    Ui().Yield();
+
+    const std::string head = Lower(address.substr(0, 5));
+    const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
+    int result = 0;
+    try {
+        result = internet ? InternetDownload(address, destination, shownStatus, boxErrors, showStatus, noProgress)
+                          : CopyDownload(address, destination);
+    } catch (...) {
+        result = internet ? 0 : 2;
+    }
+    Ui().Yield();
+    return result;
+}
+
+void CloseInternetSession() { InternetSession.reset(); }
+
+void CloseDownloadHandle() { DownloadHandle.reset(); }
+
+std::string DownloadStatusPrefix() { return L("Baixar da internet... "); }
+
+void ShowDownloadError() {
+    LangMsgBox(L("Impossível baixar imagem do mapa") + "\r\n" + L("Por favor, verifique sua conexão de internet"),
+               mb::Exclamation);
+}
+
+float NextDownloadProgress(float value) {
+    if (value < 30) return value + 1.0f;
+    if (value < 60) return value + 0.1f;
+    if (value < 90) return value + 0.01f;
+    return value + 0.001f;
+}
+
+void SetDownloadClock(std::function<int64_t()> clockMs) { g_clock = std::move(clockMs); }
+
+}  // namespace vantrel

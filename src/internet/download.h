@@ -1,0 +1,57 @@
+#pragma once
+// The download engine: every file the program takes from outside (HTTP, HTTPS, FTP over libcurl,
+// or a plain file copy) goes through DownloadToFile, inside the long-task protocol of core/busy.h.
+// One internet session is shared by the whole run; the direct FTP connection lives for one task.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vantrel {
+
+struct CurlSession;     // the shared session: libcurl multi handle (connection cache), proxy, user agent
+struct FtpConnection;   // the direct anonymous FTP connection of the running task
+
+// The session of the run; null when none is open (the next download opens one).
+extern std::shared_ptr<CurlSession> InternetSession;
+// The direct FTP connection; null when none. Closed by CloseDownloadHandle when a task ends.
+extern std::shared_ptr<FtpConnection> DownloadHandle;
+
+// The working values ProxyAddress (proxy as "name:port", "" = the proxy variables of the
+// environment), FtpFlags (bit 0 passive FTP on URL requests, bit 1 direct FTP connection) and
+// HttpUserAgent are start-up settings: core/startsettings.h. The session takes them when it opens.
+// What the first block of the last internet download looked like (a plain copy leaves them).
+extern bool LastDownloadPng;   // 137 "PN"
+extern bool LastDownloadJpeg;  // FF D8 FF, or a PNG received for a ".jpg" file and converted
+extern bool LastDownloadGif;   // "GIF"
+extern bool LastDownloadZip;   // "PK"
+// Progress value reached by the last transfer (the figure handed to SetProgress, 0..100).
+extern float LastDownloadProgress;
+
+// Copies address (URL or file path) to destination. statusText is appended to the status line;
+// boxErrors shows failures in message boxes instead of the status line; showStatus enters task 19
+// (unless noProgress) and shows the transfer; noProgress leaves status and progress to the caller.
+// Returns 1 written and checked, 2 missing / rejected by the content check / cancelled, 0 no
+// connection, a read failure or nothing received. The file appears at destination only with
+// result 1 (it is written under a temporary name beside it and renamed); otherwise a file that
+// was there before is left as it was. Task 19, when entered here, is left running for the caller.
+int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
+                   bool boxErrors, bool showStatus, bool noProgress);
+
+// Drops the shared session (the next download opens one with the current proxy and user agent).
+void CloseInternetSession();
+// Drops the direct FTP connection. Installed as the abort-download hook of EndTask when a
+// connection opens, so ending or cancelling the task drops it.
+void CloseDownloadHandle();
+// "Baixar da internet... " (ending in one blank).
+std::string DownloadStatusPrefix();
+// The read-failure message box.
+void ShowDownloadError();
+
+// Next progress value after one more block: +1 below 30, +0.1 below 60, +0.01 below 90, else +0.001.
+float NextDownloadProgress(float value);
+// Clock in milliseconds used to refresh the status at most once a second; null restores the
+// steady clock (tests step it).
+void SetDownloadClock(std::function<int64_t()> clockMs);
+
+}  // namespace vantrel

@@ -1,0 +1,174 @@
+#include "internet/zipextract.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/lang.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+
+namespace vantrel {
+
+bool UnzipPasswordRefused = false;
+std::string UnzipMessageLog;
+std::string UnzipListing;
+int UnzipListCount = 0;
+unzip::DCL UnzipOptions;
+
+namespace {
+
+InputBoxFunction g_inputBox;
+
+constexpr unsigned long kMaxMessage = 32801;  // longest message text taken at once
+constexpr int kMaxPassword = 256;             // longest password copied (bytes, without the zero)
+
+// File-system bytes (from the library) to a language text.
+std::string FsToLang(const char* name) { return name ? FromQ(QFile::decodeName(QByteArray(name))) : std::string(); }
+// A language text path to file-system bytes.
+std::string LangToFs(const std::string& path) { return QFile::encodeName(ToQ(path)).toStdString(); }
+
+// Places text into line at a 1-based column (cut at the line's end).
+void PutAt(std::string& line, size_t column, const std::string& text) {
+    if (column < 1 || column > line.size()) return;
+    const size_t at = column - 1;
+    line.replace(at, std::min(text.size(), line.size() - at), text.substr(0, line.size() - at));
+}
+
+std::string TwoDigits(unsigned v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%02u", v % 100);
+    return b;
+}
+
+}  // namespace
+
+void SetInputBox(InputBoxFunction inputBox) { g_inputBox = std::move(inputBox); }
+
+bool UnzipDllPresent() {
+    try {
+        unzip::UzpVer2 v;
+        v.structlen = 64;
+        std::memset(v.betalevel, ' ', sizeof v.betalevel);
+        std::memset(v.date, ' ', sizeof v.date);
+        std::memset(v.zlib_version, ' ', sizeof v.zlib_version);
+        if (unzip::UzpVersion2(v) != 0) return false;
+        for (char c : v.date) {
+            if (c == 0) break;
+            if (c != ' ') return true;
+        }
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool UnzipArchive(const std::string& archivePath, const std::string& targetFolder) {
+    UnzipMessageLog.clear();
+    UnzipListCount = 0;
+    UnzipListing.clear();
+    unzip::DCL o;
+    o.ExtractOnlyNewer = 0;
+    o.SpaceToUnderscore = 0;
+    o.PromptToOverwrite = 1;
+    o.fQuiet = 0;
+    o.ncflag = 0;
+    o.ntflag = 0;
+    o.nvflag = 0;
+    o.nfflag = 0;
+    o.nzflag = 0;
+    o.ndflag = 0;
+    o.noflag = 1;
+    o.naflag = 0;
+    o.nZIflag = 0;
+    o.C_flag = 0;
+    o.fPrivilege = 0;
+    o.lpszZipFN = archivePath;
+    o.lpszExtractDir = targetFolder;
+    UnzipOptions = o;
+    return CallUnzipLibrary() == 0;
+}
+
+int CallUnzipLibrary() {
+    unzip::DCL dcl = UnzipOptions;
+    dcl.lpszZipFN = LangToFs(UnzipOptions.lpszZipFN);
+    dcl.lpszExtractDir = LangToFs(UnzipOptions.lpszExtractDir);
+    unzip::USERFUNCTIONS uf;
+    uf.print = &UnzipPrint;
+    uf.sound = nullptr;
+    uf.replace = &UnzipReplace;
+    uf.password = &UnzipPassword;
+    uf.SendApplicationMessage = &UnzipListLine;
+    uf.ServCallBk = &UnzipService;
+    if (!UnzipDllPresent()) return 1;
+    const char* const none[1] = {""};
+    try {
+        return unzip::Wiz_SingleEntryUnzip(0, none, 0, none, dcl, uf);
+    } catch (...) {
+        return unzip::PK_ERR;
+    }
+}
+
+int UnzipPrint(const char* buffer, unsigned long size) {
+    if (!buffer) return 0;
+    const unsigned long limit = std::min(size, kMaxMessage);
+    unsigned long n = 0;
+    while (n < limit && buffer[n] != 0) ++n;
+    std::string text = Utf8ToLang(std::string_view(buffer, n));
+    if (!text.empty() && text[0] == '\n') text = "\r\n";
+    UnzipMessageLog += text;
+    return 0;
+}
+
+int UnzipReplace(const char* fileName) {
+    const int answer = LangMsgBox(L("Sobrescrever ") + FsToLang(fileName) + "?", mb::YesNoCancel + mb::Exclamation);
+    if (answer == mb::Yes) return unzip::IDM_REPLACE_YES;
+    if (answer == mb::No) return unzip::IDM_REPLACE_NO;
+    return unzip::IDM_REPLACE_NONE;
+}
+
+int UnzipPassword(char* buffer, int size, const char*, const char*) {
+    if (UnzipPasswordRefused) return 1;
+    const std::string answer = g_inputBox ? g_inputBox(L("Digite a senha, por favor."), "", "") : std::string();
+    if (answer.empty()) {
+        UnzipPasswordRefused = true;
+        return 1;
+    }
+    if (!buffer || size < 2) return 1;
+    std::memset(buffer, 0, static_cast<size_t>(size));
+    // One byte per character of the language text; cut to what the buffer holds with its zero.
+    const size_t n = std::min({answer.size(), static_cast<size_t>(size - 1), static_cast<size_t>(kMaxPassword)});
+    std::memcpy(buffer, answer.data(), n);
+    return 0;
+}
+
+void UnzipListLine(uint64_t ucsize, uint64_t, unsigned, unsigned month, unsigned day, unsigned year, unsigned hour,
+                   unsigned minute, char, const char* fileName, const char*, uint32_t, char) {
+    if (UnzipListCount == 0) {
+        std::string header(80, ' ');
+        PutAt(header, 1, "Filename:");
+        PutAt(header, 53, "Size");
+        PutAt(header, 62, "Date");
+        PutAt(header, 71, "Time");
+        UnzipListing = header + "\r\n";
+    }
+    std::string line(80, ' ');
+    PutAt(line, 1, FsToLang(fileName).substr(0, 50));
+    std::string size = std::to_string(ucsize);
+    if (size.size() < 7) size.insert(0, 7 - size.size(), ' ');
+    PutAt(line, 51, size);
+    PutAt(line, 60, TwoDigits(month) + "/");
+    PutAt(line, 63, TwoDigits(day) + "/");
+    PutAt(line, 66, TwoDigits(year));
+    std::string h = std::to_string(hour % 100);
+    if (h.size() < 2) h.insert(0, 1, ' ');
+    PutAt(line, 70, h + ":");
+    PutAt(line, 73, TwoDigits(minute));
+    UnzipListing += line + "\r\n";
+    ++UnzipListCount;
+}
+
+int UnzipService(const char*, uint64_t) { return 0; }
+
+}  // namespace vantrel

@@ -1,0 +1,340 @@
+// The Longley-Rice link entry LRnew: the propagation record and path arrays mapped onto the ITM
+// 1.2.2 point-to-point model (vn_itm), plus the record's options.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+
+#include "vnwdlx32/blockio.h"
+#include "vnwdlx32/entries.h"
+#include "vnwdlx32/itm/itm.h"
+
+namespace vantrel::vnwdlx32 {
+namespace {
+
+using itm::Result;
+
+constexpr int kClasses = 16;        // land-cover classes 0..15 (15: no data)
+constexpr double kMaxClutterM = 200.0;
+constexpr double kMaxTerminalClutterLossDb = 30.0;
+constexpr double kMinHeightM = 0.5;  // lowest antenna height the model accepts
+
+// Inputs read from the record.
+struct RecordIn {
+    double freqMHz, refractivity, permittivity, conductivity;
+    int32_t polarization, climate, statMode;
+    double heightA, heightB, timePct, locationPct, situationPct;
+    int32_t twoRayMode, pointMode;
+    double urbanPct, forestPct;
+    double landCoverM;
+};
+
+RecordIn ReadRecord(const uint8_t* b) {
+    RecordIn r{};
+    r.freqMHz = GetF64(b, rec::kFrequency);
+    r.refractivity = GetF64(b, rec::kRefractivity);
+    r.permittivity = GetF64(b, rec::kPermittivity);
+    r.conductivity = GetF64(b, rec::kConductivity);
+    r.polarization = GetI32(b, rec::kPolarization);
+    r.climate = GetI32(b, rec::kClimate);
+    r.statMode = GetI32(b, rec::kStatMode);
+    r.heightA = GetF64(b, rec::kHeightA);
+    r.heightB = GetF64(b, rec::kHeightB);
+    r.timePct = GetF64(b, rec::kTimePct);
+    r.locationPct = GetF64(b, rec::kLocationPct);
+    r.situationPct = GetF64(b, rec::kSituationPct);
+    r.twoRayMode = GetI32(b, rec::kTwoRayMode);
+    r.pointMode = GetI32(b, rec::kPointMode);
+    r.urbanPct = GetF64(b, rec::kUrbanLoss);
+    r.forestPct = GetF64(b, rec::kForestLoss);
+    r.landCoverM = GetF64(b, rec::kLandCoverM);
+    return r;
+}
+
+// Out fields of the record.
+struct RecordOut {
+    double loss = kFailedLossDb;
+    double horizonDist[2] = {0, 0}, horizonAngle[2] = {0, 0};
+    double curvature = 0, freeSpace = 0, obstruction = 0, urban = 0, forest = 0;
+    int32_t warning = 0, lineOfSight = 0, scatter = 0, code = 0;
+};
+
+void WriteRecord(uint8_t* b, const RecordOut& o) {
+    PutF64(b, rec::kLoss, o.loss);
+    PutF64(b, rec::kHorizonDistA, o.horizonDist[0]);
+    PutF64(b, rec::kHorizonDistB, o.horizonDist[1]);
+    PutF64(b, rec::kHorizonAngleA, o.horizonAngle[0]);
+    PutF64(b, rec::kHorizonAngleB, o.horizonAngle[1]);
+    PutF64(b, rec::kEffCurvature, o.curvature);
+    PutF64(b, rec::kFreeSpaceLoss, o.freeSpace);
+    PutF64(b, rec::kObstructionLoss, o.obstruction);
+    PutF64(b, rec::kUrbanLoss, o.urban);
+    PutF64(b, rec::kForestLoss, o.forest);
+    PutI32(b, rec::kWarning, o.warning);
+    PutI32(b, rec::kLineOfSight, o.lineOfSight);
+    PutI32(b, rec::kScatter, o.scatter);
+    PutI32(b, rec::kModelCode, o.code);
+}
+
+// A failed call: Loss 1000, the other out fields neutral, Warning = the error code; with
+// PointMode 0 every point the profile claims (at most index 2005) gets 1000 as well.
+int32_t Fail(uint8_t* record, double* pathLoss, int32_t pointMode, double nIntervals, int code) {
+    RecordOut o;
+    o.warning = code;
+    o.code = code;
+    WriteRecord(record, o);
+    if (pointMode == 0 && pathLoss && std::isfinite(nIntervals) && nIntervals >= 0) {
+        const int n = static_cast<int>(std::min(nIntervals, static_cast<double>(kMaxIntervals)));
+        for (int i = 0; i <= n; ++i) pathLoss[3 + i] = kFailedLossDb;
+    }
+    return code;
+}
+
+double Clamp(double v, double lo, double hi) {
+    if (!(v == v)) return lo;  // NaN
+    return std::min(std::max(v, lo), hi);
+}
+
+// Clutter height (m) and density (fraction) of a class; classes 15 and above carry none.
+struct Clutter {
+    const double* height = nullptr;
+    const double* density = nullptr;
+    const uint8_t* classes = nullptr;
+    double HeightAt(int point) const {
+        if (!height || !classes) return 0.0;
+        const int c = classes[3 + point];
+        return c < kClasses - 1 ? Clamp(height[c], 0.0, kMaxClutterM) : 0.0;
+    }
+    double DensityAt(int point) const {
+        if (!density || !classes) return 0.0;
+        const int c = classes[3 + point];
+        return c < kClasses - 1 ? Clamp(density[c], 0.0, 10.0) : 0.0;
+    }
+};
+
+// Extra loss of a terminal standing inside clutter taller than its antenna:
+// M dB/m x density x (clutter height - antenna height), at most 30 dB.
+double TerminalClutterLossDb(const Clutter& cl, int point, double heightM, double mDbPerM) {
+    const double excess = cl.HeightAt(point) - heightM;
+    if (!(excess > 0.0) || !(mDbPerM > 0.0)) return 0.0;
+    return std::min(kMaxTerminalClutterLossDb, mDbPerM * cl.DensityAt(point) * excess);
+}
+
+// Hata's urban minus open-area correction (dB), f in MHz.
+double CityLossFullDb(double fMHz) {
+    const double lf = std::log10(fMHz);
+    return 4.78 * lf * lf - 18.33 * lf + 40.94;
+}
+
+// Weissberger's foliage loss (dB) through 100 m of trees, f in MHz.
+double ForestLossFullDb(double fMHz) { return 1.33 * std::pow(fMHz / 1000.0, 0.284) * std::pow(100.0, 0.588); }
+
+// Complex ground impedance of the model (relative permittivity, conductivity S/m, f MHz,
+// polarisation 0 horizontal / 1 vertical).
+std::complex<double> GroundImpedance(double eps, double sigma, double fMHz, int pol) {
+    const std::complex<double> er(eps, 18000.0 * sigma / fMHz);
+    std::complex<double> zg = std::sqrt(er - 1.0);
+    if (pol == 1) zg /= er;
+    return zg;
+}
+
+// Two-ray attenuation relative to free space (dB) over the fitted terrain line, from the model's
+// effective heights, path length and terrain irregularity. interference: the optimistic form
+// (direct and reflected rays in phase).
+double TwoRayDb(const Result& r, double fMHz, std::complex<double> zg, bool interference) {
+    const double k = fMHz / 47.7;  // wave number, rad/m
+    const double d = r.distKm * 1000.0;
+    const double he1 = r.effHeightM[0], he2 = r.effHeightM[1];
+    const double hs = he1 + he2;
+    const double sinPsi = hs / std::sqrt(d * d + hs * hs);
+    std::complex<double> refl = (sinPsi - zg) / (sinPsi + zg);
+    const double dhd = r.deltaHM * (1.0 - 0.8 * std::exp(-d / 50000.0));
+    const double sigmaH = 0.78 * dhd * std::exp(-0.5 * std::sqrt(std::sqrt(std::max(dhd, 0.0))));
+    refl *= std::exp(-std::min(10.0, k * sigmaH * sinPsi));
+    double mag;
+    if (interference) {
+        mag = 1.0 + std::abs(refl);
+    } else {
+        const double phase = 2.0 * k * he1 * he2 / d;
+        mag = std::abs(1.0 + refl * std::polar(1.0, -phase));
+    }
+    const double a = -20.0 * std::log10(std::max(mag, 0.01));
+    return std::isfinite(a) ? a : 0.0;
+}
+
+// Scratch of one call (the host calls from one thread; each thread gets its own).
+struct Scratch {
+    std::array<double, kMaxIntervals + 1> profile{};  // terrain plus clutter
+    std::array<double, kMaxIntervals + 1> loss{};
+    std::array<Result, kMaxIntervals + 1> results{};
+    itm::PointsWorkspace ws{kMaxIntervals};
+};
+
+}  // namespace
+}  // namespace vantrel::vnwdlx32
+
+// LRnew: how the record becomes a model run, and the options.
+//
+// Profile. n = PathProfile[1] must be a whole number 1..2002, the interval PathProfile[2] a
+// positive finite number of metres and every altitude finite; otherwise the call fails (code
+// 1100). Failure of any kind: Loss = 1000, Warning = the error code (also at offset 208), the
+// other out fields 0; with PointMode 0 PathLoss[3 .. 3 + min(n, 2002)] = 1000.
+//
+// Model inputs. Frequency (MHz), Permittivity, Conductivity (S/m), Polarization, Climate and
+// the three percentages go to the model as they are; Refractivity is the model's N0. StatMode:
+// the remainder modulo 100 is the model's mode of variability (0 single message, 1 accidental,
+// 2 mobile, 3 broadcast; the model's +10/+20 variants pass through), the hundreds select the
+// extra loss (1 city, 2 forest). Out-of-range values fail with the model's own error code.
+//
+// Heights. HeightA and HeightB are heights above the ground of point 0 and point n. A value
+// above 99999 is an altitude above sea level plus 100000: the height used is
+// value - 100000 - ground altitude of that terminal's point, at least 0.5 m (an antenna at or
+// below the ground stands 0.5 m above it). For the losses at every point, terminal B keeps the
+// height above ground found at point n.
+//
+// Clutter. The class of point i is PathLandCover[3 + i] (15 and above: none). The clutter
+// height of its class (clamped to 0..200 m) is added to the terrain of every inner point
+// 1..n-1; the terminals stand on the bare ground of their points (for the loss at point i the
+// receiver stands on the bare ground of point i, the points before it carry their clutter).
+// A terminal whose antenna is lower than the clutter of its own point gets an extra
+// LandCoverM x density x (clutter height - antenna height) dB, at most 30 dB (LandCoverM is
+// dB per metre, 0 turns this off). LandCoverK, LandCoverX and LandCoverY are not used.
+//
+// City and forest. UrbanLoss (StatMode hundreds 1) or ForestLoss (hundreds 2) carries a
+// percentage p (clamped to 0..100). City: p/100 x Hata's urban minus open-area correction,
+// 4.78 (log f)^2 - 18.33 log f + 40.94 dB. Forest: p/100 x Weissberger's foliage loss through
+// 100 m of trees, 1.33 (f/1000)^0.284 x 100^0.588 dB. On return the fields hold these losses in
+// dB (the one not selected is 0). They are added to the loss, also at every point.
+//
+// Two-ray. TwoRayMode 0 (negative values count as 0) and 1 act only on line-of-sight paths
+// (no profile point, clutter included, above the direct path from either terminal). There the
+// model's reference attenuation is replaced by the two-ray attenuation over the fitted terrain
+// line: direct ray plus the ray reflected with the model's ground reflection coefficient
+// (ground impedance from permittivity, conductivity and polarisation; roughness factor
+// exp(-k sigma_h sin psi)), path difference phase 2 k he1 he2 / d from the model's effective
+// heights: A = -20 log10 |1 + R exp(-j phase)| (at most 40 dB). TwoRayMode 1 (interference,
+// optimistic) takes the rays in phase: A = -20 log10 (1 + |R|). TwoRayMode 2 or more: not used.
+// The same applies at every point whose prefix is line of sight.
+//
+// Out fields. HorizonDistA/B (m) and HorizonAngleA/B (rad) are the model's horizons after its
+// effective-height step; EffCurvature = 1 / effective earth radius (1/m); FreeSpaceLoss the
+// model's free-space loss; ObstructionLoss the model's reference attenuation (or the two-ray
+// attenuation where it replaced it) plus the terminal clutter losses; Warning the model's
+// warning bits; LineOfSight 1 on a line-of-sight path as above; Scatter 1 when the model's mode
+// is troposcatter. Loss = model loss (- reference attenuation + two-ray attenuation)
+// + terminal clutter losses + city or forest loss. The model's return code goes to offset 208.
+//
+// With TwoRayMode 2, no clutter height on the inner points, LandCoverM 0 and no city or forest
+// percentage, Loss and PathLoss are exactly those of the model on the same profile.
+extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProfile, double* PathLoss,
+                                                                double* ClutterHeight,
+                                                                double* ClutterDensity,
+                                                                uint8_t* PathLandCover,
+                                                                uint8_t* record240) {
+    using namespace vantrel::vnwdlx32;
+    using namespace vantrel;
+    if (record240 == nullptr) return itm::kErrProfile;
+    const RecordIn in = ReadRecord(record240);
+    if (PathProfile == nullptr) return Fail(record240, nullptr, in.pointMode, NAN, itm::kErrProfile);
+
+    const double nD = PathProfile[1];
+    if (!(nD >= 1.0 && nD <= kMaxIntervals) || nD != std::trunc(nD))
+        return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
+    const int n = static_cast<int>(nD);
+    const double dxM = PathProfile[2];
+    const double* ground = PathProfile + 3;
+    if (!(dxM > 0.0) || !std::isfinite(dxM)) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
+    for (int i = 0; i <= n; ++i)
+        if (!std::isfinite(ground[i])) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
+
+    // Heights above the ground of each terminal.
+    auto heightAboveGround = [](double h, double groundM) {
+        if (h > kAltitudeFlagM) return std::max(h - kAltitudeOffsetM - groundM, kMinHeightM);
+        return h;
+    };
+    itm::Inputs mi;
+    mi.heightTxM = heightAboveGround(in.heightA, ground[0]);
+    mi.heightRxM = heightAboveGround(in.heightB, ground[n]);
+    mi.climate = in.climate;
+    mi.refractivityN0 = in.refractivity;
+    mi.freqMHz = in.freqMHz;
+    mi.polarization = in.polarization;
+    mi.epsilon = in.permittivity;
+    mi.sigmaSPerM = in.conductivity;
+    mi.mdvar = in.statMode < 0 ? -1 : in.statMode % 100;
+    mi.timePct = in.timePct;
+    mi.locationPct = in.locationPct;
+    mi.situationPct = in.situationPct;
+    const int extraKind = in.statMode < 0 ? 0 : in.statMode / 100;
+
+    thread_local Scratch s;
+    const Clutter cl{ClutterHeight, ClutterDensity, PathLandCover};
+    bool clutterOnPath = false;
+    s.profile[0] = ground[0];
+    s.profile[n] = ground[n];
+    for (int i = 1; i < n; ++i) {
+        const double c = cl.HeightAt(i);
+        clutterOnPath = clutterOnPath || c > 0.0;
+        s.profile[i] = ground[i] + c;
+    }
+
+    Result r;
+    const int code = itm::ItmP2P(mi, s.profile.data(), n, dxM, r);
+    if (!itm::Succeeded(code)) return Fail(record240, PathLoss, in.pointMode, nD, code);
+
+    // Options.
+    const int twoRay = in.twoRayMode < 0 ? 0 : in.twoRayMode;
+    const bool twoRayOn = twoRay <= 1;
+    const std::complex<double> zg = GroundImpedance(in.permittivity, in.conductivity, in.freqMHz, in.polarization);
+    const double mDbPerM = Clamp(in.landCoverM, 0.0, 5.0);
+    const double lossA = TerminalClutterLossDb(cl, 0, mi.heightTxM, mDbPerM);
+    RecordOut o;
+    if (extraKind == 1) o.urban = Clamp(in.urbanPct, 0.0, 100.0) / 100.0 * CityLossFullDb(in.freqMHz);
+    if (extraKind == 2) o.forest = Clamp(in.forestPct, 0.0, 100.0) / 100.0 * ForestLossFullDb(in.freqMHz);
+    const double extraDb = o.urban + o.forest;
+
+    // Loss of one run (end to end, or prefix i with B's clutter loss lossB).
+    auto totalLoss = [&](const Result& res, double lossB, double& obstruction) {
+        double aref = res.refAttenuationDb, loss = res.lossDb;
+        if (twoRayOn && res.terrainLineOfSight) {
+            const double a2 = TwoRayDb(res, in.freqMHz, zg, twoRay == 1);
+            loss += a2 - aref;
+            aref = a2;
+        }
+        obstruction = aref + lossA + lossB;
+        return loss + lossA + lossB + extraDb;
+    };
+
+    const double lossB = TerminalClutterLossDb(cl, n, mi.heightRxM, mDbPerM);
+    o.loss = totalLoss(r, lossB, o.obstruction);
+    for (int j = 0; j < 2; ++j) {
+        o.horizonDist[j] = r.horizonDistM[j];
+        o.horizonAngle[j] = r.horizonAngleRad[j];
+    }
+    o.curvature = 1.0 / r.effEarthRadiusM;
+    o.freeSpace = r.freeSpaceLossDb;
+    o.warning = r.warnings;
+    o.lineOfSight = r.terrainLineOfSight ? 1 : 0;
+    o.scatter = r.mode == itm::kModeTroposcatter ? 1 : 0;
+    o.code = code;
+    WriteRecord(record240, o);
+
+    if (in.pointMode == 0 && PathLoss) {
+        itm::PointsOutput po;
+        po.lossDb = s.loss.data();
+        po.results = s.results.data();
+        const int pc = itm::ItmP2PPoints(mi, s.profile.data(), n, dxM, s.ws, po,
+                                         clutterOnPath ? ground : nullptr);
+        PathLoss[3] = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            const Result& ri = s.results[i];
+            if (pc != 0 || !itm::Succeeded(ri.code)) {
+                PathLoss[3 + i] = kFailedLossDb;
+                continue;
+            }
+            double unused = 0;
+            PathLoss[3 + i] = totalLoss(ri, TerminalClutterLossDb(cl, i, mi.heightRxM, mDbPerM), unused);
+        }
+    }
+    return code;
+}

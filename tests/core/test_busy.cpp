@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+
+namespace {
+
+// Records what the busy code asks of the main window, texts in UTF-8.
+class RecordingHost : public BusyHost {
+public:
+    std::vector<std::string> events;
+    std::vector<std::string> statuses;
+    std::string readout;
+    int bars = 0;
+    int lastBar = -1;
+    bool barShown = false;
+    bool statusBarVisible = true;
+    bool locked = false;
+    int redraws = 0;
+    int layouts = 0;
+
+    void LockUi(bool busy) override {
+        locked = busy;
+        events.push_back(busy ? "lock" : "unlock");
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(LangToUtf8(text)); }
+    void ShowReadout(const std::string& text) override { readout = LangToUtf8(text); }
+    void ShowProgressBar(int percent) override {
+        ++bars;
+        lastBar = percent;
+        barShown = true;
+    }
+    void HideProgressBar() override { barShown = false; }
+    bool StatusBarVisible() const override { return statusBarVisible; }
+    void RedrawCurrentPicture() override { ++redraws; }
+    void LayoutMainWindow() override { ++layouts; }
+};
+
+class BusyTest : public ::testing::Test {
+protected:
+    RecordingHost host;
+    double now = 0;
+    int overlayClears = 0;
+    int downloadAborts = 0;
+    TaskSizes sizes;
+
+    void SetUp() override {
+        static double base = 10000;
+        base += 1000;  // a fresh time for every test, past any redraw time kept from the last one
+        now = base;
+        test::ScriptedUi().Clear();
+        BusyState = 0;
+        TaskTotal = 100;
+        TaskFileCount = 0;
+        TaskFileIndex = 0;
+        JobPaused = JobSlow = false;
+        sizes = TaskSizes{};
+        sizes.columns = 1000;
+        sizes.rows = 500;
+        sizes.mergeTargetHeight = 300;
+        sizes.pictureWidth = 600;
+        sizes.pictureHeight = 300;
+        sizes.highestUnit = 42;
+        SetBusyHost(&host);
+        SetBusyClock([this] { return now; });
+        SetTaskSizesHook([this] { return sizes; });
+        SetClearOverlaysHook([this] { ++overlayClears; });
+        SetAbortDownloadHook([this] { ++downloadAborts; });
+    }
+    void TearDown() override {
+        test::ScriptedUi().Clear();
+        BusyState = 0;
+        SetBusyHost(nullptr);
+        SetBusyClock(nullptr);
+        SetTaskSizesHook(nullptr);
+        SetClearOverlaysHook(nullptr);
+        SetAbortDownloadHook(nullptr);
+    }
+    std::string Status() const { return LangToUtf8(StatusText()); }
+};
+
+}  // namespace
+
+TEST_F(BusyTest, ProgressPercentagesRoundHalvesToEvenAndClamp) {
+    struct Case {
+        float total;
+        double value;
+        int percent;
+    } cases[] = {
+        {0, 0.37, 37},      // no total: the value is the fraction
+        {100, 37, 37},     {200, 73, 36},  // 36.5 -> 36
+        {200, 75, 38},                      // 37.5 -> 38
+        {100, 1e9, 100},   {100, 0.0001, 1}, {-5, 0.5, 50},
+    };
+    for (const Case& c : cases) {
+        TaskTotal = c.total;
+        now += 1;
+        SetProgress(c.value);
+        EXPECT_EQ(ProgressPercent(), c.percent) << c.value << "/" << c.total;
+        EXPECT_EQ(host.lastBar, c.percent);
+        EXPECT_EQ(host.readout, std::to_string(c.percent) + "%");
+        EXPECT_TRUE(host.barShown);
+    }
+}
+
+TEST_F(BusyTest, ValuesNotAbovZeroHideTheBarAndKeepTheText) {
+    TaskTotal = 100;
+    SetProgress(42);
+    ASSERT_TRUE(host.barShown);
+    for (double v : {0.0, -3.0, std::nan("")}) {
+        host.barShown = true;
+        SetProgress(v);
+        EXPECT_FALSE(host.barShown) << v;
+        EXPECT_EQ(host.readout, "42%");
+        EXPECT_EQ(ProgressPercent(), 42);
+    }
+}
+
+TEST_F(BusyTest, RedrawsAtMostEveryHalfSecondForOnePercentage) {
+    TaskTotal = 100;
+    SetProgress(10);
+    const int first = host.bars;
+    now += 0.2;
+    SetProgress(10.2);  // same 10 %, within 0.5 s
+    EXPECT_EQ(host.bars, first);
+    SetProgress(11);  // a new percentage always draws
+    EXPECT_EQ(host.bars, first + 1);
+    now += 0.6;
+    SetProgress(11);  // the same percentage after 0.5 s draws again
+    EXPECT_EQ(host.bars, first + 2);
+    // A hidden status bar draws nothing.
+    host.statusBarVisible = false;
+    SetProgress(50);
+    EXPECT_EQ(host.bars, first + 2);
+    EXPECT_EQ(ProgressPercent(), 50);
+}
+
+TEST_F(BusyTest, BeginTaskFromIdleEntersBusyMode) {
+    ASSERT_TRUE(BeginTask(4));
+    EXPECT_EQ(BusyState, 4);
+    EXPECT_TRUE(host.locked);
+    EXPECT_EQ(overlayClears, 1);
+    EXPECT_EQ(Status(), "Calculando estatísticas do mapa...");
+    EXPECT_EQ(TaskTotal, 1000.0f);
+    EXPECT_EQ(host.readout, "1%");
+    EXPECT_GE(test::ScriptedUi().yields, 100);
+    EndTask();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(host.locked);
+    EXPECT_FALSE(host.barShown);
+    EXPECT_EQ(Status(), "Finalizado.");
+    EXPECT_EQ(host.readout, "Pronto");
+    EXPECT_EQ(downloadAborts, 1);
+    EXPECT_EQ(host.layouts, 1);
+
+    // Code 11 keeps the network drawing.
+    ASSERT_TRUE(BeginTask(11));
+    EndTask();
+    EXPECT_EQ(overlayClears, 1);
+}
+
+TEST_F(BusyTest, StatusTextsAndTotalsOfEveryCode) {
+    TaskFileCount = 7;
+    struct Case {
+        int code;
+        const char* text;
+        float total;  // -1: left as it was
+    } cases[] = {
+        {1, "Compondo imagem 2D do mapa...", 500},
+        {2, "Extraindo dados GTOPO30...", 500},
+        {3, "Abrindo arquivo de mapa...", 512},
+        {4, "Calculando estatísticas do mapa...", 1000},
+        {5, "Extraindo dados de cobertura terrestre...", 500},
+        {6, "Extraindo dados DTED...", 7},
+        {7, "Compondo imagem 3D do mapa...", 500000},
+        {9, "Compondo imagem de observação...", -1},
+        {10, "Mesclando imagens...", 300},
+        {11, "Calculando dados de cobertura...", -1},
+        {12, "Compondo imagem 2D estereo...", 500},
+        {13, "Mesclando mapa Quo Vadis...", 7},
+        {14, "Extraindo dados SRTM...", 7},
+        {15, "Forçando escala de cinza...", 6},  // (1 + 600 \ 256) × (1 + 300 \ 256)
+        {16, "Extraindo dados GLOBE...", 500},
+        {17, "Extraindo dados BIL...", 500},
+        {18, "Modificando imagem 2D...", 500},
+        {19, "Baixando arquivo da internet...", 100},
+        {20, "Extraindo dados de altitude e calculando enlaces de rede...", 42},
+        {8, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        SetStatusText(L("antes"));
+        TaskTotal = 12345;
+        BeginTask(c.code);
+        EXPECT_EQ(Status(), c.text ? c.text : "antes") << c.code;
+        EXPECT_EQ(TaskTotal, c.total < 0 ? 12345.0f : c.total) << c.code;
+        EndTask();
+    }
+    // An unset merge target leaves the total as it was.
+    sizes.mergeTargetHeight = -1;
+    TaskTotal = 77;
+    BeginTask(10);
+    EXPECT_EQ(TaskTotal, 77.0f);
+    EndTask();
+}
+
+TEST_F(BusyTest, ProgressCallbackOnEveryEighthCount) {
+    ASSERT_TRUE(BeginTask(4));
+    const int yieldsBefore = test::ScriptedUi().yields;
+    EXPECT_EQ(TaskProgressCallback(12), 1);
+    EXPECT_EQ(ProgressPercent(), 1) << "12 is no multiple of 8";
+    EXPECT_GT(test::ScriptedUi().yields, yieldsBefore);
+    EXPECT_EQ(TaskProgressCallback(16), 1);
+    EXPECT_EQ(ProgressPercent(), 2);  // 16 of 1000 columns = 1.6 %
+    EndTask();
+
+    // Task 6 with 3 of 10 files done and 1000 columns: 3 + 16 / 1000 = 3.016 of 10 -> 30 %.
+    TaskFileCount = 10;
+    ASSERT_TRUE(BeginTask(6));
+    EXPECT_EQ(TaskTotal, 10.0f);
+    TaskFileIndex = 3;
+    TaskProgressCallback(16);
+    EXPECT_EQ(ProgressPercent(), 30);
+    EndTask();
+
+    // Task 14, one file: the fraction of rows (248 / 500 = 49.6 %).
+    TaskFileCount = 1;
+    BeginTask(14);
+    TaskProgressCallback(248);
+    EXPECT_EQ(ProgressPercent(), 50);
+    EndTask();
+    // Several files: the file count, never less than 0.001.
+    TaskFileCount = 4;
+    BeginTask(14);
+    now += 1;
+    TaskProgressCallback(400);
+    EXPECT_EQ(ProgressPercent(), 1);
+    TaskFileIndex = 2;
+    TaskProgressCallback(0);
+    EXPECT_EQ(ProgressPercent(), 50);
+    EndTask();
+
+    // Task 5 reports the file index; task 9 adds half a total per file; task 12 redraws the picture.
+    BeginTask(5);
+    TaskFileIndex = 250;
+    TaskProgressCallback(8);
+    EXPECT_EQ(ProgressPercent(), 50);  // 250 of 500 rows
+    EndTask();
+    TaskTotal = 200;
+    BeginTask(9);
+    TaskFileIndex = 1;
+    TaskProgressCallback(24);  // 24 + 200 × 1 × 0.5 = 124 of 200
+    EXPECT_EQ(ProgressPercent(), 62);
+    EndTask();
+    BeginTask(12);
+    TaskProgressCallback(8);
+    TaskProgressCallback(9);
+    EXPECT_EQ(host.redraws, 1);
+    EndTask();
+
+    // Idle or cancelled: the callback says stop.
+    EXPECT_EQ(TaskProgressCallback(8), 0);
+}
+
+TEST_F(BusyTest, TaskCancelledFromAYieldEndsCancelled) {
+    ASSERT_TRUE(BeginTask(1));
+    int calls = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (++calls == 5) StopTask();  // the Stop button, pressed while the task lets events through
+    };
+    int steps = 0;
+    for (int n = 0; n < 1000; ++n) {
+        ++steps;
+        if (TaskProgressCallback(n) == 0) break;
+    }
+    EXPECT_LT(steps, 1000);
+    EXPECT_EQ(BusyState, 0);
+    EndTask();
+    EXPECT_EQ(Status(), "Cancelado pelo usuário");
+    EXPECT_EQ(host.readout, "Pronto");
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(host.locked);
+}
+
+TEST_F(BusyTest, PauseAndSlowDownToggleWithTheirStatus) {
+    AppTitle = "Vantrel";
+    ASSERT_TRUE(BeginTask(1));
+    EXPECT_TRUE(TaskKeyPress('s'));
+    EXPECT_TRUE(JobSlow);
+    EXPECT_EQ(Status(), "Vantrel lento");
+
+    // Space pauses; the pause holds inside the key's yield until Space is pressed again.
+    host.statuses.clear();
+    int rounds = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (JobPaused && ++rounds == 3) TaskKeyPress(' ');
+    };
+    EXPECT_TRUE(TaskKeyPress(' '));
+    EXPECT_FALSE(JobPaused);
+    EXPECT_EQ(rounds, 3);
+    ASSERT_GE(host.statuses.size(), 2u);
+    EXPECT_EQ(host.statuses[0], "Vantrel lento pausado");
+    EXPECT_EQ(Status(), "Vantrel lento");
+    test::ScriptedUi().yieldAction = nullptr;
+
+    EXPECT_TRUE(TaskKeyPress('S'));
+    EXPECT_FALSE(JobSlow);
+    EXPECT_EQ(Status(), "Vantrel normal");
+
+    // Paused at normal speed, then cancelled while paused: the pause ends with the task.
+    test::ScriptedUi().yieldAction = [&] { TaskKeyPress(27); };
+    EXPECT_TRUE(TaskKeyPress(' '));
+    EXPECT_EQ(host.statuses.back(), "Vantrel normal pausado");
+    EXPECT_EQ(BusyState, 0);
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_FALSE(TaskKeyPress(' ')) << "keys do nothing while idle";
+    JobYield(false);
+    EXPECT_FALSE(JobPaused) << "an idle yield clears the pause request";
+    EndTask();
+    EXPECT_EQ(Status(), "Cancelado pelo usuário");
+
+    // BeginTask clears both requests.
+    JobPaused = JobSlow = true;
+    BeginTask(3);
+    EXPECT_FALSE(JobPaused);
+    EXPECT_FALSE(JobSlow);
+    EndTask();
+}
+
+TEST_F(BusyTest, SecondTaskFromAnEventDuringEntryIsRefused) {
+    int stateAtFirstYield = -1;
+    int refused = 0, attempts = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (stateAtFirstYield < 0) stateAtFirstYield = BusyState;
+        if (attempts < 3) {
+            ++attempts;
+            if (!BeginTask(10)) ++refused;
+        }
+    };
+    ASSERT_TRUE(BeginTask(1));
+    EXPECT_EQ(stateAtFirstYield, 1) << "busy before the first event round";
+    EXPECT_EQ(attempts, 3);
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(BusyState, 1);
+    EXPECT_EQ(Status(), "Compondo imagem 2D do mapa...");
+    EXPECT_EQ(TaskTotal, 500.0f);
+    test::ScriptedUi().yieldAction = nullptr;
+    EndTask();
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST_F(BusyTest, NestedStepOfTheRunningTaskTakesTheNewCode) {
+    ASSERT_TRUE(BeginTask(1));
+    TaskFileIndex = 5;
+    EXPECT_FALSE(BeginTask(10)) << "the outer task owns busy mode";
+    EXPECT_EQ(BusyState, 10);
+    EXPECT_EQ(Status(), "Mesclando imagens...");
+    EXPECT_EQ(TaskTotal, 300.0f);
+    EXPECT_EQ(TaskFileIndex, 5);
+    EXPECT_EQ(overlayClears, 1);
+    EndTask();
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST_F(BusyTest, CancelDuringEntryIsKept) {
+    bool cancelled = false;
+    test::ScriptedUi().yieldAction = [&] {
+        if (!cancelled) {
+            cancelled = true;
+            TaskKeyPress(27);  // Esc in a picture window
+        }
+    };
+    BeginTask(1);
+    EXPECT_EQ(BusyState, 0);
+    test::ScriptedUi().yieldAction = nullptr;
+    EndTask();
+    EXPECT_EQ(Status(), "Cancelado pelo usuário");
+}
+
+TEST_F(BusyTest, PauseRunsEventsUntilTheTimeHasPassed) {
+    test::ScriptedUi().yieldAction = [&] { now += 0.25; };
+    Pause(1.0);
+    EXPECT_EQ(test::ScriptedUi().yields, 4);
+    test::ScriptedUi().yields = 0;
+    Pause(0);
+    EXPECT_EQ(test::ScriptedUi().yields, 1) << "events run at least once";
+    test::ScriptedUi().yields = 0;
+    Pause(std::nan(""));
+    EXPECT_EQ(test::ScriptedUi().yields, 1);
+}
+
+TEST_F(BusyTest, StatusTextIsTrimmed) {
+    SetStatusText(L("  Gravando configurações...  "));
+    EXPECT_EQ(Status(), "Gravando configurações...");
+    EXPECT_EQ(host.statuses.back(), "Gravando configurações...");
+}
+
+TEST_F(BusyTest, RegistersWithTheSupportLibraryWhenLoaded) {
+    // Without the library the registration does nothing; with it, BeginTask hands the callback over.
+    Support().Unload();
+    ASSERT_TRUE(BeginTask(3));
+    EndTask();
+    if (!Support().Load(std::string(VANTREL_BIN_DIR) + "/")) GTEST_SKIP() << "libvnwdlx32.so not built";
+    ASSERT_TRUE(BeginTask(3));
+    EXPECT_EQ(Support().InterfaceVersion(), 37);
+    EndTask();
+    Support().Unload();
+}

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "core/settings.h"
+#include "test_lang_support.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+class PortableSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearSystemStore(); }
+    void TearDown() override { ClearSystemStore(); }
+    // Writes vnw.ini by hand and switches to portable mode the way the start-up does.
+    void StartWith(const std::string& bytes) {
+        ASSERT_TRUE(WriteFileBytes(Ini(), bytes));
+        InitSettingsStore();
+        ASSERT_EQ(IniPath, Ini());
+    }
+    std::string Ini() const { return folder_.Folder() + "vnw.ini"; }
+    std::string File() const { return ReadFileBytes(Ini()); }
+
+    ProgramFolderGuard folder_{"portable"};
+};
+
+TEST_F(PortableSettingsTest, ReadingFollowsTheFileRules) {
+    StartWith("Coor\tUTM\r\nlastproject\tA.net\r\nLastProject\tB.net\r\nword\r\n\r\nX\t1\t2\r\nEmpty\t\r\n"
+              "Tabbed\t a b \r\nlast\tno end");
+    struct Case {
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Coor", "UTM"},      {"coor", "UTM"},       {"LASTPROJECT", "A.net"},  // first duplicate wins
+        {"X", "1"},           {"word", "def"},       {"Empty", ""},             // empty value, not the default
+        {"Tabbed", " a b "},  {"last", "no end"},    {"Missing", "def"},
+        {"", "def"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetSettingValue(c.key, "def"), c.expected) << c.key;
+    // The system store is never consulted in portable mode.
+    ASSERT_TRUE(SaveSystemSettingValue("OnlyInStore", "x"));
+    EXPECT_EQ(GetSettingValue("OnlyInStore", "def"), "def");
+}
+
+TEST_F(PortableSettingsTest, WritingRewritesTheWholeFile) {
+    StartWith("Coor\tUTM\r\nlastproject\tA.net\r\nLastProject\tB.net\r\nword\r\n\r\nX\t1\t2");
+    ASSERT_TRUE(SaveSettingValue("lastProject", "C.net"));
+    // The first line of the key takes the caller's case and the value, the later one stays empty;
+    // the stray word and the empty line go, the third field is dropped, no CR LF at the end.
+    EXPECT_EQ(File(), "Coor\tUTM\r\nlastProject\tC.net\r\n\r\nX\t1");
+    ASSERT_TRUE(SaveSettingValue("New", "v\xE9"));
+    EXPECT_EQ(File(), "Coor\tUTM\r\nlastProject\tC.net\r\nX\t1\r\nNew\tv\xE9");
+    EXPECT_EQ(GetSettingValue("LASTPROJECT", ""), "C.net");
+    EXPECT_EQ(GetSettingValue("new", ""), "v\xE9");
+}
+
+TEST_F(PortableSettingsTest, SizeThresholdsOfReadingAndWriting) {
+    StartWith("A\tBCD");  // 5 bytes: read as empty, not migrated, kept by a write
+    EXPECT_EQ(GetSettingValue("A", "def"), "def");
+    ASSERT_TRUE(SaveSettingValue("K", "1"));
+    EXPECT_EQ(File(), "A\tBCD\r\nK\t1");
+    EXPECT_EQ(GetSettingValue("A", "def"), "BCD");
+
+    ASSERT_TRUE(WriteFileBytes(Ini(), "A\t"));  // 2 bytes: replaced by the new entry
+    ASSERT_TRUE(SaveSettingValue("K", "2"));
+    EXPECT_EQ(File(), "K\t2");
+    ASSERT_TRUE(WriteFileBytes(Ini(), "A\tB"));  // 3 bytes: kept
+    ASSERT_TRUE(SaveSettingValue("K", "3"));
+    EXPECT_EQ(File(), "A\tB\r\nK\t3");
+}
+
+TEST_F(PortableSettingsTest, LineFeedOnlyFileIsOneLine) {
+    StartWith("A\t1\nB\t2\nC\t3");
+    EXPECT_EQ(GetSettingValue("A", "def"), "1\nB");
+    EXPECT_EQ(GetSettingValue("B", "def"), "def");
+}
+
+TEST_F(PortableSettingsTest, DeletedFileGivesDefaultsAndIsMadeAgain) {
+    StartWith("Coor\tUTM\r\n");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(Ini())));
+    EXPECT_EQ(GetSettingValue("Coor", "QRA"), "QRA");
+    ASSERT_TRUE(SaveSettingValue("Coor", "MGRS"));
+    EXPECT_EQ(File(), "Coor\tMGRS");
+}
+
+TEST_F(PortableSettingsTest, ShortFileIsFilledFromTheSystemStore) {
+    ASSERT_TRUE(SaveSystemSettingValue("Coor", "UTM"));
+    ASSERT_TRUE(SaveSystemSettingValue("HomeLat", "45.5"));
+    ASSERT_TRUE(SaveSystemSettingValue("Empty", ""));
+    StartWith("abcd");  // 4 bytes
+    // Keys as the store holds them (folded), non-empty values only, no CR LF at the end.
+    EXPECT_EQ(File(), "coor\tUTM\r\nhomelat\t45.5");
+    EXPECT_EQ(GetSettingValue("HomeLat", ""), "45.5");
+}
+
+TEST_F(PortableSettingsTest, EmptyStoreMigratesToAnEmptyFile) {
+    StartWith("");
+    EXPECT_EQ(File(), "");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Ini())));
+}
+
+TEST_F(PortableSettingsTest, FileNameIsFoundInAnyCase) {
+    ASSERT_TRUE(WriteFileBytes(folder_.Folder() + "VNW.INI", "Coor\tUTM\r\n"));
+    InitSettingsStore();
+    EXPECT_EQ(IniPath, folder_.Folder() + "VNW.INI");
+    EXPECT_EQ(GetSettingValue("coor", ""), "UTM");
+}
+
+TEST_F(PortableSettingsTest, LanguageIndexStaysInTheSystemStore) {
+    StartWith("LangueIndex\t7\r\nCoor\tUTM");
+    EXPECT_EQ(GetSettingValue("LangueIndex", "1"), "1");
+    ASSERT_TRUE(SaveSettingValue("LangueIndex", "3"));
+    EXPECT_EQ(GetSystemSettingValue("langueindex", ""), "3");
+    EXPECT_EQ(File(), "LangueIndex\t7\r\nCoor\tUTM");
+}
+
+TEST_F(PortableSettingsTest, FailedWriteKeepsTheOldFile) {
+    const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";
+    StartWith(old);
+    // Limit the size of files this process may write: the new file cannot be written whole
+    // (as on a full disk), even when running with every privilege.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool stored = SaveSettingValue("LastProject", "a-rather-long-network-name.net");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(File(), old);
+    // No stray temporary files are left beside it.
+    EXPECT_EQ(QDir(QString::fromStdString(folder_.Folder())).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(PortableSettingsTest, ReadOnlyFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";
+    StartWith(old);
+    const QString dir = QString::fromStdString(folder_.Folder());
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool stored = SaveSettingValue("Coor", "MGRS");
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(File(), old);
+}
+
+TEST(SystemSettings, KeysCompareWithoutCase) {
+    ClearSystemStore();
+    const std::string savedIni = IniPath;
+    IniPath.clear();
+    EXPECT_EQ(GetSettingValue("DrawFontbold", "True"), "True");
+    ASSERT_TRUE(SaveSettingValue("DrawFontBold", "False"));
+    EXPECT_EQ(GetSettingValue("DrawFontbold", "True"), "False");
+    EXPECT_EQ(GetSettingValue("drawfontbold", "True"), "False");
+    ASSERT_TRUE(SaveSettingValue("Path", L("C:/Usuários/x y")));
+    EXPECT_EQ(LangToUtf8(GetSettingValue("PATH", "")), "C:/Usuários/x y");
+    ASSERT_TRUE(SaveSettingValue("Empty", ""));
+    EXPECT_EQ(GetSettingValue("Empty", "def"), "");
+    IniPath = savedIni;
+    ClearSystemStore();
+}
+
+TEST(SystemSettings, NoIniMeansSystemStore) {
+    ProgramFolderGuard folder("noini");
+    InitSettingsStore();
+    EXPECT_EQ(IniPath, "");
+}
+
+}  // namespace

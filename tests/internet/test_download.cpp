@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include "core/busy.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "internet/download.h"
+#include "loopback.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using vantrel::test::LoopbackServer;
+using vantrel::test::ReadFileBytes;
+using vantrel::test::ScriptedUi;
+using vantrel::test::WriteFileBytes;
+
+namespace {
+
+std::string ImageBytes(const char* format) {
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 10));
+    QByteArray data;
+    QBuffer buf(&data);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return data.toStdString();
+}
+
+std::string Pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 1024) % 26);
+    return s;
+}
+
+bool Exists(const std::string& path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+// Files a staged download may have left beside its destination.
+int LeftoverParts(const std::string& folder) {
+    return static_cast<int>(QDir(QString::fromStdString(folder))
+                                .entryList({"*.part"}, QDir::Files | QDir::Hidden)
+                                .size());
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int CountLines(const std::string& path, const std::string& needle) {
+    const std::string text = ReadFileBytes(path);
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+class Download : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy",
+                              "ftp_proxy", "FTP_PROXY"})
+            qunsetenv(v);
+        qputenv("no_proxy", "127.0.0.1,localhost");
+        www_ = test::TempDir() + "/www";
+        QDir().mkpath(QString::fromStdString(www_));
+        WriteFileBytes(www_ + "/page.html", "<html><body>Not here</body></html>\n");
+        WriteFileBytes(www_ + "/tile.png", ImageBytes("PNG"));
+        WriteFileBytes(www_ + "/tile.jpg", ImageBytes("JPG"));
+        WriteFileBytes(www_ + "/anim.gif", "GIF89a\x01\x00\x01\x00");
+        WriteFileBytes(www_ + "/pack.zip", std::string("PK\x03\x04", 4) + std::string(40, '\0'));
+        WriteFileBytes(www_ + "/b999", Pattern(999));
+        WriteFileBytes(www_ + "/b2500", Pattern(2500));
+        WriteFileBytes(www_ + "/b30", Pattern(30 * 1024));
+        WriteFileBytes(www_ + "/b330", Pattern(330 * 1024));
+        WriteFileBytes(www_ + "/big", Pattern(300 * 1024 + 17));
+        python_ = test::PythonWith("");
+        http_ = new LoopbackServer;
+        httpLog_ = test::TempDir() + "/http.log";
+        httpUp_ = http_->Start(python_, {"http", QString::fromStdString(www_), QString::fromStdString(httpLog_)});
+    }
+    static void TearDownTestSuite() {
+        delete http_;
+        http_ = nullptr;
+        CloseInternetSession();
+    }
+    void SetUp() override {
+        ScriptedUi().Clear();
+        if (BusyState) EndTask();
+        CloseDownloadHandle();
+        SetDownloadClock(nullptr);
+        FtpFlags = 1;
+        if (!ProxyAddress.empty()) {
+            ProxyAddress.clear();
+            CloseInternetSession();
+        }
+        out_ = test::TempDir() + "/out-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        QDir(QString::fromStdString(out_)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(out_));
+    }
+    void TearDown() override {
+        ScriptedUi().Clear();
+        EndTask();
+        SetDownloadClock(nullptr);
+    }
+    std::string Url(const std::string& path) const { return http_->Base() + path; }
+    // A tile-style download inside a running task: no status of its own, progress left to the caller.
+    int Tile(const std::string& path, const std::string& dest) {
+        if (BusyState == 0) BeginTask(19);
+        return DownloadToFile(Url(path), dest, "t", false, false, true);
+    }
+
+    static inline std::string www_, httpLog_;
+    static inline QString python_;
+    static inline LoopbackServer* http_ = nullptr;
+    static inline bool httpUp_ = false;
+    std::string out_;
+};
+
+TEST_F(Download, ContentCheckByExtension) {
+    ASSERT_TRUE(httpUp_) << "python3 loopback HTTP server did not start";
+    struct Case {
+        const char* source;
+        const char* dest;
+        int result;
+    };
+    const Case cases[] = {
+        {"/page.html", "a.png", 2},   {"/page.html", "a.html", 1},  {"/page.html", "a.hgt", 1},
+        {"/page.html", "a.tif", 1},   {"/tile.png", "b.png", 1},    {"/tile.png", "b.jpeg", 2},
+        {"/tile.jpg", "c.jpeg", 1},   {"/tile.jpg", "c.jpg", 1},    {"/anim.gif", "d.gif", 1},
+        {"/page.html", "d2.gif", 2},   {"/pack.zip", "e.zip", 1},    {"/page.html", "e2.zip", 2},
+        {"/tile.png", "f.PNG", 1},    {"/page.html", "g.jpg", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string dest = out_ + "/" + c.dest;
+        EXPECT_EQ(Tile(c.source, dest), c.result) << c.source << " -> " << c.dest;
+        EXPECT_EQ(Exists(dest), c.result == 1) << c.dest;
+        if (c.result == 1 && std::string(c.dest).find(".html") != std::string::npos) {
+            EXPECT_EQ(ReadFileBytes(dest), ReadFileBytes(www_ + c.source));
+        }
+    }
+    EXPECT_EQ(LeftoverParts(out_), 0);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(Download, PngForJpgBecomesJpeg) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/tile.jpg";
+    ASSERT_EQ(Tile("/tile.png", dest), 1);
+    const std::string bytes = ReadFileBytes(dest);
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+    EXPECT_TRUE(LastDownloadJpeg);
+    EXPECT_FALSE(LastDownloadPng);
+    QImage img(QString::fromStdString(dest));
+    EXPECT_EQ(img.width(), 8);
+    EXPECT_EQ(LeftoverParts(out_), 0);
+    // The flags follow the first block of each download.
+    ASSERT_EQ(Tile("/tile.png", out_ + "/again.png"), 1);
+    EXPECT_TRUE(LastDownloadPng);
+    EXPECT_FALSE(LastDownloadJpeg);
+}
+
+TEST_F(Download, SchemeInCapitalsIsInternet) {
+    ASSERT_TRUE(httpUp_);
+    BeginTask(19);
+    const std::string dest = out_ + "/x.html";
+    EXPECT_EQ(DownloadToFile("HTTP://127.0.0.1:" + std::to_string(http_->Port()) + "/page.html", dest, "", false,
+                             false, true),
+              1);
+    EXPECT_TRUE(Exists(dest));
+}
+
+TEST_F(Download, EmptyBodyIsNothingReceived) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/empty.html";
+    EXPECT_EQ(Tile("/empty", dest), 0);
+    EXPECT_FALSE(Exists(dest));
+    EXPECT_EQ(LeftoverParts(out_), 0);
+}
+
+TEST_F(Download, MissingOnServerIsMissing) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/nothing.html";
+    EXPECT_EQ(Tile("/no/such/file.html", dest), 2);
+    EXPECT_FALSE(Exists(dest));
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(Download, TruncatedTransferFailsAndLeavesNoFile) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/short.bin";
+    EXPECT_EQ(Tile("/short", dest), 0);
+    EXPECT_FALSE(Exists(dest));
+    EXPECT_EQ(LeftoverParts(out_), 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet ***");
+}
+
+TEST_F(Download, FailedDownloadKeepsTheFileThatWasThere) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/kept.png";
+    ASSERT_TRUE(WriteFileBytes(dest, "good old tile"));
+    EXPECT_EQ(Tile("/page.html", dest), 2);
+    EXPECT_EQ(Tile("/short", dest), 0);
+    EXPECT_EQ(ReadFileBytes(dest), "good old tile");
+    // A good download replaces it.
+    EXPECT_EQ(Tile("/tile.png", dest), 1);
+    EXPECT_EQ(ReadFileBytes(dest), ReadFileBytes(www_ + "/tile.png"));
+}
+
+TEST_F(Download, NoConnection) {
+    // Port 1 on loopback: nothing listens there.
+    const std::string dest = out_ + "/x.html";
+    BeginTask(19);
+    EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", false, false, true), 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet ***");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_FALSE(Exists(dest));
+
+    EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", true, false, true), 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet ***");
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Critical);
+}
+
+TEST_F(Download, LargeTransferIsExact) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/big.hgt";
+    EXPECT_EQ(Tile("/big", dest), 1);
+    EXPECT_EQ(ReadFileBytes(dest), ReadFileBytes(www_ + "/big"));
+}
+
+TEST_F(Download, ProgressFigures) {
+    float p = 0;
+    for (int i = 0; i < 30; ++i) p = NextDownloadProgress(p);
+    EXPECT_EQ(p, 30.0f);
+    for (int i = 30; i < 330; ++i) p = NextDownloadProgress(p);
+    EXPECT_NEAR(p, 60.0f, 0.01f);
+    for (int i = 330; i < 3330; ++i) p = NextDownloadProgress(p);
+    EXPECT_NEAR(p, 90.0f, 0.05f);  // 32-bit steps of 0.01 drift a little
+    EXPECT_NEAR(NextDownloadProgress(95.0f), 95.001f, 1e-4f);
+
+    ASSERT_TRUE(httpUp_);
+    BeginTask(19);
+    ASSERT_EQ(DownloadToFile(Url("/b30"), out_ + "/b30.bin", "", false, false, false), 1);
+    EXPECT_EQ(LastDownloadProgress, 30.0f);  // 30 blocks of 1024 bytes
+    ASSERT_EQ(DownloadToFile(Url("/b330"), out_ + "/b330.bin", "", false, false, false), 1);
+    EXPECT_NEAR(LastDownloadProgress, 60.0f, 0.01f);
+    EXPECT_FLOAT_EQ(TaskTotal, 100.0f);
+}
+
+TEST_F(Download, StatusShowsThousandsOfBytes) {
+    ASSERT_TRUE(httpUp_);
+    int64_t t = 0;
+    SetDownloadClock([&t] { return t += 1500; });  // every block comes more than a second later
+
+    const int r1 = DownloadToFile(Url("/b2500"), out_ + "/v1.html", L("Versão"), false, true, false);
+    EXPECT_EQ(r1, 1);
+    EXPECT_TRUE(EndsWith(StatusText(), L("Versão") + "  2k")) << LangToUtf8(StatusText());
+    EXPECT_EQ(BusyState, 19);  // the task is left running for the caller
+    EndTask();
+
+    const int r2 = DownloadToFile(Url("/b999"), out_ + "/v2.html", L("Versão"), false, true, false);
+    EXPECT_EQ(r2, 1);
+    EXPECT_TRUE(EndsWith(StatusText(), L("Versão"))) << LangToUtf8(StatusText());
+    EndTask();
+
+    // Without the clock stepping, only the first block refreshes: 1024 bytes.
+    SetDownloadClock([] { return int64_t{5}; });
+    EXPECT_EQ(DownloadToFile(Url("/b2500"), out_ + "/v3.html", L("Versão"), false, true, false), 1);
+    EXPECT_TRUE(EndsWith(StatusText(), L("Versão") + "  1k")) << LangToUtf8(StatusText());
+}
+
+TEST_F(Download, StopDeletesTheFile) {
+    ASSERT_TRUE(httpUp_);
+    BeginTask(19);
+    int yields = 0;
+    ScriptedUi().yieldAction = [&yields] {
+        if (++yields == 4) BusyState = 0;
+    };
+    const std::string dest = out_ + "/big.hgt";
+    EXPECT_EQ(DownloadToFile(Url("/big"), dest, "", false, false, false), 2);
+    EXPECT_FALSE(Exists(dest));
+    EXPECT_EQ(LeftoverParts(out_), 0);
+    EXPECT_LT(LastDownloadProgress, 30.0f);  // stopped early
+}
+
+TEST_F(Download, NoTaskRunningGivesMissing) {
+    ASSERT_TRUE(httpUp_);
+    ASSERT_EQ(BusyState, 0);
+    const std::string dest = out_ + "/x.html";
+    EXPECT_EQ(DownloadToFile(Url("/page.html"), dest, "", false, false, false), 2);
+    EXPECT_FALSE(Exists(dest));
+    // The plain copy too.
+    EXPECT_EQ(DownloadToFile(www_ + "/page.html", dest, "", false, false, false), 2);
+    EXPECT_FALSE(Exists(dest));
+}
+
+TEST_F(Download, PlainCopy) {
+    BeginTask(19);
+    LastDownloadPng = true;
+    const std::string dest = out_ + "/copy.html";
+    EXPECT_EQ(DownloadToFile(www_ + "/page.html", dest, "", false, false, true), 1);
+    EXPECT_EQ(ReadFileBytes(dest), ReadFileBytes(www_ + "/page.html"));
+    EXPECT_TRUE(LastDownloadPng);  // a plain copy leaves the content flags
+    std::string backslashed = www_ + "/tile.png";
+    for (char& c : backslashed)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(DownloadToFile(backslashed, out_ + "/tile.png", "", false, false, true), 1);
+    EXPECT_EQ(DownloadToFile(www_ + "/missing.png", out_ + "/m.png", "", false, false, true), 2);
+    EXPECT_FALSE(Exists(out_ + "/m.png"));
+    EXPECT_EQ(LeftoverParts(out_), 0);
+}
+
+TEST_F(Download, DestinationFolderMissing) {
+    ASSERT_TRUE(httpUp_);
+    EXPECT_EQ(Tile("/page.html", out_ + "/no/such/folder/x.html"), 0);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(Download, SessionUserAgentAndProxy) {
+    ASSERT_TRUE(httpUp_);
+    CloseInternetSession();
+    HttpUserAgent = "Mozilla/5.0 (compatible: Vantrel)";
+    ASSERT_EQ(Tile("/page.html?ua", out_ + "/ua.html"), 1);
+    EXPECT_EQ(CountLines(httpLog_, "/page.html?ua UA=Mozilla/5.0 (compatible: Vantrel)"), 1);
+
+    LoopbackServer proxy;
+    const std::string proxyLog = test::TempDir() + "/proxy.log";
+    ASSERT_TRUE(proxy.Start(python_, {"proxy", QString::fromStdString(proxyLog)}));
+    ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    HttpUserAgent = "VantrelTest/1";
+    // The open session keeps its settings until it is closed.
+    ASSERT_EQ(Tile("/page.html?before", out_ + "/before.html"), 1);
+    EXPECT_EQ(CountLines(proxyLog, "before"), 0);
+    CloseInternetSession();
+    const std::string dest = out_ + "/via.html";
+    ASSERT_EQ(DownloadToFile("http://tiles.example.invalid/z/1.html", dest, "", false, false, true), 1);
+    EXPECT_EQ(ReadFileBytes(dest), "via proxy http://tiles.example.invalid/z/1.html");
+    EXPECT_EQ(CountLines(proxyLog, "http://tiles.example.invalid/z/1.html UA=VantrelTest/1"), 1);
+    ProxyAddress.clear();
+    HttpUserAgent = "Mozilla/5.0 (compatible: Vantrel)";
+    CloseInternetSession();
+}
+
+TEST_F(Download, HttpsVerifiesCertificates) {
+    const std::string dir = test::TempDir() + "/tls";
+    QDir().mkpath(QString::fromStdString(dir));
+    QProcess ssl;
+    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
+                          "-keyout", QString::fromStdString(dir + "/key.pem"), "-out",
+                          QString::fromStdString(dir + "/cert.pem")});
+    if (!ssl.waitForFinished(30000) || ssl.exitCode() != 0) GTEST_SKIP() << "openssl not available";
+    LoopbackServer tls;
+    ASSERT_TRUE(tls.Start(python_, {"tls", QString::fromStdString(www_), QString::fromStdString(dir + "/cert.pem"),
+                                    QString::fromStdString(dir + "/key.pem")}));
+    BeginTask(19);
+    const std::string dest = out_ + "/secure.html";
+    EXPECT_EQ(DownloadToFile(tls.Base("https") + "/page.html", dest, "", false, false, true), 0);
+    EXPECT_FALSE(Exists(dest));
+}
+
+TEST_F(Download, Ftp) {
+    const QString py = test::PythonWith("pyftpdlib");
+    if (py.isEmpty()) GTEST_SKIP() << "python3 module pyftpdlib (Debian python3-pyftpdlib) is missing";
+    const std::string root = test::TempDir() + "/ftproot";
+    QDir().mkpath(QString::fromStdString(root + "/sub"));
+    WriteFileBytes(root + "/sub/tile.zip", std::string("PK\x03\x04", 4) + Pattern(5000));
+    WriteFileBytes(root + "/sub/other.hgt", Pattern(3000));
+    const std::string log = test::TempDir() + "/ftp.log";
+    LoopbackServer ftp;
+    ASSERT_TRUE(ftp.Start(py, {"ftp", QString::fromStdString(root), QString::fromStdString(log)}));
+    const std::string base = ftp.Base("ftp");
+
+    // URL request, passive.
+    BeginTask(19);
+    FtpFlags = 1;
+    EXPECT_EQ(DownloadToFile(base + "/sub/tile.zip", out_ + "/a.zip", "", false, false, true), 1);
+    EXPECT_EQ(ReadFileBytes(out_ + "/a.zip"), ReadFileBytes(root + "/sub/tile.zip"));
+    EXPECT_EQ(DownloadToFile(base + "/sub/none.zip", out_ + "/none.zip", "", false, false, true), 0);
+    EXPECT_FALSE(Exists(out_ + "/none.zip"));
+    EndTask();
+
+    // Direct connection: kept for the task, dropped when the task ends.
+    const int before = CountLines(log, "FTP session opened");
+    BeginTask(19);
+    FtpFlags = 2;
+    EXPECT_EQ(DownloadToFile(base + "/sub/tile.zip", out_ + "/b.zip", "", false, false, true), 1);
+    EXPECT_EQ(DownloadToFile(base + "/sub/other.hgt", out_ + "/c.hgt", "", false, false, true), 1);
+    EXPECT_EQ(ReadFileBytes(out_ + "/c.hgt"), ReadFileBytes(root + "/sub/other.hgt"));
+    EXPECT_TRUE(DownloadHandle != nullptr);
+    EndTask();
+    EXPECT_TRUE(DownloadHandle == nullptr);
+    BeginTask(19);
+    EXPECT_EQ(DownloadToFile(base + "/sub/other.hgt", out_ + "/d.hgt", "", false, false, true), 1);
+    // No "/" after the host: nothing happens, no message.
+    EXPECT_EQ(DownloadToFile(base, out_ + "/e.hgt", "", false, false, true), 0);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EndTask();
+    ftp.Stop();
+    EXPECT_EQ(CountLines(log, "FTP session opened") - before, 2);
+}
