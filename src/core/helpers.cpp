@@ -287,4 +287,15 @@ bool DestinationPoint(double latitude, double longitude, double distanceKm, doub
     return true;
 }
 
+double VectorAngle(double x, double y) {
+    if (std::fabs(y) < std::fabs(x)) {
+        const double t = std::atan(y / x);
+        if (x > 0) return t < 0 ? t + 6.28318530717958 : t;
+        return t + 3.14159265358979;
+    }
+    if (y > 0) return 1.570796326794895 - std::atan(x / y);
+    if (y < 0) return 4.712388980384685 - std::atan(x / y);
+    return 0;
+}
+
 }  // namespace vantrel

@@ -79,6 +79,8 @@ double AngleDeg(double x, double y);
 // Arcsine in radians as 2·atan(x / (sqrt(1 - min(x², 0.999999)) + 1)); |x| = 1 gives slightly
 // less than π/2 instead of failing.
 double ArcSin(double x);
+// Angle of the vector (x, y) in radians counter-clockwise from +x, in [0, 2 pi).
+double VectorAngle(double x, double y);
 // The point reached from (latitude, longitude) in degrees after distanceKm along the great circle
 // of azimuth azimuthDeg (clockwise from north) on a sphere of 6367 km. Writes latitude2 and
 // longitude2 (degrees, longitude within -180..180) and returns true; false, outputs unchanged,

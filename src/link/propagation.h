@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/helpers.h"  // VectorAngle
+
 namespace vantrel {
 
 // Inputs and results of one Longley-Rice computation. Handed to the library as a 240-byte
@@ -70,8 +72,5 @@ extern float PathElevMax;       // m, terrain plus clutter
 extern int32_t MaxProfilePoints;
 // Number of intervals a builder may use: MaxProfilePoints limited to 2..2002.
 int ProfileIntervalCap();
-
-// Angle of the vector (x, y) in radians counter-clockwise from +x, in [0, 2 pi).
-double VectorAngle(double x, double y);
 
 }  // namespace vantrel
