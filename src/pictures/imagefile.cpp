@@ -1,0 +1,376 @@
+#include "pictures/imagefile.h"
+
+#include <FreeImage.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+
+#if FREEIMAGE_COLORORDER != FREEIMAGE_COLORORDER_BGR
+#error "pixel transfers assume FreeImage's blue-green-red byte order"
+#endif
+
+namespace vantrel {
+
+bool PngWhiteTransparent = true;
+int PngOpacity = 255;
+bool PngOptimizePalette = false;
+
+namespace {
+
+std::string g_lastError;
+std::string g_freeImageMessage;
+
+void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
+    g_freeImageMessage = message ? message : "";
+}
+
+// FreeImage is initialised by its shared object; this adds our message hook once.
+void EnsureFreeImage() {
+    static const bool done = [] {
+        FreeImage_Initialise(FALSE);
+        FreeImage_SetOutputMessage(OnFreeImageMessage);
+        return true;
+    }();
+    (void)done;
+}
+
+QByteArray FsName(const std::string& path) { return QFile::encodeName(ToQ(path)); }
+
+void SetError(const std::string& utf8Prefix, const std::string& path) {
+    g_lastError = L(utf8Prefix) + path;
+    if (!g_freeImageMessage.empty()) g_lastError += " (" + g_freeImageMessage + ")";
+}
+
+bool ParseBool(const std::string& text) {
+    const QString t = ToQ(text).trimmed();
+    if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v != 0;
+}
+
+// Encodes a bitmap in memory, then writes it to a temporary file beside the target that replaces
+// the target only once it is complete.
+bool WriteBitmap(int format, FIBITMAP* bitmap, const std::string& path, int flags) {
+    g_freeImageMessage.clear();
+    FIMEMORY* mem = FreeImage_OpenMemory();
+    if (!mem) {
+        SetError("Memória insuficiente para gravar ", path);
+        return false;
+    }
+    bool ok = FreeImage_SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, mem, flags) == TRUE;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (ok) ok = FreeImage_AcquireMemory(mem, &data, &size) == TRUE && data && size > 0;
+    if (!ok) {
+        SetError("Formato não aceita esta imagem: ", path);
+        FreeImage_CloseMemory(mem);
+        return false;
+    }
+    QSaveFile out(ToQ(path));
+    ok = out.open(QIODevice::WriteOnly) &&
+         out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
+    if (ok) {
+        ok = out.commit();
+    } else {
+        out.cancelWriting();
+    }
+    FreeImage_CloseMemory(mem);
+    if (!ok) {
+        g_freeImageMessage.clear();
+        SetError("Impossível gravar o arquivo: ", path);
+        return false;
+    }
+    g_lastError.clear();
+    return true;
+}
+
+// Reduces a 24-bit bitmap to a 256-colour palette with the alpha table of the save options.
+// Null when the reduction fails.
+FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
+    FREE_IMAGE_QUANTIZE method = FIQ_WUQUANT;
+    if (PngOptimizePalette) {
+        Ui().Yield();
+        SetStatusText(L("Otimização de cores pallette") + "...");
+        Ui().Yield();
+        method = FIQ_NNQUANT;
+    }
+    FIBITMAP* reduced = FreeImage_ColorQuantizeEx(bitmap24, method, 256, 0, nullptr);
+    if (!reduced) return nullptr;
+    const RGBQUAD* palette = FreeImage_GetPalette(reduced);
+    const unsigned entries = std::min(256u, FreeImage_GetColorsUsed(reduced));
+    if (!palette || entries == 0) {
+        FreeImage_Unload(reduced);
+        return nullptr;
+    }
+    BYTE alpha[256];
+    const BYTE opacity = static_cast<BYTE>(std::clamp(PngOpacity, 0, 255));
+    for (unsigned i = 0; i < entries; ++i) {
+        const RGBQUAD& c = palette[i];
+        const bool white = c.rgbBlue >= 208 && c.rgbGreen >= 208 && c.rgbRed >= 208;
+        alpha[i] = (PngWhiteTransparent && white) ? 0 : opacity;
+    }
+    FreeImage_SetTransparencyTable(reduced, alpha, static_cast<int>(entries));
+    return reduced;
+}
+
+}  // namespace
+
+void BitmapDeleter::operator()(FIBITMAP* bitmap) const {
+    if (bitmap) FreeImage_Unload(bitmap);
+}
+
+void UnloadBitmap(FIBITMAP*& bitmap) {
+    if (bitmap) FreeImage_Unload(bitmap);
+    bitmap = nullptr;
+}
+
+ImageFormat ImageFormatForPath(const std::string& path) {
+    const std::string name = FromQ(QFileInfo(ToQ(path)).fileName());
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    const QString ext = ToQ(name.substr(dot + 1)).toLower();
+    if (ext == "bmp") return {fif::Bmp, 0};
+    if (ext == "ico") return {fif::Ico, 0};
+    if (ext == "jpg" || ext == "jpeg") return {fif::Jpeg, JpegQualityGood};
+    if (ext == "png") return {fif::Png, 0};
+    if (ext == "tif" || ext == "tiff") return {fif::Tiff, TiffNoCompression};
+    if (ext == "gif") return {fif::Gif, 0};
+    return {};
+}
+
+void ReadImageSaveSettings() {
+    PngWhiteTransparent = ParseBool(GetSettingValue("PngWhiteTrans", "True"));
+    const double opacity = std::clamp(Val(GetSettingValue("PngTransparency", "255")), 1.0, 255.0);
+    PngOpacity = static_cast<int>(RoundHalfEven(opacity));
+    PngOptimizePalette = ParseBool(GetSettingValue("PngOptPallette", "False"));
+}
+
+void WriteImageSaveSettings() {
+    SaveSettingValue("PngWhiteTrans", PngWhiteTransparent ? "True" : "False");
+    SaveSettingValue("PngTransparency", std::to_string(std::clamp(PngOpacity, 0, 255)));
+    SaveSettingValue("PngOptPallette", PngOptimizePalette ? "True" : "False");
+}
+
+FIBITMAP* AllocBitmap(int32_t width, int32_t height) {
+    EnsureFreeImage();
+    if (width < 1 || height < 1) return nullptr;
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24, 0, 0, 0);
+    if (!bitmap) return nullptr;
+    const size_t size = static_cast<size_t>(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
+    BYTE* bits = FreeImage_GetBits(bitmap);
+    if (size > 0 && bits) std::memset(bits, 255, size);
+    return bitmap;
+}
+
+bool FreeImageVersion() {
+    EnsureFreeImage();
+    const char* v = FreeImage_GetVersion();
+    return v && *v;
+}
+
+std::string FreeImageMissing() { return L("DLL Free Image não encontrada"); }
+
+int BitmapWidth(FIBITMAP* bitmap) { return bitmap ? static_cast<int>(FreeImage_GetWidth(bitmap)) : 0; }
+int BitmapHeight(FIBITMAP* bitmap) { return bitmap ? static_cast<int>(FreeImage_GetHeight(bitmap)) : 0; }
+int BitmapBpp(FIBITMAP* bitmap) { return bitmap ? static_cast<int>(FreeImage_GetBPP(bitmap)) : 0; }
+
+int ImageFileType(const std::string& path) {
+    EnsureFreeImage();
+    const QFileInfo info(ToQ(path));
+    if (!info.isFile()) return fif::Unknown;
+    return FreeImage_GetFileType(FsName(path).constData(), 16);
+}
+
+namespace {
+
+// Loads a file of a known type: the header first where the format allows it, so that a size above
+// maxSide (when above 0) or above MaxImagePixels is refused before its pixels are allocated.
+FIBITMAP* LoadTyped(FREE_IMAGE_FORMAT type, const std::string& path, int maxSide) {
+    if (!QFileInfo(ToQ(path)).isFile()) {
+        SetError("Arquivo não encontrado: ", path);
+        return nullptr;
+    }
+    const QByteArray name = FsName(path);
+    auto tooLarge = [&](FIBITMAP* b) {
+        const uint64_t w = FreeImage_GetWidth(b), h = FreeImage_GetHeight(b);
+        if (maxSide > 0 && (w > static_cast<uint64_t>(maxSide) || h > static_cast<uint64_t>(maxSide))) return true;
+        return w * h > MaxImagePixels;
+    };
+    if (FreeImage_FIFSupportsNoPixels(type)) {
+        BitmapPtr header(FreeImage_Load(type, name.constData(), FIF_LOAD_NOPIXELS));
+        if (header && tooLarge(header.get())) {
+            SetError("Imagem grande demais: ", path);
+            return nullptr;
+        }
+    }
+    g_freeImageMessage.clear();
+    FIBITMAP* bitmap = FreeImage_Load(type, name.constData(), 0);
+    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetWidth(bitmap) == 0 ||
+        FreeImage_GetHeight(bitmap) == 0) {
+        if (bitmap) FreeImage_Unload(bitmap);
+        SetError("Arquivo de imagem danificado ou incompleto: ", path);
+        return nullptr;
+    }
+    if (tooLarge(bitmap)) {
+        FreeImage_Unload(bitmap);
+        SetError("Imagem grande demais: ", path);
+        return nullptr;
+    }
+    g_lastError.clear();
+    return bitmap;
+}
+
+}  // namespace
+
+FIBITMAP* LoadImageFile(const std::string& path, int maxSide) {
+    EnsureFreeImage();
+    g_freeImageMessage.clear();
+    const QFileInfo info(ToQ(path));
+    if (!info.isFile()) {
+        SetError("Arquivo não encontrado: ", path);
+        return nullptr;
+    }
+    const FREE_IMAGE_FORMAT type = FreeImage_GetFileType(FsName(path).constData(), 16);
+    if (type == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(type)) {
+        SetError("Formato de imagem não reconhecido: ", path);
+        return nullptr;
+    }
+    return LoadTyped(type, path, maxSide);
+}
+
+const std::string& LastImageError() { return g_lastError; }
+
+FIBITMAP* ConvertTo24(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+        BitmapPtr standard(FreeImage_ConvertToStandardType(bitmap, TRUE));
+        return standard ? FreeImage_ConvertTo24Bits(standard.get()) : nullptr;
+    }
+    return FreeImage_ConvertTo24Bits(bitmap);
+}
+
+QImage BitmapToImage(FIBITMAP* bitmap) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap)) return {};
+    BitmapPtr standard;
+    FIBITMAP* from = bitmap;
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+        standard.reset(FreeImage_ConvertToStandardType(bitmap, TRUE));
+        if (!standard) return {};
+        from = standard.get();
+    }
+    BitmapPtr b32(FreeImage_ConvertTo32Bits(from));
+    if (!b32) return {};
+    const int w = static_cast<int>(FreeImage_GetWidth(b32.get()));
+    const int h = static_cast<int>(FreeImage_GetHeight(b32.get()));
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    for (int y = 0; y < h; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(b32.get(), h - 1 - y));
+        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+    return image;
+}
+
+FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height) {
+    FIBITMAP* bitmap = AllocBitmap(width, height);
+    if (!bitmap || image.isNull()) return bitmap;
+    const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_RGB32);
+    const int x0 = std::max(0, x);
+    const int x1 = static_cast<int>(std::min<int64_t>(rgb.width(), int64_t{x} + width));
+    for (int r = 0; r < height; ++r) {
+        const int64_t sy = int64_t{y} + r;
+        if (sy < 0 || sy >= rgb.height() || x0 >= x1) continue;
+        const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(static_cast<int>(sy)));
+        BYTE* dst = FreeImage_GetScanLine(bitmap, height - 1 - r);
+        for (int sx = x0; sx < x1; ++sx) {
+            const uint32_t p = src[sx];
+            BYTE* d = dst + static_cast<size_t>(sx - x) * 3;
+            d[FI_RGBA_BLUE] = static_cast<BYTE>(p);
+            d[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
+            d[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
+        }
+    }
+    return bitmap;
+}
+
+bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
+    EnsureFreeImage();
+    g_freeImageMessage.clear();
+    const ImageFormat format = ImageFormatForPath(path);
+    if (format.format == fif::Unknown) {
+        g_lastError = L("Extensão de imagem não reconhecida: ") + path;
+        return false;
+    }
+    BitmapPtr toWrite(ConvertTo24(bitmap));
+    if (!toWrite) {
+        g_lastError = FreeImageMissing();
+        LangMsgBox(FreeImageMissing(), mb::Critical);
+        return false;
+    }
+    const bool palette = format.format == fif::Gif || format.format == fif::Png ||
+                         (format.format == fif::Tiff && (PngWhiteTransparent || PngOptimizePalette));
+    if (palette) {
+        if (FIBITMAP* reduced = ReduceToPalette(toWrite.get())) toWrite.reset(reduced);
+    }
+    return WriteBitmap(format.format, toWrite.get(), path, format.saveFlags);
+}
+
+bool SaveImageFile(const QImage& surface, FIBITMAP* windowDib, const std::string& path, bool capture) {
+    if (ImageFormatForPath(path).format == fif::Unknown) return SaveBitmapFile(nullptr, path);
+    if (!capture) return SaveBitmapFile(windowDib, path);
+    BitmapPtr captured(surface.isNull() ? nullptr
+                                        : ImageToBitmap(surface, 0, 0, surface.width(), surface.height()));
+    return SaveBitmapFile(captured.get(), path);
+}
+
+bool TiffToJpeg(const std::string& tiffPath, const std::string& jpegPath) {
+    EnsureFreeImage();
+    g_freeImageMessage.clear();
+    BitmapPtr tiff(LoadTyped(FIF_TIFF, tiffPath, 0));
+    if (!tiff) return false;
+    // The JPEG encoder takes 24-bit (or grey) pictures only.
+    if (FreeImage_GetBPP(tiff.get()) != 24) tiff.reset(ConvertTo24(tiff.get()));
+    if (!tiff) {
+        SetError("Formato não aceita esta imagem: ", tiffPath);
+        return false;
+    }
+    return WriteBitmap(FIF_JPEG, tiff.get(), jpegPath, JpegQualityGood);
+}
+
+bool PngToJpeg(const std::string& pngPath, const std::string& jpegPath) {
+    EnsureFreeImage();
+    g_freeImageMessage.clear();
+    BitmapPtr png(LoadTyped(FIF_PNG, pngPath, 0));
+    if (!png) return false;
+    BitmapPtr rgb(ConvertTo24(png.get()));
+    png.reset();
+    if (!rgb) {
+        SetError("Formato não aceita esta imagem: ", pngPath);
+        return false;
+    }
+    const QFileInfo pngInfo(ToQ(pngPath));
+    const QString pngFile = pngInfo.canonicalFilePath();
+    if (!WriteBitmap(FIF_JPEG, rgb.get(), jpegPath, JpegQualityGood)) return false;
+    // The source goes only after its replacement is complete, and only when it is another file.
+    const QString jpegFile = QFileInfo(ToQ(jpegPath)).canonicalFilePath();
+    if (!pngFile.isEmpty() && pngFile != jpegFile) QFile::remove(pngFile);
+    return true;
+}
+
+}  // namespace vantrel

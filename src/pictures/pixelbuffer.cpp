@@ -1,0 +1,416 @@
+#include "pictures/pixelbuffer.h"
+
+#include <FreeImage.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/busy.h"
+#include "core/uiservices.h"
+#include "pictures/imagefile.h"
+
+namespace vantrel {
+
+namespace {
+
+// A ternary raster operation on 32-bit words, with the pattern taken as a white brush.
+inline uint32_t ApplyRop(uint32_t code, uint32_t s, uint32_t d) {
+    switch (code) {
+    case rop::SrcCopy: return s;
+    case rop::SrcAnd: return s & d;
+    case rop::SrcPaint: return s | d;
+    case rop::SrcInvert: return s ^ d;
+    default: break;
+    }
+    const uint32_t index = (code >> 16) & 0xFF;
+    const uint32_t p = 0xFFFFFFFFu;
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        if (!((index >> i) & 1)) continue;
+        r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return r;
+}
+
+QImage AsRgb32(const QImage& image) {
+    return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool AllocPixels(PixelBuffer& buffer, int width, int height) {
+    if (width < 1 || width > MaxPixelSide || height < 1 || height > MaxPixelSide) return false;
+    try {
+        std::vector<uint32_t> px(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        buffer.px_.swap(px);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    buffer.width_ = width;
+    buffer.height_ = height;
+    return true;
+}
+
+uint32_t SwapRgb(uint32_t colour) {
+    return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+bool PictureToPixels(const QImage& surface, PixelBuffer& buffer, bool bottomUp) {
+    if (surface.isNull()) return false;
+    const QImage rgb = AsRgb32(surface);
+    const int w = rgb.width(), h = rgb.height();
+    if (!AllocPixels(buffer, w, h)) return false;
+    for (int y = 1; y <= h; ++y) {
+        const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(bottomUp ? h - y : y - 1));
+        uint32_t* dst = buffer.Row(y);
+        for (int x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    }
+    return true;
+}
+
+bool PixelsToPicture(QImage& surface, const PixelBuffer& buffer, int32_t& rasterOp) {
+    if (rasterOp == 0) rasterOp = rop::SrcCopy;
+    if (buffer.Empty() || surface.isNull()) return false;
+    if (surface.format() != QImage::Format_RGB32) surface = surface.convertToFormat(QImage::Format_RGB32);
+    const int w = std::min(buffer.Width(), surface.width());
+    const int h = std::min(buffer.Height(), surface.height());
+    const uint32_t code = static_cast<uint32_t>(rasterOp);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = buffer.Row(y + 1);
+        auto* dst = reinterpret_cast<uint32_t*>(surface.scanLine(y));
+        if (code == static_cast<uint32_t>(rop::SrcCopy)) {
+            for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+        } else {
+            for (int x = 0; x < w; ++x) dst[x] = ApplyRop(code, src[x], dst[x]) | 0xFF000000u;
+        }
+    }
+    return true;
+}
+
+bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap)) return false;
+    const unsigned w = FreeImage_GetWidth(bitmap), h = FreeImage_GetHeight(bitmap);
+    if (w < 1 || h < 1 || w > MaxPixelSide || h > MaxPixelSide) return false;
+    BitmapPtr standard;
+    FIBITMAP* from = bitmap;
+    if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
+        standard.reset(FreeImage_ConvertToStandardType(bitmap, TRUE));
+        if (!standard) return false;
+        from = standard.get();
+    }
+    BitmapPtr b32(FreeImage_ConvertTo32Bits(from));
+    if (!b32) return false;
+    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    if (!AllocPixels(buffer, iw, ih)) return false;
+    for (int y = 1; y <= ih; ++y) {
+        // FreeImage keeps its scan lines bottom-up: line 0 is the bottom row.
+        const auto* src = reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(b32.get(), bottomUp ? y - 1 : ih - y));
+        uint32_t* dst = buffer.Row(y);
+        for (int x = 0; x < iw; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+    }
+    return true;
+}
+
+bool LoadImagePixels(const std::string& path, PixelBuffer& buffer) {
+    BitmapPtr bitmap(LoadImageFile(path, MaxPixelSide));
+    if (!bitmap) return false;
+    return BitmapToPixels(bitmap.get(), buffer, false);
+}
+
+bool BitmapToPicture(QImage& surface, FIBITMAP* bitmap, uint32_t backColour) {
+    QImage image = BitmapToImage(bitmap);
+    if (image.isNull()) {
+        if (!surface.isNull()) surface.fill(backColour | 0xFF000000u);
+        return false;
+    }
+    surface = std::move(image);
+    return true;
+}
+
+FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y, int width, int height) {
+    UnloadBitmap(toFree);
+    if (height == 0) {
+        x = y = 0;
+        width = surface.width();
+        height = surface.height();
+    }
+    return ImageToBitmap(surface, x, y, width, height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Warp
+
+namespace {
+
+struct WarpSetup {
+    uint32_t* dst = nullptr;        // destination pixels
+    size_t dstWidth = 0;
+    const uint8_t* src = nullptr;   // source bytes
+    int srcW = 0, srcH = 0;
+    int64_t left = 0, top = 0, width = 0, height = 0;
+    int xFirst = 0, xLast = 0, yFirst = 0, yLast = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+    double contrast = 1, offset = 0, weight = 0;
+    bool quiet = false;
+    const double* u = nullptr;      // column fractions, indexed by x - xFirst
+};
+
+// A channel value clamped to 0..255 and rounded to the nearest integer, halves to even.
+inline uint32_t StoreChannel(double v) {
+    v = v > 0.0 ? v : 0.0;   // NaN becomes 0
+    v = v < 255.0 ? v : 255.0;
+    // Adding and removing 1.5 x 2^52 leaves v rounded in the current (nearest, halves to even)
+    // rounding mode without a library call.
+    constexpr double magic = 6755399441055744.0;
+    return static_cast<uint32_t>((v + magic) - magic);
+}
+
+template <int Op>
+inline uint32_t Merge(double s, uint32_t d, double weight) {
+    if constexpr (Op == 1) {
+        return StoreChannel(d * (1.0 - weight) + s * weight);
+    } else if constexpr (Op == 2) {
+        return StoreChannel(d * s / 255.0);
+    } else if constexpr (Op == 3) {
+        return StoreChannel(s) & d;
+    } else {
+        return StoreChannel(s);
+    }
+}
+
+// One row: returns true when it held an inside point.
+template <int Op, bool Nearest, bool SkipWhite>
+bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx, double dy) {
+    const float ws = static_cast<float>(w.srcW), hs = static_cast<float>(w.srcH);
+    const size_t srcStride = static_cast<size_t>(w.srcW) * 4;
+    bool rowEmpty = true;
+    for (int x = w.xFirst; x <= w.xLast; ++x) {
+        const double u = w.u[x - w.xFirst];
+        const float sx = static_cast<float>(lx + dx * u);
+        const float sy = static_cast<float>(ly + dy * u);
+        if (!(sx >= 1.0f && sx <= ws && sy >= 1.0f && sy <= hs)) {
+            if (!rowEmpty) break;
+            continue;
+        }
+        rowEmpty = false;
+        const int ix = static_cast<int>(sx);   // sx >= 1: truncation is the floor
+        const int iy = static_cast<int>(sy);
+        const uint8_t* p00 = w.src + static_cast<size_t>(iy - 1) * srcStride + static_cast<size_t>(ix - 1) * 4;
+        if constexpr (SkipWhite) {
+            if (p00[0] >= 253 && p00[1] >= 253 && p00[2] >= 253) continue;
+        }
+        uint32_t& out = drow[x - 1];
+        const uint32_t d = out;
+        if constexpr (Nearest && (Op < 1 || Op > 3)) {
+            out = (d & 0xFF000000u) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
+            continue;
+        } else if constexpr (Nearest && Op == 3) {
+            out = d & (*reinterpret_cast<const uint32_t*>(p00) | 0xFF000000u);
+            continue;
+        } else if constexpr (Nearest && Op == 2) {
+            // d x s / 255 never lies halfway between integers: floor((2 d s + 255) / 510) is the
+            // nearest one.
+            uint32_t r = d & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t dc = (d >> (8 * c)) & 0xFF;
+                r |= ((2 * dc * p00[c] + 255) / 510) << (8 * c);
+            }
+            out = r;
+            continue;
+        }
+        double s[3];
+        if constexpr (Nearest) {
+            s[0] = p00[0];
+            s[1] = p00[1];
+            s[2] = p00[2];
+        } else {
+            const double fx = static_cast<double>(sx) - ix, fy = static_cast<double>(sy) - iy;
+            const int ix1 = std::min(ix + 1, w.srcW), iy1 = std::min(iy + 1, w.srcH);
+            const uint8_t* p10 = p00 + static_cast<ptrdiff_t>(ix1 - ix) * 4;
+            const uint8_t* p01 = p00 + static_cast<ptrdiff_t>(iy1 - iy) * static_cast<ptrdiff_t>(srcStride);
+            const uint8_t* p11 = p01 + static_cast<ptrdiff_t>(ix1 - ix) * 4;
+            for (int c = 0; c < 3; ++c) {
+                s[c] = ((p11[c] * fx + p01[c] * (1.0 - fx)) * fy + (p10[c] * fx + p00[c] * (1.0 - fx)) * (1.0 - fy)) *
+                           w.contrast +
+                       w.offset;
+            }
+        }
+        const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
+        const uint32_t g = Merge<Op>(s[1], (d >> 8) & 0xFF, w.weight);
+        const uint32_t r = Merge<Op>(s[2], (d >> 16) & 0xFF, w.weight);
+        out = (d & 0xFF000000u) | (r << 16) | (g << 8) | b;
+    }
+    return !rowEmpty;
+}
+
+template <int Op, bool Nearest, bool SkipWhite>
+void WarpRows(const WarpSetup& w) {
+    bool reached = false;
+    const double hm1 = w.height > 1 ? static_cast<double>(w.height - 1) : 0.0;
+    for (int y = w.yFirst; y <= w.yLast; ++y) {
+        const double v = hm1 > 0 ? static_cast<double>(y - w.top - 1) / hm1 : 0.0;
+        const double lx = w.x1 + (w.x4 - w.x1) * v + 1, ly = w.y1 + (w.y4 - w.y1) * v + 1;
+        const double rx = w.x2 + (w.x3 - w.x2) * v + 1, ry = w.y2 + (w.y3 - w.y2) * v + 1;
+        uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth;
+        const bool rowHit = WarpRow<Op, Nearest, SkipWhite>(w, drow, lx, ly, rx - lx, ry - ly);
+        if (rowHit) reached = true;
+        if (y % 32 == 0) {
+            if (!w.quiet) TaskProgressCallback(y);
+            Ui().Yield();
+            if (BusyState == 0) return;
+        }
+        if (!rowHit && reached) return;
+    }
+}
+
+template <int Op>
+void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite) {
+    if (nearest) {
+        skipWhite ? WarpRows<Op, true, true>(w) : WarpRows<Op, true, false>(w);
+    } else {
+        skipWhite ? WarpRows<Op, false, true>(w) : WarpRows<Op, false, false>(w);
+    }
+}
+
+}  // namespace
+
+void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
+                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
+                float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
+                bool nearest, bool skipWhite) {
+    if (destination.Empty() || source.Empty() || width < 1 || height < 1) return;
+    WarpSetup w;
+    w.dst = destination.Data();
+    w.dstWidth = static_cast<size_t>(destination.Width());
+    w.src = reinterpret_cast<const uint8_t*>(source.Data());
+    w.srcW = source.Width();
+    w.srcH = source.Height();
+    w.left = left;
+    w.top = top;
+    w.width = width;
+    w.height = height;
+    const int64_t xf = std::max<int64_t>(1, w.left + 1), xl = std::min<int64_t>(destination.Width(), w.left + w.width);
+    const int64_t yf = std::max<int64_t>(1, w.top + 1), yl = std::min<int64_t>(destination.Height(), w.top + w.height);
+    if (xf > xl || yf > yl) return;
+    w.xFirst = static_cast<int>(xf);
+    w.xLast = static_cast<int>(xl);
+    w.yFirst = static_cast<int>(yf);
+    w.yLast = static_cast<int>(yl);
+    w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2, w.x3 = x3, w.y3 = y3, w.x4 = x4, w.y4 = y4;
+    w.contrast = contrast;
+    if (operation == 1) {
+        w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
+        w.weight = std::clamp(static_cast<double>(brightness) / 2.0, 0.0, 1.0);
+    } else {
+        w.offset = 128.0 * (static_cast<double>(brightness) - static_cast<double>(contrast));
+    }
+    w.quiet = quiet;
+    // Column fractions once for the whole warp.
+    std::vector<double> u(static_cast<size_t>(w.xLast - w.xFirst + 1));
+    const double wm1 = w.width > 1 ? static_cast<double>(w.width - 1) : 0.0;
+    for (int x = w.xFirst; x <= w.xLast; ++x)
+        u[static_cast<size_t>(x - w.xFirst)] = wm1 > 0 ? static_cast<double>(x - w.left - 1) / wm1 : 0.0;
+    w.u = u.data();
+    switch (operation) {
+    case 1: WarpDispatch<1>(w, nearest, skipWhite); break;
+    case 2: WarpDispatch<2>(w, nearest, skipWhite); break;
+    case 3: WarpDispatch<3>(w, nearest, skipWhite); break;
+    default: WarpDispatch<0>(w, nearest, skipWhite); break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces and the clipboard
+
+void StretchPicture(const QImage& source, QImage& destination, int sx, int sy, int sw, int sh, int dx,
+                    int dy, int dw, int dh, int32_t rasterOp) {
+    if (source.isNull() || destination.isNull() || sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
+    if (destination.format() != QImage::Format_RGB32)
+        destination = destination.convertToFormat(QImage::Format_RGB32);
+    const QImage src = AsRgb32(source);
+    const uint32_t code = static_cast<uint32_t>(rasterOp == 0 ? rop::SrcCopy : rasterOp);
+    // Only the part of the destination rectangle that lies on the destination is visited.
+    const int jFirst = static_cast<int>(std::max<int64_t>(0, -int64_t{dy}));
+    const int jLast = static_cast<int>(std::min<int64_t>(dh, int64_t{destination.height()} - dy));
+    const int iFirst = static_cast<int>(std::max<int64_t>(0, -int64_t{dx}));
+    const int iLast = static_cast<int>(std::min<int64_t>(dw, int64_t{destination.width()} - dx));
+    for (int j = jFirst; j < jLast; ++j) {
+        const int ty = dy + j;
+        const int64_t fy = sy + (static_cast<int64_t>(j) * sh) / dh;
+        if (fy < 0 || fy >= src.height()) continue;
+        const auto* srow = reinterpret_cast<const uint32_t*>(src.constScanLine(static_cast<int>(fy)));
+        auto* drow = reinterpret_cast<uint32_t*>(destination.scanLine(ty));
+        for (int i = iFirst; i < iLast; ++i) {
+            const int tx = dx + i;
+            const int64_t fx = sx + (static_cast<int64_t>(i) * sw) / dw;
+            if (fx < 0 || fx >= src.width()) continue;
+            drow[tx] = ApplyRop(code, srow[fx], drow[tx]) | 0xFF000000u;
+        }
+    }
+}
+
+void CommitPicture(const QImage& drawn, QImage& background, const std::function<void()>& picSet) {
+    if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    Ui().Yield();
+    if (picSet) {
+        picSet();
+    } else {
+        background = drawn;
+    }
+    if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+void CopyPictureToClipboard(const QImage& surface, int x, int y, int width, int height) {
+    if (!qGuiApp || surface.isNull()) return;
+    if (height == 0) {
+        x = y = 0;
+        width = surface.width();
+        height = surface.height();
+    }
+    if (width < 1 || height < 1 || width > 32767 || height > 32767) return;
+    const QImage part = AsRgb32(surface).copy(x, y, width, height);
+    if (part.isNull()) return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto* data = new QMimeData;
+    // The bitmap joins what is already there (text, for example); only earlier pictures give way.
+    if (const QMimeData* old = clipboard->mimeData()) {
+        for (const QString& format : old->formats()) {
+            if (format.startsWith(QLatin1String("image/")) || format == QLatin1String("application/x-qt-image"))
+                continue;
+            data->setData(format, old->data(format));
+        }
+    }
+    data->setImageData(part);
+    clipboard->setMimeData(data);
+}
+
+bool PasteClipboardPicture(QImage& surface, const std::function<void()>& picSet,
+                           const std::function<void()>& picCls) {
+    if (!qGuiApp) return false;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage()) return false;
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull()) return false;
+    surface = image.convertToFormat(QImage::Format_RGB32);
+    if (picSet) picSet();
+    if (picCls) picCls();
+    return true;
+}
+
+void PaintIcon(QImage& surface, const QImage& icon, int x, int y) {
+    if (surface.isNull() || icon.isNull()) return;
+    QPainter painter(&surface);
+    painter.drawImage(x, y, icon);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "core/busy.h"
+#include "picturetest.h"
+#include "pictures/imagefile.h"
+#include "pictures/pixelbuffer.h"
+#include "toolkit/picturebox.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// Runs warps inside a task (the warp stops at row 32 when no task runs) and restores the state.
+struct TaskScope {
+    TaskScope() {
+        BusyState = 1;
+        ScriptedUi().Clear();
+        ScriptedUi().yieldAction = nullptr;
+    }
+    ~TaskScope() {
+        BusyState = 0;
+        ScriptedUi().yieldAction = nullptr;
+    }
+};
+
+// Whole-buffer warp of a w x h source onto a w x h rectangle through its corner pixels.
+void IdentityWarp(PixelBuffer& dst, const PixelBuffer& src, int16_t op, float contrast, float brightness,
+                  bool nearest, bool skipWhite) {
+    const float w = static_cast<float>(src.Width() - 1), h = static_cast<float>(src.Height() - 1);
+    WarpPixels(dst, 0, 0, dst.Width(), dst.Height(), src, 0, 0, w, 0, w, h, 0, h, op, contrast, brightness, true,
+               nearest, skipWhite);
+}
+
+uint32_t Bgr(int b, int g, int r, int spare = 0) {
+    return static_cast<uint32_t>(spare) << 24 | static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 |
+           static_cast<uint32_t>(b);
+}
+
+}  // namespace
+
+TEST(PixelBuffer, AllocPixelsAcceptsSidesOneToTwelveThousand) {
+    struct Case {
+        int w, h;
+        bool ok;
+    } cases[] = {{1, 1, true},   {12000, 1, true}, {1, 12000, true},  {3, 2, true},    {0, 5, false},
+                 {5, 0, false},  {12001, 1, false}, {1, 12001, false}, {-3, 4, false}, {4, -1, false}};
+    for (const Case& c : cases) {
+        PixelBuffer b = FilledBuffer(2, 3, 0x00ABCDEF);
+        const bool ok = AllocPixels(b, c.w, c.h);
+        EXPECT_EQ(ok, c.ok) << c.w << " x " << c.h;
+        if (ok) {
+            EXPECT_EQ(b.Width(), c.w);
+            EXPECT_EQ(b.Height(), c.h);
+            EXPECT_EQ(b(1, 1), 0u);
+            EXPECT_EQ(b(c.w, c.h), 0u);
+        } else {
+            ASSERT_EQ(b.Width(), 2) << "unchanged on failure";
+            ASSERT_EQ(b.Height(), 3);
+            EXPECT_EQ(b(2, 3), 0x00ABCDEFu);
+        }
+    }
+}
+
+TEST(PixelBuffer, MemoryIsTopDownRowsOfBlueGreenRedSpare) {
+    PixelBuffer b = MakeBuffer(3, 2, [](int x, int y) { return Bgr(x, y, 9, 7); });
+    const auto* bytes = reinterpret_cast<const uint8_t*>(b.Data());
+    // Pixel (2, 2): row 2 follows row 1 without gaps.
+    const uint8_t* p = bytes + (1 * 3 + 1) * 4;
+    EXPECT_EQ(p[0], 2);  // blue
+    EXPECT_EQ(p[1], 2);  // green
+    EXPECT_EQ(p[2], 9);  // red
+    EXPECT_EQ(p[3], 7);  // spare
+    EXPECT_EQ(b.Stride(), 12u);
+}
+
+TEST(PixelBuffer, SwapRgbExchangesRedAndBlue) {
+    EXPECT_EQ(SwapRgb(0x00112233u), 0x00332211u);
+    EXPECT_EQ(SwapRgb(SwapRgb(0x00A1B2C3u)), 0x00A1B2C3u);
+    EXPECT_EQ(SwapRgb(0xFF112233u), 0x00332211u) << "the top byte is dropped";
+    EXPECT_EQ(SwapRgb(0x000000FFu), 0x00FF0000u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// WarpPixels
+
+TEST(WarpPixels, IdentityCopiesPixelForPixelNearestAndBilinear) {
+    TaskScope task;
+    const PixelBuffer src = MakeBuffer(7, 5, [](int x, int y) { return Bgr(x * 30, y * 40, x * y, 0x55); });
+    for (bool nearest : {true, false}) {
+        PixelBuffer dst = FilledBuffer(7, 5, Bgr(1, 2, 3, 0xAB));
+        IdentityWarp(dst, src, 0, 1, 1, nearest, false);
+        for (int y = 1; y <= 5; ++y)
+            for (int x = 1; x <= 7; ++x)
+                ASSERT_EQ(dst(x, y), (src(x, y) & 0x00FFFFFFu) | 0xAB000000u)
+                    << "nearest " << nearest << " at " << x << "," << y;
+    }
+}
+
+TEST(WarpPixels, MergeCases) {
+    TaskScope task;
+    struct Case {
+        const char* name;
+        uint32_t src, dst;
+        int16_t op;
+        float contrast, brightness;
+        bool nearest, skipWhite;
+        uint32_t expected;
+    } cases[] = {
+        {"copy nearest, spare byte kept", Bgr(0x30, 0x20, 0x10, 0x55), Bgr(0, 0, 0, 0xAB), 0, 1, 1, true, false,
+         Bgr(0x30, 0x20, 0x10, 0xAB)},
+        {"copy bilinear", Bgr(0x30, 0x20, 0x10, 0x55), Bgr(0, 0, 0, 0xAB), 0, 1, 1, false, false,
+         Bgr(0x30, 0x20, 0x10, 0xAB)},
+        {"nearest ignores contrast", Bgr(100, 150, 200), 0, 0, 2, 1, true, false, Bgr(100, 150, 200)},
+        {"bilinear contrast 2 (272 clamps)", Bgr(100, 150, 200), 0, 0, 2, 1, false, false, Bgr(72, 172, 255)},
+        {"bilinear -3 stores 0", Bgr(0, 0, 0), Bgr(9, 9, 9), 0, 1, 1.0f - 3.0f / 128, false, false, Bgr(0, 0, 0)},
+        {"bilinear 300 stores 255", Bgr(255, 255, 255), 0, 0, 1, 1.0f + 45.0f / 128, false, false,
+         Bgr(255, 255, 255)},
+        {"unknown operation copies", Bgr(5, 6, 7), Bgr(50, 60, 70), 9, 1, 1, true, false, Bgr(5, 6, 7)},
+        {"add weight 1 replaces", Bgr(200, 100, 150), Bgr(10, 20, 30), 1, 1, 2, true, false, Bgr(200, 100, 150)},
+        {"add weight 1/2: mean, halves to even", Bgr(255, 253, 100), Bgr(0, 0, 100), 1, 1, 1, true, false,
+         Bgr(128, 126, 100)},
+        {"add weight 0 keeps", Bgr(200, 100, 150), Bgr(10, 20, 30), 1, 1, 0, true, false, Bgr(10, 20, 30)},
+        {"add negative weight keeps", Bgr(200, 100, 150), Bgr(10, 20, 30), 1, 1, -1, true, false, Bgr(10, 20, 30)},
+        {"add weight above 1 clamps", Bgr(200, 100, 150), Bgr(10, 20, 30), 1, 1, 5, true, false,
+         Bgr(200, 100, 150)},
+        {"multiply by white keeps", Bgr(255, 255, 255), Bgr(10, 20, 30, 0x11), 2, 1, 1, true, false,
+         Bgr(10, 20, 30, 0x11)},
+        {"multiply by black gives black", Bgr(0, 0, 0), Bgr(10, 20, 30), 2, 1, 1, true, false, Bgr(0, 0, 0)},
+        {"multiply rounds", Bgr(128, 128, 128), Bgr(255, 3, 100), 2, 1, 1, true, false, Bgr(128, 2, 50)},
+        {"bitwise AND", Bgr(0x0F, 0xFF, 0x00), Bgr(0x3C, 0x3C, 0x3C), 3, 1, 1, true, false, Bgr(0x0C, 0x3C, 0x00)},
+        {"bitwise AND bilinear", Bgr(0x0F, 0xF0, 0x33), Bgr(0x3C, 0x3C, 0x3C), 3, 1, 1, false, false,
+         Bgr(0x0C, 0x30, 0x30)},
+        {"skip white at 253", Bgr(253, 253, 253), Bgr(1, 2, 3), 0, 1, 1, true, true, Bgr(1, 2, 3)},
+        {"skip white, bilinear too", Bgr(255, 254, 253), Bgr(1, 2, 3), 0, 1, 1, false, true, Bgr(1, 2, 3)},
+        {"252 is not white", Bgr(252, 255, 255), Bgr(1, 2, 3), 0, 1, 1, true, true, Bgr(252, 255, 255)},
+        {"skip white off writes white", Bgr(255, 255, 255), Bgr(1, 2, 3), 0, 1, 1, true, false,
+         Bgr(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        const PixelBuffer src = FilledBuffer(3, 3, c.src);
+        PixelBuffer dst = FilledBuffer(3, 3, c.dst);
+        IdentityWarp(dst, src, c.op, c.contrast, c.brightness, c.nearest, c.skipWhite);
+        for (int y = 1; y <= 3; ++y)
+            for (int x = 1; x <= 3; ++x)
+                ASSERT_EQ(dst(x, y), c.expected) << c.name << " at " << x << "," << y << std::hex
+                                                 << " got 0x" << dst(x, y) << " want 0x" << c.expected;
+    }
+}
+
+TEST(WarpPixels, InterpolatedHalvesRoundToEven) {
+    TaskScope task;
+    // Every destination pixel samples halfway between source columns 1 and 2: blue between
+    // left and right, green between left and 0.
+    struct Case {
+        int left, right, blue, green;
+    } cases[] = {{126, 127, 126, 63}, {127, 128, 128, 64}, {0, 1, 0, 0}, {1, 2, 2, 0}, {3, 0, 2, 2}};
+    for (const Case& c : cases) {
+        const PixelBuffer src =
+            MakeBuffer(2, 2, [&](int x, int) { return x == 1 ? Bgr(c.left, c.left, 0) : Bgr(c.right, 0, 0); });
+        PixelBuffer dst = FilledBuffer(2, 2, 0);
+        WarpPixels(dst, 0, 0, 2, 2, src, 0.5f, 0, 0.5f, 0, 0.5f, 0, 0.5f, 0, 0, 1, 1, true, false, false);
+        EXPECT_EQ(static_cast<int>(dst(1, 1) & 0xFF), c.blue) << c.left << " / " << c.right;
+        EXPECT_EQ(static_cast<int>((dst(2, 2) >> 8) & 0xFF), c.green) << c.left << " / 0";
+    }
+}
+
+TEST(WarpPixels, RectangleClippedToDestination) {
+    TaskScope task;
+    const PixelBuffer src = MakeBuffer(6, 6, [](int x, int y) { return Bgr(x, y, 0); });
+    PixelBuffer dst = FilledBuffer(4, 4, 0x00FFFFFF);
+    // A 6 x 6 rectangle starting two pixels above and left of the destination.
+    WarpPixels(dst, -2, -2, 6, 6, src, 0, 0, 5, 0, 5, 5, 0, 5, 0, 1, 1, true, true, false);
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 1; x <= 4; ++x) ASSERT_EQ(dst(x, y), Bgr(x + 2, y + 2, 0)) << x << "," << y;
+
+    // Entirely outside: nothing written.
+    PixelBuffer untouched = FilledBuffer(4, 4, 0x00123456);
+    WarpPixels(untouched, 4, 0, 3, 3, src, 0, 0, 5, 0, 5, 5, 0, 5, 0, 1, 1, true, true, false);
+    WarpPixels(untouched, 0, -10, 3, 3, src, 0, 0, 5, 0, 5, 5, 0, 5, 0, 1, 1, true, true, false);
+    for (int y = 1; y <= 4; ++y)
+        for (int x = 1; x <= 4; ++x) ASSERT_EQ(untouched(x, y), 0x00123456u);
+}
+
+TEST(WarpPixels, PointsOutsideTheSourceAreNotDrawn) {
+    TaskScope task;
+    const PixelBuffer src = FilledBuffer(4, 4, Bgr(9, 9, 9));
+    PixelBuffer dst = FilledBuffer(8, 8, 0);
+    // The source quadrilateral is twice the source: only the upper-left quarter maps inside.
+    WarpPixels(dst, 0, 0, 8, 8, src, 0, 0, 7, 0, 7, 7, 0, 7, 0, 1, 1, true, true, false);
+    for (int y = 1; y <= 8; ++y)
+        for (int x = 1; x <= 8; ++x) ASSERT_EQ(dst(x, y), (x <= 4 && y <= 4) ? Bgr(9, 9, 9) : 0u) << x << "," << y;
+}
+
+TEST(WarpPixels, StopsAtFirstEmptyRowAfterTheShape) {
+    TaskScope task;
+    const PixelBuffer src = FilledBuffer(3, 3, Bgr(7, 7, 7));
+    // A crossed quadrilateral: at v = 0 and v = 1 the row crosses the source, in between it misses.
+    // Rows v <= 0.1 are drawn; rows v >= 0.9 would be inside too but come after an empty row.
+    PixelBuffer dst = FilledBuffer(21, 21, 0);
+    WarpPixels(dst, 0, 0, 21, 21, src, -1, 1, 19, 1, -1, 1, 19, 1, 0, 1, 1, true, true, false);
+    auto rowDrawn = [&](int y) {
+        for (int x = 1; x <= 21; ++x)
+            if (dst(x, y) != 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(rowDrawn(1));
+    EXPECT_TRUE(rowDrawn(3));
+    EXPECT_FALSE(rowDrawn(11));
+    EXPECT_FALSE(rowDrawn(21)) << "rows after the first empty row are not drawn";
+
+    // A quadrilateral starting above the source: the empty rows before it are scanned until the
+    // shape is reached (source row sy = 7 v - 4, inside from v = 5/7 on, rows 16..21).
+    PixelBuffer late = FilledBuffer(21, 21, 0);
+    WarpPixels(late, 0, 0, 21, 21, src, 0, -5, 2, -5, 2, 2, 0, 2, 0, 1, 1, true, true, false);
+    for (int y = 1; y <= 21; ++y) {
+        bool any = false;
+        for (int x = 1; x <= 21; ++x) any = any || late(x, y) != 0;
+        EXPECT_EQ(any, y >= 16) << "row " << y;
+    }
+}
+
+TEST(WarpPixels, CancellationIsLookedAtEvery32Rows) {
+    TaskScope task;
+    const PixelBuffer src = FilledBuffer(4, 100, Bgr(1, 1, 1));
+    PixelBuffer dst = FilledBuffer(4, 100, 0);
+    int yields = 0;
+    ScriptedUi().yieldAction = [&] {
+        ++yields;
+        BusyState = 0;  // the user stops the task
+    };
+    WarpPixels(dst, 0, 0, 4, 100, src, 0, 0, 3, 0, 3, 99, 0, 99, 0, 1, 1, false, true, false);
+    EXPECT_EQ(dst(4, 32), Bgr(1, 1, 1));
+    EXPECT_EQ(dst(1, 33), 0u) << "stopped after row 32";
+    EXPECT_GE(yields, 1);
+
+    // Without a running task the warp stops at the first check, row 32.
+    BusyState = 0;
+    ScriptedUi().yieldAction = nullptr;
+    PixelBuffer idle = FilledBuffer(4, 100, 0);
+    WarpPixels(idle, 0, 0, 4, 100, src, 0, 0, 3, 0, 3, 99, 0, 99, 0, 1, 1, true, true, false);
+    EXPECT_EQ(idle(1, 32), Bgr(1, 1, 1));
+    EXPECT_EQ(idle(1, 33), 0u);
+}
+
+TEST(WarpPixels, DegenerateArgumentsDoNothingOrSampleAnEdge) {
+    TaskScope task;
+    const PixelBuffer src = MakeBuffer(3, 3, [](int x, int y) { return Bgr(x, y, 1); });
+    PixelBuffer empty;
+    PixelBuffer dst = FilledBuffer(3, 3, 0);
+    WarpPixels(dst, 0, 0, 3, 3, empty, 0, 0, 2, 0, 2, 2, 0, 2, 0, 1, 1, true, true, false);
+    WarpPixels(empty, 0, 0, 3, 3, src, 0, 0, 2, 0, 2, 2, 0, 2, 0, 1, 1, true, true, false);
+    WarpPixels(dst, 0, 0, 0, 3, src, 0, 0, 2, 0, 2, 2, 0, 2, 0, 1, 1, true, true, false);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    WarpPixels(dst, 0, 0, 3, 3, src, nan, 0, nan, 0, 2, 2, 0, 2, 0, 1, 1, true, false, false);
+    EXPECT_EQ(dst(1, 1), 0u);
+    // One column wide: samples the left edge.
+    WarpPixels(dst, 0, 0, 1, 3, src, 0, 0, 2, 0, 2, 2, 0, 2, 0, 1, 1, true, true, false);
+    EXPECT_EQ(dst(1, 3), Bgr(1, 3, 1));
+    EXPECT_EQ(dst(2, 3), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces, bitmaps, clipboard
+
+TEST(PixelTransfer, PictureToPixelsTopDownAndBottomUp) {
+    QImage img(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) img.setPixel(x, y, qRgb(10 * x, 100 + y, 200));
+    PixelBuffer b;
+    ASSERT_TRUE(PictureToPixels(img, b, false));
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Height(), 2);
+    EXPECT_EQ(b(3, 1), 0x00146400u | 200u) << "0x00RRGGBB, spare byte 0";
+    EXPECT_EQ(b(1, 2), 0x00006500u | 200u);
+    ASSERT_TRUE(PictureToPixels(img, b, true));
+    EXPECT_EQ(b(1, 1), 0x00006500u | 200u) << "row 1 is the bottom row";
+
+    PixelBuffer keep = FilledBuffer(1, 1, 5);
+    EXPECT_FALSE(PictureToPixels(QImage(12001, 1, QImage::Format_RGB32), keep, false));
+    EXPECT_EQ(keep.Width(), 1);
+}
+
+TEST(PixelTransfer, PixelsToPictureWithRasterOperations) {
+    const PixelBuffer b = FilledBuffer(2, 2, 0x00F0F00F);
+    struct Case {
+        int32_t rop;
+        uint32_t expected;
+    } cases[] = {{0, 0x00F0F00F},
+                 {rop::SrcCopy, 0x00F0F00F},
+                 {rop::SrcAnd, 0x00F0F00F & 0x003C3C3C},
+                 {rop::SrcPaint, 0x00F0F00F | 0x003C3C3C},
+                 {rop::SrcInvert, (0x00F0F00F ^ 0x003C3C3C)},
+                 {rop::NotSrcCopy, (~0x00F0F00Fu) & 0x00FFFFFF},
+                 {rop::SrcErase, 0x00F0F00F & ~0x003C3C3Cu & 0x00FFFFFF},
+                 {rop::DstInvert, (~0x003C3C3Cu) & 0x00FFFFFF},
+                 {rop::Blackness, 0},
+                 {rop::Whiteness, 0x00FFFFFF}};
+    for (const Case& c : cases) {
+        QImage surface(3, 3, QImage::Format_RGB32);
+        surface.fill(0xFF3C3C3Cu);
+        int32_t op = c.rop;
+        ASSERT_TRUE(PixelsToPicture(surface, b, op));
+        EXPECT_EQ(surface.pixel(1, 1) & 0x00FFFFFFu, c.expected) << std::hex << c.rop;
+        EXPECT_EQ(surface.pixel(2, 2), 0xFF3C3C3Cu) << "outside the buffer";
+        if (c.rop == 0) {
+            EXPECT_EQ(op, 13369376) << "0 is written back as SRCCOPY";
+        }
+    }
+    QImage small(1, 1, QImage::Format_RGB32);
+    int32_t op = 0;
+    EXPECT_TRUE(PixelsToPicture(small, b, op)) << "clipped to the surface";
+    EXPECT_FALSE(PixelsToPicture(small, PixelBuffer{}, op));
+}
+
+TEST(PixelTransfer, BitmapRoundTripAndCapture) {
+    QImage img(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) img.setPixel(x, y, qRgb(x * 50, y * 60, 7));
+    // Height 0 ignores x, y and width: the whole surface.
+    BitmapPtr whole(PictureToBitmap(img, nullptr, 3, 3, 1, 0));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(BitmapWidth(whole.get()), 5);
+    EXPECT_EQ(BitmapHeight(whole.get()), 4);
+    EXPECT_EQ(BitmapBpp(whole.get()), 24);
+    // FreeImage keeps rows bottom-up: scan line 0 is the bottom row.
+    RGBQUAD c;
+    FreeImage_GetPixelColor(whole.get(), 4, 0, &c);
+    EXPECT_EQ(c.rgbRed, 200);
+    EXPECT_EQ(c.rgbGreen, 180);
+
+    PixelBuffer b;
+    ASSERT_TRUE(BitmapToPixels(whole.get(), b, false));
+    EXPECT_EQ(b(5, 4), 0x00C8B407u);
+    ASSERT_TRUE(BitmapToPixels(whole.get(), b, true));
+    EXPECT_EQ(b(5, 1), 0x00C8B407u);
+
+    QImage shown(1, 1, QImage::Format_RGB32);
+    ASSERT_TRUE(BitmapToPicture(shown, whole.get()));
+    EXPECT_EQ(shown.size(), img.size());
+    EXPECT_EQ(shown, img);
+
+    // A part of the surface; what lies outside stays white. The old bitmap is freed first.
+    FIBITMAP* part = PictureToBitmap(img, whole.release(), 4, 3, 2, 2);
+    ASSERT_NE(part, nullptr);
+    QImage back = BitmapToImage(part);
+    EXPECT_EQ(back.pixel(0, 0), img.pixel(4, 3));
+    EXPECT_EQ(back.pixel(1, 1), 0xFFFFFFFFu);
+    UnloadBitmap(part);
+    EXPECT_EQ(part, nullptr);
+
+    EXPECT_FALSE(BitmapToPicture(shown, nullptr));
+    EXPECT_EQ(shown.pixel(0, 0), 0xFFFFFFFFu) << "cleared on failure";
+    EXPECT_FALSE(BitmapToPixels(nullptr, b, false));
+}
+
+TEST(PixelTransfer, BitmapToPixelsConvertsPaletteBitmaps) {
+    FIBITMAP* pal = FreeImage_Allocate(2, 1, 8);
+    ASSERT_NE(pal, nullptr);
+    RGBQUAD* p = FreeImage_GetPalette(pal);
+    p[0] = {10, 20, 30, 0};  // blue, green, red
+    p[1] = {200, 100, 50, 0};
+    BYTE* line = FreeImage_GetScanLine(pal, 0);
+    line[0] = 1;
+    line[1] = 0;
+    PixelBuffer b;
+    ASSERT_TRUE(BitmapToPixels(pal, b, false));
+    EXPECT_EQ(b(1, 1), 0x003264C8u);
+    EXPECT_EQ(b(2, 1), 0x001E140Au);
+    FreeImage_Unload(pal);
+}
+
+TEST(PixelTransfer, StretchPictureCopiesAndShrinks) {
+    QImage src(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src.setPixel(x, y, qRgb(x * 60, y * 60, 0));
+    QImage dst(4, 4, QImage::Format_RGB32);
+    dst.fill(Qt::white);
+    StretchPicture(src, dst, 0, 0, 4, 4, 0, 0, 4, 4, rop::SrcCopy);
+    EXPECT_EQ(dst, src);
+    QImage half(2, 2, QImage::Format_RGB32);
+    half.fill(Qt::white);
+    StretchPicture(src, half, 0, 0, 4, 4, 0, 0, 2, 2, rop::SrcCopy);
+    EXPECT_EQ(half.pixel(1, 1), src.pixel(2, 2));
+    StretchPicture(src, half, 0, 0, 4, 4, 5, 5, 2, 2, rop::SrcCopy);  // outside: ignored
+}
+
+TEST(PixelTransfer, CommitPictureMakesTheDrawingPermanent) {
+    QImage drawn(3, 3, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    QImage background;
+    CommitPicture(drawn, background);
+    EXPECT_EQ(background, drawn);
+
+    // The picture window's own rebuild runs instead.
+    int picSets = 0;
+    QImage other;
+    CommitPicture(drawn, other, [&] { ++picSets; });
+    EXPECT_EQ(picSets, 1);
+    EXPECT_TRUE(other.isNull());
+}
+
+TEST(PixelTransfer, ClipboardCopyKeepsTextAndPasteNeedsABitmap) {
+    QClipboard* cb = QGuiApplication::clipboard();
+    cb->setText(QStringLiteral("georeferência"));
+
+    // Only text on the clipboard: paste changes nothing.
+    QImage surface(2, 2, QImage::Format_RGB32);
+    surface.fill(Qt::blue);
+    int calls = 0;
+    EXPECT_FALSE(PasteClipboardPicture(surface, [&] { ++calls; }, [&] { ++calls; }));
+    EXPECT_EQ(surface.pixel(0, 0), QColor(Qt::blue).rgb());
+    EXPECT_EQ(calls, 0);
+
+    QImage picture(6, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) picture.setPixel(x, y, qRgb(x * 40, y * 40, 99));
+    CopyPictureToClipboard(picture, 2, 2, 3, 0);  // height 0: the whole surface
+    EXPECT_EQ(cb->text(), QStringLiteral("georeferência")) << "the text stays";
+    ASSERT_TRUE(cb->mimeData()->hasImage());
+    EXPECT_EQ(cb->image().convertToFormat(QImage::Format_RGB32), picture);
+
+    EXPECT_TRUE(PasteClipboardPicture(surface, [&] { ++calls; }, [&] { ++calls; }));
+    EXPECT_EQ(surface, picture) << "the box takes the bitmap's size";
+    EXPECT_EQ(calls, 2);
+
+    CopyPictureToClipboard(picture, 1, 1, 2, 2);
+    EXPECT_EQ(cb->image().size(), QSize(2, 2));
+    EXPECT_EQ(cb->image().pixel(0, 0), picture.pixel(1, 1));
+    cb->clear();
+}
+
+TEST(PixelTransfer, PaintIconDrawsAtItsOwnSize) {
+    QImage surface(8, 8, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    QImage icon(2, 2, QImage::Format_RGB32);
+    icon.fill(Qt::black);
+    PaintIcon(surface, icon, 3, 4);
+    EXPECT_EQ(surface.pixel(3, 4), QColor(Qt::black).rgb());
+    EXPECT_EQ(surface.pixel(4, 5), QColor(Qt::black).rgb());
+    EXPECT_EQ(surface.pixel(5, 4), QColor(Qt::white).rgb());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The picture-box forms
+
+TEST(PictureBoxTransfer, BufferBitmapAndClipboardThroughABox) {
+    PictureBox box;
+    box.resize(6, 4);
+    box.Scale(0, 0, 100, 100);  // a user scale: the transfers go back to pixels
+    const PixelBuffer b = MakeBuffer(6, 4, [](int x, int y) { return Bgr(x * 20, y * 30, 5); });
+    int32_t op = 0;
+    ASSERT_TRUE(PixelsToPicture(box, b, op));
+    EXPECT_EQ(op, rop::SrcCopy);
+    EXPECT_EQ(box.ScaleMode(), scalemode::Pixels);
+    EXPECT_TRUE(box.AutoRedraw());
+    PixelBuffer back;
+    ASSERT_TRUE(PictureToPixels(box, back, false));
+    EXPECT_EQ(back.Width(), 6);
+    EXPECT_EQ(back(6, 4), b(6, 4));
+
+    // Capture, then show a bitmap of another size: the box takes its size.
+    BitmapPtr capture(PictureToBitmap(box, nullptr, 0, 0, 0, 0));
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(BitmapWidth(capture.get()), 6);
+    BitmapPtr other(AllocBitmap(9, 7));
+    ASSERT_TRUE(BitmapToPicture(box, other.get()));
+    EXPECT_EQ(box.PixelWidth(), 9);
+    EXPECT_EQ(box.PixelHeight(), 7);
+    EXPECT_EQ(box.image().pixel(8, 6), 0xFFFFFFFFu);
+    EXPECT_FALSE(BitmapToPicture(box, nullptr));
+
+    // Commit: the drawn image becomes the background picture.
+    ASSERT_TRUE(BitmapToPicture(box, capture.get()));
+    CommitPicture(box);
+    EXPECT_EQ(box.Picture().size(), QSize(6, 4));
+    EXPECT_EQ(box.Picture().pixel(5, 3), box.image().pixel(5, 3));
+
+    // Clipboard round trip through the box.
+    const std::string saved = TempPath("box.bmp");
+    ASSERT_TRUE(SaveImageFile(box, nullptr, saved, true));
+    BitmapPtr reread(LoadImageFile(saved));
+    EXPECT_EQ(BitmapToImage(reread.get()), box.image());
+
+    CopyPictureToClipboard(box, 0, 0, 0, 0);
+    PictureBox target;
+    target.resize(2, 2);
+    int picSets = 0, picCls = 0;
+    ASSERT_TRUE(PasteClipboardPicture(target, [&] {
+        ++picSets;
+        EXPECT_EQ(target.image().size(), QSize(6, 4)) << "the box has the pasted size when PicSet runs";
+    }, [&] { ++picCls; }));
+    EXPECT_EQ(picSets, 1);
+    EXPECT_EQ(picCls, 1);
+    EXPECT_FALSE(target.AutoSize());
+    EXPECT_TRUE(target.Picture().isNull());
+    QGuiApplication::clipboard()->clear();
+}
