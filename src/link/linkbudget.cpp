@@ -1,0 +1,210 @@
+#include "link/linkbudget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/supportlib.h"
+#include "core/uiservices.h"
+#include "link/propagation.h"
+#include "link/smeter.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "network/unitgeom.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+
+namespace vantrel {
+
+double ElevAngleAB = 0, ElevAngleBA = 0;
+double AntennaGainA = 0, AntennaGainB = 0;
+double SystemGainAB = 0, SystemGainBA = 0;
+double NominalSystemGainAB = 0, NominalSystemGainBA = 0;
+float FixedElevThreshold = 0;
+
+namespace {
+
+LRnewFunction g_lrnewOverride = nullptr;
+
+bool ValidUnit(int16_t u) { return u >= 1 && u < static_cast<int>(Units.size()); }
+bool ValidNet(int16_t n) { return n >= 1 && n < static_cast<int>(Nets.size()); }
+
+// The system a member uses in a network, or null when the tables do not hold it.
+const SystemRecord* MemberSystem(int16_t net, int16_t unit) {
+    if (!NetSystem.InRange(net, unit)) return nullptr;
+    const int s = NetSystem(net, unit);
+    if (s < 1 || s >= static_cast<int>(Systems.size())) return nullptr;
+    return &Systems[s];
+}
+
+double PowerDbm(double watts) { return 10 * std::log10(std::max(1e-12, watts)) + 30; }
+
+}  // namespace
+
+void SetLinkBudget(int16_t a, int16_t b, int16_t net) {
+    const SystemRecord* sa = MemberSystem(net, a);
+    const SystemRecord* sb = MemberSystem(net, b);
+    const bool pairOk = ValidNet(net) && ValidUnit(a) && ValidUnit(b) && sa && sb;
+    const double gA = sa ? sa->AntGainDbi : 0;
+    const double gB = sb ? sb->AntGainDbi : 0;
+    if (pairOk) {
+        ElevAngleAB = UnitElevationAngle(net, a, b);
+        ElevAngleBA = UnitElevationAngle(net, b, a);
+        AntennaGainA = MemberAntennaGain(net, a, static_cast<float>(AzimuthAB), static_cast<float>(ElevAngleAB)) + gA;
+        AntennaGainB = MemberAntennaGain(net, b, static_cast<float>(AzimuthBA), static_cast<float>(ElevAngleBA)) + gB;
+        const double lossA = MemberLineLoss(net, a), lossB = MemberLineLoss(net, b);
+        const double ab = PowerDbm(sa->TxPowerW) - lossA - lossB - sb->RxThresholdDbm;
+        const double ba = PowerDbm(sb->TxPowerW) - lossB - lossA - sa->RxThresholdDbm;
+        NominalSystemGainAB = ab + gA + gB;
+        NominalSystemGainBA = ba + gA + gB;
+        SystemGainAB = ab + AntennaGainA + AntennaGainB;
+        SystemGainBA = ba + AntennaGainA + AntennaGainB;
+    }
+    if (!ValidNet(net)) return;
+    const NetRecord& n = Nets[net];
+    Propagation.Refractivity = n.Refractivity;
+    Propagation.Polarization = n.Polarization;
+    Propagation.Permittivity = n.Permittivity;
+    Propagation.Conductivity = n.Conductivity;
+    Propagation.Climate = n.Climate;
+    const double urbanTree = net < static_cast<int>(NetUrbanTree.size()) ? NetUrbanTree[net] : 0;
+    Propagation.StatMode = (urbanTree > 0 && !LandcoverOn) ? n.StatMode : n.StatMode % 100;
+    if (ValidUnit(a)) Propagation.HeightA = MemberAntennaHeight(net, a);
+    if (ValidUnit(b)) Propagation.HeightB = MemberAntennaHeight(net, b);
+    Propagation.TimePct = n.PctTime;
+    Propagation.LocationPct = n.PctLocations;
+    Propagation.SituationPct = n.PctSituations;
+    Propagation.Frequency = (static_cast<double>(n.MinFx) + n.MaxFx) * 0.5;
+}
+
+bool ConvertPlotThresholds(PlotThresholdSet& set, int16_t a, int16_t b, int16_t net, int16_t unitMode,
+                           int32_t upperGiven, int16_t reverse, float low, float high, float frequency) {
+    const int16_t tx = reverse == 0 ? a : b;
+    const int16_t rx = reverse == 0 ? b : a;
+    const SystemRecord* st = MemberSystem(net, tx);
+    const SystemRecord* sr = MemberSystem(net, rx);
+    if (!st || !sr || !ValidUnit(tx) || !ValidUnit(rx)) return false;
+    set.Eirp = static_cast<float>(PowerDbm(st->TxPowerW) - MemberLineLoss(net, tx) + st->AntGainDbi);
+    set.RxGain = sr->AntGainDbi;
+    set.RxLineLoss = MemberLineLoss(net, rx);
+    set.RxThreshold = sr->RxThresholdDbm;
+    const bool lowBand = frequency < 30;
+    double ref = lowBand ? SUnitRefLow : SUnitRefHigh;
+    double step = lowBand ? SUnitStepLow : SUnitStepHigh;
+    if (unitMode == 0) {
+        if (step == 0) step = 6;
+        const double s1 = ref == 0 ? 0 : 20 * std::log10(ref) - 107 - 8 * step - set.RxThreshold;
+        set.LevelLowRel = static_cast<float>(low > 9 ? s1 + 8 * step + low - 5 : s1 + (low - 1) * step - step / 2);
+        if (upperGiven == 0) set.LevelHighRel = static_cast<float>(set.LevelLowRel + step / 2);
+        else set.LevelHighRel = static_cast<float>(high > 9 ? s1 + 8 * step + high + 5 : s1 + (high - 1) * step + step / 2);
+    } else if (unitMode == 3) {
+        const double k = 20 * std::log10(Propagation.Frequency) + 77.21 + set.RxThreshold - set.RxGain + set.RxLineLoss;
+        set.LevelLowRel = static_cast<float>(low - k);
+        set.LevelHighRel = static_cast<float>(high - k);
+    } else {
+        set.LevelLowRel = low - set.RxThreshold;
+        set.LevelHighRel = high - set.RxThreshold;
+    }
+    return true;
+}
+
+int16_t BuildPathProfile(int16_t a, int16_t b) {
+    PathElevMin = 0;
+    PathElevMax = 0;
+    PathDistanceKm = 0;
+    PathLandCover.fill(0);
+    PathCurved.fill(0);
+    PathProfile.fill(0);
+    if (!ValidUnit(a) || !ValidUnit(b)) return 0;
+    UnitAzimuths(a, b, AzimuthAB, AzimuthBA);
+    int n = 0;
+    if (MapHeader.MapSizeKm > 0 && MapCorners.lon2 != MapCorners.lon1 && MapCorners.lat2 != MapCorners.lat3) {
+        const float sx = static_cast<float>(ElevGrid.UBoundX()) / (MapCorners.lon2 - MapCorners.lon1);
+        const float sy = static_cast<float>(ElevGrid.UBoundY()) / (MapCorners.lat2 - MapCorners.lat3);
+        auto toGrid = [&](const UnitRecord& u, float& x, float& y) {
+            float dx = u.Lon - MapCorners.lon1;
+            if (dx > 180) dx -= 360;
+            if (dx < -180) dx += 360;
+            x = dx * sx;
+            y = (u.Lat - MapCorners.lat3) * sy;
+        };
+        float xA, yA, xB, yB;
+        toGrid(Units[a], xA, yA);
+        toGrid(Units[b], xB, yB);
+        const float ubx = static_cast<float>(ElevGrid.UBoundX()), uby = static_cast<float>(ElevGrid.UBoundY());
+        const bool onMap = xA >= 0 && yA >= 0 && xB >= 0 && yB >= 0 && xA <= ubx && xB <= ubx && yA <= uby && yB <= uby;
+        if (onMap) {
+            PathElevMax = -1000;
+            PathElevMin = 9999;
+            const double d = std::sqrt(static_cast<double>(xB - xA) * (xB - xA) + static_cast<double>(yB - yA) * (yB - yA));
+            PathDistanceKm = ElevGrid.UBoundY() > 0 ? d / ElevGrid.UBoundY() * MapHeader.MapSizeKm : 0;
+            n = static_cast<int>(RoundHalfEven(std::min(d, static_cast<double>(ProfileIntervalCap()))));
+            if (n < 2) {
+                n = 0;
+            } else {
+                PathProfile[2] = PathDistanceKm / n * 1000;
+                const float stepX = (xB - xA) / n, stepY = (yB - yA) / n;
+                for (int i = 0; i <= n; ++i) {
+                    float h;
+                    uint8_t c;
+                    GridElevation(xA + i * stepX, yA + i * stepY, h, c);
+                    PathProfile[3 + i] = h;
+                    PathLandCover[3 + i] = c;
+                    if (h < PathElevMin) PathElevMin = h;
+                    const float hc = h + GetClutterHeight(c);
+                    if (hc > PathElevMax) PathElevMax = hc;
+                }
+            }
+        }
+    }
+    PathProfile[1] = n;
+    return static_cast<int16_t>(n);
+}
+
+void SetLRnewOverride(LRnewFunction fn) { g_lrnewOverride = fn; }
+
+double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
+    Propagation.PointMode = perPointOff > 0 ? static_cast<int32_t>(RoundHalfEven(PathProfile[1])) : 0;
+    Propagation.UrbanLoss = 0;
+    Propagation.ForestLoss = 0;
+    auto fail = [&] {
+        LangMsgBox(L("Erro de DLL") + "\r" + L("Impossível calcular."), mb::Exclamation | mb::OKOnly);
+        Propagation.Loss = 1000;
+        return std::min(SystemGainAB, SystemGainBA) - Propagation.Loss;
+    };
+    const int k = Propagation.StatMode / 100;
+    if (k == 1 || k == 2) {
+        if (net < 1 || net >= static_cast<int>(NetUrbanTree.size())) return fail();
+        (k == 1 ? Propagation.UrbanLoss : Propagation.ForestLoss) = NetUrbanTree[net];
+    }
+    Propagation.LandCoverK = LandCoverK;
+    Propagation.LandCoverM = LandCoverM;
+    Propagation.LandCoverX = LandCoverX;
+    Propagation.LandCoverY = LandCoverY;
+    Propagation.TwoRayMode = TwoRayMode;
+    const bool fixed = FixedElevThreshold > 0;
+    if (fixed) {
+        if (static_cast<float>(Propagation.HeightA) >= FixedElevThreshold) Propagation.HeightA += 100000;
+        if (static_cast<float>(Propagation.HeightB) >= FixedElevThreshold) Propagation.HeightB += 100000;
+    }
+    LRnewFunction fn = g_lrnewOverride;
+    if (!fn) fn = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
+    bool called = false;
+    if (fn) {
+        auto block = PackPropagation(Propagation);
+        // The clutter tables are read-only for the library; it gets copies.
+        std::array<double, 16> heights = ClutterHeight, densities = ClutterDensity;
+        fn(PathProfile.data(), PathLoss.data(), heights.data(), densities.data(), PathLandCover.data(), block.data());
+        Propagation = UnpackPropagation(block.data());
+        called = true;
+    }
+    if (fixed) {
+        if (Propagation.HeightA > 99999) Propagation.HeightA -= 100000;
+        if (Propagation.HeightB > 99999) Propagation.HeightB -= 100000;
+    }
+    if (!called) return fail();
+    return std::min(SystemGainAB, SystemGainBA) - Propagation.Loss;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,638 @@
+#include "mainwindow/frmMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/lang.h"
+#include "core/langtable.h"
+#include "core/oldsem.h"
+#include "core/settings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "mainwindow/frmCoor.h"
+#include "mainwindow/mainrect.h"
+#include "mainwindow/toolbartable.h"
+#include "mainwindow/toolwindows.h"
+#include "mainwindow/uniticons.h"
+#include "toolkit/screenunits.h"
+#include "toolkit/translateform.h"
+
+namespace vantrel {
+
+MainWindowHooks& MainHooks() {
+    static MainWindowHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// Status-bar geometry, twips.
+constexpr double kStatusBarHeightTw = 300;
+constexpr double kLampPaneWidthTw = 1550;
+constexpr double kGripWidthTw = 240;
+constexpr double kProgressLeftTw = 480;
+constexpr double kLampWidthTw = 135;
+constexpr double kLampHeightTw = 150;
+// Height of the toolbar box without toolbar buttons laid out, pixels (one row).
+constexpr int kToolbarRowHeight = 26;
+
+int PxX(double twips) { return static_cast<int>(RoundHalfEven(TwipsToPixelsX(twips))); }
+int PxY(double twips) { return static_cast<int>(RoundHalfEven(TwipsToPixelsY(twips))); }
+
+QColor VbColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void FillShape(QFrame* shape, uint32_t colour, const QColor& border) {
+    shape->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
+                             .arg(VbColour(colour).name(), border.name()));
+}
+
+// A stored flag: "True"/"False" in any case or a number (not 0 is true); def otherwise.
+bool FlagFromText(const std::string& text, bool def) {
+    const QString t = ToQ(text).trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double v = ParseLocaleNumber(text, &ok);
+    return ok ? v != 0 : def;
+}
+
+template <class F>
+void Safely(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        // A failing step leaves its value as it was; the sequence goes on.
+    }
+}
+
+}  // namespace
+
+// ---- Size grip ----
+
+GripBox::GripBox(QWidget* parent) : QWidget(parent) { setCursor(Qt::SizeFDiagCursor); }
+
+void GripBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor light = palette().color(QPalette::Light);
+    const QColor dark = palette().color(QPalette::Dark);
+    const int w = width(), h = height();
+    for (int k = 4; k <= 12; k += 4) {
+        p.setPen(dark);
+        p.drawLine(w - k, h - 1, w - 1, h - k);
+        p.setPen(light);
+        p.drawLine(w - k + 1, h - 1, w - 1, h - k + 1);
+    }
+}
+
+void GripBox::mousePressEvent(QMouseEvent* e) {
+    if (onDown) onDown(e->position().toPoint());
+}
+
+void GripBox::mouseReleaseEvent(QMouseEvent* e) {
+    if (onUp) onUp(e->position().toPoint());
+}
+
+// ---- Window ----
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent), poll_(*this) {
+    setObjectName(QStringLiteral("frmMain"));
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Picture1 = new QWidget(central);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setFixedHeight(kToolbarRowHeight);
+    DecLat = new QLabel(Picture1);
+    DecLat->setObjectName(QStringLiteral("DecLat"));
+    DecLat->hide();
+    DecLon = new QLabel(Picture1);
+    DecLon->setObjectName(QStringLiteral("DecLon"));
+    DecLon->hide();
+    auto* line1 = new QFrame(Picture1);  // Line1: the strip's top edge
+    line1->setObjectName(QStringLiteral("Line1"));
+    line1->setFrameShape(QFrame::HLine);
+    line1->setFrameShadow(QFrame::Sunken);
+    line1->setGeometry(0, 0, 4000, 2);
+    MdiArea = new QMdiArea(central);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    Picture2 = new QWidget(central);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setFixedHeight(PxY(kStatusBarHeightTw));
+    column->addWidget(Picture1);
+    column->addWidget(MdiArea, 1);
+    column->addWidget(Picture2);
+    setCentralWidget(central);
+
+    BuildMenus();
+    BuildStatusBar();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] { poll_.Tick(); });
+
+    // Designed disabled: the start-up enables the window when it has finished.
+    setEnabled(false);
+    SetBusyHost(this);
+    SetRecentHost(this);
+    Form_Load();
+}
+
+frmMain::~frmMain() {
+    SetBusyHost(nullptr);
+    SetRecentHost(nullptr);
+}
+
+void frmMain::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    static const char* const titles[8] = {"",          "&Arquivo", "&Editar", "&Visualizar",
+                                          "&Ferramentas", "&Opções", "&Janela", "&Ajuda"};
+    for (int i = 1; i <= 7; ++i) {
+        auto* m = bar->addMenu(ToQ(L(titles[i])));
+        m->setObjectName(QStringLiteral("menu_%1").arg(i));
+        menu.Add(i, m);
+        // Opening any top-level menu first closes the modeless tool windows.
+        connect(m, &QMenu::aboutToShow, this, [i] { CloseToolWindows(i); });
+    }
+    mnuStop = bar->addAction(ToQ(L("&Parar")));
+    mnuStop->setObjectName(QStringLiteral("mnuStop"));
+    mnuStop->setEnabled(false);
+    connect(mnuStop, &QAction::triggered, this, [] { StopTask(); });
+
+    // File
+    QMenu* file = menu(1);
+    for (int i = 0; i < 8; ++i) {
+        QAction* a = file->addAction(QString());
+        a->setObjectName(QStringLiteral("mnuFileMRU_%1").arg(i));
+        a->setVisible(false);
+        connect(a, &QAction::triggered, this, [i] {
+            if (MainHooks().loadPrevious) MainHooks().loadPrevious(i);
+        });
+        mnuFileMRU.Add(i, a);
+    }
+    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar6"));
+    mnuFileExit = file->addAction(ToQ(L("&Sair")));
+    mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
+    connect(mnuFileExit, &QAction::triggered, this, [this] { close(); });
+
+    // View
+    QMenu* view = menu(3);
+    auto checkItem = [this](QMenu* m, const char* caption, const char* name) {
+        QAction* a = m->addAction(ToQ(L(caption)));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCheckable(true);
+        a->setChecked(true);
+        return a;
+    };
+    mnuViewGrid = checkItem(view, "&Matriz de altitude", "mnuViewGrid");
+    connect(mnuViewGrid, &QAction::triggered, this, [] {
+        if (MainHooks().elevationMatrixToggled) MainHooks().elevationMatrixToggled();
+    });
+    view->addSeparator();
+    mnuViewAutoRedraw = checkItem(view, "&Mostrar redes automaticamente", "mnuViewAutoRedraw");
+    view->addSeparator();
+    mnuViewToolbar = checkItem(view, "Barra de ferramentas", "mnuViewToolbar");
+    connect(mnuViewToolbar, &QAction::triggered, this, [this](bool on) { Picture1->setVisible(on); });
+    mnuViewStatusBar = checkItem(view, "Barra de status", "mnuViewStatusBar");
+    connect(mnuViewStatusBar, &QAction::triggered, this, [this](bool on) { Picture2->setVisible(on); });
+    // Its check mark alone says whether mouse moves write the readout.
+    mnuMouseCoor = checkItem(view, "Coordenadas do mouse", "mnuMouseCoor");
+
+    // Options
+    QMenu* options = menu(5);
+    mnuCoor = options->addAction(ToQ(L("&Coordenadas")));
+    mnuCoor->setObjectName(QStringLiteral("mnuCoor"));
+    connect(mnuCoor, &QAction::triggered, this, [this] {
+        frmCoor dlg(this, FromQ(mnuViewStatusBar->text()));
+        dlg.exec();
+    });
+    mnuLang = options->addMenu(ToQ(L("&Language")));
+    mnuLang->setObjectName(QStringLiteral("mnuLang"));
+    mnuLang->menuAction()->setVisible(false);
+    QAction* eng = mnuLang->addAction(ToQ(L("eng")));
+    eng->setObjectName(QStringLiteral("mnuLanguage_1"));
+    eng->setCheckable(true);
+    mnuLanguage.Add(1, eng);
+    mnuLanguage.Connect(&QAction::triggered, [](int index) {
+        if (MainHooks().languageSwitch) MainHooks().languageSwitch(index);
+    });
+
+    // Window
+    mnuWindowCascade = menu(6)->addAction(ToQ(L("&Cascata")));
+    mnuWindowCascade->setObjectName(QStringLiteral("mnuWindowCascade"));
+    connect(mnuWindowCascade, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
+    mnuWindowTile = menu(6)->addAction(ToQ(L("Organizar &horizontal")));
+    mnuWindowTile->setObjectName(QStringLiteral("mnuWindowTileHorizontal"));
+    connect(mnuWindowTile, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+}
+
+void frmMain::BuildStatusBar() {
+    for (int i = 0; i < 4; ++i) {
+        auto* pane = new QFrame(Picture2);
+        pane->setObjectName(QStringLiteral("Picture3_%1").arg(i));
+        pane->setFrameShape(i == 3 ? QFrame::NoFrame : QFrame::Panel);
+        pane->setFrameShadow(QFrame::Sunken);
+        Picture3.Add(i, pane);
+    }
+    const int h = PxY(kStatusBarHeightTw);
+    Picture3(0)->setGeometry(0, 0, PxX(kLampPaneWidthTw), h);
+
+    QFont small = Picture2->font();
+    small.setPointSize(8);
+    Picture2->setFont(small);
+
+    static const char* const lampNames[3] = {"GPS", "Tx", "Rx"};
+    int x = 4;
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(ToQ(L(lampNames[i])), Picture3(0));
+        label->setObjectName(QStringLiteral("Label3_%1").arg(i));
+        label->adjustSize();
+        label->installEventFilter(this);
+        Label3.Add(i, label);
+        auto* lamp = new QFrame(Picture3(0));
+        lamp->setObjectName(QStringLiteral("Shape2_%1").arg(i));
+        lamp->resize(PxX(kLampWidthTw), PxY(kLampHeightTw));
+        FillShape(lamp, kLampDarkRed, Qt::black);
+        Shape2.Add(i, lamp);
+        // Label and lamp side by side, the three pairs from the left.
+        label->move(x, (h - label->height()) / 2);
+        lamp->move(x + label->width() + 2, (h - lamp->height()) / 2);
+        x = lamp->x() + lamp->width() + 5;
+        // A lamp shows while its source is open.
+        label->hide();
+        lamp->hide();
+    }
+
+    const QColor caption = palette().color(QPalette::Highlight);
+    for (int i = 0; i < 2; ++i) {
+        auto* shape = new QFrame(Picture3(1));
+        shape->setObjectName(QStringLiteral("Shape1_%1").arg(i));
+        Shape1.Add(i, shape);
+        shape->hide();
+    }
+    Shape1(1)->setStyleSheet(QStringLiteral("background: transparent; border: 1px solid %1;").arg(caption.name()));
+    FillShape(Shape1(0), 0xFF0000, caption);  // RGB(0, 0, 255)
+    const int barHeight = std::max(4, h - 8);
+    Shape1(1)->setGeometry(PxX(kProgressLeftTw), (h - barHeight) / 2, 1, barHeight);
+    Shape1(0)->setGeometry(PxX(kProgressLeftTw), (h - barHeight) / 2, 1, barHeight);
+
+    Label1 = new QLabel(ToQ(L("Pronto")), Picture3(1));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAttribute(Qt::WA_TranslucentBackground);
+    Label1->move(4, 0);
+    Label1->setFixedHeight(h);
+    Label1->adjustSize();
+
+    Label2 = new QLabel(ToQ(L("-")), Picture3(2));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = Label2->palette();
+    pal.setColor(QPalette::WindowText, QColor(0, 96, 0));
+    Label2->setPalette(pal);
+    Label2->move(4, 0);
+    Label2->setFixedHeight(h);
+    Label2->adjustSize();
+
+    Grip = new GripBox(Picture3(3));
+    Grip->setObjectName(QStringLiteral("Grip"));
+    Grip->setGeometry(0, 0, PxX(kGripWidthTw), h);
+    Picture3(3)->resize(PxX(kGripWidthTw), h);
+    Picture3(3)->hide();
+    Grip->onDown = [this](QPoint p) { gripDown_ = p; };
+    Grip->onUp = [this](QPoint p) {
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        const int dx = p.x() - gripDown_.x();
+        const int dy = p.y() - gripDown_.y();
+        if (dx != 0 || dy != 0) resize(std::max(1, width() + dx), std::max(1, height() + dy));
+    };
+}
+
+void frmMain::Form_Load() {
+    Safely([this] { TranslateForm(this); });
+    Safely([this] { SetCtlCaption(this, AppTitle); });
+    HelpFile = ProgramFolder() + "vnwbra.hlp";
+
+    // Window rectangle and state.
+    double screenW = 800 * TwipsPerPixelX(), screenH = 600 * TwipsPerPixelY();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        screenW = screen->geometry().width() * TwipsPerPixelX();
+        screenH = screen->geometry().height() * TwipsPerPixelY();
+    }
+    MainRect r;
+    ChildState = ReadMainRect(r, screenW, screenH);
+    // The rectangle first, so that a maximised window keeps it as its restore rectangle.
+    move(PxX(r.left), PxY(r.top));
+    resize(std::max(1, PxX(r.width)), std::max(1, PxY(r.height)));
+    setWindowState(ChildState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+
+    ApplyActBut(GetSettingValue("ActBut", ""));
+    Safely([] { LoadUnitIcons(); });
+
+    // View check marks: the four items end checked; the automatic redraw as stored.
+    for (QAction* a : {mnuViewGrid, mnuViewToolbar, mnuViewStatusBar, mnuMouseCoor}) {
+        a->setChecked(false);
+        a->setChecked(true);
+    }
+    mnuViewAutoRedraw->setChecked(FlagFromText(GetSettingValue("NetAutoRedraw", "False"), false));
+
+    // Language menu, only with a language table.
+    if (mnuLang->menuAction()->isVisible() || LanguageIndex < 1) return;
+    const int names = static_cast<int>(LanguageNames.size()) - 1;  // entries 1..names (0 unused)
+    for (int i = 1; i <= names; ++i) {
+        QAction* a = mnuLanguage(i);
+        if (!a) {
+            a = mnuLang->addAction(QString());
+            a->setObjectName(QStringLiteral("mnuLanguage_%1").arg(i));
+            a->setCheckable(true);
+            mnuLanguage.Add(i, a);
+        }
+        a->setText(ToQ(LanguageNames[static_cast<size_t>(i)]));
+    }
+    if (QAction* chosen = mnuLanguage(LanguageIndex)) chosen->setChecked(true);
+    mnuLang->menuAction()->setVisible(true);
+}
+
+// ---- Close ----
+
+ExitContext frmMain::MakeExitContext() const {
+    ExitContext c;
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        NormalRectTexts(PixelsToTwipsX(x()), PixelsToTwipsY(y()), PixelsToTwipsX(width()), PixelsToTwipsY(height()),
+                        c.rect);
+    c.netAutoRedraw = mnuViewAutoRedraw->isChecked();
+    return c;
+}
+
+bool frmMain::QueryUnload() {
+    if (closing_) return false;  // a close request arriving while one is being handled
+    if (BusyState != 0) {
+        StopTask();  // the first close during a task only stops the task
+        return false;
+    }
+    if (!MainValues.StartupDone) return false;
+    closing_ = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{closing_};
+
+    int answer = mb::No;
+    Safely([&answer] { answer = LangMsgBox(L("Finalizar execução do programa ? "), mb::YesNo | mb::Question); });
+    if (answer != mb::Yes) return false;
+
+    const int interval = TimerInterval();
+    const std::string status = StatusText();
+    SetTimerInterval(0);
+    MainWindowHooks& hooks = MainHooks();
+    if (hooks.closeAllFiles) Safely(hooks.closeAllFiles);
+    SetStatusText(L("Gravando configurações..."));
+    WriteExitSettings(MakeExitContext(), settingsWriter);
+
+    if (CleanNet()) {
+        // The program keeps running: the timer and the status text come back.
+        SetTimerInterval(interval);
+        SetStatusText(status);
+        return false;
+    }
+    if (hooks.closeInternetSession) Safely(hooks.closeInternetSession);
+    LivePositionSources& live = LiveSources();
+    Safely([&live] { live.CloseGpsPort(); });
+    Safely([&live] { live.ClosePositionSockets(); });
+    Safely([&live] { live.StopPolling(); });
+    SetTimerInterval(0);
+
+    hide();
+    for (int i = 0; i < 20; ++i) {  // 2 s of window events
+        Ui().Yield();
+        Ui().Sleep(100);
+    }
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* e) {
+    const bool ok = QueryUnload();
+    CloseCancelled = !ok;
+    if (ok)
+        e->accept();
+    else
+        e->ignore();
+}
+
+bool frmMain::CleanNet() {
+    CloseToolWindows(0);
+    CloseToolWindow(ToolWindow::ObjectEditor);
+    BusyState = 1;  // the save dialogs set it to 0 on cancel
+    bool cancelled = false;
+    if (MainHooks().offerSave) {
+        try {
+            cancelled = MainHooks().offerSave();
+        } catch (...) {
+            cancelled = true;  // nothing is closed unless the offer completed
+        }
+    }
+    if (cancelled || BusyState == 0) {
+        BusyState = 0;
+        return true;
+    }
+    BusyState = 0;
+    // Every other window closes; none may refuse while no task runs.
+    for (int pass = 0; pass < 8; ++pass) {
+        bool any = false;
+        for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+            if (w->isHidden()) continue;
+            any = true;
+            w->close();
+            Ui().Yield();
+        }
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isWindow() || w->isHidden()) continue;
+            any = true;
+            w->close();
+            Ui().Yield();
+        }
+        if (!any) break;
+    }
+    return false;
+}
+
+// ---- Layout ----
+
+void frmMain::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    LayoutToolbar();
+}
+
+void frmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) LayoutToolbar();
+}
+
+void frmMain::LayoutToolbar() {
+    if (windowState() & Qt::WindowMinimized) {
+        CloseToolWindows(0);
+        return;
+    }
+    int h = kToolbarRowHeight;
+    if (MainHooks().layoutToolbar) Safely([&h] { h = MainHooks().layoutToolbar(); });
+    Picture1->setFixedHeight(std::max(0, h));
+    LayoutStatusBar();
+    Picture1->update();
+}
+
+void frmMain::LayoutStatusBar() {
+    const double W = PixelsToTwipsX(width());
+    const double lampW = PixelsToTwipsX(Picture3(0)->width());
+    const double gripW = PixelsToTwipsX(Picture3(3)->width());
+    const double paneW = std::max(1000.0, RoundHalfEven((W - 140 - lampW - gripW) / 2));
+    const int h = Picture2->height();
+    const int x1 = Picture3(0)->x() + Picture3(0)->width();
+    Picture3(1)->setGeometry(x1, 0, PxX(paneW), h);
+    Picture3(2)->setGeometry(x1 + PxX(paneW), 0, PxX(paneW), h);
+    Picture3(3)->move(PxX(W - gripW - 140), 0);
+    Picture3(3)->setVisible(!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)));
+    const int inner = Picture3(2)->contentsRect().width();
+    QFrame* outline = Shape1(1);
+    outline->resize(std::max(1, inner - PxX(kProgressLeftTw) - PxX(80)), outline->height());
+}
+
+// ---- Lamps ----
+
+void frmMain::SetLampVisible(int lamp, bool visible) {
+    if (lamp < 0 || lamp > 2) return;
+    Label3(lamp)->setVisible(visible);
+    Shape2(lamp)->setVisible(visible);
+}
+
+uint32_t frmMain::LampColour(int lamp) const { return lamp >= 0 && lamp <= 2 ? lampColours_[lamp] : 0; }
+
+void frmMain::SetLampColour(int lamp, uint32_t colour) {
+    if (lamp < 0 || lamp > 2) return;
+    lampColours_[lamp] = colour;
+    FillShape(Shape2(lamp), colour, Qt::black);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 3; ++i) {
+            if (watched == Label3(i)) {
+                if (MainHooks().lampDoubleClick) Safely([i] { MainHooks().lampDoubleClick(i); });
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- Timer ----
+
+void frmMain::SetTimerInterval(int ms) {
+    if (ms <= 0) {
+        Timer1->stop();
+        Timer1->setInterval(0);
+    } else {
+        Timer1->start(ms);
+    }
+}
+
+int frmMain::TimerInterval() const { return Timer1->isActive() ? Timer1->interval() : 0; }
+
+// ---- BusyHost ----
+
+void frmMain::LockUi(bool busy) {
+    for (int i = 1; i <= 7; ++i)
+        if (QMenu* m = menu(i)) m->menuAction()->setEnabled(!busy);
+    mnuStop->setEnabled(busy);
+    if (MainHooks().lockUi) Safely([busy] { MainHooks().lockUi(busy); });
+}
+
+void frmMain::ShowStatus(const std::string& text) {
+    Label2->setText(ToQ(text));
+    Label2->adjustSize();
+}
+
+void frmMain::ShowReadout(const std::string& text) {
+    Label1->setText(ToQ(text));
+    Label1->adjustSize();
+}
+
+void frmMain::ShowProgressBar(int percent) {
+    percent = std::clamp(percent, 1, 100);
+    QFrame* outline = Shape1(1);
+    QFrame* fill = Shape1(0);
+    fill->setGeometry(outline->x(), outline->y(),
+                      std::max(1, static_cast<int>(RoundHalfEven(outline->width() * percent / 100.0))),
+                      outline->height());
+    outline->show();
+    fill->show();
+    fill->raise();
+}
+
+void frmMain::HideProgressBar() {
+    Shape1(0)->hide();
+    Shape1(1)->hide();
+}
+
+bool frmMain::StatusBarVisible() const { return !Picture2->isHidden(); }
+
+void frmMain::RedrawCurrentPicture() {
+    if (MainHooks().redrawCurrentPicture) MainHooks().redrawCurrentPicture();
+}
+
+void frmMain::LayoutMainWindow() { LayoutToolbar(); }
+
+// ---- RecentHost ----
+
+void frmMain::SetRecentItems(const std::vector<std::string>& captions) {
+    for (int i = 0; i < 8; ++i) {
+        QAction* a = mnuFileMRU(i);
+        const std::string c = i < static_cast<int>(captions.size()) ? captions[static_cast<size_t>(i)] : std::string();
+        a->setText(ToQ(c));
+        a->setVisible(!c.empty());
+    }
+}
+
+void frmMain::SetCaption(const std::string& caption) { SetCtlCaption(this, caption); }
+
+// ---- PollHost ----
+
+bool frmMain::SplashShown() { return MainHooks().splashShown && MainHooks().splashShown(); }
+void frmMain::AppendSplashDot() {
+    if (MainHooks().appendSplashDot) MainHooks().appendSplashDot();
+}
+std::string frmMain::SplashStatusLine() {
+    return MainHooks().splashStatusLine ? MainHooks().splashStatusLine() : std::string();
+}
+void frmMain::SetSplashStatusLine(const std::string& text) {
+    if (MainHooks().setSplashStatusLine) MainHooks().setSplashStatusLine(text);
+}
+void frmMain::HidePictureInfoLabels() {
+    if (MainHooks().hidePictureInfoLabels) MainHooks().hidePictureInfoLabels();
+}
+void frmMain::DrawOwnUnit(int16_t unit, int mode) {
+    if (MainHooks().drawUnit) MainHooks().drawUnit(unit, mode);
+}
+void frmMain::RedrawNetworks() {
+    if (MainHooks().redrawNetworks) MainHooks().redrawNetworks();
+}
+bool frmMain::LinkWindowShown() { return MainHooks().linkWindowShown && MainHooks().linkWindowShown(); }
+void frmMain::RecomputeLink() {
+    if (MainHooks().recomputeLink) MainHooks().recomputeLink();
+}
+void frmMain::YieldEvents() { Ui().Yield(); }
+
+}  // namespace vantrel

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/supportlib.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "link/smeter.h"
+#include "network/nettables.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+
+namespace {
+
+// Two units of one network, 10 W systems, 0.5 dB line loss, -107 dBm, 2 dBi, isotropic patterns.
+void TwoUnitNetwork() {
+    InitNetTables(1, 2, 1);
+    Systems[1].TxPowerW = 10;
+    Systems[1].LineLossDb = 0.5f;
+    Systems[1].RxThresholdDbm = -107;
+    Systems[1].AntGainDbi = 2;
+    Systems[1].AntHeightM = 10;
+    SystemAntenna[1] = "";
+    SystemLossPerM[1] = 0;
+    Nets[1].MinFx = 140;
+    Nets[1].MaxFx = 150;
+    Nets[1].StatMode = 2;
+    Nets[1].Climate = 5;
+    Nets[1].Refractivity = 301;
+    for (int u = 1; u <= 2; ++u) {
+        NetRole(1, u) = 1;
+        NetSystem(1, u) = 1;
+        NetAntHeight(1, u) = 0;
+        NetAntAzt(1, u) = 0;
+        NetAntElv(1, u) = 0;
+    }
+    Units[1].Lon = 10.0f;
+    Units[1].Lat = 45.0f;
+    Units[2].Lon = 10.1f;
+    Units[2].Lat = 45.0f;
+}
+
+struct LRnewCall {
+    int calls = 0;
+    double heightA = 0, heightB = 0;
+    int32_t pointMode = -1;
+    double urban = -1, forest = -1;
+};
+LRnewCall g_call;
+
+int32_t RecordingLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
+    ++g_call.calls;
+    const PropagationRecord r = UnpackPropagation(rec);
+    g_call.heightA = r.HeightA;
+    g_call.heightB = r.HeightB;
+    g_call.pointMode = r.PointMode;
+    g_call.urban = r.UrbanLoss;
+    g_call.forest = r.ForestLoss;
+    PropagationRecord out = r;
+    out.Loss = 140;
+    const auto b = PackPropagation(out);
+    std::copy(b.begin(), b.end(), rec);
+    if (r.PointMode == 0)
+        for (int i = 0; i <= static_cast<int>(profile[1]); ++i) pathLoss[3 + i] = i;
+    return 0;
+}
+
+}  // namespace
+
+TEST(LinkBudget, SystemGainsOfTheWorkedExample) {
+    TwoUnitNetwork();
+    AzimuthAB = 90;
+    AzimuthBA = 270;
+    SetLinkBudget(1, 2, 1);
+    EXPECT_NEAR(SystemGainAB, 150, 1e-9);
+    EXPECT_NEAR(NominalSystemGainAB, 150, 1e-9);
+    EXPECT_NEAR(SystemGainBA, 150, 1e-9);
+    EXPECT_DOUBLE_EQ(Propagation.Frequency, 145);
+    EXPECT_EQ(Propagation.StatMode, 2);
+    EXPECT_EQ(Propagation.Climate, 5);
+    EXPECT_DOUBLE_EQ(Propagation.HeightA, 10);
+    // 0 W counts as 1e-12 W: 90 dB below 1 mW.
+    Systems[1].TxPowerW = 0;
+    SetLinkBudget(1, 2, 1);
+    EXPECT_NEAR(SystemGainAB, 150 - 40 - 90, 1e-9);
+}
+
+TEST(LinkBudget, StatModeHundredsOnlyWithoutLandCover) {
+    TwoUnitNetwork();
+    Nets[1].StatMode = 102;
+    NetUrbanTree[1] = 20;
+    LandcoverOn = false;
+    SetLinkBudget(1, 2, 1);
+    EXPECT_EQ(Propagation.StatMode, 102);
+    LandcoverOn = true;
+    SetLinkBudget(1, 2, 1);
+    EXPECT_EQ(Propagation.StatMode, 2);
+    LandcoverOn = false;
+    NetUrbanTree[1] = 0;
+    SetLinkBudget(1, 2, 1);
+    EXPECT_EQ(Propagation.StatMode, 2);
+}
+
+TEST(LinkBudget, BadPairLeavesTheResultsAlone) {
+    TwoUnitNetwork();
+    SetLinkBudget(1, 2, 1);
+    const double before = SystemGainAB;
+    SetLinkBudget(1, 7, 1);
+    SetLinkBudget(1, 2, 9);
+    EXPECT_EQ(SystemGainAB, before);
+}
+
+TEST(LinkBudget, PlotThresholdConversions) {
+    TwoUnitNetwork();
+    SUnitRefHigh = 0;
+    SUnitStepHigh = 6;
+    PlotThresholdSet s;
+    struct Case { int16_t mode; int32_t upper; float low, high, lowRel, highRel; };
+    const Case cases[] = {
+        {0, 1, 1, 9, -3, 51}, {0, 1, 9, 9, 45, 51}, {0, 1, 10, 9, 53, 51}, {0, 0, 1, 9, -3, 0},
+        {1, 0, -100, -90, 7, 17},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ConvertPlotThresholds(s, 1, 2, 1, c.mode, c.upper, 0, c.low, c.high, 146));
+        EXPECT_NEAR(s.LevelLowRel, c.lowRel, 1e-4) << c.mode << " " << c.low;
+        if (c.mode == 0 && c.upper == 0) EXPECT_NEAR(s.LevelHighRel, s.LevelLowRel + 3, 1e-4);
+        else EXPECT_NEAR(s.LevelHighRel, c.highRel, 1e-4);
+    }
+    // A zero S-unit step at 146 MHz uses 6 dB.
+    SUnitStepHigh = 0;
+    ConvertPlotThresholds(s, 1, 2, 1, 0, 1, 0, 2, 2, 146);
+    EXPECT_NEAR(s.LevelLowRel, 3, 1e-4);
+    SUnitStepHigh = 3;
+    // dBuV/m at 100 MHz: k = 40 + 77.21 - 107 - 2 + 0.5 = 8.71.
+    Propagation.Frequency = 100;
+    ConvertPlotThresholds(s, 1, 2, 1, 3, 1, 0, 20, 30, 100);
+    EXPECT_NEAR(s.LevelLowRel, 11.29, 1e-4);
+    EXPECT_NEAR(s.Eirp, 40 - 0.5 + 2, 1e-4);
+    EXPECT_FALSE(ConvertPlotThresholds(s, 1, 5, 1, 1, 0, 0, 0, 0, 100));
+}
+
+TEST(PathProfile, IntervalCountsFollowTheGridDistance) {
+    TwoUnitNetwork();
+    ElevGrid.Resize(101, 101);
+    MapCorners = {0, 100, 100, 0, 100, 100, 0, 0, 0};
+    MapHeader.MapSizeKm = 10;
+    struct Case { float dx; int n; };
+    const Case cases[] = {{10.4f, 10}, {2.5f, 2}, {1.49f, 0}, {50, 50}};
+    for (const auto& c : cases) {
+        Units[1].Lon = 20;
+        Units[1].Lat = 30;
+        Units[2].Lon = 20 + c.dx;
+        Units[2].Lat = 30;
+        EXPECT_EQ(BuildPathProfile(1, 2), c.n) << c.dx;
+        EXPECT_EQ(PathProfile[1], c.n);
+        if (c.n > 0) EXPECT_NEAR(PathProfile[2], PathDistanceKm / c.n * 1000, 1e-6);
+        else EXPECT_NEAR(PathDistanceKm, c.dx / 100.0 * 10, 1e-5);
+    }
+    // A unit off the map gives no profile.
+    Units[2].Lon = 101;
+    EXPECT_EQ(BuildPathProfile(1, 2), 0);
+    EXPECT_EQ(PathDistanceKm, 0);
+}
+
+TEST(PathProfile, NeverWritesPastTheArraysWhateverTheSetting) {
+    TwoUnitNetwork();
+    ElevGrid.Resize(6000, 3);
+    MapCorners = {0, 5999, 5999, 0, 2, 2, 0, 0, 0};
+    MapHeader.MapSizeKm = 1;
+    Units[1].Lon = 0;
+    Units[1].Lat = 1;
+    Units[2].Lon = 5000;
+    Units[2].Lat = 1;
+    const int32_t saved = MaxProfilePoints;
+    MaxProfilePoints = 5000;
+    EXPECT_EQ(BuildPathProfile(1, 2), 2002);
+    MaxProfilePoints = 2000;
+    EXPECT_EQ(BuildPathProfile(1, 2), 2000);
+    MaxProfilePoints = saved;
+}
+
+TEST(LinkMargin, PointModeLossesAndHeightEncoding) {
+    TwoUnitNetwork();
+    SetLRnewOverride(&RecordingLRnew);
+    PathProfile[1] = 150;
+    SystemGainAB = 150;
+    SystemGainBA = 148;
+    Propagation.StatMode = 203;
+    NetUrbanTree[1] = 35;
+    Propagation.HeightA = 750;
+    Propagation.HeightB = 30;
+    FixedElevThreshold = 500;
+    g_call = {};
+    EXPECT_NEAR(ComputeLinkMargin(1, 2, 1, 0), 8, 1e-9);
+    EXPECT_EQ(g_call.pointMode, 0);
+    EXPECT_EQ(g_call.heightA, 100750);
+    EXPECT_EQ(g_call.heightB, 30);
+    EXPECT_EQ(g_call.forest, 35);
+    EXPECT_EQ(g_call.urban, 0);
+    EXPECT_EQ(Propagation.HeightA, 750);
+    EXPECT_EQ(PathLoss[3 + 150], 150);
+    ComputeLinkMargin(1, 2, 1, 1);
+    EXPECT_EQ(g_call.pointMode, 150);
+    FixedElevThreshold = 0;
+    Propagation.HeightA = 750;
+    Propagation.StatMode = 2;
+    ComputeLinkMargin(1, 2, 1, 1);
+    EXPECT_EQ(g_call.heightA, 750);
+    EXPECT_EQ(g_call.forest, 0);
+    SetLRnewOverride(nullptr);
+}
+
+TEST(LinkMargin, MissingEntryFailsWithTheMessage) {
+    TwoUnitNetwork();
+    SetLRnewOverride(nullptr);
+    Support().Unload();
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    SystemGainAB = 150;
+    SystemGainBA = 148;
+    Propagation.StatMode = 2;
+    EXPECT_NEAR(ComputeLinkMargin(1, 2, 1, 1), -852, 1e-9);
+    EXPECT_EQ(Propagation.Loss, 1000);
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Erro de DLL\rImpossível calcular.");
+    EXPECT_EQ(ui.prompts.back().flags, 48);
+}
+
+TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
+    TwoUnitNetwork();
+    SetLRnewOverride(nullptr);
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    ElevGrid.Resize(201, 201);
+    ElevGrid.Fill(100);
+    MapHeader.MapCenterLon = 10;
+    MapHeader.MapCenterLat = 45;
+    MapHeader.MapSizeKm = 20;
+    ComputeMapCorners(MapHeader);
+    Units[1].Lon = 9.95f;
+    Units[1].Lat = 45;
+    Units[2].Lon = 10.05f;
+    Units[2].Lat = 45;
+    Nets[1].Permittivity = 15;
+    Nets[1].Conductivity = 0.005f;
+    Nets[1].PctTime = 50;
+    Nets[1].PctLocations = 50;
+    Nets[1].PctSituations = 50;
+    TwoRayMode = 2;
+    GetClutterHeight(-1);
+    const int16_t n = BuildPathProfile(1, 2);
+    ASSERT_GT(n, 50);
+    SetLinkBudget(1, 2, 1);
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    const double margin = ComputeLinkMargin(1, 2, 1, 0);
+    EXPECT_EQ(ui.MessageCount(), 0);
+    EXPECT_GT(Propagation.Loss, 80);
+    EXPECT_LT(Propagation.Loss, 160);
+    EXPECT_NEAR(margin, 150 - Propagation.Loss, 1e-9);
+    // The per-point loss at the far end is the end-to-end loss.
+    EXPECT_NEAR(PathLoss[3 + n], Propagation.Loss, 0.01);
+    EXPECT_LT(PathLoss[3 + n / 2], PathLoss[3 + n]);
+}
