@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -58,12 +59,14 @@ std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
     double a = std::fabs(x);
     const double scaled = RoundHalfEven(a * std::pow(10.0, decimals));
     // Digits of the scaled value.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", scaled);
-    std::string digits = buf;
-    while (static_cast<int>(digits.size()) < decimals + 1) digits.insert(digits.begin(), '0');
-    std::string ip = digits.substr(0, digits.size() - decimals);
-    std::string fp = digits.substr(digits.size() - decimals);
+    char buf[400];
+    const int len = std::snprintf(buf, sizeof buf, "%.0f", std::isfinite(scaled) ? scaled : 0.0);
+    const size_t dec = static_cast<size_t>(decimals);
+    std::string digits(static_cast<size_t>(len > 0 ? len : 0) < dec + 1 ? dec + 1 - static_cast<size_t>(len) : 0, '0');
+    digits.append(buf, static_cast<size_t>(len > 0 ? len : 0));
+    const size_t split = digits.size() - dec;
+    std::string ip(digits, 0, split);
+    std::string fp(digits, split);
     while (static_cast<int>(fp.size()) > fixedDec && !fp.empty() && fp.back() == '0') fp.pop_back();
     // Leading zeros only as the pattern asks.
     while (ip.size() > 1 && ip[0] == '0' && static_cast<int>(ip.size()) > minInt) ip.erase(0, 1);
@@ -76,7 +79,7 @@ std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
     } else if (dot != std::string::npos && fixedDec > 0) {
         out += decimalSep;
     }
-    if (out.empty()) out = "0";
+    if (out.empty()) out.push_back('0');
     // A value that shows as all zeros loses its sign, as the display formats do.
     bool allZero = true;
     for (char c : out)
@@ -141,7 +144,12 @@ double Val(const std::string& text) {
         }
     }
     if (!digit) return 0;
-    return std::strtod(num.c_str(), nullptr);
+    // from_chars ignores the C locale, so a decimal-comma system locale cannot change the reading.
+    double v = 0;
+    const char* b = num.data();
+    if (*b == '+') ++b;
+    std::from_chars(b, num.data() + num.size(), v);
+    return v;
 }
 
 }  // namespace vantrel

@@ -1,0 +1,103 @@
+#include "network/unitgeom.h"
+
+#include <cmath>
+
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "geo/grids.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+
+namespace vantrel {
+
+namespace {
+
+// Below this a sine or cosine that divides is taken as 0 (the same place, a pole).
+constexpr double kTiny = 1e-12;
+
+bool UnitInTable(int16_t u) { return u >= 1 && u <= TheNetwork.Tables.UnitCount(); }
+
+// Central angle between two positions given in radians, by the haversine form.
+double CentralAngle(double latA, double lonA, double latB, double lonB) {
+    const double sLat = std::sin((latA - latB) / 2);
+    const double sLon = std::sin((lonA - lonB) / 2);
+    return 2 * ArcSin(std::sqrt(sLat * sLat + std::cos(latB) * std::cos(latA) * sLon * sLon));
+}
+
+// Radius of the meridian ellipse at latitude lat (radians) taken as a polar angle, m.
+double MeridianRadius(double lat) {
+    const double c = std::cos(lat) / EllipsoidA;
+    const double s = std::sin(lat) / EllipsoidB;
+    return 1 / std::sqrt(c * c + s * s);
+}
+
+// Angle in degrees above the horizontal at the end of radius r1 toward the end of radius r2,
+// the two radii c radians apart; 0 when the ends coincide or the arithmetic fails.
+double RayElevation(double r1, double r2, double c) {
+    const double d = std::sqrt(r2 * r2 + r1 * r1 - 2 * r1 * r2 * std::cos(c));
+    if (!(d > 0) || !(r1 != 0) || !std::isfinite(d)) return 0;
+    const double angle = VectorAngle((r1 * r1 + d * d - r2 * r2) / 2 / r1 / d, r2 * std::sin(c) / d) / kDegToRad - 90;
+    return std::isfinite(angle) ? angle : 0;
+}
+
+}  // namespace
+
+void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimuthBA) {
+    azimuthAB = -1;
+    azimuthBA = -1;
+    if (!UnitInTable(unitA) || !UnitInTable(unitB)) return;
+    const UnitRecord& a = Units[static_cast<size_t>(unitA)];
+    const UnitRecord& b = Units[static_cast<size_t>(unitB)];
+    const double latA = a.Lat * kDegToRad, lonA = a.Lon * kDegToRad;
+    const double latB = b.Lat * kDegToRad, lonB = b.Lon * kDegToRad;
+    const double c = CentralAngle(latA, lonA, latB, lonB);
+    const double sinC = std::sin(c), cosC = std::cos(c);
+    if (!std::isfinite(c) || std::fabs(sinC) < kTiny) return;
+    if (std::fabs(std::cos(latA)) < kTiny) return;
+    azimuthAB = AngleDeg((std::sin(latB) - cosC * std::sin(latA)) / std::cos(latA) / sinC,
+                         std::cos(latB) / sinC * std::sin(lonB - lonA));
+    if (std::fabs(std::cos(latB)) < kTiny) return;
+    azimuthBA = AngleDeg((std::sin(latA) - cosC * std::sin(latB)) / std::cos(latB) / sinC,
+                         std::cos(latA) / sinC * std::sin(lonA - lonB));
+}
+
+double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB) {
+    if (!UnitInTable(unitA) || !UnitInTable(unitB)) return 0;
+    const UnitRecord& a = Units[static_cast<size_t>(unitA)];
+    const UnitRecord& b = Units[static_cast<size_t>(unitB)];
+    const double latA = a.Lat * kDegToRad, lonA = a.Lon * kDegToRad;
+    const double latB = b.Lat * kDegToRad, lonB = b.Lon * kDegToRad;
+    const double c = CentralAngle(latA, lonA, latB, lonB);
+    const double ra = a.Elev + MeridianRadius(latA) + MemberAntennaHeight(net, unitA);
+    const double rb = b.Elev + MeridianRadius(latB) + MemberAntennaHeight(net, unitB);
+    return RayElevation(ra, rb, c);
+}
+
+double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
+                       double heightB) {
+    if (profile == nullptr || profileSize < 4) return 0;
+    const double n = profile[1];
+    if (!(i <= n) || i <= 0) return 0;
+    const size_t k = 3 + static_cast<size_t>(i);
+    if (k >= profileSize) return 0;
+    constexpr double R = 6367000.0;
+    const double c = i * profile[2] / R;
+    const double rs = R + profile[3] + heightA;
+    const double ri = R + profile[k] + heightB;
+    return reverse ? RayElevation(ri, rs, c) : RayElevation(rs, ri, c);
+}
+
+std::string AzimuthText(double azimuth) {
+    double a = azimuth;
+    if (std::isfinite(a)) {
+        a = std::fmod(a, 360.0);
+        if (a < 0) a += 360;
+        if (a >= 360) a -= 360;
+    }
+    std::string text = FormatNumber(a, "0.00");
+    if (text == "360.00") text = "0.00";
+    return text + DegreeSign;
+}
+
+}  // namespace vantrel
