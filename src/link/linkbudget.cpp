@@ -162,6 +162,11 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     return static_cast<int16_t>(n);
 }
 
+double ProfileRayAngle(int16_t i, bool reverse) {
+    return vantrel::ProfileRayAngle(i, reverse, PathProfile.data(), PathProfile.size(), Propagation.HeightA,
+                                    Propagation.HeightB);
+}
+
 void SetLRnewOverride(LRnewFunction fn) { g_lrnewOverride = fn; }
 
 double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {

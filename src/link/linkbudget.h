@@ -44,6 +44,10 @@ int16_t BuildPathProfile(int16_t a, int16_t b);
 // "Erro de DLL" / "Impossível calcular." and counts as a loss of 1000 dB.
 double ComputeLinkMargin(int16_t a, int16_t b, int16_t net, int16_t perPointOff);
 
+// Ray angle at profile point i of the current profile (PathProfile, Propagation's heights), in
+// the unit of network/unitgeom.h's ProfileRayAngle; reverse looks from unit B.
+double ProfileRayAngle(int16_t i, bool reverse);
+
 // The Longley-Rice entry as the margin calls it; tests may put a recording function in its place
 // (null restores the support library's entry).
 using LRnewFunction = int32_t (*)(double*, double*, double*, double*, uint8_t*, uint8_t*);

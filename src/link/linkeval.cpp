@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cmath>
 
 #include "core/busy.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
-#include "core/sysprobe.h"
+#include "link/dbprofile.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
@@ -33,7 +34,11 @@ constexpr int kTopologyStar = 1;
 constexpr uint8_t kDirectOk = 50;    // relay half of a pair whose direct margin is 0 dB or more
 constexpr double kProgressStepSeconds = 0.5;
 
-double Now() { return g_clock ? g_clock() : TimerSeconds(); }
+// Seconds on a monotonic clock (cheap enough to read after every pair).
+double Now() {
+    if (g_clock) return g_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 int Topology(const NetRecord& n) { return n.Flags & 0xFF; }
 bool NetVisible(const NetRecord& n) { return n.Flags > 255; }
@@ -67,13 +72,15 @@ bool PairEligible(int net, int a, int ra, int b, int rb) {
 // Builds the terrain profile of the pair into PathProfile; returns the number of intervals
 // (0: no usable profile).
 int BuildPairProfile(int net, int a, int b) {
-    if (ElevDataMode != 0 && g_databaseProfile) {
+    if (ElevDataMode != 0) {
         UnitAzimuths(static_cast<int16_t>(a), static_cast<int16_t>(b), AzimuthAB, AzimuthBA);
         const UnitRecord& ua = Units[static_cast<size_t>(a)];
         const UnitRecord& ub = Units[static_cast<size_t>(b)];
         const double altA = static_cast<double>(ua.Elev) + MemberAntennaHeight(static_cast<int16_t>(net), static_cast<int16_t>(a));
         const double altB = static_cast<double>(ub.Elev) + MemberAntennaHeight(static_cast<int16_t>(net), static_cast<int16_t>(b));
-        if (!g_databaseProfile(ua.Lat, ua.Lon, altA, ub.Lat, ub.Lon, altB, 0)) return 0;
+        const bool usable = g_databaseProfile ? g_databaseProfile(ua.Lat, ua.Lon, altA, ub.Lat, ub.Lon, altB, pflmode::Profile)
+                                              : BuildDatabaseProfile(ua.Lat, ua.Lon, altA, ub.Lat, ub.Lon, altB, 0, pflmode::Profile);
+        if (!usable) return 0;
         const double n = RoundHalfEven(PathProfile[1]);
         // A count the path arrays cannot hold is no usable profile.
         if (!(n >= 1 && n <= kMaxPathIntervals)) return 0;
@@ -149,6 +156,7 @@ void Evaluate(int16_t allNets) {
 
     std::array<double, kPathArraySize> savedProfile{};
     std::array<uint8_t, kPathArraySize> savedLandCover{};
+    size_t savedPoints = 0;
     for (int a = 1; a < unitCount; ++a) {
         if (!UnitEnabled(a)) continue;
         for (int b = a + 1; b <= unitCount; ++b) {
@@ -167,12 +175,13 @@ void Evaluate(int16_t allNets) {
                     if (intervals < 1) break;  // no profile: the pair has no entry in any network
                     PathProfile[3] = Units[static_cast<size_t>(a)].Elev;
                     PathProfile[3 + static_cast<size_t>(intervals)] = Units[static_cast<size_t>(b)].Elev;
-                    savedProfile = PathProfile;
-                    savedLandCover = PathLandCover;
+                    savedPoints = 4 + static_cast<size_t>(intervals);  // elements 0 .. 3 + n
+                    std::copy_n(PathProfile.begin(), savedPoints, savedProfile.begin());
+                    std::copy_n(PathLandCover.begin(), savedPoints, savedLandCover.begin());
                 } else {
                     // The same profile for every network of the pair, whatever the model left in it.
-                    PathProfile = savedProfile;
-                    PathLandCover = savedLandCover;
+                    std::copy_n(savedProfile.begin(), savedPoints, PathProfile.begin());
+                    std::copy_n(savedLandCover.begin(), savedPoints, PathLandCover.begin());
                 }
                 SetLinkBudget(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(net));
                 const double margin = RoundHalfEven(

@@ -60,13 +60,13 @@ void EvaluateLinks(int16_t allNets);
 
 // Terrain profile from the elevation database into PathProfile: positions in degrees, absolute
 // antenna altitudes in metres (ground plus antenna height), listing mode 0; true when usable.
+// The evaluation uses BuildDatabaseProfile (link/dbprofile.h) unless another builder is installed.
 using DatabaseProfileBuilder =
     std::function<bool(double latA, double lonA, double altA, double latB, double lonB, double altB, int16_t mode)>;
-// Installs the builder used while ElevDataMode is not 0 (null: the elevation map in memory is
-// used instead).
+// Installs the builder used while ElevDataMode is not 0 (tests); null restores BuildDatabaseProfile.
 void SetDatabaseProfileBuilder(DatabaseProfileBuilder builder);
 
-// Replaces the clock of the progress steps: seconds with fractions (null restores TimerSeconds).
+// Replaces the clock of the progress steps: seconds with fractions (null restores the monotonic clock).
 void SetLinkEvalClock(std::function<double()> clock);
 
 }  // namespace vantrel

@@ -230,6 +230,24 @@ TEST_F(LinkEval, OneDatabaseProfilePerPairWithTheFirstNetworksHeights) {
     EXPECT_EQ(LinkStatus.AllocatedNets(), 0);
 }
 
+TEST_F(LinkEval, DatabaseProfileWithoutElevationData) {
+    Network(1, 2, 0);
+    Member(1, 1, 0);
+    Member(1, 2, 0);
+    Margin(1, 1, 2, 2);
+    SourceTypes.fill(0);  // no database layer answers
+    ElevDataMode = 1;     // the profile is usable all the same
+    EvaluateLinks(1);
+    EndTask();
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(Direct(1, 1, 2), 52);
+    ElevDataMode = 2;     // links without data are skipped
+    EvaluateLinks(1);
+    EndTask();
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(Direct(1, 1, 2), 0);
+}
+
 // ---- Eligibility ---------------------------------------------------------------------------------
 
 TEST_F(LinkEval, StarNetworkWithSlavesAimedAtTheirMaster) {
@@ -441,6 +459,24 @@ TEST_F(LinkEval, StopBeforeARelayNetworkKeepsTheDirectResults) {
         EXPECT_EQ(Relay(n, 1, 2), 50);
         EXPECT_EQ(Relay(n, 2, 3), 0);
     }
+}
+
+TEST_F(LinkEval, AnEvaluationStartedFromItsOwnEventsDoesNothing) {
+    Network(1, 3, 2, 3);
+    for (int u = 1; u <= 3; ++u) Member(1, u, 0);
+    Margin(1, 1, 2, 0);
+    Margin(1, 1, 3, 0);
+    int nested = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (g_calls == 3 && nested++ == 0) EvaluateLinks(1);
+    };
+    EvaluateLinks(1);
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(BusyState, kLinkEvalTask);
+    EndTask();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(g_calls, 3);
+    EXPECT_EQ(Relay(1, 2, 3), 49);
 }
 
 // ---- Fast relay search against the level-by-level rule -----------------------------------------

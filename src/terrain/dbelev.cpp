@@ -1,0 +1,479 @@
+#include "terrain/dbelev.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/helpers.h"
+#include "core/oldsem.h"
+#include "core/sysprobe.h"
+#include "terrain/elevmap.h"
+#include "terrain/landgrid.h"
+
+namespace vantrel {
+
+double SrtmTileUsed = 0;
+double DtedTileUsed = 0;
+double Gtopo30TileUsed = 0;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Any sample below this is a void.
+constexpr int kVoidBelow = -4999;
+constexpr float kNothing = -5000.0f;
+
+// One open raster file read a few bytes at a time (unbuffered: each query costs two small reads).
+struct TileFile {
+    QFile file;
+    std::string path;
+    int64_t size = 0;
+
+    bool IsOpen() const { return file.isOpen(); }
+    bool Open(const std::string& p, int64_t bytes) {
+        Close();
+        file.setFileName(QString::fromStdString(p));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+        path = p;
+        size = bytes;
+        return true;
+    }
+    void Close() {
+        if (file.isOpen()) file.close();
+        path.clear();
+        size = 0;
+    }
+    // Reads count bytes at offset; false when the file does not hold them all.
+    bool Read(int64_t offset, uint8_t* out, int64_t count) {
+        if (!file.isOpen() || offset < 0 || offset + count > size) return false;
+        if (!file.seek(offset)) return false;
+        return file.read(reinterpret_cast<char*>(out), count) == count;
+    }
+};
+
+int16_t BigEndianTwos(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
+int BigEndianSignMagnitude(const uint8_t* p) {
+    const int v = ((p[0] & 0x7F) << 8) | p[1];
+    return (p[0] & 0x80) ? -v : v;
+}
+
+double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Longitude brought into [-180, 180); NaN stays NaN.
+double WrapLongitude(double lon) {
+    if (!std::isfinite(lon)) return lon;
+    if (lon >= -180.0 && lon < 180.0) return lon;
+    if (std::fabs(lon) > 1e6) {
+        lon = std::fmod(lon, 360.0);  // exact
+    }
+    while (lon >= 180.0) lon -= 360.0;
+    while (lon < -180.0) lon += 360.0;
+    return lon;
+}
+
+int64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto n = fs::file_size(fs::path(path), ec);
+    return ec ? -1 : static_cast<int64_t>(n);
+}
+
+std::string Digits(int value, int width) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*d", width, value < 0 ? -value : value);
+    return buf;
+}
+
+// What the SRTM reader knows of its file.
+struct SrtmCache {
+    std::string folder;
+    int16_t lat = 0, lon = 0;
+    int16_t ninthRow = 0, ninthCol = 0;
+    bool ninth = false;
+    int16_t thirdRow = 0, thirdCol = 0;
+    bool third = false;
+    int32_t factor = 1;
+    bool known = false;
+    TileFile file;
+};
+
+struct DtedCache {
+    std::string folder;
+    int16_t lat = 0, lon = 0;
+    int32_t factor = 1;
+    int32_t zone = 120;
+    bool known = false;
+    TileFile file;
+};
+
+struct Gtopo30Cache {
+    std::string folder;
+    int16_t north = 0, west = 0;
+    int32_t columns = 4800, rows = 6000;
+    bool known = false;
+    TileFile file;
+};
+
+SrtmCache& Srtm() {
+    static SrtmCache c;
+    return c;
+}
+DtedCache& Dted() {
+    static DtedCache c;
+    return c;
+}
+Gtopo30Cache& Gtopo() {
+    static Gtopo30Cache c;
+    return c;
+}
+
+// Bilinear weights over samples a (i, j), b (i + 1, j), c (i, j + 1), d (i + 1, j + 1).
+double Bilinear(double fx, double fy, int a, int b, int c, int d) {
+    return ((1 - fx) * a + fx * b) * (1 - fy) + fy * ((1 - fx) * c + fx * d);
+}
+
+// Four numeric characters at p; -1 when any is not a digit.
+int FourDigits(const uint8_t* p) {
+    int v = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] < '0' || p[k] > '9') return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// The DTED header must be what the addressing assumes: user header, data set and accuracy
+// records in their places, counts of posts and lines matching the level and zone, a first data
+// record with its sentinel, and every record inside the file.
+bool DtedHeaderFits(TileFile& f, int factor, int zone) {
+    uint8_t h[kDtedFirstPost];
+    if (!f.Read(0, h, kDtedFirstPost)) return false;
+    if (h[0] != 'U' || h[1] != 'H' || h[2] != 'L') return false;
+    if (h[80] != 'D' || h[81] != 'S' || h[82] != 'I') return false;
+    if (h[728] != 'A' || h[729] != 'C' || h[730] != 'C') return false;
+    if (h[kDtedHeaderBytes] != 0xAA) return false;
+    const int lines = FourDigits(&h[47]);  // longitude lines (record count)
+    const int posts = FourDigits(&h[51]);  // latitude points per record
+    if (posts != 120 * factor + 1 || lines != factor * zone + 1) return false;
+    const int64_t record = 240LL * factor + 14;
+    return f.size >= kDtedHeaderBytes + lines * record;
+}
+
+}  // namespace
+
+// ---- Names ----
+
+std::string SrtmLatName(int latDeg) { return std::string(latDeg < 0 ? "S" : "N") + Digits(latDeg, 2); }
+
+std::string SrtmTileName(int latDeg, int lonDeg) {
+    return SrtmLatName(latDeg) + (lonDeg < 0 ? "W" : "E") + Digits(lonDeg, 3);
+}
+
+std::string SrtmSubTileName(int latDeg, int lonDeg, char kind, int row, int column) {
+    return SrtmTileName(latDeg, lonDeg) + kind + std::to_string(row) + std::to_string(column);
+}
+
+std::string DtedLonFolderName(int lonDeg) { return std::string(lonDeg < 0 ? "W" : "E") + Digits(lonDeg, 3); }
+
+std::string DtedCellFileName(int latDeg, int level) {
+    return SrtmLatName(latDeg) + ".dt" + std::to_string(level < 0 ? 0 : (level > 2 ? 2 : level));
+}
+
+std::string Gtopo30TileName(int westEdge, int northEdge) {
+    return std::string(westEdge < 0 ? "W" : "E") + Digits(westEdge, 3) + (northEdge < 0 ? "S" : "N") +
+           Digits(northEdge, 2);
+}
+
+std::string LayerFolderPath(const std::string& folder) {
+    size_t b = folder.find_first_not_of(" \t");
+    size_t e = folder.find_last_not_of(" \t");
+    std::string f = b == std::string::npos ? std::string() : folder.substr(b, e - b + 1);
+    f = NormalizePath(f);
+    const bool letter = !f.empty() && ((f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z'));
+    if (letter && (f.size() == 1 || (f.size() == 2 && f[1] == ':') || (f.size() == 3 && f.substr(1) == ":/")))
+        return "/";
+    if (f.empty() || f.back() != '/') f += '/';
+    return f;
+}
+
+std::string FindTileFile(const std::string& path) {
+    const std::string found = FindFileNoCase(path);
+    if (found.empty()) return {};
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(found), ec) ? found : std::string();
+}
+
+// ---- Size rules ----
+
+int SrtmSamplesForSize(int64_t bytes) {
+    if (bytes > 2500000 && bytes < 3000000) return 1201;
+    if (bytes > 25000000 && bytes < 30000000) return 3601;
+    return 0;
+}
+
+int DtedLevelFactorForSize(int64_t bytes) {
+    if (bytes > 6000 && bytes < 40000) return 1;
+    if (bytes > 600000 && bytes < 4000000) return 10;
+    if (bytes > 6000000 && bytes < 40000000) return 30;
+    return 0;
+}
+
+int DtedZoneIntervals(int latDeg) {
+    // Latitude band of the cell: its equator-side edge (a southern cell S50 spans 50S..49S).
+    const int m = latDeg >= 0 ? latDeg : -latDeg - 1;
+    if (m < 50) return 120;
+    if (m < 70) return 60;
+    if (m < 75) return 40;
+    if (m < 80) return 30;
+    return 20;
+}
+
+bool Gtopo30SizeOk(int64_t bytes) { return bytes > 50000000 && bytes < 60000000; }
+
+// ---- Readers ----
+
+bool SrtmPointElevation(double latitude, double longitude, float& altitude, const std::string& folder) {
+    altitude = kNothing;
+    longitude = WrapLongitude(longitude);
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
+    SrtmCache& c = Srtm();
+    const int16_t a = static_cast<int16_t>(std::floor(latitude));
+    const int16_t o = static_cast<int16_t>(std::floor(longitude));
+    const double fLat = latitude - a, fLon = longitude - o;
+    const int16_t tr = static_cast<int16_t>(std::floor(fLat * 9) + 1), tc = static_cast<int16_t>(std::floor(fLon * 9) + 1);
+    const int16_t pr = static_cast<int16_t>(std::floor(fLat * 3) + 1), pc = static_cast<int16_t>(std::floor(fLon * 3) + 1);
+
+    const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon &&
+                       (!c.ninth || (tr == c.ninthRow && tc == c.ninthCol)) &&
+                       (!c.third || (pr == c.thirdRow && pc == c.thirdCol));
+    if (!reuse) {
+        c.known = true;
+        c.folder = folder;
+        c.lat = a;
+        c.lon = o;
+        c.ninthRow = tr;
+        c.ninthCol = tc;
+        c.thirdRow = pr;
+        c.thirdCol = pc;
+        c.ninth = c.third = false;
+        c.file.Close();
+        if (a < -90 || a > 89) return false;
+        const std::string base = LayerFolderPath(folder);
+        const std::string lat = SrtmLatName(a) + "/";
+        const std::string ninth = SrtmSubTileName(a, o, 'T', tr, tc) + ".hgt";
+        const std::string third = SrtmSubTileName(a, o, 'P', pr, pc) + ".hgt";
+        const std::string tile = SrtmTileName(a, o) + ".hgt";
+        const struct {
+            std::string path;
+            int kind;  // 9 ninth, 3 third, 1 tile
+        } candidates[] = {{base + ninth, 9}, {base + lat + ninth, 9}, {base + third, 3},
+                          {base + lat + third, 3}, {base + tile, 1},  {base + lat + tile, 1}};
+        for (const auto& cand : candidates) {
+            const std::string found = FindTileFile(cand.path);
+            if (found.empty()) continue;
+            c.ninth = cand.kind == 9;
+            c.third = cand.kind == 3;
+            const int64_t bytes = FileSize(found);
+            const int samples = SrtmSamplesForSize(bytes);
+            if (samples == 0) return false;
+            c.factor = samples == 3601 ? 3 : 1;
+            if (!c.file.Open(found, bytes)) return false;
+            SrtmTileUsed = TimerSeconds();
+            break;
+        }
+    }
+    if (!c.file.IsOpen()) return false;
+    SrtmTileUsed = TimerSeconds();
+    const int n = 1200 * c.factor;
+    double x, y;
+    if (c.ninth) {
+        x = fLon * 9 - (c.ninthCol - 1);
+        y = 1 - (fLat * 9 - (c.ninthRow - 1));
+    } else if (c.third) {
+        x = fLon * 3 - (c.thirdCol - 1);
+        y = 1 - (fLat * 3 - (c.thirdRow - 1));
+    } else {
+        x = longitude - o;
+        y = (a + 1) - latitude;
+    }
+    x = Clamp(x, 0, 0.999999);
+    y = Clamp(y, 0, 0.999999);
+    const double X = n * x, Y = n * y;
+    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const double fx = X - i, fy = Y - j;
+    const int64_t offset = (static_cast<int64_t>(j) * (n + 1) + i) * 2;
+    uint8_t top[4], bottom[4];
+    if (!c.file.Read(offset, top, 4) || !c.file.Read(offset + 2LL * (n + 1), bottom, 4)) return false;
+    const int s00 = BigEndianTwos(top), s10 = BigEndianTwos(top + 2);
+    const int s01 = BigEndianTwos(bottom), s11 = BigEndianTwos(bottom + 2);
+    if (s00 >= kVoidBelow && s10 >= kVoidBelow && s01 >= kVoidBelow && s11 >= kVoidBelow)
+        altitude = static_cast<float>(Bilinear(fx, fy, s00, s10, s01, s11));
+    return altitude > kNothing;
+}
+
+bool DtedPointElevation(double latitude, double longitude, float& altitude, const std::string& folder) {
+    altitude = kNothing;
+    longitude = WrapLongitude(longitude);
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
+    DtedCache& c = Dted();
+    const int16_t a = static_cast<int16_t>(std::floor(latitude));
+    const int16_t o = static_cast<int16_t>(std::floor(longitude));
+    const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon;
+    if (!reuse) {
+        c.known = true;
+        c.folder = folder;
+        c.lat = a;
+        c.lon = o;
+        c.file.Close();
+        const std::string base = LayerFolderPath(folder);
+        const std::string lonFolder = DtedLonFolderName(o) + "/";
+        std::string found;
+        for (int level = 2; level >= 0 && found.empty(); --level) {
+            const std::string cell = DtedCellFileName(a, level);
+            found = FindTileFile(base + lonFolder + cell);
+            if (found.empty()) found = FindTileFile(base + "dted/" + lonFolder + cell);
+        }
+        if (found.empty()) return false;
+        const int64_t bytes = FileSize(found);
+        const int factor = DtedLevelFactorForSize(bytes);
+        if (factor == 0) return false;
+        if (!c.file.Open(found, bytes)) return false;
+        c.factor = factor;
+        c.zone = DtedZoneIntervals(a);
+        if (!DtedHeaderFits(c.file, c.factor, c.zone)) {
+            c.file.Close();
+            return false;
+        }
+        DtedTileUsed = TimerSeconds();
+    }
+    if (!c.file.IsOpen()) return false;
+    DtedTileUsed = TimerSeconds();
+    const double X = static_cast<double>(c.factor) * c.zone * Clamp(longitude - o, 0, 0.999999);
+    const double Y = static_cast<double>(c.factor) * 120 * Clamp(latitude - a, 0, 0.999999);
+    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const double fx = X - i, fy = Y - j;
+    const int64_t record = 240LL * c.factor + 14;
+    const int64_t offset = kDtedFirstPost + i * record + 2LL * j;
+    uint8_t west[4], east[4];
+    if (!c.file.Read(offset, west, 4) || !c.file.Read(offset + record, east, 4)) return false;
+    const int s00 = BigEndianSignMagnitude(west), s01 = BigEndianSignMagnitude(west + 2);
+    const int s10 = BigEndianSignMagnitude(east), s11 = BigEndianSignMagnitude(east + 2);
+    if (s00 >= kVoidBelow && s01 >= kVoidBelow && s10 >= kVoidBelow && s11 >= kVoidBelow)
+        altitude = static_cast<float>(((1 - fy) * s00 + fy * s01) * (1 - fx) + fx * ((1 - fy) * s10 + fy * s11));
+    return altitude > kNothing;
+}
+
+bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, const std::string& folder) {
+    altitude = kNothing;
+    longitude = WrapLongitude(longitude);
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90) return false;
+    Gtopo30Cache& c = Gtopo();
+    const int16_t north = static_cast<int16_t>(90 - std::floor((90 - latitude) / 50) * 50);
+    int16_t west;
+    int32_t columns, rows;
+    if (north <= -60) {
+        west = static_cast<int16_t>(std::floor((longitude + 180) / 60) * 60 - 180);
+        columns = 7200;
+        rows = 3600;
+    } else {
+        west = static_cast<int16_t>(std::floor((longitude + 180) / 40) * 40 - 180);
+        columns = 4800;
+        rows = 6000;
+    }
+    const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && north == c.north && west == c.west;
+    if (!reuse) {
+        c.known = true;
+        c.folder = folder;
+        c.north = north;
+        c.west = west;
+        c.columns = columns;
+        c.rows = rows;
+        c.file.Close();
+        const std::string tile = Gtopo30TileName(west, north);
+        const std::string found = FindTileFile(LayerFolderPath(folder) + tile + "/" + tile + ".dem");
+        if (found.empty()) return false;
+        const int64_t bytes = FileSize(found);
+        // The layout fixes the size: a file of the other tile shape (or a short one) is not used.
+        if (!Gtopo30SizeOk(bytes) || bytes < 2LL * columns * rows) return false;
+        if (!c.file.Open(found, bytes)) return false;
+        Gtopo30TileUsed = TimerSeconds();
+    }
+    if (!c.file.IsOpen()) return false;
+    Gtopo30TileUsed = TimerSeconds();
+    const double X = Clamp((longitude - c.west) * 120 - 0.5, 0, c.columns - 1.01);
+    const double Y = Clamp((c.north - latitude) * 120 - 0.5, 0, c.rows - 1.01);
+    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const double fx = X - i, fy = Y - j;
+    const int64_t offset = (static_cast<int64_t>(j) * c.columns + i) * 2;
+    uint8_t top[4], bottom[4];
+    if (!c.file.Read(offset, top, 4) || !c.file.Read(offset + 2LL * c.columns, bottom, 4)) return false;
+    const int s00 = BigEndianTwos(top), s10 = BigEndianTwos(top + 2);
+    const int s01 = BigEndianTwos(bottom), s11 = BigEndianTwos(bottom + 2);
+    if (s00 >= kVoidBelow && s10 >= kVoidBelow && s01 >= kVoidBelow && s11 >= kVoidBelow)
+        altitude = static_cast<float>(Bilinear(fx, fy, s00, s10, s01, s11));
+    return altitude > kNothing;
+}
+
+int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude) {
+    longitude = WrapLongitude(longitude);
+    for (int layer = 4; layer >= 0; --layer) {
+        bool found = false;
+        switch (SourceTypes[layer]) {
+            case 1: found = SrtmPointElevation(latitude, longitude, altitude, SourceFolders[layer]); break;
+            case 2: found = DtedPointElevation(latitude, longitude, altitude, SourceFolders[layer]); break;
+            case 3: found = Gtopo30PointElevation(latitude, longitude, altitude, SourceFolders[layer]); break;
+            default: break;
+        }
+        if (found) {
+            altitude = static_cast<float>(Round(altitude, 2));
+            return static_cast<int16_t>(layer);
+        }
+    }
+    altitude = MapNoData;
+    return -1;
+}
+
+// ---- Open files ----
+
+bool SrtmTileOpen() { return Srtm().file.IsOpen(); }
+bool DtedTileOpen() { return Dted().file.IsOpen(); }
+bool Gtopo30TileOpen() { return Gtopo().file.IsOpen(); }
+std::string SrtmTileFilePath() { return Srtm().file.path; }
+std::string DtedTileFilePath() { return Dted().file.path; }
+std::string Gtopo30TileFilePath() { return Gtopo().file.path; }
+void CloseSrtmTile() { Srtm().file.Close(); }
+void CloseDtedTile() { Dted().file.Close(); }
+void CloseGtopo30Tile() { Gtopo().file.Close(); }
+
+void CloseDatabaseTileFiles() {
+    CloseSrtmTile();
+    CloseDtedTile();
+    CloseGtopo30Tile();
+}
+
+int CloseIdleTerrainTiles(double nowSeconds) {
+    int closed = 0;
+    auto check = [&](bool open, double used, void (*close)()) {
+        if (open && std::fabs(nowSeconds - used) > kTileIdleLimitSeconds) {
+            close();
+            ++closed;
+        }
+    };
+    check(SrtmTileOpen(), SrtmTileUsed, &CloseSrtmTile);
+    check(DtedTileOpen(), DtedTileUsed, &CloseDtedTile);
+    check(Gtopo30TileOpen(), Gtopo30TileUsed, &CloseGtopo30Tile);
+    check(LandCoverTileOpen(), LandCoverTileUsed, &CloseLandCoverTile);
+    return closed;
+}
+
+void ResetDatabaseReaders() {
+    CloseDatabaseTileFiles();
+    CloseLandCoverTile();
+    Srtm().known = false;
+    Dted().known = false;
+    Gtopo().known = false;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,99 @@
+#pragma once
+// Point altitudes read straight from the elevation database: SRTM ".hgt" tiles and their third-
+// and ninth-of-a-degree sub-tiles, DTED cells (".dt2", ".dt1", ".dt0") and GTOPO30 ".dem" tiles,
+// each sampled by bilinear interpolation between the four surrounding posts. Each reader keeps
+// the one file it used last open; the main window's poll timer closes it after 5 s without use.
+//
+// The tile and cell naming helpers here are shared with the map extraction readers.
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// ---- Tile and cell names ----
+
+// Latitude part of an SRTM tile name: "N" or "S" (by the sign of latDeg) and |latDeg| in two
+// digits: "N45", "S07", "N00".
+std::string SrtmLatName(int latDeg);
+// SRTM tile name of the degree whose south-west corner is (latDeg, lonDeg): "N45W074", "S01E000".
+std::string SrtmTileName(int latDeg, int lonDeg);
+// Sub-tile name: tile, kind ('T' ninth, 'P' third of a degree), row from the south and column
+// from the west without padding: "N45W074T35".
+std::string SrtmSubTileName(int latDeg, int lonDeg, char kind, int row, int column);
+// DTED longitude folder: "E" or "W" and |lonDeg| in three digits: "W074".
+std::string DtedLonFolderName(int lonDeg);
+// DTED cell file: "N" or "S", |latDeg| in two digits and ".dt0", ".dt1" or ".dt2" for level 0..2.
+std::string DtedCellFileName(int latDeg, int level);
+// GTOPO30 tile name from its west edge and north edge: "W100N40", "E020S10", "W180S60".
+std::string Gtopo30TileName(int westEdge, int northEdge);
+// A layer folder as a path ending in "/": blanks trimmed, "\" taken as "/"; a folder of one
+// letter (a drive letter, with or without ":") stands for the root of the file tree.
+std::string LayerFolderPath(const std::string& folder);
+// Path of the regular file that matches path without regard to case (folders included); "" when
+// there is none.
+std::string FindTileFile(const std::string& path);
+
+// ---- Size rules ----
+
+// Samples a side of an SRTM tile or sub-tile by file size: 1201 (2,500,000 < size < 3,000,000),
+// 3601 (25,000,000 < size < 30,000,000), 0 for any other size.
+int SrtmSamplesForSize(int64_t bytes);
+// DTED level factor by file size: 1 (6,000 < size < 40,000), 10 (600,000 < size < 4,000,000),
+// 30 (6,000,000 < size < 40,000,000), 0 for any other size.
+int DtedLevelFactorForSize(int64_t bytes);
+// Longitude intervals per degree at DTED level 0 of the cell with south-west corner latDeg: 120
+// below 50 degrees, 60 for 50..70, 40 for 70..75, 30 for 75..80, 20 from 80 (by the latitude band
+// the cell lies in, north or south).
+int DtedZoneIntervals(int latDeg);
+// True for a GTOPO30 tile size (50,000,000 < size < 60,000,000).
+bool Gtopo30SizeOk(int64_t bytes);
+
+// Offset of the first elevation post in a DTED cell (UHL 80 + DSI 648 + ACC 2700 bytes, then
+// the 8-byte header of the first data record).
+constexpr int64_t kDtedHeaderBytes = 3428;
+constexpr int64_t kDtedFirstPost = 3436;
+
+// ---- Point readers ----
+
+// Each reader sets altitude to -5000 on entry, answers true when it found an altitude above
+// -5000 m in that layer folder, and keeps -5000 otherwise. Latitude and longitude in decimal
+// degrees, north and east positive; the longitude is wrapped into [-180, 180) first.
+bool SrtmPointElevation(double latitude, double longitude, float& altitude, const std::string& folder);
+bool DtedPointElevation(double latitude, double longitude, float& altitude, const std::string& folder);
+bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, const std::string& folder);
+
+// Altitude in metres from the highest layer (4 down to 0) of SourceTypes/SourceFolders whose
+// reader answers, rounded to 2 decimals (halves to even); returns that layer's index, or -1 with
+// altitude = MapNoData. GLOBE and BIL layers are skipped.
+int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude);
+
+// ---- Open tile files ----
+
+// Time of day (seconds since midnight) each reader last used its open file.
+extern double SrtmTileUsed;
+extern double DtedTileUsed;
+extern double Gtopo30TileUsed;
+// True while the reader keeps a file open.
+bool SrtmTileOpen();
+bool DtedTileOpen();
+bool Gtopo30TileOpen();
+// Path of the open file ("" when none).
+std::string SrtmTileFilePath();
+std::string DtedTileFilePath();
+std::string Gtopo30TileFilePath();
+// Close the reader's file (marks none open; what the reader knows of the tile stays and is
+// matched again on the next query).
+void CloseSrtmTile();
+void CloseDtedTile();
+void CloseGtopo30Tile();
+// Closes the SRTM, DTED and GTOPO30 files (the extractions call it before reading tiles).
+void CloseDatabaseTileFiles();
+// Seconds without use after which the poll timer closes a file.
+constexpr double kTileIdleLimitSeconds = 5.0;
+// Closes every open SRTM, DTED, GTOPO30 and land-cover point file whose |now - last use| exceeds
+// 5 s (nowSeconds: time of day in seconds). Returns the number of files closed.
+int CloseIdleTerrainTiles(double nowSeconds);
+// Closes every file and forgets what the readers know (tests).
+void ResetDatabaseReaders();
+
+}  // namespace vantrel

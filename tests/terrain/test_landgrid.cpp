@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/busy.h"
+#include "core/startsettings.h"
+#include "dbfixtures.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
+#include "terrain/landgrid.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A one-degree class tile: samples x samples bytes, rows north to south; class of (col, row).
+std::string TileBytes(int samples, int (*cls)(int col, int row)) {
+    std::string s(static_cast<size_t>(samples) * samples, '\0');
+    for (int row = 0; row < samples; ++row)
+        for (int col = 0; col < samples; ++col) s[static_cast<size_t>(row) * samples + col] = static_cast<char>(cls(col, row));
+    return s;
+}
+std::string Uniform(int samples, int cls) { return std::string(static_cast<size_t>(samples) * samples, static_cast<char>(cls)); }
+
+bool WriteZip(const std::string& zipPath, const std::string& entry, const std::string& bytes) {
+    int err = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return false;
+    void* copy = malloc(bytes.size());
+    memcpy(copy, bytes.data(), bytes.size());
+    zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
+    if (!src || zip_file_add(z, entry.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_discard(z);
+        return false;
+    }
+    return zip_close(z) == 0;
+}
+
+class LandGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDatabaseReaders();
+        root_ = test::TempDir() + "/landgrid/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        savedPath_ = LandCoverPath;
+        LcvInternetMode = 2;
+        LcvInternetSource.clear();
+        LcvLocalFolder = root_ + "downloads/";
+        fs::create_directories(LcvLocalFolder);
+        LandcoverOn = true;
+        BusyState = 0;
+    }
+    void TearDown() override {
+        ResetDatabaseReaders();
+        LandCoverPath = savedPath_;
+        LandGrid.Resize(1, 1);
+    }
+    // A map of 101 x 101 cells centred at (lat, lon), 1 degree north to south.
+    static void MakeMap(float lat, float lon) {
+        ElevGrid.Resize(101, 101);
+        MapHeader = MapHeaderRecord{};
+        MapHeader.MapCenterLat = lat;
+        MapHeader.MapCenterLon = lon;
+        MapHeader.MapSizeKm = static_cast<float>(6367.0 * 3.14159265358979 / 180.0);
+        ComputeMapCorners(MapHeader);
+    }
+    std::string root_, savedPath_;
+};
+
+}  // namespace
+
+TEST(LandGridNames, TileNames) {
+    const struct {
+        float lat, lon;
+        const char* name;
+    } cases[] = {
+        {45.2f, -74.7f, "N45W075.lcv"}, {-0.5f, 180.2f, "S01W180.lcv"}, {0.f, 0.f, "N00E000.lcv"},
+        {44.9f, 179.5f, "N44E179.lcv"}, {-12.f, -180.f, "S12W180.lcv"}, {10.f, -181.f, "N10E179.lcv"},
+        {89.5f, 180.f, "N89W180.lcv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LandCoverTileName(c.lat, c.lon), c.name) << c.lat << " " << c.lon;
+}
+
+TEST_F(LandGridTest, TileGeometryBySizeAndPointLookup) {
+    // 1201 samples a side (1,442,401 bytes): 1200 per degree.
+    const std::string big = root_ + "tiles/N45W074.lcv";
+    ASSERT_TRUE(dbfix::WriteBytes(big, TileBytes(1201, [](int col, int row) { return (col / 100 + row / 100) % 15; })));
+    EXPECT_EQ(fs::file_size(big), 1442401u);
+    LandCoverPath = big;
+    ASSERT_TRUE(SetLandCoverGeometry());
+    EXPECT_EQ(LandCoverColumns, 1201);
+    EXPECT_EQ(LandCoverRows, 1201);
+    EXPECT_DOUBLE_EQ(LandCoverCellsX, 1200);
+    EXPECT_DOUBLE_EQ(LandCoverCellsY, -1200);
+    EXPECT_DOUBLE_EQ(LandCoverNorth, 46);
+    EXPECT_DOUBLE_EQ(LandCoverWest, -74);
+    // Column floor((lon + 74) * 1200) = 350, row floor((46 - lat) * 1200) = 730.
+    EXPECT_EQ(GetLandCoverClass(46 - 730.5f / 1200, -74 + 350.5f / 1200), (3 + 7) % 15);
+
+    // 121 samples a side (14,641 bytes): 120 per degree, in the same folder.
+    const std::string small = root_ + "tiles/s01w180.lcv";  // stored in lower case
+    ASSERT_TRUE(dbfix::WriteBytes(small, TileBytes(121, [](int col, int) { return col % 15; })));
+    EXPECT_EQ(fs::file_size(small), 14641u);
+    // Longitude 180.2 is looked up as -179.8; the tile is found whatever its letter case.
+    EXPECT_EQ(GetLandCoverClass(-0.5f, 180.3f), 36 % 15);
+    EXPECT_EQ(LandCoverColumns, 121);
+    EXPECT_DOUBLE_EQ(LandCoverNorth, 0);
+    EXPECT_DOUBLE_EQ(LandCoverWest, -180);
+    // A point whose tile does not exist: 15.
+    EXPECT_EQ(GetLandCoverClass(30.5f, 10.5f), 15);
+    // And the file stays open while queries stay on one tile.
+    EXPECT_EQ(GetLandCoverClass(45.5f, -73.5f), (6 + 6) % 15);
+    const std::string open = LandCoverTileFilePath();
+    EXPECT_EQ(GetLandCoverClass(45.6f, -73.6f), (4 + 4) % 15);
+    EXPECT_EQ(LandCoverTileFilePath(), open);
+    EXPECT_TRUE(LandCoverTileOpen());
+    EXPECT_EQ(CloseIdleTerrainTiles(LandCoverTileUsed + 6), 1);
+    EXPECT_FALSE(LandCoverTileOpen());
+}
+
+TEST_F(LandGridTest, TileLocationWithLatitudeSubFolders) {
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44/N44W075.lcv", Uniform(121, 4)));
+    LandCoverPath = root_ + "lc/N44/N44W075.lcv";
+    // Without a N45 sub-folder beside N44 the tile is looked for in the parent folder.
+    EXPECT_EQ(LandCoverTilePath("N45W075.lcv"), root_ + "lc/N45W075.lcv");
+    fs::create_directories(root_ + "lc/n45");
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/n45/N45W075.lcv", Uniform(121, 9)));
+    LandCoverPath = root_ + "lc/N44/N44W075.lcv";
+    EXPECT_EQ(LandCoverTilePath("N45W075.lcv"), root_ + "lc/n45/N45W075.lcv");
+    EXPECT_EQ(GetLandCoverClass(45.2f, -74.7f), 9);
+    EXPECT_EQ(LandCoverPath, root_ + "lc/n45/N45W075.lcv");  // the last tile used
+    EXPECT_EQ(GetLandCoverClass(44.2f, -74.7f), 4);
+    // A tile kept only in the download folder does not serve the point lookup.
+    ASSERT_TRUE(dbfix::WriteBytes(LcvLocalFolder + "N30E010.lcv", Uniform(121, 2)));
+    EXPECT_EQ(GetLandCoverClass(30.5f, 10.5f), 15);
+}
+
+TEST_F(LandGridTest, BadTilesAndInput) {
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "x/foo.lcv", Uniform(121, 3)));
+    LandCoverPath = root_ + "x/foo.lcv";
+    EXPECT_FALSE(SetLandCoverGeometry());
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "x/N10E010.lcv", std::string(100, '\x05')));  // far too short
+    LandCoverPath = root_ + "x/N10E010.lcv";
+    EXPECT_EQ(GetLandCoverClass(10.995f, 10.01f), 5);  // first row inside the bytes given
+    EXPECT_EQ(GetLandCoverClass(10.5f, 10.5f), 15);   // beyond the end
+    EXPECT_EQ(GetLandCoverClass(std::nanf(""), 10.5f), 15);
+    EXPECT_EQ(GetLandCoverClass(10.5f, INFINITY), 15);
+    LandCoverPath = root_ + "missing.img";
+    EXPECT_FALSE(SetLandCoverGeometry());
+    EXPECT_EQ(GetLandCoverClass(10.5f, 10.5f), 15);
+}
+
+TEST_F(LandGridTest, GlobalRaster) {
+    // 43200 x 21600 one-byte classes from 180W 90N, 120 per degree (sparse file).
+    const std::string img = root_ + "UMD1km_L.IMG";
+    ASSERT_TRUE(dbfix::WriteSparse(img, 43200LL * 21600));
+    // 45.5N 73.5W: row (90 - 45.5) * 120 = 5340, column (180 - 73.5) * 120 = 12780.
+    for (int64_t row = 5339; row <= 5341; ++row) ASSERT_TRUE(dbfix::PutAt(img, row * 43200 + 12779, "\x0b\x0b\x0b"));
+    LandCoverPath = root_ + "umd1km_l.img";  // any letter case
+    ASSERT_TRUE(SetLandCoverGeometry());
+    EXPECT_EQ(LandCoverColumns, 43200);
+    EXPECT_EQ(GetLandCoverClass(45.5f - 0.001f, -73.5f + 0.001f), 11);
+    EXPECT_EQ(GetLandCoverClass(45.5f + 0.02f, -73.5f + 0.001f), 0);
+
+    // The grid of a map over that point takes the raster's classes.
+    MakeMap(45.5f, -73.5f);
+    ASSERT_TRUE(ExtractLandCover());
+    EXPECT_EQ(LandGrid.Width(), 101);
+    float x, y, e;
+    uint8_t cls;
+    LatLonToGridCell(-73.5f + 0.001f, 45.5f - 0.001f, x, y, e, 1, cls);
+    EXPECT_EQ(LandGrid.At(static_cast<int>(x), static_cast<int>(y)), 11);
+    EXPECT_EQ(LandCoverPath, root_ + "umd1km_l.img");
+}
+
+TEST_F(LandGridTest, ExtractionReadsTilesInOrderAndDownloadsMissingOnes) {
+    // Map from 44.5N to 45.5N, 74.7W to 73.3W.
+    MakeMap(45.0f, -74.0f);
+    const auto degrees = LandCoverDegrees();
+    ASSERT_EQ(degrees.size(), 4u);
+    std::vector<std::string> names;
+    for (const auto& [lat, lon] : degrees) names.push_back(LandCoverTileName(static_cast<float>(lat), static_cast<float>(lon)));
+    EXPECT_EQ(names, (std::vector<std::string>{"N45W075.lcv", "N45W074.lcv", "N44W075.lcv", "N44W074.lcv"}));
+
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45/N45W075.lcv", Uniform(121, 1)));
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45/N45W074.lcv", Uniform(121, 2)));
+    // N44W075 only as an archive at the tile source; N44W074 nowhere.
+    fs::create_directories(root_ + "source");
+    ASSERT_TRUE(WriteZip(root_ + "source/N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
+    LandCoverPath = root_ + "lc/N45/N45W075.lcv";
+    const std::string kept = LandCoverPath;
+    LcvInternetSource = root_ + "source";
+
+    auto classAt = [](float lat, float lon) {
+        float x, y, e;
+        uint8_t c;
+        LatLonToGridCell(lon, lat, x, y, e, 1, c);
+        return static_cast<int>(LandGrid.At(static_cast<int>(x), static_cast<int>(y)));
+    };
+    // Local files only: the archive is not fetched.
+    ASSERT_TRUE(ExtractLandCover());
+
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(classAt(45.2f, -74.5f), 1);
+    EXPECT_EQ(classAt(45.2f, -73.5f), 2);
+    EXPECT_EQ(classAt(44.7f, -74.5f), 0);
+    EXPECT_EQ(classAt(44.7f, -73.5f), 0);
+    EXPECT_FALSE(fs::exists(LcvLocalFolder + "N44W075.lcv"));
+
+    LcvInternetMode = 1;
+    ASSERT_TRUE(ExtractLandCover());
+    EXPECT_EQ(classAt(44.7f, -74.5f), 3);
+    EXPECT_EQ(classAt(44.7f, -73.5f), 0);  // neither found nor downloaded
+    EXPECT_EQ(classAt(45.2f, -73.5f), 2);
+    EXPECT_TRUE(fs::exists(LcvLocalFolder + "N44W075.lcv"));
+    EXPECT_EQ(LandCoverPath, kept);
+    EXPECT_EQ(BusyState, 0);
+
+    // Land cover off: a single cell, no work.
+    LandcoverOn = false;
+    EXPECT_FALSE(ExtractLandCover());
+    EXPECT_EQ(LandGrid.Width(), 1);
+    // RefreshLandCover extracts when the grids differ in size.
+    LandcoverOn = true;
+    int hidden = 0;
+    SetHideNetworkOverlaysHook([&] { ++hidden; });
+    RefreshLandCover(false);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(LandGrid.Width(), ElevGrid.Width());
+    RefreshLandCover(false);
+    EXPECT_EQ(hidden, 1);
+    RefreshLandCover(true);
+    EXPECT_EQ(hidden, 2);
+    SetHideNetworkOverlaysHook(nullptr);
+}
