@@ -1,24 +1,19 @@
 // vnwbra: the main program.
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
 
-#include "core/lang.h"
-#include "core/supportlib.h"
 #include "core/text.h"
+#include "startup.h"
 #include "toolkit/qtuiservices.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     vantrel::QtUiServices ui;
     vantrel::SetUiServices(&ui);
-    using vantrel::L;
-    if (!vantrel::Support().Load()) {
-        vantrel::LangMsgBox(L("VNWDLX32.DLL não encontrada") + "\nv-1 <> v37", 48);
-        return 1;
-    }
-    QMainWindow w;
-    w.setWindowTitle(vantrel::ToQ(vantrel::AppTitle));
-    w.resize(1024, 700);
-    w.show();
+    // The command line is at most one path, taken whole.
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const std::string commandLine = vantrel::FromQ(args.join(' '));
+    if (!vantrel::StartUp(commandLine)) return 1;
     return app.exec();
 }
