@@ -1,0 +1,324 @@
+#include "terrain/mapfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "terrain/elevmap.h"
+#include "terrain/landgrid.h"
+#include "terrain/maphistory.h"
+
+namespace vantrel {
+
+namespace {
+
+MapFileHooks g_hooks;
+
+// Cells converted per block while reading or writing the grid (bounded memory beside the grid).
+constexpr size_t kBlockCells = 1 << 16;
+
+// ---- little-endian fields ----
+
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+void PutF32(uint8_t* p, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    PutU32(p, u);
+}
+uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t GetU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+float GetF32(const uint8_t* p) {
+    const uint32_t u = GetU32(p);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// Parameter block packed in 50 bytes, field by field.
+void PackHeader(const MapHeaderRecord& h, uint8_t* b) {
+    PutF32(b + 0, h.MapCenterLon);
+    PutF32(b + 4, h.MapCenterLat);
+    PutF32(b + 8, h.MapSizeKm);
+    PutU16(b + 12, static_cast<uint16_t>(h.MapDrawMode));
+    PutF32(b + 14, h.MapContrast);
+    PutF32(b + 18, h.MapBrightness);
+    PutF32(b + 22, h.MapColorMinElev);
+    PutF32(b + 26, h.MapColorMaxElev);
+    PutF32(b + 30, h.MapLight);
+    b[34] = h.MapContours;
+    b[35] = h.MapOptions;
+    PutF32(b + 36, h.MapMinElev);
+    PutF32(b + 40, h.MapMaxElev);
+    PutF32(b + 44, h.MapMeanElev);
+    b[48] = h.MapSpareByte;
+    b[49] = static_cast<uint8_t>(h.MapSpareChar);
+}
+
+MapHeaderRecord UnpackHeader(const uint8_t* b) {
+    MapHeaderRecord h;
+    h.MapCenterLon = GetF32(b + 0);
+    h.MapCenterLat = GetF32(b + 4);
+    h.MapSizeKm = GetF32(b + 8);
+    h.MapDrawMode = static_cast<int16_t>(GetU16(b + 12));
+    h.MapContrast = GetF32(b + 14);
+    h.MapBrightness = GetF32(b + 18);
+    h.MapColorMinElev = GetF32(b + 22);
+    h.MapColorMaxElev = GetF32(b + 26);
+    h.MapLight = GetF32(b + 30);
+    h.MapContours = b[34];
+    h.MapOptions = b[35];
+    h.MapMinElev = GetF32(b + 36);
+    h.MapMaxElev = GetF32(b + 40);
+    h.MapMeanElev = GetF32(b + 44);
+    h.MapSpareByte = b[48];
+    h.MapSpareChar = static_cast<char>(b[49]);
+    return h;
+}
+
+// Corners in 34 bytes.
+void PackCorners(const MapCornersRecord& c, uint8_t* b) {
+    const float v[8] = {c.lon1, c.lon2, c.lon3, c.lon4, c.lat1, c.lat2, c.lat3, c.lat4};
+    for (int i = 0; i < 8; ++i) PutF32(b + 4 * i, v[i]);
+    PutU16(b + 32, static_cast<uint16_t>(c.MapShowCities));
+}
+
+MapCornersRecord UnpackCorners(const uint8_t* b) {
+    MapCornersRecord c;
+    float* v[8] = {&c.lon1, &c.lon2, &c.lon3, &c.lon4, &c.lat1, &c.lat2, &c.lat3, &c.lat4};
+    for (int i = 0; i < 8; ++i) *v[i] = GetF32(b + 4 * i);
+    c.MapShowCities = static_cast<int16_t>(GetU16(b + 32));
+    return c;
+}
+
+// ---- reading ----
+
+// A map read from a file, swapped into the model only when complete.
+struct MapFileContent {
+    ElevationGrid grid;
+    LandCoverGrid land;
+    MapHeaderRecord header;
+    MapCornersRecord corners;
+    bool landRead = false;
+};
+
+bool ReadExact(QFile& f, void* buffer, int64_t bytes) {
+    return f.read(static_cast<char*>(buffer), bytes) == bytes;
+}
+
+std::string ReadError(const QFile& f) {
+    const QString e = f.errorString();
+    return e.isEmpty() ? L("Erro de leitura do arquivo de mapa") : FromQ(e);
+}
+
+// Reads the whole file into out; "" on success, else the message to show.
+std::string ReadMapContent(const std::string& path, MapFileContent& out) {
+    QFile f(ToQ(path));
+    if (!f.open(QIODevice::ReadOnly)) return ReadError(f);
+    const int64_t size = f.size();
+    const std::string truncated = L("Arquivo de mapa incompleto");
+    uint8_t head[kMapFileHeaderBytes];
+    if (size < 4) return truncated;
+    if (!ReadExact(f, head, 4)) return ReadError(f);
+    if (GetU32(head) != kMapFileMagic) return L("O arquivo não é um mapa de altitudes");
+    if (size < kMapFileHeaderBytes) return truncated;
+    if (!ReadExact(f, head + 4, kMapFileHeaderBytes - 4)) return ReadError(f);
+    const int32_t w = static_cast<int32_t>(GetU32(head + 4));
+    const int32_t h = static_cast<int32_t>(GetU32(head + 8));
+    if (w < 1 || h < 1 || w > kMapFileMaxSide || h > kMapFileMaxSide)
+        return L("Tamanho de grade inválido no arquivo de mapa");
+    const int64_t cells = static_cast<int64_t>(w) * h;
+    const int64_t gridEnd = kMapFileHeaderBytes + 2 * cells;
+    if (size < gridEnd) return truncated;
+
+    out.header = UnpackHeader(head + 12);
+    out.corners = UnpackCorners(head + 62);
+    out.grid.Resize(w, h);
+    std::vector<uint8_t> block(2 * kBlockCells);
+    int16_t* dst = out.grid.Data();
+    for (int64_t done = 0; done < cells;) {
+        const int64_t n = std::min<int64_t>(kBlockCells, cells - done);
+        if (!ReadExact(f, block.data(), 2 * n)) return ReadError(f);
+        for (int64_t i = 0; i < n; ++i) dst[done + i] = static_cast<int16_t>(GetU16(&block[2 * i]));
+        done += n;
+    }
+
+    // Land-cover block: used only when it is complete and has the grid's size.
+    out.landRead = false;
+    if (size >= gridEnd + 8) {
+        uint8_t sizes[8];
+        if (!ReadExact(f, sizes, 8)) return {};
+        const int32_t w2 = static_cast<int32_t>(GetU32(sizes));
+        const int32_t h2 = static_cast<int32_t>(GetU32(sizes + 4));
+        if (w2 == w && h2 == h && size >= gridEnd + 8 + cells) {
+            out.land.Resize(w, h);
+            if (!ReadExact(f, out.land.Data(), cells)) return ReadError(f);
+            out.landRead = true;
+        }
+    }
+    return {};
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool EndsWithMap(const std::string& s) {
+    if (s.size() < 3) return false;
+    const std::string tail = s.substr(s.size() - 3);
+    return ToQ(tail).compare(QStringLiteral("map"), Qt::CaseInsensitive) == 0;
+}
+
+// An existing regular file for candidate, found without regard to case; "" when none.
+std::string ExistingFile(const std::string& candidate) {
+    if (candidate.empty()) return {};
+    const std::string found = FindFileNoCase(candidate);
+    if (found.empty() || !QFileInfo(ToQ(found)).isFile()) return {};
+    return found;
+}
+
+// The map file as named, next to the open network file, or in the program folder.
+std::string LocateMapFile(const std::string& name) {
+    if (std::string p = ExistingFile(name); !p.empty()) return p;
+    const std::string filePart = GetPathFileName(NormalizePath(name));
+    const std::string netFolder = GetPathFolder(NormalizePath(NetFileName));
+    if (!netFolder.empty()) {
+        if (std::string p = ExistingFile(netFolder + filePart); !p.empty()) return p;
+    }
+    return ExistingFile(ProgramFolder() + filePart);
+}
+
+// The wait cursor while a map file is written.
+class WaitCursor {
+public:
+    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_;
+};
+
+}  // namespace
+
+void SetMapFileHooks(MapFileHooks hooks) { g_hooks = std::move(hooks); }
+
+bool OpenMapFile(std::string name) {
+    const std::string passed = name;
+    if (!name.empty() && name.back() == '"') name.pop_back();
+    if (!name.empty() && name.front() == '"') name.erase(0, 1);
+    name = TrimBlanks(name);
+    if (!EndsWithMap(name)) return false;
+
+    bool result = false;
+    bool landRead = false;
+    std::string failure;  // message of a file that was found but could not be read
+    const std::string found = LocateMapFile(name);
+    if (!found.empty()) {
+        try {
+            MapFileContent content;
+            failure = ReadMapContent(found, content);
+            if (failure.empty()) {
+                ElevGrid = std::move(content.grid);
+                MapHeader = content.header;
+                MapCorners = content.corners;
+                if (content.landRead) LandGrid = std::move(content.land);
+                landRead = content.landRead;
+                MapFileName = found;
+                result = true;
+                MapHistory(0);
+                BusyState = 1;
+            }
+        } catch (const std::bad_alloc&) {
+            failure = L("Memória insuficiente para abrir o mapa");
+        }
+        if (!failure.empty()) LangMsgBox(failure + "\n" + passed, mb::Critical);
+    }
+
+    if (g_hooks.prepareMapColors) g_hooks.prepareMapColors();
+    EndTask();
+    if (!failure.empty()) SetStatusText(failure);
+    if (result && LandcoverOn && !landRead) ExtractLandCover();
+    // A file that was found but not read leaves the map as it was, still matching its own file.
+    if (result)
+        MapModified = false;
+    else if (found.empty())
+        MapModified = true;
+    return result;
+}
+
+void SaveMapFile(const std::string& path) {
+    WaitCursor cursor;
+    QSaveFile f(ToQ(path));
+    auto fail = [&f]() {
+        const QString e = f.errorString();
+        f.cancelWriting();
+        LangMsgBox(e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e), mb::Critical);
+    };
+    if (!f.open(QIODevice::WriteOnly)) {
+        fail();
+        return;
+    }
+    auto write = [&f](const void* data, int64_t bytes) {
+        return f.write(static_cast<const char*>(data), bytes) == bytes;
+    };
+
+    uint8_t head[kMapFileHeaderBytes];
+    PutU32(head, kMapFileMagic);
+    PutU32(head + 4, static_cast<uint32_t>(ElevGrid.Width()));
+    PutU32(head + 8, static_cast<uint32_t>(ElevGrid.Height()));
+    PackHeader(MapHeader, head + 12);
+    PackCorners(MapCorners, head + 62);
+    bool ok = write(head, kMapFileHeaderBytes);
+
+    std::vector<uint8_t> block(2 * kBlockCells);
+    const int16_t* src = ElevGrid.Data();
+    const size_t cells = ElevGrid.Size();
+    for (size_t done = 0; ok && done < cells;) {
+        const size_t n = std::min(kBlockCells, cells - done);
+        for (size_t i = 0; i < n; ++i) PutU16(&block[2 * i], static_cast<uint16_t>(src[done + i]));
+        ok = write(block.data(), static_cast<int64_t>(2 * n));
+        done += n;
+    }
+    if (ok) {
+        uint8_t sizes[8];
+        PutU32(sizes, static_cast<uint32_t>(LandGrid.Width()));
+        PutU32(sizes + 4, static_cast<uint32_t>(LandGrid.Height()));
+        ok = write(sizes, 8) && write(LandGrid.Data(), static_cast<int64_t>(LandGrid.Size()));
+    }
+    if (!ok || !f.commit()) {
+        fail();
+        return;
+    }
+    MapFileName = path;
+    MapModified = false;
+    SetStatusText(GetPathFileName(path) + L(" foi gravado"));
+}
+
+}  // namespace vantrel
