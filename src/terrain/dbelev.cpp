@@ -181,8 +181,9 @@ std::string DtedCellFileName(int latDeg, int level) {
     return SrtmLatName(latDeg) + ".dt" + std::to_string(level < 0 ? 0 : (level > 2 ? 2 : level));
 }
 
+// Tile names: a west edge of 0 or below is written with "W" (the Antarctic tile W000S60).
 std::string Gtopo30TileName(int westEdge, int northEdge) {
-    return std::string(westEdge < 0 ? "W" : "E") + Digits(westEdge, 3) + (northEdge < 0 ? "S" : "N") +
+    return std::string(westEdge <= 0 ? "W" : "E") + Digits(westEdge, 3) + (northEdge < 0 ? "S" : "N") +
            Digits(northEdge, 2);
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// Recursive search for data files with a three-letter extension under a folder (map frames,
+// BIL rasters).
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// Appends to list, from element 1 on (element 0 is left as it is; an empty list first gets an
+// empty element 0), the full path of every file in folder and, depth first, in its sub-folders
+// whose name is longer than four characters with "." as its fourth character from the end. A
+// folder's own files come before those of its sub-folders; names are listed in name order without
+// regard to case; hidden entries and names beginning with "." are skipped, and a folder reached a
+// second time (through a link) is not searched again. Lets pending events through once per
+// folder; lists nothing when no long task runs (BusyState 0) and stops as soon as it becomes 0.
+void FindFrameFiles(const std::string& folder, std::vector<std::string>& list);
+
+}  // namespace vantrel
