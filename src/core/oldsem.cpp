@@ -148,7 +148,14 @@ double Val(const std::string& text) {
     double v = 0;
     const char* b = num.data();
     if (*b == '+') ++b;
-    std::from_chars(b, num.data() + num.size(), v);
+    const auto r = std::from_chars(b, num.data() + num.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large gives infinity (callers test for it); too small gives 0.
+        const size_t e = num.find_first_of("eE");
+        const bool big = e == std::string::npos || (e + 1 < num.size() && num[e + 1] != '-');
+        v = big ? HUGE_VAL : 0.0;
+        if (num[0] == '-') v = -v;
+    }
     return v;
 }
 

@@ -45,3 +45,9 @@ TEST(OldSemantics, ValReadsLikeTheOldParser) {
     EXPECT_DOUBLE_EQ(Val("1,5"), 1);
     EXPECT_DOUBLE_EQ(Val("2e"), 2);
 }
+
+TEST(OldSemantics, ValOutOfRange) {
+    EXPECT_TRUE(std::isinf(Val("1e999")));
+    EXPECT_LT(Val("-1e999"), 0);
+    EXPECT_EQ(Val("1e-999"), 0);
+}

@@ -1,0 +1,213 @@
+#include "pictures/legend.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "network/nettables.h"
+#include "pictures/mapcolors.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/raster.h"
+
+namespace vantrel {
+
+int16_t LastLegendKind = 0;
+
+namespace {
+
+constexpr uint32_t kTextColour = VbRgb(32, 32, 32);
+constexpr uint32_t kFrameFill = VbRgb(200, 200, 200);
+constexpr uint32_t kBlack = 0;
+constexpr uint32_t kWhite = VbRgb(255, 255, 255);
+
+int Px(double v) { return static_cast<int>(RoundHalfEven(v)); }
+
+uint8_t Comp(double v) {
+    const double r = RoundHalfEven(std::clamp(v, 0.0, 255.0));
+    return static_cast<uint8_t>(r);
+}
+
+uint32_t Scaled(uint32_t colour, double f) {
+    return VbRgb(Comp((colour & 255) * f), Comp(((colour >> 8) & 255) * f), Comp(((colour >> 16) & 255) * f));
+}
+
+uint32_t Blend(uint32_t a, uint32_t b, double t) {
+    auto c = [&](int shift) { return ((a >> shift) & 255) * (1 - t) + ((b >> shift) & 255) * t; };
+    return VbRgb(Comp(c(0)), Comp(c(8)), Comp(c(16)));
+}
+
+// A value rounded to the given decimals in the system's number format, without trailing zeros.
+std::string LegendNumber(double v, int decimals) {
+    const double r = Round(v, decimals);
+    QString s = QLocale::system().toString(r == 0 ? 0.0 : r, 'f', decimals);
+    const QString point = QLocale::system().decimalPoint();
+    if (decimals > 0 && s.contains(point)) {
+        while (s.endsWith('0')) s.chop(1);
+        if (s.endsWith(point)) s.chop(point.size());
+    }
+    if (s == "-0") s = "0";
+    return FromQ(s);
+}
+
+// Upper-left corner of a legend C columns of W wide and 3 text lines high, by corner code.
+void Corner(const PictureBox& box, int code, int C, int W, int H, int& x0, int& y0) {
+    const double sw = box.ScaleWidth(), sh = box.ScaleHeight();
+    switch (code) {
+    case 2: x0 = Px(sw - 6 - C * W); y0 = 3; break;
+    case 3: x0 = 3; y0 = Px(sh - 3 - 3 * H); break;
+    case 4: x0 = Px(sw - 6 - C * W); y0 = Px(sh - 3 - 3 * H); break;
+    default: x0 = 3; y0 = 3; break;
+    }
+}
+
+void PrintAt(PictureBox& box, double x, double y, const std::string& text) {
+    box.SetCurrentX(x);
+    box.SetCurrentY(y);
+    box.Print(text);
+}
+
+// Frame and caption (steps common to every kind); the fill turns transparent afterwards.
+void Frame(PictureBox& box, int x0, int y0, int C, int W, int H, const std::string& caption) {
+    box.SetFillStyle(draw::FillSolid);
+    box.SetFillColor(kFrameFill);
+    box.Line(x0, y0, x0 + C * W + 3, y0 + 3 * H, kBlack, lineflag::Box);
+    PrintAt(box, Px(x0 + (C * W - box.TextWidth(caption)) / 2), y0, caption);
+    box.SetFillStyle(draw::FillTransparent);
+}
+
+// The label of a column, centred over its cell.
+void Label(PictureBox& box, int x0, int y0, int c, int W, int H, const std::string& text) {
+    PrintAt(box, Px(x0 + c * W + (W - 3 - box.TextWidth(text)) / 2 + 3), y0 + H, text);
+}
+
+double CellT(int j, int W) { return std::max(0.0, std::min(1.0, (j - 3) / static_cast<double>(std::max(1, W - 3)))); }
+
+// One vertical line per pixel column j = 3..W of cell column c, coloured by colourAt(j).
+template <class F>
+void PaintCell(PictureBox& box, int x0, int y0, int c, int W, int H, F colourAt) {
+    for (int j = 3; j <= W; ++j)
+        box.Line(x0 + c * W + j, y0 + 2 * H, x0 + c * W + j, y0 + 3 * H - 2, colourAt(j));
+}
+
+std::string SignalCaption() {
+    std::string unit;
+    switch (Plot.ThresholdMode) {
+    case 1: unit = "(dBm)"; break;
+    case 2: unit = "(" + MicrovoltSign + ")"; break;
+    case 3: unit = "(dB" + MicrovoltSign + "/m)"; break;
+    case 4: unit = "(dB)"; break;
+    default: unit = "(S-Unit)"; break;
+    }
+    return L("Sinal ") + unit;
+}
+
+void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
+    const int n = kind == 1 ? std::clamp<int>(RainbowColorCount - 1, 1, 11) : 11;
+    std::vector<std::string> labels(static_cast<size_t>(n) + 1);
+    std::vector<bool> left(static_cast<size_t>(n) + 1, false);
+    labels[0] = "<";
+    const double l0 = RainbowLevels[0], l10 = RainbowLevels[10];
+    for (int i = 1; i <= n; ++i) {
+        if (kind == 0) {
+            labels[static_cast<size_t>(i)] = std::to_string(MapColorLevels[static_cast<size_t>(i - 1)]);
+        } else {
+            const double v = l0 + (l10 - l0) * (i - 1) / std::max(1, n - 1);
+            labels[static_cast<size_t>(i)] = LegendValueText(v, Plot.ThresholdMode);
+            left[static_cast<size_t>(i)] = (static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF) == kWhite;
+        }
+    }
+    const int H = Px(box.TextHeight(std::string("<")));
+    double widest = 0;
+    for (const std::string& s : labels) widest = std::max(widest, box.TextWidth(s));
+    const int W = Px(widest) + 6;
+    int C = 1;
+    for (int i = 1; i <= n; ++i) C += left[static_cast<size_t>(i)] ? 0 : 1;
+    int x0 = 0, y0 = 0;
+    Corner(box, kind == 0 ? MapLegendPos : CovLegendPos, C, W, H, x0, y0);
+    out = {static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(H), static_cast<int16_t>(W),
+           static_cast<int16_t>(C), static_cast<int16_t>(kind)};
+
+    const std::string caption = kind == 0 ? L("Altitude (m)") : kind == 2 ? L("Cobertura (%)") : SignalCaption();
+    Frame(box, x0, y0, C, W, H, caption);
+
+    if (kind == 0 && bri == 0) bri = MapHeader.MapBrightness;
+    const double f = std::max(0.4, std::min(1.0, bri * 1.2 / 100));
+    const bool stratified = MapColorBands != 0;
+    int c = 0;
+    for (int i = 0; i <= n; ++i) {
+        if (left[static_cast<size_t>(i)]) continue;
+        Label(box, x0, y0, c, W, H, labels[static_cast<size_t>(i)]);
+        if (kind == 0 || i > 0) {
+            if (kind == 0 && !stratified) {
+                const uint32_t start = Scaled(static_cast<uint32_t>(MapColors[static_cast<size_t>(i)]), f);
+                const uint32_t end =
+                    (i >= 1 && i <= 10) ? Scaled(static_cast<uint32_t>(MapColors[static_cast<size_t>(i + 1)]), f) : start;
+                PaintCell(box, x0, y0, c, W, H, [&](int j) { return Blend(start, end, CellT(j, W)); });
+            } else {
+                const uint32_t colour = static_cast<uint32_t>(kind == 0 ? MapColors[static_cast<size_t>(i)]
+                                                                         : RainbowColors[static_cast<size_t>(i)]);
+                PaintCell(box, x0, y0, c, W, H, [&](int j) {
+                    return Scaled(colour, std::sqrt(std::max(0.1, std::min(1.0, (j - 3) / double(std::max(1, W - 3))))));
+                });
+            }
+            box.Line(x0 + c * W + 3, y0 + 2 * H, x0 + c * W + W, y0 + 3 * H - 2, kBlack, lineflag::Box);
+        }
+        ++c;
+    }
+}
+
+void LinkLegend(PictureBox& box, LegendLayout& out) {
+    const std::string labels[3] = {"<" + std::to_string((NetStyle[0] & 127) - 50), "",
+                                   ">=" + std::to_string((NetStyle[1] & 127) - 50)};
+    const int H = Px(box.TextHeight(labels[0]));
+    int W = 0;
+    for (const std::string& s : labels) W = std::max(W, Px(2 * box.TextWidth(s)));
+    const int C = 3;
+    int x0 = 0, y0 = 0;
+    Corner(box, CovLegendPos, C, W, H, x0, y0);
+    out = {static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(H), static_cast<int16_t>(W),
+           static_cast<int16_t>(C), 3};
+    Frame(box, x0, y0, C, W, H, L("Sinal ") + "(dB)");
+    const uint32_t colours[3] = {VbRgb(255, 0, 0), VbRgb(255, 255, 0), VbRgb(0, 233, 0)};
+    for (int c = 0; c < 3; ++c) {
+        Label(box, x0, y0, c, W, H, labels[c]);
+        PaintCell(box, x0, y0, c, W, H, [&](int j) { return Scaled(colours[c], CellT(j, W)); });
+    }
+}
+
+}  // namespace
+
+std::string LegendValueText(double value, int16_t thresholdMode) {
+    return LegendNumber(value, thresholdMode == 2 ? 3 : 1);
+}
+
+LegendLayout DrawLegend(PictureBox& box, float& bri) {
+    const int16_t kind = CovColorStyle < 0 ? int16_t(0) : CovColorStyle;
+    LastLegendKind = static_cast<int16_t>(kind + 1);
+    LegendLayout layout;
+    layout.kind = kind;
+    box.SetFont(UiFontName, UiFontSize, false, false);
+    box.SetFontCharset(UiCharset);
+    box.SetDrawMode(draw::CopyPen);
+    box.SetDrawStyle(draw::Solid);
+    box.SetDrawWidth(1);
+    box.SetForeColor(kTextColour);
+    try {
+        if (kind >= 3) LinkLegend(box, layout);
+        else ScaleLegend(box, bri, kind, layout);
+    } catch (const std::exception&) {
+        // a drawing statement that fails leaves the rest of the legend undrawn
+    }
+    box.SetFillStyle(draw::FillTransparent);
+    CovColorStyle = 0;
+    return layout;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,34 @@
+#pragma once
+// The colour legend drawn into a corner of a picture: a light grey box with a caption, a line of
+// value labels and a row of colour cells, for the altitude scale, the signal-level and coverage
+// percentage scales and the three link classes.
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+class PictureBox;
+
+// Kind of the last legend drawn plus 1; 0 before the first.
+extern int16_t LastLegendKind;
+
+// Where a legend went, in the box's pixels: upper-left corner (x0, y0), text height H, cell width
+// W, number of columns C. The frame spans (x0, y0) .. (x0 + C W + 3, y0 + 3 H).
+struct LegendLayout {
+    int16_t x0 = 0, y0 = 0, H = 0, W = 0, C = 0;
+    int16_t kind = 0;
+};
+
+// Draws the legend of kind CovColorStyle (0 altitude, 1 signal levels, 2 coverage percentage,
+// 3 and above link classes) into the corner MapLegendPos (kind 0) or CovLegendPos (1 top-left,
+// 2 top-right, 3 bottom-left, 4 bottom-right, any other value as 1). bri is the picture's
+// brightness (percent) that shades the altitude colours; a 0 is first replaced by MapBrightness.
+// Sets LastLegendKind to the kind + 1 and CovColorStyle to 0; leaves the box's drawing attributes
+// as the legend set them. Returns the layout used.
+LegendLayout DrawLegend(PictureBox& box, float& bri);
+
+// The label of a signal or coverage legend value: rounded to 3 decimals for the microvolt unit
+// (thresholdMode 2), to 1 otherwise, in the system's number format without trailing zeros.
+std::string LegendValueText(double value, int16_t thresholdMode);
+
+}  // namespace vantrel

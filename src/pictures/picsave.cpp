@@ -1,0 +1,354 @@
+#include "pictures/picsave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/supportlib.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "geo/postext.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+
+namespace vantrel {
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+std::string& GeotifcpOverride() {
+    static std::string program;
+    return program;
+}
+
+std::string Two(int v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d", v);
+    return b;
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The extension as the saver sees it: the last four characters lower-cased, less a leading ".".
+std::string PathExtension(const std::string& path) {
+    std::string ext = LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    return ext;
+}
+
+struct BusyPointer {
+    BusyPointer() {
+        if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyPointer() { Release(); }
+    void Release() {
+        if (held && qGuiApp) QGuiApplication::restoreOverrideCursor();
+        held = false;
+    }
+    bool held = true;
+};
+
+}  // namespace
+
+std::string PlainNumber(float v) {
+    if (v == 0.0f || std::isnan(v)) return "0";
+    char b[40];
+    std::snprintf(b, sizeof b, "%.7G", double(v));
+    return b;
+}
+
+std::string SignedBlankNumber(float v) {
+    const std::string s = PlainNumber(v);
+    return s[0] == '-' ? s : " " + s;
+}
+
+std::string DatSideText(const PictureMembers& p) {
+    std::string t;
+    auto line = [&t](const std::string& s) { t += s + kCrLf; };
+    line(std::to_string(p.Pictype));
+    line(PlainNumber(p.lon1) + "," + PlainNumber(p.lat1));
+    line(PlainNumber(p.lon2) + "," + PlainNumber(p.lat2));
+    line(PlainNumber(p.lon3) + "," + PlainNumber(p.lat3));
+    line(PlainNumber(p.lon4) + "," + PlainNumber(p.lat4));
+    line(p.Source);
+    if (p.Pictype == 1) {
+        line(std::to_string(p.Mapmode));
+        for (float v : {p.maxx, p.minx, p.light, p.con, p.bri}) line(PlainNumber(v));
+        line(std::to_string(p.c1));
+        line(std::to_string(p.adjust));
+        line(std::to_string(p.city));
+        for (float v : {p.hmin, p.hmax, p.hmoy}) line(PlainNumber(v));
+        line("\"" + p.ObjDrive + "\"");
+    } else if (p.Pictype == 3) {
+        for (float v : {p.amplx, p.phi, p.theta, p.disto, p.aper, p.size, p.ofx, p.ofy, p.w3, p.h3, p.q3, p.hmoy})
+            line(PlainNumber(v));
+    }
+    return t;
+}
+
+std::string InfLatText(float lat) {
+    LatToDms(lat);
+    const std::string t = LatDmsTenths;
+    if (t.size() < 10) return {};
+    const double s = Val(t.substr(6, 4));
+    return t.substr(0, 2) + "." + t.substr(3, 2) + "." + Two(int(Int(s / 0.6))) + (lat >= 0 ? "N" : "S");
+}
+
+std::string InfLonText(float lon) {
+    LonToDms(lon);
+    const std::string t = LonDmsTenths;
+    if (t.size() < 11) return {};
+    const double s = Val(t.substr(7, 4));
+    return t.substr(0, 3) + "." + t.substr(4, 2) + "." + Two(int(Int(s / 0.6))) + (lon >= 0 ? "E" : "W");
+}
+
+std::string InfSideText(const PictureMembers& p, const std::string& fileName) {
+    std::string title = AppTitle + " - " + fileName;
+    const int keep = std::max(0, std::min(30, int(title.size()) - 4));
+    title.resize(size_t(keep));
+    return InfLatText(p.lat1) + ", " + InfLonText(p.lon1) + kCrLf + InfLatText(p.lat3) + ", " +
+           InfLonText(p.lon3) + kCrLf + title + kCrLf;
+}
+
+std::string GeoSideText(const PictureMembers& p, const std::string& fileName, int width, int height) {
+    std::string t;
+    t += "#FILENAME\t" + fileName + kCrLf;
+    t += "URL\t" + fileName + kCrLf;
+    t += "TIEPOINT\t0\t0\t" + SignedBlankNumber(p.lon1) + "\t" + SignedBlankNumber(p.lat1) + kCrLf;
+    t += "TIEPOINT\t" + std::to_string(width - 1) + "\t" + std::to_string(height - 1) + "\t" +
+         SignedBlankNumber(p.lon3) + "\t" + SignedBlankNumber(p.lat3) + kCrLf;
+    return t;
+}
+
+std::string KmlSideText(const PictureMembers& p, const std::string& fileName) {
+    const std::string name = EscapeXml(TextToUtf8(fileName));
+    std::string t;
+    auto line = [&t](std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) t.append(part);
+        t.append(kCrLf);
+    };
+    line({XmlHeader()});
+    line({"<kml xmlns=\"http://www.opengis.net/kml/2.2\">"});
+    line({"<GroundOverlay><name>", name, "</name><color>88ffffff</color><Icon>"});
+    line({"<href>", name, "</href>"});
+    line({"<viewBoundScale>0.75</viewBoundScale></Icon><LatLonBox>"});
+    line({"<north>", SignedBlankNumber(p.lat1), "</north>"});
+    line({"<south>", SignedBlankNumber(p.lat3), "</south>"});
+    line({"<east>", SignedBlankNumber(p.lon3), "</east>"});
+    line({"<west>", SignedBlankNumber(p.lon1), "</west>"});
+    line({"</LatLonBox></GroundOverlay></kml>"});
+    return t;
+}
+
+std::string TagSideText(const PictureMembers& p, int width, int height) {
+    const float sx = width > 0 ? (p.lon2 - p.lon1) / float(width) : 0.0f;
+    const float sy = height > 0 ? (p.lat2 - p.lat3) / float(height) : 0.0f;
+    const std::string_view gap = "    ";
+    std::string t;
+    auto line = [&t](std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) t.append(part);
+        t.append(kCrLf);
+    };
+    line({"Geotiff_Information:"});
+    line({"Version: 1"});
+    line({"Key_Revision: 1.0"});
+    line({"Tagged_Information:"});
+    line({"ModelTiepointTag (2,3):"});
+    line({"0", gap, "0", gap, " 0"});
+    line({SignedBlankNumber(p.lon1), gap, SignedBlankNumber(p.lat1), gap, " 0"});
+    line({"ModelPixelScaleTag (1,3):"});
+    line({SignedBlankNumber(sx), gap, SignedBlankNumber(sy), gap, " 0"});
+    line({"End_Of_Tags."});
+    line({"Keyed_Information:"});
+    line({"GTModelTypeGeoKey (Short,1): ModelTypeGeographic"});
+    line({"GTRasterTypeGeoKey (Short,1): RasterPixelIsArea"});
+    line({"GeographicTypeGeoKey (Short,1): GCS_WGS_84"});
+    line({"GeogAngularUnitsGeoKey (Short,1): Angular_Degree"});
+    line({"End_Of_Keys."});
+    line({"End_Of_Geotiff."});
+    return t;
+}
+
+bool IsNorthUp(const PictureMembers& p) {
+    const float eps = 0.0001f;
+    return std::fabs(p.lat1 - p.lat2) < eps && std::fabs(p.lat3 - p.lat4) < eps && std::fabs(p.lon1 - p.lon4) < eps &&
+           std::fabs(p.lon2 - p.lon3) < eps;
+}
+
+bool WriteSideFile(const std::string& path, const std::string& bytes, int* errorCode) {
+    errno = 0;
+    QSaveFile f(ToQ(path));
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (errorCode) *errorCode = errno ? errno : EACCES;
+        return false;
+    }
+    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        if (errorCode) *errorCode = errno ? errno : EIO;
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (errorCode) *errorCode = errno ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+std::string GeotifcpProgram() {
+    if (!GeotifcpOverride().empty()) return GeotifcpOverride();
+    const QFileInfo local(ToQ(ProgramFolder() + "geotifcp"));
+    if (local.isFile() && local.isExecutable()) return FromQ(local.absoluteFilePath());
+    return FromQ(QStandardPaths::findExecutable(QStringLiteral("geotifcp")));
+}
+
+void SetGeotifcpProgram(const std::string& program) { GeotifcpOverride() = program; }
+
+bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
+                 std::string& message) {
+    const std::string program = GeotifcpProgram();
+    const QString out = ToQ(outPath);
+    // An older copy belongs to an older picture: it goes first.
+    if (QFile::exists(out) && !QFile::remove(out)) {
+        message = SystemErrorText(EACCES);
+        return false;
+    }
+    QTemporaryFile tmp(QFileInfo(out).absolutePath() + QStringLiteral("/.vngeoXXXXXX.tif"));
+    if (!tmp.open()) {
+        message = SystemErrorText(EACCES);
+        return false;
+    }
+    const QString tmpName = tmp.fileName();
+    tmp.close();
+    // The tag side file keeps its CR LF line ends; geotifcp on this system reads a CR as part of
+    // the key value, so it gets a copy with LF line ends from the private temporary folder.
+    QFile tagFile(ToQ(tagPath));
+    if (!tagFile.open(QIODevice::ReadOnly)) {
+        message = SystemErrorText(ENOENT);
+        return false;
+    }
+    QByteArray tagText = tagFile.readAll();
+    tagText.replace("\r\n", "\n");
+    const std::string privateDir = TempPath();
+    QTemporaryFile lfTag((privateDir.empty() ? QDir::tempPath() + QLatin1Char('/') : ToQ(privateDir)) +
+                         QStringLiteral("geotagXXXXXX.txt"));
+    if (!lfTag.open() || lfTag.write(tagText) != tagText.size() || !lfTag.flush()) {
+        message = SystemErrorText(EACCES);
+        return false;
+    }
+    lfTag.close();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(ToQ(program), {QStringLiteral("-g"), lfTag.fileName(), ToQ(tifPath), tmpName});
+    if (!p.waitForStarted(10000)) {
+        message = L("geotifcp não pôde ser iniciado");
+        return false;
+    }
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        message = L("geotifcp não terminou");
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || QFileInfo(tmpName).size() <= 0) {
+        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed().section(QLatin1Char('\n'), -1);
+        message = L("geotifcp terminou com erro ") + std::to_string(p.exitCode());
+        if (!said.isEmpty()) message += ": " + FromQ(said);
+        return false;
+    }
+    if (!QFile::rename(tmpName, out)) {
+        message = SystemErrorText(EACCES);
+        return false;
+    }
+    return true;
+}
+
+void SavePicture(frmPic& win, const std::string& path, bool unattended) {
+    if (!win.dib) win.PicSet();
+    win.PicIsNew = false;
+    const std::string fileName = GetPathFileName(path);
+    std::string pending = fileName + L(" foi gravada");
+    const std::string ext = PathExtension(path);
+
+    if (ext != "dat") {
+        if ((ext == "png" || ext == "gif" || ext == "tif" || ext == "tiff") && !unattended) ShowPngOptions();
+        BusyPointer hourglass;
+        const bool saved = SaveImageFile(*win.Picture1, win.dib, path, unattended);
+        if (!saved) {
+            hourglass.Release();
+            const int answer = LangMsgBox(path + L(" imagem não reconhecida") + kCrLf +
+                                              L("Gravar arquivo .dat assim mesmo ?"),
+                                          mb::YesNo + mb::Question);
+            if (answer != mb::Yes) return;
+            pending.clear();
+        }
+    }
+    SetStatusText(pending);
+    if (ext != "dat" && !unattended) {
+        win.SetCaption("..\\" + fileName);
+        win.filename = path;
+    }
+
+    const std::string base = path.substr(0, path.size() - ext.size());
+    win.SigSavePic(base + "sig");
+
+    const std::string dat = base + "dat";
+    if (FileExists(dat) && !unattended) {
+        if (LangMsgBox(L("Sobrescrever ") + dat + "?", mb::YesNo + mb::Question) != mb::Yes) return;
+    }
+
+    BusyPointer hourglass;
+    const int width = win.Picture1->width(), height = win.Picture1->height();
+    int err = 0;
+    auto write = [&err](const std::string& p, const std::string& bytes) {
+        if (WriteSideFile(p, bytes, &err)) return true;
+        LangMsgBox(SystemErrorText(err), mb::Critical);
+        return false;
+    };
+    if (!write(dat, DatSideText(win))) return;
+    if (win.Pictype == 1) {
+        if (!write(base + "inf", InfSideText(win, fileName))) return;
+        if (!write(base + "geo", GeoSideText(win, fileName, width, height))) return;
+    }
+    if (IsNorthUp(win)) {
+        if (!write(base + "kml", KmlSideText(win, fileName))) return;
+        const std::string last4 = LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
+        if (last4.find("tif") != std::string::npos && !GeotifcpProgram().empty()) {
+            const std::string tag = base + "tag";
+            if (!write(tag, TagSideText(win, width, height))) return;
+            const std::string copy = tag.substr(0, tag.size() - 4) + "_geo.tif";
+            std::string why;
+            if (!RunGeotifcp(tag, path, copy, why)) {
+                const std::string text = L("Cópia GeoTIFF não gravada: ") + copy + kCrLf + why;
+                hourglass.Release();
+                if (unattended) {
+                    SetStatusText(text);
+                    return;
+                }
+                LangMsgBox(text, mb::Exclamation);
+            }
+        }
+    }
+    SetStatusText(fileName + L(" foi gravado"));
+}
+
+}  // namespace vantrel

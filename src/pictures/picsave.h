@@ -1,0 +1,80 @@
+#pragma once
+// Saving a picture window and its side files. Every side file sits beside the picture with the
+// picture's base name (the path less its extension, keeping the "."): "dat" georeference, "inf"
+// corner information, "geo" tie points, "kml" ground overlay, "tag" GeoTIFF description, "sig"
+// signal layer; "_geo.tif" is the GeoTIFF copy made by geotifcp. Text side files end every line in
+// CR LF; each is written to a temporary file and renamed over the old one when complete.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+class frmPic;
+
+// What a picture window keeps about its picture (the members the side files carry).
+struct PictureMembers {
+    std::string Source;                // where the picture comes from (status text)
+    std::string filename;              // the picture's path, or its given name
+    int16_t Pictype = 0;               // 0 plain, 1 map, 2 four corners, 3 3D, 4 view from a unit
+    // Corners in degrees, east and north positive: 1 upper-left, 2 upper-right, 3 lower-right,
+    // 4 lower-left.
+    float lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0, lon3 = 0, lat3 = 0, lon4 = 0, lat4 = 0;
+    // 3D view parameters the picture was made with; w3, h3 the grid bounds; q3 a projection value.
+    float amplx = 0, phi = 0, theta = 0, disto = 0, aper = 0, size = 0, ofx = 0, ofy = 0;
+    float w3 = 0, h3 = 0, q3 = 0;
+    // Map drawing parameters: draw mode 0..6, city names, light azimuth (degrees), brightness and
+    // contrast (%), contour bits, option bits, grid altitudes and colour range (m).
+    int16_t Mapmode = 0;
+    uint8_t city = 0;
+    float light = 0, bri = 0, con = 0;
+    uint8_t c1 = 0, adjust = 0;
+    float hmin = 0, hmax = 0, hmoy = 0;
+    float minx = 0, maxx = 0;
+    bool inFocus = false;
+    bool PicIsNew = false;             // made or changed and not saved
+    std::string ObjDrive;              // object folder of the objects drawn on it
+};
+
+// Number forms of the side files: "." separator, at most 7 significant digits, no blanks
+// ("45.5", "-0.001", "1E-05"); the signed-blank form puts one blank before values >= 0.
+std::string PlainNumber(float v);
+std::string SignedBlankNumber(float v);
+
+// The side-file texts (language texts, lines ending in CR LF; the KML text is UTF-8).
+// Georeference: 6 lines; 18 for kind 3; 19 for kind 1.
+std::string DatSideText(const PictureMembers& p);
+// Corner information of a map picture: corner 1 and corner 3 as "dd.mm.hhN, ddd.mm.hhE", then the
+// title AppTitle - file name (at most 30 characters, the extension dropped).
+std::string InfSideText(const PictureMembers& p, const std::string& fileName);
+// "dd.mm.hh" + N/S of a latitude and "ddd.mm.hh" + E/W of a longitude (hundredths of a minute).
+std::string InfLatText(float lat);
+std::string InfLonText(float lon);
+// Tie points of a map picture: the file name and the two diagonal corners with their pixels.
+std::string GeoSideText(const PictureMembers& p, const std::string& fileName, int width, int height);
+// KML 2.2 ground overlay of a north-up picture.
+std::string KmlSideText(const PictureMembers& p, const std::string& fileName);
+// The 17-line description that geotifcp reads.
+std::string TagSideText(const PictureMembers& p, int width, int height);
+// True when the four corners make a north-up rectangle (within 0.0001 degree).
+bool IsNorthUp(const PictureMembers& p);
+
+// Writes bytes to path through a temporary file renamed over the target. False (target untouched)
+// on failure, with errorCode set to the errno value when known.
+bool WriteSideFile(const std::string& path, const std::string& bytes, int* errorCode = nullptr);
+
+// The geotifcp program: the program folder's copy when there is one, else the one on the PATH;
+// "" when none is found. Tests may override it ("" restores the search).
+std::string GeotifcpProgram();
+void SetGeotifcpProgram(const std::string& program);
+// Runs geotifcp -g tag tif into a temporary file beside out, waits for it and renames the result
+// over out. False, with a language text in message, when it cannot start, fails or writes nothing.
+bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
+                 std::string& message);
+
+// Saves a picture window to path (the extension chooses the format; "dat" writes only the side
+// files) with its side files. unattended: no dialogs, side files overwritten without asking, caption
+// and filename unchanged, pixels from the picture box.
+void SavePicture(frmPic& window, const std::string& path, bool unattended);
+
+}  // namespace vantrel

@@ -1,0 +1,71 @@
+#pragma once
+// The map picture entry of the support library vnwdlx32, bound by name at run time (C linkage):
+// fastdraw composes the shaded and coloured 2D picture of an altitude grid into a 24-bit BMP file.
+//
+// Arguments, in order:
+//   header56   the 56-byte little-endian map parameter block (centre, size, draw mode, contrast,
+//              brightness, colour range, light azimuth, contour bits, options, statistics); read,
+//              and left as it was (the host copies it back into its header after the call)
+//   grid       width x height signed 16-bit altitudes in m, x fastest (a row of constant y from
+//              west to east, then the next row to the north; cell (0, 0) is the south-west corner)
+//   width, height  the grid's dimensions in cells. Unlike the classic form of this entry, which
+//              received the array together with its bounds, the dimensions follow the grid
+//              pointer as two 32-bit integers, so that the entry never reads past the array
+//   path       zero-terminated 8-bit text: the bitmap file to write
+//   reserved4, reserved5  always 0, not used
+//   columns, rows  the picture's size in pixels (16-bit); they must equal width and height,
+//              otherwise nothing is drawn
+//   levels     11 signed 16-bit altitudes (m) that separate the 12 colours of the altitude scale
+//   red, green, blue  12 signed 16-bit colour components 0..255 each (values outside are clamped)
+//   blended    16-bit Boolean: non-zero blends the colours between the levels, 0 paints solid
+//              colour bands
+//   contourIntervalM  interval of the custom contour lines (contour bit value 8), m
+// The entry thus takes 15 arguments where the classic one took 13: the grid's two dimensions are
+// the extra two. levels, red, green and blue may be null (the built-in rainbow scale is used).
+//
+// The picture has one pixel per grid cell, north at the top. It is written to a temporary file
+// beside path and renamed onto path only when complete, so that path either holds a whole picture
+// or is left as it was (a stale file of that name is the caller's to delete first).
+//
+// While it composes, the entry calls the progress callback registered through `callback` with the
+// number of picture rows done (every 8 rows: 0, 8, 16, ...); when it returns 0 the composition
+// stops and no file is written.
+//
+// Return value: the number of rows written (height) on success, or one of the negative codes below.
+#include <cstdint>
+
+extern "C" {
+
+int32_t fastdraw(uint8_t* header56, const int16_t* grid, int32_t width, int32_t height, const char* path,
+                 int32_t reserved4, int32_t reserved5, int16_t columns, int16_t rows, const int16_t* levels,
+                 const int16_t* red, const int16_t* green, const int16_t* blue, int16_t blended,
+                 float contourIntervalM);
+
+}
+
+namespace vantrel::vnwdlx32 {
+
+// Signature of fastdraw as the host binds it by name.
+using FastDrawFn = int32_t (*)(uint8_t*, const int16_t*, int32_t, int32_t, const char*, int32_t, int32_t, int16_t,
+                               int16_t, const int16_t*, const int16_t*, const int16_t*, const int16_t*, int16_t,
+                               float);
+
+// Negative results of fastdraw; no file is written for any of them.
+constexpr int32_t kDrawBadArguments = -1;  // null block, grid or path, or sizes that disagree
+constexpr int32_t kDrawStopped = -2;       // the progress callback returned 0
+constexpr int32_t kDrawWriteFailed = -3;   // the file could not be written or renamed
+
+// Draw modes of the map block (offset 12).
+namespace drawmode {
+constexpr int Grey = 0, ColourAbsolute = 1, ColourRelative = 2, XRay = 3, XRayInverted = 4, Rainbow = 5,
+              White = 6;
+}
+
+// Byte offsets of the fields fastdraw reads in the 56-byte map block.
+namespace mapblock {
+constexpr int kSizeKm = 8, kDrawMode = 12, kContrast = 16, kBrightness = 20, kColorMinElev = 24,
+              kColorMaxElev = 28, kLight = 32, kContours = 36, kOptions = 37;
+constexpr uint8_t kOptionForceGrey = 4;
+}  // namespace mapblock
+
+}  // namespace vantrel::vnwdlx32

@@ -1,0 +1,65 @@
+#pragma once
+// A picture host over a bare document area for the picture window tests.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMdiArea>
+
+#include <string>
+
+#include "core/busy.h"
+#include "pictures/frmPic.h"
+#include "testsupport.h"
+
+namespace vantrel::test {
+
+class TestPictureHost : public PictureHost {
+public:
+    QMdiArea area;
+    int16_t childState = 0;
+    std::string readout, netFile, mainCaption;
+    bool swapEnabled = false;
+    QMdiArea* MdiArea() override { return &area; }
+    int16_t ChildState() const override { return childState; }
+    void SetChildState(int16_t s) override { childState = s; }
+    std::string ReadoutText() const override { return readout; }
+    void SetReadoutText(const std::string& t) override { readout = t; }
+    std::string NetFileName() const override { return netFile; }
+    void SetMainCaption(const std::string& c) override { mainCaption = c; }
+    void SetSwapWorldMapEnabled(bool on) override { swapEnabled = on; }
+};
+
+// Closes every picture window (as the program's exit does) and deletes them.
+inline void CloseAllPictures() {
+    frmPic::SetOwnerClosing(true);
+    for (frmPic* w : PictureWindows()) w->CloseWindow();
+    frmPic::SetOwnerClosing(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Installs a host with a 1000 x 700 document area and fresh hooks; closes the pictures at the end.
+struct PictureEnv {
+    TestPictureHost host;
+    int pngShown = 0;
+    explicit PictureEnv(bool withArea = true) {
+        CloseAllPictures();
+        host.area.resize(1000, 700);
+        if (withArea) {
+            host.area.show();
+            SetPictureHost(&host);
+        } else {
+            SetPictureHost(nullptr);
+        }
+        PicHooks() = PictureHooks{};
+        PicHooks().showPngOptions = [this] { ++pngShown; };
+        ScriptedUi().Clear();
+        BusyState = 0;
+    }
+    ~PictureEnv() {
+        CloseAllPictures();
+        SetPictureHost(nullptr);
+        PicHooks() = PictureHooks{};
+        BusyState = 0;
+    }
+};
+
+}  // namespace vantrel::test

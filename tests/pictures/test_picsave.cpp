@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/text.h"
+#include "pichost.h"
+#include "core/sysprobe.h"
+#include "picturetest.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/picopen.h"
+#include "pictures/picsave.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+PictureMembers MapMembers() {
+    PictureMembers p;
+    p.Pictype = 1;
+    p.lon1 = -44, p.lat1 = -22, p.lon2 = -43, p.lat2 = -22;
+    p.lon3 = -43, p.lat3 = -23, p.lon4 = -44, p.lat4 = -23;
+    p.Source = "mapa.map";
+    p.Mapmode = 5, p.maxx = 1200.5f, p.minx = 0, p.light = 335, p.con = 30, p.bri = 70;
+    p.c1 = 3, p.adjust = 1, p.city = 255, p.hmin = -12.25f, p.hmax = 2000, p.hmoy = 512.3f;
+    p.ObjDrive = "/dados/obj/";
+    return p;
+}
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (size_t i = 0; (i = text.find("\r\n", i)) != std::string::npos; i += 2) ++n;
+    return n;
+}
+
+std::string Dir(const std::string& name) {
+    const std::string d = TempPath(name);
+    QDir(QString::fromStdString(d)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(d));
+    return d + "/";
+}
+
+// A picture window 200 x 100 with something drawn and its bitmap built.
+frmPic* MakePicture(const PictureMembers& m) {
+    frmPic* w = OpenPicture("", -1, false);
+    static_cast<PictureMembers&>(*w) = m;
+    w->Picture1->SetPictureSize(200, 100);
+    w->Picture1->SetAutoRedraw(true);
+    w->Picture1->Cls();
+    w->Picture1->Line(10, 10, 150, 80, 0x000000FFu, lineflag::BoxFilled);
+    w->PicSet();
+    return w;
+}
+
+}  // namespace
+
+TEST(SideFiles, NumberForms) {
+    struct {
+        float v;
+        const char* plain;
+        const char* blank;
+    } cases[] = {{45.5f, "45.5", " 45.5"}, {-12.25f, "-12.25", "-12.25"}, {0, "0", " 0"},
+                 {1e-5f, "1E-05", " 1E-05"}, {-43.16667f, "-43.16667", "-43.16667"},
+                 {12345678.0f, "1.234568E+07", " 1.234568E+07"}, {0.0001f, "0.0001", " 0.0001"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainNumber(c.v), c.plain);
+        EXPECT_EQ(SignedBlankNumber(c.v), c.blank);
+    }
+}
+
+TEST(SideFiles, GeoreferenceFileByKind) {
+    PictureMembers m = MapMembers();
+    EXPECT_EQ(DatSideText(m),
+              "1\r\n-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23\r\nmapa.map\r\n5\r\n1200.5\r\n0\r\n335\r\n30\r\n70\r\n"
+              "3\r\n1\r\n255\r\n-12.25\r\n2000\r\n512.3\r\n\"/dados/obj/\"\r\n");
+    EXPECT_EQ(Lines(DatSideText(m)), 19);
+    m.Pictype = 3;
+    m.amplx = 1.5f, m.phi = 30, m.theta = -45, m.disto = 2, m.aper = 60, m.size = 800, m.ofx = 0.25f, m.ofy = -0.5f;
+    m.w3 = 400, m.h3 = 300, m.q3 = 0.001f;
+    EXPECT_EQ(DatSideText(m), "3\r\n-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23\r\nmapa.map\r\n1.5\r\n30\r\n-45\r\n2\r\n60\r\n"
+                              "800\r\n0.25\r\n-0.5\r\n400\r\n300\r\n0.001\r\n512.3\r\n");
+    for (int16_t kind : {0, 2, 4}) {
+        m.Pictype = kind;
+        EXPECT_EQ(Lines(DatSideText(m)), 6);
+    }
+}
+
+TEST(SideFiles, CornerInformation) {
+    PictureMembers m;
+    m.lat1 = -(22 + 54 / 60.0f + 30 / 3600.0f);
+    m.lon1 = -(43 + 10 / 60.0f + 12.6f / 3600.0f);
+    m.lat3 = 10.5f;
+    m.lon3 = 5.25f;
+    AppTitle = "Vantrel";
+    EXPECT_EQ(InfSideText(m, "area.bmp"), "22.54.50S, 043.10.21W\r\n10.30.00N, 005.15.00E\r\nVantrel - area\r\n");
+    const std::string longName = "a_very_long_picture_name_for_the_title.bmp";
+    const std::string inf = InfSideText(m, longName);
+    EXPECT_EQ(inf.substr(inf.rfind("Vantrel")), "Vantrel - a_very_long_picture_\r\n");
+}
+
+TEST(SideFiles, TiePointsKmlAndTag) {
+    PictureMembers m;
+    m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
+    EXPECT_EQ(GeoSideText(m, "a.tif", 200, 100),
+              "#FILENAME\ta.tif\r\nURL\ta.tif\r\nTIEPOINT\t0\t0\t 10\t 45.5\r\nTIEPOINT\t199\t99\t 12\t 44.5\r\n");
+    EXPECT_EQ(KmlSideText(m, "a&b.tif"),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
+              "<GroundOverlay><name>a&amp;b.tif</name><color>88ffffff</color><Icon>\r\n"
+              "<href>a&amp;b.tif</href>\r\n"
+              "<viewBoundScale>0.75</viewBoundScale></Icon><LatLonBox>\r\n"
+              "<north> 45.5</north>\r\n<south> 44.5</south>\r\n<east> 12</east>\r\n<west> 10</west>\r\n"
+              "</LatLonBox></GroundOverlay></kml>\r\n");
+    const std::string tag = TagSideText(m, 200, 100);
+    EXPECT_EQ(tag,
+              "Geotiff_Information:\r\nVersion: 1\r\nKey_Revision: 1.0\r\nTagged_Information:\r\n"
+              "ModelTiepointTag (2,3):\r\n0    0     0\r\n 10     45.5     0\r\nModelPixelScaleTag (1,3):\r\n"
+              " 0.01     0.01     0\r\nEnd_Of_Tags.\r\nKeyed_Information:\r\n"
+              "GTModelTypeGeoKey (Short,1): ModelTypeGeographic\r\n"
+              "GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\r\n"
+              "GeographicTypeGeoKey (Short,1): GCS_WGS_84\r\n"
+              "GeogAngularUnitsGeoKey (Short,1): Angular_Degree\r\nEnd_Of_Keys.\r\nEnd_Of_Geotiff.\r\n");
+    EXPECT_EQ(Lines(tag), 17);
+    EXPECT_TRUE(IsNorthUp(m));
+    m.lat2 = 45.501f;
+    EXPECT_FALSE(IsNorthUp(m));
+}
+
+TEST(SavePicture, MapPictureAsBmpWritesItsSideFiles) {
+    PictureEnv env;
+    const std::string d = Dir("save_bmp");
+    frmPic* w = MakePicture(MapMembers());
+    w->DimSig(99, 49, 2);
+    SavePicture(*w, d + "area.bmp", false);
+    for (const char* f : {"area.bmp", "area.sig", "area.dat", "area.inf", "area.geo", "area.kml"})
+        EXPECT_TRUE(FileExists(d + f)) << f;
+    EXPECT_FALSE(FileExists(d + "area.tag"));
+    EXPECT_EQ(Lines(ReadFileBytes(d + "area.dat")), 19);
+    EXPECT_NE(ReadFileBytes(d + "area.geo").find("TIEPOINT\t199\t99\t-43\t-23\r\n"), std::string::npos);
+    EXPECT_EQ(w->filename, d + "area.bmp");
+    EXPECT_EQ(w->Caption(), "..\\area.bmp");
+    EXPECT_FALSE(w->PicIsNew);
+    EXPECT_EQ(StatusText(), L("area.bmp foi gravado"));
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+
+    // A second user save asks once, for the georeference side file; No stops before it.
+    ScriptedUi().msgAnswers = {mb::No};
+    std::remove((d + "area.kml").c_str());
+    SavePicture(*w, d + "area.bmp", false);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].text, L("Sobrescrever ") + d + "area.dat?");
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::YesNo + mb::Question);
+    EXPECT_FALSE(FileExists(d + "area.kml"));
+    // Unattended saves never ask and leave the caption and name alone.
+    ScriptedUi().Clear();
+    SavePicture(*w, d + "other.png", true);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(env.pngShown, 0);
+    EXPECT_TRUE(FileExists(d + "other.png"));
+    EXPECT_EQ(w->filename, d + "area.bmp");
+}
+
+TEST(SavePicture, DatOnlyRotatedAnd3D) {
+    PictureEnv env;
+    const std::string d = Dir("save_dat");
+    PictureMembers m = MapMembers();
+    m.lat2 = -21.999f;   // rotated: no KML
+    frmPic* w = MakePicture(m);
+    const std::string name = w->filename;
+    SavePicture(*w, d + "only.dat", false);
+    EXPECT_FALSE(FileExists(d + "only.bmp"));
+    EXPECT_TRUE(FileExists(d + "only.dat"));
+    EXPECT_TRUE(FileExists(d + "only.inf"));
+    EXPECT_FALSE(FileExists(d + "only.kml"));
+    EXPECT_EQ(w->filename, name);
+
+    m.Pictype = 3;
+    frmPic* v = MakePicture(m);
+    SavePicture(*v, d + "view.png", true);
+    EXPECT_EQ(Lines(ReadFileBytes(d + "view.dat")), 18);
+    EXPECT_FALSE(FileExists(d + "view.inf"));
+    EXPECT_FALSE(FileExists(d + "view.geo"));
+}
+
+TEST(SavePicture, UnknownExtensionAsksBeforeTheSideFiles) {
+    PictureEnv env;
+    const std::string d = Dir("save_xyz");
+    frmPic* w = MakePicture(MapMembers());
+    ScriptedUi().msgAnswers = {mb::No};
+    SavePicture(*w, d + "pic.xyz", true);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), d + "pic.xyz imagem não reconhecida\r\nGravar arquivo .dat assim mesmo ?");
+    EXPECT_FALSE(FileExists(d + "pic.dat"));
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SavePicture(*w, d + "pic.xyz", true);
+    EXPECT_TRUE(FileExists(d + "pic.dat"));
+    EXPECT_FALSE(FileExists(d + "pic.xyz"));
+}
+
+TEST(SavePicture, ReopeningRestoresEveryMember) {
+    PictureEnv env;
+    const std::string d = Dir("save_roundtrip");
+    PictureMembers m = MapMembers();
+    frmPic* w = MakePicture(m);
+    w->DimSig(20, 10, 10);
+    w->Sig.SigHeader.SigUnit = 1;
+    w->Sig.SigGrid.At(20, 10) = 555;
+    SavePicture(*w, d + "trip.png", true);
+    CloseAllPictures();
+
+    frmPic* r = OpenPicture(d + "trip.png", 2, false);
+    ASSERT_NE(r, nullptr);
+    const PictureMembers& g = *r;
+    EXPECT_EQ(g.Pictype, 1);
+    EXPECT_EQ(g.Source, m.Source);
+    EXPECT_EQ(g.ObjDrive, m.ObjDrive);
+    const float want[] = {m.lon1, m.lat1, m.lon2, m.lat2, m.lon3, m.lat3, m.lon4, m.lat4, m.maxx, m.minx,
+                          m.light, m.con, m.bri, m.hmin, m.hmax, m.hmoy};
+    const float got[] = {g.lon1, g.lat1, g.lon2, g.lat2, g.lon3, g.lat3, g.lon4, g.lat4, g.maxx, g.minx,
+                         g.light, g.con, g.bri, g.hmin, g.hmax, g.hmoy};
+    for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_EQ(g.Mapmode, m.Mapmode);
+    EXPECT_EQ(g.c1, m.c1);
+    EXPECT_EQ(g.adjust, m.adjust);
+    EXPECT_EQ(g.city, m.city);
+    EXPECT_EQ(r->Picture1->width(), 200);
+    EXPECT_EQ(r->CurSig(205, 105), "-55.5dBm");
+}
+
+TEST(SavePicture, GeoTiffCopyOpensInGdalWithTheCorners) {
+    PictureEnv env;
+    ASSERT_FALSE(GeotifcpProgram().empty());
+    const std::string d = Dir("save_tif");
+    PictureMembers m;
+    m.Pictype = 1;
+    m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
+    frmPic* w = MakePicture(m);
+    ASSERT_TRUE(WriteFileBytes(d + "area_geo.tif", "stale"));
+    SavePicture(*w, d + "area.tif", true);
+    EXPECT_TRUE(FileExists(d + "area.tag"));
+    ASSERT_TRUE(FileExists(d + "area_geo.tif")) << LangToUtf8(StatusText());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+
+    QProcess p;
+    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(d + "area_geo.tif")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QJsonObject info = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject corners = info.value("cornerCoordinates").toObject();
+    const QJsonArray ul = corners.value("upperLeft").toArray(), lr = corners.value("lowerRight").toArray();
+    ASSERT_EQ(ul.size(), 2);
+    EXPECT_NEAR(ul[0].toDouble(), 10.0, 1e-6);
+    EXPECT_NEAR(ul[1].toDouble(), 45.5, 1e-6);
+    EXPECT_NEAR(lr[0].toDouble(), 12.0, 1e-6);
+    EXPECT_NEAR(lr[1].toDouble(), 44.5, 1e-6);
+    EXPECT_EQ(info.value("size").toArray()[0].toInt(), 200);
+}
+
+TEST(SavePicture, FailingGeotifcpIsReported) {
+    PictureEnv env;
+    const std::string d = Dir("save_tif_fail");
+    PictureMembers m;
+    frmPic* w = MakePicture(m);   // a plain picture with zero corners is north-up too
+    SetGeotifcpProgram("/bin/false");
+    SavePicture(*w, d + "plain.tif", false);
+    SetGeotifcpProgram("");
+    EXPECT_TRUE(FileExists(d + "plain.kml"));
+    EXPECT_TRUE(FileExists(d + "plain.tag"));
+    EXPECT_FALSE(FileExists(d + "plain_geo.tif"));
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("Cópia GeoTIFF não gravada"), std::string::npos);
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
+    EXPECT_EQ(env.pngShown, 1);   // the TIFF options were offered first
+}
