@@ -32,10 +32,13 @@
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
+#include "pictures/siglayer.h"
 #include "pictures/picopen.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
+#include "terrain/mapfile.h"
 #include "terrain/landcover.h"
 
 namespace vantrel {
@@ -149,6 +152,8 @@ frmMain* StartUp(const std::string& commandLine) {
     auto* w = new frmMain();
     static MainPictureHost host(w);
     SetPictureHost(&host);
+    SetSUnitHook([](float dbm, float rel, float mhz) { return SUnitValue(dbm, rel, mhz); });
+    SetMapFileHooks({[] { PrepareMapColors(); }});
     BusyState = 1;
     w->show();
     w->SetTimerInterval(200);
