@@ -73,6 +73,13 @@ constexpr double kDegToRad = 0.017453292519943278;
 // Earth radius of the great-circle helpers, km.
 constexpr double kSphereRadiusKm = 6367.0;
 
+// The text without blanks and tabs at both ends.
+std::string TrimText(std::string_view s);
+// The text with A-Z lowered (other bytes unchanged).
+std::string LowerAscii(std::string s);
+// The text split at every occurrence of sep (one more part than separators).
+std::vector<std::string> SplitText(const std::string& s, const std::string& sep);
+
 // Angle of the vector (x, y) from the positive x axis toward the positive y axis, degrees
 // 0 <= a < 360; 0 for the zero vector.
 double AngleDeg(double x, double y);

@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "core/langtable.h"
 
 #include <QDateTime>
@@ -51,20 +52,6 @@ std::string ReadBytes(const QString& path, qint64 max, bool* ok) {
     return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(sep, start);
-        if (p == std::string::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, p - start));
-        start = p + sep.size();
-    }
-}
-
 bool EqualsNoCaseAscii(const std::string& a, const char* b) {
     const std::string bs(b);
     if (a.size() != bs.size()) return false;
@@ -87,12 +74,12 @@ std::string AdjustEntry(std::string entry, const std::string& first) {
 }
 
 void ParseTable(const std::string& text) {
-    const std::vector<std::string> lines = Split(text, "\r\n");
+    const std::vector<std::string> lines = SplitText(text, "\r\n");
     LanguageNames.assign(1, std::string());
     LanguageTable.assign(lines.size(), std::string());
     for (size_t n = 1; n < lines.size(); ++n) {
         if (lines[n].empty()) continue;
-        const std::vector<std::string> fields = Split(lines[n], "\t");
+        const std::vector<std::string> fields = SplitText(lines[n], "\t");
         if (n == 1) {
             for (size_t k = 1; k < fields.size(); ++k)
                 if (!fields[k].empty()) LanguageNames.push_back(fields[k]);

@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -32,20 +33,6 @@ bool IsAscii(const std::string& s) {
 QString StoreKey(const std::string& key) { return ToQ(key).toLower(); }
 
 bool IsLanguageIndexKey(const std::string& key) { return SettingKeysEqual(key, "LangueIndex"); }
-
-std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t p = s.find(sep, start);
-        if (p == std::string::npos) {
-            out.push_back(s.substr(start));
-            return out;
-        }
-        out.push_back(s.substr(start, p - start));
-        start = p + sep.size();
-    }
-}
 
 qint64 IniSize() {
     const QFileInfo fi(ToQ(IniPath));
@@ -111,9 +98,9 @@ std::string GetSettingValue(const std::string& key, const std::string& def) {
     if (IniSize() <= 5) return def;
     std::string text;
     if (!ReadIni(text)) return def;
-    for (const std::string& line : Split(text, "\r\n")) {
+    for (const std::string& line : SplitText(text, "\r\n")) {
         if (line.empty()) continue;
-        const std::vector<std::string> fields = Split(line, "\t");
+        const std::vector<std::string> fields = SplitText(line, "\t");
         if (fields.size() >= 2 && SettingKeysEqual(fields[0], key)) return fields[1];
     }
     return def;
@@ -127,9 +114,9 @@ bool SaveSettingValue(const std::string& key, const std::string& value) {
         std::string old;
         // An existing file that cannot be read is left alone rather than replaced by one line.
         if (!ReadIni(old)) return false;
-        for (const std::string& line : Split(old, "\r\n")) {
+        for (const std::string& line : SplitText(old, "\r\n")) {
             if (line.empty()) continue;
-            const std::vector<std::string> fields = Split(line, "\t");
+            const std::vector<std::string> fields = SplitText(line, "\t");
             if (fields.size() < 2) continue;
             if (!t.empty()) t += "\r\n";
             if (SettingKeysEqual(fields[0], key)) {

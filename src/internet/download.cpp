@@ -1,3 +1,4 @@
+#include "core/helpers.h"
 #include "internet/download.h"
 
 #include <curl/curl.h>
@@ -69,12 +70,6 @@ int64_t NowMs() {
 void InitCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string Upper(std::string s) {
@@ -472,7 +467,7 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     const std::string shownStatus = StatusText();
     Ui().Yield();
 
-    const std::string head = Lower(address.substr(0, 5));
+    const std::string head = LowerAscii(address.substr(0, 5));
     const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
     int result = 0;
     try {

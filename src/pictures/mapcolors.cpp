@@ -51,19 +51,6 @@ std::vector<std::string> TextLines(const std::string& bytes) {
     return lines;
 }
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // The number a colour file line starts with, rounded halves to even to 16 bits (throws
 // OverflowError beyond them).
 int16_t LineNumber(const std::string& line) { return CInt(Val(line)); }
@@ -117,7 +104,7 @@ bool LoadColorFile(const std::string& path, int16_t mode) {
     std::string found = path.empty() ? std::string() : FindFileNoCase(path);
     if (found.empty()) return false;
     const std::vector<std::string> lines = TextLines(ReadWholeFile(found));
-    if (lines.empty() || Lower(Trim(lines[0])) != "color file") return false;
+    if (lines.empty() || LowerAscii(TrimText(lines[0])) != "color file") return false;
     try {
         for (size_t n = 2; n <= 26; ++n) {  // n: line number, 1-based
             if (lines.size() < n) return false;
@@ -129,7 +116,7 @@ bool LoadColorFile(const std::string& path, int16_t mode) {
                 else if (n == 3) MapColorBands = v;
                 else MapColorLevels[n - 4] = v;
             } else {
-                const int32_t colour = HexToLong(Trim(line));
+                const int32_t colour = HexToLong(TrimText(line));
                 (altitude ? MapColors : RainbowColors)[n - 15] = colour;
             }
         }

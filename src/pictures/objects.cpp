@@ -31,19 +31,6 @@ struct BadValue : std::runtime_error {
     BadValue() : std::runtime_error("bad value") {}
 };
 
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -52,7 +39,7 @@ std::string Upper(std::string s) {
 
 // A field that must be a number ("." decimal separator, blanks around it allowed).
 double Number(const std::string& field) {
-    const QByteArray t = QByteArray::fromStdString(Trim(field));
+    const QByteArray t = QByteArray::fromStdString(TrimText(field));
     bool ok = false;
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v)) throw BadValue();
@@ -64,7 +51,7 @@ uint32_t DecimalColour(const std::string& field) {
     return static_cast<uint32_t>(CLng(Number(field))) & 0xFFFFFFu;
 }
 
-uint32_t HexColour(const std::string& field) { return static_cast<uint32_t>(HexToLong(Trim(field))) & 0xFFFFFFu; }
+uint32_t HexColour(const std::string& field) { return static_cast<uint32_t>(HexToLong(TrimText(field))) & 0xFFFFFFu; }
 
 int Whole(double v) { return static_cast<int>(RoundHalfEven(v)); }
 
@@ -85,7 +72,7 @@ void PointMarks(PictureBox& box, const QPoint& p) {
 constexpr int kMaxFields = 8;
 
 bool IsLabelsName(const std::string& name) {
-    const std::string l = Lower(name);
+    const std::string l = LowerAscii(name);
     return l.size() >= 3 && l.compare(l.size() - 3, 3, "dat") == 0;
 }
 
@@ -123,11 +110,11 @@ std::string LatTileName(int latDeg) {
 std::vector<std::string> ObjectSearchFolders(const PictureGeoref& geo, const std::string& objectFolder) {
     std::vector<std::string> folders;
     folders.push_back(ProgramFolder() + "object/");
-    std::string base = NormalizePath(Trim(objectFolder));
+    std::string base = NormalizePath(TrimText(objectFolder));
     if (base.size() <= 1) return folders;  // nothing, or a bare drive letter
     folders.push_back(base.back() == '/' ? base : base + "/");
     if (base.back() == '/') base.pop_back();
-    if (base.size() > 7 && Lower(base.substr(base.size() - 7)) == "/object") base.resize(base.size() - 7);
+    if (base.size() > 7 && LowerAscii(base.substr(base.size() - 7)) == "/object") base.resize(base.size() - 7);
 
     const float lons[4] = {geo.lon1, geo.lon2, geo.lon3, geo.lon4};
     const float lats[4] = {geo.lat1, geo.lat2, geo.lat3, geo.lat4};
@@ -170,7 +157,7 @@ void DrawTrackFile(PictureBox& box, const PictureGeoref& geo, const std::string&
     std::vector<std::string> f;
     try {
         if (ReadDelimitedLine(file, f, 1, kMaxFields, sep::Comma) != 1) return;
-        const std::string name = Lower(GetPathFileName(path));
+        const std::string name = LowerAscii(GetPathFileName(path));
         box.SetDrawMode(name.size() >= 3 && name[2] == 'm' ? draw::MaskPen : draw::CopyPen);
         for (int i = 2; i <= 4; ++i) ReadDelimitedLine(file, f, 1, kMaxFields, sep::Comma);
         if (ReadDelimitedLine(file, f, 1, kMaxFields, sep::Comma) < 3) return;
@@ -248,7 +235,7 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
     box.SetDrawWidth(1);
     box.SetDrawStyle(draw::Solid);
     box.SetDrawMode(draw::CopyPen);
-    const bool cityList = Lower(path.substr(0, 6)) == "cities";
+    const bool cityList = LowerAscii(path.substr(0, 6)) == "cities";
     std::string filePath = cityList ? ProgramFolder() + path : path;
     const std::string found = FindFileNoCase(filePath);
     std::ifstream file(found.empty() ? filePath : found, std::ios::binary);
@@ -262,14 +249,14 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 if (n == 0 && (file.eof() || file.fail())) break;
                 if (firstLine) {
                     firstLine = false;
-                    if (Lower(f[1]).rfind("vantr", 0) == 0) sign = 1;
+                    if (LowerAscii(f[1]).rfind("vantr", 0) == 0) sign = 1;
                 }
                 if (n < 3) continue;
                 float x = 0, y = 0;
                 const double lat = Number(f[2]), lon = Number(f[3]) * sign;
                 if (!LatLonToPixel(geo, static_cast<float>(lon), static_cast<float>(lat), x, y)) continue;
                 const uint32_t colour = HexColour(f[1]);
-                const std::string text = Trim(f[4]);
+                const std::string text = TrimText(f[4]);
                 const int anchor = static_cast<int>(Val(f[5]));
                 box.SetForeColor(colour);
                 if (anchor != 4) {
@@ -285,7 +272,7 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 case 4: tx = x - tw / 2; ty = y - th / 2; break;
                 default: break;
                 }
-                const std::string back = Trim(f[6]);
+                const std::string back = TrimText(f[6]);
                 if (!cityList && !back.empty() && back != "-1") {
                     box.Line(tx, ty, tx + tw, ty + th, HexColour(back), lineflag::BoxFilled);
                 } else if ((back.empty() || cityList) && !DrawTransparent) {
@@ -329,7 +316,7 @@ void DrawObjectFile(PictureBox& box, const PictureGeoref& geo, const std::string
             const int n = ReadDelimitedLine(file, f, 1, 5, sep::Comma);
             if (stop || n == 0) break;
             DoEvents();
-            const std::string key = Upper(Trim(f[1]));
+            const std::string key = Upper(TrimText(f[1]));
             if (key == "END") { section = Section::None; continue; }
             if (key == "BEGIN STYLE") { section = Section::Style; continue; }
             if (key == "BEGIN LINE") { section = Section::Line; firstPoint = true; continue; }

@@ -145,12 +145,6 @@ std::string Trimmed(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 bool ReadDatSideFile(const std::string& path, SideFileValues& v) {

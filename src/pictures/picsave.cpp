@@ -43,12 +43,6 @@ std::string Two(int v) {
     return b;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 // The extension as the saver sees it: the last four characters lower-cased, less a leading ".".
 std::string PathExtension(const std::string& path) {
     std::string ext = LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);

@@ -63,14 +63,8 @@ PointFile& Point() {
     return p;
 }
 
-std::string Lower(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    return s;
-}
-
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
+    return s.size() >= tail.size() && LowerAscii(s.substr(s.size() - tail.size())) == tail;
 }
 
 int64_t FileSize(const std::string& path) {
@@ -92,7 +86,7 @@ std::string TileBaseFolder() {
     const std::string name = GetPathFileName(LandCoverPath);
     if (name.size() >= 3 && folder.size() >= 5) {
         const std::string tail = folder.substr(folder.size() - 5);
-        if (tail[0] == '/' && Lower(tail.substr(1, 3)) == Lower(name.substr(0, 3)))
+        if (tail[0] == '/' && LowerAscii(tail.substr(1, 3)) == LowerAscii(name.substr(0, 3)))
             folder.erase(folder.size() - 4);
     }
     return folder;
@@ -151,7 +145,7 @@ bool SetLandCoverGeometry() {
     }
     if (found.empty()) return true;
     // "n45w074.lcv": hemisphere, two latitude digits, hemisphere, three longitude digits.
-    const std::string name = Lower(GetPathFileName(LandCoverPath));
+    const std::string name = LowerAscii(GetPathFileName(LandCoverPath));
     if (name.size() < 7 || (name[0] != 'n' && name[0] != 's') || !IsDigit(name[1]) || !IsDigit(name[2]) ||
         (name[3] != 'e' && name[3] != 'w') || !IsDigit(name[4]) || !IsDigit(name[5]) || !IsDigit(name[6]))
         return false;

@@ -38,12 +38,6 @@ const std::array<const char*, 4> SrtmMirrors = {
 namespace {
 
 // ASCII lower case (tile and folder names are compared this way).
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
