@@ -67,8 +67,10 @@ std::string ScriptedUiServices::PickSaveFile(const std::string& path, const std:
     return a;
 }
 
-bool ScriptedUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>&) {
-    prompts.push_back({"color", std::to_string(colour), 0, "", {}});
+bool ScriptedUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) {
+    std::vector<std::string> offered;
+    for (uint32_t c : custom) offered.push_back(std::to_string(c));
+    prompts.push_back({"color", std::to_string(colour), 0, "", offered});
     uint32_t c = 0;
     if (!PopFront(colorAnswers, c)) return false;
     colour = c;
@@ -83,8 +85,8 @@ bool ScriptedUiServices::PickFont(FontChoice& font) {
     return true;
 }
 
-std::string ScriptedUiServices::PickFolder(const std::string& title, const std::string& initialFolder) {
-    prompts.push_back({"folder", initialFolder, 0, title, {}});
+std::string ScriptedUiServices::PickFolder(const std::string& title, const std::string& initialFolder, int flags) {
+    prompts.push_back({"folder", initialFolder, flags, title, {}});
     std::string a;
     PopFront(fileAnswers, a);
     return a;

@@ -31,8 +31,11 @@ public:
     virtual ~UiServices() = default;
     // Shows a message box; prompt and title are language texts. Returns an mb:: answer.
     virtual int MessageBox(const std::string& prompt, int flags, const std::string& title) = 0;
-    // File pickers: folder to start in, initial file name, one filter (name + pattern with ";"),
-    // title, default extension. Return the chosen path or "" on cancel.
+    // File pickers: folder to start in, initial file name, the filter, title, default extension
+    // (without the dot). The filter is a name and a pattern ("*.net;*.csv"); more entries may
+    // follow inside the two texts after NUL characters, in the system's filter layout
+    // ("A (NET)\0*.net" + "B (CSV)\0*.csv" lists two types; see SplitFileFilters). A typed name
+    // without an extension takes the default one. Return the chosen path or "" on cancel.
     virtual std::string PickOpenFile(const std::string& folder, const std::string& fileName,
                                      const std::string& filterName, const std::string& filterPattern,
                                      const std::string& title, const std::string& defaultExt) = 0;
@@ -44,8 +47,9 @@ public:
     virtual bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) = 0;
     // Font picker; returns true and changes font when the user chose one.
     virtual bool PickFont(FontChoice& font) = 0;
-    // Folder picker; "" on cancel.
-    virtual std::string PickFolder(const std::string& title, const std::string& initialFolder) = 0;
+    // Folder picker opening on initialFolder ("" for the default place); flags 64 (new dialog
+    // style) also lets the user make folders. "" on cancel.
+    virtual std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) = 0;
     // Lets pending window events through (the old DoEvents).
     virtual void Yield() = 0;
     // Starts another program with an argument list (never a shell line). True when it started.
@@ -68,7 +72,10 @@ public:
     struct Prompt {
         std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "start", "open-desktop"
         std::string text;   // prompt text or path asked about (language text)
-        int flags = 0;
+        int flags = 0;      // message-box flags, folder-picker flags, font size
+        // open: folder, file name, filter name, filter pattern, default extension; save: path,
+        // filter name, filter pattern, default extension; color: the 16 custom colours offered
+        // (decimal); start: the arguments.
         std::string title;
         std::vector<std::string> args;
     };
@@ -91,7 +98,7 @@ public:
                              const std::string& defaultExt) override;
     bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
     bool PickFont(FontChoice& font) override;
-    std::string PickFolder(const std::string& title, const std::string& initialFolder) override;
+    std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) override;
     void Yield() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;

@@ -9,9 +9,11 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
+#include "core/dialogs.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -26,10 +28,18 @@ uint32_t FromColor(const QColor& c) {
 
 }  // namespace
 
+QStringList QtFilters(const std::string& filterName, const std::string& filterPattern) {
+    QStringList out;
+    for (const FileFilter& f : SplitFileFilters(filterName, filterPattern)) {
+        QString pat = ToQ(f.pattern);
+        pat.replace(';', ' ');
+        out << ToQ(f.name) + " (" + pat.simplified() + ")";
+    }
+    return out;
+}
+
 QString QtFilter(const std::string& filterName, const std::string& filterPattern) {
-    QString pat = ToQ(filterPattern);
-    pat.replace(';', ' ');
-    return ToQ(filterName) + " (" + pat + ")";
+    return QtFilters(filterName, filterPattern).join(";;");
 }
 
 int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
@@ -73,20 +83,30 @@ int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::st
 
 std::string QtUiServices::PickOpenFile(const std::string& folder, const std::string& fileName,
                                        const std::string& filterName, const std::string& filterPattern,
-                                       const std::string& title, const std::string&) {
-    const QString start = ToQ(folder) + ToQ(fileName);
-    const QString r = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQ(title), start,
-                                                   QtFilter(filterName, filterPattern));
-    return r.isEmpty() ? std::string() : FromQ(r);
+                                       const std::string& title, const std::string& defaultExt) {
+    // Any name may be chosen, also one that does not exist yet.
+    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), ToQ(folder));
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setNameFilters(QtFilters(filterName, filterPattern));
+    dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
+    if (!fileName.empty()) dlg.selectFile(ToQ(fileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return FromQ(dlg.selectedFiles().first());
 }
 
 std::string QtUiServices::PickSaveFile(const std::string& path, const std::string& filterName,
                                        const std::string& filterPattern, const std::string& title,
                                        const std::string& defaultExt) {
-    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), ToQ(path), QtFilter(filterName, filterPattern));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setDefaultSuffix(ToQ(defaultExt));
-    dlg.selectFile(ToQ(path));
+    QFileDialog dlg(QApplication::activeWindow(), ToQ(title));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
+    dlg.setNameFilters(QtFilters(filterName, filterPattern));
+    dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
+    const QFileInfo proposed(ToQ(path));
+    if (!path.empty()) {
+        if (proposed.absoluteDir().exists()) dlg.setDirectory(proposed.absoluteDir());
+        dlg.selectFile(proposed.fileName());
+    }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return FromQ(dlg.selectedFiles().first());
 }
@@ -101,20 +121,23 @@ bool QtUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom)
 }
 
 bool QtUiServices::PickFont(FontChoice& font) {
-    QFont initial(ToQ(font.name), font.sizePt, font.bold ? QFont::Bold : QFont::Normal, font.italic);
+    QFont initial(ToQ(font.name), font.sizePt > 0 ? font.sizePt : 8, font.bold ? QFont::Bold : QFont::Normal, font.italic);
     bool ok = false;
     const QFont f = QFontDialog::getFont(&ok, initial, QApplication::activeWindow());
     if (!ok) return false;
     font.name = FromQ(f.family());
     font.sizePt = f.pointSize();
-    font.bold = f.weight() > QFont::Medium;
+    font.bold = IsBoldWeight(f.weight());
     font.italic = f.italic();
     return true;
 }
 
-std::string QtUiServices::PickFolder(const std::string& title, const std::string& initialFolder) {
+std::string QtUiServices::PickFolder(const std::string& title, const std::string& initialFolder, int flags) {
     const QString start = QFileInfo(ToQ(initialFolder)).isDir() ? ToQ(initialFolder) : QString();
-    const QString r = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), start);
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    // The plain browser has no "new folder" command; the new dialog style (64) has one.
+    if (!(flags & BIF_NEWDIALOGSTYLE)) options |= QFileDialog::ReadOnly;
+    const QString r = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), start, options);
     return r.isEmpty() ? std::string() : FromQ(r);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The UI services over Qt's dialogs and event loop.
+#include <QStringList>
+
 #include "core/uiservices.h"
 
 namespace vantrel {
@@ -15,14 +17,16 @@ public:
                              const std::string& defaultExt) override;
     bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
     bool PickFont(FontChoice& font) override;
-    std::string PickFolder(const std::string& title, const std::string& initialFolder) override;
+    std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) override;
     void Yield() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void Sleep(int ms) override;
 };
 
-// Qt filter text "name (p1 p2)" from a name and a ";"-separated pattern list.
+// Qt name filters "name (p1 p2)", one per entry of SplitFileFilters(filterName, filterPattern).
+QStringList QtFilters(const std::string& filterName, const std::string& filterPattern);
+// The same joined by ";;" (the form of QFileDialog's static functions).
 QString QtFilter(const std::string& filterName, const std::string& filterPattern);
 
 }  // namespace vantrel

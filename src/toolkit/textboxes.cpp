@@ -1,14 +1,19 @@
 #include "toolkit/textboxes.h"
 
-#include <QLineEdit>
+#include <QEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPalette>
 
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "toolkit/frmConversion.h"
 
 namespace vantrel {
+
+int16_t ConversionKind = 0;
+QPointer<QLineEdit> ConversionTextBox;
 
 double CheckNumericBox(double minimum, double maximum, QLineEdit* box) {
     double value = 0;
@@ -31,10 +36,50 @@ void SelectAllText(const std::string& value, QLineEdit* box) {
     box->setSelection(0, static_cast<int>(text.size()));
 }
 
-void SelectAllText(double value, QLineEdit* box) {
+std::string RegionalNumberText(double value) {
     QLocale loc = QLocale::system();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    SelectAllText(FromQ(loc.toString(value, 'g', 15)), box);
+    return FromQ(loc.toString(value, 'g', 15));
+}
+
+void SelectAllText(double value, QLineEdit* box) { SelectAllText(RegionalNumberText(value), box); }
+
+namespace {
+
+// Watches one numeric box for the Shift-release that opens the conversion tool.
+class ConversionClickFilter final : public QObject {
+public:
+    ConversionClickFilter(QLineEdit* box, int16_t kind) : QObject(box), box_(box), kind_(kind) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == box_ && e->type() == QEvent::MouseButtonRelease) {
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (me->modifiers() == Qt::ShiftModifier) {
+                ConversionKind = kind_;
+                ShowConversionTool(box_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* box_;
+    int16_t kind_;
+};
+
+}  // namespace
+
+void ShowConversionTool(QLineEdit* box) {
+    ConversionTextBox = box;
+    CloseMenuConversion();
+    frmConversion dlg(box ? box->window() : nullptr, ConversionTextBox.data());
+    RunConversionModal(dlg);
+}
+
+void EnableConversionClick(QLineEdit* box, int16_t kind) {
+    if (!box) return;
+    box->installEventFilter(new ConversionClickFilter(box, kind));
 }
 
 }  // namespace vantrel

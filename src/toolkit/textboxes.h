@@ -1,8 +1,10 @@
 #pragma once
-// Numeric text boxes of the dialogs: range check with the text colour, and text set fully selected.
+// Numeric text boxes of the dialogs: range check with the text colour, text set fully selected,
+// and the unit-conversion tool opened over a box with Shift held.
+#include <QLineEdit>
+#include <QPointer>
+#include <cstdint>
 #include <string>
-
-class QLineEdit;
 
 namespace vantrel {
 
@@ -14,5 +16,21 @@ double CheckNumericBox(double minimum, double maximum, QLineEdit* box);
 void SelectAllText(const std::string& value, QLineEdit* box);
 // The same with a number written in the user's regional format (up to 15 significant digits).
 void SelectAllText(double value, QLineEdit* box);
+// A number in the user's regional format, up to 15 significant digits, no group separator.
+std::string RegionalNumberText(double value);
+
+// Quantity of the conversion window: 0 distance (miles, km), 1 height (feet, m), 2 angle (mils,
+// degrees), 3 loss per length (dB/foot, dB/m); -1 opened from the main window's menu. The opener
+// sets it first; the window keeps the last quantity used.
+extern int16_t ConversionKind;
+// The numeric box the conversion window converts and writes back (null: none).
+extern QPointer<QLineEdit> ConversionTextBox;
+
+// Remembers box in ConversionTextBox, closes a conversion window opened from the menu, and opens
+// the conversion window modally over the window that holds the box for ConversionKind.
+void ShowConversionTool(QLineEdit* box);
+// Makes the release of a mouse button over box with Shift alone held set ConversionKind to kind
+// and open the conversion tool on it (what every dialog does for its numeric boxes).
+void EnableConversionClick(QLineEdit* box, int16_t kind);
 
 }  // namespace vantrel

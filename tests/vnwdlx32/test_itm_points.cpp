@@ -9,6 +9,7 @@
 
 #include "test_itm_support.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/itm/itm_core.h"
 
 namespace vantrel::itm {
 namespace {
@@ -238,6 +239,70 @@ TEST(ItmPoints, SeparateGroundUnderReceiver) {
       ItmP2P(in, prefix.data(), i, 60.0, r);
       prefix[i] = raised[i];
       EXPECT_EQ(ref.loss[i], r.lossDb) << i;
+    }
+  }
+}
+
+// The distance chain from terminal B in linear pieces equals repeated subtraction bit for bit,
+// also where dx lies exactly halfway between two multiples of the ulp (1 + 2^-40 in the binade
+// [8192, 16384), whose ulp is 2^-39) and for spacings that are not representable.
+TEST(ItmPoints, DistanceChainPiecesAreExact) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  struct Chain {
+    double dx;
+    int n;
+  };
+  std::vector<Chain> chains = {{100.0, 2000}, {75.0, 2000}, {0.1, 3000}, {1.0 / 3.0, 500},
+                               {1.0 + 0x1p-40, 12000}, {99.97805, 3679}, {1e-3, 7}, {30.0, 1}};
+  for (int r = 0; r < 40; ++r)
+    chains.push_back({std::exp(std::log(1.0) + u(rng) * std::log(5000.0)),
+                      1 + static_cast<int>(5000 * u(rng))});
+  for (const Chain& c : chains) {
+    SCOPED_TRACE("dx " + std::to_string(c.dx) + " n " + std::to_string(c.n));
+    const double d = c.n * c.dx;
+    const int kMax = c.n - 1;
+    std::vector<int> segK(c.n + 2);
+    std::vector<double> segY(c.n + 2), segD(c.n + 2);
+    const int pieces = detail::BuildChain(d, c.dx, kMax, segK.data(), segY.data(), segD.data());
+    ASSERT_GE(pieces, 1);
+    ASSERT_EQ(segK[pieces], kMax + 1);
+    if (c.n > 100) {
+      EXPECT_LT(pieces, c.dx == 1.0 + 0x1p-40 ? c.n : 200);
+    }
+    double y = d;
+    int s = 0;
+    for (int k = 0; k <= kMax; ++k) {
+      while (segK[s + 1] <= k) ++s;
+      ASSERT_EQ(segY[s] - (k - segK[s]) * segD[s], y) << "k " << k;
+      y -= c.dx;
+    }
+  }
+}
+
+// The portable code path gives the same losses as the vectorised one, bit for bit, and both
+// agree with the per-prefix run.
+TEST(ItmPoints, PortablePathEqualsVectorPath) {
+  std::mt19937_64 rng(5);
+  PointsWorkspace ws;
+  for (Terrain t : {Terrain::kRough, Terrain::kTwoRidgesFalling, Terrain::kFlatSea}) {
+    SCOPED_TRACE(Name(t));
+    const int np = 900;
+    const auto e = MakeProfile(t, np, rng);
+    Inputs in;
+    in.heightTxM = 12;
+    in.heightRxM = 4;
+    in.freqMHz = 1800;
+    PointArrays vec(np), portable(np), ref(np);
+    ItmP2PPoints(in, e.data(), np, 37.5, ws, vec.Out());
+    detail::SetPointsSimdAllowed(false);
+    ItmP2PPoints(in, e.data(), np, 37.5, ws, portable.Out());
+    detail::SetPointsSimdAllowed(true);
+    ItmP2PPointsReference(in, e.data(), np, 37.5, ref.Out());
+    for (int i = 1; i <= np; ++i) {
+      ASSERT_EQ(vec.loss[i], portable.loss[i]) << i;
+      ASSERT_EQ(portable.modes[i], ref.modes[i]) << i;
+      ASSERT_NEAR(portable.loss[i], ref.loss[i], 0.01) << i;
     }
   }
 }

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     const std::string commandLine = vantrel::FromQ(args.join(' '));
-    if (!vantrel::StartUp(commandLine)) return 1;
+    const vantrel::StartupResult started = vantrel::StartUp(commandLine);
+    if (started.endProgram) return started.exitCode;
     return app.exec();
 }

@@ -1,10 +1,12 @@
 #include "startup.h"
 
-#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
+#include <sstream>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -16,157 +18,99 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
-#include "core/uiservices.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
-#include "internet/download.h"
 #include "link/linkbudget.h"
-#include "link/propagation.h"
-#include "link/smeter.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/polltimer.h"
-#include "mainwindow/tilefiles.h"
 #include "network/antenna.h"
-#include "network/netcsv.h"
-#include "network/netfile.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
-#include "pictures/siglayer.h"
 #include "pictures/picopen.h"
-#include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
-#include "terrain/landgrid.h"
-#include "terrain/mapfile.h"
 #include "terrain/landcover.h"
+#include "terrain/landgrid.h"
+#include "toolkit/frmSplash.h"
+#include "wiring.h"
 
 namespace vantrel {
 
+std::string OpenStreetMapHost;
+std::string VirtualEarthUrl;
+std::string GoogleMapUrl;
+
 namespace {
 
-// Picture windows open in the main window's document area.
-class MainPictureHost final : public PictureHost {
-public:
-    explicit MainPictureHost(frmMain* w) : w_(w) {}
-    QMdiArea* MdiArea() override { return w_->MdiArea; }
-    QWidget* MainWindow() override { return w_; }
-    int16_t ChildState() const override { return w_->ChildState; }
-
-private:
-    frmMain* w_;
-};
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-std::string Trim(const std::string& s) {
+std::string TrimBlanks(const std::string& s) {
     const size_t a = s.find_first_not_of(' ');
     if (a == std::string::npos) return {};
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-void ReadFixedElevThreshold() {
-    std::ifstream f(ProgramFolder() + "fix_elev_thr.dat");
+std::string LastThreeLower(const std::string& s) { return LowerAscii(s.size() >= 3 ? s.substr(s.size() - 3) : s); }
+
+// The lines of a text file without their line ends (CR LF or LF).
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
     std::string line;
-    if (f && std::getline(f, line)) {
-        const double v = Val(line);
-        if (v != 0) FixedElevThreshold = static_cast<float>(v);
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
     }
+    return lines;
 }
 
-void OpenStartFile(frmMain* w, const std::string& path) {
-    const std::string ext = path.size() >= 3 ? Lower(path.substr(path.size() - 3)) : "";
-    if (ext == "txt") return;  // batch coverage jobs are not built yet
-    std::vector<std::string> pictures;
-    if (ext == "net" || ext == "csv") {
-        if (!FileExists(path) && path == "Default.net") return;  // first start: no project yet
-        w->setEnabled(true);
-        const bool ok = ext == "net" ? ReadBinaryNetwork(path, pictures) : ReadCsvNetwork(path, pictures);
-        if (ok) {
-            std::string p = path;
-            AddRecentFile(p);
-        }
-        w->setEnabled(false);
-        return;
-    }
-    w->setWindowTitle(QString());
-    OpenPicture(path, 0, false);
-}
+// ---- The real steps ----
 
-}  // namespace
+void StepPortableSettings() { InitSettingsStore(); }
 
-void BindSubsystemSettings() {
-    BindStartSetting("UseLandCover", &LandcoverOn);
-    BindStartSetting("LandHeightFile", &LandHeightPath);
-    BindStartSetting("MaxPflPts", &MaxProfilePoints);
-    BindStartSetting("PngTransparency", &PngOpacity);
-    BindStartSetting("PngWhiteTrans", &PngWhiteTransparent);
-    BindStartSetting("PngOptPallette", &PngOptimizePalette);
-    BindStartSetting("mapNoData", &MapNoData);
-    for (int i = 0; i < 5; ++i) {
-        BindStartSetting("DATASOURCE" + std::to_string(i), &SourceTypes[i]);
-        BindStartSetting("DRV" + std::to_string(i), &SourceFolders[i]);
-    }
-    BindStartSetting("IGNMIS", &IgnoreMissingFiles);
-    BindStartSetting("SU1", &SUnitRefLow);
-    BindStartSetting("SU2", &SUnitStepLow);
-    BindStartSetting("SU3", &SUnitRefHigh);
-    BindStartSetting("SU4", &SUnitStepHigh);
-}
-
-std::string CommandLineFile(const std::string& commandLine) {
-    std::string p;
-    for (char c : commandLine)
-        if (c != '"') p += c;
-    p = Trim(p);
-    if (p.size() >= 3 && Lower(p.substr(p.size() - 3)) == "exe") return {};
-    return p;
-}
-
-frmMain* StartUp(const std::string& commandLine) {
-    // 1-2: where settings live, the language index.
-    InitSettingsStore();
+void StepLanguageIndex() {
     ReadLanguageIndex();
     IsMainProgram = true;
-    LangInit();
-    // 4: the support library must answer interface version 37.
+}
+
+void StepShowSplash() { ShowSplash(); }
+
+int StepSupportVersion() {
     Support().Load();
-    int version = Support().InterfaceVersion();
-    if (version < 0) version = 0;
-    if (version != 37) {
-        LangMsgBox(L("VNWDLX32.DLL não encontrada") + "\r\nv" + std::to_string(version) + " <> v37", 48);
-        return nullptr;
-    }
-    // 5: grid, hemisphere letters, temporary folder.
+    const int v = Support().InterfaceVersion();
+    return v < 0 ? 0 : v;  // library or entry missing
+}
+
+void StepSelectGrid() {
     SelectGridFromSettings();
     SouthLetter = "S";
     NorthLetter = "N";
     EastLetter = DecodeText("004C");
     WestLetter = DecodeText("004F");
     TempFolder = TempPath();
-    // 6: the main window, busy until the start-up is done, the poll timer.
+}
+
+frmMain* StepCreateMainWindow() {
     BindSubsystemSettings();
     auto* w = new frmMain();
-    static MainPictureHost host(w);
-    SetPictureHost(&host);
-    SetSUnitHook([](float dbm, float rel, float mhz) { return SUnitValue(dbm, rel, mhz); });
-    SetMapFileHooks({[] { PrepareMapColors(); }});
-    BusyState = 1;
-    w->show();
-    w->SetTimerInterval(200);
-    Pause(0.2);
-    // 7: log, fixed elevation threshold, installation identifier.
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    InstallAppWiring(w);
+    return w;
+}
+
+void StepProgramFolderFiles() {
     QFile::remove(QString::fromStdString(ProgramFolder() + "covlog.txt"));
-    ReadFixedElevThreshold();
+    const std::string thr = ProgramFolder() + "fix_elev_thr.dat";
+    if (FileExists(thr)) {
+        const float v = FixedElevThresholdFrom(ReadWholeFile(thr));
+        if (v != 0) FixedElevThreshold = v;
+    }
     AppId = GetSettingValue("AppId", "");
     if (AppId.empty()) {
-        AppId = VolumeSerialHex();
+        AppId = (IsWine() ? "L" : "") + VolumeSerialHex();
         SaveSettingValue("AppId", AppId);
     }
-    // 8: settings, part one, with the land-cover tables and the start-up network in between.
+}
+
+void StepReadSettings() {
     StartSettingsHooks hooks;
     hooks["LandCoverFile"] = [] { SetLandCoverGeometry(); };
     hooks["LandCoverIcon"] = [] { InitLandCoverClasses(); };
@@ -174,36 +118,275 @@ frmMain* StartUp(const std::string& commandLine) {
         GetClutterHeight(-2);
         NewNetwork(false);
     };
+    hooks["MergeFilter"] = [] {
+        MergeContrast = 1.0f;
+        MergeBrightness = 1.0f;
+    };
     ReadStartSettings(SettingsBatch::Main, hooks);
     ReadImageSaveSettings();
-    // 9: recent files and the antenna folder.
-    RestoreRecentFiles();
-    AntennaFolder = FileExists(ProgramFolder() + "antenna") ? ProgramFolder() + "antenna/" : ProgramFolder();
-    // 11: busy mode entered and left once resets menus and status.
-    BusyState = 0;
-    if (BeginTask(1)) EndTask();
-    // 12: the file named on the command line, else the last project.
-    std::string path = CommandLineFile(commandLine);
-    if (!path.empty()) NetFileName.clear();
-    else path = NetFileName;
-    path = CommandLineFile(path);
-    if (!path.empty()) OpenStartFile(w, path);
-    // 15-17: live positions (not built), the late settings.
-    ReadStartSettings(SettingsBatch::Gps);
-    ReadStartSettings(SettingsBatch::Aprs);
-    ReadStartSettings(SettingsBatch::Late);
-    // 18: the main window takes over.
-    if (BusyState > 0) EndTask();
-    w->setEnabled(true);
-    w->activateWindow();
-    MainValues.StartupDone = true;
-    MainHooks().closeInternetSession = [] { CloseInternetSession(); };
-    // The raw tile files of the point readers close after 5 s without use, in this order.
-    RegisterIdleTileFile({SrtmTileOpen, [] { return SrtmTileUsed; }, CloseSrtmTile});
-    RegisterIdleTileFile({DtedTileOpen, [] { return DtedTileUsed; }, CloseDtedTile});
-    RegisterIdleTileFile({Gtopo30TileOpen, [] { return Gtopo30TileUsed; }, CloseGtopo30Tile});
-    RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
-    return w;
 }
+
+void StepReadMapLinks() {
+    const std::string path = FindFileNoCase(ProgramFolder() + "Map_Link.txt");
+    if (path.empty() || !FileExists(path)) return;
+    ApplyMapLinks(ReadWholeFile(path));
+}
+
+void StepChooseAntennaFolder() {
+    const std::string folder = ProgramFolder() + "antenna";
+    AntennaFolder = QFileInfo(QString::fromStdString(folder)).isDir() ? folder + "/" : ProgramFolder();
+}
+
+void StepResetBusyMode() {
+    BeginTask(0);
+    EndTask();
+}
+
+void StepPictureWindowState() {
+    const std::vector<frmPic*> pictures = PictureWindows();
+    if (pictures.empty() || !MainForm) return;
+    QWidget* w = pictures.front()->SubWindow() ? static_cast<QWidget*>(pictures.front()->SubWindow())
+                                               : static_cast<QWidget*>(pictures.front());
+    if (MainForm->ChildState == 2)
+        w->showMaximized();
+    else
+        w->showNormal();
+}
+
+void StepColourTables() {
+    RainbowColors = DefaultRainbowColors();
+    LoadColorFile(ColorFile2, 1);
+}
+
+void StepFinish(frmMain* w) {
+    if (BusyState > 0) EndTask();
+    CloseSplash();
+    if (w) {
+        w->setEnabled(true);
+        w->activateWindow();
+        w->setFocus();
+    }
+    MainValues.StartupDone = true;
+}
+
+std::string StepSampleNetwork() {
+    const std::string sample = ProgramFolder() + "samples/sample.net";
+    return QFileInfo(QString::fromStdString(sample)).isFile() ? sample : std::string();
+}
+
+// Calls a step that may fail: from step 5 on a failing step is skipped and the start-up goes on.
+template <class F, class... A>
+void Skip(const F& f, A&&... args) {
+    if (!f) return;
+    try {
+        f(std::forward<A>(args)...);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+frmMain* MainForm = nullptr;
+
+std::string CommandLineFile(const std::string& commandLine) {
+    std::string p;
+    for (char c : commandLine)
+        if (c != '"') p += c;
+    p = TrimBlanks(p);
+    if (LastThreeLower(p) == "exe") return {};
+    return p;
+}
+
+StartFileKind StartFileKindOf(const std::string& path) {
+    if (path.empty()) return StartFileKind::None;
+    const std::string ext = LastThreeLower(path);
+    if (ext == "net" || ext == "csv") return StartFileKind::Network;
+    if (ext == "txt") return StartFileKind::BatchJob;
+    return StartFileKind::Picture;
+}
+
+void ApplyMapLinks(const std::string& text) {
+    const std::vector<std::string> lines = TextLines(text);
+    const auto line = [&lines](size_t n, std::string& out) {
+        if (lines.size() < n) return false;
+        out = TrimText(lines[n - 1]);
+        return true;
+    };
+    std::string s;
+    if (line(1, s)) OpenStreetMapHost = (s.find('.') != std::string::npos && s.front() != '\'') ? s : kBuiltInOpenStreetMapHost;
+    if (line(2, s) && (s.empty() || s.front() != '\'')) VirtualEarthUrl = s;
+    if (line(4, s) && (s.empty() || s.front() != '\'')) GoogleMapUrl = s;
+}
+
+float FixedElevThresholdFrom(const std::string& text) {
+    const std::vector<std::string> lines = TextLines(text);
+    if (lines.empty()) return 0;
+    const double v = Val(lines.front());
+    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
+std::array<int32_t, 12> DefaultRainbowColors() {
+    std::array<int32_t, 12> c{};
+    const auto component = [](double x) { return static_cast<int32_t>(std::min(255.0, std::max(100.0, x))); };
+    c[0] = 255 + 256 * 255 + 65536 * 255;
+    for (int i = 1; i <= 10; ++i) {
+        const int32_t r = component((i - 5.5) * 128);
+        const int32_t g = component((4.5 - std::abs(i - 5.5)) * 220);
+        const int32_t b = component((5.5 - i) * 128);
+        c[static_cast<size_t>(i)] = r + 256 * g + 65536 * b;
+    }
+    c[11] = 255 + 256 * 50 + 65536 * 90;
+    return c;
+}
+
+std::string SupportVersionMessage(int version) {
+    return L("VNWDLX32.DLL não encontrada") + "\r\n" + "v" + std::to_string(version) + " <> " + "v" +
+           std::to_string(kSupportInterfaceVersion);
+}
+
+StartupSeams DefaultStartupSeams() {
+    StartupSeams s;
+    s.portableSettings = StepPortableSettings;
+    s.languageIndex = StepLanguageIndex;
+    s.showSplash = StepShowSplash;
+    s.pause = [](double seconds) { Pause(seconds); };
+    s.supportVersion = StepSupportVersion;
+    s.messageBox = [](const std::string& text, int flags) { LangMsgBox(text, flags); };
+    s.selectGrid = StepSelectGrid;
+    s.createMainWindow = StepCreateMainWindow;
+    s.showMainWindow = [](frmMain* w) { w->show(); };
+    s.startPolling = [](frmMain* w) { w->SetTimerInterval(200); };
+    s.isWine = [] { return IsWine(); };
+    s.programFolderFiles = StepProgramFolderFiles;
+    s.readSettings = StepReadSettings;
+    s.restoreRecentFiles = [] { RestoreRecentFiles(); };
+    s.readMapLinks = StepReadMapLinks;
+    s.chooseAntennaFolder = StepChooseAntennaFolder;
+    s.checkForUpdate = [] {
+        DoEvents();
+        WiredCheckForUpdate();
+    };
+    s.resetBusyMode = StepResetBusyMode;
+    s.openNetwork = [](const std::string& path) { WiredOpenNetFile(path); };
+    s.openPicture = [](const std::string& path) { OpenPicture(path, 0, false); };
+    s.sampleNetwork = StepSampleNetwork;
+    s.pictureWindowState = StepPictureWindowState;
+    s.cursorReadout = [] { WiredCursorReadout(MapHeader.MapCenterLon, MapHeader.MapCenterLat, false); };
+    s.startLiveSources = [] {
+        ReadStartSettings(SettingsBatch::Gps);
+        if (GPSstatus & 2) GPSstatus -= 2;  // a log replay never resumes after a restart
+        WiredStartLivePositions();
+        ReadStartSettings(SettingsBatch::Aprs);
+        WiredConnectAprs();
+    };
+    s.colourTables = StepColourTables;
+    s.readLateSettings = [] { ReadStartSettings(SettingsBatch::Late); };
+    s.finish = StepFinish;
+    s.runJobFile = [](const std::string& path) { WiredRunJobFile(path); };
+    return s;
+}
+
+StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams) {
+    StartupResult result;
+    // 1-3: settings store, language index, splash.
+    seams.portableSettings();
+    seams.languageIndex();
+    seams.showSplash();
+    seams.pause(1);
+
+    // 4: the support library must answer interface version 37; otherwise end at once.
+    int version = 0;
+    try {
+        version = seams.supportVersion();
+    } catch (...) {
+        version = 0;
+    }
+    if (version != kSupportInterfaceVersion) {
+        seams.messageBox(SupportVersionMessage(version), 48);
+        result.endProgram = true;
+        result.exitCode = 1;
+        return result;
+    }
+
+    // 5 on: a failing step is skipped.
+    Skip(seams.selectGrid);
+
+    // 6: the main window, busy until the start-up is done, the poll timer.
+    frmMain* w = nullptr;
+    try {
+        w = seams.createMainWindow();
+    } catch (...) {
+        w = nullptr;
+    }
+    MainForm = w;
+    result.mainWindow = w;
+    BusyState = 1;
+    if (w) {
+        Skip(seams.showMainWindow, w);
+        Skip(seams.startPolling, w);
+    }
+    seams.pause(1);
+    if (seams.isWine && seams.isWine()) seams.pause(1);
+
+    // 7-9: program folder files, settings, recent files, map links, antenna folder.
+    Skip(seams.programFolderFiles);
+    Skip(seams.readSettings);
+    Skip(seams.restoreRecentFiles);
+    Skip(seams.readMapLinks);
+    Skip(seams.chooseAntennaFolder);
+
+    // 10: the silent version check.
+    if (UpdateAtStart) Skip(seams.checkForUpdate);
+
+    // 11: busy mode entered and left once.
+    Skip(seams.resetBusyMode);
+
+    // 12: the file named on the command line, else the last project, else the sample network.
+    std::string path = CommandLineFile(commandLine);
+    if (!path.empty()) {
+        NetFileName.clear();
+    } else {
+        path = CommandLineFile(NetFileName);
+        if ((path.empty() || !FileExists(path)) && seams.sampleNetwork) {
+            const std::string sample = seams.sampleNetwork();
+            if (!sample.empty()) path = sample;
+        }
+    }
+    switch (StartFileKindOf(path)) {
+    case StartFileKind::Network:
+        if (w) w->setEnabled(true);
+        Skip(seams.openNetwork, path);
+        if (w) w->setEnabled(false);
+        break;
+    case StartFileKind::BatchJob:
+        result.batchJob = path;
+        break;
+    case StartFileKind::Picture:
+        if (w) w->setWindowTitle(QString());
+        Skip(seams.openPicture, path);
+        break;
+    case StartFileKind::None:
+        break;
+    }
+
+    // 13-17: picture window state, cursor readout, live sources, colour tables, late settings.
+    Skip(seams.pictureWindowState);
+    Skip(seams.cursorReadout);
+    Skip(seams.startLiveSources);
+    Skip(seams.colourTables);
+    Skip(seams.readLateSettings);
+
+    // 18: the main window takes over.
+    Skip(seams.finish, w);
+
+    // 19: a batch job runs last and ends the program.
+    if (!result.batchJob.empty()) {
+        Skip(seams.runJobFile, result.batchJob);
+        result.endProgram = true;
+    }
+    return result;
+}
+
+StartupResult StartUp(const std::string& commandLine) { return StartUp(commandLine, DefaultStartupSeams()); }
 
 }  // namespace vantrel

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -296,7 +292,7 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
   double zT = p.zT, zL = p.zL, zS = p.zS;
   const double d = path.dM;
   const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
-                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + std::cbrt(575.7e12 / p.k);
+                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
   const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
   const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(-de / 100000.0);
   const double vmed = Curve(cl.bm1, cl.bm2, cl.xm1, cl.xm2, cl.xm3, de);
@@ -314,11 +310,8 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
     sigmaL = 10.0 * kd / (kd + 13.0);
   }
   const double yL = sigmaL * zL;
-  const double qf = std::log(0.133 * p.k);
-  const double gm = cl.fm1 + cl.fm2 / ((cl.fm3 * qf) * (cl.fm3 * qf) + 1.0);
-  const double gp = cl.fp1 + cl.fp2 / ((cl.fp3 * qf) * (cl.fp3 * qf) + 1.0);
-  const double sigmaTm = Curve(cl.bn1, cl.bn2, cl.xn1, cl.xn2, cl.xn3, de) * gm;
-  const double sigmaTp = Curve(cl.bp1, cl.bp2, cl.xp1, cl.xp2, cl.xp3, de) * gp;
+  const double sigmaTm = Curve(cl.bn1, cl.bn2, cl.xn1, cl.xn2, cl.xn3, de) * p.gMinus;
+  const double sigmaTp = Curve(cl.bp1, cl.bp2, cl.xp1, cl.xp2, cl.xp3, de) * p.gPlus;
   const double sigmaTd = cl.cd * sigmaTp;
   const double tD = (sigmaTp - sigmaTd) * cl.zd;
   double sigmaT;
@@ -393,6 +386,15 @@ int Prepare(const Inputs& in, Prepared& p) {
   if (in.polarization == 1) p.zg = p.zg / er;
   p.absZg = std::abs(p.zg);
   p.f13 = std::cbrt(f);
+  p.log10F = std::log10(f);
+  p.lnF = std::log(f);
+  p.dexWave = std::cbrt(575.7e12 / p.k);
+  {
+    const Climate& cl = kClimates[p.climate - 1];
+    const double qf = std::log(0.133 * p.k);
+    p.gMinus = cl.fm1 + cl.fm2 / ((cl.fm3 * qf) * (cl.fm3 * qf) + 1.0);
+    p.gPlus = cl.fp1 + cl.fp2 / ((cl.fp3 * qf) * (cl.fp3 * qf) + 1.0);
+  }
   p.warnings = w;
   return 0;
 }
@@ -434,188 +436,50 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
   zn = mean + beta * (n - mid);
 }
 
-// One pass over x = (neg ? -a : a): the number of x equal to cur and the nearest x beyond cur
-// (the smallest x > cur when up, the largest x < cur otherwise; +-inf when there is none).
-// With inclusive, x == cur also counts as beyond (and the count is of x beyond or equal).
-template <bool Neg, bool up, bool inclusive>
-void StepPass(const double* a, int n, double cur, int& count, double& next) {
-  const double inf = std::numeric_limits<double>::infinity();
-  int c = 0;
-  double best = up ? inf : -inf;
-#if defined(__SSE2__)
-  const __m128d vcur = _mm_set1_pd(cur), vinf = _mm_set1_pd(up ? inf : -inf);
-  const __m128d sign = _mm_set1_pd(Neg ? -0.0 : 0.0);
-  __m128i vc = _mm_setzero_si128();
-  __m128d vb = vinf;
-  int j = 0;
-  for (; j + 2 <= n; j += 2) {
-    const __m128d x = _mm_xor_pd(_mm_loadu_pd(a + j), sign);
-    __m128d beyond, counted;
-    if constexpr (up) beyond = inclusive ? _mm_cmpge_pd(x, vcur) : _mm_cmpgt_pd(x, vcur);
-    else beyond = inclusive ? _mm_cmple_pd(x, vcur) : _mm_cmplt_pd(x, vcur);
-    if constexpr (inclusive) counted = beyond;
-    else counted = _mm_cmpeq_pd(x, vcur);
-    vc = _mm_sub_epi64(vc, _mm_castpd_si128(counted));
-    const __m128d cand = _mm_or_pd(_mm_and_pd(beyond, x), _mm_andnot_pd(beyond, vinf));
-    if constexpr (up) vb = _mm_min_pd(vb, cand);
-    else vb = _mm_max_pd(vb, cand);
-  }
-  alignas(16) double bb[2];
-  alignas(16) int64_t cc[2];
-  _mm_store_pd(bb, vb);
-  _mm_store_si128(reinterpret_cast<__m128i*>(cc), vc);
-  c = static_cast<int>(cc[0] + cc[1]);
-  best = up ? Min(bb[0], bb[1]) : Max(bb[0], bb[1]);
-  for (; j < n; ++j) {
-#else
-  for (int j = 0; j < n; ++j) {
-#endif
-    const double x = Neg ? -a[j] : a[j];
-    const bool beyond = up ? (inclusive ? x >= cur : x > cur) : (inclusive ? x <= cur : x < cur);
-    c += inclusive ? beyond : x == cur;
-    if (beyond) best = up ? Min(best, x) : Max(best, x);
-  }
-  count = c;
-  next = best;
-}
-
-// The m-th largest (1-based, duplicates counted) of x = (neg ? -a : a), found from a value t
-// close to it: with c values at or above t, it is the (c - m)-th value upward from t when
-// c >= m, else the (m - c - 1)-th value downward below t; each step is one pass. False when
-// more than a few steps would be needed (the caller then selects in full).
-template <bool Neg>
-bool MthLargestNear(const double* a, int n, int m, double t, double& q) {
-  if (!std::isfinite(t)) return false;
-  int c = 0;
-  double cur = 0.0;
-  StepPass<Neg, true, true>(a, n, t, c, cur);  // c = #{x >= t}, cur = min{x >= t}
-  const bool up = c >= m;
-  int j = up ? c - m : m - c - 1;
-  if (!up) {
-    int unused = 0;
-    StepPass<Neg, false, false>(a, n, t, unused, cur);  // cur = max{x < t}
-  }
-  for (int round = 0; round < 8; ++round) {
-    if (!std::isfinite(cur)) return false;
-    int equal = 0;
-    double next = 0.0;
-    if (up) StepPass<Neg, true, false>(a, n, cur, equal, next);
-    else StepPass<Neg, false, false>(a, n, cur, equal, next);
-    if (j < equal) {
-      q = Neg ? -cur : cur;
-      return true;
-    }
-    j -= equal;
-    cur = next;
-  }
-  return false;
-}
-
-double DeltaH(const double* e, int n, double dxM, double saM, double sbM, DeltaHHint* hint) {
+double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
   const double ua = saM / dxM;
   const double ub = sbM / dxM;
-  const double span = ub - ua;
-  if (!(span >= 2.0) || !(ua >= 0.0) || !(ub <= n + 1.0)) return 0.0;
-  long m = TruncIndex(0.1 * (span + 8.0));
-  m = std::clamp<long>(m, 4, 25);
-  const int ns = static_cast<int>(10 * m - 5);
-  const int mm = static_cast<int>(m);
-  const double step = span / (ns - 1);
+  int ns = 0, mm = 0;
+  if (!DeltaHGrid(ua, ub, n, ns, mm)) return 0.0;
+  const double step = (ub - ua) / (ns - 1);
   const int kaLo = static_cast<int>(ua);
 
-  // Resample by linear interpolation, written from the right-hand node of each segment; fit a
-  // straight line to the samples (unit spacing, whole range: half-weighted end samples) and
-  // keep the residuals about it.
+  // Resample by linear interpolation (running offset for the sample positions), fit a straight
+  // line to the samples (unit spacing, whole range: half-weighted end samples, sums in sample
+  // order) and keep the residuals about it (line built by repeated addition).
   double s[245];
-  auto sample = [&](double t) {
-    int c = static_cast<int>(t);
-    c += static_cast<double>(c) < t;  // ceil(t), t >= 0
-    int kap = c - 1;
-    kap = kap > n - 1 ? n - 1 : kap;
-    kap = kap < kaLo ? kaLo : kap;
-    const double er = e[kap + 1];
-    return er + (er - e[kap]) * (t - kap - 1);
-  };
-  if (hint == nullptr) {
-    // As the published model: a running offset for the sample positions, sums accumulated in
-    // sample order, the line built by repeated addition.
-    double t = ua;
-    for (int j = 0; j < ns; ++j) {
-      s[j] = sample(t);
-      t += step;
-    }
-    const double len = ns - 1;
-    double off = -0.5 * len;
-    const double mid = len + off;
-    double sumA = 0.5 * (s[0] + s[ns - 1]);
-    double sumB = 0.5 * (s[0] - s[ns - 1]) * off;
-    for (int j = 1; j < ns - 1; ++j) {
-      off += 1.0;
-      sumA += s[j];
-      sumB += s[j] * off;
-    }
-    const double mean = sumA / len;
-    const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
-    const double c0 = mean - beta * mid;
-    const double c1 = mean + beta * (len - mid);
-    const double bs = (c1 - c0) / len;
-    double line = c0;
-    for (int j = 0; j < ns; ++j) {
-      s[j] -= line;
-      line += bs;
-    }
-  } else {
-    // The same quantities without serial dependencies (positions ua + j step, four partial
-    // sums, line c0 + j bs): equal to the form above up to rounding.
-    for (int j = 0; j < ns; ++j) s[j] = sample(ua + j * step);
-    const double len = ns - 1;
-    const double mid = 0.5 * len;
-    double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
-    int j = 1;
-    for (; j + 3 < ns - 1; j += 4)
-      for (int q = 0; q < 4; ++q) {
-        a[q] += s[j + q];
-        b[q] += s[j + q] * (j + q - mid);
-      }
-    for (; j < ns - 1; ++j) {
-      a[0] += s[j];
-      b[0] += s[j] * (j - mid);
-    }
-    const double sumA = 0.5 * (s[0] + s[ns - 1]) + ((a[0] + a[1]) + (a[2] + a[3]));
-    const double sumB = 0.5 * (s[0] - s[ns - 1]) * -mid + ((b[0] + b[1]) + (b[2] + b[3]));
-    const double mean = sumA / len;
-    const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
-    const double c0 = mean - beta * mid;
-    const double c1 = mean + beta * (len - mid);
-    const double bs = (c1 - c0) / len;
-    for (int q = 0; q < ns; ++q) s[q] -= c0 + q * bs;
+  double t = ua;
+  for (int j = 0; j < ns; ++j) {
+    s[j] = DeltaHSample(e, n, kaLo, t);
+    t += step;
+  }
+  const double len = ns - 1;
+  double off = -0.5 * len;
+  const double mid = len + off;
+  double sumA = 0.5 * (s[0] + s[ns - 1]);
+  double sumB = 0.5 * (s[0] - s[ns - 1]) * off;
+  for (int j = 1; j < ns - 1; ++j) {
+    off += 1.0;
+    sumA += s[j];
+    sumB += s[j] * off;
+  }
+  const double mean = sumA / len;
+  const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
+  const double c0 = mean - beta * mid;
+  const double c1 = mean + beta * (len - mid);
+  const double bs = (c1 - c0) / len;
+  double line = c0;
+  for (int j = 0; j < ns; ++j) {
+    s[j] -= line;
+    line += bs;
   }
 
   // m-th largest and m-th smallest residual (exact order statistics, duplicates counted).
-  // With a hint (the previous call's quantiles, which move little from prefix to prefix) the
-  // order statistic is stepped to from the old value by a few branch-free passes; the full
-  // selection remains for the first call and for a hint too far off.
-  double qHi = 0.0, qLo = 0.0;
-  bool doneHi = false, doneLo = false;
-  if (hint != nullptr && hint->valid) {
-    doneHi = MthLargestNear<false>(s, ns, mm, hint->qHi, qHi);
-    doneLo = MthLargestNear<true>(s, ns, mm, -hint->qLo, qLo);  // m-th smallest
-  }
-  if (!doneHi) {
-    std::nth_element(s, s + (ns - mm), s + ns);
-    qHi = s[ns - mm];
-  }
-  if (!doneLo) {
-    std::nth_element(s, s + (mm - 1), s + ns);
-    qLo = s[mm - 1];
-  }
-  if (hint != nullptr) {
-    hint->valid = std::isfinite(qHi) && std::isfinite(qLo);
-    hint->qHi = qHi;
-    hint->qLo = qLo;
-  }
-  const double dhd = qHi - qLo;
-  return dhd / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
+  std::nth_element(s, s + (ns - mm), s + ns);
+  const double qHi = s[ns - mm];
+  std::nth_element(s, s + (mm - 1), s + ns);
+  const double qLo = s[mm - 1];
+  return (qHi - qLo) / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -690,7 +554,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
     double ms, as0, dx;
     if (a5 < 1000.0) {
       ms = (a6 - a5) / 200000.0;
-      dx = Max(Max(g.dLs, g.dL + 1.088 * g.c * std::log(p.f)), (a5 - ad0 - ms * d5) / (md - ms));
+      dx = Max(Max(g.dLs, g.dL + 1.088 * g.c * p.lnF), (a5 - ad0 - ms * d5) / (md - ms));
       as0 = (md - ms) * dx + ad0;
     } else {
       ms = md;
@@ -707,7 +571,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
   }
   aref = Max(aref, 0.0);
 
-  const double afs = 32.45 + 20.0 * std::log10(p.f) + 20.0 * std::log10(d / 1000.0);
+  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * std::log10(d / 1000.0);
   const double x = Variability(p, path, aref, warnings);
   const double a = afs + x;
   r.refAttenuationDb = aref;
@@ -791,7 +655,7 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
   // Fit range (15 h and 10 % rule), delta h, effective heights.
   const double sa = Min(15.0 * p.h1, 0.1 * dl1);
   const double sb = d - Min(15.0 * p.h2, 0.1 * dl2);
-  path.dh = DeltaH(e, n, dxM, sa, sb, nullptr);
+  path.dh = DeltaH(e, n, dxM, sa, sb);
   EffectiveHeights(p, e[0], e[n], sa, sb,
                    [&](double s1, double s2, double& z0, double& zn) {
                      FitSequential(e, n, dxM, s1, s2, z0, zn);

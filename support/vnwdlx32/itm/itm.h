@@ -114,10 +114,13 @@ class PointsWorkspace {
   std::vector<double> slopeA_;   // (e_k - z1) / x_k, seen from terminal A
   std::vector<double> sum0_;     // prefix sums of (e_k - e_0)
   std::vector<double> sum1_;     // prefix sums of k (e_k - e_0)
-  std::vector<double> blockSlopeMax_;  // per block of candidates: max slopeA_
-  std::vector<double> blockElevMax_;   // per block of candidates: max elevation
-  std::vector<double> chain_;    // per prefix of a batch: distance chain from B at block starts
+  std::vector<double> treeSlope_;  // max-tree over leaf blocks of candidates: largest slopeA_
+  std::vector<double> treeElev_;   // max-tree over leaf blocks of candidates: largest elevation
+  std::vector<int> segK_;        // distance chain from B of one prefix, in exact linear pieces:
+  std::vector<double> segY_;     //   first index, value there, step
+  std::vector<double> segD_;
   std::vector<double> work_;     // copy of the profile whose end point is swapped per prefix
+  std::vector<double> dhBuf_;    // delta h residuals and the two quantile windows
 };
 
 // Output of the loss at every point. Arrays hold np + 1 entries indexed by profile point;

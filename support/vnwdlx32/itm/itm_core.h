@@ -37,6 +37,9 @@ struct Prepared {
   std::complex<double> zg;     // complex ground impedance
   double absZg = 0;
   double f13 = 0;              // f^(1/3)
+  double log10F = 0, lnF = 0;  // log10 f, ln f
+  double dexWave = 0;          // (575.7e12 / k)^(1/3), the wave-number term of the effective distance
+  double gMinus = 0, gPlus = 0;  // frequency factors of the time spread below / above the median
   int warnings = 0;            // input warnings (heights, frequency)
 };
 
@@ -57,15 +60,33 @@ inline double ElevAngle(double riseM, double distM, double twoAeM) {
   return riseM / distM - distM / twoAeM;
 }
 
-// Quantiles of the previous delta h evaluation, used only to speed up the exact selection of the
-// next one (the result does not depend on it).
-struct DeltaHHint {
-  bool valid = false;
-  double qHi = 0.0, qLo = 0.0;
-};
+// Terrain irregularity delta h (m) of the range [saM, sbM] of a profile with n intervals, computed
+// exactly as the published model does (running sample offset, sums in sample order).
+double DeltaH(const double* elev, int n, double dxM, double saM, double sbM);
 
-// Terrain irregularity delta h (m) of the range [saM, sbM] of a profile with n intervals.
-double DeltaH(const double* elev, int n, double dxM, double saM, double sbM, DeltaHHint* hint);
+// Resampling of delta h: the sample count n and quantile index m for the index span ub - ua, or
+// false when the span is too short (delta h is then 0) or outside the profile of n intervals.
+inline bool DeltaHGrid(double ua, double ub, int n, int& ns, int& m) {
+  const double span = ub - ua;
+  if (!(span >= 2.0) || !(ua >= 0.0) || !(ub <= n + 1.0)) return false;
+  long mm = TruncIndex(0.1 * (span + 8.0));
+  mm = mm < 4 ? 4 : (mm > 25 ? 25 : mm);
+  m = static_cast<int>(mm);
+  ns = static_cast<int>(10 * mm - 5);
+  return true;
+}
+
+// Linear interpolation of the profile at fractional index t >= 0, written from the right-hand node
+// of segment [kap, kap + 1], kap = ceil(t) - 1 limited to kaLo .. n - 1.
+inline double DeltaHSample(const double* e, int n, int kaLo, double t) {
+  int c = static_cast<int>(t);
+  c += static_cast<double>(c) < t;  // ceil(t), t >= 0
+  int kap = c - 1;
+  kap = kap > n - 1 ? n - 1 : kap;
+  kap = kap < kaLo ? kaLo : kap;
+  const double er = e[kap + 1];
+  return er + (er - e[kap]) * (t - kap - 1);
+}
 
 // Index range of the weighted least-squares fit over [s1, s2] of a profile with n intervals.
 void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib);
@@ -74,6 +95,17 @@ void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib);
 // values at the ends of the whole profile (index 0 and index n).
 void FitSequential(const double* elev, int n, double dxM, double s1M, double s2M, double& z0,
                    double& zn);
+
+// Distance chain from terminal B of a path of length dM: y_0 = dM, y_k = y_{k-1} - dxM in floating
+// point for k = 1 .. kMax, as exact linear pieces: y_k = segY[s] - (k - segK[s]) * segD[s] for
+// segK[s] <= k < segK[s + 1]. Arrays hold kMax + 2 entries; returns the number of pieces s, with
+// segK[s] = kMax + 1. dxM and dM positive and normal.
+int BuildChain(double dM, double dxM, int kMax, int* segK, double* segY, double* segD);
+
+// Whether the loss at every point may use its AVX2 code path where the processor has one (both
+// paths give bit-identical results; tests switch it off to cover the portable path).
+void SetPointsSimdAllowed(bool allowed);
+bool PointsSimdAllowed();
 
 // The path after the effective-height step: the quantities the reference attenuation uses.
 struct Path {

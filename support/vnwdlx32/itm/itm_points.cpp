@@ -6,21 +6,28 @@
 //    prefix), and each point's rise-over-distance seen from terminal A;
 //  * centred prefix sums of the elevations for the trimmed mean elevation and the weighted
 //    least-squares fits (O(1) per fit);
-//  * per block of 32 points the largest slope seen from A and the largest elevation, giving
-//    upper bounds of the candidate horizon angles. Terminal A's horizon is re-selected at every
-//    prefix because a_e changes with the mean elevation; blocks whose bound cannot beat the
-//    best known candidate are skipped, so the selection is exactly that of the full scan.
+//  * two max-trees over leaf blocks of 8 candidate points (largest slope seen from A, largest
+//    elevation). Both horizons are re-selected at every prefix (a_e changes with the mean
+//    elevation, and B moves), by branch and bound: a subtree is skipped when a rigorous upper
+//    bound of its candidate angles is below the best angle found so far, and leaves are
+//    evaluated with the exact formula. The result is the full scan's: the largest angle, the
+//    direct path winning ties, then the smallest index;
+//  * the quantiles of the previous delta h, used as windows for the exact order statistics.
 // Recomputed per prefix, as the model requires:
-//  * terminal B's horizon: B moves, and the distances from B are the subtraction chain that
-//    starts at the prefix length. The chain is computed for 8 prefixes at a time (independent
-//    chains run in parallel) and kept at block starts; only blocks that may hold the horizon
-//    are evaluated, with the exact chain distances;
+//  * the distance chain from B (repeated subtraction from the prefix length), held as exact
+//    linear pieces, one per binade of the distance (see BuildChain), so a candidate's exact
+//    distance costs O(1) and the chain O(log i);
 //  * delta h (its resampling grid changes with every prefix), and everything from the effective
 //    heights onward (O(1)).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -28,11 +35,16 @@
 namespace vantrel::itm {
 
 namespace {
-constexpr int kBlock = 32;  // points per bound block
-constexpr int kBatch = 8;   // prefixes (the chain loop below is written out for 8) whose distance chains from B are formed together
-constexpr double kNegInf = -std::numeric_limits<double>::infinity();
+constexpr int kLeaf = 8;         // candidate points per leaf of the max-trees
+constexpr int kDhBuf = 256;      // one delta h buffer (at most 245 samples, 4 of slack)
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
-int BlockCount(int maxIntervals) { return maxIntervals / kBlock + 2; }
+int LeafCount(int maxIntervals) { return maxIntervals / kLeaf + 1; }  // leaves cover k = 1 .. np
+int TreeWidth(int maxIntervals) {
+  int w = 1;
+  while (w < LeafCount(maxIntervals)) w <<= 1;
+  return w;
+}
 
 void WriteFailure(const PointsOutput& out, int i, int code, int warnings) {
   out.lossDb[i] = kNoLossDb;
@@ -78,6 +90,400 @@ bool ProfileUsable(const double* e, const double* endElev, int np, double dxM) {
     if (!std::isfinite(e[k]) || (endElev && !std::isfinite(endElev[k]))) return false;
   return true;
 }
+
+// Exponent of a positive normal y: y = f 2^ex with 0.5 <= f < 1.
+inline int BinadeExp(double y) {
+  std::uint64_t b;
+  std::memcpy(&b, &y, sizeof b);
+  return static_cast<int>((b >> 52) & 0x7ff) - 1022;
+}
+
+// 2^n for n in the normal range.
+inline double Pow2(int n) {
+  const std::uint64_t b = static_cast<std::uint64_t>(n + 1023) << 52;
+  double r;
+  std::memcpy(&r, &b, sizeof r);
+  return r;
+}
+
+}  // namespace
+
+namespace detail {
+
+namespace {
+bool gPointsSimd = true;
+}
+void SetPointsSimdAllowed(bool allowed) { gPointsSimd = allowed; }
+bool PointsSimdAllowed() { return gPointsSimd; }
+
+// Distance chain from terminal B of a prefix of length d: y_0 = d, y_k = y_{k-1} - dx in floating
+// point, k = 1 .. kMax. Let y lie in the binade [lo, 2 lo) with ulp u. A step whose exact
+// difference y - dx is still >= lo rounds to y - D, D being the multiple of u nearest to dx
+// (unless dx lies exactly halfway between two multiples): the chain is a run of exact linear
+// pieces y_k = segY[s] - (k - segK[s]) segD[s] for segK[s] <= k < segK[s + 1], one per binade,
+// each followed by the one step that leaves the binade, taken in floating point. A step is
+// tested exactly: y_j - dx >= lo is (y_j - lo) >= dx, and y_j - lo is exact. Halfway binades
+// are walked one step at a time (pieces with segD = 0). Returns the number of pieces;
+// segK[count] = kMax + 1. Needs dx and d positive and normal.
+int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* segD) {
+  int n = 0, k = 0;
+  double y = d;
+  while (k <= kMax) {
+    const int ex = BinadeExp(y);
+    const double lo = Pow2(ex - 1);
+    const double q = dx * Pow2(53 - ex);  // dx / u, exact: a power-of-two scaling
+    segK[n] = k;
+    segY[n] = y;
+    long clean = 0;  // steps that stay in the binade
+    double step = 0.0;
+    if (q < 0x1p52) {
+      const double qf = static_cast<double>(static_cast<long long>(q));
+      const double frac = q - qf;
+      if (frac != 0.5) {
+        step = (frac < 0.5 ? qf : qf + 1.0) * Pow2(ex - 53);
+        if (step > 0.0 && (y - lo) >= dx) {
+          clean = static_cast<long>(((y - lo) - dx) / step) + 1;
+          while (clean > 1 && !((y - static_cast<double>(clean - 1) * step) - lo >= dx)) --clean;
+          while ((y - static_cast<double>(clean) * step) - lo >= dx) ++clean;
+        }
+      }
+    }
+    if (clean >= 1) {
+      // Values j = 0 .. clean of the binade, then the step out of it.
+      const long span = std::min<long>(clean, static_cast<long>(kMax) - k);
+      segD[n++] = step;
+      const double yLast = y - static_cast<double>(span) * step;
+      k += static_cast<int>(span) + 1;
+      y = yLast - dx;
+    } else {
+      segD[n++] = 0.0;
+      k += 1;
+      y -= dx;
+    }
+  }
+  segK[n] = kMax + 1;
+  return n;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Branch and bound over the max-tree (node 1 = root over `width` leaves, heap order).
+// mayBeat(node, lo, hi) is false only when no candidate angle of the node's points lo..hi
+// (clipped to lastK) can reach the best angle found so far (a rigorous upper bound below it);
+// leaf(lo, hi) evaluates the points exactly and may raise the best. firstRight(node) tells
+// which child to search first.
+template <class MayBeat, class Leaf, class FirstRight>
+void BranchAndBound(int width, int lastK, MayBeat&& mayBeat, Leaf&& leaf, FirstRight&& firstRight) {
+  struct Item {
+    int node, leaf0, span;
+  };
+  Item stack[72];
+  int sp = 0;
+  stack[sp++] = {1, 0, width};
+  while (sp > 0) {
+    const Item it = stack[--sp];
+    const int lo = it.leaf0 * kLeaf + 1;
+    const int hi = std::min((it.leaf0 + it.span) * kLeaf, lastK);
+    if (!mayBeat(it.node, lo, hi)) continue;
+    if (it.span == 1) {
+      leaf(lo, hi);
+      continue;
+    }
+    const int half = it.span >> 1;
+    const Item left{2 * it.node, it.leaf0, half}, right{2 * it.node + 1, it.leaf0 + half, half};
+    const bool rightUsable = right.leaf0 * kLeaf + 1 <= lastK;
+    if (!rightUsable) {
+      stack[sp++] = left;
+    } else if (firstRight(it.node)) {
+      stack[sp++] = left;
+      stack[sp++] = right;
+    } else {
+      stack[sp++] = right;
+      stack[sp++] = left;
+    }
+  }
+}
+
+// State of delta h carried from prefix to prefix: the last quantiles and the half-widths of the
+// windows around them in which the next quantiles are looked for first.
+struct DeltaHState {
+  bool valid = false;
+  double qHi = 0, qLo = 0, wHi = 0, wLo = 0;
+};
+
+// Half-width update from the number of residuals the window held (0: the quantile was outside).
+double AdaptWidth(double w, int held) {
+  if (held == 0) return w * 3.0;
+  if (held > 24) return w * 0.5;
+  if (held < 6) return w * 1.5;
+  return w;
+}
+
+// The resampling and fit of one delta h evaluation. Both implementations below (scalar and
+// AVX2) produce bit-identical samples, sums and residuals: positions ua + j step, sums in four
+// lanes by j mod 4 over all samples (lanes added pairwise), then the half weights of the two end
+// samples taken off; residuals s_j - (c0 + j bs).
+struct DeltaHGridFit {
+  double ua = 0, step = 0;
+  int ns = 0, mm = 0, kaLo = 0;
+};
+
+struct WindowPass {
+  int above = 0, below = 0, nh = 0, nl = 0;
+};
+
+// Fit line from the four-lane sums.
+void LineFromSums(const double* s, int ns, const double a[4], const double b[4], double& c0,
+                  double& bs) {
+  const double len = ns - 1;
+  const double mid = 0.5 * len;
+  const double sumA = ((a[0] + a[1]) + (a[2] + a[3])) - 0.5 * (s[0] + s[ns - 1]);
+  const double sumB = ((b[0] + b[1]) + (b[2] + b[3])) - 0.5 * (s[0] * -mid + s[ns - 1] * mid);
+  const double mean = sumA / len;
+  const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
+  c0 = mean - beta * mid;
+  const double c1 = mean + beta * (len - mid);
+  bs = (c1 - c0) / len;
+}
+
+// Scalar: samples and line (s gets the residuals); with windows, counts and collection.
+void SampleFitScalar(const double* e, int n, const DeltaHGridFit& g, double* s, bool windows,
+                     const double lim[4], double* winHi, double* winLo, WindowPass& w) {
+  const int ns = g.ns;
+  for (int j = 0; j < ns; ++j) s[j] = detail::DeltaHSample(e, n, g.kaLo, g.ua + j * g.step);
+  const double mid = 0.5 * (ns - 1);
+  double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+  for (int j = 0; j < ns; ++j) {
+    a[j & 3] += s[j];
+    b[j & 3] += s[j] * (j - mid);
+  }
+  double c0 = 0, bs = 0;
+  LineFromSums(s, ns, a, b, c0, bs);
+  for (int q = 0; q < ns; ++q) {
+    const double r = s[q] - (c0 + q * bs);
+    s[q] = r;
+    if (windows) {
+      w.above += r > lim[1];
+      winHi[w.nh] = r;
+      w.nh += (r >= lim[0]) & (r <= lim[1]);
+      w.below += r < lim[2];
+      winLo[w.nl] = r;
+      w.nl += (r >= lim[2]) & (r <= lim[3]);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// Permutations packing the selected double lanes of a 4-lane mask to the front.
+struct CompressTable {
+  alignas(32) int idx[16][8];
+  int count[16];
+};
+constexpr CompressTable MakeCompressTable() {
+  CompressTable t{};
+  for (int m = 0; m < 16; ++m) {
+    int o = 0;
+    for (int l = 0; l < 4; ++l)
+      if ((m >> l) & 1) {
+        t.idx[m][o++] = 2 * l;
+        t.idx[m][o++] = 2 * l + 1;
+      }
+    t.count[m] = o / 2;
+    while (o < 8) t.idx[m][o++] = 0;
+  }
+  return t;
+}
+constexpr CompressTable kCompress = MakeCompressTable();
+
+__attribute__((target("avx2"))) void SampleFitAvx2(const double* e, int n,
+                                                   const DeltaHGridFit& g, double* s,
+                                                   bool windows, const double lim[4],
+                                                   double* winHi, double* winLo, WindowPass& w) {
+  const int ns = g.ns;
+  const __m256d one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
+  const __m256d vua = _mm256_set1_pd(g.ua), vstep = _mm256_set1_pd(g.step);
+  const __m256d vhi = _mm256_set1_pd(n - 1), vlo = _mm256_set1_pd(g.kaLo);
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  __m256d vj = _mm256_setr_pd(0, 1, 2, 3);
+  int j = 0;
+  for (; j + 4 <= ns; j += 4) {
+    const __m256d t = _mm256_add_pd(vua, _mm256_mul_pd(vj, vstep));
+    __m256d kap = _mm256_sub_pd(_mm256_ceil_pd(t), one);
+    kap = _mm256_max_pd(_mm256_min_pd(kap, vhi), vlo);
+    const __m128i ik = _mm256_cvttpd_epi32(kap);
+    const __m256d el = _mm256_mask_i32gather_pd(zero, e, ik, all, 8);
+    const __m256d er = _mm256_mask_i32gather_pd(zero, e + 1, ik, all, 8);
+    const __m256d frac = _mm256_sub_pd(_mm256_sub_pd(t, kap), one);
+    _mm256_storeu_pd(s + j, _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), frac)));
+    vj = _mm256_add_pd(vj, four);
+  }
+  for (; j < ns; ++j) s[j] = detail::DeltaHSample(e, n, g.kaLo, g.ua + j * g.step);
+
+  const double mid = 0.5 * (ns - 1);
+  const __m256d vmid = _mm256_set1_pd(mid);
+  __m256d va = _mm256_setzero_pd(), vb = _mm256_setzero_pd();
+  vj = _mm256_setr_pd(0, 1, 2, 3);
+  j = 0;
+  for (; j + 4 <= ns; j += 4) {
+    const __m256d v = _mm256_loadu_pd(s + j);
+    va = _mm256_add_pd(va, v);
+    vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_sub_pd(vj, vmid)));
+    vj = _mm256_add_pd(vj, four);
+  }
+  alignas(32) double a[4], b[4];
+  _mm256_store_pd(a, va);
+  _mm256_store_pd(b, vb);
+  for (; j < ns; ++j) {
+    a[j & 3] += s[j];
+    b[j & 3] += s[j] * (j - mid);
+  }
+  double c0 = 0, bs = 0;
+  LineFromSums(s, ns, a, b, c0, bs);
+
+  const __m256d vc0 = _mm256_set1_pd(c0), vbs = _mm256_set1_pd(bs);
+  const __m256d hiL = _mm256_set1_pd(lim[0]), hiU = _mm256_set1_pd(lim[1]);
+  const __m256d loL = _mm256_set1_pd(lim[2]), loU = _mm256_set1_pd(lim[3]);
+  __m256i above = _mm256_setzero_si256(), below = _mm256_setzero_si256();
+  int nh = 0, nl = 0;
+  vj = _mm256_setr_pd(0, 1, 2, 3);
+  int q = 0;
+  for (; q + 4 <= ns; q += 4) {
+    const __m256d r = _mm256_sub_pd(_mm256_loadu_pd(s + q), _mm256_add_pd(vc0, _mm256_mul_pd(vj, vbs)));
+    _mm256_storeu_pd(s + q, r);
+    vj = _mm256_add_pd(vj, four);
+    if (!windows) continue;
+    above = _mm256_sub_epi64(above, _mm256_castpd_si256(_mm256_cmp_pd(r, hiU, _CMP_GT_OQ)));
+    below = _mm256_sub_epi64(below, _mm256_castpd_si256(_mm256_cmp_pd(r, loL, _CMP_LT_OQ)));
+    const int mh = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(r, hiL, _CMP_GE_OQ), _mm256_cmp_pd(r, hiU, _CMP_LE_OQ)));
+    const int ml = _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(r, loL, _CMP_GE_OQ), _mm256_cmp_pd(r, loU, _CMP_LE_OQ)));
+    const __m256 rf = _mm256_castpd_ps(r);
+    _mm256_storeu_pd(winHi + nh, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                     rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.idx[mh])))));
+    nh += kCompress.count[mh];
+    _mm256_storeu_pd(winLo + nl, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                     rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.idx[ml])))));
+    nl += kCompress.count[ml];
+  }
+  alignas(32) long long ca[4], cb[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ca), above);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(cb), below);
+  w.above = static_cast<int>(ca[0] + ca[1] + ca[2] + ca[3]);
+  w.below = static_cast<int>(cb[0] + cb[1] + cb[2] + cb[3]);
+  for (; q < ns; ++q) {
+    const double r = s[q] - (c0 + q * bs);
+    s[q] = r;
+    if (windows) {
+      w.above += r > lim[1];
+      winHi[nh] = r;
+      nh += (r >= lim[0]) & (r <= lim[1]);
+      w.below += r < lim[2];
+      winLo[nl] = r;
+      nl += (r >= lim[2]) & (r <= lim[3]);
+    }
+  }
+  w.nh = nh;
+  w.nl = nl;
+}
+
+bool CpuHasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool CpuHasAvx2() { return false; }
+#endif
+
+// k-th largest (1-based) of v[0..n), 1 <= k <= n; v may be reordered. A few values (what a
+// window holds) are ranked without branches: value i sits at descending rank
+// #{v_j > v_i} + #{j < i: v_j == v_i}.
+double KthLargest(double* v, int n, int k) {
+  if (n <= 16) {
+    double found = v[0];
+    for (int i = 0; i < n; ++i) {
+      int rank = 0;
+      for (int j = 0; j < n; ++j) rank += (v[j] > v[i]) | ((v[j] == v[i]) & (j < i));
+      found = rank == k - 1 ? v[i] : found;
+    }
+    return found;
+  }
+  std::nth_element(v, v + (n - k), v + n);
+  return v[n - k];
+}
+
+// Delta h of the range [saM, sbM] of a profile with n intervals: the published model's
+// resampling, line fit and exact m-th largest / m-th smallest residual. The sample positions,
+// the fit sums and the line are formed without serial dependencies (equal to the published
+// order up to rounding). With the previous quantiles known, one pass over the residuals counts
+// those above the upper window (below the lower one) and collects those inside; a quantile is
+// then selected among the few collected ones when its window holds it, else among all
+// residuals. buf holds 3 kDhBuf doubles.
+double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
+                    double* buf, bool simd) {
+  DeltaHGridFit g;
+  g.ua = saM / dxM;
+  const double ub = sbM / dxM;
+  if (!detail::DeltaHGrid(g.ua, ub, n, g.ns, g.mm)) return 0.0;
+  g.step = (ub - g.ua) / (g.ns - 1);
+  g.kaLo = static_cast<int>(g.ua);
+  const int ns = g.ns, mm = g.mm;
+  double* s = buf;
+  double* winHi = buf + kDhBuf;
+  double* winLo = buf + 2 * kDhBuf;
+  const double lim[4] = {st.qHi - st.wHi, st.qHi + st.wHi, st.qLo - st.wLo, st.qLo + st.wLo};
+  WindowPass w;
+#if defined(__x86_64__)
+  if (simd)
+    SampleFitAvx2(e, n, g, s, st.valid, lim, winHi, winLo, w);
+  else
+#endif
+    SampleFitScalar(e, n, g, s, st.valid, lim, winHi, winLo, w);
+
+  double qHi = 0.0, qLo = 0.0;
+  int heldHi = 0, heldLo = 0;
+  bool doneHi = false, doneLo = false;
+  if (st.valid) {
+    if (w.above < mm && w.above + w.nh >= mm) {  // the (mm - above)-th largest in the window
+      qHi = KthLargest(winHi, w.nh, mm - w.above);
+      doneHi = true;
+      heldHi = w.nh;
+    }
+    if (w.below < mm && w.below + w.nl >= mm) {  // the (mm - below)-th smallest in the window
+      qLo = KthLargest(winLo, w.nl, w.nl - (mm - w.below) + 1);
+      doneLo = true;
+      heldLo = w.nl;
+    }
+  }
+  if (!doneHi) {
+    std::nth_element(s, s + (ns - mm), s + ns);
+    qHi = s[ns - mm];
+  }
+  if (!doneLo) {
+    std::nth_element(s, s + (mm - 1), s + ns);
+    qLo = s[mm - 1];
+  }
+
+  if (std::isfinite(qHi) && std::isfinite(qLo)) {
+    const double floorW = 1e-9 * (std::fabs(qHi) + std::fabs(qLo)) + 1e-9;
+    if (st.valid && std::isfinite(st.wHi) && std::isfinite(st.wLo)) {
+      st.wHi = std::max(AdaptWidth(st.wHi, heldHi), floorW);
+      st.wLo = std::max(AdaptWidth(st.wLo, heldLo), floorW);
+    } else {
+      st.wHi = st.wLo = std::max(0.05 * (qHi - qLo), floorW);
+    }
+    st.valid = true;
+    st.qHi = qHi;
+    st.qLo = qLo;
+  } else {
+    st.valid = false;
+  }
+  return (qHi - qLo) / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
+}
+
 }  // namespace
 
 PointsWorkspace::PointsWorkspace(int maxIntervals) { Reserve(maxIntervals); }
@@ -89,10 +495,13 @@ void PointsWorkspace::Reserve(int maxIntervals) {
   slopeA_.resize(n);
   sum0_.resize(n + 1);
   sum1_.resize(n + 1);
-  blockSlopeMax_.resize(BlockCount(maxIntervals));
-  blockElevMax_.resize(BlockCount(maxIntervals));
-  chain_.resize(static_cast<size_t>(BlockCount(maxIntervals)) * kBatch);
+  treeSlope_.resize(2 * static_cast<size_t>(TreeWidth(maxIntervals)));
+  treeElev_.resize(2 * static_cast<size_t>(TreeWidth(maxIntervals)));
+  segK_.resize(n + 1);
+  segY_.resize(n + 1);
+  segD_.resize(n + 1);
   work_.resize(n);
+  dhBuf_.resize(3 * kDhBuf);
   capacity_ = maxIntervals;
 }
 
@@ -131,15 +540,18 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   double* slopeA = ws.slopeA_.data();
   double* s0 = ws.sum0_.data();
   double* s1 = ws.sum1_.data();
-  double* bSlope = ws.blockSlopeMax_.data();
-  double* bElev = ws.blockElevMax_.data();
-  double* chain = ws.chain_.data();
+  double* tSlope = ws.treeSlope_.data();
+  double* tElev = ws.treeElev_.data();
+  int* segK = ws.segK_.data();
+  double* segY = ws.segY_.data();
+  double* segD = ws.segD_.data();
+  double* dhBuf = ws.dhBuf_.data();
 
   const double e0 = e[0];
   const double z1 = e0 + p.h1;
   x[0] = 0.0;
   for (int k = 1; k <= np; ++k) x[k] = x[k - 1] + dxM;
-  for (int k = 1; k < np; ++k) slopeA[k] = (e[k] - z1) / x[k];
+  for (int k = 1; k <= np; ++k) slopeA[k] = (e[k] - z1) / x[k];
   s0[0] = 0.0;
   s1[0] = 0.0;
   for (int k = 0; k <= np; ++k) {
@@ -147,163 +559,164 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     s0[k + 1] = s0[k] + t;
     s1[k + 1] = s1[k] + k * t;
   }
-  const int nBlocks = BlockCount(np);
-  std::fill(bSlope, bSlope + nBlocks, kNegInf);
-  std::fill(bElev, bElev + nBlocks, kNegInf);
+  // Max-trees: leaf b holds points b kLeaf + 1 .. (b + 1) kLeaf (up to np).
+  const int width = TreeWidth(np);
+  std::fill(tSlope, tSlope + 2 * width, -kInf);
+  std::fill(tElev, tElev + 2 * width, -kInf);
+  for (int k = 1; k <= np; ++k) {
+    const int leaf = width + (k - 1) / kLeaf;
+    tSlope[leaf] = Max(tSlope[leaf], slopeA[k]);
+    tElev[leaf] = Max(tElev[leaf], e[k]);
+  }
+  for (int nd = width - 1; nd >= 1; --nd) {
+    tSlope[nd] = Max(tSlope[2 * nd], tSlope[2 * nd + 1]);
+    tElev[nd] = Max(tElev[2 * nd], tElev[2 * nd + 1]);
+  }
+  const bool dxNormal = std::isnormal(dxM);
 
   int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
-  DeltaHHint dhHint;
+  DeltaHState dhState;
+  const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
 
-  for (int i0 = 1; i0 <= np; i0 += kBatch) {
-    const int gCount = std::min(kBatch, np - i0 + 1);
-    // Distance chains from B, y_k = ((d_i - dx) - dx) ..., kept at every block start k = b B.
-    {
-      const int lastI = i0 + gCount - 1;
-      const int nb = (lastI >= 2 ? (lastI - 2) / kBlock + 1 : 0);
-      // Eight independent chains held in registers (kBatch == 8).
-      double y0 = static_cast<double>(i0) * dxM, y1 = static_cast<double>(i0 + 1) * dxM;
-      double y2 = static_cast<double>(i0 + 2) * dxM, y3 = static_cast<double>(i0 + 3) * dxM;
-      double y4 = static_cast<double>(i0 + 4) * dxM, y5 = static_cast<double>(i0 + 5) * dxM;
-      double y6 = static_cast<double>(i0 + 6) * dxM, y7 = static_cast<double>(i0 + 7) * dxM;
-      for (int b = 0; b < nb; ++b) {
-        double* row = chain + static_cast<size_t>(b) * kBatch;
-        row[0] = y0, row[1] = y1, row[2] = y2, row[3] = y3;
-        row[4] = y4, row[5] = y5, row[6] = y6, row[7] = y7;
-        for (int j = 0; j < kBlock; ++j) {
-          y0 -= dxM, y1 -= dxM, y2 -= dxM, y3 -= dxM;
-          y4 -= dxM, y5 -= dxM, y6 -= dxM, y7 -= dxM;
-        }
-      }
-    }
+  for (int i = 1; i <= np; ++i) {
+    const double d = static_cast<double>(i) * dxM;
 
-    for (int g = 0; g < gCount; ++g) {
-      const int i = i0 + g;
-      if (i >= 2) {  // point i - 1 becomes an interior candidate
-        const int k = i - 1, b = (k - 1) / kBlock;
-        bSlope[b] = Max(bSlope[b], slopeA[k]);
-        bElev[b] = Max(bElev[b], e[k]);
-      }
-      const double d = static_cast<double>(i) * dxM;
+    // Trimmed mean elevation from the centred prefix sums; Ns and a_e of this prefix.
+    const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
+    if (endElev) work[i] = endElev[i];
+    const int pt = static_cast<int>(0.1 * i);
+    const double hsys =
+        ((s0[i - pt + 1] - s0[pt]) - (pt == 0 ? endDiff : 0.0)) / (i - 2 * pt + 1) + e0;
+    Path path;
+    path.dM = d;
+    SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
+    const double twoAe = 2.0 * path.aeM;
+    const double z2 = ev[i] + p.h2;
 
-      // Trimmed mean elevation from the centred prefix sums; Ns and a_e of this prefix.
-      const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
-      if (endElev) work[i] = endElev[i];
-      const int pt = static_cast<int>(0.1 * i);
-      const double hsys =
-          ((s0[i - pt + 1] - s0[pt]) - (pt == 0 ? endDiff : 0.0)) / (i - 2 * pt + 1) + e0;
-      Path path;
-      path.dM = d;
-      SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
-      const double twoAe = 2.0 * path.aeM;
-      const double z2 = ev[i] + p.h2;
-      const bool prune = twoAe > 0.0 && std::isfinite(twoAe);
+    // Horizons: the direct path, then the interior points 1 .. i - 1.
+    double th1 = ElevAngle(z2 - z1, d, twoAe);
+    int k1 = 0;
+    double th2 = ElevAngle(z1 - z2, d, twoAe);
+    int k2 = 0;
+    double dl2 = d;
+    const int last = i - 1;
+    if (last >= 1 && twoAe > 0.0 && std::isfinite(twoAe) && dxNormal && std::isnormal(d)) {
       const double inv2Ae = 1.0 / twoAe;
-      const int lastBlock = i >= 2 ? (i - 2) / kBlock : -1;
-
-      // Horizon of terminal A.
-      double th1 = ElevAngle(z2 - z1, d, twoAe);
-      int k1 = 0;
-      if (i >= 2) {
-        double tau = th1;
-        tau = Max(slopeA[i - 1] - x[i - 1] / twoAe, tau);
-        if (prevK1 > 0) tau = Max(slopeA[prevK1] - x[prevK1] / twoAe, tau);
-        for (int b = 0; b <= lastBlock; ++b) {
-          const int klo = b * kBlock + 1;
-          const int khi = std::min(klo + kBlock - 1, i - 1);
-          if (prune) {  // bound of every angle in the block, with a rounding allowance
-            const double bulge = x[klo] * inv2Ae;
-            const double bound = (bSlope[b] - bulge) + 1e-13 * (std::fabs(bSlope[b]) + bulge);
-            if (bound < tau || bound < th1) continue;
-          }
-          for (int k = klo; k <= khi; ++k) {
-            const double a = slopeA[k] - x[k] / twoAe;
-            if (a > th1) {
-              th1 = a;
-              k1 = k;
-            }
-          }
+      // Terminal A: candidates slopeA_k - x_k / (2 a_e).
+      auto evalA = [&](int k) {
+        const double a = slopeA[k] - x[k] / twoAe;
+        if (a > th1 || (a == th1 && k < k1)) {
+          th1 = a;
+          k1 = k;
         }
-      }
-
-      // Horizon of terminal B, with the exact distance chain of this prefix.
-      double th2 = ElevAngle(z1 - z2, d, twoAe);
-      int k2 = 0;
-      double dl2 = d;
-      if (i >= 2) {
-        const double* ck = chain + g;  // ck[b * kBatch] = y_{b B}
-        auto chainAt = [&](int k) {
-          const int b = (k - 1) / kBlock;
-          double y = ck[static_cast<size_t>(b) * kBatch];
-          for (int j = b * kBlock + 1; j <= k; ++j) y -= dxM;
-          return y;
-        };
-        double tau = th2;
-        tau = Max(ElevAngle(e[i - 1] - z2, chainAt(i - 1), twoAe), tau);
-        if (prevK2 > 0 && prevK2 < i) tau = Max(ElevAngle(e[prevK2] - z2, chainAt(prevK2), twoAe), tau);
-        const double slack = 2e-14 * d;
-        for (int b = 0; b <= lastBlock; ++b) {
-          const int klo = b * kBlock + 1;
-          const int khi = std::min(klo + kBlock - 1, i - 1);
-          const double yStart = ck[static_cast<size_t>(b) * kBatch];
-          if (prune) {
-            const double dMin = (yStart - (khi - b * kBlock) * dxM) - slack;
-            if (dMin > 0.0) {
-              // Every angle in the block is at most rise / D - dMin / (2 a_e), D = dMin for
-              // rising and dMax for falling terrain; the block is skipped when that is below
-              // the best known angle, tested without a division and with a rounding allowance.
-              const double rise = bElev[b] - z2;
-              const double dist = rise >= 0.0 ? dMin : (yStart - dxM) + slack;
-              const double level = Max(tau, th2) + dMin * inv2Ae;
-              const double rhs = level * dist;
-              if (rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))) continue;
-            }
-          }
-          double y = yStart;
-          for (int k = klo; k <= khi; ++k) {
-            y -= dxM;
-            const double bth = ElevAngle(e[k] - z2, y, twoAe);
-            if (bth > th2) {
-              th2 = bth;
-              k2 = k;
-              dl2 = y;
-            }
-          }
-        }
-      }
-      prevK1 = k1;
-      prevK2 = k2;
-      path.theta[0] = th1;
-      path.theta[1] = th2;
-      path.dL[0] = k1 > 0 ? x[k1] : d;
-      path.dL[1] = dl2;
-
-      // Fit range, delta h (recomputed: its grid changes with the prefix), effective heights
-      // with O(1) least-squares fits from the prefix sums.
-      const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
-      const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
-      path.dh = DeltaH(ev, i, dxM, sa, sb, &dhHint);
-      auto fit = [&](double f1, double f2, double& z0, double& zn) {
-        int ia = 0, ib = 0;
-        FitRange(i, dxM, f1, f2, ia, ib);
-        const double ta = ev[ia] - e0, tb = ev[ib] - e0;
-        const double cut = ib == i ? endDiff : 0.0;  // point i in the sums: use B's ground
-        const double w0 = ((s0[ib + 1] - s0[ia]) - cut) - 0.5 * (ta + tb);
-        const double w1 = ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
-        const double len = ib - ia;
-        const double mid = ib - 0.5 * len;
-        const double mean = w0 / len + e0;
-        const double beta = 12.0 * (w1 - mid * w0) / (len * (len * len + 2.0));
-        z0 = mean - beta * mid;
-        zn = mean + beta * (i - mid);
       };
-      EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
-      if (endElev) work[i] = e[i];
+      if (prevK1 > 0 && prevK1 < last) evalA(prevK1);
+      evalA(last);
+      BranchAndBound(
+          width, last,
+          [&](int node, int lo, int) {
+            const double sl = tSlope[node];
+            const double bulge = x[lo] * inv2Ae;
+            return !((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1);
+          },
+          [&](int lo, int hi) {
+            for (int k = lo; k <= hi; ++k) evalA(k);
+          },
+          [&](int node) { return tSlope[2 * node + 1] > tSlope[2 * node]; });
 
-      Result r;
-      const int c = Finish(p, path, p.warnings, r);
-      r.terrainLineOfSight = k1 == 0 && k2 == 0;
-      WriteResult(out, i, c, r);
+      // Terminal B: candidates (e_k - z2) / y_k - y_k / (2 a_e) with the exact chain y_k.
+      const int nSeg = BuildChain(d, dxM, last, segK, segY, segD);
+      auto pieceOf = [&](int k) {
+        return static_cast<int>(std::upper_bound(segK, segK + nSeg + 1, k) - segK) - 1;
+      };
+      auto evalB = [&](int k, double y) {
+        const double b = ElevAngle(e[k] - z2, y, twoAe);
+        if (b > th2 || (b == th2 && k < k2)) {
+          th2 = b;
+          k2 = k;
+          dl2 = y;
+        }
+      };
+      auto chainAt = [&](int k) {
+        const int sg = pieceOf(k);
+        return segY[sg] - (k - segK[sg]) * segD[sg];
+      };
+      if (prevK2 > 0 && prevK2 < last) evalB(prevK2, chainAt(prevK2));
+      evalB(last, chainAt(last));
+      // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
+      const double slack = (2.0 * i + 4.0) * d * 0x1p-52;
+      // Node test without a division: every angle is at most rise / D - dMin / (2 a_e), D = dMin
+      // for rising and dMax for falling terrain; no point can reach th2 when
+      // rise < (th2 + dMin / (2 a_e)) D, tested with a rounding allowance.
+      BranchAndBound(
+          width, last,
+          [&](int node, int lo, int hi) {
+            const double rise = tElev[node] - z2;
+            const double dMin = (d - x[hi]) - slack;
+            if (!(dMin > 0.0)) return true;
+            const double dist = rise >= 0.0 ? dMin : (d - x[lo]) + slack;
+            const double rhs = (th2 + dMin * inv2Ae) * dist;
+            return !(rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise)));
+          },
+          [&](int lo, int hi) {
+            int sg = pieceOf(lo);
+            for (int k = lo; k <= hi; ++k) {
+              while (segK[sg + 1] <= k) ++sg;
+              evalB(k, segY[sg] - (k - segK[sg]) * segD[sg]);
+            }
+          },
+          [&](int node) { return tElev[2 * node + 1] >= tElev[2 * node]; });
+    } else if (last >= 1) {
+      // Degenerate earth radius: the plain scan of the model.
+      double xb = d;
+      for (int k = 1; k <= last; ++k) {
+        xb -= dxM;
+        const double a = ElevAngle(e[k] - z1, x[k], twoAe);
+        if (a > th1) {
+          th1 = a;
+          k1 = k;
+        }
+        const double b = ElevAngle(e[k] - z2, xb, twoAe);
+        if (b > th2) {
+          th2 = b;
+          k2 = k;
+          dl2 = xb;
+        }
+      }
     }
+    prevK1 = k1;
+    prevK2 = k2;
+    path.theta[0] = th1;
+    path.theta[1] = th2;
+    path.dL[0] = k1 > 0 ? x[k1] : d;
+    path.dL[1] = dl2;
+
+    // Fit range, delta h (recomputed: its grid changes with the prefix), effective heights
+    // with O(1) least-squares fits from the prefix sums.
+    const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
+    const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
+    path.dh = DeltaHPoints(ev, i, dxM, sa, sb, dhState, dhBuf, simd);
+    auto fit = [&](double f1, double f2, double& z0, double& zn) {
+      int ia = 0, ib = 0;
+      FitRange(i, dxM, f1, f2, ia, ib);
+      const double ta = ev[ia] - e0, tb = ev[ib] - e0;
+      const double cut = ib == i ? endDiff : 0.0;  // point i in the sums: use B's ground
+      const double w0 = ((s0[ib + 1] - s0[ia]) - cut) - 0.5 * (ta + tb);
+      const double w1 = ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
+      const double len = ib - ia;
+      const double mid = ib - 0.5 * len;
+      const double mean = w0 / len + e0;
+      const double beta = 12.0 * (w1 - mid * w0) / (len * (len * len + 2.0));
+      z0 = mean - beta * mid;
+      zn = mean + beta * (i - mid);
+    };
+    EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
+    if (endElev) work[i] = e[i];
+
+    Result r;
+    const int c = Finish(p, path, p.warnings, r);
+    r.terrainLineOfSight = k1 == 0 && k2 == 0;
+    WriteResult(out, i, c, r);
   }
   return 0;
 }

@@ -1,0 +1,213 @@
+// How the main program ties its subsystems together: the hooks and hosts of the lower subsystems,
+// the splash hooks of the main window, and the calls of the start-up into the higher subsystems.
+#include "wiring.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/recent.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "internet/download.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "link/smeter.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/tilefiles.h"
+#include "network/netcsv.h"
+#include "network/netfile.h"
+#include "network/nettables.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
+#include "pictures/picopen.h"
+#include "pictures/siglayer.h"
+#include "startup.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "terrain/landgrid.h"
+#include "terrain/mapfile.h"
+#include "toolkit/frmSplash.h"
+#include "toolkit/screenunits.h"
+
+namespace vantrel {
+
+namespace {
+
+// Picture windows open in the main window's document area.
+class MainPictureHost final : public PictureHost {
+public:
+    QMdiArea* MdiArea() override { return w_ ? w_->MdiArea : nullptr; }
+    QWidget* MainWindow() override { return w_; }
+    int16_t ChildState() const override { return w_ ? w_->ChildState : 0; }
+    void SetChildState(int16_t s) override {
+        if (w_) w_->ChildState = s;
+    }
+    std::string NetFileName() const override { return vantrel::NetFileName; }
+    frmMain* w_ = nullptr;
+};
+
+// The network model's view of the terrain data, the pictures and the main window.
+class AppNetworkHost final : public NetworkHost {
+public:
+    MainWindowGeometry MainWindow() override {
+        MainWindowGeometry g;
+        g.twipsPerPixelX = TwipsPerPixelX();
+        g.twipsPerPixelY = TwipsPerPixelY();
+        if (!w_) return g;
+        g.windowWidth = PixelsToTwipsX(w_->width());
+        g.windowHeight = PixelsToTwipsY(w_->height());
+        if (w_->Picture1) {
+            g.toolbarVisible = w_->Picture1->isVisible();
+            g.toolbarWidth = PixelsToTwipsX(w_->Picture1->width());
+            g.toolbarHeight = PixelsToTwipsY(w_->Picture1->height());
+        }
+        if (w_->Picture2) {
+            g.statusVisible = w_->Picture2->isVisible();
+            g.statusWidth = PixelsToTwipsX(w_->Picture2->width());
+            g.statusHeight = PixelsToTwipsY(w_->Picture2->height());
+            g.statusTop = PixelsToTwipsY(w_->Picture2->y());
+        }
+        return g;
+    }
+    void ResetElevGrid(int32_t maxColumn, int32_t maxRow) override {
+        ElevGrid.Resize(std::max(1, maxColumn + 1), std::max(1, maxRow + 1));
+    }
+    std::string MapFileName() override { return vantrel::MapFileName; }
+    void SetMapFileName(const std::string& name) override { vantrel::MapFileName = name; }
+    void ResetLandGrid() override {
+        if (LandcoverOn)
+            LandGrid.Resize(ElevGrid.Width(), ElevGrid.Height());
+        else
+            LandGrid.Resize(1, 1);
+    }
+    void SetNewMapParameters(const NewMapParameters& p) override {
+        MapHeader.MapContrast = p.contrast;
+        MapHeader.MapBrightness = p.brightness;
+        MapHeader.MapLight = p.light;
+        MapHeader.MapDrawMode = p.drawMode;
+        MapHeader.MapSizeKm = p.sizeKm;
+        MapHeader.MapCenterLon = p.centerLon;
+        MapHeader.MapCenterLat = p.centerLat;
+    }
+    std::vector<std::string> OpenPictureFiles() override {
+        std::vector<std::string> names;
+        for (frmPic* p : PictureWindows())
+            if (p && !p->filename.empty() && FromQ(p->windowTitle()) != WorldMapTitle()) names.push_back(p->filename);
+        return names;
+    }
+    std::string LandHeightPath() override { return vantrel::LandHeightPath; }
+    void UseLandHeightPath(const std::string& path) override {
+        vantrel::LandHeightPath = path;
+        GetClutterHeight(-2);
+    }
+    frmMain* w_ = nullptr;
+};
+
+MainPictureHost g_pictureHost;
+AppNetworkHost g_networkHost;
+
+}  // namespace
+
+void BindSubsystemSettings() {
+    BindStartSetting("UseLandCover", &LandcoverOn);
+    BindStartSetting("LandHeightFile", &LandHeightPath);
+    BindStartSetting("MaxPflPts", &MaxProfilePoints);
+    BindStartSetting("PngTransparency", &PngOpacity);
+    BindStartSetting("PngWhiteTrans", &PngWhiteTransparent);
+    BindStartSetting("PngOptPallette", &PngOptimizePalette);
+    BindStartSetting("mapNoData", &MapNoData);
+    for (int i = 0; i < 5; ++i) {
+        BindStartSetting("DATASOURCE" + std::to_string(i), &SourceTypes[static_cast<size_t>(i)]);
+        BindStartSetting("DRV" + std::to_string(i), &SourceFolders[static_cast<size_t>(i)]);
+    }
+    BindStartSetting("IGNMIS", &IgnoreMissingFiles);
+    BindStartSetting("SU1", &SUnitRefLow);
+    BindStartSetting("SU2", &SUnitStepLow);
+    BindStartSetting("SU3", &SUnitRefHigh);
+    BindStartSetting("SU4", &SUnitStepHigh);
+}
+
+void InstallAppWiring(frmMain* main) {
+    g_pictureHost.w_ = main;
+    g_networkHost.w_ = main;
+    SetPictureHost(&g_pictureHost);
+    SetNetworkHost(&g_networkHost);
+    SetSUnitHook([](float dbm, float rel, float mhz) { return SUnitValue(dbm, rel, mhz); });
+    SetMapFileHooks({[] { PrepareMapColors(); }});
+
+    // The poll timer animates the splash while it is shown.
+    MainWindowHooks& hooks = MainHooks();
+    hooks.splashShown = [] { return SplashShown; };
+    hooks.appendSplashDot = [] { SplashAppendDot(); };
+    hooks.splashStatusLine = [] { return SplashStatus(); };
+    hooks.setSplashStatusLine = [](const std::string& text) { SetSplashStatus(text); };
+    hooks.closeInternetSession = [] { CloseInternetSession(); };
+
+    // bound at integration: ClearNetOverlays() of pictures/netoverlays.h as the busy protocol's
+    // overlay clearer (SetClearOverlaysHook) and PicHooks().clearNetOverlays, its installer for
+    // DrawUnits / paintUnits, and InstallCursorReadout() of pictures/cursorreadout.h.
+
+    // The raw tile files of the point readers close after 5 s without use, in this order.
+    ClearIdleTileFiles();
+    RegisterIdleTileFile({SrtmTileOpen, [] { return SrtmTileUsed; }, CloseSrtmTile});
+    RegisterIdleTileFile({DtedTileOpen, [] { return DtedTileUsed; }, CloseDtedTile});
+    RegisterIdleTileFile({Gtopo30TileOpen, [] { return Gtopo30TileUsed; }, CloseGtopo30Tile});
+    RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
+}
+
+// bound at integration: OpenNetFile(path) of network/netopen.h. Until then a plain reading of
+// the file: names, last project and recent list, the tables, the map named by the network (found
+// from the network's folder) and its pictures; no map picture is drawn.
+void WiredOpenNetFile(const std::string& path) {
+    NetModified = false;
+    if (!FileExists(path)) return;
+    const std::string p = TrimText(path);
+    if (p.size() < 5 || p[p.size() - 4] != '.') return;
+    NetFileName = p;
+    SetCompanionNames();
+    SaveSettingValue("LastProject", NetFileName);
+    std::string recent = NetFileName;
+    AddRecentFile(recent);
+    std::vector<std::string> pictures;
+    const std::string ext = LowerAscii(p.substr(p.size() - 3));
+    bool read = false;
+    if (ext == "net")
+        read = ReadBinaryNetwork(p, pictures);
+    else if (ext == "csv")
+        read = ReadCsvNetwork(p, pictures);
+    if (read) {
+        const std::string folder = GetPathFolder(NetFileName);
+        QDir::setCurrent(QString::fromStdString(folder.empty() ? ProgramFolder() : folder));
+        if (!vantrel::MapFileName.empty()) OpenMapFile(vantrel::MapFileName);
+        for (const std::string& name : pictures)
+            if (!TrimText(name).empty()) OpenPicture(name, 2, false);
+    }
+    NetModified = false;
+}
+
+// bound at integration: CursorReadout(lon, lat, scroll) of pictures/cursorreadout.h. Until then
+// the picture windows' readout hook, when one is installed.
+void WiredCursorReadout(float lon, float lat, bool scroll) {
+    if (PicHooks().cursorReadout) PicHooks().cursorReadout(lon, lat, scroll);
+}
+
+// bound at integration: CheckForUpdate(0) of the internet subsystem.
+void WiredCheckForUpdate() {}
+
+// bound at integration: StartLivePositions() of the live-position subsystem.
+void WiredStartLivePositions() {}
+
+// bound at integration: ConnectAprs() of the live-position subsystem.
+void WiredConnectAprs() {}
+
+// bound at integration: RunJobFile(path) of the coverage subsystem.
+void WiredRunJobFile(const std::string& /*path*/) {}
+
+}  // namespace vantrel

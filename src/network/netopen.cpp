@@ -1,0 +1,201 @@
+#include "network/netopen.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/recent.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "network/netcsv.h"
+#include "network/netfile.h"
+#include "terrain/elevmap.h"
+#include "terrain/mapfile.h"
+
+namespace vantrel {
+
+namespace {
+
+NetOpenHooks g_hooks;
+
+// The hourglass while a network is read or written; the pointer returns to normal on every path.
+class WaitCursor {
+public:
+    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~WaitCursor() {
+        if (on_) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool on_;
+};
+
+std::pair<int, int> ScreenSize() {
+    if (g_hooks.screenSize) return g_hooks.screenSize();
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* s = QGuiApplication::primaryScreen()) {
+            const QSize size = s->geometry().size();
+            if (size.width() > 0 && size.height() > 0) return {size.width(), size.height()};
+        }
+    }
+    return {1024, 768};
+}
+
+bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isFile(); }
+
+// Everything after the network was read: map area, grid, current folder, map, pictures, display.
+void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
+    bool began = BeginTask(3);
+
+    auto [width, height] = ScreenSize();
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    ElevGrid.Resize(width, height);
+    // The land-cover grid follows the altitude grid, so that no reader indexes past its end.
+    if (LandcoverOn)
+        LandGrid.Resize(width, height);
+    else
+        LandGrid.Resize(1, 1);
+
+    MapFit fit;
+    if (FitMapToUnits(Units, width, height, fit)) {
+        MapHeader.MapCenterLon = static_cast<float>(fit.centerLon);
+        MapHeader.MapCenterLat = static_cast<float>(fit.centerLat);
+        MapHeader.MapSizeKm = static_cast<float>(fit.sizeKm);
+    }
+
+    std::string folder = GetPathFolder(NetFileName);
+    if (folder.empty()) folder = ProgramFolder();
+    QDir::setCurrent(ToQ(folder));  // a folder that cannot be entered is left alone
+
+    const std::string mapName = NetHost().MapFileName();
+    SetStatusText(StatusText() + " " + GetPathFileName(mapName));
+    if (g_hooks.openMap)
+        g_hooks.openMap(mapName);
+    else
+        OpenMapFile(mapName);
+
+    for (const std::string& name : pictures) {
+        began = BeginTask(1) || began;
+        SetStatusText(StatusText() + " " + GetPathFileName(name));
+        const std::string trimmed = TrimText(name);
+        if (!trimmed.empty() && g_hooks.openPicture) g_hooks.openPicture(trimmed);
+    }
+
+    if (g_hooks.showNetwork) g_hooks.showNetwork();
+    if (began && BusyState != 0) EndTask();
+}
+
+}  // namespace
+
+void SetNetOpenHooks(NetOpenHooks hooks) { g_hooks = std::move(hooks); }
+
+bool FitMapToUnits(const std::vector<UnitRecord>& units, double screenWidth, double screenHeight, MapFit& fit) {
+    if (!(screenWidth > 0) || !(screenHeight > 0)) return false;
+    double east = -180, west = 180, north = -90, south = 90;
+    bool any = false;
+    for (size_t u = 1; u < units.size(); ++u) {
+        const double lon = units[u].Lon, lat = units[u].Lat;
+        if (lon == 0 || lat == 0 || !std::isfinite(lon) || !std::isfinite(lat)) continue;
+        east = std::max(east, lon);
+        west = std::min(west, lon);
+        north = std::max(north, lat);
+        south = std::min(south, lat);
+        any = true;
+    }
+    if (!any) return false;
+    fit.centerLon = (west + east) / 2;
+    fit.centerLat = (south + north) / 2;
+    const double lonExtent = (east - west) * std::cos(fit.centerLat * kDegToRad) * screenHeight / screenWidth;
+    fit.sizeKm = 120 * std::max(north - south, lonExtent);
+    return true;
+}
+
+bool OpenNetFile(const std::string& path) {
+    const std::string given = TrimText(path);
+    if (given.empty()) return false;
+    // A path from a file or an older list may differ from the file's name in letter case only.
+    const std::string found = IsFile(given) ? given : FindFileNoCase(given);
+    if (!IsFile(found)) return false;
+    if (found.size() < 5 || found[found.size() - 4] != '.') return false;
+    const std::string kind = LowerAscii(found.substr(found.size() - 3));
+    if (kind != "net" && kind != "csv") return false;
+
+    WaitCursor wait;
+    DoEvents();
+    bool read = false;
+    try {
+        // Both readers fill new tables and replace the open network only when the whole file was
+        // read; on failure they have shown the reason and the open network is as it was.
+        std::vector<std::string> pictures;
+        read = kind == "net" ? ReadBinaryNetwork(found, pictures) : ReadCsvNetwork(found, pictures);
+        if (!read) return false;
+        NetFileName = found;
+        SetCompanionNames();
+        SaveSettingValue("LastProject", NetFileName);
+        AddRecentFile(NetFileName);
+        NetModified = false;
+        OpenNetworkSurroundings(pictures);
+    } catch (const std::exception& e) {
+        LangMsgBox(e.what(), mb::Critical);
+        if (BusyState != 0) EndTask();
+    }
+    if (read) {
+        DoEvents();
+        if (g_hooks.focusFirstPicture) g_hooks.focusFirstPicture();
+        NetModified = false;
+    }
+    return read;
+}
+
+bool SaveNetFile(const std::string& path) {
+    const std::string target = TrimText(path);
+    const std::string ending = target.size() >= 4 ? LowerAscii(target.substr(target.size() - 4)) : std::string();
+    bool saved = false;
+    try {
+        if (ending == ".net") {
+            WaitCursor wait;
+            DoEvents();
+            if (WriteBinaryNetwork(target)) {
+                NetFileName = target;
+                saved = true;
+            }
+        } else if (ending == ".csv") {
+            const CsvWriteResult r = WriteCsvNetwork(target);
+            if (r == CsvWriteResult::Cancelled) return false;  // BusyState is 0: the caller's cancel
+            saved = r == CsvWriteResult::Written;
+        }
+        if (saved) {
+            SaveSettingValue("LastProject", NetFileName);
+            SetCompanionNames();
+        }
+    } catch (const std::exception& e) {
+        LangMsgBox(e.what(), mb::Critical);
+    }
+    if (!saved) {
+        LangMsgBox(L("Impossível gravar ") + target, mb::Exclamation);
+        return false;
+    }
+    NetModified = false;
+    AddRecentFile(NetFileName);
+    SetStatusText(GetPathFileName(NetFileName) + L(" foi gravado"));
+    return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,153 @@
+#include "pictures/drawmap.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/startsettings.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
+#include "pictures/objects.h"
+#include "pictures/piclayout.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "terrain/elevmap.h"
+#include "toolkit/raster.h"
+
+namespace vantrel {
+
+bool DrawToNewPicture = false;
+
+namespace {
+
+// Records how the map was drawn in the window's members (corner 1 upper-left, 2 upper-right,
+// 3 lower-right, 4 lower-left).
+void StampMapPicture(frmPic& win) {
+    win.lon1 = MapCorners.lon1;
+    win.lon2 = MapCorners.lon2;
+    win.lon3 = MapCorners.lon3;
+    win.lon4 = MapCorners.lon4;
+    win.lat1 = MapCorners.lat1;
+    win.lat2 = MapCorners.lat2;
+    win.lat3 = MapCorners.lat3;
+    win.lat4 = MapCorners.lat4;
+    win.Pictype = pictype::Map;
+    win.Source = MapFileName;
+    win.Mapmode = MapHeader.MapDrawMode;
+    win.minx = MapHeader.MapColorMinElev;
+    win.maxx = MapHeader.MapColorMaxElev;
+    win.light = MapHeader.MapLight;
+    win.con = MapHeader.MapContrast;
+    win.bri = MapHeader.MapBrightness;
+    win.c1 = MapHeader.MapContours;
+    win.adjust = MapHeader.MapOptions;
+    win.city = MapCorners.MapShowCities != 0 ? 1 : 0;
+    win.hmin = MapHeader.MapMinElev;
+    win.hmax = MapHeader.MapMaxElev;
+    win.hmoy = MapHeader.MapMeanElev;
+    win.PicIsNew = true;
+}
+
+// The composition proper, inside busy mode; returns early when the window went away.
+void ComposeInto(QPointer<frmPic>& target) {
+    frmPic& win = *target;
+    CurrentPicture = &win;
+    PictureBox& box = *win.Picture1;
+    box.setEnabled(false);
+    win.Line1().visible = false;
+    win.Line2().visible = false;
+    win.Line3().visible = false;
+    win.Line5().visible = false;
+    win.Shape2().visible = false;
+    win.PicLoad("");
+    box.SetDrawMode(draw::CopyPen);
+    box.SetDrawStyle(draw::Solid);
+    box.SetFillStyle(draw::FillSolid);
+
+    LayoutPictureWindow(win);
+    BeginTask(1);   // nested: the status and total of the composition
+    if (!target) return;
+
+    win.DimSig(0, 0, 0);
+    DoEvents();
+    if (!target) return;
+    if (PicHooks().clearNetOverlays) PicHooks().clearNetOverlays();
+    if (!target) return;
+
+    // The white picture of draw mode 6 or the library's bitmap (the temporary file is loaded and
+    // deleted there); null when the library left no file, which also stops the task.
+    FIBITMAP* dib = ComposeMapBitmap();
+    if (!target) {
+        UnloadBitmap(dib);
+        return;
+    }
+    if (dib != nullptr) {
+        UnloadBitmap(win.dib);
+        win.dib = dib;
+        win.PicCls();
+    }
+
+    LayoutPictureWindow(win);
+    if (DrawToNewPicture) win.PicCentre();
+    StampMapPicture(win);
+
+    QPointer<frmPic> guard = target;
+    const PictureGeoref geo = win.Georef();
+    if (DrawMapOverlays(box, geo, ObjectFolder, win.bri) && guard) {
+        CommitPicture(box, [guard] {
+            if (guard) guard->PicSet();
+        });
+    }
+}
+
+// Gives a picture window the focus (its subwindow made the active one).
+void FocusPicture(frmPic& win) {
+    PictureHost* host = GetPictureHost();
+    QMdiSubWindow* sub = win.SubWindow();
+    if (host && host->MdiArea() && sub) host->MdiArea()->setActiveSubWindow(sub);
+    win.setFocus();
+}
+
+}  // namespace
+
+bool DrawMapPicture(QWidget* window) {
+    const int before = BusyState;
+    const bool fromIdle = BeginTask(1);
+    // Refused (a second task started from inside the running one's event rounds): nothing happens.
+    if (!fromIdle && before != 0 && before != 1 && BusyState == before) return false;
+
+    QPointer<frmPic> target = qobject_cast<frmPic*>(window);
+    if (!target || DrawToNewPicture) {
+        target = OpenPicture("", -1, false);
+        DrawToNewPicture = true;
+    }
+    if (target) ComposeInto(target);
+
+    const bool result = BusyState > 0 && target;
+    if (target) target->Picture1->setEnabled(true);
+    EndTask();
+    return result;
+}
+
+void ShowMapPicture(const std::string& pictureFileName) {
+    const std::string wanted = LowerAscii(GetPathFileName(pictureFileName));
+    for (frmPic* w : PictureWindows()) {
+        if (LowerAscii(GetPathFileName(w->Caption())) != wanted) continue;
+        FocusPicture(*w);
+        // Composed into this very window, so not as a new picture.
+        DrawToNewPicture = false;
+        DrawMapPicture(w);
+        return;
+    }
+    QPointer<frmPic> win = OpenPicture(pictureFileName, -1, false);
+    if (!win) return;
+    CurrentPicture = win.data();
+    DrawToNewPicture = false;
+    DrawMapPicture(win);
+    if (win) win->PicCentre();
+}
+
+}  // namespace vantrel

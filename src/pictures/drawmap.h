@@ -1,0 +1,35 @@
+#pragma once
+// Composition of the map picture of the current elevation map into a picture window: the bitmap
+// from the support library (or the white picture of draw mode 6), the window's georeference and
+// drawing members, and the overlays of a new map picture (object layers, labels, city names and
+// the altitude legend), as one long task (code 1).
+#include <string>
+
+class QWidget;
+
+namespace vantrel {
+
+class frmPic;
+
+// True: the next composition goes into a new picture window instead of the given one. Set by the
+// File commands that open the drawing properties; DrawMapPicture sets it when it opened a new
+// window itself and never clears it.
+extern bool DrawToNewPicture;
+
+// Composes the map picture into window when it is a picture window and DrawToNewPicture is false,
+// otherwise into a new empty picture window (then DrawToNewPicture becomes true and the window is
+// centred). The window drawn into is left in CurrentPicture. It is stamped with the map's corners
+// and drawing parameters (kind 1, Source = MapFileName) even when the library left no bitmap.
+// Returns true when the task was still running at the end; false when it was stopped, the library
+// wrote no bitmap (the status then reads as a cancelled task) or the window went away. Ends the
+// task in every case (BusyState is 0 afterwards), also when called inside a running task.
+bool DrawMapPicture(QWidget* window);
+
+// The map picture of a freshly made map, named pictureFileName: an open picture window whose
+// caption's file part equals that name's file part (compared in lower case) is focused and
+// composed into; otherwise the picture opener gives a window for that name without loading an
+// image, which becomes CurrentPicture, is composed into and centred. DrawToNewPicture is cleared
+// in both cases.
+void ShowMapPicture(const std::string& pictureFileName);
+
+}  // namespace vantrel

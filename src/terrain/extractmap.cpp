@@ -1,0 +1,247 @@
+#include "terrain/extractmap.h"
+
+#include <new>
+#include <utility>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "terrain/bilextract.h"
+#include "terrain/dtedextract.h"
+#include "terrain/elevmap.h"
+#include "terrain/globeextract.h"
+#include "terrain/landgrid.h"
+#include "terrain/mapfile.h"
+#include "terrain/maphistory.h"
+#include "terrain/srtmextract.h"
+
+namespace vantrel {
+
+namespace {
+
+ExtractMapHooks g_hooks;
+vnwdlx32::GetMapStatFn g_mapStatForTest = nullptr;
+
+vnwdlx32::GetMapStatFn MapStatEntry() {
+    if (g_mapStatForTest) return g_mapStatForTest;
+    return reinterpret_cast<vnwdlx32::GetMapStatFn>(Support().Entry("getmapstat"));
+}
+
+// A menu caption without one leading "&", trimmed.
+std::string MenuText(std::string caption) {
+    caption = TrimText(caption);
+    if (!caption.empty() && caption.front() == '&') caption.erase(0, 1);
+    return TrimText(caption);
+}
+
+// Folder part of a path in the form the folders are compared in: "\" and "/" alike, lower case.
+std::string ComparableFolder(const std::string& path) { return LowerText(NormalizePath(GetPathFolder(path))); }
+
+// The map in memory as it was before an extraction, put back when the extraction is cancelled.
+struct SavedMap {
+    ElevationGrid grid;
+    LandCoverGrid land;
+    MapHeaderRecord header;
+    MapCornersRecord corners;
+    bool modified = false;
+
+    void Take() {
+        std::swap(grid, ElevGrid);  // no copy of the grid: the new one is built from scratch
+        land = LandGrid;
+        header = MapHeader;
+        corners = MapCorners;
+        modified = MapModified;
+    }
+    void Restore() {
+        ElevGrid = std::move(grid);
+        LandGrid = std::move(land);
+        MapHeader = header;
+        MapCorners = corners;
+        MapModified = modified;
+    }
+};
+
+// One layer through the reader of its type; true unless the user cancelled.
+bool ReadLayer(int type, const std::string& folder, bool allowDownload) {
+    std::string f = folder;
+    switch (type) {
+    case 1: return ExtractSrtm(f, allowDownload);
+    case 2: return ExtractDted(f);
+    case 3: return ExtractGtopo30(f);
+    case 4: return ExtractGlobe(f);
+    case 5: return ExtractBil(f);
+    default: return true;
+    }
+}
+
+}  // namespace
+
+void SetExtractMapHooks(ExtractMapHooks hooks) { g_hooks = std::move(hooks); }
+ExtractMapHooks& ExtractHooks() { return g_hooks; }
+void SetMapStatEntryForTest(vnwdlx32::GetMapStatFn fn) { g_mapStatForTest = fn; }
+
+float AdjustedUnitAltitude(float lon, float lat, float altitude, uint8_t locked) {
+    if (locked == 255) return altitude;
+    float x = 0, y = 0, elev = 0;
+    uint8_t landClass = 0;
+    if (!LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) return altitude;
+    if (altitude == 0) return elev;
+    return altitude > elev ? altitude : elev;
+}
+
+std::string MapPictureFileName() {
+    if (MapFileName.size() < 3) return {};
+    return MapFileName.substr(0, MapFileName.size() - 3) + GetSettingValue("PicExt", "bmp");
+}
+
+bool ExtractMap(const ExtractRequest& request) {
+    // 1. Nothing chosen, or a size the grid cannot take: nothing happens.
+    std::array<int, 5> types{};
+    bool anyLayer = false;
+    for (int i = 0; i < 5; ++i) {
+        types[i] = request.types[i] >= 0 && request.types[i] <= 5 ? request.types[i] : 0;
+        anyLayer = anyLayer || types[i] > 0;
+    }
+    if (!anyLayer) return false;
+    if (request.width < 1 || request.height < 1 || request.width > kMapFileMaxSide ||
+        request.height > kMapFileMaxSide)
+        return false;
+    if (BusyState != 0) return false;  // another task runs
+
+    // 2. Busy mode, dialog hidden.
+    bool inTask = BeginTask(4);
+    if (!inTask) return false;
+    if (g_hooks.hideDialog) g_hooks.hideDialog();
+
+    SavedMap saved;
+    saved.Take();
+    auto cancel = [&](bool leaveTask) {
+        saved.Restore();
+        if (leaveTask) EndTask();
+        BusyState = 0;
+        return false;
+    };
+
+    // 3. Options and the whole working copy into the map.
+    MapHeaderCopy.MapOptions = static_cast<uint8_t>((request.adjustUnitAltitudes ? 1 : 0) +
+                                                    2 * (request.mergePictures ? 1 : 0) +
+                                                    4 * (request.forceGrey ? 1 : 0));
+    MapHeader = MapHeaderCopy;
+
+    // 4. The new grid, all cells 0.
+    BusyState = 1;
+    MapModified = true;
+    try {
+        ElevGrid.Resize(request.width, request.height);
+    } catch (const std::bad_alloc&) {
+        cancel(true);
+        LangMsgBox(L("Memória insuficiente para extrair o mapa"), mb::Critical);
+        return false;
+    }
+
+    // 5. Missing-file option and fill altitude.
+    IgnoreMissingFiles = request.ignoreMissingFiles;
+    SaveSettingValue("IGNMIS", IgnoreMissingFiles ? "True" : "False");
+    SaveSettingValue("mapNoData", std::to_string(MapNoData));
+
+    // 6. The SRTM folder warning and its reference folder.
+    const std::string optionsCaption = g_hooks.optionsMenuCaption ? g_hooks.optionsMenuCaption() : L("&Opções");
+    const std::string internetCaption =
+        g_hooks.internetItemCaption ? g_hooks.internetItemCaption() : L("&Internet");
+    std::string warning = MenuText(optionsCaption) + " - " + MenuText(internetCaption) + " - SRTM\n";
+    const std::string referenceShown = GetPathFolder(SrtmLocalFolder);
+    const std::string reference = ComparableFolder(SrtmLocalFolder);
+
+    // 7. Layers: folders and types saved; SRTM folders compared with the reference folder.
+    bool srtmLayer = false, srtmMatch = false;
+    for (int i = 0; i < 5; ++i) {
+        // Kept as typed (trimmed): a lower-cased path no longer opens on this file system.
+        SourceFolders[i] = TrimText(request.folders[i]);
+        SaveSettingValue("DRV" + std::to_string(i), SourceFolders[i]);
+        SourceTypes[i] = static_cast<int16_t>(types[i]);
+        SaveSettingValue("DATASOURCE" + std::to_string(i), std::to_string(types[i]));
+        if (types[i] == 1) {
+            srtmLayer = true;
+            if (ComparableFolder(SourceFolders[i]) == reference) srtmMatch = true;
+            else warning += GetPathFolder(SourceFolders[i]) + "\n";
+        }
+    }
+
+    // 8. No local folder and tiles used once: downloads are fine anywhere.
+    if (reference.empty() && SrtmInternetMode == 0) srtmMatch = true;
+
+    // 9. An SRTM layer outside the local SRTM folder.
+    if (srtmLayer && SrtmInternetMode != 2 && !srtmMatch) {
+        const int answer = LangMsgBox(warning + "<>\n" + referenceShown, mb::OKCancel | mb::Exclamation);
+        if (answer == mb::Cancel) {
+            cancel(true);
+            if (g_hooks.closeDialog) g_hooks.closeDialog();
+            if (g_hooks.showDataSourceOptions) g_hooks.showDataSourceOptions(2);
+            return false;
+        }
+    }
+    const bool allowDownload = srtmMatch;
+
+    // 10. Dialog closed; the grid filled with the no-data altitude.
+    if (g_hooks.closeDialog) g_hooks.closeDialog();
+    if (MapNoData != 0 && !FillElevationGrid(MapNoData)) return cancel(true);
+
+    // 11. The layers, lowest first, each reader its own long task.
+    EndTask();
+    inTask = false;
+    for (int i = 0; i < 5; ++i) {
+        if (types[i] < 1) continue;
+        if (!ReadLayer(types[i], SourceFolders[i], allowDownload)) return cancel(false);
+        if (BusyState != 0) EndTask();  // a reader that ran inside another task's code
+    }
+
+    // 12. Unit altitudes lifted to the terrain.
+    if ((MapHeader.MapOptions & 1) != 0 && g_hooks.adjustUnitAltitudes) g_hooks.adjustUnitAltitudes();
+
+    // 13. Statistics through the support library.
+    inTask = BeginTask(4);
+    MapHeader.MapMinElev = 9999;
+    MapHeader.MapMaxElev = -999;
+    if (vnwdlx32::GetMapStatFn stat = MapStatEntry()) {
+        auto block = ToLibraryBlock(MapHeader);
+        stat(block.data(), ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), MapNoData);
+        MapHeader = FromLibraryBlock(block.data());
+    }
+    if (MapHeader.MapMinElev > MapHeader.MapMaxElev) {
+        MapHeader.MapMinElev = MapNoData;
+        MapHeader.MapMaxElev = MapNoData;
+    }
+
+    // 14. Colour limits and the altitude colour scale.
+    MapHeader.MapColorMinElev = MapHeader.MapMinElev;
+    MapHeader.MapColorMaxElev = MapHeader.MapMaxElev;
+    if (g_hooks.prepareMapColors) g_hooks.prepareMapColors();
+
+    // 15. The map picture.
+    if (g_hooks.drawMapPicture) g_hooks.drawMapPicture(MapPictureFileName());
+
+    // 16. Merge dialog, grey scale.
+    if ((MapHeader.MapOptions & 2) != 0 && g_hooks.mergePictures) g_hooks.mergePictures();
+    if ((MapHeader.MapOptions & 4) != 0 && g_hooks.greyCurrentPicture) g_hooks.greyCurrentPicture();
+
+    // 17. Land cover of the new map (nothing when land cover is not in use).
+    ExtractLandCover();
+
+    // 18. Networks redrawn, the map recorded in the history.
+    const bool autoRedraw = g_hooks.autoRedrawOn && g_hooks.autoRedrawOn();
+    const int unitsUpper = g_hooks.unitsUpperBound ? g_hooks.unitsUpperBound() : 0;
+    if (autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks) g_hooks.redrawNetworks();
+    MapHistory(0);
+
+    // 19. Idle again.
+    if (inTask) EndTask();
+    BusyState = 0;
+    return true;
+}
+
+}  // namespace vantrel

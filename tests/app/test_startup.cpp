@@ -1,0 +1,314 @@
+// The start-up sequence: order of the steps, the command line, the support library check, the
+// program folder files and the helpers of the start-up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
+
+#include "app/vnwbra/startup.h"
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "link/linkbudget.h"
+#include "mainwindow/polltimer.h"
+#include "network/nettables.h"
+#include "testsupport.h"
+#include "toolkit/frmSplash.h"
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedUi;
+
+void ClearStore() {
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
+    s.sync();
+}
+
+// Seams that only record their names (and the paths handed to them).
+struct Recorder {
+    std::vector<std::string> log;
+    int version = 37;
+    bool wine = false;
+    std::string sample;
+
+    StartupSeams Seams() {
+        StartupSeams s;
+        auto step = [this](const char* name) { return [this, name] { log.emplace_back(name); }; };
+        s.portableSettings = step("portableSettings");
+        s.languageIndex = step("languageIndex");
+        s.showSplash = step("showSplash");
+        s.pause = [this](double sec) { log.push_back("pause " + std::to_string(static_cast<int>(sec))); };
+        s.supportVersion = [this] {
+            log.emplace_back("supportVersion");
+            return version;
+        };
+        s.messageBox = [this](const std::string& text, int flags) {
+            log.push_back("messageBox " + std::to_string(flags));
+            LangMsgBox(text, flags);
+        };
+        s.selectGrid = step("selectGrid");
+        s.createMainWindow = [this]() -> frmMain* {
+            log.emplace_back("createMainWindow");
+            return nullptr;
+        };
+        s.showMainWindow = [this](frmMain*) { log.emplace_back("showMainWindow"); };
+        s.startPolling = [this](frmMain*) { log.emplace_back("startPolling"); };
+        s.isWine = [this] { return wine; };
+        s.programFolderFiles = step("programFolderFiles");
+        s.readSettings = step("readSettings");
+        s.restoreRecentFiles = step("restoreRecentFiles");
+        s.readMapLinks = step("readMapLinks");
+        s.chooseAntennaFolder = step("chooseAntennaFolder");
+        s.checkForUpdate = step("checkForUpdate");
+        s.resetBusyMode = [this] {
+            log.emplace_back("resetBusyMode");
+            BusyState = 0;
+        };
+        s.openNetwork = [this](const std::string& p) { log.push_back("openNetwork " + p + " [" + NetFileName + "]"); };
+        s.openPicture = [this](const std::string& p) { log.push_back("openPicture " + p); };
+        s.sampleNetwork = [this] { return sample; };
+        s.pictureWindowState = step("pictureWindowState");
+        s.cursorReadout = step("cursorReadout");
+        s.startLiveSources = step("startLiveSources");
+        s.colourTables = step("colourTables");
+        s.readLateSettings = step("readLateSettings");
+        s.finish = [this](frmMain*) { log.emplace_back("finish"); };
+        s.runJobFile = [this](const std::string& p) { log.push_back("runJobFile " + p); };
+        return s;
+    }
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QApplication::setQuitOnLastWindowClosed(false);
+        ClearStore();
+        ScriptedUi().Clear();
+        BusyState = 0;
+        UpdateAtStart = false;
+        NetFileName = "Default.net";
+        MainValues = MainWindowValues{};
+    }
+    void TearDown() override {
+        CloseSplash();
+        SetProgramFolder("");
+        BusyState = 0;
+        ClearStore();
+        ScriptedUi().Clear();
+    }
+};
+
+TEST_F(StartupTest, StepsRunInOrder) {
+    Recorder r;
+    r.sample = "/samples/sample.net";
+    const StartupResult res = StartUp("", r.Seams());
+    const std::vector<std::string> expected = {
+        "portableSettings", "languageIndex", "showSplash", "pause 1", "supportVersion", "selectGrid",
+        "createMainWindow", "pause 1", "programFolderFiles", "readSettings", "restoreRecentFiles",
+        "readMapLinks", "chooseAntennaFolder", "resetBusyMode", "openNetwork /samples/sample.net [Default.net]",
+        "pictureWindowState", "cursorReadout", "startLiveSources", "colourTables", "readLateSettings", "finish"};
+    EXPECT_EQ(r.log, expected);
+    EXPECT_FALSE(res.endProgram);
+    EXPECT_TRUE(res.batchJob.empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(StartupTest, WineUpdateCheckAndBatchJobAddTheirSteps) {
+    Recorder r;
+    r.wine = true;
+    UpdateAtStart = true;
+    const StartupResult res = StartUp("/jobs/night.TXT", r.Seams());
+    auto at = [&](const std::string& name) { return std::find(r.log.begin(), r.log.end(), name) - r.log.begin(); };
+    // Under Wine the pause after the main window is doubled.
+    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 1], "pause 1");
+    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 2], "pause 1");
+    // The version check runs between the antenna folder and the busy-mode reset.
+    EXPECT_EQ(at("checkForUpdate"), at("chooseAntennaFolder") + 1);
+    EXPECT_EQ(at("resetBusyMode"), at("checkForUpdate") + 1);
+    // The batch job runs last, after the window is enabled, and ends the program.
+    EXPECT_EQ(r.log.back(), "runJobFile /jobs/night.TXT");
+    EXPECT_EQ(r.log[r.log.size() - 2], "finish");
+    EXPECT_TRUE(res.endProgram);
+    EXPECT_EQ(res.batchJob, "/jobs/night.TXT");
+    EXPECT_TRUE(NetFileName.empty());
+}
+
+TEST_F(StartupTest, CommandLineTable) {
+    const std::string dir = test::TempDir() + "/cmdline/";
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string last = dir + "last.net";
+    ASSERT_TRUE(test::WriteFileBytes(last, "x"));
+    struct Case {
+        std::string commandLine;
+        std::string lastProject;  // NetFileName after the settings were read
+        std::string opened;       // what the start-up hands on ("" nothing)
+        std::string batch;
+    } cases[] = {
+        {"", last, "openNetwork " + last + " [" + last + "]", ""},
+        {"", dir + "gone.net", "openNetwork /s/sample.net [" + dir + "gone.net]", ""},
+        {"\"/nets/My Net 1.net\"", last, "openNetwork /nets/My Net 1.net []", ""},
+        {"   /nets/Area.CSV  ", last, "openNetwork /nets/Area.CSV []", ""},
+        {"/nets/missing.net", last, "openNetwork /nets/missing.net []", ""},
+        {"C:/prog/vnwbra.EXE", last, "openNetwork " + last + " [" + last + "]", ""},
+        {"\"C:/prog/vnwbra.exe\"", last, "openNetwork " + last + " [" + last + "]", ""},
+        {"\"/jobs/cov jobs.Txt\"", last, "", "/jobs/cov jobs.Txt"},
+        {"/maps/photo.jpg", last, "openPicture /maps/photo.jpg", ""},
+        {"/maps/\"terrain\".map", last, "openPicture /maps/terrain.map", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        Recorder r;
+        r.sample = "/s/sample.net";
+        NetFileName = c.lastProject;
+        const StartupResult res = StartUp(c.commandLine, r.Seams());
+        std::string opened;
+        for (const std::string& s : r.log)
+            if (s.rfind("open", 0) == 0) opened = s;
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(res.batchJob, c.batch);
+    }
+}
+
+TEST_F(StartupTest, CommandLineFileHelper) {
+    EXPECT_EQ(CommandLineFile(""), "");
+    EXPECT_EQ(CommandLineFile("  \"a b.net\"  "), "a b.net");
+    EXPECT_EQ(CommandLineFile("\"x.Exe\""), "");
+    EXPECT_EQ(CommandLineFile("xe"), "xe");
+    EXPECT_EQ(StartFileKindOf("a.NET"), StartFileKind::Network);
+    EXPECT_EQ(StartFileKindOf("a.csv"), StartFileKind::Network);
+    EXPECT_EQ(StartFileKindOf("a.tXt"), StartFileKind::BatchJob);
+    EXPECT_EQ(StartFileKindOf("a.map"), StartFileKind::Picture);
+    EXPECT_EQ(StartFileKindOf(""), StartFileKind::None);
+}
+
+// The version check: 36 from the library, or no library at all, gives the message and the end.
+TEST_F(StartupTest, SupportLibraryOfAnotherVersionEndsTheProgram) {
+    for (int version : {36, 0}) {
+        SCOPED_TRACE(version);
+        ScriptedUi().Clear();
+        Recorder r;
+        r.version = version;
+        StartupSeams seams = r.Seams();
+        seams.showSplash = [&r] {
+            r.log.emplace_back("showSplash");
+            ShowSplash();
+        };
+        const StartupResult res = StartUp("", seams);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
+                  "VNWDLX32.DLL não encontrada\r\nv" + std::to_string(version) + " <> v37");
+        EXPECT_EQ(ScriptedUi().prompts.back().flags, 48);
+        // The message box closed the splash; nothing after the check ran.
+        EXPECT_FALSE(SplashShown);
+        EXPECT_EQ(SplashWindow(), nullptr);
+        EXPECT_EQ(r.log.back(), "messageBox 48");
+        EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "createMainWindow"), 0);
+        EXPECT_TRUE(res.endProgram);
+        EXPECT_EQ(res.exitCode, 1);
+        EXPECT_EQ(res.mainWindow, nullptr);
+    }
+}
+
+TEST_F(StartupTest, RealSupportLibraryCheck) {
+    // Beside the programs the library answers 37; in an empty program folder it is missing.
+    const StartupSeams real = DefaultStartupSeams();
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    Support().Unload();
+    EXPECT_EQ(real.supportVersion(), 37);
+    Support().Unload();
+    const std::string empty = test::TempDir() + "/nolib/";
+    QDir().mkpath(QString::fromStdString(empty));
+    SetProgramFolder(empty);
+    EXPECT_EQ(real.supportVersion(), 0);
+    Support().Unload();
+
+    Recorder r;
+    StartupSeams seams = r.Seams();
+    seams.supportVersion = real.supportVersion;
+    seams.messageBox = real.messageBox;
+    const StartupResult res = StartUp("", seams);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "VNWDLX32.DLL não encontrada\r\nv0 <> v37");
+    EXPECT_TRUE(res.endProgram);
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    Support().Unload();
+    Support().Load();
+}
+
+TEST_F(StartupTest, ProgramFolderFiles) {
+    const std::string folder = test::TempDir() + "/progfolder/";
+    QDir().mkpath(QString::fromStdString(folder));
+    SetProgramFolder(folder);
+    const StartupSeams real = DefaultStartupSeams();
+    struct Case {
+        const char* thr;  // nullptr: no file
+        float expected;
+    } cases[] = {{"120\r\nrest", 120}, {"0", 7}, {"", 7}, {"alto", 7}, {nullptr, 7}, {"35.5m", 35.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thr ? c.thr : "(none)");
+        QFile::remove(QString::fromStdString(folder + "fix_elev_thr.dat"));
+        if (c.thr) {
+            ASSERT_TRUE(test::WriteFileBytes(folder + "fix_elev_thr.dat", c.thr));
+        }
+        ASSERT_TRUE(test::WriteFileBytes(folder + "covlog.txt", "old log"));
+        FixedElevThreshold = 7;  // a value that no number changes stays
+        real.programFolderFiles();
+        EXPECT_FLOAT_EQ(FixedElevThreshold, c.expected);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "covlog.txt")));
+    }
+    FixedElevThreshold = 0;
+
+    // AppId: made once from the volume serial number and saved; a stored one is used unchanged.
+    ClearStore();
+    AppId.clear();
+    real.programFolderFiles();
+    EXPECT_EQ(AppId, VolumeSerialHex());
+    EXPECT_EQ(GetSettingValue("AppId", ""), AppId);
+    SaveSettingValue("AppId", "ABC123");
+    real.programFolderFiles();
+    EXPECT_EQ(AppId, "ABC123");
+}
+
+TEST_F(StartupTest, MapLinksTable) {
+    struct Case {
+        const char* text;
+        const char* osm;
+        const char* ve;
+        const char* google;
+    } cases[] = {
+        {"tiles.example.net\r\nhttp://ve/{q}\r\nignored\r\n  http://g/{x}  \r\nnot read", "tiles.example.net",
+         "http://ve/{q}", "http://g/{x}"},
+        {"no-dot-host\n'http://ve\n\n'http://g", kBuiltInOpenStreetMapHost, "keep-ve", "keep-g"},
+        {"'tiles.example.net\n", kBuiltInOpenStreetMapHost, "keep-ve", "keep-g"},
+        {"  a.b  ", "a.b", "keep-ve", "keep-g"},
+        {"", "keep-osm", "keep-ve", "keep-g"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        OpenStreetMapHost = "keep-osm";
+        VirtualEarthUrl = "keep-ve";
+        GoogleMapUrl = "keep-g";
+        ApplyMapLinks(c.text);
+        EXPECT_EQ(OpenStreetMapHost, c.osm);
+        EXPECT_EQ(VirtualEarthUrl, c.ve);
+        EXPECT_EQ(GoogleMapUrl, c.google);
+    }
+}
+
+TEST_F(StartupTest, DefaultCoverageColours) {
+    const int rgb[12][3] = {{255, 255, 255}, {100, 100, 255}, {100, 220, 255}, {100, 255, 255},
+                            {100, 255, 192}, {100, 255, 100}, {100, 255, 100}, {192, 255, 100},
+                            {255, 255, 100}, {255, 220, 100}, {255, 100, 100}, {255, 50, 90}};
+    const auto c = DefaultRainbowColors();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(c[static_cast<size_t>(i)], rgb[i][0] + 256 * rgb[i][1] + 65536 * rgb[i][2]) << i;
+}
+
+}  // namespace
+}  // namespace vantrel
