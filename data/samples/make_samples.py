@@ -135,7 +135,7 @@ def write_net(path, grid):
     out += struct.pack("<fffff", 30.0, 0.0, 360.0, 1.0, 0.0) + cp1252("omni.ant", 20)
     out += struct.pack("<hfhihifffi", 1, -100.0, 1, 0, 0, 0, 2.0, 2.0, 0.0, 0)
     out += var_text("sample.map")
-    out += struct.pack("<h", 0)                          # no pictures
+    out += var_text("sample.bmp") + struct.pack("<h", 0)  # one picture, then the list's end
     out += struct.pack("<%df" % units, *([0.0] * units))   # antenna heights: the systems'
     out += bytes(icon for _n, _c, icon, _r, _s, _t in UNITS)
     out += struct.pack("<%df" % systems, *([0.0] * systems))
@@ -150,6 +150,50 @@ def write_net(path, grid):
         f.write(out)
 
 
+def colour_of(a, lo, hi):
+    """Hypsometric tint: green lowlands through ochre to pale brown summits."""
+    stops = [(0.0, (60, 130, 70)), (0.35, (150, 180, 90)), (0.65, (200, 170, 110)), (1.0, (245, 235, 220))]
+    t = 0.0 if hi <= lo else (a - lo) / (hi - lo)
+    for (t0, c0), (t1, c1) in zip(stops, stops[1:]):
+        if t <= t1:
+            f = (t - t0) / (t1 - t0)
+            return tuple(c0[i] + (c1[i] - c0[i]) * f for i in range(3))
+    return stops[-1][1]
+
+
+def write_picture(path_bmp, path_dat, grid):
+    """The map as a shaded 24-bit BMP with its four-corner side file (light from the north-west)."""
+    flat = [a for row in grid for a in row]
+    lo, hi = min(flat), max(flat)
+    cell_m = SIZE_KM * 1000.0 / (HEIGHT - 1)
+    row_bytes = (WIDTH * 3 + 3) // 4 * 4
+    pixels = bytearray()
+    for y in range(HEIGHT):  # BMP rows run bottom-up: the southern row first, as the grid
+        row = bytearray()
+        for x in range(WIDTH):
+            dzdx = (grid[y][min(x + 1, WIDTH - 1)] - grid[y][max(x - 1, 0)]) / (2 * cell_m)
+            dzdy = (grid[min(y + 1, HEIGHT - 1)][x] - grid[max(y - 1, 0)][x]) / (2 * cell_m)
+            # Surface normal against a light 45 degrees up from the north-west.
+            nx, ny, nz = -dzdx * 3, -dzdy * 3, 1.0
+            n = math.sqrt(nx * nx + ny * ny + nz * nz)
+            lx, ly, lz = -0.5, 0.5, 0.7071
+            shade = max(0.0, (nx * lx + ny * ly + nz * lz) / n)
+            r, g, b = colour_of(grid[y][x], lo, hi)
+            k = 0.45 + 0.75 * shade
+            row += bytes((min(255, int(b * k)), min(255, int(g * k)), min(255, int(r * k))))
+        pixels += row + b"\x00" * (row_bytes - len(row))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    with open(path_bmp, "wb") as f:
+        f.write(header + info + pixels)
+    west, east, south, north = corners()
+    lines = ["2"] + ["%.6f,%.6f" % c for c in ((west, north), (east, north), (east, south), (west, south))]
+    lines.append("Mapa sintético de exemplo")
+    with open(path_dat, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("cp1252"))
+
+
 if __name__ == "__main__":
     g = write_map(os.path.join(HERE, "sample.map"))
     write_net(os.path.join(HERE, "sample.net"), g)
+    write_picture(os.path.join(HERE, "sample.bmp"), os.path.join(HERE, "sample.dat"), g)

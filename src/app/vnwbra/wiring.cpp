@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -27,7 +29,18 @@
 #include "pictures/mapcolors.h"
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
+#include "appcommands.h"
+#include "link/linkeval.h"
+#include "mainwindow/polltimer.h"
+#include "mainwindow/toolwindows.h"
+#include "network/moveunit.h"
+#include "network/netopen.h"
+#include "pictures/cursorreadout.h"
+#include "pictures/drawmap.h"
+#include "pictures/netoverlays.h"
 #include "startup.h"
+#include "terrain/extractmap.h"
+#include "terrain/frmMapPro.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
@@ -150,9 +163,87 @@ void InstallAppWiring(frmMain* main) {
     hooks.setSplashStatusLine = [](const std::string& text) { SetSplashStatus(text); };
     hooks.closeInternetSession = [] { CloseInternetSession(); };
 
-    // bound at integration: ClearNetOverlays() of pictures/netoverlays.h as the busy protocol's
-    // overlay clearer (SetClearOverlaysHook) and PicHooks().clearNetOverlays, its installer for
-    // DrawUnits / paintUnits, and InstallCursorReadout() of pictures/cursorreadout.h.
+    // Network overlays on the pictures: unit icons and labels, links, clearing at task start.
+    InstallNetOverlays();
+    NetOverlays().evaluateLinks = [](int16_t allNets) { EvaluateLinks(allNets); };
+    NetOverlays().autoRedrawOff = [main] {
+        if (main && main->mnuViewAutoRedraw) main->mnuViewAutoRedraw->setChecked(false);
+    };
+    hooks.drawUnit = [](int16_t unit, int mode) { DrawUnits(unit, mode); };
+    hooks.redrawNetworks = [] { ShowNetwork(0); };
+
+    // The cursor readout writes the status-bar fields of the main window.
+    InstallCursorReadout();
+    CursorReadoutHooks& readout = ReadoutHooks();
+    auto fieldLabel = [main](int field) -> QLabel* {
+        if (!main) return nullptr;
+        switch (field) {
+        case readoutfield::Label1: return main->Label1;
+        case readoutfield::DecLat: return main->DecLat;
+        case readoutfield::DecLon: return main->DecLon;
+        default: return nullptr;
+        }
+    };
+    readout.setField = [fieldLabel](int field, const std::string& text) {
+        if (QLabel* l = fieldLabel(field)) l->setText(ToQ(text));
+    };
+    readout.getField = [fieldLabel](int field) {
+        QLabel* l = fieldLabel(field);
+        return l ? FromQ(l->text()) : std::string();
+    };
+    readout.elevationMatrixOn = [] { return false; };  // the elevation matrix window is not built yet
+
+    // Moving a unit redraws it and marks the periodic redraw.
+    MoveHooks().drawUnits = [](int16_t unit, int mode) { DrawUnits(unit, mode); };
+    MoveHooks().markUnitsMoved = [] { UnitsMoved = true; };
+
+    // Opening a network: its pictures as four-corner pictures, then the network drawn.
+    NetOpenHooks net;
+    net.openPicture = [](const std::string& name) { OpenPicture(name, 2, false); };
+    net.showNetwork = [] { ShowNetwork(0); };
+    net.focusFirstPicture = [] {
+        const std::vector<frmPic*> pictures = PictureWindows();
+        if (!pictures.empty() && pictures.front()) pictures.front()->setFocus();
+    };
+    SetNetOpenHooks(net);
+
+    // The map properties dialog and the extraction it starts.
+    MapProHooks& mapPro = MapProHook();
+    mapPro.mainWindow = [main]() -> QWidget* { return main; };
+    mapPro.units = [] {
+        std::vector<MapProUnit> list(1);
+        for (size_t i = 1; i < Units.size(); ++i) list.push_back({Units[i].Name, Units[i].Lon, Units[i].Lat});
+        return list;
+    };
+    mapPro.cursorPosition = [] { return std::make_pair(CursorLon, CursorLat); };
+    SetToolWindowCloser(ToolWindow::MapProperties, CloseMapProperties);
+    ExtractMapHooks& extract = ExtractHooks();
+    extract.hideDialog = HideMapProperties;
+    extract.closeDialog = CloseMapProperties;
+    extract.optionsMenuCaption = [main] {
+        return main && main->menu(5) ? FromQ(main->menu(5)->title()) : L("&Opções");
+    };
+    extract.internetItemCaption = [] { return L("&Internet"); };
+    extract.adjustUnitAltitudes = [] {
+        for (size_t i = 1; i < Units.size(); ++i)
+            Units[i].Elev = AdjustedUnitAltitude(Units[i].Lon, Units[i].Lat, Units[i].Elev, Units[i].Locked);
+    };
+    extract.prepareMapColors = [] { PrepareMapColors(); };
+    extract.drawMapPicture = [](const std::string& name) { ShowMapPicture(name); };
+    extract.autoRedrawOn = [main] { return main && main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked(); };
+    extract.unitsUpperBound = [] { return static_cast<int>(Units.size()) - 1; };
+    extract.redrawNetworks = [] { ShowNetwork(0); };
+
+    // The recent files reopen their network after the offer to save changes.
+    hooks.loadPrevious = [main](int entry) {
+        if (entry < 0 || entry > 7) return;
+        const std::string path = RecentFiles[static_cast<size_t>(entry)];
+        if (path.empty() || path == NetFileName) return;
+        if (main && main->CleanNet()) return;
+        OpenNetFile(path);
+    };
+
+    InstallAppCommands(main);
 
     // The raw tile files of the point readers close after 5 s without use, in this order.
     ClearIdleTileFiles();
@@ -162,41 +253,9 @@ void InstallAppWiring(frmMain* main) {
     RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
 }
 
-// bound at integration: OpenNetFile(path) of network/netopen.h. Until then a plain reading of
-// the file: names, last project and recent list, the tables, the map named by the network (found
-// from the network's folder) and its pictures; no map picture is drawn.
-void WiredOpenNetFile(const std::string& path) {
-    NetModified = false;
-    if (!FileExists(path)) return;
-    const std::string p = TrimText(path);
-    if (p.size() < 5 || p[p.size() - 4] != '.') return;
-    NetFileName = p;
-    SetCompanionNames();
-    SaveSettingValue("LastProject", NetFileName);
-    std::string recent = NetFileName;
-    AddRecentFile(recent);
-    std::vector<std::string> pictures;
-    const std::string ext = LowerAscii(p.substr(p.size() - 3));
-    bool read = false;
-    if (ext == "net")
-        read = ReadBinaryNetwork(p, pictures);
-    else if (ext == "csv")
-        read = ReadCsvNetwork(p, pictures);
-    if (read) {
-        const std::string folder = GetPathFolder(NetFileName);
-        QDir::setCurrent(QString::fromStdString(folder.empty() ? ProgramFolder() : folder));
-        if (!vantrel::MapFileName.empty()) OpenMapFile(vantrel::MapFileName);
-        for (const std::string& name : pictures)
-            if (!TrimText(name).empty()) OpenPicture(name, 2, false);
-    }
-    NetModified = false;
-}
+void WiredOpenNetFile(const std::string& path) { OpenNetFile(path); }
 
-// bound at integration: CursorReadout(lon, lat, scroll) of pictures/cursorreadout.h. Until then
-// the picture windows' readout hook, when one is installed.
-void WiredCursorReadout(float lon, float lat, bool scroll) {
-    if (PicHooks().cursorReadout) PicHooks().cursorReadout(lon, lat, scroll);
-}
+void WiredCursorReadout(float lon, float lat, bool scroll) { CursorReadout(lon, lat, scroll); }
 
 // bound at integration: CheckForUpdate(0) of the internet subsystem.
 void WiredCheckForUpdate() {}

@@ -1,0 +1,178 @@
+// The main window's commands that reach into the network, map and picture subsystems: the File
+// menu items for networks, maps and pictures, showing and hiding the networks, the about and
+// conversion windows. The main window knows only its own items; these are added here, above the
+// recent files, once the window exists.
+#include "appcommands.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "core/busy.h"
+#include "core/dialogs.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/recent.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "mainwindow/frmMain.h"
+#include "network/netopen.h"
+#include "network/nettables.h"
+#include "pictures/drawmap.h"
+#include "pictures/frmPic.h"
+#include "pictures/frmPicPro.h"
+#include "pictures/netoverlays.h"
+#include "pictures/picopen.h"
+#include "terrain/elevmap.h"
+#include "terrain/frmMapPro.h"
+#include "terrain/mapfile.h"
+#include "terrain/maphistory.h"
+#include "toolkit/frmAbout.h"
+#include "toolkit/frmConversion.h"
+
+namespace vantrel {
+
+namespace {
+
+frmMain* g_main = nullptr;
+
+frmPic* ActiveChildPicture() {
+    if (!g_main || !g_main->MdiArea) return nullptr;
+    QMdiSubWindow* sub = g_main->MdiArea->activeSubWindow();
+    return sub ? qobject_cast<frmPic*>(sub->widget()) : nullptr;
+}
+
+QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* name, const QKeySequence& keys,
+                 std::function<void()> run) {
+    auto* a = new QAction(ToQ(L(caption)), menu);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] { run(); });
+    menu->insertAction(before, a);
+    return a;
+}
+
+void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
+
+}  // namespace
+
+void OpenNetworkCommand() {
+    std::string filter = L("Arquivo de rede (NET)");
+    filter = filter.substr(0, filter.size() - 1) + " CSV)";
+    const std::string path = PickOpenFile("", filter, "*.net;*.csv", L("Abrir rede"), "net");
+    if (path.empty()) return;
+    if (g_main && g_main->CleanNet()) return;
+    OpenNetFile(path);
+}
+
+void SaveNetworkAsCommand() {
+    const std::string netFilter = L("Arquivo de rede (NET)");
+    const std::string csvFilter = netFilter.substr(0, netFilter.size() - 4) + "CSV)";
+    // The base name and extension of the open network (the path keeps its case on disk).
+    std::string base = NetFileName, ext = "net";
+    const size_t slash = NetFileName.find_last_of("/\\");
+    const size_t dot = NetFileName.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        base = NetFileName.substr(0, dot);
+        ext = LowerAscii(NetFileName.substr(dot + 1));
+    }
+    const bool csv = ext == "csv";
+    const std::string netEntry = netFilter + std::string(1, '\0') + "*.net";
+    const std::string csvEntry = csvFilter + std::string(1, '\0') + "*.csv";
+    const std::string path = PickSaveFile(base, csv ? csvEntry : netEntry, csv ? netEntry : csvEntry,
+                                          L("Gravar rede"), csv ? "csv" : "net");
+    if (!path.empty()) SaveNetFile(path);
+}
+
+void OpenMapCommand() {
+    if (!LowerAscii(MapFileName).ends_with("map")) MapFileName.clear();
+    const std::string path = PickOpenFile("", L("Arquivo de mapa (MAP)"), "*.map", L("Abrir um mapa"), "map");
+    if (path.empty()) return;
+    if (!OpenMapFile(path)) {
+        LangMsgBox(L("Falha em carregar ") + "\r\n" + path, mb::Exclamation);
+        return;
+    }
+    LangMsgBox(path + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +
+                   std::to_string(ElevGrid.Height()) + "\r\n" + L("Dados de altitude carregados com sucesso"),
+               mb::Information);
+}
+
+void SaveMapAsCommand() {
+    const std::string path =
+        PickSaveFile(MapFileName, L("Arquivo de mapa (MAP)"), "*.map", L("Gravar mapa"), "map");
+    if (!path.empty()) SaveMapFile(path);
+}
+
+void NewPictureCommand() {
+    DrawToNewPicture = true;
+    {
+        frmPicPro dlg(g_main);
+        dlg.exec();
+    }
+    DrawToNewPicture = false;
+    if (BusyState <= 0) return;
+    // The dialog's "Mostrar" leaves the busy state above 0; the drawing starts its own task.
+    BusyState = 0;
+    CurrentPicture = OpenPicture("", -1, false);
+    if (!CurrentPicture) return;
+    DrawMapPicture(CurrentPicture);
+    if (CurrentPicture) CurrentPicture->PicCentre();
+}
+
+void OpenPictureCommand() {
+    const std::string path = PickOpenFile("", L("Arquivo de imagem (BMP JPEG GIF PNG TIFF)"),
+                                          "*.bmp;*.jpg;*.jpeg;*.gif;*.png;*.tif;*.tiff", L("Abrir uma imagem"), "bmp");
+    if (!path.empty()) OpenPicture(path, 2, false);
+}
+
+void PicturePropertiesCommand() {
+    frmPic* active = ActiveChildPicture();
+    const int kind = active ? active->Pictype : 1;
+    DrawToNewPicture = !active || FromQ(active->windowTitle()) == WorldMapTitle();
+    if (kind != 1) return;  // 3D, view-from-unit and georeference dialogs are not built yet
+    {
+        frmPicPro dlg(g_main);
+        dlg.exec();
+    }
+    if (BusyState <= 0) return;
+    BusyState = 0;
+    const int16_t mode = active ? active->Mapmode : 0;
+    DrawMapPicture(active);
+    if (active && active->Mapmode == 6) active->Mapmode = mode;
+}
+
+void InstallAppCommands(frmMain* main) {
+    g_main = main;
+    if (!main || !main->menu(1)) return;
+    QMenu* file = main->menu(1);
+    QAction* first = main->mnuFileMRU(0);
+    AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
+    AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
+    AddSeparator(file, first);
+    AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
+    AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);
+    AddItem(file, first, "Propriedades do mapa", "mnuFileMap", QKeySequence(Qt::Key_F8), [] { ShowMapProperties(); });
+    AddItem(file, first, "Mapa anterior", "mnuFileMapPrev", {}, [] { MapHistory(1); });
+    AddItem(file, first, "Próximo mapa", "mnuFileMapNext", {}, [] { MapHistory(2); });
+    AddSeparator(file, first);
+    AddItem(file, first, "Nova imagem", "mnuFileNewPic", {}, NewPictureCommand);
+    AddItem(file, first, "Abrir imagem", "mnuFileOpenPic", {}, OpenPictureCommand);
+    AddItem(file, first, "Propriedades da imagem", "mnuFilePic", QKeySequence(Qt::CTRL | Qt::Key_I),
+            PicturePropertiesCommand);
+    AddSeparator(file, first);
+
+    if (QMenu* view = main->menu(3)) {
+        QAction* before = main->mnuViewToolbar;
+        AddItem(view, before, "&Mostrar redes", "mnuShowNet", {}, [] { ShowNetwork(0); });
+        AddItem(view, before, "&Ocultar redes", "mnuViewHideNet", {}, [] { ClearNetOverlays(); });
+        AddSeparator(view, before);
+    }
+    if (QMenu* tools = main->menu(4))
+        AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+    if (QMenu* help = main->menu(7))
+        AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
+}
+
+}  // namespace vantrel

@@ -1,0 +1,23 @@
+#pragma once
+// The main window's menu commands over networks, maps and pictures (added by the application).
+
+namespace vantrel {
+
+class frmMain;
+
+// Adds the File, View, Tools and Help items below to the main window's menus.
+void InstallAppCommands(frmMain* main);
+
+// File > "Abrir rede": picker, the offer to save changes, then the network opens.
+void OpenNetworkCommand();
+// File > "Gravar rede como...": the network's own format first in the picker.
+void SaveNetworkAsCommand();
+// File > "Abrir mapa" / "Gravar mapa como...".
+void OpenMapCommand();
+void SaveMapAsCommand();
+// File > "Nova imagem" / "Abrir imagem" / "Propriedades da imagem".
+void NewPictureCommand();
+void OpenPictureCommand();
+void PicturePropertiesCommand();
+
+}  // namespace vantrel
