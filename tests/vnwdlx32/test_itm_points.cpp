@@ -293,14 +293,18 @@ TEST(ItmPoints, PortablePathEqualsVectorPath) {
     in.heightTxM = 12;
     in.heightRxM = 4;
     in.freqMHz = 1800;
-    PointArrays vec(np), portable(np), ref(np);
+    PointArrays vec(np), avx2(np), portable(np), ref(np);
     ItmP2PPoints(in, e.data(), np, 37.5, ws, vec.Out());
+    detail::SetPointsAvx512Allowed(false);
+    ItmP2PPoints(in, e.data(), np, 37.5, ws, avx2.Out());
+    detail::SetPointsAvx512Allowed(true);
     detail::SetPointsSimdAllowed(false);
     ItmP2PPoints(in, e.data(), np, 37.5, ws, portable.Out());
     detail::SetPointsSimdAllowed(true);
     ItmP2PPointsReference(in, e.data(), np, 37.5, ref.Out());
     for (int i = 1; i <= np; ++i) {
       ASSERT_EQ(vec.loss[i], portable.loss[i]) << i;
+      ASSERT_EQ(avx2.loss[i], portable.loss[i]) << i;
       ASSERT_EQ(portable.modes[i], ref.modes[i]) << i;
       ASSERT_NEAR(portable.loss[i], ref.loss[i], 0.01) << i;
     }

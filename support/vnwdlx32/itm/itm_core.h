@@ -102,10 +102,15 @@ void FitSequential(const double* elev, int n, double dxM, double s1M, double s2M
 // segK[s] = kMax + 1. dxM and dM positive and normal.
 int BuildChain(double dM, double dxM, int kMax, int* segK, double* segY, double* segD);
 
-// Whether the loss at every point may use its AVX2 code path where the processor has one (both
-// paths give bit-identical results; tests switch it off to cover the portable path).
+// Whether the loss at every point may use its vector code paths (AVX2, AVX-512) where the
+// processor has them (all paths give bit-identical results; tests switch them off to cover the
+// portable path).
 void SetPointsSimdAllowed(bool allowed);
 bool PointsSimdAllowed();
+// Within the vector paths, whether AVX-512 may be used where the processor has it (off: AVX2
+// only; again bit-identical).
+void SetPointsAvx512Allowed(bool allowed);
+bool PointsAvx512Allowed();
 
 // The path after the effective-height step: the quantities the reference attenuation uses.
 struct Path {

@@ -112,9 +112,12 @@ namespace detail {
 
 namespace {
 bool gPointsSimd = true;
+bool gPointsAvx512 = true;
 }
 void SetPointsSimdAllowed(bool allowed) { gPointsSimd = allowed; }
 bool PointsSimdAllowed() { return gPointsSimd; }
+void SetPointsAvx512Allowed(bool allowed) { gPointsAvx512 = allowed; }
+bool PointsAvx512Allowed() { return gPointsAvx512; }
 
 // Distance chain from terminal B of a prefix of length d: y_0 = d, y_k = y_{k-1} - dx in floating
 // point, k = 1 .. kMax. Let y lie in the binade [lo, 2 lo) with ulp u. A step whose exact
@@ -128,6 +131,7 @@ bool PointsSimdAllowed() { return gPointsSimd; }
 int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* segD) {
   int n = 0, k = 0;
   double y = d;
+  const double invDx = 1.0 / dx;
   while (k <= kMax) {
     const int ex = BinadeExp(y);
     const double lo = Pow2(ex - 1);
@@ -142,7 +146,9 @@ int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* s
       if (frac != 0.5) {
         step = (frac < 0.5 ? qf : qf + 1.0) * Pow2(ex - 53);
         if (step > 0.0 && (y - lo) >= dx) {
-          clean = static_cast<long>(((y - lo) - dx) / step) + 1;
+          // Estimate (step is within half an ulp of dx), corrected exactly by the two loops.
+          clean = static_cast<long>(((y - lo) - dx) * invDx) + 1;
+          clean = clean < 1 ? 1 : clean;
           while (clean > 1 && !((y - static_cast<double>(clean - 1) * step) - lo >= dx)) --clean;
           while ((y - static_cast<double>(clean) * step) - lo >= dx) ++clean;
         }
@@ -394,14 +400,50 @@ bool CpuHasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+bool CpuHasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return has;
+}
+
+// k-th largest (1-based) of v[0..n), 1 <= k <= n <= 32, by counting for each value those
+// greater than it (gt) and those not smaller (ge): the answer is the value with gt < k <= ge.
+__attribute__((target("avx512f,avx512dq,popcnt"))) double KthLargestAvx512(const double* v, int n,
+                                                                           int k) {
+  const __mmask8 m0 = n >= 8 ? 0xff : static_cast<__mmask8>((1u << n) - 1);
+  const __mmask8 m1 = n >= 16 ? 0xff : n <= 8 ? 0 : static_cast<__mmask8>((1u << (n - 8)) - 1);
+  const __mmask8 m2 = n >= 24 ? 0xff : n <= 16 ? 0 : static_cast<__mmask8>((1u << (n - 16)) - 1);
+  const __mmask8 m3 = n >= 32 ? 0xff : n <= 24 ? 0 : static_cast<__mmask8>((1u << (n - 24)) - 1);
+  const __m512d x0 = _mm512_maskz_loadu_pd(m0, v), x1 = _mm512_maskz_loadu_pd(m1, v + 8);
+  const __m512d x2 = _mm512_maskz_loadu_pd(m2, v + 16), x3 = _mm512_maskz_loadu_pd(m3, v + 24);
+  for (int i = 0; i < n; ++i) {
+    const __m512d b = _mm512_set1_pd(v[i]);
+    const unsigned gt = __builtin_popcount(_mm512_mask_cmp_pd_mask(m0, x0, b, _CMP_GT_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m1, x1, b, _CMP_GT_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m2, x2, b, _CMP_GT_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m3, x3, b, _CMP_GT_OQ));
+    if (static_cast<int>(gt) >= k) continue;
+    const unsigned ge = __builtin_popcount(_mm512_mask_cmp_pd_mask(m0, x0, b, _CMP_GE_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m1, x1, b, _CMP_GE_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m2, x2, b, _CMP_GE_OQ)) +
+                        __builtin_popcount(_mm512_mask_cmp_pd_mask(m3, x3, b, _CMP_GE_OQ));
+    if (static_cast<int>(ge) >= k) return v[i];
+  }
+  return v[0];  // not reached for finite values
+}
 #else
 bool CpuHasAvx2() { return false; }
+bool CpuHasAvx512() { return false; }
 #endif
 
 // k-th largest (1-based) of v[0..n), 1 <= k <= n; v may be reordered. A few values (what a
 // window holds) are ranked without branches: value i sits at descending rank
 // #{v_j > v_i} + #{j < i: v_j == v_i}.
-double KthLargest(double* v, int n, int k) {
+double KthLargest(double* v, int n, int k, bool avx512) {
+#if defined(__x86_64__)
+  if (avx512 && n <= 32) return KthLargestAvx512(v, n, k);
+#else
+  (void)avx512;
+#endif
   if (n <= 16) {
     double found = v[0];
     for (int i = 0; i < n; ++i) {
@@ -423,7 +465,7 @@ double KthLargest(double* v, int n, int k) {
 // then selected among the few collected ones when its window holds it, else among all
 // residuals. buf holds 3 kDhBuf doubles.
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
-                    double* buf, bool simd) {
+                    double* buf, bool simd, bool simd512) {
   DeltaHGridFit g;
   g.ua = saM / dxM;
   const double ub = sbM / dxM;
@@ -448,12 +490,12 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
   bool doneHi = false, doneLo = false;
   if (st.valid) {
     if (w.above < mm && w.above + w.nh >= mm) {  // the (mm - above)-th largest in the window
-      qHi = KthLargest(winHi, w.nh, mm - w.above);
+      qHi = KthLargest(winHi, w.nh, mm - w.above, simd512);
       doneHi = true;
       heldHi = w.nh;
     }
     if (w.below < mm && w.below + w.nl >= mm) {  // the (mm - below)-th smallest in the window
-      qLo = KthLargest(winLo, w.nl, w.nl - (mm - w.below) + 1);
+      qLo = KthLargest(winLo, w.nl, w.nl - (mm - w.below) + 1, simd512);
       doneLo = true;
       heldLo = w.nl;
     }
@@ -577,6 +619,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
+  const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
 
   for (int i = 1; i <= np; ++i) {
     const double d = static_cast<double>(i) * dxM;
@@ -602,9 +645,13 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     const int last = i - 1;
     if (last >= 1 && twoAe > 0.0 && std::isfinite(twoAe) && dxNormal && std::isnormal(d)) {
       const double inv2Ae = 1.0 / twoAe;
-      // Terminal A: candidates slopeA_k - x_k / (2 a_e).
+      // Terminal A: candidates slopeA_k - x_k / (2 a_e). A candidate is first screened with the
+      // product x_k inv2Ae (within a few ulp of the quotient); only those that may reach th1
+      // take the exact division.
       auto evalA = [&](int k) {
-        const double a = slopeA[k] - x[k] / twoAe;
+        const double sl = slopeA[k], bulge = x[k] * inv2Ae;
+        if ((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1) return;
+        const double a = sl - x[k] / twoAe;
         if (a > th1 || (a == th1 && k < k1)) {
           th1 = a;
           k1 = k;
@@ -695,7 +742,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     // with O(1) least-squares fits from the prefix sums.
     const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
     const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
-    path.dh = DeltaHPoints(ev, i, dxM, sa, sb, dhState, dhBuf, simd);
+    path.dh = DeltaHPoints(ev, i, dxM, sa, sb, dhState, dhBuf, simd, simd512);
     auto fit = [&](double f1, double f2, double& z0, double& zn) {
       int ia = 0, ib = 0;
       FitRange(i, dxM, f1, f2, ia, ib);
