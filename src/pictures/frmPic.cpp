@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "pictures/frmPng.h"
 #include "pictures/imagefile.h"
+#include "pictures/picmouse.h"
 #include "pictures/piclayout.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
@@ -180,6 +181,7 @@ frmPic::frmPic(QWidget* parent) : QWidget(parent) {
         m.drawMode = i < 2 ? draw::MergePen : draw::MaskPen;
     }
     Picture1->SetOverlayPainter([this](QPainter& p) { PaintOverlays(p); });
+    ConnectPictureMouse(*this);
 
     for (QWidget* w : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(HScroll1),
                        static_cast<QWidget*>(VScroll1), Picture2})

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo/georef.h"
@@ -83,6 +84,19 @@ struct PictureHooks {
     std::function<void(frmPic&, QPainter&)> paintUnits;
     // The modal save-options window (frmPng) over the main window.
     std::function<void()> showPngOptions;
+    // The main window's View > "Coordenadas do mouse" carries its check mark: mouse moves over a
+    // picture write their position to the status text (empty: on).
+    std::function<bool()> mouseCoordinatesOn;
+    // Ctrl-clicks on two unit labels: the radio link window with its unit lists on unitA and
+    // unitB (unit numbers), shown modeless over the main window.
+    std::function<void(int16_t unitA, int16_t unitB)> showLinkWindow;
+    // Closes the elevation matrix window and the radio link window.
+    std::function<void()> closeMatrixAndLinkWindows;
+    // The APRS feed is on (bit 0 of AprsMode), and the names heard with their information texts.
+    std::function<bool()> aprsFeedOn;
+    std::function<std::vector<std::pair<std::string, std::string>>()> aprsHeard;
+    // An information label was shown now (the main window's PicInfoShownAt).
+    std::function<void()> infoLabelShown;
 };
 PictureHooks& PicHooks();
 // The save-options window, modal over the main window (the showPngOptions hook when set).

@@ -193,6 +193,9 @@ void InstallAppWiring(frmMain* main) {
     };
     readout.elevationMatrixOn = [] { return false; };  // the elevation matrix window is not built yet
 
+    // Mouse moves over pictures write the readout while View > "Coordenadas do mouse" is checked.
+    PicHooks().mouseCoordinatesOn = [main] { return !main || !main->mnuMouseCoor || main->mnuMouseCoor->isChecked(); };
+
     // Moving a unit redraws it and marks the periodic redraw.
     MoveHooks().drawUnits = [](int16_t unit, int mode) { DrawUnits(unit, mode); };
     MoveHooks().markUnitsMoved = [] { UnitsMoved = true; };
