@@ -17,8 +17,6 @@ std::array<uint32_t, 16> CustomColors{};
 
 namespace {
 
-bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isFile(); }
-
 std::string WithSlash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;

@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -72,6 +73,8 @@ std::string GetPathFileName(const std::string& path) {
     const size_t p = t.find_last_of("\\/:");
     return p == std::string::npos ? t : t.substr(p + 1);
 }
+
+bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isFile(); }
 
 std::string FindFileNoCase(const std::string& path) {
     const std::string p = NormalizePath(path);

@@ -21,6 +21,8 @@ std::string GetPathFolder(const std::string& path);
 // The part of the trimmed path after its last "\", "/" or ":"; the whole trimmed path when it has
 // none; "" when it ends in one of them.
 std::string GetPathFileName(const std::string& path);
+// True when path names an existing regular file (not a folder).
+bool IsFile(const std::string& path);
 // Path of an existing file or folder whose name matches path without regard to case, folder parts
 // included ("\" taken as "/"); the path itself when it exists as given; "" when nothing matches.
 std::string FindFileNoCase(const std::string& path);

@@ -1,4 +1,5 @@
 #include "core/oldsem.h"
+#include "core/text.h"
 
 #include <QLocale>
 
@@ -94,6 +95,13 @@ std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
 }  // namespace
 
 std::string FormatNumber(double x, const std::string& pattern) { return FormatWith(x, pattern, '.'); }
+
+std::string SingleText(float value) {
+    if (!std::isfinite(value)) return "0";
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
+}
 
 std::string FormatNumberLocale(double x, const std::string& pattern) {
     const QString dp = QLocale::system().decimalPoint();

@@ -31,6 +31,9 @@ double Fix(double x);
 std::string FormatNumber(double x, const std::string& pattern);
 // The same with the user's regional decimal separator (QLocale of the system).
 std::string FormatNumberLocale(double x, const std::string& pattern);
+// A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
+// separator, no group separator ("45,5", "1000", "1,234568E+07"); "0" for a value that is no number.
+std::string SingleText(float value);
 // Parses a typed number in the user's regional format; ok=false (result 0) for text that is no number.
 double ParseLocaleNumber(const std::string& text, bool* ok = nullptr);
 // Parses a number with "." as separator, as stored in files and settings. Leading blanks are skipped,

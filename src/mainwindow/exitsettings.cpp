@@ -17,13 +17,6 @@ std::string FlagText(bool value) { return value ? "True" : "False"; }
 
 std::string WholeText(long long value) { return std::to_string(value); }
 
-std::string SingleText(float value) {
-    if (!std::isfinite(value)) return "0";
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
-}
-
 void NormalRectTexts(double leftTw, double topTw, double widthTw, double heightTw, std::string out[4]) {
     const double v[4] = {leftTw, topTw, widthTw, heightTw};
     for (int i = 0; i < 4; ++i) out[i] = SingleText(static_cast<float>(v[i]));

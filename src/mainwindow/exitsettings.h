@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/oldsem.h"  // SingleText
+
 namespace vantrel {
 
 // What the table needs of the main window itself.
@@ -30,9 +32,6 @@ const std::vector<ExitSetting>& ExitSettingsTable();
 // Stored forms.
 std::string FlagText(bool value);           // "True" / "False"
 std::string WholeText(long long value);     // decimal
-// A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
-// separator, no group separator ("45,5", "1000", "1,234568E+07").
-std::string SingleText(float value);
 // The rectangle texts of a window in the normal state: left, top, width, height in twips.
 void NormalRectTexts(double leftTw, double topTw, double widthTw, double heightTw, std::string out[4]);
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 
+#include "core/waitcursor.h"
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -30,22 +31,6 @@ namespace {
 
 NetOpenHooks g_hooks;
 
-// The hourglass while a network is read or written; the pointer returns to normal on every path.
-class WaitCursor {
-public:
-    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~WaitCursor() {
-        if (on_) QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_;
-};
-
 std::pair<int, int> ScreenSize() {
     if (g_hooks.screenSize) return g_hooks.screenSize();
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -56,8 +41,6 @@ std::pair<int, int> ScreenSize() {
     }
     return {1024, 768};
 }
-
-bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isFile(); }
 
 // Everything after the network was read: map area, grid, current folder, map, pictures, display.
 void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {

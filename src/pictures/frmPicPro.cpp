@@ -36,12 +36,6 @@ namespace vantrel {
 namespace {
 
 // A 32-bit float as the user types numbers: regional separator, at most 7 significant digits.
-std::string SingleText(float v) {
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return FromQ(loc.toString(static_cast<double>(v), 'g', 7));
-}
-
 // "-" for a negative number, then its absolute value with the pattern in the regional format.
 std::string SignedText(double v, const std::string& pattern) {
     return (v < 0 ? "-" : "") + FormatNumberLocale(std::fabs(v), pattern);

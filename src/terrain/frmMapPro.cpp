@@ -75,11 +75,7 @@ MapProHooks& MapProHook() {
     return hooks;
 }
 
-std::string BoxNumberText(double value) {
-    QLocale loc = QLocale::system();
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    return FromQ(loc.toString(value, 'g', 7));
-}
+std::string BoxNumberText(double value) { return SingleText(static_cast<float>(value)); }
 
 frmMapPro::frmMapPro(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmMapPro"));

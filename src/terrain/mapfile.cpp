@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "core/waitcursor.h"
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -210,20 +211,6 @@ std::string LocateMapFile(const std::string& name) {
     }
     return ExistingFile(ProgramFolder() + filePart);
 }
-
-// The wait cursor while a map file is written.
-class WaitCursor {
-public:
-    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (on_) QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool on_;
-};
 
 }  // namespace
 
