@@ -1,0 +1,29 @@
+// Longley-Rice ITM 1.2.2: terrain irregularity delta h for the loss at every point, where each
+// prefix of the profile needs its own delta h. Internal to the model library.
+#pragma once
+
+namespace vantrel::itm::detail {
+
+// Doubles of scratch space DeltaHPoints needs (at most 245 samples and two windows).
+constexpr int kDeltaHScratch = 3 * 256;
+
+// State of delta h carried from prefix to prefix: the last quantiles and the half-widths of the
+// windows around them in which the next quantiles are looked for first.
+struct DeltaHState {
+  bool valid = false;
+  double qHi = 0, qLo = 0, wHi = 0, wLo = 0;
+};
+
+// Processor features of the vector paths (false off x86-64).
+bool CpuHasAvx2();
+bool CpuHasAvx512();
+
+// Delta h of the range [saM, sbM] of a profile with n intervals: the published model's
+// resampling, line fit and exact m-th largest / m-th smallest residual, with the previous
+// prefix's quantiles in st as a starting guess (the result does not depend on st). buf holds
+// kDeltaHScratch doubles. simd / simd512: the AVX2 / AVX-512 paths may be used (every path
+// gives the same bits).
+double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
+                    double* buf, bool simd, bool simd512);
+
+}  // namespace vantrel::itm::detail
