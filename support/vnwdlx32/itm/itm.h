@@ -120,6 +120,8 @@ class PointsWorkspace {
   std::vector<double> segY_;     //   first index, value there, step
   std::vector<double> segD_;
   std::vector<double> work_;     // copy of the profile whose end point is swapped per prefix
+  std::vector<double> hsys_;     // trimmed mean elevation of every prefix
+  std::vector<int> liveA_;       // points that may still be the horizon of terminal A
   std::vector<double> dhBuf_;    // delta h residuals and the two quantile windows
 };
 
