@@ -1,31 +1,28 @@
-// Longley-Rice ITM 1.2.2, point-to-point mode: loss from terminal A to every
-// profile point.
+// Longley-Rice ITM 1.2.2, point-to-point mode: loss from terminal A to every profile point.
 //
-// The loss to point i is the model over the prefix 0..i with terminal B
-// standing at point i. Carried over from prefix to prefix:
-//  * the distances of the points from terminal A (repeated-addition chain,
-//  identical in every
+// The loss to point i is the model over the prefix 0..i with terminal B standing at point i.
+// Carried over from prefix to prefix:
+//  * the distances of the points from terminal A (repeated-addition chain, identical in every
 //    prefix), and each point's rise-over-distance seen from terminal A;
-//  * centred prefix sums of the elevations for the trimmed mean elevation and
-//  the weighted
+//  * centred prefix sums of the elevations for the trimmed mean elevation and the weighted
 //    least-squares fits (O(1) per fit);
-//  * two max-trees over leaf blocks of 8 candidate points (largest slope seen
-//  from A, largest
-//    elevation). Both horizons are re-selected at every prefix (a_e changes
-//    with the mean elevation, and B moves), by branch and bound: a subtree is
-//    skipped when a rigorous upper bound of its candidate angles is below the
-//    best angle found so far, and leaves are evaluated with the exact formula.
-//    The result is the full scan's: the largest angle, the direct path winning
-//    ties, then the smallest index;
-//  * the quantiles of the previous delta h, used as windows for the exact order
-//  statistics.
+//  * terminal A's live candidates: the few points that can still be its horizon at some prefix
+//    (a point is dropped once another beats it over the whole range of a_e the profile's
+//    prefixes can have); they are evaluated exactly at every prefix;
+//  * two max-trees over leaves of 8 candidate points (largest slope seen from A, largest
+//    elevation). Terminal B's horizon is re-selected at every prefix (B moves) by branch and
+//    bound, nearest first: a subtree is skipped when a rigorous upper bound of its candidate
+//    angles is below the best angle found so far, and points are evaluated with the exact
+//    formula. The tree serves terminal A too where its live candidates grow many. The result
+//    is the full scan's: the largest angle, the direct path winning ties, then the smallest
+//    index;
+//  * the quantiles of the previous delta h, used as windows for the exact order statistics.
 // Recomputed per prefix, as the model requires:
-//  * the distance chain from B (repeated subtraction from the prefix length),
-//  held as exact
-//    linear pieces, one per binade of the distance (see BuildChain), so a
-//    candidate's exact distance costs O(1) and the chain O(log i);
-//  * delta h (its resampling grid changes with every prefix), and everything
-//  from the effective
+//  * the distance chain from B (repeated subtraction from the prefix length), held as exact
+//    linear pieces, one per binade of the distance (see BuildChain), so a candidate's exact
+//    distance costs O(log log i) and the chain O(log i); it is built only when some point
+//    passes its screen;
+//  * delta h (its resampling grid changes with every prefix), and everything from the effective
 //    heights onward (O(1)).
 #include <algorithm>
 #include <cmath>
@@ -44,29 +41,22 @@
 namespace vantrel::itm {
 
 namespace {
-constexpr int kLeaf = 8; // candidate points per leaf of the max-trees
+constexpr int kLeaf = 8;  // candidate points per leaf of the max-trees
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kMaxLive =
-    64; // terminal A's live candidates kept before the tree takes over
+constexpr int kMaxLive = 64;  // terminal A's live candidates kept before the tree takes over
 
-int LeafCount(int maxIntervals) {
-  return maxIntervals / kLeaf + 1;
-} // leaves cover k = 1 .. np
+int LeafCount(int maxIntervals) { return maxIntervals / kLeaf + 1; }  // leaves cover k = 1 .. np
 int TreeWidth(int maxIntervals) {
   int w = 1;
-  while (w < LeafCount(maxIntervals))
-    w <<= 1;
+  while (w < LeafCount(maxIntervals)) w <<= 1;
   return w;
 }
 
-void WriteFailure(const PointsOutput &out, int i, int code, int warnings) {
+void WriteFailure(const PointsOutput& out, int i, int code, int warnings) {
   out.lossDb[i] = kNoLossDb;
-  if (out.codes)
-    out.codes[i] = code;
-  if (out.warnings)
-    out.warnings[i] = warnings;
-  if (out.modes)
-    out.modes[i] = kModeNone;
+  if (out.codes) out.codes[i] = code;
+  if (out.warnings) out.warnings[i] = warnings;
+  if (out.modes) out.modes[i] = kModeNone;
   if (out.results) {
     out.results[i] = Result{};
     out.results[i].code = code;
@@ -74,49 +64,36 @@ void WriteFailure(const PointsOutput &out, int i, int code, int warnings) {
   }
 }
 
-void WriteResult(const PointsOutput &out, int i, int code, const Result &r) {
+void WriteResult(const PointsOutput& out, int i, int code, const Result& r) {
   if (!Succeeded(code)) {
     WriteFailure(out, i, code, r.warnings);
-    if (out.results)
-      out.results[i] = r;
+    if (out.results) out.results[i] = r;
     return;
   }
   out.lossDb[i] = r.lossDb;
-  if (out.codes)
-    out.codes[i] = code;
-  if (out.warnings)
-    out.warnings[i] = r.warnings;
-  if (out.modes)
-    out.modes[i] = r.mode;
-  if (out.results)
-    out.results[i] = r;
+  if (out.codes) out.codes[i] = code;
+  if (out.warnings) out.warnings[i] = r.warnings;
+  if (out.modes) out.modes[i] = r.mode;
+  if (out.results) out.results[i] = r;
 }
 
-void WriteAllFailed(const PointsOutput &out, int np, int code, int warnings) {
-  if (np < 0 || out.lossDb == nullptr)
-    return;
-  for (int i = 0; i <= np; ++i)
-    WriteFailure(out, i, code, warnings);
+void WriteAllFailed(const PointsOutput& out, int np, int code, int warnings) {
+  if (np < 0 || out.lossDb == nullptr) return;
+  for (int i = 0; i <= np; ++i) WriteFailure(out, i, code, warnings);
 }
 
-void WritePointZero(const PointsOutput &out) {
+void WritePointZero(const PointsOutput& out) {
   out.lossDb[0] = 0.0;
-  if (out.codes)
-    out.codes[0] = kOk;
-  if (out.warnings)
-    out.warnings[0] = 0;
-  if (out.modes)
-    out.modes[0] = kModeNone;
-  if (out.results)
-    out.results[0] = Result{};
+  if (out.codes) out.codes[0] = kOk;
+  if (out.warnings) out.warnings[0] = 0;
+  if (out.modes) out.modes[0] = kModeNone;
+  if (out.results) out.results[0] = Result{};
 }
 
-bool ProfileUsable(const double *e, const double *endElev, int np, double dxM) {
-  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM))
-    return false;
+bool ProfileUsable(const double* e, const double* endElev, int np, double dxM) {
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) return false;
   for (int k = 0; k <= np; ++k)
-    if (!std::isfinite(e[k]) || (endElev && !std::isfinite(endElev[k])))
-      return false;
+    if (!std::isfinite(e[k]) || (endElev && !std::isfinite(endElev[k]))) return false;
   return true;
 }
 
@@ -135,43 +112,39 @@ inline double Pow2(int n) {
   return r;
 }
 
-} // namespace
+}  // namespace
 
 namespace detail {
 
 namespace {
 bool gPointsSimd = true;
 bool gPointsAvx512 = true;
-} // namespace
+}  // namespace
 void SetPointsSimdAllowed(bool allowed) { gPointsSimd = allowed; }
 bool PointsSimdAllowed() { return gPointsSimd; }
 void SetPointsAvx512Allowed(bool allowed) { gPointsAvx512 = allowed; }
 bool PointsAvx512Allowed() { return gPointsAvx512; }
 
-// Distance chain from terminal B of a prefix of length d: y_0 = d, y_k =
-// y_{k-1} - dx in floating point, k = 1 .. kMax. Let y lie in the binade [lo, 2
-// lo) with ulp u. A step whose exact difference y - dx is still >= lo rounds to
-// y - D, D being the multiple of u nearest to dx (unless dx lies exactly
-// halfway between two multiples): the chain is a run of exact linear pieces y_k
-// = segY[s] - (k - segK[s]) segD[s] for segK[s] <= k < segK[s + 1], one per
-// binade, each followed by the one step that leaves the binade, taken in
-// floating point. A step is tested exactly: y_j - dx >= lo is (y_j - lo) >= dx,
-// and y_j - lo is exact. Halfway binades are walked one step at a time (pieces
-// with segD = 0). Returns the number of pieces; segK[count] = kMax + 1. Needs
-// dx and d positive and normal.
-int BuildChain(double d, double dx, int kMax, int *segK, double *segY,
-               double *segD) {
+// Distance chain from terminal B of a prefix of length d: y_0 = d, y_k = y_{k-1} - dx in floating
+// point, k = 1 .. kMax. Let y lie in the binade [lo, 2 lo) with ulp u. A step whose exact
+// difference y - dx is still >= lo rounds to y - D, D being the multiple of u nearest to dx
+// (unless dx lies exactly halfway between two multiples): the chain is a run of exact linear
+// pieces y_k = segY[s] - (k - segK[s]) segD[s] for segK[s] <= k < segK[s + 1], one per binade,
+// each followed by the one step that leaves the binade, taken in floating point. A step is
+// tested exactly: y_j - dx >= lo is (y_j - lo) >= dx, and y_j - lo is exact. Halfway binades
+// are walked one step at a time (pieces with segD = 0). Returns the number of pieces;
+// segK[count] = kMax + 1. Needs dx and d positive and normal.
+int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* segD) {
   int n = 0, k = 0;
   double y = d;
   const double invDx = 1.0 / dx;
   while (k <= kMax) {
     const int ex = BinadeExp(y);
     const double lo = Pow2(ex - 1);
-    const double q =
-        dx * Pow2(53 - ex); // dx / u, exact: a power-of-two scaling
+    const double q = dx * Pow2(53 - ex);  // dx / u, exact: a power-of-two scaling
     segK[n] = k;
     segY[n] = y;
-    long clean = 0; // steps that stay in the binade
+    long clean = 0;  // steps that stay in the binade
     double step = 0.0;
     if (q < 0x1p52) {
       const double qf = static_cast<double>(static_cast<long long>(q));
@@ -179,15 +152,11 @@ int BuildChain(double d, double dx, int kMax, int *segK, double *segY,
       if (frac != 0.5) {
         step = (frac < 0.5 ? qf : qf + 1.0) * Pow2(ex - 53);
         if (step > 0.0 && (y - lo) >= dx) {
-          // Estimate (step is within half an ulp of dx), corrected exactly by
-          // the two loops.
+          // Estimate (step is within half an ulp of dx), corrected exactly by the two loops.
           clean = static_cast<long>(((y - lo) - dx) * invDx) + 1;
           clean = clean < 1 ? 1 : clean;
-          while (clean > 1 &&
-                 !((y - static_cast<double>(clean - 1) * step) - lo >= dx))
-            --clean;
-          while ((y - static_cast<double>(clean) * step) - lo >= dx)
-            ++clean;
+          while (clean > 1 && !((y - static_cast<double>(clean - 1) * step) - lo >= dx)) --clean;
+          while ((y - static_cast<double>(clean) * step) - lo >= dx) ++clean;
         }
       }
     }
@@ -208,19 +177,18 @@ int BuildChain(double d, double dx, int kMax, int *segK, double *segY,
   return n;
 }
 
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
-// Branch and bound over the max-tree (node 1 = root over `width` leaves, heap
-// order, width a power of two), within the subtree `root`. mayBeat(node, lo,
-// hi) is false only when no candidate angle of the node's points lo..hi
-// (clipped to lastK) can reach the best angle found so far (a rigorous upper
-// bound below it); leaf(lo, hi) evaluates the points exactly and may raise the
-// best. firstRight(node) tells which child to search first.
+// Branch and bound over the max-tree (node 1 = root over `width` leaves, heap order, width a
+// power of two), within the subtree `root`. mayBeat(node, lo, hi) is false only when no
+// candidate angle of the node's points lo..hi (clipped to lastK) can reach the best angle found
+// so far (a rigorous upper bound below it); leaf(lo, hi) evaluates the points exactly and may
+// raise the best. firstRight(node) tells which child to search first.
 template <class MayBeat, class Leaf, class FirstRight>
-void BranchAndBound(int width, int root, int lastK, MayBeat &&mayBeat,
-                    Leaf &&leaf, FirstRight &&firstRight) {
+void BranchAndBound(int width, int root, int lastK, MayBeat&& mayBeat, Leaf&& leaf,
+                    FirstRight&& firstRight) {
   const int logWidth = __builtin_ctz(static_cast<unsigned>(width));
   int stack[66];
   int sp = 0;
@@ -228,14 +196,12 @@ void BranchAndBound(int width, int root, int lastK, MayBeat &&mayBeat,
   while (sp > 0) {
     const int node = stack[--sp];
     const int level = 31 - __builtin_clz(static_cast<unsigned>(node));
-    const int shift = logWidth - level; // the node spans 2^shift leaves
+    const int shift = logWidth - level;  // the node spans 2^shift leaves
     const int leaf0 = (node - (1 << level)) << shift;
     const int lo = leaf0 * kLeaf + 1;
-    if (lo > lastK)
-      continue;
+    if (lo > lastK) continue;
     const int hi = std::min((leaf0 + (1 << shift)) * kLeaf, lastK);
-    if (!mayBeat(node, lo, hi))
-      continue;
+    if (!mayBeat(node, lo, hi)) continue;
     if (shift == 0) {
       leaf(lo, hi);
       continue;
@@ -246,13 +212,12 @@ void BranchAndBound(int width, int root, int lastK, MayBeat &&mayBeat,
   }
 }
 
-} // namespace
+}  // namespace
 
 PointsWorkspace::PointsWorkspace(int maxIntervals) { Reserve(maxIntervals); }
 
 void PointsWorkspace::Reserve(int maxIntervals) {
-  if (maxIntervals <= capacity_)
-    return;
+  if (maxIntervals <= capacity_) return;
   const size_t n = static_cast<size_t>(maxIntervals) + 2;
   x_.resize(n);
   slopeA_.resize(n);
@@ -271,17 +236,14 @@ void PointsWorkspace::Reserve(int maxIntervals) {
 }
 
 struct PointsEngine {
-  static int Run(const Inputs &in, const double *e, int np, double dxM,
-                 PointsWorkspace &ws, const PointsOutput &out,
-                 const double *endElev);
+  static int Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
+                 const PointsOutput& out, const double* endElev);
 };
 
-int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
-                      PointsWorkspace &ws, const PointsOutput &out,
-                      const double *endElev) {
+int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
+                      const PointsOutput& out, const double* endElev) {
   using namespace detail;
-  if (out.lossDb == nullptr)
-    return kErrProfile;
+  if (out.lossDb == nullptr) return kErrProfile;
   Prepared p;
   const int code = Prepare(in, p);
   if (code != 0) {
@@ -294,35 +256,32 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
   }
   ws.Reserve(np);
   WritePointZero(out);
-  // With a separate ground under terminal B, the prefix is read from a copy
-  // whose point i holds endElev[i] while prefix i is evaluated; the prefix sums
-  // (built from elev) are corrected by the difference wherever they include
-  // point i.
-  const double *ev = e;
+  // With a separate ground under terminal B, the prefix is read from a copy whose point i holds
+  // endElev[i] while prefix i is evaluated; the prefix sums (built from elev) are corrected by
+  // the difference wherever they include point i.
+  const double* ev = e;
   if (endElev) {
     std::copy(e, e + np + 1, ws.work_.begin());
     ev = ws.work_.data();
   }
-  double *work = ws.work_.data();
+  double* work = ws.work_.data();
 
-  double *x = ws.x_.data();
-  double *slopeA = ws.slopeA_.data();
-  double *s0 = ws.sum0_.data();
-  double *s1 = ws.sum1_.data();
-  double *tSlope = ws.treeSlope_.data();
-  double *tElev = ws.treeElev_.data();
-  int *segK = ws.segK_.data();
-  double *segY = ws.segY_.data();
-  double *segD = ws.segD_.data();
-  double *dhBuf = ws.dhBuf_.data();
+  double* x = ws.x_.data();
+  double* slopeA = ws.slopeA_.data();
+  double* s0 = ws.sum0_.data();
+  double* s1 = ws.sum1_.data();
+  double* tSlope = ws.treeSlope_.data();
+  double* tElev = ws.treeElev_.data();
+  int* segK = ws.segK_.data();
+  double* segY = ws.segY_.data();
+  double* segD = ws.segD_.data();
+  double* dhBuf = ws.dhBuf_.data();
 
   const double e0 = e[0];
   const double z1 = e0 + p.h1;
   x[0] = 0.0;
-  for (int k = 1; k <= np; ++k)
-    x[k] = x[k - 1] + dxM;
-  for (int k = 1; k <= np; ++k)
-    slopeA[k] = (e[k] - z1) / x[k];
+  for (int k = 1; k <= np; ++k) x[k] = x[k - 1] + dxM;
+  for (int k = 1; k <= np; ++k) slopeA[k] = (e[k] - z1) / x[k];
   s0[0] = 0.0;
   s1[0] = 0.0;
   for (int k = 0; k <= np; ++k) {
@@ -345,18 +304,14 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
   }
   const bool dxNormal = std::isnormal(dxM);
 
-  // Trimmed mean elevation of every prefix from the centred prefix sums, and
-  // the range of 2 a_e over all prefixes (a_e grows with the mean elevation;
-  // the ends are widened for rounding).
-  double *hsysOf = ws.hsys_.data();
+  // Trimmed mean elevation of every prefix from the centred prefix sums, and the range of 2 a_e
+  // over all prefixes (a_e grows with the mean elevation; the ends are widened for rounding).
+  double* hsysOf = ws.hsys_.data();
   double hMin = kInf, hMax = -kInf;
   for (int i = 1; i <= np; ++i) {
-    const double endDiff =
-        endElev ? e[i] - endElev[i] : 0.0; // elev - ground under B
+    const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
     const int pt = static_cast<int>(0.1 * i);
-    hsysOf[i] = ((s0[i - pt + 1] - s0[pt]) - (pt == 0 ? endDiff : 0.0)) /
-                    (i - 2 * pt + 1) +
-                e0;
+    hsysOf[i] = ((s0[i - pt + 1] - s0[pt]) - (pt == 0 ? endDiff : 0.0)) / (i - 2 * pt + 1) + e0;
     hMin = Min(hMin, hsysOf[i]);
     hMax = Max(hMax, hsysOf[i]);
   }
@@ -369,51 +324,43 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
     twoAeHi = 2.0 * Max(ae1, ae2) * (1.0 + 1e-9);
   }
 
-  // Terminal A's live candidates: each point k contributes the line slopeA_k -
-  // x_k c in c = 1 / (2 a_e). A point is dropped for good once another present
-  // point beats it by more than the rounding allowance at both ends of the c
-  // range of this profile, hence at every prefix (the beater stays a candidate
-  // of every later prefix). The few points left are evaluated exactly at each
-  // prefix; should they grow many, the max-tree search takes over.
-  int *live = ws.liveA_.data();
+  // Terminal A's live candidates: each point k contributes the line slopeA_k - x_k c in
+  // c = 1 / (2 a_e). A point is dropped for good once another present point beats it by more
+  // than the rounding allowance at both ends of the c range of this profile, hence at every
+  // prefix (the beater stays a candidate of every later prefix). The few points left are
+  // evaluated exactly at each prefix; should they grow many, the max-tree search takes over.
+  int* live = ws.liveA_.data();
   int nLive = 0;
   bool useLive = twoAeLo > 0.0 && std::isfinite(twoAeHi) && dxNormal;
-  const double cLo = useLive ? 1.0 / twoAeHi : 0.0,
-               cHi = useLive ? 1.0 / twoAeLo : 0.0;
+  const double cLo = useLive ? 1.0 / twoAeHi : 0.0, cHi = useLive ? 1.0 / twoAeLo : 0.0;
   auto beats = [&](int j, int k) {
     for (const double c : {cLo, cHi}) {
       const double diff = (slopeA[j] - x[j] * c) - (slopeA[k] - x[k] * c);
-      if (!(diff > 1e-12 * (std::fabs(slopeA[j]) + std::fabs(slopeA[k]) +
-                            (x[j] + x[k]) * c)))
+      if (!(diff > 1e-12 * (std::fabs(slopeA[j]) + std::fabs(slopeA[k]) + (x[j] + x[k]) * c)))
         return false;
     }
     return true;
   };
 
-  int prevK1 = 0,
-      prevK2 = 0; // previous prefix's horizon points (0: direct path)
+  int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
   const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
 
   for (int i = 1; i <= np; ++i) {
     const double d = static_cast<double>(i) * dxM;
-    const double endDiff =
-        endElev ? e[i] - endElev[i] : 0.0; // elev - ground under B
-    if (endElev)
-      work[i] = endElev[i];
+    const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
+    if (endElev) work[i] = endElev[i];
 
     // Point i - 1 becomes a candidate of terminal A.
     if (useLive && i >= 2) {
       const int k = i - 1;
       bool beaten = false;
-      for (int a = 0; a < nLive && !beaten; ++a)
-        beaten = beats(live[a], k);
+      for (int a = 0; a < nLive && !beaten; ++a) beaten = beats(live[a], k);
       if (!beaten) {
         int m = 0;
         for (int a = 0; a < nLive; ++a)
-          if (!beats(k, live[a]))
-            live[m++] = live[a];
+          if (!beats(k, live[a])) live[m++] = live[a];
         live[m++] = k;
         nLive = m;
         useLive = nLive <= kMaxLive;
@@ -435,16 +382,14 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
     int k2 = 0;
     double dl2 = d;
     const int last = i - 1;
-    if (last >= 1 && twoAe > 0.0 && std::isfinite(twoAe) && dxNormal &&
-        std::isnormal(d)) {
+    if (last >= 1 && twoAe > 0.0 && std::isfinite(twoAe) && dxNormal && std::isnormal(d)) {
       const double inv2Ae = 1.0 / twoAe;
-      // Terminal A: candidates slopeA_k - x_k / (2 a_e). A candidate is first
-      // screened with the product x_k inv2Ae (within a few ulp of the
-      // quotient); only those that may reach th1 take the exact division.
+      // Terminal A: candidates slopeA_k - x_k / (2 a_e). A candidate is first screened with the
+      // product x_k inv2Ae (within a few ulp of the quotient); only those that may reach th1
+      // take the exact division.
       auto evalA = [&](int k) {
         const double sl = slopeA[k], bulge = x[k] * inv2Ae;
-        if ((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1)
-          return;
+        if ((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1) return;
         const double a = sl - x[k] / twoAe;
         if (a > th1 || (a == th1 && k < k1)) {
           th1 = a;
@@ -452,8 +397,7 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
         }
       };
       if (useLive && twoAe >= twoAeLo && twoAe <= twoAeHi) {
-        for (int a = 0; a < nLive;
-             ++a) { // increasing k: the first of equal angles stays
+        for (int a = 0; a < nLive; ++a) {  // increasing k: the first of equal angles stays
           const int k = live[a];
           const double v = slopeA[k] - x[k] / twoAe;
           if (v > th1) {
@@ -462,8 +406,7 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
           }
         }
       } else {
-        if (prevK1 > 0 && prevK1 < last)
-          evalA(prevK1);
+        if (prevK1 > 0 && prevK1 < last) evalA(prevK1);
         evalA(last);
         BranchAndBound(
             width, 1, last,
@@ -473,40 +416,33 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
               return !((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1);
             },
             [&](int lo, int hi) {
-              for (int k = lo; k <= hi; ++k)
-                evalA(k);
+              for (int k = lo; k <= hi; ++k) evalA(k);
             },
             [&](int node) { return tSlope[2 * node + 1] > tSlope[2 * node]; });
       }
 
-      // Terminal B: candidates (e_k - z2) / y_k - y_k / (2 a_e) with the exact
-      // chain y_k, built when the first point passes its screen.
+      // Terminal B: candidates (e_k - z2) / y_k - y_k / (2 a_e) with the exact chain y_k,
+      // built when the first point passes its screen.
       int nSeg = -1;
       auto pieceOf = [&](int k) {
-        if (nSeg < 0)
-          nSeg = BuildChain(d, dxM, last, segK, segY, segD);
-        return static_cast<int>(std::upper_bound(segK, segK + nSeg + 1, k) -
-                                segK) -
-               1;
+        if (nSeg < 0) nSeg = BuildChain(d, dxM, last, segK, segY, segD);
+        return static_cast<int>(std::upper_bound(segK, segK + nSeg + 1, k) - segK) - 1;
       };
-      // x_k against the chain: both within (2 i + 4) ulp-sized steps of the
-      // exact distance.
+      // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
       const double slack = (2.0 * i + 4.0) * d * 0x1p-52;
-      // Test without a division: every angle of points lo..hi whose highest
-      // elevation is top is at most rise / D - dMin / (2 a_e), D = dMin for
-      // rising and dMax for falling terrain; no point can reach th2 when rise <
-      // (th2 + dMin / (2 a_e)) D, tested with a rounding allowance.
+      // Test without a division: every angle of points lo..hi whose highest elevation is top is
+      // at most rise / D - dMin / (2 a_e), D = dMin for rising and dMax for falling terrain; no
+      // point can reach th2 when rise < (th2 + dMin / (2 a_e)) D, tested with a rounding
+      // allowance.
       auto mayBeatB = [&](double top, int lo, int hi) {
         const double rise = top - z2;
         const double dMin = (d - x[hi]) - slack;
         const double dMax = (d - x[lo]) + slack;
         const double dist = rise >= 0.0 ? dMin : dMax;
         const double rhs = (th2 + dMin * inv2Ae) * dist;
-        // Evaluated in full and combined without branches (the outcome is hard
-        // to predict).
-        return static_cast<bool>(
-            !(dMin > 0.0) |
-            !(rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))));
+        // Evaluated in full and combined without branches (the outcome is hard to predict).
+        return static_cast<bool>(!(dMin > 0.0) |
+                                 !(rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))));
       };
       auto takeB = [&](int k, double y) {
         const double b = ElevAngle(e[k] - z2, y, twoAe);
@@ -517,41 +453,28 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
         }
       };
       auto evalB = [&](int k) {
-        if (!mayBeatB(e[k], k, k))
-          return;
+        if (!mayBeatB(e[k], k, k)) return;
         const int sg = pieceOf(k);
         takeB(k, segY[sg] - (k - segK[sg]) * segD[sg]);
       };
-      if (prevK2 > 0 && prevK2 < last)
-        evalB(prevK2);
-      // Nearest first: the points of B's own leaf, then the subtrees covering
-      // the points before it, which are the left siblings on the path from that
-      // leaf to the root.
+      if (prevK2 > 0 && prevK2 < last) evalB(prevK2);
+      // Nearest first: the points of B's own leaf, then the subtrees covering the points before
+      // it, which are the left siblings on the path from that leaf to the root.
       const int leafB = (last - 1) / kLeaf;
-      for (int k = last; k > leafB * kLeaf; --k)
-        evalB(k);
-      auto nodeTest = [&](int node, int lo, int hi) {
-        return mayBeatB(tElev[node], lo, hi);
-      };
+      for (int k = last; k > leafB * kLeaf; --k) evalB(k);
+      auto nodeTest = [&](int node, int lo, int hi) { return mayBeatB(tElev[node], lo, hi); };
       auto leafScan = [&](int lo, int hi) {
         int sg = -1;
         for (int k = lo; k <= hi; ++k) {
-          if (!mayBeatB(e[k], k, k))
-            continue;
-          if (sg < 0)
-            sg = pieceOf(k);
-          while (segK[sg + 1] <= k)
-            ++sg;
+          if (!mayBeatB(e[k], k, k)) continue;
+          if (sg < 0) sg = pieceOf(k);
+          while (segK[sg + 1] <= k) ++sg;
           takeB(k, segY[sg] - (k - segK[sg]) * segD[sg]);
         }
       };
-      auto higherRight = [&](int node) {
-        return tElev[2 * node + 1] >= tElev[2 * node];
-      };
+      auto higherRight = [&](int node) { return tElev[2 * node + 1] >= tElev[2 * node]; };
       for (int node = width + leafB; node > 1; node >>= 1)
-        if (node & 1)
-          BranchAndBound(width, node - 1, last, nodeTest, leafScan,
-                         higherRight);
+        if (node & 1) BranchAndBound(width, node - 1, last, nodeTest, leafScan, higherRight);
     } else if (last >= 1) {
       // Degenerate earth radius: the plain scan of the model.
       double xb = d;
@@ -577,20 +500,18 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
     path.dL[0] = k1 > 0 ? x[k1] : d;
     path.dL[1] = dl2;
 
-    // Fit range, delta h (recomputed: its grid changes with the prefix),
-    // effective heights with O(1) least-squares fits from the prefix sums.
+    // Fit range, delta h (recomputed: its grid changes with the prefix), effective heights
+    // with O(1) least-squares fits from the prefix sums.
     const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
     const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
     path.dh = DeltaHPoints(ev, i, dxM, sa, sb, dhState, dhBuf, simd, simd512);
-    auto fit = [&](double f1, double f2, double &z0, double &zn) {
+    auto fit = [&](double f1, double f2, double& z0, double& zn) {
       int ia = 0, ib = 0;
       FitRange(i, dxM, f1, f2, ia, ib);
       const double ta = ev[ia] - e0, tb = ev[ib] - e0;
-      const double cut =
-          ib == i ? endDiff : 0.0; // point i in the sums: use B's ground
+      const double cut = ib == i ? endDiff : 0.0;  // point i in the sums: use B's ground
       const double w0 = ((s0[ib + 1] - s0[ia]) - cut) - 0.5 * (ta + tb);
-      const double w1 =
-          ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
+      const double w1 = ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
       const double len = ib - ia;
       const double mid = ib - 0.5 * len;
       const double mean = w0 / len + e0;
@@ -599,8 +520,7 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
       zn = mean + beta * (i - mid);
     };
     EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
-    if (endElev)
-      work[i] = e[i];
+    if (endElev) work[i] = e[i];
 
     Result r;
     const int c = Finish(p, path, p.warnings, r);
@@ -610,17 +530,14 @@ int PointsEngine::Run(const Inputs &in, const double *e, int np, double dxM,
   return 0;
 }
 
-int ItmP2PPoints(const Inputs &in, const double *elev, int np, double dxM,
-                 PointsWorkspace &ws, const PointsOutput &out,
-                 const double *endElev) {
+int ItmP2PPoints(const Inputs& in, const double* elev, int np, double dxM, PointsWorkspace& ws,
+                 const PointsOutput& out, const double* endElev) {
   return PointsEngine::Run(in, elev, np, dxM, ws, out, endElev);
 }
 
-int ItmP2PPointsReference(const Inputs &in, const double *elev, int np,
-                          double dxM, const PointsOutput &out,
-                          const double *endElev) {
-  if (out.lossDb == nullptr)
-    return kErrProfile;
+int ItmP2PPointsReference(const Inputs& in, const double* elev, int np, double dxM,
+                          const PointsOutput& out, const double* endElev) {
+  if (out.lossDb == nullptr) return kErrProfile;
   detail::Prepared p;
   const int code = detail::Prepare(in, p);
   if (code != 0) {
@@ -633,18 +550,15 @@ int ItmP2PPointsReference(const Inputs &in, const double *elev, int np,
   }
   WritePointZero(out);
   std::vector<double> prefix;
-  if (endElev)
-    prefix.assign(elev, elev + np + 1);
+  if (endElev) prefix.assign(elev, elev + np + 1);
   for (int i = 1; i <= np; ++i) {
     Result r;
-    if (endElev)
-      prefix[i] = endElev[i];
+    if (endElev) prefix[i] = endElev[i];
     const int c = ItmP2P(in, endElev ? prefix.data() : elev, i, dxM, r);
-    if (endElev)
-      prefix[i] = elev[i];
+    if (endElev) prefix[i] = elev[i];
     WriteResult(out, i, c, r);
   }
   return 0;
 }
 
-} // namespace vantrel::itm
+}  // namespace vantrel::itm
