@@ -2,6 +2,7 @@
 // The incremental method must agree with the full model run on every prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -307,6 +308,61 @@ TEST(ItmPoints, PortablePathEqualsVectorPath) {
       ASSERT_EQ(avx2.loss[i], portable.loss[i]) << i;
       ASSERT_EQ(portable.modes[i], ref.modes[i]) << i;
       ASSERT_NEAR(portable.loss[i], ref.loss[i], 0.01) << i;
+    }
+  }
+}
+
+// The horizons of every prefix are the full scan's: the same points, hence the same distances
+// bit for bit (terminal B's come from its distance chain, which is carried from prefix to
+// prefix or rebuilt), on spacings that are and are not exactly representable, and with the
+// terminals low over rough ground so that most horizons are interior points.
+TEST(ItmPoints, HorizonsAreTheFullScans) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  PointsWorkspace ws;
+  std::vector<double> spacings = {100.0, 30.0, 92.6, 1.0 / 3.0, 99.97805};
+  for (int r = 0; r < 6; ++r) spacings.push_back(std::exp(std::log(5.0) + u(rng) * std::log(400.0)));
+  for (const double dx : spacings) {
+    for (Terrain t : {Terrain::kRough, Terrain::kSmoothHills, Terrain::kTwoRidgesFalling}) {
+      SCOPED_TRACE("dx " + std::to_string(dx) + " " + Name(t));
+      const int np = 300 + static_cast<int>(500 * u(rng));
+      const auto e = MakeProfile(t, np, rng);
+      Inputs in;
+      in.heightTxM = 3 + 20 * u(rng);
+      in.heightRxM = 1 + 5 * u(rng);
+      in.freqMHz = 400;
+      std::vector<double> loss(np + 1), refLoss(np + 1);
+      std::vector<Result> fast(np + 1), ref(np + 1);
+      ASSERT_EQ(ItmP2PPoints(in, e.data(), np, dx, ws, {loss.data(), nullptr, nullptr, nullptr, fast.data()}), 0);
+      ASSERT_EQ(ItmP2PPointsReference(in, e.data(), np, dx, {refLoss.data(), nullptr, nullptr, nullptr, ref.data()}), 0);
+      // Where the horizons are the searched points (not the smoothed horizons of a path well
+      // within line of sight), dL1 is a distance from A by repeated addition and dL2 one from
+      // B by repeated subtraction.
+      std::vector<double> fromA(np + 1, 0.0);
+      for (int k = 1; k <= np; ++k) fromA[k] = fromA[k - 1] + dx;
+      int exact = 0;
+      for (int i = 1; i <= np; ++i) {
+        const double d = i * dx;
+        std::vector<double> fromB = {d};
+        for (int k = 1; k < i; ++k) fromB.push_back(fromB.back() - dx);
+        const auto isIn = [](const std::vector<double>& v, double y, size_t n) {
+          return std::find(v.begin(), v.begin() + n, y) != v.begin() + n;
+        };
+        const bool searched = (isIn(fromA, ref[i].horizonDistM[0], i) || ref[i].horizonDistM[0] == d) &&
+                              isIn(fromB, ref[i].horizonDistM[1], fromB.size());
+        for (int j = 0; j < 2; ++j) {
+          if (searched) {
+            ASSERT_EQ(fast[i].horizonDistM[j], ref[i].horizonDistM[j]) << "point " << i << " terminal " << j;
+          } else {
+            ASSERT_NEAR(fast[i].horizonDistM[j], ref[i].horizonDistM[j], 1e-6 * ref[i].horizonDistM[j]);
+          }
+          ASSERT_NEAR(fast[i].horizonAngleRad[j], ref[i].horizonAngleRad[j],
+                      1e-9 * (1e-3 + std::fabs(ref[i].horizonAngleRad[j])))
+              << "point " << i << " terminal " << j;
+        }
+        exact += searched && ref[i].horizonDistM[1] < d;
+      }
+      EXPECT_GT(exact, np / 4);
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_math.h"
 
 namespace vantrel::itm {
 namespace detail {
@@ -31,8 +32,11 @@ double InvQ(double q) {
   return q > 0.5 ? -v : v;
 }
 
-// Terrain irregularity at distance s: delta h (1 - 0.8 exp(-s / 50 km)).
-inline double DeltaHAt(double dh, double sM) { return dh * (1.0 - 0.8 * std::exp(-sM / 50000.0)); }
+// Terrain irregularity at distance s: delta h (1 - 0.8 exp(-s / 50 km)); exactly delta h when it
+// is 0 (smooth or very short paths), without the exponential.
+inline double DeltaHAt(double dh, double sM) {
+  return dh == 0.0 ? dh : dh * (1.0 - 0.8 * std::exp(-sM / 50000.0));
+}
 
 // rms deviation of the terrain about the fit for interdecile range delta.
 inline double SigmaH(double delta) {
@@ -79,7 +83,16 @@ inline double Curve(double b1, double b2, double x1, double x2, double x3, doubl
 
 // Knife-edge attenuation as a function of v^2.
 inline double Fke(double v) {
-  return v < 5.76 ? 6.02 + 9.11 * std::sqrt(v) - 1.27 * v : 12.953 + 10.0 * std::log10(v);
+  return v < 5.76 ? 6.02 + 9.11 * std::sqrt(v) - 1.27 * v : 12.953 + 10.0 * Log10(v);
+}
+
+// Fke(v1) + Fke(v2); when both are on the logarithmic branch, with one logarithm of the product.
+inline double FkePair(double v1, double v2) {
+  if (v1 >= 5.76 && v2 >= 5.76) {
+    const double prod = v1 * v2;
+    if (prod < 1e300) return 2.0 * 12.953 + 10.0 * Log10(prod);
+  }
+  return Fke(v1) + Fke(v2);
 }
 
 // Height-gain function of the smooth-earth diffraction.
@@ -110,6 +123,17 @@ struct Geometry {
   double afo, fhSum, x12, tw;
 };
 
+// Smooth-earth constants of one terminal (radius rho_j = dL_j^2 / (2 he_j)): the reduced
+// distance x_j and the height gain F_h(x_j, K_j).
+void TerminalDiffraction(const Prepared& p, double dLj, double hej, double& xj, double& fhj) {
+  const double rho = dLj * dLj / (2.0 * hej);
+  const double cj = Cbrt(4.0 / 3.0 * 6370000.0 / rho);
+  const double kj = cj * p.kScale;
+  const double bj = 1.607 - kj;
+  xj = bj * cj * cj * p.f13 * (dLj / 1000.0);
+  fhj = Fh(xj, kj);
+}
+
 // Diffraction loss at distance s > dL: smooth earth (three radii) and knife edge, weighted.
 double Adiff(const Geometry& g, double s) {
   const Prepared& p = *g.p;
@@ -117,45 +141,56 @@ double Adiff(const Geometry& g, double s) {
   const double ae = path.aeM;
   const double th = s / ae + g.thetaE;  // clamped angular distance
   const double ds = s - g.dL;
-  const double q0 = 0.0795775 * (p.f / 47.7) * th * th;
-  const double ak = Fke(q0 * path.dL[0] * ds / (ds + path.dL[0])) +
-                    Fke(q0 * path.dL[1] * ds / (ds + path.dL[1]));
+  const double q0 = 0.0795775 * p.k * th * th;
+  const double ak = FkePair(q0 * path.dL[0] * ds / (ds + path.dL[0]),
+                           q0 * path.dL[1] * ds / (ds + path.dL[1]));
   const double rho0 = ds / th;
   const double delta0 = rho0 * th / 1000.0;
-  const double c0 = std::cbrt(4.0 / 3.0 * 6370000.0 / rho0);
-  const double k0 = 0.017778 * c0 / p.f13 / p.absZg;
+  const double c0 = Cbrt(4.0 / 3.0 * 6370000.0 / rho0);
+  const double k0 = c0 * p.kScale;
   const double b0 = 1.607 - k0;
   const double x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
-  const double ase = (0.05751 * x0 - 10.0 * std::log10(x0)) - g.fhSum - 20.0;
+  const double ase = (0.05751 * x0 - 10.0 * Log10(x0)) - g.fhSum - 20.0;
   const double q = (g.tw + (g.dL + g.thetaE * ae) / s) * Min(DeltaHAt(path.dh, s) * p.f / 47.7, 6283.2);
   const double w = 25.1 / (25.1 + std::sqrt(q));
   return w * ase + (1.0 - w) * ak + g.afo;
 }
 
-void PrepareDiffraction(Geometry& g) {
+void PrepareDiffraction(Geometry& g, FinishMemo* memo) {
   const Prepared& p = *g.p;
   const Path& path = *g.path;
-  double x[2], fh = 0.0;
+  double x[2], fh[2];
   for (int j = 0; j < 2; ++j) {
-    const double rho = path.dL[j] * path.dL[j] / (2.0 * path.he[j]);
-    const double cj = std::cbrt(4.0 / 3.0 * 6370000.0 / rho);
-    const double kj = 0.017778 * cj / p.f13 / p.absZg;
-    const double bj = 1.607 - kj;
-    x[j] = bj * cj * cj * p.f13 * (path.dL[j] / 1000.0);
-    fh = j == 0 ? Fh(x[j], kj) : fh + Fh(x[j], kj);
+    if (memo && memo->dL[j] == path.dL[j] && memo->he[j] == path.he[j] &&
+        memo->kScale == p.kScale && memo->f13 == p.f13) {
+      x[j] = memo->x[j];
+      fh[j] = memo->fh[j];
+      continue;
+    }
+    TerminalDiffraction(p, path.dL[j], path.he[j], x[j], fh[j]);
+    if (memo) {
+      memo->dL[j] = path.dL[j];
+      memo->he[j] = path.he[j];
+      memo->x[j] = x[j];
+      memo->fh[j] = fh[j];
+    }
   }
-  g.fhSum = fh;
+  if (memo) {
+    memo->kScale = p.kScale;
+    memo->f13 = p.f13;
+  }
+  g.fhSum = fh[0] + fh[1];
   g.x12 = x[0] + x[1];
-  const double hh = p.h1 * p.h2;
-  g.afo = Min(15.0, 5.0 * std::log10(1.0 + 1e-5 * hh * p.f * SigmaH(DeltaHAt(path.dh, g.dLs))));
-  g.tw = std::sqrt(1.0 + (path.he[0] * path.he[1] - hh) / (hh + 10.0));
+  g.afo = Min(15.0, 5.0 * Log10(1.0 + p.clutterScale * SigmaH(DeltaHAt(path.dh, g.dLs))));
+  g.tw = std::sqrt(1.0 + (path.he[0] * path.he[1] - p.hh) / p.hh10);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Line of sight
 
-// Two-ray line-of-sight loss at distance s, blended with the extended diffraction line.
-double Alos(const Geometry& g, double md, double ad0, double s) {
+// Two-ray line-of-sight loss at distance s, blended by weight w with the extended diffraction
+// line.
+double Alos(const Geometry& g, double md, double ad0, double w, double s) {
   const Prepared& p = *g.p;
   const Path& path = *g.path;
   const double hsum = path.he[0] + path.he[1];
@@ -168,8 +203,7 @@ double Alos(const Geometry& g, double md, double ad0, double s) {
   double delta = 2.0 * p.k * path.he[0] * path.he[1] / s;
   if (delta > kPi / 2.0) delta = kPi - (kPi / 2.0) * (kPi / 2.0) / delta;
   const std::complex<double> sum = std::complex<double>(std::cos(delta), -std::sin(delta)) + r;
-  const double at = -10.0 * std::log10(std::norm(sum));
-  const double w = 1.0 / (1.0 + p.f * path.dh / Max(10000.0, g.dLs));
+  const double at = -10.0 * Log10(std::norm(sum));
   return w * at + (1.0 - w) * (md * s + ad0);
 }
 
@@ -177,6 +211,7 @@ double Alos(const Geometry& g, double md, double ad0, double s) {
 double LineOfSightAref(const Geometry& g, double md, double ad0) {
   const Path& path = *g.path;
   const double d = path.dM, dLs = g.dLs, dL = g.dL;
+  const double w = 1.0 / (1.0 + g.p->f * path.dh / Max(10000.0, dLs));
   const double asml = md * dLs + ad0;
   double d0 = 0.04 * g.p->f * path.he[0] * path.he[1];
   double d1;
@@ -186,11 +221,11 @@ double LineOfSightAref(const Geometry& g, double md, double ad0) {
   } else {
     d1 = Max(-ad0 / md, 0.25 * dL);
   }
-  const double a1 = Alos(g, md, ad0, d1);
+  const double a1 = Alos(g, md, ad0, w, d1);
   bool two = false;
   double k1 = 0.0, k2 = 0.0;
   if (d0 < d1) {
-    const double a0 = Alos(g, md, ad0, d0);
+    const double a0 = Alos(g, md, ad0, w, d0);
     const double q = std::log(dLs / d0);
     k2 = Max(0.0, ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
                       ((dLs - d0) * std::log(d1 / d0) - (d1 - d0) * q));
@@ -209,32 +244,52 @@ double LineOfSightAref(const Geometry& g, double md, double ad0) {
     k2 = 0.0;
     if (k1 == 0.0) k1 = md;
   }
+  // With k2 = 0 both logarithmic terms vanish exactly (d and dLs are positive and finite here).
+  if (k2 == 0.0) return (asml - k1 * dLs) + k1 * d;
   const double ao = asml - k1 * dLs - k2 * std::log(dLs);
   return ao + k1 * d + k2 * std::log(d);
 }
-
 // ---------------------------------------------------------------------------------------------
 // Troposcatter
 
-// Frequency-gain function H(r, eta).
-double FreqGain(double r, double eta) {
+// Argument of the frequency-gain curve i at r: 1 + a_i / r^4 + b_i / r^2.
+inline double GainArg(int i, double r) {
   static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
   static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
+  const double r2 = r * r;
+  return 1.0 + a[i] / (r2 * r2) + b[i] / r2;
+}
+
+// Frequency-gain function H(r, eta).
+double FreqGain(double r, double eta) {
   const double e = Min(Max(eta, 1.0), 5.0);
   const int i = static_cast<int>(e);
   const double phi = e - i;
-  const double r2 = r * r;
-  const double chi = 10.0 * std::log10(1.0 + a[i] / (r2 * r2) + b[i] / r2);
+  const double chi = 10.0 * Log10(GainArg(i, r));
   if (phi == 0.0) return chi;
-  const double chi1 = 10.0 * std::log10(1.0 + a[i + 1] / (r2 * r2) + b[i + 1] / r2);
+  const double chi1 = 10.0 * Log10(GainArg(i + 1, r));
   return (1.0 - phi) * chi + phi * chi1;
+}
+
+// Mean frequency gain (H(r1, eta) + H(r2, eta)) / 2, taking the logarithm of the product of the
+// two terminals' curve arguments (one logarithm per curve instead of two).
+double FreqGainMean(double r1, double r2, double eta) {
+  const double e = Min(Max(eta, 1.0), 5.0);
+  const int i = static_cast<int>(e);
+  const double phi = e - i;
+  const double p0 = GainArg(i, r1) * GainArg(i, r2);
+  const double p1 = phi == 0.0 ? 1.0 : GainArg(i + 1, r1) * GainArg(i + 1, r2);
+  if (!(p0 < 1e300 && p1 < 1e300)) return 0.5 * (FreqGain(r1, eta) + FreqGain(r2, eta));
+  const double chi = 10.0 * Log10(p0);
+  if (phi == 0.0) return 0.5 * chi;
+  return 0.5 * ((1.0 - phi) * chi + phi * (10.0 * Log10(p1)));
 }
 
 // Attenuation function F(theta d), t in metre-radians.
 inline double Ft(double t) {
-  if (t <= 10000.0) return 133.4 + 0.332e-3 * t - 10.0 * std::log10(t);
-  if (t <= 70000.0) return 104.6 + 0.212e-3 * t - 2.5 * std::log10(t);
-  return 71.8 + 0.157e-3 * t + 5.0 * std::log10(t);
+  if (t <= 10000.0) return 133.4 + 0.332e-3 * t - 10.0 * Log10(t);
+  if (t <= 70000.0) return 104.6 + 0.212e-3 * t - 2.5 * Log10(t);
+  return 71.8 + 0.157e-3 * t + 5.0 * Log10(t);
 }
 
 // Troposcatter loss at distance s; hStar is the frequency-gain memory (negative when unset).
@@ -265,13 +320,13 @@ double Ascat(const Geometry& g, double s, double& hStar) {
     const double etaS =
         z0 / 1755.6 *
         (1.0 + (0.031 - 2.32e-3 * path.ns + 5.67e-6 * path.ns * path.ns) * std::exp(-(zr2 * zr2 * zr2)));
-    const double h00 = 0.5 * (FreqGain(r1, etaS) + FreqGain(r2, etaS));
-    const double dh0 =
-        Min(h00, 6.0 * (0.6 - std::log10(Max(etaS, 1.0))) * std::log10(ss) * std::log10(q));
+    const double h00 = FreqGainMean(r1, r2, etaS);
+    const double logEta = etaS > 1.0 ? Log10(etaS) : 0.0;  // log10 max(etaS, 1)
+    const double dh0 = Min(h00, 6.0 * (0.6 - logEta) * Log10(ss) * Log10(q));
     h0 = Max(h00 + dh0, 0.0);
     if (etaS < 1.0) {
       const double t = (1.0 + kSqrt2 / r1) * (1.0 + kSqrt2 / r2);
-      h0 = etaS * h0 + (1.0 - etaS) * 10.0 * std::log10(t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2));
+      h0 = etaS * h0 + (1.0 - etaS) * 10.0 * Log10(t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2));
     }
     if (h0 > 15.0 && hStar >= 0.0) h0 = hStar;
   }
@@ -279,7 +334,7 @@ double Ascat(const Geometry& g, double s, double& hStar) {
   const double ths = s / ae + g.thetaE;  // clamped angle
   const double t = ths * s;
   const double th2 = ths * ths;
-  return Ft(t) + 10.0 * std::log10(p.k * 47.7 * (th2 * th2)) -
+  return Ft(t) + 10.0 * Log10(p.k * 47.7 * (th2 * th2)) -
          0.1 * (path.ns - 301.0) * std::exp(-t / 40000.0) + h0;
 }
 
@@ -389,6 +444,10 @@ int Prepare(const Inputs& in, Prepared& p) {
   p.log10F = std::log10(f);
   p.lnF = std::log(f);
   p.dexWave = std::cbrt(575.7e12 / p.k);
+  p.kScale = 0.017778 / p.f13 / p.absZg;
+  p.hh = h1 * h2;
+  p.hh10 = p.hh + 10.0;
+  p.clutterScale = 1e-5 * p.hh * f;
   {
     const Climate& cl = kClimates[p.climate - 1];
     const double qf = std::log(0.133 * p.k);
@@ -485,7 +544,7 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
 // ---------------------------------------------------------------------------------------------
 // Reference attenuation, free space, variability
 
-int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
+int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishMemo* memo) {
   const double d = path.dM, ae = path.aeM;
   r.mode = kModeNone;
   r.lossDb = 0.0;
@@ -525,8 +584,8 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
   if (!(ae >= 4000000.0 && ae <= 13333333.0)) return fail(kErrEarthRadius);
   if (p.zg.real() <= std::fabs(p.zg.imag())) return fail(kErrGroundImpedance);
 
-  g.c = std::cbrt(ae * ae / p.f);
-  PrepareDiffraction(g);
+  g.c = Cbrt(ae * ae / p.f);
+  PrepareDiffraction(g, memo);
 
   // Diffraction line.
   const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
@@ -545,6 +604,11 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
   if (d < g.dLs) {
     aref = LineOfSightAref(g, md, ad0);
     r.mode = kModeLineOfSight;
+  } else if (d <= Max(g.dLs, g.dL + 1.088 * g.c * p.lnF) && d <= 10000000.0) {
+    // The transition distance d_x is at least this large whatever the troposcatter line, so
+    // the path is in diffraction and the troposcatter line is not needed.
+    aref = md * d + ad0;
+    r.mode = kModeDiffraction;
   } else {
     const double d5 = g.dL + 200000.0;
     const double d6 = g.dL + 400000.0;
@@ -571,7 +635,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r) {
   }
   aref = Max(aref, 0.0);
 
-  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * std::log10(d / 1000.0);
+  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10(d / 1000.0);
   const double x = Variability(p, path, aref, warnings);
   const double a = afs + x;
   r.refAttenuationDb = aref;

@@ -119,6 +119,9 @@ class PointsWorkspace {
   std::vector<int> segK_;        // distance chain from B of one prefix, in exact linear pieces:
   std::vector<double> segY_;     //   first index, value there, step
   std::vector<double> segD_;
+  std::vector<int> chainO_;      // the same chain kept across prefixes: piece start in steps
+  std::vector<double> chainY_;   //   from B, value there, step
+  std::vector<double> chainD_;
   std::vector<double> work_;     // copy of the profile whose end point is swapped per prefix
   std::vector<double> hsys_;     // trimmed mean elevation of every prefix
   std::vector<int> liveA_;       // points that may still be the horizon of terminal A

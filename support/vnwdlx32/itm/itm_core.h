@@ -40,6 +40,9 @@ struct Prepared {
   double log10F = 0, lnF = 0;  // log10 f, ln f
   double dexWave = 0;          // (575.7e12 / k)^(1/3), the wave-number term of the effective distance
   double gMinus = 0, gPlus = 0;  // frequency factors of the time spread below / above the median
+  double kScale = 0;           // 0.017778 f^(-1/3) / |Zg|: K_i = C_i kScale in the smooth-earth diffraction
+  double hh = 0, hh10 = 0;     // h1 h2 and h1 h2 + 10, m^2 (clutter term and knife-edge weight)
+  double clutterScale = 0;     // 1e-5 h1 h2 f, the clutter term's factor of sigma_h
   int warnings = 0;            // input warnings (heights, frequency)
 };
 
@@ -160,9 +163,22 @@ void EffectiveHeights(const Prepared& p, double e0, double en, double saM, doubl
   }
 }
 
+// Smooth-earth diffraction terms of each terminal (reduced distance x_j and height gain
+// F_h(x_j, K_j)), which depend only on that terminal's horizon distance and effective height.
+// A caller that evaluates many paths of one run (the loss at every point of a profile, where
+// terminal A's horizon stays put for long stretches) keeps one memo and passes it to every
+// Finish call; a terminal whose dL and he are unchanged is then not recomputed. Results are
+// bit-identical with and without the memo. A fresh memo matches nothing.
+struct FinishMemo {
+  double dL[2] = {-1.0, -1.0}, he[2] = {-1.0, -1.0};
+  double kScale = -1.0, f13 = -1.0;  // the inputs' constants the stored terms were made with
+  double x[2] = {0, 0}, fh[2] = {0, 0};
+};
+
 // Reference attenuation, free space and variability (geometry checks onward). warnings carries
 // the bits set so far. Fills result (code, warnings, mode, losses, intermediates) and returns
-// the code.
-int Finish(const Prepared& p, const Path& path, int warnings, Result& result);
+// the code. memo: see FinishMemo (optional).
+int Finish(const Prepared& p, const Path& path, int warnings, Result& result,
+           FinishMemo* memo = nullptr);
 
 }  // namespace vantrel::itm::detail

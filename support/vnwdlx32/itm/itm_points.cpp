@@ -117,6 +117,22 @@ inline double Pow2(int n) {
 namespace detail {
 
 namespace {
+// The chain's step within the binade [lo, 2 lo) of the distance: the multiple of the binade's
+// ulp nearest to dx, or 0 where dx lies halfway between two (the binade is then walked one
+// step at a time). Depends only on the binade and dx, so a profile's table serves every prefix.
+struct BinadeStep {
+  double lo = 0, step = 0;
+};
+struct ChainSteps {
+  static constexpr int kMaxBinades = 96;
+  int base = 0, count = 0;  // binade exponents base .. base + count - 1
+  BinadeStep b[kMaxBinades];
+};
+BinadeStep StepIn(int ex, double dx);
+void PrepareChainSteps(double dx, double dMax, ChainSteps& t);
+int BuildChainWith(const ChainSteps* steps, double d, double dx, int kMax, int* segK,
+                   double* segY, double* segD);
+
 bool gPointsSimd = true;
 bool gPointsAvx512 = true;
 }  // namespace
@@ -135,30 +151,48 @@ bool PointsAvx512Allowed() { return gPointsAvx512; }
 // are walked one step at a time (pieces with segD = 0). Returns the number of pieces;
 // segK[count] = kMax + 1. Needs dx and d positive and normal.
 int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* segD) {
+  return BuildChainWith(nullptr, d, dx, kMax, segK, segY, segD);
+}
+
+namespace {
+
+BinadeStep StepIn(int ex, double dx) {
+  BinadeStep b;
+  b.lo = Pow2(ex - 1);
+  const double q = dx * Pow2(53 - ex);  // dx / u, exact: a power-of-two scaling
+  if (q < 0x1p52) {
+    const double qf = static_cast<double>(static_cast<long long>(q));
+    const double frac = q - qf;
+    if (frac != 0.5) b.step = (frac < 0.5 ? qf : qf + 1.0) * Pow2(ex - 53);
+  }
+  return b;
+}
+
+void PrepareChainSteps(double dx, double dMax, ChainSteps& t) {
+  t.base = BinadeExp(dx) - 2;
+  t.count = std::min(ChainSteps::kMaxBinades, BinadeExp(dMax) + 2 - t.base);
+  for (int j = 0; j < t.count; ++j) t.b[j] = StepIn(t.base + j, dx);
+}
+
+int BuildChainWith(const ChainSteps* steps, double d, double dx, int kMax, int* segK,
+                   double* segY, double* segD) {
   int n = 0, k = 0;
   double y = d;
   const double invDx = 1.0 / dx;
   while (k <= kMax) {
     const int ex = BinadeExp(y);
-    const double lo = Pow2(ex - 1);
-    const double q = dx * Pow2(53 - ex);  // dx / u, exact: a power-of-two scaling
+    const int t = steps ? ex - steps->base : -1;
+    const BinadeStep bs = t >= 0 && t < steps->count ? steps->b[t] : StepIn(ex, dx);
+    const double lo = bs.lo, step = bs.step;
     segK[n] = k;
     segY[n] = y;
     long clean = 0;  // steps that stay in the binade
-    double step = 0.0;
-    if (q < 0x1p52) {
-      const double qf = static_cast<double>(static_cast<long long>(q));
-      const double frac = q - qf;
-      if (frac != 0.5) {
-        step = (frac < 0.5 ? qf : qf + 1.0) * Pow2(ex - 53);
-        if (step > 0.0 && (y - lo) >= dx) {
-          // Estimate (step is within half an ulp of dx), corrected exactly by the two loops.
-          clean = static_cast<long>(((y - lo) - dx) * invDx) + 1;
-          clean = clean < 1 ? 1 : clean;
-          while (clean > 1 && !((y - static_cast<double>(clean - 1) * step) - lo >= dx)) --clean;
-          while ((y - static_cast<double>(clean) * step) - lo >= dx) ++clean;
-        }
-      }
+    if (step > 0.0 && (y - lo) >= dx) {
+      // Estimate (step is within half an ulp of dx), corrected exactly by the two loops.
+      clean = static_cast<long>(((y - lo) - dx) * invDx) + 1;
+      clean = clean < 1 ? 1 : clean;
+      while (clean > 1 && !((y - static_cast<double>(clean - 1) * step) - lo >= dx)) --clean;
+      while ((y - static_cast<double>(clean) * step) - lo >= dx) ++clean;
     }
     if (clean >= 1) {
       // Values j = 0 .. clean of the binade, then the step out of it.
@@ -176,6 +210,8 @@ int BuildChain(double d, double dx, int kMax, int* segK, double* segY, double* s
   segK[n] = kMax + 1;
   return n;
 }
+
+}  // namespace
 
 }  // namespace detail
 
@@ -228,6 +264,9 @@ void PointsWorkspace::Reserve(int maxIntervals) {
   segK_.resize(n + 1);
   segY_.resize(n + 1);
   segD_.resize(n + 1);
+  chainO_.resize(2 * n + 2);
+  chainY_.resize(2 * n + 2);
+  chainD_.resize(2 * n + 2);
   work_.resize(n);
   hsys_.resize(n);
   liveA_.resize(kMaxLive + 1);
@@ -342,7 +381,25 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     return true;
   };
 
+  detail::ChainSteps chainSteps;
+  if (dxNormal) detail::PrepareChainSteps(dxM, np * dxM, chainSteps);
+  // Terminal B's distance chain kept from prefix to prefix. When the first step from d_i lands
+  // exactly on d_{i-1} (fl(d_i - dx) == d_{i-1}, true at most prefixes), the chain of prefix i
+  // is d_i followed by the chain of prefix i - 1, so its pieces stay the same when each is
+  // keyed by its distance in steps from B, o = i - k; only d_i is put in front. Otherwise
+  // the chain is built afresh when first needed. Pieces chTop .. chEnd - 1, nearest to A
+  // first, chO[chEnd] = 0.
+  int* chO = ws.chainO_.data();
+  double* chY = ws.chainY_.data();
+  double* chD = ws.chainD_.data();
+  const int chEnd = 2 * np + 2;
+  int chTop = chEnd;
+  chO[chEnd] = 0;
+  bool chainValid = false;
+  double dPrev = 0.0;
+
   int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
+  detail::FinishMemo finishMemo;  // terminal A's diffraction terms while its horizon stays
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
   const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
@@ -351,6 +408,27 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     const double d = static_cast<double>(i) * dxM;
     const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
     if (endElev) work[i] = endElev[i];
+
+    // Terminal B's chain carried over: d_i in front of the previous prefix's chain.
+    if (chainValid && d - dxM == dPrev && chTop > 0) {
+      const bool sameBinade = BinadeExp(d) == BinadeExp(dPrev);
+      if (sameBinade && chD[chTop] > 0.0 && d - chD[chTop] == dPrev) {
+        chO[chTop] = i;  // the first piece grows by one value
+        chY[chTop] = d;
+      } else if (sameBinade && chO[chTop] - chO[chTop + 1] == 1) {
+        chD[chTop] = d - dPrev;  // a one-value piece takes d_i: exact within the binade
+        chO[chTop] = i;
+        chY[chTop] = d;
+      } else {
+        --chTop;
+        chO[chTop] = i;
+        chY[chTop] = d;
+        chD[chTop] = 0.0;
+      }
+    } else {
+      chainValid = false;
+    }
+    dPrev = d;
 
     // Point i - 1 becomes a candidate of terminal A.
     if (useLive && i >= 2) {
@@ -423,10 +501,22 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
 
       // Terminal B: candidates (e_k - z2) / y_k - y_k / (2 a_e) with the exact chain y_k,
       // built when the first point passes its screen.
-      int nSeg = -1;
-      auto pieceOf = [&](int k) {
-        if (nSeg < 0) nSeg = BuildChain(d, dxM, last, segK, segY, segD);
-        return static_cast<int>(std::upper_bound(segK, segK + nSeg + 1, k) - segK) - 1;
+      auto pieceOf = [&](int o) {
+        if (!chainValid) {
+          const int n = BuildChainWith(&chainSteps, d, dxM, last, segK, segY, segD);
+          chTop = chEnd - n;
+          for (int s = 0; s < n; ++s) {
+            chO[chTop + s] = i - segK[s];
+            chY[chTop + s] = segY[s];
+            chD[chTop + s] = segD[s];
+          }
+          chainValid = true;
+        }
+        // The last piece starting at or beyond o steps from B.
+        return static_cast<int>(
+                   std::partition_point(chO + chTop, chO + chEnd, [o](int v) { return v >= o; }) -
+                   chO) -
+               1;
       };
       // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
       const double slack = (2.0 * i + 4.0) * d * 0x1p-52;
@@ -454,8 +544,8 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       };
       auto evalB = [&](int k) {
         if (!mayBeatB(e[k], k, k)) return;
-        const int sg = pieceOf(k);
-        takeB(k, segY[sg] - (k - segK[sg]) * segD[sg]);
+        const int o = i - k, sg = pieceOf(o);
+        takeB(k, chY[sg] - (chO[sg] - o) * chD[sg]);
       };
       if (prevK2 > 0 && prevK2 < last) evalB(prevK2);
       // Nearest first: the points of B's own leaf, then the subtrees covering the points before
@@ -467,9 +557,10 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         int sg = -1;
         for (int k = lo; k <= hi; ++k) {
           if (!mayBeatB(e[k], k, k)) continue;
-          if (sg < 0) sg = pieceOf(k);
-          while (segK[sg + 1] <= k) ++sg;
-          takeB(k, segY[sg] - (k - segK[sg]) * segD[sg]);
+          const int o = i - k;
+          if (sg < 0) sg = pieceOf(o);
+          while (chO[sg + 1] >= o) ++sg;
+          takeB(k, chY[sg] - (chO[sg] - o) * chD[sg]);
         }
       };
       auto higherRight = [&](int node) { return tElev[2 * node + 1] >= tElev[2 * node]; };
@@ -523,7 +614,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     if (endElev) work[i] = e[i];
 
     Result r;
-    const int c = Finish(p, path, p.warnings, r);
+    const int c = Finish(p, path, p.warnings, r, &finishMemo);
     r.terrainLineOfSight = k1 == 0 && k2 == 0;
     WriteResult(out, i, c, r);
   }

@@ -1,0 +1,323 @@
+// Longley-Rice attenuation stage (reference attenuation, free space, variability): the fast
+// elementary functions against the C library, recorded results on random path states, and the
+// per-terminal memo.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_math.h"
+
+namespace vantrel::itm::detail {
+namespace {
+
+// Distance in units in the last place between two finite doubles of the same sign.
+int64_t UlpDistance(double a, double b) {
+  const int64_t x = std::bit_cast<int64_t>(a), y = std::bit_cast<int64_t>(b);
+  return x > y ? x - y : y - x;
+}
+
+// Uniform in [lo, hi) from the raw generator output (the same on every platform, unlike the
+// standard distributions).
+double Uniform(std::mt19937_64& g, double lo, double hi) {
+  return lo + (hi - lo) * (static_cast<double>(g() >> 11) * 0x1p-53);
+}
+int Pick(std::mt19937_64& g, int n) { return static_cast<int>(g() % static_cast<uint64_t>(n)); }
+
+// A positive double with a random mantissa and a binary exponent in [eLo, eHi].
+double RandomPositive(std::mt19937_64& g, int eLo, int eHi) {
+  const uint64_t mant = g() & 0x000FFFFFFFFFFFFFull;
+  const uint64_t ex = static_cast<uint64_t>(1023 + eLo + Pick(g, eHi - eLo + 1));
+  return std::bit_cast<double>(mant | (ex << 52));
+}
+
+TEST(ItmMath, Log10WithinTwoUlpOfLibm) {
+  std::mt19937_64 g(101);
+  int64_t worst = 0;
+  for (int i = 0; i < 2000000; ++i) {
+    // whole normal range, and densely around 1 where the logarithm is small
+    const double x = i % 4 == 0 ? 1.0 + Uniform(g, -0.01, 0.01) : RandomPositive(g, -1022, 1023);
+    worst = std::max(worst, UlpDistance(Log10(x), std::log10(x)));
+  }
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(Log10(1.0), 0.0);
+  EXPECT_EQ(Log10(0.0), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Log10(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(Log10(-1.0)));
+  EXPECT_TRUE(std::isnan(Log10(std::nan(""))));
+}
+
+// Error of c as an approximation of cbrt(x), in units of the last place of c, against a
+// reference accurate to about 2^-100: one Newton step from c in double-double arithmetic
+// (Dekker's exact products, no fused multiply-add). x within 2^-900 .. 2^900.
+double CbrtErrorUlp(double x, double c) {
+  auto split = [](double a, double& hi, double& lo) {
+    const double t = 134217729.0 * a;  // 2^27 + 1
+    hi = t - (t - a);
+    lo = a - hi;
+  };
+  auto twoProd = [&](double a, double b, double& err) {
+    const double p = a * b;
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    err = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+    return p;
+  };
+  double sqLo = 0, cubeLo = 0;
+  const double sq = twoProd(c, c, sqLo);
+  const double cube = twoProd(sq, c, cubeLo);
+  const double residual = (x - cube) - (cubeLo + sqLo * c);  // x - c^3
+  const double delta = residual / (3.0 * sq);                // cbrt(x) = c + delta + O(delta^2 / c)
+  const double ulp = std::nextafter(c, 2.0 * c) - c;
+  return std::fabs(delta) / ulp;
+}
+
+TEST(ItmMath, CbrtWithinOneUlp) {
+  std::mt19937_64 g(202);
+  double worst = 0.0, worstLibm = 0.0;
+  int64_t worstVsLibm = 0;
+  for (int i = 0; i < 2000000; ++i) {
+    const double x = i % 2 == 0 ? RandomPositive(g, -900, 900) : Uniform(g, 1.0, 1e7);
+    const double c = Cbrt(x);
+    worst = std::max(worst, CbrtErrorUlp(x, c));
+    worstLibm = std::max(worstLibm, CbrtErrorUlp(x, std::cbrt(x)));
+    worstVsLibm = std::max(worstVsLibm, UlpDistance(c, std::cbrt(x)));
+  }
+  EXPECT_LT(worst, 0.51);  // nearly correctly rounded
+  // The C library's own cube root is the looser one (glibc: errors beyond 1 ulp), so the two
+  // may differ by more than the error of either; the distance stays a few ulp.
+  EXPECT_LE(worstVsLibm, 4);
+  EXPECT_LT(worst, worstLibm + 1e-9);
+  for (int e = -1022; e <= 1023; e += 7) {
+    const double x = RandomPositive(g, e, e);
+    ASSERT_LE(UlpDistance(Cbrt(x), std::cbrt(x)), 4) << x;
+  }
+  // exact cubes give exact roots
+  for (int k = 1; k <= 2000; ++k) {
+    const double kd = k;
+    ASSERT_EQ(Cbrt(kd * kd * kd), kd) << k;
+    ASSERT_EQ(Cbrt(kd * kd * kd * 0x1p-300), kd * 0x1p-100) << k;
+  }
+  // specials go to the library
+  EXPECT_EQ(Cbrt(0.0), 0.0);
+  EXPECT_EQ(Cbrt(-8.0), -2.0);
+  EXPECT_EQ(Cbrt(0x1p-1074), std::cbrt(0x1p-1074));
+  EXPECT_EQ(Cbrt(1e308), std::cbrt(1e308));
+  EXPECT_EQ(Cbrt(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(Cbrt(std::nan(""))));
+}
+
+// A random input set and path state: line of sight, diffraction and far paths, every climate,
+// mode of variability and polarisation, with and without terrain irregularity.
+struct RandomState {
+  Inputs in;
+  Path path;
+};
+
+RandomState MakeState(std::mt19937_64& g) {
+  static const double freqs[] = {22, 47.3, 150, 450, 900, 1800, 5600, 14000};
+  static const int mdvars[] = {0, 1, 2, 3, 10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32, 33};
+  RandomState s;
+  Inputs& in = s.in;
+  in.heightTxM = Pick(g, 4) == 0 ? Uniform(g, 0.5, 3.0) : Uniform(g, 3.0, 300.0);
+  in.heightRxM = Pick(g, 4) == 0 ? Uniform(g, 0.5, 3.0) : Uniform(g, 3.0, 100.0);
+  in.climate = 1 + Pick(g, 7);
+  in.refractivityN0 = Uniform(g, 250.0, 400.0);
+  in.freqMHz = freqs[Pick(g, 8)] * Uniform(g, 0.85, 1.15);
+  in.polarization = Pick(g, 2);
+  in.epsilon = Uniform(g, 2.0, 81.0);
+  in.sigmaSPerM = Uniform(g, 0.0005, 5.0);
+  in.mdvar = mdvars[Pick(g, 16)];
+  in.timePct = Uniform(g, 1.0, 99.0);
+  in.locationPct = Uniform(g, 1.0, 99.0);
+  in.situationPct = Uniform(g, 1.0, 99.0);
+  Path& path = s.path;
+  SurfaceRefractivity(in.refractivityN0, Uniform(g, 0.0, 2500.0), path.ns, path.aeM);
+  const int kind = Pick(g, 3);
+  path.dh = Pick(g, 5) == 0 ? 0.0 : Uniform(g, 1.0, 600.0);
+  double dLs = 0;
+  for (int j = 0; j < 2; ++j) {
+    const double h = j == 0 ? in.heightTxM : in.heightRxM;
+    path.he[j] = h + (Pick(g, 3) == 0 ? 0.0 : Uniform(g, 0.0, 150.0));
+    const double dLsj = std::sqrt(2.0 * path.he[j] * path.aeM);
+    dLs += dLsj;
+    path.dL[j] = dLsj * Uniform(g, 0.12, 2.8);
+    path.theta[j] = Uniform(g, -0.008, kind == 0 ? 0.002 : 0.06);
+  }
+  const double dLsum = path.dL[0] + path.dL[1];
+  switch (kind) {
+    case 0: path.dM = dLs * Uniform(g, 0.02, 0.999); break;
+    case 1: path.dM = std::max(dLs, dLsum) * Uniform(g, 1.0, 1.6); break;
+    default: path.dM = std::max(dLs, dLsum) + Uniform(g, 50e3, 900e3); break;
+  }
+  return s;
+}
+
+// Results recorded from the straightforward evaluation of every formula (one log10 per
+// logarithm, the C library's cube root, no skipped branches) on the states of seed 2024. The
+// faster evaluation must reproduce code, mode and warnings exactly and the loss to rounding.
+TEST(ItmFinish, MatchesRecordedResultsOnRandomStates) {
+  struct Expected {
+    int code, mode, warnings;
+    double lossDb;
+  };
+  const Expected ex[] = {
+      {1, 1, 0x0004, 119.20767757195534},
+      {1, 3, 0x4004, 226.43292662667466},
+      {1, 3, 0x0004, 430.71465821347977},
+      {0, 1, 0x0000, 143.36178666518765},
+      {0, 1, 0x0000, 105.89468611580079},
+      {1, 1, 0x4004, 149.9277877319258},
+      {0, 1, 0x0000, 139.19251684133934},
+      {0, 2, 0x0000, 200.78719655525447},
+      {0, 1, 0x0000, 96.148576373609771},
+      {0, 3, 0x0000, 270.93847038828449},
+      {1, 3, 0x4000, 287.14620290776065},
+      {0, 3, 0x0000, 190.40125413163483},
+      {0, 3, 0x0000, 265.01880899007716},
+      {0, 3, 0x0000, 410.71929482272685},
+      {0, 1, 0x0000, 111.34835620219022},
+      {0, 1, 0x0000, 115.0500315702638},
+      {1, 3, 0x0004, 497.28161463361943},
+      {1, 3, 0x0004, 283.81162807538664},
+      {0, 2, 0x0000, 176.51725640502272},
+      {1, 3, 0x0004, 351.99282435051015},
+      {0, 1, 0x0000, 128.09217459174073},
+      {0, 3, 0x0000, 236.20981500175554},
+      {1, 2, 0x4000, 196.00754749214434},
+      {1, 1, 0x0002, 179.40624019610985},
+      {0, 3, 0x0000, 203.49143538393744},
+      {1, 3, 0x4000, 257.90516818249995},
+      {0, 1, 0x0000, 93.031145401931141},
+      {0, 2, 0x0000, 183.35107263552391},
+      {0, 3, 0x0000, 244.9157357695216},
+      {1, 3, 0x4004, 242.7520353318443},
+      {0, 3, 0x0000, 220.78395825576774},
+      {1, 2, 0x0004, 163.01799500656065},
+      {0, 1, 0x0000, 144.33812504442434},
+      {0, 3, 0x0000, 230.87074415996798},
+      {0, 2, 0x0000, 182.00957436597363},
+      {0, 3, 0x0000, 421.16190236716784},
+      {0, 3, 0x0000, 250.81920134215841},
+      {1, 3, 0x0004, 204.39278291619439},
+      {1, 1, 0x0001, 139.75737858136088},
+      {1, 3, 0x0004, 209.86435355176269},
+      {0, 3, 0x0000, 216.35322685874428},
+      {1, 3, 0x4000, 349.02502079601061},
+      {0, 3, 0x0000, 223.11120907817732},
+      {0, 3, 0x0000, 293.8020138203002},
+      {0, 3, 0x0000, 266.13880486228379},
+      {0, 1, 0x0000, 151.45068901177584},
+      {1, 3, 0x4002, 215.39287587778253},
+      {1, 3, 0x4000, 224.46955323908134},
+  };
+  std::mt19937_64 g(2024);
+  int modes[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < std::size(ex); ++i) {
+    SCOPED_TRACE("state " + std::to_string(i));
+    const RandomState s = MakeState(g);
+    Prepared p;
+    ASSERT_EQ(Prepare(s.in, p), 0);
+    Result r;
+    const int code = Finish(p, s.path, p.warnings, r);
+    EXPECT_EQ(code, ex[i].code);
+    EXPECT_EQ(r.mode, ex[i].mode);
+    EXPECT_EQ(r.warnings, ex[i].warnings);
+    EXPECT_NEAR(r.lossDb, ex[i].lossDb, 1e-9);
+    ++modes[r.mode];
+  }
+  EXPECT_GE(modes[kModeLineOfSight], 5);
+  EXPECT_GE(modes[kModeDiffraction], 5);
+  EXPECT_GE(modes[kModeTroposcatter], 5);
+}
+
+// Path state of the prefix 0..n of a profile, built with the single-path steps.
+Path PrefixPath(const Prepared& p, const std::vector<double>& e, int n, double dxM) {
+  const double d = n * dxM;
+  const int pt = static_cast<int>(0.1 * n);
+  double hs = 0.0;
+  for (int k = pt; k <= n - pt; ++k) hs += e[k];
+  Path path;
+  path.dM = d;
+  SurfaceRefractivity(p.n0, hs / (n - 2 * pt + 1), path.ns, path.aeM);
+  const double z1 = e[0] + p.h1, z2 = e[n] + p.h2, twoAe = 2.0 * path.aeM;
+  double th1 = ElevAngle(z2 - z1, d, twoAe), th2 = ElevAngle(z1 - z2, d, twoAe);
+  double dl1 = d, dl2 = d, xa = 0.0, xb = d;
+  for (int k = 1; k < n; ++k) {
+    xa += dxM;
+    xb -= dxM;
+    const double a = ElevAngle(e[k] - z1, xa, twoAe), b = ElevAngle(e[k] - z2, xb, twoAe);
+    if (a > th1) th1 = a, dl1 = xa;
+    if (b > th2) th2 = b, dl2 = xb;
+  }
+  path.theta[0] = th1;
+  path.theta[1] = th2;
+  path.dL[0] = dl1;
+  path.dL[1] = dl2;
+  const double sa = Min(15.0 * p.h1, 0.1 * dl1), sb = d - Min(15.0 * p.h2, 0.1 * dl2);
+  path.dh = DeltaH(e.data(), n, dxM, sa, sb);
+  EffectiveHeights(p, e[0], e[n], sa, sb,
+                   [&](double s1, double s2, double& z0, double& zn) {
+                     FitSequential(e.data(), n, dxM, s1, s2, z0, zn);
+                   },
+                   path);
+  return path;
+}
+
+bool SameResult(const Result& a, const Result& b) {
+  return a.code == b.code && a.warnings == b.warnings && a.mode == b.mode &&
+         std::bit_cast<uint64_t>(a.lossDb) == std::bit_cast<uint64_t>(b.lossDb) &&
+         std::bit_cast<uint64_t>(a.refAttenuationDb) == std::bit_cast<uint64_t>(b.refAttenuationDb);
+}
+
+// One memo kept over every prefix of a hilly profile (terminal A's horizon stays put behind a
+// ridge while B moves), and shared between two input sets in turn: every result is
+// bit-identical to the call without a memo.
+TEST(ItmFinish, MemoGivesIdenticalResults) {
+  const int np = 600;
+  std::vector<double> e(np + 1);
+  for (int k = 0; k <= np; ++k) {
+    const double t = static_cast<double>(k) / np;
+    e[k] = 200.0 + 90.0 * std::sin(9.0 * t) + 250.0 * std::exp(-((t - 0.3) * (t - 0.3)) / 0.001) +
+           7.0 * std::sin(131.0 * t);
+  }
+  Inputs a;
+  a.heightTxM = 25.0;
+  a.heightRxM = 8.0;
+  a.freqMHz = 450.0;
+  a.mdvar = 12;
+  Inputs b = a;
+  b.freqMHz = 2400.0;
+  b.polarization = 0;
+  b.climate = 2;
+  Prepared pa, pb;
+  ASSERT_EQ(Prepare(a, pa), 0);
+  ASSERT_EQ(Prepare(b, pb), 0);
+  for (const bool shared : {false, true}) {
+    FinishMemo memoA, memoB;
+    int modes[4] = {0, 0, 0, 0};
+    for (int n = 1; n <= np; ++n) {
+      for (const Prepared* p : {&pa, &pb}) {
+        const Path path = PrefixPath(*p, e, n, 100.0);
+        FinishMemo* memo = shared ? &memoA : (p == &pa ? &memoA : &memoB);
+        Result plain, memoised;
+        Finish(*p, path, p->warnings, plain);
+        Finish(*p, path, p->warnings, memoised, memo);
+        ASSERT_TRUE(SameResult(plain, memoised)) << "prefix " << n << (shared ? " shared" : "");
+        ++modes[plain.mode];
+      }
+    }
+    EXPECT_GT(modes[kModeLineOfSight], 0);
+    EXPECT_GT(modes[kModeDiffraction] + modes[kModeTroposcatter], 0);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::itm::detail
