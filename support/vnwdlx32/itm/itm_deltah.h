@@ -7,6 +7,11 @@ namespace vantrel::itm::detail {
 // Doubles of scratch space DeltaHPoints needs (at most 245 samples and two windows).
 constexpr int kDeltaHScratch = 3 * 256;
 
+// Number of residuals the windows aim to hold: a window holding more is narrowed, fewer widened.
+constexpr int kDeltaHHeldMin = 6, kDeltaHHeldMax = 24;
+// Extra passes over the residuals, with wider windows, before a quantile is selected among all.
+constexpr int kDeltaHRetries = 3;
+
 // State of delta h carried from prefix to prefix: the last quantiles and the half-widths of the
 // windows around them in which the next quantiles are looked for first.
 struct DeltaHState {
@@ -21,8 +26,9 @@ bool CpuHasAvx512();
 // Delta h of the range [saM, sbM] of a profile with n intervals: the published model's
 // resampling, line fit and exact m-th largest / m-th smallest residual, with the previous
 // prefix's quantiles in st as a starting guess (the result does not depend on st). buf holds
-// kDeltaHScratch doubles. simd / simd512: the AVX2 / AVX-512 paths may be used (every path
-// gives the same bits).
+// kDeltaHScratch doubles. e must hold n + 1 values; the samples read e[0..n] as passed (a
+// caller may swap e[n] per prefix). simd / simd512: the AVX2 / AVX-512 paths may be used
+// (simd512 only with simd; every path gives the same bits).
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
                     double* buf, bool simd, bool simd512);
 
