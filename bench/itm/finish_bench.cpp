@@ -6,8 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -45,6 +49,15 @@ Inputs MakeInputs() {
   in.locationPct = 50.0;
   in.situationPct = 90.0;
   return in;
+}
+
+// Time stamp counter where there is one (the counter of time stamp ticks per call), else 0.
+inline uint64_t Ticks() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
 }
 
 constexpr double kDxM = 100.0;
@@ -113,14 +126,20 @@ void RunFinish(benchmark::State& state, const std::vector<Path>& paths, bool use
   const Prepared& p = TheFixture().p;
   Result r;
   double sum = 0.0;
+  uint64_t ticks = 0;
   for (auto _ : state) {
     FinishMemo memo;
+    const uint64_t t0 = Ticks();
     for (const Path& path : paths) {
       Finish(p, path, p.warnings, r, useMemo ? &memo : nullptr);
       sum += r.lossDb;
     }
+    ticks += Ticks() - t0;
     benchmark::DoNotOptimize(sum);
   }
+  state.counters["tsc_per_call"] =
+      static_cast<double>(ticks) /
+      (static_cast<double>(state.iterations()) * static_cast<double>(paths.size()));
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(paths.size()));
   state.counters["calls"] = static_cast<double>(paths.size());
   state.counters["ns_per_call"] = benchmark::Counter(

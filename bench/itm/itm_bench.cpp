@@ -4,6 +4,7 @@
 // speed ratio is printed for each profile length.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -88,31 +89,42 @@ void BM_PerPointReference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EndToEnd)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PerPointIncremental)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PerPointReference)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PerPointIncremental)
+    ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PerPointReference)
+    ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-// Console output plus a record of the time per iteration of every run, for the ratio table.
+// Console output plus a record of the time per iteration of every run, for the ratio table. With
+// repetitions (the per-point runs repeat 5 times: a shared machine is noisy) the ratio is taken
+// between the medians of the two methods' repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        times_[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedRealTime());
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
     for (const int np : {200, 1000, 2000}) {
       const auto inc = times_.find("BM_PerPointIncremental/" + std::to_string(np));
       const auto ref = times_.find("BM_PerPointReference/" + std::to_string(np));
-      if (inc == times_.end() || ref == times_.end() || inc->second <= 0) continue;
+      if (inc == times_.end() || ref == times_.end()) continue;
+      const double tInc = Median(inc->second), tRef = Median(ref->second);
+      if (!(tInc > 0)) continue;
       std::printf("loss at every point, %4d intervals: incremental %.1f us, per-prefix %.1f us, "
-                  "ratio %.1fx\n",
-                  np, inc->second, ref->second, ref->second / inc->second);
+                  "ratio %.1fx (medians of %zu and %zu runs)\n",
+                  np, tInc, tRef, tRef / tInc, inc->second.size(), ref->second.size());
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  }
+  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 // per-terminal memo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -112,6 +114,50 @@ TEST(ItmMath, CbrtWithinOneUlp) {
   EXPECT_EQ(Cbrt(1e308), std::cbrt(1e308));
   EXPECT_EQ(Cbrt(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(Cbrt(std::nan(""))));
+}
+
+// The written-out reflection ratio against std::complex division, over the model's range of
+// ground impedances (both polarisations) and ray angles; error measured against the modulus.
+TEST(ItmMath, ReflectionRatioMatchesComplexDivision) {
+  std::mt19937_64 g(505);
+  double worst = 0.0;
+  for (int i = 0; i < 500000; ++i) {
+    const double a = i % 3 == 0 ? RandomPositive(g, -30, -1) : Uniform(g, 0.0, 1.0);
+    const std::complex<double> er(Uniform(g, 1.0, 81.0), Uniform(g, 0.0, 1e5));
+    std::complex<double> z = std::sqrt(er - 1.0);
+    if (i % 2) z /= er;
+    const double scale = i % 5 == 0 ? 1.0 : std::exp(-Uniform(g, 0.0, 10.0));
+    const std::complex<double> want =
+        (std::complex<double>(a, 0.0) - z) / (std::complex<double>(a, 0.0) + z) * scale;
+    double re = 0, im = 0;
+    ReflectionRatio(a, z.real(), z.imag(), scale, re, im);
+    const double ulp = std::abs(want) * 0x1p-52;
+    worst = std::max({worst, std::fabs(re - want.real()) / ulp, std::fabs(im - want.imag()) / ulp});
+  }
+  EXPECT_LE(worst, 4.0);
+  double re = 0, im = 0;
+  ReflectionRatio(0.5, 0.5, 0.0, 1.0, re, im);  // a = z: no reflection
+  EXPECT_EQ(re, 0.0);
+  EXPECT_EQ(im, 0.0);
+  ReflectionRatio(0.0, 3.0, 4.0, 2.0, re, im);  // grazing: -scale
+  EXPECT_DOUBLE_EQ(re, -2.0);
+  EXPECT_EQ(im, 0.0);
+}
+
+// FDim has std::fdim's semantics.
+TEST(ItmMath, FDimMatchesLibrary) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const double vals[] = {-inf, -1e300, -2.5, -0.0, 0.0, 1e-310, 3.0, 1e300, inf, nan};
+  for (const double x : vals) {
+    for (const double y : vals) {
+      const double want = std::fdim(x, y), got = FDim(x, y);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << x << " " << y;
+      } else {
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << " " << y;
+      }
+    }
+  }
 }
 
 // A random input set and path state: line of sight, diffraction and far paths, every climate,

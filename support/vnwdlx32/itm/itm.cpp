@@ -35,7 +35,7 @@ double InvQ(double q) {
 // Terrain irregularity at distance s: delta h (1 - 0.8 exp(-s / 50 km)); exactly delta h when it
 // is 0 (smooth or very short paths), without the exponential.
 inline double DeltaHAt(double dh, double sM) {
-  return dh == 0.0 ? dh : dh * (1.0 - 0.8 * std::exp(-sM / 50000.0));
+  return dh == 0.0 ? dh : dh * (1.0 - 0.8 * std::exp(sM * (-1.0 / 50000.0)));
 }
 
 // rms deviation of the terrain about the fit for interdecile range delta.
@@ -71,11 +71,27 @@ constexpr Climate kClimates[7] = {
      136.2e3, 188.5e3, 122.9e3, 1.518, 1.282, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
 };
 
-// Curve function of the variability step, at effective distance de (m).
-inline double Curve(double b1, double b2, double x1, double x2, double x3, double de) {
-  const double a = (de - x2) / x3;
-  const double r = de / x1;
-  return (b1 + b2 / (1.0 + a * a)) * (r * r) / (1.0 + r * r);
+// Reciprocals of the distance scales x1 and x3 of the three curves of each climate (median,
+// below, above), rounded once at compile time.
+struct CurveScales {
+  double invX1[3], invX3[3];
+};
+constexpr CurveScales MakeCurveScales(const Climate& c) {
+  return {{1.0 / c.xm1, 1.0 / c.xn1, 1.0 / c.xp1}, {1.0 / c.xm3, 1.0 / c.xn3, 1.0 / c.xp3}};
+}
+constexpr CurveScales kCurveScales[7] = {
+    MakeCurveScales(kClimates[0]), MakeCurveScales(kClimates[1]), MakeCurveScales(kClimates[2]),
+    MakeCurveScales(kClimates[3]), MakeCurveScales(kClimates[4]), MakeCurveScales(kClimates[5]),
+    MakeCurveScales(kClimates[6])};
+
+// Curve function of the variability step, at effective distance de (m):
+// (b1 + b2 / (1 + a^2)) r^2 / (1 + r^2) with a = (de - x2) / x3 and r = de / x1, as one quotient.
+inline double Curve(double b1, double b2, double invX1, double x2, double invX3, double de) {
+  const double a = (de - x2) * invX3;
+  const double r = de * invX1;
+  const double a1 = 1.0 + a * a;
+  const double r2 = r * r;
+  return (b1 * a1 + b2) * r2 / (a1 * (1.0 + r2));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,10 +122,11 @@ double Fh(double x, double k) {
     }
     return 2.5e-5 * x * x / k - 8.686 * w - 15.0;
   }
-  double r = 0.05751 * x - 4.343 * std::log(x);
+  const double lnX = std::log(x);
+  double r = 0.05751 * x - 4.343 * lnX;
   if (x < 2000.0) {
     const double w = 0.0134 * x * std::exp(-0.005 * x);
-    r = (1.0 - w) * r + w * (17.372 * std::log(x) - 117.0);
+    r = (1.0 - w) * r + w * (17.372 * lnX - 117.0);
   }
   return r;
 }
@@ -118,7 +135,7 @@ double Fh(double x, double k) {
 struct Geometry {
   const Prepared* p;
   const Path* path;
-  double dLs1, dLs2, dLs, dL, thetaE, c;
+  double dLs1, dLs2, dLs, dL, thetaE, c, invAe;
   // diffraction constants independent of the distance s
   double afo, fhSum, x12, tw;
 };
@@ -126,11 +143,11 @@ struct Geometry {
 // Smooth-earth constants of one terminal (radius rho_j = dL_j^2 / (2 he_j)): the reduced
 // distance x_j and the height gain F_h(x_j, K_j).
 void TerminalDiffraction(const Prepared& p, double dLj, double hej, double& xj, double& fhj) {
-  const double rho = dLj * dLj / (2.0 * hej);
-  const double cj = Cbrt(4.0 / 3.0 * 6370000.0 / rho);
+  // 4/3 a_0 / rho_j with rho_j = dL_j^2 / (2 he_j), a_0 = 6370 km
+  const double cj = Cbrt(4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj));
   const double kj = cj * p.kScale;
   const double bj = 1.607 - kj;
-  xj = bj * cj * cj * p.f13 * (dLj / 1000.0);
+  xj = bj * cj * cj * p.f13 * (dLj * 0.001);
   fhj = Fh(xj, kj);
 }
 
@@ -139,14 +156,14 @@ double Adiff(const Geometry& g, double s) {
   const Prepared& p = *g.p;
   const Path& path = *g.path;
   const double ae = path.aeM;
-  const double th = s / ae + g.thetaE;  // clamped angular distance
+  const double th = s * g.invAe + g.thetaE;  // clamped angular distance
   const double ds = s - g.dL;
   const double q0 = 0.0795775 * p.k * th * th;
   const double ak = FkePair(q0 * path.dL[0] * ds / (ds + path.dL[0]),
                            q0 * path.dL[1] * ds / (ds + path.dL[1]));
-  const double rho0 = ds / th;
-  const double delta0 = rho0 * th / 1000.0;
-  const double c0 = Cbrt(4.0 / 3.0 * 6370000.0 / rho0);
+  // radius rho_0 = ds / th of the earth between the horizons; rho_0 th is ds
+  const double delta0 = ds * 0.001;
+  const double c0 = Cbrt(4.0 / 3.0 * 6370000.0 * th / ds);
   const double k0 = c0 * p.kScale;
   const double b0 = 1.607 - k0;
   const double x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
@@ -182,7 +199,7 @@ void PrepareDiffraction(Geometry& g, FinishMemo* memo) {
   g.fhSum = fh[0] + fh[1];
   g.x12 = x[0] + x[1];
   g.afo = Min(15.0, 5.0 * Log10(1.0 + p.clutterScale * SigmaH(DeltaHAt(path.dh, g.dLs))));
-  g.tw = std::sqrt(1.0 + (path.he[0] * path.he[1] - p.hh) / p.hh10);
+  g.tw = std::sqrt(1.0 + (path.he[0] * path.he[1] - p.hh) * p.invHh10);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,15 +212,20 @@ double Alos(const Geometry& g, double md, double ad0, double w, double s) {
   const Path& path = *g.path;
   const double hsum = path.he[0] + path.he[1];
   const double sps = hsum / std::sqrt(s * s + hsum * hsum);
-  const std::complex<double> spsC(sps, 0.0);
-  std::complex<double> r = (spsC - p.zg) / (spsC + p.zg) *
-                           std::exp(-Min(10.0, p.k * SigmaH(DeltaHAt(path.dh, s)) * sps));
-  const double r2 = std::norm(r);
-  if (r2 < 0.25 || r2 < sps) r *= std::sqrt(sps / r2);
+  // ground reflection coefficient (sps - Zg) / (sps + Zg), damped by the terrain roughness
+  double re = 0, im = 0;
+  ReflectionRatio(sps, p.zg.real(), p.zg.imag(),
+                  std::exp(-Min(10.0, p.k * SigmaH(DeltaHAt(path.dh, s)) * sps)), re, im);
+  const double r2 = re * re + im * im;
+  if (r2 < 0.25 || r2 < sps) {
+    const double f = std::sqrt(sps / r2);
+    re *= f;
+    im *= f;
+  }
   double delta = 2.0 * p.k * path.he[0] * path.he[1] / s;
   if (delta > kPi / 2.0) delta = kPi - (kPi / 2.0) * (kPi / 2.0) / delta;
-  const std::complex<double> sum = std::complex<double>(std::cos(delta), -std::sin(delta)) + r;
-  const double at = -10.0 * Log10(std::norm(sum));
+  const double sumRe = std::cos(delta) + re, sumIm = -std::sin(delta) + im;
+  const double at = -10.0 * Log10(sumRe * sumRe + sumIm * sumIm);
   return w * at + (1.0 - w) * (md * s + ad0);
 }
 
@@ -252,13 +274,13 @@ double LineOfSightAref(const Geometry& g, double md, double ad0) {
 // ---------------------------------------------------------------------------------------------
 // Troposcatter
 
-// Argument of the frequency-gain curve i at r: 1 + a_i / r^4 + b_i / r^2.
-inline double GainArg(int i, double r) {
+// Argument of the frequency-gain curve i at r: 1 + a_i / r^4 + b_i / r^2, from u = 1 / r^2.
+inline double GainArgInv(int i, double u) {
   static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
   static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
-  const double r2 = r * r;
-  return 1.0 + a[i] / (r2 * r2) + b[i] / r2;
+  return 1.0 + (a[i] * u + b[i]) * u;
 }
+inline double GainArg(int i, double r) { return GainArgInv(i, 1.0 / (r * r)); }
 
 // Frequency-gain function H(r, eta).
 double FreqGain(double r, double eta) {
@@ -277,8 +299,9 @@ double FreqGainMean(double r1, double r2, double eta) {
   const double e = Min(Max(eta, 1.0), 5.0);
   const int i = static_cast<int>(e);
   const double phi = e - i;
-  const double p0 = GainArg(i, r1) * GainArg(i, r2);
-  const double p1 = phi == 0.0 ? 1.0 : GainArg(i + 1, r1) * GainArg(i + 1, r2);
+  const double u1 = 1.0 / (r1 * r1), u2 = 1.0 / (r2 * r2);
+  const double p0 = GainArgInv(i, u1) * GainArgInv(i, u2);
+  const double p1 = phi == 0.0 ? 1.0 : GainArgInv(i + 1, u1) * GainArgInv(i + 1, u2);
   if (!(p0 < 1e300 && p1 < 1e300)) return 0.5 * (FreqGain(r1, eta) + FreqGain(r2, eta));
   const double chi = 10.0 * Log10(p0);
   if (phi == 0.0) return 0.5 * chi;
@@ -296,18 +319,19 @@ inline double Ft(double t) {
 double Ascat(const Geometry& g, double s, double& hStar) {
   const Prepared& p = *g.p;
   const Path& path = *g.path;
-  const double ae = path.aeM;
   double h0;
   if (hStar > 15.0) {
     h0 = hStar;
   } else {
     double da = path.dL[0] - path.dL[1];
-    double rhoH = path.he[1] / path.he[0];
+    double rhoH;
     if (da < 0.0) {
       da = -da;
-      rhoH = 1.0 / rhoH;
+      rhoH = path.he[0] / path.he[1];
+    } else {
+      rhoH = path.he[1] / path.he[0];
     }
-    const double th = path.theta[0] + path.theta[1] + s / ae;  // unclamped angle
+    const double th = path.theta[0] + path.theta[1] + s * g.invAe;  // unclamped angle
     const double r1 = 2.0 * p.k * th * path.he[0];
     const double r2 = 2.0 * p.k * th * path.he[1];
     if (r1 < 0.2 && r2 < 0.2) return 1001.0;
@@ -331,11 +355,11 @@ double Ascat(const Geometry& g, double s, double& hStar) {
     if (h0 > 15.0 && hStar >= 0.0) h0 = hStar;
   }
   hStar = h0;
-  const double ths = s / ae + g.thetaE;  // clamped angle
+  const double ths = s * g.invAe + g.thetaE;  // clamped angle
   const double t = ths * s;
   const double th2 = ths * ths;
   return Ft(t) + 10.0 * Log10(p.k * 47.7 * (th2 * th2)) -
-         0.1 * (path.ns - 301.0) * std::exp(-t / 40000.0) + h0;
+         0.1 * (path.ns - 301.0) * std::exp(t * (-1.0 / 40000.0)) + h0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,8 +373,9 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
   const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
                      std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
   const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
-  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(-de / 100000.0);
-  const double vmed = Curve(cl.bm1, cl.bm2, cl.xm1, cl.xm2, cl.xm3, de);
+  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(de * -1e-5);
+  const CurveScales& cs = kCurveScales[p.climate - 1];
+  const double vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
   switch (p.m0) {
     case 0: zT = zS; zL = zS; break;
     case 1: zL = zS; break;
@@ -365,8 +390,8 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
     sigmaL = 10.0 * kd / (kd + 13.0);
   }
   const double yL = sigmaL * zL;
-  const double sigmaTm = Curve(cl.bn1, cl.bn2, cl.xn1, cl.xn2, cl.xn3, de) * p.gMinus;
-  const double sigmaTp = Curve(cl.bp1, cl.bp2, cl.xp1, cl.xp2, cl.xp3, de) * p.gPlus;
+  const double sigmaTm = Curve(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
+  const double sigmaTp = Curve(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
   const double sigmaTd = cl.cd * sigmaTp;
   const double tD = (sigmaTp - sigmaTd) * cl.zd;
   double sigmaT;
@@ -374,7 +399,7 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
   else if (zT <= cl.zd) sigmaT = sigmaTp;
   else sigmaT = sigmaTd + tD / zT;
   const double yT = sigmaT * zT;
-  const double v = sigmaS * sigmaS + yT * yT / (7.8 + zS * zS) + yL * yL / (24.0 + zS * zS);
+  const double v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
   double yR, yS;
   switch (p.m0) {
     case 0: yR = 0.0; yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
@@ -436,6 +461,8 @@ int Prepare(const Inputs& in, Prepared& p) {
   p.zT = InvQ(in.timePct / 100.0);
   p.zL = InvQ(in.locationPct / 100.0);
   p.zS = InvQ(in.situationPct / 100.0);
+  p.invTimeDen = 1.0 / (7.8 + p.zS * p.zS);
+  p.invLocDen = 1.0 / (24.0 + p.zS * p.zS);
   const std::complex<double> er(in.epsilon, 18000.0 * in.sigmaSPerM / f);
   p.zg = std::sqrt(er - 1.0);
   if (in.polarization == 1) p.zg = p.zg / er;
@@ -447,6 +474,7 @@ int Prepare(const Inputs& in, Prepared& p) {
   p.kScale = 0.017778 / p.f13 / p.absZg;
   p.hh = h1 * h2;
   p.hh10 = p.hh + 10.0;
+  p.invHh10 = 1.0 / p.hh10;
   p.clutterScale = 1e-5 * p.hh * f;
   {
     const Climate& cl = kClimates[p.climate - 1];
@@ -560,7 +588,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
     r.effHeightM[j] = path.he[j];
   }
 
-  Geometry g{&p, &path, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Geometry g{&p, &path, 0, 0, 0, 0, 0, 0, 1.0 / ae, 0, 0, 0, 0};
   g.dLs1 = std::sqrt(2.0 * path.he[0] * ae);
   g.dLs2 = std::sqrt(2.0 * path.he[1] * ae);
   g.dLs = g.dLs1 + g.dLs2;

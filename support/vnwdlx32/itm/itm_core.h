@@ -14,6 +14,8 @@ namespace vantrel::itm::detail {
 inline double Max(double x, double y) { return x > y ? x : y; }
 inline double Min(double x, double y) { return x < y ? x : y; }
 inline double Dim(double x, double y) { return x > y ? x - y : 0.0; }
+// std::fdim, inline: x - y when x > y, +0 when x <= y, NaN when either is NaN.
+inline double FDim(double x, double y) { return x <= y ? 0.0 : x - y; }
 
 // Truncation toward zero into an index, defined for every double (NaN gives 0).
 inline long TruncIndex(double x) {
@@ -42,6 +44,8 @@ struct Prepared {
   double gMinus = 0, gPlus = 0;  // frequency factors of the time spread below / above the median
   double kScale = 0;           // 0.017778 f^(-1/3) / |Zg|: K_i = C_i kScale in the smooth-earth diffraction
   double hh = 0, hh10 = 0;     // h1 h2 and h1 h2 + 10, m^2 (clutter term and knife-edge weight)
+  double invHh10 = 0;          // 1 / (h1 h2 + 10)
+  double invTimeDen = 0, invLocDen = 0;  // 1 / (7.8 + zS^2), 1 / (24 + zS^2) of the variability
   double clutterScale = 0;     // 1e-5 h1 h2 f, the clutter term's factor of sigma_h
   int warnings = 0;            // input warnings (heights, frequency)
 };
@@ -135,8 +139,8 @@ void EffectiveHeights(const Prepared& p, double e0, double en, double saM, doubl
   if (path.dL[0] + path.dL[1] > 1.5 * d) {
     double z0 = 0, zn = 0;
     fit(saM, sbM, z0, zn);
-    path.he[0] = p.h1 + std::fdim(e0, z0);
-    path.he[1] = p.h2 + std::fdim(en, zn);
+    path.he[0] = p.h1 + FDim(e0, z0);
+    path.he[1] = p.h2 + FDim(en, zn);
     for (int j = 0; j < 2; ++j)
       path.dL[j] = std::sqrt(2.0 * path.he[j] * ae) *
                    std::exp(-0.07 * std::sqrt(dh / Max(path.he[j], 5.0)));
@@ -157,9 +161,9 @@ void EffectiveHeights(const Prepared& p, double e0, double en, double saM, doubl
   } else {
     double z0 = 0, zn = 0, unused = 0;
     fit(saM, 0.9 * path.dL[0], z0, unused);
-    path.he[0] = p.h1 + std::fdim(e0, z0);
+    path.he[0] = p.h1 + FDim(e0, z0);
     fit(d - 0.9 * path.dL[1], sbM, unused, zn);
-    path.he[1] = p.h2 + std::fdim(en, zn);
+    path.he[1] = p.h2 + FDim(en, zn);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -13,6 +14,7 @@ namespace vantrel::itm::detail {
 
 namespace {
 constexpr int kDhBuf = kDeltaHScratch / 3;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Half-width update from the number of residuals the window held (0: the quantile was outside).
 double AdaptWidth(double w, int held) {
@@ -23,13 +25,21 @@ double AdaptWidth(double w, int held) {
 }
 
 // The resampling and fit of one delta h evaluation. Every implementation below (portable, AVX2,
-// AVX-512) produces bit-identical samples, sums and residuals: positions ua + j step, segment
-// kap = ceil(t) - 1 limited to kaLo .. n - 1, sample e[kap+1] + (e[kap+1] - e[kap]) ((t - kap) - 1);
-// sums in four lanes by j mod 4, each lane in increasing j (lanes added pairwise), then the half
-// weights of the two end samples taken off; residuals s_j - (c0 + j bs). No fused multiply-add.
+// AVX-512) produces bit-identical samples, line and residuals:
+// - sample j at t = ua + j step, segment kap = ceil(t) - 1 limited to kaLo .. n - 1, value
+//   e[kap+1] + (e[kap+1] - e[kap]) ((t - kap) - 1);
+// - the fit sums in 16 lanes by j mod 16, each lane in increasing j, the lanes added in the
+//   fixed tree of Reduce16, then the half weights of the two end samples taken off;
+// - the line c0 + j bs from the per-size factors of FitFactors (no division), residuals
+//   s_j - (c0 + j bs).
+// No fused multiply-add anywhere.
 struct DeltaHGridFit {
   double ua = 0, step = 0;
   int n = 0, ns = 0, mm = 0, kaLo = 0;
+};
+
+struct Line {
+  double c0 = 0, bs = 0;
 };
 
 // Window bounds: [hiL, hiU] around the last upper quantile, [loL, loU] around the lower one.
@@ -43,56 +53,79 @@ struct WindowPass {
   int above = 0, below = 0, nh = 0, nl = 0;
 };
 
-// 12 / ((len^2 + 2) len) of the fit for each sample count 10 m - 5 (len = ns - 1), m = 0..25.
-struct SlopeFactors {
-  double f[26];
+// For each sample count 10 m - 5 (len = ns - 1 = 10 m - 6, m = 4..25): the slope factor
+// 12 / ((len^2 + 2) len) of the fit and 1 / len.
+struct FitFactors {
+  double slope[26], invLen[26];
 };
-constexpr SlopeFactors MakeSlopeFactors() {
-  SlopeFactors t{};
+constexpr FitFactors MakeFitFactors() {
+  FitFactors t{};
   for (int m = 4; m <= 25; ++m) {
     const double len = 10 * m - 6;
-    t.f[m] = 12.0 / ((len * len + 2.0) * len);
+    t.slope[m] = 12.0 / ((len * len + 2.0) * len);
+    t.invLen[m] = 1.0 / len;
   }
   return t;
 }
-constexpr SlopeFactors kSlopeFactors = MakeSlopeFactors();
+constexpr FitFactors kFit = MakeFitFactors();
 
-// Fit line from the four-lane sums.
-void LineFromSums(const double* s, int ns, const double a[4], const double b[4], double& c0,
-                  double& bs) {
-  const double len = ns - 1;
-  const double mid = 0.5 * len;
-  const double sumA = ((a[0] + a[1]) + (a[2] + a[3])) - 0.5 * (s[0] + s[ns - 1]);
-  const double sumB = ((b[0] + b[1]) + (b[2] + b[3])) - 0.5 * (s[0] * -mid + s[ns - 1] * mid);
-  const double mean = sumA / len;
-  const double beta = kSlopeFactors.f[(ns + 5) / 10] * sumB;
-  c0 = mean - beta * mid;
-  const double c1 = mean + beta * (len - mid);
-  bs = (c1 - c0) / len;
+// kIdx.d[k] = k - 128: the sample indices j (at kJ + j) and the fit weights j - mid (at
+// kJ - mid + j) as vectors straight from memory, for j - mid >= -128 and j < 272.
+struct IndexTable {
+  alignas(64) double d[400];
+};
+constexpr IndexTable MakeIndexTable() {
+  IndexTable t{};
+  for (int k = 0; k < 400; ++k) t.d[k] = k - 128;
+  return t;
+}
+constexpr IndexTable kIdx = MakeIndexTable();
+const double* const kJ = kIdx.d + 128;
+
+// Sum of 16 lane sums: pairs 8 apart, then 4, 2 and 1 apart.
+double Reduce16(const double* a) {
+  double t8[8];
+  for (int l = 0; l < 8; ++l) t8[l] = a[l] + a[l + 8];
+  const double t4[4] = {t8[0] + t8[4], t8[1] + t8[5], t8[2] + t8[6], t8[3] + t8[7]};
+  return (t4[0] + t4[2]) + (t4[1] + t4[3]);
 }
 
-// Portable: samples and sums in one pass, then the line; residuals with the window pass.
-void SampleFitScalar(const double* e, const DeltaHGridFit& g, double* s, bool windows,
-                     const Windows& lim, double* winHi, double* winLo, WindowPass& w) {
+// Fit line from the totals of the samples (sumAll) and of the samples weighted by j - mid
+// (sumWAll), both over all samples at full weight.
+Line LineFromTotals(const double* s, const DeltaHGridFit& g, double sumAll, double sumWAll) {
   const int ns = g.ns;
   const double mid = 0.5 * (ns - 1);
-  double a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+  const double sumA = sumAll - 0.5 * (s[0] + s[ns - 1]);
+  const double sumB = sumWAll - 0.5 * (s[0] * -mid + s[ns - 1] * mid);
+  const double mean = sumA * kFit.invLen[g.mm];
+  const double beta = kFit.slope[g.mm] * sumB;
+  return {mean - beta * mid, beta};
+}
+
+// Portable: samples and sums in one pass, then the line.
+Line SampleFitScalar(const double* e, const DeltaHGridFit& g, double* s) {
+  const int ns = g.ns;
+  const double mid = 0.5 * (ns - 1);
+  double a[16] = {}, b[16] = {};
   for (int j = 0; j < ns; ++j) {
     const double v = DeltaHSample(e, g.n, g.kaLo, g.ua + j * g.step);
     s[j] = v;
-    a[j & 3] += v;
-    b[j & 3] += v * (j - mid);
+    a[j & 15] += v;
+    b[j & 15] += v * (j - mid);
   }
-  double c0 = 0, bs = 0;
-  LineFromSums(s, ns, a, b, c0, bs);
-  if (!windows) {
-    for (int q = 0; q < ns; ++q) s[q] = s[q] - (c0 + q * bs);
-    return;
-  }
+  return LineFromTotals(s, g, Reduce16(a), Reduce16(b));
+}
+
+void ResidualsScalar(double* s, int ns, const Line& l) {
+  for (int q = 0; q < ns; ++q) s[q] = s[q] - (l.c0 + q * l.bs);
+}
+
+// The residuals of the samples s (left as they are) counted and collected against the windows.
+WindowPass WindowPassScalar(const double* s, int ns, const Line& l, const Windows& lim,
+                            double* winHi, double* winLo) {
   int above = 0, below = 0, nh = 0, nl = 0;
   for (int q = 0; q < ns; ++q) {
-    const double r = s[q] - (c0 + q * bs);
-    s[q] = r;
+    const double r = s[q] - (l.c0 + q * l.bs);
     above += r > lim.hiU;
     winHi[nh] = r;
     nh += (r >= lim.hiL) & (r <= lim.hiU);
@@ -100,24 +133,20 @@ void SampleFitScalar(const double* e, const DeltaHGridFit& g, double* s, bool wi
     winLo[nl] = r;
     nl += (r >= lim.loL) & (r <= lim.loU);
   }
-  w.above = above;
-  w.below = below;
-  w.nh = nh;
-  w.nl = nl;
+  return {above, below, nh, nl};
 }
 
-// k-th largest (1-based) of v[0..n), 1 <= k <= n: the value with fewer than k values greater
-// and at least k values not smaller.
+// k-th largest (1-based) of v[0..n), 1 <= k <= n, no NaN: the smallest value with fewer than k
+// values greater than it (every such value is at least the k-th largest, which is one of them).
+// Equal values may differ in the sign of zero; the caller makes zeros positive.
 double KthLargestScalar(const double* v, int n, int k) {
+  double best = kInf;
   for (int i = 0; i < n; ++i) {
-    int gt = 0, ge = 0;
-    for (int j = 0; j < n; ++j) {
-      gt += v[j] > v[i];
-      ge += v[j] >= v[i];
-    }
-    if (gt < k && ge >= k) return v[i];
+    int gt = 0;
+    for (int j = 0; j < n; ++j) gt += v[j] > v[i];
+    best = gt < k && v[i] < best ? v[i] : best;
   }
-  return v[0];  // not reached for finite values
+  return best;
 }
 
 // One window [lo, hi] over the residuals r[0..ns): those above hi and below lo are counted, those
@@ -151,14 +180,20 @@ bool CpuHasAvx512Impl() {
 }
 
 // GCC 12 reports its own AVX-512 intrinsics (their undefined pass-through operands) as maybe
-// uninitialized once inlined here.
+// uninitialized (or uninitialized) once inlined here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 // The vector code must round every product and sum on its own (GCC would otherwise fuse them
 // into multiply-adds where the target has FMA, as AVX-512 processors do).
 #define VN_AVX2 __attribute__((target("avx2,popcnt"), optimize("fp-contract=off")))
 #define VN_AVX512 \
   __attribute__((target("avx512f,avx512dq,avx512vl,popcnt"), optimize("fp-contract=off")))
+#define VN_AVX2_INLINE \
+  inline __attribute__((always_inline, target("avx2,popcnt"), optimize("fp-contract=off")))
+#define VN_AVX512_INLINE                                                          \
+  inline __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,popcnt"), \
+                        optimize("fp-contract=off")))
 
 // Permutations packing the selected double lanes of a 4-lane mask to the front.
 struct CompressTable {
@@ -181,75 +216,105 @@ constexpr CompressTable MakeCompressTable() {
 }
 constexpr CompressTable kCompress = MakeCompressTable();
 
-// AVX2: 4 samples a step; the two nodes of each segment come from one 16-byte load of
-// (e[kap], e[kap + 1]) (faster than gathers). The right-hand node c = kap + 1 is formed directly
-// and the fraction as t - c, which equals (t - kap) - 1 bit for bit (both differences are exact:
-// t lies within one interval of kap and of c). Only a block whose first sample may sit on node
-// kaLo or whose last sample lies past node n needs the limits on c.
-VN_AVX2 void SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s, bool windows,
-                           const Windows& lim, double* winHi, double* winLo, WindowPass& w) {
+// The sample positions as vectors.
+struct Grid4 {
+  __m256d ua, step, hi, lo;
+};
+
+// AVX2: samples j .. j + 3 (vj holds j .. j + 3). The two nodes of each segment come from one
+// 16-byte load of (e[kap], e[kap + 1]) (faster than gathers). The right-hand node c = kap + 1 is
+// formed directly and the fraction as t - c, which equals (t - kap) - 1 bit for bit (both
+// differences are exact: t lies within one interval of kap and of c). Only a block whose first
+// sample may sit on node kaLo or whose last lane lies past node n needs the limits on c.
+VN_AVX2_INLINE __m256d Samples4(const double* em1, const DeltaHGridFit& g, const Grid4& c, int j,
+                                __m256d vj) {
+  const __m256d t = _mm256_add_pd(c.ua, _mm256_mul_pd(vj, c.step));
+  __m256d cc = _mm256_ceil_pd(t);
+  if (j == 0 || g.ua + (j + 3) * g.step > g.n) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
+  alignas(16) int ik[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(ik), _mm256_cvttpd_epi32(cc));
+  __asm__ volatile("" ::: "memory");  // read the indices back as integers
+  const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[0])),
+                                           _mm_loadu_pd(em1 + ik[2]), 1);
+  const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[1])),
+                                           _mm_loadu_pd(em1 + ik[3]), 1);
+  const __m256d el = _mm256_unpacklo_pd(p02, p13), er = _mm256_unpackhi_pd(p02, p13);
+  return _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), _mm256_sub_pd(t, cc)));
+}
+
+// Samples j .. j + 3 stored and added to the lane sums va, vb; j and vj move on by 4.
+VN_AVX2_INLINE void Fit4(const double* em1, const DeltaHGridFit& g, const Grid4& c, double* s,
+                         __m256d vmid, int& j, __m256d& vj, __m256d& va, __m256d& vb) {
+  const __m256d v = Samples4(em1, g, c, j, vj);
+  _mm256_storeu_pd(s + j, v);
+  va = _mm256_add_pd(va, v);
+  vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_sub_pd(vj, vmid)));
+  vj = _mm256_add_pd(vj, _mm256_set1_pd(4.0));
+  j += 4;
+}
+
+// AVX2: 16 samples a step, one accumulator per group of 4 lanes; the last samples one by one.
+VN_AVX2 Line SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s) {
   const int ns = g.ns;
   const double mid = 0.5 * (ns - 1);
-  const __m256d four = _mm256_set1_pd(4.0);
-  const __m256d vua = _mm256_set1_pd(g.ua), vstep = _mm256_set1_pd(g.step);
-  const __m256d vhi = _mm256_set1_pd(g.n), vlo = _mm256_set1_pd(g.kaLo + 1);
+  const Grid4 c{_mm256_set1_pd(g.ua), _mm256_set1_pd(g.step), _mm256_set1_pd(g.n),
+                _mm256_set1_pd(g.kaLo + 1)};
   const __m256d vmid = _mm256_set1_pd(mid);
   const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
-  __m256d va = _mm256_setzero_pd(), vb = _mm256_setzero_pd();
+  __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
   __m256d vj = _mm256_setr_pd(0, 1, 2, 3);
-  alignas(16) int ik[4];
   int j = 0;
-  for (; j + 4 <= ns; j += 4) {
-    const __m256d t = _mm256_add_pd(vua, _mm256_mul_pd(vj, vstep));
-    __m256d c = _mm256_ceil_pd(t);
-    if (j == 0 || g.ua + (j + 3) * g.step > g.n) c = _mm256_max_pd(_mm256_min_pd(c, vhi), vlo);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ik), _mm256_cvttpd_epi32(c));
-    __asm__ volatile("" ::: "memory");  // read the indices back as integers
-    const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[0])),
-                                             _mm_loadu_pd(em1 + ik[2]), 1);
-    const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[1])),
-                                             _mm_loadu_pd(em1 + ik[3]), 1);
-    const __m256d el = _mm256_unpacklo_pd(p02, p13), er = _mm256_unpackhi_pd(p02, p13);
-    const __m256d frac = _mm256_sub_pd(t, c);
-    const __m256d v = _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), frac));
-    _mm256_storeu_pd(s + j, v);
-    va = _mm256_add_pd(va, v);
-    vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_sub_pd(vj, vmid)));
-    vj = _mm256_add_pd(vj, four);
+  while (j + 16 <= ns) {
+    Fit4(em1, g, c, s, vmid, j, vj, a0, b0);
+    Fit4(em1, g, c, s, vmid, j, vj, a1, b1);
+    Fit4(em1, g, c, s, vmid, j, vj, a2, b2);
+    Fit4(em1, g, c, s, vmid, j, vj, a3, b3);
   }
-  alignas(32) double a[4], b[4];
-  _mm256_store_pd(a, va);
-  _mm256_store_pd(b, vb);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a0, b0);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a1, b1);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a2, b2);
+  alignas(32) double a[16], b[16];
+  _mm256_store_pd(a, a0);
+  _mm256_store_pd(a + 4, a1);
+  _mm256_store_pd(a + 8, a2);
+  _mm256_store_pd(a + 12, a3);
+  _mm256_store_pd(b, b0);
+  _mm256_store_pd(b + 4, b1);
+  _mm256_store_pd(b + 8, b2);
+  _mm256_store_pd(b + 12, b3);
   for (; j < ns; ++j) {
     const double v = DeltaHSample(e, g.n, g.kaLo, g.ua + j * g.step);
     s[j] = v;
-    a[j & 3] += v;
-    b[j & 3] += v * (j - mid);
+    a[j & 15] += v;
+    b[j & 15] += v * (j - mid);
   }
-  double c0 = 0, bs = 0;
-  LineFromSums(s, ns, a, b, c0, bs);
+  return LineFromTotals(s, g, Reduce16(a), Reduce16(b));
+}
 
-  const __m256d vc0 = _mm256_set1_pd(c0), vbs = _mm256_set1_pd(bs);
+VN_AVX2 void ResidualsAvx2(double* s, int ns, const Line& l) {
+  const __m256d vc0 = _mm256_set1_pd(l.c0), vbs = _mm256_set1_pd(l.bs), four = _mm256_set1_pd(4.0);
+  __m256d vj = _mm256_setr_pd(0, 1, 2, 3);
+  int q = 0;
+  for (; q + 4 <= ns; q += 4) {
+    _mm256_storeu_pd(s + q, _mm256_sub_pd(_mm256_loadu_pd(s + q),
+                                          _mm256_add_pd(vc0, _mm256_mul_pd(vj, vbs))));
+    vj = _mm256_add_pd(vj, four);
+  }
+  for (; q < ns; ++q) s[q] = s[q] - (l.c0 + q * l.bs);
+}
+
+VN_AVX2 WindowPass WindowPassAvx2(const double* s, int ns, const Line& l, const Windows& lim,
+                                  double* winHi, double* winLo) {
+  const __m256d vc0 = _mm256_set1_pd(l.c0), vbs = _mm256_set1_pd(l.bs), four = _mm256_set1_pd(4.0);
   const __m256d hiL = _mm256_set1_pd(lim.hiL), hiU = _mm256_set1_pd(lim.hiU);
   const __m256d loL = _mm256_set1_pd(lim.loL), loU = _mm256_set1_pd(lim.loU);
-  vj = _mm256_setr_pd(0, 1, 2, 3);
-  int q = 0;
-  if (!windows) {
-    for (; q + 4 <= ns; q += 4) {
-      const __m256d r =
-          _mm256_sub_pd(_mm256_loadu_pd(s + q), _mm256_add_pd(vc0, _mm256_mul_pd(vj, vbs)));
-      _mm256_storeu_pd(s + q, r);
-      vj = _mm256_add_pd(vj, four);
-    }
-    for (; q < ns; ++q) s[q] = s[q] - (c0 + q * bs);
-    return;
-  }
+  __m256d vj = _mm256_setr_pd(0, 1, 2, 3);
   __m256i above = _mm256_setzero_si256(), below = _mm256_setzero_si256();
-  int nh = 0, nl = 0;
+  int nh = 0, nl = 0, q = 0;
   for (; q + 4 <= ns; q += 4) {
     const __m256d r =
         _mm256_sub_pd(_mm256_loadu_pd(s + q), _mm256_add_pd(vc0, _mm256_mul_pd(vj, vbs)));
-    _mm256_storeu_pd(s + q, r);
     vj = _mm256_add_pd(vj, four);
     above = _mm256_sub_epi64(above, _mm256_castpd_si256(_mm256_cmp_pd(r, hiU, _CMP_GT_OQ)));
     below = _mm256_sub_epi64(below, _mm256_castpd_si256(_mm256_cmp_pd(r, loL, _CMP_LT_OQ)));
@@ -258,65 +323,62 @@ VN_AVX2 void SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s, b
     const int ml = _mm256_movemask_pd(
         _mm256_and_pd(_mm256_cmp_pd(r, loL, _CMP_GE_OQ), _mm256_cmp_pd(r, loU, _CMP_LE_OQ)));
     const __m256 rf = _mm256_castpd_ps(r);
-    _mm256_storeu_pd(winHi + nh,
-                     _mm256_castps_pd(_mm256_permutevar8x32_ps(
-                         rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.idx[mh])))));
+    _mm256_storeu_pd(winHi + nh, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                     rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                             kCompress.idx[mh])))));
     nh += kCompress.count[mh];
-    _mm256_storeu_pd(winLo + nl,
-                     _mm256_castps_pd(_mm256_permutevar8x32_ps(
-                         rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.idx[ml])))));
+    _mm256_storeu_pd(winLo + nl, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                     rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                             kCompress.idx[ml])))));
     nl += kCompress.count[ml];
   }
   alignas(32) long long ca[4], cb[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(ca), above);
   _mm256_store_si256(reinterpret_cast<__m256i*>(cb), below);
-  int na = static_cast<int>(ca[0] + ca[1] + ca[2] + ca[3]);
-  int nb = static_cast<int>(cb[0] + cb[1] + cb[2] + cb[3]);
+  WindowPass w;
+  w.above = static_cast<int>(ca[0] + ca[1] + ca[2] + ca[3]);
+  w.below = static_cast<int>(cb[0] + cb[1] + cb[2] + cb[3]);
   for (; q < ns; ++q) {
-    const double r = s[q] - (c0 + q * bs);
-    s[q] = r;
-    na += r > lim.hiU;
+    const double r = s[q] - (l.c0 + q * l.bs);
+    w.above += r > lim.hiU;
     winHi[nh] = r;
     nh += (r >= lim.hiL) & (r <= lim.hiU);
-    nb += r < lim.loL;
+    w.below += r < lim.loL;
     winLo[nl] = r;
     nl += (r >= lim.loL) & (r <= lim.loU);
   }
-  w.above = na;
-  w.below = nb;
   w.nh = nh;
   w.nl = nl;
+  return w;
 }
 
-// k-th largest (1-based) of v[0..n), 1 <= k <= n <= 4 NV, by counting for every value those
-// greater than it (gt) and those not smaller (ge), four values a vector: the answer is a value
-// with gt < k <= ge. Lanes past n repeat v[0] (an answer only when v[0] is one).
+// k-th largest (1-based) of v[0..n), 1 <= k <= n <= 4 NV, as KthLargestScalar finds it: for
+// every value the count of those greater (gt), four values a vector, then the smallest value
+// with gt < k. Lanes past n hold +infinity (never below the answer).
 template <int NV>
 VN_AVX2 double KthLargestAvx2(const double* v, int n, int k) {
   alignas(32) double x[4 * NV];
   __m256d xs[NV];
-  __m256i gt[NV], ge[NV];
+  __m256i gt[NV];
   for (int u = 0; u < NV; ++u) {
-    for (int l = 0; l < 4; ++l) x[4 * u + l] = 4 * u + l < n ? v[4 * u + l] : v[0];
+    for (int l = 0; l < 4; ++l) x[4 * u + l] = 4 * u + l < n ? v[4 * u + l] : kInf;
     xs[u] = _mm256_load_pd(x + 4 * u);
-    gt[u] = ge[u] = _mm256_setzero_si256();
+    gt[u] = _mm256_setzero_si256();
   }
   for (int i = 0; i < n; ++i) {
     const __m256d b = _mm256_broadcast_sd(v + i);
-    for (int u = 0; u < NV; ++u) {
+    for (int u = 0; u < NV; ++u)
       gt[u] = _mm256_sub_epi64(gt[u], _mm256_castpd_si256(_mm256_cmp_pd(b, xs[u], _CMP_GT_OQ)));
-      ge[u] = _mm256_sub_epi64(ge[u], _mm256_castpd_si256(_mm256_cmp_pd(b, xs[u], _CMP_GE_OQ)));
-    }
   }
   const __m256i km1 = _mm256_set1_epi64x(k - 1);
+  const __m256d inf = _mm256_set1_pd(kInf);
+  __m256d best = inf;
   for (int u = 0; u < NV; ++u) {
-    // gt <= k - 1 < ge
-    const __m256i ok =
-        _mm256_andnot_si256(_mm256_cmpgt_epi64(gt[u], km1), _mm256_cmpgt_epi64(ge[u], km1));
-    const int m = _mm256_movemask_pd(_mm256_castsi256_pd(ok));
-    if (m) return x[4 * u + __builtin_ctz(m)];
+    const __m256d out = _mm256_castsi256_pd(_mm256_cmpgt_epi64(gt[u], km1));  // gt >= k
+    best = _mm256_min_pd(best, _mm256_blendv_pd(xs[u], inf, out));
   }
-  return v[0];  // not reached for finite values
+  const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(best), _mm256_extractf128_pd(best, 1));
+  return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
 }
 
 VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double hi, double* out) {
@@ -331,7 +393,8 @@ VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double 
     const int m = _mm256_movemask_pd(
         _mm256_and_pd(_mm256_cmp_pd(x, vlo, _CMP_GE_OQ), _mm256_cmp_pd(x, vhi, _CMP_LE_OQ)));
     _mm256_storeu_pd(out + in, _mm256_castps_pd(_mm256_permutevar8x32_ps(
-                                   _mm256_castpd_ps(x), _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.idx[m])))));
+                                   _mm256_castpd_ps(x), _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                                            kCompress.idx[m])))));
     in += kCompress.count[m];
   }
   alignas(32) long long ca[4], cb[4];
@@ -351,71 +414,93 @@ VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double 
   return c;
 }
 
-// AVX-512: 8 samples a step (sums still in the four lanes by j mod 4: the two halves of every
-// 8-sample block are added to the 4-lane sums in turn). The right-hand node c = kap + 1 is
-// formed directly and the fraction as t - c, which equals (t - kap) - 1 bit for bit (both
-// differences are exact: t lies within one interval of kap and c). Only a block whose first
-// sample may sit on node kaLo or whose last sample lies past node n needs the limits on c.
-VN_AVX512 void SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* s, bool windows,
-                               const Windows& lim, double* winHi, double* winLo, WindowPass& w) {
-  const int ns = g.ns;
-  const double mid = 0.5 * (ns - 1);
-  const __m512d eight = _mm512_set1_pd(8.0);
-  const __m512d vua = _mm512_set1_pd(g.ua), vstep = _mm512_set1_pd(g.step);
-  const __m512d vhi = _mm512_set1_pd(g.n), vlo = _mm512_set1_pd(g.kaLo + 1);
-  const __m512d vmid = _mm512_set1_pd(mid);
-  const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
-  __m256d va = _mm256_setzero_pd(), vb = _mm256_setzero_pd();
-  __m512d vj = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-  alignas(64) long long ik[8];
-  // Every lane's node is limited to kaLo + 1 .. n, so the loads stay inside the profile even
-  // for the lanes past the last sample of the final block.
-  for (int j = 0; j < ns; j += 8) {
-    const __m512d t = _mm512_add_pd(vua, _mm512_mul_pd(vj, vstep));
-    __m512d c = _mm512_roundscale_pd(t, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
-    if (j == 0 || g.ua + (j + 7) * g.step > g.n) c = _mm512_max_pd(_mm512_min_pd(c, vhi), vlo);
-    _mm512_store_si512(ik, _mm512_cvttpd_epi64(c));
-    __asm__ volatile("" ::: "memory");  // read the indices back as integers
-    __m512d pa = _mm512_zextpd128_pd512(_mm_loadu_pd(em1 + ik[0]));
-    __m512d pb = _mm512_zextpd128_pd512(_mm_loadu_pd(em1 + ik[1]));
-    pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[2]), 1);
-    pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[3]), 1);
-    pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[4]), 2);
-    pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[5]), 2);
-    pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[6]), 3);
-    pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[7]), 3);
-    const __m512d el = _mm512_unpacklo_pd(pa, pb), er = _mm512_unpackhi_pd(pa, pb);
-    const __m512d frac = _mm512_sub_pd(t, c);
-    const __m512d v = _mm512_add_pd(er, _mm512_mul_pd(_mm512_sub_pd(er, el), frac));
-    const __m512d vw = _mm512_mul_pd(v, _mm512_sub_pd(vj, vmid));
-    const int left = ns - j;
-    if (left >= 8) {
-      _mm512_storeu_pd(s + j, v);
-      va = _mm256_add_pd(va, _mm512_castpd512_pd256(v));
-      vb = _mm256_add_pd(vb, _mm512_castpd512_pd256(vw));
-      va = _mm256_add_pd(va, _mm512_extractf64x4_pd(v, 1));
-      vb = _mm256_add_pd(vb, _mm512_extractf64x4_pd(vw, 1));
-    } else {
-      const __mmask8 m = static_cast<__mmask8>((1u << left) - 1);
-      _mm512_mask_storeu_pd(s + j, m, v);
-      va = _mm256_mask_add_pd(va, m, va, _mm512_castpd512_pd256(v));
-      vb = _mm256_mask_add_pd(vb, m, vb, _mm512_castpd512_pd256(vw));
-      va = _mm256_mask_add_pd(va, m >> 4, va, _mm512_extractf64x4_pd(v, 1));
-      vb = _mm256_mask_add_pd(vb, m >> 4, vb, _mm512_extractf64x4_pd(vw, 1));
-    }
-    vj = _mm512_add_pd(vj, eight);
-  }
-  alignas(32) double a[4], b[4];
-  _mm256_store_pd(a, va);
-  _mm256_store_pd(b, vb);
-  double c0 = 0, bs = 0;
-  LineFromSums(s, ns, a, b, c0, bs);
+struct Grid8 {
+  __m512d ua, step, hi, lo;
+};
 
-  const __m512d vc0 = _mm512_set1_pd(c0), vbs = _mm512_set1_pd(bs);
-  const __m512d hiL = _mm512_set1_pd(lim.hiL), hiU = _mm512_set1_pd(lim.hiU);
-  const __m512d loL = _mm512_set1_pd(lim.loL), loU = _mm512_set1_pd(lim.loU);
-  vj = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-  int na = 0, nb = 0, nh = 0, nl = 0;
+// AVX-512: samples j .. j + 7 (vj holds j .. j + 7), formed as Samples4 does; clamp: the block
+// may start on node kaLo or leave the profile, and then every lane's node is limited to
+// kaLo + 1 .. n, so the loads stay inside the profile even for the lanes past the last sample.
+VN_AVX512_INLINE __m512d Samples8(const double* em1, bool clamp, const Grid8& c, __m512d vj) {
+  const __m512d t = _mm512_add_pd(c.ua, _mm512_mul_pd(vj, c.step));
+  __m512d cc = _mm512_roundscale_pd(t, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+  if (clamp) cc = _mm512_max_pd(_mm512_min_pd(cc, c.hi), c.lo);
+  alignas(64) long long ik[8];
+  _mm512_store_si512(ik, _mm512_cvttpd_epi64(cc));
+  __asm__("" : "+m"(ik));  // read the indices back as integers
+  __m512d pa = _mm512_zextpd128_pd512(_mm_loadu_pd(em1 + ik[0]));
+  __m512d pb = _mm512_zextpd128_pd512(_mm_loadu_pd(em1 + ik[1]));
+  pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[2]), 1);
+  pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[3]), 1);
+  pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[4]), 2);
+  pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[5]), 2);
+  pa = _mm512_insertf64x2(pa, _mm_loadu_pd(em1 + ik[6]), 3);
+  pb = _mm512_insertf64x2(pb, _mm_loadu_pd(em1 + ik[7]), 3);
+  const __m512d el = _mm512_unpacklo_pd(pa, pb), er = _mm512_unpackhi_pd(pa, pb);
+  return _mm512_add_pd(er, _mm512_mul_pd(_mm512_sub_pd(er, el), _mm512_sub_pd(t, cc)));
+}
+
+// The first block start j (a multiple of 8) from which the blocks of 8 lanes need the limits on
+// their nodes: the last lane's position ua + (j + 7) step lies past node n (ns where none does).
+// That position grows with j, so the search runs back from the last block.
+int FirstClampedBlock(const DeltaHGridFit& g) {
+  auto past = [&g](int j) { return g.ua + (j + 7) * g.step > g.n; };
+  int j = (g.ns - 1) / 8 * 8;
+  if (!past(j)) return g.ns;
+  while (j >= 8 && past(j - 8)) j -= 8;
+  return j;
+}
+
+// AVX-512: 16 samples a step, lanes j mod 16 = 0..7 in one accumulator and 8..15 in the other;
+// the last (up to 15) samples in masked blocks. The totals in the tree of Reduce16.
+VN_AVX512 Line SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* s) {
+  const int ns = g.ns;
+  const Grid8 c{_mm512_set1_pd(g.ua), _mm512_set1_pd(g.step), _mm512_set1_pd(g.n),
+                _mm512_set1_pd(g.kaLo + 1)};
+  const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
+  const double* em1 = e - 1;            // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
+  const int jClamp = FirstClampedBlock(g);
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0;
+  int j = 0;
+  for (; j + 16 <= ns; j += 16) {
+    const __m512d v0 = Samples8(em1, j == 0 || j >= jClamp, c, _mm512_load_pd(kJ + j));
+    _mm512_storeu_pd(s + j, v0);
+    a0 = _mm512_add_pd(a0, v0);
+    b0 = _mm512_add_pd(b0, _mm512_mul_pd(v0, _mm512_loadu_pd(w + j)));
+    const __m512d v1 = Samples8(em1, j + 8 >= jClamp, c, _mm512_load_pd(kJ + j + 8));
+    _mm512_storeu_pd(s + j + 8, v1);
+    a1 = _mm512_add_pd(a1, v1);
+    b1 = _mm512_add_pd(b1, _mm512_mul_pd(v1, _mm512_loadu_pd(w + j + 8)));
+  }
+  if (j < ns) {
+    const int left = ns - j;
+    const __mmask8 m0 = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __m512d v0 = Samples8(em1, j == 0 || j >= jClamp, c, _mm512_load_pd(kJ + j));
+    _mm512_mask_storeu_pd(s + j, m0, v0);
+    a0 = _mm512_mask_add_pd(a0, m0, a0, v0);
+    b0 = _mm512_mask_add_pd(b0, m0, b0, _mm512_mul_pd(v0, _mm512_loadu_pd(w + j)));
+    if (left > 8) {
+      const __mmask8 m1 = static_cast<__mmask8>((1u << (left - 8)) - 1);
+      const __m512d v1 = Samples8(em1, j + 8 >= jClamp, c, _mm512_load_pd(kJ + j + 8));
+      _mm512_mask_storeu_pd(s + j + 8, m1, v1);
+      a1 = _mm512_mask_add_pd(a1, m1, a1, v1);
+      b1 = _mm512_mask_add_pd(b1, m1, b1, _mm512_mul_pd(v1, _mm512_loadu_pd(w + j + 8)));
+    }
+  }
+  // Reduce16: lanes 8 apart (the two accumulators), then 4, 2 and 1 apart.
+  const __m512d ta = _mm512_add_pd(a0, a1), tb = _mm512_add_pd(b0, b1);
+  const __m256d qa = _mm256_add_pd(_mm512_castpd512_pd256(ta), _mm512_extractf64x4_pd(ta, 1));
+  const __m256d qb = _mm256_add_pd(_mm512_castpd512_pd256(tb), _mm512_extractf64x4_pd(tb, 1));
+  const __m128d ha = _mm_add_pd(_mm256_castpd256_pd128(qa), _mm256_extractf128_pd(qa, 1));
+  const __m128d hb = _mm_add_pd(_mm256_castpd256_pd128(qb), _mm256_extractf128_pd(qb, 1));
+  const double sumAll = _mm_cvtsd_f64(_mm_add_sd(ha, _mm_unpackhi_pd(ha, ha)));
+  const double sumWAll = _mm_cvtsd_f64(_mm_add_sd(hb, _mm_unpackhi_pd(hb, hb)));
+  return LineFromTotals(s, g, sumAll, sumWAll);
+}
+
+VN_AVX512 void ResidualsAvx512(double* s, int ns, const Line& l) {
+  const __m512d vc0 = _mm512_set1_pd(l.c0), vbs = _mm512_set1_pd(l.bs), eight = _mm512_set1_pd(8.0);
+  __m512d vj = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < ns; q += 8) {
     const int left = ns - q;
     const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
@@ -423,22 +508,55 @@ VN_AVX512 void SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* 
                                     _mm512_add_pd(vc0, _mm512_mul_pd(vj, vbs)));
     _mm512_mask_storeu_pd(s + q, m, r);
     vj = _mm512_add_pd(vj, eight);
-    if (!windows) continue;
-    na += __builtin_popcount(_mm512_mask_cmp_pd_mask(m, r, hiU, _CMP_GT_OQ));
-    nb += __builtin_popcount(_mm512_mask_cmp_pd_mask(m, r, loL, _CMP_LT_OQ));
-    const __mmask8 mh =
-        _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(m, r, hiL, _CMP_GE_OQ), r, hiU, _CMP_LE_OQ);
-    const __mmask8 ml =
-        _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(m, r, loL, _CMP_GE_OQ), r, loU, _CMP_LE_OQ);
-    _mm512_storeu_pd(winHi + nh, _mm512_maskz_compress_pd(mh, r));
-    nh += __builtin_popcount(mh);
-    _mm512_storeu_pd(winLo + nl, _mm512_maskz_compress_pd(ml, r));
-    nl += __builtin_popcount(ml);
   }
-  w.above = na;
-  w.below = nb;
-  w.nh = nh;
-  w.nl = nl;
+}
+
+// One block of the AVX-512 window pass: r the residuals, m the lanes in use.
+struct WindowAcc512 {
+  __m512i above, below;
+  long nh, nl;
+};
+
+VN_AVX512_INLINE void WindowBlock512(__m512d r, __mmask8 m, const Windows& lim, double* winHi,
+                                     double* winLo, WindowAcc512& a) {
+  const __m512i one = _mm512_set1_epi64(1);
+  const __mmask8 gtU = _mm512_mask_cmp_pd_mask(m, r, _mm512_set1_pd(lim.hiU), _CMP_GT_OQ);
+  const __mmask8 ltL = _mm512_mask_cmp_pd_mask(m, r, _mm512_set1_pd(lim.loL), _CMP_LT_OQ);
+  a.above = _mm512_mask_add_epi64(a.above, gtU, a.above, one);
+  a.below = _mm512_mask_add_epi64(a.below, ltL, a.below, one);
+  // In the windows: r >= hiL and not above hiU; r <= loU and not below loL (never for NaN).
+  const __mmask8 mh =
+      _kandn_mask8(gtU, _mm512_mask_cmp_pd_mask(m, r, _mm512_set1_pd(lim.hiL), _CMP_GE_OQ));
+  const __mmask8 ml =
+      _kandn_mask8(ltL, _mm512_mask_cmp_pd_mask(m, r, _mm512_set1_pd(lim.loU), _CMP_LE_OQ));
+  _mm512_storeu_pd(winHi + a.nh, _mm512_maskz_compress_pd(mh, r));
+  a.nh += __builtin_popcount(mh);
+  _mm512_storeu_pd(winLo + a.nl, _mm512_maskz_compress_pd(ml, r));
+  a.nl += __builtin_popcount(ml);
+}
+
+VN_AVX512 WindowPass WindowPassAvx512(const double* s, int ns, const Line& l, const Windows& lim,
+                                      double* winHi, double* winLo) {
+  const __m512d vc0 = _mm512_set1_pd(l.c0), vbs = _mm512_set1_pd(l.bs);
+  WindowAcc512 a{_mm512_setzero_si512(), _mm512_setzero_si512(), 0, 0};
+  int q = 0;
+  for (; q + 8 <= ns; q += 8) {
+    const __m512d r = _mm512_sub_pd(_mm512_loadu_pd(s + q),
+                                    _mm512_add_pd(vc0, _mm512_mul_pd(_mm512_load_pd(kJ + q), vbs)));
+    WindowBlock512(r, 0xff, lim, winHi, winLo, a);
+  }
+  if (q < ns) {
+    const __mmask8 m = static_cast<__mmask8>((1u << (ns - q)) - 1);
+    const __m512d r = _mm512_sub_pd(_mm512_maskz_loadu_pd(m, s + q),
+                                    _mm512_add_pd(vc0, _mm512_mul_pd(_mm512_load_pd(kJ + q), vbs)));
+    WindowBlock512(r, m, lim, winHi, winLo, a);
+  }
+  WindowPass w;
+  w.above = static_cast<int>(_mm512_reduce_add_epi64(a.above));
+  w.below = static_cast<int>(_mm512_reduce_add_epi64(a.below));
+  w.nh = static_cast<int>(a.nh);
+  w.nl = static_cast<int>(a.nl);
+  return w;
 }
 
 VN_AVX512 WindowCount CountCollectAvx512(const double* r, int ns, double lo, double hi,
@@ -459,44 +577,77 @@ VN_AVX512 WindowCount CountCollectAvx512(const double* r, int ns, double lo, dou
   return c;
 }
 
-// k-th largest (1-based) of v[0..n), 1 <= k <= n <= 8 NV, counting as KthLargestAvx2 does,
-// eight values a vector.
+// k-th largest (1-based) of v[0..n), 1 <= k <= n <= 8 NV, as KthLargestAvx2 finds it, eight
+// values a vector.
 template <int NV>
 VN_AVX512 double KthLargestAvx512(const double* v, int n, int k) {
   __m512d xs[NV];
-  __m512i gt[NV], ge[NV];
+  __m512i gt[NV];
   __mmask8 valid[NV];
   for (int u = 0; u < NV; ++u) {
     const int left = n - 8 * u;
     valid[u] = left >= 8 ? 0xff : left <= 0 ? 0 : static_cast<__mmask8>((1u << left) - 1);
     xs[u] = _mm512_maskz_loadu_pd(valid[u], v + 8 * u);
-    gt[u] = ge[u] = _mm512_setzero_si512();
+    gt[u] = _mm512_setzero_si512();
   }
   const __m512i one = _mm512_set1_epi64(1);
   for (int i = 0; i < n; ++i) {
     const __m512d b = _mm512_set1_pd(v[i]);
-    for (int u = 0; u < NV; ++u) {
+    for (int u = 0; u < NV; ++u)
       gt[u] = _mm512_mask_add_epi64(gt[u], _mm512_cmp_pd_mask(xs[u], b, _CMP_LT_OQ), gt[u], one);
-      ge[u] = _mm512_mask_add_epi64(ge[u], _mm512_cmp_pd_mask(xs[u], b, _CMP_LE_OQ), ge[u], one);
-    }
   }
   const __m512i kv = _mm512_set1_epi64(k);
-  for (int u = 0; u < NV; ++u) {
-    const __mmask8 m = _mm512_mask_cmp_epi64_mask(
-        _mm512_mask_cmp_epi64_mask(valid[u], gt[u], kv, _MM_CMPINT_LT), ge[u], kv, _MM_CMPINT_GE);
-    if (m) return v[8 * u + __builtin_ctz(m)];
-  }
-  return v[0];  // not reached for finite values
+  __m512d best = _mm512_set1_pd(kInf);
+  for (int u = 0; u < NV; ++u)
+    best = _mm512_mask_min_pd(
+        best, _mm512_mask_cmp_epi64_mask(valid[u], gt[u], kv, _MM_CMPINT_LT), best, xs[u]);
+  const __m256d q = _mm256_min_pd(_mm512_castpd512_pd256(best), _mm512_extractf64x4_pd(best, 1));
+  const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
+  return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
 }
 #undef VN_AVX2
 #undef VN_AVX512
+#undef VN_AVX2_INLINE
+#undef VN_AVX512_INLINE
 #pragma GCC diagnostic pop
 #else
 bool CpuHasAvx2Impl() { return false; }
 bool CpuHasAvx512Impl() { return false; }
 #endif
 
-// k-th largest (1-based) of v[0..n), 1 <= k <= n; v may be reordered.
+// The dispatchers: path 0 portable, 1 AVX2, 2 AVX-512.
+Line SampleFit(const double* e, const DeltaHGridFit& g, double* s, int path) {
+#if defined(__x86_64__)
+  if (path == 2) return SampleFitAvx512(e, g, s);
+  if (path == 1) return SampleFitAvx2(e, g, s);
+#else
+  (void)path;
+#endif
+  return SampleFitScalar(e, g, s);
+}
+
+void Residuals(double* s, int ns, const Line& l, int path) {
+#if defined(__x86_64__)
+  if (path == 2) return ResidualsAvx512(s, ns, l);
+  if (path == 1) return ResidualsAvx2(s, ns, l);
+#else
+  (void)path;
+#endif
+  ResidualsScalar(s, ns, l);
+}
+
+WindowPass RunWindowPass(const double* s, int ns, const Line& l, const Windows& lim,
+                         double* winHi, double* winLo, int path) {
+#if defined(__x86_64__)
+  if (path == 2) return WindowPassAvx512(s, ns, l, lim, winHi, winLo);
+  if (path == 1) return WindowPassAvx2(s, ns, l, lim, winHi, winLo);
+#else
+  (void)path;
+#endif
+  return WindowPassScalar(s, ns, l, lim, winHi, winLo);
+}
+
+// k-th largest (1-based) of v[0..n), 1 <= k <= n, no NaN; v may be reordered.
 double KthLargest(double* v, int n, int k, int path) {
 #if defined(__x86_64__)
   if (path == 2) {
@@ -516,7 +667,6 @@ double KthLargest(double* v, int n, int k, int path) {
   return v[n - k];
 }
 
-
 WindowCount CountCollect(const double* r, int ns, double lo, double hi, double* out, int path) {
 #if defined(__x86_64__)
   if (path == 2) return CountCollectAvx512(r, ns, lo, hi, out);
@@ -527,57 +677,78 @@ WindowCount CountCollect(const double* r, int ns, double lo, double hi, double* 
   return CountCollectScalar(r, ns, lo, hi, out);
 }
 
+int PathOf(bool simd, bool simd512) {
+#if defined(__x86_64__)
+  return simd ? (simd512 ? 2 : 1) : 0;
+#else
+  (void)simd;
+  (void)simd512;
+  return 0;
+#endif
+}
+
+// The grid of [saM, sbM], or false when delta h is 0.
+bool MakeGrid(int n, double dxM, double saM, double sbM, DeltaHGridFit& g) {
+  g.ua = saM / dxM;
+  const double ub = sbM / dxM;
+  if (!DeltaHGrid(g.ua, ub, n, g.ns, g.mm)) return false;
+  g.step = (ub - g.ua) / (g.ns - 1);
+  g.kaLo = static_cast<int>(g.ua);
+  g.n = n;
+  return true;
+}
+
 }  // namespace
 
 bool CpuHasAvx2() { return CpuHasAvx2Impl(); }
 bool CpuHasAvx512() { return CpuHasAvx512Impl(); }
 
+int DeltaHPointsFit(const double* e, int n, double dxM, double saM, double sbM, double* s,
+                    int& mm, double& c0, double& bs, bool simd, bool simd512) {
+  DeltaHGridFit g;
+  if (!MakeGrid(n, dxM, saM, sbM, g)) return 0;
+  const Line l = SampleFit(e, g, s, PathOf(simd, simd512));
+  mm = g.mm;
+  c0 = l.c0;
+  bs = l.bs;
+  return g.ns;
+}
+
 // Delta h of the range [saM, sbM] of a profile with n intervals: the published model's
 // resampling, line fit and exact m-th largest / m-th smallest residual. The sample positions,
 // the fit sums and the line are formed without serial dependencies (equal to the published
 // order up to rounding; the samples and sums in one pass). With the previous quantiles known,
-// the residual pass counts those above the upper window (below the lower one) and collects those
-// inside; a quantile is then selected among the few collected ones when its window holds it,
-// else in up to kDeltaHRetries further passes with wider windows beside the old one, and only
-// then among all residuals.
+// a pass over the residuals (formed on the fly, not stored) counts those above the upper window
+// (below the lower one) and collects those inside; a quantile is then selected among the few
+// collected ones when its window holds it, else (the residuals now stored) in up to
+// kDeltaHRetries further passes with wider windows beside the old one, and only then among all
+// residuals.
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
                     double* buf, bool simd, bool simd512) {
   DeltaHGridFit g;
-  g.ua = saM / dxM;
-  const double ub = sbM / dxM;
-  if (!DeltaHGrid(g.ua, ub, n, g.ns, g.mm)) return 0.0;
-  g.step = (ub - g.ua) / (g.ns - 1);
-  g.kaLo = static_cast<int>(g.ua);
-  g.n = n;
+  if (!MakeGrid(n, dxM, saM, sbM, g)) return 0.0;
   const int ns = g.ns, mm = g.mm;
+  const int path = PathOf(simd, simd512);
   double* s = buf;
   double* winHi = buf + kDhBuf;
   double* winLo = buf + 2 * kDhBuf;
-  Windows lim;
-  lim.hiL = st.qHi - st.wHi;
-  lim.hiU = st.qHi + st.wHi;
-  lim.loL = st.qLo - st.wLo;
-  lim.loU = st.qLo + st.wLo;
-  WindowPass w;
-  int path = 0;
-#if defined(__x86_64__)
-  if (simd && simd512) {
-    path = 2;
-    SampleFitAvx512(e, g, s, st.valid, lim, winHi, winLo, w);
-  } else if (simd) {
-    path = 1;
-    SampleFitAvx2(e, g, s, st.valid, lim, winHi, winLo, w);
-  } else
-#else
-  (void)simd;
-  (void)simd512;
-#endif
-    SampleFitScalar(e, g, s, st.valid, lim, winHi, winLo, w);
+  const Line line = SampleFit(e, g, s, path);
+  bool stored = false;  // s holds the residuals (else the samples)
+  auto store = [&] {
+    if (!stored) Residuals(s, ns, line, path);
+    stored = true;
+  };
 
   double qHi = 0.0, qLo = 0.0;
   int heldHi = 0, heldLo = 0;
   bool doneHi = false, doneLo = false;
   if (st.valid) {
+    Windows lim;
+    lim.hiL = st.qHi - st.wHi;
+    lim.hiU = st.qHi + st.wHi;
+    lim.loL = st.qLo - st.wLo;
+    lim.loU = st.qLo + st.wLo;
+    const WindowPass w = RunWindowPass(s, ns, line, lim, winHi, winLo, path);
     if (w.above < mm && w.above + w.nh >= mm) {  // the (mm - above)-th largest in the window
       qHi = KthLargest(winHi, w.nh, mm - w.above, path);
       doneHi = true;
@@ -599,6 +770,7 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
         if (!std::isfinite(width)) return false;
         const double nlo = beyond ? hi : lo - width, nhi = beyond ? hi + width : lo;
         if (!(nlo <= nhi)) return false;
+        store();
         WindowCount c = CountCollect(s, ns, nlo, nhi, winHi, path);
         const int outside = upper ? c.above : c.below;
         if (outside < mm && outside + c.in >= mm) {
@@ -618,13 +790,18 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
     if (!doneLo) doneLo = retry(lim.loL, lim.loU, false, w.below < mm, qLo);
   }
   if (!doneHi) {
+    store();
     std::nth_element(s, s + (ns - mm), s + ns);
     qHi = s[ns - mm];
   }
   if (!doneLo) {
+    store();
     std::nth_element(s, s + (mm - 1), s + ns);
     qLo = s[mm - 1];
   }
+  // Equal residuals may differ in the sign of zero, and the selections may pick either.
+  qHi += 0.0;
+  qLo += 0.0;
 
   if (std::isfinite(qHi) && std::isfinite(qLo)) {
     const double floorW = 1e-9 * (std::fabs(qHi) + std::fabs(qLo)) + 1e-9;

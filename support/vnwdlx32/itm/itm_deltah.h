@@ -32,4 +32,10 @@ bool CpuHasAvx512();
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
                     double* buf, bool simd, bool simd512);
 
+// The samples and fit line DeltaHPoints forms for [saM, sbM], by the same code path (for
+// tests): s[0..ns) gets the samples (s holds at least 256 values); returns ns, or 0 when delta h
+// is 0. mm is the quantile rank; the residuals are s[j] - (c0 + j bs).
+int DeltaHPointsFit(const double* e, int n, double dxM, double saM, double sbM, double* s,
+                    int& mm, double& c0, double& bs, bool simd, bool simd512);
+
 }  // namespace vantrel::itm::detail

@@ -10,6 +10,18 @@
 
 namespace vantrel::itm::detail {
 
+// Complex ratio (a - z) / (a + z) for real a and z = zr + i zi, times the real factor scale:
+// (a - z) conj(a + z) / |a + z|^2 = ((a^2 - |z|^2) - 2 i a zi) / ((a + zr)^2 + zi^2), written out
+// (one division) for moderate magnitudes (|a|, |z| well inside 1e-150 .. 1e150); within a few ulp
+// of std::complex division.
+inline void ReflectionRatio(double a, double zr, double zi, double scale, double& re,
+                            double& im) {
+  const double u = a - zr, v = a + zr;
+  const double f = scale / (v * v + zi * zi);
+  re = (u * v - zi * zi) * f;
+  im = -(2.0 * a * zi) * f;
+}
+
 // 1 / ln 10 rounded to double.
 inline constexpr double kInvLn10 = 0.43429448190325182765;
 
