@@ -490,8 +490,8 @@ int Prepare(const Inputs& in, Prepared& p) {
 // Terrain irregularity and least-squares line
 
 void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib) {
-  long a = TruncIndex(std::fdim(s1M / dxM, 0.0));
-  long b = n - TruncIndex(std::fdim(n - s2M / dxM, 0.0));
+  long a = TruncIndex(FDim(s1M / dxM, 0.0));
+  long b = n - TruncIndex(FDim(n - s2M / dxM, 0.0));
   if (b <= a) {
     a = a - 1 > 0 ? a - 1 : 0;
     b = b + 1 < n ? b + 1 : n;
