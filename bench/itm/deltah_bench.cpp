@@ -11,27 +11,16 @@
 #include <x86intrin.h>
 #endif
 
+#include "bench_profile.h"
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_deltah.h"
 
 namespace {
 
 using namespace vantrel::itm;
+using namespace vantrel::itm::bench;
 
-// Rolling hills with a ridge and noise, about 100 m spacing (the profile of itm_bench).
-std::vector<double> MakeProfile(int np) {
-  std::mt19937_64 rng(12345 + np);
-  std::normal_distribution<double> noise(0.0, 4.0);
-  std::vector<double> e(np + 1);
-  for (int k = 0; k <= np; ++k) {
-    const double t = static_cast<double>(k) / np;
-    e[k] = 250.0 + 120.0 * std::sin(7.0 * t) + 60.0 * std::sin(23.0 * t + 1.0) +
-           180.0 * std::exp(-std::pow((t - 0.45) / 0.04, 2)) + noise(rng);
-  }
-  return e;
-}
 
-constexpr double kDxM = 100.0;
 
 // The fit range of every prefix, from the horizons the loss at every point finds.
 struct Replay {
@@ -44,13 +33,7 @@ const Replay& GetReplay(int np) {
   if (r.np == np) return r;
   r.np = np;
   r.e = MakeProfile(np);
-  Inputs in;
-  in.heightTxM = 30.0;
-  in.heightRxM = 10.0;
-  in.freqMHz = 900.0;
-  in.sigmaSPerM = 0.005;
-  in.mdvar = 12;
-  in.situationPct = 90.0;
+  const Inputs in = MakeInputs();
   std::vector<double> loss(np + 1);
   std::vector<Result> res(np + 1);
   PointsOutput out;
