@@ -38,37 +38,8 @@ constexpr int kIntervals = 2000;
 
 // Path state of the prefix 0..n of e, as the single-path run builds it.
 Path PrefixPath(const Prepared& p, const double* e, int n, double dxM) {
-  const double d = static_cast<double>(n) * dxM;
-  const int pt = static_cast<int>(0.1 * n);
-  double hs = 0.0;
-  for (int k = pt; k <= n - pt; ++k) hs += e[k];
   Path path;
-  path.dM = d;
-  SurfaceRefractivity(p.n0, hs / (n - 2 * pt + 1), path.ns, path.aeM);
-  const double z1 = e[0] + p.h1, z2 = e[n] + p.h2;
-  const double twoAe = 2.0 * path.aeM;
-  double th1 = ElevAngle(z2 - z1, d, twoAe), th2 = ElevAngle(z1 - z2, d, twoAe);
-  double dl1 = d, dl2 = d, xa = 0.0, xb = d;
-  for (int k = 1; k < n; ++k) {
-    xa += dxM;
-    xb -= dxM;
-    const double a = ElevAngle(e[k] - z1, xa, twoAe);
-    if (a > th1) th1 = a, dl1 = xa;
-    const double b = ElevAngle(e[k] - z2, xb, twoAe);
-    if (b > th2) th2 = b, dl2 = xb;
-  }
-  path.theta[0] = th1;
-  path.theta[1] = th2;
-  path.dL[0] = dl1;
-  path.dL[1] = dl2;
-  const double sa = Min(15.0 * p.h1, 0.1 * dl1);
-  const double sb = d - Min(15.0 * p.h2, 0.1 * dl2);
-  path.dh = DeltaH(e, n, dxM, sa, sb);
-  EffectiveHeights(p, e[0], e[n], sa, sb,
-                   [&](double s1, double s2, double& z0, double& zn) {
-                     FitSequential(e, n, dxM, s1, s2, z0, zn);
-                   },
-                   path);
+  SinglePath(p, e, n, dxM, path);
   return path;
 }
 

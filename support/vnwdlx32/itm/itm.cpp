@@ -679,32 +679,10 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   return r.code;
 }
 
-}  // namespace detail
-
-// ---------------------------------------------------------------------------------------------
-// Single point-to-point run
-
-int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
-  using namespace detail;
-  r = Result{};
-  Prepared p;
-  int code = Prepare(in, p);
-  r.warnings = p.warnings;
-  if (code != 0) {
-    r.code = code;
-    return code;
-  }
-  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) {
-    r.code = kErrProfile;
-    return r.code;
-  }
-  for (int k = 0; k <= np; ++k) {
-    if (!std::isfinite(e[k])) {
-      r.code = kErrProfile;
-      return r.code;
-    }
-  }
-  const int n = np;
+// The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the
+// horizons by the full scan, the fit range, delta h and the effective heights. Returns whether
+// no interior point stands above the direct path.
+bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& path) {
   const double d = static_cast<double>(n) * dxM;
 
   // Mean elevation of the path without its first and last 10 %, then Ns and a_e.
@@ -712,7 +690,6 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
   double hs = 0.0;
   for (int k = pt; k <= n - pt; ++k) hs += e[k];
   const double hsys = hs / (n - 2 * pt + 1);
-  Path path;
   path.dM = d;
   SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
 
@@ -753,6 +730,36 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
                      FitSequential(e, n, dxM, s1, s2, z0, zn);
                    },
                    path);
+  return clear;
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------------------------
+// Single point-to-point run
+
+int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+  using namespace detail;
+  r = Result{};
+  Prepared p;
+  int code = Prepare(in, p);
+  r.warnings = p.warnings;
+  if (code != 0) {
+    r.code = code;
+    return code;
+  }
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) {
+    r.code = kErrProfile;
+    return r.code;
+  }
+  for (int k = 0; k <= np; ++k) {
+    if (!std::isfinite(e[k])) {
+      r.code = kErrProfile;
+      return r.code;
+    }
+  }
+  Path path;
+  const bool clear = SinglePath(p, e, np, dxM, path);
   const int c = Finish(p, path, p.warnings, r);
   r.terrainLineOfSight = clear;
   return c;

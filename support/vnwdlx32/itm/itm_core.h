@@ -179,6 +179,11 @@ struct FinishMemo {
   double x[2] = {0, 0}, fh[2] = {0, 0};
 };
 
+// The path of the single run over the profile 0..n up to the attenuation stage (mean elevation,
+// Ns and a_e, horizons by the full scan, fit range, delta h, effective heights). Returns
+// whether no interior point stands above the direct path. Needs a usable profile.
+bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& path);
+
 // Reference attenuation, free space and variability (geometry checks onward). warnings carries
 // the bits set so far. Fills result (code, warnings, mode, losses, intermediates) and returns
 // the code. memo: see FinishMemo (optional).
