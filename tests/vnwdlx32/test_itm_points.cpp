@@ -367,6 +367,44 @@ TEST(ItmPoints, HorizonsAreTheFullScans) {
   }
 }
 
+// Profile lengths around the sizes where terminal B's search tree gains a level or a leaf
+// (leaves of 8 points, 8 children a node), on every code path: the same horizons as the full
+// scan and the same bits on every path.
+TEST(ItmPoints, HorizonsAtTreeSizeBoundaries) {
+  std::mt19937_64 rng(23);
+  PointsWorkspace ws;
+  for (const int np : {1, 2, 7, 8, 9, 15, 16, 17, 63, 64, 65, 71, 72, 73, 511, 512, 513, 520}) {
+    SCOPED_TRACE("np " + std::to_string(np));
+    const auto e = MakeProfile(Terrain::kRough, np, rng);
+    Inputs in;
+    in.heightTxM = 4;
+    in.heightRxM = 1.5;
+    in.freqMHz = 150;
+    std::vector<Result> ref(np + 1), portable(np + 1);
+    std::vector<double> loss(np + 1);
+    ASSERT_EQ(ItmP2PPointsReference(in, e.data(), np, 61.3, {loss.data(), nullptr, nullptr, nullptr, ref.data()}), 0);
+    for (int path = 0; path < 3; ++path) {
+      SCOPED_TRACE("path " + std::to_string(path));
+      detail::SetPointsSimdAllowed(path > 0);
+      detail::SetPointsAvx512Allowed(path > 1);
+      std::vector<Result> fast(np + 1);
+      const int code = ItmP2PPoints(in, e.data(), np, 61.3, ws, {loss.data(), nullptr, nullptr, nullptr, fast.data()});
+      detail::SetPointsSimdAllowed(true);
+      detail::SetPointsAvx512Allowed(true);
+      ASSERT_EQ(code, 0);
+      if (path == 0) portable = fast;
+      for (int i = 1; i <= np; ++i) {
+        ASSERT_EQ(fast[i].lossDb, portable[i].lossDb) << i;
+        ASSERT_EQ(fast[i].mode, ref[i].mode) << i;
+        ASSERT_NEAR(fast[i].lossDb, ref[i].lossDb, 0.01) << i;
+        for (int j = 0; j < 2; ++j)
+          ASSERT_NEAR(fast[i].horizonDistM[j], ref[i].horizonDistM[j], 1e-6 * ref[i].horizonDistM[j])
+              << "point " << i << " terminal " << j;
+      }
+    }
+  }
+}
+
 // Inputs the model rejects: the code comes back and no point carries a loss.
 TEST(ItmPoints, RejectedInputs) {
   const std::vector<double> e(21, 100.0);

@@ -115,7 +115,8 @@ class PointsWorkspace {
   std::vector<double> sum0_;     // prefix sums of (e_k - e_0)
   std::vector<double> sum1_;     // prefix sums of k (e_k - e_0)
   std::vector<double> treeSlope_;  // max-tree over leaf blocks of candidates: largest slopeA_
-  std::vector<double> treeElev_;   // max-tree over leaf blocks of candidates: largest elevation
+  std::vector<double> treeB_;      // 8-ary tree over the same leaves for terminal B: largest
+                                   //   elevation, first and last distance from A of each node
   std::vector<int> segK_;        // distance chain from B of one prefix, in exact linear pieces:
   std::vector<double> segY_;     //   first index, value there, step
   std::vector<double> segD_;

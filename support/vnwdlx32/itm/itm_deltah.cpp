@@ -9,6 +9,7 @@
 #endif
 
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_simd.h"
 
 namespace vantrel::itm::detail {
 
@@ -184,16 +185,6 @@ bool CpuHasAvx512Impl() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// The vector code must round every product and sum on its own (GCC would otherwise fuse them
-// into multiply-adds where the target has FMA, as AVX-512 processors do).
-#define VN_AVX2 __attribute__((target("avx2,popcnt"), optimize("fp-contract=off")))
-#define VN_AVX512 \
-  __attribute__((target("avx512f,avx512dq,avx512vl,popcnt"), optimize("fp-contract=off")))
-#define VN_AVX2_INLINE \
-  inline __attribute__((always_inline, target("avx2,popcnt"), optimize("fp-contract=off")))
-#define VN_AVX512_INLINE                                                          \
-  inline __attribute__((always_inline, target("avx512f,avx512dq,avx512vl,popcnt"), \
-                        optimize("fp-contract=off")))
 
 // Permutations packing the selected double lanes of a 4-lane mask to the front.
 struct CompressTable {

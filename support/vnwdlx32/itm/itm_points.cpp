@@ -37,6 +37,7 @@
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_deltah.h"
+#include "vnwdlx32/itm/itm_simd.h"
 
 namespace vantrel::itm {
 
@@ -110,6 +111,152 @@ inline double Pow2(int n) {
   double r;
   std::memcpy(&r, &b, sizeof r);
   return r;
+}
+
+// Terminal B's tree: 8-ary over the leaves of kLeaf points. Level 0 holds the leaves, level
+// l + 1 one node per 8 nodes of level l, up to the last level of more than one node (the root
+// is never tested: the search starts at B's leaf and visits the siblings before it). Each level
+// stores, per node, the largest elevation of its points and the distances from A of its first
+// and last point, as three arrays padded to whole groups of 8 siblings, so one group is tested
+// as one vector.
+constexpr int kFan = 8;
+constexpr int kMaxLevels = 12;     // 8^12 leaves: far beyond any profile
+constexpr double kNoTop = -1e300;  // elevation of the padding: below every bound
+struct BTree {
+  int levels = 0;
+  int top[kMaxLevels] = {}, lo[kMaxLevels] = {}, hi[kMaxLevels] = {};  // offsets in the storage
+};
+
+// Layout of the tree of a profile of np intervals; returns the doubles of storage it needs.
+int LayOutBTree(int np, BTree& t) {
+  int n = LeafCount(np), off = 0;
+  t.levels = 0;
+  while (n > 1 && t.levels < kMaxLevels) {
+    const int padded = (n + kFan - 1) / kFan * kFan;
+    t.top[t.levels] = off;
+    t.lo[t.levels] = off + padded;
+    t.hi[t.levels] = off + 2 * padded;
+    off += 3 * padded;
+    n = (n + kFan - 1) / kFan;
+    ++t.levels;
+  }
+  return off;
+}
+
+void BuildBTree(const double* e, const double* x, int np, const BTree& t, double* s) {
+  int n = LeafCount(np), below = 0;  // nodes of this level and of the level below
+  for (int l = 0; l < t.levels; ++l) {
+    double* top = s + t.top[l];
+    double* lo = s + t.lo[l];
+    double* hi = s + t.hi[l];
+    for (int b = 0; b < n; ++b) {
+      double m = kNoTop;
+      if (l == 0) {
+        const int k0 = b * kLeaf + 1, k1 = std::min(b * kLeaf + kLeaf, np);
+        for (int k = k0; k <= k1; ++k) m = detail::Max(m, e[k]);
+        lo[b] = x[k0];
+        hi[b] = x[k1];
+      } else {
+        const int c0 = b * kFan, c1 = std::min(c0 + kFan, below);
+        for (int c = c0; c < c1; ++c) m = detail::Max(m, s[t.top[l - 1] + c]);
+        lo[b] = s[t.lo[l - 1] + c0];
+        hi[b] = s[t.hi[l - 1] + c1 - 1];
+      }
+      top[b] = m;
+    }
+    for (int b = n; b < t.lo[l] - t.top[l]; ++b) {
+      top[b] = kNoTop;
+      lo[b] = 0.0;
+      hi[b] = 0.0;
+    }
+    below = n;
+    n = (n + kFan - 1) / kFan;
+  }
+}
+
+// Terminal B's screen: whether some point of a node (largest elevation top, distances from A
+// xLo .. xHi) may reach the angle th2. Every candidate angle is at most rise / D - dMin / (2 a_e),
+// D = dMin for rising and dMax for falling terrain; none can reach th2 when
+// rise < (th2 + dMin / (2 a_e)) D, tested with a rounding allowance. slack covers the
+// difference between d - x_k and the exact distance chain from B.
+struct BScreen {
+  double z2, d, slack, th2, inv2Ae;
+};
+inline bool MayBeatB(double top, double xLo, double xHi, const BScreen& b) {
+  const double rise = top - b.z2;
+  const double dMin = (b.d - xHi) - b.slack;
+  const double dMax = (b.d - xLo) + b.slack;
+  const double dist = rise >= 0.0 ? dMin : dMax;
+  const double rhs = (b.th2 + dMin * b.inv2Ae) * dist;
+  // Evaluated in full and combined without branches (the outcome is hard to predict).
+  return static_cast<bool>(!(dMin > 0.0) |
+                           !(rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))));
+}
+
+// The screen of 8 nodes (or points: xLo = xHi = x) as a lane mask.
+unsigned MayBeatB8Scalar(const double* top, const double* xLo, const double* xHi,
+                         const BScreen& b) {
+  unsigned m = 0;
+  for (int j = 0; j < 8; ++j) m |= static_cast<unsigned>(MayBeatB(top[j], xLo[j], xHi[j], b)) << j;
+  return m;
+}
+
+#if defined(__x86_64__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// The same screen, lane by lane the same operations in the same order.
+VN_AVX2_INLINE unsigned MayBeatB4Avx2(const double* top, const double* xLo, const double* xHi,
+                                      const BScreen& b) {
+  const __m256d noSign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d rise = _mm256_sub_pd(_mm256_loadu_pd(top), _mm256_set1_pd(b.z2));
+  const __m256d vd = _mm256_set1_pd(b.d), slack = _mm256_set1_pd(b.slack);
+  const __m256d dMin = _mm256_sub_pd(_mm256_sub_pd(vd, _mm256_loadu_pd(xHi)), slack);
+  const __m256d dMax = _mm256_add_pd(_mm256_sub_pd(vd, _mm256_loadu_pd(xLo)), slack);
+  const __m256d dist = _mm256_blendv_pd(dMax, dMin, _mm256_cmp_pd(rise, zero, _CMP_GE_OQ));
+  const __m256d rhs = _mm256_mul_pd(
+      _mm256_add_pd(_mm256_set1_pd(b.th2), _mm256_mul_pd(dMin, _mm256_set1_pd(b.inv2Ae))), dist);
+  const __m256d tol =
+      _mm256_mul_pd(_mm256_set1_pd(1e-12),
+                    _mm256_add_pd(_mm256_and_pd(rhs, noSign), _mm256_and_pd(rise, noSign)));
+  const __m256d pruned = _mm256_and_pd(_mm256_cmp_pd(dMin, zero, _CMP_GT_OQ),
+                                       _mm256_cmp_pd(rise, _mm256_sub_pd(rhs, tol), _CMP_LT_OQ));
+  return static_cast<unsigned>(~_mm256_movemask_pd(pruned)) & 0xfu;
+}
+VN_AVX2 unsigned MayBeatB8Avx2(const double* top, const double* xLo, const double* xHi,
+                               const BScreen& b) {
+  return MayBeatB4Avx2(top, xLo, xHi, b) | MayBeatB4Avx2(top + 4, xLo + 4, xHi + 4, b) << 4;
+}
+VN_AVX512 unsigned MayBeatB8Avx512(const double* top, const double* xLo, const double* xHi,
+                                   const BScreen& b) {
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d rise = _mm512_sub_pd(_mm512_loadu_pd(top), _mm512_set1_pd(b.z2));
+  const __m512d vd = _mm512_set1_pd(b.d), slack = _mm512_set1_pd(b.slack);
+  const __m512d dMin = _mm512_sub_pd(_mm512_sub_pd(vd, _mm512_loadu_pd(xHi)), slack);
+  const __m512d dMax = _mm512_add_pd(_mm512_sub_pd(vd, _mm512_loadu_pd(xLo)), slack);
+  const __m512d dist = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(rise, zero, _CMP_GE_OQ), dMax, dMin);
+  const __m512d rhs = _mm512_mul_pd(
+      _mm512_add_pd(_mm512_set1_pd(b.th2), _mm512_mul_pd(dMin, _mm512_set1_pd(b.inv2Ae))), dist);
+  const __m512d tol =
+      _mm512_mul_pd(_mm512_set1_pd(1e-12), _mm512_add_pd(_mm512_abs_pd(rhs), _mm512_abs_pd(rise)));
+  const __mmask8 pruned = _mm512_cmp_pd_mask(dMin, zero, _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(rise, _mm512_sub_pd(rhs, tol), _CMP_LT_OQ);
+  return static_cast<unsigned>(static_cast<__mmask8>(~pruned));
+}
+#pragma GCC diagnostic pop
+#endif
+
+// path: 0 portable, 1 AVX2, 2 AVX-512 (the same mask on every path).
+inline unsigned MayBeatB8(int path, const double* top, const double* xLo, const double* xHi,
+                          const BScreen& b) {
+#if defined(__x86_64__)
+  if (path == 2) return MayBeatB8Avx512(top, xLo, xHi, b);
+  if (path == 1) return MayBeatB8Avx2(top, xLo, xHi, b);
+#else
+  (void)path;
+#endif
+  return MayBeatB8Scalar(top, xLo, xHi, b);
 }
 
 }  // namespace
@@ -260,7 +407,8 @@ void PointsWorkspace::Reserve(int maxIntervals) {
   sum0_.resize(n + 1);
   sum1_.resize(n + 1);
   treeSlope_.resize(2 * static_cast<size_t>(TreeWidth(maxIntervals)));
-  treeElev_.resize(2 * static_cast<size_t>(TreeWidth(maxIntervals)));
+  BTree layout;
+  treeB_.resize(static_cast<size_t>(LayOutBTree(maxIntervals, layout)));
   segK_.resize(n + 1);
   segY_.resize(n + 1);
   segD_.resize(n + 1);
@@ -310,7 +458,6 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   double* s0 = ws.sum0_.data();
   double* s1 = ws.sum1_.data();
   double* tSlope = ws.treeSlope_.data();
-  double* tElev = ws.treeElev_.data();
   int* segK = ws.segK_.data();
   double* segY = ws.segY_.data();
   double* segD = ws.segD_.data();
@@ -331,16 +478,15 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   // Max-trees: leaf b holds points b kLeaf + 1 .. (b + 1) kLeaf (up to np).
   const int width = TreeWidth(np);
   std::fill(tSlope, tSlope + 2 * width, -kInf);
-  std::fill(tElev, tElev + 2 * width, -kInf);
   for (int k = 1; k <= np; ++k) {
     const int leaf = width + (k - 1) / kLeaf;
     tSlope[leaf] = Max(tSlope[leaf], slopeA[k]);
-    tElev[leaf] = Max(tElev[leaf], e[k]);
   }
-  for (int nd = width - 1; nd >= 1; --nd) {
-    tSlope[nd] = Max(tSlope[2 * nd], tSlope[2 * nd + 1]);
-    tElev[nd] = Max(tElev[2 * nd], tElev[2 * nd + 1]);
-  }
+  for (int nd = width - 1; nd >= 1; --nd) tSlope[nd] = Max(tSlope[2 * nd], tSlope[2 * nd + 1]);
+  BTree bTree;
+  LayOutBTree(np, bTree);
+  double* tB = ws.treeB_.data();
+  BuildBTree(e, x, np, bTree, tB);
   const bool dxNormal = std::isnormal(dxM);
 
   // Trimmed mean elevation of every prefix from the centred prefix sums, and the range of 2 a_e
@@ -403,6 +549,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
   const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
+  const int vecPath = simd512 ? 2 : simd ? 1 : 0;
 
   for (int i = 1; i <= np; ++i) {
     const double d = static_cast<double>(i) * dxM;
@@ -519,53 +666,81 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
                1;
       };
       // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
-      const double slack = (2.0 * i + 4.0) * d * 0x1p-52;
-      // Test without a division: every angle of points lo..hi whose highest elevation is top is
-      // at most rise / D - dMin / (2 a_e), D = dMin for rising and dMax for falling terrain; no
-      // point can reach th2 when rise < (th2 + dMin / (2 a_e)) D, tested with a rounding
-      // allowance.
-      auto mayBeatB = [&](double top, int lo, int hi) {
-        const double rise = top - z2;
-        const double dMin = (d - x[hi]) - slack;
-        const double dMax = (d - x[lo]) + slack;
-        const double dist = rise >= 0.0 ? dMin : dMax;
-        const double rhs = (th2 + dMin * inv2Ae) * dist;
-        // Evaluated in full and combined without branches (the outcome is hard to predict).
-        return static_cast<bool>(!(dMin > 0.0) |
-                                 !(rise < rhs - 1e-12 * (std::fabs(rhs) + std::fabs(rise))));
-      };
+      BScreen screen{z2, d, (2.0 * i + 4.0) * d * 0x1p-52, th2, inv2Ae};
       auto takeB = [&](int k, double y) {
         const double b = ElevAngle(e[k] - z2, y, twoAe);
         if (b > th2 || (b == th2 && k < k2)) {
           th2 = b;
           k2 = k;
           dl2 = y;
+          screen.th2 = b;
         }
       };
-      auto evalB = [&](int k) {
-        if (!mayBeatB(e[k], k, k)) return;
-        const int o = i - k, sg = pieceOf(o);
+      if (prevK2 > 0 && prevK2 < last && MayBeatB(e[prevK2], x[prevK2], x[prevK2], screen)) {
+        const int o = i - prevK2, sg = pieceOf(o);
+        takeB(prevK2, chY[sg] - (chO[sg] - o) * chD[sg]);
+      }
+      // Point k screened again (th2 may have risen) and evaluated; points come in increasing k,
+      // sg is the chain piece of the previous one (-1: none yet). The current best k2 is not
+      // evaluated again.
+      auto tryPoint = [&](int k, int& sg) {
+        if (k == k2 || !MayBeatB(e[k], x[k], x[k], screen)) return;
+        const int o = i - k;
+        if (sg < 0) sg = pieceOf(o);
+        while (chO[sg + 1] >= o) ++sg;
         takeB(k, chY[sg] - (chO[sg] - o) * chD[sg]);
       };
-      if (prevK2 > 0 && prevK2 < last) evalB(prevK2);
-      // Nearest first: the points of B's own leaf, then the subtrees covering the points before
-      // it, which are the left siblings on the path from that leaf to the root.
-      const int leafB = (last - 1) / kLeaf;
-      for (int k = last; k > leafB * kLeaf; --k) evalB(k);
-      auto nodeTest = [&](int node, int lo, int hi) { return mayBeatB(tElev[node], lo, hi); };
-      auto leafScan = [&](int lo, int hi) {
+      // Points lo .. lo + 7 screened as 8 lanes (those in `lanes`).
+      auto scanPoints = [&](int lo, unsigned lanes) {
+        unsigned m = MayBeatB8(vecPath, e + lo, x + lo, x + lo, screen) & lanes;
         int sg = -1;
-        for (int k = lo; k <= hi; ++k) {
-          if (!mayBeatB(e[k], k, k)) continue;
-          const int o = i - k;
-          if (sg < 0) sg = pieceOf(o);
-          while (chO[sg + 1] >= o) ++sg;
-          takeB(k, chY[sg] - (chO[sg] - o) * chD[sg]);
+        while (m) {
+          tryPoint(lo + __builtin_ctz(m), sg);
+          m &= m - 1;
         }
       };
-      auto higherRight = [&](int node) { return tElev[2 * node + 1] >= tElev[2 * node]; };
-      for (int node = width + leafB; node > 1; node >>= 1)
-        if (node & 1) BranchAndBound(width, node - 1, last, nodeTest, leafScan, higherRight);
+      // Nearest first: the points of B's own leaf, then, level by level up the tree, the
+      // siblings before the node holding B, each searched depth first (nearest child first).
+      const int leafB = (last - 1) / kLeaf;
+      const int loB = leafB * kLeaf + 1;
+      if (loB + kLeaf - 1 <= np) {
+        scanPoints(loB, (2u << (last - loB)) - 1);
+      } else {
+        // The profile's last leaf: its lanes would read past the end of the profile.
+        int sg = -1;
+        for (int k = loB; k <= last; ++k) tryPoint(k, sg);
+      }
+      // Stack of nodes still to search, (level << 24) | index; the children of a node are
+      // pushed in increasing order, so the nearest is taken first.
+      int stack[kFan * kMaxLevels + kFan];
+      int sp = 0;
+      auto pushGroup = [&](int level, int group, unsigned m) {
+        while (m) {
+          stack[sp++] = level << 24 | (group * kFan + __builtin_ctz(m));
+          m &= m - 1;
+        }
+      };
+      auto screenGroup = [&](int level, int group) {
+        const int o = group * kFan;
+        return MayBeatB8(vecPath, tB + bTree.top[level] + o, tB + bTree.lo[level] + o,
+                         tB + bTree.hi[level] + o, screen);
+      };
+      int node = leafB;
+      for (int level = 0; level < bTree.levels; ++level) {
+        const int pos = node & (kFan - 1), group = node / kFan;
+        if (pos > 0) {
+          pushGroup(level, group, screenGroup(level, group) & ((1u << pos) - 1));
+          while (sp > 0) {
+            const int item = stack[--sp];
+            const int lv = item >> 24, idx = item & 0xffffff;
+            if (lv == 0)
+              scanPoints(idx * kLeaf + 1, 0xffu);
+            else
+              pushGroup(lv - 1, idx, screenGroup(lv - 1, idx));
+          }
+        }
+        node = group;
+      }
     } else if (last >= 1) {
       // Degenerate earth radius: the plain scan of the model.
       double xb = d;
