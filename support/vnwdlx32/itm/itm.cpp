@@ -315,6 +315,28 @@ inline double Ft(double t) {
   return 71.8 + 0.157e-3 * t + 5.0 * Log10(t);
 }
 
+// F(t) + 10 log10(c), with the two logarithms taken as one of a product or quotient where
+// that stays in the normal range.
+inline double FtPlus10Log10(double t, double c) {
+  double arg, scale, lin;
+  if (t <= 10000.0) {
+    arg = c / t;  // - 10 log10 t + 10 log10 c
+    scale = 10.0;
+    lin = 133.4 + 0.332e-3 * t;
+  } else if (t <= 70000.0) {
+    const double c2 = c * c;
+    arg = c2 * c2 / t;  // - 2.5 log10 t + 10 log10 c
+    scale = 2.5;
+    lin = 104.6 + 0.212e-3 * t;
+  } else {
+    arg = t * (c * c);  // 5 log10 t + 10 log10 c
+    scale = 5.0;
+    lin = 71.8 + 0.157e-3 * t;
+  }
+  if (std::isnormal(arg) && arg > 0.0) return lin + scale * Log10(arg);
+  return Ft(t) + 10.0 * Log10(c);
+}
+
 // Troposcatter loss at distance s; hStar is the frequency-gain memory (negative when unset).
 double Ascat(const Geometry& g, double s, double& hStar) {
   const Prepared& p = *g.p;
@@ -358,7 +380,7 @@ double Ascat(const Geometry& g, double s, double& hStar) {
   const double ths = s * g.invAe + g.thetaE;  // clamped angle
   const double t = ths * s;
   const double th2 = ths * ths;
-  return Ft(t) + 10.0 * Log10(p.k * 47.7 * (th2 * th2)) -
+  return FtPlus10Log10(t, p.k * 47.7 * (th2 * th2)) -
          0.1 * (path.ns - 301.0) * std::exp(t * (-1.0 / 40000.0)) + h0;
 }
 

@@ -8,7 +8,7 @@ namespace vantrel::itm::detail {
 constexpr int kDeltaHScratch = 3 * 256;
 
 // Number of residuals the windows aim to hold: a window holding more is narrowed, fewer widened.
-constexpr int kDeltaHHeldMin = 6, kDeltaHHeldMax = 24;
+constexpr int kDeltaHHeldMin = 4, kDeltaHHeldMax = 16;
 // Extra passes over the residuals, with wider windows, before a quantile is selected among all.
 constexpr int kDeltaHRetries = 3;
 

@@ -659,11 +659,15 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
           }
           chainValid = true;
         }
-        // The last piece starting at or beyond o steps from B.
-        return static_cast<int>(
-                   std::partition_point(chO + chTop, chO + chEnd, [o](int v) { return v >= o; }) -
-                   chO) -
-               1;
+        // The last piece starting at or beyond o steps from B (chO falls from chO[chTop] = i,
+        // and o <= i): a binary search without branches.
+        int at = chTop;
+        for (int n = chEnd - chTop; n > 1;) {
+          const int half = n / 2;
+          at = chO[at + half] >= o ? at + half : at;
+          n -= half;
+        }
+        return at;
       };
       // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
       BScreen screen{z2, d, (2.0 * i + 4.0) * d * 0x1p-52, th2, inv2Ae};
