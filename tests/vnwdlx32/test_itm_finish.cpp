@@ -107,11 +107,13 @@ TEST(ItmMath, CbrtWithinOneUlp) {
     ASSERT_EQ(Cbrt(kd * kd * kd), kd) << k;
     ASSERT_EQ(Cbrt(kd * kd * kd * 0x1p-300), kd * 0x1p-100) << k;
   }
-  // specials go to the library
+  // specials go to the library (called at run time: the compiler may fold a constant argument's
+  // cube root correctly rounded, and the library's may differ by an ulp)
+  volatile double tiny = 0x1p-1074, big = 1e308;
   EXPECT_EQ(Cbrt(0.0), 0.0);
   EXPECT_EQ(Cbrt(-8.0), -2.0);
-  EXPECT_EQ(Cbrt(0x1p-1074), std::cbrt(0x1p-1074));
-  EXPECT_EQ(Cbrt(1e308), std::cbrt(1e308));
+  EXPECT_EQ(Cbrt(tiny), std::cbrt(tiny));
+  EXPECT_EQ(Cbrt(big), std::cbrt(big));
   EXPECT_EQ(Cbrt(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(Cbrt(std::nan(""))));
 }

@@ -9,13 +9,14 @@
 //  * terminal A's live candidates: the few points that can still be its horizon at some prefix
 //    (a point is dropped once another beats it over the whole range of a_e the profile's
 //    prefixes can have); they are evaluated exactly at every prefix;
-//  * two max-trees over leaves of 8 candidate points (largest slope seen from A, largest
-//    elevation). Terminal B's horizon is re-selected at every prefix (B moves) by branch and
-//    bound, nearest first: a subtree is skipped when a rigorous upper bound of its candidate
-//    angles is below the best angle found so far, and points are evaluated with the exact
-//    formula. The tree serves terminal A too where its live candidates grow many. The result
-//    is the full scan's: the largest angle, the direct path winning ties, then the smallest
-//    index;
+//  * two max-trees over leaves of 8 candidate points: a binary one of the largest slope seen
+//    from A (terminal A's search where its live candidates grow many) and an 8-ary one of the
+//    largest elevation with each node's distance range, for terminal B. B's horizon is
+//    re-selected at every prefix (B moves) by branch and bound, nearest first: the 8 siblings
+//    of a group are screened at once (one vector), a node is skipped when a rigorous upper
+//    bound of its candidate angles is below the best angle found so far, and points are
+//    evaluated with the exact formula. The result is the full scan's: the largest angle, the
+//    direct path winning ties, then the smallest index;
 //  * the quantiles of the previous delta h, used as windows for the exact order statistics.
 // Recomputed per prefix, as the model requires:
 //  * the distance chain from B (repeated subtraction from the prefix length), held as exact
