@@ -1,7 +1,9 @@
 // Timing of the Longley-Rice ITM 1.2.2 point-to-point model: one end-to-end call, and the loss
 // at every point by the incremental method and by re-running the model on every prefix, on
 // hilly profiles of 200, 1000 and 2000 intervals. After the runs the incremental/reference
-// speed ratio is printed for each profile length.
+// speed ratio is printed for each profile length. The repetitions of all benchmarks run in
+// random interleaved order (unless the command line says otherwise), so that a busy spell of a
+// shared machine falls on both methods alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_profile.h"
@@ -19,10 +22,6 @@ namespace {
 
 using namespace vantrel::itm;
 using namespace vantrel::itm::bench;
-
-
-
-
 void BM_EndToEnd(benchmark::State& state) {
   const int np = static_cast<int>(state.range(0));
   const auto e = MakeProfile(np);
@@ -61,15 +60,17 @@ void BM_PerPointReference(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_EndToEnd)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EndToEnd)
+    ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PerPointIncremental)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PerPointReference)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Console output plus a record of the time per iteration of every run, for the ratio table. With
-// repetitions (the per-point runs repeat 5 times: a shared machine is noisy) the ratio is taken
-// between the medians of the two methods' repetitions.
+// repetitions (every run repeats 5 times: a shared machine is noisy) the ratio is taken between
+// the medians of the two methods' repetitions, and between their fastest runs (the least
+// disturbed ones).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -84,10 +85,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto ref = times_.find("BM_PerPointReference/" + std::to_string(np));
       if (inc == times_.end() || ref == times_.end()) continue;
       const double tInc = Median(inc->second), tRef = Median(ref->second);
-      if (!(tInc > 0)) continue;
+      const double minInc = *std::min_element(inc->second.begin(), inc->second.end());
+      const double minRef = *std::min_element(ref->second.begin(), ref->second.end());
+      if (!(tInc > 0) || !(minInc > 0)) continue;
       std::printf("loss at every point, %4d intervals: incremental %.1f us, per-prefix %.1f us, "
-                  "ratio %.1fx (medians of %zu and %zu runs)\n",
-                  np, tInc, tRef, tRef / tInc, inc->second.size(), ref->second.size());
+                  "ratio %.1fx (medians of %zu and %zu runs; fastest runs %.1f / %.1f us, "
+                  "%.1fx)\n",
+                  np, tInc, tRef, tRef / tInc, inc->second.size(), ref->second.size(), minInc,
+                  minRef, minRef / minInc);
     }
   }
 
@@ -103,6 +108,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  bool interleaveGiven = false;
+  for (int i = 1; i < argc; ++i)
+    interleaveGiven |= std::string_view(argv[i]).starts_with("--benchmark_enable_random_interleaving");
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleaveGiven) args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
