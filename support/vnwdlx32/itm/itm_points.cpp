@@ -681,10 +681,6 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
           screen.th2 = b;
         }
       };
-      if (prevK2 > 0 && prevK2 < last && MayBeatB(e[prevK2], x[prevK2], x[prevK2], screen)) {
-        const int o = i - prevK2, sg = pieceOf(o);
-        takeB(prevK2, chY[sg] - (chO[sg] - o) * chD[sg]);
-      }
       // Point k screened again (th2 may have risen) and evaluated; points come in increasing k,
       // sg is the chain piece of the previous one (-1: none yet). The current best k2 is not
       // evaluated again.
@@ -695,6 +691,11 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         while (chO[sg + 1] >= o) ++sg;
         takeB(k, chY[sg] - (chO[sg] - o) * chD[sg]);
       };
+      // The previous prefix's horizon first: it is often this one's too.
+      if (prevK2 > 0 && prevK2 < last) {
+        int sg = -1;
+        tryPoint(prevK2, sg);
+      }
       // Points lo .. lo + 7 screened as 8 lanes (those in `lanes`).
       auto scanPoints = [&](int lo, unsigned lanes) {
         unsigned m = MayBeatB8(vecPath, e + lo, x + lo, x + lo, screen) & lanes;
