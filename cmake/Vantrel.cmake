@@ -1,4 +1,17 @@
-# vantrel_library(name [DEPS lib...] [QT mod...] [PCH])
+# Build helpers shared by every folder.
+
+# VANTREL_PCH: one precompiled header of the Qt and standard headers most sources include, built
+# once (vantrel_pch) and reused by every subsystem library. OFF builds every source on its own.
+if(VANTREL_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/vantrel_pch.cpp "// Carrier of the shared precompiled header.\n")
+  add_library(vantrel_pch STATIC ${CMAKE_BINARY_DIR}/vantrel_pch.cpp)
+  target_link_libraries(vantrel_pch PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets)
+  target_precompile_headers(vantrel_pch PRIVATE
+    <QtCore/QString> <QtCore/QByteArray> <QtCore/QFile> <QtCore/QDir> <QtGui/QImage>
+    <QtGui/QPainter> <QtWidgets/QWidget> <string> <vector> <algorithm> <cmath> <cstdint>)
+endif()
+
+# vantrel_library(name [DEPS lib...] [QT mod...])
 # One static library per subsystem folder; sources are every .cpp/.h in the folder, so a new file
 # needs no edit here.
 function(vantrel_library name)
@@ -11,7 +24,43 @@ function(vantrel_library name)
     list(APPEND qtlibs Qt6::${m})
   endforeach()
   target_link_libraries(${name} PUBLIC ${qtlibs} ${A_DEPS})
-  target_precompile_headers(${name} PRIVATE <QtCore/QtCore> <QtGui/QtGui> <string> <vector>)
+  if(VANTREL_PCH)
+    # The shared header carries QtWidgets' include path and definitions, which a reusing target
+    # must compile with too.
+    target_link_libraries(${name} PRIVATE Qt6::Widgets)
+    target_precompile_headers(${name} REUSE_FROM vantrel_pch)
+  endif()
+endfunction()
+
+# vantrel_add_gtests(exe): one ctest entry per GoogleTest suite of the executable, each running
+# all of that suite's cases in one process (a process per case costs more than the cases), named
+# "<exe>.<Suite>". Suites are read from the sources' TEST macros; a last entry "<exe>.others" runs
+# whatever no scanned suite matched, so a suite the scan misses still runs. One case:
+#   build/tests/<exe> --gtest_filter=Suite.Case
+function(vantrel_add_gtests exe)
+  set(suites "")
+  foreach(src ${ARGN})
+    file(READ ${src} text)
+    string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t\r\n]*[A-Za-z_][A-Za-z_0-9]*[ \t\r\n]*," found "${text}")
+    foreach(m ${found})
+      string(REGEX REPLACE "^[A-Z_]+\\([ \t\r\n]*([A-Za-z_0-9]+).*" "\\1" s "${m}")
+      list(APPEND suites ${s})
+    endforeach()
+    # A new suite in an existing file is picked up at the next build.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES suites)
+  list(SORT suites)
+  set(all "")
+  foreach(s ${suites})
+    set(pat "${s}.*:${s}/*:*/${s}.*:*/${s}/*")
+    add_test(NAME ${exe}.${s} COMMAND ${exe} --gtest_filter=${pat} --gtest_brief=1)
+    set_tests_properties(${exe}.${s} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    string(APPEND all ":${pat}")
+  endforeach()
+  string(SUBSTRING "${all}" 1 -1 all)
+  add_test(NAME ${exe}.others COMMAND ${exe} --gtest_filter=-${all} --gtest_brief=1)
+  set_tests_properties(${exe}.others PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # vantrel_test(name LIBS lib...): one GoogleTest executable from every .cpp in the folder.
@@ -30,8 +79,5 @@ function(vantrel_test name)
     VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} vantrel_data)
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST)
+  vantrel_add_gtests(${name} ${srcs})
 endfunction()
