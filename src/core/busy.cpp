@@ -34,9 +34,9 @@ int g_percent = 0;        // current percentage
 int g_lastShown = 0;      // last percentage drawn
 double g_nextRedraw = 0;  // clock time before which an unchanged percentage is not redrawn
 
-// Depth of the event rounds this module is running, and of BeginTask/EndTask in progress: a
-// BeginTask arriving from inside one of our rounds comes from an event handler, not the task.
-int g_eventDepth = 0;
+// Event-round depth at which the running task was started (its own code runs there; handlers
+// of events it lets through run deeper), and the depth of BeginTask/EndTask in progress.
+int g_taskDepth = 0;
 int g_protocolDepth = 0;
 
 struct DepthGuard {
@@ -48,10 +48,7 @@ struct DepthGuard {
 double Now() { return g_clock ? g_clock() : TimerSeconds(); }
 
 // Lets pending window events run once.
-void Events() {
-    DepthGuard guard(g_eventDepth);
-    Ui().Yield();
-}
+void Events() { Ui().Yield(); }
 
 TaskSizes Sizes() { return g_sizes ? g_sizes() : TaskSizes{}; }
 
@@ -141,6 +138,9 @@ void SetTaskSizesHook(std::function<TaskSizes()> hook) { g_sizes = std::move(hoo
 void SetClearOverlaysHook(std::function<void()> hook) { g_clearOverlays = std::move(hook); }
 void SetAbortDownloadHook(std::function<void()> hook) { g_abortDownload = std::move(hook); }
 void SetBusyClock(std::function<double()> clock) { g_clock = std::move(clock); }
+BusyHookState InstalledBusyHooks() {
+    return {static_cast<bool>(g_sizes), static_cast<bool>(g_clearOverlays), static_cast<bool>(g_abortDownload)};
+}
 
 std::string TaskStatusText(int code) {
     switch (code) {
@@ -167,11 +167,14 @@ std::string TaskStatusText(int code) {
     }
 }
 
-bool BeginTask(int code) {
-    // A second task started by an event handler inside our own event rounds is refused.
-    if (g_eventDepth > 0 && (BusyState != 0 || g_protocolDepth > 0)) return false;
+TaskBegin BeginTask(int code) {
+    // A second task started by an event handler inside the running task's event rounds is refused.
+    const int depth = EventRoundDepth();
+    const bool busy = BusyState != 0 || g_protocolDepth > 0;
+    if (busy && (depth > g_taskDepth || g_protocolDepth > 0)) return {TaskStart::Refused};
     DepthGuard protocol(g_protocolDepth);
     const bool fromIdle = BusyState == 0;
+    if (fromIdle) g_taskDepth = depth;
     // Busy before the first event round, so nothing let through can start another task. A cancel
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;
@@ -189,7 +192,7 @@ bool BeginTask(int code) {
     JobSlow = false;
     SetProgress(0.0001);
     for (int i = 0; i < 100; ++i) Events();
-    return fromIdle;
+    return {fromIdle ? TaskStart::Started : TaskStart::Nested};
 }
 
 void EndTask() {

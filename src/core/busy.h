@@ -62,20 +62,40 @@ void SetTaskSizesHook(std::function<TaskSizes()> hook);
 void SetClearOverlaysHook(std::function<void()> hook);
 // Installs what closes the open download, if any (EndTask aborts it).
 void SetAbortDownloadHook(std::function<void()> hook);
+// Which of the three hooks above are installed (the start-up's hook audit reads them).
+struct BusyHookState {
+    bool taskSizes = false;
+    bool clearOverlays = false;
+    bool abortDownload = false;
+};
+BusyHookState InstalledBusyHooks();
 // Replaces the clock: seconds since midnight with fractions (null restores the time of day).
 void SetBusyClock(std::function<double()> clock);
 
 // Status text of a task code ("" for codes without one), a language text.
 std::string TaskStatusText(int code);
+// What BeginTask did: started a task from idle (the caller ends it with EndTask), took a nested
+// step of the running task (the caller's own code calling again; the running task ends it), or
+// refused (an event handler running inside the running task's event rounds: a second task the
+// user tried to start; nothing changed and the caller does nothing).
+enum class TaskStart { Started, Nested, Refused };
+struct TaskBegin {
+    TaskStart outcome = TaskStart::Refused;
+    // True only when a task was started (the caller then owns the EndTask).
+    operator bool() const { return outcome == TaskStart::Started; }
+    bool started() const { return outcome == TaskStart::Started; }
+    bool nested() const { return outcome == TaskStart::Nested; }
+    bool refused() const { return outcome == TaskStart::Refused; }
+};
 // Enters busy mode with a task code. From idle: clears the network overlays (not for code 11),
 // locks the UI, registers the progress callback with the support library, resets the file index,
 // sets BusyState, the status text and TaskTotal, clears pause and slow-down, shows 1 % and lets
-// events through; returns true (the caller ends the task with EndTask). Called by a running task's
-// own code (a nested step): BusyState, the status text and TaskTotal take the new code's values,
-// the overlays and the file index are left; returns false. Called from an event handler running
-// inside this module's own event rounds while a task runs (a second task started by the user):
-// refused, nothing changes, returns false. BusyState is set before any event is let through.
-bool BeginTask(int code);
+// events through: Started. Called by a running task's own code (at the event-round depth the task
+// started at): BusyState, the status text and TaskTotal take the new code's values, the overlays
+// and the file index are left: Nested. Called from an event handler inside the running task's
+// event rounds (deeper than the task), or while BeginTask or EndTask is letting events through:
+// Refused, nothing changes. BusyState is set before any event is let through.
+TaskBegin BeginTask(int code);
 // Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
 // task was cancelled) and "Pronto", hides the progress, aborts an open download, BusyState = 0.
 void EndTask();

@@ -39,6 +39,14 @@ bool PopFront(std::vector<T>& q, T& out) {
 
 }  // namespace
 
+namespace {
+int g_eventRoundDepth = 0;
+}
+
+int EventRoundDepth() { return g_eventRoundDepth; }
+EventRound::EventRound() { ++g_eventRoundDepth; }
+EventRound::~EventRound() { --g_eventRoundDepth; }
+
 UiServices& Ui() { return g_services ? *g_services : Fallback(); }
 void SetUiServices(UiServices* services) { g_services = services; }
 
@@ -93,6 +101,7 @@ std::string ScriptedUiServices::PickFolder(const std::string& title, const std::
 }
 
 void ScriptedUiServices::Yield() {
+    EventRound round;
     ++yields;
     if (yieldAction) yieldAction();
 }

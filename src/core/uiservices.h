@@ -56,8 +56,19 @@ public:
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
     // Opens a file or address with the desktop's handler (text editor, file manager, browser).
     virtual bool OpenWithDesktop(const std::string& pathOrUrl) = 0;
-    // Waits ms milliseconds (tests skip the wait).
+    // Waits ms milliseconds without running window events (tests skip the wait).
     virtual void Sleep(int ms) = 0;
+};
+
+// Depth of the window-event rounds running now (every Yield of the services in force counts): an
+// event handler runs at a depth above the code that let events through.
+int EventRoundDepth();
+// Marks one event round for its lifetime (Yield implementations hold one while events run).
+struct EventRound {
+    EventRound();
+    ~EventRound();
+    EventRound(const EventRound&) = delete;
+    EventRound& operator=(const EventRound&) = delete;
 };
 
 // The services in force; never null (a non-interactive fallback answers defaults before a real

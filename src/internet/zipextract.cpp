@@ -45,6 +45,7 @@ std::string TwoDigits(unsigned v) {
 }  // namespace
 
 void SetInputBox(InputBoxFunction inputBox) { g_inputBox = std::move(inputBox); }
+bool InputBoxSet() { return static_cast<bool>(g_inputBox); }
 
 bool UnzipDllPresent() {
     try {

@@ -25,6 +25,8 @@ extern unzip::DCL UnzipOptions;
 using InputBoxFunction =
     std::function<std::string(const std::string& prompt, const std::string& title, const std::string& defaultText)>;
 void SetInputBox(InputBoxFunction inputBox);
+// True when a prompt is installed.
+bool InputBoxSet();
 
 // True when the unzip library answers its version query.
 bool UnzipDllPresent();

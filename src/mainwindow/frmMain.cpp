@@ -338,6 +338,11 @@ void frmMain::Form_Load() {
     // The rectangle first, so that a maximised window keeps it as its restore rectangle.
     move(PxX(r.left), PxY(r.top));
     resize(std::max(1, PxX(r.width)), std::max(1, PxY(r.height)));
+    // A first start (no stored rectangle) opens wide enough for every menu title, "&Parar" too.
+    if (GetSettingValue("MainWidth", "").empty()) {
+        const int menusWidth = menuBar()->sizeHint().width() + 24;
+        if (width() < menusWidth) resize(menusWidth, std::max(height(), menusWidth * 3 / 4));
+    }
     setWindowState(ChildState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 
     ApplyActBut(GetSettingValue("ActBut", ""));

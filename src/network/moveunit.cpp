@@ -32,6 +32,7 @@ void MoveUnit(float lon, float lat) {
         if (found) elev = gridElev;
     }
     u.Elev = found ? elev : 0;
+    NetModified = true;  // the position is part of the network file
 
     MoveUnitHooks& hooks = MoveHooks();
     if (hooks.drawUnits) hooks.drawUnits(unit, 1);

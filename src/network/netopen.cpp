@@ -87,6 +87,7 @@ void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
 
 }  // namespace
 
+const NetOpenHooks& CurrentNetOpenHooks() { return g_hooks; }
 void SetNetOpenHooks(NetOpenHooks hooks) { g_hooks = std::move(hooks); }
 
 bool FitMapToUnits(const std::vector<UnitRecord>& units, double screenWidth, double screenHeight, MapFit& fit) {

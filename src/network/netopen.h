@@ -30,6 +30,8 @@ struct NetOpenHooks {
 };
 // Installs the hooks (replacing all of them).
 void SetNetOpenHooks(NetOpenHooks hooks);
+// The hooks in force (the start-up's hook audit reads them).
+const NetOpenHooks& CurrentNetOpenHooks();
 
 // The map area fitted to a network's units.
 struct MapFit {

@@ -114,10 +114,9 @@ void FocusPicture(frmPic& win) {
 }  // namespace
 
 bool DrawMapPicture(QWidget* window) {
-    const int before = BusyState;
-    const bool fromIdle = BeginTask(1);
     // Refused (a second task started from inside the running one's event rounds): nothing happens.
-    if (!fromIdle && before != 0 && before != 1 && BusyState == before) return false;
+    const TaskBegin begun = BeginTask(1);
+    if (begun.refused()) return false;
 
     QPointer<frmPic> target = qobject_cast<frmPic*>(window);
     if (!target || DrawToNewPicture) {

@@ -97,6 +97,8 @@ struct PictureHooks {
     std::function<std::vector<std::pair<std::string, std::string>>()> aprsHeard;
     // An information label was shown now (the main window's PicInfoShownAt).
     std::function<void()> infoLabelShown;
+    // A double click on a unit's icon or label: the unit's properties window.
+    std::function<void(int16_t unit)> unitDoubleClick;
 };
 PictureHooks& PicHooks();
 // The save-options window, modal over the main window (the showPngOptions hook when set).

@@ -291,7 +291,9 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
 }
 
 void DrawObjectFile(PictureBox& box, const PictureGeoref& geo, const std::string& path, const KeepResultFn& keep) {
-    if (!BeginTask(1)) return;
+    // Refused while another task runs; inside a task of the caller's the drawing is a step of it.
+    const TaskBegin begun = BeginTask(1);
+    if (begun.refused()) return;
     box.SetDrawStyle(draw::Solid);
     box.SetFillStyle(draw::FillSolid);
     box.SetForeColor(0);
@@ -301,7 +303,7 @@ void DrawObjectFile(PictureBox& box, const PictureGeoref& geo, const std::string
     const std::string found = FindFileNoCase(path);
     std::ifstream file(found.empty() ? path : found, std::ios::binary);
     if (found.empty() || !file) {
-        EndTask();
+        if (begun) EndTask();
         return;
     }
     enum class Section { None, Style, Line, Symbol };
@@ -364,7 +366,7 @@ void DrawObjectFile(PictureBox& box, const PictureGeoref& geo, const std::string
         file.close();
         if (keep) keep(box, "objects");
     }
-    EndTask();
+    if (begun) EndTask();
 }
 
 void DrawGdiLine(PictureBox& box, float x1, float y1, float x2, float y2, uint32_t colour) {

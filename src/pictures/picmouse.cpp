@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -104,7 +105,10 @@ QSize MainInnerSize(const frmPic& pic) {
 
 void ConnectPictureMouse(frmPic& pic) {
     frmPic* p = &pic;
-    pic.Picture1->onMouseDown = [p](int b, int s, double x, double y) {
+    // Where the last press was: a double click is hit-tested there, as the press was.
+    auto lastPress = std::make_shared<QPointF>();
+    pic.Picture1->onMouseDown = [p, lastPress](int b, int s, double x, double y) {
+        *lastPress = QPointF(x, y);
         // Unit icons and labels lie above the picture and take their presses first.
         bool onLabel = false;
         const int16_t u = UnitMarkAt(*p, float(x), float(y), onLabel);
@@ -120,7 +124,14 @@ void ConnectPictureMouse(frmPic& pic) {
     };
     pic.Picture1->onMouseMove = [p](int b, int s, double x, double y) { PicMouseMove(*p, b, s, float(x), float(y)); };
     pic.Picture1->onMouseUp = [p](int b, int s, double x, double y) { PicMouseUp(*p, b, s, float(x), float(y)); };
-    pic.Picture1->onDblClick = [p] { PicDblClick(*p); };
+    pic.Picture1->onDblClick = [p, lastPress] {
+        bool onLabel = false;
+        if (const int16_t u = UnitMarkAt(*p, float(lastPress->x()), float(lastPress->y()), onLabel); u > 0) {
+            if (PicHooks().unitDoubleClick) PicHooks().unitDoubleClick(u);
+            return;
+        }
+        PicDblClick(*p);
+    };
 }
 
 std::string SelectionMeasure(const frmPic& pic, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {

@@ -50,6 +50,7 @@ QString QPath(const std::string& path) { return ToQ(path); }
 }  // namespace
 
 void SetSUnitHook(std::function<int16_t(float, float, float)> hook) { SUnitHook() = std::move(hook); }
+bool SUnitHookSet() { return static_cast<bool>(SUnitHook()); }
 
 std::string SigHeaderBytes(const SignalGridHeader& h) {
     std::string b;

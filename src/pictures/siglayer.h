@@ -83,6 +83,8 @@ bool LoadSigFile(const std::string& path, SignalGridHeader& header, SigGridArray
 // (MHz): 0..9, or 10..60 for dB over S9. The link subsystem installs it at start-up; without it the
 // readout has no S-units (empty text).
 void SetSUnitHook(std::function<int16_t(float levelDbm, float levelRel, float frequencyMhz)> hook);
+// True when that hook is installed.
+bool SUnitHookSet();
 
 // A picture's layer: header and grid.
 class SignalLayer {

@@ -364,6 +364,7 @@ bool ExtractLandCover() {
 }
 
 void SetHideNetworkOverlaysHook(std::function<void()> hook) { HideOverlaysHook() = std::move(hook); }
+bool HideNetworkOverlaysHookSet() { return static_cast<bool>(HideOverlaysHook()); }
 
 void RefreshLandCover(bool force) {
     if (!LandcoverOn) return;

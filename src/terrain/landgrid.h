@@ -56,6 +56,8 @@ void ReadLandCoverTile(int16_t latDeg, int16_t lonDeg);
 void RefreshLandCover(bool force);
 // Installs what hides the network overlays of every map picture (null: nothing).
 void SetHideNetworkOverlaysHook(std::function<void()> hook);
+// True when that hook is installed.
+bool HideNetworkOverlaysHookSet();
 
 // The point lookup's open file.
 extern double LandCoverTileUsed;  // time of day of its last use, seconds since midnight

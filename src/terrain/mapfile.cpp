@@ -215,6 +215,7 @@ std::string LocateMapFile(const std::string& name) {
 }  // namespace
 
 void SetMapFileHooks(MapFileHooks hooks) { g_hooks = std::move(hooks); }
+const MapFileHooks& CurrentMapFileHooks() { return g_hooks; }
 
 bool OpenMapFile(std::string name) {
     const std::string passed = name;

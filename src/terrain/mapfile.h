@@ -25,6 +25,8 @@ struct MapFileHooks {
     std::function<void()> prepareMapColors;  // makes the altitude colour scale usable for the new map
 };
 void SetMapFileHooks(MapFileHooks hooks);
+// The hooks in force (the start-up's hook audit reads them).
+const MapFileHooks& CurrentMapFileHooks();
 
 // Reads a map file into the map model (ElevGrid, MapHeader, MapCorners, LandGrid when the file's
 // land-cover block fits the grid). The name may be wrapped in double quotes and must end in "map"

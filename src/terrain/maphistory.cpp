@@ -21,6 +21,7 @@ int Count() { return static_cast<int>(MapHistoryList.size()) - 1; }
 }  // namespace
 
 void SetMapHistoryHost(MapHistoryHost* host) { g_host = host ? host : &g_defaultHost; }
+MapHistoryHost* InstalledMapHistoryHost() { return g_host == &g_defaultHost ? nullptr : g_host; }
 
 void ClearMapHistory() {
     MapHistoryList.assign(1, MapHistoryEntry{});

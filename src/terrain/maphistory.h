@@ -52,6 +52,8 @@ public:
 };
 // Installs the host (not owned); null restores the default one.
 void SetMapHistoryHost(MapHistoryHost* host);
+// The installed host; null while the default one is in force.
+MapHistoryHost* InstalledMapHistoryHost();
 
 // mode 0 records the current map (MapHeader centre and size, ElevGrid size, file part of
 // MapFileName) as the new last and current entry; 1 steps to the previous entry, 2 to the next,

@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <memory>
+
 #include "core/dialogs.h"
 #include "core/text.h"
 
@@ -42,37 +44,52 @@ QString QtFilter(const std::string& filterName, const std::string& filterPattern
     return QtFilters(filterName, filterPattern).join(";;");
 }
 
-int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
-    QMessageBox box;
-    box.setWindowTitle(ToQ(title));
-    box.setText(ToQ(prompt));
+namespace {
+
+// The buttons of a message-box flag set, with the answer each gives, in the order shown.
+struct BoxButton {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+std::vector<BoxButton> ButtonSet(int flags) {
+    switch (flags & 7) {
+        case mb::OKCancel: return {{QMessageBox::Ok, mb::OK}, {QMessageBox::Cancel, mb::Cancel}};
+        case mb::AbortRetryIgnore:
+            return {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+        case mb::YesNoCancel:
+            return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
+        case mb::YesNo: return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+        case mb::RetryCancel: return {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
+        default: return {{QMessageBox::Ok, mb::OK}};
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& prompt, int flags, const std::string& title) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setWindowTitle(ToQ(title));
+    box->setText(ToQ(prompt));
     switch (flags & 0x70) {
-        case mb::Critical: box.setIcon(QMessageBox::Critical); break;
-        case mb::Question: box.setIcon(QMessageBox::Question); break;
-        case mb::Exclamation: box.setIcon(QMessageBox::Warning); break;
-        case mb::Information: box.setIcon(QMessageBox::Information); break;
+        case mb::Critical: box->setIcon(QMessageBox::Critical); break;
+        case mb::Question: box->setIcon(QMessageBox::Question); break;
+        case mb::Exclamation: box->setIcon(QMessageBox::Warning); break;
+        case mb::Information: box->setIcon(QMessageBox::Information); break;
         default: break;
     }
-    struct B { QMessageBox::StandardButton qt; int answer; };
-    std::vector<B> set;
-    switch (flags & 7) {
-        case mb::OKCancel: set = {{QMessageBox::Ok, mb::OK}, {QMessageBox::Cancel, mb::Cancel}}; break;
-        case mb::AbortRetryIgnore:
-            set = {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
-            break;
-        case mb::YesNoCancel:
-            set = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
-            break;
-        case mb::YesNo: set = {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}}; break;
-        case mb::RetryCancel: set = {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}}; break;
-        default: set = {{QMessageBox::Ok, mb::OK}}; break;
-    }
+    const std::vector<BoxButton> set = ButtonSet(flags);
     QMessageBox::StandardButtons all;
     for (const auto& b : set) all |= b.qt;
-    box.setStandardButtons(all);
+    box->setStandardButtons(all);
     const size_t def = (flags & mb::DefaultButton3) ? 2 : (flags & mb::DefaultButton2) ? 1 : 0;
-    box.setDefaultButton(set[def < set.size() ? def : 0].qt);
-    const int r = box.exec();
+    box->setDefaultButton(set[def < set.size() ? def : 0].qt);
+    return box;
+}
+
+int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt, flags, title);
+    const std::vector<BoxButton> set = ButtonSet(flags);
+    const int r = box->exec();
     for (const auto& b : set)
         if (b.qt == r) return b.answer;
     // Closed with Esc or the window's close box: Cancel where there is one, else the last button.
@@ -141,7 +158,10 @@ std::string QtUiServices::PickFolder(const std::string& title, const std::string
     return r.isEmpty() ? std::string() : FromQ(r);
 }
 
-void QtUiServices::Yield() { QApplication::processEvents(QEventLoop::AllEvents, 5); }
+void QtUiServices::Yield() {
+    EventRound round;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
 
 bool QtUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
     QStringList a;
@@ -155,13 +175,10 @@ bool QtUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
     return QDesktopServices::openUrl(url);
 }
 
+// Only waits: window events run through Yield alone, where the long-task protocol can tell an
+// event handler from the task that let events through.
 void QtUiServices::Sleep(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 }  // namespace vantrel

@@ -2,7 +2,11 @@
 // The UI services over Qt's dialogs and event loop.
 #include <QStringList>
 
+#include <memory>
+
 #include "core/uiservices.h"
+
+class QMessageBox;
 
 namespace vantrel {
 
@@ -23,6 +27,10 @@ public:
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void Sleep(int ms) override;
 };
+
+// The message box MessageBox shows (title, text, icon, buttons and default button from the flags),
+// not yet shown.
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& prompt, int flags, const std::string& title);
 
 // Qt name filters "name (p1 p2)", one per entry of SplitFileFilters(filterName, filterPattern).
 QStringList QtFilters(const std::string& filterName, const std::string& filterPattern);

@@ -80,7 +80,10 @@ struct Recorder {
         s.colourTables = step("colourTables");
         s.readLateSettings = step("readLateSettings");
         s.finish = [this](frmMain*) { log.emplace_back("finish"); };
-        s.runJobFile = [this](const std::string& p) { log.push_back("runJobFile " + p); };
+        s.runJobFile = [this](const std::string& p) {
+            log.push_back("runJobFile " + p);
+            return 0;
+        };
         return s;
     }
 };

@@ -3,10 +3,12 @@
 
 #include "core/lang.h"
 #include "core/text.h"
+#include "toolkit/appsetup.h"
 #include "toolkit/qtuiservices.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
     vantrel::SetUiServices(&ui);
     vantrel::AppTitle = "Vn Path";

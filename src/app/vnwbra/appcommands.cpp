@@ -24,7 +24,9 @@
 #include "pictures/frmPic.h"
 #include "pictures/frmPicPro.h"
 #include "pictures/netoverlays.h"
+#include "pictures/piclayout.h"
 #include "pictures/picopen.h"
+#include "saveoffer.h"
 #include "terrain/elevmap.h"
 #include "terrain/frmMapPro.h"
 #include "terrain/mapfile.h"
@@ -130,7 +132,7 @@ void OpenPictureCommand() {
 void PicturePropertiesCommand() {
     frmPic* active = ActiveChildPicture();
     const int kind = active ? active->Pictype : 1;
-    DrawToNewPicture = !active || FromQ(active->windowTitle()) == WorldMapTitle();
+    DrawToNewPicture = !active || active->Caption() == WorldMapTitle();
     if (kind != 1) return;  // 3D, view-from-unit and georeference dialogs are not built yet
     {
         frmPicPro dlg(g_main);
@@ -141,6 +143,15 @@ void PicturePropertiesCommand() {
     const int16_t mode = active ? active->Mapmode : 0;
     DrawMapPicture(active);
     if (active && active->Mapmode == 6) active->Mapmode = mode;
+}
+
+void SavePictureAsCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active) return;
+    const std::string path = SavePicMain(*active, active->filename);
+    if (path.empty()) return;
+    SavePicGo(*active, path);
+    LayoutPictureWindow(*active);
 }
 
 void InstallAppCommands(frmMain* main) {
@@ -159,6 +170,7 @@ void InstallAppCommands(frmMain* main) {
     AddSeparator(file, first);
     AddItem(file, first, "Nova imagem", "mnuFileNewPic", {}, NewPictureCommand);
     AddItem(file, first, "Abrir imagem", "mnuFileOpenPic", {}, OpenPictureCommand);
+    AddItem(file, first, "Gravar imagem como...", "mnuFileSavePic", {}, SavePictureAsCommand);
     AddItem(file, first, "Propriedades da imagem", "mnuFilePic", QKeySequence(Qt::CTRL | Qt::Key_I),
             PicturePropertiesCommand);
     AddSeparator(file, first);
@@ -167,6 +179,11 @@ void InstallAppCommands(frmMain* main) {
         QAction* before = main->mnuViewToolbar;
         AddItem(view, before, "&Mostrar redes", "mnuShowNet", {}, [] { ShowNetwork(0); });
         AddItem(view, before, "&Ocultar redes", "mnuViewHideNet", {}, [] { ClearNetOverlays(); });
+        AddSeparator(view, before);
+        AddItem(view, before, "&Mapa Mundi", "mnuViewWorld", QKeySequence(Qt::CTRL | Qt::Key_W),
+                [] { WorldMapWindow(false); });
+        // Enabled once a world map file is found (the world-map window reports it).
+        AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
         AddSeparator(view, before);
     }
     if (QMenu* tools = main->menu(4))

@@ -19,5 +19,7 @@ void SaveMapAsCommand();
 void NewPictureCommand();
 void OpenPictureCommand();
 void PicturePropertiesCommand();
+// File > "Gravar imagem como...": the active picture saved through its save dialog.
+void SavePictureAsCommand();
 
 }  // namespace vantrel

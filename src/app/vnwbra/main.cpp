@@ -4,10 +4,12 @@
 
 #include "core/text.h"
 #include "startup.h"
+#include "toolkit/appsetup.h"
 #include "toolkit/qtuiservices.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
     vantrel::SetUiServices(&ui);
     // The command line is at most one path, taken whole.

@@ -137,9 +137,12 @@ void StepChooseAntennaFolder() {
     AntennaFolder = QFileInfo(QString::fromStdString(folder)).isDir() ? folder + "/" : ProgramFolder();
 }
 
+// The menus, Stop and the progress as after any task; the status line then says the program is
+// ready (leaving busy mode with code 0 would read as a cancelled task).
 void StepResetBusyMode() {
     BeginTask(0);
     EndTask();
+    SetStatusText(L("Pronto"));
 }
 
 void StepPictureWindowState() {
@@ -282,7 +285,7 @@ StartupSeams DefaultStartupSeams() {
     s.colourTables = StepColourTables;
     s.readLateSettings = [] { ReadStartSettings(SettingsBatch::Late); };
     s.finish = StepFinish;
-    s.runJobFile = [](const std::string& path) { WiredRunJobFile(path); };
+    s.runJobFile = [](const std::string& path) { return WiredRunJobFile(path); };
     return s;
 }
 
@@ -381,12 +384,24 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
 
     // 19: a batch job runs last and ends the program.
     if (!result.batchJob.empty()) {
-        Skip(seams.runJobFile, result.batchJob);
+        result.exitCode = 1;
+        if (seams.runJobFile) {
+            try {
+                result.exitCode = seams.runJobFile(result.batchJob);
+            } catch (...) {
+            }
+        }
         result.endProgram = true;
     }
     return result;
 }
 
 StartupResult StartUp(const std::string& commandLine) { return StartUp(commandLine, DefaultStartupSeams()); }
+
+void RestoreMainWindow() {
+    if (!MainForm || !(MainForm->windowState() & Qt::WindowMinimized)) return;
+    MainForm->setWindowState(MainForm->ChildState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (MainForm->windowState() & Qt::WindowMinimized) MainForm->setWindowState(Qt::WindowMaximized);
+}
 
 }  // namespace vantrel

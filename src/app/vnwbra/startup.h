@@ -72,7 +72,7 @@ struct StartupSeams {
     std::function<void()> colourTables;              // 16: RainbowColors, ColorFile2
     std::function<void()> readLateSettings;          // 17: legend, coverage, S-meter settings
     std::function<void(frmMain*)> finish;            // 18: splash closed, window enabled
-    std::function<void(const std::string&)> runJobFile;  // 19: batch coverage jobs
+    std::function<int(const std::string&)> runJobFile;   // 19: batch coverage jobs; the exit code
 };
 // The seams bound to the real steps.
 StartupSeams DefaultStartupSeams();
@@ -84,6 +84,10 @@ struct StartupResult {
     int exitCode = 0;
     std::string batchJob;           // the batch job file that ran ("" none)
 };
+
+// A minimised main window takes its ChildState again, and is maximised when it is still minimised
+// (dialogs that need the main window in view call it).
+void RestoreMainWindow();
 
 // Runs the start-up with the given seams (the command line is at most one path, taken whole).
 StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams);

@@ -9,12 +9,14 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "internet/download.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
@@ -30,6 +32,13 @@
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
 #include "appcommands.h"
+#include "saveoffer.h"
+#include "core/sysprobe.h"
+#include "pictures/piclayout.h"
+#include "terrain/maphistory.h"
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include "link/linkeval.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolwindows.h"
@@ -48,6 +57,7 @@
 #include "terrain/mapfile.h"
 #include "toolkit/frmSplash.h"
 #include "toolkit/screenunits.h"
+#include "toolkit/translateform.h"
 
 namespace vantrel {
 
@@ -63,6 +73,29 @@ public:
         if (w_) w_->ChildState = s;
     }
     std::string NetFileName() const override { return vantrel::NetFileName; }
+    std::string ReadoutText() const override { return w_ && w_->Label1 ? FromQ(w_->Label1->text()) : std::string(); }
+    void SetReadoutText(const std::string& text) override {
+        if (w_) w_->ShowReadout(text);
+    }
+    void SetMainCaption(const std::string& caption) override {
+        if (w_) SetCtlCaption(w_, caption);
+    }
+    void SetSwapWorldMapEnabled(bool on) override {
+        if (!w_) return;
+        if (auto* swap = w_->findChild<QAction*>(QStringLiteral("mnuSwapWmap"))) swap->setEnabled(on);
+    }
+    frmMain* w_ = nullptr;
+};
+
+// The map history's menu items and the map extraction dialog it opens on an entry.
+class AppMapHistoryHost final : public MapHistoryHost {
+public:
+    void EnableMapHistoryMenus() override {
+        if (!w_) return;
+        for (const char* name : {"mnuFileMapPrev", "mnuFileMapNext"})
+            if (auto* a = w_->findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(true);
+    }
+    void OpenMapProperties(const MapPropertiesRequest& r) override { ShowMapPropertiesFor(r); }
     frmMain* w_ = nullptr;
 };
 
@@ -112,7 +145,7 @@ public:
     std::vector<std::string> OpenPictureFiles() override {
         std::vector<std::string> names;
         for (frmPic* p : PictureWindows())
-            if (p && !p->filename.empty() && FromQ(p->windowTitle()) != WorldMapTitle()) names.push_back(p->filename);
+            if (p && !p->filename.empty() && p->Caption() != WorldMapTitle()) names.push_back(p->filename);
         return names;
     }
     std::string LandHeightPath() override { return vantrel::LandHeightPath; }
@@ -125,6 +158,28 @@ public:
 
 MainPictureHost g_pictureHost;
 AppNetworkHost g_networkHost;
+AppMapHistoryHost g_mapHistoryHost;
+
+// The picture window the main window shows active, or null.
+frmPic* ActivePicture(frmMain* main) {
+    if (!main || !main->MdiArea) return nullptr;
+    QMdiSubWindow* sub = main->MdiArea->activeSubWindow();
+    return sub ? qobject_cast<frmPic*>(sub->widget()) : nullptr;
+}
+
+// The sizes the task codes take their progress totals from.
+TaskSizes CurrentTaskSizes() {
+    TaskSizes s;
+    s.columns = ElevGrid.UBoundX();
+    s.rows = ElevGrid.UBoundY();
+    // The merge target is set by the picture merge, which is not built yet: its size stays unknown.
+    if (frmPic* p = CurrentPicture.data(); p && p->Picture1) {
+        s.pictureWidth = p->Picture1->width();
+        s.pictureHeight = p->Picture1->height();
+    }
+    s.highestUnit = std::max(0, static_cast<int>(Units.size()) - 1);
+    return s;
+}
 
 }  // namespace
 
@@ -150,8 +205,10 @@ void BindSubsystemSettings() {
 void InstallAppWiring(frmMain* main) {
     g_pictureHost.w_ = main;
     g_networkHost.w_ = main;
+    g_mapHistoryHost.w_ = main;
     SetPictureHost(&g_pictureHost);
     SetNetworkHost(&g_networkHost);
+    SetMapHistoryHost(&g_mapHistoryHost);
     SetSUnitHook([](float dbm, float rel, float mhz) { return SUnitValue(dbm, rel, mhz); });
     SetMapFileHooks({[] { PrepareMapColors(); }});
 
@@ -184,7 +241,12 @@ void InstallAppWiring(frmMain* main) {
         default: return nullptr;
         }
     };
-    readout.setField = [fieldLabel](int field, const std::string& text) {
+    readout.setField = [main, fieldLabel](int field, const std::string& text) {
+        // The readout label sizes itself to its text, as the progress percentage does.
+        if (field == readoutfield::Label1 && main) {
+            main->ShowReadout(text);
+            return;
+        }
         if (QLabel* l = fieldLabel(field)) l->setText(ToQ(text));
     };
     readout.getField = [fieldLabel](int field) {
@@ -193,8 +255,48 @@ void InstallAppWiring(frmMain* main) {
     };
     readout.elevationMatrixOn = [] { return false; };  // the elevation matrix window is not built yet
 
+    // Esc on a picture without a task: no unit stays a fixed station of the cartesian coverage
+    // (the overlays are cleared after it by the picture window).
+    PicHooks().clearFixedStations = [] {
+        for (int16_t& f : UnitCombFlags) f = static_cast<int16_t>(f & ~1);
+    };
+
     // Mouse moves over pictures write the readout while View > "Coordenadas do mouse" is checked.
     PicHooks().mouseCoordinatesOn = [main] { return !main || !main->mnuMouseCoor || main->mnuMouseCoor->isChecked(); };
+
+    // Picture information labels hide 20 s after they were shown (the poll timer's step).
+    PicHooks().infoLabelShown = [] { MainValues.PicInfoShownAt = TimerSeconds(); };
+    hooks.hidePictureInfoLabels = [] {
+        for (frmPic* p : PictureWindows())
+            if (p && p->Label1) p->Label1->hide();
+    };
+
+    // Long tasks: the progress totals from the grid, the current picture and the units; busy mode
+    // disables every picture area, and the active one takes the focus when the task ends.
+    SetTaskSizesHook(CurrentTaskSizes);
+    SetAbortDownloadHook(&CloseDownloadHandle);
+    hooks.redrawCurrentPicture = [] {
+        if (frmPic* p = CurrentPicture.data(); p && p->Picture1) p->Picture1->repaint();
+    };
+    hooks.lockUi = [main](bool busy) {
+        for (frmPic* p : PictureWindows())
+            if (p && p->Picture1) p->Picture1->setEnabled(!busy);
+        if (busy) return;
+        if (frmPic* active = ActivePicture(main); active && active->Picture1) active->Picture1->setFocus();
+    };
+
+    // The exit: the offer to save before anything closes; the open tile files closed and the world
+    // map choice kept for the settings (the files reopen on their next use after a cancelled exit).
+    hooks.offerSave = [] { return OfferToSaveChanges(); };
+    hooks.closeAllFiles = [] {
+        CloseIdleTileFiles(TimerSeconds(), -1);
+        WmapMode = WorldMapMode;
+    };
+
+    // The map properties dialog's "Mapa Mundi" button.
+    MapProHook().showWorldMap = [] { WorldMapWindow(false); };
+    // The land-cover refresh hides the network drawing first.
+    SetHideNetworkOverlaysHook([] { ClearNetOverlays(); });
 
     // Moving a unit redraws it and marks the periodic redraw.
     MoveHooks().drawUnits = [](int16_t unit, int mode) { DrawUnits(unit, mode); };
@@ -269,7 +371,13 @@ void WiredStartLivePositions() {}
 // bound at integration: ConnectAprs() of the live-position subsystem.
 void WiredConnectAprs() {}
 
-// bound at integration: RunJobFile(path) of the coverage subsystem.
-void WiredRunJobFile(const std::string& /*path*/) {}
+// bound at integration: RunJobFile(path) of the coverage subsystem. Until then the job file is
+// refused with a message, and the program ends with a failure code, so a script that started it
+// does not take the jobs for done.
+int WiredRunJobFile(const std::string& path) {
+    LangMsgBox(L("Trabalhos de cobertura em lote ainda não são executados por este programa:") + "\r\n" + path,
+               mb::Exclamation);
+    return 2;
+}
 
 }  // namespace vantrel

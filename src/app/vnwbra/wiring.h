@@ -15,7 +15,8 @@ void WiredCheckForUpdate();
 void WiredStartLivePositions();
 // Connects the APRS feed when it is on.
 void WiredConnectAprs();
-// Runs the coverage jobs of a batch job file and ends the program.
-void WiredRunJobFile(const std::string& path);
+// Runs the batch coverage jobs of a job file and answers the program's exit code. Until batch
+// jobs exist it says so and answers 2.
+int WiredRunJobFile(const std::string& path);
 
 }  // namespace vantrel

@@ -1,0 +1,524 @@
+// The main program as a user runs it: the real start-up and the real application wiring, with
+// only the UI services scripted. The hook audit checks that every hook the lower subsystems offer
+// is installed by the wiring or listed below with the capability that will install it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "app/vnwbra/saveoffer.h"
+#include "app/vnwbra/startup.h"
+#include "app/vnwbra/wiring.h"
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/sysprobe.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "internet/zipextract.h"
+#include "link/linkeval.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/polltimer.h"
+#include "network/moveunit.h"
+#include "network/netfile.h"
+#include "network/netopen.h"
+#include "network/nettables.h"
+#include "pictures/cursorreadout.h"
+#include "pictures/frmPic.h"
+#include "pictures/frmPicPro.h"
+#include "pictures/netoverlays.h"
+#include "pictures/piclayout.h"
+#include "pictures/siglayer.h"
+#include "terrain/elevmap.h"
+#include "terrain/extractmap.h"
+#include "terrain/frmMapPro.h"
+#include "terrain/landgrid.h"
+#include "terrain/mapfile.h"
+#include "terrain/maphistory.h"
+#include "testsupport.h"
+#include "toolkit/appsetup.h"
+#include "toolkit/qtuiservices.h"
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedUi;
+
+// The program started as `vnwbra` with no argument, on a private copy of the sample network (so a
+// save never touches the program folder's sample), and ended again after each test.
+class AppWiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QApplication::setQuitOnLastWindowClosed(false);
+        bin_ = std::string(VANTREL_BIN_DIR) + "/";
+        if (QFileInfo::exists(QString::fromStdString(bin_ + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+        cwd_ = QDir::currentPath();
+        SetProgramFolder(bin_);
+        {
+            QSettings s("Vantrel", "Vantrel");
+            s.remove("Settings");
+        }
+        static int run = 0;
+        folder_ = test::TempDir() + "/wiring" + std::to_string(++run) + "/";
+        QDir().mkpath(QString::fromStdString(folder_));
+        for (const char* f : {"sample.net", "sample.map", "sample.bmp", "sample.dat"})
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(bin_ + "samples/" + f), QString::fromStdString(folder_ + f)));
+        net_ = folder_ + "sample.net";
+        IniPath.clear();
+        SaveSettingValue("LastProject", net_);
+        ScriptedUi().Clear();
+        PrepareApplication(*qApp);
+    }
+
+    // Runs the real start-up (its pauses let events through without waiting).
+    StartupResult Start(const std::string& commandLine = "") {
+        StartupSeams seams = DefaultStartupSeams();
+        seams.pause = [](double) { DoEvents(); };
+        StartupResult r = StartUp(commandLine, seams);
+        main_ = r.mainWindow;
+        return r;
+    }
+
+    void TearDown() override {
+        ScriptedUi().Clear();
+        if (main_) {
+            MainValues.StartupDone = false;  // the window closes without the exit question
+            delete main_.data();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BusyState = 0;
+        MainForm = nullptr;
+        InstallAppWiring(nullptr);
+        MainValues = MainWindowValues{};
+        NetModified = false;
+        MapModified = false;
+        QDir::setCurrent(cwd_);
+        SetProgramFolder("");
+    }
+
+    // The exit as File > "Sair" asks for it; true when the program would end.
+    bool Exit(std::vector<int> answers) {
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = std::move(answers);
+        main_->settingsWriter = [](const std::string&, const std::string&) {};
+        main_->mnuFileExit->trigger();
+        return !main_->CloseCancelled;
+    }
+
+    std::string bin_, folder_, net_;
+    QString cwd_;
+    QPointer<frmMain> main_;
+};
+
+// ---- The hook audit ----
+
+// What the audit knows of one hook: installed by the wiring, left empty on purpose (its empty
+// form is the designed behaviour), or left for a capability still to come.
+struct HookRow {
+    std::string name;
+    bool installed;
+    std::string laterCapability;  // "" when the wiring must install it
+};
+
+constexpr size_t kFn = sizeof(std::function<void()>);
+
+TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+
+    // A new member of a hook struct changes its size: it then needs a row below.
+    static_assert(sizeof(MainWindowHooks) == 19 * kFn);
+    static_assert(sizeof(PictureHooks) == 16 * kFn);
+    static_assert(sizeof(MapProHooks) == 7 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
+    static_assert(sizeof(NetOverlayHooks) == 5 * kFn + sizeof(void*));
+    static_assert(sizeof(CursorReadoutHooks) == 9 * kFn);
+    static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
+    static_assert(sizeof(NetOpenHooks) == 5 * kFn);
+    static_assert(sizeof(MapFileHooks) == 1 * kFn);
+    static_assert(sizeof(PicProHooks) == 5 * kFn);
+    static_assert(sizeof(BusyHookState) == 3);
+
+    const MainWindowHooks& m = MainHooks();
+    const PictureHooks& p = PicHooks();
+    const MapProHooks& mp = MapProHook();
+    const ExtractMapHooks& x = ExtractHooks();
+    const NetOverlayHooks& o = NetOverlays();
+    const CursorReadoutHooks& r = ReadoutHooks();
+    const MoveUnitHooks& mv = MoveHooks();
+    const NetOpenHooks& no = CurrentNetOpenHooks();
+    const PicProHooks& pp = PicProHook();
+    const BusyHookState busy = InstalledBusyHooks();
+    const std::string designed = "-";  // empty on purpose: the built-in behaviour runs
+
+    const std::vector<HookRow> rows = {
+        {"MainHooks.closeAllFiles", bool(m.closeAllFiles), ""},
+        {"MainHooks.offerSave", bool(m.offerSave), ""},
+        {"MainHooks.closeInternetSession", bool(m.closeInternetSession), ""},
+        {"MainHooks.layoutToolbar", bool(m.layoutToolbar), "the customisable toolbar"},
+        {"MainHooks.lockUi", bool(m.lockUi), ""},
+        {"MainHooks.redrawCurrentPicture", bool(m.redrawCurrentPicture), ""},
+        {"MainHooks.splashShown", bool(m.splashShown), ""},
+        {"MainHooks.appendSplashDot", bool(m.appendSplashDot), ""},
+        {"MainHooks.splashStatusLine", bool(m.splashStatusLine), ""},
+        {"MainHooks.setSplashStatusLine", bool(m.setSplashStatusLine), ""},
+        {"MainHooks.hidePictureInfoLabels", bool(m.hidePictureInfoLabels), ""},
+        {"MainHooks.drawUnit", bool(m.drawUnit), ""},
+        {"MainHooks.redrawNetworks", bool(m.redrawNetworks), ""},
+        {"MainHooks.linkWindowShown", bool(m.linkWindowShown), "the radio link window"},
+        {"MainHooks.recomputeLink", bool(m.recomputeLink), "the radio link window"},
+        {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), "the live positions (GPS options, multicast monitor)"},
+        {"MainHooks.languageSwitch", bool(m.languageSwitch), "the whole menu tree (language switch)"},
+        {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), "the elevation matrix window"},
+        {"MainHooks.loadPrevious", bool(m.loadPrevious), ""},
+
+        {"PicHooks.cursorReadout", bool(p.cursorReadout), ""},
+        {"PicHooks.cursorState", bool(p.cursorState), ""},
+        {"PicHooks.clearFixedStations", bool(p.clearFixedStations), ""},
+        {"PicHooks.clearNetOverlays", bool(p.clearNetOverlays), ""},
+        {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), "the stereo pictures (picture tools)"},
+        {"PicHooks.objectPickMode", bool(p.objectPickMode), "the object editor (picture tools)"},
+        {"PicHooks.objectEditor", bool(p.objectEditor), "the object editor (picture tools)"},
+        {"PicHooks.paintUnits", bool(p.paintUnits), ""},
+        {"PicHooks.showPngOptions", bool(p.showPngOptions), designed},
+        {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
+        {"PicHooks.showLinkWindow", bool(p.showLinkWindow), "the radio link window"},
+        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), "the radio link window"},
+        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
+        {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
+        {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
+        {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), "the unit properties window"},
+
+        {"MapProHook.mainWindow", bool(mp.mainWindow), ""},
+        {"MapProHook.units", bool(mp.units), ""},
+        {"MapProHook.cursorPosition", bool(mp.cursorPosition), ""},
+        {"MapProHook.showWorldMap", bool(mp.showWorldMap), ""},
+        {"MapProHook.coordinateEntry", bool(mp.coordinateEntry), "the coordinate entry dialog"},
+        {"MapProHook.conversionTool", bool(mp.conversionTool), "the conversion click of the map dialog"},
+        {"MapProHook.runModal", bool(mp.runModal), designed},
+
+        {"ExtractHooks.hideDialog", bool(x.hideDialog), ""},
+        {"ExtractHooks.closeDialog", bool(x.closeDialog), ""},
+        {"ExtractHooks.optionsMenuCaption", bool(x.optionsMenuCaption), ""},
+        {"ExtractHooks.internetItemCaption", bool(x.internetItemCaption), ""},
+        {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), "the internet and data source options"},
+        {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
+        {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
+        {"ExtractHooks.mergePictures", bool(x.mergePictures), "the picture merge (picture tools)"},
+        {"ExtractHooks.greyCurrentPicture", bool(x.greyCurrentPicture), "the grey-scale tool (picture tools)"},
+        {"ExtractHooks.redrawNetworks", bool(x.redrawNetworks), ""},
+        {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
+        {"ExtractHooks.autoRedrawOn", bool(x.autoRedrawOn), ""},
+        {"ExtractHooks.unitsUpperBound", bool(x.unitsUpperBound), ""},
+
+        {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
+        {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), "the 3D views"},
+        {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), "the link lines on the map pictures"},
+        {"NetOverlays.autoRedrawOff", bool(o.autoRedrawOff), ""},
+        {"NetOverlays.icons", o.icons != nullptr, designed},
+        {"NetOverlays.clock", bool(o.clock), designed},
+
+        {"ReadoutHooks.setField", bool(r.setField), ""},
+        {"ReadoutHooks.getField", bool(r.getField), ""},
+        {"ReadoutHooks.elevationMatrixOn", bool(r.elevationMatrixOn), ""},
+        {"ReadoutHooks.elevationMatrixZoom", bool(r.elevationMatrixZoom), "the elevation matrix window"},
+        {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), "the elevation matrix window"},
+        {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), "the elevation matrix window"},
+        {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), "the 3D views"},
+        {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), "the picture window navigation"},
+        {"ReadoutHooks.clock", bool(r.clock), designed},
+
+        {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
+        {"MoveHooks.markUnitsMoved", bool(mv.markUnitsMoved), ""},
+        {"MoveHooks.sendPosition", bool(mv.sendPosition), "the live positions (position datagrams)"},
+
+        {"NetOpenHooks.screenSize", bool(no.screenSize), designed},
+        {"NetOpenHooks.openMap", bool(no.openMap), designed},
+        {"NetOpenHooks.openPicture", bool(no.openPicture), ""},
+        {"NetOpenHooks.showNetwork", bool(no.showNetwork), ""},
+        {"NetOpenHooks.focusFirstPicture", bool(no.focusFirstPicture), ""},
+
+        {"MapFileHooks.prepareMapColors", bool(CurrentMapFileHooks().prepareMapColors), ""},
+
+        {"PicProHook.showColorScale", bool(pp.showColorScale), "the coverage colour scale dialog"},
+        {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
+        {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
+        {"PicProHook.findMapPicture", bool(pp.findMapPicture), "the 3D views"},
+        {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
+
+        {"Busy.taskSizes", busy.taskSizes, ""},
+        {"Busy.clearOverlays", busy.clearOverlays, ""},
+        {"Busy.abortDownload", busy.abortDownload, ""},
+        {"MapHistoryHost", InstalledMapHistoryHost() != nullptr, ""},
+        {"LandGrid.hideNetworkOverlays", HideNetworkOverlaysHookSet(), ""},
+        {"SignalLayer.sUnit", SUnitHookSet(), ""},
+        {"Unzip.inputBox", InputBoxSet(), "the password prompt of zipped archives"},
+        {"PictureHost", GetPictureHost() != nullptr, ""},
+    };
+
+    std::set<std::string> later;
+    for (const HookRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.laterCapability.empty()) {
+            EXPECT_TRUE(row.installed) << "installed by nothing, and no capability is listed for it";
+        } else if (row.laterCapability != designed) {
+            EXPECT_FALSE(row.installed) << "installed now: take it off the list of later capabilities";
+        }
+        if (!row.installed && row.laterCapability != designed) later.insert(row.laterCapability);
+    }
+    std::string list;
+    for (const std::string& c : later) list += "  " + c + "\n";
+    std::printf("Hooks left for later capabilities:\n%s", list.c_str());
+}
+
+// ---- The offer to save ----
+
+TEST_F(AppWiring, AMovedUnitIsOfferedForSavingAtExit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_EQ(NetFileName, net_);
+    const std::string before = test::ReadFileBytes(net_);
+    ASSERT_FALSE(NetModified);
+
+    // A unit moved to the cursor, as the right click on its icon does.
+    CurrentUnit = 2;
+    const float lon = Units[2].Lon + 0.01f, lat = Units[2].Lat;
+    MoveUnit(lon, lat);
+    EXPECT_TRUE(NetModified);
+
+    // Cancel on the offer: the program keeps running, the file untouched.
+    EXPECT_FALSE(Exit({mb::Yes, mb::Cancel}));
+    ASSERT_EQ(ScriptedUi().MessageCount(), 2);
+    EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[1].text).rfind("Gravar alterações ?", 0), 0u);
+    EXPECT_EQ(ScriptedUi().prompts[1].flags & 7, mb::YesNoCancel);
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_EQ(main_->TimerInterval(), 200);
+    EXPECT_EQ(test::ReadFileBytes(net_), before);
+
+    // No on the offer: the program ends, nothing written.
+    // Yes: the network is written, and reads back with the moved unit.
+    EXPECT_TRUE(Exit({mb::Yes, mb::Yes}));
+    EXPECT_NE(test::ReadFileBytes(net_), before);
+    EXPECT_FALSE(NetModified);
+    Units[2].Lon = 0;
+    ASSERT_TRUE(OpenNetFile(net_));
+    EXPECT_FLOAT_EQ(Units[2].Lon, lon);
+}
+
+TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    CurrentUnit = 1;
+    MoveUnit(Units[1].Lon + 0.01f, Units[1].Lat);
+
+    // The network file vanished and its folder became read-only: Yes cannot save, the exit is
+    // cancelled with a message naming the path, and nothing is lost.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(net_)));
+    QFile::setPermissions(QString::fromStdString(folder_), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool rootWrites = QFileInfo(QString::fromStdString(folder_)).isWritable();
+    const bool ended = Exit({mb::Yes, mb::Yes, mb::OK, mb::OK});
+    QFile::setPermissions(QString::fromStdString(folder_), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner);
+    if (rootWrites) {
+        // Running as root the folder stays writable: the save recreates the file.
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(net_)));
+    } else {
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(NetModified);
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find(LangToUtf8(net_)), std::string::npos)
+            << ScriptedUi().LastMessageUtf8();
+    }
+
+    // Cancel on every question: nothing changes.
+    ScriptedUi().Clear();
+    NetModified = true;
+    ScriptedUi().msgAnswers = {mb::Cancel};
+    EXPECT_TRUE(OfferToSaveChanges());
+    EXPECT_TRUE(NetModified);
+}
+
+// ---- Long tasks ----
+
+TEST_F(AppWiring, ARightClickOnAUnitDuringTheLinkEvaluationDoesNothing) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::vector<frmPic*> pictures = PictureWindows();
+    ASSERT_FALSE(pictures.empty());
+    frmPic* pic = pictures.front();
+    ShowNetwork(1);
+    const std::vector<UnitMark>& marks = UnitMarksOf(*pic);
+    int16_t unit = 0;
+    for (size_t u = 1; u < marks.size() && unit == 0; ++u)
+        if (marks[u].iconShown) unit = int16_t(u);
+    ASSERT_GT(unit, 0);
+    const QPoint at = marks[size_t(unit)].iconTopLeft + QPoint(4, 4);
+    const float lonBefore = Units[size_t(unit)].Lon;
+
+    bool clicked = false, disabled = false;
+    int yieldsInTask = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::Yes};
+    // The click arrives while the evaluation is under way (a few event rounds after it began).
+    ScriptedUi().yieldAction = [&] {
+        if (clicked || BusyState != kLinkEvalTask || ++yieldsInTask < 5) return;
+        clicked = true;
+        disabled = !pic->Picture1->isEnabled();
+        QTest::mousePress(pic->Picture1, Qt::RightButton, {}, at);
+        QTest::mouseRelease(pic->Picture1, Qt::RightButton, {}, at);
+    };
+    EvaluateLinks(0);
+    EndTask();
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(disabled) << "the picture area is not locked during the task";
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_FLOAT_EQ(Units[size_t(unit)].Lon, lonBefore);
+    // After the task the picture area takes presses again.
+    EXPECT_TRUE(pic->Picture1->isEnabled());
+}
+
+TEST_F(AppWiring, ASecondTaskDuringAPauseIsRefusedThroughTheQtServices) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QtUiServices qt;
+    SetUiServices(&qt);
+    ASSERT_TRUE(BeginTask(14).started());
+    TaskBegin second;
+    bool fired = false;
+    // A timer firing while the task is paused stands for the user starting another command.
+    QTimer::singleShot(150, [&] {
+        fired = true;
+        second = BeginTask(2);
+        JobPaused = false;
+    });
+    JobPaused = true;
+    JobYield(true);
+    const int codeAfterPause = BusyState;
+    EndTask();
+    SetUiServices(&ScriptedUi());
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(second.refused());
+    EXPECT_EQ(codeAfterPause, 14);
+}
+
+TEST_F(AppWiring, TaskTotalsComeFromTheGridAndTheUnits) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(BeginTask(1).started());
+    EXPECT_FLOAT_EQ(TaskTotal, float(ElevGrid.UBoundY()));
+    EXPECT_TRUE(BeginTask(4).nested());
+    EXPECT_FLOAT_EQ(TaskTotal, float(ElevGrid.UBoundX()));
+    EXPECT_TRUE(BeginTask(20).nested());
+    EXPECT_FLOAT_EQ(TaskTotal, float(Units.size() - 1));
+    EndTask();
+}
+
+// ---- Start-up ----
+
+TEST_F(AppWiring, TheStartUpEndsReadyWithTheProgramIcon) {
+    const StartupResult r = Start();
+    ASSERT_NE(main_, nullptr);
+    // The sample network opened (a task that finished); entering and leaving busy mode at the
+    // start never reads as a cancelled task.
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    EXPECT_FALSE(main_->windowIcon().isNull());
+    ASSERT_FALSE(PictureWindows().empty());
+    EXPECT_EQ(PictureWindows().front()->windowIcon().cacheKey(), main_->windowIcon().cacheKey());
+}
+
+TEST_F(AppWiring, StartedOnAPictureTheStartUpSaysItIsReady) {
+    Start(folder_ + "sample.bmp");
+    ASSERT_NE(main_, nullptr);
+    EXPECT_EQ(LangToUtf8(StatusText()), "Pronto");
+}
+
+TEST_F(AppWiring, AJobFileOnTheCommandLineEndsWithAFailureAndAMessage) {
+    const StartupResult r = Start(folder_ + "jobs.txt");
+    EXPECT_TRUE(r.endProgram);
+    EXPECT_NE(r.exitCode, 0);
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("jobs.txt"), std::string::npos);
+}
+
+TEST_F(AppWiring, TheCursorReadoutShowsItsWholeTextInTheStatusBar) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    WiredCursorReadout(-47.01f, -22.52f, false);
+    const QString text = main_->Label1->text();
+    EXPECT_GT(text.size(), 12) << text.toStdString();
+    EXPECT_GE(main_->Label1->width(), main_->Label1->fontMetrics().horizontalAdvance(text));
+}
+
+TEST_F(AppWiring, TheFirstStartShowsEveryMenuTitleAndPortugueseButtons) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->show();
+    QApplication::processEvents();
+    QMenuBar* bar = main_->menuBar();
+    for (QAction* a : bar->actions()) {
+        if (!a->isVisible()) continue;
+        const QRect g = bar->actionGeometry(a);
+        SCOPED_TRACE(a->text().toStdString());
+        EXPECT_FALSE(g.isEmpty());
+        EXPECT_LE(g.right(), bar->width());
+    }
+    EXPECT_TRUE(main_->grab().save(QString::fromStdString(test::ArtifactDir() + "/first_start_main_window.png")));
+
+    // The exit question as the Qt services show it.
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(L("Finalizar execução do programa ? "), mb::YesNo | mb::Question, AppTitle);
+    box->show();
+    QApplication::processEvents();
+    std::vector<std::string> texts;
+    for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().remove('&').toStdString());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Sim"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Não"), texts.end());
+    EXPECT_TRUE(box->grab().save(QString::fromStdString(test::ArtifactDir() + "/exit_question.png")));
+    box->hide();
+}
+
+// ---- Picture windows ----
+
+TEST_F(AppWiring, InformationLabelsHideAfterTheirTimeAndTheWorldMapOpensFromTheViewMenu) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    PicHooks().infoLabelShown();
+    EXPECT_GT(MainValues.PicInfoShownAt, 0);
+    frmPic* pic = PictureWindows().front();
+    pic->Label1->show();
+    MainValues.PicInfoShownAt = TimerSeconds() - 30;
+    main_->Poll().Tick();
+    EXPECT_FALSE(pic->Label1->isVisible());
+
+    QAction* world = main_->findChild<QAction*>(QStringLiteral("mnuViewWorld"));
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    world->trigger();
+    bool found = false;
+    for (frmPic* p : PictureWindows()) found = found || p->Caption() == WorldMapTitle();
+    EXPECT_TRUE(found);
+    // The world map is not a picture of the network.
+    EXPECT_EQ(NetHost().OpenPictureFiles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace vantrel
