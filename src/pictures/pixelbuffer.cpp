@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
