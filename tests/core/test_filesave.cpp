@@ -42,7 +42,7 @@ QStringList Entries(const std::string& folder) {
 struct Set {
     std::vector<FileToWrite> files;
     explicit Set(const std::string& folder, const std::string& tag, size_t bigSize = 0) {
-        for (const char* name : {"Rede.csv", "Rede_Net.csv", "Rede_Unit.csv", "Rede_Sys.csv", "Rede_NetData.csv"})
+        for (const char* name : {"Rede.csv", "Rede_Network.csv", "Rede_Unit.csv", "Rede_System.csv", "Rede_NetData.csv"})
             files.push_back({folder + name, tag + " " + name + "\r\n"});
         if (bigSize) files[2].second.append(bigSize, 'x');  // the third file is the large one
     }

@@ -508,7 +508,7 @@ TEST(CsvWrite, CancelledDialogWritesNothing) {
 // The five files of a CSV set at folder + "Rede", as bytes (a missing one gives "").
 std::vector<std::string> SetBytes(const std::string& folder) {
     std::vector<std::string> out;
-    for (const char* name : {"Rede.csv", "Rede_Net.csv", "Rede_Unit.csv", "Rede_Sys.csv", "Rede_NetData.csv"})
+    for (const char* name : {"Rede.csv", "Rede_Network.csv", "Rede_Unit.csv", "Rede_System.csv", "Rede_NetData.csv"})
         out.push_back(test::ReadFileBytes(folder + name));
     return out;
 }
@@ -556,6 +556,11 @@ TEST(CsvWrite, FullDiskKeepsTheOldFiveFilesByteForByte) {
     // A bigger network whose unit table no longer fits under the file size limit, while the main
     // file and the network table still do: the save stops in the middle of the set.
     InitNetTables(3, 40, 2);
+    for (int u = 1; u <= 40; ++u) {
+        Units[u].Lon = -46.0f + 0.01f * u;
+        Units[u].Lat = -23.0f - 0.01f * u;
+        Units[u].Elev = 700.0f + u;
+    }
     NetFileName = "antes.net";
     CsvNetworkExtras extras;
     extras.mapFileName = NetHost().MapFileName();
