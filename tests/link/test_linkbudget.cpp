@@ -230,7 +230,10 @@ TEST(LinkMargin, MissingEntryFailsWithTheMessage) {
     EXPECT_EQ(ui.prompts.back().flags, 48);
 }
 
-TEST(LinkMargin, ModelRefusalsAreToldOncePerReason) {
+namespace {
+
+// The two units about 8 km apart over a flat 20 km map at 100 m, the support library's model in use.
+void FlatMapThroughTheLibrary() {
     TwoUnitNetwork();
     SetLRnewOverride(nullptr);
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
@@ -249,6 +252,12 @@ TEST(LinkMargin, ModelRefusalsAreToldOncePerReason) {
     Nets[1].PctTime = 50;
     Nets[1].PctLocations = 50;
     Nets[1].PctSituations = 50;
+}
+
+}  // namespace
+
+TEST(LinkMargin, ModelRefusalsAreToldOncePerReason) {
+    FlatMapThroughTheLibrary();
     FixedElevThreshold = 0;
     GetClutterHeight(-1);
     ASSERT_GT(BuildPathProfile(1, 2), 50);
@@ -300,24 +309,7 @@ TEST(LinkMargin, ModelRefusalsAreToldOncePerReason) {
 }
 
 TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
-    TwoUnitNetwork();
-    SetLRnewOverride(nullptr);
-    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
-    ElevGrid.Resize(201, 201);
-    ElevGrid.Fill(100);
-    MapHeader.MapCenterLon = 10;
-    MapHeader.MapCenterLat = 45;
-    MapHeader.MapSizeKm = 20;
-    ComputeMapCorners(MapHeader);
-    Units[1].Lon = 9.95f;
-    Units[1].Lat = 45;
-    Units[2].Lon = 10.05f;
-    Units[2].Lat = 45;
-    Nets[1].Permittivity = 15;
-    Nets[1].Conductivity = 0.005f;
-    Nets[1].PctTime = 50;
-    Nets[1].PctLocations = 50;
-    Nets[1].PctSituations = 50;
+    FlatMapThroughTheLibrary();
     TwoRayMode = 2;
     GetClutterHeight(-1);
     const int16_t n = BuildPathProfile(1, 2);
