@@ -11,7 +11,8 @@ using FileToWrite = std::pair<std::string, std::string>;
 
 // Writes every file of the set: each first goes to a new temporary file in its own folder, written
 // out and flushed to disk; only when all are complete are they renamed over their targets. A rename
-// that fails puts back the files already replaced. True when the whole set is in place. On failure
+// that fails puts back the files already replaced (through a second name of each old file, made
+// where the file system allows hard links). True when the whole set is in place. On failure
 // every target holds what it held before (missing stays missing), no temporary file is left, and
 // error holds one description (language text): "Impossível criar o arquivo <path>" or "Erro ao
 // gravar o arquivo <path>", a line feed, and the system's own text for the cause ("No space left on
