@@ -145,7 +145,10 @@ std::string EscapeXml(std::string_view text) {
         case '>': out += "&gt;"; break;
         case '\'': out += "&apos;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c;
+        default:
+            // XML has no way to hold the other control characters, not even as references.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+            out += c;
         }
     }
     return out;

@@ -32,7 +32,8 @@ bool WildcardMatch(std::string_view name, std::string_view pattern);
 
 // Replaces every "," by "." in place (number texts read from or written to files and settings).
 void CommaToDot(std::string& text);
-// "&" "<" ">" "'" and the double quote replaced by their XML entities, each character once.
+// "&" "<" ">" "'" and the double quote replaced by their XML entities, each character once; the
+// control characters XML forbids (below 0x20 other than TAB, LF and CR) dropped.
 std::string EscapeXml(std::string_view text);
 // "-" when x < 0 (even where all digits shown are 0), then |x| with a display pattern ("0.00").
 std::string FormatSigned(double x, const std::string& pattern);

@@ -111,9 +111,14 @@ std::string FormatNumberLocale(double x, const std::string& pattern) {
 double ParseLocaleNumber(const std::string& text, bool* ok) {
     bool good = false;
     const QString t = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-    double v = QLocale::system().toDouble(t, &good);
+    // A group separator is refused: "2,125" under a "." locale is no number, not 2125.
+    QLocale regional = QLocale::system();
+    regional.setNumberOptions(regional.numberOptions() | QLocale::RejectGroupSeparator);
+    double v = regional.toDouble(t, &good);
     if (!good) {
-        v = QLocale::c().toDouble(t, &good);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+        v = c.toDouble(t, &good);
     }
     if (!good) v = 0;
     if (ok) *ok = good;

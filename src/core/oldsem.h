@@ -34,7 +34,9 @@ std::string FormatNumberLocale(double x, const std::string& pattern);
 // A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
 // separator, no group separator ("45,5", "1000", "1,234568E+07"); "0" for a value that is no number.
 std::string SingleText(float value);
-// Parses a typed number in the user's regional format; ok=false (result 0) for text that is no number.
+// Parses a typed number in the user's regional format, or failing that with "." as decimal point;
+// ok=false (result 0) for text that is no number, including one with a group separator ("2,125"
+// where "," is no decimal point, "1.000,5").
 double ParseLocaleNumber(const std::string& text, bool* ok = nullptr);
 // Parses a number with "." as separator, as stored in files and settings. Leading blanks are skipped,
 // parsing stops at the first character that cannot continue the number (like VB's Val); "" gives 0.

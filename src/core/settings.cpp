@@ -29,6 +29,10 @@ bool IsAscii(const std::string& s) {
     return true;
 }
 
+// TAB ends a key and CR LF a line of the portable file: a key or value holding one would cut the
+// line or slip in an entry of its own, so such a setting is not stored in either store.
+bool Storable(const std::string& s) { return s.find_first_of("\t\r\n") == std::string::npos; }
+
 // The system store folds keys to lower case (its file keys are case-sensitive).
 QString StoreKey(const std::string& key) { return ToQ(key).toLower(); }
 
@@ -107,6 +111,7 @@ std::string GetSettingValue(const std::string& key, const std::string& def) {
 }
 
 bool SaveSettingValue(const std::string& key, const std::string& value) {
+    if (!Storable(key) || !Storable(value)) return false;
     if (IniPath.empty() || IsLanguageIndexKey(key)) return SaveSystemSettingValue(key, value);
     std::string t;
     bool found = false;
@@ -146,7 +151,7 @@ bool MigrateSettingsToIni() {
         for (const QString& k : s.childKeys()) {
             const std::string key = FromQ(k);
             const std::string value = FromQ(s.value(k).toString());
-            if (key.empty() || value.empty()) continue;
+            if (key.empty() || value.empty() || !Storable(key) || !Storable(value)) continue;
             if (!t.empty()) t += "\r\n";
             t += key + "\t" + value;
         }

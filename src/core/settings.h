@@ -23,9 +23,11 @@ void InitSettingsStore();
 // portable file is looked into only when it is longer than 5 bytes.
 std::string GetSettingValue(const std::string& key, const std::string& def);
 // Stores a key's new value; a line of the key takes the caller's letter case. False when the
-// write failed (the store then holds what it held before).
+// write failed (the store then holds what it held before) or when key or value holds a TAB, CR or
+// LF (refused, nothing written: the portable file could not hold it).
 bool SaveSettingValue(const std::string& key, const std::string& value);
-// Replaces the portable file's content by every non-empty setting of the system store.
+// Replaces the portable file's content by every non-empty setting of the system store (one holding
+// a TAB, CR or LF is left out).
 bool MigrateSettingsToIni();
 
 // The system store directly (LangueIndex lives there even in portable mode; GetSettingValue and

@@ -84,7 +84,12 @@ double PosMod(double x, double m) {
     return r;
 }
 
-bool ParseMgrs(const std::string& t, double& easting, double& northing, double& zone) {
+// The MGRS-style grid covers 80 S .. 84 N: bands C to W span 8 degrees, band X 12 (72..84 N).
+constexpr double kGridSouthDeg = -80, kGridNorthDeg = 84;
+double BandSouthDeg(int band) { return band * 8 - 104; }
+double BandNorthDeg(int band) { return band == 22 ? kGridNorthDeg : BandSouthDeg(band) + 8; }
+
+bool ParseMgrs(const std::string& t, double& easting, double& northing, double& zone, int& bandOut) {
     size_t k = 0;
     while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k;
     if (k == 0 || t.size() < k + 3) return false;
@@ -114,10 +119,12 @@ bool ParseMgrs(const std::string& t, double& easting, double& northing, double& 
     const double d = std::floor((edgeM + GridFalseNorthing) / 100000.0);
     const double r0 = PosMod(d + 200 + (z % 2 == 0 ? 5 : 0) + GridRowOffset, 20) + 1;
     const int m = static_cast<int>(PosMod(row - r0 + 20, 20));
-    // Band X spans 12 degrees (72..84 N), the others 8.
-    const int maxRows = band == 22 ? 13 : 9;
+    // Rows of 100 km above the edge: ten for an 8-degree band, fifteen for band X, whose 12
+    // degrees reach 9.33 million metres of northing at 84 N.
+    const int maxRows = band == 22 ? 14 : 9;
     if (m > maxRows) return false;
     northing = (d + m) * 100000.0 + LeadingDigits(nDigits) - GridFalseNorthing;
+    bandOut = band;
     return true;
 }
 
@@ -215,8 +222,9 @@ std::string GridText(double lon, double lat) {
     const std::string zoneText = Padded(UtmZone, 2);
     if (GridName == "UTM") return zoneText + " " + eastText + " " + northText;
 
-    const double la = lat < -90 ? -90 : (lat > 90 ? 90 : lat);
-    const int band = Clamp(static_cast<int>(std::floor(la / 8.0)) + 13, 1, 22);
+    // The MGRS-style grid has no band beyond 84 N or 80 S.
+    if (lat > kGridNorthDeg || lat < kGridSouthDeg) return {};
+    const int band = Clamp(static_cast<int>(std::floor(lat / 8.0)) + 13, 1, 22);
     const int column = ((UtmZone - 1) % 3) * 8 +
                        static_cast<int>(std::floor((UtmEasting - 500000.0) / 100000.0)) + 5;
     const int r = static_cast<int>(PosMod(std::floor(static_cast<double>(north) / 100000.0) + 200 +
@@ -235,11 +243,20 @@ bool ParseGridText(const std::string& text, float& lon, float& lat) {
     }
     if (EllipsoidA == 0 || EllipsoidB == 0) SelectGridSystem("UTM");
     double easting = 0, northing = 0, zone = 0;
-    const bool ok = GridName == "UTM" ? ParseUtm(t, easting, northing, zone)
-                                      : ParseMgrs(t, easting, northing, zone);
+    int band = 0;
+    const bool mgrs = GridName != "UTM";
+    const bool ok = mgrs ? ParseMgrs(t, easting, northing, zone, band) : ParseUtm(t, easting, northing, zone);
     if (!ok) return false;
     double lonD = 0, latD = 0;
     if (!UtmToLatLon(zone, easting, northing, lonD, latD)) return false;
+    if (mgrs) {
+        // The position must lie in its band (half a degree of slack for digits cut short), and the
+        // grid ends at 84 N and 80 S: a row letter past the band's top would otherwise wrap round to
+        // a row of the same letter far south.
+        constexpr double slackDeg = 0.5, edgeDeg = 0.0001;
+        if (latD < BandSouthDeg(band) - slackDeg || latD > BandNorthDeg(band) + slackDeg) return false;
+        if (latD < kGridSouthDeg - edgeDeg || latD > kGridNorthDeg + edgeDeg) return false;
+    }
     float lonF = static_cast<float>(lonD);
     if (lonF >= 180.0f) lonF -= 360.0f;   // rounded up to 180 in 32 bits
     lon = lonF;

@@ -27,10 +27,12 @@ std::string MaidenheadLocator(float lon, float lat);
 // The locator when GridName is "QRA", otherwise GridText.
 std::string PositionText(float lon, float lat);
 // The UTM text ("23 E684624 S7466421") when GridName is "UTM", otherwise the MGRS-style text
-// ("23K PT 84624 66421"); leaves UtmZone/UtmEasting/UtmNorthing set for this position.
+// ("23K PT 84624 66421"), "" for an MGRS-style text north of 84 N or south of 80 S, where that grid
+// ends; leaves UtmZone/UtmEasting/UtmNorthing set for this position.
 std::string GridText(double lon, double lat);
 // Reads a typed reference of the current grid (UTM or MGRS-style); true and lon, lat (degrees) set
-// when valid, false and lon, lat untouched otherwise.
+// when valid, false and lon, lat untouched otherwise (an MGRS-style reference also fails when it
+// falls outside its latitude band or beyond 84 N / 80 S).
 bool ParseGridText(const std::string& text, float& lon, float& lat);
 
 }  // namespace vantrel

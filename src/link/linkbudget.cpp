@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -14,6 +16,7 @@
 #include "network/unitgeom.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
+#include "vnwdlx32/itm/itm.h"
 
 namespace vantrel {
 
@@ -169,10 +172,39 @@ double ProfileRayAngle(int16_t i, bool reverse) {
 
 void SetLRnewOverride(LRnewFunction fn) { g_lrnewOverride = fn; }
 
+namespace {
+
+bool g_lastLinkRefused = false;
+
+std::set<int32_t>& ToldRefusals() {
+    static std::set<int32_t> told;
+    return told;
+}
+
+// Tells, once per run for each model error code, why the model gave no loss.
+void TellModelRefusal(int32_t code) {
+    if (!ToldRefusals().insert(code).second) return;
+    std::string why;
+    if (code == itm::kErrFrequency)
+        why = L("Frequência fora da faixa 20–20000 MHz do modelo");
+    else if (code == itm::kErrHeightTx || code == itm::kErrHeightRx)
+        why = L("Altura de antena fora da faixa 0,5–3000 m");
+    else
+        why = L("Erro de DLL") + "\r" + L("Impossível calcular.") + " (" + std::to_string(code) + ")";
+    LangMsgBox(why, mb::Exclamation | mb::OKOnly);
+}
+
+}  // namespace
+
+bool LastLinkRefused() { return g_lastLinkRefused; }
+
+void ResetModelRefusalNotices() { ToldRefusals().clear(); }
+
 double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
     Propagation.PointMode = perPointOff > 0 ? static_cast<int32_t>(RoundHalfEven(PathProfile[1])) : 0;
     Propagation.UrbanLoss = 0;
     Propagation.ForestLoss = 0;
+    g_lastLinkRefused = false;
     auto fail = [&] {
         LangMsgBox(L("Erro de DLL") + "\r" + L("Impossível calcular."), mb::Exclamation | mb::OKOnly);
         Propagation.Loss = 1000;
@@ -197,6 +229,7 @@ double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
     if (!fn) fn = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
     bool called = false;
     if (fn) {
+        Propagation.Reserved208 = 0;  // the library writes its code here
         auto block = PackPropagation(Propagation);
         // The clutter tables are read-only for the library; it gets copies.
         std::array<double, 16> heights = ClutterHeight, densities = ClutterDensity;
@@ -209,6 +242,12 @@ double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
         if (Propagation.HeightB > 99999) Propagation.HeightB -= 100000;
     }
     if (!called) return fail();
+    // The model's own refusal of the inputs (frequency or height out of its range): no loss.
+    if (!itm::Succeeded(Propagation.Reserved208)) {
+        g_lastLinkRefused = true;
+        TellModelRefusal(Propagation.Reserved208);
+        Propagation.Loss = 1000;
+    }
     return std::min(SystemGainAB, SystemGainBA) - Propagation.Loss;
 }
 

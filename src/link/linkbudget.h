@@ -41,8 +41,16 @@ int16_t BuildPathProfile(int16_t a, int16_t b);
 
 // Runs the Longley-Rice call over the current profile and record; perPointOff > 0 asks for the
 // end-to-end loss only. Returns min(SystemGainAB, SystemGainBA) - Loss (dB). A failed call shows
-// "Erro de DLL" / "Impossível calcular." and counts as a loss of 1000 dB.
+// "Erro de DLL" / "Impossível calcular." and counts as a loss of 1000 dB. Inputs the model refuses
+// (its error code in Reserved208) also give a loss of 1000 dB; the reason is told once per run
+// for each error code: "Frequência fora da faixa 20–20000 MHz do modelo", "Altura de antena fora
+// da faixa 0,5–3000 m", otherwise the failed-call text with the code.
 double ComputeLinkMargin(int16_t a, int16_t b, int16_t net, int16_t perPointOff);
+// True when the model refused the inputs of the last ComputeLinkMargin: it computed no loss, and
+// the link counts as not computed rather than as failed.
+bool LastLinkRefused();
+// Forgets which model refusals were told, so that the next one is told again (tests).
+void ResetModelRefusalNotices();
 
 // Ray angle at profile point i of the current profile (PathProfile, Propagation's heights), in
 // the unit of network/unitgeom.h's ProfileRayAngle; reverse looks from unit B.

@@ -186,6 +186,8 @@ void Evaluate(int16_t allNets) {
                 SetLinkBudget(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(net));
                 const double margin = RoundHalfEven(
                     ComputeLinkMargin(static_cast<int16_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(net), 1));
+                // A link the model gave no loss for (its inputs refused) stays not computed (0).
+                if (LastLinkRefused()) continue;
                 LinkStatus.Set(net, b, a, DirectHalfForMargin(margin));
                 if (margin >= 0) LinkStatus.Set(net, a, b, kDirectOk);
             }

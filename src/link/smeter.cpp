@@ -17,6 +17,7 @@ int16_t SUnitValue(float levelDbm, float levelRel, float frequency) {
     const float step = stepSetting;
     const float d = ref == 0 ? static_cast<float>(levelRel - 8 * step)
                              : static_cast<float>(levelDbm - (20 * std::log10(ref) - 107));
+    if (!std::isfinite(d)) return 0;  // no level (a link not computed): no reading
     if (d < 5) {
         const double r = RoundHalfEven(static_cast<double>(d) / step + 9);
         return static_cast<int16_t>(std::clamp(r, 0.0, 9.0));

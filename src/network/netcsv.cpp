@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <array>
 #include <cfloat>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/busy.h"
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -263,21 +263,6 @@ std::string MembershipText(const NetworkTables& t, char sep, char dp) {
         }
     }
     return std::move(w.Text());
-}
-
-bool WriteOneFile(const std::string& path, const std::string& bytes, std::string& error) {
-    QSaveFile f(ToQ(path));
-    if (!f.open(QIODevice::WriteOnly)) {
-        error = L("Impossível criar o arquivo ") + path + "\n" + FromQ(f.errorString());
-        return false;
-    }
-    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !f.commit()) {
-        error = L("Erro ao gravar o arquivo ") + path + "\n" + FromQ(f.errorString());
-        f.cancelWriting();
-        return false;
-    }
-    return true;
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -779,19 +764,16 @@ CsvWriteResult WriteCsvNetwork(const std::string& path) {
         LangMsgBox(e.what(), mb::Critical);
         return CsvWriteResult::Failed;
     }
-    const std::array<std::pair<const std::string*, const std::string*>, 5> order = {{
-        {&files.mainPath, &files.main},
-        {&files.networkPath, &files.network},
-        {&files.unitPath, &files.unit},
-        {&files.systemPath, &files.system},
-        {&files.netDataPath, &files.netData},
-    }};
-    for (const auto& [p, bytes] : order) {
-        std::string error;
-        if (!WriteOneFile(*p, *bytes, error)) {
-            LangMsgBox(error, mb::Critical);
-            return CsvWriteResult::Failed;
-        }
+    // The five files replace the old set together: a failure on any leaves the old set as it was.
+    std::string error;
+    if (!WriteFilesWhole({{files.mainPath, files.main},
+                          {files.networkPath, files.network},
+                          {files.unitPath, files.unit},
+                          {files.systemPath, files.system},
+                          {files.netDataPath, files.netData}},
+                         error)) {
+        LangMsgBox(error, mb::Critical);
+        return CsvWriteResult::Failed;
     }
     NetFileName = (path.size() >= 4 ? path.substr(0, path.size() - 4) : path) + ".csv";
     return CsvWriteResult::Written;

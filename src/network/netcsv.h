@@ -60,9 +60,10 @@ CsvNetworkFiles SerializeCsvNetwork(const NetworkData& data, const CsvNetworkExt
 
 enum class CsvWriteResult { Written, Cancelled, Failed };
 // Asks for the separator (Cancelled: nothing written, BusyState 0, no message), then writes the
-// open network with the host's map, pictures and land-cover path as the five files of path, each
-// replacing an old one only when complete. Written: NetFileName is path less ".csv" plus ".csv".
-// Failed: the reason was shown (error icon); files already written stay, NetFileName unchanged.
+// open network with the host's map, pictures and land-cover path as the five files of path, which
+// replace the old set together once all are complete. Written: NetFileName is path less ".csv" plus
+// ".csv". Failed: the reason was shown (error icon); the old files stay byte for byte, NetFileName
+// unchanged.
 CsvWriteResult WriteCsvNetwork(const std::string& path);
 
 // What a CSV set read gives.

@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <bit>
+#include <cmath>
+#include <initializer_list>
 #include <cstring>
 #include <stdexcept>
 
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/text.h"
@@ -232,11 +234,17 @@ bool HasVersion(std::string_view bytes, float version) {
     return v == std::bit_cast<uint32_t>(version);
 }
 
-void CheckSystems(const NetworkTables& t) {
+// A member's system must exist; a cell outside the network (NetRole bit 7 clear) holds no system in
+// use, and a number there outside 1..S (0 in a network never edited) becomes 1.
+void CheckSystems(NetworkTables& t) {
     const int nets = t.NetCount(), units = t.UnitCount(), systems = t.SystemCount();
     for (int u = 1; u <= units; ++u)
         for (int n = 1; n <= nets; ++n) {
             const int s = t.NetSystem(n, u);
+            if ((s < 1 || s > systems) && !(t.NetRole(n, u) & 0x80)) {
+                t.NetSystem(n, u) = 1;
+                continue;
+            }
             if (s < 1 || s > systems)
                 throw NetFileError{L("A estação ") + std::to_string(u) + L(" usa na rede ") + std::to_string(n) +
                                    L(" o sistema ") + std::to_string(s) + L(", que não existe.")};
@@ -342,8 +350,56 @@ void ParseVersion2000(ByteReader& r, BinaryNetworkContents& out) {
     ReadTail(r, out);
 }
 
+// True when every byte of a stored name is a printable character of the code page, a blank or the
+// NUL some old writers padded with.
+bool PlausibleText(std::string_view text) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b != 0 && (b < 0x20 || b == 0x7F)) return false;
+    }
+    return true;
+}
+
+bool Finite(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// The layout without a version has no mark of its own: what was decoded must look like a network
+// (text where names are, coordinates on the globe, flag and style bits the program sets) before
+// the file is taken for one.
+bool PlausibleUnversioned(const std::string& map, const NetworkTables& t) {
+    if (!PlausibleText(map)) return false;
+    for (int u = 1; u <= t.UnitCount(); ++u) {
+        const UnitRecord& r = t.Units[static_cast<size_t>(u)];
+        if (!Finite({r.Lon, r.Lat, r.Elev}) || std::fabs(r.Lon) > 180 || std::fabs(r.Lat) > 90) return false;
+        if (r.Flags < -1 || r.Flags > 7) return false;                       // enabled bit, icon page
+        if ((r.Style & 0x70) != 0 || ((r.Style >> 1) & 7) > 2) return false;  // label position 0..2
+        if (r.Locked != 0 && r.Locked != 255) return false;
+        if (!PlausibleText(r.Name)) return false;
+    }
+    for (int s = 1; s <= t.SystemCount(); ++s) {
+        const SystemRecord& r = t.Systems[static_cast<size_t>(s)];
+        if (!Finite({r.TxPowerW, r.RxThresholdDbm, r.LineLossDb, r.AntGainDbi, r.AntHeightM})) return false;
+        if (!PlausibleText(r.Name)) return false;
+    }
+    for (int n = 1; n <= t.NetCount(); ++n) {
+        const NetRecord& r = t.Nets[static_cast<size_t>(n)];
+        if (!Finite({r.MinFx, r.MaxFx, r.Permittivity, r.Conductivity, r.Refractivity, r.PctTime, r.PctLocations,
+                     r.PctSituations}))
+            return false;
+        if ((r.Flags & ~0x1FF) != 0 || (r.Flags & 0xFF) > 2) return false;  // topology 0..2, visible bit
+        if (!PlausibleText(r.Name)) return false;
+    }
+    return true;
+}
+
+std::string UnknownFormatText() { return L("Formato de arquivo desconhecido"); }
+
 void ParseUnversioned(ByteReader& r, BinaryNetworkContents& out) {
     constexpr int nets = 25, units = 50, systems = 25;
+    // Without a version there is nothing to tell a damaged old file from another kind of file.
     try {
         const std::string map = r.VarText();
         r.Need(UnitRecordBytes * units + SystemRecordBytes * systems + NetRecordBytes * nets);
@@ -356,10 +412,10 @@ void ParseUnversioned(ByteReader& r, BinaryNetworkContents& out) {
         }
         for (int s = 1; s <= systems; ++s) ReadSystem(r, t.Systems[static_cast<size_t>(s)]);
         for (int n = 1; n <= nets; ++n) ReadNet(r, t.Nets[static_cast<size_t>(n)]);
+        if (!PlausibleUnversioned(map, t)) throw NetFileError{UnknownFormatText()};
         out.extras.mapFileName = map;
     } catch (const NetFileError&) {
-        // Without a version there is nothing to tell a damaged old file from another kind of file.
-        throw NetFileError{L("Formato de arquivo desconhecido ou arquivo danificado.")};
+        throw NetFileError{UnknownFormatText()};
     }
 }
 
@@ -519,16 +575,9 @@ bool WriteBinaryNetwork(const std::string& path) {
         LangMsgBox(e.what(), mb::Critical);
         return false;
     }
-    QSaveFile f(ToQ(path));
-    if (!f.open(QIODevice::WriteOnly)) {
-        LangMsgBox(L("Impossível criar o arquivo ") + path + "\n" + FromQ(f.errorString()), mb::Critical);
-        return false;
-    }
-    if (f.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !f.commit()) {
-        const std::string why = FromQ(f.errorString());
-        f.cancelWriting();
-        LangMsgBox(L("Erro ao gravar o arquivo ") + path + "\n" + why, mb::Critical);
+    std::string error;
+    if (!WriteFileWhole(path, bytes, error)) {
+        LangMsgBox(error, mb::Critical);
         return false;
     }
     return true;

@@ -196,6 +196,38 @@ int ImageFileType(const std::string& path) {
 
 namespace {
 
+// The sizes a GIF announces before its pixels: the logical screen and the first image in it, as
+// the largest width and height of the two. False when the file does not start like a GIF.
+bool GifAnnouncedSize(const std::string& path, uint64_t& width, uint64_t& height) {
+    QFile f(ToQ(path));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(13);
+    if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a"))) return false;
+    auto u16 = [](const QByteArray& b, int at) {
+        return uint64_t(static_cast<unsigned char>(b[at])) | (uint64_t(static_cast<unsigned char>(b[at + 1])) << 8);
+    };
+    width = u16(head, 6);
+    height = u16(head, 8);
+    const auto flags = static_cast<unsigned char>(head[10]);
+    if (flags & 0x80) f.skip(3LL << ((flags & 7) + 1));  // global colour table
+    // Extensions until the first image descriptor; a damaged chain just ends the look-ahead.
+    for (;;) {
+        char kind = 0;
+        if (!f.getChar(&kind)) return true;
+        if (kind == 0x2C) {
+            const QByteArray d = f.read(8);
+            if (d.size() == 8) {
+                width = std::max(width, u16(d, 4));
+                height = std::max(height, u16(d, 6));
+            }
+            return true;
+        }
+        if (kind != 0x21 || !f.skip(1)) return true;
+        for (char len = 0; f.getChar(&len) && len != 0;)
+            if (f.skip(static_cast<unsigned char>(len)) != static_cast<unsigned char>(len)) return true;
+    }
+}
+
 // Loads a file of a known type: the header first where the format allows it, so that a size above
 // maxSide (when above 0) or above MaxImagePixels is refused before its pixels are allocated.
 FIBITMAP* LoadTyped(FREE_IMAGE_FORMAT type, const std::string& path, int maxSide) {
@@ -209,6 +241,13 @@ FIBITMAP* LoadTyped(FREE_IMAGE_FORMAT type, const std::string& path, int maxSide
         if (maxSide > 0 && (w > static_cast<uint64_t>(maxSide) || h > static_cast<uint64_t>(maxSide))) return true;
         return w * h > MaxImagePixels;
     };
+    uint64_t gifWidth = 0, gifHeight = 0;
+    if (type == FIF_GIF && GifAnnouncedSize(path, gifWidth, gifHeight) &&
+        ((maxSide > 0 && std::max(gifWidth, gifHeight) > static_cast<uint64_t>(maxSide)) ||
+         gifWidth * gifHeight > MaxImagePixels)) {
+        SetError("Imagem grande demais: ", path);
+        return nullptr;
+    }
     if (FreeImage_FIFSupportsNoPixels(type)) {
         BitmapPtr header(FreeImage_Load(type, name.constData(), FIF_LOAD_NOPIXELS));
         if (header && tooLarge(header.get())) {
@@ -327,6 +366,17 @@ bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
                          (format.format == fif::Tiff && (PngWhiteTransparent || PngOptimizePalette));
     if (palette) {
         if (FIBITMAP* reduced = ReduceToPalette(toWrite.get())) toWrite.reset(reduced);
+    }
+    // A TIFF palette cannot carry the transparency table (the encoder would write a second sample
+    // per pixel that no tag describes): the reduced colours go out as red, green, blue and alpha,
+    // the alpha marked as such.
+    if (format.format == fif::Tiff && FreeImage_GetBPP(toWrite.get()) == 8 && FreeImage_IsTransparent(toWrite.get())) {
+        BitmapPtr rgba(FreeImage_ConvertTo32Bits(toWrite.get()));
+        if (!rgba) {
+            SetError("Formato não aceita esta imagem: ", path);
+            return false;
+        }
+        toWrite = std::move(rgba);
     }
     return WriteBitmap(format.format, toWrite.get(), path, format.saveFlags);
 }

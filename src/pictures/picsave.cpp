@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <sys/stat.h>
 
 #include "core/busy.h"
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -134,8 +136,23 @@ std::string GeoSideText(const PictureMembers& p, const std::string& fileName, in
     return t;
 }
 
-std::string KmlSideText(const PictureMembers& p, const std::string& fileName) {
+PictureEdges NorthUpEdges(const PictureMembers& p, int width, int height) {
+    PictureEdges e;
+    if (width > 1) e.pixelWidthDeg = (double(p.lon2) - double(p.lon1)) / double(width - 1);
+    if (height > 1) e.pixelHeightDeg = (double(p.lat2) - double(p.lat3)) / double(height - 1);
+    e.westDeg = double(p.lon1) - e.pixelWidthDeg / 2;
+    e.eastDeg = double(p.lon3) + e.pixelWidthDeg / 2;
+    e.northDeg = double(p.lat1) + e.pixelHeightDeg / 2;
+    e.southDeg = double(p.lat3) - e.pixelHeightDeg / 2;
+    return e;
+}
+
+std::string KmlSideText(const PictureMembers& p, const std::string& fileName, int width, int height) {
     const std::string name = EscapeXml(TextToUtf8(fileName));
+    // The box holds the picture's outer edges as they are, also where a world picture's edge
+    // pixels, centred on the poles and the antimeridian, reach half a pixel beyond: clamping them
+    // would stretch every pixel of the picture.
+    const PictureEdges e = NorthUpEdges(p, width, height);
     std::string t;
     auto line = [&t](std::initializer_list<std::string_view> parts) {
         for (std::string_view part : parts) t.append(part);
@@ -146,17 +163,16 @@ std::string KmlSideText(const PictureMembers& p, const std::string& fileName) {
     line({"<GroundOverlay><name>", name, "</name><color>88ffffff</color><Icon>"});
     line({"<href>", name, "</href>"});
     line({"<viewBoundScale>0.75</viewBoundScale></Icon><LatLonBox>"});
-    line({"<north>", SignedBlankNumber(p.lat1), "</north>"});
-    line({"<south>", SignedBlankNumber(p.lat3), "</south>"});
-    line({"<east>", SignedBlankNumber(p.lon3), "</east>"});
-    line({"<west>", SignedBlankNumber(p.lon1), "</west>"});
+    line({"<north>", SignedBlankNumber(float(e.northDeg)), "</north>"});
+    line({"<south>", SignedBlankNumber(float(e.southDeg)), "</south>"});
+    line({"<east>", SignedBlankNumber(float(e.eastDeg)), "</east>"});
+    line({"<west>", SignedBlankNumber(float(e.westDeg)), "</west>"});
     line({"</LatLonBox></GroundOverlay></kml>"});
     return t;
 }
 
 std::string TagSideText(const PictureMembers& p, int width, int height) {
-    const float sx = width > 0 ? (p.lon2 - p.lon1) / float(width) : 0.0f;
-    const float sy = height > 0 ? (p.lat2 - p.lat3) / float(height) : 0.0f;
+    const PictureEdges e = NorthUpEdges(p, width, height);
     const std::string_view gap = "    ";
     std::string t;
     auto line = [&t](std::initializer_list<std::string_view> parts) {
@@ -169,9 +185,9 @@ std::string TagSideText(const PictureMembers& p, int width, int height) {
     line({"Tagged_Information:"});
     line({"ModelTiepointTag (2,3):"});
     line({"0", gap, "0", gap, " 0"});
-    line({SignedBlankNumber(p.lon1), gap, SignedBlankNumber(p.lat1), gap, " 0"});
+    line({SignedBlankNumber(float(e.westDeg)), gap, SignedBlankNumber(float(e.northDeg)), gap, " 0"});
     line({"ModelPixelScaleTag (1,3):"});
-    line({SignedBlankNumber(sx), gap, SignedBlankNumber(sy), gap, " 0"});
+    line({SignedBlankNumber(float(e.pixelWidthDeg)), gap, SignedBlankNumber(float(e.pixelHeightDeg)), gap, " 0"});
     line({"End_Of_Tags."});
     line({"Keyed_Information:"});
     line({"GTModelTypeGeoKey (Short,1): ModelTypeGeographic"});
@@ -269,6 +285,8 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
         if (!said.isEmpty()) message += ": " + FromQ(said);
         return false;
     }
+    // The temporary file was made private; the copy is an ordinary file like the other side files.
+    ::chmod(QFile::encodeName(tmpName).constData(), static_cast<mode_t>(NewFilePermissions()));
     if (!QFile::rename(tmpName, out)) {
         message = SystemErrorText(EACCES);
         return false;
@@ -324,7 +342,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
         if (!write(base + "geo", GeoSideText(win, fileName, width, height))) return;
     }
     if (IsNorthUp(win)) {
-        if (!write(base + "kml", KmlSideText(win, fileName))) return;
+        if (!write(base + "kml", KmlSideText(win, fileName, width, height))) return;
         const std::string last4 = LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
         if (last4.find("tif") != std::string::npos && !GeotifcpProgram().empty()) {
             const std::string tag = base + "tag";

@@ -52,9 +52,20 @@ std::string InfLatText(float lat);
 std::string InfLonText(float lon);
 // Tie points of a map picture: the file name and the two diagonal corners with their pixels.
 std::string GeoSideText(const PictureMembers& p, const std::string& fileName, int width, int height);
-// KML 2.2 ground overlay of a north-up picture.
-std::string KmlSideText(const PictureMembers& p, const std::string& fileName);
-// The 17-line description that geotifcp reads.
+// The outer edges of a north-up picture of width x height pixels, degrees. Corner 1 (lon1, lat1)
+// is the centre of pixel (0, 0) and corner 3 the centre of pixel (width - 1, height - 1), so a
+// pixel spans (lon2 - lon1) / (width - 1) by (lat2 - lat3) / (height - 1) degrees and each edge lies
+// half a pixel beyond its corner (no margin for a picture one pixel wide or high).
+struct PictureEdges {
+    double westDeg = 0, eastDeg = 0, northDeg = 0, southDeg = 0;
+    double pixelWidthDeg = 0, pixelHeightDeg = 0;  // both >= 0 for a picture whose corner 1 is north-west
+};
+PictureEdges NorthUpEdges(const PictureMembers& p, int width, int height);
+// KML 2.2 ground overlay of a north-up picture of width x height pixels: its LatLonBox holds the
+// outer edges that NorthUpEdges gives.
+std::string KmlSideText(const PictureMembers& p, const std::string& fileName, int width, int height);
+// The 17-line description that geotifcp reads: the outer north-west corner tied to pixel corner
+// (0, 0), the pixel size as NorthUpEdges gives it, pixels as areas.
 std::string TagSideText(const PictureMembers& p, int width, int height);
 // True when the four corners make a north-up rectangle (within 0.0001 degree).
 bool IsNorthUp(const PictureMembers& p);

@@ -76,11 +76,12 @@ void WriteRecord(uint8_t* b, const RecordOut& o) {
     PutI32(b, rec::kModelCode, o.code);
 }
 
-// A failed call: Loss 1000, the other out fields neutral, Warning = the error code; with
-// PointMode 0 every point the profile claims (at most index 2005) gets 1000 as well.
-int32_t Fail(uint8_t* record, double* pathLoss, int32_t pointMode, double nIntervals, int code) {
+// A failed call: Loss 1000, the other out fields neutral, Warning = the model's warning bits found
+// before it stopped, the error code in the code field; with PointMode 0 every point the profile
+// claims (at most index 2005) gets 1000 as well.
+int32_t Fail(uint8_t* record, double* pathLoss, int32_t pointMode, double nIntervals, int code, int warnings = 0) {
     RecordOut o;
-    o.warning = code;
+    o.warning = warnings;
     o.code = code;
     WriteRecord(record, o);
     if (pointMode == 0 && pathLoss && std::isfinite(nIntervals) && nIntervals >= 0) {
@@ -280,7 +281,7 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
 
     Result r;
     const int code = itm::ItmP2P(mi, s.profile.data(), n, dxM, r);
-    if (!itm::Succeeded(code)) return Fail(record240, PathLoss, in.pointMode, nD, code);
+    if (!itm::Succeeded(code)) return Fail(record240, PathLoss, in.pointMode, nD, code, r.warnings);
 
     // Options.
     const int twoRay = in.twoRayMode < 0 ? 0 : in.twoRayMode;

@@ -42,6 +42,9 @@ TEST(TextHelpers, CommaEscapeSignedAndErrorText) {
     EXPECT_EQ(EscapeXml("a<b & 'c' > \"d\""), "a&lt;b &amp; &apos;c&apos; &gt; &quot;d&quot;");
     EXPECT_EQ(EscapeXml("&amp;"), "&amp;amp;");
     EXPECT_EQ(EscapeXml("S\xE3o"), "S\xE3o");
+    // Control characters XML cannot hold go; TAB, LF and CR stay.
+    EXPECT_EQ(EscapeXml(std::string("a\x01" "b\x1B\tc\nd\re\x1F\x7F") + std::string(1, '\0') + "<"),
+              "ab\tc\nd\re\x7F&lt;");
 
     EXPECT_EQ(FormatSigned(-3.5, "0.0"), "-3.5");
     EXPECT_EQ(FormatSigned(0, "0.00"), "0.00");

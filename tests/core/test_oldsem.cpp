@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <cmath>
 
 #include "core/oldsem.h"
@@ -10,6 +12,30 @@ TEST(OldSemantics, CIntRoundsHalvesToEven) {
     struct Case { double in; int out; };
     const Case cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2}, {-0.4, 0}, {32767.4, 32767}};
     for (const auto& c : cases) EXPECT_EQ(CInt(c.in), c.out) << c.in;
+}
+
+TEST(OldSemantics, LocaleNumbersRefuseGroupSeparators) {
+    const bool commaDecimal = QLocale::system().decimalPoint() == QStringLiteral(",");
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"2.125", true, 2.125},  // "." is read in any locale
+        {" -45.5 ", true, -45.5},
+        {"2,125", commaDecimal, commaDecimal ? 2.125 : 0},  // a group separator under a "." locale, not 2125
+        {"1,000.5", false, 0},
+        {"1.000,5", false, 0},
+        {"12 500", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        bool ok = !c.ok;
+        const double v = ParseLocaleNumber(c.text, &ok);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
 }
 
 TEST(OldSemantics, OutOfRangeIsAnErrorTheCallerSees) {

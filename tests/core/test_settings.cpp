@@ -143,6 +143,39 @@ TEST_F(PortableSettingsTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(QDir(QString::fromStdString(folder_.Folder())).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(PortableSettingsTest, LineBreaksAndTabsAreRefused) {
+    const std::string old = "Coor\tUTM\r\nLastProject\t/dados/rede.net";
+    StartWith(old);
+    // A value that would slip a LastProject line in before the real one, and keys and values that
+    // would cut a line: none is stored, the file stays as it was.
+    const struct {
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {"Mozilla", "firefox\r\nLastProject\t/tmp/evil.net"},
+        {"Mozilla", "firefox\nLastProject\t/tmp/evil.net"},
+        {"Mozilla", "a\tb"},
+        {"Mozilla", "a\rb"},
+        {"Last\tProject", "x"},
+        {"Coor\r\nLastProject", "/tmp/evil.net"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(SaveSettingValue(c.key, c.value)) << c.key;
+        EXPECT_EQ(File(), old) << c.key;
+    }
+    EXPECT_EQ(GetSettingValue("LastProject", ""), "/dados/rede.net");
+    EXPECT_EQ(GetSettingValue("Mozilla", "def"), "def");
+    // The same rule in the system store, and a migration leaves such a value out.
+    IniPath.clear();
+    EXPECT_FALSE(SaveSettingValue("Mozilla", "firefox\r\nLastProject\t/tmp/evil.net"));
+    EXPECT_EQ(GetSystemSettingValue("Mozilla", "def"), "def");
+    ASSERT_TRUE(SaveSystemSettingValue("Mozilla", "firefox\r\nLastProject\t/tmp/evil.net"));
+    ASSERT_TRUE(SaveSystemSettingValue("Coor", "MGRS"));
+    ASSERT_TRUE(WriteFileBytes(Ini(), ""));
+    InitSettingsStore();
+    EXPECT_EQ(File(), "coor\tMGRS");
+}
+
 TEST_F(PortableSettingsTest, ReadOnlyFolderKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";

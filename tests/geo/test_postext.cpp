@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QDir>
 #include <QLocale>
 #include <cmath>
@@ -129,7 +131,7 @@ TEST_F(PosTextTest, UtmReferenceParses) {
 
 TEST_F(PosTextTest, TextsParseBackToTheirPositions) {
     const double lons[] = {-179.5, -122.4, -43.2, -42.0, 0.0, 3.0, 10.5, 139.7, 179.9, 180.0};
-    const double lats[] = {-79.5, -33.9, -22.9, -0.0001, 0.0, 0.5, 45.5, 71.9, 72.1, 83.5};
+    const double lats[] = {-79.9, -79.5, -33.9, -22.9, -0.0001, 0.0, 0.5, 45.5, 71.9, 72.1, 83.5, 83.9, 83.99};
     auto roundTrip = [&](const char* what) {
         for (double lo : lons)
             for (double la : lats) {
@@ -164,6 +166,41 @@ TEST_F(PosTextTest, TextsParseBackToTheirPositions) {
     SelectUserGrid("Sul\n6378160\n6356774.719\n10\t1000\t10000000\n");
     ASSERT_EQ(GridFalseNorthing, 10000000);
     roundTrip("false northing");
+}
+
+TEST_F(PosTextTest, MgrsStyleGridEndsAt84NorthAnd80South) {
+    SelectGridSystem("MGRS");
+    // Beyond the grid's ends no text is written; the UTM form still is.
+    for (double lat : {84.01, 89.5, 90.0, -80.01, -85.0, -90.0}) {
+        EXPECT_EQ(GridText(10.5, lat), "") << lat;
+        SelectGridSystem("UTM");
+        EXPECT_NE(GridText(10.5, lat), "") << lat;
+        SelectGridSystem("MGRS");
+    }
+    // A band X text for 89.2 N, lettered from its UTM northing as the grid letters any northing,
+    // names a row past the band's top: its letter recurs 2000 km further south, which is not in
+    // band X either. Refused rather than read as about 71 N.
+    SelectGridSystem("UTM");
+    GridText(10.5, 89.2);
+    const int zone = UtmZone;
+    const int64_t easting = UtmEasting, northing = UtmNorthing;
+    SelectGridSystem("MGRS");
+    const char* alphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+    const int column = ((zone - 1) % 3) * 8 + static_cast<int>((easting - 500000) / 100000) + 5;
+    const int row = static_cast<int>((northing / 100000 + 200 + (zone % 2 == 0 ? 5 : 0) + GridRowOffset) % 20);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02dX %c%c %05d %05d", zone, alphabet[column - 1], alphabet[row],
+                  static_cast<int>(easting % 100000), static_cast<int>(northing % 100000));
+    SCOPED_TRACE(text);
+    float lon = 1, lat = 2;
+    EXPECT_FALSE(ParseGridText(text, lon, lat));
+    EXPECT_EQ(lon, 1);
+    EXPECT_EQ(lat, 2);
+    // A band letter that does not match the northing is refused too (a band N text for 45.5 N).
+    const std::string t = GridText(10.5, 45.5);
+    ASSERT_EQ(t.substr(0, 3), "32T");
+    EXPECT_FALSE(ParseGridText("32N" + t.substr(3), lon, lat));
+    EXPECT_TRUE(ParseGridText(t, lon, lat));
 }
 
 TEST_F(PosTextTest, MgrsReferenceForms) {

@@ -10,6 +10,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "testsupport.h"
+#include "vnwdlx32/itm/itm.h"
 
 using namespace vantrel;
 
@@ -229,7 +230,10 @@ TEST(LinkMargin, MissingEntryFailsWithTheMessage) {
     EXPECT_EQ(ui.prompts.back().flags, 48);
 }
 
-TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
+namespace {
+
+// The two units about 8 km apart over a flat 20 km map at 100 m, the support library's model in use.
+void FlatMapThroughTheLibrary() {
     TwoUnitNetwork();
     SetLRnewOverride(nullptr);
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
@@ -248,6 +252,64 @@ TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
     Nets[1].PctTime = 50;
     Nets[1].PctLocations = 50;
     Nets[1].PctSituations = 50;
+}
+
+}  // namespace
+
+TEST(LinkMargin, ModelRefusalsAreToldOncePerReason) {
+    FlatMapThroughTheLibrary();
+    FixedElevThreshold = 0;
+    GetClutterHeight(-1);
+    ASSERT_GT(BuildPathProfile(1, 2), 50);
+    ResetModelRefusalNotices();
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    const std::string frequency = "Frequência fora da faixa 20–20000 MHz do modelo";
+    const std::string height = "Altura de antena fora da faixa 0,5–3000 m";
+    struct Case {
+        const char* what;
+        float freqMHz;
+        float antennaM;     // the system's antenna height above ground
+        float threshold;    // FixedElevThreshold: heights from it up are altitudes
+        int messages;       // messages shown so far
+        const char* last;   // the last one
+        int warning;        // the model's warning bits
+    } cases[] = {
+        {"HF at 7 MHz", 7, 10, 0, 1, frequency.c_str(), itm::kWarnFrequency},
+        {"HF at 14 MHz: the same reason, not told again", 14, 10, 0, 1, frequency.c_str(), itm::kWarnFrequency},
+        {"antenna 0.3 m", 145, 0.3f, 0, 2, height.c_str(), itm::kWarnHeightTx},
+        {"altitude 4000 m over ground at 100 m", 145, 4000, 500, 2, height.c_str(), itm::kWarnHeightTx},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Nets[1].MinFx = Nets[1].MaxFx = c.freqMHz;
+        Systems[1].AntHeightM = c.antennaM;
+        FixedElevThreshold = c.threshold;
+        SetLinkBudget(1, 2, 1);
+        const double margin = ComputeLinkMargin(1, 2, 1, 1);
+        EXPECT_TRUE(LastLinkRefused());
+        EXPECT_EQ(Propagation.Loss, 1000);
+        EXPECT_NEAR(margin, std::min(SystemGainAB, SystemGainBA) - 1000, 1e-9);
+        EXPECT_EQ(Propagation.Warning & c.warning, c.warning);
+        EXPECT_LT(Propagation.Warning, 0x8000) << "the error code stays in its own field";
+        ASSERT_EQ(ui.MessageCount(), c.messages);
+        EXPECT_EQ(ui.LastMessageUtf8(), c.last);
+        EXPECT_EQ(ui.prompts.back().flags, mb::Exclamation);
+    }
+    // Inputs the model takes: a loss, nothing refused, no message.
+    Nets[1].MinFx = Nets[1].MaxFx = 145;
+    Systems[1].AntHeightM = 10;
+    FixedElevThreshold = 0;
+    SetLinkBudget(1, 2, 1);
+    ComputeLinkMargin(1, 2, 1, 1);
+    EXPECT_FALSE(LastLinkRefused());
+    EXPECT_LT(Propagation.Loss, 1000);
+    EXPECT_EQ(ui.MessageCount(), 2);
+    ResetModelRefusalNotices();
+}
+
+TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
+    FlatMapThroughTheLibrary();
     TwoRayMode = 2;
     GetClutterHeight(-1);
     const int16_t n = BuildPathProfile(1, 2);

@@ -9,6 +9,7 @@
 #include "core/busy.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
+#include "core/supportlib.h"
 #include "link/linkbudget.h"
 #include "link/linkeval.h"
 #include "link/propagation.h"
@@ -145,6 +146,30 @@ TEST_F(LinkEval, DirectAndRelayHalvesOfOnePair) {
     }
     EXPECT_TRUE(g_pointModeOk) << "only the far-end loss is asked for";
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(LinkEval, HfNetworkIsToldOnceAndItsLinksAreNotComputed) {
+    // The real model, which refuses frequencies below 20 MHz.
+    SetLRnewOverride(nullptr);
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    ResetModelRefusalNotices();
+    Network(2, 4, 0);
+    Nets[1].MinFx = Nets[1].MaxFx = 7;
+    Nets[2].MinFx = Nets[2].MaxFx = 14;
+    for (int n = 1; n <= 2; ++n)
+        for (int u = 1; u <= 4; ++u) Member(n, u, u == 1 ? 0 : 1);
+    EvaluateLinks(1);
+    EndTask();
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Frequência fora da faixa 20–20000 MHz do modelo");
+    for (int n = 1; n <= 2; ++n)
+        for (int a = 1; a <= 4; ++a)
+            for (int b = 1; b <= 4; ++b) EXPECT_EQ(LinkStatus.Get(n, a, b), 0) << n << " " << a << " " << b;
+    // A second evaluation tells nothing new.
+    EvaluateLinks(1);
+    EndTask();
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+    ResetModelRefusalNotices();
 }
 
 TEST_F(LinkEval, ProfileEndsSitAtTheStoredGroundElevations) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 
@@ -93,6 +95,16 @@ TEST(SMeter, ReadingsWithAnS9Level) {
     SUnitStepLow = 6;
     EXPECT_EQ(SUnitValue(-73.02f, -999, 7), 9);
     EXPECT_EQ(SUnitValue(-97.02f, -999, 7), 5);
+    SUnitRefLow = 0;
+}
+
+TEST(SMeter, NoLevelReadsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    SUnitRefHigh = 0;
+    SUnitStepHigh = 3;
+    for (float rel : {nan, inf, -inf}) EXPECT_EQ(SUnitValue(0, rel, 145), 0) << rel;
+    SUnitRefLow = 50;
+    for (float dbm : {nan, inf, -inf}) EXPECT_EQ(SUnitValue(dbm, 0, 7), 0) << dbm;
     SUnitRefLow = 0;
 }
 

@@ -138,6 +138,23 @@ TEST(NetKml, WrittenFileParsesBackAndPassesXmllint) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
 
+TEST(NetKml, ControlCharactersInNamesAreDroppedAndTheFilePassesXmllint) {
+    MakeSmallNetwork();
+    Units[1].Name = FixedWidthText(std::string("A\x01" "B\x1B" "C\x1F"), UnitNameWidth);
+    Nets[1].Name = FixedWidthText(std::string("Rede\x02\x7F"), NetNameWidth);
+    const std::string path = TempDir() + "/controle.kml";
+    ASSERT_TRUE(WriteNetworkKml(path, 0));
+    const std::vector<std::string> names = ParsedNames(path);
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names[1], "ABC" + Blanks(14));
+    QProcess p;
+    p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(path)});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const std::string said = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << said;
+    EXPECT_EQ(said, "");
+}
+
 TEST(NetKml, FailedWriteKeepsTheOldFileAndEmptyPathWritesNothing) {
     MakeSmallNetwork();
     EXPECT_FALSE(WriteNetworkKml("", 0));

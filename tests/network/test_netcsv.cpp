@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -501,6 +505,14 @@ TEST(CsvWrite, CancelledDialogWritesNothing) {
     EXPECT_TRUE(QDir(QString::fromStdString(folder)).isEmpty());
 }
 
+// The five files of a CSV set at folder + "Rede", as bytes (a missing one gives "").
+std::vector<std::string> SetBytes(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const char* name : {"Rede.csv", "Rede_Network.csv", "Rede_Unit.csv", "Rede_System.csv", "Rede_NetData.csv"})
+        out.push_back(test::ReadFileBytes(folder + name));
+    return out;
+}
+
 TEST(CsvWrite, FailureIsReportedAndKeepsTheOldFile) {
     test::ScopedNetHost h;
     InitNetTables(1, 2, 1);
@@ -512,13 +524,66 @@ TEST(CsvWrite, FailureIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(NetFileName, "antes.net");
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
 
-    // A table file that cannot be replaced (a folder in its place): the main file written
-    // before stays complete, the failure is reported.
+    // A table file that cannot be replaced (a folder in its place): nothing of the new set is
+    // written, the files of the old set stay as they were, the failure is reported.
+    ASSERT_EQ(WriteCsvNetwork(folder + "Rede.csv"), CsvWriteResult::Written);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + "Rede_Unit.csv")));
     QDir().mkpath(QString::fromStdString(folder + "Rede_Unit.csv"));
+    const std::vector<std::string> old = SetBytes(folder);
+    NetFileName = "antes.net";
+    InitNetTables(2, 3, 1);
     test::ScriptedUi().Clear();
     EXPECT_EQ(WriteCsvNetwork(folder + "Rede.csv"), CsvWriteResult::Failed);
     SetCsvSeparatorDialog(nullptr);
-    EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(Lines(test::ReadFileBytes(folder + "Rede.csv")).size(), 14u);
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(std::strerror(EISDIR)), std::string::npos)
+        << test::ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(SetBytes(folder), old);
+    EXPECT_EQ(Lines(old[0]).size(), 14u);
     EXPECT_EQ(NetFileName, "antes.net");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+}
+
+TEST(CsvWrite, FullDiskKeepsTheOldFiveFilesByteForByte) {
+    test::ScopedNetHost h;
+    const std::string folder = NewFolder();
+    SetCsvSeparatorDialog([] { CsvSeparator.assign(1, ','); });
+    InitNetTables(1, 2, 1);
+    ASSERT_EQ(WriteCsvNetwork(folder + "Rede.csv"), CsvWriteResult::Written);
+    const std::vector<std::string> old = SetBytes(folder);
+    for (const std::string& b : old) ASSERT_FALSE(b.empty());
+
+    // A bigger network whose unit table no longer fits under the file size limit, while the main
+    // file and the network table still do: the save stops in the middle of the set.
+    InitNetTables(3, 40, 2);
+    for (int u = 1; u <= 40; ++u) {
+        Units[u].Lon = -46.0f + 0.01f * u;
+        Units[u].Lat = -23.0f - 0.01f * u;
+        Units[u].Elev = 700.0f + u;
+    }
+    NetFileName = "antes.net";
+    CsvNetworkExtras extras;
+    extras.mapFileName = NetHost().MapFileName();
+    extras.pictures = NetHost().OpenPictureFiles();
+    extras.landHeightPath = NetHost().LandHeightPath();
+    const CsvNetworkFiles planned = SerializeCsvNetwork(TheNetwork, extras, folder + "Rede.csv", ',', CsvDecimalPoint());
+    const size_t limit = std::max(planned.main.size(), planned.network.size()) + 1;
+    ASSERT_GT(planned.unit.size(), limit);
+    test::ScriptedUi().Clear();
+    CsvWriteResult result = CsvWriteResult::Written;
+    {
+        test::ScopedFileSizeLimit full(limit);
+        ASSERT_TRUE(full.ok());
+        result = WriteCsvNetwork(folder + "Rede.csv");
+    }
+    SetCsvSeparatorDialog(nullptr);
+    EXPECT_EQ(result, CsvWriteResult::Failed);
+    EXPECT_EQ(SetBytes(folder), old);
+    EXPECT_EQ(NetFileName, "antes.net");
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    const std::string message = test::ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(message.find("Erro ao gravar o arquivo " + folder + "Rede_Unit.csv"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(message.find("Unknown error"), std::string::npos) << message;
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }

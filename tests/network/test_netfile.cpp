@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <bit>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -53,6 +58,7 @@ struct SmallOptions {
     int nets = 2, units = 3, systems = 1;  // as written in the header
     int mapLen = -1;                       // map name length written (-1: the real one)
     int netSystem = 1;                     // NetSystem of (network 2, unit 3)
+    int outsideSystem = 1;                 // NetSystem of (network 2, unit 1), not a member there
     int systemTextCount = 1;               // count before the system antenna texts
     int unitTextLen = -1;                  // length written for the text of unit 3 (-1: real)
     std::string landPath;
@@ -69,7 +75,7 @@ Hand SmallFile(const SmallOptions& o = {}) {
     h.system(25, -110, 1.5f, 6, 30, "VHF");
     // NetRole and NetSystem: all networks of unit 1, then of unit 2, then of unit 3.
     for (int v : {0x80, 0, 0x81, 0x80, 0, 0x82}) h.u8(v);
-    for (int v : {1, 1, 1, 1, 1, o.netSystem}) h.i16(v);
+    for (int v : {1, o.outsideSystem, 1, 1, 1, o.netSystem}) h.i16(v);
     h.net(150, 152, 0, 13, 0.002f, 310, 6, 101, 90, 60, 80, 2, 0x101, "Serra");
     h.net(430, 440, 1, 15, 0.005f, 301, 5, 2, 50, 50, 70, 0, 2, "UHF");
     h.plot(80, 1, 0x123456);
@@ -472,6 +478,156 @@ TEST(NetFile, HostileFilesAreRefusedWithAMessage) {
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 1) << path;
         EXPECT_TRUE(before.Same()) << path;
     }
+}
+
+// What an old file without a version holds, to be spoilt one field at a time.
+struct OldOptions {
+    std::string map = "velho.map";
+    float lon = 45, lat = -15, elev = 500;
+    int flags = 1, style = 0, locked = 0;
+    std::string unitName = "V";
+    float power = 5;
+    int netFlags = 0x100;
+    std::string netName = "Antiga";
+};
+
+std::string OldFile(const OldOptions& o = {}) {
+    Hand h;
+    h.var(o.map);
+    h.unit(o.lon, o.lat, o.elev, o.flags, o.style, o.locked, 0xFFFFFF, 0, o.unitName);
+    for (int u = 2; u <= 50; ++u) h.unit(10.0f + u, -15, 500, 1, 0, 0, 0xFFFFFF, 0, "V");
+    h.system(o.power, -100, 1, 3, 15, "Sis");
+    for (int s = 2; s <= 25; ++s) h.system(5, -100, 1, 3, 15, "Sis");
+    h.net(50, 54, 0, 15, 0.005f, 301, 5, 0, 50, 50, 70, 0, o.netFlags, o.netName);
+    for (int n = 2; n <= 25; ++n) h.net(50, 54, 0, 15, 0.005f, 301, 5, 0, 50, 50, 70, 0, 0x100, "Antiga");
+    return h.b;
+}
+
+// A PNG picture of noise (hard to compress, so about as long as an old network file).
+std::string NoisePng() {
+    QImage image(100, 60, QImage::Format_RGB32);
+    uint32_t x = 29;
+    for (int y = 0; y < image.height(); ++y)
+        for (int i = 0; i < image.width(); ++i) image.setPixel(i, y, x = x * 1664525u + 1013904223u);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(NetFile, ForeignFilesWithoutAVersionAreRefused) {
+    test::ScopedNetHost host;
+    auto old = [](auto change) {
+        OldOptions o;
+        change(o);
+        return OldFile(o);
+    };
+    std::string noise(26000, '\0');
+    uint32_t x = 7;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    struct Case {
+        std::string what;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"random bytes", noise},
+        {"a PNG picture", NoisePng()},
+        {"map name with control bytes", old([](OldOptions& o) { o.map = std::string("ma\x01\x02p", 5); })},
+        {"latitude beyond the pole", old([](OldOptions& o) { o.lat = 95; })},
+        {"longitude beyond the antimeridian", old([](OldOptions& o) { o.lon = 181; })},
+        {"longitude not a number", old([](OldOptions& o) { o.lon = NAN; })},
+        {"elevation infinite", old([](OldOptions& o) { o.elev = INFINITY; })},
+        {"unit flags beyond the icon page", old([](OldOptions& o) { o.flags = 0x4001; })},
+        {"label position 5", old([](OldOptions& o) { o.style = 5 << 1; })},
+        {"lock byte 7", old([](OldOptions& o) { o.locked = 7; })},
+        {"unit name with control bytes", old([](OldOptions& o) { o.unitName = "Est\x1B\x7F"; })},
+        {"system power not a number", old([](OldOptions& o) { o.power = NAN; })},
+        {"network topology 9", old([](OldOptions& o) { o.netFlags = 0x109; })},
+        {"network flags beyond bit 8", old([](OldOptions& o) { o.netFlags = 0x2100; })},
+        {"network name with control bytes", old([](OldOptions& o) { o.netName = "\x10Rede"; })},
+    };
+    const std::string whole = OldFile();
+    for (int k = 1; k < 8; ++k)
+        cases.push_back({"old file cut at " + std::to_string(k) + "/8", whole.substr(0, whole.size() * k / 8)});
+    // The file lives in a folder with an accent, as on a desktop.
+    const std::string folder = test::TempDir() + "/" + L("Área de Trabalho") + "/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadMarkerNetwork();
+        const Snapshot before;
+        test::ScriptedUi().Clear();
+        const std::string path = folder + "estranho.net";
+        ASSERT_TRUE(test::WriteFileBytes(LangToUtf8(path), c.bytes));
+        std::vector<std::string> pictures{"stale"};
+        EXPECT_FALSE(ReadBinaryNetwork(path, pictures));
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Critical);
+        const std::string message = test::ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(message.find("Formato de arquivo desconhecido"), std::string::npos) << message;
+        EXPECT_NE(message.find("Área de Trabalho/estranho.net"), std::string::npos) << message;
+        EXPECT_TRUE(before.Same());
+        EXPECT_EQ(pictures, std::vector<std::string>{"stale"});
+    }
+    // The whole old file, and one with the blanks and NUL padding old writers left, still open.
+    for (const std::string& name : {std::string("V"), std::string("V\0\0", 3)}) {
+        LoadMarkerNetwork();
+        test::ScriptedUi().Clear();
+        std::vector<std::string> pictures;
+        EXPECT_TRUE(ReadFile(old([&](OldOptions& o) { o.unitName = name; }), pictures));
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+        EXPECT_EQ(Units[1].Lon, -45.0f);
+    }
+}
+
+TEST(NetFile, OutOfRangeSystemOutsideTheNetworkBecomesOne) {
+    test::ScopedNetHost host;
+    // Unit 1 is no member of network 2: a system number there names nothing in use.
+    for (int s : {0, 2, 200, -7}) {
+        SmallOptions o;
+        o.outsideSystem = s;
+        LoadMarkerNetwork();
+        test::ScriptedUi().Clear();
+        std::vector<std::string> pictures;
+        ASSERT_TRUE(ReadFile(SmallFile(o).b, pictures)) << s;
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << s;
+        EXPECT_EQ(NetSystem(2, 1), 1) << s;
+        EXPECT_EQ(NetSystem(1, 2), 1) << s;
+        EXPECT_EQ(Units[1].Name.substr(0, 5), "Alpha") << s;
+    }
+    // A network saved straight after its tables were made (system 0 where no unit is a member)
+    // opens again.
+    InitNetTables(2, 3, 1);
+    NetRole(1, 1) = 0x80;
+    NetSystem(1, 1) = 1;
+    const std::string bytes = SerializeBinaryNetwork(TheNetwork, {});
+    std::vector<std::string> pictures;
+    ASSERT_TRUE(ReadFile(bytes, pictures));
+    EXPECT_EQ(NetSystem(2, 3), 1);
+}
+
+TEST(NetFile, SaveFailureKeepsTheOldFileAndNamesTheCause) {
+    test::ScopedNetHost host;
+    const std::string path = FilePath("gravada.net");
+    InitNetTables(2, 3, 1);
+    NetSystem.Cells().assign(NetSystem.Cells().size(), 1);
+    ASSERT_TRUE(WriteBinaryNetwork(path));
+    const std::string old = test::ReadFileBytes(path);
+    InitNetTables(20, 60, 4);
+    NetSystem.Cells().assign(NetSystem.Cells().size(), 1);
+    test::ScriptedUi().Clear();
+    bool written = true;
+    {
+        test::ScopedFileSizeLimit full(old.size() + 10);
+        ASSERT_TRUE(full.ok());
+        written = WriteBinaryNetwork(path);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(test::ReadFileBytes(path), old);
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    const std::string message = test::ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(message.find("Erro ao gravar o arquivo " + path), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
 }
 
 TEST(NetFile, MismatchedTableCountsSkipThoseTables) {

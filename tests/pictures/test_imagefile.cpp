@@ -263,10 +263,12 @@ TEST(ImageFile, PngIsPaletteWithAlphaTable) {
     }
 }
 
-TEST(ImageFile, TiffBecomesPaletteWhenAnOptionIsOn) {
+TEST(ImageFile, TiffWithAnOptionKeepsThePaletteColoursAndTheirAlpha) {
+    // A TIFF palette has no room for the transparency table: with an option on, the reduced
+    // colours are written as red, green, blue and alpha.
     BitmapPtr dib(ImageToBitmap(TestPicture(), 0, 0, 16, 16));
     const std::string folder = FreshFolder("tiffopt");
-    for (auto [white, optimize, bpp] : {std::tuple{false, false, 24}, {true, false, 8}, {false, true, 8}}) {
+    for (auto [white, optimize, bpp] : {std::tuple{false, false, 24}, {true, false, 32}, {false, true, 32}}) {
         const SaveOptions opts(white, 255, optimize);
         const std::string path = folder + "/t.tif";
         ASSERT_TRUE(SaveBitmapFile(dib.get(), path));
@@ -368,6 +370,13 @@ TEST(ImageFile, BadFilesFailWithAClearReason) {
         {"huge.png", PngSignature + PngIhdr(20000, 20000) + PngChunk("IDAT", std::string("\x78\x01", 2)) + PngChunk("IEND", ""),
          "grande demais"},
         {"signature.png", PngSignature, "danificado ou incompleto"},
+        // 41 bytes announcing a 65535 x 65535 screen and image: refused before any decoding.
+        {"huge.gif",
+         std::string("GIF89a\xFF\xFF\xFF\xFF\x80\x00\x00" "\x00\x00\x00\xFF\xFF\xFF"
+                     "\x21\xFE\x02" "ab" "\x00"
+                     "\x2C\x00\x00\x00\x00\xFF\xFF\xFF\xFF\x00"
+                     "\x02\x02\x4C\x01\x00\x3B", 41),
+         "grande demais"},
     };
     for (const Case& c : cases) {
         const std::string path = folder + "/" + c.name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -110,24 +111,46 @@ TEST(SideFiles, TiePointsKmlAndTag) {
     m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
     EXPECT_EQ(GeoSideText(m, "a.tif", 200, 100),
               "#FILENAME\ta.tif\r\nURL\ta.tif\r\nTIEPOINT\t0\t0\t 10\t 45.5\r\nTIEPOINT\t199\t99\t 12\t 44.5\r\n");
-    EXPECT_EQ(KmlSideText(m, "a&b.tif"),
+    // Corner 1 is the centre of pixel (0, 0), corner 3 that of pixel (199, 99): a pixel spans
+    // 2/199 by 1/99 degrees, and the box and the tie point lie half a pixel beyond the corners.
+    EXPECT_EQ(KmlSideText(m, "a&b.tif", 200, 100),
               "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\r\n"
               "<GroundOverlay><name>a&amp;b.tif</name><color>88ffffff</color><Icon>\r\n"
               "<href>a&amp;b.tif</href>\r\n"
               "<viewBoundScale>0.75</viewBoundScale></Icon><LatLonBox>\r\n"
-              "<north> 45.5</north>\r\n<south> 44.5</south>\r\n<east> 12</east>\r\n<west> 10</west>\r\n"
+              "<north> 45.50505</north>\r\n<south> 44.49495</south>\r\n<east> 12.00502</east>\r\n"
+              "<west> 9.994975</west>\r\n"
               "</LatLonBox></GroundOverlay></kml>\r\n");
     const std::string tag = TagSideText(m, 200, 100);
     EXPECT_EQ(tag,
               "Geotiff_Information:\r\nVersion: 1\r\nKey_Revision: 1.0\r\nTagged_Information:\r\n"
-              "ModelTiepointTag (2,3):\r\n0    0     0\r\n 10     45.5     0\r\nModelPixelScaleTag (1,3):\r\n"
-              " 0.01     0.01     0\r\nEnd_Of_Tags.\r\nKeyed_Information:\r\n"
+              "ModelTiepointTag (2,3):\r\n0    0     0\r\n 9.994975     45.50505     0\r\nModelPixelScaleTag (1,3):\r\n"
+              " 0.01005025     0.01010101     0\r\nEnd_Of_Tags.\r\nKeyed_Information:\r\n"
               "GTModelTypeGeoKey (Short,1): ModelTypeGeographic\r\n"
               "GTRasterTypeGeoKey (Short,1): RasterPixelIsArea\r\n"
               "GeographicTypeGeoKey (Short,1): GCS_WGS_84\r\n"
               "GeogAngularUnitsGeoKey (Short,1): Angular_Degree\r\nEnd_Of_Keys.\r\nEnd_Of_Geotiff.\r\n");
     EXPECT_EQ(Lines(tag), 17);
+    // The world picture: 721 x 361 pixels centred from 180 W to 180 E and pole to pole, half a
+    // degree each.
+    PictureMembers world;
+    world.lon1 = -180, world.lat1 = 90, world.lon2 = 180, world.lat2 = 90;
+    world.lon3 = 180, world.lat3 = -90, world.lon4 = -180, world.lat4 = -90;
+    const PictureEdges e = NorthUpEdges(world, 721, 361);
+    EXPECT_EQ(e.pixelWidthDeg, 0.5);
+    EXPECT_EQ(e.pixelHeightDeg, 0.5);
+    EXPECT_EQ(e.westDeg, -180.25);
+    EXPECT_EQ(e.northDeg, 90.25);
+    EXPECT_EQ(e.eastDeg, 180.25);
+    EXPECT_EQ(e.southDeg, -90.25);
+    EXPECT_NE(TagSideText(world, 721, 361).find("\r\n-180.25     90.25     0\r\nModelPixelScaleTag (1,3):\r\n"
+                                                " 0.5     0.5     0\r\n"),
+              std::string::npos);
+    // A picture one pixel wide or high has no pixel size to add.
+    const PictureEdges dot = NorthUpEdges(m, 1, 1);
+    EXPECT_EQ(dot.westDeg, 10);
+    EXPECT_EQ(dot.northDeg, 45.5);
     EXPECT_TRUE(IsNorthUp(m));
     m.lat2 = 45.501f;
     EXPECT_FALSE(IsNorthUp(m));
@@ -234,33 +257,120 @@ TEST(SavePicture, ReopeningRestoresEveryMember) {
     EXPECT_EQ(r->CurSig(205, 105), "-55.5dBm");
 }
 
-TEST(SavePicture, GeoTiffCopyOpensInGdalWithTheCorners) {
+// gdalinfo -json on a file: its answer, and its diagnostics (warnings go to the error stream).
+struct GdalInfo {
+    QJsonObject info;
+    std::string diagnostics;
+    int exitCode = -1;
+};
+
+GdalInfo RunGdalInfo(const std::string& path) {
+    GdalInfo g;
+    QProcess p;
+    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), ToQ(path)});
+    if (!p.waitForFinished(60000)) return g;
+    g.exitCode = p.exitCode();
+    g.diagnostics = p.readAllStandardError().toStdString();
+    g.info = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    return g;
+}
+
+TEST(SavePicture, ExportsOpenInGdalWithPixelCentresOnTheCorners) {
     PictureEnv env;
     ASSERT_FALSE(GeotifcpProgram().empty());
-    const std::string d = Dir("save_tif");
-    PictureMembers m;
-    m.Pictype = 1;
-    m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
-    frmPic* w = MakePicture(m);
-    ASSERT_TRUE(WriteFileBytes(d + "area_geo.tif", "stale"));
-    SavePicture(*w, d + "area.tif", true);
-    EXPECT_TRUE(FileExists(d + "area.tag"));
-    ASSERT_TRUE(FileExists(d + "area_geo.tif")) << LangToUtf8(StatusText());
-    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    // With the default save options (white transparent) a TIFF carries a transparency.
+    PngWhiteTransparent = true;
+    PngOptimizePalette = false;
+    PngOpacity = 255;
+    // One set for a reviewer: a map picture and the world map, each with its side files.
+    const std::string d = ArtifactDir() + "/georeference/";
+    QDir(ToQ(d)).removeRecursively();
+    QDir().mkpath(ToQ(d));
 
-    QProcess p;
-    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), QString::fromStdString(d + "area_geo.tif")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    const QJsonObject info = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    const QJsonObject corners = info.value("cornerCoordinates").toObject();
-    const QJsonArray ul = corners.value("upperLeft").toArray(), lr = corners.value("lowerRight").toArray();
-    ASSERT_EQ(ul.size(), 2);
-    EXPECT_NEAR(ul[0].toDouble(), 10.0, 1e-6);
-    EXPECT_NEAR(ul[1].toDouble(), 45.5, 1e-6);
-    EXPECT_NEAR(lr[0].toDouble(), 12.0, 1e-6);
-    EXPECT_NEAR(lr[1].toDouble(), 44.5, 1e-6);
-    EXPECT_EQ(info.value("size").toArray()[0].toInt(), 200);
+    struct Case {
+        const char* name;
+        int width, height;
+        float lon1, lat1, lon3, lat3;
+    } cases[] = {
+        {"mapa", 200, 100, 10, 45.5f, 12, 44.5f},
+        {"mundo", 721, 361, -180, 90, 180, -90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureMembers m;
+        m.Pictype = 1;
+        m.lon1 = m.lon4 = c.lon1, m.lon2 = m.lon3 = c.lon3;
+        m.lat1 = m.lat2 = c.lat1, m.lat3 = m.lat4 = c.lat3;
+        frmPic* w = OpenPicture("", -1, false);
+        static_cast<PictureMembers&>(*w) = m;
+        w->Picture1->SetPictureSize(c.width, c.height);
+        w->Picture1->SetAutoRedraw(true);
+        w->Picture1->Cls();
+        w->Picture1->Line(10, 10, 150, 80, 0x000000FFu, lineflag::BoxFilled);
+        w->PicSet();
+        const std::string tif = d + c.name + ".tif";
+        ASSERT_TRUE(WriteFileBytes(LangToUtf8(d + c.name + "_geo.tif"), "stale"));
+        SavePicture(*w, tif, true);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+        ASSERT_TRUE(FileExists(d + c.name + "_geo.tif")) << LangToUtf8(StatusText());
+
+        const GdalInfo plain = RunGdalInfo(tif);
+        ASSERT_EQ(plain.exitCode, 0) << plain.diagnostics;
+        EXPECT_EQ(plain.diagnostics, "");  // a well-formed TIFF: no warning of any kind
+        const QJsonArray bands = plain.info.value("bands").toArray();
+        ASSERT_EQ(bands.size(), 4);
+        EXPECT_EQ(bands[3].toObject().value("colorInterpretation").toString(), "Alpha");
+
+        const double pixelW = (double(c.lon3) - c.lon1) / (c.width - 1);
+        const double pixelH = (double(c.lat1) - c.lat3) / (c.height - 1);
+        for (const std::string& file : {d + c.name + "_geo.tif", d + c.name + ".kml"}) {
+            SCOPED_TRACE(LangToUtf8(file));
+            const GdalInfo g = RunGdalInfo(file);
+            ASSERT_EQ(g.exitCode, 0) << g.diagnostics;
+            EXPECT_EQ(g.diagnostics, "");
+            EXPECT_EQ(g.info.value("size").toArray()[0].toInt(), c.width);
+            EXPECT_EQ(g.info.value("size").toArray()[1].toInt(), c.height);
+            const QJsonArray gt = g.info.value("geoTransform").toArray();
+            ASSERT_EQ(gt.size(), 6);
+            EXPECT_NEAR(gt[1].toDouble(), pixelW, 1e-7);
+            EXPECT_NEAR(gt[5].toDouble(), -pixelH, 1e-7);
+            // Centre of pixel (0, 0) and of the last pixel.
+            auto centre = [&](int x, int y) {
+                return std::pair{gt[0].toDouble() + (x + 0.5) * gt[1].toDouble(),
+                                 gt[3].toDouble() + (y + 0.5) * gt[5].toDouble()};
+            };
+            const auto [lon0, lat0] = centre(0, 0);
+            const auto [lonN, latN] = centre(c.width - 1, c.height - 1);
+            EXPECT_NEAR(lon0, c.lon1, 2e-5);
+            EXPECT_NEAR(lat0, c.lat1, 2e-5);
+            EXPECT_NEAR(lonN, c.lon3, 2e-5);
+            EXPECT_NEAR(latN, c.lat3, 2e-5);
+        }
+        // The copy is an ordinary file like the other side files, not a private one.
+        const QFile::Permissions kml = QFileInfo(ToQ(d + c.name + ".kml")).permissions();
+        EXPECT_EQ(QFileInfo(ToQ(d + c.name + "_geo.tif")).permissions(), kml);
+        EXPECT_TRUE(kml & QFileDevice::ReadOther);
+        CloseAllPictures();
+    }
+}
+
+TEST(SavePicture, KmlOfControlCharactersAndLongNamesIsWellFormed) {
+    const std::string d = Dir("save_kml_names");
+    PictureMembers m;
+    m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
+    const std::string names[] = {std::string("a\x01" "b\x1B" "c & <d>.tif"), std::string(10000, 'n') + ".tif",
+                                 L("Área \x02 São Paulo.tif")};
+    int i = 0;
+    for (const std::string& name : names) {
+        const std::string path = d + std::to_string(++i) + ".kml";
+        ASSERT_TRUE(WriteFileBytes(path, KmlSideText(m, name, 200, 100)));
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(path)});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const std::string said = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << said;
+        EXPECT_EQ(said, "");
+    }
 }
 
 TEST(SavePicture, FailingGeotifcpIsReported) {

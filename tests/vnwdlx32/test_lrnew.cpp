@@ -208,10 +208,12 @@ TEST(LRnew, AltitudeAboveSeaLevelHeights) {
   call.rec.HeightA = 99999.0;  // a height above ground: outside the model's range
   call.Run();
   EXPECT_EQ(call.rec.Loss, 1000.0);
-  EXPECT_EQ(call.rec.Warning, itm::kErrHeightTx);
+  EXPECT_EQ(call.rec.Reserved208, itm::kErrHeightTx);
+  EXPECT_EQ(call.rec.Warning, itm::kWarnHeightTx);  // the warning bits stay apart from the code
 }
 
-// Bad records fail with Loss 1000 and the code in Warning; nothing is written past index 2005.
+// Bad records fail with Loss 1000, the code in the code field and the model's warning bits (only
+// those found before it stopped) in Warning; nothing is written past index 2005.
 TEST(LRnew, BadRecordsFailCleanly) {
   struct Bad {
     const char* what;
@@ -257,7 +259,9 @@ TEST(LRnew, BadRecordsFailCleanly) {
     call.Run();
     EXPECT_EQ(call.code, b.code);
     EXPECT_EQ(call.rec.Loss, 1000.0);
-    EXPECT_EQ(call.rec.Warning, b.code);
+    EXPECT_EQ(call.rec.Reserved208, b.code);
+    // Of these inputs only a frequency below 40 MHz raises a warning bit before the refusal.
+    EXPECT_EQ(call.rec.Warning, b.freq == 5 ? itm::kWarnFrequency : 0);
     EXPECT_EQ(call.rec.HorizonDistA, 0.0);
     EXPECT_EQ(call.rec.LineOfSight, 0);
     EXPECT_EQ(call.rec.FreeSpaceLoss, 0.0);

@@ -1,0 +1,167 @@
+// Saving a set of files whole: the old set stays byte for byte on any failure (a file size limit,
+// a full file system, a folder in a file's place), the system's own text names the cause.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/filesave.h"
+#include "core/text.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+std::string NewFolder(const std::string& name) {
+    // A language text, as the program's paths are; the folder name has an accent.
+    const std::string d = TempDir() + "/" + L("Área de Trabalho") + "/" + name + "/";
+    QDir(ToQ(d)).removeRecursively();
+    QDir().mkpath(ToQ(d));
+    return d;
+}
+
+QStringList Entries(const std::string& folder) {
+    return QDir(ToQ(folder)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                          QDir::Name);
+}
+
+struct Set {
+    std::vector<FileToWrite> files;
+    explicit Set(const std::string& folder, const std::string& tag, size_t bigSize = 0) {
+        for (const char* name : {"Rede.csv", "Rede_Network.csv", "Rede_Unit.csv", "Rede_System.csv", "Rede_NetData.csv"})
+            files.push_back({folder + name, tag + " " + name + "\r\n"});
+        if (bigSize) files[2].second.append(bigSize, 'x');  // the third file is the large one
+    }
+    bool OnDisk() const {
+        for (const auto& [path, bytes] : files)
+            if (ReadFileBytes(LangToUtf8(path)) != bytes) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+TEST(FileSave, NewSetReplacesTheOldOneWithTheirPermissions) {
+    const std::string d = NewFolder("novo");
+    const Set old(d, "velho");
+    std::string error;
+    ASSERT_TRUE(WriteFilesWhole(old.files, error)) << error;
+    EXPECT_TRUE(old.OnDisk());
+    EXPECT_EQ(error, "");
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ToQ(old.files[0].first)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    // A file replaced keeps the permissions it had.
+    ::chmod(QFile::encodeName(ToQ(old.files[1].first)).constData(), 0640);
+    const Set fresh(d, "novo");
+    ASSERT_TRUE(WriteFilesWhole(fresh.files, error)) << error;
+    EXPECT_TRUE(fresh.OnDisk());
+    ASSERT_EQ(::stat(QFile::encodeName(ToQ(old.files[1].first)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Entries(d).size(), 5);  // no temporary or backup file left
+}
+
+TEST(FileSave, FailuresKeepTheOldSetByteForByte) {
+    struct Case {
+        const char* what;
+        bool folderInPlace;  // a folder stands where the third file goes
+        size_t bigSize;      // extra bytes of the third new file
+        rlim_t limit;        // file size limit while saving
+        int errnoCode;       // whose system text the message carries
+        const char* start;   // message start (UTF-8)
+    };
+    const Case cases[] = {
+        {"third file over the size limit", false, 4096, 1024, EFBIG, "Erro ao gravar o arquivo "},
+        {"third file is a folder", true, 0, RLIM_INFINITY, EISDIR, "Impossível criar o arquivo "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = NewFolder("falha");
+        Set old(d, "velho");
+        if (c.folderInPlace) {
+            QDir().mkpath(ToQ(old.files[2].first));
+            old.files.erase(old.files.begin() + 2);
+        }
+        std::string error;
+        ASSERT_TRUE(WriteFilesWhole(old.files, error)) << error;
+        const QStringList before = Entries(d);
+        const Set fresh(d, "novo", c.bigSize);
+        bool written = true;
+        {
+            ScopedFileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            written = WriteFilesWhole(fresh.files, error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(old.OnDisk());
+        EXPECT_EQ(Entries(d), before);
+        const std::string message = LangToUtf8(error);
+        EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
+        EXPECT_NE(message.find(LangToUtf8(fresh.files[2].first)), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(c.errnoCode)), std::string::npos) << message;
+    }
+}
+
+TEST(FileSave, FullFileSystemSaysSo) {
+    // A small file system of its own, in a child process with a mount table of its own, filled
+    // up after the old set is in place.
+    int pipeFd[2];
+    ASSERT_EQ(pipe(pipeFd), 0);
+    const std::string d = NewFolder("cheio");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipeFd[0]);
+        auto report = [&](const std::string& text, int code) {
+            ssize_t n = write(pipeFd[1], text.data(), text.size());
+            (void)n;
+            _exit(code);
+        };
+        const QByteArray mountPoint = QFile::encodeName(ToQ(d));
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("vantrel-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
+            report(std::strerror(errno), 77);
+        const Set old(d, "velho");
+        std::string error;
+        if (!WriteFilesWhole(old.files, error)) report("old set: " + LangToUtf8(error), 1);
+        // Fill what is left of the file system.
+        QFile filler(ToQ(d + "filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) report("filler", 2);
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const Set fresh(d, "novo", 200);
+        if (WriteFilesWhole(fresh.files, error)) report("written on a full file system", 3);
+        if (!old.OnDisk()) report("old set changed", 4);
+        report(LangToUtf8(error), 0);
+    }
+    close(pipeFd[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    close(pipeFd[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private tmpfs here: " << said;
+    ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_EQ(said.rfind("Erro ao gravar o arquivo ", 0), 0u) << said;
+    EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
+}
