@@ -73,6 +73,10 @@ bool UpdateSite1 = false, UpdateSite2 = false, UpdateAtStart = false;
 std::string ProxyAddress;
 int16_t FtpFlags = 0;
 std::string HttpUserAgent;
+int32_t DownloadLowSpeedBps = kDefaultDownloadLowSpeedBps;
+int32_t DownloadLowSpeedSeconds = kDefaultDownloadLowSpeedSeconds;
+int32_t DownloadMaxSeconds = kDefaultDownloadMaxSeconds;
+int32_t UnzipMaxMegabytes = kDefaultUnzipMaxMegabytes;
 
 namespace {
 
@@ -166,6 +170,11 @@ std::vector<StartSetting> BuildTable() {
     add(m, "Proxyname", D::Text, "", K::Text, &ProxyAddress);
     add(m, "ProxyFlag", D::Number, "3", K::Int, &FtpFlags);
     add(m, "UserAgent", D::Text, "", K::Text, &HttpUserAgent, DeriveUserAgent);
+    add(m, "DownloadLowSpeed", D::Text, std::to_string(kDefaultDownloadLowSpeedBps), K::NumLong, &DownloadLowSpeedBps);
+    add(m, "DownloadLowSpeedTime", D::Text, std::to_string(kDefaultDownloadLowSpeedSeconds), K::NumLong,
+        &DownloadLowSpeedSeconds);
+    add(m, "DownloadMaxTime", D::Text, std::to_string(kDefaultDownloadMaxSeconds), K::NumLong, &DownloadMaxSeconds);
+    add(m, "UnzipMaxMB", D::Text, std::to_string(kDefaultUnzipMaxMegabytes), K::NumLong, &UnzipMaxMegabytes);
     add(m, "RadioSysIndex", D::Text, "0", K::NumInt, &RadioSysLib);
     add(m, "SetSlave", D::Text, "False", K::Flag, &SlaveAimsAtMaster);
     add(m, "MergePath", D::ProgramFolder, "", K::Text, &MergePath);

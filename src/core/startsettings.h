@@ -123,6 +123,19 @@ extern bool UpdateAtStart;  // silent version check at every start
 extern std::string ProxyAddress;  // name:port, "" = system setting
 extern int16_t FtpFlags;          // bit 0 passive FTP, bit 1 direct FTP connection
 extern std::string HttpUserAgent;
+// Limits of every download (a value of 0 or less takes the default): a transfer slower than
+// DownloadLowSpeedBps bytes/s for DownloadLowSpeedSeconds seconds, or running longer than
+// DownloadMaxSeconds seconds in all, fails like a broken connection.
+extern int32_t DownloadLowSpeedBps;      // "DownloadLowSpeed", default 1024 bytes/s
+extern int32_t DownloadLowSpeedSeconds;  // "DownloadLowSpeedTime", default 30 s
+extern int32_t DownloadMaxSeconds;       // "DownloadMaxTime", default 1800 s
+// Largest number of bytes one archive may unzip to, in MiB ("UnzipMaxMB", default 400; 0 or
+// less takes the default). The largest real tile is about 26 MB.
+extern int32_t UnzipMaxMegabytes;
+constexpr int32_t kDefaultDownloadLowSpeedBps = 1024;
+constexpr int32_t kDefaultDownloadLowSpeedSeconds = 30;
+constexpr int32_t kDefaultDownloadMaxSeconds = 1800;
+constexpr int32_t kDefaultUnzipMaxMegabytes = 400;
 
 // ---- The table ----
 

@@ -85,6 +85,14 @@ bool ScriptedUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& c
     return true;
 }
 
+std::string ScriptedUiServices::InputBox(const std::string& prompt, const std::string& title,
+                                         const std::string& defaultText, bool masked) {
+    prompts.push_back({"input", prompt, masked ? 1 : 0, title, {defaultText}});
+    std::string a;
+    PopFront(inputAnswers, a);
+    return a;
+}
+
 bool ScriptedUiServices::PickFont(FontChoice& font) {
     prompts.push_back({"font", font.name, font.sizePt, "", {}});
     FontChoice f;
@@ -137,6 +145,7 @@ void ScriptedUiServices::Clear() {
     fileAnswers.clear();
     colorAnswers.clear();
     fontAnswers.clear();
+    inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
 }

@@ -50,6 +50,11 @@ public:
     // Folder picker opening on initialFolder ("" for the default place); flags 64 (new dialog
     // style) also lets the user make folders. "" on cancel.
     virtual std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) = 0;
+    // Asks for one line of text (the old input box): prompt and title are language texts,
+    // defaultText is proposed; masked hides what is typed (passwords). Returns the answer as a
+    // language text, "" on Cancel.
+    virtual std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                                 bool masked) = 0;
     // Lets pending window events through (the old DoEvents).
     virtual void Yield() = 0;
     // Starts another program with an argument list (never a shell line). True when it started.
@@ -81,12 +86,12 @@ void SetUiServices(UiServices* services);
 class ScriptedUiServices : public UiServices {
 public:
     struct Prompt {
-        std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "start", "open-desktop"
+        std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "input", "start", "open-desktop"
         std::string text;   // prompt text or path asked about (language text)
         int flags = 0;      // message-box flags, folder-picker flags, font size
         // open: folder, file name, filter name, filter pattern, default extension; save: path,
         // filter name, filter pattern, default extension; color: the 16 custom colours offered
-        // (decimal); start: the arguments.
+        // (decimal); input: the default text (flags 1 when masked); start: the arguments.
         std::string title;
         std::vector<std::string> args;
     };
@@ -95,6 +100,7 @@ public:
     std::vector<std::string> fileAnswers;   // for open/save/folder pickers; empty queue -> "" (cancel)
     std::vector<uint32_t> colorAnswers;     // empty queue -> cancel
     std::vector<FontChoice> fontAnswers;    // empty queue -> cancel
+    std::vector<std::string> inputAnswers;  // for input boxes; empty queue -> "" (cancel)
     int yields = 0;
     // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
     std::function<void()> yieldAction;
@@ -110,6 +116,8 @@ public:
     bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
     bool PickFont(FontChoice& font) override;
     std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) override;
+    std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                         bool masked) override;
     void Yield() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;

@@ -61,6 +61,14 @@ constexpr int kWaitMs = 50;                        // longest wait for the netwo
 
 std::function<int64_t()> g_clock;
 
+constexpr int64_t kMiB = int64_t{1} << 20;
+constexpr std::array<int64_t, 3> kDefaultCaps = {128 * kMiB, 512 * kMiB, 16 * kMiB};
+std::array<int64_t, 3> g_caps = kDefaultCaps;
+
+size_t KindIndex(DownloadKind kind) { return std::min<size_t>(static_cast<size_t>(kind), g_caps.size() - 1); }
+
+long SettingOr(int32_t value, int32_t fallback) { return static_cast<long>(value > 0 ? value : fallback); }
+
 int64_t NowMs() {
     if (g_clock) return g_clock();
     using namespace std::chrono;
@@ -127,6 +135,9 @@ struct Transfer {
     bool anyData = false;
     bool done = false;
     CURLcode rc = CURLE_OK;
+    int64_t capBytes = 0;  // largest body taken; more ends the transfer
+    int64_t received = 0;  // bytes of the body so far
+    bool overCap = false;  // the body passed capBytes (or announced more)
 
     ~Transfer() {
         if (added) curl_multi_remove_handle(multi, easy);
@@ -139,6 +150,11 @@ struct Transfer {
 size_t OnData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    t->received += static_cast<int64_t>(n);
+    if (t->capBytes > 0 && t->received > t->capBytes) {
+        t->overCap = true;
+        return 0;  // ends the transfer with a write error
+    }
     t->pending.append(data, n);
     t->anyData = true;
     return n;
@@ -157,6 +173,7 @@ void Pump(Transfer& t, int waitMs) {
         if (owner) {
             owner->done = true;
             owner->rc = m->data.result;
+            if (owner->rc == CURLE_FILESIZE_EXCEEDED) owner->overCap = true;
         }
     }
     if (!t.done && waitMs > 0 && t.Available() < static_cast<size_t>(kBlock))
@@ -243,9 +260,14 @@ void CommonOptions(CURL* e, Transfer& t, const std::string& url) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
-    // A stalled transfer (under 1 byte/s for a minute) fails like a broken one.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, 60L);
+    // A stalled transfer (a trickle under the low-speed limit for its whole window) or one running
+    // past the total time fails like a broken one.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, SettingOr(DownloadLowSpeedBps, kDefaultDownloadLowSpeedBps));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, SettingOr(DownloadLowSpeedSeconds, kDefaultDownloadLowSpeedSeconds));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, SettingOr(DownloadMaxSeconds, kDefaultDownloadMaxSeconds));
+    // An announced length above the cap is refused before the body; the write callback counts
+    // what really comes.
+    if (t.capBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.capBytes));
 }
 
 // Prepares a request through the shared session (HTTP, HTTPS, FTP, SMB URLs).
@@ -264,7 +286,9 @@ bool PrepareUrlRequest(Transfer& t, const std::string& url) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,ftp,smb");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp");
+    // Redirects stay on the web, and never step down from HTTPS.
+    const bool secure = LowerAscii(url.substr(0, 6)) == "https:";
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     if (!(FtpFlags & 1)) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");  // active FTP
     return true;
 }
@@ -337,10 +361,19 @@ int ConvertPngToJpeg(const QString& pngPath, const QString& destination) {
     return jpeg.Commit() ? 1 : 0;
 }
 
+// True for an HTTP answer that says the file is not there (404, 410 and the other refusals below
+// 500 but 429); a 5xx or 429 is a temporary failure of the server.
+bool MissingOnServer(Transfer& t) {
+    long code = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    return code >= 400 && code < 500 && code != 429;
+}
+
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
-                     bool boxErrors, bool showStatus, bool noProgress) {
+                     bool boxErrors, bool showStatus, bool noProgress, int64_t capBytes) {
     if (!InternetSession) InternetSession = OpenSession();
     Transfer t;
+    t.capBytes = capBytes;
     Prep prep = Prep::NoRequest;
     if (InternetSession) {
         const bool directFtp = ((FtpFlags & 2) || IsWine()) && !address.empty() && (address[0] == 'f' || address[0] == 'F');
@@ -359,7 +392,8 @@ int InternetDownload(const std::string& address, const std::string& destination,
     }
     if (opened == Open::Cancelled) return 2;
     if (opened == Open::Failed) {
-        if (t.rc == CURLE_HTTP_RETURNED_ERROR) return 2;  // the server says the file is not there
+        if (t.overCap) return 2;  // announced larger than the cap: refused before the body
+        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t)) return 2;
         ShowConnectionFailure(boxErrors);
         return 0;
     }
@@ -378,6 +412,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         const int n = NextBlock(t, block.data());
         if (n == -2 || n == 0) break;
         if (n < 0) {
+            if (t.overCap) return 2;  // more than the cap arrived: nothing is kept
             ShowReadFailure(boxErrors);
             return 0;
         }
@@ -453,7 +488,7 @@ int CopyDownload(const std::string& address, const std::string& destination) {
 }  // namespace
 
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
-                   bool boxErrors, bool showStatus, bool noProgress) {
+                   bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind) {
     if (!noProgress) {
         if (showStatus) {
             BeginTask(19);
@@ -471,7 +506,8 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
     int result = 0;
     try {
-        result = internet ? InternetDownload(address, destination, shownStatus, boxErrors, showStatus, noProgress)
+        result = internet ? InternetDownload(address, destination, shownStatus, boxErrors, showStatus, noProgress,
+                                             DownloadCapBytes(kind))
                           : CopyDownload(address, destination);
     } catch (...) {
         result = internet ? 0 : 2;
@@ -499,5 +535,12 @@ float NextDownloadProgress(float value) {
 }
 
 void SetDownloadClock(std::function<int64_t()> clockMs) { g_clock = std::move(clockMs); }
+
+int64_t DownloadCapBytes(DownloadKind kind) { return g_caps[KindIndex(kind)]; }
+
+void SetDownloadCapBytes(DownloadKind kind, int64_t bytes) {
+    const size_t i = KindIndex(kind);
+    g_caps[i] = bytes > 0 ? bytes : kDefaultCaps[i];
+}
 
 }  // namespace vantrel

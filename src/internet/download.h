@@ -28,15 +28,28 @@ extern bool LastDownloadZip;   // "PK"
 // Progress value reached by the last transfer (the figure handed to SetProgress, 0..100).
 extern float LastDownloadProgress;
 
+// What a download is for; each kind has its own cap on the body size.
+enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
+
 // Copies address (URL or file path) to destination. statusText is appended to the status line;
 // boxErrors shows failures in message boxes instead of the status line; showStatus enters task 19
 // (unless noProgress) and shows the transfer; noProgress leaves status and progress to the caller.
-// Returns 1 written and checked, 2 missing / rejected by the content check / cancelled, 0 no
-// connection, a read failure or nothing received. The file appears at destination only with
-// result 1 (it is written under a temporary name beside it and renamed); otherwise a file that
-// was there before is left as it was. Task 19, when entered here, is left running for the caller.
+// Returns 1 written and checked, 2 missing (plain copy: no such file; HTTP 404 or 410 and the
+// other refusals of the server below 500 but 429) / rejected by the content check / larger than
+// the cap of kind / cancelled, 0 no connection, a temporary refusal of the server (5xx, 429), a
+// read failure, a stalled or overlong transfer (DownloadLowSpeed*, DownloadMaxSeconds) or nothing
+// received. A body is refused before it starts when its announced length is above the cap, and
+// stopped when the bytes received pass it. The file appears at destination only with result 1 (it
+// is written under a temporary name beside it and renamed); otherwise a file that was there
+// before is left as it was. Task 19, when entered here, is left running for the caller.
+// Redirects keep to HTTP and HTTPS, and an HTTPS address is only redirected to HTTPS.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
-                   bool boxErrors, bool showStatus, bool noProgress);
+                   bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
+
+// The body size cap of a kind in bytes: tiles and map-sheet archives 128 MiB, update archives
+// 512 MiB, web map tiles 16 MiB. Set replaces it (tests lower it); 0 or less restores the default.
+int64_t DownloadCapBytes(DownloadKind kind);
+void SetDownloadCapBytes(DownloadKind kind, int64_t bytes);
 
 // Drops the shared session (the next download opens one with the current proxy and user agent).
 void CloseInternetSession();

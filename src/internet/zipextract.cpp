@@ -1,11 +1,19 @@
 #include "internet/zipextract.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
+#include "core/startsettings.h"
+#include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
 
@@ -16,10 +24,13 @@ std::string UnzipMessageLog;
 std::string UnzipListing;
 int UnzipListCount = 0;
 unzip::DCL UnzipOptions;
+std::string UnzipFailedEntry;
 
 namespace {
 
 InputBoxFunction g_inputBox;
+bool g_passwordTyped = false;  // a password was typed during the running extraction
+bool g_cancellable = false;    // a task was running when the running extraction started
 
 constexpr unsigned long kMaxMessage = 32801;  // longest message text taken at once
 constexpr int kMaxPassword = 256;             // longest password copied (bytes, without the zero)
@@ -87,8 +98,50 @@ bool UnzipArchive(const std::string& archivePath, const std::string& targetFolde
     o.fPrivilege = 0;
     o.lpszZipFN = archivePath;
     o.lpszExtractDir = targetFolder;
+    o.MaxBytes = UnzipMaxBytes();
+    o.MaxRatio = kUnzipMaxRatio;
+    o.RatioGraceBytes = kUnzipRatioGraceBytes;
     UnzipOptions = o;
-    return CallUnzipLibrary() == 0;
+    g_passwordTyped = false;
+    const int status = CallUnzipLibrary();
+    if (status == unzip::PK_BOMB || status == unzip::IZ_UNSUP || (status == unzip::IZ_BADPWD && g_passwordTyped)) {
+        const std::string name = UnzipFailedEntry.empty() ? GetPathFileName(archivePath) : UnzipFailedEntry;
+        LangMsgBox(L("Arquivo compactado inválido ou grande demais: ") + name, mb::Exclamation);
+    }
+    return status == 0;
+}
+
+uint64_t UnzipMaxBytes() {
+    const int64_t mb = UnzipMaxMegabytes > 0 ? UnzipMaxMegabytes : kDefaultUnzipMaxMegabytes;
+    return static_cast<uint64_t>(mb) << 20;
+}
+
+int UnzipSelected(const std::string& archivePath, const std::string& targetFolder,
+                  const std::function<bool(const std::string& fileName)>& wanted) {
+    const std::string base = !TempFolder.empty() ? TempFolder : TempPath();
+    QTemporaryDir staging(base.empty() ? QDir::tempPath() + "/unzip-XXXXXX" : ToQ(base) + "unzip-XXXXXX");
+    if (!staging.isValid()) return -1;
+    if (!UnzipArchive(archivePath, FromQ(staging.path()))) return -1;
+    QString dest = ToQ(targetFolder);
+    if (!dest.endsWith('/')) dest += '/';
+    int moved = 0;
+    for (const QFileInfo& e : QDir(staging.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!wanted(FromQ(e.fileName()))) continue;
+        const QByteArray from = QFile::encodeName(e.absoluteFilePath());
+        const QByteArray to = QFile::encodeName(dest + e.fileName());
+        // rename replaces the file at once on one file system; across file systems a complete
+        // copy beside the target is renamed over it.
+        bool ok = std::rename(from.constData(), to.constData()) == 0;
+        if (!ok) {
+            const QString part = dest + "." + e.fileName() + ".part";
+            QFile::remove(part);
+            ok = QFile::copy(e.absoluteFilePath(), part) &&
+                 std::rename(QFile::encodeName(part).constData(), to.constData()) == 0;
+            if (!ok) QFile::remove(part);
+        }
+        if (ok) ++moved;
+    }
+    return moved;
 }
 
 int CallUnzipLibrary() {
@@ -102,13 +155,19 @@ int CallUnzipLibrary() {
     uf.password = &UnzipPassword;
     uf.SendApplicationMessage = &UnzipListLine;
     uf.ServCallBk = &UnzipService;
+    uf.progress = &UnzipProgress;
+    UnzipFailedEntry.clear();
     if (!UnzipDllPresent()) return 1;
+    g_cancellable = BusyState > 0;
     const char* const none[1] = {""};
+    int status = unzip::PK_ERR;
     try {
-        return unzip::Wiz_SingleEntryUnzip(0, none, 0, none, dcl, uf);
+        status = unzip::Wiz_SingleEntryUnzip(0, none, 0, none, dcl, uf);
     } catch (...) {
-        return unzip::PK_ERR;
+        status = unzip::PK_ERR;
     }
+    UnzipFailedEntry = FsToLang(uf.FailedEntry.c_str());
+    return status;
 }
 
 int UnzipPrint(const char* buffer, unsigned long size) {
@@ -131,11 +190,13 @@ int UnzipReplace(const char* fileName) {
 
 int UnzipPassword(char* buffer, int size, const char*, const char*) {
     if (UnzipPasswordRefused) return 1;
-    const std::string answer = g_inputBox ? g_inputBox(L("Digite a senha, por favor."), "", "") : std::string();
+    if (!g_inputBox) return 1;  // nobody to ask: this entry goes without, and nothing is latched
+    const std::string answer = g_inputBox(L("Digite a senha, por favor."), "", "");
     if (answer.empty()) {
         UnzipPasswordRefused = true;
         return 1;
     }
+    g_passwordTyped = true;
     if (!buffer || size < 2) return 1;
     std::memset(buffer, 0, static_cast<size_t>(size));
     // One byte per character of the language text; cut to what the buffer holds with its zero.
@@ -171,5 +232,10 @@ void UnzipListLine(uint64_t ucsize, uint64_t, unsigned, unsigned month, unsigned
 }
 
 int UnzipService(const char*, uint64_t) { return 0; }
+
+int UnzipProgress(const char*, uint64_t) {
+    DoEvents();
+    return g_cancellable && BusyState <= 0 ? 1 : 0;
+}
 
 }  // namespace vantrel

@@ -20,8 +20,20 @@ extern int UnzipListCount;
 // (paths are language texts).
 extern unzip::DCL UnzipOptions;
 
+// Entry (language text) that made the last extraction fail or that it refused; "" when none.
+extern std::string UnzipFailedEntry;
+
+// Refusal limits of every extraction: the bytes of one archive come from the setting
+// UnzipMaxMegabytes; an entry past kUnzipRatioGraceBytes may not inflate to kUnzipMaxRatio times
+// its compressed size or more (real tiles compress far less, a zip bomb far more).
+constexpr unsigned kUnzipMaxRatio = 200;
+constexpr uint64_t kUnzipRatioGraceBytes = 4u << 20;
+// The byte limit in force (the setting, or its default when 0 or less).
+uint64_t UnzipMaxBytes();
+
 // The input box used for the zip password: prompt, title, default; returns the answer ("" on
-// Cancel). Installed by the application; without one every request is answered "" (no password).
+// Cancel). The application installs the masked input box of the UI services seam; without one a
+// password request is answered "none" for that entry only (nothing is latched).
 using InputBoxFunction =
     std::function<std::string(const std::string& prompt, const std::string& title, const std::string& defaultText)>;
 void SetInputBox(InputBoxFunction inputBox);
@@ -31,8 +43,17 @@ bool InputBoxSet();
 // True when the unzip library answers its version query.
 bool UnzipDllPresent();
 // Extracts every file of the archive directly into targetFolder (folder names in the archive
-// dropped, existing files replaced). True when every file was extracted.
+// dropped, existing files replaced). True when every file was extracted. An archive refused by
+// the limits, one using a method that cannot be read, or a wrong password typed gives the
+// message "Arquivo compactado inválido ou grande demais: " + entry name; a refused archive
+// leaves none of its files. Window events are let through during long entries; when a task was
+// running at the start and is cancelled, the extraction stops and the partial file goes.
 bool UnzipArchive(const std::string& archivePath, const std::string& targetFolder);
+// Extracts the archive into a private folder under the temporary folder and moves only the files
+// for which wanted(file name) is true into targetFolder (a file there is replaced only once its
+// copy is complete). Returns the number of files moved, -1 when the extraction failed.
+int UnzipSelected(const std::string& archivePath, const std::string& targetFolder,
+                  const std::function<bool(const std::string& fileName)>& wanted);
 // Runs the library with UnzipOptions and the user functions below; its status (0 success), 1
 // when the library is missing.
 int CallUnzipLibrary();
@@ -50,5 +71,8 @@ void UnzipListLine(uint64_t ucsize, uint64_t csize, unsigned cfactor, unsigned m
                    char fCrypt);
 // Service call before each entry: 0 (go on).
 int UnzipService(const char* entryName, uint64_t size);
+// Progress during a long entry: lets window events through; 1 (stop) once the task that was
+// running when the extraction started has been cancelled, else 0.
+int UnzipProgress(const char* entryName, uint64_t bytesDone);
 
 }  // namespace vantrel

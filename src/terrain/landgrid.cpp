@@ -14,6 +14,7 @@
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "core/text.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
@@ -29,13 +30,10 @@ int32_t LandCoverColumns = 43200;
 int32_t LandCoverRows = 21600;
 double LandCoverTileUsed = 0;
 
-// The tile archive mirrors of the land-cover data (HTTP, tile name + ".zip" below each).
-std::array<std::string, 4> LandCoverMirrors = {
-    "http://landcover1.vantrel.invalid/Landcover/",
-    "http://landcover2.vantrel.invalid/Landcover/",
-    "http://landcover3.vantrel.invalid/Landcover/",
-    "http://landcover4.vantrel.invalid/geodata/Landcover/",
-};
+// The tile archive mirrors of the land-cover data (HTTP, tile name + ".zip" below each). No
+// public mirror is known to this build: an empty entry is no source, and tiles are fetched only
+// from the source the settings name (LCVinternetPath).
+std::array<std::string, 4> LandCoverMirrors = {};
 
 namespace {
 
@@ -101,6 +99,18 @@ double WrapLongitude(double lon) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Base address of the tile archives for one tile, ending in "/": LcvInternetSource, or one of the
+// built-in mirrors drawn at random; "" when that names no source.
+std::string LandCoverSource() {
+    std::string base = LcvInternetSource;
+    if (base.empty()) {
+        const int k = static_cast<int>(QRandomGenerator::global()->bounded(4));
+        base = LandCoverMirrors[k == 0 ? 3 : k - 1];
+    }
+    if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+    return base;
+}
 
 }  // namespace
 
@@ -274,6 +284,41 @@ void ReadLandCoverTile(int16_t latDeg, int16_t lonDeg) {
     }
 }
 
+namespace {
+
+constexpr const char* kNoSourceText = "Nenhuma fonte de cobertura terrestre configurada";
+
+// Downloads the archive of a tile from base into the temporary folder and moves only the tile
+// itself into the folder of LandCoverPath (other files of the archive never replace tiles there);
+// LandCoverPath then names the tile as found. status is the status text of the download, tiles
+// the task total to take back. False when the task was cancelled.
+bool FetchLandCoverTile(const std::string& base, const std::string& name, const std::string& status, int tiles) {
+    if (TempFolder.empty()) TempFolder = TempPath();
+    const std::string zip = TempFileName("zip");
+    const int result = DownloadToFile(base + name + ".zip", zip, status, false, true, false);
+    // The download ran as a step of this task: take the task back.
+    if (BusyState != 0) {
+        BusyState = 5;
+        TaskTotal = static_cast<float>(tiles);
+    }
+    DoEvents();
+    std::error_code ec;
+    if (BusyState == 0) {
+        fs::remove(fs::path(zip), ec);
+        return false;
+    }
+    if (result == 1) {
+        const std::string wanted = LowerAscii(name);
+        UnzipSelected(zip, GetPathFolder(LandCoverPath), [&wanted](const std::string& f) { return LowerAscii(f) == wanted; });
+        const std::string got = FindTileFile(LandCoverPath);
+        if (!got.empty()) LandCoverPath = got;
+    }
+    fs::remove(fs::path(zip), ec);
+    return BusyState != 0;
+}
+
+}  // namespace
+
 std::vector<std::pair<int, int>> LandCoverDegrees() {
     std::vector<std::pair<int, int>> degrees;
     const double west = MapCorners.lon1, east = MapCorners.lon2;
@@ -304,6 +349,7 @@ bool ExtractLandCover() {
     int done = 0;
     bool cancelled = BusyState == 0;
     const bool img = EndsWithNoCase(kept, "img");
+    bool noSource = false;  // a tile was missing and no source is configured (said once)
     for (const auto& [lat, lon] : degrees) {
         if (cancelled) break;
         LandCoverPath = kept;
@@ -317,34 +363,19 @@ bool ExtractLandCover() {
                 const std::string there = FindTileFile(LandCoverPath);
                 if (!there.empty()) {
                     LandCoverPath = there;
-                } else if (LcvInternetMode < 2 && UnzipDllPresent()) {
-                    if (TempFolder.empty()) TempFolder = TempPath();
-                    const std::string zip = TempFileName("zip");
-                    std::string base = LcvInternetSource;
+                } else if (LcvInternetMode < 2 && !noSource) {
+                    const std::string base = LandCoverSource();
                     if (base.empty()) {
-                        const int k = static_cast<int>(QRandomGenerator::global()->bounded(4));
-                        base = LandCoverMirrors[k == 0 ? 3 : k - 1];
-                    }
-                    if (base.back() != '/' && base.back() != '\\') base += '/';
-                    const std::string status = name + " " + std::to_string(done + 1) + "/" + std::to_string(tiles);
-                    const int result = DownloadToFile(base + name + ".zip", zip, status, false, true, false);
-                    // The download ran as a step of this task: take the task back.
-                    if (BusyState != 0) {
-                        BusyState = 5;
-                        TaskTotal = static_cast<float>(tiles);
-                    }
-                    DoEvents();
-                    std::error_code ec;
-                    if (BusyState == 0) {
-                        fs::remove(fs::path(zip), ec);
-                        cancelled = true;
-                        break;
-                    }
-                    if (result == 1) {
-                        UnzipArchive(zip, GetPathFolder(LandCoverPath));
-                        fs::remove(fs::path(zip), ec);
-                        const std::string got = FindTileFile(LandCoverPath);
-                        if (!got.empty()) LandCoverPath = got;
+                        // Without a source the download step is skipped, as with local files only.
+                        noSource = true;
+                        SetStatusText(L(kNoSourceText));
+                        DoEvents();
+                    } else if (UnzipDllPresent()) {
+                        const std::string status = name + " " + std::to_string(done + 1) + "/" + std::to_string(tiles);
+                        if (!FetchLandCoverTile(base, name, status, tiles)) {
+                            cancelled = true;
+                            break;
+                        }
                     }
                 }
             }

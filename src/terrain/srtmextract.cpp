@@ -180,23 +180,11 @@ std::unique_ptr<QTemporaryDir> MakeWorkFolder() {
 }
 std::string FolderOf(const QTemporaryDir& d) { return WithSlash(FromQ(d.path())); }
 
-// Moves every file of staging whose name starts with tileName and ends in ".hgt" into dest,
-// replacing a file of the same name only once its copy is complete.
-void MoveTileFiles(const std::string& staging, const std::string& dest, const std::string& tileName) {
-    const QFileInfoList entries = QDir(ToQ(staging)).entryInfoList(QDir::Files | QDir::Hidden);
-    const std::string prefix = LowerAscii(tileName);
-    for (const QFileInfo& e : entries) {
-        const std::string key = LowerAscii(FromQ(e.fileName()));
-        if (key.size() < prefix.size() + 4 || key.compare(0, prefix.size(), prefix) != 0 ||
-            key.compare(key.size() - 4, 4, ".hgt") != 0)
-            continue;
-        const QString target = ToQ(dest) + e.fileName();
-        const QString part = target + ".part";
-        QFile::remove(part);
-        if (!QFile::copy(e.absoluteFilePath(), part)) continue;
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) QFile::remove(part);
-    }
+// True for the files of a tile: its name (any case) followed by anything and ".hgt".
+bool IsTileFile(const std::string& fileName, const std::string& tileName) {
+    const std::string key = LowerAscii(fileName), prefix = LowerAscii(tileName);
+    return key.size() >= prefix.size() + 4 && key.compare(0, prefix.size(), prefix) == 0 &&
+           key.compare(key.size() - 4, 4, ".hgt") == 0;
 }
 
 std::string Progress() {
@@ -428,11 +416,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                         // Only the tile's own files leave the archive, into the latitude
                         // sub-folder when there is one.
                         const std::string sub = index.Dir(localFolder, name.substr(0, 3));
-                        auto staging = MakeWorkFolder();
-                        if (staging && UnzipArchive(download, FolderOf(*staging))) {
-                            MoveTileFiles(FolderOf(*staging), sub.empty() ? localFolder : sub, name);
-                            found = true;
-                        }
+                        found = UnzipSelected(download, sub.empty() ? localFolder : sub, [&name](const std::string& f) {
+                                    return IsTileFile(f, name);
+                                }) >= 0;
                         index.Clear();
                     }
                 }

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -135,6 +136,18 @@ bool QtUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom)
     if (!c.isValid()) return false;
     colour = FromColor(c);
     return true;
+}
+
+std::string QtUiServices::InputBox(const std::string& prompt, const std::string& title,
+                                   const std::string& defaultText, bool masked) {
+    QInputDialog dlg(QApplication::activeWindow());
+    dlg.setInputMode(QInputDialog::TextInput);
+    dlg.setWindowTitle(ToQ(title));
+    dlg.setLabelText(ToQ(prompt));
+    dlg.setTextValue(ToQ(defaultText));
+    dlg.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return FromQ(dlg.textValue());
 }
 
 bool QtUiServices::PickFont(FontChoice& font) {

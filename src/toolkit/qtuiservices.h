@@ -22,6 +22,8 @@ public:
     bool PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) override;
     bool PickFont(FontChoice& font) override;
     std::string PickFolder(const std::string& title, const std::string& initialFolder, int flags = 0) override;
+    std::string InputBox(const std::string& prompt, const std::string& title, const std::string& defaultText,
+                         bool masked) override;
     void Yield() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;

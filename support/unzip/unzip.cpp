@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -63,17 +64,41 @@ public:
     int Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const* xfnv);
 
 private:
+    // How reading an entry ended.
+    enum class Read { Done, ReadError, WriteError, TooLarge, Stopped };
+    // The entry being inflated: its name as stored, and the compressed bytes it may come from.
+    struct EntryInfo {
+        std::string name;
+        uint64_t compressedBytes = 0;
+        int32_t compression = ZIP_CM_STORE;
+        uint16_t encryption = ZIP_EM_NONE;
+    };
+
     bool Selected(const char* name, int ifnc, const char* const* ifnv, int xfnc, const char* const* xfnv) const;
-    bool OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, std::unique_ptr<zip_file_t, FileCloser>& out);
+    bool OpenEntry(zip_uint64_t index, const EntryInfo& e, std::unique_ptr<zip_file_t, FileCloser>& out);
+    // True when the sizes the archive states for the entry stay inside the limits.
+    bool StatedSizeAllowed(const EntryInfo& e, uint64_t statedBytes) const;
+    // Inflates the entry, counting its bytes against the limits and calling the progress function;
+    // out receives the bytes (null: test only).
+    Read Inflate(zip_file_t* f, const EntryInfo& e, FILE* out);
+    // Records a refusal by the limits: the message, PK_BOMB, and the rest of the archive is left.
+    void Refuse(const std::string& name);
     // Copies an open entry into a new file beside the target and renames it over the target.
-    bool WriteEntry(zip_file_t* f, const fs::path& target, const std::string& shown, time_t mtime);
-    bool TestEntry(zip_file_t* f, const std::string& shown);
+    bool WriteEntry(zip_file_t* f, const EntryInfo& e, const fs::path& target, const std::string& shown, time_t mtime);
+    bool TestEntry(zip_file_t* f, const EntryInfo& e);
+    // Removes every file this run wrote (a refused archive leaves none of its files).
+    void RemoveWritten();
 
     const DCL& c_;
     USERFUNCTIONS& uf_;
     zip_t* za_ = nullptr;
     int status_ = PK_OK;
     bool replaceAll_ = false, replaceNone_ = false;
+    bool stop_ = false;          // the extraction ends after the current entry
+    bool refused_ = false;       // an entry went past the limits
+    uint64_t totalBytes_ = 0;    // bytes inflated for all entries so far
+    uint64_t archiveBytes_ = 0;  // size of the archive file: no entry can come from more
+    std::vector<fs::path> written_;
     std::string password_;  // last password that opened an entry of this archive
 };
 
@@ -114,21 +139,26 @@ std::string JoinParts(const std::vector<std::string>& parts) {
     return out;
 }
 
-bool Run::OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted,
-                    std::unique_ptr<zip_file_t, FileCloser>& out) {
+bool Run::OpenEntry(zip_uint64_t index, const EntryInfo& e, std::unique_ptr<zip_file_t, FileCloser>& out) {
+    const std::string& name = e.name;
     auto fail = [&](int code, const std::string& why) {
         Say("   skipping: " + name + "  " + why + "\n", true);
         Worse(code);
+        uf_.FailedEntry = name;
         return false;
     };
     auto reason = [&]() -> int { return zip_error_code_zip(zip_get_error(za_)); };
-    if (!encrypted) {
+    if (!zip_compression_method_supported(e.compression, 0)) return fail(IZ_UNSUP, "unsupported compression method");
+    if (e.encryption == ZIP_EM_NONE) {
         out.reset(zip_fopen_index(za_, index, 0));
         if (out) return true;
         const int ze = reason();
         return fail(ze == ZIP_ER_COMPNOTSUPP || ze == ZIP_ER_ENCRNOTSUPP ? IZ_UNSUP : PK_ERR,
                     zip_strerror(za_));
     }
+    // Asked before any password: an unknown method (strong encryption among them) is never
+    // handed to the decryption, which would fail and keep what it had set up.
+    if (!zip_encryption_method_supported(e.encryption, 0)) return fail(IZ_UNSUP, "unsupported encryption method");
     if (!password_.empty()) {
         out.reset(zip_fopen_index_encrypted(za_, index, 0, password_.c_str()));
         if (out) return true;
@@ -154,22 +184,85 @@ bool Run::OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted,
     return fail(IZ_BADPWD, "incorrect password");
 }
 
-bool Run::TestEntry(zip_file_t* f, const std::string& shown) {
-    std::vector<char> buf(65536);
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
-        if (n < 0) {
-            Say("    testing: " + shown + "   bad (" + zip_file_strerror(f) + ")\n", true);
-            Worse(PK_ERR);
-            return false;
-        }
-        if (n == 0) break;
-    }
-    Say("    testing: " + shown + "   OK\n");
+bool Run::StatedSizeAllowed(const EntryInfo& e, uint64_t statedBytes) const {
+    if (c_.MaxBytes && (statedBytes > c_.MaxBytes || totalBytes_ > c_.MaxBytes - statedBytes)) return false;
+    if (c_.MaxRatio && statedBytes > c_.RatioGraceBytes &&
+        statedBytes / std::max<uint64_t>(e.compressedBytes, 1) >= c_.MaxRatio)
+        return false;
     return true;
 }
 
-bool Run::WriteEntry(zip_file_t* f, const fs::path& target, const std::string& shown, time_t mtime) {
+Run::Read Run::Inflate(zip_file_t* f, const EntryInfo& e, FILE* out) {
+    std::vector<char> buf(65536);
+    uint64_t done = 0, nextProgress = kProgressBytes;
+    const uint64_t ratioBase = std::max<uint64_t>(e.compressedBytes, 1);
+    Read r = Read::Done;
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        if (n < 0) {
+            r = Read::ReadError;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+        if ((c_.MaxBytes && (done > c_.MaxBytes || totalBytes_ > c_.MaxBytes - done)) ||
+            (c_.MaxRatio && done > c_.RatioGraceBytes && done / ratioBase >= c_.MaxRatio)) {
+            r = Read::TooLarge;
+            break;
+        }
+        if (out && std::fwrite(buf.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            r = Read::WriteError;
+            break;
+        }
+        if (done >= nextProgress) {
+            nextProgress = done + kProgressBytes;
+            if (uf_.progress && uf_.progress(e.name.c_str(), done) != 0) {
+                r = Read::Stopped;
+                break;
+            }
+        }
+    }
+    totalBytes_ += done;
+    return r;
+}
+
+void Run::Refuse(const std::string& name) {
+    Say("   skipping: " + name + "  too large for its archive (possible zip bomb)\n", true);
+    Worse(PK_BOMB);
+    uf_.FailedEntry = name;
+    stop_ = refused_ = true;
+}
+
+void Run::RemoveWritten() {
+    std::error_code ec;
+    for (const fs::path& p : written_) fs::remove(p, ec);
+    written_.clear();
+}
+
+bool Run::TestEntry(zip_file_t* f, const EntryInfo& e) {
+    const Read r = Inflate(f, e, nullptr);
+    if (r == Read::TooLarge) {
+        Refuse(e.name);
+        return false;
+    }
+    if (r == Read::Stopped) {
+        Say("user abort\n", true);
+        Worse(IZ_CTRLC);
+        stop_ = true;
+        return false;
+    }
+    if (r != Read::Done) {
+        Say("    testing: " + e.name + "   bad (" + zip_file_strerror(f) + ")\n", true);
+        Worse(PK_ERR);
+        uf_.FailedEntry = e.name;
+        return false;
+    }
+    Say("    testing: " + e.name + "   OK\n");
+    return true;
+}
+
+bool Run::WriteEntry(zip_file_t* f, const EntryInfo& e, const fs::path& target, const std::string& shown,
+                     time_t mtime) {
     std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
@@ -177,6 +270,7 @@ bool Run::WriteEntry(zip_file_t* f, const fs::path& target, const std::string& s
     if (fd < 0) {
         Say("error:  cannot create " + shown + "\n", true);
         Worse(PK_DISK);
+        uf_.FailedEntry = e.name;
         return false;
     }
     const std::string tmp(name.data());
@@ -185,23 +279,11 @@ bool Run::WriteEntry(zip_file_t* f, const fs::path& target, const std::string& s
         ::close(fd);
         std::remove(tmp.c_str());
         Worse(PK_DISK);
+        uf_.FailedEntry = e.name;
         return false;
     }
-    std::vector<char> buf(65536);
-    bool ok = true, readError = false;
-    for (;;) {
-        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
-        if (n < 0) {
-            ok = false;
-            readError = true;
-            break;
-        }
-        if (n == 0) break;
-        if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
-            ok = false;
-            break;
-        }
-    }
+    const Read r = Inflate(f, e, out);
+    bool ok = r == Read::Done;
     if (std::fclose(out) != 0) ok = false;
     if (ok) {
         std::error_code ec;
@@ -212,17 +294,30 @@ bool Run::WriteEntry(zip_file_t* f, const fs::path& target, const std::string& s
         // rename replaces a file (or a link) of that name itself, never what a link points to.
         if (std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
     }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        if (readError) {
+    if (ok) {
+        written_.push_back(target);
+        return true;
+    }
+    std::remove(tmp.c_str());
+    switch (r) {
+        case Read::TooLarge: Refuse(e.name); break;
+        case Read::Stopped:
+            Say("user abort\n", true);
+            Worse(IZ_CTRLC);
+            stop_ = true;
+            break;
+        case Read::ReadError:
             Say("  error:  " + shown + "  (" + zip_file_strerror(f) + ")\n", true);
             Worse(PK_ERR);
-        } else {
+            uf_.FailedEntry = e.name;
+            break;
+        default:
             Say("error:  cannot write " + shown + "\n", true);
             Worse(PK_DISK);
-        }
+            uf_.FailedEntry = e.name;
+            break;
     }
-    return ok;
+    return false;
 }
 
 int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const* xfnv) {
@@ -234,6 +329,11 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         return ze == ZIP_ER_NOENT || ze == ZIP_ER_NOZIP || ze == ZIP_ER_OPEN ? PK_NOZIP : PK_BADERR;
     }
     za_ = za.get();
+    {
+        std::error_code ec;
+        const auto n = fs::file_size(fs::path(c_.lpszZipFN), ec);
+        archiveBytes_ = ec ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(n);
+    }
     Say("Archive:  " + c_.lpszZipFN + "\n");
     if (c_.nzflag) {
         int len = 0;
@@ -256,7 +356,7 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
 
     const zip_int64_t count = zip_get_num_entries(za_, 0);
     int selected = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
+    for (zip_int64_t i = 0; i < count && !stop_; ++i) {
         const zip_uint64_t index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
@@ -271,6 +371,13 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         const uint64_t csize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
         const time_t mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+        // The entry cannot inflate from more than its stated compressed size, nor from more than
+        // the whole archive when that size is missing or larger.
+        EntryInfo info;
+        info.name = entry;
+        info.compressedBytes = (st.valid & ZIP_STAT_COMP_SIZE) ? std::min<uint64_t>(csize, archiveBytes_) : archiveBytes_;
+        if (st.valid & ZIP_STAT_COMP_METHOD) info.compression = st.comp_method;
+        if (encrypted) info.encryption = st.encryption_method;
         uf_.TotalSize += usize;
         uf_.TotalSizeComp += csize;
         ++uf_.NumMembers;
@@ -314,9 +421,13 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         std::string rel = c_.ndflag ? JoinParts(parts) : parts.back();
         if (c_.SpaceToUnderscore) std::replace(rel.begin(), rel.end(), ' ', '_');
 
+        if (!StatedSizeAllowed(info, usize)) {
+            Refuse(entry);
+            break;
+        }
         if (!writing) {
             std::unique_ptr<zip_file_t, FileCloser> f;
-            if (OpenEntry(index, entry, encrypted, f)) TestEntry(f.get(), entry);
+            if (OpenEntry(index, info, f)) TestEntry(f.get(), info);
             continue;
         }
 
@@ -351,9 +462,9 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         }
 
         std::unique_ptr<zip_file_t, FileCloser> f;
-        if (!OpenEntry(index, entry, encrypted, f)) continue;
+        if (!OpenEntry(index, info, f)) continue;
         const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
-        if (WriteEntry(f.get(), target, rel, mtime))
+        if (WriteEntry(f.get(), info, target, rel, mtime))
             Say(std::string(stored ? " extracting: " : "  inflating: ") + rel + "\n");
     }
     if (uf_.TotalSize) {
@@ -361,6 +472,7 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         uf_.CompFactor = static_cast<unsigned>(std::max<int64_t>(0, pct));
     }
     if (selected == 0 && ifnc > 0) Worse(PK_FIND);
+    if (refused_) RemoveWritten();
     za_ = nullptr;
     return Status();
 }
@@ -371,6 +483,7 @@ int Wiz_SingleEntryUnzip(int ifnc, const char* const* ifnv, int xfnc, const char
                          USERFUNCTIONS& lpUserFunc) {
     lpUserFunc.TotalSizeComp = lpUserFunc.TotalSize = 0;
     lpUserFunc.CompFactor = lpUserFunc.NumMembers = lpUserFunc.cchComment = 0;
+    lpUserFunc.FailedEntry.clear();
     try {
         Run run(C, lpUserFunc);
         return run.Execute(ifnc, ifnv, xfnc, xfnv);

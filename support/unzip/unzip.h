@@ -24,7 +24,8 @@ enum : int {
     PK_PARAM = 10,   // unsupported option
     PK_FIND = 11,    // no entry matched the include list
     PK_DISK = 50,    // the extraction folder or a file could not be written
-    IZ_CTRLC = 80,   // the service function asked to stop
+    PK_BOMB = 12,    // an entry or the whole archive inflates beyond the size or ratio limits
+    IZ_CTRLC = 80,   // the service or progress function asked to stop
     IZ_UNSUP = 81,   // compression or encryption method not supported
     IZ_BADPWD = 82,  // an encrypted entry was skipped: no or wrong password
 };
@@ -81,6 +82,13 @@ struct DCL {
     int fPrivilege = 0;         // privilege restore (no meaning here, ignored)
     std::string lpszZipFN;      // archive path
     std::string lpszExtractDir; // extraction folder (created when missing); "" = current folder
+    // Limits against archives that inflate far beyond their size (0 = no limit). MaxBytes bounds
+    // the bytes written (or tested) for all entries together, so every single entry too; MaxRatio
+    // bounds an entry's bytes over its compressed size once it passed RatioGraceBytes. Sizes
+    // stated in the archive are never trusted: the bytes are counted while they inflate.
+    uint64_t MaxBytes = 0;
+    unsigned MaxRatio = 0;
+    uint64_t RatioGraceBytes = 0;
 };
 
 // User functions, in the library's order. Any may be empty.
@@ -101,13 +109,21 @@ struct USERFUNCTIONS {
         SendApplicationMessage;
     // Before every entry: its name and size; non-zero stops the extraction (IZ_CTRLC).
     std::function<int(const char* entryName, uint64_t size)> ServCallBk;
+    // During an entry, after every kProgressBytes bytes inflated: its name and the bytes so far;
+    // non-zero stops the extraction (IZ_CTRLC) and the entry's partial file is removed.
+    std::function<int(const char* entryName, uint64_t bytesDone)> progress;
     // Totals filled in by the extraction.
     uint64_t TotalSizeComp = 0;
     uint64_t TotalSize = 0;
     unsigned CompFactor = 0;
     unsigned NumMembers = 0;
     unsigned cchComment = 0;
+    // Name of the last entry that failed or was refused ("" when none), as stored in the archive.
+    std::string FailedEntry;
 };
+
+// Bytes inflated between two calls of the progress function.
+constexpr uint64_t kProgressBytes = 1u << 20;
 
 // Extracts (or tests, or lists) the archive C.lpszZipFN into C.lpszExtractDir. ifnc/ifnv: names or
 // shell patterns of the entries to take (0 = all); xfnc/xfnv: entries to leave out. Returns a PK_*

@@ -17,6 +17,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "internet/zipextract.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
@@ -96,6 +97,22 @@ TEST(StartupApp, OpensTheSampleNetworkAndExitsThroughTheConfirmation) {
     MainValues = MainWindowValues{};
     QDir::setCurrent(cwd);
     SetProgramFolder("");
+    ScriptedUi().Clear();
+}
+
+TEST(StartupApp, WiringAsksZipPasswordsThroughTheMaskedInputBox) {
+    SetInputBox(nullptr);
+    InstallAppWiring(nullptr);
+    ScriptedUi().Clear();
+    ScriptedUi().inputAnswers = {"s3cret"};
+    char buffer[81];
+    EXPECT_EQ(UnzipPassword(buffer, sizeof buffer, "", "a.hgt"), 0);
+    EXPECT_STREQ(buffer, "s3cret");
+    ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(ScriptedUi().prompts[0].kind, "input");
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, 1);  // masked
+    EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Digite a senha, por favor.");
+    SetInputBox(nullptr);
     ScriptedUi().Clear();
 }
 

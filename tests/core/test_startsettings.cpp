@@ -59,6 +59,7 @@ protected:
 TEST_F(StartSettingsTest, EmptyStoreGivesEveryDefault) {
     ProgramFolderGuard folder("startdefaults");
     ElevDataMode = 9;
+    DownloadLowSpeedBps = DownloadLowSpeedSeconds = DownloadMaxSeconds = UnzipMaxMegabytes = 7;
     for (auto b : {SettingsBatch::Main, SettingsBatch::Gps, SettingsBatch::Aprs, SettingsBatch::Late})
         ReadStartSettings(b);
     EXPECT_FLOAT_EQ(HomeLat, 45.5f);
@@ -85,6 +86,10 @@ TEST_F(StartSettingsTest, EmptyStoreGivesEveryDefault) {
     EXPECT_TRUE(UpdateSite2);
     EXPECT_FALSE(UpdateAtStart);
     EXPECT_EQ(FtpFlags, 3);
+    EXPECT_EQ(DownloadLowSpeedBps, 1024);
+    EXPECT_EQ(DownloadLowSpeedSeconds, 30);
+    EXPECT_EQ(DownloadMaxSeconds, 1800);
+    EXPECT_EQ(UnzipMaxMegabytes, 400);
     EXPECT_EQ(ElevDataMode, 0);
     EXPECT_EQ(gSourceTypes[0], 1);
     EXPECT_EQ(gSourceTypes[4], 0);
@@ -234,7 +239,7 @@ TEST_F(StartSettingsTest, BatchesHoldTheirKeysInOrder) {
     EXPECT_EQ(StartSettingsTable().front().key, "HomeLat");
     size_t mainCount = 0;
     for (const StartSetting& row : StartSettingsTable()) mainCount += row.batch == SettingsBatch::Main;
-    EXPECT_EQ(mainCount, 67u);
+    EXPECT_EQ(mainCount, 71u);
 }
 
 TEST_F(StartSettingsTest, LanguageIndexComesFromTheSystemStoreEvenInPortableMode) {

@@ -404,3 +404,101 @@ TEST_F(Download, Ftp) {
     ftp.Stop();
     EXPECT_EQ(CountLines(log, "FTP session opened") - before, 2);
 }
+
+// Servers that misbehave: each transfer ends within its limit with its result, leaves no file
+// and lets window events through while it waits.
+class HostileDownload : public Download {
+protected:
+    void SetUp() override {
+        Download::SetUp();
+        saved_ = {DownloadLowSpeedBps, DownloadLowSpeedSeconds, DownloadMaxSeconds};
+        DownloadLowSpeedBps = 100;
+        DownloadLowSpeedSeconds = 2;
+        DownloadMaxSeconds = 3;
+        SetDownloadCapBytes(DownloadKind::Tile, 1 << 20);
+    }
+    void TearDown() override {
+        DownloadLowSpeedBps = saved_[0];
+        DownloadLowSpeedSeconds = saved_[1];
+        DownloadMaxSeconds = saved_[2];
+        SetDownloadCapBytes(DownloadKind::Tile, 0);
+        Download::TearDown();
+    }
+    std::array<int32_t, 3> saved_{};
+};
+
+TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
+    ASSERT_TRUE(httpUp_);
+    struct Case {
+        const char* what;
+        std::string path;
+        int result;
+        bool failureShown;  // the connection-failure text in the status line
+        int minYields;      // events let through while it ran (waits of 50 ms at most)
+    };
+    const Case cases[] = {
+        {"trickle at 2 B/s (under the low-speed limit)", "/trickle", 0, true, 20},
+        {"endless body (over the cap)", "/endless", 2, false, 2},
+        {"body at 100 KiB/s past the total time", "/steady", 0, true, 20},
+        {"Content-Length 10^11 (over the cap)", "/huge-length", 2, false, 1},
+        {"503 is a temporary failure", "/flaky?first", 0, true, 1},
+        {"429 is a temporary failure", "/status/429", 0, true, 1},
+        {"500 is a temporary failure", "/status/500", 0, true, 1},
+        {"410 is missing", "/status/410", 2, false, 1},
+        {"404 is missing", "/status/404", 2, false, 1},
+        {"redirect to another scheme (ftp)", "/redirect?ftp://127.0.0.1:1/x.hgt", 0, true, 1},
+        {"redirect to a local file", "/redirect?file:///etc/hostname", 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        SetStatusText("");
+        const std::string dest = out_ + "/tile.hgt";
+        EXPECT_EQ(Tile(c.path, dest), c.result);
+        EXPECT_FALSE(Exists(dest));
+        EXPECT_EQ(LeftoverParts(out_), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()) == "*** Falha de conexão à internet ***", c.failureShown)
+            << LangToUtf8(StatusText());
+        EXPECT_GE(ScriptedUi().yields, c.minYields);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    }
+    // After the 503 the same address answers.
+    EXPECT_EQ(Tile("/flaky?first", out_ + "/after.html"), 1);
+    EXPECT_EQ(ReadFileBytes(out_ + "/after.html"), "fine after 503");
+}
+
+TEST_F(HostileDownload, CapsFollowTheKindAndKeepTheFileThatWasThere) {
+    ASSERT_TRUE(httpUp_);
+    const std::string dest = out_ + "/big.hgt";
+    ASSERT_TRUE(WriteFileBytes(dest, "good old tile"));
+    BeginTask(19);
+    // 300 KiB pass a 1 MiB cap, not a 100 KiB one.
+    EXPECT_EQ(DownloadToFile(Url("/big"), dest, "", false, false, true, DownloadKind::Tile), 1);
+    SetDownloadCapBytes(DownloadKind::WebMapTile, 100 << 10);
+    EXPECT_EQ(DownloadToFile(Url("/big"), out_ + "/map.png", "", false, false, true, DownloadKind::WebMapTile), 2);
+    EXPECT_FALSE(Exists(out_ + "/map.png"));
+    SetDownloadCapBytes(DownloadKind::WebMapTile, 0);
+    EXPECT_EQ(DownloadCapBytes(DownloadKind::WebMapTile), 16 << 20);
+    EXPECT_EQ(DownloadCapBytes(DownloadKind::UpdateArchive), int64_t{512} << 20);
+    // An endless body over the cap leaves the earlier file as it was.
+    ASSERT_TRUE(WriteFileBytes(dest, "good old tile"));
+    EXPECT_EQ(DownloadToFile(Url("/endless"), dest, "", false, false, true), 2);
+    EXPECT_EQ(ReadFileBytes(dest), "good old tile");
+    EXPECT_EQ(LeftoverParts(out_), 0);
+}
+
+TEST_F(HostileDownload, StopActsDuringATrickle) {
+    ASSERT_TRUE(httpUp_);
+    DownloadLowSpeedSeconds = 60;  // the stop comes first
+    BeginTask(19);
+    int yields = 0;
+    ScriptedUi().yieldAction = [&yields] {
+        if (++yields == 20) StopTask();
+    };
+    const std::string dest = out_ + "/trickle.hgt";
+    EXPECT_EQ(DownloadToFile(Url("/trickle"), dest, "", false, false, true), 2);
+    EXPECT_GE(yields, 20);
+    EXPECT_LE(yields, 25);  // stopped right away
+    EXPECT_FALSE(Exists(dest));
+    EXPECT_EQ(LeftoverParts(out_), 0);
+}

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/busy.h"
+#include "core/startsettings.h"
 #include "core/text.h"
 #include "internet/zipextract.h"
 #include "testsupport.h"
@@ -166,15 +168,10 @@ protected:
         ScriptedUi().Clear();
         UnzipPasswordRefused = false;
         inputs_ = 0;
-        SetInputBox([this](const std::string& prompt, const std::string& title, const std::string&) {
+        // As the application installs it: the masked input box of the UI services.
+        SetInputBox([this](const std::string& prompt, const std::string& title, const std::string& defaultText) {
             ++inputs_;
-            ScriptedUi().prompts.push_back({"input", prompt, 0, title, {}});
-            std::string a;
-            if (!ScriptedUi().fileAnswers.empty()) {
-                a = ScriptedUi().fileAnswers.front();
-                ScriptedUi().fileAnswers.erase(ScriptedUi().fileAnswers.begin());
-            }
-            return a;
+            return Ui().InputBox(prompt, title, defaultText, true);
         });
         dir_ = test::TempDir() + "/zip-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(QString::fromStdString(dir_)).removeRecursively();
@@ -256,11 +253,13 @@ TEST_F(Zip, PasswordAskedOnceAndKeptForTheArchive) {
     const std::string zip = dir_ + "/locked.zip";
     ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{"one.txt", "first secret", "s3cret"},
                                               {"two.txt", "second secret", "s3cret"}})));
-    ScriptedUi().fileAnswers = {"s3cret"};
+    ScriptedUi().inputAnswers = {"s3cret"};
     ASSERT_TRUE(UnzipArchive(zip, dir_ + "/out"));
     EXPECT_EQ(inputs_, 1);
     ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts[0].kind, "input");
     EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Digite a senha, por favor.");
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, 1);  // masked
     EXPECT_EQ(ReadFileBytes(dir_ + "/out/one.txt"), "first secret");
     EXPECT_EQ(ReadFileBytes(dir_ + "/out/two.txt"), "second secret");
 }
@@ -268,10 +267,11 @@ TEST_F(Zip, PasswordAskedOnceAndKeptForTheArchive) {
 TEST_F(Zip, RefusedPasswordIsNotAskedAgain) {
     const std::string zip = dir_ + "/locked.zip";
     ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{"one.txt", "first", "pw"}, {"two.txt", "second", "pw"}})));
-    ScriptedUi().fileAnswers = {""};
+    ScriptedUi().inputAnswers = {""};
     EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
     EXPECT_EQ(inputs_, 1);
     EXPECT_TRUE(UnzipPasswordRefused);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);  // the user said no: nothing to tell
     EXPECT_TRUE(Listing(dir_ + "/out").empty());
     EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
     EXPECT_EQ(inputs_, 1);
@@ -280,14 +280,42 @@ TEST_F(Zip, RefusedPasswordIsNotAskedAgain) {
 TEST_F(Zip, WrongPasswordExtractsNothing) {
     const std::string zip = dir_ + "/locked.zip";
     ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{"one.txt", "first", "right"}})));
-    ScriptedUi().fileAnswers = {"wrong1", "wrong2", "wrong3"};
+    ScriptedUi().inputAnswers = {"wrong1", "wrong2", "wrong3"};
     EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
     EXPECT_EQ(inputs_, 3);
     EXPECT_TRUE(Listing(dir_ + "/out").empty());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Arquivo compactado inválido ou grande demais: one.txt");
+    EXPECT_FALSE(UnzipPasswordRefused);
+}
+
+TEST_F(Zip, WrongThenRightPassword) {
+    const std::string zip = dir_ + "/locked.zip";
+    ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{"one.txt", "first", "right"}})));
+    ScriptedUi().inputAnswers = {"wrong", "right"};
+    ASSERT_TRUE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_EQ(inputs_, 2);
+    EXPECT_EQ(ReadFileBytes(dir_ + "/out/one.txt"), "first");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(Zip, WithoutAPromptNothingIsLatched) {
+    const std::string zip = dir_ + "/locked.zip";
+    ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{"one.txt", "first", "pw"}})));
+    SetInputBox(nullptr);
+    EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_FALSE(UnzipPasswordRefused);
+    EXPECT_TRUE(Listing(dir_ + "/out").empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    // Once a prompt exists, the same archive opens.
+    SetInputBox([](const std::string& p, const std::string& t, const std::string& d) { return Ui().InputBox(p, t, d, true); });
+    ScriptedUi().inputAnswers = {"pw"};
+    ASSERT_TRUE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_EQ(ReadFileBytes(dir_ + "/out/one.txt"), "first");
 }
 
 TEST_F(Zip, PasswordCutToTheBuffer) {
-    ScriptedUi().fileAnswers = {"abcdefgh"};
+    ScriptedUi().inputAnswers = {"abcdefgh"};
     char buf[6];
     std::memset(buf, 'z', sizeof buf);
     EXPECT_EQ(UnzipPassword(buf, 6, "", "x"), 0);
@@ -330,4 +358,147 @@ TEST_F(Zip, ListModeThroughTheLibrary) {
     EXPECT_EQ(UnzipListCount, 2);
     EXPECT_NE(UnzipListing.find("06/15/20  10:30"), std::string::npos) << UnzipListing;
     EXPECT_TRUE(Listing(dir_ + "/out").empty());
+}
+
+namespace {
+
+// Bytes that deflate hardly shrinks (a linear congruential sequence).
+std::string Noise(size_t n, uint32_t seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        s[i] = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+uint32_t Get32(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(k)]);
+    return v;
+}
+void Put32(std::string& s, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) s[at + static_cast<size_t>(k)] = static_cast<char>((v >> (8 * k)) & 0xFF);
+}
+
+// The archive with the uncompressed size of every entry stated as statedBytes, in the central
+// directory and in each local header alike (the data, its CRC and compressed size unchanged).
+std::string StateSizes(std::string zip, uint32_t statedBytes) {
+    const size_t eocd = zip.size() - 22;
+    if (zip.size() < 22 || Get32(zip, eocd) != 0x06054b50) return zip;
+    const unsigned entries = static_cast<unsigned char>(zip[eocd + 10]) | (static_cast<unsigned char>(zip[eocd + 11]) << 8);
+    size_t at = Get32(zip, eocd + 16);
+    for (unsigned i = 0; i < entries && at + 46 <= zip.size() && Get32(zip, at) == 0x02014b50; ++i) {
+        Put32(zip, at + 24, statedBytes);
+        const size_t local = Get32(zip, at + 42);
+        if (local + 30 <= zip.size() && Get32(zip, local) == 0x04034b50) Put32(zip, local + 22, statedBytes);
+        const size_t n = static_cast<unsigned char>(zip[at + 28]) | (static_cast<unsigned char>(zip[at + 29]) << 8);
+        const size_t x = static_cast<unsigned char>(zip[at + 30]) | (static_cast<unsigned char>(zip[at + 31]) << 8);
+        const size_t c = static_cast<unsigned char>(zip[at + 32]) | (static_cast<unsigned char>(zip[at + 33]) << 8);
+        at += 46 + n + x + c;
+    }
+    return zip;
+}
+
+std::string Hostile(const char* name) { return std::string(VANTREL_TEST_DATA) + "/hostile/" + name; }
+
+}  // namespace
+
+TEST_F(Zip, ArchivesBeyondTheLimitsAreRefusedAndLeaveNothing) {
+    const int32_t savedLimit = UnzipMaxMegabytes;
+    // Four entries of 400 KiB each, deflated to about their own size.
+    const std::string four = dir_ + "/four.zip";
+    ASSERT_TRUE(LibzipArchive(four, {{"t1.hgt", Noise(400 << 10, 1)},
+                                     {"t2.hgt", Noise(400 << 10, 2)},
+                                     {"t3.hgt", Noise(400 << 10, 3)},
+                                     {"t4.hgt", Noise(400 << 10, 4)}}));
+    // 16 MiB of zeros deflate about 1:1000.
+    const std::string zeros = dir_ + "/zeros.zip";
+    ASSERT_TRUE(LibzipArchive(zeros, {{"N45W074.hgt", std::string(16u << 20, '\0')}}));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/four-small.zip", StateSizes(ReadFileBytes(four), 1000)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/four-2gb.zip", StateSizes(ReadFileBytes(four), 600000000u)));
+    ASSERT_TRUE(WriteFileBytes(dir_ + "/zeros-small.zip", StateSizes(ReadFileBytes(zeros), 1000)));
+
+    struct Case {
+        const char* what;
+        std::string archive;
+        int32_t limitMb;
+        const char* entry;  // named in the message
+    };
+    const Case cases[] = {
+        {"bzip2 bomb stating 1 GiB", Hostile("zip-bomb-bzip2-1gib.hgt.zip"), 400, "S23W044.hgt"},
+        {"entries stating 2.4 GB in all", dir_ + "/four-2gb.zip", 400, "t1.hgt"},
+        {"entries stating more than the limit in all", four, 1, "t3.hgt"},
+        {"entries stating 1000 bytes, counted past the limit", dir_ + "/four-small.zip", 1, "t3.hgt"},
+        {"zeros stating 1000 bytes, counted past the ratio", dir_ + "/zeros-small.zip", 400, "N45W074.hgt"},
+        {"zeros stating their size, past the ratio", zeros, 400, "N45W074.hgt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        UnzipMaxMegabytes = c.limitMb;
+        const std::string out = dir_ + "/out-" + std::to_string(&c - cases);
+        EXPECT_FALSE(UnzipArchive(c.archive, out));
+        EXPECT_TRUE(Listing(out).empty()) << Listing(out).size();
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), std::string("Arquivo compactado inválido ou grande demais: ") + c.entry);
+        EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
+    }
+    // Within the limits the same kind of archive extracts.
+    UnzipMaxMegabytes = 2;
+    ScriptedUi().Clear();
+    EXPECT_TRUE(UnzipArchive(four, dir_ + "/fits"));
+    EXPECT_EQ(Listing(dir_ + "/fits").size(), 4u);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    UnzipMaxMegabytes = savedLimit;
+}
+
+TEST_F(Zip, RefusedArchiveRemovesOnlyItsOwnFiles) {
+    // A refused archive removes only its own files: one already in the folder under another name stays.
+    WriteFileBytes(dir_ + "/out/mine.hgt", "mine");
+    const std::string zip = dir_ + "/bomb.zip";
+    ASSERT_TRUE(LibzipArchive(zip, {{"small.txt", "small"}, {"N45W074.hgt", std::string(16u << 20, '\0')}}));
+    EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_EQ(Listing(dir_ + "/out"), (std::vector<std::string>{"mine.hgt"}));
+}
+
+TEST_F(Zip, StrongEncryptionIsUnsupportedWithoutAPrompt) {
+    ScriptedUi().inputAnswers = {"anything"};
+    EXPECT_FALSE(UnzipArchive(Hostile("zip-leak-strong-encryption.zip"), dir_ + "/out"));
+    EXPECT_EQ(inputs_, 0);
+    EXPECT_TRUE(Listing(dir_ + "/out").empty());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Arquivo compactado inválido ou grande demais: a");
+    EXPECT_NE(UnzipMessageLog.find("unsupported encryption"), std::string::npos) << UnzipMessageLog;
+}
+
+TEST_F(Zip, OverlongEntryNameIsLeftOut) {
+    const std::string zip = dir_ + "/long.zip";
+    const std::string name(300, 'n');
+    ASSERT_TRUE(WriteFileBytes(zip, BuildZip({{name, "long"}})));
+    EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_TRUE(Listing(dir_ + "/out").empty());
+    EXPECT_EQ(UnzipFailedEntry, name);
+}
+
+TEST_F(Zip, LongEntriesLetEventsAndStopThrough) {
+    const std::string zip = dir_ + "/long.zip";
+    ASSERT_TRUE(LibzipArchive(zip, {{"N45W074.hgt", Noise(6u << 20, 7)}}));
+    BeginTask(19);
+    const int before = ScriptedUi().yields;
+    ASSERT_TRUE(UnzipArchive(zip, dir_ + "/out"));
+    EXPECT_GE(ScriptedUi().yields - before, 5);  // one per MiB inflated
+    EXPECT_EQ(ReadFileBytes(dir_ + "/out/N45W074.hgt").size(), 6u << 20);
+
+    // Stop during the entry: the extraction ends, the partial file goes, no message.
+    int yields = 0;
+    ScriptedUi().yieldAction = [&yields] {
+        if (++yields == 2) StopTask();
+    };
+    EXPECT_FALSE(UnzipArchive(zip, dir_ + "/stopped"));
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(yields, 2);
+    EXPECT_TRUE(Listing(dir_ + "/stopped").empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EndTask();
 }

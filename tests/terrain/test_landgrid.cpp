@@ -2,11 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "core/busy.h"
 #include "core/startsettings.h"
+#include "core/text.h"
 #include "dbfixtures.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
@@ -27,18 +29,24 @@ std::string TileBytes(int samples, int (*cls)(int col, int row)) {
 }
 std::string Uniform(int samples, int cls) { return std::string(static_cast<size_t>(samples) * samples, static_cast<char>(cls)); }
 
-bool WriteZip(const std::string& zipPath, const std::string& entry, const std::string& bytes) {
+// A zip archive of (name, bytes) entries.
+bool WriteZip(const std::string& zipPath, const std::vector<std::pair<std::string, std::string>>& entries) {
     int err = 0;
     zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) return false;
-    void* copy = malloc(bytes.size());
-    memcpy(copy, bytes.data(), bytes.size());
-    zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
-    if (!src || zip_file_add(z, entry.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
-        zip_discard(z);
-        return false;
+    for (const auto& [entry, bytes] : entries) {
+        void* copy = malloc(bytes.size() + 1);
+        memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* src = zip_source_buffer(z, copy, bytes.size(), 1);
+        if (!src || zip_file_add(z, entry.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_discard(z);
+            return false;
+        }
     }
     return zip_close(z) == 0;
+}
+bool WriteZip(const std::string& zipPath, const std::string& entry, const std::string& bytes) {
+    return WriteZip(zipPath, {{entry, bytes}});
 }
 
 class LandGridTest : public ::testing::Test {
@@ -238,4 +246,61 @@ TEST_F(LandGridTest, ExtractionReadsTilesInOrderAndDownloadsMissingOnes) {
     RefreshLandCover(true);
     EXPECT_EQ(hidden, 2);
     SetHideNetworkOverlaysHook(nullptr);
+}
+
+TEST_F(LandGridTest, DownloadedArchiveChangesNothingButTheExpectedTile) {
+    MakeMap(45.0f, -74.0f);
+    LandCoverPath = root_ + "lc/N45W075.lcv";
+    ASSERT_TRUE(dbfix::WriteBytes(LandCoverPath, Uniform(121, 1)));
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
+    // Already downloaded earlier: N44W074 in the download folder.
+    ASSERT_TRUE(dbfix::WriteBytes(LcvLocalFolder + "N44W074.lcv", Uniform(121, 4)));
+    // The archive of N44W075 also carries files named like the other tiles, and a stray one.
+    fs::create_directories(root_ + "source");
+    ASSERT_TRUE(WriteZip(root_ + "source/N44W075.lcv.zip", {{"N44W075.lcv", Uniform(121, 3)},
+                                                            {"N44W074.lcv", Uniform(121, 13)},
+                                                            {"sub/N45W074.lcv", Uniform(121, 13)},
+                                                            {"readme.txt", "stray"}}));
+    LcvInternetSource = root_ + "source";
+    LcvInternetMode = 1;
+    ASSERT_TRUE(ExtractLandCover());
+    EXPECT_EQ(test::ReadFileBytes(LcvLocalFolder + "N44W075.lcv"), Uniform(121, 3));
+    EXPECT_EQ(test::ReadFileBytes(LcvLocalFolder + "N44W074.lcv"), Uniform(121, 4));
+    EXPECT_EQ(test::ReadFileBytes(root_ + "lc/N45W074.lcv"), Uniform(121, 2));
+    std::vector<std::string> downloads;
+    for (const auto& e : fs::directory_iterator(LcvLocalFolder)) downloads.push_back(e.path().filename().string());
+    std::sort(downloads.begin(), downloads.end());
+    EXPECT_EQ(downloads, (std::vector<std::string>{"N44W074.lcv", "N44W075.lcv"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ + "lc"), fs::directory_iterator{}), 2);
+}
+
+TEST_F(LandGridTest, WithoutASourceTheDownloadIsSkippedAndSaidOnce) {
+    MakeMap(45.0f, -74.0f);
+    LandCoverPath = root_ + "lc/N45W075.lcv";
+    ASSERT_TRUE(dbfix::WriteBytes(LandCoverPath, Uniform(121, 1)));
+    LcvInternetMode = 1;
+    LcvInternetSource.clear();
+    // Records what the status line shows.
+    struct StatusHost final : BusyHost {
+        std::vector<std::string> shown;
+        void LockUi(bool) override {}
+        void ShowStatus(const std::string& text) override { shown.push_back(LangToUtf8(text)); }
+        void ShowReadout(const std::string&) override {}
+        void ShowProgressBar(int) override {}
+        void HideProgressBar() override {}
+        bool StatusBarVisible() const override { return true; }
+    } host;
+    SetBusyHost(&host);
+    test::ScriptedUi().Clear();
+    const bool ok = ExtractLandCover();
+    SetBusyHost(nullptr);
+    ASSERT_TRUE(ok);
+    // Three tiles are missing; it is said once.
+    EXPECT_EQ(std::count(host.shown.begin(), host.shown.end(), "Nenhuma fonte de cobertura terrestre configurada"), 1);
+    EXPECT_TRUE(fs::is_empty(LcvLocalFolder));
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    float x, y, e;
+    uint8_t c;
+    LatLonToGridCell(-74.5f, 45.2f, x, y, e, 1, c);
+    EXPECT_EQ(LandGrid.At(static_cast<int>(x), static_cast<int>(y)), 1);
 }

@@ -445,6 +445,22 @@ TEST_F(SrtmTest, ZippedTilesAreReadAndTheirCopiesRemoved) {
     EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("Arquivo SRTM não encontrado"), std::string::npos);
 }
 
+TEST_F(SrtmTest, ZipBombAsALocalTileIsRefusedAndLeavesNothing) {
+    // A 925-byte archive whose one entry, S23W044.hgt, inflates to 1 GiB.
+    const std::string d = Dir("bomb");
+    ASSERT_TRUE(QFile::copy(QString(VANTREL_TEST_DATA) + "/../../internet/data/hostile/zip-bomb-bzip2-1gib.hgt.zip",
+                            QString::fromStdString(d + "S23W044.hgt.zip")));
+    SetMap(101, 121, -43.5f, -22.5f, 30);
+    const int before = CountFiles(TempFolder, "*");
+    EXPECT_TRUE(ExtractSrtm(d, false));
+    EXPECT_EQ(North(50, 50), kFill);
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo compactado inválido ou grande demais: S23W044.hgt");
+    EXPECT_EQ(CountFiles(TempFolder, "*"), before);
+    EXPECT_TRUE(QDir(QString::fromStdString(TempFolder)).entryList({"srtm-*"}, QDir::Dirs).isEmpty());
+    EXPECT_EQ(CountFiles(d, "*"), 1);  // the archive itself
+}
+
 TEST_F(SrtmTest, DownloadModes) {
     const std::string src = Dir("dl-src");
     const std::string www = Dir("www");

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "internet/download.h"
+#include "internet/zipextract.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
 #include "link/smeter.h"
@@ -356,6 +357,11 @@ void InstallAppWiring(frmMain* main) {
     RegisterIdleTileFile({DtedTileOpen, [] { return DtedTileUsed; }, CloseDtedTile});
     RegisterIdleTileFile({Gtopo30TileOpen, [] { return Gtopo30TileUsed; }, CloseGtopo30Tile});
     RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
+
+    // Password archives: the unzip binding asks through the masked input box of the UI services.
+    SetInputBox([](const std::string& prompt, const std::string& title, const std::string& defaultText) {
+        return Ui().InputBox(prompt, title, defaultText, true);
+    });
 }
 
 void WiredOpenNetFile(const std::string& path) { OpenNetFile(path); }

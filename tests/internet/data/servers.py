@@ -1,7 +1,8 @@
 """Loopback servers for the download tests. Each binds 127.0.0.1 on a free port and prints that
 port on its first line of standard output.
 
-  servers.py http  DIR LOG           files of DIR; /short announces more than it sends, /empty is empty
+  servers.py http  DIR LOG           files of DIR; /short announces more than it sends, /empty is empty;
+                                     the hostile answers of HOSTILE below
   servers.py proxy LOG               HTTP proxy stand-in: answers every request itself
   servers.py tls   DIR CERT KEY      HTTPS server of DIR
   servers.py ftp   DIR LOG           anonymous FTP of DIR (pyftpdlib), connections logged to LOG
@@ -9,11 +10,79 @@ port on its first line of standard output.
 import functools
 import http.server
 import sys
+import time
 
 
 def log_line(path, text):
     with open(path, "a", encoding="utf-8") as f:
         f.write(text + "\n")
+
+
+# Hostile answers, each bounded (a client that gives up ends it with a broken pipe):
+#   /trickle      announces 1000 bytes, sends 2 bytes a second
+#   /endless      a body without length that never ends (64 KiB writes)
+#   /steady       a body without length at about 100 KiB/s, for up to 60 s
+#   /huge-length  announces 10^11 bytes, sends 64 KiB
+#   /flaky...     503 on the first request for that path (query included), then a small body
+#   /status/N     answers status N with an HTML page
+#   /redirect?U   302 to the address U
+HOSTILE_SEEN = set()
+
+
+def hostile(handler):
+    path = handler.path
+    def head(code, length=None, extra=()):
+        handler.send_response(code)
+        handler.send_header("Content-Type", "application/octet-stream")
+        if length is not None:
+            handler.send_header("Content-Length", str(length))
+        for k, v in extra:
+            handler.send_header(k, v)
+        handler.end_headers()
+    try:
+        if path == "/trickle":
+            head(200, 1000)
+            for _ in range(1000):
+                handler.wfile.write(b"t")
+                handler.wfile.flush()
+                time.sleep(0.5)
+        elif path == "/endless":
+            handler.close_connection = True
+            head(200)
+            chunk = b"e" * 65536
+            for _ in range(200000):
+                handler.wfile.write(chunk)
+        elif path == "/steady":
+            handler.close_connection = True
+            head(200)
+            for _ in range(6000):
+                handler.wfile.write(b"s" * 1024)
+                handler.wfile.flush()
+                time.sleep(0.01)
+        elif path == "/huge-length":
+            head(200, 10 ** 11)
+            handler.wfile.write(b"h" * 65536)
+            handler.close_connection = True
+        elif path.startswith("/flaky"):
+            if path not in HOSTILE_SEEN:
+                HOSTILE_SEEN.add(path)
+                body = b"<html>busy</html>"
+                head(503, len(body))
+            else:
+                body = b"fine after 503"
+                head(200, len(body))
+            handler.wfile.write(body)
+        elif path.startswith("/status/"):
+            body = b"<html>status</html>"
+            head(int(path[8:]), len(body))
+            handler.wfile.write(body)
+        elif path.startswith("/redirect?"):
+            head(302, 0, [("Location", path[10:])])
+        else:
+            return False
+    except (BrokenPipeError, ConnectionResetError):
+        handler.close_connection = True
+    return True
 
 
 class FileHandler(http.server.SimpleHTTPRequestHandler):
@@ -22,6 +91,8 @@ class FileHandler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         if self.log_path:
             log_line(self.log_path, "%s UA=%s" % (self.path, self.headers.get("User-Agent", "")))
+        if hostile(self):
+            return
         if self.path == "/short":
             self.send_response(200)
             self.send_header("Content-Type", "application/octet-stream")
