@@ -25,9 +25,10 @@ extern std::string UnzipFailedEntry;
 
 // Refusal limits of every extraction: the bytes of one archive come from the setting
 // UnzipMaxMegabytes; an entry past kUnzipRatioGraceBytes may not inflate to kUnzipMaxRatio times
-// its compressed size or more (real tiles compress far less, a zip bomb far more).
+// its compressed size or more. The grace lies above the largest real tile (about 26 MB), since a
+// tile of one class or all sea may deflate 1:1000; a zip bomb is stopped there at the latest.
 constexpr unsigned kUnzipMaxRatio = 200;
-constexpr uint64_t kUnzipRatioGraceBytes = 4u << 20;
+constexpr uint64_t kUnzipRatioGraceBytes = 32u << 20;
 // The byte limit in force (the setting, or its default when 0 or less).
 uint64_t UnzipMaxBytes();
 

@@ -412,9 +412,9 @@ TEST_F(Zip, ArchivesBeyondTheLimitsAreRefusedAndLeaveNothing) {
                                      {"t2.hgt", Noise(400 << 10, 2)},
                                      {"t3.hgt", Noise(400 << 10, 3)},
                                      {"t4.hgt", Noise(400 << 10, 4)}}));
-    // 16 MiB of zeros deflate about 1:1000.
+    // 40 MiB of zeros deflate about 1:1000.
     const std::string zeros = dir_ + "/zeros.zip";
-    ASSERT_TRUE(LibzipArchive(zeros, {{"N45W074.hgt", std::string(16u << 20, '\0')}}));
+    ASSERT_TRUE(LibzipArchive(zeros, {{"N45W074.hgt", std::string(40u << 20, '\0')}}));
     ASSERT_TRUE(WriteFileBytes(dir_ + "/four-small.zip", StateSizes(ReadFileBytes(four), 1000)));
     ASSERT_TRUE(WriteFileBytes(dir_ + "/four-2gb.zip", StateSizes(ReadFileBytes(four), 600000000u)));
     ASSERT_TRUE(WriteFileBytes(dir_ + "/zeros-small.zip", StateSizes(ReadFileBytes(zeros), 1000)));
@@ -444,6 +444,13 @@ TEST_F(Zip, ArchivesBeyondTheLimitsAreRefusedAndLeaveNothing) {
         EXPECT_EQ(ScriptedUi().LastMessageUtf8(), std::string("Arquivo compactado inválido ou grande demais: ") + c.entry);
         EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
     }
+    // A tile of one class deflates as well as the zeros, and comes through under the grace.
+    const std::string flat = dir_ + "/flat.zip";
+    ASSERT_TRUE(LibzipArchive(flat, {{"N45W074.lcv", std::string(3601 * 3601, '\x0b')}}));
+    UnzipMaxMegabytes = 400;
+    ScriptedUi().Clear();
+    EXPECT_TRUE(UnzipArchive(flat, dir_ + "/flat"));
+    EXPECT_EQ(ReadFileBytes(dir_ + "/flat/N45W074.lcv").size(), 3601u * 3601u);
     // Within the limits the same kind of archive extracts.
     UnzipMaxMegabytes = 2;
     ScriptedUi().Clear();
@@ -457,7 +464,7 @@ TEST_F(Zip, RefusedArchiveRemovesOnlyItsOwnFiles) {
     // A refused archive removes only its own files: one already in the folder under another name stays.
     WriteFileBytes(dir_ + "/out/mine.hgt", "mine");
     const std::string zip = dir_ + "/bomb.zip";
-    ASSERT_TRUE(LibzipArchive(zip, {{"small.txt", "small"}, {"N45W074.hgt", std::string(16u << 20, '\0')}}));
+    ASSERT_TRUE(LibzipArchive(zip, {{"small.txt", "small"}, {"N45W074.hgt", std::string(40u << 20, '\0')}}));
     EXPECT_FALSE(UnzipArchive(zip, dir_ + "/out"));
     EXPECT_EQ(Listing(dir_ + "/out"), (std::vector<std::string>{"mine.hgt"}));
 }
