@@ -8,10 +8,13 @@
 
 #include "core/busy.h"
 #include "core/startsettings.h"
+#include "core/sysprobe.h"
 #include "core/text.h"
 #include "internet/download.h"
+#include "internet/zipextract.h"
 #include "loopback.h"
 #include "testsupport.h"
+#include "zipfixtures.h"
 
 using namespace vantrel;
 using vantrel::test::LoopbackServer;
@@ -501,4 +504,59 @@ TEST_F(HostileDownload, StopActsDuringATrickle) {
     EXPECT_LE(yields, 25);  // stopped right away
     EXPECT_FALSE(Exists(dest));
     EXPECT_EQ(LeftoverParts(out_), 0);
+}
+
+// Archives served by the loopback server: downloaded whole, then refused (or opened) when they are
+// unzipped, with nothing left in the target folder or the staging folders.
+TEST_F(HostileDownload, ServedArchivesAreRefusedWhenUnzipped) {
+    ASSERT_TRUE(httpUp_);
+    using namespace zipfix;
+    WriteFileBytes(www_ + "/bomb.zip", ReadFileBytes(Hostile("zip-bomb-bzip2-1gib.hgt.zip")));
+    WriteFileBytes(www_ + "/strong.zip", ReadFileBytes(Hostile("zip-leak-strong-encryption.zip")));
+    const std::string four = out_ + "/four.zip";
+    ASSERT_TRUE(LibzipArchive(four, {{"t1.hgt", Noise(100 << 10, 1)},
+                                     {"t2.hgt", Noise(100 << 10, 2)},
+                                     {"t3.hgt", Noise(100 << 10, 3)},
+                                     {"t4.hgt", Noise(100 << 10, 4)}}));
+    WriteFileBytes(www_ + "/total2gb.zip", StateSizes(ReadFileBytes(four), 500000000u));
+    QFile::remove(QString::fromStdString(four));
+    WriteFileBytes(www_ + "/longname.zip", BuildZip({{std::string(300, 'n') + ".hgt", "long"}}));
+    WriteFileBytes(www_ + "/locked.zip", BuildZip({{"N45W074.hgt", "inside", "right"}}));
+    SetInputBox([](const std::string& p, const std::string& t, const std::string& d) { return Ui().InputBox(p, t, d, true); });
+
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<std::string> answers;  // password prompts
+        int moved;                         // UnzipSelected: files moved, -1 refused
+        const char* message;               // "" for none
+    };
+    const Case cases[] = {
+        {"bzip2 bomb of 1 GiB", "/bomb.zip", {}, -1, "Arquivo compactado inválido ou grande demais: S23W044.hgt"},
+        {"entries stating 2 GB in all", "/total2gb.zip", {}, -1, "Arquivo compactado inválido ou grande demais: t1.hgt"},
+        {"strong encryption", "/strong.zip", {}, -1, "Arquivo compactado inválido ou grande demais: a"},
+        {"a 300-character name", "/longname.zip", {}, -1, ""},
+        {"password, wrong then right", "/locked.zip", {"wrong", "right"}, 1, ""},
+    };
+    const std::string tiles = out_ + "/tiles";
+    QDir().mkpath(QString::fromStdString(tiles));
+    const std::string temp = TempFolder.empty() ? TempPath() : TempFolder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        ScriptedUi().inputAnswers = c.answers;
+        const std::string zip = out_ + "/download.zip";
+        ASSERT_EQ(Tile(c.file, zip), 1);
+        EXPECT_EQ(UnzipSelected(zip, tiles, [](const std::string&) { return true; }), c.moved);
+        QFile::remove(QString::fromStdString(zip));
+        EXPECT_EQ(ScriptedUi().MessageCount(), *c.message ? 1 : 0);
+        if (*c.message) {
+            EXPECT_EQ(ScriptedUi().LastMessageUtf8(), c.message);
+        }
+        EXPECT_TRUE(QDir(QString::fromStdString(temp)).entryList({"unzip-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+    }
+    EXPECT_EQ(QDir(QString::fromStdString(tiles)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"N45W074.hgt"});
+    EXPECT_EQ(ReadFileBytes(tiles + "/N45W074.hgt"), "inside");
+    SetInputBox(nullptr);
 }
