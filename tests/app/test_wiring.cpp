@@ -271,7 +271,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapHistoryHost", InstalledMapHistoryHost() != nullptr, ""},
         {"LandGrid.hideNetworkOverlays", HideNetworkOverlaysHookSet(), ""},
         {"SignalLayer.sUnit", SUnitHookSet(), ""},
-        {"Unzip.inputBox", InputBoxSet(), "the password prompt of zipped archives"},
+        {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
     };
 
