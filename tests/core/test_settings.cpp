@@ -2,11 +2,14 @@
 
 #include <QFile>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
+#include <utility>
 
 #include "core/settings.h"
 #include "test_lang_support.h"
@@ -16,6 +19,30 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
+
+// Makes file permissions bind the calling thread even when it runs as the superuser: drops the
+// capabilities that override them from the thread's effective set and gives them back at the end.
+class PermissionsBind {
+public:
+    PermissionsBind() {
+        if (syscall(SYS_capget, &head_, saved_) != 0) return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        dropped_ = syscall(SYS_capset, &head_, lowered) == 0;
+    }
+    ~PermissionsBind() {
+        if (dropped_) syscall(SYS_capset, &head_, saved_);
+    }
+    PermissionsBind(const PermissionsBind&) = delete;
+    PermissionsBind& operator=(const PermissionsBind&) = delete;
+    // True when the file mode bits decide what this thread may open.
+    bool Binds() const { return dropped_ || geteuid() != 0; }
+
+private:
+    __user_cap_header_struct head_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
 
 class PortableSettingsTest : public ::testing::Test {
 protected:
@@ -177,15 +204,63 @@ TEST_F(PortableSettingsTest, LineBreaksAndTabsAreRefused) {
 }
 
 TEST_F(PortableSettingsTest, ReadOnlyFolderKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";
     StartWith(old);
     const QString dir = QString::fromStdString(folder_.Folder());
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool stored = SaveSettingValue("Coor", "MGRS");
+    bool binds = false, stored = true;
+    {
+        const PermissionsBind bind;
+        binds = bind.Binds();
+        stored = SaveSettingValue("Coor", "MGRS");
+    }
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(binds) << "could not make permissions bind this thread";
     EXPECT_FALSE(stored);
     EXPECT_EQ(File(), old);
+}
+
+TEST_F(PortableSettingsTest, UnreadableFileIsNeitherReadNorReplaced) {
+    const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";
+    StartWith(old);
+    const QString ini = QString::fromStdString(Ini());
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::WriteOwner));  // write-only: open for reading fails
+    bool opened = true, stored = true;
+    std::string read;
+    {
+        const PermissionsBind bind;
+        opened = QFile(ini).open(QIODevice::ReadOnly);
+        read = GetSettingValue("HomeLat", "def");
+        stored = SaveSettingValue("Coor", "MGRS");
+    }
+    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_FALSE(opened) << "the file must be unreadable for this test";
+    EXPECT_EQ(read, "def");
+    // The save fails rather than putting one line in place of every other setting.
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(File(), old);
+}
+
+TEST_F(PortableSettingsTest, KeysThatBeginOtherKeysKeepTheirOwnLines) {
+    // Each pair in both orders: the shorter key first, then the longer one first.
+    StartWith("ColorFile\ta.dat\r\nColorFile2\tb.dat\r\nStratLegendCov\t1\r\nStratLegend\t0");
+    const std::pair<const char*, const char*> reads[] = {
+        {"ColorFile", "a.dat"}, {"colorfile2", "b.dat"}, {"StratLegend", "0"}, {"StratLegendCov", "1"},
+        {"ColorFile22", "def"}, {"Color", "def"},
+    };
+    for (const auto& [key, expected] : reads) EXPECT_EQ(GetSettingValue(key, "def"), expected) << key;
+    ASSERT_TRUE(SaveSettingValue("ColorFile2", "c.dat"));
+    ASSERT_TRUE(SaveSettingValue("StratLegend", "1"));
+    EXPECT_EQ(File(), "ColorFile\ta.dat\r\nColorFile2\tc.dat\r\nStratLegendCov\t1\r\nStratLegend\t1");
+    ASSERT_TRUE(SaveSettingValue("ColorFile", "d.dat"));
+    ASSERT_TRUE(SaveSettingValue("StratLegendCov", "0"));
+    EXPECT_EQ(File(), "ColorFile\td.dat\r\nColorFile2\tc.dat\r\nStratLegendCov\t0\r\nStratLegend\t1");
+    const std::pair<std::string, std::string> apart[] = {
+        {"ColorFile", "ColorFile2"}, {"StratLegend", "StratLegendCov"}, {"", "x"}, {L("Ação"), L("Ação2")}};
+    for (const auto& [a, b] : apart) {
+        EXPECT_FALSE(SettingKeysEqual(a, b)) << a << " " << b;
+        EXPECT_FALSE(SettingKeysEqual(b, a)) << b << " " << a;
+    }
 }
 
 TEST(SystemSettings, KeysCompareWithoutCase) {

@@ -155,3 +155,25 @@ TEST_F(TmercTest, InverseUndoesTheSeriesWithItsShifts) {
     EXPECT_FALSE(UtmToLatLon(31, 500000, 1e9, lon, lat));   // beyond the pole
     EXPECT_FALSE(UtmToLatLon(31, std::nan(""), 0, lon, lat));
 }
+
+TEST_F(TmercTest, InverseRefusesPositionsBeyondTheZoneEdges) {
+    // Zone 31 spans 0..6 degrees east; a position up to 0.0001 degree outside is still taken.
+    struct Case { double lon; bool taken; };
+    const Case cases[] = {{3, true},         {0, true},        {6, true},        {-0.00005, true},
+                          {6.00005, true},   {-0.001, false},  {6.001, false},   {-0.3, false},
+                          {6.3, false},      {-0.45, false},   {6.45, false},    {-1, false}};
+    for (double latDeg : {10.0, -60.0}) {
+        for (const Case& c : cases) {
+            double e = 0, n = 0;
+            TmSeriesForward(c.lon, latDeg, 31, e, n);
+            double lon = 99, lat = 99;
+            EXPECT_EQ(UtmToLatLon(31, e, n, lon, lat), c.taken) << c.lon << " " << latDeg;
+            if (c.taken) {
+                EXPECT_NEAR(lon, c.lon - 0.00001, 1e-5) << c.lon;
+            } else {
+                EXPECT_EQ(lon, 99) << c.lon;  // left alone
+                EXPECT_EQ(lat, 99) << c.lon;
+            }
+        }
+    }
+}

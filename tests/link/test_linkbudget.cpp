@@ -16,9 +16,10 @@ using namespace vantrel;
 
 namespace {
 
-// Two units of one network, 10 W systems, 0.5 dB line loss, -107 dBm, 2 dBi, isotropic patterns.
-void TwoUnitNetwork() {
-    InitNetTables(1, 2, 1);
+// Two units of one network, 10 W systems, 0.5 dB line loss, -107 dBm, 2 dBi, isotropic patterns;
+// both on system 1 of a table of `systems`.
+void TwoUnitNetwork(int systems = 1) {
+    InitNetTables(1, 2, systems);
     Systems[1].TxPowerW = 10;
     Systems[1].LineLossDb = 0.5f;
     Systems[1].RxThresholdDbm = -107;
@@ -87,6 +88,38 @@ TEST(LinkBudget, SystemGainsOfTheWorkedExample) {
     Systems[1].TxPowerW = 0;
     SetLinkBudget(1, 2, 1);
     EXPECT_NEAR(SystemGainAB, 150 - 40 - 90, 1e-9);
+}
+
+TEST(LinkBudget, UnlikeStationsUseEachOthersReceiverThreshold) {
+    // Unit 1 on the 10 W system of the worked example (40 dBm, 0.5 dB, -107 dBm, 2 dBi); unit 2 on
+    // a 1 W system (30 dBm) with 1 dB line loss, a -95 dBm threshold and 5 dBi.
+    TwoUnitNetwork(2);
+    Systems[2].TxPowerW = 1;
+    Systems[2].LineLossDb = 1;
+    Systems[2].RxThresholdDbm = -95;
+    Systems[2].AntGainDbi = 5;
+    Systems[2].AntHeightM = 10;
+    SystemAntenna[2] = "";
+    SystemLossPerM[2] = 0;
+    NetSystem(1, 2) = 2;
+    AzimuthAB = 90;
+    AzimuthBA = 270;
+    SetLinkBudget(1, 2, 1);
+    // A to B: 40 - 0.5 - 1 + 95 + 2 + 5; B to A: 30 - 1 - 0.5 + 107 + 2 + 5.
+    EXPECT_NEAR(SystemGainAB, 140.5, 1e-9);
+    EXPECT_NEAR(SystemGainBA, 142.5, 1e-9);
+    EXPECT_NEAR(NominalSystemGainAB, 140.5, 1e-9);
+    EXPECT_NEAR(NominalSystemGainBA, 142.5, 1e-9);
+    // The margin is that of the weaker direction, whichever unit comes first.
+    SetLRnewOverride(&RecordingLRnew);
+    PathProfile[1] = 150;
+    Propagation.StatMode = 2;
+    EXPECT_NEAR(ComputeLinkMargin(1, 2, 1, 1), 140.5 - 140, 1e-9);
+    SetLinkBudget(2, 1, 1);
+    EXPECT_NEAR(SystemGainAB, 142.5, 1e-9);
+    EXPECT_NEAR(SystemGainBA, 140.5, 1e-9);
+    EXPECT_NEAR(ComputeLinkMargin(2, 1, 1, 1), 140.5 - 140, 1e-9);
+    SetLRnewOverride(nullptr);
 }
 
 TEST(LinkBudget, StatModeHundredsOnlyWithoutLandCover) {
@@ -164,6 +197,11 @@ TEST(PathProfile, IntervalCountsFollowTheGridDistance) {
     Units[2].Lon = 101;
     EXPECT_EQ(BuildPathProfile(1, 2), 0);
     EXPECT_EQ(PathDistanceKm, 0);
+    // A unit exactly on the east edge (x = 100) is on the map, as either end.
+    Units[2].Lon = 100;
+    EXPECT_EQ(BuildPathProfile(1, 2), 80);
+    EXPECT_EQ(BuildPathProfile(2, 1), 80);
+    EXPECT_NEAR(PathDistanceKm, 8, 1e-5);
 }
 
 TEST(PathProfile, NeverWritesPastTheArraysWhateverTheSetting) {

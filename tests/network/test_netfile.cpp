@@ -63,6 +63,7 @@ struct SmallOptions {
     int unitTextLen = -1;                  // length written for the text of unit 3 (-1: real)
     std::string landPath;
     float version = 4000;
+    int radioSysLib = 7;                   // number of the radio system library
 };
 
 // A version 4000 file of 2 networks, 3 units and 1 system with every item filled.
@@ -96,7 +97,7 @@ Hand SmallFile(const SmallOptions& o = {}) {
     if (o.unitTextLen >= 0) h.i16(o.unitTextLen).b += "x"; else h.var("x");
     h.cut().i16(2).i16(3);
     for (int v : {-15, 0, 20, 0, 0, 5}) h.i16(v);
-    h.cut().i16(4000).i16(7).cut().var(o.landPath);
+    h.cut().i16(4000).i16(o.radioSysLib).cut().var(o.landPath);
     return h;
 }
 
@@ -444,6 +445,8 @@ TEST(NetFile, HostileFilesAreRefusedWithAMessage) {
         {"three bytes", "\x00\x00\x7A", "desconhecido"},
         {"unknown version", small([](SmallOptions& o) { o.version = 4001; }), "desconhecido"},
         {"no networks", small([](SmallOptions& o) { o.nets = 0; }), "inválido"},
+        {"no units", small([](SmallOptions& o) { o.units = 0; }), "inválido"},
+        {"no systems", small([](SmallOptions& o) { o.systems = 0; }), "inválido"},
         {"negative units", small([](SmallOptions& o) { o.units = -3; }), "inválido"},
         {"huge counts", small([](SmallOptions& o) { o.nets = o.units = o.systems = 32767; }), "termina"},
         {"map name beyond the file", small([](SmallOptions& o) { o.mapLen = 30000; }), "termina"},
@@ -642,6 +645,22 @@ TEST(NetFile, MismatchedTableCountsSkipThoseTables) {
     EXPECT_EQ(NetAntElv(1, 1), -15);
     EXPECT_EQ(RadioSysLib, 7);
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+}
+
+TEST(NetFile, RadioSystemLibraryNumberHasTwoDigits) {
+    struct Case { int written; int16_t read; };
+    // The marker network's library is 12: a number outside 0..99 leaves it.
+    const Case cases[] = {{0, 0}, {1, 1}, {98, 98}, {99, 99}, {100, 12}, {-1, 12}, {32767, 12}, {-32768, 12}};
+    for (const Case& c : cases) {
+        SmallOptions o;
+        o.radioSysLib = c.written;
+        LoadMarkerNetwork();
+        std::vector<std::string> pictures;
+        test::ScriptedUi().Clear();
+        ASSERT_TRUE(ReadFile(SmallFile(o).b, pictures)) << c.written;
+        EXPECT_EQ(RadioSysLib, c.read) << c.written;
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << c.written;
+    }
 }
 
 TEST(NetFile, FailedSaveKeepsTheOldFile) {

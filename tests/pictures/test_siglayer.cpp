@@ -196,6 +196,31 @@ TEST(SigFile, NothingWrittenWithoutALayer) {
     row.DimSig(5, 0, 2);
     row.SigSavePic(path);
     EXPECT_FALSE(FileExists(path));
+
+    // A grid whose bounds differ from the header's is not written (and the old file is gone).
+    struct Case { const char* what; int headX, headY, gridX, gridY; };
+    const Case cases[] = {{"one column fewer", 4, 4, 3, 4}, {"one column more", 4, 4, 5, 4},
+                          {"one row fewer", 4, 4, 4, 3},    {"one row more", 4, 4, 4, 5},
+                          {"sides swapped", 4, 6, 6, 4}};
+    for (const Case& c : cases) {
+        SignalGridHeader h{};
+        h.SigLastColumn = static_cast<int16_t>(c.headX);
+        h.SigLastRow = static_cast<int16_t>(c.headY);
+        h.SigCellSize = 2;
+        SigGridArray g;
+        ASSERT_TRUE(g.Resize(c.gridX, c.gridY));
+        ASSERT_TRUE(WriteFileBytes(path, "old"));
+        EXPECT_FALSE(SaveSigFile(path, h, g)) << c.what;
+        EXPECT_FALSE(FileExists(path)) << c.what;
+    }
+    SignalGridHeader h{};
+    h.SigLastColumn = 4;
+    h.SigLastRow = 3;
+    h.SigCellSize = 2;
+    SigGridArray g;
+    ASSERT_TRUE(g.Resize(4, 3));
+    EXPECT_TRUE(SaveSigFile(path, h, g));
+    EXPECT_EQ(ReadFileBytes(path).size(), 30u + 2 * 5 * 4);
 }
 
 namespace {

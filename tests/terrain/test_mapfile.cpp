@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/busy.h"
@@ -241,15 +242,29 @@ TEST_F(MapFileTest, HandWrittenFilesReadAsLaidOut) {
 }
 
 TEST_F(MapFileTest, LandCoverBlockOfAnotherSizeIsSkipped) {
-    std::string b = HandMadeFile(false);
-    I32(b, 1);
-    I32(b, 1);
-    U8(b, 4);
+    // The grid is 3 x 2; each block holds as many class bytes as its sizes announce (at least the
+    // grid's 6), so only the sizes can refuse it.
+    struct Case { const char* what; int w, h; };
+    const Case cases[] = {
+        {"smaller both ways", 1, 1}, {"other height", 3, 1}, {"taller", 3, 3},
+        {"other width", 2, 2},       {"sides swapped", 2, 3}, {"same cells, one row", 6, 1},
+    };
     const std::string d = Dir("land1");
-    test::WriteFileBytes(d + "m.map", b);
-    ASSERT_TRUE(OpenMapFile(d + "m.map"));
-    EXPECT_EQ(LandGrid.Width(), 1);
-    EXPECT_EQ(ElevGrid.At(1, 0), 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string b = HandMadeFile(false);
+        I32(b, c.w);
+        I32(b, c.h);
+        for (int i = 0; i < std::max(6, c.w * c.h); ++i) U8(b, 4);
+        test::WriteFileBytes(d + "m.map", b);
+        LandGrid.Resize(1, 1);
+        LandGrid.At(0, 0) = 9;
+        ASSERT_TRUE(OpenMapFile(d + "m.map"));
+        EXPECT_EQ(LandGrid.Width(), 1);
+        EXPECT_EQ(LandGrid.Height(), 1);
+        EXPECT_EQ(LandGrid.At(0, 0), 9);
+        EXPECT_EQ(ElevGrid.At(1, 0), 20);
+    }
 }
 
 TEST_F(MapFileTest, CutFilesLeaveTheMapAsItWas) {

@@ -530,3 +530,28 @@ TEST_F(SrtmTest, DownloadModes) {
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
     EXPECT_NE(server.Log().find("/srtm3/N10E010.hgt.zip"), std::string::npos);
 }
+
+TEST_F(SrtmTest, DownloadReplacesAnOlderTileOfTheSameName) {
+    const std::string src = Dir("dl-new-src");
+    const std::string www = Dir("www-new");
+    WriteTile(src + "N45W074.hgt", 1201, LinearValue);
+    QDir().mkpath(QString::fromStdString(www + "srtm3"));
+    ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
+    TileServer server;
+    ASSERT_TRUE(server.Start(www, src + "requests.log"));
+    SrtmInternetSource = server.Base() + "/srtm3";
+
+    // The layer's tiles are read from its "srtm" sub-folder, which lacks this one; the download
+    // goes to the latitude sub-folder of the local folder, where an older copy of the tile lies.
+    const std::string local = Dir("dl-replace");
+    ASSERT_TRUE(test::WriteFileBytes(local + "srtm/S10W050.hgt", "other tile"));
+    WriteTile(local + "N45/N45W074.hgt", 1201, [](int, int) { return 7; });
+    SrtmInternetMode = 1;
+    SrtmLocalFolder = local;
+    SetMap(101, 121, -73.5f, 45.5f, 30);
+    EXPECT_TRUE(ExtractSrtm(local, true));
+    EXPECT_EQ(server.Log(), "/srtm3/N45W074.hgt.zip\n");
+    ExpectLinearTerrain();
+    EXPECT_EQ(test::ReadFileBytes(local + "N45/N45W074.hgt"), test::ReadFileBytes(src + "N45W074.hgt"));
+    EXPECT_EQ(CountFiles(local, "*.part"), 0);
+}

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <regex>
+
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
@@ -116,7 +118,13 @@ TEST_F(WindowsTest, AboutWindowTexts) {
               "Versão 11.6.7\r\n" + os + " OS" + (UnicodeMode ? " (Unicode)" : "") + " Session codepage=1252");
     const std::string d = frmAbout::DescriptionText();
     EXPECT_EQ(d.rfind(AppSubtitle + "\r\n Id=1A2B3C4D\r\n", 0), 0u);
-    EXPECT_NE(d.find("\r\nFree Memory:\r\n" + MemoryStatusText()), std::string::npos);
+    // Ends with the memory line, "<available>/<total> MB": the available memory changes between two
+    // reads, so only its form is compared; the total does not.
+    EXPECT_TRUE(std::regex_match(d, std::regex("[\\s\\S]*\r\nFree Memory:\r\n[0-9]+/[0-9]+ MB"))) << d;
+    const std::string memory = MemoryStatusText();
+    const std::string total = memory.substr(memory.find('/'));
+    ASSERT_GE(d.size(), total.size());
+    EXPECT_EQ(d.substr(d.size() - total.size()), total) << d;
     EXPECT_EQ(U8(a.lblVersion->text()).find('\r'), std::string::npos);  // shown as line breaks
     EXPECT_EQ(U8(a.Label1->text()), "-");
     EXPECT_EQ(U8(a.Label2->text()), MakerWebPage);
