@@ -220,6 +220,11 @@ TEST_F(PosTextTest, MgrsReferenceForms) {
     ASSERT_TRUE(ParseGridText("23K PE 8 6", lon, lat));
     ASSERT_TRUE(ParseGridText("23K PE 80000 60000", lon2, lat2));
     EXPECT_EQ(lon, lon2);
+    // Band C, the southernmost band taken (80 to 72 degrees south).
+    ASSERT_TRUE(ParseGridText("23C NC 01000 50000", lon, lat));
+    EXPECT_NEAR(lon, -45, 0.1);
+    EXPECT_GT(lat, -80);
+    EXPECT_LT(lat, -72);
 }
 
 TEST_F(PosTextTest, RejectedTextsLeaveThePositionAlone) {
@@ -227,9 +232,10 @@ TEST_F(PosTextTest, RejectedTextsLeaveThePositionAlone) {
                             "0 E500000 N0", "61 E500000 N0", "31 E2000000 N0", "31 E500000 N999999999",
                             "99999999999999999999999999 E500000 N0", "31 E99999999999999999999999 N0",
                             "\xC9\xE9\xFF\x01"};
-    // Band B with row N would lie within its band's rows: only the band letter refuses it.
+    // "23B NS 01000 50000" lies within band B's rows near the zone's meridian: only the band
+    // letter refuses it.
     const char* mgrsBad[] = {"", "abc", "23K PE", "23K", "23A PE 84624 66421", "23B PE 84624 66421",
-                             "23B PN 84624 66421",
+                             "23B NS 01000 50000",
                              "23Y PE 84624 66421", "23Z PE 84624 66421", "0K PE 84624 66421",
                              "61K PE 84624 66421", "23K PE 846241 664211", "23K PE 8462 66421",
                              "23K P1 84624 66421", "23K PI 84624 66421", "23K PX 84624 66421",

@@ -202,6 +202,11 @@ TEST(PathProfile, IntervalCountsFollowTheGridDistance) {
     EXPECT_EQ(BuildPathProfile(1, 2), 80);
     EXPECT_EQ(BuildPathProfile(2, 1), 80);
     EXPECT_NEAR(PathDistanceKm, 8, 1e-5);
+    // So is one exactly on the north edge (y = 100).
+    Units[2].Lon = 20;
+    Units[2].Lat = 100;
+    EXPECT_EQ(BuildPathProfile(1, 2), 70);
+    EXPECT_EQ(BuildPathProfile(2, 1), 70);
 }
 
 TEST(PathProfile, NeverWritesPastTheArraysWhateverTheSetting) {

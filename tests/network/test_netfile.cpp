@@ -440,14 +440,16 @@ TEST(NetFile, HostileFilesAreRefusedWithAMessage) {
         change(o);
         return SmallFile(o).b;
     };
+    // Every message names the file on its first line ("Arquivo de rede inválido: ..."); the part
+    // checked is the cause on the second.
     const Case cases[] = {
         {"empty file", "", "desconhecido"},
         {"three bytes", "\x00\x00\x7A", "desconhecido"},
         {"unknown version", small([](SmallOptions& o) { o.version = 4001; }), "desconhecido"},
-        {"no networks", small([](SmallOptions& o) { o.nets = 0; }), "inválido"},
-        {"no units", small([](SmallOptions& o) { o.units = 0; }), "inválido"},
-        {"no systems", small([](SmallOptions& o) { o.systems = 0; }), "inválido"},
-        {"negative units", small([](SmallOptions& o) { o.units = -3; }), "inválido"},
+        {"no networks", small([](SmallOptions& o) { o.nets = 0; }), "inválido (0, 3, 1)"},
+        {"no units", small([](SmallOptions& o) { o.units = 0; }), "inválido (2, 0, 1)"},
+        {"no systems", small([](SmallOptions& o) { o.systems = 0; }), "inválido (2, 3, 0)"},
+        {"negative units", small([](SmallOptions& o) { o.units = -3; }), "inválido (2, -3, 1)"},
         {"huge counts", small([](SmallOptions& o) { o.nets = o.units = o.systems = 32767; }), "termina"},
         {"map name beyond the file", small([](SmallOptions& o) { o.mapLen = 30000; }), "termina"},
         {"negative map name length", small([](SmallOptions& o) { o.mapLen = 0xFFFB; }), "Comprimento"},
