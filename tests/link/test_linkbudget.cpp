@@ -16,17 +16,23 @@ using namespace vantrel;
 
 namespace {
 
+// System s: power in W, line loss in dB, receiver threshold in dBm, gain in dBi; 10 m antenna of
+// the isotropic pattern, no loss per metre.
+void SetSystem(int s, float powerW, float lineLossDb, float thresholdDbm, float gainDbi) {
+    Systems[s].TxPowerW = powerW;
+    Systems[s].LineLossDb = lineLossDb;
+    Systems[s].RxThresholdDbm = thresholdDbm;
+    Systems[s].AntGainDbi = gainDbi;
+    Systems[s].AntHeightM = 10;
+    SystemAntenna[s] = "";
+    SystemLossPerM[s] = 0;
+}
+
 // Two units of one network, 10 W systems, 0.5 dB line loss, -107 dBm, 2 dBi, isotropic patterns;
 // both on system 1 of a table of `systems`.
 void TwoUnitNetwork(int systems = 1) {
     InitNetTables(1, 2, systems);
-    Systems[1].TxPowerW = 10;
-    Systems[1].LineLossDb = 0.5f;
-    Systems[1].RxThresholdDbm = -107;
-    Systems[1].AntGainDbi = 2;
-    Systems[1].AntHeightM = 10;
-    SystemAntenna[1] = "";
-    SystemLossPerM[1] = 0;
+    SetSystem(1, 10, 0.5f, -107, 2);
     Nets[1].MinFx = 140;
     Nets[1].MaxFx = 150;
     Nets[1].StatMode = 2;
@@ -94,13 +100,7 @@ TEST(LinkBudget, UnlikeStationsUseEachOthersReceiverThreshold) {
     // Unit 1 on the 10 W system of the worked example (40 dBm, 0.5 dB, -107 dBm, 2 dBi); unit 2 on
     // a 1 W system (30 dBm) with 1 dB line loss, a -95 dBm threshold and 5 dBi.
     TwoUnitNetwork(2);
-    Systems[2].TxPowerW = 1;
-    Systems[2].LineLossDb = 1;
-    Systems[2].RxThresholdDbm = -95;
-    Systems[2].AntGainDbi = 5;
-    Systems[2].AntHeightM = 10;
-    SystemAntenna[2] = "";
-    SystemLossPerM[2] = 0;
+    SetSystem(2, 1, 1, -95, 5);
     NetSystem(1, 2) = 2;
     AzimuthAB = 90;
     AzimuthBA = 270;
