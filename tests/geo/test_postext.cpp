@@ -232,10 +232,11 @@ TEST_F(PosTextTest, RejectedTextsLeaveThePositionAlone) {
                             "0 E500000 N0", "61 E500000 N0", "31 E2000000 N0", "31 E500000 N999999999",
                             "99999999999999999999999999 E500000 N0", "31 E99999999999999999999999 N0",
                             "\xC9\xE9\xFF\x01"};
-    // "23B NS 01000 50000" lies within band B's rows near the zone's meridian: only the band
+    // Band B texts within the band's rows near the zone's meridian: "23B NS" lies south of the
+    // grid's 80 S edge; "23B NB" (79.7 S) lies within half a degree of band B, so only the band
     // letter refuses it.
     const char* mgrsBad[] = {"", "abc", "23K PE", "23K", "23A PE 84624 66421", "23B PE 84624 66421",
-                             "23B NS 01000 50000",
+                             "23B NS 01000 50000", "23B NB 01000 50000",
                              "23Y PE 84624 66421", "23Z PE 84624 66421", "0K PE 84624 66421",
                              "61K PE 84624 66421", "23K PE 846241 664211", "23K PE 8462 66421",
                              "23K P1 84624 66421", "23K PI 84624 66421", "23K PX 84624 66421",
