@@ -361,7 +361,7 @@ TEST(LabelsFile, TheShippedCityListHoldsTheBrazilianCapitals) {
     }
 
     // Drawn as the city list on a map around Rio: its cross stands at its place (the largest
-    // places come last, on top of the others).
+    // places come first and keep their room).
     ObjectScope s;
     SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
     DrawLabelsFile(s.box, s.geo, 0, "cities.dat");
@@ -370,6 +370,32 @@ TEST(LabelsFile, TheShippedCityListHoldsTheBrazilianCapitals) {
     EXPECT_EQ(s.At(rio.x(), rio.y() - 2), 0u);
     EXPECT_GT(s.Inked(), 400);  // more places than Rio alone
     EXPECT_TRUE(s.box.image().save(QString::fromStdString(ArtifactDir() + "/cities_around_rio.png")));
+}
+
+TEST(LabelsFile, ACityWhoseNameWouldTouchOneDrawnIsLeftOut) {
+    const std::string lines = "Vantrel Labels\r\n0000FF,-22.5,-43,Big,0,\r\n0000FF,-22.52,-42.98,Small,0,\r\n"
+                              "0000FF,-22.5,-42.5,Far,0,\r\n";
+    const std::string prog = Folder("declutter");
+    WriteIn(prog, "cities.dat", lines);
+    ObjectScope s;
+    SetProgramFolder(prog);
+    DrawLabelsFile(s.box, s.geo, 0, "cities.dat");
+    const QPoint big = s.Pixel(-22.5, -43), small = s.Pixel(-22.52, -42.98), far = s.Pixel(-22.5, -42.5);
+    EXPECT_EQ(s.At(big.x() - 2, big.y()), kRed);
+    EXPECT_EQ(s.At(far.x() - 2, far.y()), kRed);
+    // Small's name would reach past Big's to the right: nothing is drawn there.
+    const auto redBeyondBig = [&](ObjectScope& o) {
+        int n = 0;
+        const int from = big.x() + static_cast<int>(o.box.TextWidth(std::string("Big"))) + 2;
+        for (int y = small.y(); y < small.y() + 14; ++y)
+            for (int x = from; x < far.x() - 3; ++x) n += o.At(x, y) == kRed;
+        return n;
+    };
+    EXPECT_EQ(redBeyondBig(s), 0);
+    // An ordinary labels file draws every label, overlapping or not.
+    ObjectScope t;
+    DrawLabelsFile(t.box, t.geo, 0, WriteIn(Folder("ordinary"), "places.dat", lines));
+    EXPECT_GT(redBeyondBig(t), 5);
 }
 
 TEST(ObjectFolders, SearchOrderAndTileNames) {
