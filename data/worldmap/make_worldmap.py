@@ -18,15 +18,14 @@ lakes a world overview should show).
 Python 3 standard library only. Run:  python3 make_worldmap.py [world-atlas.tgz | countries-50m.json]
 (writes worldmap.png beside the script).
 """
-import io
 import json
 import os
 import struct
-import subprocess
 import sys
-import tarfile
-import tempfile
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from npmdata import package_member  # noqa: E402  (data/npmdata.py, shared with make_cities.py)
 
 PACKAGE = "world-atlas@2.0.2"
 MEMBER = "package/countries-50m.json"
@@ -91,27 +90,9 @@ def lonlat_to_xy(lon, lat):
     return (lon + 180.0) * 2.0, (90.0 - lat) * 2.0
 
 
-def fetch_topology(arg):
-    """The parsed countries-50m.json: from the named tarball or JSON file, or from npm pack."""
-    if arg and arg.endswith(".json"):
-        with open(arg, encoding="utf-8") as f:
-            return json.load(f)
-    if arg:
-        return read_member(arg)
-    with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run(["npm", "pack", PACKAGE, "--ignore-scripts", "--silent"], cwd=tmp,
-                             check=True, capture_output=True, text=True).stdout.split()
-        if not out:
-            raise SystemExit("npm pack named no tarball")
-        return read_member(os.path.join(tmp, out[-1]))
-
-
-def read_member(tgz):
-    with tarfile.open(tgz, "r:gz") as tar:
-        member = tar.getmember(MEMBER)
-        if not member.isfile():
-            raise SystemExit("%s: %s is not a file" % (tgz, MEMBER))
-        return json.load(io.TextIOWrapper(tar.extractfile(member), encoding="utf-8"))
+def fetch_topology(source):
+    """The parsed countries-50m.json: from npm pack, or the named tarball or JSON file."""
+    return json.loads(package_member(PACKAGE, MEMBER, source).decode("utf-8"))
 
 
 def decode_arcs(topo):

@@ -202,33 +202,41 @@ TEST(Legend, LinkClassesLegend) {
     EXPECT_FALSE(inked);
 }
 
-TEST(Legend, RainbowMapWithEveryLegendForReview) {
+namespace {
+
+// Draws a rainbow map picture of w x h pixels into the scope's box: altitude(x, y) in m, the
+// colour range loM..hiM, the colour file of the program folder spread over it.
+template <class F>
+void RainbowMapInto(LegendScope& s, int w, int h, float loM, float hiM, F altitude) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
-    ElevGrid.Resize(480, 320);
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) {
-            const double hx = (x - 200) / 70.0, hy = (y - 170) / 60.0;
-            ElevGrid.At(x, y) = static_cast<int16_t>(std::lround(100 + 1300 * std::exp(-(hx * hx + hy * hy)) + x * 0.4));
-        }
+    ElevGrid.Resize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ElevGrid.At(x, y) = static_cast<int16_t>(std::lround(altitude(x, y)));
     MapHeader = MapHeaderRecord();
     MapHeader.MapSizeKm = 30;
     MapHeader.MapDrawMode = 5;
-    MapHeader.MapColorMinElev = 0;
-    MapHeader.MapColorMaxElev = 1500;
+    MapHeader.MapColorMinElev = loM;
+    MapHeader.MapColorMaxElev = hiM;
     MapColors = {};
     MapColorScale = 0;
     TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
     PrepareMapColors();
     BusyState = 1;
     FIBITMAP* dib = ComposeMapBitmap();
+    BusyState = 0;
     ASSERT_NE(dib, nullptr);
-    LegendScope s(480, 320);
-    MapColors = {};
-    TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
-    PrepareMapColors();
     ASSERT_TRUE(BitmapToPicture(s.box, dib));
     UnloadBitmap(dib);
-    BusyState = 0;
+}
+
+}  // namespace
+
+TEST(Legend, RainbowMapWithEveryLegendForReview) {
+    LegendScope s(480, 320);
+    RainbowMapInto(s, 480, 320, 0, 1500, [](int x, int y) {
+        const double hx = (x - 200) / 70.0, hy = (y - 170) / 60.0;
+        return 100 + 1300 * std::exp(-(hx * hx + hy * hy)) + x * 0.4;
+    });
     float bri = 70;
     MapLegendPos = 1;
     DrawLegend(s.box, bri);
@@ -250,37 +258,6 @@ TEST(Legend, RainbowMapWithEveryLegendForReview) {
     ElevGrid.Resize(1, 1);
 }
 
-namespace {
-
-// A rainbow map picture of w x h pixels over a hill, for legends to be drawn on.
-void RainbowMapInto(LegendScope& s, int w, int h) {
-    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
-    ElevGrid.Resize(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double hx = (x - 0.4 * w) / (0.15 * w), hy = (y - 0.5 * h) / (0.2 * h);
-            ElevGrid.At(x, y) = static_cast<int16_t>(std::lround(320 + 1080 * std::exp(-(hx * hx + hy * hy))));
-        }
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = 30;
-    MapHeader.MapDrawMode = 5;
-    MapHeader.MapContrast = 30;
-    MapHeader.MapBrightness = 70;
-    MapHeader.MapColorMinElev = 320;
-    MapHeader.MapColorMaxElev = 1400;
-    MapColors = {};
-    MapColorScale = 0;
-    TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
-    PrepareMapColors();
-    BusyState = 1;
-    FIBITMAP* dib = ComposeMapBitmap();
-    BusyState = 0;
-    ASSERT_NE(dib, nullptr);
-    ASSERT_TRUE(BitmapToPicture(s.box, dib));
-    UnloadBitmap(dib);
-}
-
-}  // namespace
 
 TEST(Legend, AWideLegendWrapsInsideANarrowPicture) {
     const struct {
@@ -293,7 +270,10 @@ TEST(Legend, AWideLegendWrapsInsideANarrowPicture) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " px, corner " << c.corner);
         LegendScope s(c.width, c.height);
-        RainbowMapInto(s, c.width, c.height);
+        RainbowMapInto(s, c.width, c.height, 320, 1400, [&](int x, int y) {
+            const double hx = (x - 0.4 * c.width) / (0.15 * c.width), hy = (y - 0.5 * c.height) / (0.2 * c.height);
+            return 320 + 1080 * std::exp(-(hx * hx + hy * hy));
+        });
         MapLegendPos = c.corner;
         float bri = 70;
         const LegendLayout l = DrawLegend(s.box, bri);
