@@ -79,7 +79,7 @@ def write_map(path):
         CENTER_LON, CENTER_LAT, SIZE_KM,
         5,            # rainbow drawing
         30.0, 70.0,   # contrast, brightness (percent)
-        0.0, 0.0,     # colour range (relative scale)
+        float(lo), float(hi),  # colour range: the grid's own, so that the relative scale spans it
         335.0,        # light azimuth
         2,            # contour lines every 100 m
         0,            # options

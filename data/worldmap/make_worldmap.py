@@ -2,151 +2,265 @@
 """Draws the built-in world picture, worldmap.png: 721 x 361 pixels, plate carree, half a degree a
 pixel, column 0 at 180 W and row 0 at 90 N (pixel centres on the half-degree grid).
 
-Land is a set of coarse continent outlines typed in below (a few hundred vertices: good enough for
-orientation on a world overview, not for navigation), filled with an even-odd scanline fill. Over
-it: a graticule every 15 degrees, the equator, the tropics and the polar circles.
+Source: Natural Earth 1:50m admin-0 countries (public domain), as the TopoJSON file
+countries-50m.json of the npm package world-atlas (version pinned below). The script fetches the
+package once with `npm pack` into a temporary folder and reads that one JSON file straight out of
+the tarball; none of the package's code is run or even unpacked. A tarball or the JSON file itself
+may be named on the command line instead (no network then).
 
-Python 3 standard library only. Run:  python3 make_worldmap.py  (writes worldmap.png beside it).
+Picture: land (the "land" object, the merged countries) over sea, with a coverage blend at the
+coasts (4 x 4 samples a pixel, even-odd fill of the rings); country borders (the arcs that two
+countries share) in a darker land colour; a graticule every 15 degrees, the equator, the tropics
+and the polar circles. Natural Earth's land polygons leave the Caspian Sea open but cover the
+large lakes, which come from a short table of outlines below (about a degree of accuracy: the
+lakes a world overview should show).
+
+Python 3 standard library only. Run:  python3 make_worldmap.py [world-atlas.tgz | countries-50m.json]
+(writes worldmap.png beside the script).
 """
+import json
 import os
 import struct
+import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from npmdata import package_member  # noqa: E402  (data/npmdata.py, shared with make_cities.py)
+
+PACKAGE = "world-atlas@2.0.2"
+MEMBER = "package/countries-50m.json"
+
 W, H = 721, 361
+SAMPLES = 4  # sub-rows and sub-columns a pixel
 SEA = (62, 110, 178)
 LAND = (150, 176, 110)
+BORDER = (112, 128, 84)
 GRID = (120, 150, 200)
 GRID_LAND = (128, 150, 96)
 EQUATOR = (255, 255, 255)
 TROPIC = (235, 220, 120)
 POLAR = (200, 230, 255)
 
-# Outlines as (longitude, latitude) in degrees, east and north positive.
-OUTLINES = {
-    "north_america": [
-        (-168, 66), (-162, 70), (-156, 71), (-140, 70), (-128, 70), (-115, 68), (-95, 72), (-85, 70),
-        (-80, 63), (-94, 59), (-90, 57), (-82, 53), (-79, 55), (-77, 60), (-70, 60), (-65, 58),
-        (-61, 55), (-56, 52), (-60, 47), (-66, 44), (-70, 42), (-74, 40), (-76, 35), (-81, 31),
-        (-80, 26), (-82, 28), (-84, 30), (-89, 30), (-94, 29), (-97, 26), (-97, 21), (-94, 18),
-        (-90, 21), (-87, 21), (-88, 16), (-84, 15), (-83, 10), (-80, 8), (-78, 8), (-80, 7),
-        (-83, 8), (-86, 12), (-92, 14), (-96, 16), (-105, 20), (-106, 23), (-110, 24), (-112, 29),
-        (-114, 31), (-110, 23), (-115, 30), (-117, 32), (-121, 35), (-124, 40), (-124, 46),
-        (-125, 49), (-130, 54), (-135, 58), (-140, 60), (-150, 61), (-155, 58), (-160, 56),
-        (-165, 55), (-158, 58), (-162, 60), (-165, 62), (-168, 66)],
-    "greenland": [
-        (-73, 78), (-60, 82), (-30, 83), (-20, 80), (-18, 75), (-22, 70), (-32, 68), (-40, 65),
-        (-43, 60), (-50, 62), (-53, 67), (-55, 71), (-60, 76), (-73, 78)],
-    "baffin": [(-80, 73), (-68, 70), (-62, 66), (-65, 62), (-74, 64), (-80, 70), (-80, 73)],
-    "arctic_islands": [(-120, 77), (-100, 79), (-85, 80), (-70, 83), (-90, 76), (-110, 73), (-120, 77)],
-    "south_america": [
-        (-80, 8), (-77, 8), (-72, 12), (-62, 11), (-55, 6), (-50, 2), (-50, -1), (-44, -2), (-35, -5),
-        (-35, -9), (-39, -14), (-40, -20), (-42, -23), (-48, -26), (-49, -29), (-53, -34), (-58, -35),
-        (-57, -38), (-62, -39), (-65, -42), (-65, -46), (-68, -50), (-69, -53), (-68, -55), (-72, -54),
-        (-75, -50), (-74, -45), (-73, -40), (-71, -30), (-70, -18), (-76, -14), (-81, -6), (-80, -2),
-        (-80, 1), (-78, 4), (-77, 7), (-80, 8)],
-    "eurasia": [
-        (-9, 36), (-9, 43), (-1, 46), (-4, 48), (2, 51), (8, 54), (8, 57), (12, 56), (14, 54), (21, 55),
-        (24, 59), (30, 60), (22, 64), (25, 65), (20, 63), (17, 61), (19, 59), (16, 56), (11, 59),
-        (5, 59), (5, 62), (12, 65), (15, 68), (20, 70), (28, 71), (33, 69), (41, 67), (44, 68),
-        (53, 68), (60, 69), (68, 69), (73, 72), (80, 73), (87, 75), (100, 77), (105, 78), (113, 74),
-        (130, 71), (140, 72), (150, 71), (160, 70), (170, 70), (180, 68), (180, 65), (178, 64),
-        (172, 60), (163, 60), (162, 56), (156, 51), (156, 57), (163, 62), (155, 59), (143, 59),
-        (136, 54), (141, 52), (140, 48), (135, 43), (130, 42), (129, 35), (126, 35), (126, 38),
-        (122, 40), (121, 37), (119, 35), (122, 31), (122, 28), (119, 25), (114, 22), (109, 21),
-        (108, 17), (109, 12), (105, 9), (103, 10), (100, 14), (99, 10), (101, 6), (104, 1), (101, 3),
-        (98, 8), (98, 16), (94, 16), (92, 21), (88, 22), (80, 15), (80, 10), (77, 8), (73, 16),
-        (72, 21), (67, 24), (62, 25), (57, 26), (56, 24), (59, 22), (52, 17), (45, 13), (43, 13),
-        (39, 21), (35, 28), (33, 31), (35, 33), (36, 36), (30, 36), (27, 37), (26, 40), (29, 41),
-        (28, 43), (30, 46), (33, 45), (38, 47), (41, 42), (36, 42), (31, 41), (26, 41), (24, 38),
-        (22, 37), (21, 40), (19, 42), (14, 45), (12, 44), (16, 41), (18, 40), (16, 38), (12, 38),
-        (14, 41), (10, 44), (6, 43), (3, 43), (3, 42), (0, 39), (-1, 37), (-5, 36), (-9, 36)],
-    "africa": [
-        (-17, 21), (-13, 27), (-10, 30), (-9, 33), (-6, 36), (2, 37), (10, 37), (11, 33), (20, 31),
-        (25, 32), (32, 31), (34, 28), (37, 22), (39, 16), (43, 12), (51, 12), (48, 5), (41, -2),
-        (39, -8), (40, -15), (35, -20), (35, -25), (32, -29), (27, -34), (20, -35), (18, -32),
-        (15, -27), (12, -18), (13, -12), (12, -5), (9, -1), (9, 4), (4, 6), (-2, 5), (-8, 4),
-        (-13, 8), (-16, 12), (-17, 15), (-17, 21)],
-    "madagascar": [(44, -25), (47, -25), (50, -16), (49, -12), (44, -17), (44, -25)],
-    "australia": [
-        (114, -22), (114, -34), (118, -35), (124, -34), (131, -31), (138, -35), (141, -38), (146, -39),
-        (150, -37), (153, -32), (153, -25), (146, -19), (142, -10), (141, -17), (136, -12), (132, -11),
-        (129, -15), (125, -14), (122, -18), (114, -22)],
-    "tasmania": [(145, -41), (148, -41), (147, -43.5), (145, -42), (145, -41)],
-    "antarctica": [
-        (-180, -90), (-180, -78), (-160, -78), (-150, -76), (-120, -74), (-100, -73), (-75, -72),
-        (-60, -64), (-57, -63), (-62, -70), (-60, -75), (-35, -78), (-20, -73), (0, -70), (30, -69),
-        (60, -67), (90, -66), (120, -66), (150, -69), (165, -72), (170, -78), (180, -78), (180, -90)],
-    "great_britain": [(-5, 50), (1, 51), (2, 53), (-2, 56), (-2, 58), (-5, 59), (-6, 56), (-3, 55),
-                      (-4, 53), (-5, 52), (-5, 50)],
-    "ireland": [(-10, 52), (-6, 52), (-6, 55), (-8, 55), (-10, 54), (-10, 52)],
-    "iceland": [(-24, 64), (-22, 66), (-15, 66), (-13, 65), (-18, 63), (-24, 64)],
-    "japan": [(130, 31), (132, 34), (135, 34), (140, 35), (141, 38), (142, 41), (140, 41), (139, 38),
-              (136, 36), (132, 35), (130, 33), (130, 31)],
-    "hokkaido": [(140, 42), (145, 43), (142, 45), (140, 42)],
-    "sumatra": [(95, 5), (98, 4), (104, -2), (106, -6), (102, -4), (95, 5)],
-    "java": [(105, -6), (114, -7), (114, -8.5), (106, -7.5), (105, -6)],
-    "borneo": [(109, 2), (112, 3), (117, 7), (119, 5), (118, 1), (116, -4), (111, -3), (109, -1), (109, 2)],
-    "new_guinea": [(131, -1), (138, -2), (145, -5), (150, -10), (143, -9), (138, -8), (135, -4), (131, -1)],
-    "north_island": [(172, -34), (175, -37), (178, -38), (175, -41), (172, -41), (174, -39), (172, -34)],
-    "south_island": [(172, -41), (174, -42), (171, -45), (167, -46), (168, -44), (172, -41)],
-    "cuba": [(-85, 22), (-80, 23), (-74, 20), (-78, 20), (-85, 22)],
-    "hispaniola": [(-74, 18), (-69, 19.5), (-68, 18.5), (-72, 18), (-74, 18)],
-    "sri_lanka": [(80, 10), (82, 7), (80, 6), (80, 10)],
-    "philippines": [(120, 18), (122, 18), (124, 12), (126, 7), (122, 7), (120, 14), (120, 18)],
-    "novaya_zemlya": [(52, 71), (56, 75), (68, 77), (60, 74), (52, 71)],
-    # Inland seas: inside a continent's outline, the even-odd fill turns them back into water.
-    "hudson_bay": [(-95, 60), (-92, 57), (-86, 55.5), (-82, 53), (-79, 56), (-78, 62), (-86, 64), (-94, 62), (-95, 60)],
-    "caspian_sea": [(47, 37), (54, 37), (53, 41), (51, 45), (47, 46), (49, 42), (47, 37)],
-    "svalbard": [(11, 78), (17, 80), (27, 80), (20, 77), (11, 78)],
+# The large lakes, (longitude, latitude) in degrees, east and north positive; filled as water over
+# the land.
+LAKES = {
+    "superior": [(-92.1, 46.7), (-90.4, 46.6), (-87.6, 46.4), (-84.6, 46.5), (-84.8, 47.9),
+                 (-86.5, 48.8), (-88.5, 48.4), (-89.6, 48.0), (-92.1, 46.7)],
+    "michigan": [(-87.8, 41.6), (-86.6, 41.8), (-86.3, 43.3), (-86.5, 44.9), (-85.0, 45.8),
+                 (-86.3, 45.9), (-87.6, 44.8), (-87.9, 43.0), (-87.8, 41.6)],
+    "huron": [(-82.4, 43.0), (-81.7, 44.3), (-81.3, 45.3), (-80.2, 45.0), (-81.0, 46.1),
+              (-84.0, 46.2), (-84.5, 45.8), (-83.5, 45.3), (-83.3, 44.2), (-82.4, 43.0)],
+    "erie": [(-83.4, 41.7), (-81.5, 41.5), (-79.0, 42.6), (-79.2, 42.9), (-81.4, 42.6),
+             (-83.1, 42.0), (-83.4, 41.7)],
+    "ontario": [(-79.8, 43.3), (-78.0, 43.4), (-76.3, 43.5), (-76.2, 44.2), (-77.5, 44.0),
+                (-79.4, 43.7), (-79.8, 43.3)],
+    "winnipeg": [(-97.2, 50.4), (-96.3, 51.4), (-97.7, 53.8), (-99.0, 53.8), (-98.0, 52.5),
+                 (-97.2, 50.4)],
+    "great_bear": [(-125.0, 64.9), (-120.5, 65.3), (-118.7, 66.6), (-121.0, 67.0), (-124.0, 66.5),
+                   (-125.0, 64.9)],
+    "great_slave": [(-117.0, 60.9), (-113.5, 61.0), (-110.5, 62.4), (-112.0, 62.8),
+                    (-116.0, 61.8), (-117.0, 60.9)],
+    "nicaragua": [(-86.0, 12.1), (-85.1, 11.1), (-84.7, 11.1), (-85.3, 12.0), (-86.0, 12.1)],
+    "titicaca": [(-70.0, -15.3), (-69.3, -15.2), (-68.6, -16.3), (-69.6, -16.0), (-70.0, -15.3)],
+    "victoria": [(32.0, 0.1), (32.6, 0.35), (33.3, 0.45), (34.1, 0.0), (34.0, -0.6), (33.8, -1.5),
+                 (33.5, -2.1), (32.9, -2.5), (32.0, -2.7), (31.7, -1.8), (31.8, -0.8), (32.0, 0.1)],
+    "tanganyika": [(29.2, -3.4), (29.6, -3.4), (30.4, -5.5), (31.1, -8.5), (30.6, -8.7),
+                   (29.7, -7.2), (29.3, -5.2), (29.2, -3.4)],
+    "malawi": [(34.2, -9.5), (34.7, -9.6), (35.3, -13.0), (34.6, -14.3), (34.4, -12.0),
+               (34.2, -9.5)],
+    "chad": [(13.6, 13.0), (14.5, 13.4), (14.9, 13.9), (14.0, 14.0), (13.4, 13.6), (13.6, 13.0)],
+    "turkana": [(35.9, 2.5), (36.4, 2.5), (36.5, 4.0), (36.0, 4.5), (35.9, 2.5)],
+    "volta": [(-0.1, 6.3), (0.2, 6.6), (-0.2, 8.1), (-1.4, 8.6), (-0.8, 7.5), (-0.1, 6.3)],
+    "ladoga": [(30.0, 60.1), (31.8, 60.2), (32.9, 61.0), (31.0, 61.7), (30.0, 61.0), (30.0, 60.1)],
+    "onega": [(34.8, 60.9), (36.4, 61.2), (36.0, 62.8), (34.8, 62.5), (34.8, 60.9)],
+    "vanern": [(12.4, 58.4), (14.1, 58.7), (13.5, 59.3), (12.6, 59.2), (12.4, 58.4)],
+    "aral": [(58.3, 44.0), (59.4, 44.5), (61.0, 45.3), (61.7, 46.4), (60.5, 46.6), (59.0, 45.9),
+             (58.3, 44.0)],
+    "balkhash": [(73.6, 45.0), (74.4, 46.3), (77.0, 46.4), (79.2, 46.6), (78.4, 46.0),
+                 (75.0, 45.8), (73.6, 45.0)],
+    "baikal": [(103.7, 51.6), (105.3, 51.8), (108.0, 53.0), (109.5, 55.0), (110.0, 55.7),
+               (109.2, 55.8), (107.3, 53.6), (105.0, 52.3), (103.7, 51.6)],
+    "issyk_kul": [(76.2, 42.3), (78.3, 42.0), (78.3, 42.6), (76.5, 42.8), (76.2, 42.3)],
+    "tonle_sap": [(103.6, 12.6), (104.5, 12.6), (104.6, 13.1), (103.8, 13.2), (103.6, 12.6)],
 }
 
 
-def to_x(lon):
-    return (lon + 180.0) * 2.0
+def lonlat_to_xy(lon, lat):
+    """Picture coordinates in pixels; pixel (c, r) covers c - 0.5 .. c + 0.5 and r - 0.5 .. r + 0.5."""
+    return (lon + 180.0) * 2.0, (90.0 - lat) * 2.0
 
 
-def to_y(lat):
-    return (90.0 - lat) * 2.0
+def fetch_topology(source):
+    """The parsed countries-50m.json: from npm pack, or the named tarball or JSON file."""
+    return json.loads(package_member(PACKAGE, MEMBER, source).decode("utf-8"))
 
 
-def land_mask():
-    """Even-odd fill of every outline, sampled at pixel centres."""
-    mask = [bytearray(W) for _ in range(H)]
-    for pts in OUTLINES.values():
-        poly = [(to_x(lon), to_y(lat)) for lon, lat in pts]
-        for row in range(H):
-            yc = float(row)
-            xs = []
-            for (x0, y0), (x1, y1) in zip(poly, poly[1:] + poly[:1]):
-                if (y0 <= yc < y1) or (y1 <= yc < y0):
-                    xs.append(x0 + (yc - y0) * (x1 - x0) / (y1 - y0))
-            xs.sort()
+def decode_arcs(topo):
+    """Arcs as lists of (lon, lat): quantised positions, delta-coded, scaled by the transform."""
+    (sx, sy), (tx, ty) = topo["transform"]["scale"], topo["transform"]["translate"]
+    arcs = []
+    for arc in topo["arcs"]:
+        x = y = 0
+        pts = []
+        for dx, dy in arc:
+            x += dx
+            y += dy
+            pts.append((x * sx + tx, y * sy + ty))
+        arcs.append(pts)
+    return arcs
+
+
+def ring_points(arcs, ring):
+    """A ring's points from its arc indices (a negative index ~i is arc i reversed)."""
+    pts = []
+    for i in ring:
+        seg = arcs[i] if i >= 0 else arcs[~i][::-1]
+        pts.extend(seg if not pts else seg[1:])  # consecutive arcs share their end point
+    return pts
+
+
+def polygons_of(geometry):
+    if geometry["type"] == "Polygon":
+        return [geometry["arcs"]]
+    if geometry["type"] == "MultiPolygon":
+        return geometry["arcs"]
+    return []
+
+
+def wrapped(rings):
+    """The rings in picture pixels, each made continuous across the 180th meridian (a step of more
+    than half the world in longitude is the same meridian reached from the other side), plus copies
+    shifted by the world's width for each ring that reaches beyond an edge of the picture."""
+    out = []
+    for ring in rings:
+        poly, shift, prev = [], 0.0, None
+        for lon, lat in ring:
+            if prev is not None and lon + shift - prev > 180:
+                shift -= 360
+            elif prev is not None and lon + shift - prev < -180:
+                shift += 360
+            prev = lon + shift
+            poly.append(lonlat_to_xy(prev, lat))
+        if shift != 0:
+            # A ring around a pole (Antarctica) ends a world's width from where it began: close it
+            # along the picture's edge beyond that pole.
+            beyond = H + 1.0 if sum(lat for _, lat in ring) < 0 else -2.0
+            poly += [(poly[-1][0], beyond), (poly[0][0], beyond)]
+        out.append(poly)
+        xs = [x for x, _ in poly]
+        for k in range(1, 3):
+            if min(xs) + 720.0 * (k - 1) < -0.5:
+                out.append([(x + 720.0 * k, y) for x, y in poly])
+            if max(xs) - 720.0 * (k - 1) > W - 0.5:
+                out.append([(x - 720.0 * k, y) for x, y in poly])
+    return out
+
+
+def coverage(rings):
+    """Fraction 0..1 of each pixel inside the rings (even-odd), from SAMPLES x SAMPLES samples."""
+    sub_rows = [[] for _ in range(H * SAMPLES)]
+    for poly in wrapped(rings):
+        for (x0, y0), (x1, y1) in zip(poly, poly[1:] + poly[:1]):
+            if y0 == y1:
+                continue
+            lo, hi = min(y0, y1), max(y0, y1)
+            # Sample row k lies at y = (k + 0.5) / SAMPLES - 0.5.
+            k0 = max(0, int((lo + 0.5) * SAMPLES - 0.5) - 1)
+            k1 = min(H * SAMPLES - 1, int((hi + 0.5) * SAMPLES - 0.5) + 1)
+            for k in range(k0, k1 + 1):
+                yc = (k + 0.5) / SAMPLES - 0.5
+                if lo <= yc < hi:
+                    sub_rows[k].append(x0 + (yc - y0) * (x1 - x0) / (y1 - y0))
+    cov = []
+    weight = 1.0 / SAMPLES
+    for r in range(H):
+        diff = [0.0] * (W + 1)
+        for k in range(r * SAMPLES, (r + 1) * SAMPLES):
+            xs = sorted(sub_rows[k])
             for a, b in zip(xs[0::2], xs[1::2]):
-                start = max(0, int(a + 0.999999))
-                end = min(W - 1, int(b))
-                for col in range(start, end + 1):
-                    mask[row][col] ^= 1
-    return mask
+                # In u = x + 0.5, pixel c covers u in [c, c + 1).
+                ua, ub = max(0.0, a + 0.5), min(float(W), b + 0.5)
+                if ub <= ua:
+                    continue
+                ia, ib = int(ua), int(ub)
+                if ia == ib:
+                    diff[ia] += (ub - ua) * weight
+                    diff[ia + 1] -= (ub - ua) * weight
+                    continue
+                # Partial first pixel, whole pixels ia + 1 .. ib - 1, partial last pixel.
+                diff[ia] += (ia + 1 - ua) * weight
+                diff[ia + 1] -= (ia + 1 - ua) * weight
+                diff[ia + 1] += weight
+                diff[ib] -= weight
+                if ib < W:
+                    diff[ib] += (ub - ib) * weight
+                    diff[ib + 1] -= (ub - ib) * weight
+        row, acc = [], 0.0
+        for c in range(W):
+            acc += diff[c]
+            row.append(min(1.0, max(0.0, acc)))
+        cov.append(row)
+    return cov
 
 
-def draw():
-    mask = land_mask()
-    img = [[LAND if mask[r][c] else SEA for c in range(W)] for r in range(H)]
+def border_arcs(topo, arcs):
+    """The arcs two countries share: the land borders."""
+    users = {}
+    for n, geom in enumerate(topo["objects"]["countries"]["geometries"]):
+        for poly in polygons_of(geom):
+            for ring in poly:
+                for i in ring:
+                    users.setdefault(i if i >= 0 else ~i, set()).add(n)
+    return [arcs[i] for i, who in sorted(users.items()) if len(who) > 1]
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+def draw(topo):
+    arcs = decode_arcs(topo)
+    land_rings = []
+    for geom in topo["objects"]["land"]["geometries"]:
+        for poly in polygons_of(geom):
+            land_rings.extend(ring_points(arcs, ring) for ring in poly)
+    land = coverage(land_rings)
+    lakes = coverage(list(LAKES.values()))
+    cover = [[land[r][c] * (1.0 - lakes[r][c]) for c in range(W)] for r in range(H)]
+    img = [[mix(SEA, LAND, cover[r][c]) for c in range(W)] for r in range(H)]
+
+    # Borders: each segment sampled every quarter pixel, the pixels it passes drawn half-strength
+    # toward the border colour (once each), only where the pixel is mostly land.
+    marked = set()
+    for arc in border_arcs(topo, arcs):
+        pts = [lonlat_to_xy(lon, lat) for lon, lat in arc]
+        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+            steps = max(1, int(max(abs(x1 - x0), abs(y1 - y0)) * 4))
+            for s in range(steps + 1):
+                t = s / steps
+                c, r = int(round(x0 + (x1 - x0) * t)), int(round(y0 + (y1 - y0) * t))
+                if 0 <= c < W and 0 <= r < H and cover[r][c] > 0.5:
+                    marked.add((r, c))
+    for r, c in marked:
+        img[r][c] = mix(img[r][c], BORDER, 0.6)
+
+    def grid_colour(r, c):
+        return GRID_LAND if cover[r][c] >= 0.5 else GRID
 
     def hline(lat, colour, dashed=False):
-        row = int(round(to_y(lat)))
+        row = int(round(lonlat_to_xy(0, lat)[1]))
         for c in range(W):
             if not dashed or (c // 4) % 2 == 0:
                 img[row][c] = colour
 
     for deg in range(-180, 181, 15):
-        col = int(to_x(deg))
+        col = int(lonlat_to_xy(deg, 0)[0])
         for r in range(H):
-            img[r][col] = GRID_LAND if mask[r][col] else GRID
+            img[r][col] = grid_colour(r, col)
     for deg in range(-90, 91, 15):
-        row = int(to_y(deg))
+        row = int(lonlat_to_xy(0, deg)[1])
         for c in range(W):
-            img[row][c] = GRID_LAND if mask[row][c] else GRID
+            img[row][c] = grid_colour(row, c)
     hline(23.44, TROPIC, dashed=True)
     hline(-23.44, TROPIC, dashed=True)
     hline(66.56, POLAR, dashed=True)
@@ -178,4 +292,5 @@ def write_png(path, img):
 
 if __name__ == "__main__":
     here = os.path.dirname(os.path.abspath(__file__))
-    write_png(os.path.join(here, "worldmap.png"), draw())
+    topology = fetch_topology(sys.argv[1] if len(sys.argv) > 1 else "")
+    write_png(os.path.join(here, "worldmap.png"), draw(topology))

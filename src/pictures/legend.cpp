@@ -56,16 +56,44 @@ std::string LegendNumber(double v, int decimals) {
     return FromQ(s);
 }
 
-// Upper-left corner of a legend C columns of W wide and 3 text lines high, by corner code.
-void Corner(const PictureBox& box, int code, int C, int W, int H, int& x0, int& y0) {
+// How C columns of W pixels go into rows: all in one row when the frame fits the picture's width
+// with 3 pixels to spare on either side; otherwise as few rows as fit, the columns shared out
+// evenly (12 columns that fit 10 a row make two rows of 6), at least one column a row.
+void Rows(const PictureBox& box, int C, int W, LegendLayout& out) {
+    const int fit = std::max(1, static_cast<int>((box.ScaleWidth() - 9) / std::max(1, W)));
+    const int rows = (C + fit - 1) / fit;
+    out.rows = static_cast<int16_t>(std::max(1, rows));
+    out.K = static_cast<int16_t>((C + out.rows - 1) / out.rows);
+}
+
+// Upper-left corner of a legend of K columns of W wide and 1 + 2 R text lines high, by corner code.
+void Corner(const PictureBox& box, int code, const LegendLayout& l, int& x0, int& y0) {
     const double sw = box.ScaleWidth(), sh = box.ScaleHeight();
+    const int width = l.K * l.W, height = (1 + 2 * l.rows) * l.H;
     switch (code) {
-    case 2: x0 = Px(sw - 6 - C * W); y0 = 3; break;
-    case 3: x0 = 3; y0 = Px(sh - 3 - 3 * H); break;
-    case 4: x0 = Px(sw - 6 - C * W); y0 = Px(sh - 3 - 3 * H); break;
+    case 2: x0 = Px(sw - 6 - width); y0 = 3; break;
+    case 3: x0 = 3; y0 = Px(sh - 3 - height); break;
+    case 4: x0 = Px(sw - 6 - width); y0 = Px(sh - 3 - height); break;
     default: x0 = 3; y0 = 3; break;
     }
 }
+
+// Lays out C columns of W wide and H high text in the corner code; fills out (kind excepted).
+void Place(const PictureBox& box, int code, int C, int W, int H, LegendLayout& out) {
+    out.H = static_cast<int16_t>(H);
+    out.W = static_cast<int16_t>(W);
+    out.C = static_cast<int16_t>(C);
+    Rows(box, C, W, out);
+    int x0 = 0, y0 = 0;
+    Corner(box, code, out, x0, y0);
+    out.x0 = static_cast<int16_t>(x0);
+    out.y0 = static_cast<int16_t>(y0);
+}
+
+// Column c of the legend: its left edge's x and the top of its row (the row's label line is one
+// text line lower, its cells two).
+int ColumnX(const LegendLayout& l, int c) { return l.x0 + (c % l.K) * l.W; }
+int RowTop(const LegendLayout& l, int c) { return l.y0 + 2 * l.H * (c / l.K); }
 
 void PrintAt(PictureBox& box, double x, double y, const std::string& text) {
     box.SetCurrentX(x);
@@ -74,26 +102,32 @@ void PrintAt(PictureBox& box, double x, double y, const std::string& text) {
 }
 
 // Frame and caption (steps common to every kind); the fill turns transparent afterwards.
-void Frame(PictureBox& box, int x0, int y0, int C, int W, int H, const std::string& caption) {
+void Frame(PictureBox& box, const LegendLayout& l, const std::string& caption) {
     box.SetFillStyle(draw::FillSolid);
     box.SetFillColor(kFrameFill);
-    box.Line(x0, y0, x0 + C * W + 3, y0 + 3 * H, kBlack, lineflag::Box);
-    PrintAt(box, Px(x0 + (C * W - box.TextWidth(caption)) / 2), y0, caption);
+    box.Line(l.x0, l.y0, l.x0 + l.K * l.W + 3, l.y0 + (1 + 2 * l.rows) * l.H, kBlack, lineflag::Box);
+    PrintAt(box, Px(l.x0 + (l.K * l.W - box.TextWidth(caption)) / 2), l.y0, caption);
     box.SetFillStyle(draw::FillTransparent);
 }
 
-// The label of a column, centred over its cell.
-void Label(PictureBox& box, int x0, int y0, int c, int W, int H, const std::string& text) {
-    PrintAt(box, Px(x0 + c * W + (W - 3 - box.TextWidth(text)) / 2 + 3), y0 + H, text);
+// The label of column c, centred over its cell.
+void Label(PictureBox& box, const LegendLayout& l, int c, const std::string& text) {
+    PrintAt(box, Px(ColumnX(l, c) + (l.W - 3 - box.TextWidth(text)) / 2 + 3), RowTop(l, c) + l.H, text);
 }
 
 double CellT(int j, int W) { return std::max(0.0, std::min(1.0, (j - 3) / static_cast<double>(std::max(1, W - 3)))); }
 
-// One vertical line per pixel column j = 3..W of cell column c, coloured by colourAt(j).
+// One vertical line per pixel column j = 3..W of the cell of column c, coloured by colourAt(j).
 template <class F>
-void PaintCell(PictureBox& box, int x0, int y0, int c, int W, int H, F colourAt) {
-    for (int j = 3; j <= W; ++j)
-        box.Line(x0 + c * W + j, y0 + 2 * H, x0 + c * W + j, y0 + 3 * H - 2, colourAt(j));
+void PaintCell(PictureBox& box, const LegendLayout& l, int c, F colourAt) {
+    const int x = ColumnX(l, c), y = RowTop(l, c);
+    for (int j = 3; j <= l.W; ++j) box.Line(x + j, y + 2 * l.H, x + j, y + 3 * l.H - 2, colourAt(j));
+}
+
+// The black outline of the cell of column c.
+void CellOutline(PictureBox& box, const LegendLayout& l, int c) {
+    const int x = ColumnX(l, c), y = RowTop(l, c);
+    box.Line(x + 3, y + 2 * l.H, x + l.W, y + 3 * l.H - 2, kBlack, lineflag::Box);
 }
 
 std::string SignalCaption() {
@@ -129,13 +163,11 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
     const int W = Px(widest) + 6;
     int C = 1;
     for (int i = 1; i <= n; ++i) C += left[static_cast<size_t>(i)] ? 0 : 1;
-    int x0 = 0, y0 = 0;
-    Corner(box, kind == 0 ? MapLegendPos : CovLegendPos, C, W, H, x0, y0);
-    out = {static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(H), static_cast<int16_t>(W),
-           static_cast<int16_t>(C), static_cast<int16_t>(kind)};
+    Place(box, kind == 0 ? MapLegendPos : CovLegendPos, C, W, H, out);
+    out.kind = static_cast<int16_t>(kind);
 
     const std::string caption = kind == 0 ? L("Altitude (m)") : kind == 2 ? L("Cobertura (%)") : SignalCaption();
-    Frame(box, x0, y0, C, W, H, caption);
+    Frame(box, out, caption);
 
     if (kind == 0 && bri == 0) bri = MapHeader.MapBrightness;
     const double f = std::max(0.4, std::min(1.0, bri * 1.2 / 100));
@@ -143,21 +175,21 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
     int c = 0;
     for (int i = 0; i <= n; ++i) {
         if (left[static_cast<size_t>(i)]) continue;
-        Label(box, x0, y0, c, W, H, labels[static_cast<size_t>(i)]);
+        Label(box, out, c, labels[static_cast<size_t>(i)]);
         if (kind == 0 || i > 0) {
             if (kind == 0 && !stratified) {
                 const uint32_t start = Scaled(static_cast<uint32_t>(MapColors[static_cast<size_t>(i)]), f);
                 const uint32_t end =
                     (i >= 1 && i <= 10) ? Scaled(static_cast<uint32_t>(MapColors[static_cast<size_t>(i + 1)]), f) : start;
-                PaintCell(box, x0, y0, c, W, H, [&](int j) { return Blend(start, end, CellT(j, W)); });
+                PaintCell(box, out, c, [&](int j) { return Blend(start, end, CellT(j, W)); });
             } else {
                 const uint32_t colour = static_cast<uint32_t>(kind == 0 ? MapColors[static_cast<size_t>(i)]
                                                                          : RainbowColors[static_cast<size_t>(i)]);
-                PaintCell(box, x0, y0, c, W, H, [&](int j) {
+                PaintCell(box, out, c, [&](int j) {
                     return Scaled(colour, std::sqrt(std::max(0.1, std::min(1.0, (j - 3) / double(std::max(1, W - 3))))));
                 });
             }
-            box.Line(x0 + c * W + 3, y0 + 2 * H, x0 + c * W + W, y0 + 3 * H - 2, kBlack, lineflag::Box);
+            CellOutline(box, out, c);
         }
         ++c;
     }
@@ -169,16 +201,13 @@ void LinkLegend(PictureBox& box, LegendLayout& out) {
     const int H = Px(box.TextHeight(labels[0]));
     int W = 0;
     for (const std::string& s : labels) W = std::max(W, Px(2 * box.TextWidth(s)));
-    const int C = 3;
-    int x0 = 0, y0 = 0;
-    Corner(box, CovLegendPos, C, W, H, x0, y0);
-    out = {static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(H), static_cast<int16_t>(W),
-           static_cast<int16_t>(C), 3};
-    Frame(box, x0, y0, C, W, H, L("Sinal ") + "(dB)");
+    Place(box, CovLegendPos, 3, W, H, out);
+    out.kind = 3;
+    Frame(box, out, L("Sinal ") + "(dB)");
     const uint32_t colours[3] = {VbRgb(255, 0, 0), VbRgb(255, 255, 0), VbRgb(0, 233, 0)};
     for (int c = 0; c < 3; ++c) {
-        Label(box, x0, y0, c, W, H, labels[c]);
-        PaintCell(box, x0, y0, c, W, H, [&](int j) { return Scaled(colours[c], CellT(j, W)); });
+        Label(box, out, c, labels[c]);
+        PaintCell(box, out, c, [&](int j) { return Scaled(colours[c], CellT(j, W)); });
     }
 }
 

@@ -13,10 +13,13 @@ class PictureBox;
 extern int16_t LastLegendKind;
 
 // Where a legend went, in the box's pixels: upper-left corner (x0, y0), text height H, cell width
-// W, number of columns C. The frame spans (x0, y0) .. (x0 + C W + 3, y0 + 3 H).
+// W, number of columns C, laid out in `rows` rows of K columns (one row of K = C unless the
+// picture is too narrow for it; then the legend wraps). The frame spans (x0, y0) ..
+// (x0 + K W + 3, y0 + (1 + 2 rows) H): the caption line, then a label line and a cell line a row.
 struct LegendLayout {
     int16_t x0 = 0, y0 = 0, H = 0, W = 0, C = 0;
     int16_t kind = 0;
+    int16_t K = 0, rows = 1;
 };
 
 // Draws the legend of kind CovColorStyle (0 altitude, 1 signal levels, 2 coverage percentage,

@@ -1,6 +1,7 @@
 #include "pictures/objects.h"
 
 #include <QByteArray>
+#include <QRectF>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -243,6 +244,10 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
         std::vector<std::string> f;
         double sign = -1;
         bool firstLine = true;
+        // The city list holds thousands of places, the largest first: a place whose cross or
+        // name would touch one already drawn is left out, so that a map of a whole region shows
+        // its main cities legibly rather than a blot of overlapping names.
+        std::vector<QRectF> taken;
         try {
             while (true) {
                 const int n = ReadDelimitedLine(file, f, 1, kMaxFields, sep::Comma);
@@ -258,11 +263,6 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 const uint32_t colour = HexColour(f[1]);
                 const std::string text = TrimText(f[4]);
                 const int anchor = static_cast<int>(Val(f[5]));
-                box.SetForeColor(colour);
-                if (anchor != 4) {
-                    box.Line(x - 2, y, x + 3, y, colour);
-                    box.Line(x, y - 2, x, y + 3, colour);
-                }
                 const double tw = box.TextWidth(text), th = box.TextHeight(text);
                 double tx = x, ty = y;
                 switch (anchor) {
@@ -271,6 +271,17 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 case 3: tx = x - tw; break;
                 case 4: tx = x - tw / 2; ty = y - th / 2; break;
                 default: break;
+                }
+                if (cityList) {
+                    const QRectF label = QRectF(tx, ty, tw, th).united(QRectF(x - 2, y - 2, 6, 6)).adjusted(-1, -1, 1, 1);
+                    if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(label); }))
+                        continue;
+                    taken.push_back(label);
+                }
+                box.SetForeColor(colour);
+                if (anchor != 4) {
+                    box.Line(x - 2, y, x + 3, y, colour);
+                    box.Line(x, y - 2, x, y + 3, colour);
                 }
                 const std::string back = TrimText(f[6]);
                 if (!cityList && !back.empty() && back != "-1") {

@@ -49,7 +49,8 @@ void DrawTrackFile(PictureBox& box, const PictureGeoref& geo, const std::string&
 // One labels file: colour (hex 0x00BBGGRR), latitude, longitude, text, anchor code, background
 // (empty, "-1" none, or hex colour). Without the "Vantrel Labels" first line longitudes are read
 // west-positive. "cities..." names the city list of the program folder, whose labels never take
-// the file's background. Labels outside the picture are skipped; the first bad number ends the
+// the file's background, and of which a place whose cross or name would touch those of a place
+// drawn before is left out (the list holds the largest places first). Labels outside the picture are skipped; the first bad number ends the
 // file. commit non-zero makes the drawing permanent (CommitPicture with picSet) at the end.
 void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, const std::string& path,
                     const std::function<void()>& picSet = {});

@@ -1,5 +1,6 @@
 #include "pictures/piclayout.h"
 
+#include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -173,10 +174,29 @@ frmPic* NewOverlayPicture(frmPic& source) {
     return win;
 }
 
+std::string BuiltInWorldPicturePath() { return ProgramFolder() + "worldmap/worldmap.png"; }
+
+namespace {
+
+QImage WorldPictureFile() {
+    QImage img(ToQ(BuiltInWorldPicturePath()));
+    if (img.isNull() || img.width() != kWorldWidth || img.height() != kWorldHeight) return QImage();
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+std::string BuiltInWorldPictureWarning() {
+    // The header's size is enough here: the start-up need not decode the picture.
+    QImageReader reader(ToQ(BuiltInWorldPicturePath()));
+    if (reader.canRead() && reader.size() == QSize(kWorldWidth, kWorldHeight)) return {};
+    return L("O mapa mundi interno não foi encontrado ou não tem 721 x 361 pixels; o Mapa Mundi mostrará só o mar:") +
+           "\r\n" + BuiltInWorldPicturePath();
+}
+
 QImage BuiltInWorldPicture() {
-    QImage img(ToQ(ProgramFolder() + "worldmap/worldmap.png"));
-    if (!img.isNull() && img.width() == kWorldWidth && img.height() == kWorldHeight)
-        return img.convertToFormat(QImage::Format_RGB32);
+    QImage img = WorldPictureFile();
+    if (!img.isNull()) return img;
     // Without the picture file: sea blue with a graticule every 15 degrees.
     img = QImage(kWorldWidth, kWorldHeight, QImage::Format_RGB32);
     img.fill(QColor(70, 120, 190));

@@ -33,9 +33,14 @@ frmPic* NewOverlayPicture(frmPic& source);
 // The "W_" name of an overlay of a picture file name (area.bmp gives W_area.png).
 std::string OverlayName(const std::string& sourceFileName);
 
-// The built-in world picture (data/worldmap/worldmap.png of the program folder, or a plain
-// graticule drawn here when that file is missing or not 721 x 361).
+// Path of the built-in world picture's file: worldmap/worldmap.png in the program folder.
+std::string BuiltInWorldPicturePath();
+// The built-in world picture (the file above, or a plain graticule on sea drawn here when that
+// file is missing or not 721 x 361).
 QImage BuiltInWorldPicture();
+// The start-up's warning about the built-in world picture's file (a language text naming it) when
+// the file is missing or is no 721 x 361 picture; "" when it is in order.
+std::string BuiltInWorldPictureWarning();
 // The world map file of the program folder (wmap.bmp before wmap.jpg), "" when there is none.
 std::string WorldMapFile();
 // Shows the world-map window, or with swap changes between the built-in picture and the file.

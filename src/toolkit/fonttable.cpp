@@ -16,15 +16,19 @@ struct FontEntry {
     const char* name;        // as the program names it (compared without regard to case)
     const char* families[3]; // installed stand-ins, first available wins
     double scale;            // size factor so that the stand-in's text has the old width
+    bool smooth = false;     // antialiased: a stand-in drawn smaller than it reads well unsmoothed
 };
 
 // Liberation Sans has Arial's metrics; DejaVu Sans is wider, its condensed cut close to the small
-// screen fonts.
+// screen fonts. Those were bitmap fonts drawn for their few pixels; an outline font at that size
+// (7 points, 9 pixels) blurs "0" into "D" and "(" into "|", so their stand-in is drawn a little
+// larger (7 points become 11 pixels, as narrow as the old text thanks to the condensed cut) and
+// antialiased.
 constexpr FontEntry kFonts[] = {
     {"MS Sans Serif", {"Liberation Sans", "DejaVu Sans", "Sans Serif"}, 1.0},
     {"Microsoft Sans Serif", {"Liberation Sans", "DejaVu Sans", "Sans Serif"}, 1.0},
     {"MS Shell Dlg", {"Liberation Sans", "DejaVu Sans", "Sans Serif"}, 1.0},
-    {"Small Fonts", {"DejaVu Sans Condensed", "Liberation Sans", "Sans Serif"}, 0.95},
+    {"Small Fonts", {"DejaVu Sans Condensed", "DejaVu Sans", "Liberation Sans"}, 1.18, true},
     {"Arial", {"Liberation Sans", "DejaVu Sans", "Sans Serif"}, 1.0},
     {"Arial Narrow", {"DejaVu Sans Condensed", "Liberation Sans", "Sans Serif"}, 1.0},
     {"Helvetica", {"Liberation Sans", "DejaVu Sans", "Sans Serif"}, 1.0},
@@ -82,7 +86,7 @@ QFont MapFont(const std::string& name, double sizePt, bool bold, bool italic) {
     f.setPixelSize(std::max(1, int(std::lround(sizePt * dpi / 72.0 * scale))));
     f.setBold(bold);
     f.setItalic(italic);
-    f.setStyleStrategy(QFont::NoAntialias);
+    f.setStyleStrategy(e && e->smooth ? QFont::PreferAntialias : QFont::NoAntialias);
     f.setKerning(false);
     return f;
 }

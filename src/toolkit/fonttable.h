@@ -13,7 +13,8 @@ QString MappedFontFamily(const QString& name);
 QString MappedFontFamily(const std::string& name);
 // The Qt font for a name, size in points, bold and italic, sized in pixels for the screen's
 // logical resolution (96 dpi: 8 points = 10.67 pixels, drawn at 11). Text is not smoothed, as on
-// the old screens, so drawn text keeps the colours it was given.
+// the old screens, so drawn text keeps the colours it was given; only the stand-in of the small
+// bitmap fonts ("Small Fonts") is drawn larger and smoothed, to stay legible.
 QFont MapFont(const std::string& name, double sizePt, bool bold, bool italic);
 
 }  // namespace vantrel

@@ -468,6 +468,7 @@ void PictureBox::Print(const QString& text, bool stayOnLine) {
     const QPoint p0 = ToDevice(currentX_, currentY_);
     RasterSurface s = Target();
     const QRgb fore = VbColorToQRgb(foreColor_), back = VbColorToQRgb(backColor_);
+    const bool smooth = (font.styleStrategy() & QFont::NoAntialias) == 0;  // a smoothed font blends its edges
     const int pad = lineH;  // room for italic overhang and side bearings
     int lastWidth = 0;
     for (int k = 0; k < lines.size(); ++k) {
@@ -490,7 +491,7 @@ void PictureBox::Print(const QString& text, bool stayOnLine) {
             p.setPen(Qt::white);
             p.drawText(pad, fm.ascent(), line);
         }
-        RasterCoverage(s, cover, cell.topLeft(), fore);
+        RasterCoverage(s, cover, cell.topLeft(), fore, smooth);
     }
     const double n = double(lines.size());
     if (stayOnLine) {

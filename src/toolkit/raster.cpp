@@ -689,7 +689,7 @@ void RasterStretch(RasterSurface& s, int x, int y, int w, int h, const QImage& s
     }
 }
 
-void RasterCoverage(RasterSurface& s, const QImage& coverage, QPoint at, QRgb colour) {
+void RasterCoverage(RasterSurface& s, const QImage& coverage, QPoint at, QRgb colour, bool blend) {
     if (coverage.isNull()) return;
     const QImage cov = coverage.format() == QImage::Format_ARGB32_Premultiplied
                            ? coverage
@@ -700,6 +700,19 @@ void RasterCoverage(RasterSurface& s, const QImage& coverage, QPoint at, QRgb co
         const uint32_t* r = reinterpret_cast<const uint32_t*>(cov.constScanLine(cy));
         int cx = 0;
         const int w = cov.width();
+        if (blend) {
+            for (; cx < w; ++cx) {
+                const int a = qAlpha(r[cx]), x = at.x() + cx;
+                if (a == 0 || x < s.Clip().left() || x > s.Clip().right()) continue;
+                const QRgb under = s.Read(x, y);
+                const auto mix = [a](int c, int u) { return (c * a + u * (255 - a) + 127) / 255; };
+                s.Pixel(x, y,
+                        qRgb(mix(qRed(colour), qRed(under)), mix(qGreen(colour), qGreen(under)),
+                             mix(qBlue(colour), qBlue(under))),
+                        draw::CopyPen);
+            }
+            continue;
+        }
         while (cx < w) {
             if (qAlpha(r[cx]) < 128) {
                 ++cx;

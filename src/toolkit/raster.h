@@ -129,7 +129,8 @@ void RasterPolyline(RasterSurface& s, const QPoint* pts, int count, const Raster
 void RasterStretch(RasterSurface& s, int x, int y, int w, int h, const QImage& src, QRect srcRect,
                    uint32_t rop, QRgb brush);
 // Paints `colour` (copy) at the pixels where `coverage`'s alpha is at least 128; the coverage's
-// pixel (0, 0) lands on device pixel `at`.
-void RasterCoverage(RasterSurface& s, const QImage& coverage, QPoint at, QRgb colour);
+// pixel (0, 0) lands on device pixel `at`. With blend, every covered pixel instead takes `colour`
+// in the share its alpha gives over what it showed (smoothed text).
+void RasterCoverage(RasterSurface& s, const QImage& coverage, QPoint at, QRgb colour, bool blend = false);
 
 }  // namespace vantrel

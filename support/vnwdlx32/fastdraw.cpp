@@ -14,10 +14,17 @@
 //    the cosine of the angle between its normal (-p, -q, 1) and the light (Lambert):
 //        s = (-p Lx - q Ly + Lz) / sqrt(1 + p^2 + q^2),   0..1, flat ground sin 45 = 0.707
 //    and d = s - 0.707 is the cell's shade relative to flat ground (positive toward the light).
-// 2. Contrast and brightness (percent). The shade gain is G = 5 x contrast / 100; brightness sets
-//    the level of flat ground. Grey: 255 x (brightness / 100 + G d). Colour modes multiply the
-//    colour of the cell's altitude by F + G d, F = 1.2 x brightness / 100 kept within 0.4..1 (the
-//    altitude legend shows its colours with the same factor F), components clamped to 255.
+// 2. Contrast and brightness (percent). Brightness sets the level B of flat ground; the shade
+//    x = G d with the gain G = 5 x contrast / 100 moves a cell away from it, through a compressive
+//    curve that follows x on gentle slopes and never passes a floor on the shadow side or a
+//    ceiling on the sun side, however steep the slope and high the contrast:
+//        level = B + R x / (R + |x|),   R = B - floor (x < 0) or ceiling - B (x > 0)
+//    (the rational sigmoid: slope 1 at x = 0, R approached only as |x| grows without bound), so
+//    that shadow and sun sides keep their colours and their detail at every contrast.
+//    Grey: 255 x level, B = brightness / 100, floor 0.10, ceiling 0.95. Colour modes multiply
+//    the colour of the cell's altitude by level, B = F = 1.2 x brightness / 100 kept within
+//    0.4..1 (the altitude legend shows its colours with the same factor F), floor 0.4 F, ceiling
+//    1.35 lowered for each colour so that its brightest component stays at or below 242.
 // 3. Colour of an altitude, per draw mode:
 //    0 grey              no colour (the shade alone);
 //    1 colour absolute   a hypsometric tint by altitude above sea level (green lowlands, yellow
@@ -31,16 +38,25 @@
 //    4 inverted X-ray    the same, white ground and dark slopes;
 //    5 rainbow           the host's 12-colour scale: colour 0 below level 0, colour 11 from
 //                        level 10 up; solid bands, or blended from colour i at level i-1 to
-//                        colour i+1 at level i (i = 1..10);
+//                        colour i+1 at level i (i = 1..10). Cells at or below 0 m are water
+//                        and take colour 0 (the scale's sea colour, which the legend shows
+//                        under "<"), whatever the levels: a relative scale starting at 0 m
+//                        would otherwise paint the sea in the first land colour;
 //    6 white             white, unshaded (contours are still drawn).
 //    The option bit 4 of the block forces grey.
-// 4. Contour lines. A cell lies on a contour of interval I when floor(z / I) differs from that of
-//    its east or north neighbour, which gives lines one pixel wide. The pixel is drawn toward a
-//    dark sepia: 10 m lines lightly, 100 m more, 500 m most, the custom interval in between; the
-//    strongest line through a cell wins.
+// 4. Contour lines (the test is contours.h's, shared with the contour-line tool). A cell lies on a
+//    contour of interval I when floor(z / I) differs from that of its east or north neighbour,
+//    which gives lines one pixel wide; the index lines of 100 m and 500 m also look at the west
+//    and south neighbours and are two pixels wide. Where the ground rises so fast that lines of a
+//    family would lie closer than 3 pixels (4 for index lines), only its every 5th line is drawn
+//    there, and where those would still crowd, its every 25th. The pixel is drawn toward a dark sepia: 10 m lines
+//    lightly, the custom interval more, 100 m and 500 m lines most; the strongest line through a
+//    cell wins.
 //
-// Every colour of an altitude is computed once per metre of the grid's range (a table), so a pixel
-// costs the gradient, one square root and a table look-up; rows are written as they are made.
+// Every colour of an altitude is computed once per metre of the grid's range (a table), and so are
+// the shading curve over the illumination and the contour bands of every altitude, so a pixel
+// costs the gradient, a square root or two and table look-ups; rows are written as they are made.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +65,7 @@
 #include <vector>
 
 #include "vnwdlx32/blockio.h"
+#include "vnwdlx32/contours.h"
 #include "vnwdlx32/draw.h"
 #include "vnwdlx32/vnwdlx32.h"
 
@@ -80,6 +97,25 @@ constexpr int kTintStops = sizeof(kTint) / sizeof(kTint[0]);
 constexpr Rgb kBelowSeaLand = {88, 140, 92};
 constexpr Rgb kWater = {150, 190, 226};
 constexpr Rgb kContourInk = {78, 52, 28};
+
+// Limits of the shading curve (file comment, step 2): grey levels as fractions of 255, colour
+// factors, and the brightest component a shaded colour may reach.
+constexpr float kGreyFloor = 0.10f, kGreyCeiling = 0.95f;
+constexpr float kColourFloorShare = 0.4f, kColourCeiling = 1.35f, kBrightestComponent = 242.f;
+// The curve is tabulated over the illumination s = 0..1 in kShadeSteps steps (at contrast 100 a
+// step moves a grey by less than one level), once for grey and once for each of kSunClasses
+// ceilings of the colour factor from 242 / 255 to kColourCeiling (a colour takes the class at or
+// below its own ceiling, so its brightest component stays within 242).
+constexpr int kShadeSteps = 2048, kSunClasses = 16;
+constexpr float kLowestCeiling = kBrightestComponent / 255.f;
+
+// The compressive curve: base + room x / (room + |x|) with the room of x's side; never past
+// base - shadowRoom or base + sunRoom.
+// (Branch-free: the tiny term keeps 0 / 0 away where a side has no room.)
+inline float Compress(float base, float x, float shadowRoom, float sunRoom) {
+    const float room = x < 0 ? shadowRoom : sunRoom;
+    return base + room * x / (room + std::fabs(x) + 1e-6f);
+}
 
 Rgb TintAt(float elevM) {
     if (elevM < kTint[0].elevM) return kBelowSeaLand;
@@ -157,19 +193,26 @@ Params ReadParams(const uint8_t* block, float customInterval, int height) {
     return p;
 }
 
-// One contour family: interval and how strongly its pixels are inked (0 none .. 1 full ink).
+// One contour family: interval, how strongly its pixels are inked (0 none .. 1 full ink), whether
+// its lines are index lines, two pixels wide, and the bands of the grid's altitudes at each
+// thinning level (made by the painter, which knows the grid's range).
 struct Contour {
     float interval;
     float ink;
+    bool index;
+    contour::BandTable bands[3];
+    Contour(float intervalM, float inkShare, bool isIndex) : interval(intervalM), ink(inkShare), index(isIndex) {}
 };
 
+// The families of the contour bits, strongest ink first (the first line found through a cell is
+// the one drawn).
 std::vector<Contour> ContourFamilies(const Params& p) {
     std::vector<Contour> c;
-    if (p.contours & 1) c.push_back({10, 0.28f});
-    if (p.contours & 2) c.push_back({100, 0.45f});
-    if (p.contours & 4) c.push_back({500, 0.62f});
+    if (p.contours & 4) c.emplace_back(500.f, 0.78f, true);
+    if (p.contours & 2) c.emplace_back(100.f, 0.60f, true);
     if ((p.contours & 8) && p.customInterval >= 0.5f && p.customInterval < 100000.f)
-        c.push_back({p.customInterval, 0.5f});
+        c.emplace_back(p.customInterval, 0.45f, false);
+    if (p.contours & 1) c.emplace_back(10.f, 0.30f, false);
     return c;
 }
 
@@ -196,7 +239,9 @@ public:
     MapPainter(const int16_t* grid, int32_t w, int32_t h, const Params& p, const Scale& scale)
         : grid_(grid), w_(w), h_(h), p_(p), scale_(scale), contours_(ContourFamilies(p)) {
         ScanRange();
-        BuildColourTable();
+        for (Contour& k : contours_)
+            for (int level = 0; level < 3; ++level)
+                k.bands[level] = contour::BandTable(contour::Interval(k.interval * (level == 0 ? 1 : level == 1 ? 5 : 25)), lo_, hi_);
         const double az = p_.light * 3.14159265358979 / 180.0, el = 45.0 * 3.14159265358979 / 180.0;
         lx_ = static_cast<float>(std::sin(az) * std::cos(el));
         ly_ = static_cast<float>(std::cos(az) * std::cos(el));
@@ -204,9 +249,12 @@ public:
         flat_ = lz_;
         const float zf = Clamp(std::sqrt(p_.stepM / 30.f), 1.f, 5.f);
         gradScale_ = zf / (8.f * p_.stepM);
+        risePerGrad_ = p_.stepM / zf;
         gain_ = 5.f * p_.contrast / 100.f;
-        greyLevel_ = p_.brightness / 100.f;
+        greyLevel_ = Clamp(p_.brightness / 100.f, kGreyFloor + 0.05f, kGreyCeiling);
         colourLevel_ = Clamp(1.2f * p_.brightness / 100.f, 0.4f, 1.f);
+        BuildShadeTable();
+        BuildColourTable();
     }
 
     // Paints grid row y (south row 0) into out as blue, green, red bytes.
@@ -221,7 +269,7 @@ public:
             const float p = ((rn[xe] + 2.f * rc[xe] + rs[xe]) - (rn[xw] + 2.f * rc[xw] + rs[xw])) * gradScale_;
             const float q = ((rn[xw] + 2.f * rn[x] + rn[xe]) - (rs[xw] + 2.f * rs[x] + rs[xe])) * gradScale_;
             Rgb c = Shade(zc, p, q);
-            if (!contours_.empty()) Ink(c, rc, rn, x, xe, yn != y);
+            if (!contours_.empty()) Ink(c, rs, rc, rn, x, xw, xe, risePerGrad_ * contour::RisePerPx(p, q));
             out[3 * x] = static_cast<uint8_t>(Clamp(c.b, 0, 255) + 0.5f);
             out[3 * x + 1] = static_cast<uint8_t>(Clamp(c.g, 0, 255) + 0.5f);
             out[3 * x + 2] = static_cast<uint8_t>(Clamp(c.r, 0, 255) + 0.5f);
@@ -253,14 +301,44 @@ private:
             const float t = b > a ? Clamp((z - a) / (b - a), 0.f, 1.f) : 0.f;
             return TintAt(t * kTint[kTintStops - 2].elevM);
         }
-        case drawmode::Rainbow: return ScaleAt(scale_, z);
+        case drawmode::Rainbow: return z <= 0 ? scale_.colour[0] : ScaleAt(scale_, z);
         default: return {255, 255, 255};
         }
     }
 
+    // The shading curve (file comment, step 2) over the illumination: row 0 the grey level, rows
+    // 1..kSunClasses the colour factor under each ceiling class.
+    void BuildShadeTable() {
+        shade_.resize(static_cast<size_t>(kShadeSteps) * (1 + kSunClasses));
+        for (int i = 0; i < kShadeSteps; ++i) {
+            const float x = gain_ * (static_cast<float>(i) / (kShadeSteps - 1) - flat_);
+            shade_[static_cast<size_t>(i)] = Compress(greyLevel_, x, greyLevel_ - kGreyFloor, kGreyCeiling - greyLevel_);
+            for (int k = 0; k < kSunClasses; ++k) {
+                const float sunRoom = std::max(0.f, SunClassCeiling(k) - colourLevel_);
+                shade_[static_cast<size_t>((1 + k) * kShadeSteps + i)] =
+                    Compress(colourLevel_, x, (1.f - kColourFloorShare) * colourLevel_, sunRoom);
+            }
+        }
+    }
+
+    static float SunClassCeiling(int k) {
+        return kLowestCeiling + (kColourCeiling - kLowestCeiling) * static_cast<float>(k) / (kSunClasses - 1);
+    }
+
+    // The colour of every altitude of the grid with the row of the shading table its brightness
+    // allows (file comment, step 2).
     void BuildColourTable() {
         table_.resize(static_cast<size_t>(hi_ - lo_ + 1));
-        for (int z = lo_; z <= hi_; ++z) table_[static_cast<size_t>(z - lo_)] = ColourOf(static_cast<float>(z));
+        for (int z = lo_; z <= hi_; ++z) {
+            Tint& t = table_[static_cast<size_t>(z - lo_)];
+            t.colour = ColourOf(static_cast<float>(z));
+            const float brightest = std::max(t.colour.r, std::max(t.colour.g, t.colour.b));
+            const float ceiling = brightest > 0 ? std::min(kColourCeiling, kBrightestComponent / brightest) : kColourCeiling;
+            int k = static_cast<int>((ceiling - kLowestCeiling) / (kColourCeiling - kLowestCeiling) * (kSunClasses - 1));
+            k = std::max(0, std::min(kSunClasses - 1, k));
+            if (SunClassCeiling(k) > ceiling && k > 0) --k;  // never above the colour's own ceiling
+            t.shadeRow = static_cast<uint32_t>((1 + k) * kShadeSteps);
+        }
     }
 
     Rgb Shade(float z, float p, float q) const {
@@ -279,29 +357,33 @@ private:
         default: break;
         }
         const float s = Clamp((-p * lx_ - q * ly_ + lz_) * norm, 0.f, 1.f);
-        const float d = s - flat_;
+        const uint32_t step = static_cast<uint32_t>(s * (kShadeSteps - 1) + 0.5f);
         if (p_.mode == drawmode::Grey) {
-            const float v = 255.f * (greyLevel_ + gain_ * d);
+            const float v = 255.f * shade_[step];
             return {v, v, v};
         }
         const int iz = static_cast<int>(z);
         if (p_.mode == drawmode::ColourAbsolute && iz <= 0 && p == 0.f && q == 0.f) return kWater;
-        const Rgb& c = table_[static_cast<size_t>(iz - lo_)];
-        const float f = Clamp(colourLevel_ + gain_ * d, 0.f, 1.4f);
-        return {c.r * f, c.g * f, c.b * f};
+        const Tint& t = table_[static_cast<size_t>(iz - lo_)];
+        const float f = shade_[t.shadeRow + step];
+        return {t.colour.r * f, t.colour.g * f, t.colour.b * f};
     }
 
-    // Inks the pixel when a contour passes between the cell and its east or north neighbour.
-    void Ink(Rgb& c, const int16_t* rc, const int16_t* rn, int32_t x, int32_t xe, bool hasNorth) const {
-        const float z = rc[x];
-        float ink = 0;
+    // Inks the pixel when a contour passes between the cell and its east or north neighbour (or,
+    // for index lines, its west or south neighbour); risePerPxM thins the families (contours.h).
+    // A neighbour beyond the edge is the cell itself and never crosses.
+    void Ink(Rgb& c, const int16_t* rs, const int16_t* rc, const int16_t* rn, int32_t x, int32_t xw, int32_t xe,
+             float risePerPxM) const {
+        const int16_t z = rc[x];
+        if (rc[xe] == z && rn[x] == z && rc[xw] == z && rs[x] == z) return;  // flat: no line
         for (const Contour& k : contours_) {
-            const float band = std::floor(z / k.interval);
-            const bool cross = (xe != x && std::floor(rc[xe] / k.interval) != band) ||
-                               (hasNorth && std::floor(rn[x] / k.interval) != band);
-            if (cross && k.ink > ink) ink = k.ink;
+            const contour::BandTable& b = k.bands[contour::ThinningLevel(k.interval, risePerPxM, k.index ? 2 : 1)];
+            const int band = b[z];
+            if (b[rc[xe]] != band || b[rn[x]] != band || (k.index && (b[rc[xw]] != band || b[rs[x]] != band))) {
+                c = Mix(c, kContourInk, k.ink);
+                return;
+            }
         }
-        if (ink > 0) c = Mix(c, kContourInk, ink);
     }
 
     const int16_t* grid_;
@@ -310,8 +392,14 @@ private:
     Scale scale_;
     std::vector<Contour> contours_;
     int lo_ = 0, hi_ = 0;
-    std::vector<Rgb> table_;
-    float lx_ = 0, ly_ = 0, lz_ = 1, flat_ = 1, gradScale_ = 0, gain_ = 0, greyLevel_ = 0, colourLevel_ = 0;
+    struct Tint {
+        Rgb colour;
+        uint32_t shadeRow;  // first entry of its row in shade_
+    };
+    std::vector<Tint> table_;
+    std::vector<float> shade_;
+    float lx_ = 0, ly_ = 0, lz_ = 1, flat_ = 1, gradScale_ = 0, risePerGrad_ = 0, gain_ = 0, greyLevel_ = 0,
+          colourLevel_ = 0;
 };
 
 Scale ReadScale(const int16_t* levels, const int16_t* red, const int16_t* green, const int16_t* blue, bool blended,

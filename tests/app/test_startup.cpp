@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QSettings>
 
 #include "app/vnwbra/startup.h"
@@ -14,6 +15,7 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "link/linkbudget.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
@@ -276,6 +278,41 @@ TEST_F(StartupTest, ProgramFolderFiles) {
     SaveSettingValue("AppId", "ABC123");
     real.programFolderFiles();
     EXPECT_EQ(AppId, "ABC123");
+}
+
+TEST_F(StartupTest, MissingWorldPictureIsWarnedOnce) {
+    const std::string folder = test::TempDir() + "/worldprog/";
+    QDir().mkpath(QString::fromStdString(folder + "worldmap"));
+    SetProgramFolder(folder);
+    const StartupSeams real = DefaultStartupSeams();
+    const std::string picture = folder + "worldmap/worldmap.png";
+    const struct {
+        const char* what;
+        QSize size;  // empty: no file
+        bool warned;
+    } cases[] = {{"no file", QSize(), true}, {"wrong size", QSize(360, 180), true}, {"the shipped size", QSize(721, 361), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(picture));
+        if (!c.size.isEmpty()) {
+            QImage img(c.size, QImage::Format_RGB32);
+            img.fill(Qt::blue);
+            ASSERT_TRUE(img.save(QString::fromStdString(picture)));
+        }
+        ScriptedUi().Clear();
+        real.programFolderFiles();
+        ASSERT_EQ(ScriptedUi().MessageCount(), c.warned ? 1 : 0);
+        if (c.warned) {
+            EXPECT_NE(ScriptedUi().LastMessageUtf8().find("mapa mundi"), std::string::npos);
+            EXPECT_NE(ScriptedUi().LastMessageUtf8().find("worldmap/worldmap.png"), std::string::npos);
+            EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
+        }
+    }
+    // The shipped picture passes.
+    SetProgramFolder(VANTREL_BIN_DIR "/");
+    ScriptedUi().Clear();
+    real.programFolderFiles();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 
 TEST_F(StartupTest, MapLinksTable) {

@@ -1,18 +1,27 @@
 // The map picture entry fastdraw of the support library, loaded by name from the program folder:
-// the BMP it writes (checked byte by byte), north at the top, the shading toward the light, the
-// draw modes (rendered for a reviewer), the argument checks and the stop through the callback.
+// the BMP it writes (checked byte by byte), north at the top, the shading toward the light and
+// its limits at high contrast (the shipped sample rendered for a reviewer), the draw modes, sea in
+// rainbow mode, the contour lines and their thinning, the argument checks and the stop through
+// the callback.
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QImage>
 #include <QLibrary>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/busy.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
 #include "picturetest.h"
+#include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
 #include "terrain/elevmap.h"
+#include "terrain/mapfile.h"
 #include "vnwdlx32/draw.h"
 
 using namespace vantrel;
@@ -103,6 +112,42 @@ uint32_t U32(const std::string& s, size_t off) {
 
 int Grey(const QImage& img, int x, int y) { return qGray(img.pixel(x, y)); }
 
+// Share of the picture's pixels that are black or white to within a few levels: the blobs where
+// shading has run out of room and the relief can no longer be read.
+double SaturatedShare(const QImage& img) {
+    int64_t saturated = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+            if (hi <= 12 || lo >= 243) ++saturated;
+        }
+    return static_cast<double>(saturated) / (static_cast<double>(img.width()) * img.height());
+}
+
+// Standard deviation of the grey levels: how much the shading varies over the picture.
+double GreySpread(const QImage& img) {
+    double sum = 0, sum2 = 0;
+    const double n = static_cast<double>(img.width()) * img.height();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const double g = qGray(img.pixel(x, y));
+            sum += g;
+            sum2 += g * g;
+        }
+    return std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
+}
+
+// A ramp rising eastward by slopeM a cell, w x h cells.
+std::vector<int16_t> Ramp(int w, int h, int slopeM) {
+    std::vector<int16_t> g(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) g[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(slopeM * x);
+    return g;
+}
+
+bool Inked(const QImage& img, int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFFu; }
+
 }  // namespace
 
 TEST(FastDraw, WritesABottomUp24BitBmpWithNorthAtTheTop) {
@@ -187,10 +232,14 @@ TEST(FastDraw, EveryDrawModeRenderedForReview) {
         EXPECT_TRUE(img.save(QString::fromStdString(ArtifactDir() + "/fastdraw_" + name + ".png")));
         painter.drawImage(4 + (mode % 4) * (w + 8), 4 + (mode / 4) * (h + 8), img);
         if (mode == 6) {  // white with 10 m and 100 m contours: white between the lines
-            EXPECT_EQ(img.pixel(2, 2) & 0xFFFFFF, 0xFFFFFFu);
+            int white = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) white += !Inked(img, x, y);
+            EXPECT_GT(white, w * h / 2);
         }
         if (mode == 3 || mode == 4) {  // X-ray: flat ground dark (inverted: light), slopes the other way
-            const int flat = Grey(img, 2, 2), slope = Grey(img, static_cast<int>(w * 0.33) + 18, h / 2);
+            // The reference lies on gentle ground 50 m from the nearest 100 m line.
+            const int flat = Grey(img, 2, 3 * h / 4), slope = Grey(img, static_cast<int>(w * 0.33) + 18, h / 2);
             if (mode == 3) EXPECT_GT(slope, flat + 40);
             else EXPECT_LT(slope, flat - 40);
         }
@@ -288,4 +337,152 @@ TEST(FastDraw, ReportsRowsAndStopsWhenTheCallbackSaysSo) {
     EXPECT_EQ(ReadFileBytes(path), "old");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path + ".part")));
     RegisterCallback(&GoOn);
+}
+
+TEST(FastDraw, ContoursThinOutWhereTheyWouldCrowd) {
+    RegisterCallback(&GoOn);
+    const int w = 200, h = 5;
+    // On a ramp of slope s m a cell, 10 m lines lie 10 / s pixels apart: every line at 1 m a cell,
+    // every 5th (50 m) once they would come closer than 3 pixels, every 25th (250 m) beyond.
+    const struct {
+        int slopeM, drawnEveryM;
+    } cases[] = {{1, 10}, {3, 10}, {5, 50}, {16, 50}, {20, 250}, {60, 250}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slope " << c.slopeM);
+        const std::vector<int16_t> grid = Ramp(w, h, c.slopeM);
+        Draw d;
+        d.header.MapDrawMode = 6;
+        d.header.MapContours = 1;
+        const std::string path = TempPath("ramp.bmp");
+        ASSERT_EQ(d.Run(grid, w, h, path), h);
+        QImage img(QString::fromStdString(path));
+        int lines = 0;
+        for (int x = 2; x < w - 3; ++x) {
+            const int z = c.slopeM * x, ze = z + c.slopeM;
+            const bool expected = z / c.drawnEveryM != ze / c.drawnEveryM;
+            EXPECT_EQ(Inked(img, x, 2), expected) << "x " << x;
+            lines += expected;
+        }
+        EXPECT_GT(lines, 0);
+    }
+}
+
+TEST(FastDraw, IndexContoursAreTwoPixelsWideAndDarker) {
+    RegisterCallback(&GoOn);
+    const int w = 200, h = 5;
+    const std::vector<int16_t> grid = Ramp(w, h, 1);
+    Draw d;
+    d.header.MapDrawMode = 6;
+    d.header.MapContours = 1 | 2;
+    const std::string path = TempPath("index.bmp");
+    ASSERT_EQ(d.Run(grid, w, h, path), h);
+    QImage img(QString::fromStdString(path));
+    // The 100 m line between the cells of 99 m and 100 m inks both; a 10 m line only the lower.
+    EXPECT_TRUE(Inked(img, 99, 2));
+    EXPECT_TRUE(Inked(img, 100, 2));
+    EXPECT_FALSE(Inked(img, 98, 2));
+    EXPECT_FALSE(Inked(img, 101, 2));
+    EXPECT_TRUE(Inked(img, 109, 2));
+    EXPECT_FALSE(Inked(img, 110, 2));
+    EXPECT_LT(Grey(img, 99, 2) + 40, Grey(img, 109, 2));
+}
+
+TEST(FastDraw, ContoursOnASteepHillLeaveTheGroundBetweenThem) {
+    RegisterCallback(&GoOn);
+    const int w = 320, h = 240;
+    const std::vector<int16_t> grid = Relief(w, h);
+    Draw d;
+    d.header.MapDrawMode = 6;
+    d.header.MapContours = 1 | 2;
+    const std::string path = TempPath("hill.bmp");
+    ASSERT_EQ(d.Run(grid, w, h, path), h);
+    QImage img(QString::fromStdString(path));
+    // The hill's flanks, a ring between 10 and 30 pixels from its top: once every pixel was ink.
+    const int cx = static_cast<int>(w * 0.33), cy = h - 1 - static_cast<int>(h * 0.5);
+    int ring = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot(x - cx, y - cy);
+            if (r < 10 || r > 30) continue;
+            ++ring;
+            inked += Inked(img, x, y);
+        }
+    ASSERT_GT(ring, 1000);
+    EXPECT_LT(inked, ring / 2);
+    EXPECT_GT(inked, ring / 20);
+}
+
+TEST(FastDraw, SeaAtOrBelowZeroIsWaterInRainbowMode) {
+    RegisterCallback(&GoOn);
+    // West: flat sea at 0 m, then flat ground 2 m below sea level; east: land from 40 m up.
+    const int w = 60, h = 20;
+    std::vector<int16_t> grid(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grid[static_cast<size_t>(y) * w + x] = static_cast<int16_t>(x < 15 ? 0 : x < 30 ? -2 : 10 + x);
+    Draw d;
+    d.header.MapDrawMode = 5;  // levels 0, 100, ..., 1000 as a relative scale from 0 m gives them
+    const std::string path = TempPath("sea.bmp");
+    ASSERT_EQ(d.Run(grid, w, h, path), h);
+    QImage img(QString::fromStdString(path));
+    // Colour 0 at the flat factor of brightness 70 (0.84), not the first land colour.
+    const QRgb sea = qRgb(76, 126, 172);
+    EXPECT_EQ(img.pixel(5, 10) & 0xFFFFFF, sea & 0xFFFFFF);
+    EXPECT_EQ(img.pixel(22, 10) & 0xFFFFFF, sea & 0xFFFFFF);
+    const QRgb land = img.pixel(45, 10);
+    EXPECT_GT(qGreen(land), qBlue(land));  // colour 1 blending into colour 2, both green
+}
+
+TEST(FastDraw, SampleMapStaysReadableAtEveryContrast) {
+    RegisterCallback(&GoOn);
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    ASSERT_TRUE(OpenMapFile(std::string(VANTREL_BIN_DIR) + "/samples/sample.map"));
+    // The sample carries its grid's own colour range, which a relative rainbow scale spans.
+    EXPECT_LT(MapHeader.MapColorMinElev, MapHeader.MapColorMaxElev);
+    EXPECT_FLOAT_EQ(MapHeader.MapColorMinElev, MapHeader.MapMinElev);
+    EXPECT_FLOAT_EQ(MapHeader.MapColorMaxElev, MapHeader.MapMaxElev);
+    MapColors = {};
+    MapColorScale = 0;
+    TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
+    PrepareMapColors();
+    ASSERT_LT(MapColorLevels[0], MapColorLevels[10]);
+
+    const int w = ElevGrid.Width(), h = ElevGrid.Height();
+    const char* names[] = {"grey", "colour_absolute", "colour_relative", "xray", "xray_inverted", "rainbow", "white"};
+    const float contrasts[] = {30, 60, 100};
+    QImage sheet(3 * (w + 6) + 6, 7 * (h + 6) + 6, QImage::Format_RGB32);
+    sheet.fill(Qt::darkGray);
+    QPainter painter(&sheet);
+    const MapHeaderRecord saved = MapHeader;
+    for (int mode = 0; mode <= 6; ++mode) {
+        double spread[3] = {};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << names[mode] << " at contrast " << contrasts[k]);
+            MapHeader = saved;
+            MapHeader.MapDrawMode = static_cast<int16_t>(mode);
+            MapHeader.MapContrast = contrasts[k];
+            BusyState = 1;
+            FIBITMAP* dib = ComposeMapBitmap();
+            BusyState = 0;
+            ASSERT_NE(dib, nullptr);
+            const QImage img = BitmapToImage(dib);
+            UnloadBitmap(dib);
+            ASSERT_EQ(img.size(), QSize(w, h));
+            EXPECT_TRUE(img.save(QString::fromStdString(ArtifactDir() + "/sample_" + names[mode] + "_c" +
+                                                        std::to_string(static_cast<int>(contrasts[k])) + ".png")));
+            painter.drawImage(6 + k * (w + 6), 6 + mode * (h + 6), img);
+            if (mode != 6) {
+                EXPECT_LT(SaturatedShare(img), 0.03);
+            }
+            spread[k] = GreySpread(img);
+        }
+        // Contrast still does what it says where it applies: more contrast, more shading.
+        if (mode <= 2 || mode == 5) {
+            EXPECT_GT(spread[1], spread[0] * 1.05) << names[mode];
+            EXPECT_GT(spread[2], spread[1] * 1.02) << names[mode];
+        }
+    }
+    painter.end();
+    EXPECT_TRUE(sheet.save(QString::fromStdString(ArtifactDir() + "/sample_modes_contrasts.png")));
+    MapHeader = MapHeaderRecord();
+    ElevGrid.Resize(1, 1);
 }

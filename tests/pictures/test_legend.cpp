@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "network/nettables.h"
@@ -201,33 +202,41 @@ TEST(Legend, LinkClassesLegend) {
     EXPECT_FALSE(inked);
 }
 
-TEST(Legend, RainbowMapWithEveryLegendForReview) {
+namespace {
+
+// Draws a rainbow map picture of w x h pixels into the scope's box: altitude(x, y) in m, the
+// colour range loM..hiM, the colour file of the program folder spread over it.
+template <class F>
+void RainbowMapInto(LegendScope& s, int w, int h, float loM, float hiM, F altitude) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
-    ElevGrid.Resize(480, 320);
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 480; ++x) {
-            const double hx = (x - 200) / 70.0, hy = (y - 170) / 60.0;
-            ElevGrid.At(x, y) = static_cast<int16_t>(std::lround(100 + 1300 * std::exp(-(hx * hx + hy * hy)) + x * 0.4));
-        }
+    ElevGrid.Resize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ElevGrid.At(x, y) = static_cast<int16_t>(std::lround(altitude(x, y)));
     MapHeader = MapHeaderRecord();
     MapHeader.MapSizeKm = 30;
     MapHeader.MapDrawMode = 5;
-    MapHeader.MapColorMinElev = 0;
-    MapHeader.MapColorMaxElev = 1500;
+    MapHeader.MapColorMinElev = loM;
+    MapHeader.MapColorMaxElev = hiM;
     MapColors = {};
     MapColorScale = 0;
     TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
     PrepareMapColors();
     BusyState = 1;
     FIBITMAP* dib = ComposeMapBitmap();
+    BusyState = 0;
     ASSERT_NE(dib, nullptr);
-    LegendScope s(480, 320);
-    MapColors = {};
-    TerrainColorFile = std::string(VANTREL_BIN_DIR) + "/colors.dat";
-    PrepareMapColors();
     ASSERT_TRUE(BitmapToPicture(s.box, dib));
     UnloadBitmap(dib);
-    BusyState = 0;
+}
+
+}  // namespace
+
+TEST(Legend, RainbowMapWithEveryLegendForReview) {
+    LegendScope s(480, 320);
+    RainbowMapInto(s, 480, 320, 0, 1500, [](int x, int y) {
+        const double hx = (x - 200) / 70.0, hy = (y - 170) / 60.0;
+        return 100 + 1300 * std::exp(-(hx * hx + hy * hy)) + x * 0.4;
+    });
     float bri = 70;
     MapLegendPos = 1;
     DrawLegend(s.box, bri);
@@ -247,4 +256,87 @@ TEST(Legend, RainbowMapWithEveryLegendForReview) {
     EXPECT_TRUE(s.box.image().save(QString::fromStdString(ArtifactDir() + "/legend_kinds.png")));
     MapHeader = MapHeaderRecord();
     ElevGrid.Resize(1, 1);
+}
+
+
+TEST(Legend, AWideLegendWrapsInsideANarrowPicture) {
+    const struct {
+        int width, height;
+        int16_t corner;
+        bool wraps;
+        const char* artifact;
+    } cases[] = {{320, 240, 1, true, "legend_320.png"}, {320, 240, 4, true, nullptr},
+                 {1000, 600, 1, false, "legend_1000.png"}, {1000, 600, 4, false, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, corner " << c.corner);
+        LegendScope s(c.width, c.height);
+        RainbowMapInto(s, c.width, c.height, 320, 1400, [&](int x, int y) {
+            const double hx = (x - 0.4 * c.width) / (0.15 * c.width), hy = (y - 0.5 * c.height) / (0.2 * c.height);
+            return 320 + 1080 * std::exp(-(hx * hx + hy * hy));
+        });
+        MapLegendPos = c.corner;
+        float bri = 70;
+        const LegendLayout l = DrawLegend(s.box, bri);
+        EXPECT_EQ(l.C, 12);
+        const int right = l.x0 + l.K * l.W + 3, bottom = l.y0 + (1 + 2 * l.rows) * l.H;
+        EXPECT_GE(l.x0, 3);
+        EXPECT_LE(right, c.width - 3);
+        EXPECT_LE(bottom, c.height - 3);
+        if (c.wraps) {
+            EXPECT_GE(l.rows, 2);
+            EXPECT_GE(l.K * l.rows, l.C);
+            EXPECT_LT(l.K * (l.rows - 1), l.C);  // no empty row
+        } else {
+            EXPECT_EQ(l.rows, 1);
+            EXPECT_EQ(l.K, l.C);
+        }
+        // The frame's corners are its black outline; every column's cell sits in its row.
+        EXPECT_EQ(s.At(l.x0, l.y0), 0u);
+        EXPECT_EQ(s.At(right, bottom), 0u);
+        for (int col = 0; col < l.C; ++col) {
+            const int x = l.x0 + (col % l.K) * l.W, y = l.y0 + 2 * l.H * (col / l.K);
+            EXPECT_EQ(s.At(x + 3, y + 2 * l.H), 0u) << col;  // the cell's outline corner
+        }
+        if (c.corner == 4) {
+            EXPECT_EQ(right, c.width - 3);
+        }
+        if (c.artifact) {
+            EXPECT_TRUE(s.box.image().save(QString::fromStdString(ArtifactDir() + "/" + c.artifact)));
+        }
+    }
+    MapHeader = MapHeaderRecord();
+    ElevGrid.Resize(1, 1);
+}
+
+TEST(Legend, LabelGlyphsCanBeToldApart) {
+    // The legend's font: digits and the brackets of "(m)" must not look like letters or bars.
+    PictureBox box;
+    box.SetAutoRedraw(true);
+    box.SetPictureSize(40, 40);
+    box.SetFont(UiFontName, UiFontSize, false, false);
+    const auto glyph = [&](const std::string& text) {
+        box.SetBackColor(VbRgb(255, 255, 255));
+        box.Cls();
+        box.SetForeColor(0);
+        box.SetCurrentX(4);
+        box.SetCurrentY(4);
+        box.Print(text);
+        return box.image().copy(0, 0, 40, 40);
+    };
+    const auto difference = [](const QImage& a, const QImage& b) {
+        int sum = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+        return sum;
+    };
+    const struct {
+        const char* a;
+        const char* b;
+    } pairs[] = {{"0", "D"}, {"0", "O"}, {"0", "8"}, {"1", "7"}, {"3", "8"}, {"5", "6"}, {"6", "8"}, {"(", "|"}, {")", "|"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(testing::Message() << p.a << " / " << p.b);
+        EXPECT_GT(difference(glyph(p.a), glyph(p.b)), 4 * 255);
+    }
+    // Large enough to read: a text line of 10 pixels at least.
+    EXPECT_GE(box.TextHeight(std::string("0")), 10.0);
 }

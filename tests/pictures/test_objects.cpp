@@ -6,11 +6,14 @@
 #include <FreeImage.h>
 
 #include <QDir>
+#include <QStringList>
 #include <cmath>
+#include <map>
 
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
+#include "core/text.h"
 #include "picturetest.h"
 #include "pictures/imagefile.h"
 #include "pictures/legend.h"
@@ -311,6 +314,88 @@ TEST(LabelsFile, TheCityListComesFromTheProgramFolder) {
     WriteIn(other, "cities.dat", "Vantrel Labels\r\n0000FF,-22.5,-43,Rio,0,FF0000\r\n");
     DrawLabelsFile(t.box, t.geo, 0, other + "cities.dat");
     EXPECT_EQ(t.At(p.x() + 1, p.y() + 1), VbRgb(0, 0, 255));
+}
+
+TEST(LabelsFile, TheShippedCityListHoldsTheBrazilianCapitals) {
+    const std::string path = std::string(VANTREL_BIN_DIR) + "/cities.dat";
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 100000u);
+    EXPECT_LT(bytes.size(), 4u << 20);  // a few megabytes at most: every map reads it all
+    QStringList lines = QString::fromLatin1(bytes.data(), static_cast<int>(bytes.size())).split("\r\n");
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), "Vantrel Labels");
+    EXPECT_EQ(lines.back(), "");  // the last line ends like the others
+    std::map<std::string, std::pair<double, double>> places;  // name (code page 1252) -> lat, lon
+    for (int n = 1; n + 1 < lines.size(); ++n) {
+        const QStringList f = lines[n].split(',');
+        ASSERT_EQ(f.size(), 6) << lines[n].toStdString();
+        bool okLat = false, okLon = false;
+        const double lat = f[1].toDouble(&okLat), lon = f[2].toDouble(&okLon);
+        ASSERT_TRUE(okLat && okLon && std::fabs(lat) <= 90 && std::fabs(lon) <= 180) << lines[n].toStdString();
+        ASSERT_FALSE(f[3].trimmed().isEmpty());
+        EXPECT_EQ(f[0], "0");
+        EXPECT_EQ(f[4], "0");
+        places.emplace(f[3].toLatin1().toStdString(), std::make_pair(lat, lon));
+    }
+    // Positions of the probes (GeoNames), and every state capital of Brazil inside Brazil.
+    const struct {
+        const char* name;
+        double lat, lon;
+    } probes[] = {{"Rio de Janeiro", -22.906, -43.182}, {"Brasília", -15.780, -47.930}, {"Manaus", -3.102, -60.025}};
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.name);
+        const auto it = places.find(L(p.name));
+        ASSERT_NE(it, places.end());
+        EXPECT_NEAR(it->second.first, p.lat, 0.02);
+        EXPECT_NEAR(it->second.second, p.lon, 0.02);
+    }
+    const char* capitals[] = {"Aracaju", "Belém", "Belo Horizonte", "Boa Vista", "Brasília", "Campo Grande", "Cuiabá",
+                              "Curitiba", "Florianópolis", "Fortaleza", "Goiânia", "João Pessoa", "Macapá", "Maceió",
+                              "Manaus", "Natal", "Palmas", "Porto Alegre", "Porto Velho", "Recife", "Rio Branco",
+                              "Rio de Janeiro", "Salvador", "São Luís", "São Paulo", "Teresina", "Vitória"};
+    for (const char* name : capitals) {
+        SCOPED_TRACE(name);
+        const auto it = places.find(L(name));
+        ASSERT_NE(it, places.end());
+        EXPECT_TRUE(it->second.first > -34 && it->second.first < 6 && it->second.second > -74 && it->second.second < -28);
+    }
+
+    // Drawn as the city list on a map around Rio: its cross stands at its place (the largest
+    // places come first and keep their room).
+    ObjectScope s;
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    DrawLabelsFile(s.box, s.geo, 0, "cities.dat");
+    const QPoint rio = s.Pixel(-22.906, -43.182);
+    EXPECT_EQ(s.At(rio.x() - 2, rio.y()), 0u);
+    EXPECT_EQ(s.At(rio.x(), rio.y() - 2), 0u);
+    EXPECT_GT(s.Inked(), 400);  // more places than Rio alone
+    EXPECT_TRUE(s.box.image().save(QString::fromStdString(ArtifactDir() + "/cities_around_rio.png")));
+}
+
+TEST(LabelsFile, ACityWhoseNameWouldTouchOneDrawnIsLeftOut) {
+    const std::string lines = "Vantrel Labels\r\n0000FF,-22.5,-43,Big,0,\r\n0000FF,-22.52,-42.98,Small,0,\r\n"
+                              "0000FF,-22.5,-42.5,Far,0,\r\n";
+    const std::string prog = Folder("declutter");
+    WriteIn(prog, "cities.dat", lines);
+    ObjectScope s;
+    SetProgramFolder(prog);
+    DrawLabelsFile(s.box, s.geo, 0, "cities.dat");
+    const QPoint big = s.Pixel(-22.5, -43), small = s.Pixel(-22.52, -42.98), far = s.Pixel(-22.5, -42.5);
+    EXPECT_EQ(s.At(big.x() - 2, big.y()), kRed);
+    EXPECT_EQ(s.At(far.x() - 2, far.y()), kRed);
+    // Small's name would reach past Big's to the right: nothing is drawn there.
+    const auto redBeyondBig = [&](ObjectScope& o) {
+        int n = 0;
+        const int from = big.x() + static_cast<int>(o.box.TextWidth(std::string("Big"))) + 2;
+        for (int y = small.y(); y < small.y() + 14; ++y)
+            for (int x = from; x < far.x() - 3; ++x) n += o.At(x, y) == kRed;
+        return n;
+    };
+    EXPECT_EQ(redBeyondBig(s), 0);
+    // An ordinary labels file draws every label, overlapping or not.
+    ObjectScope t;
+    DrawLabelsFile(t.box, t.geo, 0, WriteIn(Folder("ordinary"), "places.dat", lines));
+    EXPECT_GT(redBeyondBig(t), 5);
 }
 
 TEST(ObjectFolders, SearchOrderAndTileNames) {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+
 #include "core/supportlib.h"
 #include "pichost.h"
 #include "picturetest.h"
@@ -181,6 +183,46 @@ TEST(WorldMap, BuiltInShowFocusAndSwap) {
     EXPECT_EQ(f->filename, prog + "wmap.jpg");
     EXPECT_EQ(f->Pictype, 0);
     EXPECT_EQ(BitmapWidth(f->dib), 72);
+}
+
+TEST(WorldMap, BuiltInPictureHasLandAndWaterWhereTheyAre) {
+    SetProgramFolder(VANTREL_BIN_DIR "/");
+    EXPECT_EQ(BuiltInWorldPictureWarning(), "");
+    const QImage img = BuiltInWorldPicture();
+    SetProgramFolder("");
+    ASSERT_EQ(img.size(), QSize(kWorldWidth, kWorldHeight));
+    // Half a degree a pixel, pixel centres on the half-degree grid from 180 W and 90 N. Probes lie
+    // off the graticule (every 15 degrees) and the tropics, well inside the land or water named.
+    const struct {
+        const char* what;
+        double lon, lat;
+        bool land;
+    } probes[] = {
+        {"Sicily", 14.2, 37.5, true},        {"Sardinia", 9.0, 40.0, true},
+        {"Corsica", 9.1, 42.2, true},        {"Cyprus", 33.0, 35.0, true},
+        {"Taiwan", 121.0, 23.8, true},       {"Hainan", 109.7, 19.2, true},
+        {"Sakhalin", 142.8, 50.5, true},     {"Newfoundland", -56.0, 48.7, true},
+        {"Sulawesi", 120.2, -2.0, true},     {"Jamaica", -77.5, 18.0, true},
+        {"Italy near Rome", 13.0, 42.5, true}, {"Sweden", 16.0, 64.0, true},
+        {"Korea", 127.5, 37.0, true},        {"Indochina", 104.0, 15.5, true},
+        {"Antarctica", 40.0, -80.0, true},   {"the South Pole", 10.0, -89.5, true},
+        {"Rio de Janeiro's hinterland", -43.5, -22.5, true},
+        {"Lake Victoria", 33.0, -1.0, false}, {"Lake Superior", -87.5, 47.6, false},
+        {"Lake Baikal", 108.0, 53.3, false}, {"Caspian Sea", 51.0, 42.0, false},
+        {"Tyrrhenian Sea", 12.0, 40.0, false}, {"Gulf of Bothnia", 20.5, 62.5, false},
+        {"Yellow Sea", 123.5, 36.0, false},  {"Adriatic Sea", 15.5, 43.0, false},
+        {"Gulf of Thailand", 101.5, 10.0, false}, {"Sea of Japan", 134.0, 40.0, false},
+        {"Taiwan Strait", 119.5, 24.0, false}, {"Atlantic", -32.0, 31.0, false},
+        {"Pacific", -140.0, 2.0, false},     {"Indian Ocean", 80.0, -20.0, false},
+    };
+    for (const auto& p : probes) {
+        SCOPED_TRACE(p.what);
+        const int x = static_cast<int>(std::lround((p.lon + 180) * 2)), y = static_cast<int>(std::lround((90 - p.lat) * 2));
+        const QRgb c = img.pixel(x, y);
+        // Land is green (more green than blue), water blue.
+        EXPECT_EQ(qGreen(c) > qBlue(c), p.land) << qRed(c) << "," << qGreen(c) << "," << qBlue(c);
+    }
+    EXPECT_TRUE(img.save(QString::fromStdString(ArtifactDir() + "/world_map_builtin.png")));
 }
 
 TEST(Screenshots, MapPictureAndWorldMap) {

@@ -143,8 +143,8 @@ TEST_F(CityPicker, ShippedCityList) {
     ASSERT_GT(w.List1->count(), 100);
     EXPECT_EQ(LangToUtf8(FromQ(w.Label1->text())), std::to_string(w.List1->count()) + " entradas");
     ASSERT_TRUE(Pick(w, "Buenos Aires"));
-    EXPECT_FLOAT_EQ(w.CityLat, -34.6f);
-    EXPECT_FLOAT_EQ(w.CityLon, -58.45f);
+    EXPECT_FLOAT_EQ(w.CityLat, -34.61315f);  // GeoNames' position, as cities.dat writes it
+    EXPECT_FLOAT_EQ(w.CityLon, -58.37723f);
     w.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/frmCity.png")));

@@ -123,6 +123,11 @@ TEST(FontTable, NamesMapToInstalledFonts) {
     EXPECT_TRUE(f.bold());
     EXPECT_EQ(QFontInfo(f).family(), QString("Liberation Sans"));
     EXPECT_EQ(MapFont("Arial", -3, false, false).pixelSize(), 11);  // bad size: the default 8 points
+    EXPECT_EQ(f.styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+    // The small screen font's stand-in, at the legend's 7 points: larger and smoothed, legible.
+    const QFont small = MapFont("Small Fonts", 7, false, false);
+    EXPECT_EQ(small.pixelSize(), 11);
+    EXPECT_EQ(small.styleStrategy() & QFont::NoAntialias, 0);
 }
 
 // A sample of everything the box draws, for a reviewer to look at.

@@ -18,6 +18,7 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
 #include "link/linkbudget.h"
@@ -27,6 +28,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
+#include "pictures/piclayout.h"
 #include "pictures/picopen.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
@@ -108,6 +110,8 @@ void StepProgramFolderFiles() {
         AppId = (IsWine() ? "L" : "") + VolumeSerialHex();
         SaveSettingValue("AppId", AppId);
     }
+    // The built-in world picture ships with the program: without it the world map is only sea.
+    if (const std::string warning = BuiltInWorldPictureWarning(); !warning.empty()) LangMsgBox(warning, mb::Exclamation);
 }
 
 void StepReadSettings() {

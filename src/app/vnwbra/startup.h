@@ -56,7 +56,7 @@ struct StartupSeams {
     std::function<void(frmMain*)> showMainWindow;
     std::function<void(frmMain*)> startPolling;      // poll timer at 200 ms
     std::function<bool()> isWine;
-    std::function<void()> programFolderFiles;        // 7: covlog.txt, fix_elev_thr.dat, AppId
+    std::function<void()> programFolderFiles;        // 7: covlog.txt, fix_elev_thr.dat, AppId, world picture
     std::function<void()> readSettings;              // 8: settings part one
     std::function<void()> restoreRecentFiles;        // 9: Previous7..Previous0
     std::function<void()> readMapLinks;              //    Map_Link.txt
