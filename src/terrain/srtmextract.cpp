@@ -25,6 +25,7 @@
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
+#include "terrain/dtedextract.h"
 
 namespace vantrel {
 
@@ -170,6 +171,34 @@ inline double RoundEven(double v) {
     return (v + kShift) - kShift;
 }
 
+// A position p in samples (0 at the first sample) to the lower sample index and the weight of the
+// next one, for a tile whose last sample index is last. False outside the tile: index then -1
+// west (north) of it, last east (south) of it. Positions within 1/1000 of a sample of the first or
+// last sample count as on it, so that the cell on the line two tiles share is written by both.
+inline bool SamplePosition(double p, int last, int& index, double& weight) {
+    constexpr double kSnap = 1e-3;
+    if (!(p >= -kSnap)) {
+        index = -1;
+        return false;
+    }
+    if (!(p <= last + kSnap)) {
+        index = last;
+        return false;
+    }
+    const double f = std::floor(p);
+    if (f < 0) {
+        index = 0;
+        weight = 0;
+    } else if (f >= last) {
+        index = last - 1;
+        weight = 1;
+    } else {
+        index = static_cast<int>(f);
+        weight = p - f;
+    }
+    return true;
+}
+
 std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : TempFolder); }
 
 // A private folder under the temporary folder, removed with the object.
@@ -185,6 +214,15 @@ bool IsTileFile(const std::string& fileName, const std::string& tileName) {
     const std::string key = LowerAscii(fileName), prefix = LowerAscii(tileName);
     return key.size() >= prefix.size() + 4 && key.compare(0, prefix.size(), prefix) == 0 &&
            key.compare(key.size() - 4, 4, ".hgt") == 0;
+}
+
+// The support library's refusal code that says why a tile file was not read.
+int32_t SrtmRefusalCode(SrtmReadStatus status) {
+    switch (status) {
+    case SrtmReadStatus::CannotOpen: return vnwdlx32::kReadCannotOpen;
+    case SrtmReadStatus::Short: return vnwdlx32::kReadTruncated;
+    default: return vnwdlx32::kReadFailed;
+    }
 }
 
 std::string Progress() {
@@ -217,10 +255,10 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& c) {
     return s;
 }
 
-void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
-                  bool isThird) {
+SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
+                            bool isThird) {
     QFile f(ToQ(path));
-    if (!QFileInfo(f).isFile()) return;
+    if (!QFileInfo(f).isFile()) return SrtmReadStatus::Missing;
     const int64_t size = f.size();
     double sx = stepLon, sy = stepLat;
     int samples;
@@ -233,41 +271,43 @@ void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, fl
         sx *= 3, sy *= 3;
     }
     const int last = samples - 1;
-    if (size < 2LL * samples * samples) return;
+    if (size < 2LL * samples * samples) return SrtmReadStatus::Short;
     if (!(sx > 0 && sy > 0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) ||
         !std::isfinite(y0))
-        return;
+        return SrtmReadStatus::Read;
 
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
     // Columns of the map that fall inside the tile, with their sample column and weight; the same
-    // for every row, so worked out once.
+    // for every row, so worked out once. x0 and y0 are fractional: each cell samples the tile at
+    // its own position, so neighbouring tiles meet without a seam.
     const double gxFrom = RoundHalfEven(std::max(0.0, static_cast<double>(x0)));
     const double gyFrom = RoundHalfEven(std::max(0.0, static_cast<double>(y0)));
-    if (!(gxFrom <= W - 1) || !(gyFrom <= H - 1)) return;
+    if (!(gxFrom <= W - 1) || !(gyFrom <= H - 1)) return SrtmReadStatus::Read;
     std::vector<int> cols;
     std::vector<double> wxs;
     int gxFirst = -1;
     for (int gx = static_cast<int>(gxFrom); gx <= W - 1; ++gx) {
-        const double fx = (gx - static_cast<double>(x0)) * sx;
-        const double col = std::floor(fx);
-        if (col >= last) break;
-        if (col < 0) continue;
+        int col;
+        double wx;
+        if (!SamplePosition((gx - static_cast<double>(x0)) * sx, last, col, wx)) {
+            if (col < 0) continue;
+            break;
+        }
         if (gxFirst < 0) gxFirst = gx;
-        cols.push_back(static_cast<int>(col));
-        wxs.push_back(fx - col);
+        cols.push_back(col);
+        wxs.push_back(wx);
     }
-    if (cols.empty()) return;
+    if (cols.empty()) return SrtmReadStatus::Read;
 
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return SrtmReadStatus::CannotOpen;
     TileRows rows(f, samples, sy);
     const size_t n = cols.size();
     for (int gy = static_cast<int>(gyFrom); gy <= H - 1; ++gy) {
-        const double fy = (gy - static_cast<double>(y0)) * sy;
-        const double rowD = std::floor(fy);
-        if (rowD >= last) break;
-        if (rowD >= 0) {
-            if (!rows.Load(static_cast<int>(rowD))) return;
-            const double wy = fy - rowD, wy1 = 1.0 - wy;
+        int row;
+        double wy;
+        if (SamplePosition((gy - static_cast<double>(y0)) * sy, last, row, wy)) {
+            if (!rows.Load(row)) return SrtmReadStatus::ReadError;
+            const double wy1 = 1.0 - wy;
             const int16_t* r0 = rows.Upper();
             const int16_t* r1 = rows.Lower();
             int16_t* out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
@@ -280,24 +320,30 @@ void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, fl
                     out[k] = static_cast<int16_t>(RoundEven(v));
                 }
             }
+        } else if (row >= 0) {
+            break;  // south of the tile
         }
         if (TaskProgressCallback(gy) == 0) break;
     }
+    return SrtmReadStatus::Read;
 }
 
 bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, float x0, float y0, float stepLon,
-                     float stepLat) {
+                     float stepLat, std::vector<SrtmRefusedFile>* refused) {
     FolderIndex local;
     FolderIndex& index = g_index ? *g_index : local;
     const std::string dir = WithSlash(NormalizePath(folder));
     int count = 0;
+    auto tally = [&](const std::string& path, SrtmReadStatus status) {
+        if (status == SrtmReadStatus::Read) ++count;
+        else if (status != SrtmReadStatus::Missing && refused) refused->push_back({path, status});
+    };
 
     const std::string base = index.TileFile(dir, tileName, tileName + ".hgt");
     if (!base.empty()) {
         DoEvents();
         if (BusyState == 0) return false;
-        ReadSrtmTile(base, x0, y0, stepLon, stepLat, false, false);
-        ++count;
+        tally(base, ReadSrtmTile(base, x0, y0, stepLon, stepLat, false, false));
     }
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 3; ++c) {
@@ -306,8 +352,8 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
             const std::string name = tileName + "P" + std::to_string(r) + std::to_string(c) + ".hgt";
             const std::string p = index.TileFile(dir, tileName, name);
             if (p.empty()) continue;
-            ReadSrtmTile(p, x0 + (c - 1) * 400 / stepLon, y0 + (3 - r) * 400 / stepLat, stepLon, stepLat, false, true);
-            ++count;
+            tally(p, ReadSrtmTile(p, x0 + (c - 1) * 400 / stepLon, y0 + (3 - r) * 400 / stepLat, stepLon, stepLat,
+                                  false, true));
         }
     }
     for (int r = 1; r <= 9; ++r) {
@@ -317,9 +363,8 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
             const std::string name = tileName + "T" + std::to_string(r) + std::to_string(c) + ".hgt";
             const std::string p = index.TileFile(dir, tileName, name);
             if (p.empty()) continue;
-            ReadSrtmTile(p, x0 + (c - 1) * 400.0f / 3 / stepLon, y0 + (9 - r) * 400.0f / 3 / stepLat, stepLon,
-                         stepLat, true, false);
-            ++count;
+            tally(p, ReadSrtmTile(p, x0 + (c - 1) * 400.0f / 3 / stepLon, y0 + (9 - r) * 400.0f / 3 / stepLat, stepLon,
+                                  stepLat, true, false));
         }
     }
     return count > 0;
@@ -359,9 +404,24 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
 
     enum class Outcome { Next, Stop, Retry };
     // One tile from reading the tile set to the missing-tile prompt.
+    // Files of the tile found but refused: one question each, like a missing tile's.
+    auto askRefused = [&](const std::vector<SrtmRefusedFile>& refused) -> Outcome {
+        for (const SrtmRefusedFile& r : refused) {
+            const int a = AskAboutDamagedFile("SRTM", r.path, SrtmRefusalCode(r.status));
+            if (a == mb::Abort) return Outcome::Stop;
+            if (a == mb::Retry) {
+                index.Clear();
+                return Outcome::Retry;
+            }
+        }
+        return Outcome::Next;
+    };
     auto oneTile = [&](const std::string& name, float x0, float y0) -> Outcome {
-        if (ReadSrtmTileSet(tileFolder, name, x0, y0, stepLon, stepLat)) return Outcome::Next;
+        std::vector<SrtmRefusedFile> refused;
+        const bool read = ReadSrtmTileSet(tileFolder, name, x0, y0, stepLon, stepLat, &refused);
         if (BusyState == 0) return Outcome::Stop;
+        // A tile whose files are there but refused is not missing: it is named once per file.
+        if (read || !refused.empty()) return askRefused(refused);
 
         // A zipped tile in the folder or its latitude sub-folder.
         const std::string zip = index.TileFile(tileFolder, name, name + ".hgt.zip");
@@ -373,8 +433,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
             }
             auto work = MakeWorkFolder();
             if (work && UnzipArchive(zip, FolderOf(*work))) {
-                ReadSrtmTileSet(FolderOf(*work), name, x0, y0, stepLon, stepLat);
-                return Outcome::Next;  // the private folder goes with its unzipped files
+                ReadSrtmTileSet(FolderOf(*work), name, x0, y0, stepLon, stepLat, &refused);
+                if (BusyState == 0) return Outcome::Stop;
+                return askRefused(refused);  // the private folder goes with its unzipped files
             }
             // A broken archive counts as a missing tile.
         } else if (allowDownload) {
@@ -428,15 +489,16 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
             }
             if (BusyState == 0) return Outcome::Stop;
             if (found) {
-                ReadSrtmTileSet(GetPathFolder(target), name, x0, y0, stepLon, stepLat);
-                return Outcome::Next;
+                ReadSrtmTileSet(GetPathFolder(target), name, x0, y0, stepLon, stepLat, &refused);
+                if (BusyState == 0) return Outcome::Stop;
+                return askRefused(refused);
             }
         }
 
         // Not found.
         if (!IgnoreMissingFiles) {
-            const std::string shown = FromQ(ToQ(layerFolder + name).toLower());
-            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + shown,
+            // The path as the user typed it: a lower-cased path may name another folder here.
+            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + layerFolder + name,
                                      mb::AbortRetryIgnore | mb::Exclamation);
             if (a == mb::Abort) {
                 BusyState = 0;
@@ -455,8 +517,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         for (int lon = span.lonWest; !stop && lon <= span.lonEast; ++lon) {
             SetStatusText(statusPrefix + Progress());
             DoEvents();
-            const float x0 = static_cast<float>(std::floor((lon - lon1) / dLon * (W - 1)));
-            const float y0 = static_cast<float>(std::floor((lat1 - lat - 1) / dLat * (H - 1)));
+            // The tile's edges where they fall, between cells.
+            const float x0 = static_cast<float>((lon - lon1) / dLon * (W - 1));
+            const float y0 = static_cast<float>((lat1 - lat - 1) / dLat * (H - 1));
             const std::string name = SrtmMapTileName(lat, lon);
             Outcome o;
             do {

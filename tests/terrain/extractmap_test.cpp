@@ -302,6 +302,8 @@ TEST_F(ExtractMapTest, UnitAltitudesFollowTheTerrainRules) {
         {12.0f, 40.5f, 60, 0, 95},       // below the cell: lifted
         {12.0f, 40.5f, 0, 255, 0},       // locked: never changed
         {13.5f, 40.5f, 10, 0, 10},       // off the map: never changed
+        {12.5f, 40.5f, 10, 0, 10},       // half a cell past the last column: off the map too
+        {11.0f, 41.2f, 0, 0, 0},         // a fifth of a cell past the last row
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AdjustedUnitAltitude(c.lon, c.lat, c.altitude, c.locked), c.want) << c.lon << " " << c.altitude;
