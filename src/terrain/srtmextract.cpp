@@ -172,16 +172,17 @@ inline double RoundEven(double v) {
 }
 
 // A position p in samples (0 at the first sample) to the lower sample index and the weight of the
-// next one, for a tile whose last sample index is last. False outside the tile: index then -1
-// west (north) of it, last east (south) of it. Positions within 1/1000 of a sample of the first or
-// last sample count as on it, so that the cell on the line two tiles share is written by both.
+// next one, for a tile whose last sample index is last: true for 0 <= p < last. False outside:
+// index then -1 west (north) of the tile, last on or past its last sample, whose cells are the
+// next tile's first. A position within 1/1000 of a sample before the first counts as on it, so a
+// cell on the line two tiles share, which the previous tile leaves, is not lost to rounding.
 inline bool SamplePosition(double p, int last, int& index, double& weight) {
     constexpr double kSnap = 1e-3;
     if (!(p >= -kSnap)) {
         index = -1;
         return false;
     }
-    if (!(p <= last + kSnap)) {
+    if (!(p < last)) {
         index = last;
         return false;
     }
@@ -189,9 +190,6 @@ inline bool SamplePosition(double p, int last, int& index, double& weight) {
     if (f < 0) {
         index = 0;
         weight = 0;
-    } else if (f >= last) {
-        index = last - 1;
-        weight = 1;
     } else {
         index = static_cast<int>(f);
         weight = p - f;

@@ -28,7 +28,7 @@ constexpr int kDtedLastCol = 5, kTopoFirstCol = 4;
 int DtedValue(int x) { return 100 + x; }
 int TopoValue(int x) { return 200 + x; }
 
-int32_t FakeDted(int16_t* grid, int32_t w, int32_t h, const char*, int32_t, int32_t, int32_t, float, float) {
+int32_t FakeDted(int16_t* grid, int32_t w, int32_t h, const char*, int32_t, double, double, float, float) {
     for (int y = 0; y < h - 1; ++y)
         for (int x = 0; x <= kDtedLastCol && x < w; ++x) grid[y * w + x] = static_cast<int16_t>(DtedValue(x));
     return 1;

@@ -213,10 +213,10 @@ TEST_F(SrtmTest, MissingTilesPromptOnceEachInOrder) {
     EXPECT_EQ(TaskFileCount, 4);
     const auto& p = test::ScriptedUi().prompts;
     ASSERT_EQ(p.size(), 4u);
-    const char* order[] = {"n44w075", "n44w074", "n45w075", "n45w074"};
+    // The folder as given, its case kept (a lower-cased path may name another folder here).
+    const char* order[] = {"N44W075", "N44W074", "N45W075", "N45W074"};
     for (int i = 0; i < 4; ++i) {
-        const std::string shown = QString::fromStdString(d + order[i]).toLower().toStdString();
-        EXPECT_EQ(LangToUtf8(p[i].text), "Arquivo SRTM não encontrado\n" + shown);
+        EXPECT_EQ(LangToUtf8(p[i].text), "Arquivo SRTM não encontrado\n" + d + order[i]);
         EXPECT_EQ(p[i].flags, mb::AbortRetryIgnore | mb::Exclamation);
     }
     EXPECT_EQ(North(10, 10), kFill);
