@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -109,11 +111,12 @@ FolderIndex* g_index = nullptr;
 
 // Big-endian 16-bit sample rows of an open tile file, read forward only: the rows in use are
 // decoded from a window of consecutive file rows (about 256 KB; two rows when the map skips many
-// rows per grid step), so no row is read twice while the needed row advances.
+// rows per grid step), so no row is read twice while the needed row advances. Only the samples
+// from column first to column last (those the map reaches) are decoded; Upper()[c] is column c.
 class TileRows {
 public:
-    TileRows(QFile& file, int samples, double rowsPerStep)
-        : file_(file), n_(samples), rowBytes_(2LL * samples), a_(samples), b_(samples) {
+    TileRows(QFile& file, int samples, double rowsPerStep, int first, int last)
+        : file_(file), n_(samples), rowBytes_(2LL * samples), c0_(first), c1_(last), a_(samples), b_(samples) {
         windowRows_ = rowsPerStep > 8 ? 2 : std::max<int64_t>(2, (256 * 1024) / rowBytes_);
         raw_.resize(static_cast<size_t>(windowRows_ * rowBytes_));
     }
@@ -148,14 +151,19 @@ private:
             first_ = row;
             count_ = count;
         }
-        const uint8_t* p = raw_.data() + (row - first_) * rowBytes_;
-        for (int i = 0; i < n_; ++i) out[i] = static_cast<int16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+        // Byte swap of whole 16-bit words (the loop vectorises).
+        const uint8_t* p = raw_.data() + (row - first_) * rowBytes_ + 2 * c0_;
+        uint16_t* o = reinterpret_cast<uint16_t*>(out) + c0_;
+        const int count = c1_ - c0_ + 1;
+        std::memcpy(o, p, 2 * static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) o[i] = static_cast<uint16_t>((o[i] << 8) | (o[i] >> 8));
         return true;
     }
 
     QFile& file_;
     int n_;
     int64_t rowBytes_;
+    int c0_, c1_;
     int64_t windowRows_ = 2;
     std::vector<uint8_t> raw_;
     int64_t first_ = 0, count_ = 0;  // file rows held in raw_
@@ -298,25 +306,40 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
     if (cols.empty()) return SrtmReadStatus::Read;
 
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return SrtmReadStatus::CannotOpen;
-    TileRows rows(f, samples, sy);
+    // Sample columns the map reaches, and the columns relative to the first of them.
+    const int cFirst = cols.front(), cLast = cols.back() + 1;
+    for (int& c : cols) c -= cFirst;
+    const int span = cLast - cFirst + 1;
+    TileRows rows(f, samples, sy, cFirst, cLast);
     const size_t n = cols.size();
+    // Per row, the two sample rows are first blended north-south at every column the map reaches
+    // (a straight loop), then each cell blends two of those east-west: the bilinear value of the
+    // four samples. A column holding a sample of -1000 or below blends to NaN, so a cell with such
+    // a sample among its four (whatever its weight) comes out NaN and keeps its value.
+    std::vector<double> blend(static_cast<size_t>(span));
+    const int* colIndex = cols.data();
+    const double* colWeight = wxs.data();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int gy = static_cast<int>(gyFrom); gy <= H - 1; ++gy) {
         int row;
         double wy;
         if (SamplePosition((gy - static_cast<double>(y0)) * sy, last, row, wy)) {
             if (!rows.Load(row)) return SrtmReadStatus::ReadError;
             const double wy1 = 1.0 - wy;
-            const int16_t* r0 = rows.Upper();
-            const int16_t* r1 = rows.Lower();
-            int16_t* out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
+            const int16_t* __restrict r0 = rows.Upper() + cFirst;
+            const int16_t* __restrict r1 = rows.Lower() + cFirst;
+            double* __restrict b = blend.data();
+            for (int i = 0; i < span; ++i) {
+                const int s0 = r0[i], s1 = r1[i];
+                const double v = wy1 * s0 + wy * s1;
+                b[i] = (s0 > -1000) & (s1 > -1000) ? v : nan;
+            }
+            int16_t* __restrict out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
             for (size_t k = 0; k < n; ++k) {
-                const int c = cols[k];
-                const int s00 = r0[c], s01 = r0[c + 1], s10 = r1[c], s11 = r1[c + 1];
-                if (s00 > -1000 && s01 > -1000 && s10 > -1000 && s11 > -1000) {
-                    const double wx = wxs[k], wx1 = 1.0 - wx;
-                    const double v = (wx1 * s00 + wx * s01) * wy1 + (wx1 * s10 + wx * s11) * wy;
-                    out[k] = static_cast<int16_t>(RoundEven(v));
-                }
+                const int c = colIndex[k];
+                const double wx = colWeight[k];
+                const double v = (1.0 - wx) * b[c] + wx * b[c + 1];
+                if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
             }
         } else if (row >= 0) {
             break;  // south of the tile
