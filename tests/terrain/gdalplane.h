@@ -6,6 +6,8 @@
 // interpolation), so on this plane it differs from the exact value by at most 0.5 m per axis
 // and from the extraction's bilinear value, rounded to whole metres, by at most 1 m; a tile
 // placed a fraction of a cell off (a cell being several samples here) shows as more.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -96,6 +98,14 @@ inline Comparison CompareGridWithGdal(const std::vector<std::string>& files) {
             }
         }
     return c;
+}
+
+// Every cell of ElevGrid compared, each within 1 m of GDAL's value, none outside the files.
+inline void ExpectGridAgreesWithGdal(const std::vector<std::string>& files) {
+    const Comparison c = CompareGridWithGdal(files);
+    EXPECT_EQ(c.cells, vantrel::ElevGrid.Width() * vantrel::ElevGrid.Height());
+    EXPECT_EQ(c.noGdal, 0);
+    EXPECT_LE(c.worst, 1) << "at cell " << c.worstX << "," << c.worstY;
 }
 
 }  // namespace gdalplane

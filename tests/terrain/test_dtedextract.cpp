@@ -370,10 +370,7 @@ TEST_F(RealReaders, DtedPlaneCellsAgreeWithGdalAtEveryCell) {
     ElevGrid.Fill(-7);
     ASSERT_TRUE(ExtractDted(root));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-    const gdalplane::Comparison c = gdalplane::CompareGridWithGdal(files);
-    EXPECT_EQ(c.cells, 61 * 41);
-    EXPECT_EQ(c.noGdal, 0);
-    EXPECT_LE(c.worst, 1) << "at cell " << c.worstX << "," << c.worstY;
+    gdalplane::ExpectGridAgreesWithGdal(files);
 }
 
 // The same for the four GTOPO30 tiles meeting at 40N 100W.
@@ -397,10 +394,7 @@ TEST_F(RealReaders, Gtopo30PlaneTilesAgreeWithGdalAtEveryCell) {
     ElevGrid.Fill(-7);
     ASSERT_TRUE(ExtractGtopo30(root));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-    const gdalplane::Comparison c = gdalplane::CompareGridWithGdal(files);
-    EXPECT_EQ(c.cells, 61 * 41);
-    EXPECT_EQ(c.noGdal, 0);
-    EXPECT_LE(c.worst, 1) << "at cell " << c.worstX << "," << c.worstY;
+    gdalplane::ExpectGridAgreesWithGdal(files);
 }
 
 // Files the library refuses are named once each with the reason, under the rule of missing

@@ -66,6 +66,14 @@ protected:
         ElevGrid.Resize(w, h);
         ElevGrid.Fill(kUntouched);
     }
+    // A w x h map centred at lon, lat (degrees), sizeKm north-south.
+    static void Map(int w, int h, float lon, float lat, float sizeKm) {
+        Grid(w, h);
+        MapHeader = MapHeaderRecord{};
+        MapHeader.MapCenterLon = lon;
+        MapHeader.MapCenterLat = lat;
+        MapHeader.MapSizeKm = sizeKm;
+    }
     std::string dir;
 };
 
@@ -158,11 +166,7 @@ TEST_F(GlobeTest, ExtractReadsTheTilesOfTheMap) {
     test::WriteFileBytes(dir + "f10g.hdr", "not a tile");
     PutSamples(f, 2950, 3050, 10700, 10799, [](int, int) { return 100; });
     PutSamples(g, 2950, 3050, 0, 100, [](int, int) { return 200; });
-    Grid(41, 41);
-    MapHeader = MapHeaderRecord{};
-    MapHeader.MapCenterLon = 0;
-    MapHeader.MapCenterLat = 25;
-    MapHeader.MapSizeKm = 20;
+    Map(41, 41, 0, 25, 20);
     EXPECT_TRUE(ExtractGlobe(dir));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(ElevGrid.At(0, 20), 100);
@@ -201,17 +205,10 @@ TEST_F(GlobeTest, PlaneTilesAgreeWithGdalAtEveryCell) {
         ASSERT_TRUE(test::WriteFileBytes(path + ".hdr", hdr));
         files.push_back(path);
     }
-    Grid(61, 41);
-    MapHeader = MapHeaderRecord{};
-    MapHeader.MapCenterLon = 0.0013f;
-    MapHeader.MapCenterLat = 50.0013f;
-    MapHeader.MapSizeKm = 111.1f;
+    Map(61, 41, 0.0013f, 50.0013f, 111.1f);
     ASSERT_TRUE(ExtractGlobe(dir));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-    const gdalplane::Comparison c = gdalplane::CompareGridWithGdal(files);
-    EXPECT_EQ(c.cells, 61 * 41);
-    EXPECT_EQ(c.noGdal, 0);
-    EXPECT_LE(c.worst, 1) << "at cell " << c.worstX << "," << c.worstY;
+    gdalplane::ExpectGridAgreesWithGdal(files);
 }
 
 // The tiles asked for, in order, for maps at the tile seams (all missing, each answered Ignore).

@@ -384,10 +384,7 @@ TEST_F(SrtmTest, PlaneTilesAgreeWithGdalAtEveryCell) {
         }
     SetMap(61, 41, -73.9987f, 45.0013f, 14.8f);
     ASSERT_TRUE(ExtractSrtm(d, false));
-    const gdalplane::Comparison c = gdalplane::CompareGridWithGdal(files);
-    EXPECT_EQ(c.cells, 61 * 41);
-    EXPECT_EQ(c.noGdal, 0);
-    EXPECT_LE(c.worst, 1) << "at cell " << c.worstX << "," << c.worstY;
+    gdalplane::ExpectGridAgreesWithGdal(files);
 }
 
 // A tile one byte short of its class is named once with the reason, under the rule of missing
