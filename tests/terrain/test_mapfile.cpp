@@ -288,7 +288,9 @@ TEST_F(MapFileTest, CutFilesLeaveTheMapAsItWas) {
         const Snapshot before = Take();
         test::ScriptedUi().Clear();
         test::WriteFileBytes(d + "cut.map", full.substr(0, cut));
-        EXPECT_FALSE(OpenMapFile(d + "cut.map"));
+        bool shown = false;
+        EXPECT_FALSE(OpenMapFile(d + "cut.map", &shown));
+        EXPECT_TRUE(shown);  // the caller adds no message of its own
         ExpectSame(before, Take());
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
         EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("cut.map"), std::string::npos);
@@ -378,7 +380,9 @@ TEST_F(MapFileTest, NamesAreUnquotedAndFoundInThreePlaces) {
     // Nowhere: false, no message, the map counts as modified.
     test::ScriptedUi().Clear();
     MapModified = false;
-    EXPECT_FALSE(OpenMapFile("/nowhere/missing.map"));
+    bool shown = true;
+    EXPECT_FALSE(OpenMapFile("/nowhere/missing.map", &shown));
+    EXPECT_FALSE(shown);  // the caller's own failure text is the one message
     EXPECT_TRUE(MapModified);
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(MapHistoryIndex, 3);
