@@ -1,10 +1,14 @@
-// SRTM extraction of a 1000 x 1000 map from four local 3" tiles, beside reading the four files'
-// bytes whole (what `cat` does), so the two figures can be compared directly.
+// SRTM extraction of a 1000 x 1000 and a 12000 x 9000 map from four local 3" tiles, beside reading
+// the four files' bytes whole (what `cat` does), so the figures can be compared directly; after the
+// benchmarks the two ratios (extraction time over reading time, medians of interleaved runs) are
+// printed.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,42 +45,96 @@ const std::string& TileFolder() {
     return folder;
 }
 
-void BM_ExtractSrtm1000(benchmark::State& state) {
-    const std::string& folder = TileFolder();
+// A fresh grid of w x h cells (zeroed, outside the timing) for a map across the four tiles'
+// corner at 45N 74W: 1000 x 1000 over 150 km (1.35 x 1.91 degrees), 12000 x 9000 over 110 km
+// (0.99 x 1.87 degrees), both inside the tiles.
+void PrepareMap(int w, int h) {
+    ElevGrid.Resize(w, h);
+    MapHeader = MapHeaderRecord{};
+    MapHeader.MapCenterLon = -74.0f;
+    MapHeader.MapCenterLat = 45.0f;
+    MapHeader.MapSizeKm = w == 1000 ? 150 : 110;
+}
+
+bool Extract() {
     IgnoreMissingFiles = true;
+    return ExtractSrtm(TileFolder(), false);
+}
+
+// Reads the four files whole into memory, as `cat` does; the bytes read.
+size_t ReadFourFiles() {
+    static std::vector<char> buffer(1 << 17);
+    size_t total = 0;
+    for (const char* t : kTiles) {
+        FILE* f = std::fopen((TileFolder() + t + ".hgt").c_str(), "rb");
+        if (!f) return 0;
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
+        std::fclose(f);
+    }
+    return total;
+}
+
+void BM_ExtractSrtm(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
-        ElevGrid.Resize(1000, 1000);
-        MapHeader = MapHeaderRecord{};
-        MapHeader.MapCenterLon = -74.0f;  // 1.35 x 1.91 degrees across the four tiles' corner
-        MapHeader.MapCenterLat = 45.0f;
-        MapHeader.MapSizeKm = 150;
+        PrepareMap(w, h);
         state.ResumeTiming();
-        if (!ExtractSrtm(folder, false)) state.SkipWithError("cancelled");
+        if (!Extract()) state.SkipWithError("cancelled");
         benchmark::DoNotOptimize(ElevGrid.Data());
     }
     state.SetBytesProcessed(state.iterations() * 4 * kSrtm3TileBytes);
 }
-BENCHMARK(BM_ExtractSrtm1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractSrtm)->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractSrtm)->Args({12000, 9000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Reading the four files whole into memory, as `cat` does.
 void BM_ReadFourTileFiles(benchmark::State& state) {
-    const std::string& folder = TileFolder();
-    std::vector<char> buffer(1 << 17);
-    for (auto _ : state) {
-        size_t total = 0;
-        for (const char* t : kTiles) {
-            FILE* f = std::fopen((folder + t + ".hgt").c_str(), "rb");
-            size_t n;
-            while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-            std::fclose(f);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(ReadFourFiles());
     state.SetBytesProcessed(state.iterations() * 4 * kSrtm3TileBytes);
 }
 BENCHMARK(BM_ReadFourTileFiles)->Unit(benchmark::kMillisecond);
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Extraction over reading, each a median of runs interleaved with reads of the four files.
+double Ratio(int w, int h, int runs) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> extract, read, fill;
+    for (int r = 0; r < runs; ++r) {
+        PrepareMap(w, h);
+        auto t0 = Clock::now();
+        Extract();
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ReadFourFiles());
+        auto t2 = Clock::now();
+        ElevGrid.Fill(1);  // one pass of writes over the grid: the least any extraction does
+        benchmark::DoNotOptimize(ElevGrid.Data());
+        auto t3 = Clock::now();
+        extract.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        read.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        fill.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
+    }
+    const double e = Median(extract), rd = Median(read), f = Median(fill);
+    std::printf("%5d x %-5d extraction %9.2f ms, reading the four tiles %6.3f ms: ratio %.1f; "
+                "filling the grid once %8.2f ms: extraction over reading plus filling %.1f\n",
+                w, h, e, rd, e / rd, f, e / (rd + f));
+    return e / rd;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("\nExtraction time over the time of reading the four tiles (medians of interleaved runs):\n");
+    const double small = Ratio(1000, 1000, 15);
+    const double large = Ratio(12000, 9000, 3);
+    std::printf("ratio 1000 x 1000: %.1f (goal 2), ratio 12000 x 9000: %.1f (goal 3)\n", small, large);
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
@@ -137,6 +138,9 @@ bool ParseBilHeader(const std::string& bytes, BilHeader& h) {
         } else if (key == "VSCALE") {
             if (v == 0 || !std::isfinite(v)) return false;
             h.scale = 1.0 / v;
+        } else if (key == "NODATA" || key == "NODATA_VALUE") {
+            h.noData = v;
+            h.noDataGiven = std::isfinite(v);
         }
     }
     return true;
@@ -241,17 +245,21 @@ void ReadBilFile(const std::string& path) {
     RowBlock block;
     if (!ReadRows(f, h.bits, lastCol + 1, firstRow, endRow, block)) return;
 
+    // The header's NODATA value marks samples without data, as do those of -1000 and below.
+    const bool noDataGiven = h.noDataGiven;
+    const float noData = static_cast<float>(h.noData);
+    auto valid = [noDataGiven, noData](float v) { return v > kNoDataAtOrBelow && !(noDataGiven && v == noData); };
     for (const Pos& row : rows) {
         const float fy = row.frac;
         for (const Pos& col : cols) {
             const float fx = col.frac;
             const float nw = block.At(col.index, row.index), ne = block.At(col.index + 1, row.index);
             const float sw = block.At(col.index, row.index + 1), se = block.At(col.index + 1, row.index + 1);
-            if (!(nw > kNoDataAtOrBelow && ne > kNoDataAtOrBelow && sw > kNoDataAtOrBelow && se > kNoDataAtOrBelow))
-                continue;
+            if (!(valid(nw) && valid(ne) && valid(sw) && valid(se))) continue;
             const float v = ((1 - fx) * nw + fx * ne) * (1 - fy) + ((1 - fx) * sw + fx * se) * fy;
             const double scaled = RoundHalfEven(static_cast<double>(v) * h.scale);
-            if (!(scaled >= -32768 && scaled <= 32767)) return;  // outside the grid's range: the raster ends here
+            // A value the grid cannot hold (a stray sample such as 3e38) skips this cell only.
+            if (!(scaled >= -32768 && scaled <= 32767)) continue;
             ElevGrid.At(col.cell, row.cell) = static_cast<int16_t>(scaled);
         }
         DoEvents();
@@ -260,15 +268,34 @@ void ReadBilFile(const std::string& path) {
     }
 }
 
+bool IsBareDriveLetter(const std::string& folder) {
+    const size_t b = folder.find_first_not_of(" \t");
+    if (b == std::string::npos) return false;
+    std::string f = NormalizePath(folder.substr(b, folder.find_last_not_of(" \t") - b + 1));
+    const bool letter = (f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z');
+    return letter && (f.size() == 1 || (f.size() == 2 && f[1] == ':') || (f.size() == 3 && f.substr(1) == ":/"));
+}
+
+bool IsTwFolder(const std::string& folder) {
+    std::string f = NormalizePath(folder);
+    while (!f.empty() && (f.back() == '/' || f.back() == ' ')) f.pop_back();
+    const size_t slash = f.find_last_of('/');
+    const std::string last = TrimUpper(slash == std::string::npos ? f : f.substr(slash + 1));
+    return last == "TW";
+}
+
 bool ExtractBil(const std::string& folder) {
     const bool own = BeginTask(17);
     ComputeMapCorners(MapHeader);
     const double west = MapCorners.lon1, east = MapCorners.lon3;
     const double north = MapCorners.lat1, south = MapCorners.lat3;
-    std::string upper = folder;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (upper.find("TW") != std::string::npos) {
+    if (IsBareDriveLetter(folder)) {
+        // A drive letter names no folder here; searching from the root would read any raster of
+        // the machine. The layer is refused and the other layers go on.
+        LangMsgBox(L("A camada BIL precisa de uma pasta, não de uma letra de unidade:") + " \"" + TrimText(folder) +
+                       "\"\n" + L("Escolha a pasta dos arquivos BIL com \"Procurar...\"."),
+                   mb::OKOnly | mb::Exclamation);
+    } else if (IsTwFolder(folder)) {
         if (MapSpanUsable(west, east, south, north)) {
             const int iLo = static_cast<int>(std::floor(south * 20)), iHi = static_cast<int>(std::floor(north * 20));
             const int kLo = static_cast<int>(std::floor(west * 20)), kHi = static_cast<int>(std::floor(east * 20));

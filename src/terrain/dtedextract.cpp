@@ -31,12 +31,15 @@ vnwdlx32::GetTopo30Fn Topo30Entry() {
     return reinterpret_cast<vnwdlx32::GetTopo30Fn>(Support().Entry("gettopo30"));
 }
 
-// floor(v) as a 32-bit integer, saturated at the type's limits (a placement far off any grid).
-int32_t FloorToInt32(double v) {
-    const double f = std::floor(v);
-    if (!(f > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (!(f < std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(f);
+// Why a reader refused a file, as the message names it.
+std::string RefusalReason(int32_t code) {
+    switch (code) {
+    case vnwdlx32::kReadCannotOpen: return L("o arquivo não pode ser aberto");
+    case vnwdlx32::kReadBadHeader: return L("o cabeçalho não é do formato");
+    case vnwdlx32::kReadTruncated: return L("o arquivo é mais curto do que o formato exige");
+    case vnwdlx32::kReadFailed: return L("a leitura falhou no meio do arquivo");
+    default: return L("o arquivo não pôde ser lido");
+    }
 }
 
 std::string Padded(int value, int digits) {
@@ -69,6 +72,14 @@ std::string LowerText(const std::string& text) {
 bool MapSpanUsable(double west, double east, double south, double north) {
     if (!std::isfinite(west) || !std::isfinite(east) || !std::isfinite(south) || !std::isfinite(north)) return false;
     return east > west && north > south && east - west < 1000 && north - south < 1000;
+}
+
+int AskAboutDamagedFile(const std::string& kind, const std::string& path, int32_t code) {
+    if (IgnoreMissingFiles) return mb::Ignore;
+    const int answer = LangMsgBox(L("Arquivo ") + kind + L(" danificado: ") + RefusalReason(code) + ".\n" + path,
+                                  mb::AbortRetryIgnore | mb::Exclamation);
+    if (answer == mb::Abort) BusyState = 0;
+    return answer;
 }
 
 void SetDtedEntryForTest(vnwdlx32::GetDtedFn fn) { g_dtedForTest = fn; }
@@ -106,8 +117,9 @@ bool ExtractDted(const std::string& folder) {
         for (int lam = lonLo; lam <= lonHi && !stop; ++lam) {
             for (int phi = latLo; phi <= latHi; ++phi) {
                 DoEvents();
-                const int32_t x0 = FloorToInt32((lam - static_cast<double>(west)) / lonExtent * W);
-                const int32_t y0 = FloorToInt32((phi - static_cast<double>(south)) / latExtent * H);
+                // The cell's edges where they fall, between grid columns and rows.
+                const double x0 = (lam - static_cast<double>(west)) / lonExtent * W;
+                const double y0 = (phi - static_cast<double>(south)) / latExtent * H;
                 const float zone = static_cast<float>(DtedLonZoneSamples(phi));
                 const float lonStep = lonExtent * zone / static_cast<float>(W);
                 int nameLon = lam;
@@ -130,14 +142,18 @@ bool ExtractDted(const std::string& folder) {
                         if (!path.empty()) found = k;
                     }
                     if (found >= 0) {
+                        int32_t got = 0;
                         if (auto fn = DtedEntry())
-                            fn(ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), path.c_str(), layouts[found], x0,
-                               y0, lonStep, latStep);
+                            got = fn(ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), path.c_str(),
+                                     layouts[found], x0, y0, lonStep, latStep);
+                        if (got < 0 && BusyState != 0 && AskAboutDamagedFile("DTED", path, got) == mb::Retry)
+                            continue;
                         break;
                     }
                     if (IgnoreMissingFiles) break;
-                    const std::string text = L("Arquivo DTED não encontrado.") +
-                                             LowerText("\n" + cellFolder + e + "/" + n + ".DT") + "0/1/2";
+                    // The path as the user typed it: a lower-cased path may name another folder here.
+                    const std::string text =
+                        L("Arquivo DTED não encontrado.") + "\n" + cellFolder + e + "/" + n + ".DT0/1/2";
                     const int answer = LangMsgBox(text, mb::AbortRetryIgnore | mb::Exclamation);
                     if (answer == mb::Abort) {
                         BusyState = 0;
@@ -179,9 +195,10 @@ bool ExtractGtopo30(const std::string& folder) {
             const uint8_t kind = rowNorth > -60 ? 0 : 1;
             int tileWest = static_cast<int>(std::floor((west + 180.0) / width)) * width - 180;
             while (tileWest < east) {
-                const double x0 = RoundHalfEven((tileWest - west) * W / lonExtent);
+                // The tile's edges where they fall, between grid columns and rows.
+                const double x0 = (tileWest - west) * W / lonExtent;
                 DoEvents();
-                const double y0 = RoundHalfEven((north - rowNorth) * H / latExtent);
+                const double y0 = (north - rowNorth) * H / latExtent;
                 int nameLon = tileWest;
                 while (nameLon >= 180) nameLon -= 360;
                 while (nameLon < -180) nameLon += 360;
@@ -190,14 +207,17 @@ bool ExtractGtopo30(const std::string& folder) {
                 for (;;) {
                     const std::string path = FindTileFile(wanted);
                     if (!path.empty()) {
+                        int32_t got = 0;
                         if (auto fn = Topo30Entry())
-                            fn(ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), path.c_str(), x0, y0, colStep,
-                               rowStep, kind);
+                            got = fn(ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), path.c_str(), x0, y0,
+                                     colStep, rowStep, kind);
                         DoEvents();
+                        if (got < 0 && BusyState != 0 && AskAboutDamagedFile("GTOPO30", path, got) == mb::Retry)
+                            continue;
                         break;
                     }
                     if (IgnoreMissingFiles) break;
-                    const std::string text = L("Arquivo GTOPO30 não encontrado.") + LowerText("\n" + wanted);
+                    const std::string text = L("Arquivo GTOPO30 não encontrado.") + "\n" + wanted;
                     const int answer = LangMsgBox(text, mb::AbortRetryIgnore | mb::Exclamation);
                     if (answer == mb::Abort) {
                         BusyState = 0;

@@ -14,11 +14,13 @@ namespace vantrel {
 // Cells are looked for under <folder>/dted/ as E012/N45.DT2, E012/N45.DT1, E0120000/N450000.DT1
 // and E012/N45.DT0 (first found wins, names matched without regard to case); a folder ending in
 // "dted" is taken as its parent. A missing cell asks Abort, Retry, Ignore unless
-// IgnoreMissingFiles. Returns false when the task was cancelled (Abort or Stop).
+// IgnoreMissingFiles; a cell the library refuses (bad header, short file) asks the same with the
+// reason. Cells are placed at their true position: their edges may fall between grid cells.
+// Returns false when the task was cancelled (Abort or Stop).
 bool ExtractDted(const std::string& folder);
 
 // Fills ElevGrid from the GTOPO30 tiles of a layer folder (<folder>/W100N40/W100N40.DEM) as long
-// task 2 ("Extraindo dados GTOPO30..."). Missing tiles are asked about like DTED cells. Returns
+// task 2 ("Extraindo dados GTOPO30..."). Missing and refused tiles are asked about like DTED cells. Returns
 // false when the task was cancelled.
 bool ExtractGtopo30(const std::string& folder);
 
@@ -36,6 +38,12 @@ std::string LowerText(const std::string& text);
 // True when the map's edges (degrees) are finite numbers with east > west and north > south and
 // extents below 1000 degrees, so that the tile loops stay bounded.
 bool MapSpanUsable(double west, double east, double south, double north);
+
+// Asks about a database file that exists but was refused by its reader: "Arquivo <kind>
+// danificado: <reason>." and the path, with Abort, Retry and Ignore; Abort sets BusyState to 0.
+// code is one of the readers' refusal codes (vnwdlx32/readers.h). Returns the answer, or Ignore
+// at once when IgnoreMissingFiles (the rule of missing files holds for damaged ones too).
+int AskAboutDamagedFile(const std::string& kind, const std::string& path, int32_t code);
 
 // Test seam: entries used in place of the support library's (null: bound by name again).
 void SetDtedEntryForTest(vnwdlx32::GetDtedFn fn);

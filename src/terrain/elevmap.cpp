@@ -116,7 +116,9 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
     elev = MapNoData;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const float fix = std::floor(x), fiy = std::floor(y);
-    if (fix < 0 || fiy < 0 || fix > ElevGrid.UBoundX() || fiy > ElevGrid.UBoundY()) return false;
+    // A position past the last row or column (even by a fraction of a cell) is off the map; one
+    // exactly on it is inside.
+    if (fix < 0 || fiy < 0 || x > ElevGrid.UBoundX() || y > ElevGrid.UBoundY()) return false;
     const int ix = static_cast<int>(fix), iy = static_cast<int>(fiy);
     const float fx = x - fix, fy = y - fiy;
     if (LandcoverOn && LandGrid.UBoundY() == ElevGrid.UBoundY() && ix <= LandGrid.UBoundX())

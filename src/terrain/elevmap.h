@@ -104,7 +104,8 @@ extern bool IgnoreMissingFiles;              // setting IGNMIS
 void ComputeMapCorners(MapHeaderRecord& header);
 
 // Altitude (bilinear, rounded to 0.1 m halves to even) and land-cover class at a fractional grid
-// position; false (MapNoData, class 0) outside the grid.
+// position; false (MapNoData, class 0) outside the grid, also past the last row or column by a
+// fraction of a cell (a position exactly on them is inside).
 bool GridElevation(float x, float y, float& elev, uint8_t& landClass);
 
 // Position (degrees) to fractional grid cell of the current map, unwrapping across the

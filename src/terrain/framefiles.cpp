@@ -11,30 +11,49 @@ namespace vantrel {
 
 namespace {
 
-void SearchFolder(const std::string& folder, std::vector<std::string>& list, QSet<QString>& visited) {
+// Where a search may go: inside the folder it started from (as the file system resolves it) and
+// never into the kernel's and devices' pseudo file systems.
+struct SearchBounds {
+    QString root;  // canonical path of the starting folder
+    QSet<QString> visited;
+
+    bool Allows(const QString& canonical) const {
+        if (canonical.isEmpty()) return false;
+        for (const char* pseudo : {"/proc", "/sys", "/dev"}) {
+            const QString p = QString::fromLatin1(pseudo);
+            if (canonical == p || canonical.startsWith(p + u'/')) return false;
+        }
+        if (root == QStringLiteral("/")) return true;
+        return canonical == root || canonical.startsWith(root + u'/');
+    }
+};
+
+void SearchFolder(const std::string& folder, std::vector<std::string>& list, SearchBounds& bounds) {
     DoEvents();
     if (BusyState <= 0) return;
     std::string dir = NormalizePath(folder);
     if (dir.empty() || dir.back() != '/') dir += '/';
     const QString qdir = QString::fromStdString(dir);
     const QString canonical = QFileInfo(qdir).canonicalFilePath();
-    if (canonical.isEmpty() || visited.contains(canonical)) return;
-    visited.insert(canonical);
-    const QStringList names = QDir(qdir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                                   QDir::Name | QDir::IgnoreCase);
+    if (!bounds.Allows(canonical) || bounds.visited.contains(canonical)) return;
+    bounds.visited.insert(canonical);
+    const QFileInfoList entries = QDir(qdir).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                                           QDir::Name | QDir::IgnoreCase);
     std::vector<std::string> subFolders;
-    for (const QString& name : names) {
+    for (const QFileInfo& e : entries) {
         if (BusyState <= 0) return;
+        const QString name = e.fileName();
+        // A link counts only when what it points to lies inside the search's folder.
+        if (e.isSymLink() && !bounds.Allows(e.canonicalFilePath())) continue;
         if (name.size() > 4 && name[name.size() - 4] == u'.') {
             list.push_back(dir + name.toStdString());
-        } else if (!name.startsWith(u'.')) {
-            const std::string sub = dir + name.toStdString();
-            if (QFileInfo(QString::fromStdString(sub)).isDir()) subFolders.push_back(sub);
+        } else if (!name.startsWith(u'.') && e.isDir()) {
+            subFolders.push_back(dir + name.toStdString());
         }
     }
     for (const std::string& sub : subFolders) {
         if (BusyState <= 0) return;
-        SearchFolder(sub, list, visited);
+        SearchFolder(sub, list, bounds);
     }
 }
 
@@ -42,8 +61,12 @@ void SearchFolder(const std::string& folder, std::vector<std::string>& list, QSe
 
 void FindFrameFiles(const std::string& folder, std::vector<std::string>& list) {
     if (list.empty()) list.emplace_back();
-    QSet<QString> visited;
-    SearchFolder(folder, list, visited);
+    std::string dir = NormalizePath(folder);
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    SearchBounds bounds;
+    bounds.root = QFileInfo(QString::fromStdString(dir)).canonicalFilePath();
+    if (bounds.root.isEmpty()) return;
+    SearchFolder(dir, list, bounds);
 }
 
 }  // namespace vantrel

@@ -11,7 +11,8 @@ namespace vantrel {
 // whose name is longer than four characters with "." as its fourth character from the end. A
 // folder's own files come before those of its sub-folders; names are listed in name order without
 // regard to case; hidden entries and names beginning with "." are skipped, and a folder reached a
-// second time (through a link) is not searched again. Lets pending events through once per
+// second time (through a link) is not searched again. The search stays inside folder: a link
+// whose target lies outside it is passed over, and /proc, /sys and /dev are never entered. Lets pending events through once per
 // folder; lists nothing when no long task runs (BusyState 0) and stops as soon as it becomes 0.
 void FindFrameFiles(const std::string& folder, std::vector<std::string>& list);
 

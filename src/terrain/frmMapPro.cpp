@@ -1,14 +1,12 @@
 #include "terrain/frmMapPro.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -84,10 +82,9 @@ frmMapPro::frmMapPro(QWidget* owner) : QDialog(owner) {
                    Qt::MSWindowsFixedSizeDialogHint);
     const QColor green(0, 128, 0), blue(0, 0, 192), red(255, 0, 0);
     auto name = [](QWidget* w, const char* n) { w->setObjectName(QString::fromLatin1(n)); };
-    auto box = [this, &name](QWidget* parent, const char* n, const char* text) {
+    auto box = [&name](QWidget* parent, const char* n, const char* text) {
         auto* b = new QLineEdit(ToQ(L(text)), parent);
         name(b, n);
-        b->installEventFilter(this);
         return b;
     };
     auto button = [&name](QWidget* parent, const char* n, const char* caption) {
@@ -253,6 +250,10 @@ frmMapPro::frmMapPro(QWidget* owner) : QDialog(owner) {
     OnClick(Command5, [this] { Command5_Click(); });
     OnClick(Command6, [this] { Command6_Click(); });
     Command7.Connect(&QPushButton::clicked, [this](int index) { Command7_Click(index); });
+    // Shift-release over the size and the no-data boxes opens the unit conversion: distances,
+    // heights.
+    EnableConversionClick(Text6, 0);
+    EnableConversionClick(Text8, 1);
 
     Form_Load();
 
@@ -370,15 +371,6 @@ void frmMapPro::Text6_Change() {
 
 void frmMapPro::Text8_Change() { noData_ = CInt(CheckNumericBox(-32768, 32767, Text8)); }
 
-bool frmMapPro::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease && (watched == Text6 || watched == Text8)) {
-        const auto* e = static_cast<QMouseEvent*>(event);
-        if ((e->modifiers() & Qt::ShiftModifier) && MapProHook().conversionTool)
-            MapProHook().conversionTool(static_cast<QLineEdit*>(watched), watched == Text6 ? 0 : 1);
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void frmMapPro::Combo2_Click() {
     const int p = Combo2->currentIndex();
     if (p <= 0 || !MapProHook().units) return;
@@ -419,8 +411,11 @@ void frmMapPro::Command3_Click() {
 }
 
 void frmMapPro::Command4_Click() {
+    // The coordinate entry may mark itself busy; the state found comes back afterwards (0 would
+    // cancel a task that runs meanwhile).
+    const int previousBusy = BusyState;
     if (MapProHook().coordinateEntry) MapProHook().coordinateEntry(this);
-    BusyState = 0;
+    BusyState = previousBusy;
     updatefields();
     Combo2->setCurrentIndex(0);
 }
@@ -451,7 +446,7 @@ void frmMapPro::Command5_Click() {
 }
 
 void frmMapPro::Command6_Click() {
-    BusyState = 0;
+    // Nothing is saved; the busy state stays as found (0 would cancel a task that runs meanwhile).
     close();
 }
 

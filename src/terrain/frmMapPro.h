@@ -47,9 +47,6 @@ struct MapProHooks {
     // The coordinate entry dialog (frmDMS), modal over owner; it edits the centre of
     // MapHeaderCopy.
     std::function<void(QWidget* owner)> coordinateEntry;
-    // The unit-conversion window for a box: kind 0 distances (miles and km), 1 heights (feet and
-    // metres); it writes the converted number back into the box.
-    std::function<void(QLineEdit* box, int kind)> conversionTool;
     // Runs a dialog modally and returns its result (QDialog::exec when empty); tests script it.
     std::function<int(QDialog& dialog)> runModal;
 };
@@ -130,9 +127,6 @@ public:
     void Command5_Click();
     void Command6_Click();
     void Command7_Click(int index);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();

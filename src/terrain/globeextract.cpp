@@ -63,9 +63,13 @@ void ReadGlobeTile(const std::string& path, float x0, float y0, float colsPerSte
         int index;
         double frac;
     };
+    // x0 and y0 are fractional: a cell west of the tile's west edge (or north of its north edge)
+    // is the neighbouring tile's. Within 1/1000 of a sample of the edge counts as on it.
+    constexpr double kSnap = 1e-3;
     std::vector<ColPos> cols;
-    for (int gx = std::max(0, static_cast<int>(x0)); gx <= W; ++gx) {
+    for (int gx = std::max(0, static_cast<int>(std::floor(x0))); gx <= W; ++gx) {
         const double e = (gx - static_cast<double>(x0)) * colsPerStep - 0.5;
+        if (e < -0.5 - kSnap) continue;
         int idx = static_cast<int>(std::floor(e));
         double fx;
         bool last = false;
@@ -86,7 +90,8 @@ void ReadGlobeTile(const std::string& path, float x0, float y0, float colsPerSte
     std::vector<char> raw(2 * kRowBytes);
     std::vector<int> north(kGlobeColumns), south(kGlobeColumns);
     int pairRow = -1;
-    int gy = std::max(0, static_cast<int>(y0));  // grid rows counted from the map's north edge
+    int gy = std::max(0, static_cast<int>(std::floor(y0)));  // grid rows counted from the map's north edge
+    if (gy < y0 && (gy - static_cast<double>(y0)) * rowsPerStep < -kSnap) ++gy;
     for (;;) {
         if (gy > H) break;
         const double c = (gy - static_cast<double>(y0)) * rowsPerStep - 0.5;
@@ -149,8 +154,9 @@ bool ExtractGlobe(const std::string& folder) {
             int j = static_cast<int>(std::floor((west + 180.0) / 90.0));
             int tileWest = 90 * j - 180;
             while (tileWest < east) {
-                const double x0 = RoundHalfEven((tileWest - west) * colsPerDeg);
-                const double y0 = RoundHalfEven((north - rowNorth) * rowsPerDeg);
+                // The tile's edges where they fall, between grid columns and rows.
+                const double x0 = (tileWest - west) * colsPerDeg;
+                const double y0 = (north - rowNorth) * rowsPerDeg;
                 const char letter = GlobeTileLetter(i, j);
                 for (;;) {
                     const std::string path = FindGlobeTile(base, letter);

@@ -24,7 +24,8 @@ int GlobeRowsForSize(int64_t bytes);
 bool ExtractGlobe(const std::string& folder);
 
 // Interpolates one tile file onto ElevGrid. x0: grid column of the tile's west edge; y0: grid rows
-// from the map's north edge down to the tile's north edge (whole numbers, may be negative);
+// from the map's north edge down to the tile's north edge (fractional, may be negative: each cell
+// samples the tile at its own position, and cells outside the tile's edges are left alone);
 // colsPerStep, rowsPerStep: tile columns and rows per grid step. Cells whose four surrounding
 // samples are all above -500 get their bilinear value (halves to even); the others keep theirs.
 // Reports each grid row reached through TaskProgressCallback and stops when it answers 0.

@@ -217,7 +217,8 @@ std::string LocateMapFile(const std::string& name) {
 void SetMapFileHooks(MapFileHooks hooks) { g_hooks = std::move(hooks); }
 const MapFileHooks& CurrentMapFileHooks() { return g_hooks; }
 
-bool OpenMapFile(std::string name) {
+bool OpenMapFile(std::string name, bool* messageShown) {
+    if (messageShown) *messageShown = false;
     const std::string passed = name;
     if (!name.empty() && name.back() == '"') name.pop_back();
     if (!name.empty() && name.front() == '"') name.erase(0, 1);
@@ -236,7 +237,10 @@ bool OpenMapFile(std::string name) {
                 ElevGrid = std::move(content.grid);
                 MapHeader = content.header;
                 MapCorners = content.corners;
+                // Without a land-cover block of its own the map has none: the previous map's
+                // classes must not stay behind (nor be saved with this map).
                 if (content.landRead) LandGrid = std::move(content.land);
+                else LandGrid.Resize(1, 1);
                 landRead = content.landRead;
                 MapFileName = found;
                 result = true;
@@ -246,7 +250,10 @@ bool OpenMapFile(std::string name) {
         } catch (const std::bad_alloc&) {
             failure = L("Memória insuficiente para abrir o mapa");
         }
-        if (!failure.empty()) LangMsgBox(failure + "\n" + passed, mb::Critical);
+        if (!failure.empty()) {
+            LangMsgBox(failure + "\n" + passed, mb::Critical);
+            if (messageShown) *messageShown = true;
+        }
     }
 
     if (g_hooks.prepareMapColors) g_hooks.prepareMapColors();
@@ -264,10 +271,10 @@ bool OpenMapFile(std::string name) {
 void SaveMapFile(const std::string& path) {
     WaitCursor cursor;
     QSaveFile f(ToQ(path));
-    auto fail = [&f]() {
+    auto fail = [&f, &path]() {
         const QString e = f.errorString();
         f.cancelWriting();
-        LangMsgBox(e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e), mb::Critical);
+        LangMsgBox((e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e)) + "\n" + path, mb::Critical);
     };
     if (!f.open(QIODevice::WriteOnly)) {
         fail();

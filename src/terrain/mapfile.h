@@ -33,14 +33,17 @@ const MapFileHooks& CurrentMapFileHooks();
 // (any case), else false at once with nothing else done. The file is looked for as named, then in
 // the folder of the open network file, then in the program folder, without regard to case.
 // True when the grid was read: MapFileName is the file found, MapModified false, the map recorded
-// in the history. A missing file gives false without a message and sets MapModified. A file that
-// is not a map, is shorter than its sizes announce, or announces sizes outside 1..12000 gives a
-// message and false, and leaves the map in memory and MapModified as they were.
-bool OpenMapFile(std::string name);
+// in the history; LandGrid is the file's land cover, or 1 x 1 when the file brings none that fits
+// (re-extracted when land cover is in use). A missing file gives false without a message and sets
+// MapModified. A file that is not a map, is shorter than its sizes announce, or announces sizes
+// outside 1..12000 gives a message and false, and leaves the map in memory and MapModified as
+// they were. messageShown (when given) tells whether that message was shown, so a caller adds
+// none of its own.
+bool OpenMapFile(std::string name, bool* messageShown = nullptr);
 
 // Writes the current map to path (a new file that replaces the old one only once complete). On
 // success MapFileName = path, MapModified = false and the status shows "<file> foi gravado"; on
-// failure a message, and MapFileName, MapModified and any file at path are left as they were.
+// failure a message naming the error and path, and MapFileName, MapModified and any file at path are left as they were.
 void SaveMapFile(const std::string& path);
 
 }  // namespace vantrel

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
+#include "terrain/dtedextract.h"
 
 namespace vantrel {
 
@@ -108,11 +111,12 @@ FolderIndex* g_index = nullptr;
 
 // Big-endian 16-bit sample rows of an open tile file, read forward only: the rows in use are
 // decoded from a window of consecutive file rows (about 256 KB; two rows when the map skips many
-// rows per grid step), so no row is read twice while the needed row advances.
+// rows per grid step), so no row is read twice while the needed row advances. Only the samples
+// from column first to column last (those the map reaches) are decoded; Upper()[c] is column c.
 class TileRows {
 public:
-    TileRows(QFile& file, int samples, double rowsPerStep)
-        : file_(file), n_(samples), rowBytes_(2LL * samples), a_(samples), b_(samples) {
+    TileRows(QFile& file, int samples, double rowsPerStep, int first, int last)
+        : file_(file), n_(samples), rowBytes_(2LL * samples), c0_(first), c1_(last), a_(samples), b_(samples) {
         windowRows_ = rowsPerStep > 8 ? 2 : std::max<int64_t>(2, (256 * 1024) / rowBytes_);
         raw_.resize(static_cast<size_t>(windowRows_ * rowBytes_));
     }
@@ -147,14 +151,19 @@ private:
             first_ = row;
             count_ = count;
         }
-        const uint8_t* p = raw_.data() + (row - first_) * rowBytes_;
-        for (int i = 0; i < n_; ++i) out[i] = static_cast<int16_t>((p[2 * i] << 8) | p[2 * i + 1]);
+        // Byte swap of whole 16-bit words (the loop vectorises).
+        const uint8_t* p = raw_.data() + (row - first_) * rowBytes_ + 2 * c0_;
+        uint16_t* o = reinterpret_cast<uint16_t*>(out) + c0_;
+        const int count = c1_ - c0_ + 1;
+        std::memcpy(o, p, 2 * static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) o[i] = static_cast<uint16_t>((o[i] << 8) | (o[i] >> 8));
         return true;
     }
 
     QFile& file_;
     int n_;
     int64_t rowBytes_;
+    int c0_, c1_;
     int64_t windowRows_ = 2;
     std::vector<uint8_t> raw_;
     int64_t first_ = 0, count_ = 0;  // file rows held in raw_
@@ -168,6 +177,32 @@ private:
 inline double RoundEven(double v) {
     constexpr double kShift = 6755399441055744.0;
     return (v + kShift) - kShift;
+}
+
+// A position p in samples (0 at the first sample) to the lower sample index and the weight of the
+// next one, for a tile whose last sample index is last: true for 0 <= p < last. False outside:
+// index then -1 west (north) of the tile, last on or past its last sample, whose cells are the
+// next tile's first. A position within 1/1000 of a sample before the first counts as on it, so a
+// cell on the line two tiles share, which the previous tile leaves, is not lost to rounding.
+inline bool SamplePosition(double p, int last, int& index, double& weight) {
+    constexpr double kSnap = 1e-3;
+    if (!(p >= -kSnap)) {
+        index = -1;
+        return false;
+    }
+    if (!(p < last)) {
+        index = last;
+        return false;
+    }
+    const double f = std::floor(p);
+    if (f < 0) {
+        index = 0;
+        weight = 0;
+    } else {
+        index = static_cast<int>(f);
+        weight = p - f;
+    }
+    return true;
 }
 
 std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : TempFolder); }
@@ -185,6 +220,15 @@ bool IsTileFile(const std::string& fileName, const std::string& tileName) {
     const std::string key = LowerAscii(fileName), prefix = LowerAscii(tileName);
     return key.size() >= prefix.size() + 4 && key.compare(0, prefix.size(), prefix) == 0 &&
            key.compare(key.size() - 4, 4, ".hgt") == 0;
+}
+
+// The support library's refusal code that says why a tile file was not read.
+int32_t SrtmRefusalCode(SrtmReadStatus status) {
+    switch (status) {
+    case SrtmReadStatus::CannotOpen: return vnwdlx32::kReadCannotOpen;
+    case SrtmReadStatus::Short: return vnwdlx32::kReadTruncated;
+    default: return vnwdlx32::kReadFailed;
+    }
 }
 
 std::string Progress() {
@@ -217,10 +261,10 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& c) {
     return s;
 }
 
-void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
-                  bool isThird) {
+SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
+                            bool isThird) {
     QFile f(ToQ(path));
-    if (!QFileInfo(f).isFile()) return;
+    if (!QFileInfo(f).isFile()) return SrtmReadStatus::Missing;
     const int64_t size = f.size();
     double sx = stepLon, sy = stepLat;
     int samples;
@@ -233,71 +277,94 @@ void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, fl
         sx *= 3, sy *= 3;
     }
     const int last = samples - 1;
-    if (size < 2LL * samples * samples) return;
+    if (size < 2LL * samples * samples) return SrtmReadStatus::Short;
     if (!(sx > 0 && sy > 0) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(x0) ||
         !std::isfinite(y0))
-        return;
+        return SrtmReadStatus::Read;
 
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
     // Columns of the map that fall inside the tile, with their sample column and weight; the same
-    // for every row, so worked out once.
+    // for every row, so worked out once. x0 and y0 are fractional: each cell samples the tile at
+    // its own position, so neighbouring tiles meet without a seam.
     const double gxFrom = RoundHalfEven(std::max(0.0, static_cast<double>(x0)));
     const double gyFrom = RoundHalfEven(std::max(0.0, static_cast<double>(y0)));
-    if (!(gxFrom <= W - 1) || !(gyFrom <= H - 1)) return;
+    if (!(gxFrom <= W - 1) || !(gyFrom <= H - 1)) return SrtmReadStatus::Read;
     std::vector<int> cols;
     std::vector<double> wxs;
     int gxFirst = -1;
     for (int gx = static_cast<int>(gxFrom); gx <= W - 1; ++gx) {
-        const double fx = (gx - static_cast<double>(x0)) * sx;
-        const double col = std::floor(fx);
-        if (col >= last) break;
-        if (col < 0) continue;
+        int col;
+        double wx;
+        if (!SamplePosition((gx - static_cast<double>(x0)) * sx, last, col, wx)) {
+            if (col < 0) continue;
+            break;
+        }
         if (gxFirst < 0) gxFirst = gx;
-        cols.push_back(static_cast<int>(col));
-        wxs.push_back(fx - col);
+        cols.push_back(col);
+        wxs.push_back(wx);
     }
-    if (cols.empty()) return;
+    if (cols.empty()) return SrtmReadStatus::Read;
 
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return;
-    TileRows rows(f, samples, sy);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return SrtmReadStatus::CannotOpen;
+    // Sample columns the map reaches, and the columns relative to the first of them.
+    const int cFirst = cols.front(), cLast = cols.back() + 1;
+    for (int& c : cols) c -= cFirst;
+    const int span = cLast - cFirst + 1;
+    TileRows rows(f, samples, sy, cFirst, cLast);
     const size_t n = cols.size();
+    // Per row, the two sample rows are first blended north-south at every column the map reaches
+    // (a straight loop), then each cell blends two of those east-west: the bilinear value of the
+    // four samples. A column holding a sample of -1000 or below blends to NaN, so a cell with such
+    // a sample among its four (whatever its weight) comes out NaN and keeps its value.
+    std::vector<double> blend(static_cast<size_t>(span));
+    const int* colIndex = cols.data();
+    const double* colWeight = wxs.data();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int gy = static_cast<int>(gyFrom); gy <= H - 1; ++gy) {
-        const double fy = (gy - static_cast<double>(y0)) * sy;
-        const double rowD = std::floor(fy);
-        if (rowD >= last) break;
-        if (rowD >= 0) {
-            if (!rows.Load(static_cast<int>(rowD))) return;
-            const double wy = fy - rowD, wy1 = 1.0 - wy;
-            const int16_t* r0 = rows.Upper();
-            const int16_t* r1 = rows.Lower();
-            int16_t* out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
-            for (size_t k = 0; k < n; ++k) {
-                const int c = cols[k];
-                const int s00 = r0[c], s01 = r0[c + 1], s10 = r1[c], s11 = r1[c + 1];
-                if (s00 > -1000 && s01 > -1000 && s10 > -1000 && s11 > -1000) {
-                    const double wx = wxs[k], wx1 = 1.0 - wx;
-                    const double v = (wx1 * s00 + wx * s01) * wy1 + (wx1 * s10 + wx * s11) * wy;
-                    out[k] = static_cast<int16_t>(RoundEven(v));
-                }
+        int row;
+        double wy;
+        if (SamplePosition((gy - static_cast<double>(y0)) * sy, last, row, wy)) {
+            if (!rows.Load(row)) return SrtmReadStatus::ReadError;
+            const double wy1 = 1.0 - wy;
+            const int16_t* __restrict r0 = rows.Upper() + cFirst;
+            const int16_t* __restrict r1 = rows.Lower() + cFirst;
+            double* __restrict b = blend.data();
+            for (int i = 0; i < span; ++i) {
+                const int s0 = r0[i], s1 = r1[i];
+                const double v = wy1 * s0 + wy * s1;
+                b[i] = (s0 > -1000) & (s1 > -1000) ? v : nan;
             }
+            int16_t* __restrict out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
+            for (size_t k = 0; k < n; ++k) {
+                const int c = colIndex[k];
+                const double wx = colWeight[k];
+                const double v = (1.0 - wx) * b[c] + wx * b[c + 1];
+                if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
+            }
+        } else if (row >= 0) {
+            break;  // south of the tile
         }
         if (TaskProgressCallback(gy) == 0) break;
     }
+    return SrtmReadStatus::Read;
 }
 
 bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, float x0, float y0, float stepLon,
-                     float stepLat) {
+                     float stepLat, std::vector<SrtmRefusedFile>* refused) {
     FolderIndex local;
     FolderIndex& index = g_index ? *g_index : local;
     const std::string dir = WithSlash(NormalizePath(folder));
     int count = 0;
+    auto tally = [&](const std::string& path, SrtmReadStatus status) {
+        if (status == SrtmReadStatus::Read) ++count;
+        else if (status != SrtmReadStatus::Missing && refused) refused->push_back({path, status});
+    };
 
     const std::string base = index.TileFile(dir, tileName, tileName + ".hgt");
     if (!base.empty()) {
         DoEvents();
         if (BusyState == 0) return false;
-        ReadSrtmTile(base, x0, y0, stepLon, stepLat, false, false);
-        ++count;
+        tally(base, ReadSrtmTile(base, x0, y0, stepLon, stepLat, false, false));
     }
     for (int r = 1; r <= 3; ++r) {
         for (int c = 1; c <= 3; ++c) {
@@ -306,8 +373,8 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
             const std::string name = tileName + "P" + std::to_string(r) + std::to_string(c) + ".hgt";
             const std::string p = index.TileFile(dir, tileName, name);
             if (p.empty()) continue;
-            ReadSrtmTile(p, x0 + (c - 1) * 400 / stepLon, y0 + (3 - r) * 400 / stepLat, stepLon, stepLat, false, true);
-            ++count;
+            tally(p, ReadSrtmTile(p, x0 + (c - 1) * 400 / stepLon, y0 + (3 - r) * 400 / stepLat, stepLon, stepLat,
+                                  false, true));
         }
     }
     for (int r = 1; r <= 9; ++r) {
@@ -317,9 +384,8 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
             const std::string name = tileName + "T" + std::to_string(r) + std::to_string(c) + ".hgt";
             const std::string p = index.TileFile(dir, tileName, name);
             if (p.empty()) continue;
-            ReadSrtmTile(p, x0 + (c - 1) * 400.0f / 3 / stepLon, y0 + (9 - r) * 400.0f / 3 / stepLat, stepLon,
-                         stepLat, true, false);
-            ++count;
+            tally(p, ReadSrtmTile(p, x0 + (c - 1) * 400.0f / 3 / stepLon, y0 + (9 - r) * 400.0f / 3 / stepLat, stepLon,
+                                  stepLat, true, false));
         }
     }
     return count > 0;
@@ -359,9 +425,24 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
 
     enum class Outcome { Next, Stop, Retry };
     // One tile from reading the tile set to the missing-tile prompt.
+    // Files of the tile found but refused: one question each, like a missing tile's.
+    auto askRefused = [&](const std::vector<SrtmRefusedFile>& refused) -> Outcome {
+        for (const SrtmRefusedFile& r : refused) {
+            const int a = AskAboutDamagedFile("SRTM", r.path, SrtmRefusalCode(r.status));
+            if (a == mb::Abort) return Outcome::Stop;
+            if (a == mb::Retry) {
+                index.Clear();
+                return Outcome::Retry;
+            }
+        }
+        return Outcome::Next;
+    };
     auto oneTile = [&](const std::string& name, float x0, float y0) -> Outcome {
-        if (ReadSrtmTileSet(tileFolder, name, x0, y0, stepLon, stepLat)) return Outcome::Next;
+        std::vector<SrtmRefusedFile> refused;
+        const bool read = ReadSrtmTileSet(tileFolder, name, x0, y0, stepLon, stepLat, &refused);
         if (BusyState == 0) return Outcome::Stop;
+        // A tile whose files are there but refused is not missing: it is named once per file.
+        if (read || !refused.empty()) return askRefused(refused);
 
         // A zipped tile in the folder or its latitude sub-folder.
         const std::string zip = index.TileFile(tileFolder, name, name + ".hgt.zip");
@@ -373,8 +454,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
             }
             auto work = MakeWorkFolder();
             if (work && UnzipArchive(zip, FolderOf(*work))) {
-                ReadSrtmTileSet(FolderOf(*work), name, x0, y0, stepLon, stepLat);
-                return Outcome::Next;  // the private folder goes with its unzipped files
+                ReadSrtmTileSet(FolderOf(*work), name, x0, y0, stepLon, stepLat, &refused);
+                if (BusyState == 0) return Outcome::Stop;
+                return askRefused(refused);  // the private folder goes with its unzipped files
             }
             // A broken archive counts as a missing tile.
         } else if (allowDownload) {
@@ -428,15 +510,16 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
             }
             if (BusyState == 0) return Outcome::Stop;
             if (found) {
-                ReadSrtmTileSet(GetPathFolder(target), name, x0, y0, stepLon, stepLat);
-                return Outcome::Next;
+                ReadSrtmTileSet(GetPathFolder(target), name, x0, y0, stepLon, stepLat, &refused);
+                if (BusyState == 0) return Outcome::Stop;
+                return askRefused(refused);
             }
         }
 
         // Not found.
         if (!IgnoreMissingFiles) {
-            const std::string shown = FromQ(ToQ(layerFolder + name).toLower());
-            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + shown,
+            // The path as the user typed it: a lower-cased path may name another folder here.
+            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + layerFolder + name,
                                      mb::AbortRetryIgnore | mb::Exclamation);
             if (a == mb::Abort) {
                 BusyState = 0;
@@ -455,8 +538,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         for (int lon = span.lonWest; !stop && lon <= span.lonEast; ++lon) {
             SetStatusText(statusPrefix + Progress());
             DoEvents();
-            const float x0 = static_cast<float>(std::floor((lon - lon1) / dLon * (W - 1)));
-            const float y0 = static_cast<float>(std::floor((lat1 - lat - 1) / dLat * (H - 1)));
+            // The tile's edges where they fall, between cells.
+            const float x0 = static_cast<float>((lon - lon1) / dLon * (W - 1));
+            const float y0 = static_cast<float>((lat1 - lat - 1) / dLat * (H - 1));
             const std::string name = SrtmMapTileName(lat, lon);
             Outcome o;
             do {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "terrain/elevmap.h"
 
@@ -38,20 +39,38 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& corners);
 // Fills ElevGrid from the layer folder's tiles as long task 14 ("Extraindo dados SRTM...").
 // allowDownload lets missing tiles be fetched (never with SrtmInternetMode 2; with modes 1 and 2
 // only when the layer folder is SrtmLocalFolder's). A missing tile prompts Abort, Retry, Ignore
-// unless IgnoreMissingFiles. Returns false when the task was cancelled: the cells written up to
+// unless IgnoreMissingFiles; so does a tile file that exists but cannot be read (named with the
+// reason). Returns false when the task was cancelled: the cells written up to
 // then stay, the others keep their former values.
 bool ExtractSrtm(std::string folder, bool allowDownload);
 
+// What became of one tile file.
+enum class SrtmReadStatus {
+    Read,        // read (also when the map does not reach it)
+    Missing,     // no such file
+    CannotOpen,  // the file exists but cannot be opened
+    Short,       // shorter than its size class (2,884,802 or 25,934,402 bytes)
+    ReadError,   // a read failed part way; the cells written before stay
+};
+
+// A tile file that exists but was not read, and why.
+struct SrtmRefusedFile {
+    std::string path;
+    SrtmReadStatus status = SrtmReadStatus::Short;
+};
+
 // Reads the base tile (in folder or its latitude sub-folder, e.g. N45/) and every sub-tile found.
 // x0: grid column of the tile's west edge; y0: grid row of its north edge counted from the map's
-// north edge; stepLon, stepLat: 3" samples (1200 a degree) per grid step. True when a file was
-// read; false also when the task was cancelled.
+// north edge (both fractional: the tile's edges need not fall on grid cells); stepLon, stepLat:
+// 3" samples (1200 a degree) per grid step. True when a file was read; false also when the task
+// was cancelled. Files found but refused are appended to refused when it is given.
 bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, float x0, float y0, float stepLon,
-                     float stepLat);
+                     float stepLat, std::vector<SrtmRefusedFile>* refused = nullptr);
 
 // Writes one tile file into ElevGrid (arguments as ReadSrtmTileSet's; isNinth/isThird: a
-// ninth- or third-of-a-degree sub-tile). A missing file, or one shorter than its class, is skipped.
-void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
-                  bool isThird);
+// ninth- or third-of-a-degree sub-tile). Each cell samples the tile at its own fractional
+// position. A missing file, or one shorter than its class, writes nothing; the result says which.
+SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
+                            bool isThird);
 
 }  // namespace vantrel

@@ -121,10 +121,11 @@ private:
 };
 
 // Position p (in posts) to the lower post index and the fraction toward the next, within
-// 0 .. posts - 1; false when p lies outside. Positions within 1e-6 of a post snap to it.
+// 0 .. posts - 1; false when p lies outside. Positions within 1/1000 of a post snap to it, so the
+// grid cell on the line two neighbouring cells share is written by both.
 bool PostPosition(double p, int posts, int& index, double& frac) {
     const double r = std::nearbyint(p);
-    if (std::fabs(p - r) < 1e-6) p = r;
+    if (std::fabs(p - r) < 1e-3) p = r;
     if (!(p >= 0) || p > posts - 1) return false;
     index = static_cast<int>(std::floor(p));
     frac = p - index;
@@ -142,10 +143,12 @@ struct FileCloser {
     }
 };
 
-int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path, int32_t layout, int32_t x0,
-                 int32_t y0, float lonStep, float latStep) {
+int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path, int32_t layout, double x0,
+                 double y0, float lonStep, float latStep) {
     if (!grid || !path || width < 1 || height < 1 || (layout != 0 && layout != -1)) return kReadBadArguments;
     if (!(lonStep > 0) || !(latStep > 0) || !std::isfinite(lonStep) || !std::isfinite(latStep)) return kReadBadArguments;
+    // Anything beyond a billion cells lies off any grid.
+    if (!(std::fabs(x0) < 1e9) || !(std::fabs(y0) < 1e9)) return kReadBadArguments;
     std::FILE* f = std::fopen(path, "rb");
     if (!f) return kReadCannotOpen;
     FileCloser closer{f};
@@ -161,12 +164,12 @@ int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path,
     const double postsPerStepLat = static_cast<double>(latStep) * (h.latPoints - 1) / 1200.0;
 
     const int64_t lastX = width - 1, lastY = height - 1;
-    const int64_t firstGx = x0 > 0 ? x0 : 0;
-    const int64_t firstGy = y0 > 0 ? y0 : 0;
+    // Grid columns and rows around the cell; PostPosition drops those just outside it.
+    const int64_t firstGx = x0 > 0 ? static_cast<int64_t>(std::floor(x0)) : 0;
+    const int64_t firstGy = y0 > 0 ? static_cast<int64_t>(std::floor(y0)) : 0;
     if (firstGx > lastX || firstGy > lastY) return 0;
-    // Last grid column and row the cell reaches.
-    const double spanX = x0 + std::floor((h.lonLines - 1) / postsPerStepLon + 1e-6);
-    const double spanY = y0 + std::floor((h.latPoints - 1) / postsPerStepLat + 1e-6);
+    const double spanX = std::floor(x0 + (h.lonLines - 1) / postsPerStepLon) + 1;
+    const double spanY = std::floor(y0 + (h.latPoints - 1) / postsPerStepLat) + 1;
     const int64_t endGx = spanX < static_cast<double>(lastX) ? static_cast<int64_t>(spanX) : lastX;
     const int64_t endGy = spanY < static_cast<double>(lastY) ? static_cast<int64_t>(spanY) : lastY;
     if (endGx < firstGx || endGy < firstGy) return 0;
@@ -180,7 +183,7 @@ int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path,
     std::vector<RowPos> rows;
     for (int64_t gy = firstGy; gy <= endGy; ++gy) {
         RowPos r{gy, 0, 0};
-        if (PostPosition(static_cast<double>(gy - y0) * postsPerStepLat, h.latPoints, r.index, r.frac)) rows.push_back(r);
+        if (PostPosition((static_cast<double>(gy) - y0) * postsPerStepLat, h.latPoints, r.index, r.frac)) rows.push_back(r);
     }
 
     RecordReader reader(f, h);
@@ -191,7 +194,7 @@ int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path,
     for (int64_t gx = firstGx; gx <= endGx; ++gx) {
         int line = 0;
         double fx = 0;
-        if (PostPosition(static_cast<double>(gx - x0) * postsPerStepLon, h.lonLines, line, fx)) {
+        if (PostPosition((static_cast<double>(gx) - x0) * postsPerStepLon, h.lonLines, line, fx)) {
             if (line != westIndex) {
                 if (line == westIndex + 1 && westIndex >= 0) {
                     west.swap(east);
@@ -222,8 +225,8 @@ int32_t ReadDted(int16_t* grid, int32_t width, int32_t height, const char* path,
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t getdted(int16_t* grid, int32_t width, int32_t height,
-                                                                  const char* path, int32_t layout, int32_t x0,
-                                                                  int32_t y0, float lonStep, float latStep) {
+                                                                  const char* path, int32_t layout, double x0,
+                                                                  double y0, float lonStep, float latStep) {
     try {
         return ReadDted(grid, width, height, path, layout, x0, y0, lonStep, latStep);
     } catch (...) {  // allocation failure: nothing escapes into the host

@@ -75,7 +75,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
                  double colStep, double rowStep, uint8_t kind) {
     if (!grid || !path || width < 1 || height < 1 || kind > 1) return kReadBadArguments;
     if (!(colStep > 0) || !(rowStep > 0) || !std::isfinite(colStep) || !std::isfinite(rowStep)) return kReadBadArguments;
-    // Placements are whole numbers of grid steps; anything beyond a billion cells lies off any grid.
+    // Anything beyond a billion cells lies off any grid.
     if (!(std::fabs(x0) < 1e9) || !(std::fabs(y0) < 1e9)) return kReadBadArguments;
     TileShape shape;
     shape.columns = kind == 0 ? 4800 : 7200;
@@ -100,16 +100,19 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
         int index;
         double frac;
     };
+    // A position e in samples (sample centres at whole numbers, the tile's edges at -0.5 and
+    // count - 0.5) lies in the tile when it is within 1/1000 of a sample of those edges, so the
+    // cell on the edge two tiles share is written by both.
+    constexpr double kSnap = 1e-3;
     std::vector<ColPos> cols;
-    for (int64_t gx = x0 > 0 ? static_cast<int64_t>(x0) : 0; gx <= lastX; ++gx) {
+    for (int64_t gx = x0 > 0 ? static_cast<int64_t>(std::floor(x0)) : 0; gx <= lastX; ++gx) {
         const double e = (gx - x0) * colStep - 0.5;
+        if (e < -0.5 - kSnap) continue;             // west of the tile
+        if (e > lastPairCol + 1.5 + kSnap) break;   // east of the tile
         int idx = static_cast<int>(std::floor(e));
         double fx;
-        bool last = false;
         if (idx > lastPairCol) {
-            last = e >= lastPairCol + 1.5;  // on or beyond the tile's east edge: the final column
-            if (e >= lastPairCol + 1.5 + colStep) break;  // a whole step or more beyond: not the tile's
-            idx = lastPairCol;
+            idx = lastPairCol;  // beyond the last sample centre: the final column alone
             fx = 1;
         } else if (idx < 0) {
             idx = 0;
@@ -118,19 +121,17 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
             fx = e - idx;
         }
         cols.push_back({gx, idx, fx});
-        if (last) break;
     }
     if (cols.empty()) return 0;
 
-    for (int64_t gy = y0 > 0 ? static_cast<int64_t>(y0) : 0; gy <= lastY; ++gy) {
+    for (int64_t gy = y0 > 0 ? static_cast<int64_t>(std::floor(y0)) : 0; gy <= lastY; ++gy) {
         const double c = (gy - y0) * rowStep - 0.5;
+        if (c < -0.5 - kSnap) continue;            // north of the tile
+        if (c > lastPairRow + 1.5 + kSnap) break;  // south of the tile
         int d = static_cast<int>(std::floor(c));
         double fy;
-        bool lastRow = false;
         if (d > lastPairRow) {
-            lastRow = c >= lastPairRow + 1.5;  // on or beyond the tile's south edge: the final row
-            if (c >= lastPairRow + 1.5 + rowStep) break;  // a whole step or more beyond: not the tile's
-            d = lastPairRow;
+            d = lastPairRow;  // beyond the last sample centre: the final row alone
             fy = 1;
         } else if (d < 0) {
             d = 0;
@@ -140,7 +141,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
         }
         if (d != pairRow) {
             if (fseeko(f, d * rowBytes, SEEK_SET) != 0 || std::fread(raw.data(), 1, raw.size(), f) != raw.size())
-                return written;
+                return kReadFailed;
             for (int k = 0; k < shape.columns; ++k) {
                 north[k] = static_cast<int16_t>(static_cast<uint16_t>(raw[2 * k] << 8 | raw[2 * k + 1]));
                 south[k] = static_cast<int16_t>(
@@ -160,7 +161,6 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
         }
         const int64_t reached = gy + 1;
         if (!ReportProgress(static_cast<int32_t>(reached))) break;
-        if (lastRow) break;
     }
     return written;
 }

@@ -148,7 +148,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     // A new member of a hook struct changes its size: it then needs a row below.
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 16 * kFn);
-    static_assert(sizeof(MapProHooks) == 7 * kFn);
+    static_assert(sizeof(MapProHooks) == 6 * kFn);
     static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 5 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 9 * kFn);
@@ -213,7 +213,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapProHook.cursorPosition", bool(mp.cursorPosition), ""},
         {"MapProHook.showWorldMap", bool(mp.showWorldMap), ""},
         {"MapProHook.coordinateEntry", bool(mp.coordinateEntry), "the coordinate entry dialog"},
-        {"MapProHook.conversionTool", bool(mp.conversionTool), "the conversion click of the map dialog"},
         {"MapProHook.runModal", bool(mp.runModal), designed},
 
         {"ExtractHooks.hideDialog", bool(x.hideDialog), ""},

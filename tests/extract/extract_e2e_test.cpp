@@ -166,13 +166,14 @@ TEST(ExtractEndToEnd, SrtmAndDtedLayeredIntoOneMapPicture) {
 
     // Cell by cell: the DTED value where its four posts are valid, else the SRTM value where its
     // four samples are, else the fill. Each reader places its file with the file's west and north
-    // (SRTM) or south (DTED) edge on a whole grid line, rounded down, and steps from there. Cells
+    // (SRTM) or south (DTED) edge where it falls between grid lines, and steps from there. Cells
     // within a hundredth of a sample of a void edge are left out (either answer is right there).
     const double lon1 = MapCorners.lon1, lon3 = MapCorners.lon3, lat1 = MapCorners.lat1, lat3 = MapCorners.lat3;
     const double dLon = lon3 - lon1, dLat = lat1 - lat3;
-    const double srtmX0 = std::floor((12 - lon1) / dLon * 119), srtmY0 = std::floor((lat1 - 46) / dLat * 89);
+    const double srtmX0 = static_cast<float>((12 - lon1) / dLon * 119);
+    const double srtmY0 = static_cast<float>((lat1 - 46) / dLat * 89);
     const double srtmStepX = static_cast<float>(dLon * 1200 / 119), srtmStepY = static_cast<float>(dLat * 1200 / 89);
-    const double dtedX0 = std::floor((12 - lon1) / dLon * 119), dtedY0 = std::floor((45 - lat3) / dLat * 89);
+    const double dtedX0 = (12 - lon1) / dLon * 119, dtedY0 = (45 - lat3) / dLat * 89;
     const double dtedStepX = static_cast<float>(dLon) * 1200.0f / 119.0f / 10;  // level-0 posts: every 10th
     const double dtedStepY = static_cast<float>(dLat) * 1200.0f / 89.0f / 10;
     int dted = 0, srtm = 0, fill = 0;

@@ -28,7 +28,7 @@ constexpr int kDtedLastCol = 5, kTopoFirstCol = 4;
 int DtedValue(int x) { return 100 + x; }
 int TopoValue(int x) { return 200 + x; }
 
-int32_t FakeDted(int16_t* grid, int32_t w, int32_t h, const char*, int32_t, int32_t, int32_t, float, float) {
+int32_t FakeDted(int16_t* grid, int32_t w, int32_t h, const char*, int32_t, double, double, float, float) {
     for (int y = 0; y < h - 1; ++y)
         for (int x = 0; x <= kDtedLastCol && x < w; ++x) grid[y * w + x] = static_cast<int16_t>(DtedValue(x));
     return 1;
@@ -302,6 +302,8 @@ TEST_F(ExtractMapTest, UnitAltitudesFollowTheTerrainRules) {
         {12.0f, 40.5f, 60, 0, 95},       // below the cell: lifted
         {12.0f, 40.5f, 0, 255, 0},       // locked: never changed
         {13.5f, 40.5f, 10, 0, 10},       // off the map: never changed
+        {12.5f, 40.5f, 10, 0, 10},       // half a cell past the last column: off the map too
+        {11.0f, 41.2f, 0, 0, 0},         // a fifth of a cell past the last row
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AdjustedUnitAltitude(c.lon, c.lat, c.altitude, c.locked), c.want) << c.lon << " " << c.altitude;

@@ -23,6 +23,8 @@
 #include "terrain/frmMapPro.h"
 #include "terrain/maphistory.h"
 #include "testsupport.h"
+#include "toolkit/frmConversion.h"
+#include "toolkit/textboxes.h"
 
 namespace vantrel {
 namespace {
@@ -223,6 +225,12 @@ TEST_F(MapPro, CursorWorldMapAndCoordinateEntry) {
     EXPECT_EQ(Dotted(w.Text2->text()), "-12.97");
     w.Command1->click();
     EXPECT_EQ(worldMap, 1);
+    // The busy state comes back as it was: a task running meanwhile is not cancelled, and the
+    // entry's own mark does not stay.
+    BusyState = 14;
+    w.Command4->click();
+    EXPECT_EQ(BusyState, 14);
+    BusyState = 0;
     w.Command4->click();
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(Dotted(w.Text1->text()), "2.35");
@@ -297,11 +305,12 @@ TEST_F(MapPro, CancelLeavesTheMapAsItWas) {
     SetText(w->Text2, QStringLiteral("10"));
     SetText(w->Text6, QStringLiteral("80"));
     SetText(w->Text8, QStringLiteral("-9"));
-    BusyState = 1;
+    BusyState = 14;  // a task running meanwhile is not cancelled by "Cancelar"
     w->Command6->click();
     Flush();
     EXPECT_EQ(MapPropertiesWindow(), nullptr);
-    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(BusyState, 14);
+    BusyState = 0;
     EXPECT_TRUE(SameHeader(MapHeader, before));
     EXPECT_EQ(MapNoData, 0);
     EXPECT_EQ(SourceTypes[4], 7);
@@ -397,7 +406,7 @@ TEST_F(MapPro, OpenersFillTheBoxesAndReuseTheWindow) {
 
 TEST_F(MapPro, ShiftReleaseOpensTheConversionTool) {
     std::vector<std::pair<QLineEdit*, int>> calls;
-    MapProHook().conversionTool = [&calls](QLineEdit* box, int kind) { calls.emplace_back(box, kind); };
+    SetConversionModalRunner([&calls](frmConversion&) { calls.emplace_back(ConversionTextBox.data(), ConversionKind); });
     frmMapPro w;
     w.show();
     auto release = [](QWidget* target, Qt::KeyboardModifiers mods) {
@@ -409,6 +418,7 @@ TEST_F(MapPro, ShiftReleaseOpensTheConversionTool) {
     release(w.Text8, Qt::ShiftModifier);
     release(w.Text8, Qt::NoModifier);
     release(w.Text2, Qt::ShiftModifier);
+    SetConversionModalRunner(nullptr);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0], std::make_pair(w.Text6, 0));
     EXPECT_EQ(calls[1], std::make_pair(w.Text8, 1));

@@ -293,17 +293,124 @@ TEST_F(BilTest, ExtractListsRastersOrReadsTheSquareSet) {
     EXPECT_EQ(ElevGrid.At(10, 10), 7);  // the upper-case ".BIL" is not listed as a raster
     EXPECT_EQ(BusyState, 0);
 
-    // A folder whose name holds "tw" anywhere (here "network") reads the TW set only.
-    const std::string tw = dir + "network";
+    // A folder whose last name is "tw" (any case) reads the TW set only.
+    const std::string tw = dir + "tw";
     const std::string square = TwTilePath(tw, -469, -932);
     ASSERT_TRUE(test::WriteFileBytes(square, raster9));
     ASSERT_TRUE(test::WriteFileBytes(square.substr(0, square.size() - 3) + "hdr", h));
     ASSERT_TRUE(test::WriteFileBytes(tw + "/other.bil", raster7));
     ASSERT_TRUE(test::WriteFileBytes(tw + "/other.hdr", h));
     SetMapHeader(-46.575f, -23.425f, 2, 21, 21);
-    EXPECT_TRUE(ExtractBil(tw));
+    EXPECT_TRUE(ExtractBil(tw + "/"));
     EXPECT_EQ(ElevGrid.At(10, 10), 9);
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+
+    // "tw" inside a longer name, or in a folder above the last, is no TW set: the folder is listed.
+    for (const std::string& folder : {dir + "network", dir + "TW/software"}) {
+        SCOPED_TRACE(folder);
+        const std::string sq = TwTilePath(folder, -469, -932);
+        ASSERT_TRUE(test::WriteFileBytes(sq + ".x", raster9));  // no raster of the TW set
+        ASSERT_TRUE(test::WriteFileBytes(folder + "/other.bil", raster7));
+        ASSERT_TRUE(test::WriteFileBytes(folder + "/other.hdr", h));
+        SetMapHeader(-46.575f, -23.425f, 2, 21, 21);
+        EXPECT_TRUE(ExtractBil(folder));
+        EXPECT_EQ(ElevGrid.At(10, 10), 7);
+    }
+    EXPECT_TRUE(IsTwFolder("/data/TW"));
+    EXPECT_TRUE(IsTwFolder("c:\\mapas\\tw\\"));
+    EXPECT_FALSE(IsTwFolder("/opt/software/"));
+    EXPECT_FALSE(IsTwFolder("/data/tw/n23"));
+}
+
+// The default layer folder "C" is a drive letter, no folder here: the layer is refused with one
+// message and nothing is read, from the root or anywhere else.
+TEST_F(BilTest, DriveLetterFolderIsRefused) {
+    BusyState = 0;
+    for (const char* folder : {"C", "c", "C:", "c:\\", " D "}) {
+        SCOPED_TRACE(folder);
+        test::ScriptedUi().Clear();
+        SetMapHeader(-46.575f, -23.425f, 2, 21, 21);
+        EXPECT_TRUE(IsBareDriveLetter(folder));
+        EXPECT_TRUE(ExtractBil(folder));  // not a cancel: the other layers go on
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("letra de unidade"), std::string::npos);
+        EXPECT_TRUE(GridUntouched());
+        EXPECT_EQ(BusyState, 0);
+    }
+    EXPECT_FALSE(IsBareDriveLetter("/c"));
+    EXPECT_FALSE(IsBareDriveLetter("cd"));
+    EXPECT_FALSE(IsBareDriveLetter("c:/mapas"));
+}
+
+// Links out of the layer folder are not followed; /proc, /sys and /dev are never entered, through
+// a link or named as the folder.
+TEST_F(BilTest, SearchStaysInsideTheLayerFolder) {
+    const std::string outside = dir + "outside/";
+    const std::string layer = dir + "layer/";
+    ASSERT_TRUE(test::WriteFileBytes(outside + "foreign.bil", "x"));
+    ASSERT_TRUE(test::WriteFileBytes(outside + "deep/foreign2.bil", "x"));
+    ASSERT_TRUE(test::WriteFileBytes(layer + "own.bil", "x"));
+    ASSERT_TRUE(test::WriteFileBytes(layer + "sub/own2.bil", "x"));
+    QFile::link(QString::fromStdString(outside), QString::fromStdString(layer + "away"));
+    QFile::link(QString::fromStdString(outside + "foreign.bil"), QString::fromStdString(layer + "alias.bil"));
+    QFile::link(QString::fromStdString(layer + "sub"), QString::fromStdString(layer + "zinside"));  // inside: allowed, searched once
+    QFile::link(QStringLiteral("/proc"), QString::fromStdString(layer + "procfs"));
+    std::vector<std::string> list;
+    FindFrameFiles(layer, list);
+    const std::vector<std::string> want = {"", layer + "own.bil", layer + "sub/own2.bil"};
+    EXPECT_EQ(list, want);
+
+    // The pseudo file systems are not searched even when named as the layer folder.
+    for (const char* pseudo : {"/proc", "/proc/self/", "/sys", "/dev/"}) {
+        std::vector<std::string> none;
+        FindFrameFiles(pseudo, none);
+        EXPECT_EQ(none, std::vector<std::string>{""}) << pseudo;
+    }
+}
+
+// A stray sample the grid cannot hold (3e38 in a float raster) skips only the cells it touches,
+// and the header's NODATA value marks samples without data; the rest of the raster is read.
+TEST_F(BilTest, OutOfRangeAndNoDataSamplesSkipOnlyTheirCells) {
+    auto floatRaster = [](const std::function<float(int, int)>& sample) {
+        std::string b;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 6; ++c) {
+                const float v = sample(c, r);
+                uint32_t u;
+                std::memcpy(&u, &v, 4);
+                for (int i = 0; i < 4; ++i) b += static_cast<char>((u >> (8 * i)) & 0xFF);
+            }
+        return b;
+    };
+    const std::string header32 = "NROWS 5\nNCOLS 6\nNBITS 32\nULXMAP 20.0625\nULYMAP 10.4375\nXDIM 0.0625\nYDIM 0.0625\n";
+    ReadBilFile(Write("huge", header32, floatRaster([](int c, int r) {
+        return c == 1 && r == 1 ? 3e38f : static_cast<float>(Base(c, r));
+    })));
+    // Raster (1, 1) sits on grid cell (4, 12). The raster covers columns 2..11 and rows 7..14;
+    // the cells whose squares take (1, 1) with a weight above 0 are columns 3..5, rows 11..13.
+    int written = 0, skipped = 0;
+    for (int x = 2; x <= 11; ++x)
+        for (int y = 7; y <= 14; ++y) {
+            const bool near = x >= 3 && x <= 5 && y >= 11 && y <= 13;
+            EXPECT_EQ(ElevGrid.At(x, y) == kUntouched, near) << x << "," << y;
+            (ElevGrid.At(x, y) == kUntouched ? skipped : written)++;
+        }
+    EXPECT_EQ(skipped, 9);
+    EXPECT_EQ(written, 71);
+    EXPECT_EQ(ElevGrid.At(2, 14), Base(0, 0));
+    EXPECT_EQ(ElevGrid.At(10, 8), Base(4, 3));
+
+    // NODATA -55 (an altitude otherwise): cells touching it keep their value, the others are read.
+    SetSmallMap();
+    ReadBilFile(Write("nodata55", std::string(kBaseHeader) + "NODATA -55\n", Int16Raster(6, 5, [](int c, int r) {
+        return c == 3 && r == 2 ? -55 : Base(c, r);
+    })));
+    // Squares holding raster (3, 2) in a corner: columns 6..9, rows 9..12.
+    for (int x = 2; x <= 11; ++x)
+        for (int y = 7; y <= 14; ++y)
+            EXPECT_EQ(ElevGrid.At(x, y) == kUntouched, x >= 6 && x <= 9 && y >= 9 && y <= 12) << x << "," << y;
+    EXPECT_EQ(ElevGrid.At(4, 12), Base(1, 1));
+    EXPECT_EQ(ElevGrid.At(6, 8), Base(2, 3));
 }
 
 TEST_F(BilTest, FindFrameFilesOrderAndRules) {

@@ -1,17 +1,24 @@
 // DTED and GTOPO30 extraction: which files are looked for, in what order, and the placement
-// values handed to the support library, recorded by fakes installed in place of its entries.
+// values handed to the support library, recorded by fakes installed in place of its entries; then
+// the real library on plane tiles checked against GDAL, and damaged files named.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/busy.h"
 #include "core/oldsem.h"
+#include "core/supportlib.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "terrain/dbelev.h"
 #include "terrain/dtedextract.h"
 #include "terrain/elevmap.h"
+#include "dbfixtures.h"
+#include "gdalplane.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -19,7 +26,8 @@ namespace {
 
 struct DtedCall {
     std::string path;
-    int32_t layout, x0, y0;
+    int32_t layout;
+    double x0, y0;
     float lonStep, latStep;
     int32_t width, height;
 };
@@ -31,7 +39,7 @@ struct TopoCall {
 std::vector<DtedCall> g_dted;
 std::vector<TopoCall> g_topo;
 
-int32_t FakeDted(int16_t*, int32_t w, int32_t h, const char* path, int32_t layout, int32_t x0, int32_t y0, float lonStep,
+int32_t FakeDted(int16_t*, int32_t w, int32_t h, const char* path, int32_t layout, double x0, double y0, float lonStep,
                  float latStep) {
     g_dted.push_back({path, layout, x0, y0, lonStep, latStep, w, h});
     return 0;
@@ -72,15 +80,15 @@ protected:
     std::string root;
 };
 
-// The values of the DTED call for cell (lam, phi), from the current corners: x0 and y0 rounded
-// down, steps as 32-bit floats.
+// The values of the DTED call for cell (lam, phi), from the current corners: x0 and y0 where the
+// cell's edges fall (fractional), steps as 32-bit floats.
 DtedCall ExpectedDted(int lam, int phi, int zone) {
     const float west = MapCorners.lon1, south = MapCorners.lat3;
     const float lonExtent = MapCorners.lon3 - MapCorners.lon1, latExtent = MapCorners.lat1 - MapCorners.lat3;
     const int W = ElevGrid.UBoundX(), H = ElevGrid.UBoundY();
     DtedCall c{};
-    c.x0 = static_cast<int32_t>(std::floor((lam - static_cast<double>(west)) / lonExtent * W));
-    c.y0 = static_cast<int32_t>(std::floor((phi - static_cast<double>(south)) / latExtent * H));
+    c.x0 = (lam - static_cast<double>(west)) / lonExtent * W;
+    c.y0 = (phi - static_cast<double>(south)) / latExtent * H;
     c.lonStep = lonExtent * static_cast<float>(zone) / static_cast<float>(W);
     c.latStep = latExtent * 1200.0f / static_cast<float>(H);
     return c;
@@ -176,8 +184,8 @@ TEST_F(ExtractionTest, DtedMissingCellAsks) {
     test::ScriptedUi().msgAnswers = {mb::Retry, mb::Ignore};
     EXPECT_TRUE(ExtractDted(root + "/Maps"));
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 2);
-    const std::string text =
-        "Arquivo DTED não encontrado.\n" + LangToUtf8(LowerText(root + "/Maps/dted/E012/N45.DT")) + "0/1/2";
+    // The path keeps the case it was typed in.
+    const std::string text = "Arquivo DTED não encontrado.\n" + root + "/Maps/dted/E012/N45.DT0/1/2";
     EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), text);
     EXPECT_EQ(test::ScriptedUi().prompts[0].flags, mb::AbortRetryIgnore | mb::Exclamation);
     EXPECT_TRUE(g_dted.empty());
@@ -233,8 +241,8 @@ TopoCall ExpectedTopo(int tileWest, int rowNorth) {
     const double west = MapCorners.lon1, east = MapCorners.lon3, north = MapCorners.lat1, south = MapCorners.lat3;
     const int W = ElevGrid.UBoundX(), H = ElevGrid.UBoundY();
     TopoCall c{};
-    c.x0 = RoundHalfEven((tileWest - west) * W / (east - west));
-    c.y0 = RoundHalfEven((north - rowNorth) * H / (north - south));
+    c.x0 = (tileWest - west) * W / (east - west);
+    c.y0 = (north - rowNorth) * H / (north - south);
     c.colStep = (east - west) / W * 120;
     c.rowStep = (north - south) / H * 120;
     return c;
@@ -304,9 +312,149 @@ TEST_F(ExtractionTest, Gtopo30MissingTileAsks) {
     EXPECT_FALSE(ExtractGtopo30(root + "/Data"));
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 2);
     EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(),
-              "Arquivo GTOPO30 não encontrado.\n" + LangToUtf8(LowerText(root + "/Data/W100N40/W100N40.dem")));
+              "Arquivo GTOPO30 não encontrado.\n" + root + "/Data/W100N40/W100N40.dem");
     EXPECT_EQ(BusyState, 0);
     EXPECT_TRUE(g_topo.empty());
+}
+
+// The support library's own readers, loaded from the program folder.
+class RealReaders : public ExtractionTest {
+protected:
+    void SetUp() override {
+        ExtractionTest::SetUp();
+        SetDtedEntryForTest(nullptr);
+        SetGtopo30EntryForTest(nullptr);
+        ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    }
+    void TearDown() override {
+        Support().Unload();
+        ExtractionTest::TearDown();
+    }
+};
+
+// A GTOPO30 tile file, sparse, with samples written only near the corner the test maps (rows
+// rowFrom..rowTo, columns colFrom..colTo), and its text header beside it.
+void WriteGtopo30Tile(const std::string& dem, int west, int north, int rowFrom, int rowTo, int colFrom, int colTo,
+                      const std::function<int(int, int)>& sample) {
+    ASSERT_TRUE(dbfix::WriteSparse(dem, 4800LL * 6000 * 2));
+    for (int r = rowFrom; r <= rowTo; ++r) {
+        std::string row;
+        for (int c = colFrom; c <= colTo; ++c) row += dbfix::BE16(sample(r, c));
+        ASSERT_TRUE(dbfix::PutAt(dem, (static_cast<int64_t>(r) * 4800 + colFrom) * 2, row));
+    }
+    char hdr[400];
+    std::snprintf(hdr, sizeof hdr,
+                  "BYTEORDER M\nLAYOUT BIL\nNROWS 6000\nNCOLS 4800\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\n"
+                  "NODATA -9999\nULXMAP %.15f\nULYMAP %.15f\nXDIM 0.008333333333333\nYDIM 0.008333333333333\n",
+                  west + 1 / 240.0, north - 1 / 240.0);
+    ASSERT_TRUE(test::WriteFileBytes(dem.substr(0, dem.size() - 3) + "HDR", hdr));
+}
+
+// Four DTED level-1 cells meeting at 45N 13E hold one plane; every cell of a map of four to six
+// posts a cell, whose edges and cell boundaries fall between grid cells, agrees with GDAL.
+TEST_F(RealReaders, DtedPlaneCellsAgreeWithGdalAtEveryCell) {
+    if (!gdalplane::GdalPresent()) GTEST_SKIP() << "gdallocationinfo (gdal-bin) is not installed";
+    std::vector<std::string> files;
+    for (int lon : {12, 13})
+        for (int lat : {44, 45}) {
+            const std::string path =
+                root + "/dted/" + DtedLonFolderName(lon) + "/" + (lat < 0 ? "S" : "N") + dbfix::Num(lat, 2) + ".DT1";
+            // Line l (from the west) lies (lon - 13)·1200 + l posts east of 13E, post p (from the
+            // south) (lat - 45)·1200 + p north of 45N.
+            ASSERT_TRUE(dbfix::WriteBytes(path, dbfix::DtedCellBytes(lat, lon, 10, 120, [lat, lon](int l, int p) {
+                return gdalplane::PlaneValue((lon - 13) * 1200 + l, (lat - 45) * 1200 + p);
+            })));
+            files.push_back(path);
+        }
+    SetMap(13.0013f, 45.0013f, 14.8f, 61, 41);
+    ElevGrid.Fill(-7);
+    ASSERT_TRUE(ExtractDted(root));
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+    gdalplane::ExpectGridAgreesWithGdal(files);
+}
+
+// The same for the four GTOPO30 tiles meeting at 40N 100W.
+TEST_F(RealReaders, Gtopo30PlaneTilesAgreeWithGdalAtEveryCell) {
+    if (!gdalplane::GdalPresent()) GTEST_SKIP() << "gdallocationinfo (gdal-bin) is not installed";
+    std::vector<std::string> files;
+    for (int north : {90, 40})
+        for (int west : {-140, -100}) {
+            const std::string tile = Gtopo30MapTileName(west, north);
+            const std::string dem = root + "/" + tile + "/" + tile + ".DEM";
+            // Sample (row, column) lies (west + 100)·120 + column samples east of the first one
+            // east of 100W, (north - 40)·120 - row north of the first one south of 40N.
+            const int rowFrom = north == 90 ? 5850 : 0, colFrom = west == -140 ? 4650 : 0;
+            WriteGtopo30Tile(dem, west, north, rowFrom, rowFrom + 149, colFrom, colFrom + 149,
+                             [west, north](int r, int c) {
+                                 return gdalplane::PlaneValue((west + 100) * 120 + c, (north - 40) * 120 - r);
+                             });
+            files.push_back(dem);
+        }
+    SetMap(-99.9987f, 40.0013f, 111.1f, 61, 41);
+    ElevGrid.Fill(-7);
+    ASSERT_TRUE(ExtractGtopo30(root));
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+    gdalplane::ExpectGridAgreesWithGdal(files);
+}
+
+// Files the library refuses are named once each with the reason, under the rule of missing
+// files; "Finalizado." only after Ignore (or with the option set), never after Abort.
+TEST_F(RealReaders, DamagedFilesAreNamedWithTheReason) {
+    std::string cell = dbfix::DtedCellBytes(45, 12, 1, 120);
+    std::string zeroInterval = cell;
+    zeroInterval.replace(20, 4, "0000");  // UHL longitude interval
+    std::string badHeader = cell;
+    badHeader.replace(0, 4, "XHL1");
+    struct Case {
+        const char* what;
+        bool dted;
+        std::string bytes;  // DTED cell bytes; for GTOPO30 the tile is one byte short
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"DTED bad header", true, badHeader, "o cabeçalho não é do formato"},
+        {"DTED zero interval", true, zeroInterval, "o cabeçalho não é do formato"},
+        {"DTED one byte short", true, cell.substr(0, cell.size() - 1), "o arquivo é mais curto do que o formato exige"},
+        {"GTOPO30 one byte short", false, "", "o arquivo é mais curto do que o formato exige"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string dir = root + "/" + std::to_string(n++);
+        const std::string path = k.dted ? dir + "/dted/E012/N45.DT0" : dir + "/W100N40/W100N40.DEM";
+        if (k.dted) ASSERT_TRUE(dbfix::WriteBytes(path, k.bytes));
+        else ASSERT_TRUE(dbfix::WriteSparse(path, 4800LL * 6000 * 2 - 1));
+        auto extract = [&] {
+            if (k.dted) SetMap(12.5f, 45.5f, 20, 51, 51);  // inside N45 E012 alone
+            else SetMap(-80.0f, 30.0f, 50, 41, 41);       // inside W100N40 alone
+            ElevGrid.Fill(-7);
+            return k.dted ? ExtractDted(dir) : ExtractGtopo30(dir);
+        };
+        const std::string kind = k.dted ? "DTED" : "GTOPO30";
+        const std::string text = "Arquivo " + kind + " danificado: " + k.reason + ".\n" + path;
+
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {mb::Retry, mb::Ignore};
+        EXPECT_TRUE(extract());
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 2);  // asked again after Retry, then ignored
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), text);
+        EXPECT_EQ(test::ScriptedUi().prompts[0].flags, mb::AbortRetryIgnore | mb::Exclamation);
+        EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+        EXPECT_EQ(ElevGrid.At(20, 20), -7);
+
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {mb::Abort};
+        EXPECT_FALSE(extract());
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+
+        test::ScriptedUi().Clear();
+        IgnoreMissingFiles = true;
+        EXPECT_TRUE(extract());
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+        IgnoreMissingFiles = false;
+    }
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST(ElevMap, GridElevationInterpolatesAndRoundsToEvenTenth) {
     ElevGrid.At(9, 9) = 77;
     EXPECT_TRUE(GridElevation(9.0f, 9.0f, e, c));  // last row and column are inside
     EXPECT_FLOAT_EQ(e, 77.f);
-    EXPECT_TRUE(GridElevation(9.5f, 9.0f, e, c));  // floor 9: still the last column
+    // Past the last column or row by a fraction of a cell: off the map.
+    EXPECT_FALSE(GridElevation(9.5f, 9.0f, e, c));
+    EXPECT_FLOAT_EQ(e, -5.f);
+    EXPECT_FALSE(GridElevation(9.0f, 9.01f, e, c));
     EXPECT_FALSE(GridElevation(10.0f, 9.0f, e, c));
     EXPECT_FALSE(GridElevation(NAN, 1.0f, e, c));
     MapNoData = 0;

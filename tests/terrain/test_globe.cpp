@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/uiservices.h"
 #include "terrain/elevmap.h"
 #include "terrain/globeextract.h"
+#include "gdalplane.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -63,6 +65,14 @@ protected:
     static void Grid(int w, int h) {
         ElevGrid.Resize(w, h);
         ElevGrid.Fill(kUntouched);
+    }
+    // A w x h map centred at lon, lat (degrees), sizeKm north-south.
+    static void Map(int w, int h, float lon, float lat, float sizeKm) {
+        Grid(w, h);
+        MapHeader = MapHeaderRecord{};
+        MapHeader.MapCenterLon = lon;
+        MapHeader.MapCenterLat = lat;
+        MapHeader.MapSizeKm = sizeKm;
     }
     std::string dir;
 };
@@ -156,11 +166,7 @@ TEST_F(GlobeTest, ExtractReadsTheTilesOfTheMap) {
     test::WriteFileBytes(dir + "f10g.hdr", "not a tile");
     PutSamples(f, 2950, 3050, 10700, 10799, [](int, int) { return 100; });
     PutSamples(g, 2950, 3050, 0, 100, [](int, int) { return 200; });
-    Grid(41, 41);
-    MapHeader = MapHeaderRecord{};
-    MapHeader.MapCenterLon = 0;
-    MapHeader.MapCenterLat = 25;
-    MapHeader.MapSizeKm = 20;
+    Map(41, 41, 0, 25, 20);
     EXPECT_TRUE(ExtractGlobe(dir));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(ElevGrid.At(0, 20), 100);
@@ -168,6 +174,41 @@ TEST_F(GlobeTest, ExtractReadsTheTilesOfTheMap) {
     EXPECT_EQ(ElevGrid.At(40, 0), 200);
     EXPECT_EQ(ElevGrid.At(0, 40), 100);
     EXPECT_EQ(BusyState, 0);
+}
+
+// Four tiles meeting at 50N 0E (B, C above, F, G below) hold one plane; every cell of a map of
+// about three samples a cell, whose edges and tile boundaries fall between cells, agrees with GDAL
+// (which reads each tile through a header written beside it, a name with an extension that the
+// tile search passes over).
+TEST_F(GlobeTest, PlaneTilesAgreeWithGdalAtEveryCell) {
+    if (!gdalplane::GdalPresent()) GTEST_SKIP() << "gdallocationinfo (gdal-bin) is not installed";
+    struct Tile {
+        const char* name;
+        int west, north, rows;
+    };
+    const Tile tiles[] = {{"b10g", -90, 90, 4800}, {"c10g", 0, 90, 4800}, {"f10g", -90, 50, 6000}, {"g10g", 0, 50, 6000}};
+    std::vector<std::string> files;
+    for (const Tile& t : tiles) {
+        const std::string path = CreateTile(dir + t.name, t.rows * kRowBytes);
+        // Sample (row, column) lies (west / 90)·10800 + column samples east of the first one east
+        // of 0E and (north - 50)·120 - row north of the first one south of 50N.
+        const int rowFrom = t.north == 90 ? t.rows - 150 : 0, colFrom = t.west < 0 ? 10800 - 150 : 0;
+        const int west = t.west, north = t.north;
+        PutSamples(path, rowFrom, rowFrom + 149, colFrom, colFrom + 149, [west, north](int r, int c) {
+            return gdalplane::PlaneValue(west / 90 * 10800 + c, (north - 50) * 120 - r);
+        });
+        char hdr[400];
+        std::snprintf(hdr, sizeof hdr,
+                      "BYTEORDER I\nLAYOUT BIL\nNROWS %d\nNCOLS 10800\nNBANDS 1\nNBITS 16\nPIXELTYPE SIGNEDINT\n"
+                      "ULXMAP %.15f\nULYMAP %.15f\nXDIM 0.008333333333333\nYDIM 0.008333333333333\n",
+                      t.rows, t.west + 1 / 240.0, t.north - 1 / 240.0);
+        ASSERT_TRUE(test::WriteFileBytes(path + ".hdr", hdr));
+        files.push_back(path);
+    }
+    Map(61, 41, 0.0013f, 50.0013f, 111.1f);
+    ASSERT_TRUE(ExtractGlobe(dir));
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+    gdalplane::ExpectGridAgreesWithGdal(files);
 }
 
 // The tiles asked for, in order, for maps at the tile seams (all missing, each answered Ignore).

@@ -235,10 +235,32 @@ TEST_F(MapFileTest, HandWrittenFilesReadAsLaidOut) {
             EXPECT_EQ(LandGrid.At(1, 0), 2);
             EXPECT_EQ(LandGrid.At(2, 1), 15);
         } else {
+            // No land cover of its own: the previous class does not stay behind.
             EXPECT_EQ(LandGrid.Width(), 1);
-            EXPECT_EQ(LandGrid.At(0, 0), 9);  // left as it was
+            EXPECT_EQ(LandGrid.Height(), 1);
+            EXPECT_EQ(LandGrid.At(0, 0), 0);
         }
     }
+}
+
+// A map opened after one with land cover, but bringing none itself, is saved without the other
+// map's classes: its land-cover block is the single cell of a map without land cover.
+TEST_F(MapFileTest, MapWithoutLandCoverDoesNotKeepThePreviousOne) {
+    const std::string d = Dir("atob");
+    ASSERT_TRUE(test::WriteFileBytes(d + "A.map", HandMadeFile(true)));
+    ASSERT_TRUE(test::WriteFileBytes(d + "B.map", HandMadeFile(false)));
+    LandcoverOn = false;
+    ASSERT_TRUE(OpenMapFile(d + "A.map"));
+    ASSERT_EQ(LandGrid.Width(), 3);
+    ASSERT_TRUE(OpenMapFile(d + "B.map"));
+    SaveMapFile(d + "B2.map");
+    const std::string saved = test::ReadFileBytes(d + "B2.map");
+    const size_t gridEnd = 96 + 2 * 3 * 2;
+    ASSERT_EQ(saved.size(), gridEnd + 8 + 1);
+    EXPECT_EQ(I32At(saved, gridEnd), 1);
+    EXPECT_EQ(I32At(saved, gridEnd + 4), 1);
+    EXPECT_EQ(saved[gridEnd + 8], '\0');
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
 }
 
 TEST_F(MapFileTest, LandCoverBlockOfAnotherSizeIsSkipped) {
@@ -281,7 +303,9 @@ TEST_F(MapFileTest, CutFilesLeaveTheMapAsItWas) {
         const Snapshot before = Take();
         test::ScriptedUi().Clear();
         test::WriteFileBytes(d + "cut.map", full.substr(0, cut));
-        EXPECT_FALSE(OpenMapFile(d + "cut.map"));
+        bool shown = false;
+        EXPECT_FALSE(OpenMapFile(d + "cut.map", &shown));
+        EXPECT_TRUE(shown);  // the caller adds no message of its own
         ExpectSame(before, Take());
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
         EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("cut.map"), std::string::npos);
@@ -371,7 +395,9 @@ TEST_F(MapFileTest, NamesAreUnquotedAndFoundInThreePlaces) {
     // Nowhere: false, no message, the map counts as modified.
     test::ScriptedUi().Clear();
     MapModified = false;
-    EXPECT_FALSE(OpenMapFile("/nowhere/missing.map"));
+    bool shown = true;
+    EXPECT_FALSE(OpenMapFile("/nowhere/missing.map", &shown));
+    EXPECT_FALSE(shown);  // the caller's own failure text is the one message
     EXPECT_TRUE(MapModified);
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(MapHistoryIndex, 3);
@@ -410,6 +436,8 @@ TEST_F(MapFileTest, SaveReplacesWholeAndFailureKeepsEverything) {
     SaveMapFile(d + "plain/sub.map");
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(test::ScriptedUi().prompts.back().flags, 16);
+    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(d + "plain/sub.map"), std::string::npos)
+        << test::ScriptedUi().LastMessageUtf8();
     EXPECT_EQ(MapFileName, "old.map");
     EXPECT_TRUE(MapModified);
     EXPECT_EQ(test::ReadFileBytes(d + "s.map").size(), 96u + 200u + 9u);

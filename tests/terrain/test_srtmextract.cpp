@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
+#include "gdalplane.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -67,11 +68,11 @@ int16_t North(int gx, int gy) { return ElevGrid.At(gx, ElevGrid.Height() - 1 - g
 int LinearValue(int row, int col) { return 3000 - 2 * row + col; }
 double LinearAt(double lon, double lat) { return 3000 - 2 * (46 - lat) * 1200 + (lon + 74) * 1200; }
 
-// Every cell of the current map against the linear terrain, within one grid step of placement.
+// Cells of the current map against the linear terrain: the bilinear value of a plane is the
+// plane, so only the rounding to whole metres (and a tile placed off its position) separates them.
 void ExpectLinearTerrain() {
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    const double stepSamples = (MapCorners.lat1 - MapCorners.lat3) * 1200 / (H - 1);
-    const double tolerance = 3 * stepSamples * 1.5 + 2;
+    const double tolerance = 1.0;
     int checked = 0;
     for (int y = 0; y < H; y += 7)
         for (int x = 0; x < W; x += 7) {
@@ -212,10 +213,10 @@ TEST_F(SrtmTest, MissingTilesPromptOnceEachInOrder) {
     EXPECT_EQ(TaskFileCount, 4);
     const auto& p = test::ScriptedUi().prompts;
     ASSERT_EQ(p.size(), 4u);
-    const char* order[] = {"n44w075", "n44w074", "n45w075", "n45w074"};
+    // The folder as given, its case kept (a lower-cased path may name another folder here).
+    const char* order[] = {"N44W075", "N44W074", "N45W075", "N45W074"};
     for (int i = 0; i < 4; ++i) {
-        const std::string shown = QString::fromStdString(d + order[i]).toLower().toStdString();
-        EXPECT_EQ(LangToUtf8(p[i].text), "Arquivo SRTM não encontrado\n" + shown);
+        EXPECT_EQ(LangToUtf8(p[i].text), "Arquivo SRTM não encontrado\n" + d + order[i]);
         EXPECT_EQ(p[i].flags, mb::AbortRetryIgnore | mb::Exclamation);
     }
     EXPECT_EQ(North(10, 10), kFill);
@@ -363,6 +364,64 @@ TEST_F(SrtmTest, TilesCutByTheMapAnywhereStayInsideTheGrid) {
                 SetMap(w, h, lon, lat, 25);
                 EXPECT_TRUE(ExtractSrtm(d, false));
             }
+}
+
+// Four tiles meeting at 45N 74W hold one plane; a map of about four samples a cell whose edges
+// and tile boundaries fall between cells agrees with GDAL at every cell, across the seams too.
+TEST_F(SrtmTest, PlaneTilesAgreeWithGdalAtEveryCell) {
+    if (!gdalplane::GdalPresent()) GTEST_SKIP() << "gdallocationinfo (gdal-bin) is not installed";
+    const std::string d = Dir("plane");
+    std::vector<std::string> files;
+    for (int lat : {44, 45})
+        for (int lon : {-75, -74}) {
+            const std::string path = d + SrtmMapTileName(lat, lon) + ".hgt";
+            // Sample (row from the north, column from the west) lies (lon + 74)·1200 + col samples
+            // east of 74W and (lat + 1 - 45)·1200 - row north of 45N.
+            WriteTile(path, 1201, [lat, lon](int r, int c) {
+                return gdalplane::PlaneValue((lon + 74) * 1200 + c, (lat - 44) * 1200 - r);
+            });
+            files.push_back(path);
+        }
+    SetMap(61, 41, -73.9987f, 45.0013f, 14.8f);
+    ASSERT_TRUE(ExtractSrtm(d, false));
+    gdalplane::ExpectGridAgreesWithGdal(files);
+}
+
+// A tile one byte short of its class is named once with the reason, under the rule of missing
+// files: Ignore goes on ("Finalizado."), Abort cancels, and with the option set nothing is asked.
+TEST_F(SrtmTest, ShortTilesAreNamedUnderTheMissingFileRule) {
+    const std::string d = Dir("short");
+    const std::string path = d + "N45W074.hgt";
+    ASSERT_TRUE(test::WriteFileBytes(path, std::string(static_cast<size_t>(kSrtm3TileBytes - 1), '\0')));
+    struct Case {
+        const char* what;
+        bool ignoreOption;
+        int answer;
+        bool result;
+        int messages;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"Ignore goes on", false, mb::Ignore, true, 1, "Finalizado."},
+        {"Abort cancels", false, mb::Abort, false, 1, "Cancelado pelo usuário"},
+        {"the option asks nothing", true, mb::Abort, true, 0, "Finalizado."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {k.answer};
+        IgnoreMissingFiles = k.ignoreOption;
+        SetMap(101, 121, -73.5f, 45.5f, 30);
+        EXPECT_EQ(ExtractSrtm(d, false), k.result);
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), k.messages);
+        EXPECT_EQ(LangToUtf8(StatusText()), k.status);
+        if (k.messages > 0) {
+            const std::string m = test::ScriptedUi().LastMessageUtf8();
+            EXPECT_NE(m.find("SRTM danificado"), std::string::npos) << m;
+            EXPECT_NE(m.find(path), std::string::npos) << m;
+        }
+        EXPECT_EQ(ElevGrid.At(50, 60), kFill);
+    }
 }
 
 TEST_F(SrtmTest, LocalTilesFillTheMapInPlace) {

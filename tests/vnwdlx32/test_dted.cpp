@@ -312,12 +312,13 @@ TEST(ExtractDtedLibrary, FillsTheMapFromACell) {
     IgnoreMissingFiles = true;
     EXPECT_TRUE(ExtractDted(folder));
     IgnoreMissingFiles = false;
-    // Where the library put the cell: column x0 = floor((12 - west) / lonExtent * W) holds line 0.
+    // Where the cell lies: line 0 at the fractional column x0 = (12 - west) / lonExtent * W, post
+    // 0 at the fractional row y0 (the cell's edges fall between grid cells).
     const double west = MapCorners.lon1, south = MapCorners.lat3;
     const double lonExtent = MapCorners.lon3 - MapCorners.lon1, latExtent = MapCorners.lat1 - MapCorners.lat3;
     const int W = 100, H = 80;
-    const int x0 = static_cast<int>(std::floor((12 - west) / lonExtent * W));
-    const int y0 = static_cast<int>(std::floor((45 - south) / latExtent * H));
+    const double x0 = (12 - west) / lonExtent * W;
+    const double y0 = (45 - south) / latExtent * H;
     const double linesPerStep = static_cast<float>(lonExtent) * 1200.0f / W;
     const double postsPerStep = static_cast<float>(latExtent) * 1200.0f / H;
     for (int x = 0; x <= W; x += 10) {

@@ -92,8 +92,10 @@ void OpenMapCommand() {
     if (!LowerAscii(MapFileName).ends_with("map")) MapFileName.clear();
     const std::string path = PickOpenFile("", L("Arquivo de mapa (MAP)"), "*.map", L("Abrir um mapa"), "map");
     if (path.empty()) return;
-    if (!OpenMapFile(path)) {
-        LangMsgBox(L("Falha em carregar ") + "\r\n" + path, mb::Exclamation);
+    bool shown = false;
+    if (!OpenMapFile(path, &shown)) {
+        // A file that was found but refused has had its message already.
+        if (!shown) LangMsgBox(L("Falha em carregar ") + "\r\n" + path, mb::Exclamation);
         return;
     }
     LangMsgBox(path + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +
