@@ -30,7 +30,11 @@ int32_t CLng(double x) {
 
 double Round(double x, int decimals) {
     if (decimals <= 0) return RoundHalfEven(x);
-    const double f = std::pow(10.0, decimals);
+    // 10^0 .. 10^22 are exact doubles: the very values pow(10, n) gives, without the call.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double f = decimals <= 22 ? kPowersOfTen[decimals] : std::pow(10.0, decimals);
     const double scaled = x * f;
     if (!std::isfinite(scaled)) return x;
     return RoundHalfEven(scaled) / f;

@@ -15,6 +15,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
@@ -55,6 +56,9 @@ struct PointFile {
     // Geometry of the raster the file holds (kept with it: the grid extraction sets its own).
     double west = 0, north = 0, cellsX = 0, cellsY = 0;
     int32_t columns = 0, rows = 0;
+    // Keys (folder and tile, or the raster path) found without a usable file, each with what
+    // LandCoverPath became.
+    MissMemory misses;
 };
 PointFile& Point() {
     static PointFile p;
@@ -132,9 +136,8 @@ std::string LandCoverTileName(float latitude, float longitude) {
 std::string LandCoverTilePath(const std::string& tileName) {
     std::string folder = TileBaseFolder();
     if (tileName.size() >= 3) {
-        const std::string sub = FindFileNoCase(folder + tileName.substr(0, 3));
-        std::error_code ec;
-        if (!sub.empty() && fs::is_directory(fs::path(sub), ec)) folder = WithSlash(sub);
+        const std::string sub = ResolveFolderNoCase(folder + tileName.substr(0, 3));
+        if (!sub.empty()) folder = sub;
     }
     const std::string path = folder + tileName;
     const std::string found = FindTileFile(path);
@@ -181,11 +184,18 @@ bool SetLandCoverGeometry() {
 bool LandCoverTileOpen() { return Point().file.isOpen(); }
 std::string LandCoverTileFilePath() { return Point().path; }
 
-void CloseLandCoverTile() {
-    PointFile& p = Point();
+namespace {
+void ClosePointFile(PointFile& p) {
     if (p.file.isOpen()) p.file.close();
     p.path.clear();
     p.size = 0;
+}
+}  // namespace
+
+void CloseLandCoverTile() {
+    PointFile& p = Point();
+    ClosePointFile(p);
+    p.misses.Forget();
 }
 
 uint8_t GetLandCoverClass(float latitude, float longitude) {
@@ -199,8 +209,12 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
     const std::string tileName = tiles ? LandCoverTileName(latitude, static_cast<float>(lon)) : std::string();
     const std::string key = tiles ? TileBaseFolder() + "|" + tileName : "|" + LandCoverPath;
     if (!p.file.isOpen() || key != p.key) {
-        CloseLandCoverTile();
+        ClosePointFile(p);
         p.key = key;
+        if (const std::string* path = p.misses.Find(key)) {
+            LandCoverPath = *path;
+            return cls;
+        }
         if (tiles) LandCoverPath = LandCoverTilePath(tileName);
         if (SetLandCoverGeometry()) {
             const std::string found = FindTileFile(LandCoverPath);
@@ -218,6 +232,7 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
                 }
             }
         }
+        if (!p.file.isOpen()) p.misses.Remember(key, TimerSeconds(), LandCoverPath);
     }
     if (!p.file.isOpen()) return cls;
     LandCoverTileUsed = TimerSeconds();
