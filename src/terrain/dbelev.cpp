@@ -2,7 +2,10 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +32,23 @@ namespace fs = std::filesystem;
 constexpr int kVoidBelow = -4999;
 constexpr float kNothing = -5000.0f;
 
+}  // namespace
+
+bool ReadAt(QFile& file, int64_t offset, uint8_t* out, int64_t count) {
+    const int fd = file.handle();
+    if (fd < 0 || offset < 0 || count < 0) return false;
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+namespace {
+
 // One open raster file read a few bytes at a time (unbuffered: each query costs two small reads).
 struct TileFile {
     QFile file;
@@ -52,8 +72,7 @@ struct TileFile {
     // Reads count bytes at offset; false when the file does not hold them all.
     bool Read(int64_t offset, uint8_t* out, int64_t count) {
         if (!file.isOpen() || offset < 0 || offset + count > size) return false;
-        if (!file.seek(offset)) return false;
-        return file.read(reinterpret_cast<char*>(out), count) == count;
+        return ReadAt(file, offset, out, count);
     }
 };
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class QFile;
+
 namespace vantrel {
 
 // ---- Tile and cell names ----
@@ -37,6 +39,10 @@ std::string LayerFolderPath(const std::string& folder);
 // there is none (core/tileresolver.h: one stat when the name is right as given, kept listings
 // otherwise).
 std::string FindTileFile(const std::string& path);
+
+// Reads count bytes at offset of an open file with one positioned read (the file position is
+// not used); false when the file does not give them all.
+bool ReadAt(QFile& file, int64_t offset, uint8_t* out, int64_t count);
 
 // ---- Size rules ----
 

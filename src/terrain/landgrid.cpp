@@ -59,6 +59,9 @@ struct PointFile {
     // Keys (folder and tile, or the raster path) found without a usable file, each with what
     // LandCoverPath became.
     MissMemory misses;
+    // The degree of the last query and what LandCoverPath was after it.
+    double degLat = 1e9, degLon = 1e9;
+    std::string pathAfter;
 };
 PointFile& Point() {
     static PointFile p;
@@ -205,14 +208,20 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
     PointFile& p = Point();
     // The file stays open while queries fall on the same raster (the global raster, or the tile
     // of the same degree in the same folder).
-    const bool tiles = EndsWithNoCase(LandCoverPath, "lcv");
+    // The same LandCoverPath and the same degree as the last query make the same key.
+    const double degLat = std::floor(static_cast<double>(latitude)), degLon = std::floor(lon);
+    const bool same = p.file.isOpen() && degLat == p.degLat && degLon == p.degLon && LandCoverPath == p.pathAfter;
+    const bool tiles = !same && EndsWithNoCase(LandCoverPath, "lcv");
     const std::string tileName = tiles ? LandCoverTileName(latitude, static_cast<float>(lon)) : std::string();
-    const std::string key = tiles ? TileBaseFolder() + "|" + tileName : "|" + LandCoverPath;
+    const std::string key = same ? p.key : (tiles ? TileBaseFolder() + "|" + tileName : "|" + LandCoverPath);
+    p.degLat = degLat;
+    p.degLon = degLon;
     if (!p.file.isOpen() || key != p.key) {
         ClosePointFile(p);
         p.key = key;
         if (const std::string* path = p.misses.Find(key)) {
             LandCoverPath = *path;
+            p.pathAfter = LandCoverPath;
             return cls;
         }
         if (tiles) LandCoverPath = LandCoverTilePath(tileName);
@@ -233,6 +242,7 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
             }
         }
         if (!p.file.isOpen()) p.misses.Remember(key, TimerSeconds(), LandCoverPath);
+        p.pathAfter = LandCoverPath;
     }
     if (!p.file.isOpen()) return cls;
     LandCoverTileUsed = TimerSeconds();
@@ -240,9 +250,8 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
     const double row = std::floor((latitude - p.north) * p.cellsY);
     if (column < 0 || column >= p.columns || row < 0 || row >= p.rows) return cls;
     const int64_t offset = static_cast<int64_t>(row) * p.columns + static_cast<int64_t>(column);
-    if (offset >= p.size || !p.file.seek(offset)) return cls;
-    char byte;
-    if (p.file.read(&byte, 1) == 1) cls = static_cast<uint8_t>(byte);
+    uint8_t byte;
+    if (offset < p.size && ReadAt(p.file, offset, &byte, 1)) cls = byte;
     return cls;
 }
 

@@ -535,6 +535,38 @@ void LevelRule(std::vector<int>& half, const std::vector<bool>& relay, int maxRe
     }
 }
 
+// One random graph of n members (edge density, share of relays) searched fast and by the level
+// rule; returns the pairs that need relays, or -1 after a failed comparison.
+int CompareWithLevelRule(std::mt19937& rng, int n, double density, double relayShare, int maxRelays, int trial) {
+    RelayGraph g(n);
+    std::vector<bool> relay(static_cast<size_t>(n));
+    std::vector<int> half(static_cast<size_t>(n) * n, 0);
+    std::bernoulli_distribution edge(density), isRelay(relayShare);
+    for (int i = 0; i < n; ++i) {
+        relay[static_cast<size_t>(i)] = isRelay(rng);
+        g.SetRelay(i, relay[static_cast<size_t>(i)]);
+        for (int j = i + 1; j < n; ++j)
+            if (edge(rng)) {
+                g.Link(i, j);
+                half[static_cast<size_t>(i) * n + j] = 50;
+            }
+    }
+    LevelRule(half, relay, maxRelays);
+    const std::vector<int8_t> fast = FewestRelays(g, maxRelays);
+    int withRelays = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const int r = fast[static_cast<size_t>(i) * n + j];
+            EXPECT_EQ(r, fast[static_cast<size_t>(j) * n + i]);
+            const int want = half[static_cast<size_t>(i) * n + j];
+            const int got = r < 0 ? 0 : 50 - r;
+            EXPECT_EQ(got, want) << "trial " << trial << " n " << n << " pair " << i << "-" << j;
+            if (got != want) return -1;
+            if (r >= 1) ++withRelays;
+        }
+    return withRelays;
+}
+
 TEST(RelaySearch, MatchesTheLevelRuleOnRandomGraphs) {
     std::mt19937 rng(20240611);
     int withRelays = 0;
@@ -543,30 +575,9 @@ TEST(RelaySearch, MatchesTheLevelRuleOnRandomGraphs) {
         const double density = std::uniform_real_distribution<double>(0.02, 0.5)(rng);
         const double relayShare = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
         const int maxRelays = trial % 4 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
-        RelayGraph g(n);
-        std::vector<bool> relay(static_cast<size_t>(n));
-        std::vector<int> half(static_cast<size_t>(n) * n, 0);
-        std::bernoulli_distribution edge(density), isRelay(relayShare);
-        for (int i = 0; i < n; ++i) {
-            relay[static_cast<size_t>(i)] = isRelay(rng);
-            g.SetRelay(i, relay[static_cast<size_t>(i)]);
-            for (int j = i + 1; j < n; ++j)
-                if (edge(rng)) {
-                    g.Link(i, j);
-                    half[static_cast<size_t>(i) * n + j] = 50;
-                }
-        }
-        LevelRule(half, relay, maxRelays);
-        const std::vector<int8_t> fast = FewestRelays(g, maxRelays);
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) {
-                const int r = fast[static_cast<size_t>(i) * n + j];
-                EXPECT_EQ(r, fast[static_cast<size_t>(j) * n + i]);
-                const int want = half[static_cast<size_t>(i) * n + j];
-                const int got = r < 0 ? 0 : 50 - r;
-                ASSERT_EQ(got, want) << "trial " << trial << " n " << n << " pair " << i << "-" << j;
-                if (r >= 1) ++withRelays;
-            }
+        const int found = CompareWithLevelRule(rng, n, density, relayShare, maxRelays, trial);
+        ASSERT_GE(found, 0);
+        withRelays += found;
     }
     EXPECT_GT(withRelays, 1000) << "the graphs exercise relays";
 }
@@ -579,28 +590,9 @@ TEST(RelaySearch, MatchesTheLevelRulePast64Members) {
         const int n = 65 + static_cast<int>(rng() % 96);
         const double density = std::uniform_real_distribution<double>(0.01, 0.06)(rng);
         const int maxRelays = 1 + static_cast<int>(rng() % 5);
-        RelayGraph g(n);
-        std::vector<bool> relay(static_cast<size_t>(n));
-        std::vector<int> half(static_cast<size_t>(n) * n, 0);
-        std::bernoulli_distribution edge(density), isRelay(0.7);
-        for (int i = 0; i < n; ++i) {
-            relay[static_cast<size_t>(i)] = isRelay(rng);
-            g.SetRelay(i, relay[static_cast<size_t>(i)]);
-            for (int j = i + 1; j < n; ++j)
-                if (edge(rng)) {
-                    g.Link(i, j);
-                    half[static_cast<size_t>(i) * n + j] = 50;
-                }
-        }
-        LevelRule(half, relay, maxRelays);
-        const std::vector<int8_t> fast = FewestRelays(g, maxRelays);
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) {
-                const int r = fast[static_cast<size_t>(i) * n + j];
-                const int got = r < 0 ? 0 : 50 - r;
-                ASSERT_EQ(got, half[static_cast<size_t>(i) * n + j]) << "trial " << trial << " n " << n;
-                if (r >= 1) ++withRelays;
-            }
+        const int found = CompareWithLevelRule(rng, n, density, 0.7, maxRelays, trial);
+        ASSERT_GE(found, 0);
+        withRelays += found;
     }
     EXPECT_GT(withRelays, 1000);
 }

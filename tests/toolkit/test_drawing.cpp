@@ -289,7 +289,7 @@ TEST(PictureBoxPixels, DashedAndPieFillsAreTheUnclippedPixelsInsideTheBox) {
         {"dashed filled circle", draw::Dash, std::nan(""), std::nan("")},
         {"dotted filled circle", draw::Dot, std::nan(""), std::nan("")},
         {"filled pie", draw::Solid, -0.3, -2.2},
-        {"dash-dot pie", draw::DashDot, -4.0, -0.5},
+        {"dash-dot pie", draw::DashDot, -1.2, -5.5},
     };
     const int ox = 450, oy = 150;  // the small picture's origin on the large one
     for (const auto& c : cases) {
