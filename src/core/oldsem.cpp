@@ -10,10 +10,21 @@
 
 namespace vantrel {
 
+namespace {
+// x to the nearest whole number, halves to even, for finite x: below 2^52 in magnitude, adding
+// and taking away 2^52 leaves the whole number the default rounding mode gives (what nearbyint
+// gives, without the call); from 2^52 on every double is whole already.
+inline double NearestEven(double x) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double a = std::fabs(x);
+    if (!(a < kTwo52)) return x;
+    return std::copysign((a + kTwo52) - kTwo52, x);
+}
+}  // namespace
+
 double RoundHalfEven(double x) {
     if (!std::isfinite(x)) return x;
-    // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
-    return std::nearbyint(x);
+    return NearestEven(x);
 }
 
 int16_t CInt(double x) {
@@ -37,7 +48,7 @@ double Round(double x, int decimals) {
     const double f = decimals <= 22 ? kPowersOfTen[decimals] : std::pow(10.0, decimals);
     const double scaled = x * f;
     if (!std::isfinite(scaled)) return x;
-    return RoundHalfEven(scaled) / f;
+    return NearestEven(scaled) / f;
 }
 
 double Int(double x) { return std::floor(x); }
