@@ -93,7 +93,10 @@ void SetUpNetwork(int units) {
     }
 }
 
-// args: units. Reports the relay pass alone as the counter "relay_ms".
+// args: units. Reports the relay pass alone as the counter "relay_ms" and the time per pair as
+// "us_per_pair" (about 1.8 us a pair before the path arrays were cleared only as far as used,
+// rounding took tabled powers of ten and the propagation record was packed a field at a time;
+// the goal is half of that or less).
 void BM_EvaluateLinks(benchmark::State& state) {
     const int units = static_cast<int>(state.range(0));
     SetUpNetwork(units);
@@ -116,6 +119,9 @@ void BM_EvaluateLinks(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["relay_ms"] = relayMs;
+    // Time per evaluated pair, microseconds (all units are members: units x (units - 1) / 2 pairs).
+    state.counters["us_per_pair"] = benchmark::Counter(
+        static_cast<double>(units) * (units - 1) / 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     SetLRnewOverride(nullptr);
 }
 BENCHMARK(BM_EvaluateLinks)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -10,10 +10,21 @@
 
 namespace vantrel {
 
+namespace {
+// x to the nearest whole number, halves to even, for finite x: below 2^52 in magnitude, adding
+// and taking away 2^52 leaves the whole number the default rounding mode gives (what nearbyint
+// gives, without the call); from 2^52 on every double is whole already.
+inline double NearestEven(double x) {
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double a = std::fabs(x);
+    if (!(a < kTwo52)) return x;
+    return std::copysign((a + kTwo52) - kTwo52, x);
+}
+}  // namespace
+
 double RoundHalfEven(double x) {
     if (!std::isfinite(x)) return x;
-    // nearbyint follows the current rounding mode, which is round-to-nearest-even by default.
-    return std::nearbyint(x);
+    return NearestEven(x);
 }
 
 int16_t CInt(double x) {
@@ -30,10 +41,14 @@ int32_t CLng(double x) {
 
 double Round(double x, int decimals) {
     if (decimals <= 0) return RoundHalfEven(x);
-    const double f = std::pow(10.0, decimals);
+    // 10^0 .. 10^22 are exact doubles: the very values pow(10, n) gives, without the call.
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double f = decimals <= 22 ? kPowersOfTen[decimals] : std::pow(10.0, decimals);
     const double scaled = x * f;
     if (!std::isfinite(scaled)) return x;
-    return RoundHalfEven(scaled) / f;
+    return NearestEven(scaled) / f;
 }
 
 double Int(double x) { return std::floor(x); }

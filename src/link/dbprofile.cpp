@@ -103,6 +103,7 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         if (std::cos(pA) == 0 || std::cos(pB) == 0) return false;  // azimuth from a pole
         PathProfile[1] = n;
         PathProfile[2] = D / n;
+        NotePathArrayUse(4 + static_cast<size_t>(n));
         PathDistanceKm = D / 1000;
         const double cosDelta = std::cos(delta);
         AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));

@@ -116,9 +116,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     PathElevMin = 0;
     PathElevMax = 0;
     PathDistanceKm = 0;
-    PathLandCover.fill(0);
-    PathCurved.fill(0);
-    PathProfile.fill(0);
+    ClearPathArrays();
     if (!ValidUnit(a) || !ValidUnit(b)) return 0;
     UnitAzimuths(a, b, AzimuthAB, AzimuthBA);
     int n = 0;
@@ -146,6 +144,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
             if (n < 2) {
                 n = 0;
             } else {
+                NotePathArrayUse(4 + static_cast<size_t>(n));
                 PathProfile[2] = PathDistanceKm / n * 1000;
                 const float stepX = (xB - xA) / n, stepY = (yB - yA) / n;
                 for (int i = 0; i <= n; ++i) {

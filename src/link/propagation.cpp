@@ -1,5 +1,7 @@
 #include "link/propagation.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +19,23 @@ float PathElevMin = 0;
 float PathElevMax = 0;
 int32_t MaxProfilePoints = 2000;
 
+namespace {
+// Elements of the path arrays that may be non-zero: 0 .. g_pathArrayUse - 1.
+size_t g_pathArrayUse = kPathArraySize;
+}  // namespace
+
+void NotePathArrayUse(size_t count) { g_pathArrayUse = std::max(g_pathArrayUse, std::min<size_t>(count, kPathArraySize)); }
+
+void ClearPathArrays() {
+    // A profile's own count bounds what its builder wrote, even one that did not note it.
+    const double n = PathProfile[1];
+    if (n > 0 && n <= kMaxPathIntervals) NotePathArrayUse(4 + static_cast<size_t>(n));
+    std::fill_n(PathProfile.begin(), g_pathArrayUse, 0.0);
+    std::fill_n(PathLandCover.begin(), g_pathArrayUse, uint8_t{0});
+    std::fill_n(PathCurved.begin(), g_pathArrayUse, 0.0);
+    g_pathArrayUse = 0;
+}
+
 int ProfileIntervalCap() {
     if (MaxProfilePoints > kMaxPathIntervals) return kMaxPathIntervals;
     if (MaxProfilePoints < 2) return 2;
@@ -25,17 +44,19 @@ int ProfileIntervalCap() {
 
 namespace {
 
+// Fields are little-endian in the block: one copy per field on a little-endian machine.
 class Writer {
 public:
     explicit Writer(uint8_t* p) : p_(p) {}
-    void D(size_t off, double v) {
-        uint64_t u;
-        std::memcpy(&u, &v, 8);
-        for (int i = 0; i < 8; ++i) p_[off + i] = static_cast<uint8_t>(u >> (8 * i));
-    }
-    void I(size_t off, int32_t v) {
-        const uint32_t u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) p_[off + i] = static_cast<uint8_t>(u >> (8 * i));
+    template <class T>
+    void Put(size_t off, T v) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p_ + off, &v, sizeof v);
+        } else {
+            uint64_t u = 0;
+            std::memcpy(&u, &v, sizeof v);
+            for (size_t i = 0; i < sizeof v; ++i) p_[off + i] = static_cast<uint8_t>(u >> (8 * i));
+        }
     }
 
 private:
@@ -45,17 +66,17 @@ private:
 class Reader {
 public:
     explicit Reader(const uint8_t* p) : p_(p) {}
-    double D(size_t off) const {
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= static_cast<uint64_t>(p_[off + i]) << (8 * i);
-        double v;
-        std::memcpy(&v, &u, 8);
+    template <class T>
+    T Get(size_t off) const {
+        T v;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&v, p_ + off, sizeof v);
+        } else {
+            uint64_t u = 0;
+            for (size_t i = 0; i < sizeof v; ++i) u |= static_cast<uint64_t>(p_[off + i]) << (8 * i);
+            std::memcpy(&v, &u, sizeof v);
+        }
         return v;
-    }
-    int32_t I(size_t off) const {
-        uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(p_[off + i]) << (8 * i);
-        return static_cast<int32_t>(u);
     }
 
 private:
@@ -83,20 +104,14 @@ std::array<uint8_t, kPropagationBlockSize> PackPropagation(const PropagationReco
     std::array<uint8_t, kPropagationBlockSize> b{};
     Writer w(b.data());
     PropagationRecord r = rec;
-    ForEachField(r, [&](size_t off, auto& v) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>) w.D(off, v);
-        else w.I(off, v);
-    });
+    ForEachField(r, [&](size_t off, auto& v) { w.Put(off, v); });
     return b;
 }
 
 PropagationRecord UnpackPropagation(const uint8_t* block) {
     PropagationRecord r;
     Reader rd(block);
-    ForEachField(r, [&](size_t off, auto& v) {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, double>) v = rd.D(off);
-        else v = rd.I(off);
-    });
+    ForEachField(r, [&](size_t off, auto& v) { v = rd.Get<std::decay_t<decltype(v)>>(off); });
     return r;
 }
 

@@ -62,6 +62,13 @@ extern std::array<double, kPathArraySize> PathLoss;
 extern std::array<uint8_t, kPathArraySize> PathLandCover;
 extern std::array<double, kPathArraySize> PathCurved;
 
+// Sets PathProfile, PathLandCover and PathCurved to 0 as far as anything was written into them
+// since they were last cleared: every element ends up 0, at the cost of the profiles' lengths
+// instead of the arrays' whole size. Whoever writes elements of these arrays other than through
+// a clear notes how far it wrote (elements 0 .. count - 1) with NotePathArrayUse.
+void ClearPathArrays();
+void NotePathArrayUse(size_t count);
+
 extern double PathDistanceKm;   // km
 extern double AzimuthAB;        // degrees, true
 extern double AzimuthBA;        // degrees, true

@@ -243,8 +243,9 @@ double AntennaGain(float azimuth, float elevation, float antAzimuth, float antTi
 double MemberAntennaGain(int16_t net, int16_t unit, float azimuth, float elevation) {
     const int s = MemberSystem(net, unit);
     if (s == 0) return 0;
-    const std::string name = static_cast<size_t>(s) < SystemAntenna.size() ? SystemAntenna[static_cast<size_t>(s)]
-                                                                            : std::string();
+    static const std::string isotropic;
+    const std::string& name = static_cast<size_t>(s) < SystemAntenna.size() ? SystemAntenna[static_cast<size_t>(s)]
+                                                                             : isotropic;
     const int aim = NetAntAzt(net, unit);
     float antAzimuth = 0, antTilt = 0;
     if (aim < 10000) {

@@ -145,29 +145,78 @@ bool LinkStatusTable::InRange(int net, int a, int b) const {
     return net >= 1 && net <= nets_ && a >= 1 && a <= units_ && b >= 1 && b <= units_;
 }
 
-size_t LinkStatusTable::Offset(int net, int a, int b) const {
+void LinkStatusTable::Check(int net, int a, int b) const {
     if (!InRange(net, a, b)) throw std::out_of_range("link status index");
-    return static_cast<size_t>(a - 1) * static_cast<size_t>(units_) + static_cast<size_t>(b - 1);
+}
+
+namespace {
+bool UnitBefore(const std::pair<int32_t, int32_t>& m, int unit) { return m.first < unit; }
+}  // namespace
+
+int LinkStatusTable::NetStatus::Index(int unit) const {
+    if (!dense.empty()) return dense[static_cast<size_t>(unit)];
+    auto it = std::lower_bound(sparse.begin(), sparse.end(), unit, UnitBefore);
+    return it != sparse.end() && it->first == unit ? it->second : -1;
+}
+
+int LinkStatusTable::NetStatus::Add(int unit, int units) {
+    const int known = Index(unit);
+    if (known >= 0) return known;
+    const int index = count++;
+    if (!dense.empty()) {
+        dense[static_cast<size_t>(unit)] = index;
+    } else {
+        sparse.insert(std::lower_bound(sparse.begin(), sparse.end(), unit, UnitBefore), {unit, index});
+        if (static_cast<int64_t>(count) * count >= 4LL * (units + 1)) {
+            dense.assign(static_cast<size_t>(units) + 1, -1);
+            for (const auto& [u, i] : sparse) dense[static_cast<size_t>(u)] = i;
+            std::vector<std::pair<int32_t, int32_t>>().swap(sparse);
+        }
+    }
+    if (index >= capacity) {
+        // Grows by about the square root of 2, so the block stays within twice members squared
+        // while the copies add up to about twice the final block.
+        const int32_t grown = std::max<int32_t>({4, index + 1, static_cast<int32_t>(capacity * 1.415) + 1});
+        std::vector<uint8_t> bigger(static_cast<size_t>(grown) * static_cast<size_t>(grown), 0);
+        for (int32_t r = 0; r < capacity; ++r)
+            std::copy_n(block.begin() + static_cast<ptrdiff_t>(r) * capacity, capacity,
+                        bigger.begin() + static_cast<ptrdiff_t>(r) * grown);
+        block.swap(bigger);
+        capacity = grown;
+    }
+    return index;
 }
 
 uint8_t LinkStatusTable::Get(int net, int a, int b) const {
-    const size_t off = Offset(net, a, b);
-    const auto& bytes = perNet_[static_cast<size_t>(net - 1)];
-    return bytes.empty() ? 0 : bytes[off];
+    Check(net, a, b);
+    const NetStatus& n = perNet_[static_cast<size_t>(net - 1)];
+    if (n.count == 0) return 0;
+    const int ia = n.Index(a);
+    if (ia < 0) return 0;
+    const int ib = a == b ? ia : n.Index(b);
+    if (ib < 0) return 0;
+    return n.block[static_cast<size_t>(ia) * static_cast<size_t>(n.capacity) + static_cast<size_t>(ib)];
 }
 
 void LinkStatusTable::Set(int net, int a, int b, uint8_t value) {
-    const size_t off = Offset(net, a, b);
-    auto& bytes = perNet_[static_cast<size_t>(net - 1)];
-    if (bytes.empty()) {
-        if (value == 0) return;
-        bytes.assign(static_cast<size_t>(units_) * static_cast<size_t>(units_), 0);
-    }
-    bytes[off] = value;
+    Check(net, a, b);
+    NetStatus& n = perNet_[static_cast<size_t>(net - 1)];
+    if (value == 0 && (n.Index(a) < 0 || n.Index(b) < 0)) return;  // a zero needs no storage
+    const int ia = n.Add(a, units_);
+    const int ib = n.Add(b, units_);
+    n.block[static_cast<size_t>(ia) * static_cast<size_t>(n.capacity) + static_cast<size_t>(ib)] = value;
 }
 
 int LinkStatusTable::AllocatedNets() const {
-    return static_cast<int>(std::count_if(perNet_.begin(), perNet_.end(), [](const auto& v) { return !v.empty(); }));
+    return static_cast<int>(
+        std::count_if(perNet_.begin(), perNet_.end(), [](const NetStatus& n) { return n.count > 0; }));
+}
+
+size_t LinkStatusTable::MemoryBytes() const {
+    size_t bytes = 0;
+    for (const NetStatus& n : perNet_)
+        bytes += n.sparse.capacity() * sizeof(n.sparse[0]) + n.dense.capacity() * sizeof(int32_t) + n.block.capacity();
+    return bytes;
 }
 
 // ---- Tables and defaults --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/startsettings.h"  // NetFileName, ObjectFolder, RadioSysLib, HomeLat/HomeLon/HomeSize, CombCellSize
@@ -123,8 +124,10 @@ private:
     std::vector<T> cells_;
 };
 
-// Link status bytes per (network, unit, unit), 0 where never set. A network's units x units bytes
-// are allocated on its first Set, so memory follows the networks that are evaluated.
+// Link status bytes per (network, unit, unit), 0 where never set. Each network keeps only the
+// units it has entries for: a map from unit to member index and a members x members byte block,
+// so memory follows the networks that are evaluated and their member counts, not the units of
+// the file.
 class LinkStatusTable {
 public:
     // Sizes the table for nets networks of units units, all entries 0, nothing allocated.
@@ -138,12 +141,25 @@ public:
     void Set(int net, int a, int b, uint8_t value);
     // Networks whose bytes are allocated (for memory checks).
     int AllocatedNets() const;
+    // Bytes held for the entries of every network (member maps and blocks).
+    size_t MemoryBytes() const;
 
 private:
-    size_t Offset(int net, int a, int b) const;
+    struct NetStatus {
+        // Member index of a unit: a sorted list of (unit, index) while the members are few, a
+        // table over every unit once members squared outweighs it.
+        std::vector<std::pair<int32_t, int32_t>> sparse;
+        std::vector<int32_t> dense;  // index by unit, -1 for none
+        int32_t count = 0;           // members
+        std::vector<uint8_t> block;  // capacity x capacity, row a, column b
+        int32_t capacity = 0;
+        int Index(int unit) const;       // -1 when the unit has no entry
+        int Add(int unit, int units);    // the unit's member index, growing the block as needed
+    };
+    void Check(int net, int a, int b) const;
     int nets_ = 0;
     int units_ = 0;
-    std::vector<std::vector<uint8_t>> perNet_;  // index net - 1
+    std::vector<NetStatus> perNet_;  // index net - 1
 };
 
 // Every table of one network file.

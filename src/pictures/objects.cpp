@@ -17,6 +17,7 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "pictures/legend.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
@@ -108,29 +109,72 @@ std::string LatTileName(int latDeg) {
     return buf;
 }
 
-std::vector<std::string> ObjectSearchFolders(const PictureGeoref& geo, const std::string& objectFolder) {
-    std::vector<std::string> folders;
-    folders.push_back(ProgramFolder() + "object/");
+namespace {
+
+// The folders searched for a pattern without a folder part: the two fixed ones, then the tile
+// folders base + "/object/<lon>/<lat>/" for lon0..lon1 (outer) and lat0..lat1.
+struct ObjectFolderPlan {
+    std::vector<std::string> fixed;
+    std::string base;
+    int lon0 = 0, lon1 = -1, lat0 = 0, lat1 = -1;
+};
+
+ObjectFolderPlan PlanObjectFolders(const PictureGeoref& geo, const std::string& objectFolder) {
+    ObjectFolderPlan plan;
+    plan.fixed.push_back(ProgramFolder() + "object/");
     std::string base = NormalizePath(TrimText(objectFolder));
-    if (base.size() <= 1) return folders;  // nothing, or a bare drive letter
-    folders.push_back(base.back() == '/' ? base : base + "/");
+    if (base.size() <= 1) return plan;  // nothing, or a bare drive letter
+    plan.fixed.push_back(base.back() == '/' ? base : base + "/");
     if (base.back() == '/') base.pop_back();
     if (base.size() > 7 && LowerAscii(base.substr(base.size() - 7)) == "/object") base.resize(base.size() - 7);
+    plan.base = base;
 
     const float lons[4] = {geo.lon1, geo.lon2, geo.lon3, geo.lon4};
     const float lats[4] = {geo.lat1, geo.lat2, geo.lat3, geo.lat4};
     for (int i = 0; i < 4; ++i)
-        if (!std::isfinite(lons[i]) || !std::isfinite(lats[i])) return folders;
+        if (!std::isfinite(lons[i]) || !std::isfinite(lats[i])) return plan;
     const float lonLo = *std::min_element(lons, lons + 4), lonHi = *std::max_element(lons, lons + 4);
     const float latLo = *std::min_element(lats, lats + 4), latHi = *std::max_element(lats, lats + 4);
     // Whole degrees below each bound; corners beyond the globe are limited to it.
-    const int lon0 = static_cast<int>(std::floor(std::max(lonLo, -540.f)));
-    const int lon1 = static_cast<int>(std::floor(std::min(lonHi, 540.f)));
-    const int lat0 = static_cast<int>(std::floor(std::max(latLo, -90.f)));
-    const int lat1 = static_cast<int>(std::floor(std::min(latHi, 90.f)));
-    for (int lon = lon0; lon <= lon1 && lon - lon0 < 360; ++lon)
-        for (int lat = lat0; lat <= lat1; ++lat)
-            folders.push_back(base + "/object/" + LonTileName(lon) + "/" + LatTileName(lat) + "/");
+    plan.lon0 = static_cast<int>(std::floor(std::max(lonLo, -540.f)));
+    plan.lon1 = std::min(static_cast<int>(std::floor(std::min(lonHi, 540.f))), plan.lon0 + 359);
+    plan.lat0 = static_cast<int>(std::floor(std::max(latLo, -90.f)));
+    plan.lat1 = static_cast<int>(std::floor(std::min(latHi, 90.f)));
+    return plan;
+}
+
+// The folders of the plan that exist, in its order, spelled as on disk and ending in "/". The
+// tile folders are looked up in the listings of base/object and of its longitude folders, so a
+// whole-world picture costs one lookup per degree of longitude and per degree of latitude of the
+// longitude folders that exist, not a search per tile.
+std::vector<std::string> ExistingObjectFolders(const PictureGeoref& geo, const std::string& objectFolder) {
+    const ObjectFolderPlan plan = PlanObjectFolders(geo, objectFolder);
+    std::vector<std::string> found;
+    for (const std::string& f : plan.fixed)
+        if (const std::string real = ResolveFolderNoCase(f); !real.empty()) found.push_back(real);
+    if (plan.lon1 < plan.lon0 || plan.lat1 < plan.lat0) return found;
+    const FolderListingPtr tiles = ListFolderNoCase(plan.base + "/object/");
+    if (!tiles) return found;
+    for (int lon = plan.lon0; lon <= plan.lon1; ++lon) {
+        const std::string lonName = tiles->Dir(LonTileName(lon));
+        if (lonName.empty()) continue;
+        const FolderListingPtr lats = ListFolderNoCase(tiles->Folder() + lonName + "/");
+        if (!lats) continue;
+        for (int lat = plan.lat0; lat <= plan.lat1; ++lat)
+            if (const std::string latName = lats->Dir(LatTileName(lat)); !latName.empty())
+                found.push_back(lats->Folder() + latName + "/");
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> ObjectSearchFolders(const PictureGeoref& geo, const std::string& objectFolder) {
+    const ObjectFolderPlan plan = PlanObjectFolders(geo, objectFolder);
+    std::vector<std::string> folders = plan.fixed;
+    for (int lon = plan.lon0; lon <= plan.lon1; ++lon)
+        for (int lat = plan.lat0; lat <= plan.lat1; ++lat)
+            folders.push_back(plan.base + "/object/" + LonTileName(lon) + "/" + LatTileName(lat) + "/");
     return folders;
 }
 
@@ -144,11 +188,16 @@ void DrawObjectFolder(PictureBox& box, const PictureGeoref& geo, const std::stri
         DrawFolderFiles(box, geo, folder.back() == '/' ? folder : folder + "/", namePart, filled, markers, true);
         return;
     }
-    for (const std::string& wanted : ObjectSearchFolders(geo, objectFolder)) {
+    bool first = true;
+    for (const std::string& folder : ExistingObjectFolders(geo, objectFolder)) {
+        // Between folders the window events run, so that Stop can end a long overlay.
+        if (!first) {
+            DoEvents();
+            JobYield(false);
+        }
+        first = false;
         if (BusyState <= 0) break;
-        const std::string folder = FindFileNoCase(wanted);
-        if (folder.empty()) continue;
-        DrawFolderFiles(box, geo, folder.back() == '/' ? folder : folder + "/", pattern, filled, markers, false);
+        DrawFolderFiles(box, geo, folder, pattern, filled, markers, false);
     }
 }
 

@@ -32,7 +32,10 @@ std::vector<std::string> ObjectSearchFolders(const PictureGeoref& geo, const std
 // A pattern with a folder part searches only that folder, handles only its first match, and is
 // replaced by its file-name part. Files ending in "dat" are labels files, every other file a
 // track file: filled areas when filled is true, else lines; markers non-zero marks every drawn
-// point of a line. Stops between files once BusyState is 0 or less; refreshes the box after each.
+// point of a line. Only the search folders that exist are visited (found without regard to case,
+// the tile folders from the listings of the object folder's "object" folder), with the window
+// events let through between folders. Stops between files once BusyState is 0 or less;
+// refreshes the box after each.
 void DrawObjectFolder(PictureBox& box, const PictureGeoref& geo, const std::string& objectFolder, std::string& pattern,
                       bool filled, int16_t markers);
 

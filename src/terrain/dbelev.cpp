@@ -2,13 +2,19 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 
 #include "core/helpers.h"
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
+#include "core/tileresolver.h"
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
 
@@ -25,6 +31,23 @@ namespace fs = std::filesystem;
 // Any sample below this is a void.
 constexpr int kVoidBelow = -4999;
 constexpr float kNothing = -5000.0f;
+
+}  // namespace
+
+bool ReadAt(QFile& file, int64_t offset, uint8_t* out, int64_t count) {
+    const int fd = file.handle();
+    if (fd < 0 || offset < 0 || count < 0) return false;
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(count - done), static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+namespace {
 
 // One open raster file read a few bytes at a time (unbuffered: each query costs two small reads).
 struct TileFile {
@@ -49,8 +72,7 @@ struct TileFile {
     // Reads count bytes at offset; false when the file does not hold them all.
     bool Read(int64_t offset, uint8_t* out, int64_t count) {
         if (!file.isOpen() || offset < 0 || offset + count > size) return false;
-        if (!file.seek(offset)) return false;
-        return file.read(reinterpret_cast<char*>(out), count) == count;
+        return ReadAt(file, offset, out, count);
     }
 };
 
@@ -86,7 +108,7 @@ std::string Digits(int value, int width) {
     return buf;
 }
 
-// What the SRTM reader knows of its file.
+// What the SRTM reader knows of its file in one layer folder.
 struct SrtmCache {
     std::string folder;
     int16_t lat = 0, lon = 0;
@@ -96,7 +118,9 @@ struct SrtmCache {
     bool third = false;
     int32_t factor = 1;
     bool known = false;
+    uint64_t lastUse = 0;  // LayerSlots tick
     TileFile file;
+    MissMemory misses;  // tiles of this folder found missing or unusable
 };
 
 struct DtedCache {
@@ -105,7 +129,9 @@ struct DtedCache {
     int32_t factor = 1;
     int32_t zone = 120;
     bool known = false;
+    uint64_t lastUse = 0;
     TileFile file;
+    MissMemory misses;
 };
 
 struct Gtopo30Cache {
@@ -113,20 +139,90 @@ struct Gtopo30Cache {
     int16_t north = 0, west = 0;
     int32_t columns = 4800, rows = 6000;
     bool known = false;
+    uint64_t lastUse = 0;
     TileFile file;
+    MissMemory misses;
 };
 
-SrtmCache& Srtm() {
-    static SrtmCache c;
+// One cache per layer folder, so that layers of one kind do not close each other's files: five
+// layers and the batch job's direct call. A folder beyond that takes the slot used longest ago.
+template <class Cache>
+class LayerSlots {
+public:
+    static constexpr int kSlots = 6;
+    Cache& For(const std::string& folder) {
+        ++tick_;
+        Cache* pick = nullptr;
+        for (Cache& c : slots_) {
+            if (c.known && c.folder == folder) {
+                pick = &c;
+                break;
+            }
+        }
+        if (!pick) {
+            pick = &slots_[0];
+            for (Cache& c : slots_) {
+                if (!c.known) {
+                    pick = &c;
+                    break;
+                }
+                if (c.lastUse < pick->lastUse) pick = &c;
+            }
+            pick->file.Close();
+            pick->misses.Forget();
+            pick->known = false;
+        }
+        pick->lastUse = tick_;
+        last_ = pick;
+        return *pick;
+    }
+    bool AnyOpen() const {
+        for (const Cache& c : slots_)
+            if (c.file.IsOpen()) return true;
+        return false;
+    }
+    // Path of the file of the cache used last ("" when it has none open).
+    std::string LastPath() const { return last_ ? last_->file.path : std::string(); }
+    // Closes every file and forgets the misses; what each cache knows of its tile stays.
+    void Close() {
+        for (Cache& c : slots_) {
+            c.file.Close();
+            c.misses.Forget();
+        }
+    }
+    void Reset() {
+        Close();
+        for (Cache& c : slots_) c.known = false;
+        last_ = nullptr;
+    }
+
+private:
+    std::array<Cache, kSlots> slots_;
+    Cache* last_ = nullptr;
+    uint64_t tick_ = 0;
+};
+
+LayerSlots<SrtmCache>& Srtm() {
+    static LayerSlots<SrtmCache> c;
     return c;
 }
-DtedCache& Dted() {
-    static DtedCache c;
+LayerSlots<DtedCache>& Dted() {
+    static LayerSlots<DtedCache> c;
     return c;
 }
-Gtopo30Cache& Gtopo() {
-    static Gtopo30Cache c;
+LayerSlots<Gtopo30Cache>& Gtopo() {
+    static LayerSlots<Gtopo30Cache> c;
     return c;
+}
+
+// Key of a tile in a reader's miss memory.
+std::string MissKey(std::initializer_list<int> parts) {
+    std::string k;
+    for (int v : parts) {
+        k += std::to_string(v);
+        k += ',';
+    }
+    return k;
 }
 
 // Bilinear weights over samples a (i, j), b (i + 1, j), c (i, j + 1), d (i + 1, j + 1).
@@ -199,12 +295,7 @@ std::string LayerFolderPath(const std::string& folder) {
     return f;
 }
 
-std::string FindTileFile(const std::string& path) {
-    const std::string found = FindFileNoCase(path);
-    if (found.empty()) return {};
-    std::error_code ec;
-    return fs::is_regular_file(fs::path(found), ec) ? found : std::string();
-}
+std::string FindTileFile(const std::string& path) { return ResolveFileNoCase(path); }
 
 // ---- Size rules ----
 
@@ -239,7 +330,7 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    SrtmCache& c = Srtm();
+    SrtmCache& c = Srtm().For(folder);
     const int16_t a = static_cast<int16_t>(std::floor(latitude));
     const int16_t o = static_cast<int16_t>(std::floor(longitude));
     const double fLat = latitude - a, fLon = longitude - o;
@@ -261,6 +352,9 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
         c.ninth = c.third = false;
         c.file.Close();
         if (a < -90 || a > 89) return false;
+        // The same candidates were searched a moment ago and gave nothing.
+        const std::string key = MissKey({a, o, tr, tc, pr, pc});
+        if (c.misses.Find(key)) return false;
         const std::string base = LayerFolderPath(folder);
         const std::string lat = SrtmLatName(a) + "/";
         const std::string ninth = SrtmSubTileName(a, o, 'T', tr, tc) + ".hgt";
@@ -278,11 +372,15 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
             c.third = cand.kind == 3;
             const int64_t bytes = FileSize(found);
             const int samples = SrtmSamplesForSize(bytes);
-            if (samples == 0) return false;
+            if (samples == 0) break;
             c.factor = samples == 3601 ? 3 : 1;
-            if (!c.file.Open(found, bytes)) return false;
+            if (!c.file.Open(found, bytes)) break;
             SrtmTileUsed = TimerSeconds();
             break;
+        }
+        if (!c.file.IsOpen()) {
+            c.misses.Remember(key, TimerSeconds());
+            return false;
         }
     }
     if (!c.file.IsOpen()) return false;
@@ -318,7 +416,7 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    DtedCache& c = Dted();
+    DtedCache& c = Dted().For(folder);
     const int16_t a = static_cast<int16_t>(std::floor(latitude));
     const int16_t o = static_cast<int16_t>(std::floor(longitude));
     const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon;
@@ -328,23 +426,32 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
         c.lat = a;
         c.lon = o;
         c.file.Close();
-        const std::string base = LayerFolderPath(folder);
-        const std::string lonFolder = DtedLonFolderName(o) + "/";
-        std::string found;
-        for (int level = 2; level >= 0 && found.empty(); --level) {
-            const std::string cell = DtedCellFileName(a, level);
-            found = FindTileFile(base + lonFolder + cell);
-            if (found.empty()) found = FindTileFile(base + "dted/" + lonFolder + cell);
-        }
-        if (found.empty()) return false;
-        const int64_t bytes = FileSize(found);
-        const int factor = DtedLevelFactorForSize(bytes);
-        if (factor == 0) return false;
-        if (!c.file.Open(found, bytes)) return false;
-        c.factor = factor;
-        c.zone = DtedZoneIntervals(a);
-        if (!DtedHeaderFits(c.file, c.factor, c.zone)) {
-            c.file.Close();
+        const std::string key = MissKey({a, o});
+        if (c.misses.Find(key)) return false;
+        auto open = [&] {
+            const std::string base = LayerFolderPath(folder);
+            const std::string lonFolder = DtedLonFolderName(o) + "/";
+            std::string found;
+            for (int level = 2; level >= 0 && found.empty(); --level) {
+                const std::string cell = DtedCellFileName(a, level);
+                found = FindTileFile(base + lonFolder + cell);
+                if (found.empty()) found = FindTileFile(base + "dted/" + lonFolder + cell);
+            }
+            if (found.empty()) return false;
+            const int64_t bytes = FileSize(found);
+            const int factor = DtedLevelFactorForSize(bytes);
+            if (factor == 0) return false;
+            if (!c.file.Open(found, bytes)) return false;
+            c.factor = factor;
+            c.zone = DtedZoneIntervals(a);
+            if (!DtedHeaderFits(c.file, c.factor, c.zone)) {
+                c.file.Close();
+                return false;
+            }
+            return true;
+        };
+        if (!open()) {
+            c.misses.Remember(key, TimerSeconds());
             return false;
         }
         DtedTileUsed = TimerSeconds();
@@ -370,7 +477,7 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90) return false;
-    Gtopo30Cache& c = Gtopo();
+    Gtopo30Cache& c = Gtopo().For(folder);
     const int16_t north = static_cast<int16_t>(90 - std::floor((90 - latitude) / 50) * 50);
     int16_t west;
     int32_t columns, rows;
@@ -392,13 +499,16 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
         c.columns = columns;
         c.rows = rows;
         c.file.Close();
+        const std::string key = MissKey({north, west});
+        if (c.misses.Find(key)) return false;
         const std::string tile = Gtopo30TileName(west, north);
         const std::string found = FindTileFile(LayerFolderPath(folder) + tile + "/" + tile + ".dem");
-        if (found.empty()) return false;
-        const int64_t bytes = FileSize(found);
+        const int64_t bytes = found.empty() ? -1 : FileSize(found);
         // The layout fixes the size: a file of the other tile shape (or a short one) is not used.
-        if (!Gtopo30SizeOk(bytes) || bytes < 2LL * columns * rows) return false;
-        if (!c.file.Open(found, bytes)) return false;
+        if (found.empty() || !Gtopo30SizeOk(bytes) || bytes < 2LL * columns * rows || !c.file.Open(found, bytes)) {
+            c.misses.Remember(key, TimerSeconds());
+            return false;
+        }
         Gtopo30TileUsed = TimerSeconds();
     }
     if (!c.file.IsOpen()) return false;
@@ -438,15 +548,15 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
 
 // ---- Open files ----
 
-bool SrtmTileOpen() { return Srtm().file.IsOpen(); }
-bool DtedTileOpen() { return Dted().file.IsOpen(); }
-bool Gtopo30TileOpen() { return Gtopo().file.IsOpen(); }
-std::string SrtmTileFilePath() { return Srtm().file.path; }
-std::string DtedTileFilePath() { return Dted().file.path; }
-std::string Gtopo30TileFilePath() { return Gtopo().file.path; }
-void CloseSrtmTile() { Srtm().file.Close(); }
-void CloseDtedTile() { Dted().file.Close(); }
-void CloseGtopo30Tile() { Gtopo().file.Close(); }
+bool SrtmTileOpen() { return Srtm().AnyOpen(); }
+bool DtedTileOpen() { return Dted().AnyOpen(); }
+bool Gtopo30TileOpen() { return Gtopo().AnyOpen(); }
+std::string SrtmTileFilePath() { return Srtm().LastPath(); }
+std::string DtedTileFilePath() { return Dted().LastPath(); }
+std::string Gtopo30TileFilePath() { return Gtopo().LastPath(); }
+void CloseSrtmTile() { Srtm().Close(); }
+void CloseDtedTile() { Dted().Close(); }
+void CloseGtopo30Tile() { Gtopo().Close(); }
 
 void CloseDatabaseTileFiles() {
     CloseSrtmTile();
@@ -466,15 +576,16 @@ int CloseIdleTerrainTiles(double nowSeconds) {
     check(DtedTileOpen(), DtedTileUsed, &CloseDtedTile);
     check(Gtopo30TileOpen(), Gtopo30TileUsed, &CloseGtopo30Tile);
     check(LandCoverTileOpen(), LandCoverTileUsed, &CloseLandCoverTile);
+    ExpireTileMisses(nowSeconds, kTileIdleLimitSeconds);
     return closed;
 }
 
 void ResetDatabaseReaders() {
     CloseDatabaseTileFiles();
     CloseLandCoverTile();
-    Srtm().known = false;
-    Dted().known = false;
-    Gtopo().known = false;
+    Srtm().Reset();
+    Dted().Reset();
+    Gtopo().Reset();
 }
 
 }  // namespace vantrel

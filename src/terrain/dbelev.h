@@ -1,12 +1,18 @@
 #pragma once
 // Point altitudes read straight from the elevation database: SRTM ".hgt" tiles and their third-
 // and ninth-of-a-degree sub-tiles, DTED cells (".dt2", ".dt1", ".dt0") and GTOPO30 ".dem" tiles,
-// each sampled by bilinear interpolation between the four surrounding posts. Each reader keeps
-// the one file it used last open; the main window's poll timer closes it after 5 s without use.
+// each sampled by bilinear interpolation between the four surrounding posts. Each reader keeps,
+// for each layer folder it reads, the one file it used last open; the main window's poll timer
+// closes them after 5 s without use. A tile found missing (or unusable) is remembered per folder
+// and tile, so the next points of a path cost no search, until the reader's files are closed or
+// the remembered misses expire (CloseIdleTerrainTiles, or the poll timer through
+// core/tileresolver.h): a tile copied in while the program runs is then found.
 //
 // The tile and cell naming helpers here are shared with the map extraction readers.
 #include <cstdint>
 #include <string>
+
+class QFile;
 
 namespace vantrel {
 
@@ -30,8 +36,13 @@ std::string Gtopo30TileName(int westEdge, int northEdge);
 // letter (a drive letter, with or without ":") stands for the root of the file tree.
 std::string LayerFolderPath(const std::string& folder);
 // Path of the regular file that matches path without regard to case (folders included); "" when
-// there is none.
+// there is none (core/tileresolver.h: one stat when the name is right as given, kept listings
+// otherwise).
 std::string FindTileFile(const std::string& path);
+
+// Reads count bytes at offset of an open file with one positioned read (the file position is
+// not used); false when the file does not give them all.
+bool ReadAt(QFile& file, int64_t offset, uint8_t* out, int64_t count);
 
 // ---- Size rules ----
 
@@ -69,20 +80,20 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
 
 // ---- Open tile files ----
 
-// Time of day (seconds since midnight) each reader last used its open file.
+// Time of day (seconds since midnight) each reader last used an open file (of any layer folder).
 extern double SrtmTileUsed;
 extern double DtedTileUsed;
 extern double Gtopo30TileUsed;
-// True while the reader keeps a file open.
+// True while the reader keeps a file open (for any layer folder).
 bool SrtmTileOpen();
 bool DtedTileOpen();
 bool Gtopo30TileOpen();
-// Path of the open file ("" when none).
+// Path of the open file of the layer folder read last ("" when none).
 std::string SrtmTileFilePath();
 std::string DtedTileFilePath();
 std::string Gtopo30TileFilePath();
-// Close the reader's file (marks none open; what the reader knows of the tile stays and is
-// matched again on the next query).
+// Close the reader's files (marks none open; what the reader knows of each tile stays and is
+// matched again on the next query) and forget the tiles it found missing.
 void CloseSrtmTile();
 void CloseDtedTile();
 void CloseGtopo30Tile();
@@ -91,7 +102,8 @@ void CloseDatabaseTileFiles();
 // Seconds without use after which the poll timer closes a file.
 constexpr double kTileIdleLimitSeconds = 5.0;
 // Closes every open SRTM, DTED, GTOPO30 and land-cover point file whose |now - last use| exceeds
-// 5 s (nowSeconds: time of day in seconds). Returns the number of files closed.
+// 5 s (nowSeconds: time of day in seconds) and forgets remembered misses older than that. Returns
+// the number of files closed.
 int CloseIdleTerrainTiles(double nowSeconds);
 // Closes every file and forgets what the readers know (tests).
 void ResetDatabaseReaders();

@@ -15,6 +15,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
@@ -55,6 +56,12 @@ struct PointFile {
     // Geometry of the raster the file holds (kept with it: the grid extraction sets its own).
     double west = 0, north = 0, cellsX = 0, cellsY = 0;
     int32_t columns = 0, rows = 0;
+    // Keys (folder and tile, or the raster path) found without a usable file, each with what
+    // LandCoverPath became.
+    MissMemory misses;
+    // The degree of the last query and what LandCoverPath was after it.
+    double degLat = 1e9, degLon = 1e9;
+    std::string pathAfter;
 };
 PointFile& Point() {
     static PointFile p;
@@ -132,9 +139,8 @@ std::string LandCoverTileName(float latitude, float longitude) {
 std::string LandCoverTilePath(const std::string& tileName) {
     std::string folder = TileBaseFolder();
     if (tileName.size() >= 3) {
-        const std::string sub = FindFileNoCase(folder + tileName.substr(0, 3));
-        std::error_code ec;
-        if (!sub.empty() && fs::is_directory(fs::path(sub), ec)) folder = WithSlash(sub);
+        const std::string sub = ResolveFolderNoCase(folder + tileName.substr(0, 3));
+        if (!sub.empty()) folder = sub;
     }
     const std::string path = folder + tileName;
     const std::string found = FindTileFile(path);
@@ -181,11 +187,18 @@ bool SetLandCoverGeometry() {
 bool LandCoverTileOpen() { return Point().file.isOpen(); }
 std::string LandCoverTileFilePath() { return Point().path; }
 
-void CloseLandCoverTile() {
-    PointFile& p = Point();
+namespace {
+void ClosePointFile(PointFile& p) {
     if (p.file.isOpen()) p.file.close();
     p.path.clear();
     p.size = 0;
+}
+}  // namespace
+
+void CloseLandCoverTile() {
+    PointFile& p = Point();
+    ClosePointFile(p);
+    p.misses.Forget();
 }
 
 uint8_t GetLandCoverClass(float latitude, float longitude) {
@@ -195,12 +208,22 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
     PointFile& p = Point();
     // The file stays open while queries fall on the same raster (the global raster, or the tile
     // of the same degree in the same folder).
-    const bool tiles = EndsWithNoCase(LandCoverPath, "lcv");
+    // The same LandCoverPath and the same degree as the last query make the same key.
+    const double degLat = std::floor(static_cast<double>(latitude)), degLon = std::floor(lon);
+    const bool same = p.file.isOpen() && degLat == p.degLat && degLon == p.degLon && LandCoverPath == p.pathAfter;
+    const bool tiles = !same && EndsWithNoCase(LandCoverPath, "lcv");
     const std::string tileName = tiles ? LandCoverTileName(latitude, static_cast<float>(lon)) : std::string();
-    const std::string key = tiles ? TileBaseFolder() + "|" + tileName : "|" + LandCoverPath;
+    const std::string key = same ? p.key : (tiles ? TileBaseFolder() + "|" + tileName : "|" + LandCoverPath);
+    p.degLat = degLat;
+    p.degLon = degLon;
     if (!p.file.isOpen() || key != p.key) {
-        CloseLandCoverTile();
+        ClosePointFile(p);
         p.key = key;
+        if (const std::string* path = p.misses.Find(key)) {
+            LandCoverPath = *path;
+            p.pathAfter = LandCoverPath;
+            return cls;
+        }
         if (tiles) LandCoverPath = LandCoverTilePath(tileName);
         if (SetLandCoverGeometry()) {
             const std::string found = FindTileFile(LandCoverPath);
@@ -218,6 +241,8 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
                 }
             }
         }
+        if (!p.file.isOpen()) p.misses.Remember(key, TimerSeconds(), LandCoverPath);
+        p.pathAfter = LandCoverPath;
     }
     if (!p.file.isOpen()) return cls;
     LandCoverTileUsed = TimerSeconds();
@@ -225,9 +250,8 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
     const double row = std::floor((latitude - p.north) * p.cellsY);
     if (column < 0 || column >= p.columns || row < 0 || row >= p.rows) return cls;
     const int64_t offset = static_cast<int64_t>(row) * p.columns + static_cast<int64_t>(column);
-    if (offset >= p.size || !p.file.seek(offset)) return cls;
-    char byte;
-    if (p.file.read(&byte, 1) == 1) cls = static_cast<uint8_t>(byte);
+    uint8_t byte;
+    if (offset < p.size && ReadAt(p.file, offset, &byte, 1)) cls = byte;
     return cls;
 }
 

@@ -23,6 +23,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "core/uiservices.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
@@ -46,8 +47,9 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-// Names of the files and sub-folders of folders, each folder listed once, looked up without
-// regard to case. Paths returned keep the names as the file system spells them.
+// Names of the files and sub-folders of folders, each folder listed once (the shared listings of
+// core/tileresolver.h, held for the whole extraction), looked up without regard to case. Paths
+// returned keep the names as the file system spells them.
 class FolderIndex {
 public:
     // Path of the file `name` directly in folder (ending in "/"); "" when none.
@@ -66,44 +68,31 @@ public:
     }
     // True when a file of folder starts with prefix and ends with suffix (without regard to case).
     bool AnyFile(const std::string& folder, const std::string& prefix, const std::string& suffix) {
-        const std::string p = LowerAscii(prefix), s = LowerAscii(suffix);
-        for (const auto& [key, name] : Get(folder).files) {
-            (void)name;
-            if (key.size() >= p.size() + s.size() && key.compare(0, p.size(), p) == 0 &&
-                key.compare(key.size() - s.size(), s.size(), s) == 0)
-                return true;
-        }
-        return false;
+        const FolderListingPtr& l = Get(folder);
+        return l && l->AnyFile(prefix, suffix);
+    }
+    // True when folder holds any file.
+    bool HasFiles(const std::string& folder) {
+        const FolderListingPtr& l = Get(folder);
+        return l && l->FileCount() > 0;
     }
     void Clear() { cache_.clear(); }
 
 private:
-    struct Listing {
-        std::unordered_map<std::string, std::string> files, dirs;  // lower-case name -> name
-    };
-
-    const Listing& Get(const std::string& folder) {
+    const FolderListingPtr& Get(const std::string& folder) {
         auto it = cache_.find(folder);
         if (it != cache_.end()) return it->second;
-        Listing l;
-        const QFileInfoList entries =
-            QDir(ToQ(folder)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-        for (const QFileInfo& e : entries) {
-            const std::string name = FromQ(e.fileName());
-            auto& map = e.isDir() ? l.dirs : l.files;
-            map.emplace(LowerAscii(name), name);  // the first spelling met wins
-        }
-        return cache_.emplace(folder, std::move(l)).first->second;
+        return cache_.emplace(folder, ListFolderNoCase(folder)).first->second;
     }
 
     std::string Look(const std::string& folder, const std::string& name, bool dir) {
-        const Listing& l = Get(folder);
-        const auto& map = dir ? l.dirs : l.files;
-        auto it = map.find(LowerAscii(name));
-        return it == map.end() ? std::string() : folder + it->second;
+        const FolderListingPtr& l = Get(folder);
+        if (!l) return {};
+        const std::string found = dir ? l->Dir(name) : l->File(name);
+        return found.empty() ? found : l->Folder() + found;
     }
 
-    std::unordered_map<std::string, Listing> cache_;
+    std::unordered_map<std::string, FolderListingPtr> cache_;
 };
 
 // The index kept for the whole of a running extraction (null outside one).
@@ -415,7 +404,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
     const std::string layerFolder = LayerFolderPath(folder);
     std::string tileFolder = layerFolder;
     if (const std::string sub = index.Dir(layerFolder, "srtm"); !sub.empty()) {
-        if (!QDir(ToQ(sub)).entryList(QDir::Files | QDir::Hidden).isEmpty()) tileFolder = sub;
+        if (index.HasFiles(sub)) tileFolder = sub;
     }
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
     const float stepLat = static_cast<float>(dLat * 1200 / (H - 1));

@@ -520,6 +520,9 @@ void RasterEllipse(RasterSurface& s, int cx, int cy, double rx, double ry, const
             s.Span(y, a, b, pen.colour, pen.mode);
             return;
         }
+        // Only the pixels inside the box reach the mask: the loop runs over those alone.
+        a = std::max(a, box.left());
+        b = std::min(b, box.right());
         for (int x = a; x <= b; ++x) {
             const int dx = x - cx, dy = y - cy;
             const double ang = ScreenAngle(dx, dy);
@@ -534,6 +537,8 @@ void RasterEllipse(RasterSurface& s, int cx, int cy, double rx, double ry, const
             s.BrushSpan(y, a, b, brush, pen.mode);
             return;
         }
+        a = std::max(a, box.left());
+        b = std::min(b, box.right());
         for (int x = a; x <= b; ++x) {
             if (arc.hasArc && !AngleWithin(ScreenAngle(x - cx, y - cy), start, end)) continue;
             mask.Pixel(x, y, 1);

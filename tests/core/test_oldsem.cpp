@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/oldsem.h"
 
@@ -36,6 +37,29 @@ TEST(OldSemantics, LocaleNumbersRefuseGroupSeparators) {
         EXPECT_EQ(ok, c.ok) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
+}
+
+TEST(OldSemantics, RoundingGivesWhatNearbyintAndPowGive) {
+    // The whole-number rounding and the tabled powers of ten against the library's own answers.
+    const double edges[] = {0.5, 1.5, 2.5, -0.5, -2.5, -0.3, 0.0, -0.0, 4503599627370495.5, 4503599627370497.0,
+                            -4503599627370496.0, 9007199254740993.0, 1e300, -1e-300, 123.456789};
+    for (double x : edges) {
+        EXPECT_EQ(std::signbit(RoundHalfEven(x)), std::signbit(std::nearbyint(x))) << x;
+        EXPECT_EQ(RoundHalfEven(x), std::nearbyint(x)) << x;
+    }
+    EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
+    EXPECT_EQ(RoundHalfEven(INFINITY), INFINITY);
+    uint64_t seed = 88172645463325252ull;
+    for (int k = 0; k < 20000; ++k) {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        const double x = (static_cast<double>(seed % 2000001) - 1000000) / 64.0 + (k % 7) * 1e-3;
+        const int d = k % 6;
+        ASSERT_EQ(RoundHalfEven(x), std::nearbyint(x)) << x;
+        const double f = std::pow(10.0, d);
+        ASSERT_EQ(Round(x, d), d == 0 ? std::nearbyint(x) : std::nearbyint(x * f) / f) << x << " " << d;
+    }
+    EXPECT_EQ(Round(2.675, 2), std::nearbyint(2.675 * 100) / 100);
+    EXPECT_EQ(Round(1e-5, 30), std::nearbyint(1e-5 * std::pow(10.0, 30)) / std::pow(10.0, 30));
 }
 
 TEST(OldSemantics, OutOfRangeIsAnErrorTheCallerSees) {

@@ -6,6 +6,7 @@
 
 #include "../terrain/dbfixtures.h"
 #include "core/startsettings.h"
+#include "core/tileresolver.h"
 #include "geo/grids.h"
 #include "link/dbprofile.h"
 #include "link/propagation.h"
@@ -161,6 +162,8 @@ TEST_F(DbProfile, DatabaseAltitudesAndNoData) {
     const std::string sample = dbfix::BE16(123);
     for (int s = 0; s < 1201 * 1201; ++s) tile.append(sample);
     ASSERT_TRUE(dbfix::WriteBytes(root_ + "N45W074.hgt", tile));
+    // The reader remembers the missing tile until the poll timer lets the miss expire.
+    CloseIdleTerrainTiles(OldestTileMiss() + 5.5);
     EXPECT_TRUE(BuildDatabaseProfile(45.2, -73.8, 0, 45.3, -73.7, 0, 0, pflmode::Profile));
     for (int i = 0; i <= n; ++i) ASSERT_EQ(PathProfile[3 + i], 123);
     EXPECT_EQ(PathElevMin, 123.f);

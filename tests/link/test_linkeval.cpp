@@ -535,6 +535,38 @@ void LevelRule(std::vector<int>& half, const std::vector<bool>& relay, int maxRe
     }
 }
 
+// One random graph of n members (edge density, share of relays) searched fast and by the level
+// rule; returns the pairs that need relays, or -1 after a failed comparison.
+int CompareWithLevelRule(std::mt19937& rng, int n, double density, double relayShare, int maxRelays, int trial) {
+    RelayGraph g(n);
+    std::vector<bool> relay(static_cast<size_t>(n));
+    std::vector<int> half(static_cast<size_t>(n) * n, 0);
+    std::bernoulli_distribution edge(density), isRelay(relayShare);
+    for (int i = 0; i < n; ++i) {
+        relay[static_cast<size_t>(i)] = isRelay(rng);
+        g.SetRelay(i, relay[static_cast<size_t>(i)]);
+        for (int j = i + 1; j < n; ++j)
+            if (edge(rng)) {
+                g.Link(i, j);
+                half[static_cast<size_t>(i) * n + j] = 50;
+            }
+    }
+    LevelRule(half, relay, maxRelays);
+    const std::vector<int8_t> fast = FewestRelays(g, maxRelays);
+    int withRelays = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const int r = fast[static_cast<size_t>(i) * n + j];
+            EXPECT_EQ(r, fast[static_cast<size_t>(j) * n + i]);
+            const int want = half[static_cast<size_t>(i) * n + j];
+            const int got = r < 0 ? 0 : 50 - r;
+            EXPECT_EQ(got, want) << "trial " << trial << " n " << n << " pair " << i << "-" << j;
+            if (got != want) return -1;
+            if (r >= 1) ++withRelays;
+        }
+    return withRelays;
+}
+
 TEST(RelaySearch, MatchesTheLevelRuleOnRandomGraphs) {
     std::mt19937 rng(20240611);
     int withRelays = 0;
@@ -543,32 +575,61 @@ TEST(RelaySearch, MatchesTheLevelRuleOnRandomGraphs) {
         const double density = std::uniform_real_distribution<double>(0.02, 0.5)(rng);
         const double relayShare = std::uniform_real_distribution<double>(0.0, 1.0)(rng);
         const int maxRelays = trial % 4 == 0 ? 1 : 1 + static_cast<int>(rng() % 40);
-        RelayGraph g(n);
-        std::vector<bool> relay(static_cast<size_t>(n));
-        std::vector<int> half(static_cast<size_t>(n) * n, 0);
-        std::bernoulli_distribution edge(density), isRelay(relayShare);
-        for (int i = 0; i < n; ++i) {
-            relay[static_cast<size_t>(i)] = isRelay(rng);
-            g.SetRelay(i, relay[static_cast<size_t>(i)]);
-            for (int j = i + 1; j < n; ++j)
-                if (edge(rng)) {
-                    g.Link(i, j);
-                    half[static_cast<size_t>(i) * n + j] = 50;
-                }
-        }
-        LevelRule(half, relay, maxRelays);
-        const std::vector<int8_t> fast = FewestRelays(g, maxRelays);
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) {
-                const int r = fast[static_cast<size_t>(i) * n + j];
-                EXPECT_EQ(r, fast[static_cast<size_t>(j) * n + i]);
-                const int want = half[static_cast<size_t>(i) * n + j];
-                const int got = r < 0 ? 0 : 50 - r;
-                ASSERT_EQ(got, want) << "trial " << trial << " n " << n << " pair " << i << "-" << j;
-                if (r >= 1) ++withRelays;
-            }
+        const int found = CompareWithLevelRule(rng, n, density, relayShare, maxRelays, trial);
+        ASSERT_GE(found, 0);
+        withRelays += found;
     }
     EXPECT_GT(withRelays, 1000) << "the graphs exercise relays";
+}
+
+TEST(RelaySearch, MatchesTheLevelRulePast64Members) {
+    // Member sets wider than one 64-bit word of the search.
+    std::mt19937 rng(6464);
+    int withRelays = 0;
+    for (int trial = 0; trial < 12; ++trial) {
+        const int n = 65 + static_cast<int>(rng() % 96);
+        const double density = std::uniform_real_distribution<double>(0.01, 0.06)(rng);
+        const int maxRelays = 1 + static_cast<int>(rng() % 5);
+        const int found = CompareWithLevelRule(rng, n, density, 0.7, maxRelays, trial);
+        ASSERT_GE(found, 0);
+        withRelays += found;
+    }
+    EXPECT_GT(withRelays, 1000);
+}
+
+TEST_F(LinkEval, RelayHalvesInTheStatusTableMatchTheLevelRulePast64Members) {
+    const int n = 90;
+    Network(1, n, 2, 4);
+    std::mt19937 rng(90);
+    std::vector<bool> relay(static_cast<size_t>(n));
+    std::vector<int> half(static_cast<size_t>(n) * n, 0);
+    for (int k = 0; k < n; ++k) {
+        // A 10 x 9 grid of units 0.02 degrees apart, all on the map and at least two cells apart.
+        Units[k + 1].Lon = 9.91f + 0.02f * static_cast<float>(k % 10);
+        Units[k + 1].Lat = 44.925f + 0.018f * static_cast<float>(k / 10);
+        relay[static_cast<size_t>(k)] = rng() % 3 != 0;
+        Member(1, k + 1, relay[static_cast<size_t>(k)] ? 0 : 1);  // cluster relays, or terminals
+    }
+    std::bernoulli_distribution edge(0.04);
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            // Two terminals are never evaluated as a pair: no direct link between them.
+            if (edge(rng) && (relay[static_cast<size_t>(i)] || relay[static_cast<size_t>(j)])) {
+                Margin(1, i + 1, j + 1, 3);
+                half[static_cast<size_t>(i) * n + j] = 50;
+            }
+    LevelRule(half, relay, 4);
+    EvaluateLinks(1);
+    EndTask();
+    int relayed = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const int want = half[static_cast<size_t>(i) * n + j];
+            ASSERT_EQ(Relay(1, i + 1, j + 1), want) << i + 1 << "-" << j + 1;
+            if (want > 0 && want < 50) ++relayed;
+        }
+    EXPECT_GT(relayed, 100);
+    EXPECT_EQ(LinkStatus.AllocatedNets(), 1);
 }
 
 TEST(RelaySearch, SmallCases) {

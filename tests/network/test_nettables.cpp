@@ -2,6 +2,10 @@
 
 #include <QDir>
 
+#include <map>
+#include <random>
+#include <tuple>
+
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -181,6 +185,46 @@ TEST(NetTables, LinkStatusAllocatesOnlyEvaluatedNetworks) {
     InitNetTables(2, 2, 1);  // new tables: the old status is gone
     EXPECT_EQ(LinkStatus.Nets(), 2);
     EXPECT_EQ(LinkStatus.AllocatedNets(), 0);
+}
+
+TEST(NetTables, LinkStatusMatchesAFullTableAndHoldsMemoryByMembers) {
+    // Random sets and gets against a plain map, past 64 members and past the point where a
+    // network's member map becomes a table over all units.
+    const int nets = 3, units = 700;
+    LinkStatusTable t;
+    t.Create(nets, units);
+    std::map<std::tuple<int, int, int>, int> want;
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> unit(1, units), net(1, nets), value(0, 99);
+    const int members[4] = {0, 5, 90, 700};  // units a network draws from
+    for (int k = 0; k < 60000; ++k) {
+        const int n = net(rng);
+        const int a = 1 + (unit(rng) - 1) % members[n], b = 1 + (unit(rng) - 1) % members[n];
+        const int v = k % 3 == 0 ? 0 : value(rng);
+        t.Set(n, a, b, static_cast<uint8_t>(v));
+        want[{n, a, b}] = v;
+        const int qa = unit(rng), qb = unit(rng), qn = net(rng);
+        const auto it = want.find({qn, qa, qb});
+        ASSERT_EQ(t.Get(qn, qa, qb), it == want.end() ? 0 : it->second) << qn << " " << qa << " " << qb;
+    }
+    for (const auto& [key, v] : want) ASSERT_EQ(t.Get(std::get<0>(key), std::get<1>(key), std::get<2>(key)), v);
+    EXPECT_EQ(t.AllocatedNets(), 3);
+
+    // 50 networks of 4 members among 2000 units: bytes in proportion to members squared and the
+    // entries set, not to units squared.
+    t.Create(50, 2000);
+    size_t pairs = 0;
+    for (int n = 1; n <= 50; ++n) {
+        const int base = 1 + (n * 37) % 1990;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (i != j) {
+                    t.Set(n, base + i, base + j, static_cast<uint8_t>(40 + i + j));
+                    ++pairs;
+                }
+    }
+    EXPECT_EQ(t.Get(50, 1 + (50 * 37) % 1990 + 1, 1 + (50 * 37) % 1990 + 2), 43);
+    EXPECT_LE(t.MemoryBytes(), 2 * (pairs + 50 * 16));
 }
 
 TEST(NetTables, UnitPlacedNeedsFlagsAndAPosition) {

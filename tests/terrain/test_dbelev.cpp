@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "core/oldsem.h"
+#include "core/sysprobe.h"
+#include "core/tileresolver.h"
 #include "dbfixtures.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
@@ -359,6 +361,67 @@ TEST_F(DbElev, IdleFilesAreClosedAfterFiveSeconds) {
     ASSERT_TRUE(SrtmPointElevation(45.5, -73.5, alt, root_));
     EXPECT_TRUE(SrtmTileOpen());
     EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed), 0);
+}
+
+TEST_F(DbElev, EachLayerKeepsItsOwnOpenTile) {
+    // Layer 4 lacks the path's tile (it holds another one); layer 0 has it.
+    PutSamples(SparseSrtm("top/N11E020.hgt", 1201, {}), 1201, Square(600, 600, 9));
+    const std::string low = SparseSrtm("low/N10E020.hgt", 1201, {});
+    PutSamples(low, 1201, Square(600, 600, 42));
+    PutSamples(low, 1201, Square(300, 300, 43));
+    SourceTypes = {1, 0, 0, 0, 1};
+    SourceFolders = {root_ + "low", "", "", "", root_ + "top"};
+    float alt;
+    ASSERT_EQ(GetDatabaseElevation(10.5, 20.5, alt), 0);
+    EXPECT_FLOAT_EQ(alt, 42.f);
+    ASSERT_EQ(GetDatabaseElevation(11.5, 20.5, alt), 4);  // the top layer's own file
+    EXPECT_FLOAT_EQ(alt, 9.f);
+    ASSERT_EQ(GetDatabaseElevation(10.5, 20.5, alt), 0);
+    // The lower layer's file stays open while the top layer is asked first: the tile answers
+    // even after it left the folder.
+    fs::remove(low);
+    ASSERT_EQ(GetDatabaseElevation(11 - 300.5 / 1200, 20 + 300.5 / 1200, alt), 0);
+    EXPECT_FLOAT_EQ(alt, 43.f);
+    EXPECT_NE(SrtmTileFilePath().find("N10E020.hgt"), std::string::npos);
+    EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed + 6), 1);  // one reader kind, every layer
+    EXPECT_FALSE(SrtmTileOpen());
+    EXPECT_EQ(GetDatabaseElevation(10.5, 20.5, alt), -1);
+}
+
+TEST_F(DbElev, ATileCopiedInIsFoundOnceTheMissExpires) {
+    SourceTypes = {0, 0, 0, 2, 1};
+    SourceFolders = {"", "", "", root_ + "dted", root_ + "srtm"};
+    fs::create_directories(root_ + "srtm");
+    fs::create_directories(root_ + "dted");
+    float alt;
+    ASSERT_EQ(GetDatabaseElevation(45.5, -73.5, alt), -1);
+    EXPECT_TRUE(AnyTileMisses());
+    const double missed = OldestTileMiss();
+    EXPECT_LE(std::fabs(TimerSeconds() - missed), 2.0);
+    // Copied in while the program runs, in another letter case than the name asked for.
+    PutSamples(SparseSrtm("srtm/n45w074.HGT", 1201, {}), 1201, Square(600, 600, 71));
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "dted/W074/N45.dt0",
+                                  dbfix::DtedCellBytes(45, -74, 1, 120, [](int, int) { return 72; })));
+    // Remembered: the next points of the path are not searched again ...
+    EXPECT_EQ(GetDatabaseElevation(45.5, -73.5, alt), -1);
+    EXPECT_EQ(CloseIdleTerrainTiles(missed + 4.9), 0);
+    EXPECT_EQ(GetDatabaseElevation(45.5, -73.5, alt), -1);
+    // ... until the poll timer's 5 s have passed.
+    CloseIdleTerrainTiles(missed + 5.5);
+    EXPECT_FALSE(AnyTileMisses());
+    ASSERT_EQ(GetDatabaseElevation(45.5, -73.5, alt), 4);
+    EXPECT_FLOAT_EQ(alt, 71.f);
+    SourceTypes[4] = 0;
+    ASSERT_EQ(GetDatabaseElevation(45.5, -73.5, alt), 3);
+    EXPECT_FLOAT_EQ(alt, 72.f);
+    // Closing a reader forgets its misses at once.
+    SourceTypes[4] = 1;
+    EXPECT_EQ(GetDatabaseElevation(46.5, -73.5, alt), -1);
+    PutSamples(SparseSrtm("srtm/N46W074.hgt", 1201, {}), 1201, Square(600, 600, 73));
+    EXPECT_EQ(GetDatabaseElevation(46.5, -73.5, alt), -1);
+    CloseSrtmTile();
+    EXPECT_EQ(GetDatabaseElevation(46.5, -73.5, alt), 4);
+    EXPECT_FLOAT_EQ(alt, 73.f);
 }
 
 // ---- Cross-check against GDAL ----

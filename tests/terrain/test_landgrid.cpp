@@ -9,6 +9,7 @@
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "dbfixtures.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
@@ -147,6 +148,25 @@ TEST_F(LandGridTest, TileLocationWithLatitudeSubFolders) {
     // A tile kept only in the download folder does not serve the point lookup.
     ASSERT_TRUE(dbfix::WriteBytes(LcvLocalFolder + "N30E010.lcv", Uniform(121, 2)));
     EXPECT_EQ(GetLandCoverClass(30.5f, 10.5f), 15);
+}
+
+TEST_F(LandGridTest, AMissingTileIsRememberedUntilTheMissExpires) {
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44/N44W075.lcv", Uniform(121, 4)));
+    LandCoverPath = root_ + "lc/N44/N44W075.lcv";
+    EXPECT_EQ(GetLandCoverClass(45.2f, -74.7f), 15);
+    const std::string after = LandCoverPath;  // what the lookup leaves in LandCoverPath
+    EXPECT_EQ(after, root_ + "lc/N45W075.lcv");
+    // Asked again from elsewhere: the remembered miss leaves the same path behind.
+    EXPECT_EQ(GetLandCoverClass(44.2f, -74.7f), 4);
+    EXPECT_EQ(GetLandCoverClass(45.7f, -74.2f), 15);
+    EXPECT_EQ(LandCoverPath, after);
+    // A tile copied in (in another case) is found once the miss has expired.
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/n45w075.LCV", Uniform(121, 6)));
+    EXPECT_EQ(GetLandCoverClass(45.2f, -74.7f), 15);
+    ASSERT_TRUE(AnyTileMisses());
+    CloseIdleTerrainTiles(OldestTileMiss() + 5.5);
+    EXPECT_EQ(GetLandCoverClass(45.2f, -74.7f), 6);
+    EXPECT_EQ(LandCoverPath, root_ + "lc/n45w075.LCV");
 }
 
 TEST_F(LandGridTest, BadTilesAndInput) {

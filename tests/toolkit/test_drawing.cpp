@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <utility>
 
 #include "toolkit/picturebox.h"
+#include "testsupport.h"
 
 namespace vantrel {
 namespace {
@@ -274,6 +276,54 @@ TEST(PictureBoxPixels, CircleExtentAndFill) {
     EXPECT_EQ(box.Point(20, 9), int32_t(kWhite));
     EXPECT_EQ(box.Point(28, 28), int32_t(kWhite));
     EXPECT_EQ(box.Point(27, 27), int32_t(kBlack));  // 7, 7 from the centre: on the outline
+}
+
+TEST(PictureBoxPixels, DashedAndPieFillsAreTheUnclippedPixelsInsideTheBox) {
+    // Each figure drawn whole on a large picture and again on a small one that shows a window of
+    // it: the small picture holds exactly the large one's pixels there.
+    const struct {
+        const char* what;
+        int style;
+        double start, end;
+    } cases[] = {
+        {"dashed filled circle", draw::Dash, std::nan(""), std::nan("")},
+        {"dotted filled circle", draw::Dot, std::nan(""), std::nan("")},
+        {"filled pie", draw::Solid, -0.3, -2.2},
+        {"dash-dot pie", draw::DashDot, -1.2, -5.5},
+    };
+    const int ox = 450, oy = 150;  // the small picture's origin on the large one
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureBox big, small;
+        Prepare(big, 1400, 1400);
+        Prepare(small, 400, 300);
+        for (PictureBox* b : {&big, &small}) {
+            b->SetDrawStyle(c.style);
+            b->SetFillStyle(draw::FillSolid);
+            b->SetFillColor(kGreen);
+        }
+        big.Circle(700, 700, 600, kBlack, c.start, c.end);
+        small.Circle(700 - ox, 700 - oy, 600, kBlack, c.start, c.end);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                if (small.image().pixel(x, y) != big.image().pixel(x + ox, y + oy)) ++differ;
+                if ((small.image().pixel(x, y) & 0xffffff) != 0xffffff) ++inked;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(inked, 1000);
+    }
+    // A radius far beyond the picture: the fill covers it wherever the pie's angles reach.
+    PictureBox huge;
+    Prepare(huge, 400, 300);
+    huge.SetDrawStyle(draw::Dash);
+    huge.SetFillStyle(draw::FillSolid);
+    huge.SetFillColor(kGreen);
+    huge.Circle(200, 150, 1e7, kBlack, -0.1, -3.0);  // the upper half, from near east to near west
+    EXPECT_EQ(huge.Point(200, 50), int32_t(kGreen));
+    EXPECT_EQ(huge.Point(300, 100), int32_t(kGreen));
+    EXPECT_EQ(huge.Point(200, 250), int32_t(kWhite));  // below the centre: outside the pie
+    huge.image().save(QString::fromStdString(test::ArtifactDir() + "/huge_dashed_pie.png"));
 }
 
 TEST(PictureBoxPixels, PolygonFillRule) {

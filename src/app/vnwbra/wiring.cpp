@@ -16,6 +16,7 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/tileresolver.h"
 #include "core/uiservices.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
@@ -357,6 +358,8 @@ void InstallAppWiring(frmMain* main) {
     RegisterIdleTileFile({DtedTileOpen, [] { return DtedTileUsed; }, CloseDtedTile});
     RegisterIdleTileFile({Gtopo30TileOpen, [] { return Gtopo30TileUsed; }, CloseGtopo30Tile});
     RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
+    // Tiles the readers found missing are searched again once the oldest miss is 5 s old.
+    RegisterIdleTileFile({AnyTileMisses, OldestTileMiss, ForgetAllTileMisses});
 
     // Password archives: the unzip binding asks through the masked input box of the UI services.
     SetInputBox([](const std::string& prompt, const std::string& title, const std::string& defaultText) {
