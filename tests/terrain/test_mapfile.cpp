@@ -282,9 +282,11 @@ TEST_F(MapFileTest, LandCoverBlockOfAnotherSizeIsSkipped) {
         LandGrid.Resize(1, 1);
         LandGrid.At(0, 0) = 9;
         ASSERT_TRUE(OpenMapFile(d + "m.map"));
+        // The block is refused: the land cover is reset (never the previous map's, never the
+        // block's classes).
         EXPECT_EQ(LandGrid.Width(), 1);
         EXPECT_EQ(LandGrid.Height(), 1);
-        EXPECT_EQ(LandGrid.At(0, 0), 9);
+        EXPECT_EQ(LandGrid.At(0, 0), 0);
         EXPECT_EQ(ElevGrid.At(1, 0), 20);
     }
 }
