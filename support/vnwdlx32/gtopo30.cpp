@@ -6,6 +6,7 @@
 // 40 x 50 degrees (4800 x 6000 samples), those of the Antarctic row 60 x 30 (7200 x 3600). The
 // tile's text header (".HDR": "KEY value" lines such as NROWS, NCOLS, NBITS, BYTEORDER, NODATA)
 // lies beside it under the same name.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,12 @@ bool CheckHeader(const std::string& demPath, TileShape& shape) {
     return true;
 }
 
+// floor(v) as an int, held within [-1, last + 1]: positions far off the tile (huge steps, far
+// placements) compare as just off its edge instead of overflowing the conversion.
+int ClampedFloor(double v, int last) {
+    return static_cast<int>(std::clamp(std::floor(v), -1.0, static_cast<double>(last) + 1));
+}
+
 int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path, double x0, double y0,
                  double colStep, double rowStep, uint8_t kind) {
     if (!grid || !path || width < 1 || height < 1 || kind > 1) return kReadBadArguments;
@@ -103,7 +110,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
     std::vector<ColPos> cols;
     for (int64_t gx = x0 > 0 ? static_cast<int64_t>(x0) : 0; gx <= lastX; ++gx) {
         const double e = (gx - x0) * colStep - 0.5;
-        int idx = static_cast<int>(std::floor(e));
+        int idx = ClampedFloor(e, lastPairCol);
         double fx;
         bool last = false;
         if (idx > lastPairCol) {
@@ -124,7 +131,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
 
     for (int64_t gy = y0 > 0 ? static_cast<int64_t>(y0) : 0; gy <= lastY; ++gy) {
         const double c = (gy - y0) * rowStep - 0.5;
-        int d = static_cast<int>(std::floor(c));
+        int d = ClampedFloor(c, lastPairRow);
         double fy;
         bool lastRow = false;
         if (d > lastPairRow) {
