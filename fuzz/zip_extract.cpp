@@ -1,0 +1,24 @@
+// Zip extraction as the downloads use it: every entry flat into one folder. Whatever the archive
+// holds (names climbing out, absolute names, links), nothing appears outside that folder.
+#include "fuzz.h"
+
+#include "internet/zipextract.h"
+
+using namespace vantrel;
+
+VANTREL_FUZZ_TARGET(zip_extract) {
+    const std::string root = fuzz::FreshFolder("zip");
+    const std::string archive = root + "/input.zip";
+    {
+        const std::string tmp = fuzz::WriteInput(data, size, "input.zip");
+        fuzz::Check(std::rename(tmp.c_str(), archive.c_str()) == 0, "input placed");
+    }
+    const std::string target = root + "/out";
+    fuzz::FreshFolder("zip/out");
+    UnzipArchive(archive, target);
+    for (const std::string& entry : fuzz::TreeListing(root))
+        fuzz::Check(entry == "input.zip" || entry == "out" || entry.rfind("out/", 0) == 0,
+                    ("extraction wrote outside its folder: " + entry).c_str());
+    for (const std::string& entry : fuzz::TreeListing(target))
+        fuzz::Check(entry.find('/') == std::string::npos, ("extraction made a subfolder: " + entry).c_str());
+}
