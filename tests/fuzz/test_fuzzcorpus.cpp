@@ -13,6 +13,7 @@
 
 #include "core/supportlib.h"
 #include "fuzz.h"
+#include "network/netcsv.h"
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "testsupport.h"
@@ -90,6 +91,18 @@ TEST(FuzzCorpus, DISABLED_WriteNetworkSeeds) {
         const std::string name = "v4000-" + std::to_string(s.nets) + "-" + std::to_string(s.units) + "-" +
                                  std::to_string(s.systems) + ".net";
         ASSERT_TRUE(test::WriteFileBytes(kCorpus + "/net_file/" + name, SerializeBinaryNetwork(TheNetwork, extras)));
+        // The CSV set of the same network, its five files in the order the net_csv target splits.
+        CsvNetworkExtras csvExtras;
+        csvExtras.mapFileName = extras.mapFileName;
+        csvExtras.pictures = extras.pictures;
+        for (char separator : {',', ';'}) {
+            const CsvNetworkFiles f =
+                SerializeCsvNetwork(TheNetwork, csvExtras, "/tmp/rede.csv", separator, separator == ',' ? '.' : ',');
+            const std::string cut = "\n--8<--\n";
+            ASSERT_TRUE(test::WriteFileBytes(
+                kCorpus + "/net_csv/" + name.substr(0, name.size() - 4) + (separator == ',' ? "-comma" : "-semicolon"),
+                f.main + cut + f.network + cut + f.unit + cut + f.system + cut + f.netData));
+        }
     }
 }
 
