@@ -1,5 +1,6 @@
 // Zip extraction as the downloads use it: every entry flat into one folder. Whatever the archive
-// holds (names climbing out, absolute names, links), nothing appears outside that folder.
+// holds (names climbing out, absolute names, links, encrypted entries opened with a password),
+// nothing appears outside that folder.
 #include "fuzz.h"
 
 #include "internet/zipextract.h"
@@ -7,6 +8,9 @@
 using namespace vantrel;
 
 VANTREL_FUZZ_TARGET(zip_extract) {
+    // Encrypted entries are tried with a password, as after the user typed one.
+    SetInputBox([](const std::string&, const std::string&, const std::string&) { return std::string("segredo"); });
+    UnzipPasswordRefused = false;
     const std::string root = fuzz::FreshFolder("zip");
     const std::string archive = root + "/input.zip";
     {
