@@ -517,7 +517,7 @@ bool ReadBinaryNetwork(const std::string& path, std::vector<std::string>& pictur
     // What the file holds, up to one byte more than the largest network file; read in pieces so
     // that a small file costs a small buffer and a device or pipe, which has no size, stays bounded.
     QByteArray bytes;
-    if (!f.isSequential()) bytes.reserve(static_cast<qsizetype>(std::min(f.size(), MaxNetFileBytes) + 1));
+    if (!f.isSequential()) bytes.reserve(static_cast<qsizetype>(std::min<qint64>(f.size(), MaxNetFileBytes) + 1));
     char piece[64 * 1024];
     while (bytes.size() <= MaxNetFileBytes) {
         const qint64 want = std::min<qint64>(sizeof piece, MaxNetFileBytes + 1 - bytes.size());

@@ -52,7 +52,7 @@ TEST(FuzzCorpus, EveryCorpusFolderHasItsTarget) {
 }
 
 TEST(FuzzCorpus, EveryTargetRunsOverItsCorpus) {
-    ASSERT_TRUE(Support().Load(VANTREL_BIN_DIR));
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     fuzz::SetCheckHandler([](const char* what) { ADD_FAILURE() << what; });
     const std::set<std::string> waiting = WaitingEntries();
     for (const fuzz::Target& t : fuzz::Targets()) {
