@@ -38,6 +38,10 @@ std::string FreshFolder(const std::string& name);
 // Writes the bytes to <private folder>/<name> (replacing an earlier input) and returns the path.
 std::string WriteInput(const uint8_t* data, size_t size, const std::string& name);
 
+// A sparse file <private folder>/<name> of the given size starting with head (large elevation
+// tiles whose size the readers check); made once, its path returned on every call.
+std::string SparseFile(const std::string& name, int64_t bytes, const std::string& head);
+
 // Reads whole files and lists a folder tree (relative paths, sorted), for invariants.
 std::string ReadWhole(const std::string& path);
 std::vector<std::string> TreeListing(const std::string& folder);

@@ -72,6 +72,16 @@ std::string WriteInput(const uint8_t* data, size_t size, const std::string& name
     return path;
 }
 
+std::string SparseFile(const std::string& name, int64_t bytes, const std::string& head) {
+    const std::string path = PrivateFolder() + "/" + name;
+    QFile f(QString::fromStdString(path));
+    if (f.size() != bytes && f.open(QIODevice::ReadWrite)) {
+        f.resize(bytes);
+        f.write(head.data(), static_cast<qint64>(head.size()));
+    }
+    return path;
+}
+
 std::string ReadWhole(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream ss;

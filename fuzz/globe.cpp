@@ -3,8 +3,6 @@
 // tile lying wholly off the grid leaves every cell as it was.
 #include "fuzz.h"
 
-#include <QFile>
-
 #include <cmath>
 #include <cstring>
 
@@ -17,16 +15,8 @@ using namespace vantrel;
 namespace {
 
 const std::string& Tile() {
-    static const std::string path = [] {
-        const std::string p = fuzz::PrivateFolder() + "/a10g";
-        QFile f(QString::fromStdString(p));
-        if (f.open(QIODevice::ReadWrite)) {
-            f.resize(4800LL * 21600);
-            const char corner[8] = {100, 0, 101, 0, 102, 0, 103, 0};
-            f.write(corner, sizeof corner);
-        }
-        return p;
-    }();
+    // The first samples 100 to 103, the rest 0.
+    static const std::string path = fuzz::SparseFile("a10g", 4800LL * 21600, std::string("\x64\0\x65\0\x66\0\x67\0", 8));
     return path;
 }
 

@@ -3,8 +3,6 @@
 // file: its size, not its samples, is what the reader checks); the reader writes inside the grid only.
 #include "fuzz.h"
 
-#include <QFile>
-
 #include <cstring>
 
 #include "core/supportlib.h"
@@ -15,16 +13,9 @@ using namespace vantrel;
 namespace {
 
 const std::string& Tile() {
-    static const std::string path = [] {
-        const std::string p = fuzz::PrivateFolder() + "/w100n40.dem";
-        QFile f(QString::fromStdString(p));
-        if (f.open(QIODevice::ReadWrite)) {
-            f.resize(2LL * 4800 * 6000);
-            const char corner[8] = {0, 100, 0, 101, 0, 102, 0, 103};
-            f.write(corner, sizeof corner);
-        }
-        return p;
-    }();
+    // The first samples 100 to 103, the rest 0.
+    static const std::string path =
+        fuzz::SparseFile("w100n40.dem", 2LL * 4800 * 6000, std::string("\0\x64\0\x65\0\x66\0\x67", 8));
     return path;
 }
 
