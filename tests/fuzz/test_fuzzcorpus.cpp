@@ -17,6 +17,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "testsupport.h"
+#include "../vnwdlx32/dted_fixture.h"
 
 namespace vantrel {
 namespace {
@@ -104,6 +105,25 @@ TEST(FuzzCorpus, DISABLED_WriteNetworkSeeds) {
                 f.main + cut + f.network + cut + f.unit + cut + f.system + cut + f.netData));
         }
     }
+}
+
+// DTED seeds written from the record layout: a level-0 cell, a level-1 cell cut to a few
+// longitude lines, and one whose first record's checksum is wrong (run by hand as above:
+// --gtest_filter=*WriteDtedSeeds).
+TEST(FuzzCorpus, DISABLED_WriteDtedSeeds) {
+    testing::DtedSpec level0;
+    level0.level = 0;
+    level0.lonLines = level0.latPoints = 121;
+    ASSERT_TRUE(test::WriteFileBytes(kCorpus + "/dted/level0-121x121.dt0",
+                                     testing::DtedCell(level0, testing::CrossCheckElevation)));
+    testing::DtedSpec narrow;
+    narrow.lonLines = 4;
+    narrow.latPoints = 1201;
+    ASSERT_TRUE(test::WriteFileBytes(kCorpus + "/dted/level1-4-lines.dt1",
+                                     testing::DtedCell(narrow, testing::CrossCheckElevation)));
+    std::string bad = testing::DtedCell(level0, [](int, int) { return 250; });
+    bad[3428 + 8] ^= 0x01;  // first post of the first record: the checksum no longer agrees
+    ASSERT_TRUE(test::WriteFileBytes(kCorpus + "/dted/level0-bad-checksum.dt0", bad));
 }
 
 }  // namespace
