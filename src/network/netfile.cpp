@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <initializer_list>
@@ -513,8 +514,17 @@ bool ReadBinaryNetwork(const std::string& path, std::vector<std::string>& pictur
         LangMsgBox(L("Impossível abrir o arquivo de rede ") + path, mb::Critical);
         return false;
     }
-    // Read at most one byte more than the largest network file (a device or pipe has no size).
-    const QByteArray bytes = f.read(MaxNetFileBytes + 1);
+    // What the file holds, up to one byte more than the largest network file; read in pieces so
+    // that a small file costs a small buffer and a device or pipe, which has no size, stays bounded.
+    QByteArray bytes;
+    if (!f.isSequential()) bytes.reserve(static_cast<qsizetype>(std::min<qint64>(f.size(), MaxNetFileBytes) + 1));
+    char piece[64 * 1024];
+    while (bytes.size() <= MaxNetFileBytes) {
+        const qint64 want = std::min<qint64>(sizeof piece, MaxNetFileBytes + 1 - bytes.size());
+        const qint64 got = f.read(piece, want);
+        if (got <= 0) break;
+        bytes.append(piece, static_cast<qsizetype>(got));
+    }
     const bool readFailed = f.error() != QFileDevice::NoError;
     f.close();
     if (readFailed) {

@@ -34,6 +34,12 @@ std::string FindGlobeTile(const std::string& folder, char letter) {
     return {};
 }
 
+// floor(v) as an int, held within [-1, last + 1]: positions far off the tile (huge steps, far
+// placements) compare as just off its edge instead of overflowing the conversion.
+int ClampedFloor(double v, int last) {
+    return static_cast<int>(std::clamp(std::floor(v), -1.0, static_cast<double>(last) + 1));
+}
+
 }  // namespace
 
 char GlobeTileLetter(int row, int column) {
@@ -70,11 +76,12 @@ void ReadGlobeTile(const std::string& path, float x0, float y0, float colsPerSte
     for (int gx = std::max(0, static_cast<int>(std::floor(x0))); gx <= W; ++gx) {
         const double e = (gx - static_cast<double>(x0)) * colsPerStep - 0.5;
         if (e < -0.5 - kSnap) continue;
-        int idx = static_cast<int>(std::floor(e));
+        int idx = ClampedFloor(e, kLastPairColumn);
         double fx;
         bool last = false;
         if (idx > kLastPairColumn) {
             last = e >= kLastPairColumn + 1.5;  // on or beyond the tile's east edge
+            if (e >= kLastPairColumn + 1.5 + colsPerStep) break;  // a whole step or more beyond: not the tile's
             idx = kLastPairColumn;
             fx = 1;
         } else if (idx < 0) {
@@ -86,6 +93,7 @@ void ReadGlobeTile(const std::string& path, float x0, float y0, float colsPerSte
         cols.push_back({gx, idx, fx});
         if (last) break;
     }
+    if (cols.empty()) return;  // the tile lies wholly east or west of the grid
 
     std::vector<char> raw(2 * kRowBytes);
     std::vector<int> north(kGlobeColumns), south(kGlobeColumns);
@@ -95,11 +103,12 @@ void ReadGlobeTile(const std::string& path, float x0, float y0, float colsPerSte
     for (;;) {
         if (gy > H) break;
         const double c = (gy - static_cast<double>(y0)) * rowsPerStep - 0.5;
-        int d = static_cast<int>(std::floor(std::max(c, -1.0)));
+        int d = ClampedFloor(c, lastPairRow);
         double fy;
         bool lastRow = false;
         if (d > lastPairRow) {
             lastRow = c >= lastPairRow + 1.5;  // on or beyond the tile's south edge
+            if (c >= lastPairRow + 1.5 + rowsPerStep) break;  // a whole step or more beyond: not the tile's
             d = lastPairRow;
             fy = 1;
         } else if (d < 0) {

@@ -6,6 +6,7 @@
 // 40 x 50 degrees (4800 x 6000 samples), those of the Antarctic row 60 x 30 (7200 x 3600). The
 // tile's text header (".HDR": "KEY value" lines such as NROWS, NCOLS, NBITS, BYTEORDER, NODATA)
 // lies beside it under the same name.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,12 @@ bool CheckHeader(const std::string& demPath, TileShape& shape) {
     return true;
 }
 
+// floor(v) as an int, held within [-1, last + 1]: positions far off the tile (huge steps, far
+// placements) compare as just off its edge instead of overflowing the conversion.
+int ClampedFloor(double v, int last) {
+    return static_cast<int>(std::clamp(std::floor(v), -1.0, static_cast<double>(last) + 1));
+}
+
 int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path, double x0, double y0,
                  double colStep, double rowStep, uint8_t kind) {
     if (!grid || !path || width < 1 || height < 1 || kind > 1) return kReadBadArguments;
@@ -109,7 +116,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
         const double e = (gx - x0) * colStep - 0.5;
         if (e < -0.5 - kSnap) continue;             // west of the tile
         if (e > lastPairCol + 1.5 + kSnap) break;   // east of the tile
-        int idx = static_cast<int>(std::floor(e));
+        int idx = ClampedFloor(e, lastPairCol);
         double fx;
         if (idx > lastPairCol) {
             idx = lastPairCol;  // beyond the last sample centre: the final column alone
@@ -128,7 +135,7 @@ int32_t ReadTile(int16_t* grid, int32_t width, int32_t height, const char* path,
         const double c = (gy - y0) * rowStep - 0.5;
         if (c < -0.5 - kSnap) continue;            // north of the tile
         if (c > lastPairRow + 1.5 + kSnap) break;  // south of the tile
-        int d = static_cast<int>(std::floor(c));
+        int d = ClampedFloor(c, lastPairRow);
         double fy;
         if (d > lastPairRow) {
             d = lastPairRow;  // beyond the last sample centre: the final row alone

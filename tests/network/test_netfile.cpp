@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <set>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -146,6 +150,43 @@ TEST(NetFile, SmallNetworkHasTheExpectedSizeAndVersionBytes) {
     EXPECT_EQ(bytes.size(), expected);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x00\x7A\x45", 4));
     EXPECT_EQ(bytes.substr(4, 6), std::string("\x02\x00\x03\x00\x01\x00", 6));
+}
+
+// In a child process: limits the address space to 16 MiB above what is in use, then opens the
+// network file; 0 when it opened, 1 when not, 2 when the limit could not be set.
+static int ReadInSmallAddressSpace(const std::string& path) {
+    long pages = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const rlimit r{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &r) != 0) return 2;
+    std::vector<std::string> pictures;
+    try {
+        return ReadBinaryNetwork(path, pictures) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// Opening a small network file costs about what the file holds: in a child process whose address
+// space may grow by 16 MiB only, a file of a few hundred bytes still opens (a read sized by the
+// largest allowed file, 64 MiB, would fail there).
+TEST(NetFile, SmallFileOpensInASmallAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    test::ScopedNetHost host;
+    InitNetTables(2, 3, 1);
+    NetFileExtras extras;
+    extras.mapFileName = "m.map";
+    const std::string path = FilePath("small-space.net");
+    ASSERT_TRUE(test::WriteFileBytes(path, SerializeBinaryNetwork(TheNetwork, extras)));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(ReadInSmallAddressSpace(path)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(NetFile, HandWrittenVersion4000ReadsIntoTheTables) {

@@ -140,6 +140,31 @@ TEST_F(GlobeTest, TileEdgesEndTheTile) {
     }
 }
 
+// Steps and placements past the argument checks that put every grid cell far beyond the tile's
+// edges: nothing is written (the positions once overflowed their conversion to int and landed on
+// the tile's first column or row, filling the whole grid).
+TEST_F(GlobeTest, TilesFarOffTheGridWriteNothing) {
+    const std::string path = CreateTile(dir + "f10g", 4800 * kRowBytes);
+    PutSamples(path, 0, 3, 0, 3, Plane);
+    struct Case {
+        float x0, y0, colsPerStep, rowsPerStep;
+    };
+    const Case cases[] = {{-9e8f, 0, 5.0f, 1.0f}, {0, -9e8f, 1.0f, 5.0f}, {-9e8f, -9e8f, 5.0f, 5.0f}};
+    for (const Case& c : cases) {
+        Grid(4, 4);
+        BusyState = 16;
+        ReadGlobeTile(path, c.x0, c.y0, c.colsPerStep, c.rowsPerStep);
+        for (int x = 0; x <= ElevGrid.UBoundX(); ++x)
+            for (int y = 0; y <= ElevGrid.UBoundY(); ++y) EXPECT_EQ(ElevGrid.At(x, y), kUntouched) << c.x0 << " " << c.y0;
+    }
+    // A huge step keeps the first column, on the tile's first samples, and writes nothing east of it.
+    Grid(4, 4);
+    BusyState = 16;
+    ReadGlobeTile(path, 0, 0, 1e30f, 1.0f);
+    for (int x = 0; x <= ElevGrid.UBoundX(); ++x)
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y) EXPECT_EQ(FromNorth(x, y) != kUntouched, x == 0) << x << "," << y;
+}
+
 TEST_F(GlobeTest, SmallFilesAndCancelStopTheTile) {
     const std::string small = CreateTile(dir + "b10g", 99'999'999);
     PutSamples(small, 0, 3, 0, 3, Plane);

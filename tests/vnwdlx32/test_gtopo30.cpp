@@ -168,6 +168,39 @@ TEST_F(GetTopo30Test, TileEdgesEndTheTile) {
     }
 }
 
+// Steps and placements the argument checks let through but that put every grid cell far beyond
+// the tile's edges: such a tile writes nothing (the positions once overflowed their conversion to
+// int and landed on the tile's first column or row).
+TEST_F(GetTopo30Test, TilesFarOffTheGridWriteNothing) {
+    const std::string path = WriteTile("e060n40.dem", kTile40, 0, 3, 0, 3, Plane);
+    struct Case {
+        double x0, y0, colStep, rowStep;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 1e30, 1.0},   // the second grid column lies 1e30 samples east
+        {0.0, 0.0, 1.0, 1e30},   // the second grid row lies 1e30 samples south
+        {-9e8, 0.0, 5.0, 1.0},   // the tile begins 9e8 grid steps west of the grid
+        {0.0, -9e8, 1.0, 5.0},   // and 9e8 steps north
+    };
+    for (const Case& c : cases) {
+        Grid g(4, 4);
+        const int32_t n = GetTopo()(g.cells.data(), 4, 4, path.c_str(), c.x0, c.y0, c.colStep, c.rowStep, 0);
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.y0 << " " << c.colStep << " " << c.rowStep);
+        if (c.x0 < 0 || c.y0 < 0) {
+            EXPECT_EQ(n, 0);
+            for (int16_t v : g.cells) EXPECT_EQ(v, kUntouched);
+        } else {
+            // Only the first column or row, which lies on the tile's first samples, is written.
+            EXPECT_EQ(n, 4);
+            EXPECT_EQ(g.fromNorth(0, 0), 100);
+            for (int x = 0; x < 4; ++x)
+                for (int y = 0; y < 4; ++y)
+                    EXPECT_EQ(g.fromNorth(x, y) != kUntouched, c.colStep > 1 ? x == 0 : y == 0) << x << "," << y;
+            EXPECT_TRUE(g.GuardIntact());
+        }
+    }
+}
+
 TEST_F(GetTopo30Test, HeaderBesideTheTile) {
     struct Case {
         const char* text;
