@@ -102,7 +102,7 @@ void LayoutPictureWindow(frmPic& win) {
 
     if (UnicodeMode) {
         if (PictureHost* host = GetPictureHost()) {
-            std::string caption = "..\\" + GetPathFileName(host->NetFileName()) + " - " + AppTitle;
+            std::string caption = "..\\" + PathShown(GetPathFileName(host->NetFileName())) + " - " + AppTitle;
             if (win.IsMaximised()) caption += win.Caption();
             host->SetMainCaption(caption);
         }
@@ -174,7 +174,7 @@ frmPic* NewOverlayPicture(frmPic& source) {
 }
 
 QImage BuiltInWorldPicture() {
-    QImage img(ToQ(ProgramFolder() + "worldmap/worldmap.png"));
+    QImage img(PathToQ(ProgramFolder() + "worldmap/worldmap.png"));
     if (!img.isNull() && img.width() == kWorldWidth && img.height() == kWorldHeight)
         return img.convertToFormat(QImage::Format_RGB32);
     // Without the picture file: sea blue with a graticule every 15 degrees.

@@ -84,9 +84,9 @@ private:
         if (it != cache_.end()) return it->second;
         Listing l;
         const QFileInfoList entries =
-            QDir(ToQ(folder)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            QDir(PathToQ(folder)).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         for (const QFileInfo& e : entries) {
-            const std::string name = FromQ(e.fileName());
+            const std::string name = PathFromQ(e.fileName());
             auto& map = e.isDir() ? l.dirs : l.files;
             map.emplace(LowerAscii(name), name);  // the first spelling met wins
         }
@@ -174,11 +174,11 @@ std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : Temp
 
 // A private folder under the temporary folder, removed with the object.
 std::unique_ptr<QTemporaryDir> MakeWorkFolder() {
-    auto d = std::make_unique<QTemporaryDir>(ToQ(TempBase() + "srtm-XXXXXX"));
+    auto d = std::make_unique<QTemporaryDir>(PathToQ(TempBase() + "srtm-XXXXXX"));
     if (!d->isValid()) return nullptr;
     return d;
 }
-std::string FolderOf(const QTemporaryDir& d) { return WithSlash(FromQ(d.path())); }
+std::string FolderOf(const QTemporaryDir& d) { return WithSlash(PathFromQ(d.path())); }
 
 // True for the files of a tile: its name (any case) followed by anything and ".hgt".
 bool IsTileFile(const std::string& fileName, const std::string& tileName) {
@@ -219,7 +219,7 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& c) {
 
 void ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
                   bool isThird) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!QFileInfo(f).isFile()) return;
     const int64_t size = f.size();
     double sx = stepLon, sy = stepLat;
@@ -349,7 +349,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
     const std::string layerFolder = LayerFolderPath(folder);
     std::string tileFolder = layerFolder;
     if (const std::string sub = index.Dir(layerFolder, "srtm"); !sub.empty()) {
-        if (!QDir(ToQ(sub)).entryList(QDir::Files | QDir::Hidden).isEmpty()) tileFolder = sub;
+        if (!QDir(PathToQ(sub)).entryList(QDir::Files | QDir::Hidden).isEmpty()) tileFolder = sub;
     }
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
     const float stepLat = static_cast<float>(dLat * 1200 / (H - 1));
@@ -402,7 +402,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                                                true, false);
                 DoEvents();
                 if (BusyState == 0) {
-                    QFile::remove(ToQ(download));
+                    QFile::remove(PathToQ(download));
                     return Outcome::Stop;
                 }
                 // The download ran as a nested task; the extraction's own code and total come back.
@@ -422,7 +422,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                         index.Clear();
                     }
                 }
-                QFile::remove(ToQ(download));
+                QFile::remove(PathToQ(download));
             } else {
                 found = index.AnyFile(localFolder, name, ".hgt");
             }
@@ -435,7 +435,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
 
         // Not found.
         if (!IgnoreMissingFiles) {
-            const std::string shown = FromQ(ToQ(layerFolder + name).toLower());
+            const std::string shown = PathShown(PathFromQ(PathToQ(layerFolder + name).toLower()));
             const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + shown,
                                      mb::AbortRetryIgnore | mb::Exclamation);
             if (a == mb::Abort) {

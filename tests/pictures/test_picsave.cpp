@@ -389,3 +389,57 @@ TEST(SavePicture, FailingGeotifcpIsReported) {
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
     EXPECT_EQ(env.pngShown, 1);   // the TIFF options were offered first
 }
+
+// A map picture saved into folders with accents and opened again: the picture, its side files and
+// its georeference; the second save asks "Sobrescrever"; an object folder 1252 cannot hold is
+// refused with a message before any side file is written.
+TEST(SavePicture, AccentedFoldersRoundTrip) {
+    PictureEnv env;
+    for (const std::string name : {"Área de Trabalho", "joão", "São Paulo", "ÇÃÕ", "plain"}) {
+        SCOPED_TRACE(name);
+        ScriptedUi().Clear();
+        const std::string d = Dir(name);
+        PictureMembers m = MapMembers();
+        m.ObjDrive = d + "Objetos/";
+        frmPic* w = MakePicture(m);
+        const std::string path = d + "Mapa " + name + ".bmp";
+        SavePicture(*w, path, false);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        for (const char* ext : {"bmp", "dat", "inf", "geo", "kml"})
+            EXPECT_TRUE(IsFile(d + "Mapa " + name + "." + ext)) << ext;
+        EXPECT_EQ(w->filename, path);
+        EXPECT_EQ(LangToUtf8(w->Caption()), "..\\Mapa " + name + ".bmp");
+        // The .geo names the picture in 1252 text; the KML in UTF-8.
+        EXPECT_NE(ReadFileBytes(d + "Mapa " + name + ".geo").find("#FILENAME\t" + *PathToFileText("Mapa " + name + ".bmp")),
+                  std::string::npos);
+        EXPECT_NE(ReadFileBytes(d + "Mapa " + name + ".kml").find("<href>Mapa " + name + ".bmp</href>"), std::string::npos);
+
+        // The second save asks before the side files are replaced.
+        ScriptedUi().msgAnswers = {mb::Yes};
+        SavePicture(*w, path, false);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Sobrescrever " + d + "Mapa " + name + ".dat?");
+
+        CloseAllPictures();
+        frmPic* r = OpenPicture(path, 2, false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->filename, path);
+        EXPECT_EQ(r->Pictype, 1);
+        EXPECT_EQ(r->ObjDrive, d + "Objetos/");
+        EXPECT_EQ(r->lon1, m.lon1);
+        EXPECT_EQ(r->lat3, m.lat3);
+        EXPECT_EQ(r->Picture1->width(), 200);
+        CloseAllPictures();
+    }
+
+    ScriptedUi().Clear();
+    const std::string d = Dir("refused");
+    PictureMembers m = MapMembers();
+    m.ObjDrive = "/dados/路径/";
+    frmPic* w = MakePicture(m);
+    SavePicture(*w, d + "mapa.bmp", false);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("/dados/"), std::string::npos) << ScriptedUi().LastMessageUtf8();
+    EXPECT_FALSE(FileExists(d + "mapa.dat"));
+    EXPECT_FALSE(FileExists(d + "mapa.geo"));
+}

@@ -93,7 +93,7 @@ void OpenMapCommand() {
     const std::string path = PickOpenFile("", L("Arquivo de mapa (MAP)"), "*.map", L("Abrir um mapa"), "map");
     if (path.empty()) return;
     if (!OpenMapFile(path)) {
-        LangMsgBox(L("Falha em carregar ") + "\r\n" + path, mb::Exclamation);
+        LangMsgBox(L("Falha em carregar ") + "\r\n" + PathShown(path), mb::Exclamation);
         return;
     }
     LangMsgBox(path + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +
