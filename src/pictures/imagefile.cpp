@@ -200,7 +200,7 @@ namespace {
 // The sizes a GIF announces before its pixels: the logical screen and the first image in it, as
 // the largest width and height of the two. False when the file does not start like a GIF.
 bool GifAnnouncedSize(const std::string& path, uint64_t& width, uint64_t& height) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a"))) return false;

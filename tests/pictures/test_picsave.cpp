@@ -267,7 +267,7 @@ struct GdalInfo {
 GdalInfo RunGdalInfo(const std::string& path) {
     GdalInfo g;
     QProcess p;
-    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), ToQ(path)});
+    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), PathToQ(path)});
     if (!p.waitForFinished(60000)) return g;
     g.exitCode = p.exitCode();
     g.diagnostics = p.readAllStandardError().toStdString();
@@ -284,8 +284,8 @@ TEST(SavePicture, ExportsOpenInGdalWithPixelCentresOnTheCorners) {
     PngOpacity = 255;
     // One set for a reviewer: a map picture and the world map, each with its side files.
     const std::string d = ArtifactDir() + "/georeference/";
-    QDir(ToQ(d)).removeRecursively();
-    QDir().mkpath(ToQ(d));
+    QDir(PathToQ(d)).removeRecursively();
+    QDir().mkpath(PathToQ(d));
 
     struct Case {
         const char* name;
@@ -347,8 +347,8 @@ TEST(SavePicture, ExportsOpenInGdalWithPixelCentresOnTheCorners) {
             EXPECT_NEAR(latN, c.lat3, 2e-5);
         }
         // The copy is an ordinary file like the other side files, not a private one.
-        const QFile::Permissions kml = QFileInfo(ToQ(d + c.name + ".kml")).permissions();
-        EXPECT_EQ(QFileInfo(ToQ(d + c.name + "_geo.tif")).permissions(), kml);
+        const QFile::Permissions kml = QFileInfo(PathToQ(d + c.name + ".kml")).permissions();
+        EXPECT_EQ(QFileInfo(PathToQ(d + c.name + "_geo.tif")).permissions(), kml);
         EXPECT_TRUE(kml & QFileDevice::ReadOther);
         CloseAllPictures();
     }
@@ -359,7 +359,7 @@ TEST(SavePicture, KmlOfControlCharactersAndLongNamesIsWellFormed) {
     PictureMembers m;
     m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
     const std::string names[] = {std::string("a\x01" "b\x1B" "c & <d>.tif"), std::string(10000, 'n') + ".tif",
-                                 L("Área \x02 São Paulo.tif")};
+                                 std::string("Área \x02 São Paulo.tif")};
     int i = 0;
     for (const std::string& name : names) {
         const std::string path = d + std::to_string(++i) + ".kml";
