@@ -120,7 +120,6 @@ TEST(StartupApp, WiringAsksZipPasswordsThroughTheMaskedInputBox) {
     ScriptedUi().Clear();
 }
 
-
 // Copies the program folder's files (support library, data, samples, pictures, icons; no programs)
 // into folder.
 void CopyProgramFolder(const QString& from, const QString& to) {
