@@ -57,14 +57,6 @@ std::string WithDefaultExtension(const std::string& path, const std::string& def
     return path + "." + ext;
 }
 
-std::string CurrentFolder() { return WithSlash(FromQ(QDir::currentPath())); }
-
-bool FollowChosenFolder(const std::string& path) {
-    const std::string folder = GetPathFolder(NormalizePath(path));
-    if (folder.empty()) return false;
-    return QDir::setCurrent(ToQ(folder));
-}
-
 std::string PickOpenFile(const std::string& path, const std::string& filterName, const std::string& filterPattern,
                          const std::string& title, const std::string& defaultExtension) {
     const std::string given = NormalizePath(TrimText(path));
@@ -126,7 +118,7 @@ void PickDrawFont() {
 
 std::string PickFolder(const std::string& title, int32_t flags, const std::string& initialFolder) {
     std::string start;
-    if (!initialFolder.empty() && QFileInfo(ToQ(NormalizePath(initialFolder))).isDir())
+    if (!initialFolder.empty() && QFileInfo(PathToQ(NormalizePath(initialFolder))).isDir())
         start = NormalizePath(initialFolder);
     return Ui().PickFolder(title, start, flags);
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace vantrel {
 
 // One entry of a file picker's type list: its name ("Arquivo de rede (NET)") and its wildcards
@@ -28,11 +30,6 @@ std::vector<FileFilter> SplitFileFilters(const std::string& filterName, const st
 // defaultExtension (a leading "." ignored) is not empty; otherwise path unchanged.
 std::string WithDefaultExtension(const std::string& path, const std::string& defaultExtension);
 
-// The process's current folder as a language text with a trailing "/".
-std::string CurrentFolder();
-// Makes the folder part of path (GetPathFolder) the current folder; false (nothing changed) when
-// path has no folder part or the folder cannot be entered.
-bool FollowChosenFolder(const std::string& path);
 
 // Open dialog: starts in the folder of path (the current folder when path has none), with the
 // file name in the file box only when path names an existing file (found without regard to

@@ -28,7 +28,7 @@ std::string FolderOf(const std::string& fsPath) {
 
 // One file of the set on its way to disk.
 struct Pending {
-    std::string path;     // as the caller gave it (for messages)
+    std::string path;     // as the caller gave it, shown (for messages)
     std::string target;   // file-system name
     std::string temp;     // the complete new bytes, until renamed
     std::string backup;   // a second name of the old file while the set is renamed ("" when none)
@@ -118,8 +118,8 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error) 
     const auto newMode = static_cast<mode_t>(NewFilePermissions());
     std::vector<Pending> set(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        set[i].path = files[i].first;
-        set[i].target = QFile::encodeName(ToQ(files[i].first)).toStdString();
+        set[i].path = PathShown(files[i].first);
+        set[i].target = files[i].first;  // a path is the file system's name (core/paths.h)
         if (!WriteTemp(set[i], files[i].second, newMode, error)) {
             Discard(set);
             return false;

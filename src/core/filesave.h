@@ -6,7 +6,7 @@
 
 namespace vantrel {
 
-// One file to write: its path (language text) and its bytes.
+// One file to write: its path (core/paths.h) and its bytes.
 using FileToWrite = std::pair<std::string, std::string>;
 
 // Writes every file of the set: each first goes to a new temporary file in its own folder, written

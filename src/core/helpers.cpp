@@ -25,15 +25,6 @@ std::string TrimBlanks(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-QString Folded(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded(); }
-
-bool SameNameNoCase(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
-
-bool PathExists(const std::string& p) {
-    std::error_code ec;
-    return fs::exists(fs::path(p), ec);
-}
-
 // Reads one line from a byte source: up to a line feed (dropped) or the end; carriage returns
 // dropped. next(c) gives false at the end or on a read error.
 template <class Next>
@@ -57,11 +48,6 @@ bool ValidBounds(std::vector<std::string>& fields, int lower, int upper) {
 
 }  // namespace
 
-std::string NormalizePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 std::string GetPathFolder(const std::string& path) {
     const std::string t = TrimBlanks(path);
     const size_t p = t.find_last_of("\\/:");
@@ -72,65 +58,6 @@ std::string GetPathFileName(const std::string& path) {
     const std::string t = TrimBlanks(path);
     const size_t p = t.find_last_of("\\/:");
     return p == std::string::npos ? t : t.substr(p + 1);
-}
-
-bool IsFile(const std::string& path) { return !path.empty() && QFileInfo(ToQ(path)).isFile(); }
-
-std::string FindFileNoCase(const std::string& path) {
-    const std::string p = NormalizePath(path);
-    if (p.empty()) return {};
-    if (PathExists(p)) return p;
-    std::string current = p[0] == '/' ? "/" : "";
-    size_t pos = 0;
-    bool first = true;
-    while (pos <= p.size()) {
-        size_t end = p.find('/', pos);
-        if (end == std::string::npos) end = p.size();
-        const std::string part = p.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty()) continue;
-        if (!first && !current.empty() && current.back() != '/') current += '/';
-        first = false;
-        const std::string candidate = current + part;
-        if (PathExists(candidate)) {
-            current = candidate;
-            continue;
-        }
-        // Look the part up in the folder reached so far, without regard to case.
-        std::vector<std::string> matches;
-        std::error_code ec;
-        for (fs::directory_iterator it(current.empty() ? fs::path(".") : fs::path(current), ec), endIt;
-             !ec && it != endIt; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
-            if (SameNameNoCase(name, part)) matches.push_back(name);
-        }
-        if (matches.empty()) return {};
-        std::sort(matches.begin(), matches.end());
-        current += matches.front();
-    }
-    return current;
-}
-
-bool WildcardMatch(std::string_view name, std::string_view pattern) {
-    const QString n = Folded(name);
-    const QString p = Folded(pattern);
-    qsizetype i = 0, j = 0, star = -1, mark = 0;
-    while (i < n.size()) {
-        if (j < p.size() && (p[j] == u'?' || p[j] == n[i])) {
-            ++i;
-            ++j;
-        } else if (j < p.size() && p[j] == u'*') {
-            star = j++;
-            mark = i;
-        } else if (star >= 0) {
-            j = star + 1;
-            i = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (j < p.size() && p[j] == u'*') ++j;
-    return j == p.size();
 }
 
 void CommaToDot(std::string& text) { std::replace(text.begin(), text.end(), ',', '.'); }
@@ -164,37 +91,6 @@ std::string SystemErrorText(int code) {
     const std::string text = msg;
     if (text.rfind("Unknown error", 0) == 0) return {};
     return Utf8ToLang(text);
-}
-
-int32_t ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names,
-                  bool withFolder) {
-    std::string dir = NormalizePath(folder);
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(fs::path(dir), ec), endIt; !ec && it != endIt; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name[0] == '.') continue;  // hidden files
-        std::error_code sec;
-        if (!it->is_regular_file(sec)) continue;
-        if (WildcardMatch(name, pattern)) found.push_back(name);
-    }
-    if (found.empty()) return 0;
-    std::stable_sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
-        const int c = QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    names.assign(1, std::string());
-    for (const std::string& n : found) names.push_back(withFolder ? dir + n : n);
-    return static_cast<int32_t>(found.size());
-}
-
-bool OpenBinaryIfExists(QFile& file, const std::string& path) {
-    if (file.isOpen()) file.close();
-    if (!FileExists(path)) return false;
-    file.setFileName(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return true;
 }
 
 int SplitDelimitedLine(std::string_view line, std::vector<std::string>& fields, int lower, int upper, int sepCode) {

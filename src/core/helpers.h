@@ -1,5 +1,5 @@
 #pragma once
-// Stateless helpers shared by the whole program: paths, the decimal-comma fix, signed number
+// Stateless helpers shared by the whole program: path parts (the file helpers are in paths.h), the decimal-comma fix, signed number
 // formatting, XML escaping, system error texts, folder listings, delimited text lines and three
 // angle helpers on the sphere.
 #include <QFile>
@@ -10,26 +10,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace vantrel {
 
 // ---- Paths and text ----
 
-// The path with every "\" turned into "/" (paths read from files may use either).
-std::string NormalizePath(std::string path);
 // The path trimmed of blanks, up to and including its last "\", "/" or ":"; "" when it has none.
 std::string GetPathFolder(const std::string& path);
 // The part of the trimmed path after its last "\", "/" or ":"; the whole trimmed path when it has
 // none; "" when it ends in one of them.
 std::string GetPathFileName(const std::string& path);
-// True when path names an existing regular file (not a folder).
-bool IsFile(const std::string& path);
-// Path of an existing file or folder whose name matches path without regard to case, folder parts
-// included ("\" taken as "/"); the path itself when it exists as given; "" when nothing matches.
-std::string FindFileNoCase(const std::string& path);
-// True when name matches the pattern with "*" (any run) and "?" (one character), without regard to
-// case (names are UTF-8 bytes as the file system gives them).
-bool WildcardMatch(std::string_view name, std::string_view pattern);
-
 // Replaces every "," by "." in place (number texts read from or written to files and settings).
 void CommaToDot(std::string& text);
 // "&" "<" ">" "'" and the double quote replaced by their XML entities, each character once; the
@@ -42,16 +33,6 @@ std::string FormatSigned(double x, const std::string& pattern);
 std::string SystemErrorText(int code);
 
 // ---- Files ----
-
-// Lists the ordinary files (no folders, no hidden files) of folder whose names match pattern
-// ("*", "?", without regard to case), sorted without regard to case, into names[1..n] (element 0
-// unused; earlier contents are replaced). withFolder puts the folder, with a trailing "/", in front
-// of each name. Returns n; when nothing matches, names is left as it was and 0 is returned.
-int32_t ListFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names,
-                  bool withFolder);
-// Opens path for reading bytes into file when it exists (FileExists); false when it does not exist
-// or cannot be opened (file is then closed).
-bool OpenBinaryIfExists(QFile& file, const std::string& path);
 
 // Separator codes of ReadDelimitedLine.
 namespace sep {

@@ -103,7 +103,7 @@ std::string LanguageCacheFolder() {
     if (!g_cacheFolder.empty()) return g_cacheFolder;
     QString d = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (d.isEmpty()) d = QDir::homePath() + "/.local/share";
-    return FromQ(d + "/Vantrel/");
+    return PathFromQ(d + "/Vantrel/");
 }
 
 void SetLanguageCacheFolder(const std::string& folder) {
@@ -112,7 +112,7 @@ void SetLanguageCacheFolder(const std::string& folder) {
 }
 
 std::string LanguageCacheHeader(const std::string& textFilePath) {
-    const QFileInfo fi(ToQ(textFilePath));
+    const QFileInfo fi(PathToQ(textFilePath));
     if (!fi.exists()) return {};
     return FromQ(fi.lastModified().toUTC().toString(Qt::ISODateWithMs)) + "\r\n";
 }
@@ -123,9 +123,9 @@ void ClearLanguageTable() {
 }
 
 bool LoadLanguageTable() {
-    const QString programFolder = QString::fromStdString(ProgramFolder());
+    const QString programFolder = PathToQ(ProgramFolder());
     const QString textPath = FindNoCase(programFolder, "languages_utf8.txt");
-    const QString userCache = ToQ(LanguageCacheFolder()) + "language.bin";
+    const QString userCache = PathToQ(LanguageCacheFolder()) + "language.bin";
     QString cachePath = userCache;
     if (!QFileInfo(userCache).isFile()) {
         const QString shipped = FindNoCase(programFolder, "language.bin");
@@ -133,7 +133,7 @@ bool LoadLanguageTable() {
     }
 
     if (!textPath.isEmpty()) {
-        const std::string header = LanguageCacheHeader(FromQ(textPath));
+        const std::string header = LanguageCacheHeader(PathFromQ(textPath));
         const std::string found =
             QFileInfo(cachePath).isFile()
                 ? Mask(ReadBytes(cachePath, static_cast<qint64>(header.size()), nullptr))

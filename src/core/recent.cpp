@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -30,7 +31,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 bool SameNoCase(const std::string& a, const std::string& b) {
-    return ToQ(a).compare(ToQ(b), Qt::CaseInsensitive) == 0;
+    return PathToQ(a).compare(PathToQ(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -57,20 +58,21 @@ void AddRecentFile(std::string& path) {
     if (!g_host) return;
     std::vector<std::string> captions(RecentFiles.size());
     for (size_t i = 0; i < RecentFiles.size(); ++i)
-        if (!RecentFiles[i].empty()) captions[i] = "&" + std::to_string(i + 1) + " " + FileNamePart(RecentFiles[i]);
+        if (!RecentFiles[i].empty()) captions[i] = "&" + std::to_string(i + 1) + " " + PathShown(FileNamePart(RecentFiles[i]));
     g_host->SetRecentItems(captions);
-    g_host->SetCaption("..\\" + FileNamePart(NetFileName) + " - " + AppTitle);
+    g_host->SetCaption("..\\" + PathShown(FileNamePart(NetFileName)) + " - " + AppTitle);
 }
 
 void RestoreRecentFiles() {
     for (int i = 7; i >= 0; --i) {
-        std::string p = GetSettingValue("Previous" + std::to_string(i), "");
-        if (!p.empty() && QFileInfo(ToQ(TrimBlanks(p))).isFile()) AddRecentFile(p);
+        std::string p = GetSettingPath("Previous" + std::to_string(i), "");
+        if (!p.empty() && IsFile(TrimBlanks(p))) AddRecentFile(p);
     }
 }
 
 void SaveRecentFiles() {
-    for (size_t i = 0; i < RecentFiles.size(); ++i) SaveSettingValue("Previous" + std::to_string(i), RecentFiles[i]);
+    // An entry the settings' text cannot hold keeps the stored value rather than naming another file.
+    for (size_t i = 0; i < RecentFiles.size(); ++i) SaveSettingPath("Previous" + std::to_string(i), RecentFiles[i]);
 }
 
 }  // namespace vantrel

@@ -19,10 +19,12 @@ struct RecentHost {
 // Installs the main window's side (not owned); null when there is no main window.
 void SetRecentHost(RecentHost* host);
 
-// Entries 0..7, entry 0 the most recent; "" holds no file. Paths keep their own letter case.
+// Entries 0..7, entry 0 the most recent; "" holds no file. Paths (core/paths.h) keep their own
+// letter case; they are stored in the settings as language text.
 extern std::array<std::string, 8> RecentFiles;
 
-// Makes path (trimmed of blanks; the caller's text receives the trimmed form) the newest entry:
+// Makes path (trimmed of blanks; the caller's text receives the trimmed form; callers record
+// absolute paths, core/paths.h) the newest entry:
 // an entry whose file name (the text after the last "\", "/" or ":") equals the new one, ignoring
 // letter case, leaves its place; otherwise the oldest entry falls off. Then refreshes the menu
 // items ("&" number, blank, file name) and the caption ("..\" file name of NetFileName " - "

@@ -39,12 +39,12 @@ QString StoreKey(const std::string& key) { return ToQ(key).toLower(); }
 bool IsLanguageIndexKey(const std::string& key) { return SettingKeysEqual(key, "LangueIndex"); }
 
 qint64 IniSize() {
-    const QFileInfo fi(ToQ(IniPath));
+    const QFileInfo fi(PathToQ(IniPath));
     return fi.isFile() ? fi.size() : -1;
 }
 
 bool ReadIni(std::string& text) {
-    QFile f(ToQ(IniPath));
+    QFile f(PathToQ(IniPath));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray b = f.readAll();
     if (f.error() != QFileDevice::NoError) return false;
@@ -55,7 +55,7 @@ bool ReadIni(std::string& text) {
 // Writes the whole file through a new file renamed over the old one. Unbuffered, so that a short
 // write (full disk, file size limit) is seen here and the old file stays in place.
 bool WriteIni(const std::string& text) {
-    QSaveFile f(ToQ(IniPath));
+    QSaveFile f(PathToQ(IniPath));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
     const qint64 n = static_cast<qint64>(text.size());
     if (f.write(text.data(), n) != n || f.size() != n) {
@@ -142,6 +142,18 @@ bool SaveSettingValue(const std::string& key, const std::string& value) {
     return WriteIni(t);
 }
 
+std::string GetSettingPath(const std::string& key, const std::string& def) {
+    // A marker that no stored text holds tells "no value" apart from a stored value.
+    static const std::string kNone(1, '\0');
+    const std::string stored = GetSettingValue(key, kNone);
+    return stored == kNone ? def : PathFromFileText(stored);
+}
+
+bool SaveSettingPath(const std::string& key, const std::string& path) {
+    const std::optional<std::string> text = PathToFileText(path);
+    return text && SaveSettingValue(key, *text);
+}
+
 bool MigrateSettingsToIni() {
     if (IniPath.empty()) return false;
     std::string t;
@@ -161,7 +173,7 @@ bool MigrateSettingsToIni() {
 
 void InitSettingsStore() {
     IniPath.clear();
-    const QString folder = QString::fromStdString(ProgramFolder());
+    const QString folder = PathToQ(ProgramFolder());
     QString path = QDir(folder).filePath("vnw.ini");
     if (!QFileInfo(path).isFile()) {
         path.clear();
@@ -169,7 +181,7 @@ void InitSettingsStore() {
             if (e.compare("vnw.ini", Qt::CaseInsensitive) == 0) path = QDir(folder).filePath(e);
     }
     if (path.isEmpty()) return;
-    IniPath = FromQ(path);
+    IniPath = PathFromQ(path);
     if (IniSize() < 5) MigrateSettingsToIni();
 }
 

@@ -26,6 +26,12 @@ std::string GetSettingValue(const std::string& key, const std::string& def);
 // write failed (the store then holds what it held before) or when key or value holds a TAB, CR or
 // LF (refused, nothing written: the portable file could not hold it).
 bool SaveSettingValue(const std::string& key, const std::string& value);
+// A path kept in a setting (stored as language text, read back as a path: core/paths.h); def
+// when the key has none.
+std::string GetSettingPath(const std::string& key, const std::string& def);
+// Stores a path setting; false, and the store left as it was, when the path holds a character the
+// stored text cannot hold or the write failed.
+bool SaveSettingPath(const std::string& key, const std::string& path);
 // Replaces the portable file's content by every non-empty setting of the system store (one holding
 // a TAB, CR or LF is left out).
 bool MigrateSettingsToIni();

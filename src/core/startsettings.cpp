@@ -8,6 +8,7 @@
 
 #include "core/langtable.h"
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -122,30 +123,30 @@ std::vector<StartSetting> BuildTable() {
     add(m, "HomeLon", D::Number, "-73.5", K::Real, &HomeLon);
     add(m, "HomeSize", D::Number, "50", K::Real, &HomeSize);
     add(m, "CursLabel", D::Number, "61", K::Int, &CursLabel, DeriveCursLabel);
-    add(m, "LandCoverFile", D::Text, "", K::Text, &LandCoverPath);
+    add(m, "LandCoverFile", D::Text, "", K::Path, &LandCoverPath);
     add(m, "UseLandCover", D::Text, "True", K::Flag, U);
     add(m, "LandCoverIcon", D::Text, "True", K::Flag, &ShowLandCoverIcon);
-    add(m, "LandHeightFile", D::ProgramFolder, "/landheight.dat", K::Text, U);
-    add(m, "LastProject", D::Text, "Default.net", K::Text, &NetFileName);
-    add(m, "AdrgDrive", D::Text, "C", K::Text, &AdrgFolder);
-    add(m, "ObjectDrive", D::Text, "C", K::Text, &ObjectFolder);
-    add(m, "OpenStreetMapPath", D::Text, "", K::Text, &OpenStreetMapFolder);
+    add(m, "LandHeightFile", D::ProgramFolder, "/landheight.dat", K::Path, U);
+    add(m, "LastProject", D::Text, "Default.net", K::Path, &NetFileName);
+    add(m, "AdrgDrive", D::Text, "C", K::Path, &AdrgFolder);
+    add(m, "ObjectDrive", D::Text, "C", K::Path, &ObjectFolder);
+    add(m, "OpenStreetMapPath", D::Text, "", K::Path, &OpenStreetMapFolder);
     clampInt(m, "OpenStreetMapSave", "0", 0, 2, &OpenStreetMapMode);
-    add(m, "NationalMapPath", D::Text, "", K::Text, &NationalMapFolder);
+    add(m, "NationalMapPath", D::Text, "", K::Path, &NationalMapFolder);
     clampInt(m, "NationalMapSave", "0", 0, 2, &NationalMapMode);
-    add(m, "ToporamaPath", D::Text, "", K::Text, &ToporamaFolder);
+    add(m, "ToporamaPath", D::Text, "", K::Path, &ToporamaFolder);
     clampInt(m, "ToporamaSave", "0", 0, 2, &ToporamaMode);
     clampInt(m, "ToporamaGrid", "0", 0, 1, &ToporamaIndex);
-    add(m, "VirtualEarthPath", D::Text, "", K::Text, &VirtualEarthFolder);
+    add(m, "VirtualEarthPath", D::Text, "", K::Path, &VirtualEarthFolder);
     clampInt(m, "VirtualEarthSave", "0", 0, 2, &VirtualEarthMode);
-    add(m, "GoogleMapPath", D::Text, "", K::Text, &GoogleMapFolder);
+    add(m, "GoogleMapPath", D::Text, "", K::Path, &GoogleMapFolder);
     clampInt(m, "GoogleMapSave", "0", 0, 2, &GoogleMapMode);
     add(m, "UnitFontSize", D::Text, "0", K::Int, &UnitFontLarge);
     add(m, "SRTMinternetPath", D::Text, "", K::Text, &SrtmInternetSource);
-    add(m, "SRTMlocalPath", D::Text, "", K::Text, &SrtmLocalFolder);
+    add(m, "SRTMlocalPath", D::Text, "", K::Path, &SrtmLocalFolder);
     clampInt(m, "SRTMinternet", "1", 0, 2, &SrtmInternetMode);
     add(m, "LCVinternetPath", D::Text, "", K::Text, &LcvInternetSource);
-    add(m, "LCVlocalPath", D::Text, "", K::Text, &LcvLocalFolder);
+    add(m, "LCVlocalPath", D::Text, "", K::Path, &LcvLocalFolder);
     clampInt(m, "LCVinternet", "1", 0, 2, &LcvInternetMode);
     add(m, "WmapMode", D::Text, "1", K::Int, &WmapMode);
     add(m, "DrawFontName", D::Text, "MS Sans Serif", K::Text, &DrawFontName);
@@ -157,8 +158,8 @@ std::vector<StartSetting> BuildTable() {
     add(m, "Def_h1", D::Number, "2", K::Real, &DefaultHeightA);
     add(m, "Def_h2", D::Number, "2", K::Real, &DefaultHeightB);
     add(m, "MaxPflPts", D::Number, "2000", K::Long, U, DeriveExportRecords);
-    add(m, "ColorFile", D::ProgramFolder, "/colors.dat", K::Text, &TerrainColorFile);
-    add(m, "ColorFile2", D::ProgramFolder, "/colors.dat", K::Text, &ColorFile2);
+    add(m, "ColorFile", D::ProgramFolder, "/colors.dat", K::Path, &TerrainColorFile);
+    add(m, "ColorFile2", D::ProgramFolder, "/colors.dat", K::Path, &ColorFile2);
     add(m, "PngTransparency", D::Number, "255", K::NumClampByte, U, nullptr, 1, 255);
     add(m, "PngWhiteTrans", D::Text, "True", K::Flag, U);
     add(m, "PngOptPallette", D::Text, "False", K::Flag, U);
@@ -177,12 +178,12 @@ std::vector<StartSetting> BuildTable() {
     add(m, "UnzipMaxMB", D::Text, std::to_string(kDefaultUnzipMaxMegabytes), K::NumLong, &UnzipMaxMegabytes);
     add(m, "RadioSysIndex", D::Text, "0", K::NumInt, &RadioSysLib);
     add(m, "SetSlave", D::Text, "False", K::Flag, &SlaveAimsAtMaster);
-    add(m, "MergePath", D::ProgramFolder, "", K::Text, &MergePath);
+    add(m, "MergePath", D::ProgramFolder, "", K::Path, &MergePath);
     add(m, "MergeFilter", D::Text, "*.png", K::Text, &MergeFilter, DeriveMerge);
     for (int layer = 0; layer < 5; ++layer) {
         const std::string n = std::to_string(layer);
         add(m, "DATASOURCE" + n, D::Text, layer == 0 ? "1" : "", K::NumInt, U);
-        add(m, "DRV" + n, D::Text, "C", K::Text, U);
+        add(m, "DRV" + n, D::Text, "C", K::Path, U);
     }
     add(m, "IGNMIS", D::Text, "False", K::Flag, U);
 
@@ -192,7 +193,7 @@ std::vector<StartSetting> BuildTable() {
     // 32-bit: common receiver speeds (38400, 57600, 115200) do not fit 16 bits.
     add(g, "GPSspeed", D::Text, "4800", K::NumLong, &GPSspeed);
     add(g, "GPSunit", D::Text, "0", K::NumInt, &GPSunit);
-    add(g, "GPSlog", D::Text, "GPS.TXT", K::Text, &GPSlog);
+    add(g, "GPSlog", D::Text, "GPS.TXT", K::Path, &GPSlog);
     add(g, "GPSudp", D::Text, "231.31.31.31", K::Text, &GPSudp);
     add(g, "GPSport", D::Text, "3500", K::NumLong, &GPSport);
     add(g, "GPSTTL", D::Text, "1", K::NumInt, &GPSTTL);
@@ -294,14 +295,20 @@ const std::vector<StartSetting>& StartSettingsTable() {
     return table;
 }
 
+std::string StartSettingDefaultPath(const StartSetting& row) {
+    if (row.defaultKind != DefaultKind::ProgramFolder) return PathFromFileText(row.defaultText);
+    std::string folder = ProgramFolder();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder + row.defaultText;
+}
+
 std::string StartSettingDefault(const StartSetting& row) {
     switch (row.defaultKind) {
         case DefaultKind::Text:
             return row.defaultText;
         case DefaultKind::ProgramFolder: {
-            std::string folder = FromQ(QString::fromStdString(ProgramFolder()));
-            if (!folder.empty() && folder.back() == '/') folder.pop_back();
-            return folder + row.defaultText;
+            const std::string path = StartSettingDefaultPath(row);
+            return PathToFileText(path).value_or(PathShown(path));
         }
         case DefaultKind::Number: {
             QLocale loc = QLocale::system();
@@ -320,6 +327,9 @@ void ApplyStartSetting(const StartSetting& row, const std::string& stored) {
     switch (row.kind) {
         case SettingKind::Text:
             if (auto p = std::get_if<std::string*>(&target)) **p = stored;
+            break;
+        case SettingKind::Path:
+            if (auto p = std::get_if<std::string*>(&target)) **p = PathFromFileText(stored);
             break;
         case SettingKind::Flag: {
             bool v = false;
@@ -368,7 +378,19 @@ void ApplyStartSetting(const StartSetting& row, const std::string& stored) {
 void ReadStartSettings(SettingsBatch batch, const StartSettingsHooks& hooks) {
     for (const StartSetting& row : StartSettingsTable()) {
         if (row.batch != batch) continue;
-        ApplyStartSetting(row, GetSettingValue(row.key, StartSettingDefault(row)));
+        // A path row without a stored value takes its default as a path, so that a program folder
+        // that 1252 cannot hold still gives whole default paths.
+        static const std::string kNone(1, '\0');
+        const std::string stored = GetSettingValue(row.key, kNone);
+        if (stored != kNone) {
+            ApplyStartSetting(row, stored);
+        } else if (row.kind == SettingKind::Path) {
+            const SettingTarget target = StartSettingTarget(row);
+            if (auto p = std::get_if<std::string*>(&target)) **p = StartSettingDefaultPath(row);
+            if (row.derive) row.derive(target);
+        } else {
+            ApplyStartSetting(row, StartSettingDefault(row));
+        }
         auto it = hooks.find(row.key);
         if (it != hooks.end() && it->second) it->second();
     }

@@ -142,7 +142,8 @@ constexpr int32_t kDefaultUnzipMaxMegabytes = 400;
 // How a stored text becomes the working value. Int/Long/Real read the whole text in the user's
 // number format and round halves to even; Num* read the leading number with "." (no number: 0);
 // NumClamp* limit to min..max before rounding. A text that does not convert leaves the value.
-enum class SettingKind { Text, Flag, Int, Long, Real, NumInt, NumLong, NumReal, NumClampInt, NumClampByte };
+// Path reads the stored language text as a path (core/paths.h).
+enum class SettingKind { Text, Flag, Int, Long, Real, NumInt, NumLong, NumReal, NumClampInt, NumClampByte, Path };
 
 // How the default is passed: as written, as a number in the user's number format, or the
 // program folder (without its trailing "/") followed by the text.
@@ -171,6 +172,8 @@ struct StartSetting {
 const std::vector<StartSetting>& StartSettingsTable();
 // The default text of a row as GetSettingValue receives it.
 std::string StartSettingDefault(const StartSetting& row);
+// The default of a Path row as a path (the program folder kept whole, whatever 1252 can hold).
+std::string StartSettingDefaultPath(const StartSetting& row);
 // Binds the working value of a row whose value another subsystem defines (key as in the table);
 // false for a key the table does not hold.
 bool BindStartSetting(const std::string& key, SettingTarget target);

@@ -5,24 +5,9 @@
 
 namespace vantrel {
 
-namespace {
-std::string g_programFolder;
-}
-
-std::string ProgramFolder() {
-    if (!g_programFolder.empty()) return g_programFolder;
-    QString d = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return d.toStdString() + "/";
-}
-
-void SetProgramFolder(const std::string& folder) {
-    g_programFolder = folder;
-    if (!g_programFolder.empty() && g_programFolder.back() != '/') g_programFolder += '/';
-}
-
 bool SupportLibrary::Load(const std::string& folder) {
     if (lib_.isLoaded()) lib_.unload();
-    lib_.setFileName(QString::fromStdString(folder) + "libvnwdlx32.so");
+    lib_.setFileName(PathToQ(folder + "libvnwdlx32.so"));
     return lib_.load();
 }
 

@@ -3,12 +3,10 @@
 #include <QLibrary>
 #include <string>
 
+#include "core/paths.h"
+
 namespace vantrel {
 
-// The program folder (folder of the executable), with a trailing "/".
-std::string ProgramFolder();
-// Overrides the program folder (tests point it at a fixture folder); "" restores the real one.
-void SetProgramFolder(const std::string& folder);
 
 class SupportLibrary {
 public:

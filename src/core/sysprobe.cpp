@@ -69,7 +69,7 @@ std::string TempPath() {
         if (d->isValid()) dir = std::move(d);
     }
     if (!dir) return {};
-    return dir->path().toStdString() + "/";
+    return PathFromQ(dir->path()) + "/";
 }
 
 std::string TempFileName(const std::string& extension) {
@@ -100,35 +100,6 @@ int32_t HexToLong(std::string_view text) {
         if (next >= INT32_MIN && next <= INT32_MAX) value = next;
     }
     return static_cast<int32_t>(value);
-}
-
-bool FileExists(const std::string& path) {
-    if (path.empty()) return false;
-    const size_t slash = path.find_last_of('/');
-    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (last.find_first_of("*?") == std::string::npos) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0;
-    }
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (WildcardMatch(it->path().filename().string(), last)) return true;
-    return false;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    if (path.empty()) return {};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const int64_t size = static_cast<int64_t>(st.st_size);
-    if (size <= 0 || size >= kReadWholeFileLimit) return {};
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    f.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (f.gcount() != static_cast<std::streamsize>(size)) return {};
-    return bytes;
 }
 
 std::string MemoryStatusTextFrom(const std::string& meminfo) {

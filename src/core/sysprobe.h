@@ -1,11 +1,14 @@
 #pragma once
 // Small operations that touch the platform: the Wine probe, the volume serial number, the private
-// temporary folder and temporary file names, file existence and whole-file reading, hexadecimal
-// digits to a number, the smaller and larger of two numbers, the memory text and the XML header.
+// temporary folder and temporary file names (paths as core/paths.h says, where file existence and
+// whole-file reading live), hexadecimal digits to a number, the smaller and larger of two numbers,
+// the memory text and the XML header.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "core/paths.h"
 
 namespace vantrel {
 
@@ -44,16 +47,6 @@ std::string TempFileName(const std::string& extension);
 // Characters that are no hexadecimal digit are not rejected: their code - 48 (- 7 above "9")
 // takes part in the same arithmetic.
 int32_t HexToLong(std::string_view text);
-
-// True when the path names an existing file or folder; with "*" or "?" in its last part, true when
-// anything in that folder matches (without regard to case).
-bool FileExists(const std::string& path);
-
-// Largest file ReadWholeFile reads, in bytes (exclusive).
-constexpr int64_t kReadWholeFileLimit = 10'000'000;
-// The bytes of a regular file of 1 .. 9,999,999 bytes, unchanged; "" for a missing, unreadable,
-// empty or too large file (callers take "" as a missing file).
-std::string ReadWholeFile(const std::string& path);
 
 namespace detail {
 // Numeric value of an argument, exact for every 8..64-bit integer and for float and double.

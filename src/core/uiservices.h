@@ -1,7 +1,8 @@
 #pragma once
 // The one seam through which engines and windows reach modal user interaction: message boxes,
 // pickers, letting pending window events through, and starting other programs. The default
-// implementation (toolkit/qtuiservices) uses Qt; tests install ScriptedUiServices.
+// implementation (toolkit/qtuiservices) uses Qt; tests install ScriptedUiServices. Titles and
+// prompts are language texts; folders, file names and chosen paths are paths (core/paths.h).
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -59,18 +59,18 @@ std::string FindInProgramFolder(const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
         name == "." || name == "..")
         return {};
-    const QString folder = QString::fromStdString(ProgramFolder());
-    const QString wanted = ToQ(name);
+    const QString folder = PathToQ(ProgramFolder());
+    const QString wanted = PathToQ(name);
     QDir dir(folder);
     const QStringList entries = dir.entryList(QDir::Files | QDir::Readable | QDir::Hidden);
     for (const QString& e : entries)
-        if (e.compare(wanted, Qt::CaseInsensitive) == 0) return FromQ(dir.filePath(e));
+        if (e.compare(wanted, Qt::CaseInsensitive) == 0) return PathFromQ(dir.filePath(e));
     return {};
 }
 
 // Up to the first four lines of a small text file, without line-end characters.
 bool ReadFirstLines(const std::string& path, std::vector<std::string>& lines) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(64 * 1024);
     std::string text(head.constData(), static_cast<size_t>(head.size()));

@@ -398,7 +398,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         return 0;
     }
 
-    StagedFile out(ToQ(destination));
+    StagedFile out(PathToQ(destination));
     if (!out.Open()) return 0;
     const std::string kind = CheckedExtension(destination);
     int result = 0;
@@ -454,7 +454,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
     if (BusyState <= 0) return 2;
     if (result != 1) return result;  // nothing received
     if (convert) {
-        const int c = ConvertPngToJpeg(out.Path(), ToQ(destination));
+        const int c = ConvertPngToJpeg(out.Path(), PathToQ(destination));
         LastDownloadJpeg = c == 1;
         if (c == 0) return 0;               // the JPEG could not be written: nothing is kept
         if (c < 0 && !out.Commit()) return 0;  // not a loadable PNG: kept as it came
@@ -472,7 +472,7 @@ int CopyDownload(const std::string& address, const std::string& destination) {
     if (BusyState <= 0) return 2;  // the copy would be deleted again at once
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return 2;
-    StagedFile out(ToQ(destination));
+    StagedFile out(PathToQ(destination));
     if (!out.Open()) return 2;
     std::array<char, 65536> buf{};
     for (;;) {
@@ -482,7 +482,7 @@ int CopyDownload(const std::string& address, const std::string& destination) {
         if (!out.Write(buf.data(), n)) return 2;
     }
     if (!out.Commit()) return 2;
-    return QFileInfo::exists(ToQ(destination)) ? 1 : 2;
+    return QFileInfo::exists(PathToQ(destination)) ? 1 : 2;
 }
 
 }  // namespace

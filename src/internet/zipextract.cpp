@@ -35,10 +35,10 @@ bool g_cancellable = false;    // a task was running when the running extraction
 constexpr unsigned long kMaxMessage = 32801;  // longest message text taken at once
 constexpr int kMaxPassword = 256;             // longest password copied (bytes, without the zero)
 
-// File-system bytes (from the library) to a language text.
-std::string FsToLang(const char* name) { return name ? FromQ(QFile::decodeName(QByteArray(name))) : std::string(); }
-// A language text path to file-system bytes.
-std::string LangToFs(const std::string& path) { return QFile::encodeName(ToQ(path)).toStdString(); }
+// File-system bytes (from the library) as a language text for a message (core/paths.h).
+std::string FsToLang(const char* name) { return name ? PathShown(name) : std::string(); }
+// A path to the library's file-system bytes: a path is those bytes already (core/paths.h).
+std::string LangToFs(const std::string& path) { return path; }
 
 // Places text into line at a 1-based column (cut at the line's end).
 void PutAt(std::string& line, size_t column, const std::string& text) {
@@ -119,14 +119,14 @@ uint64_t UnzipMaxBytes() {
 int UnzipSelected(const std::string& archivePath, const std::string& targetFolder,
                   const std::function<bool(const std::string& fileName)>& wanted) {
     const std::string base = !TempFolder.empty() ? TempFolder : TempPath();
-    QTemporaryDir staging(base.empty() ? QDir::tempPath() + "/unzip-XXXXXX" : ToQ(base) + "unzip-XXXXXX");
+    QTemporaryDir staging(base.empty() ? QDir::tempPath() + "/unzip-XXXXXX" : PathToQ(base) + "unzip-XXXXXX");
     if (!staging.isValid()) return -1;
-    if (!UnzipArchive(archivePath, FromQ(staging.path()))) return -1;
-    QString dest = ToQ(targetFolder);
+    if (!UnzipArchive(archivePath, PathFromQ(staging.path()))) return -1;
+    QString dest = PathToQ(targetFolder);
     if (!dest.endsWith('/')) dest += '/';
     int moved = 0;
     for (const QFileInfo& e : QDir(staging.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (!wanted(FromQ(e.fileName()))) continue;
+        if (!wanted(PathFromQ(e.fileName()))) continue;
         const QByteArray from = QFile::encodeName(e.absoluteFilePath());
         const QByteArray to = QFile::encodeName(dest + e.fileName());
         // rename replaces the file at once on one file system; across file systems a complete

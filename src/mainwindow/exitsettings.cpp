@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/paths.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -39,7 +40,8 @@ std::optional<std::string> BoundText(const std::string& key, int maxWhole) {
         if (auto p = std::get_if<int16_t*>(&target)) return whole(**p);
         if (auto p = std::get_if<int32_t*>(&target)) return whole(**p);
         if (auto p = std::get_if<uint8_t*>(&target)) return whole(**p);
-        if (auto p = std::get_if<std::string*>(&target)) return **p;
+        if (auto p = std::get_if<std::string*>(&target))
+            return row.kind == SettingKind::Path ? PathToFileText(**p) : std::optional<std::string>(**p);
         return std::nullopt;
     }
     return std::nullopt;
@@ -49,6 +51,11 @@ std::vector<ExitSetting> BuildTable() {
     std::vector<ExitSetting> t;
     auto text = [&t](const char* key, const std::string* v) {
         t.push_back({key, [v](C) { return *v; }});
+    };
+    // A path: written as the settings' text, or not at all when that text cannot hold it (the
+    // stored value then stays as it was rather than naming another file).
+    auto path = [&t](const char* key, const std::string* v) {
+        t.push_back({key, [v](C) { return PathToFileText(*v); }});
     };
     auto flag = [&t](const char* key, const bool* v) {
         t.push_back({key, [v](C) { return FlagText(*v); }});
@@ -77,8 +84,8 @@ std::vector<ExitSetting> BuildTable() {
     flag("DrawFontItalic", &DrawFontItalic);
     flag("DrawTransparent", &DrawTransparent);
     flag("DrawObject", &DrawObjects);
-    text("AdrgDrive", &AdrgFolder);
-    text("ObjectDrive", &ObjectFolder);
+    path("AdrgDrive", &AdrgFolder);
+    path("ObjectDrive", &ObjectFolder);
 
     single("Def_h1", &DefaultHeightA);
     single("Def_h2", &DefaultHeightB);
@@ -87,7 +94,7 @@ std::vector<ExitSetting> BuildTable() {
     whole16("GPSserial", &GPSserial);
     whole32("GPSspeed", &GPSspeed);
     whole16("GPSunit", &GPSunit);
-    text("GPSlog", &GPSlog);
+    path("GPSlog", &GPSlog);
     text("GPSudp", &GPSudp);
     whole32("GPSport", &GPSport);
     whole16("GPSTTL", &GPSTTL);
@@ -103,8 +110,8 @@ std::vector<ExitSetting> BuildTable() {
     text("AprsServerFilter", &AprsServerFilter);
     whole16("AprsLog", &AprsLog);
 
-    text("ColorFile", &TerrainColorFile);
-    text("ColorFile2", &ColorFile2);
+    path("ColorFile", &TerrainColorFile);
+    path("ColorFile2", &ColorFile2);
     bound("PngTransparency", 255);
     bound("PngWhiteTrans");
     bound("PngOptPallette");
@@ -130,7 +137,7 @@ std::vector<ExitSetting> BuildTable() {
     whole16("RainbowNbCol", &RainbowColorCount);
 
     for (int i = 0; i < 8; ++i)
-        t.push_back({"Previous" + std::to_string(i), [i](C) { return RecentFiles[static_cast<size_t>(i)]; }});
+        t.push_back({"Previous" + std::to_string(i), [i](C) { return PathToFileText(RecentFiles[static_cast<size_t>(i)]); }});
 
     t.push_back({"ActBut", [](C) { return BuildActBut(); }});
     return t;

@@ -72,7 +72,7 @@ float PatternLineGain(const std::string& trimmed) {
 
 // Reads the file into the slot (already cleared). Lines past the end of the file are empty.
 void ReadPatternFile(const std::string& path, int slot) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = f.read(kMaxPatternBytes);
     f.close();
@@ -183,8 +183,9 @@ int16_t LoadAntennaPattern(const std::string& name) {
     if (AntennaFolder.empty()) AntennaFolder = ProgramFolder();
     std::string folder = AntennaFolder;
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    const std::string path = FindFileNoCase(folder + key);
-    if (!path.empty() && QFileInfo(ToQ(path)).isFile()) ReadPatternFile(path, slot);
+    // The name is the network table's text (as the network file stores it); the folder a path.
+    const std::string path = FindFileNoCase(folder + PathFromFileText(key));
+    if (IsFile(path)) ReadPatternFile(path, slot);
 
     auto& h = PatternH[static_cast<size_t>(slot)];
     auto& v = PatternV[static_cast<size_t>(slot)];

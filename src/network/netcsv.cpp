@@ -7,6 +7,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 
@@ -278,8 +279,7 @@ public:
 
     void Run() {
         const std::string first = FindFileNoCase(mainPath_);
-        if (first.empty() || !QFileInfo(ToQ(first)).isFile())
-            throw CsvError{L("Arquivo não encontrado: ") + mainPath_};
+        if (!IsFile(first)) throw CsvError{L("Arquivo não encontrado: ") + PathShown(mainPath_)};
         Enlist(first);
         for (size_t i = 0; i < files_.size(); ++i) ReadFile(files_[i]);
     }
@@ -287,17 +287,20 @@ public:
 private:
     // ---- file list ----
     static std::string Identity(const std::string& path) {
-        const QString canon = QFileInfo(ToQ(path)).canonicalFilePath();
-        return canon.isEmpty() ? path : FromQ(canon);
+        std::error_code ec;
+        const std::string canon = std::filesystem::canonical(path, ec).string();
+        return ec || canon.empty() ? path : canon;
     }
     void Enlist(const std::string& path) {
         if (!seen_.insert(Identity(path)).second)
-            throw CsvError{L("O arquivo ") + path + L(" é incluído mais de uma vez (inclusão circular).")};
+            throw CsvError{L("O arquivo ") + PathShown(path) + L(" é incluído mais de uma vez (inclusão circular).")};
         files_.push_back(path);
     }
-    // A file named in "$Include": under its own path, else by its name in the main file's folder.
-    std::string Resolve(const std::string& field) const {
-        const auto isFile = [](const std::string& p) { return !p.empty() && QFileInfo(ToQ(p)).isFile(); };
+    // A file named in "$Include" (a path as the file's text stores it): under its own path, else
+    // by its name in the main file's folder.
+    std::string Resolve(const std::string& fieldText) const {
+        const std::string field = PathFromFileText(fieldText);
+        const auto isFile = [](const std::string& p) { return IsFile(p); };
         std::string found = FindFileNoCase(field);
         if (isFile(found)) return found;
         const std::string name = GetPathFileName(field);
@@ -308,7 +311,7 @@ private:
 
     // ---- errors and fields ----
     [[noreturn]] void Fail(const std::string& detail) const {
-        throw CsvError{detail + "\n" + L("Arquivo ") + file_ + L(", linha ") + std::to_string(physLine_) + "."};
+        throw CsvError{detail + "\n" + L("Arquivo ") + PathShown(file_) + L(", linha ") + std::to_string(physLine_) + "."};
     }
     [[noreturn]] void Overflow(const std::string& field) const {
         Fail(L("Valor fora do intervalo do campo: ") + field);
@@ -355,7 +358,7 @@ private:
 
     // ---- the reading loop ----
     void ReadFile(const std::string& path) {
-        QFile f(ToQ(path));
+        QFile f;
         if (!OpenBinaryIfExists(f, path)) return;  // a listed file that cannot be opened is skipped
         file_ = path;
         section_ = kNone;
@@ -399,13 +402,13 @@ private:
                 }
                 return;
             case kMap:
-                if (line_ == 1) out_.mapFileName = F(1);
+                if (line_ == 1) out_.mapFileName = PathFromFileText(F(1));
                 return;
             case kPicture:
-                if (line_ >= 1 && !key.empty()) out_.pictures.push_back(Trim(F(1)));
+                if (line_ >= 1 && !key.empty()) out_.pictures.push_back(PathFromFileText(Trim(F(1))));
                 return;
             case kLand:
-                if (line_ >= 1 && !key.empty()) out_.landHeightPath = F(1);
+                if (line_ >= 1 && !key.empty()) out_.landHeightPath = PathFromFileText(F(1));
                 return;
             case kInclude:
                 if (line_ >= 1 && !key.empty()) {
@@ -721,18 +724,20 @@ CsvNetworkFiles SerializeCsvNetwork(const NetworkData& data, const CsvNetworkExt
     m.Line("$Version");
     m.Line("4000");
     m.Line(std::string(1, separator));
+    // Paths go into the file as its text; one that text cannot hold refuses the save.
+    const auto text = [&mainPath](const std::string& path) { return StoredPathText(path, mainPath); };
     m.Line("$Map");
-    m.Line(extras.mapFileName);
+    m.Line(text(extras.mapFileName));
     m.Line("$Picture");
     for (const std::string& p : extras.pictures)
-        if (!Trim(p).empty()) m.Line(p);
+        if (!Trim(p).empty()) m.Line(text(p));
     m.Line("$Land");
-    m.Line(extras.landHeightPath);
+    m.Line(text(extras.landHeightPath));
     m.Line("$Include");
-    m.Line(files.networkPath);
-    m.Line(files.unitPath);
-    m.Line(files.systemPath);
-    m.Line(files.netDataPath);
+    m.Line(text(files.networkPath));
+    m.Line(text(files.unitPath));
+    m.Line(text(files.systemPath));
+    m.Line(text(files.netDataPath));
     files.main = std::move(m.Text());
     files.network = NetworkTableText(data, separator, decimalPoint);
     files.unit = UnitTableText(t, separator, decimalPoint);
@@ -790,7 +795,7 @@ bool ParseCsvNetwork(const std::string& path, const NetworkData& start, CsvNetwo
         error = e.detail;
         return false;
     } catch (const std::exception&) {
-        error = L("Erro ao ler a rede CSV ") + path;
+        error = L("Erro ao ler a rede CSV ") + PathShown(path);
         return false;
     }
     return true;
@@ -800,14 +805,14 @@ bool ReadCsvNetwork(const std::string& path, std::vector<std::string>& pictures)
     CsvNetworkContents c;
     std::string error;
     if (!ParseCsvNetwork(path, TheNetwork, c, error)) {
-        LangMsgBox(L("Impossível ler a rede CSV ") + path + "\n" + error, mb::Critical);
+        LangMsgBox(L("Impossível ler a rede CSV ") + PathShown(path) + "\n" + error, mb::Critical);
         return false;
     }
     InstallNetwork(std::move(c.data));
     if (c.mapFileName) NetHost().SetMapFileName(*c.mapFileName);
     if (c.landHeightPath && !c.landHeightPath->empty()) {
         const std::string found = FindFileNoCase(*c.landHeightPath);
-        if (!found.empty() && QFileInfo(ToQ(found)).isFile()) NetHost().UseLandHeightPath(found);
+        if (IsFile(found)) NetHost().UseLandHeightPath(found);
     }
     pictures = std::move(c.pictures);
     return true;

@@ -35,7 +35,8 @@ std::string NetKeyword(int16_t n);
 // starts with "$"; 0 otherwise.
 int16_t FindNetKeyword(std::string_view text);
 
-// What a CSV set holds beside the network data.
+// What a CSV set holds beside the network data: paths (core/paths.h), written as the files' text;
+// SerializeCsvNetwork throws PathNotStorable for one that text cannot hold.
 struct CsvNetworkExtras {
     std::string mapFileName;            // elevation map file of the network
     std::vector<std::string> pictures;  // picture files open on the map (world map left out)
@@ -66,7 +67,7 @@ enum class CsvWriteResult { Written, Cancelled, Failed };
 // unchanged.
 CsvWriteResult WriteCsvNetwork(const std::string& path);
 
-// What a CSV set read gives.
+// What a CSV set read gives (names read from the files' text as paths).
 struct CsvNetworkContents {
     NetworkData data;                          // the tables after every section read
     std::optional<std::string> mapFileName;    // from "$Map", when the set has one

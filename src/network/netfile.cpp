@@ -421,7 +421,7 @@ void ParseUnversioned(ByteReader& r, BinaryNetworkContents& out) {
 }
 
 std::string FileMessage(const std::string& path, const std::string& detail) {
-    return L("Arquivo de rede inválido: ") + path + "\n" + detail;
+    return L("Arquivo de rede inválido: ") + PathShown(path) + "\n" + detail;
 }
 
 }  // namespace
@@ -509,9 +509,9 @@ bool ParseBinaryNetwork(std::string_view bytes, const PlotSettings& plot, int16_
 }
 
 bool ReadBinaryNetwork(const std::string& path, std::vector<std::string>& pictures) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) {
-        LangMsgBox(L("Impossível abrir o arquivo de rede ") + path, mb::Critical);
+        LangMsgBox(L("Impossível abrir o arquivo de rede ") + PathShown(path), mb::Critical);
         return false;
     }
     // What the file holds, up to one byte more than the largest network file; read in pieces so
@@ -528,7 +528,7 @@ bool ReadBinaryNetwork(const std::string& path, std::vector<std::string>& pictur
     const bool readFailed = f.error() != QFileDevice::NoError;
     f.close();
     if (readFailed) {
-        LangMsgBox(L("Impossível ler o arquivo de rede ") + path, mb::Critical);
+        LangMsgBox(L("Impossível ler o arquivo de rede ") + PathShown(path), mb::Critical);
         return false;
     }
     if (bytes.size() > MaxNetFileBytes) {
@@ -556,14 +556,14 @@ bool LoadBinaryNetwork(std::string_view bytes, const std::string& path, std::vec
     const bool hasPlot = c.version != 0;
     InstallNetwork(std::move(c.data));
     RadioSysLib = c.extras.radioSysLib;
-    NetHost().SetMapFileName(c.extras.mapFileName);
-    pictures = std::move(c.extras.pictures);
+    // The file stores its paths as language text; the program works with paths.
+    NetHost().SetMapFileName(PathFromFileText(c.extras.mapFileName));
+    pictures.clear();
+    for (const std::string& p : c.extras.pictures) pictures.push_back(PathFromFileText(p));
     if (hasPlot && colorArea > 0) NetHost().SetCoverageFillColor(colorArea);
     if (!c.extras.landHeightPath.empty()) {
-        const std::string found = FindFileNoCase(c.extras.landHeightPath);
-        if (!found.empty() && QFileInfo(ToQ(found)).isFile()) {
-            NetHost().UseLandHeightPath(found);
-        }
+        const std::string found = FindFileNoCase(PathFromFileText(c.extras.landHeightPath));
+        if (IsFile(found)) NetHost().UseLandHeightPath(found);
     }
     return true;
 }
@@ -575,10 +575,11 @@ bool WriteBinaryNetwork(const std::string& path) {
         for (const std::string& p : NetHost().OpenPictureFiles()) {
             const size_t b = p.find_first_not_of(' ');
             const size_t e = p.find_last_not_of(' ');
-            extras.pictures.push_back(b == std::string::npos ? std::string() : p.substr(b, e - b + 1));
+            // A path the file's text cannot hold is refused (PathNotStorable) rather than written wrongly.
+            extras.pictures.push_back(b == std::string::npos ? std::string() : StoredPathText(p.substr(b, e - b + 1), path));
         }
-        extras.mapFileName = NetHost().MapFileName();
-        extras.landHeightPath = NetHost().LandHeightPath();
+        extras.mapFileName = StoredPathText(NetHost().MapFileName(), path);
+        extras.landHeightPath = StoredPathText(NetHost().LandHeightPath(), path);
         extras.radioSysLib = RadioSysLib;
         bytes = SerializeBinaryNetwork(TheNetwork, extras);
     } catch (const std::exception& e) {

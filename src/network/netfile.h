@@ -26,7 +26,8 @@ constexpr float MapFileMagic = 5000.0f;
 // Largest file taken for a network file (tables of the largest networks are far smaller).
 constexpr int64_t MaxNetFileBytes = 64LL * 1024 * 1024;
 
-// The values a network file stores beside the network's own data.
+// The values a network file stores beside the network's own data, as the file's language text
+// (ReadBinaryNetwork and WriteBinaryNetwork turn the names into paths and back, core/paths.h).
 struct NetFileExtras {
     std::string mapFileName;            // elevation map file of the network
     std::vector<std::string> pictures;  // picture file names, in file order

@@ -140,7 +140,7 @@ std::string NetworkKmlText(int reportMode) {
 bool WriteNetworkKml(const std::string& path, int reportMode) {
     if (path.empty()) return false;
     const std::string text = NetworkKmlText(reportMode);
-    QSaveFile f(ToQ(path));
+    QSaveFile f(PathToQ(path));
     if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
         f.cancelWriting();
@@ -158,7 +158,7 @@ std::string ExportNetworkKml(int reportMode) {
     const std::string path = Ui().PickSaveFile(initial, "KML", "*.kml", L("Exportar rede (KML)"), "kml");
     if (path.empty()) return {};
     if (!WriteNetworkKml(path, reportMode)) {
-        LangMsgBox(L("Não foi possível gravar o arquivo ") + path, mb::Exclamation);
+        LangMsgBox(L("Não foi possível gravar o arquivo ") + PathShown(path), mb::Exclamation);
         return {};
     }
     return path;

@@ -63,12 +63,11 @@ void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
         MapHeader.MapSizeKm = static_cast<float>(fit.sizeKm);
     }
 
-    std::string folder = GetPathFolder(NetFileName);
-    if (folder.empty()) folder = ProgramFolder();
-    QDir::setCurrent(ToQ(folder));  // a folder that cannot be entered is left alone
+    // A folder that cannot be entered is left alone.
+    FollowChosenFolder(GetPathFolder(NetFileName).empty() ? ProgramFolder() : NetFileName);
 
     const std::string mapName = NetHost().MapFileName();
-    SetStatusText(StatusText() + " " + GetPathFileName(mapName));
+    SetStatusText(StatusText() + " " + PathShown(GetPathFileName(mapName)));
     if (g_hooks.openMap)
         g_hooks.openMap(mapName);
     else
@@ -76,7 +75,7 @@ void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
 
     for (const std::string& name : pictures) {
         began = BeginTask(1) || began;
-        SetStatusText(StatusText() + " " + GetPathFileName(name));
+        SetStatusText(StatusText() + " " + PathShown(GetPathFileName(name)));
         const std::string trimmed = TrimText(name);
         if (!trimmed.empty() && g_hooks.openPicture) g_hooks.openPicture(trimmed);
     }
@@ -112,7 +111,8 @@ bool FitMapToUnits(const std::vector<UnitRecord>& units, double screenWidth, dou
 }
 
 bool OpenNetFile(const std::string& path) {
-    const std::string given = TrimText(path);
+    // Recorded below and then outliving the current folder, which the open changes: absolute.
+    const std::string given = AbsolutePath(TrimText(path));
     if (given.empty()) return false;
     // A path from a file or an older list may differ from the file's name in letter case only.
     const std::string found = IsFile(given) ? given : FindFileNoCase(given);
@@ -132,7 +132,8 @@ bool OpenNetFile(const std::string& path) {
         if (!read) return false;
         NetFileName = found;
         SetCompanionNames();
-        SaveSettingValue("LastProject", NetFileName);
+        // A path the settings' text cannot hold is not recorded (the last value stays).
+        SaveSettingPath("LastProject", NetFileName);
         AddRecentFile(NetFileName);
         NetModified = false;
         OpenNetworkSurroundings(pictures);
@@ -149,7 +150,7 @@ bool OpenNetFile(const std::string& path) {
 }
 
 bool SaveNetFile(const std::string& path) {
-    const std::string target = TrimText(path);
+    const std::string target = AbsolutePath(TrimText(path));
     const std::string ending = target.size() >= 4 ? LowerAscii(target.substr(target.size() - 4)) : std::string();
     bool saved = false;
     try {
@@ -166,19 +167,19 @@ bool SaveNetFile(const std::string& path) {
             saved = r == CsvWriteResult::Written;
         }
         if (saved) {
-            SaveSettingValue("LastProject", NetFileName);
+            SaveSettingPath("LastProject", NetFileName);
             SetCompanionNames();
         }
     } catch (const std::exception& e) {
         LangMsgBox(e.what(), mb::Critical);
     }
     if (!saved) {
-        LangMsgBox(L("Impossível gravar ") + target, mb::Exclamation);
+        LangMsgBox(L("Impossível gravar ") + PathShown(target), mb::Exclamation);
         return false;
     }
     NetModified = false;
     AddRecentFile(NetFileName);
-    SetStatusText(GetPathFileName(NetFileName) + L(" foi gravado"));
+    SetStatusText(PathShown(GetPathFileName(NetFileName)) + L(" foi gravado"));
     return true;
 }
 

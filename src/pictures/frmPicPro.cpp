@@ -252,7 +252,7 @@ void frmPicPro::updatefields() {
             MapHeaderCopy.MapMeanElev = pic->hmoy;
         }
     }
-    SetCtlCaption(this, "..\\" + GetPathFileName(name) + L(" propriedades"));
+    SetCtlCaption(this, "..\\" + PathShown(GetPathFileName(name)) + L(" propriedades"));
 
     if (pic) {
         const PictureBox& box = *pic->Picture1;
@@ -298,7 +298,8 @@ void frmPicPro::updatefields() {
     SelectAllText(SingleText(MapHeaderCopy.MapBrightness), Text4);
     SelectAllText(SingleText(MapHeaderCopy.MapLight), Text5);
     // The folder as the user gave it: paths keep their case here.
-    SelectAllText(ObjectFolder, Text7);
+    SetText(Text7, PathToQ(TrimText(ObjectFolder)));
+    Text7->selectAll();
     SelectAllText(GetSettingValue("Contour", "50"), Text8);
     // Filling runs the change rules also where the text came out as it was.
     for (int i = 1; i <= 5; ++i) TextBox_Change(i);
@@ -351,7 +352,7 @@ void frmPicPro::CommitDrawingSettings() {
 
     MapCornersCopy.MapShowCities = Check3->isChecked() ? -1 : 0;
     DrawObjects = Check6->isChecked();
-    ObjectFolder = TrimText(FromQ(Text7->text()));
+    ObjectFolder = TrimText(PathFromQ(Text7->text()));
 }
 
 void frmPicPro::Command2_Click() {
@@ -403,8 +404,8 @@ void frmPicPro::Command7_Click() {
 }
 
 void frmPicPro::Command10_Click() {
-    const std::string folder = PickFolder(L("Digite caimho para o diretório de objetos"), 0, FromQ(Text7->text()));
-    if (!folder.empty()) SetText(Text7, folder);
+    const std::string folder = PickFolder(L("Digite caimho para o diretório de objetos"), 0, PathFromQ(Text7->text()));
+    if (!folder.empty()) SetText(Text7, PathToQ(folder));
 }
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/settings.h"
@@ -46,10 +47,11 @@ void EnsureFreeImage() {
     (void)done;
 }
 
-QByteArray FsName(const std::string& path) { return QFile::encodeName(ToQ(path)); }
+// The name FreeImage opens: the path's own bytes (core/paths.h).
+QByteArray FsName(const std::string& path) { return QByteArray(path.data(), static_cast<qsizetype>(path.size())); }
 
 void SetError(const std::string& utf8Prefix, const std::string& path) {
-    g_lastError = L(utf8Prefix) + path;
+    g_lastError = L(utf8Prefix) + PathShown(path);
     if (!g_freeImageMessage.empty()) g_lastError += " (" + g_freeImageMessage + ")";
 }
 
@@ -79,7 +81,7 @@ bool WriteBitmap(int format, FIBITMAP* bitmap, const std::string& path, int flag
         FreeImage_CloseMemory(mem);
         return false;
     }
-    QSaveFile out(ToQ(path));
+    QSaveFile out(PathToQ(path));
     ok = out.open(QIODevice::WriteOnly) &&
          out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
     if (ok) {
@@ -138,10 +140,10 @@ void UnloadBitmap(FIBITMAP*& bitmap) {
 }
 
 ImageFormat ImageFormatForPath(const std::string& path) {
-    const std::string name = FromQ(QFileInfo(ToQ(path)).fileName());
+    const std::string name = GetPathFileName(path);
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos) return {};
-    const QString ext = ToQ(name.substr(dot + 1)).toLower();
+    const QString ext = PathToQ(name.substr(dot + 1)).toLower();
     if (ext == "bmp") return {fif::Bmp, 0};
     if (ext == "ico") return {fif::Ico, 0};
     if (ext == "jpg" || ext == "jpeg") return {fif::Jpeg, JpegQualityGood};
@@ -189,8 +191,7 @@ int BitmapBpp(FIBITMAP* bitmap) { return bitmap ? static_cast<int>(FreeImage_Get
 
 int ImageFileType(const std::string& path) {
     EnsureFreeImage();
-    const QFileInfo info(ToQ(path));
-    if (!info.isFile()) return fif::Unknown;
+    if (!IsFile(path)) return fif::Unknown;
     return FreeImage_GetFileType(FsName(path).constData(), 16);
 }
 
@@ -199,7 +200,7 @@ namespace {
 // The sizes a GIF announces before its pixels: the logical screen and the first image in it, as
 // the largest width and height of the two. False when the file does not start like a GIF.
 bool GifAnnouncedSize(const std::string& path, uint64_t& width, uint64_t& height) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(13);
     if (head.size() < 13 || !(head.startsWith("GIF87a") || head.startsWith("GIF89a"))) return false;
@@ -231,7 +232,7 @@ bool GifAnnouncedSize(const std::string& path, uint64_t& width, uint64_t& height
 // Loads a file of a known type: the header first where the format allows it, so that a size above
 // maxSide (when above 0) or above MaxImagePixels is refused before its pixels are allocated.
 FIBITMAP* LoadTyped(FREE_IMAGE_FORMAT type, const std::string& path, int maxSide) {
-    if (!QFileInfo(ToQ(path)).isFile()) {
+    if (!IsFile(path)) {
         SetError("Arquivo não encontrado: ", path);
         return nullptr;
     }
@@ -277,8 +278,7 @@ FIBITMAP* LoadTyped(FREE_IMAGE_FORMAT type, const std::string& path, int maxSide
 FIBITMAP* LoadImageFile(const std::string& path, int maxSide) {
     EnsureFreeImage();
     g_freeImageMessage.clear();
-    const QFileInfo info(ToQ(path));
-    if (!info.isFile()) {
+    if (!IsFile(path)) {
         SetError("Arquivo não encontrado: ", path);
         return nullptr;
     }
@@ -353,7 +353,7 @@ bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
     g_freeImageMessage.clear();
     const ImageFormat format = ImageFormatForPath(path);
     if (format.format == fif::Unknown) {
-        g_lastError = L("Extensão de imagem não reconhecida: ") + path;
+        g_lastError = L("Extensão de imagem não reconhecida: ") + PathShown(path);
         return false;
     }
     BitmapPtr toWrite(ConvertTo24(bitmap));
@@ -414,11 +414,11 @@ bool PngToJpeg(const std::string& pngPath, const std::string& jpegPath) {
         SetError("Formato não aceita esta imagem: ", pngPath);
         return false;
     }
-    const QFileInfo pngInfo(ToQ(pngPath));
+    const QFileInfo pngInfo(PathToQ(pngPath));
     const QString pngFile = pngInfo.canonicalFilePath();
     if (!WriteBitmap(FIF_JPEG, rgb.get(), jpegPath, JpegQualityGood)) return false;
     // The source goes only after its replacement is complete, and only when it is another file.
-    const QString jpegFile = QFileInfo(ToQ(jpegPath)).canonicalFilePath();
+    const QString jpegFile = QFileInfo(PathToQ(jpegPath)).canonicalFilePath();
     if (!pngFile.isEmpty() && pngFile != jpegFile) QFile::remove(pngFile);
     return true;
 }

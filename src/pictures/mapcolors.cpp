@@ -160,7 +160,7 @@ bool CallFastDraw(const std::string& bitmapPath) {
     std::array<uint8_t, kMapHeaderBlockSize> block = ToLibraryBlock(MapHeader);
     MapColorComponents rgb = SplitMapColors();
     std::array<int16_t, 11> levels = MapColorLevels;
-    const QByteArray fsPath = QFile::encodeName(ToQ(bitmapPath));
+    const QByteArray fsPath(bitmapPath.c_str());  // the path's own bytes
     const int16_t blended = MapColorBands <= 0 ? int16_t(-1) : int16_t(0);
     entry(block.data(), ElevGrid.Data(), width, height, fsPath.constData(), 0, 0, static_cast<int16_t>(width),
           static_cast<int16_t>(height), levels.data(), rgb.red.data(), rgb.green.data(), rgb.blue.data(), blended,
@@ -176,7 +176,7 @@ FIBITMAP* ComposeMapBitmap() {
         return white;
     }
     const std::string path = MapBitmapTempPath();
-    const std::string fsPath = QFile::encodeName(ToQ(path)).toStdString();
+    const std::string& fsPath = path;
     RemoveFile(fsPath);
     FIBITMAP* dib = nullptr;
     try {
@@ -184,7 +184,7 @@ FIBITMAP* ComposeMapBitmap() {
     } catch (const std::exception&) {
         // the call failed: no file, handled below
     }
-    if (QFile::exists(ToQ(path))) {
+    if (FileExists(path)) {
         dib = LoadImageFile(path);
         RemoveFile(fsPath);
     }

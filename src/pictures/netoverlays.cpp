@@ -53,7 +53,7 @@ const std::vector<QImage>& Icons() {
         for (int i = 0; i < 89; ++i) {
             char name[24];
             std::snprintf(name, sizeof name, "icons/unit%02d.png", i);
-            builtIn.emplace_back(ToQ(ProgramFolder() + name));
+            builtIn.emplace_back(PathToQ(ProgramFolder() + name));
         }
     }
     return builtIn;

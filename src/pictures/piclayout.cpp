@@ -103,7 +103,7 @@ void LayoutPictureWindow(frmPic& win) {
 
     if (UnicodeMode) {
         if (PictureHost* host = GetPictureHost()) {
-            std::string caption = "..\\" + GetPathFileName(host->NetFileName()) + " - " + AppTitle;
+            std::string caption = "..\\" + PathShown(GetPathFileName(host->NetFileName())) + " - " + AppTitle;
             if (win.IsMaximised()) caption += win.Caption();
             host->SetMainCaption(caption);
         }
@@ -179,7 +179,7 @@ std::string BuiltInWorldPicturePath() { return ProgramFolder() + "worldmap/world
 namespace {
 
 QImage WorldPictureFile() {
-    QImage img(ToQ(BuiltInWorldPicturePath()));
+    QImage img(PathToQ(BuiltInWorldPicturePath()));
     if (img.isNull() || img.width() != kWorldWidth || img.height() != kWorldHeight) return QImage();
     return img.convertToFormat(QImage::Format_RGB32);
 }
@@ -188,7 +188,7 @@ QImage WorldPictureFile() {
 
 std::string BuiltInWorldPictureWarning() {
     // The header's size is enough here: the start-up need not decode the picture.
-    QImageReader reader(ToQ(BuiltInWorldPicturePath()));
+    QImageReader reader(PathToQ(BuiltInWorldPicturePath()));
     if (reader.canRead() && reader.size() == QSize(kWorldWidth, kWorldHeight)) return {};
     return L("O mapa mundi interno não foi encontrado ou não tem 721 x 361 pixels; o Mapa Mundi mostrará só o mar:") +
            "\r\n" + BuiltInWorldPicturePath();

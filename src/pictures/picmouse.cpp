@@ -441,7 +441,7 @@ frmPic* ZoomSelection(frmPic& pic) {
     PixelToLatLon(g, float(left + width - 1), float(top + height - 1), zoom->lon3, zoom->lat3);
     PixelToLatLon(g, float(left), float(top + height - 1), zoom->lon4, zoom->lat4);
     zoom->Pictype = pictype::FourCorners;
-    zoom->Source = L("Zoom de ") + GetPathFileName(pic.filename);
+    zoom->Source = L("Zoom de ") + PathShown(GetPathFileName(pic.filename));
     return zoom;
 }
 

@@ -101,7 +101,7 @@ private:
 };
 
 bool ReadSmallFile(const std::string& path, std::string& out, int* err) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) {
         if (err) *err = f.exists() ? EACCES : ENOENT;
         return false;
@@ -135,7 +135,7 @@ struct BusyPointer {
 };
 
 bool SamePath(const std::string& a, const std::string& b) {
-    return QString::compare(ToQ(a), ToQ(b), Qt::CaseInsensitive) == 0;
+    return QString::compare(PathToQ(a), PathToQ(b), Qt::CaseInsensitive) == 0;
 }
 
 std::string Trimmed(const std::string& s) {
@@ -219,7 +219,7 @@ void ApplySideFileValues(PictureMembers& p, const SideFileValues& v) {
         p.hmin = q[9];
         p.hmax = q[10];
         p.hmoy = q[11];
-        p.ObjDrive = v.objectFolder;
+        p.ObjDrive = PathFromFileText(v.objectFolder);  // the side file's text
     } else if (p.Pictype == 3) {
         p.amplx = q[0];
         p.phi = q[1];
@@ -259,7 +259,7 @@ frmPic* OpenPicture(const std::string& givenPath, int16_t kind, bool hidden) {
             if (kind >= 0) return nullptr;
             path = name;
         } else {
-            path = found;
+            path = AbsolutePath(found);  // the window's name outlives the current folder
         }
     }
 
@@ -285,7 +285,7 @@ frmPic* OpenPicture(const std::string& givenPath, int16_t kind, bool hidden) {
     }
     win->Pictype = kind;
     win->filename = path;
-    win->SetCaption("..\\" + GetPathFileName(path));
+    win->SetCaption("..\\" + PathShown(GetPathFileName(path)));
 
     SideFileValues values;
     std::string base;
@@ -306,7 +306,7 @@ frmPic* OpenPicture(const std::string& givenPath, int16_t kind, bool hidden) {
             if (!adr.empty()) {
                 win->Pictype = 2;
                 if (!ReadAdrSideFile(adr, values)) {
-                    LangMsgBox(SystemErrorText(EACCES) + "\r\n" + givenPath, mb::Critical);
+                    LangMsgBox(SystemErrorText(EACCES) + "\r\n" + PathShown(givenPath), mb::Critical);
                     return win;
                 }
             }

@@ -94,7 +94,7 @@ std::string DatSideText(const PictureMembers& p) {
         line(std::to_string(p.adjust));
         line(std::to_string(p.city));
         for (float v : {p.hmin, p.hmax, p.hmoy}) line(PlainNumber(v));
-        line("\"" + p.ObjDrive + "\"");
+        line("\"" + StoredPathText(p.ObjDrive, L(".dat")) + "\"");
     } else if (p.Pictype == 3) {
         for (float v : {p.amplx, p.phi, p.theta, p.disto, p.aper, p.size, p.ofx, p.ofy, p.w3, p.h3, p.q3, p.hmoy})
             line(PlainNumber(v));
@@ -119,7 +119,7 @@ std::string InfLonText(float lon) {
 }
 
 std::string InfSideText(const PictureMembers& p, const std::string& fileName) {
-    std::string title = AppTitle + " - " + fileName;
+    std::string title = AppTitle + " - " + PathShown(fileName);
     const int keep = std::max(0, std::min(30, int(title.size()) - 4));
     title.resize(size_t(keep));
     return InfLatText(p.lat1) + ", " + InfLonText(p.lon1) + kCrLf + InfLatText(p.lat3) + ", " +
@@ -128,8 +128,9 @@ std::string InfSideText(const PictureMembers& p, const std::string& fileName) {
 
 std::string GeoSideText(const PictureMembers& p, const std::string& fileName, int width, int height) {
     std::string t;
-    t += "#FILENAME\t" + fileName + kCrLf;
-    t += "URL\t" + fileName + kCrLf;
+    const std::string name = StoredPathText(fileName, L(".geo"));
+    t += "#FILENAME\t" + name + kCrLf;
+    t += "URL\t" + name + kCrLf;
     t += "TIEPOINT\t0\t0\t" + SignedBlankNumber(p.lon1) + "\t" + SignedBlankNumber(p.lat1) + kCrLf;
     t += "TIEPOINT\t" + std::to_string(width - 1) + "\t" + std::to_string(height - 1) + "\t" +
          SignedBlankNumber(p.lon3) + "\t" + SignedBlankNumber(p.lat3) + kCrLf;
@@ -148,7 +149,7 @@ PictureEdges NorthUpEdges(const PictureMembers& p, int width, int height) {
 }
 
 std::string KmlSideText(const PictureMembers& p, const std::string& fileName, int width, int height) {
-    const std::string name = EscapeXml(TextToUtf8(fileName));
+    const std::string name = EscapeXml(fileName);  // a path is UTF-8 already, as KML wants
     // The box holds the picture's outer edges as they are, also where a world picture's edge
     // pixels, centred on the poles and the antimeridian, reach half a pixel beyond: clamping them
     // would stretch every pixel of the picture.
@@ -207,7 +208,7 @@ bool IsNorthUp(const PictureMembers& p) {
 
 bool WriteSideFile(const std::string& path, const std::string& bytes, int* errorCode) {
     errno = 0;
-    QSaveFile f(ToQ(path));
+    QSaveFile f(PathToQ(path));
     if (!f.open(QIODevice::WriteOnly)) {
         if (errorCode) *errorCode = errno ? errno : EACCES;
         return false;
@@ -226,9 +227,9 @@ bool WriteSideFile(const std::string& path, const std::string& bytes, int* error
 
 std::string GeotifcpProgram() {
     if (!GeotifcpOverride().empty()) return GeotifcpOverride();
-    const QFileInfo local(ToQ(ProgramFolder() + "geotifcp"));
-    if (local.isFile() && local.isExecutable()) return FromQ(local.absoluteFilePath());
-    return FromQ(QStandardPaths::findExecutable(QStringLiteral("geotifcp")));
+    const QFileInfo local(PathToQ(ProgramFolder() + "geotifcp"));
+    if (local.isFile() && local.isExecutable()) return PathFromQ(local.absoluteFilePath());
+    return PathFromQ(QStandardPaths::findExecutable(QStringLiteral("geotifcp")));
 }
 
 void SetGeotifcpProgram(const std::string& program) { GeotifcpOverride() = program; }
@@ -236,7 +237,7 @@ void SetGeotifcpProgram(const std::string& program) { GeotifcpOverride() = progr
 bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
                  std::string& message) {
     const std::string program = GeotifcpProgram();
-    const QString out = ToQ(outPath);
+    const QString out = PathToQ(outPath);
     // An older copy belongs to an older picture: it goes first.
     if (QFile::exists(out) && !QFile::remove(out)) {
         message = SystemErrorText(EACCES);
@@ -251,7 +252,7 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     tmp.close();
     // The tag side file keeps its CR LF line ends; geotifcp on this system reads a CR as part of
     // the key value, so it gets a copy with LF line ends from the private temporary folder.
-    QFile tagFile(ToQ(tagPath));
+    QFile tagFile(PathToQ(tagPath));
     if (!tagFile.open(QIODevice::ReadOnly)) {
         message = SystemErrorText(ENOENT);
         return false;
@@ -259,7 +260,7 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     QByteArray tagText = tagFile.readAll();
     tagText.replace("\r\n", "\n");
     const std::string privateDir = TempPath();
-    QTemporaryFile lfTag((privateDir.empty() ? QDir::tempPath() + QLatin1Char('/') : ToQ(privateDir)) +
+    QTemporaryFile lfTag((privateDir.empty() ? QDir::tempPath() + QLatin1Char('/') : PathToQ(privateDir)) +
                          QStringLiteral("geotagXXXXXX.txt"));
     if (!lfTag.open() || lfTag.write(tagText) != tagText.size() || !lfTag.flush()) {
         message = SystemErrorText(EACCES);
@@ -268,7 +269,7 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     lfTag.close();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(ToQ(program), {QStringLiteral("-g"), lfTag.fileName(), ToQ(tifPath), tmpName});
+    p.start(PathToQ(program), {QStringLiteral("-g"), lfTag.fileName(), PathToQ(tifPath), tmpName});
     if (!p.waitForStarted(10000)) {
         message = L("geotifcp não pôde ser iniciado");
         return false;
@@ -298,7 +299,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
     if (!win.dib) win.PicSet();
     win.PicIsNew = false;
     const std::string fileName = GetPathFileName(path);
-    std::string pending = fileName + L(" foi gravada");
+    std::string pending = PathShown(fileName) + L(" foi gravada");
     const std::string ext = PathExtension(path);
 
     if (ext != "dat") {
@@ -307,7 +308,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
         const bool saved = SaveImageFile(*win.Picture1, win.dib, path, unattended);
         if (!saved) {
             hourglass.Release();
-            const int answer = LangMsgBox(path + L(" imagem não reconhecida") + kCrLf +
+            const int answer = LangMsgBox(PathShown(path) + L(" imagem não reconhecida") + kCrLf +
                                               L("Gravar arquivo .dat assim mesmo ?"),
                                           mb::YesNo + mb::Question);
             if (answer != mb::Yes) return;
@@ -316,7 +317,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
     }
     SetStatusText(pending);
     if (ext != "dat" && !unattended) {
-        win.SetCaption("..\\" + fileName);
+        win.SetCaption("..\\" + PathShown(fileName));
         win.filename = path;
     }
 
@@ -325,7 +326,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
 
     const std::string dat = base + "dat";
     if (FileExists(dat) && !unattended) {
-        if (LangMsgBox(L("Sobrescrever ") + dat + "?", mb::YesNo + mb::Question) != mb::Yes) return;
+        if (LangMsgBox(L("Sobrescrever ") + PathShown(dat) + "?", mb::YesNo + mb::Question) != mb::Yes) return;
     }
 
     BusyPointer hourglass;
@@ -336,10 +337,20 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
         LangMsgBox(SystemErrorText(err), mb::Critical);
         return false;
     };
-    if (!write(dat, DatSideText(win))) return;
+    // The .dat and .geo texts hold paths as 1252 text: a name it cannot hold is refused whole.
+    std::string datText, geoText;
+    try {
+        datText = DatSideText(win);
+        if (win.Pictype == 1) geoText = GeoSideText(win, fileName, width, height);
+    } catch (const PathNotStorable& e) {
+        hourglass.Release();
+        LangMsgBox(e.what(), mb::Exclamation);
+        return;
+    }
+    if (!write(dat, datText)) return;
     if (win.Pictype == 1) {
         if (!write(base + "inf", InfSideText(win, fileName))) return;
-        if (!write(base + "geo", GeoSideText(win, fileName, width, height))) return;
+        if (!write(base + "geo", geoText)) return;
     }
     if (IsNorthUp(win)) {
         if (!write(base + "kml", KmlSideText(win, fileName, width, height))) return;
@@ -350,7 +361,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
             const std::string copy = tag.substr(0, tag.size() - 4) + "_geo.tif";
             std::string why;
             if (!RunGeotifcp(tag, path, copy, why)) {
-                const std::string text = L("Cópia GeoTIFF não gravada: ") + copy + kCrLf + why;
+                const std::string text = L("Cópia GeoTIFF não gravada: ") + PathShown(copy) + kCrLf + why;
                 hourglass.Release();
                 if (unattended) {
                     SetStatusText(text);
@@ -360,7 +371,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
             }
         }
     }
-    SetStatusText(fileName + L(" foi gravado"));
+    SetStatusText(PathShown(fileName) + L(" foi gravado"));
 }
 
 }  // namespace vantrel

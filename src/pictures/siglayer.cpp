@@ -45,7 +45,7 @@ float GetFloat(const char* p) {
     return f;
 }
 
-QString QPath(const std::string& path) { return ToQ(path); }
+QString QPath(const std::string& path) { return PathToQ(path); }
 
 }  // namespace
 

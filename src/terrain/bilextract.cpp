@@ -54,7 +54,7 @@ std::vector<std::string> SplitLines(const std::string& bytes, unsigned char drop
 }
 
 void RefuseRaster(const std::string& reason, const std::string& path) {
-    LangMsgBox(L("Arquivo BIL recusado: ") + reason + "\n" + path, mb::OKOnly | mb::Exclamation);
+    LangMsgBox(L("Arquivo BIL recusado: ") + reason + "\n" + PathShown(path), mb::OKOnly | mb::Exclamation);
 }
 
 // One raster row range held in memory: samples of rows first..last as floats.

@@ -154,7 +154,7 @@ bool ExtractMap(const ExtractRequest& request) {
     const std::string internetCaption =
         g_hooks.internetItemCaption ? g_hooks.internetItemCaption() : L("&Internet");
     std::string warning = MenuText(optionsCaption) + " - " + MenuText(internetCaption) + " - SRTM\n";
-    const std::string referenceShown = GetPathFolder(SrtmLocalFolder);
+    const std::string referenceShown = PathShown(GetPathFolder(SrtmLocalFolder));
     const std::string reference = ComparableFolder(SrtmLocalFolder);
 
     // 7. Layers: folders and types saved; SRTM folders compared with the reference folder.
@@ -162,13 +162,13 @@ bool ExtractMap(const ExtractRequest& request) {
     for (int i = 0; i < 5; ++i) {
         // Kept as typed (trimmed): a lower-cased path no longer opens on this file system.
         SourceFolders[i] = TrimText(request.folders[i]);
-        SaveSettingValue("DRV" + std::to_string(i), SourceFolders[i]);
+        SaveSettingPath("DRV" + std::to_string(i), SourceFolders[i]);
         SourceTypes[i] = static_cast<int16_t>(types[i]);
         SaveSettingValue("DATASOURCE" + std::to_string(i), std::to_string(types[i]));
         if (types[i] == 1) {
             srtmLayer = true;
             if (ComparableFolder(SourceFolders[i]) == reference) srtmMatch = true;
-            else warning += GetPathFolder(SourceFolders[i]) + "\n";
+            else warning += PathShown(GetPathFolder(SourceFolders[i])) + "\n";
         }
     }
 

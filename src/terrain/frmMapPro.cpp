@@ -266,7 +266,7 @@ frmMapPro::~frmMapPro() = default;
 void frmMapPro::Form_Load() {
     TranslateForm(this);
     if (MapFileName.empty()) MapFileName = L("Novo.map");
-    setWindowTitle(ToQ(L("Propriedades de ..\\") + GetPathFileName(MapFileName)));
+    setWindowTitle(ToQ(L("Propriedades de ..\\") + PathShown(GetPathFileName(MapFileName))));
 
     MapHeaderCopy = MapHeader;
     PixelWidth = static_cast<int16_t>(std::clamp(ElevGrid.Width(), 1, 32767));
@@ -275,7 +275,7 @@ void frmMapPro::Form_Load() {
     updatefields();
 
     for (int i = 0; i < 5; ++i) {
-        SetText(Text7(i), SourceFolders[static_cast<size_t>(i)]);
+        SetText(Text7(i), PathToQ(SourceFolders[static_cast<size_t>(i)]));
         QComboBox* c = Combo1(i);
         c->clear();
         for (const char* t : kLayerTypes) ListAdd(c, L(t));
@@ -424,7 +424,7 @@ ExtractRequest frmMapPro::BuildRequest() const {
     ExtractRequest r;
     for (int i = 0; i < 5; ++i) {
         const auto k = static_cast<size_t>(i);
-        r.folders[k] = FromQ(Text7(i)->text());
+        r.folders[k] = PathFromQ(Text7(i)->text());
         r.types[k] = std::max(0, Combo1(i)->currentIndex());
     }
     r.adjustUnitAltitudes = Check1->isChecked();
@@ -455,8 +455,8 @@ void frmMapPro::Command7_Click(int index) {
     QLineEdit* t = Text7(index);
     if (!c || !t) return;
     const std::string title = L("Digite o caminho para o diretório ") + FromQ(c->currentText());
-    const std::string folder = Ui().PickFolder(title, FromQ(t->text()));
-    if (!folder.empty()) SetText(t, folder);
+    const std::string folder = Ui().PickFolder(title, PathFromQ(t->text()));
+    if (!folder.empty()) SetText(t, PathToQ(folder));
 }
 
 frmMapPro* MapPropertiesWindow() { return g_window; }

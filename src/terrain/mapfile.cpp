@@ -135,7 +135,7 @@ std::string ReadError(const QFile& f) {
 
 // Reads the whole file into out; "" on success, else the message to show.
 std::string ReadMapContent(const std::string& path, MapFileContent& out) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return ReadError(f);
     const int64_t size = f.size();
     const std::string truncated = L("Arquivo de mapa incompleto");
@@ -190,14 +190,14 @@ std::string TrimBlanks(const std::string& s) {
 bool EndsWithMap(const std::string& s) {
     if (s.size() < 3) return false;
     const std::string tail = s.substr(s.size() - 3);
-    return ToQ(tail).compare(QStringLiteral("map"), Qt::CaseInsensitive) == 0;
+    return LowerAscii(tail) == "map";
 }
 
 // An existing regular file for candidate, found without regard to case; "" when none.
 std::string ExistingFile(const std::string& candidate) {
     if (candidate.empty()) return {};
     const std::string found = FindFileNoCase(candidate);
-    if (found.empty() || !QFileInfo(ToQ(found)).isFile()) return {};
+    if (!IsFile(found)) return {};
     return found;
 }
 
@@ -242,7 +242,7 @@ bool OpenMapFile(std::string name, bool* messageShown) {
                 if (content.landRead) LandGrid = std::move(content.land);
                 else LandGrid.Resize(1, 1);
                 landRead = content.landRead;
-                MapFileName = found;
+                MapFileName = AbsolutePath(found);  // recorded: it outlives the current folder
                 result = true;
                 MapHistory(0);
                 BusyState = 1;
@@ -251,7 +251,7 @@ bool OpenMapFile(std::string name, bool* messageShown) {
             failure = L("Memória insuficiente para abrir o mapa");
         }
         if (!failure.empty()) {
-            LangMsgBox(failure + "\n" + passed, mb::Critical);
+            LangMsgBox(failure + "\n" + PathShown(passed), mb::Critical);
             if (messageShown) *messageShown = true;
         }
     }
@@ -270,7 +270,7 @@ bool OpenMapFile(std::string name, bool* messageShown) {
 
 void SaveMapFile(const std::string& path) {
     WaitCursor cursor;
-    QSaveFile f(ToQ(path));
+    QSaveFile f(PathToQ(path));
     auto fail = [&f, &path]() {
         const QString e = f.errorString();
         f.cancelWriting();
@@ -311,9 +311,9 @@ void SaveMapFile(const std::string& path) {
         fail();
         return;
     }
-    MapFileName = path;
+    MapFileName = AbsolutePath(path);
     MapModified = false;
-    SetStatusText(GetPathFileName(path) + L(" foi gravado"));
+    SetStatusText(PathShown(GetPathFileName(path)) + L(" foi gravado"));
 }
 
 }  // namespace vantrel

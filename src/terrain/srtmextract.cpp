@@ -198,11 +198,11 @@ std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : Temp
 
 // A private folder under the temporary folder, removed with the object.
 std::unique_ptr<QTemporaryDir> MakeWorkFolder() {
-    auto d = std::make_unique<QTemporaryDir>(ToQ(TempBase() + "srtm-XXXXXX"));
+    auto d = std::make_unique<QTemporaryDir>(PathToQ(TempBase() + "srtm-XXXXXX"));
     if (!d->isValid()) return nullptr;
     return d;
 }
-std::string FolderOf(const QTemporaryDir& d) { return WithSlash(FromQ(d.path())); }
+std::string FolderOf(const QTemporaryDir& d) { return WithSlash(PathFromQ(d.path())); }
 
 // True for the files of a tile: its name (any case) followed by anything and ".hgt".
 bool IsTileFile(const std::string& fileName, const std::string& tileName) {
@@ -252,7 +252,7 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& c) {
 
 SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
                             bool isThird) {
-    QFile f(ToQ(path));
+    QFile f(PathToQ(path));
     if (!QFileInfo(f).isFile()) return SrtmReadStatus::Missing;
     const int64_t size = f.size();
     double sx = stepLon, sy = stepLat;
@@ -473,7 +473,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                                                true, false);
                 DoEvents();
                 if (BusyState == 0) {
-                    QFile::remove(ToQ(download));
+                    QFile::remove(PathToQ(download));
                     return Outcome::Stop;
                 }
                 // The download ran as a nested task; the extraction's own code and total come back.
@@ -493,7 +493,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                         index.Clear();
                     }
                 }
-                QFile::remove(ToQ(download));
+                QFile::remove(PathToQ(download));
             } else {
                 found = index.AnyFile(localFolder, name, ".hgt");
             }
@@ -508,7 +508,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         // Not found.
         if (!IgnoreMissingFiles) {
             // The path as the user typed it: a lower-cased path may name another folder here.
-            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + layerFolder + name,
+            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + PathShown(layerFolder + name),
                                      mb::AbortRetryIgnore | mb::Exclamation);
             if (a == mb::Abort) {
                 BusyState = 0;

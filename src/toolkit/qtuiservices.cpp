@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "core/dialogs.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -103,14 +104,14 @@ std::string QtUiServices::PickOpenFile(const std::string& folder, const std::str
                                        const std::string& filterName, const std::string& filterPattern,
                                        const std::string& title, const std::string& defaultExt) {
     // Any name may be chosen, also one that does not exist yet.
-    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), ToQ(folder));
+    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), PathToQ(folder));
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilters(QtFilters(filterName, filterPattern));
     dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
-    if (!fileName.empty()) dlg.selectFile(ToQ(fileName));
+    if (!fileName.empty()) dlg.selectFile(PathToQ(fileName));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return FromQ(dlg.selectedFiles().first());
+    return PathFromQ(dlg.selectedFiles().first());
 }
 
 std::string QtUiServices::PickSaveFile(const std::string& path, const std::string& filterName,
@@ -120,13 +121,13 @@ std::string QtUiServices::PickSaveFile(const std::string& path, const std::strin
     dlg.setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
     dlg.setNameFilters(QtFilters(filterName, filterPattern));
     dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
-    const QFileInfo proposed(ToQ(path));
+    const QFileInfo proposed(PathToQ(path));
     if (!path.empty()) {
         if (proposed.absoluteDir().exists()) dlg.setDirectory(proposed.absoluteDir());
         dlg.selectFile(proposed.fileName());
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return FromQ(dlg.selectedFiles().first());
+    return PathFromQ(dlg.selectedFiles().first());
 }
 
 bool QtUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) {
@@ -163,12 +164,12 @@ bool QtUiServices::PickFont(FontChoice& font) {
 }
 
 std::string QtUiServices::PickFolder(const std::string& title, const std::string& initialFolder, int flags) {
-    const QString start = QFileInfo(ToQ(initialFolder)).isDir() ? ToQ(initialFolder) : QString();
+    const QString start = QFileInfo(PathToQ(initialFolder)).isDir() ? PathToQ(initialFolder) : QString();
     QFileDialog::Options options = QFileDialog::ShowDirsOnly;
     // The plain browser has no "new folder" command; the new dialog style (64) has one.
     if (!(flags & BIF_NEWDIALOGSTYLE)) options |= QFileDialog::ReadOnly;
     const QString r = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), start, options);
-    return r.isEmpty() ? std::string() : FromQ(r);
+    return r.isEmpty() ? std::string() : PathFromQ(r);
 }
 
 void QtUiServices::Yield() {
@@ -178,12 +179,12 @@ void QtUiServices::Yield() {
 
 bool QtUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
     QStringList a;
-    for (const auto& s : args) a << ToQ(s);
-    return QProcess::startDetached(ToQ(program), a);
+    for (const auto& s : args) a << PathToQ(s);  // arguments are paths or plain ASCII
+    return QProcess::startDetached(PathToQ(program), a);
 }
 
 bool QtUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
-    const QString s = ToQ(pathOrUrl);
+    const QString s = PathToQ(pathOrUrl);
     const QUrl url = s.contains("://") ? QUrl(s) : QUrl::fromLocalFile(s);
     return QDesktopServices::openUrl(url);
 }

@@ -10,6 +10,7 @@
 
 #include <map>
 
+#include "app/vnwbra/appcommands.h"
 #include "app/vnwbra/startup.h"
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -20,7 +21,10 @@
 #include "internet/zipextract.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
+#include "mainwindow/uniticons.h"
 #include "network/nettables.h"
+#include "pictures/frmPic.h"
+#include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/frmSplash.h"
@@ -114,6 +118,147 @@ TEST(StartupApp, WiringAsksZipPasswordsThroughTheMaskedInputBox) {
     EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Digite a senha, por favor.");
     SetInputBox(nullptr);
     ScriptedUi().Clear();
+}
+
+// Copies the program folder's files (support library, data, samples, pictures, icons; no programs)
+// into folder.
+void CopyProgramFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    for (const QFileInfo& e : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (e.isDir()) {
+            CopyProgramFolder(e.filePath(), to + "/" + e.fileName());
+        } else if (!e.isExecutable() || e.fileName().endsWith(".so")) {
+            ASSERT_TRUE(QFile::copy(e.filePath(), to + "/" + e.fileName())) << e.fileName().toStdString();
+        }
+    }
+}
+
+// Starts the whole program in process; the main window it made, or null.
+frmMain* Start(const std::string& commandLine) {
+    ScriptedUi().Clear();
+    StartupSeams seams = DefaultStartupSeams();
+    seams.pause = [](double) { DoEvents(); };
+    const StartupResult res = StartUp(commandLine, seams);
+    return res.endProgram ? nullptr : res.mainWindow;
+}
+
+// Ends a run of Start: the exit confirmed, no settings written, the wiring removed.
+void Stop(frmMain* w) {
+    if (w) {
+        ScriptedUi().msgAnswers = {mb::Yes};
+        w->settingsWriter = [](const std::string&, const std::string&) {};
+        w->close();
+    }
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainForm = nullptr;
+    InstallAppWiring(nullptr);
+    MainValues = MainWindowValues{};
+    ScriptedUi().Clear();
+}
+
+// The program folder under "joão"; networks in folders with accents started as the last project,
+// from a relative command line, and a picture opened through File > "Abrir imagem".
+TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    if (QFileInfo::exists(QString::fromStdString(bin + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+    const QString cwd = QDir::currentPath();
+    const std::string root = test::TempDir() + "/startpaths/";
+    const std::string program = root + "joão/bin/";
+    CopyProgramFolder(PathToQ(bin), PathToQ(program));
+    SetProgramFolder(program);
+    {
+        QSettings s("Vantrel", "Vantrel");
+        s.remove("Settings");
+    }
+
+    // Nothing named: the sample network of the program folder under "joão", with its map, the
+    // support library, the world picture and the unit icons found there.
+    {
+        frmMain* w = Start("");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(NetFileName, program + "samples/sample.net");
+        EXPECT_EQ(GetSettingPath("LastProject", ""), program + "samples/sample.net");
+        EXPECT_EQ(TheNetwork.Tables.UnitCount(), 5);
+        EXPECT_EQ(ElevGrid.Width(), 240);
+        EXPECT_GE(Support().InterfaceVersion(), 37);
+        const QImage world(PathToQ(program + "worldmap/worldmap.png"));
+        ASSERT_FALSE(world.isNull());
+        EXPECT_EQ(BuiltInWorldPicture(), world.convertToFormat(QImage::Format_RGB32));
+        ASSERT_FALSE(ImgIcons.empty());
+        EXPECT_FALSE(ImgIcons[0].isNull());
+        Stop(w);
+    }
+
+    const std::vector<std::string> folders = {"Área de Trabalho", "joão", "São Paulo", "ÇÃÕ", "plain"};
+    for (const std::string& name : folders) {
+        SCOPED_TRACE(name);
+        const std::string dir = root + "projetos/" + name + "/";
+        QDir().mkpath(PathToQ(dir));
+        for (const char* ext : {".net", ".map"})
+            ASSERT_TRUE(QFile::copy(PathToQ(program + "samples/sample" + ext), PathToQ(dir + "rede" + ext)));
+        // The network names its map "sample.map" and its picture "sample.bmp": found next to it.
+        for (const char* file : {"sample.map", "sample.bmp", "sample.dat"})
+            ASSERT_TRUE(QFile::copy(PathToQ(program + "samples/" + file), PathToQ(dir + file)));
+        ASSERT_TRUE(SaveSettingPath("LastProject", dir + "rede.net"));
+
+        frmMain* w = Start("");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(NetFileName, dir + "rede.net");
+        EXPECT_EQ(GetSettingPath("LastProject", ""), dir + "rede.net");  // not replaced by the sample
+        EXPECT_EQ(MapFileName, dir + "sample.map");
+        EXPECT_EQ(TheNetwork.Tables.UnitCount(), 5);
+        bool mapPicture = false;
+        for (frmPic* p : PictureWindows()) mapPicture = mapPicture || p->filename == dir + "sample.bmp";
+        EXPECT_TRUE(mapPicture);
+
+        // File > "Abrir imagem" on a picture with its georeference side file.
+        const std::string picture = dir + "Vista " + name + ".bmp";
+        QImage img(60, 40, QImage::Format_RGB32);
+        img.fill(QColor(20, 140, 60));
+        ASSERT_TRUE(img.save(PathToQ(picture), "BMP"));
+        ASSERT_TRUE(test::WriteFileBytes(dir + "Vista " + name + ".dat",
+                                         "0\r\n-47.5,-22.5\r\n-46.5,-22.5\r\n-46.5,-23.5\r\n-47.5,-23.5\r\nfoto\r\n"));
+        ScriptedUi().Clear();
+        ScriptedUi().fileAnswers = {picture};
+        OpenPictureCommand();
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        frmPic* opened = nullptr;
+        for (frmPic* p : PictureWindows())
+            if (p->filename == picture) opened = p;
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->Picture1->width(), 60);
+        EXPECT_FLOAT_EQ(opened->lon1, -47.5f);
+        EXPECT_FLOAT_EQ(opened->lat3, -23.5f);
+        EXPECT_EQ(LangToUtf8(opened->Source), "foto");
+        Stop(w);
+    }
+
+    // Started in a network's folder with a relative command line: the last project is absolute
+    // and opens from any folder.
+    const std::string dir = root + "projetos/São Paulo/";
+    ASSERT_TRUE(FollowChosenFolder(dir));
+    {
+        frmMain* w = Start("rede.net");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(NetFileName, dir + "rede.net");
+        EXPECT_EQ(GetSettingPath("LastProject", ""), dir + "rede.net");
+        Stop(w);
+    }
+    ASSERT_TRUE(FollowChosenFolder(root));
+    {
+        frmMain* w = Start("");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(NetFileName, dir + "rede.net");
+        Stop(w);
+    }
+
+    QDir::setCurrent(cwd);
+    SetProgramFolder("");
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
 }
 
 }  // namespace

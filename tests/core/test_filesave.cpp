@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/filesave.h"
+#include "core/paths.h"
 #include "core/text.h"
 #include "testsupport.h"
 
@@ -27,15 +28,15 @@ using namespace vantrel::test;
 namespace {
 
 std::string NewFolder(const std::string& name) {
-    // A language text, as the program's paths are; the folder name has an accent.
-    const std::string d = TempDir() + "/" + L("Área de Trabalho") + "/" + name + "/";
-    QDir(ToQ(d)).removeRecursively();
-    QDir().mkpath(ToQ(d));
+    // A path (core/paths.h); the folder name has an accent.
+    const std::string d = TempDir() + "/Área de Trabalho/" + name + "/";
+    QDir(PathToQ(d)).removeRecursively();
+    QDir().mkpath(PathToQ(d));
     return d;
 }
 
 QStringList Entries(const std::string& folder) {
-    return QDir(ToQ(folder)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+    return QDir(PathToQ(folder)).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
                                                           QDir::Name);
 }
 
@@ -48,7 +49,7 @@ struct Set {
     }
     bool OnDisk() const {
         for (const auto& [path, bytes] : files)
-            if (ReadFileBytes(LangToUtf8(path)) != bytes) return false;
+            if (ReadFileBytes(path) != bytes) return false;
         return true;
     }
 };
@@ -65,14 +66,14 @@ TEST(FileSave, NewSetReplacesTheOldOneWithTheirPermissions) {
     const mode_t mask = ::umask(022);
     ::umask(mask);
     struct stat st {};
-    ASSERT_EQ(::stat(QFile::encodeName(ToQ(old.files[0].first)).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(PathToQ(old.files[0].first)).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     // A file replaced keeps the permissions it had.
-    ::chmod(QFile::encodeName(ToQ(old.files[1].first)).constData(), 0640);
+    ::chmod(QFile::encodeName(PathToQ(old.files[1].first)).constData(), 0640);
     const Set fresh(d, "novo");
     ASSERT_TRUE(WriteFilesWhole(fresh.files, error)) << error;
     EXPECT_TRUE(fresh.OnDisk());
-    ASSERT_EQ(::stat(QFile::encodeName(ToQ(old.files[1].first)).constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(PathToQ(old.files[1].first)).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(Entries(d).size(), 5);  // no temporary or backup file left
 }
@@ -95,7 +96,7 @@ TEST(FileSave, FailuresKeepTheOldSetByteForByte) {
         const std::string d = NewFolder("falha");
         Set old(d, "velho");
         if (c.folderInPlace) {
-            QDir().mkpath(ToQ(old.files[2].first));
+            QDir().mkpath(PathToQ(old.files[2].first));
             old.files.erase(old.files.begin() + 2);
         }
         std::string error;
@@ -113,7 +114,7 @@ TEST(FileSave, FailuresKeepTheOldSetByteForByte) {
         EXPECT_EQ(Entries(d), before);
         const std::string message = LangToUtf8(error);
         EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
-        EXPECT_NE(message.find(LangToUtf8(fresh.files[2].first)), std::string::npos) << message;
+        EXPECT_NE(message.find(fresh.files[2].first), std::string::npos) << message;
         EXPECT_NE(message.find(std::strerror(c.errnoCode)), std::string::npos) << message;
     }
 }
@@ -133,7 +134,7 @@ TEST(FileSave, FullFileSystemSaysSo) {
             (void)n;
             _exit(code);
         };
-        const QByteArray mountPoint = QFile::encodeName(ToQ(d));
+        const QByteArray mountPoint = QFile::encodeName(PathToQ(d));
         if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             mount("vantrel-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
             report(std::strerror(errno), 77);
@@ -141,7 +142,7 @@ TEST(FileSave, FullFileSystemSaysSo) {
         std::string error;
         if (!WriteFilesWhole(old.files, error)) report("old set: " + LangToUtf8(error), 1);
         // Fill what is left of the file system.
-        QFile filler(ToQ(d + "filler"));
+        QFile filler(PathToQ(d + "filler"));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) report("filler", 2);
         const QByteArray block(4096, 'f');
         while (filler.write(block) == block.size()) {

@@ -1,3 +1,5 @@
+// Opening and saving a network: tables, names, settings, recent list and messages, also in folders
+// with accents and with names the network files' 1252 text cannot hold.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "core/busy.h"
+#include "core/paths.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -82,6 +85,16 @@ protected:
         Units[1].Name = FixedWidthText("Alfa", UnitNameWidth);
         NetHost().SetMapFileName("serra.map");
         host_.pictures = {"fotos/a.bmp", "  "};
+    }
+    // Another network in memory, with no names and nothing opened yet.
+    void Forget() {
+        InitNetTables(1, 1, 1);
+        NetHost().SetMapFileName("");
+        host_.pictures.clear();
+        host_.landHeightPath.clear();
+        NetFileName = "outra.net";
+        maps_.clear();
+        pictures_.clear();
     }
     bool HooksUntouched() const { return maps_.empty() && pictures_.empty() && shows_ == 0 && focuses_ == 0; }
 
@@ -270,6 +283,125 @@ TEST_F(NetOpenTest, SaveByEndingWithTheMessagesOfEachOutcome) {
     ASSERT_TRUE(SaveNetFile(dir_ + "/x.NET"));
     EXPECT_EQ(ReadFileBytes(dir_ + "/x.NET").substr(0, 4), std::string("\x00\x00\x7A\x45", 4));
     EXPECT_EQ(StatusText(), "x.NET foi gravado");
+}
+
+
+// ---- Folders with accents ----
+
+const std::vector<std::string> kAccentedFolders = {"Área de Trabalho", "joão", "São Paulo", "ÇÃÕ", "plain"};
+
+std::string AccentedFolder(const std::string& name) {
+    const std::string dir = TempDir() + "/netpaths/" + name + "/";
+    QDir().mkpath(PathToQ(dir));
+    return dir;
+}
+
+// A network whose map, picture and land-cover names lie in dir.
+void MakeNetworkIn(RecordingNetHost& host, const std::string& dir) {
+    InitNetTables(1, 2, 1);
+    Units[1].Lon = -47, Units[1].Lat = -23;
+    Units[2].Lon = -45, Units[2].Lat = -22;
+    NetHost().SetMapFileName(dir + "Mapa São Tomé.map");
+    host.pictures = {dir + "Imagens/Vista ÇÃÕ.bmp"};
+    ASSERT_TRUE(WriteFileBytes(dir + "Clima área.dat", "x"));
+    host.landHeightPath = dir + "Clima área.dat";
+}
+
+TEST_F(NetOpenTest, SaveAndReopenInAccentedFolders) {
+    SetCsvSeparatorDialog([] { CsvSeparator.assign(1, ','); });
+    for (const std::string& name : kAccentedFolders) {
+        for (const char* ending : {".net", ".csv"}) {
+            SCOPED_TRACE(name + ending);
+            ScriptedUi().Clear();
+            const std::string dir = AccentedFolder(name);
+            MakeNetworkIn(host_, dir);
+            const std::string path = dir + "Rede " + name + ending;
+            const NetworkData saved = TheNetwork;
+            ASSERT_TRUE(SaveNetFile(path)) << ScriptedUi().LastMessageUtf8();
+            EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+            EXPECT_TRUE(IsFile(path));
+            EXPECT_EQ(NetFileName, path);
+            EXPECT_EQ(GetSettingPath("LastProject", ""), path);
+            EXPECT_EQ(RecentFiles[0], path);
+            EXPECT_EQ(LangToUtf8(StatusText()), "Rede " + name + ending + " foi gravado");
+
+            Forget();
+            ASSERT_TRUE(OpenNetFile(path)) << ScriptedUi().LastMessageUtf8();
+            EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+            EXPECT_EQ(Units, saved.Tables.Units);
+            EXPECT_EQ(NetFileName, path);
+            EXPECT_EQ(maps_, std::vector<std::string>{dir + "Mapa São Tomé.map"});
+            EXPECT_EQ(pictures_, std::vector<std::string>{dir + "Imagens/Vista ÇÃÕ.bmp"});
+            EXPECT_EQ(host_.landHeightPath, dir + "Clima área.dat");
+            EXPECT_EQ(GetSettingPath("LastProject", ""), path);
+            EXPECT_EQ(PathFromQ(QDir::currentPath()) + "/", dir);
+        }
+    }
+}
+
+TEST_F(NetOpenTest, NetFileStoresNamesAs1252Bytes) {
+    const std::string dir = AccentedFolder("São Paulo");
+    MakeNetworkIn(host_, dir);
+    ASSERT_TRUE(SaveNetFile(dir + "bytes.net"));
+    const std::string bytes = ReadFileBytes(dir + "bytes.net");
+    // The map name as the file's text: "S" 0xE3 "o Paulo/Mapa S" 0xE3 "o Tom" 0xE9 ".map".
+    const std::string map1252 = *PathToFileText(dir + "Mapa São Tomé.map");
+    EXPECT_NE(map1252.find("S\xE3o Paulo/Mapa S\xE3o Tom\xE9.map"), std::string::npos);
+    EXPECT_NE(bytes.find(map1252), std::string::npos);
+    EXPECT_EQ(bytes.find("São"), std::string::npos);  // no UTF-8 in the file
+}
+
+TEST_F(NetOpenTest, RelativePathIsRecordedAbsolute) {
+    const std::string dir = AccentedFolder("joão");
+    MakeNetworkIn(host_, dir);
+    ASSERT_TRUE(SaveNetFile(dir + "rel.net"));
+    Forget();
+    ClearRecentFiles();
+    // Started in the network's folder, named relatively; the open moves the current folder.
+    ASSERT_TRUE(FollowChosenFolder(dir));
+    ASSERT_TRUE(OpenNetFile("rel.net"));
+    EXPECT_EQ(NetFileName, dir + "rel.net");
+    EXPECT_EQ(GetSettingPath("LastProject", ""), dir + "rel.net");
+    EXPECT_EQ(RecentFiles[0], dir + "rel.net");
+    // From any other folder the recorded path still opens.
+    ASSERT_TRUE(FollowChosenFolder(TempDir() + "/"));
+    Forget();
+    EXPECT_TRUE(OpenNetFile(GetSettingPath("LastProject", "")));
+    // A relative save is recorded absolute too.
+    ASSERT_TRUE(FollowChosenFolder(dir));
+    ASSERT_TRUE(SaveNetFile("./sub/../rel2.net"));
+    EXPECT_EQ(NetFileName, dir + "rel2.net");
+    EXPECT_EQ(GetSettingPath("LastProject", ""), dir + "rel2.net");
+}
+
+TEST_F(NetOpenTest, NameThat1252CannotHoldIsRefusedNotWrittenWrongly) {
+    SetCsvSeparatorDialog([] { CsvSeparator.assign(1, ','); });
+    const std::string dir = AccentedFolder("路径");
+    for (const char* ending : {".net", ".csv"}) {
+        SCOPED_TRACE(ending);
+        ScriptedUi().Clear();
+        MakeNetworkIn(host_, dir);  // the map and picture names hold "路径"
+        const std::string path = TempDir() + "/netpaths/plain/refused" + ending;
+        ASSERT_TRUE(SaveSettingPath("LastProject", "/before.net"));
+        EXPECT_FALSE(SaveNetFile(path));
+        EXPECT_FALSE(FileExists(path));
+        ASSERT_GE(ScriptedUi().MessageCount(), 1);
+        // The reason names the refused name and the file.
+        EXPECT_NE(LangToUtf8(ScriptedUi().prompts.front().text).find("refused"), std::string::npos)
+            << LangToUtf8(ScriptedUi().prompts.front().text);
+        EXPECT_EQ(GetSettingPath("LastProject", ""), "/before.net");
+    }
+    // A network in such a folder is read and opened fully; only its name is not recorded.
+    ScriptedUi().Clear();
+    MakeNetworkIn(host_, TempDir() + "/netpaths/plain/");
+    const std::string inside = dir + "rede.net";
+    ASSERT_TRUE(SaveNetFile(inside));
+    EXPECT_EQ(GetSettingPath("LastProject", ""), "/before.net");
+    Forget();
+    ASSERT_TRUE(OpenNetFile(inside));
+    EXPECT_EQ(NetFileName, inside);
+    EXPECT_EQ(GetSettingPath("LastProject", ""), "/before.net");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 
 }  // namespace

@@ -597,14 +597,14 @@ TEST(NetFile, ForeignFilesWithoutAVersionAreRefused) {
     for (int k = 1; k < 8; ++k)
         cases.push_back({"old file cut at " + std::to_string(k) + "/8", whole.substr(0, whole.size() * k / 8)});
     // The file lives in a folder with an accent, as on a desktop.
-    const std::string folder = test::TempDir() + "/" + L("Área de Trabalho") + "/";
+    const std::string folder = test::TempDir() + "/Área de Trabalho/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadMarkerNetwork();
         const Snapshot before;
         test::ScriptedUi().Clear();
         const std::string path = folder + "estranho.net";
-        ASSERT_TRUE(test::WriteFileBytes(LangToUtf8(path), c.bytes));
+        ASSERT_TRUE(test::WriteFileBytes(path, c.bytes));
         std::vector<std::string> pictures{"stale"};
         EXPECT_FALSE(ReadBinaryNetwork(path, pictures));
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);

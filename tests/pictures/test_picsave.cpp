@@ -267,7 +267,7 @@ struct GdalInfo {
 GdalInfo RunGdalInfo(const std::string& path) {
     GdalInfo g;
     QProcess p;
-    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), ToQ(path)});
+    p.start(QStringLiteral("gdalinfo"), {QStringLiteral("-json"), PathToQ(path)});
     if (!p.waitForFinished(60000)) return g;
     g.exitCode = p.exitCode();
     g.diagnostics = p.readAllStandardError().toStdString();
@@ -284,8 +284,8 @@ TEST(SavePicture, ExportsOpenInGdalWithPixelCentresOnTheCorners) {
     PngOpacity = 255;
     // One set for a reviewer: a map picture and the world map, each with its side files.
     const std::string d = ArtifactDir() + "/georeference/";
-    QDir(ToQ(d)).removeRecursively();
-    QDir().mkpath(ToQ(d));
+    QDir(PathToQ(d)).removeRecursively();
+    QDir().mkpath(PathToQ(d));
 
     struct Case {
         const char* name;
@@ -347,8 +347,8 @@ TEST(SavePicture, ExportsOpenInGdalWithPixelCentresOnTheCorners) {
             EXPECT_NEAR(latN, c.lat3, 2e-5);
         }
         // The copy is an ordinary file like the other side files, not a private one.
-        const QFile::Permissions kml = QFileInfo(ToQ(d + c.name + ".kml")).permissions();
-        EXPECT_EQ(QFileInfo(ToQ(d + c.name + "_geo.tif")).permissions(), kml);
+        const QFile::Permissions kml = QFileInfo(PathToQ(d + c.name + ".kml")).permissions();
+        EXPECT_EQ(QFileInfo(PathToQ(d + c.name + "_geo.tif")).permissions(), kml);
         EXPECT_TRUE(kml & QFileDevice::ReadOther);
         CloseAllPictures();
     }
@@ -359,7 +359,7 @@ TEST(SavePicture, KmlOfControlCharactersAndLongNamesIsWellFormed) {
     PictureMembers m;
     m.lon1 = 10, m.lat1 = 45.5f, m.lon2 = 12, m.lat2 = 45.5f, m.lon3 = 12, m.lat3 = 44.5f, m.lon4 = 10, m.lat4 = 44.5f;
     const std::string names[] = {std::string("a\x01" "b\x1B" "c & <d>.tif"), std::string(10000, 'n') + ".tif",
-                                 L("Área \x02 São Paulo.tif")};
+                                 std::string("Área \x02 São Paulo.tif")};
     int i = 0;
     for (const std::string& name : names) {
         const std::string path = d + std::to_string(++i) + ".kml";
@@ -388,4 +388,58 @@ TEST(SavePicture, FailingGeotifcpIsReported) {
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("Cópia GeoTIFF não gravada"), std::string::npos);
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
     EXPECT_EQ(env.pngShown, 1);   // the TIFF options were offered first
+}
+
+// A map picture saved into folders with accents and opened again: the picture, its side files and
+// its georeference; the second save asks "Sobrescrever"; an object folder 1252 cannot hold is
+// refused with a message before any side file is written.
+TEST(SavePicture, AccentedFoldersRoundTrip) {
+    PictureEnv env;
+    for (const std::string name : {"Área de Trabalho", "joão", "São Paulo", "ÇÃÕ", "plain"}) {
+        SCOPED_TRACE(name);
+        ScriptedUi().Clear();
+        const std::string d = Dir(name);
+        PictureMembers m = MapMembers();
+        m.ObjDrive = d + "Objetos/";
+        frmPic* w = MakePicture(m);
+        const std::string path = d + "Mapa " + name + ".bmp";
+        SavePicture(*w, path, false);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        for (const char* ext : {"bmp", "dat", "inf", "geo", "kml"})
+            EXPECT_TRUE(IsFile(d + "Mapa " + name + "." + ext)) << ext;
+        EXPECT_EQ(w->filename, path);
+        EXPECT_EQ(LangToUtf8(w->Caption()), "..\\Mapa " + name + ".bmp");
+        // The .geo names the picture in 1252 text; the KML in UTF-8.
+        EXPECT_NE(ReadFileBytes(d + "Mapa " + name + ".geo").find("#FILENAME\t" + *PathToFileText("Mapa " + name + ".bmp")),
+                  std::string::npos);
+        EXPECT_NE(ReadFileBytes(d + "Mapa " + name + ".kml").find("<href>Mapa " + name + ".bmp</href>"), std::string::npos);
+
+        // The second save asks before the side files are replaced.
+        ScriptedUi().msgAnswers = {mb::Yes};
+        SavePicture(*w, path, false);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Sobrescrever " + d + "Mapa " + name + ".dat?");
+
+        CloseAllPictures();
+        frmPic* r = OpenPicture(path, 2, false);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->filename, path);
+        EXPECT_EQ(r->Pictype, 1);
+        EXPECT_EQ(r->ObjDrive, d + "Objetos/");
+        EXPECT_EQ(r->lon1, m.lon1);
+        EXPECT_EQ(r->lat3, m.lat3);
+        EXPECT_EQ(r->Picture1->width(), 200);
+        CloseAllPictures();
+    }
+
+    ScriptedUi().Clear();
+    const std::string d = Dir("refused");
+    PictureMembers m = MapMembers();
+    m.ObjDrive = "/dados/路径/";
+    frmPic* w = MakePicture(m);
+    SavePicture(*w, d + "mapa.bmp", false);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("/dados/"), std::string::npos) << ScriptedUi().LastMessageUtf8();
+    EXPECT_FALSE(FileExists(d + "mapa.dat"));
+    EXPECT_FALSE(FileExists(d + "mapa.geo"));
 }

@@ -446,3 +446,31 @@ TEST_F(MapFileTest, SaveReplacesWholeAndFailureKeepsEverything) {
     // No stray files beside the saved one.
     EXPECT_EQ(QDir(QString::fromStdString(d)).entryList(QDir::Files).size(), 2);
 }
+
+// A map saved into folders with accents opens again by its path, by another letter case of the
+// path, and by its bare name next to a network in that folder.
+TEST_F(MapFileTest, AccentedFoldersRoundTrip) {
+    for (const std::string name : {"Área de Trabalho", "joão", "São Paulo", "ÇÃÕ", "plain"}) {
+        SCOPED_TRACE(name);
+        test::ScriptedUi().Clear();
+        MakeTestMap(40, 30);
+        const std::string d = Dir(name);
+        const std::string path = d + "Mapa " + name + ".map";
+        SaveMapFile(path);
+        EXPECT_EQ(MapFileName, path);
+        EXPECT_EQ(LangToUtf8(StatusText()), "Mapa " + name + ".map foi gravado");
+        const Snapshot saved = Take();
+        for (const std::string& asked :
+             {path, PathFromQ(PathToQ(path).toLower()), "Mapa " + name + ".map"}) {
+            SCOPED_TRACE(asked);
+            ElevGrid.Resize(5, 5);
+            MapFileName.clear();
+            NetFileName = d + "rede.net";
+            ASSERT_TRUE(OpenMapFile(asked));
+            EXPECT_EQ(MapFileName, path);
+            EXPECT_TRUE(Take().grid == saved.grid);
+        }
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+        NetFileName.clear();
+    }
+}

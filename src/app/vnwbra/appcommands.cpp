@@ -95,7 +95,7 @@ void OpenMapCommand() {
     bool shown = false;
     if (!OpenMapFile(path, &shown)) {
         // A file that was found but refused has had its message already.
-        if (!shown) LangMsgBox(L("Falha em carregar ") + "\r\n" + path, mb::Exclamation);
+        if (!shown) LangMsgBox(L("Falha em carregar ") + "\r\n" + PathShown(path), mb::Exclamation);
         return;
     }
     LangMsgBox(path + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +

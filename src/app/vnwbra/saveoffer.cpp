@@ -97,9 +97,9 @@ bool OfferToSaveChanges() {
     if (!NetModified && !MapModified) return false;
 
     std::string list;
-    if (NetModified) list += "\r\n" + (NetFileName.empty() ? L("(rede nova)") : NetFileName);
-    if (MapModified) list += "\r\n" + (MapFileName.empty() ? L("(mapa novo)") : MapFileName);
-    for (frmPic* p : pictures) list += "\r\n" + p->filename;
+    if (NetModified) list += "\r\n" + (NetFileName.empty() ? L("(rede nova)") : PathShown(NetFileName));
+    if (MapModified) list += "\r\n" + (MapFileName.empty() ? L("(mapa novo)") : PathShown(MapFileName));
+    for (frmPic* p : pictures) list += "\r\n" + PathShown(p->filename);
     const int answer = LangMsgBox(L("Gravar alterações ?") + list, mb::YesNoCancel | mb::Question);
     if (answer == mb::No) return false;
     if (answer != mb::Yes) return true;

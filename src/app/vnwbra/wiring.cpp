@@ -384,7 +384,7 @@ void WiredConnectAprs() {}
 // refused with a message, and the program ends with a failure code, so a script that started it
 // does not take the jobs for done.
 int WiredRunJobFile(const std::string& path) {
-    LangMsgBox(L("Trabalhos de cobertura em lote ainda não são executados por este programa:") + "\r\n" + path,
+    LangMsgBox(L("Trabalhos de cobertura em lote ainda não são executados por este programa:") + "\r\n" + PathShown(path),
                mb::Exclamation);
     return 2;
 }
