@@ -35,6 +35,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "editors/frmNet.h"
+#include "editors/frmUnit.h"
 #include "internet/zipextract.h"
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
@@ -208,7 +209,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
-        {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), "the unit properties window"},
+        {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), ""},
 
         {"MapProHook.mainWindow", bool(mp.mainWindow), ""},
         {"MapProHook.units", bool(mp.units), ""},
@@ -557,6 +558,35 @@ TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) 
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
     EXPECT_FALSE(NetModified);
+}
+
+TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileUnit"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    std::vector<int16_t> shown;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmUnit*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        if (!w) return int(QDialog::Rejected);
+        shown.push_back(w->Edit.CurrentUnit);
+        SetText(w->Text1, QStringLiteral("Renomeada"));
+        w->Command2_Click();
+        return int(d.result());
+    });
+    CurrentUnit = 1;
+    item->trigger();
+    ASSERT_TRUE(PicHooks().unitDoubleClick);
+    PicHooks().unitDoubleClick(3);
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, (std::vector<int16_t>{1, 3}));
+    EXPECT_EQ(TrimText(Units[1].Name), "Renomeada");
+    EXPECT_EQ(TrimText(Units[3].Name), "Renomeada");
+    EXPECT_TRUE(NetModified);
+    NetModified = false;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "editors/frmNet.h"
+#include "editors/frmUnit.h"
 #include "mainwindow/frmMain.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
@@ -167,6 +168,8 @@ void InstallAppCommands(frmMain* main) {
     AddItem(file, first, "&Propriedades de rede", "mnuFileNet", QKeySequence(Qt::CTRL | Qt::Key_N), [main] {
         ShowNetworkProperties(main, main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked());
     });
+    AddItem(file, first, "Propriedades da &estação", "mnuFileUnit", QKeySequence(Qt::CTRL | Qt::Key_U),
+            [main] { ShowUnitProperties(main); });
     AddSeparator(file, first);
     AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
     AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);

@@ -19,6 +19,7 @@
 #include "core/tileresolver.h"
 #include "core/uiservices.h"
 #include "coverage/covglobals.h"
+#include "editors/frmUnit.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "link/linkbudget.h"
@@ -268,6 +269,14 @@ void InstallAppWiring(frmMain* main) {
 
     // Mouse moves over pictures write the readout while View > "Coordenadas do mouse" is checked.
     PicHooks().mouseCoordinatesOn = [main] { return !main || !main->mnuMouseCoor || main->mnuMouseCoor->isChecked(); };
+
+    // A double click on a unit of a picture: the radio link and elevation matrix windows close and
+    // the unit properties window opens on that unit.
+    PicHooks().unitDoubleClick = [main](int16_t unit) {
+        if (PicHooks().closeMatrixAndLinkWindows) PicHooks().closeMatrixAndLinkWindows();
+        CurrentUnit = unit;
+        ShowUnitProperties(main);
+    };
 
     // Picture information labels hide 20 s after they were shown (the poll timer's step).
     PicHooks().infoLabelShown = [] { MainValues.PicInfoShownAt = TimerSeconds(); };
