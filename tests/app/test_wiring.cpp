@@ -40,6 +40,10 @@
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
+#include "editors/frmAntenna.h"
+#include "link/linkbudget.h"
+#include "network/antenna.h"
+#include <QComboBox>
 #include "network/moveunit.h"
 #include "network/netfile.h"
 #include "network/netopen.h"
@@ -275,6 +279,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"SignalLayer.sUnit", SUnitHookSet(), ""},
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
+        {"AntennaViewer", AntennaViewerSet(), ""},
     };
 
     std::set<std::string> later;
@@ -587,6 +592,33 @@ TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {
     EXPECT_EQ(TrimText(Units[3].Name), "Renomeada");
     EXPECT_TRUE(NetModified);
     NetModified = false;
+}
+
+TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuAntenna"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("Visualizador de diagrama de irradiação"));
+    AntennaGainA = 5;
+    AntennaAzt = -2;
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmAntenna*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), nullptr);
+        if (w) {
+            ++opened;
+            EXPECT_TRUE(w->Combo1->isEnabled());
+            EXPECT_EQ(w->ViewGain, 0);
+        }
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(AntennaAzt, 0);
 }
 
 }  // namespace

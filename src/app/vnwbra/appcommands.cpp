@@ -19,7 +19,9 @@
 #include "core/uiservices.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
+#include "link/linkbudget.h"
 #include "mainwindow/frmMain.h"
+#include "network/antenna.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictures/drawmap.h"
@@ -158,6 +160,12 @@ void SavePictureAsCommand() {
     LayoutPictureWindow(*active);
 }
 
+void AntennaViewerCommand() {
+    AntennaGainA = 0;
+    AntennaAzt = -1;
+    ShowAntennaViewer(nullptr);
+}
+
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
@@ -195,8 +203,10 @@ void InstallAppCommands(frmMain* main) {
         AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
         AddSeparator(view, before);
     }
-    if (QMenu* tools = main->menu(4))
+    if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+    }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }

@@ -21,5 +21,8 @@ void OpenPictureCommand();
 void PicturePropertiesCommand();
 // File > "Gravar imagem como...": the active picture saved through its save dialog.
 void SavePictureAsCommand();
+// Tools > "Visualizador de diagrama de irradiação": the antenna pattern viewer in free choice
+// (gain 0), without owner.
+void AntennaViewerCommand();
 
 }  // namespace vantrel

@@ -8,6 +8,9 @@
 #include <QMenu>
 
 #include "core/busy.h"
+#include "editors/frmAntenna.h"
+#include "network/antenna.h"
+#include "toolkit/modalrunner.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/recent.h"
@@ -361,6 +364,13 @@ void InstallAppWiring(frmMain* main) {
         if (main && main->CleanNet()) return;
         OpenNetFile(path);
     };
+
+    // The antenna pattern viewer, opened by the main window's command and by every dialog that
+    // shows an antenna.
+    SetAntennaViewer([](QWidget* owner) {
+        frmAntenna viewer(owner);
+        RunModal(viewer);
+    });
 
     InstallAppCommands(main);
 
