@@ -207,6 +207,25 @@ void LinkStatusTable::Set(int net, int a, int b, uint8_t value) {
     n.block[static_cast<size_t>(ia) * static_cast<size_t>(n.capacity) + static_cast<size_t>(ib)] = value;
 }
 
+std::vector<uint8_t> LinkStatusTable::Block(int net, const std::vector<int16_t>& units) const {
+    const size_t m = units.size();
+    for (int16_t u : units) Check(net, u, u);
+    std::vector<uint8_t> out(m * m, 0);
+    if (m == 0) return out;
+    const NetStatus& n = perNet_[static_cast<size_t>(net - 1)];
+    if (n.count == 0) return out;
+    std::vector<int> index(m);
+    for (size_t i = 0; i < m; ++i) index[i] = n.Index(units[i]);
+    for (size_t i = 0; i < m; ++i) {
+        if (index[i] < 0) continue;
+        const uint8_t* row = n.block.data() + static_cast<size_t>(index[i]) * static_cast<size_t>(n.capacity);
+        uint8_t* to = out.data() + i * m;
+        for (size_t j = 0; j < m; ++j)
+            if (index[j] >= 0) to[j] = row[index[j]];
+    }
+    return out;
+}
+
 int LinkStatusTable::AllocatedNets() const {
     return static_cast<int>(
         std::count_if(perNet_.begin(), perNet_.end(), [](const NetStatus& n) { return n.count > 0; }));
