@@ -28,6 +28,13 @@ extern std::array<std::array<float, 361>, kPatternSlots + 1> PatternV;
 // Slot given to the last newly loaded name (0 at start).
 extern int16_t PatternNextSlot;
 
+// What the antenna pattern viewer shows: the pattern file, the direction drawn on it (degrees
+// clockwise from north, -1: none, and the pattern may be changed) with its elevation angle, and
+// the antenna tilt (degrees, positive up).
+extern std::string AntennaFile;
+extern float AntennaAzt, AntennaElv;
+extern float PlotAntElv;
+
 // Empties the pattern cache and the rotation cache (start of the run; tests).
 void InitAntennaCache();
 

@@ -17,6 +17,7 @@
 #include "core/recent.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "link/frmLink.h"
 #include "mainwindow/frmMain.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
@@ -188,8 +189,10 @@ void InstallAppCommands(frmMain* main) {
         AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
         AddSeparator(view, before);
     }
-    if (QMenu* tools = main->menu(4))
+    if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+    }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }
