@@ -15,6 +15,7 @@
 #include "network/antenna.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "toolkit/picturebox.h"
@@ -301,7 +302,7 @@ int16_t DrawPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t n
     WorstClearance = 1e12f;
     WorstClearanceKm = 0;
     box.SetAutoRedraw(true);
-    if (frmPic* pic = PictureWindowOf(&box)) pic->PicCls();
+    if (frmPic* pic = PictureWindowOfBox(&box)) pic->PicCls();
     else box.Cls();
     const int16_t n = BuildLinkProfile(unitA, unitB, net);
     if (n <= 1) {

@@ -18,8 +18,9 @@
 namespace vantrel {
 
 std::string AntennaFolder;
-std::string AntennaFile;
-float AntennaAzt = -1, AntennaElv = 0;
+std::string AntennaFile = "omni.ant";
+float AntennaAzt = 0;
+float AntennaElv = 0;
 float PlotAntElv = 0;
 std::array<std::string, kPatternSlots + 1> PatternNames;
 std::array<std::array<float, 361>, kPatternSlots + 1> PatternH{};

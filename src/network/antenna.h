@@ -18,6 +18,13 @@ namespace vantrel {
 // Folder of the pattern files, ending in "/" ("" until set: the program folder is then used).
 extern std::string AntennaFolder;
 
+// The antenna the pattern viewer shows: its pattern file ("omni.ant" = isotropic), set by the
+// dialog that opens the viewer.
+extern std::string AntennaFile;
+// The viewer's pointing: -1 the viewer's pattern choice is free, -2 the caller fixes pattern and
+// pointing; 0 again when the viewer closes. Degrees otherwise.
+extern float AntennaAzt;
+
 // Cache slots 1..15 (element 0 unused: slot 0 is the isotropic antenna and has no storage).
 constexpr int kPatternSlots = 15;
 // Name held by each slot, in the case first requested ("" for a slot never used).
@@ -28,11 +35,9 @@ extern std::array<std::array<float, 361>, kPatternSlots + 1> PatternV;
 // Slot given to the last newly loaded name (0 at start).
 extern int16_t PatternNextSlot;
 
-// What the antenna pattern viewer shows: the pattern file, the direction drawn on it (degrees
-// clockwise from north, -1: none, and the pattern may be changed) with its elevation angle, and
-// the antenna tilt (degrees, positive up).
-extern std::string AntennaFile;
-extern float AntennaAzt, AntennaElv;
+// The viewer's elevation of the direction drawn (degrees) and the antenna tilt (degrees, positive
+// up), set with AntennaFile and AntennaAzt by the window that opens it.
+extern float AntennaElv;
 extern float PlotAntElv;
 
 // Empties the pattern cache and the rotation cache (start of the run; tests).

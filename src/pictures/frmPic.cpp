@@ -116,12 +116,6 @@ frmPic* ActivePicture() {
     return qobject_cast<frmPic*>(QApplication::activeWindow());
 }
 
-frmPic* PictureWindowOf(QWidget* widget) {
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* pic = qobject_cast<frmPic*>(w)) return pic;
-    return nullptr;
-}
-
 frmPic::frmPic(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmPic"));
     setFocusPolicy(Qt::StrongFocus);

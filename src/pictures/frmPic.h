@@ -215,7 +215,5 @@ extern QPointer<frmPic> CurrentPicture;
 std::vector<frmPic*> PictureWindows();
 // The active picture window of the document area, or null.
 frmPic* ActivePicture();
-// The picture window a widget (a picture box) sits in, or null.
-frmPic* PictureWindowOf(QWidget* widget);
 
 }  // namespace vantrel
