@@ -26,7 +26,6 @@ float IntfMinSI = 10;
 float FresnelClearanceMin = 0.55f;
 float FresnelClearanceMax = 1.05f;
 
-float PlotAntElv = 0;
 bool VisualAboveGround = true;
 float VisualAngleMin = -89;
 float VisualAngleMax = 89;

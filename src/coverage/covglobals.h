@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/startsettings.h"
+#include "network/antenna.h"
 #include "pictures/mapcolors.h"
 #include "pictures/siglayer.h"
 
@@ -71,8 +72,8 @@ extern float IntfMinSI;
 extern float FresnelClearanceMin;
 extern float FresnelClearanceMax;
 
-// Antenna tilt of the polar coverage and of the pattern viewer, degrees (0 for a new network).
-extern float PlotAntElv;
+// Antenna tilt of the polar coverage and of the pattern viewer, degrees (0 for a new network):
+// PlotAntElv, beside the patterns in network/antenna.h, where the link window reaches it too.
 // Visual coverage: target height above ground (true), elevation angle band, degrees (-89..89).
 extern bool VisualAboveGround;
 extern float VisualAngleMin;

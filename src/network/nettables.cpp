@@ -51,6 +51,7 @@ int16_t CurrentNet = 1;
 int16_t CurrentTopology = 0;
 std::array<std::string, 3> RoleNames;
 int16_t LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+bool RouteWindowOpen = false;
 int16_t NewNetCount = 0;
 std::string NewNetFolder;
 

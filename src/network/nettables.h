@@ -238,6 +238,7 @@ extern int16_t CurrentNet;        // the network selected in the editor and repo
 extern int16_t CurrentTopology;   // 0 voice, 1 star, other cluster: picks RoleNames
 extern std::array<std::string, 3> RoleNames;  // role names of CurrentTopology
 extern int16_t LinkUnitA, LinkUnitB, LinkNet; // units and network of the link window and coverages
+extern bool RouteWindowOpen;      // the route-coverage window is loaded
 extern int16_t NewNetCount;       // new networks made in this run
 extern std::string NewNetFolder;  // folder new networks are made in ("" until the first)
 

@@ -95,8 +95,8 @@ std::string AzimuthText(double azimuth) {
         if (a < 0) a += 360;
         if (a >= 360) a -= 360;
     }
-    std::string text = FormatNumber(a, "0.00");
-    if (text == "360.00") text = "0.00";
+    std::string text = FormatNumberLocale(a, "0.00");
+    if (text == FormatNumberLocale(360, "0.00")) text = FormatNumberLocale(0, "0.00");
     return text + DegreeSign;
 }
 

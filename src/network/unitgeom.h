@@ -24,7 +24,7 @@ double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB);
 // is too short for point i or the arithmetic fails.
 double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
                        double heightB);
-// The azimuth brought into 0 <= azimuth < 360, with two decimals ("." separator) and DegreeSign.
+// The azimuth brought into 0 <= azimuth < 360, with two decimals (regional separator) and DegreeSign.
 std::string AzimuthText(double azimuth);
 
 }  // namespace vantrel

@@ -41,6 +41,7 @@
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
+#include "link/frmLink.h"
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
@@ -171,6 +172,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
+    static_assert(sizeof(LinkWindowHooks) == 2 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -199,8 +201,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MainHooks.hidePictureInfoLabels", bool(m.hidePictureInfoLabels), ""},
         {"MainHooks.drawUnit", bool(m.drawUnit), ""},
         {"MainHooks.redrawNetworks", bool(m.redrawNetworks), ""},
-        {"MainHooks.linkWindowShown", bool(m.linkWindowShown), "the radio link window"},
-        {"MainHooks.recomputeLink", bool(m.recomputeLink), "the radio link window"},
+        {"MainHooks.linkWindowShown", bool(m.linkWindowShown), ""},
+        {"MainHooks.recomputeLink", bool(m.recomputeLink), ""},
         {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), "the live positions (GPS options, multicast monitor)"},
         {"MainHooks.languageSwitch", bool(m.languageSwitch), "the whole menu tree (language switch)"},
         {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), "the elevation matrix window"},
@@ -216,8 +218,10 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
         {"PicHooks.showPngOptions", bool(p.showPngOptions), designed},
         {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
-        {"PicHooks.showLinkWindow", bool(p.showLinkWindow), "the radio link window"},
-        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), "the radio link window"},
+        {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
+        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
+        {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
+        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), "the antenna pattern viewer (network editors)"},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
@@ -246,7 +250,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
         {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), "the 3D views"},
-        {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), "the link lines on the map pictures"},
+        {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), ""},
         {"NetOverlays.autoRedrawOff", bool(o.autoRedrawOff), ""},
         {"NetOverlays.icons", o.icons != nullptr, designed},
         {"NetOverlays.clock", bool(o.clock), designed},
@@ -258,7 +262,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), "the elevation matrix window"},
         {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), "the elevation matrix window"},
         {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), "the 3D views"},
-        {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), "the picture window navigation"},
+        {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), ""},
         {"ReadoutHooks.clock", bool(r.clock), designed},
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},

@@ -20,6 +20,7 @@
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "link/linkbudget.h"
+#include "link/frmLink.h"
 #include "mainwindow/frmMain.h"
 #include "network/antenna.h"
 #include "link/linkeval.h"
@@ -257,6 +258,7 @@ void InstallAppCommands(frmMain* main) {
     }
     if (QMenu* tools = main->menu(4)) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
+        AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
     }
     if (QMenu* help = main->menu(7))

@@ -46,7 +46,9 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include "link/frmLink.h"
 #include "link/linkeval.h"
+#include "link/linklines.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolwindows.h"
 #include "network/moveunit.h"
@@ -54,6 +56,7 @@
 #include "pictures/cursorreadout.h"
 #include "pictures/drawmap.h"
 #include "pictures/netoverlays.h"
+#include "pictures/picnav.h"
 #include "startup.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
@@ -231,6 +234,8 @@ void InstallAppWiring(frmMain* main) {
 
     // Network overlays on the pictures: unit icons and labels, links, clearing at task start.
     InstallNetOverlays();
+    InstallLinkLines();
+    InstallPictureNavigation();
     NetOverlays().evaluateLinks = [](int16_t allNets) { EvaluateLinks(allNets); };
     NetOverlays().autoRedrawOff = [main] {
         if (main && main->mnuViewAutoRedraw) main->mnuViewAutoRedraw->setChecked(false);
@@ -339,6 +344,21 @@ void InstallAppWiring(frmMain* main) {
     };
     mapPro.cursorPosition = [] { return std::make_pair(CursorLon, CursorLat); };
     SetToolWindowCloser(ToolWindow::MapProperties, CloseMapProperties);
+
+    // The radio link window: a tool window over the main window, opened by Tools > "En&lace" and
+    // by Ctrl-clicks on two unit labels, recomputed by the poll timer, closed with the tool windows.
+    LinkHooks().mainWindow = [main]() -> QWidget* { return main; };
+    PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
+    PicHooks().closeMatrixAndLinkWindows = [] { CloseLinkWindow(); };
+    hooks.linkWindowShown = [] { return LinkWindowShown(); };
+    hooks.recomputeLink = [] { RecomputeLinkWindow(); };
+    SetToolWindowCloser(ToolWindow::RadioLink, [] { CloseLinkWindow(); });
+    if (hooks.lockUi) {
+        hooks.lockUi = [previous = hooks.lockUi](bool busy) {
+            if (frmLink* link = LinkWindow()) link->SetBusyMode(busy);
+            previous(busy);
+        };
+    }
     ExtractMapHooks& extract = ExtractHooks();
     extract.hideDialog = HideMapProperties;
     extract.closeDialog = CloseMapProperties;
