@@ -30,7 +30,7 @@ namespace {
 // Most bytes read of a pattern file: 720 lines of numbers need a few kilobytes.
 constexpr qint64 kMaxPatternBytes = 1 << 20;
 
-// Rotation of the last antenna orientation AntennaGain was asked for.
+// Rotation of the last antenna orientation AntennaGain was asked for on this thread.
 struct RotationCache {
     bool valid = false;
     float antAzimuth = 0, antTilt = 0;
@@ -38,7 +38,8 @@ struct RotationCache {
     double r21 = 0, r22 = 0, r23 = 0;   // row 2: the main direction
     double r31 = 0, r32 = 0, r33 = 0;   // row 3
 };
-RotationCache g_rotation;
+// One per thread: coverages compute gains on several threads at once.
+thread_local RotationCache g_rotation;
 
 // Code page 1252 letters folded to lower case (ASCII and the accented capitals).
 char LowerChar(char c) {

@@ -605,7 +605,14 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
     if (fill) {
         // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
         struct Edge { double x0, y0, slope; int yMin, yMax; };
-        std::vector<Edge> edges;
+        // Kept between calls (per thread): the many small cell polygons of a coverage then
+        // allocate nothing.
+        thread_local std::vector<Edge> edges;
+        thread_local std::vector<const Edge*> active;
+        thread_local std::vector<double> xs;
+        edges.clear();
+        active.clear();
+        xs.clear();
         edges.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             const QPoint a = pts[i], b = pts[(i + 1) % count];
@@ -615,8 +622,6 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
                              lo.y(), hi.y()});
         }
         std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yMin < b.yMin; });
-        std::vector<const Edge*> active;
-        std::vector<double> xs;
         size_t next = 0;
         for (int y = box.top(); y <= box.bottom(); ++y) {
             while (next < edges.size() && edges[next].yMin <= y) active.push_back(&edges[next++]);
