@@ -617,12 +617,14 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
     if (fill) {
         // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
         struct Edge { double x0, y0, slope; int yMin, yMax; };
-        // Scratch lists kept between calls: the many small polygons of a drawing allocate nothing.
-        static thread_local std::vector<Edge> edges;
-        static thread_local std::vector<const Edge*> active;
-        static thread_local std::vector<double> xs;
+        // Kept between calls (per thread): the many small cell polygons of a coverage then
+        // allocate nothing.
+        thread_local std::vector<Edge> edges;
+        thread_local std::vector<const Edge*> active;
+        thread_local std::vector<double> xs;
         edges.clear();
         active.clear();
+        xs.clear();
         edges.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             const QPoint a = pts[i], b = pts[(i + 1) % count];
