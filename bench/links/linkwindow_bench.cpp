@@ -5,13 +5,16 @@
 // its parts timed apart: profile, model, drawing, details, readout, the link lines on the map
 // picture, the paint.
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/supportlib.h"
@@ -19,6 +22,7 @@
 #include "link/linkdetails.h"
 #include "link/linklines.h"
 #include "link/profiledraw.h"
+#include "network/antenna.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
@@ -97,5 +101,40 @@ int main(int argc, char** argv) {
     std::printf("  profile %.2f  model %.2f  drawing %.2f  details %.3f  readout %.2f  map pictures %.2f  paint %.2f\n",
                 Median(profile), Median(model), Median(drawing), Median(details), Median(readout), Median(lines),
                 Median(paint));
+
+    // The profile view with both units on a directional pattern drawn on the map picture (each
+    // recompute restores the picture by PicCls first), then the distribution and the big window.
+    const std::string folder = QDir::tempPath().toStdString() + "/vantrel_linkwindow_bench/";
+    QDir().mkpath(QString::fromStdString(folder));
+    {
+        std::ofstream ant(folder + "yagi.ant", std::ios::binary);
+        for (int a = 0; a < 720; ++a) ant << (a < 360 && (a < 30 || a > 330) ? 0 : -15) << "\r\n";
+    }
+    AntennaFolder = folder;
+    InitAntennaCache();
+    SystemAntenna[1] = "yagi.ant";
+    NetAntAzt(1, 1) = 900;
+    NetAntAzt(1, 2) = 2700;
+    w->menu22[0]->setChecked(true);
+    w->menu22_Click(0);
+    std::vector<double> withPatterns, distribution, big;
+    for (int r = 0; r < kRounds; ++r) {
+        PlaceOnGrid(2, 1140 - (r % 2), 600);
+        withPatterns.push_back(Ms([&] {
+            w->menu2_Click(1);
+            QPixmap shot = w->grab();
+            (void)shot;
+        }));
+    }
+    for (int r = 0; r < 11; ++r) distribution.push_back(Ms([&] { w->menu2_Click(5); }));
+    for (int r = 0; r < 5; ++r) {
+        big.push_back(Ms([&] { w->menu2_Click(7); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = ShowLinkWindow();
+        app.processEvents();
+    }
+    std::printf("  profile view with both patterns on the map picture: %.2f\n", Median(withPatterns));
+    std::printf("  distribution view (three more model runs): %.2f\n", Median(distribution));
+    std::printf("  big window: %.2f\n", Median(big));
     return 0;
 }

@@ -7,6 +7,7 @@
 // program): entries appended, lines ending in CR LF; line 1 AppTitle, a blank, the date as
 // MM-DD-YYYY, a blank, the time as HH:MM:SS (24 hours); then the caller's text (which may hold
 // CR LF itself) and CR LF.
+#include "pictures/antpattern.h"
 #include <cstdint>
 #include <string>
 
@@ -36,14 +37,8 @@ std::string CoverageLogStamp(const QDateTime& when);
 // Appends an entry stamped now; any failure ends it silently.
 void LogCoverage(const std::string& text);
 
-// Draws the horizontal pattern of unit's antenna (patternFile turned to azimuth, degrees) as a
-// polar outline around the unit's pixel on the box's picture window: radius R (60 pixels large,
-// 30 small) at 0 dB, R/20 less a dB below, never below the centre; over a grey disc ANDed into the
-// picture when background is set; black 3 pixels wide under yellow 1 pixel wide, with a centre
-// circle of radius 1. Nothing when the unit is outside the unit table or off the picture. Leaves
-// the box with width 1, solid pen, copy mode, solid black fill and yellow drawing colour.
-void DrawAntennaPattern(PictureBox& box, int16_t unit, const std::string& patternFile, float azimuth,
-                        bool background, bool large);
+// DrawAntennaPattern (one unit's pattern on a map picture) lives in pictures/antpattern.h, where
+// the radio link window reaches it too.
 // The patterns of every fixed unit of the cartesian coverage that asks for one (UnitCombFlags
 // bits 1 and 2), other than CombMobile and member of CombNet, on CurrentPicture.
 void DrawFixedAntennas();

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,17 +27,28 @@
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/dialogs.h"
+#include "core/paths.h"
+#include "core/uiservices.h"
+#include "pictures/pixelbuffer.h"
 #include "core/waitcursor.h"
 #include "geo/postext.h"
+#include "link/exportprofile.h"
+#include "link/frmExport.h"
 #include "link/linkbudget.h"
 #include "link/linkdetails.h"
 #include "link/linklines.h"
 #include "link/profiledraw.h"
 #include "link/propagation.h"
+#include "link/sigdist.h"
 #include "link/smeter.h"
 #include "network/antenna.h"
 #include "network/unitgeom.h"
+#include "pictures/antpattern.h"
 #include "pictures/cursorreadout.h"
+#include "pictures/piclayout.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
 #include "pictures/frmPic.h"
 #include "pictures/picnav.h"
 #include "terrain/elevmap.h"
@@ -127,6 +141,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const std::string& text, QR
 
 }  // namespace
 
+bool frmLink::PatternsDrawn = false;
+int frmLink::BigWindowCount = 0;
+int16_t frmLink::lastangle = 0;
+
 LinkWindowHooks& LinkHooks() {
     static LinkWindowHooks hooks;
     return hooks;
@@ -160,9 +178,8 @@ void frmLink::BuildMenus() {
     menu1[2] = edit->addSeparator();
     menu1[3] = edit->addAction(ToQ(L("&Exportar para...")));
     menu1[3]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
-    // Copy and export come with the link export.
-    menu1[1]->setEnabled(false);
-    menu1[3]->setEnabled(false);
+    QObject::connect(menu1[1], &QAction::triggered, this, [this] { menu1_Click(1); });
+    QObject::connect(menu1[3], &QAction::triggered, this, [this] { menu1_Click(3); });
 
     QMenu* view = MenuBar->addMenu(ToQ(L("&Visualizar")));
     menu[2] = view->menuAction();
@@ -203,20 +220,14 @@ void frmLink::BuildMenus() {
             a->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_F1 + (i - 1))));
         }
         if (i == 6) a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
-        // The views from a unit come with the 3D views.
-        a->setEnabled(false);
+        QObject::connect(a, &QAction::triggered, this, [this, i] { menu21_Click(i); });
     }
     const char* pat[4] = {"Mostrar diagrama", "Pequeno", "Mostrar fundo", ""};
     for (int i = 0; i < 4; ++i) {
         QAction* a = patterns->addAction(ToQ(L(pat[i])));
         a->setCheckable(true);
         menu22[static_cast<size_t>(i)] = a;
-        QObject::connect(a, &QAction::triggered, this, [this, i] {
-            const int bit = 1 << i;
-            if (menu22[static_cast<size_t>(i)]->isChecked()) AntDrawBits = static_cast<int16_t>(AntDrawBits | bit);
-            else AntDrawBits = static_cast<int16_t>(AntDrawBits & ~bit);
-            menu2_Click(1);
-        });
+        QObject::connect(a, &QAction::triggered, this, [this, i] { menu22_Click(i); });
     }
     menu[3] = MenuBar->addAction(ToQ(L("&Inverter")));
     menu[4] = MenuBar->addAction(ToQ(L("&Parar")));
@@ -363,6 +374,7 @@ void frmLink::BuildControls() {
     Command4.Connect(&QPushButton::clicked, [this](int i) { Command4_Click(i); });
     // Key preview: the window sees every key of its controls first.
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    installEventFilter(this);
 }
 
 // ---- loading and unloading ----
@@ -431,9 +443,11 @@ void frmLink::closeEvent(QCloseEvent* e) {
 }
 
 bool frmLink::eventFilter(QObject* watched, QEvent* e) {
-    static const QEvent* handled = nullptr;
-    if (e->type() == QEvent::KeyPress && e != handled) {
-        handled = e;
+    // A key goes first to the focused control and then up its parents: it is handled once, where
+    // it arrives first.
+    QWidget* focus = QApplication::focusWidget();
+    QObject* first = focus && (focus == this || isAncestorOf(focus)) ? static_cast<QObject*>(focus) : this;
+    if (e->type() == QEvent::KeyPress && watched == first) {
         auto* k = static_cast<QKeyEvent*>(e);
         QPointer<frmLink> alive(this);
         Form_KeyDown(VbKeyCode(*k), VbShift(k->modifiers()));
@@ -639,6 +653,66 @@ void frmLink::menu_Click(int index) {
     }
 }
 
+void frmLink::menu1_Click(int index) {
+    if (index == 1) {
+        // The whole profile picture and the four detail texts, one clipboard entry.
+        if (QClipboard* clip = QGuiApplication::clipboard()) {
+            clip->clear();
+            clip->setText(ToQ(LinkDetail1 + "\r\n" + LinkDetail2 + "\r\n" + LinkDetail3 + "\r\n" + LinkDetail4));
+        }
+        CopyPictureToClipboard(*Picture1, 0, 0, 0, 0);
+        return;
+    }
+    if (index != 3) return;
+    {
+        frmExport dialog(this);
+        if (LinkHooks().runModal) LinkHooks().runModal(dialog);
+        else dialog.exec();
+    }
+    if (BusyState < 1) return;
+    const int16_t destination = BusyState;
+    QPointer<frmLink> alive(this);
+    auto finish = [this, alive] {
+        BusyState = 0;
+        if (alive) menu2_Click(1);
+    };
+    const std::string folder = CovFileName.empty() ? std::string() : GetPathFolder(CovFileName);
+    std::string proposed;
+    if (!folder.empty()) {
+        int n = 0;
+        while (n <= 32767 && FileExists(folder + "profile" + std::to_string(n) + ".*")) ++n;
+        if (n > 32767) return finish();
+        proposed = folder + "profile" + std::to_string(n) + ".txt";
+    } else {
+        proposed = GetSettingValue("profile", ProgramWriteFile("profile.txt"));
+    }
+    const int pos = Combo2->currentIndex();
+    const int16_t net = pos >= 0 && pos < static_cast<int>(NetChoices.size()) ? NetChoices[static_cast<size_t>(pos)] : 0;
+    if (TxUnit < 1 || RxUnit < 1 || TxUnit == RxUnit) {
+        LangMsgBox(L("Nenhum dado válido a exportar"), mb::OKOnly);
+        return finish();
+    }
+    const std::string ext = destination == 3 ? "kml" : "txt";
+    const std::string filterName = destination == 3 ? L("Arquivo Kml (KML)") : L("Arquivo texto (TXT)");
+    if (proposed.size() >= 3) proposed = proposed.substr(0, proposed.size() - 3) + ext;
+    const std::string chosen = TrimText(PickSaveFile(proposed, filterName, "*." + ext, L("Gravar perfil"), ext));
+    if (chosen.empty()) return finish();
+    SaveSettingValue("profile", proposed);
+    bool written;
+    {
+        WaitCursor hourglass;
+        written = ExportProfileToFile(chosen, TxUnit, RxUnit, net, FromQ(windowTitle()));
+    }
+    if (!written) {
+        LangMsgBox(L("Impossível gravar ") + chosen, mb::Exclamation | mb::OKOnly);
+        return finish();
+    }
+    // The file goes to the program as one argument, never through a shell line.
+    if (destination == 1) Ui().StartProgram(ProgramFolder() + "vnpathbra", {chosen});
+    else Ui().OpenWithDesktop(chosen);
+    finish();
+}
+
 void frmLink::CursorAtWorstClearance() {
     if (PathProfile[2] > 0)
         Picture1_MouseDown(vbbutton::Left, 0, static_cast<float>(RoundHalfEven(WorstClearanceKm / PathProfile[2] * 1000)), 0);
@@ -714,6 +788,9 @@ void frmLink::menu2_Click(int16_t& index) {
                 }
                 if (index == 1) ProfileView(listPos);
                 else if (index == 3) DetailsView();
+                else if (index == 4) LimitsView(listPos);
+                else if (index == 5) DistributionView(listPos);
+                else if (index == 7) BigWindowView(listPos);
             }
         } catch (const std::exception&) {
             // A failing step of a view ends it; the flags are restored below.
@@ -793,7 +870,7 @@ void frmLink::FillPanels() {
             SelectAllText(SingleText(Nets[static_cast<size_t>(LinkNet)].MaxFx), Text2(1));
         }
     }
-    // Antenna pointing of both sides.
+    // Antenna pointing of both sides, then the patterns on the map pictures.
     for (int side = 0; side < 2; ++side) {
         const int16_t unit = side == 0 ? TxUnit : RxUnit;
         if (!NetAntAzt.InRange(LinkNet, unit)) continue;
@@ -810,6 +887,206 @@ void frmLink::FillPanels() {
             tilt = UnitElevationAngle(LinkNet, unit, target);
         }
     }
+    DrawPatterns();
+}
+
+void frmLink::DrawPatterns() {
+    const int sA = NetSystem.InRange(LinkNet, TxUnit) ? NetSystem(LinkNet, TxUnit) : 0;
+    const int sB = NetSystem.InRange(LinkNet, RxUnit) ? NetSystem(LinkNet, RxUnit) : 0;
+    auto fileOf = [](int s) {
+        return s >= 1 && s < static_cast<int>(SystemAntenna.size()) ? SystemAntenna[static_cast<size_t>(s)] : std::string();
+    };
+    const std::string fA = fileOf(sA), fB = fileOf(sB);
+    const bool background = (AntDrawBits & 4) != 0, large = (AntDrawBits & 2) == 0;
+    for (frmPic* pic : PictureWindows()) {
+        if (!pic || !pic->Picture1) continue;
+        if (PatternsDrawn) pic->PicCls();
+        if (!(AntDrawBits & 1)) continue;
+        if (!fA.empty() || (AntDrawBits & 8)) {
+            PatternsDrawn = true;
+            DrawAntennaPattern(*pic->Picture1, TxUnit, fA, static_cast<float>(TxAntAzimuth), background, large);
+        }
+        if (!fB.empty() || (AntDrawBits & 8)) {
+            PatternsDrawn = true;
+            DrawAntennaPattern(*pic->Picture1, RxUnit, fB, static_cast<float>(RxAntAzimuth), background, large);
+        }
+    }
+}
+
+void frmLink::LimitsView(int listPos) {
+    if (listPos < 0 || listPos >= static_cast<int>(NetChoices.size()) || NetChoices[static_cast<size_t>(listPos)] == 0 ||
+        TxUnit == RxUnit)
+        return;
+    const int n = static_cast<int>(std::clamp(RoundHalfEven(PathProfile[1]), 0.0, double(kMaxPathIntervals)));
+    Picture1->Cls();
+    Picture1->Refresh();
+    // The per-point losses of the last profile view are needed.
+    if (PathLoss[5] == 0 || n < 1) return;
+    Line1().visible = true;
+    const double G = NominalSystemGainAB;
+    if (!std::isfinite(G) || G == 0) return;
+    Picture1->Scale(-0.05 * n, G, 1.05 * n, -0.25 * G);
+    const double t1 = (NetStyle[0] & 127) - 50.0, t2 = (NetStyle[1] & 127) - 50.0;
+    Picture1->Line(0, t2, n, t1, VbRgb(128, 128, 128), lineflag::BoxFilled);
+    Picture1->Line(n, 0, 0, 0, VbRgb(255, 255, 0));
+    Picture1->SetForeColor(kBlack);
+    Picture1->SetCurrentX(0);
+    Picture1->SetCurrentY(0);
+    Picture1->Print(L("Limiar do receptor"), true);
+    Picture1->SetDrawWidth(2);
+    Picture1->SetCurrentX(0);
+    Picture1->SetCurrentY(G);
+    const uint32_t green = VbRgb(0, 255, 0), yellow = VbRgb(255, 255, 0), red = VbRgb(255, 0, 0);
+    int first = n;
+    float v = 50;
+    for (int j = 1; j <= n; ++j) {
+        const float prev = v;
+        v = static_cast<float>(G +
+                               MemberAntennaGain(LinkNet, TxUnit, static_cast<float>(AzimuthAB),
+                                                 static_cast<float>(ProfileRayAngle(static_cast<int16_t>(j), false))) +
+                               MemberAntennaGain(LinkNet, RxUnit, static_cast<float>(AzimuthBA),
+                                                 static_cast<float>(ProfileRayAngle(static_cast<int16_t>(j), true))) -
+                               PathLoss[static_cast<size_t>(j + 3)]);
+        // Yellow from t1 up, though the profile line's yellow class starts above it.
+        const uint32_t c = v >= t2 ? green : v >= t1 ? yellow : red;
+        if (prev >= t2 && v < t2) Picture1->LineFromCurrent(j - 0.5, t2, green);
+        if (prev >= t1 && v < t1) {
+            Picture1->LineFromCurrent(j - 0.5, t1, yellow);
+            if (first == n) first = j;
+        }
+        if (prev < t1 && v >= t1) Picture1->LineFromCurrent(j - 0.5, t1, red);
+        if (prev < t2 && v >= t2) Picture1->LineFromCurrent(j - 0.5, t2, yellow);
+        if (std::isfinite(v)) Picture1->LineFromCurrent(j, v, c);
+    }
+    Picture1->SetDrawWidth(1);
+    Picture1->Refresh();
+    Picture1_MouseDown(0, 0, static_cast<float>(first), 0);
+}
+
+void frmLink::DistributionView(int listPos) {
+    if (listPos < 0 || TxUnit <= 0 || RxUnit <= 0 || TxUnit == RxUnit) return;
+    const int16_t net = listPos < static_cast<int>(NetChoices.size()) ? NetChoices[static_cast<size_t>(listPos)] : 0;
+    DistributionText = SignalDistributionGraph(*Picture1, net, TxUnit, RxUnit);
+}
+
+void frmLink::BigWindowView(int listPos) {
+    if (listPos < 0 || TxUnit <= 0 || RxUnit <= 0 || TxUnit == RxUnit || !ValidUnit(TxUnit) || !ValidUnit(RxUnit)) return;
+    frmPic* w = OpenPicture("", -1, false);
+    if (!w || !w->Picture1) return;
+    ++BigWindowCount;
+    const std::string ext = GetSettingValue("PicExt", "bmp");
+    w->filename = L("Perfil") + std::to_string(BigWindowCount) + "." + ext;
+    w->SetCaption(w->filename);
+    w->Pictype = pictype::UnitView;
+    const UnitRecord& ua = Units[static_cast<size_t>(TxUnit)];
+    const UnitRecord& ub = Units[static_cast<size_t>(RxUnit)];
+    w->Source = L("Enlace a partir de ") + TrimText(ua.Name) + L(" até ") + TrimText(ub.Name);
+    w->lon1 = ua.Lon;
+    w->lat1 = ua.Lat;
+    w->lon2 = ub.Lon;
+    w->lat2 = ub.Lat;
+    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect(0, 0, 1920, 1080);
+    const int bigW = static_cast<int>(0.95 * screen.width());
+    const int bigH = static_cast<int>(bigW * double(Picture1->PixelHeight()) / std::max(1, Picture1->PixelWidth()));
+    PictureBox& box = *w->Picture1;
+    box.SetPictureSize(bigW, bigH);
+    LayoutPictureWindow(*w);
+    const bool mark = std::fabs(Line1X - PathProfile[1]) > 1;
+    Line1().visible = true;
+    const float cursorAt = Line1X;
+    ComputeLinkDetails(*Picture1, TxUnit, RxUnit, LinkNet);
+    Picture1_MouseDown(0, 0, cursorAt, 0);
+    box.SetBackColor(VbRgb(160, 190, 205));
+    box.SetPictureSize(bigW, bigH);
+    DrawPathProfile(box, TxUnit, RxUnit, LinkNet);
+    box.SetForeColor(kBlack);
+    box.SetCurrentX(5);
+    box.SetCurrentY(5);
+    box.Print(TrimText(ua.Name), true);
+    const std::string nameB = TrimText(ub.Name);
+    box.SetCurrentX(box.ScaleWidth() - box.TextWidth(nameB) - 5);
+    box.Print(nameB);
+    if (mark) {
+        const double x = (cursorAt - Picture1->ScaleLeft()) / Picture1->ScaleWidth() * box.ScaleWidth() + box.ScaleLeft();
+        box.SetDrawMode(draw::CopyPen);
+        box.SetDrawStyle(draw::Dot);
+        box.Line(x, 2 * box.CurrentY(), x, box.ScaleHeight(), VbRgb(0, 0, 255));
+        box.SetDrawStyle(draw::Solid);
+    }
+    const int stripW = Picture3->PixelWidth(), stripH = Picture3->PixelHeight();
+    StretchPicture(*Picture3, box, 0, 0, stripW, stripH, (box.PixelWidth() - stripW) / 2, 0, stripW, stripH, draw::SrcCopy);
+    QPointer<frmPic> alive(w);
+    CommitPicture(box, [w] { w->PicSet(); });
+    if (alive) w->PicCls();
+    close();
+}
+
+void frmLink::menu21_Click(int index) {
+    // The submenus do nothing while the route-coverage window is open.
+    if (RouteWindowOpen) return;
+    for (int k : {1, 3, 4, 5}) menu2[static_cast<size_t>(k)]->setChecked(false);
+    for (int k = 1; k <= 5; ++k) menu21[static_cast<size_t>(k)]->setChecked(k == index);
+    if (lastangle == 0) lastangle = 40;
+    LinkWindowHooks& h = LinkHooks();
+    QPointer<frmLink> alive(this);
+    if (index >= 1 && index <= 5) {
+        Line1().visible = false;
+        Picture1->UpdateOverlays();
+        Picture3->hide();
+        smeter(-100, 0);
+        smeter(-100, 1);
+        LinkUnitA = std::max<int16_t>(1, LinkUnitA);
+        LinkUnitB = std::max<int16_t>(1, LinkUnitB);
+        std::string caption = FromQ(menu21[static_cast<size_t>(index)]->text());
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        if (!DegreeSign.empty() && caption.size() >= DegreeSign.size()) caption.resize(caption.size() - DegreeSign.size());
+        lastangle = static_cast<int16_t>(RoundHalfEven(Val(caption)));
+        if (h.setDrawToNewPicture) h.setDrawToNewPicture(false);
+        Combo1(0)->setEnabled(false);
+        Combo1(1)->setEnabled(false);
+        RefreshLinkPanels(-2);
+        if (h.viewFromUnit) h.viewFromUnit(Picture1, LinkNet, LinkUnitA, LinkUnitB, lastangle, false, 0);
+        if (!alive) return;
+        const std::string nameA = ValidUnit(LinkUnitA) ? TrimText(Units[static_cast<size_t>(LinkUnitA)].Name) : std::string();
+        const std::string nameB = ValidUnit(LinkUnitB) ? TrimText(Units[static_cast<size_t>(LinkUnitB)].Name) : std::string();
+        const std::string title = " " + nameB + L(" como visto em ") + nameA + " ";
+        const int stripW = Picture1->TextWidthPixels(ToQ(title)) + 2;
+        const int stripH = static_cast<int>(std::fabs(1.2 * Picture1->TextHeightPixels(ToQ(title))));
+        Picture3->setGeometry((Picture1->PixelWidth() - stripW) / 2, 0, stripW, std::max(1, stripH));
+        Picture3->ScalePixels();
+        Picture3->Cls();
+        Picture3->SetForeColor(kBlack);
+        Picture3->Print(title);
+        Picture3->Refresh();
+        for (auto& row : StripTexts) row.fill(std::string());
+        StripTexts[0][0] = title;
+        Combo1(0)->setEnabled(true);
+        Combo1(1)->setEnabled(true);
+        RefreshLinkPanels(-1);
+        Picture3->show();
+        DrawLinkLines(LinkUnitA, LinkUnitB, VbRgb(200, 200, 200));
+    } else if (index == 6 || index == 7) {
+        close();
+        if (h.setDrawToNewPicture) h.setDrawToNewPicture(true);
+        if (h.viewFromUnit) h.viewFromUnit(nullptr, LinkNet, LinkUnitA, LinkUnitB, lastangle, index == 7, 0);
+        return;
+    } else if (index == 9 || index == 10) {
+        if (h.animateViewFromUnit) h.animateViewFromUnit(lastangle, LinkUnitA, LinkUnitB, LinkNet, index == 10);
+        if (h.closeAnimationWindow) h.closeAnimationWindow();
+    } else if (index == 11) {
+        if (h.playFlight) h.playFlight(3);
+    } else if (index == 13) {
+        if (h.showObserveOptions) h.showObserveOptions(this);
+    }
+    if (alive) activateWindow();
+}
+
+void frmLink::menu22_Click(int index) {
+    if (index < 0 || index > 3 || RouteWindowOpen) return;
+    const int bit = 1 << index;
+    if (menu22[static_cast<size_t>(index)]->isChecked()) AntDrawBits = static_cast<int16_t>(AntDrawBits | bit);
+    else AntDrawBits = static_cast<int16_t>(AntDrawBits & ~bit);
+    menu2_Click(1);
 }
 
 void frmLink::DetailsView() {

@@ -17,6 +17,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,21 @@ struct LinkWindowHooks {
     std::function<QWidget*()> mainWindow;
     // The antenna pattern viewer, modal over owner (it reads AntennaFile, AntennaAzt, ...).
     std::function<void(QWidget* owner)> showAntennaViewer;
+    // The 3D views: the view from unit a toward unit b with fov degrees into box (null: a new
+    // picture window when DrawToNewPicture is set; stereo: a red/cyan pair), the recorded flight,
+    // its playback at rate frames per second, the options window modal over owner, and the
+    // animation window closed.
+    std::function<void(PictureBox* box, int16_t net, int16_t a, int16_t b, float fov, bool stereo, int frames)> viewFromUnit;
+    std::function<void(float fov, int16_t a, int16_t b, int16_t net, bool stereo)> animateViewFromUnit;
+    std::function<void(double rate)> playFlight;
+    std::function<void(QWidget* owner)> showObserveOptions;
+    std::function<void()> closeAnimationWindow;
+    // Whether the next map or view drawing goes into a new picture window (the main window's
+    // DrawToNewPicture); the Observe views set it.
+    std::function<void(bool)> setDrawToNewPicture;
+    // Runs the export dialog modally and returns its result (QDialog::exec when empty; tests
+    // script it).
+    std::function<int(QDialog& dialog)> runModal;
 };
 LinkWindowHooks& LinkHooks();
 
@@ -62,6 +78,14 @@ public:
     double TxAntAzimuth = 0, RxAntAzimuth = 0;     // degrees
     double TxAntTilt = 0, RxAntTilt = 0;           // degrees
     float RequiredField = 0;                       // dBµV/m at B's receiver threshold
+    // Patterns drawn on the map pictures by a profile view (each later one restores the pictures
+    // first), big windows made in this run, the Observe views' field of view in degrees (0: 40).
+    // They live for the run, across openings of the window.
+    static bool PatternsDrawn;
+    static int BigWindowCount;
+    static int16_t lastangle;
+    // The verdict and margin of the last distribution view ("" when none was drawn).
+    std::string DistributionText;
     // The texts the readout strip shows, by row and column (language texts; "" for none).
     std::array<std::array<std::string, 5>, 3> StripTexts;
     // The colour of the last text not in black in each cell (0: all black).
@@ -123,6 +147,10 @@ public:
     void Command3_Click(int index);
     void Command4_Click(int index);
     void menu_Click(int index);
+    // The Edit menu: 1 "&Copiar", 3 "&Exportar para...".
+    void menu1_Click(int index);
+    void menu21_Click(int index);
+    void menu22_Click(int index);
     void Form_KeyDown(int keyCode, int shift);
     // Busy mode: menus 1..3 disabled and "&Parar" shown, or the reverse.
     void SetBusyMode(bool busy);
@@ -139,6 +167,10 @@ private:
     void BuildMenus();
     void ProfileView(int listPos);
     void DetailsView();
+    void LimitsView(int listPos);
+    void DistributionView(int listPos);
+    void BigWindowView(int listPos);
+    void DrawPatterns();
     void FillPanels();
     void Unload();
     void CursorAtWorstClearance();

@@ -59,9 +59,12 @@ std::string XmlText(const std::string& lang) { return TextToUtf8(EscapeXml(lang)
 
 }  // namespace
 
+std::string KmlCoordText(double lon, double lat, double altM) {
+    return Trimmed(lon, 6) + "," + Trimmed(lat, 6) + "," + Trimmed(altM, 2) + " ";
+}
+
 std::string NetKmlCoordText(float lon, float lat, float altM) {
-    return Trimmed(ShortestDouble(lon), 6) + "," + Trimmed(ShortestDouble(lat), 6) + "," +
-           Trimmed(ShortestDouble(altM), 2) + " ";
+    return KmlCoordText(ShortestDouble(lon), ShortestDouble(lat), ShortestDouble(altM));
 }
 
 std::string NetworkKmlText(int reportMode) {

@@ -9,6 +9,9 @@ namespace vantrel {
 // one blank after the altitude (7.5, -45, 8.2 give "7.5,-45,8.2 "). Single-precision positions
 // are taken at their shortest decimal form first (45.123f stays 45.123).
 std::string NetKmlCoordText(float lon, float lat, float altM);
+// The same for doubles as they are: T(lon to 6 decimals), T(lat to 6), T(alt to 2), one blank
+// (-47.12345678, -15.5, 812.3 give "-47.123457,-15.5,812.3 "); halves to even.
+std::string KmlCoordText(double lon, double lat, double altM);
 
 // The whole KML document of the open network (UTF-8 with byte-order mark, lines ended by CR LF).
 // reportMode 1 colours pairs by the relay half of LinkStatus, any other value by the direct half.

@@ -1,6 +1,7 @@
 #pragma once
 // The splash window of the start-up: product name, version, rights line, the running status text
 // and the progress dots the poll timer appends. Space pauses or resumes a running long task.
+#include "core/version.h"
 #include <QDialog>
 #include <string>
 
@@ -9,10 +10,6 @@ class QLabel;
 
 namespace vantrel {
 
-// The program's version numbers (major, minor, revision).
-inline constexpr int AppVersionMajor = 11;
-inline constexpr int AppVersionMinor = 6;
-inline constexpr int AppVersionRevision = 7;
 // "11.6.7": the three numbers joined by ".".
 std::string AppVersionText();
 

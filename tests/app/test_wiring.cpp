@@ -172,7 +172,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
-    static_assert(sizeof(LinkWindowHooks) == 2 * kFn);
+    static_assert(sizeof(LinkWindowHooks) == 9 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -222,6 +222,13 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
         {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), "the antenna pattern viewer (network editors)"},
+        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), "the 3D views"},
+        {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), "the 3D views"},
+        {"LinkHooks.playFlight", bool(LinkHooks().playFlight), "the 3D views"},
+        {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), "the 3D views"},
+        {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), "the 3D views"},
+        {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
+        {"LinkHooks.runModal", bool(LinkHooks().runModal), designed},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},

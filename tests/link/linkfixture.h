@@ -6,6 +6,9 @@
 #include <string>
 
 #include <QImage>
+#include <QLocale>
+#include <QPixmap>
+#include <QWidget>
 
 #include "core/startsettings.h"
 #include "core/supportlib.h"
@@ -110,5 +113,17 @@ inline int CountColour(const QImage& img, QRgb rgb) {
 }
 
 inline std::string Artifact(const std::string& name) { return ArtifactDir() + "/" + name; }
+
+// Saves what a window shows under test-artifacts.
+inline bool SaveWidgetShot(QWidget* w, const std::string& name) {
+    return w && w->grab().save(QString::fromStdString(Artifact(name)));
+}
+
+// The regional format of a scope (QLocale's default), restored at its end.
+struct ScopedLocale {
+    QLocale saved;
+    explicit ScopedLocale(const QLocale& l) { QLocale::setDefault(l); }
+    ~ScopedLocale() { QLocale::setDefault(saved); }
+};
 
 }  // namespace vantrel::test

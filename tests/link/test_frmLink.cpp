@@ -104,9 +104,7 @@ struct LinkWindowTest : ::testing::Test {
         QCoreApplication::processEvents();
         return w;
     }
-    void SaveShot(frmLink* w, const std::string& name) {
-        EXPECT_TRUE(w->grab().save(QString::fromStdString(Artifact(name))));
-    }
+    void SaveShot(frmLink* w, const std::string& name) { EXPECT_TRUE(SaveWidgetShot(w, name)); }
 };
 
 }  // namespace

@@ -22,11 +22,6 @@ using namespace vantrel::test;
 
 namespace {
 
-struct ScopedLocale {
-    QLocale saved;
-    explicit ScopedLocale(const QLocale& l) { QLocale::setDefault(l); }
-    ~ScopedLocale() { QLocale::setDefault(saved); }
-};
 
 double g_declination = 1000;
 double Declination(double, double, double) { return g_declination; }

@@ -348,6 +348,7 @@ void InstallAppWiring(frmMain* main) {
     // The radio link window: a tool window over the main window, opened by Tools > "En&lace" and
     // by Ctrl-clicks on two unit labels, recomputed by the poll timer, closed with the tool windows.
     LinkHooks().mainWindow = [main]() -> QWidget* { return main; };
+    LinkHooks().setDrawToNewPicture = [](bool on) { DrawToNewPicture = on; };
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
     PicHooks().closeMatrixAndLinkWindows = [] { CloseLinkWindow(); };
     hooks.linkWindowShown = [] { return LinkWindowShown(); };
