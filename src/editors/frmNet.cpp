@@ -31,6 +31,7 @@
 #include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
 #include "toolkit/fonttable.h"
+#include "toolkit/keypreview.h"
 #include "toolkit/modalrunner.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
@@ -192,8 +193,7 @@ void frmNet::BuildWindow() {
     BuildStylePage(tabframe(4));
 
     // Keys reach the window before its controls.
-    installEventFilter(this);
-    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    new KeyPreview(this, [this](int keyCode, int shift) { KeyDown(keyCode, shift); });
 }
 
 void frmNet::BuildParameterPage(QWidget* p) {
@@ -713,21 +713,6 @@ void frmNet::Command6_Click() {
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
-
-bool frmNet::eventFilter(QObject* watched, QEvent* e) {
-    // A key a control leaves travels on to its parents as the same event: seen once. Another key,
-    // or any press after a release, is a new press even at the same address.
-    if (e->type() == QEvent::KeyRelease) lastKey_ = nullptr;
-    if (e->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        if (e != lastKey_ || key->key() != lastKeyCode_) {
-            lastKey_ = e;
-            lastKeyCode_ = key->key();
-            KeyDown(VbKeyCode(*key), VbShift(key->modifiers()));
-        }
-    }
-    return QDialog::eventFilter(watched, e);
-}
 
 void frmNet::KeyDown(int keyCode, int shift) {
     if (keyCode != vbkey::A || shift != vbshift::Ctrl || NetEditorPage != 2) return;

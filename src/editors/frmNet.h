@@ -188,7 +188,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ConnectPageHandlers();
@@ -225,8 +224,6 @@ private:
     std::optional<NetSlot> slot0_;  // "Copiar rede" buffer of this opening
     bool accepted_ = false;
     bool closing_ = false;
-    const QEvent* lastKey_ = nullptr;  // the key event last seen through the filter
-    int lastKeyCode_ = 0;              // and its key
 };
 
 // The File menu's "&Propriedades de rede": the window modally over owner, then the networks

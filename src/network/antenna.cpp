@@ -19,8 +19,8 @@
 namespace vantrel {
 
 std::string AntennaFolder;
-std::string AntennaFile;
-float AntennaAzt = -1;
+std::string AntennaFile = "omni.ant";
+float AntennaAzt = 0;
 float AntennaElv = 0;
 float PlotAntElv = 0;
 std::array<std::string, kPatternSlots + 1> PatternNames;
@@ -33,7 +33,7 @@ namespace {
 // Most bytes read of a pattern file: 720 lines of numbers need a few kilobytes.
 constexpr qint64 kMaxPatternBytes = 1 << 20;
 
-// Rotation of the last antenna orientation AntennaGain was asked for.
+// Rotation of the last antenna orientation AntennaGain was asked for on this thread.
 struct RotationCache {
     bool valid = false;
     float antAzimuth = 0, antTilt = 0;

@@ -23,6 +23,7 @@ struct NetworkTables;
 // ---- Inputs of the antenna pattern viewer, set by every window that opens it ----
 
 // Pattern file to preselect (compared without regard to case; "" or a name not listed: "omni.ant").
+// Starts as "omni.ant"; the viewer sets AntennaAzt back to 0 when it closes.
 extern std::string AntennaFile;
 // Degrees: exactly -1 = free choice of pattern and pointing (the viewer then sets it and
 // AntennaElv to 0); any other negative value (openers pass -2) = fixed antenna without a target
