@@ -151,14 +151,14 @@ std::string FormatNumber(double x, const std::string& pattern) { return FormatWi
 
 std::string SingleText(float value) {
     if (!std::isfinite(value)) return "0";
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
 }
 
 std::string SingleTextExact(float value) {
     if (!std::isfinite(value)) return "0";
-    QLocale loc = QLocale::system();
+    QLocale loc = QLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text;
     for (int digits = 7; digits <= 9; ++digits) {
@@ -178,7 +178,7 @@ double ParseLocaleNumber(const std::string& text, bool* ok) {
     bool good = false;
     const QString t = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed();
     // A group separator is refused: "2,125" under a "." locale is no number, not 2125.
-    QLocale regional = QLocale::system();
+    QLocale regional = QLocale();
     regional.setNumberOptions(regional.numberOptions() | QLocale::RejectGroupSeparator);
     double v = regional.toDouble(t, &good);
     if (!good) {

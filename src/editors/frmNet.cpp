@@ -142,6 +142,7 @@ frmNet::frmNet(QWidget* owner) : QDialog(owner) {
     Edit = TakeNetEdit();
     BuildWindow();
     ConnectHandlers();
+    ConnectPageHandlers();
     Load();
 }
 
@@ -290,13 +291,13 @@ void frmNet::BuildMemberPage(QWidget* p) {
     Frame6 = MakeFrame(Frame1, "Frame6", "Direção da antena", 120, 2880, 3270, 1900);
     Combo5 = MakeCombo(Frame6, "Combo5", 120, 260, 3000);
     Combo5->hide();
-    Label30 = MakeLabel(Frame6, "Label30", "Azimute ", 120, 300, 1750);
-    Text24 = MakeBox(Frame6, "Text24", 1900, 270, 1000);
+    Label30 = MakeLabel(Frame6, "Label30", "Azimute ", 120, 690, 1750);
+    Text24 = MakeBox(Frame6, "Text24", 1900, 660, 1000);
     SetTips(Label30, Text24, "0 to 359.9");
-    Label34 = MakeLabel(Frame6, "Label34", "Ângulo de elevação", 120, 700, 1750);
-    Text25 = MakeBox(Frame6, "Text25", 1900, 670, 1000);
+    Label34 = MakeLabel(Frame6, "Label34", "Ângulo de elevação", 120, 1040, 1750);
+    Text25 = MakeBox(Frame6, "Text25", 1900, 1010, 1000);
     SetTips(Label34, Text25, "-90 to 90");
-    Command10 = MakeButton(Frame6, "Command10", "Visualizar diagrama", 120, 1200, 2200, 400);
+    Command10 = MakeButton(Frame6, "Command10", "Visualizar diagrama", 120, 1400, 2200, 400);
 }
 
 void frmNet::BuildSystemPage(QWidget* p) {
@@ -725,9 +726,8 @@ void frmNet::KeyDown(int keyCode, int shift) {
 
 // ---- Hooks of the members and systems pages ----------------------------------------------------
 
-void frmNet::ShowMemberPanel(int /*entry*/) {}
-void frmNet::updateheight() {}
-void frmNet::SetRadioSysDat(int16_t /*library*/) {}
+// ShowMemberPanel, updateheight, SetRadioSysDat and the other handlers of the members and systems
+// pages are in frmNetPages.cpp.
 
 // ---- The menu command ---------------------------------------------------------------------------
 

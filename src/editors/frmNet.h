@@ -5,7 +5,9 @@
 // something differs); Cancel, Esc and the close box drop it. The window also keeps three values
 // for the whole run: the page, the members-list unit and the system shown last.
 #include <QDialog>
+#include <array>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "editors/netedit.h"
@@ -138,10 +140,45 @@ public:
     void Command5_Click();           // "Copiar rede"
     void Command6_Click();           // "Colar rede"
 
-    // Hooks of the members and systems pages (filled in with those pages).
+    // ---- Members page (frmNetPages.cpp): shows unit entry + 1 and stores its membership from
+    // its check box; shows and stores the system, the height and the pointing of the selected unit.
     void ShowMemberPanel(int entry);
     void updateheight();
+    void Combo2_Click();            // role
+    void Combo3_Click();            // system
+    void Option5_Click(int index);  // 0 the system's height, 1 its own
+    void Text17_Change();
+    void Combo5_Click();            // pointing: 0 fixed, k aimed at unit k
+    void Text24_Change();
+    void Text25_Change();
+    void Command10_Click();         // "Visualizar diagrama"
+
+    // ---- Systems page (frmNetPages.cpp)
+    // Chooses library n (clamped to 0..99, stored in RadioSysLib), rewrites the library buttons'
+    // captions and lists the library's systems in Combo1.
     void SetRadioSysDat(int16_t library);
+    void List5_Click();
+    void Text10_Change();
+    void Text12_Change();  // W
+    void Text21_Change();  // dBm
+    void Text13_Change();  // microvolt
+    void Text22_Change();  // dBm
+    void Text14_Change();
+    void Text15_Change();  // dBi
+    void Text23_Change();  // dBd
+    void Text16_Change();
+    void Text19_Change();
+    void Combo4_Click();
+    void Command9_Click();  // "Visualizar"
+    void Combo1_Click();    // read the chosen library system
+    void Command7_Click();  // insert into the library
+    void Command8_Click();  // remove from the library
+    // The library file name in use ("Radiosys.dat", "Radiosys05.dat").
+    std::string RadioSysFile;
+    // The two library buttons' captions as the window first showed them.
+    std::array<std::string, 2> RadioSysCaptions;
+    // Set while one box of a converted pair writes its partner.
+    bool Converting = false;
 
     // True once OK has installed the copy.
     bool Accepted() const { return accepted_; }
@@ -153,6 +190,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void ConnectPageHandlers();
+    int SelectedUnit() const;    // List2 entry + 1, 0 none
+    int SelectedSystem() const;  // List5 entry + 1, 0 none
+    SystemRecord* CurrentSystem();
+    void List2_ItemCheck(int entry);
+    std::vector<int> shownChecks_;  // List2 check states last seen by its item handler
+    bool libraryShown_ = false;     // SetRadioSysDat has run once
     void BuildWindow();
     void BuildParameterPage(QWidget* page);
     void BuildTopologyPage(QWidget* page);

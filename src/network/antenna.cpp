@@ -278,12 +278,15 @@ double MemberAntennaGain(int16_t net, int16_t unit, float azimuth, float elevati
     return AntennaGain(azimuth, elevation, antAzimuth, antTilt, LoadAntennaPattern(name));
 }
 
-float MemberAntennaHeight(int16_t net, int16_t unit) {
-    if (net <= 0 || unit <= 0 || !NetAntHeight.InRange(net, unit)) return 0;
-    const float h = NetAntHeight(net, unit);
+float MemberAntennaHeight(int16_t net, int16_t unit) { return MemberAntennaHeight(TheNetwork.Tables, net, unit); }
+
+float MemberAntennaHeight(const NetworkTables& tables, int16_t net, int16_t unit) {
+    if (net <= 0 || unit <= 0 || !tables.NetAntHeight.InRange(net, unit)) return 0;
+    const float h = tables.NetAntHeight(net, unit);
     if (h != 0) return h;
-    const int s = MemberSystem(net, unit);
-    return s == 0 ? 0.0f : Systems[static_cast<size_t>(s)].AntHeightM;
+    if (!tables.NetSystem.InRange(net, unit)) return 0;
+    const int s = tables.NetSystem(net, unit);
+    return s < 1 || s > tables.SystemCount() ? 0.0f : tables.Systems[static_cast<size_t>(s)].AntHeightM;
 }
 
 float MemberLineLoss(int16_t net, int16_t unit) {

@@ -18,6 +18,8 @@ class QWidget;
 
 namespace vantrel {
 
+struct NetworkTables;
+
 // ---- Inputs of the antenna pattern viewer, set by every window that opens it ----
 
 // Pattern file to preselect (compared without regard to case; "" or a name not listed: "omni.ant").
@@ -79,6 +81,8 @@ double MemberAntennaGain(int16_t net, int16_t unit, float azimuth, float elevati
 // Antenna height above ground of unit in network net, m: its override, else its system's height;
 // 0 when net or unit is not above 0 or outside the tables.
 float MemberAntennaHeight(int16_t net, int16_t unit);
+// The same over the given tables (a working copy).
+float MemberAntennaHeight(const NetworkTables& tables, int16_t net, int16_t unit);
 // Line loss of the system of unit in network net, dB, with the cable of a raised (or saved by a
 // lowered) antenna when the member has a height override; never below 0.
 float MemberLineLoss(int16_t net, int16_t unit);

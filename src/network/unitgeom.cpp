@@ -70,14 +70,19 @@ void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double lat
 }
 
 double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB) {
-    if (!UnitInTable(unitA) || !UnitInTable(unitB)) return 0;
-    const UnitRecord& a = Units[static_cast<size_t>(unitA)];
-    const UnitRecord& b = Units[static_cast<size_t>(unitB)];
+    return UnitElevationAngle(TheNetwork.Tables, net, unitA, unitB);
+}
+
+double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unitA, int16_t unitB) {
+    const int units = tables.UnitCount();
+    if (unitA < 1 || unitA > units || unitB < 1 || unitB > units) return 0;
+    const UnitRecord& a = tables.Units[static_cast<size_t>(unitA)];
+    const UnitRecord& b = tables.Units[static_cast<size_t>(unitB)];
     const double latA = a.Lat * kDegToRad, lonA = a.Lon * kDegToRad;
     const double latB = b.Lat * kDegToRad, lonB = b.Lon * kDegToRad;
     const double c = CentralAngle(latA, lonA, latB, lonB);
-    const double ra = a.Elev + MeridianRadius(latA) + MemberAntennaHeight(net, unitA);
-    const double rb = b.Elev + MeridianRadius(latB) + MemberAntennaHeight(net, unitB);
+    const double ra = a.Elev + MeridianRadius(latA) + MemberAntennaHeight(tables, net, unitA);
+    const double rb = b.Elev + MeridianRadius(latB) + MemberAntennaHeight(tables, net, unitB);
     return RayElevation(ra, rb, c);
 }
 

@@ -9,6 +9,8 @@
 
 namespace vantrel {
 
+struct NetworkTables;
+
 // Great-circle azimuths from unit A toward unit B and from B toward A, degrees clockwise from
 // north, 0 <= azimuth < 360; each is -1 when it cannot be computed (the same position, a pole, a
 // unit outside the table).
@@ -19,6 +21,8 @@ void PositionAzimuths(double lonA, double latA, double lonB, double latB, double
 // at A's antenna, degrees -90..+90, with the antenna heights the units have in network net (no
 // refraction); 0 when it cannot be computed.
 double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB);
+// The same over the given tables (a working copy): their units, heights and systems.
+double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unitA, int16_t unitB);
 // Elevation angle, degrees, between the antenna heightA m above the start of a terrain profile and
 // an antenna heightB m above profile point i (reverse: seen from point i toward the start), on a
 // sphere of 6367 km. profile holds profileSize elements: [1] the number of intervals n, [2] the
