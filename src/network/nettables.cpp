@@ -51,6 +51,7 @@ int16_t CurrentNet = 1;
 int16_t CurrentTopology = 0;
 std::array<std::string, 3> RoleNames;
 int16_t LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+bool RouteWindowOpen = false;
 int16_t NewNetCount = 0;
 std::string NewNetFolder;
 
@@ -205,6 +206,25 @@ void LinkStatusTable::Set(int net, int a, int b, uint8_t value) {
     const int ia = n.Add(a, units_);
     const int ib = n.Add(b, units_);
     n.block[static_cast<size_t>(ia) * static_cast<size_t>(n.capacity) + static_cast<size_t>(ib)] = value;
+}
+
+std::vector<uint8_t> LinkStatusTable::Block(int net, const std::vector<int16_t>& units) const {
+    const size_t m = units.size();
+    for (int16_t u : units) Check(net, u, u);
+    std::vector<uint8_t> out(m * m, 0);
+    if (m == 0) return out;
+    const NetStatus& n = perNet_[static_cast<size_t>(net - 1)];
+    if (n.count == 0) return out;
+    std::vector<int> index(m);
+    for (size_t i = 0; i < m; ++i) index[i] = n.Index(units[i]);
+    for (size_t i = 0; i < m; ++i) {
+        if (index[i] < 0) continue;
+        const uint8_t* row = n.block.data() + static_cast<size_t>(index[i]) * static_cast<size_t>(n.capacity);
+        uint8_t* to = out.data() + i * m;
+        for (size_t j = 0; j < m; ++j)
+            if (index[j] >= 0) to[j] = row[index[j]];
+    }
+    return out;
 }
 
 int LinkStatusTable::AllocatedNets() const {

@@ -139,6 +139,10 @@ public:
     uint8_t Get(int net, int a, int b) const;
     // Sets the status byte of (net, a, b). Throws std::out_of_range outside the table.
     void Set(int net, int a, int b, uint8_t value);
+    // The status bytes among the given units of network net, m x m for m units, element
+    // i * m + j = Get(net, units[i], units[j]) (0 for units without entries); read row by row.
+    // Throws std::out_of_range for a network or unit outside the table.
+    std::vector<uint8_t> Block(int net, const std::vector<int16_t>& units) const;
     // Networks whose bytes are allocated (for memory checks).
     int AllocatedNets() const;
     // Bytes held for the entries of every network (member maps and blocks).
@@ -234,6 +238,7 @@ extern int16_t CurrentNet;        // the network selected in the editor and repo
 extern int16_t CurrentTopology;   // 0 voice, 1 star, other cluster: picks RoleNames
 extern std::array<std::string, 3> RoleNames;  // role names of CurrentTopology
 extern int16_t LinkUnitA, LinkUnitB, LinkNet; // units and network of the link window and coverages
+extern bool RouteWindowOpen;      // the route-coverage window is loaded
 extern int16_t NewNetCount;       // new networks made in this run
 extern std::string NewNetFolder;  // folder new networks are made in ("" until the first)
 
