@@ -191,7 +191,12 @@ double ParseLocaleNumber(const std::string& text, bool* ok) {
     return v;
 }
 
-double Val(const std::string& text) {
+double Val(const std::string& raw) {
+    // Blanks, TABs and line feeds count nowhere in the number ("1 2" is 12, "- 3" is -3).
+    std::string text;
+    text.reserve(raw.size());
+    for (char c : raw)
+        if (c != ' ' && c != '\t' && c != '\n') text += c;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string num;

@@ -43,8 +43,8 @@ std::string SingleTextExact(float value);
 // ok=false (result 0) for text that is no number, including one with a group separator ("2,125"
 // where "," is no decimal point, "1.000,5").
 double ParseLocaleNumber(const std::string& text, bool* ok = nullptr);
-// Parses a number with "." as separator, as stored in files and settings. Leading blanks are skipped,
-// parsing stops at the first character that cannot continue the number (like VB's Val); "" gives 0.
+// Parses a number with "." as separator, as stored in files and settings. Blanks, TABs and line feeds
+// are passed over anywhere; parsing stops at the first other character that cannot continue it; "" is 0.
 double Val(const std::string& text);
 
 }  // namespace vantrel

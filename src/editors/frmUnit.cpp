@@ -31,6 +31,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "editors/frmIcon.h"
+#include "editors/frmUnitEx.h"
 #include "editors/frmUnitTag.h"
 #include "editors/unitarrange.h"
 #include "editors/unitexport.h"
@@ -200,7 +201,6 @@ void frmUnit::BuildWindow() {
 
     // Export, import, the description and the icon picker come with their own windows; until then
     // their buttons are greyed.
-    Command13->setEnabled(false);  // the import comes with its own window
 
     new KeyPreview(this, [this](int keyCode, int shift) { KeyDown(keyCode, shift); });
 }
@@ -218,6 +218,7 @@ void frmUnit::ConnectHandlers() {
     OnClick(Command11, [this] { Command11_Click(); });
     OnClick(Command4, [this] { Command4_Click(); });
     OnClick(Command12, [this] { Command12_Click(); });
+    OnClick(Command13, [this] { Command13_Click(); });
     OnClick(Command14, [this] { Command14_Click(); });
     OnClick(Command19, [this] { Command19_Click(); });
     OnClick(Command20, [this] { Command20_Click(); });
@@ -573,11 +574,18 @@ std::vector<uint8_t> frmUnit::SelectedUnits() const {
     return selected;
 }
 
+void frmUnit::Command13_Click() {
+    {
+        frmUnitEx import(this, Edit.Tables);
+        RunModal(import);
+    }
+    Load();
+}
+
 void frmUnit::Command14_Click() {
     const UnitExportProposal p = UnitExportProposalFor(PathFromFileText(GetSettingValue("UnitFile", L("Estações"))));
-    auto entry = [](const std::pair<std::string, std::string>& f) { return f.first + std::string(1, '\0') + f.second; };
-    const std::string rest = entry(p.filters[1]) + std::string(1, '\0') + entry(p.filters[2]);
-    const std::string path = PickSaveFile(p.name, entry(p.filters[0]), rest, L("Exportar estações"), p.extension);
+    const auto [first, rest] = p.PickerFilters();
+    const std::string path = PickSaveFile(p.name, first, rest, L("Exportar estações"), p.extension);
     if (path.empty()) return;
     if (const std::optional<std::string> stored = PathToFileText(path)) SaveSettingValue("UnitFile", *stored);
     std::string error;

@@ -103,6 +103,7 @@ public:
     void Command5_Click();     // unit to the cursor
     void Command6_Click();     // cursor to the unit
     void Command12_Click();    // "Limpar"
+    void Command13_Click();    // "Importar"
     void Command14_Click();    // "Exportar"
     void Command19_Click();    // "+" description
     void Command20_Click();    // "+" icon picker

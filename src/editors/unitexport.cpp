@@ -153,6 +153,11 @@ ExportResult ExportUnitFile(const std::string& path, const NetworkTables& t, con
     return ExportResult::Written;
 }
 
+std::pair<std::string, std::string> UnitExportProposal::PickerFilters() const {
+    auto entry = [](const std::pair<std::string, std::string>& f) { return f.first + std::string(1, '\0') + f.second; };
+    return {entry(filters[0]), entry(filters[1]) + std::string(1, '\0') + entry(filters[2])};
+}
+
 UnitExportProposal UnitExportProposalFor(const std::string& remembered) {
     std::string proposal = remembered;
     const size_t slash = proposal.find_last_of("\\/");

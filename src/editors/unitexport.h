@@ -46,6 +46,8 @@ ExportResult ExportUnitFile(const std::string& path, const NetworkTables& tables
 struct UnitExportProposal {
     std::string name, extension;
     std::vector<std::pair<std::string, std::string>> filters;
+    // The filters as the file pickers take them: the first, and the other two joined by NUL.
+    std::pair<std::string, std::string> PickerFilters() const;
 };
 UnitExportProposal UnitExportProposalFor(const std::string& remembered);
 

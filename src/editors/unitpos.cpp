@@ -1,6 +1,7 @@
 // The unit window's position texts: the copied line and the pasted-text reader.
 #include "editors/unitpos.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/helpers.h"
@@ -25,12 +26,10 @@ std::string TagText(const std::string& text, const std::string& lower, const std
     return text.substr(from, close - 1 - from);
 }
 
-// A number with "." as separator, blanks, TABs, CRs and line feeds ignored anywhere in it.
-double DotNumber(const std::string& s) {
-    std::string packed;
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed += c;
-    return Val(packed);
+// A number with "." as separator; a CR counts as a blank (coordinates on lines of their own).
+double DotNumber(std::string s) {
+    std::replace(s.begin(), s.end(), '\r', ' ');
+    return Val(s);
 }
 
 }  // namespace

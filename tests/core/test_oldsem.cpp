@@ -97,6 +97,10 @@ TEST(OldSemantics, ValReadsLikeTheOldParser) {
     EXPECT_DOUBLE_EQ(Val(""), 0);
     EXPECT_DOUBLE_EQ(Val("1,5"), 1);
     EXPECT_DOUBLE_EQ(Val("2e"), 2);
+    // Blanks, TABs and line feeds anywhere are passed over; a CR is not.
+    EXPECT_DOUBLE_EQ(Val(" - 4 6.\t2 5\n"), -46.25);
+    EXPECT_DOUBLE_EQ(Val("1 e 2"), 100);
+    EXPECT_DOUBLE_EQ(Val("7\r8"), 7);
 }
 
 TEST(OldSemantics, ValOutOfRange) {

@@ -1,0 +1,41 @@
+#pragma once
+// Unit import: the entries of a unit text file, a labels file or a KML file, read whole from a
+// regular file below 10 MB, each entry built from zero. Nothing here touches the unit tables.
+#include <string>
+#include <vector>
+
+#include "network/nettables.h"
+
+namespace vantrel {
+
+// One station read from a file.
+struct ImportEntry {
+    UnitRecord Record;          // name cut or padded to 20 characters, every other field from zero
+    uint8_t IconByte = 0;
+    std::string Text;           // description, CR LF line breaks
+    std::string ShownName;      // the name as read (may be longer than 20 characters)
+};
+
+struct ImportRead {
+    std::vector<ImportEntry> Entries;
+    std::string Label;          // file name and "(n entradas)" / "(n entries)"
+    bool Refused = false;       // the file is no file of its kind (or cannot be read): say so
+    bool Missing = false;       // no file at the path: nothing was read, the old entries stay
+};
+
+// A number as the import reads it: "." as separator, blanks, TABs and line feeds ignored anywhere
+// (Val), 0 when the text starts with no number.
+double ImportNumber(const std::string& text);
+// Hexadecimal digits, most significant first, either case, read up to the first other character;
+// "" gives 0.
+int32_t HexToLong(const std::string& text);
+
+// A unit text file (TAB-separated, header "unit...") or, for a path ending in "dat", a labels file.
+ImportRead LoadUnit(const std::string& path);
+// The placemarks of a KML file.
+ImportRead LoadUnitKml(const std::string& path);
+// The same from bytes already read (fileName for the label).
+ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::string& fileName);
+ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName);
+
+}  // namespace vantrel

@@ -1,0 +1,311 @@
+// Unit import: files written by hand from the formats read back field by field, export then
+// import, the skip and field rules, hostile files, and the import window over the unit window's
+// copy with its screenshots.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "editors/frmUnit.h"
+#include "editors/frmUnitEx.h"
+#include "toolkit/modalrunner.h"
+#include "editors/unitexport.h"
+#include "editors/unitimport.h"
+#include "network/nettables.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+
+namespace {
+
+std::string Dir() {
+    static int n = 0;
+    const std::string d = test::TempDir() + "/Área de Trabalho/import" + std::to_string(++n) + "/";
+    QDir().mkpath(PathToQ(d));
+    return d;
+}
+
+std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = Dir() + name;
+    EXPECT_TRUE(test::WriteFileBytes(path, bytes));
+    return path;
+}
+
+TEST(UnitImport, UnitTextFileWrittenByHand) {
+    const std::string path = Write("u.txt",
+                                   "Unit name\tEnabled\tLatitude\tLongitude\tElevation(m)\tIcon\tForecolor\tStyle\tBackcolor\tText\r\n"
+                                   "Torre Alta de Transmissao\t1\t-23,55\t-46.25\t812\t300\tFF\t130\t-1\tum\\ndois\\x\r\n"
+                                   "Oito\t1\t-23\t-46\t0\t1\t0\t0\r\n"
+                                   "Nove\t0\t-22\t-45\t\t5\t\t\t\r\n"
+                                   "Zero\t1\t0\t0\t5\t1\t0\t0\t0\r\n"
+                                   "Vazia\t1\t\t-45\t5\t1\t0\t0\t0\r\n"
+                                   "Grande\t99999\t-21\t-44\t1\t99999\t0\t7\t0\r\n"
+                                   "Fora\t1\t95\t-44\t1\t1\t0\t0\t0\r\n");
+    const ImportRead r = LoadUnit(path);
+    EXPECT_FALSE(r.Refused);
+    EXPECT_EQ(r.Label, "u.txt (3 entradas)");
+    ASSERT_EQ(r.Entries.size(), 3u);
+    const ImportEntry& a = r.Entries[0];
+    EXPECT_EQ(a.ShownName, "Torre Alta de Transmissao");
+    EXPECT_EQ(a.Record.Name, "Torre Alta de Transm");
+    EXPECT_FLOAT_EQ(a.Record.Lat, -23.55f);
+    EXPECT_FLOAT_EQ(a.Record.Lon, -46.25f);
+    EXPECT_FLOAT_EQ(a.Record.Elev, 812);
+    EXPECT_EQ(a.Record.Flags, 3) << "enabled, page 1";
+    EXPECT_EQ(a.IconByte, 43);
+    EXPECT_EQ(a.Record.ForeColor, 0xFF);
+    EXPECT_EQ(a.Record.Style, 130);
+    EXPECT_EQ(a.Record.BackColor, 0xFFFFFF) << "-1 reads as white";
+    EXPECT_EQ(a.Text, "um\r\ndois\\x");
+    EXPECT_EQ(a.Record.Locked, 0);
+    const ImportEntry& b = r.Entries[1];
+    EXPECT_EQ(b.ShownName, "Nove") << "8 fields skipped, 9 kept";
+    EXPECT_EQ(b.Record.Flags, 0);
+    EXPECT_EQ(b.IconByte, 4);
+    EXPECT_EQ(b.Text, "");
+    const ImportEntry& c = r.Entries[2];
+    EXPECT_EQ(c.ShownName, "Grande");
+    EXPECT_EQ(c.Record.Flags, 0) << "a 16-bit overflow leaves 0";
+    EXPECT_EQ(c.IconByte, 0);
+}
+
+TEST(UnitImport, LabelsFileWrittenByHand) {
+    const std::string path = Write("r.dat",
+                                   "\r\n"
+                                   "FF,-23.5,-46.5,\"Um, dois\",0,FF00\r\n"
+                                   "FF,-22.5,-45.5,Caixa,1,FF00\r\n"
+                                   "FF,-21.5,-44.5,Vazio,0\r\n"
+                                   "FF,-20.5,-43.5,Branco,0,-1\r\n"
+                                   "FF,0,0,Zero,0,0\r\n"
+                                   "FF,-20\r\n");
+    const ImportRead r = LoadUnit(path);
+    EXPECT_FALSE(r.Refused) << "an empty first line: no header test";
+    ASSERT_EQ(r.Entries.size(), 4u);
+    EXPECT_EQ(r.Entries[0].ShownName, "Um, dois");
+    EXPECT_EQ(r.Entries[0].Record.BackColor, 0xFF00);
+    EXPECT_EQ(r.Entries[0].Record.Flags, 1);
+    EXPECT_EQ(IconNumber(r.Entries[0].Record.Flags, r.Entries[0].IconByte), 1);
+    EXPECT_EQ(r.Entries[1].Record.Style, 1);
+    EXPECT_EQ(r.Entries[1].Record.BackColor, 0xFFFF00) << "the complement of the fore colour";
+    EXPECT_EQ(r.Entries[2].Record.BackColor, 0xFFFF00);
+    EXPECT_EQ(r.Entries[3].Record.BackColor, 0xFFFFFF);
+}
+
+TEST(UnitImport, KmlFileWrittenByHand) {
+    const std::string kml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><kml><Document><name>Pasta</name>"
+        "<Placemark><name>  Caf\xC3\xA9 &amp;amp; P\xC3\xA3o</name><Point><coordinates>-46.5,\r\n -23.25,812.5"
+        "</coordinates></Point></Placemark>"
+        "<Placemark><coordinates>-45,-22</coordinates></Placemark>"
+        "<Placemark><name>Zero</name><coordinates>0,0,100</coordinates></Placemark>"
+        "<Placemark><name>Ruim \xFF</name><coordinates>-44,-21,1</coordinates></Placemark>"
+        "<PLACEMARK><NAME>Fora</NAME><COORDINATES>-44,-95,1</COORDINATES></PLACEMARK>"
+        "</Document></kml>";
+    const std::string path = Write("k.kml", kml);
+    const ImportRead r = LoadUnitKml(path);
+    EXPECT_EQ(r.Label, "k.kml (3 entries)");
+    ASSERT_EQ(r.Entries.size(), 3u);
+    EXPECT_EQ(r.Entries[0].ShownName, L("Café & Pão")) << "UTF-8 from the declaration on, entities until none";
+    EXPECT_FLOAT_EQ(r.Entries[0].Record.Lon, -46.5f);
+    EXPECT_FLOAT_EQ(r.Entries[0].Record.Lat, -23.25f);
+    EXPECT_FLOAT_EQ(r.Entries[0].Record.Elev, 812.5f);
+    EXPECT_EQ(r.Entries[0].Record.ForeColor, 0xFFFFFF);
+    EXPECT_EQ(r.Entries[0].Record.Flags, 1);
+    EXPECT_EQ(r.Entries[1].ShownName, "") << "the folder's name was taken by the first placemark";
+    EXPECT_EQ(r.Entries[2].ShownName, "Ruim ?") << "invalid UTF-8";
+}
+
+TEST(UnitImport, ExportThenImportReturnsWhatEachFormatHolds) {
+    NetworkTables t = MakeNetTables(1, 2, 1);
+    t.Units[1].Name = FixedWidthText("Alfa, Beta", UnitNameWidth);
+    t.Units[1].Lat = -23.125f;
+    t.Units[1].Lon = -46.75f;
+    t.Units[1].Elev = 640.5f;
+    t.Units[1].Flags = 0;
+    t.Units[1].ForeColor = 0x12AB34;
+    t.Units[1].BackColor = 0x00FF00;
+    t.Units[1].Style = 0;
+    EncodeIconNumber(300, t.Units[1].Flags, t.UnitIconByte[1]);
+    t.UnitText[1] = "linha 1\r\nlinha 2";
+    std::string error;
+    const std::string d = Dir();
+    for (const char* name : {"rt.txt", "rt.dat", "rt.kml"}) {
+        SCOPED_TRACE(name);
+        const std::string path = d + name;
+        ASSERT_EQ(ExportUnitFile(path, t, {1}, error), ExportResult::Written);
+        const UnitFileFormat f = UnitFileFormatOf(path);
+        const ImportRead r = f == UnitFileFormat::Kml ? LoadUnitKml(path) : LoadUnit(path);
+        ASSERT_EQ(r.Entries.size(), 1u);
+        const ImportEntry& e = r.Entries[0];
+        EXPECT_FLOAT_EQ(e.Record.Lat, t.Units[1].Lat);
+        EXPECT_FLOAT_EQ(e.Record.Lon, t.Units[1].Lon);
+        if (f == UnitFileFormat::Text) {
+            EXPECT_EQ(e.Record, t.Units[1]);
+            EXPECT_EQ(e.IconByte, t.UnitIconByte[1]);
+            EXPECT_EQ(e.Text, t.UnitText[1]);
+        } else if (f == UnitFileFormat::Labels) {
+            EXPECT_EQ(e.ShownName, "Alfa. Beta");
+            EXPECT_EQ(e.Record.ForeColor, t.Units[1].ForeColor);
+            EXPECT_EQ(e.Record.BackColor, t.Units[1].BackColor);
+        } else {
+            EXPECT_EQ(e.Record.Name, t.Units[1].Name);
+            EXPECT_FLOAT_EQ(e.Record.Elev, t.Units[1].Elev);
+        }
+    }
+}
+
+TEST(UnitImport, HostileFilesGiveARefusalAndNoEntries) {
+    const std::string d = Dir();
+    struct Case {
+        const char* what;
+        std::string path;
+        bool refused;
+        bool missing;
+    };
+    const std::string fifo = d + "fifo.txt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = d + "big.kml";
+    ASSERT_TRUE(test::WriteFileBytes(big, std::string(10'000'001, ' ')));
+    const std::vector<Case> cases = {
+        {"a folder", d, true, false},
+        {"a FIFO", fifo, true, false},
+        {"a file of 10 MB", big, true, false},
+        {"another header", Write("h.txt", "Name\tx\r\nA\t1\t-1\t-1\t0\t1\t0\t0\t0\r\n"), true, false},
+        {"no labels header", Write("h.dat", "Labels\r\nFF,-1,-1,A,0,0\r\n"), true, false},
+        {"no file", d + "Estações", false, true},
+        {"an empty file", Write("e.txt", ""), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportRead r = UnitFileFormatOf(c.path) == UnitFileFormat::Kml ? LoadUnitKml(c.path) : LoadUnit(c.path);
+        EXPECT_TRUE(r.Entries.empty());
+        EXPECT_EQ(r.Refused, c.refused);
+        EXPECT_EQ(r.Missing, c.missing);
+    }
+    EXPECT_EQ(LoadUnit(d + "Estações").Label, L("Estações (0 entradas)"));
+    // Control characters leave names.
+    const ImportRead r = ParseUnitFile("unit\r\nA\x01\x02" "B\t1\t-1\t-1\t0\t1\t0\t0\t0\r\n", false, "x");
+    ASSERT_EQ(r.Entries.size(), 1u);
+    EXPECT_EQ(r.Entries[0].ShownName, "AB");
+}
+
+// ---- The window ---------------------------------------------------------------------------------------
+
+struct ImportScope {
+    NetworkTables tables = MakeNetTables(1, 4, 1);
+    std::string path;
+    ImportScope() {
+        path = Write("janela.txt", "unit\r\nNovo Um\t1\t-1\t-2\t3\t1\t0\t0\t0\r\nNovo Dois\t1\t-4\t-5\t6\t1\t0\t0\t0\r\n"
+                                   "Novo Tres\t1\t-7\t-8\t9\t1\t0\t0\t0\r\n");
+        SaveSettingValue("UnitFile", *PathToFileText(path));
+        test::ScriptedUi().Clear();
+    }
+};
+
+TEST(FrmUnitEx, EntriesLaidOverSlotsReachTheCopyOnlyAtOk) {
+    ImportScope s;
+    const NetworkTables before = s.tables;
+    {
+        frmUnitEx w(nullptr, s.tables);
+        EXPECT_EQ(FromQ(w.windowTitle()), L("Importar estações"));
+        ASSERT_EQ(w.List2->count(), 3);
+        EXPECT_EQ(FromQ(w.Label2->text()), "janela.txt (3 entradas)");
+        w.List1->setCurrentRow(2);
+        w.List2->item(0)->setSelected(true);
+        w.List2->item(2)->setSelected(true);
+        EXPECT_TRUE(w.Command2->isEnabled());
+        EXPECT_EQ(FromQ(w.Label4->text()), L("2 estações selecionadas para importação"));
+        w.Command2_Click();
+        EXPECT_EQ(FromQ(w.List1->item(2)->text()), "Novo Um");
+        EXPECT_EQ(FromQ(w.List1->item(3)->text()), "Novo Tres");
+        w.show();
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/frmUnitEx_laid.png")));
+        // Too many for the slots left: the warning and "<-" disabled.
+        w.List1->setCurrentRow(3);
+        EXPECT_FALSE(w.Command2->isEnabled());
+        EXPECT_NE(FromQ(w.Label4->text()).find(L("** Seleção de estações deemasiadamente grande ! **")), std::string::npos);
+        EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/frmUnitEx_warning.png")));
+        EXPECT_EQ(s.tables, before) << "nothing before OK";
+        w.mnuApply->trigger();
+    }
+    EXPECT_EQ(TrimText(s.tables.Units[3].Name), "Novo Um");
+    EXPECT_FLOAT_EQ(s.tables.Units[4].Lat, -7);
+    EXPECT_EQ(s.tables.Units[1], before.Units[1]);
+    EXPECT_EQ(s.tables.NetRole, before.NetRole);
+}
+
+TEST(FrmUnitEx, CancelExitEscAndTheCloseBoxChangeNothing) {
+    const std::vector<std::pair<const char*, std::function<void(frmUnitEx&)>>> ways = {
+        {"&Cancelar", [](frmUnitEx& w) { w.mnuCancel->trigger(); }},
+        {"&Sair", [](frmUnitEx& w) { w.mnuExit->trigger(); }},
+        {"Esc", [](frmUnitEx& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"close box", [](frmUnitEx& w) { w.close(); }},
+    };
+    for (const auto& [what, leave] : ways) {
+        SCOPED_TRACE(what);
+        ImportScope s;
+        const NetworkTables before = s.tables;
+        frmUnitEx w(nullptr, s.tables);
+        w.show();
+        w.List2->item(0)->setSelected(true);
+        w.Command2_Click();
+        leave(w);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(s.tables, before);
+    }
+}
+
+TEST(FrmUnitEx, AnInvalidFileIsSaidOnceAndLoadsNothing) {
+    ImportScope s;
+    const std::string bad = Write("ruim.txt", "nada\r\n");
+    frmUnitEx w(nullptr, s.tables);
+    test::ScriptedUi().Clear();
+    test::ScriptedUi().fileAnswers = {bad};
+    w.mnuLoad_Click();
+    EXPECT_EQ(test::ScriptedUi().prompts.front().kind, "open");
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de estações inválido");
+    EXPECT_EQ(w.List2->count(), 0);
+    // A cancelled dialog keeps the entries.
+    test::ScriptedUi().Clear();
+    w.LoadFile(s.path);
+    ASSERT_EQ(w.List2->count(), 3);
+    w.mnuLoad_Click();
+    EXPECT_EQ(w.List2->count(), 3);
+}
+
+TEST(FrmUnitEx, TheUnitWindowsImportButtonOpensItOverTheCopy) {
+    ImportScope s;
+    InitNetTables(1, 3, 1);
+    CurrentUnit = 1;
+    frmUnit unitWindow;
+    SetModalRunner([](QDialog& d) {
+        auto* w = qobject_cast<frmUnitEx*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w) return int(QDialog::Rejected);
+        w->List1->setCurrentRow(1);
+        w->List2->item(1)->setSelected(true);
+        w->Command2_Click();
+        w->mnuApply->trigger();
+        return int(d.result());
+    });
+    unitWindow.Command13->click();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(TrimText(unitWindow.Edit.Tables.Units[2].Name), "Novo Dois");
+    EXPECT_EQ(FromQ(unitWindow.List1->item(1)->text()), "Novo Dois") << "the unit window loads again";
+    EXPECT_EQ(TrimText(Units[2].Name), TrimText(DefaultUnitName(2))) << "the open network waits for the unit window's OK";
+    unitWindow.Command2_Click();
+    EXPECT_EQ(TrimText(Units[2].Name), "Novo Dois");
+    NetModified = false;
+}
+
+}  // namespace
