@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
 
@@ -95,6 +98,14 @@ void BM_ReadFourTileFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFourTileFiles)->Unit(benchmark::kMillisecond);
 
+// FNV-1a of the grid's cells, so that runs of different builds can be compared cell for cell.
+uint64_t GridChecksum() {
+    uint64_t h = 1469598103934665603ull;
+    const int16_t* p = ElevGrid.Data();
+    for (size_t i = 0; i < ElevGrid.Size(); ++i) h = (h ^ static_cast<uint16_t>(p[i])) * 1099511628211ull;
+    return h;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -104,11 +115,13 @@ double Median(std::vector<double> v) {
 double Ratio(int w, int h, int runs) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> extract, read, fill;
+    uint64_t sum = 0;
     for (int r = 0; r < runs; ++r) {
         PrepareMap(w, h);
         auto t0 = Clock::now();
         Extract();
         auto t1 = Clock::now();
+        if (r == 0) sum = GridChecksum();
         benchmark::DoNotOptimize(ReadFourFiles());
         auto t2 = Clock::now();
         ElevGrid.Fill(1);  // one pass of writes over the grid: the least any extraction does
@@ -120,14 +133,16 @@ double Ratio(int w, int h, int runs) {
     }
     const double e = Median(extract), rd = Median(read), f = Median(fill);
     std::printf("%5d x %-5d extraction %9.2f ms, reading the four tiles %6.3f ms: ratio %.1f; "
-                "filling the grid once %8.2f ms: extraction over reading plus filling %.1f\n",
-                w, h, e, rd, e / rd, f, e / (rd + f));
+                "filling the grid once %8.2f ms: extraction over reading plus filling %.1f; grid checksum %016llx\n",
+                w, h, e, rd, e / rd, f, e / (rd + f), static_cast<unsigned long long>(sum));
     return e / rd;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // VANTREL_SLOTS=n runs the extraction on n threads (default: every core).
+    if (const char* n = std::getenv("VANTREL_SLOTS")) SetWorkerSlots(std::atoi(n));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
