@@ -265,8 +265,15 @@ void BlendNorthSouth(const uint8_t* upper, const uint8_t* lower, int count, doub
 
 // One grid row's cells blended east-west from the north-south blends b: cell k takes
 // weights[2k] · b[cols[k]] + weights[2k + 1] · b[cols[k] + 1] (the weights are 1 - wx and wx),
-// rounded to the nearest metre, halves to even; a NaN value leaves the cell as it was.
-void BlendEastWest(const double* b, const int* cols, const double* weights, int n, int16_t* out) {
+// rounded to the nearest metre, halves to even; a NaN value leaves the cell as it was. stream
+// writes past the caches (for grids far larger than them: the stores then need not read the
+// memory they overwrite first).
+void BlendEastWest(const double* b, const int* cols, const double* weights, int n, int16_t* out, bool stream) {
+    auto cell = [&](int k) {
+        const int c = cols[k];
+        const double v = weights[2 * k] * b[c] + weights[2 * k + 1] * b[c + 1];
+        if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
+    };
     int k = 0;
 #if defined(__SSE2__)
     const __m128d shift = _mm_set1_pd(kRoundShift);  // rounds as RoundEven does
@@ -279,21 +286,24 @@ void BlendEastWest(const double* b, const int* cols, const double* weights, int 
     };
     // Values lie between -1000 and 32767; -32768 (the indefinite, saturated) marks a NaN cell.
     const __m128i unset = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
+    if (stream) {
+        for (; k < n && (reinterpret_cast<uintptr_t>(out + k) & 15) != 0; ++k) cell(k);  // to 16 bytes
+    }
     for (; k + 8 <= n; k += 8) {
         const __m128i lo = _mm_unpacklo_epi64(two(k), two(k + 2));
         const __m128i hi = _mm_unpacklo_epi64(two(k + 4), two(k + 6));
-        const __m128i v = _mm_packs_epi32(lo, hi);
+        __m128i v = _mm_packs_epi32(lo, hi);
         const __m128i keep = _mm_cmpeq_epi16(v, unset);
         __m128i* at = reinterpret_cast<__m128i*>(out + k);
-        const __m128i old = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v)));
+        if (_mm_movemask_epi8(keep) != 0) v = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, v));
+        if (stream) _mm_stream_si128(at, v);
+        else _mm_storeu_si128(at, v);
     }
+    if (stream) _mm_sfence();  // the streamed cells are seen before the row is reported done
+#else
+    (void)stream;
 #endif
-    for (; k < n; ++k) {
-        const int c = cols[k];
-        const double v = weights[2 * k] * b[c] + weights[2 * k + 1] * b[c + 1];
-        if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
-    }
+    for (; k < n; ++k) cell(k);
 }
 
 std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : TempFolder); }
@@ -425,6 +435,9 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
     // four samples. Rows are independent, so large tiles spread them over the cores; the rows are
     // seen through in order here, with the task's progress callback after each, as on one thread.
     const int count = static_cast<int>(rowOf.size());
+    // A tile writing 16 MB of cells or more writes them past the caches.
+    constexpr int64_t kStreamCells = int64_t(8) << 20;
+    const bool stream = int64_t(n) * count >= kStreamCells;
     std::vector<std::vector<double>> blend(static_cast<size_t>(WorkerSlots()), std::vector<double>(size_t(span)));
     auto rowRead = [&](int i) { return rowOf[i] < 0 || block.Row(rowOf[i] + 1) != nullptr; };
     auto work = [&](int i, int slot) {
@@ -433,7 +446,8 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
         double* b = blend[static_cast<size_t>(slot)].data();
         BlendNorthSouth(block.Row(row) + 2 * cFirst, block.Row(row + 1) + 2 * cFirst, span, rowWeight[i], b);
         const int gy = static_cast<int>(gyFrom) + i;
-        BlendEastWest(b, cols.data(), weights.data(), n, ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst);
+        BlendEastWest(b, cols.data(), weights.data(), n, ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst,
+                      stream);
     };
     bool failed = false;
     auto done = [&](int i) {
@@ -443,8 +457,9 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
         }
         return TaskProgressCallback(static_cast<int>(gyFrom) + i) != 0;
     };
-    // Tiles of 64K cells or more go over the cores, in pieces of 16K cells or more.
-    constexpr int64_t kParallelCells = 1 << 16, kPieceCells = 1 << 14;
+    // Tiles of 2M cells or more go over the cores, in pieces of 16K cells or more (below that,
+    // waking the other threads can cost more than the work they take).
+    constexpr int64_t kParallelCells = int64_t(2) << 20, kPieceCells = 1 << 14;
     const int minParallel = int64_t(n) * count >= kParallelCells ? 0 : std::numeric_limits<int>::max();
     RunItemsInOrder(count, minParallel, static_cast<int>(std::max<int64_t>(1, kPieceCells / n)), work, done);
     return failed ? SrtmReadStatus::ReadError : SrtmReadStatus::Read;
