@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -225,22 +227,77 @@ inline bool SamplePosition(double p, int last, int& index, double& weight) {
     return true;
 }
 
-// One grid row's samples blended north-south: b[i] = (1 - wy) · upper[i] + wy · lower[i] for count
-// big-endian samples of two rows, NaN where either sample is -1000 or below (a void), so a
-// cell with a void among its four samples comes out NaN whatever its weights.
-void BlendNorthSouth(const uint8_t* upper, const uint8_t* lower, int count, double wy, double* b) {
+// The two blends of a grid row. North-south: b[i] = (1 - wy) · upper[i] + wy · lower[i] for
+// count big-endian samples of two rows, NaN where either sample is -1000 or below (a void), so a
+// cell with a void among its four samples comes out NaN whatever its weights. East-west: cell k
+// takes weights[2k] · b[cols[k]] + weights[2k + 1] · b[cols[k] + 1] (the weights are 1 - wx and
+// wx), rounded to the nearest metre, halves to even; a NaN value leaves the cell as it was. Each
+// comes one value at a time, in SSE2 (every x86-64 processor) and in AVX2 (chosen when the
+// processor has it): the same multiplications and additions in the same order, never fused, so
+// all three give the same cells. stream writes the cells past the caches (for grids far larger
+// than them: the stores then need not read the memory they overwrite first).
+
+// North-south, samples i .. count-1 one by one (the ends of the wide loops).
+inline void BlendNorthSouthFrom(int i, const uint8_t* upper, const uint8_t* lower, int count, double wy, double* b) {
     const double wy1 = 1.0 - wy;
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (; i < count; ++i) {
+        const int s0 = static_cast<int16_t>((upper[2 * i] << 8) | upper[2 * i + 1]);
+        const int s1 = static_cast<int16_t>((lower[2 * i] << 8) | lower[2 * i + 1]);
+        b[i] = (s0 > -1000) & (s1 > -1000) ? wy1 * s0 + wy * s1 : nan;
+    }
+}
+
+// East-west, cell k alone.
+inline void BlendCell(const double* b, const int* cols, const double* weights, int k, int16_t* out) {
+    const int c = cols[k];
+    const double v = weights[2 * k] * b[c] + weights[2 * k + 1] * b[c + 1];
+    if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
+}
+
+#if defined(__SSE2__)
+// Two samples (32-bit lanes 0 and 1 of s0, s1; 32-bit masks in ok) blended north-south into out.
+inline void BlendTwoSse2(__m128i s0, __m128i s1, __m128i ok, __m128d a, __m128d w, double* out) {
+    const __m128d v = _mm_add_pd(_mm_mul_pd(a, _mm_cvtepi32_pd(s0)), _mm_mul_pd(w, _mm_cvtepi32_pd(s1)));
+    const __m128d m = _mm_castsi128_pd(_mm_unpacklo_epi32(ok, ok));
+    _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(m, v), _mm_andnot_pd(m, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN()))));
+}
+
+// Cells at and at + 1 east-west as two 32-bit integers (NaN gives the integer indefinite).
+inline __m128i TwoCellsSse2(const double* b, const int* cols, const double* weights, int at) {
+    const __m128d shift = _mm_set1_pd(kRoundShift);  // rounds as RoundEven does
+    const __m128d x = _mm_mul_pd(_mm_loadu_pd(b + cols[at]), _mm_loadu_pd(weights + 2 * at));
+    const __m128d y = _mm_mul_pd(_mm_loadu_pd(b + cols[at + 1]), _mm_loadu_pd(weights + 2 * at + 2));
+    const __m128d v = _mm_add_pd(_mm_unpacklo_pd(x, y), _mm_unpackhi_pd(x, y));
+    return _mm_cvtpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift));
+}
+
+// Eight cells from their 32-bit values (lo: cells 0-3, hi: 4-7) into out; values lie between
+// -1000 and 32767, so -32768 (the indefinite, saturated) marks a NaN cell, which keeps its value.
+inline void StoreEight(__m128i lo, __m128i hi, int16_t* out, bool stream) {
+    __m128i v = _mm_packs_epi32(lo, hi);
+    const __m128i keep = _mm_cmpeq_epi16(v, _mm_set1_epi16(std::numeric_limits<int16_t>::min()));
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    if (_mm_movemask_epi8(keep) != 0) v = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, v));
+    if (stream) _mm_stream_si128(at, v);
+    else _mm_storeu_si128(at, v);
+}
+
+// Cells before the first 16-byte boundary when streaming (streamed stores are aligned).
+inline int AlignForStream(const double* b, const int* cols, const double* weights, int n, int16_t* out, bool stream) {
+    int k = 0;
+    if (stream) {
+        for (; k < n && (reinterpret_cast<uintptr_t>(out + k) & 15) != 0; ++k) BlendCell(b, cols, weights, k, out);
+    }
+    return k;
+}
+#endif
+
+void BlendNorthSouth(const uint8_t* upper, const uint8_t* lower, int count, double wy, double* b) {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128d a = _mm_set1_pd(wy1), w = _mm_set1_pd(wy), none = _mm_set1_pd(nan);
+    const __m128d a = _mm_set1_pd(1.0 - wy), w = _mm_set1_pd(wy);
     const __m128i floor = _mm_set1_epi16(-1000);
-    // Two samples (32-bit lanes 0 and 1 of s0, s1; 32-bit masks in ok) blended into b.
-    auto two = [&](__m128i s0, __m128i s1, __m128i ok, double* out) {
-        const __m128d v = _mm_add_pd(_mm_mul_pd(a, _mm_cvtepi32_pd(s0)), _mm_mul_pd(w, _mm_cvtepi32_pd(s1)));
-        const __m128d m = _mm_castsi128_pd(_mm_unpacklo_epi32(ok, ok));
-        _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(m, v), _mm_andnot_pd(m, none)));
-    };
     for (; i + 8 <= count; i += 8) {
         __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * i));
         __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * i));
@@ -250,60 +307,97 @@ void BlendNorthSouth(const uint8_t* upper, const uint8_t* lower, int count, doub
         const __m128i xl = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16), xh = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
         const __m128i yl = _mm_srai_epi32(_mm_unpacklo_epi16(y, y), 16), yh = _mm_srai_epi32(_mm_unpackhi_epi16(y, y), 16);
         const __m128i okl = _mm_unpacklo_epi16(ok, ok), okh = _mm_unpackhi_epi16(ok, ok);
-        two(xl, yl, okl, b + i);
-        two(_mm_srli_si128(xl, 8), _mm_srli_si128(yl, 8), _mm_srli_si128(okl, 8), b + i + 2);
-        two(xh, yh, okh, b + i + 4);
-        two(_mm_srli_si128(xh, 8), _mm_srli_si128(yh, 8), _mm_srli_si128(okh, 8), b + i + 6);
+        BlendTwoSse2(xl, yl, okl, a, w, b + i);
+        BlendTwoSse2(_mm_srli_si128(xl, 8), _mm_srli_si128(yl, 8), _mm_srli_si128(okl, 8), a, w, b + i + 2);
+        BlendTwoSse2(xh, yh, okh, a, w, b + i + 4);
+        BlendTwoSse2(_mm_srli_si128(xh, 8), _mm_srli_si128(yh, 8), _mm_srli_si128(okh, 8), a, w, b + i + 6);
     }
 #endif
-    for (; i < count; ++i) {
-        const int s0 = static_cast<int16_t>((upper[2 * i] << 8) | upper[2 * i + 1]);
-        const int s1 = static_cast<int16_t>((lower[2 * i] << 8) | lower[2 * i + 1]);
-        b[i] = (s0 > -1000) & (s1 > -1000) ? wy1 * s0 + wy * s1 : nan;
-    }
+    BlendNorthSouthFrom(i, upper, lower, count, wy, b);
 }
 
-// One grid row's cells blended east-west from the north-south blends b: cell k takes
-// weights[2k] · b[cols[k]] + weights[2k + 1] · b[cols[k] + 1] (the weights are 1 - wx and wx),
-// rounded to the nearest metre, halves to even; a NaN value leaves the cell as it was. stream
-// writes past the caches (for grids far larger than them: the stores then need not read the
-// memory they overwrite first).
 void BlendEastWest(const double* b, const int* cols, const double* weights, int n, int16_t* out, bool stream) {
-    auto cell = [&](int k) {
-        const int c = cols[k];
-        const double v = weights[2 * k] * b[c] + weights[2 * k + 1] * b[c + 1];
-        if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
-    };
     int k = 0;
 #if defined(__SSE2__)
-    const __m128d shift = _mm_set1_pd(kRoundShift);  // rounds as RoundEven does
-    // Cells k and k + 1 as two 32-bit integers (NaN gives the integer indefinite, 0x80000000).
-    auto two = [&](int at) {
-        const __m128d x = _mm_mul_pd(_mm_loadu_pd(b + cols[at]), _mm_loadu_pd(weights + 2 * at));
-        const __m128d y = _mm_mul_pd(_mm_loadu_pd(b + cols[at + 1]), _mm_loadu_pd(weights + 2 * at + 2));
-        const __m128d v = _mm_add_pd(_mm_unpacklo_pd(x, y), _mm_unpackhi_pd(x, y));
-        return _mm_cvtpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift));
-    };
-    // Values lie between -1000 and 32767; -32768 (the indefinite, saturated) marks a NaN cell.
-    const __m128i unset = _mm_set1_epi16(std::numeric_limits<int16_t>::min());
-    if (stream) {
-        for (; k < n && (reinterpret_cast<uintptr_t>(out + k) & 15) != 0; ++k) cell(k);  // to 16 bytes
-    }
+    k = AlignForStream(b, cols, weights, n, out, stream);
     for (; k + 8 <= n; k += 8) {
-        const __m128i lo = _mm_unpacklo_epi64(two(k), two(k + 2));
-        const __m128i hi = _mm_unpacklo_epi64(two(k + 4), two(k + 6));
-        __m128i v = _mm_packs_epi32(lo, hi);
-        const __m128i keep = _mm_cmpeq_epi16(v, unset);
-        __m128i* at = reinterpret_cast<__m128i*>(out + k);
-        if (_mm_movemask_epi8(keep) != 0) v = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, v));
-        if (stream) _mm_stream_si128(at, v);
-        else _mm_storeu_si128(at, v);
+        const __m128i lo = _mm_unpacklo_epi64(TwoCellsSse2(b, cols, weights, k), TwoCellsSse2(b, cols, weights, k + 2));
+        const __m128i hi = _mm_unpacklo_epi64(TwoCellsSse2(b, cols, weights, k + 4), TwoCellsSse2(b, cols, weights, k + 6));
+        StoreEight(lo, hi, out + k, stream);
     }
     if (stream) _mm_sfence();  // the streamed cells are seen before the row is reported done
 #else
     (void)stream;
 #endif
-    for (; k < n; ++k) cell(k);
+    for (; k < n; ++k) BlendCell(b, cols, weights, k, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTREL_SRTM_AVX2 1
+
+// Four samples (32-bit lanes of s0, s1; 32-bit masks in ok) blended north-south into out.
+__attribute__((target("avx2"))) inline void BlendFourAvx2(__m128i s0, __m128i s1, __m128i ok, __m256d a, __m256d w,
+                                                          double* out) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_cvtepi32_pd(s0)), _mm256_mul_pd(w, _mm256_cvtepi32_pd(s1)));
+    const __m256d m = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(ok));
+    _mm256_storeu_pd(out, _mm256_blendv_pd(_mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()), v, m));
+}
+
+__attribute__((target("avx2"))) void BlendNorthSouthAvx2(const uint8_t* upper, const uint8_t* lower, int count,
+                                                         double wy, double* b) {
+    const __m256d a = _mm256_set1_pd(1.0 - wy), w = _mm256_set1_pd(wy);
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m128i floor = _mm_set1_epi16(-1000);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * i)), swap);
+        const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * i)), swap);
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, floor), _mm_cmpgt_epi16(y, floor));
+        const __m256i x32 = _mm256_cvtepi16_epi32(x), y32 = _mm256_cvtepi16_epi32(y), ok32 = _mm256_cvtepi16_epi32(ok);
+        BlendFourAvx2(_mm256_castsi256_si128(x32), _mm256_castsi256_si128(y32), _mm256_castsi256_si128(ok32), a, w, b + i);
+        BlendFourAvx2(_mm256_extracti128_si256(x32, 1), _mm256_extracti128_si256(y32, 1),
+                      _mm256_extracti128_si256(ok32, 1), a, w, b + i + 4);
+    }
+    BlendNorthSouthFrom(i, upper, lower, count, wy, b);
+}
+
+// Cells at .. at + 3 east-west as four 32-bit integers.
+__attribute__((target("avx2"))) inline __m128i FourCellsAvx2(const double* b, const int* cols, const double* weights,
+                                                             int at) {
+    const __m256d shift = _mm256_set1_pd(kRoundShift);
+    const __m256d p = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + cols[at])), _mm_loadu_pd(b + cols[at + 1]), 1);
+    const __m256d q = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + cols[at + 2])), _mm_loadu_pd(b + cols[at + 3]), 1);
+    const __m256d x = _mm256_mul_pd(p, _mm256_loadu_pd(weights + 2 * at));
+    const __m256d y = _mm256_mul_pd(q, _mm256_loadu_pd(weights + 2 * at + 4));
+    const __m256d v = _mm256_hadd_pd(x, y);  // cells at, at + 2, at + 1, at + 3
+    const __m128i i32 = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, shift), shift));
+    return _mm_shuffle_epi32(i32, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+__attribute__((target("avx2"))) void BlendEastWestAvx2(const double* b, const int* cols, const double* weights, int n,
+                                                       int16_t* out, bool stream) {
+    int k = AlignForStream(b, cols, weights, n, out, stream);
+    for (; k + 8 <= n; k += 8)
+        StoreEight(FourCellsAvx2(b, cols, weights, k), FourCellsAvx2(b, cols, weights, k + 4), out + k, stream);
+    if (stream) _mm_sfence();
+    for (; k < n; ++k) BlendCell(b, cols, weights, k, out);
+}
+
+bool g_avx2 = __builtin_cpu_supports("avx2");
+#endif
+bool g_wideLoops = true;
+
+// The row blends of the widest loops in use.
+struct RowBlends {
+    void (*northSouth)(const uint8_t*, const uint8_t*, int, double, double*) = BlendNorthSouth;
+    void (*eastWest)(const double*, const int*, const double*, int, int16_t*, bool) = BlendEastWest;
+};
+RowBlends Blends() {
+    RowBlends r;
+#if defined(VANTREL_SRTM_AVX2)
+    if (g_avx2 && g_wideLoops) r = {BlendNorthSouthAvx2, BlendEastWestAvx2};
+#endif
+    return r;
 }
 
 std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : TempFolder); }
@@ -337,6 +431,15 @@ std::string Progress() {
 }
 
 }  // namespace
+
+bool UseSrtmWideLoops(bool on) {
+    g_wideLoops = on;
+#if defined(VANTREL_SRTM_AVX2)
+    return on && g_avx2;
+#else
+    return false;
+#endif
+}
 
 std::string SrtmMapTileName(int latDeg, int lonDeg) {
     if (lonDeg > 179) lonDeg -= 360;
@@ -440,14 +543,15 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
     const bool stream = int64_t(n) * count >= kStreamCells;
     std::vector<std::vector<double>> blend(static_cast<size_t>(WorkerSlots()), std::vector<double>(size_t(span)));
     auto rowRead = [&](int i) { return rowOf[i] < 0 || block.Row(rowOf[i] + 1) != nullptr; };
+    const RowBlends blends = Blends();
     auto work = [&](int i, int slot) {
         const int row = rowOf[i];
         if (row < 0 || !rowRead(i)) return;
         double* b = blend[static_cast<size_t>(slot)].data();
-        BlendNorthSouth(block.Row(row) + 2 * cFirst, block.Row(row + 1) + 2 * cFirst, span, rowWeight[i], b);
+        blends.northSouth(block.Row(row) + 2 * cFirst, block.Row(row + 1) + 2 * cFirst, span, rowWeight[i], b);
         const int gy = static_cast<int>(gyFrom) + i;
-        BlendEastWest(b, cols.data(), weights.data(), n, ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst,
-                      stream);
+        blends.eastWest(b, cols.data(), weights.data(), n,
+                        ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst, stream);
     };
     bool failed = false;
     auto done = [&](int i) {

@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <zip.h>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -352,8 +354,21 @@ void ReferenceTileRead(const std::vector<int16_t>& tile, int n, double x0, doubl
 
 // Tile reads of every shape (steps from a tenth of a sample to many samples a cell, edges between
 // cells and outside the grid, sub-tile scales, maps of one row to millions of cells, voids) give
-// exactly the cells of the plain definition above.
-TEST_F(SrtmTest, TileReadsMatchThePlainSamplingCellForCell) {
+// exactly the cells of the plain definition above, with the AVX2 loops (where the processor has
+// them) and the SSE2 ones, on all cores and on one.
+class SrtmLoopsTest : public SrtmTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+protected:
+    void TearDown() override {
+        UseSrtmWideLoops(true);
+        SetWorkerSlots(0);
+        SrtmTest::TearDown();
+    }
+};
+
+TEST_P(SrtmLoopsTest, TileReadsMatchThePlainSamplingCellForCell) {
+    const auto [wide, threads] = GetParam();
+    if (UseSrtmWideLoops(wide) != wide) GTEST_SKIP() << "this processor has no AVX2";
+    SetWorkerSlots(threads);
     const std::string d = Dir("reference");
     const int n = 1201;
     std::vector<int16_t> tile(size_t(n) * n);
@@ -401,6 +416,12 @@ TEST_F(SrtmTest, TileReadsMatchThePlainSamplingCellForCell) {
     }
     EXPECT_GT(written, compared / 4);
 }
+INSTANTIATE_TEST_SUITE_P(Loops, SrtmLoopsTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Avx2" : "Sse2") +
+                                    (std::get<1>(info.param) == 1 ? "OneThread" : "AllCores");
+                         });
 
 TEST_F(SrtmTest, SubTilesLandInTheirPartOfTheTile) {
     const std::string d = Dir("subtiles");
