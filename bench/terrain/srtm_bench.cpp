@@ -138,6 +138,31 @@ double Ratio(int w, int h, int runs) {
     return e / rd;
 }
 
+// One tile read into a 1000 x 1000 grid at the 1000 x 1000 map's steps, its edges on whole cells
+// and between cells: the cost of the fractional placement, in percent (medians of interleaved runs).
+double PlacementCost(int runs) {
+    using Clock = std::chrono::steady_clock;
+    ElevGrid.Resize(1000, 1000);
+    BusyState = 14;  // the reads run inside a task, so the row callback answers "go on"
+    const std::string tile = TileFolder() + kTiles[3] + ".hgt";
+    const float stepLon = 1.91f * 1200 / 999, stepLat = 1.35f * 1200 / 999;
+    std::vector<double> whole, between;
+    for (int r = 0; r < runs; ++r) {
+        auto t0 = Clock::now();
+        ReadSrtmTile(tile, 0.0f, 0.0f, stepLon, stepLat, false, false);
+        auto t1 = Clock::now();
+        ReadSrtmTile(tile, 0.37f, 0.61f, stepLon, stepLat, false, false);
+        auto t2 = Clock::now();
+        whole.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        between.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    BusyState = 0;
+    const double w = Median(whole), b = Median(between);
+    std::printf("one tile, edges on whole cells %.3f ms, between cells %.3f ms: fractional placement %+.1f %% "
+                "(goal at most 10 %%)\n", w, b, 100 * (b - w) / w);
+    return 100 * (b - w) / w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +175,7 @@ int main(int argc, char** argv) {
     std::printf("\nExtraction time over the time of reading the four tiles (medians of interleaved runs):\n");
     const double small = Ratio(1000, 1000, 15);
     const double large = Ratio(12000, 9000, 3);
+    PlacementCost(31);
     std::printf("ratio 1000 x 1000: %.1f (goal 2), ratio 12000 x 9000: %.1f (goal 3)\n", small, large);
     return 0;
 }
