@@ -1,7 +1,9 @@
 // SRTM extraction of a 1000 x 1000 and a 12000 x 9000 map from four local 3" tiles, beside reading
 // the four files' bytes whole (what `cat` does), so the figures can be compared directly; after the
 // benchmarks the two ratios (extraction time over reading time, medians of interleaved runs) are
-// printed.
+// printed, with one memset of the grid (the least writing the grid takes), a checksum of the
+// grid (to compare builds cell for cell) and the cost of placing a tile between cells.
+// VANTREL_SLOTS=n runs the extraction on n threads.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,7 +127,9 @@ double Ratio(int w, int h, int runs) {
         if (r == 0) sum = GridChecksum();
         benchmark::DoNotOptimize(ReadFourFiles());
         auto t2 = Clock::now();
-        ElevGrid.Fill(1);  // one pass of writes over the grid: the least any extraction does
+        // One pass of writes over the grid at the C library's memset speed (which streams large
+        // blocks past the caches): the least any extraction does.
+        std::memset(ElevGrid.Data(), 1, ElevGrid.Size() * sizeof(int16_t));
         benchmark::DoNotOptimize(ElevGrid.Data());
         auto t3 = Clock::now();
         extract.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -132,9 +137,11 @@ double Ratio(int w, int h, int runs) {
         fill.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     }
     const double e = Median(extract), rd = Median(read), f = Median(fill);
-    std::printf("%5d x %-5d extraction %9.2f ms, reading the four tiles %6.3f ms: ratio %.1f; "
-                "filling the grid once %8.2f ms: extraction over reading plus filling %.1f; grid checksum %016llx\n",
-                w, h, e, rd, e / rd, f, e / (rd + f), static_cast<unsigned long long>(sum));
+    const double gb = ElevGrid.Size() * sizeof(int16_t) / 1e9;
+    std::printf("%5d x %-5d extraction %9.2f ms (grid written at %.1f GB/s), reading the four tiles %6.3f ms: "
+                "ratio %.1f; memset of the grid %7.2f ms (%.1f GB/s): extraction over reading plus memset %.1f; "
+                "grid checksum %016llx\n",
+                w, h, e, gb / e * 1e3, rd, e / rd, f, gb / f * 1e3, e / (rd + f), static_cast<unsigned long long>(sum));
     return e / rd;
 }
 
