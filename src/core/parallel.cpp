@@ -35,11 +35,11 @@ inline void Relax() {
 // piece of work), then yields, then sleeps on cv in short steps.
 template <class Ready>
 void WaitFor(Ready ready, std::mutex& m, std::condition_variable& cv, std::atomic<int>& sleepers) {
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 200; ++i) {
         if (ready()) return;
         Relax();
     }
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 20; ++i) {
         if (ready()) return;
         std::this_thread::yield();
     }
