@@ -1,13 +1,13 @@
 #include "core/busy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cfloat>
 #include <cmath>
 
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/supportlib.h"
-#include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
 
@@ -45,7 +45,15 @@ struct DepthGuard {
     ~DepthGuard() { --depth; }
 };
 
-double Now() { return g_clock ? g_clock() : TimerSeconds(); }
+// Seconds on a steady clock from the first reading: the progress display and Pause only measure
+// intervals, and the time of day costs a look at the time zone on every call (too slow for a
+// progress callback run on every row) and jumps at midnight.
+double Now() {
+    if (g_clock) return g_clock();
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // Lets pending window events run once.
 void Events() { Ui().Yield(); }

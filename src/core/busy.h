@@ -69,7 +69,8 @@ struct BusyHookState {
     bool abortDownload = false;
 };
 BusyHookState InstalledBusyHooks();
-// Replaces the clock: seconds since midnight with fractions (null restores the time of day).
+// Replaces the clock of the progress display and Pause: seconds with fractions (null restores
+// the steady clock, counted from its first reading).
 void SetBusyClock(std::function<double()> clock);
 
 // Status text of a task code ("" for codes without one), a language text.

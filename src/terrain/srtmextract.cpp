@@ -16,10 +16,17 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
@@ -98,75 +105,101 @@ private:
 // The index kept for the whole of a running extraction (null outside one).
 FolderIndex* g_index = nullptr;
 
-// Big-endian 16-bit sample rows of an open tile file, read forward only: the rows in use are
-// decoded from a window of consecutive file rows (about 256 KB; two rows when the map skips many
-// rows per grid step), so no row is read twice while the needed row advances. Only the samples
-// from column first to column last (those the map reaches) are decoded; Upper()[c] is column c.
-class TileRows {
+// The sample rows a tile read needs, read once from the open file as big-endian bytes. Row r
+// and its neighbour below are needed for every grid row sampled between them; when grid rows
+// lie many sample rows apart only those pairs are read, otherwise the whole band of rows the map
+// crosses in one read. A read that fails part way leaves the rows after it unread.
+class TileBlock {
 public:
-    TileRows(QFile& file, int samples, double rowsPerStep, int first, int last)
-        : file_(file), n_(samples), rowBytes_(2LL * samples), c0_(first), c1_(last), a_(samples), b_(samples) {
-        windowRows_ = rowsPerStep > 8 ? 2 : std::max<int64_t>(2, (256 * 1024) / rowBytes_);
-        raw_.resize(static_cast<size_t>(windowRows_ * rowBytes_));
-    }
-    // Makes rows row and row + 1 available; false on a read error.
-    bool Load(int row) {
-        if (row == rowA_) return true;
-        const bool next = row == rowA_ + 1;
-        rowA_ = -2;  // nothing valid until the rows are in
-        if (next) {
-            std::swap(a_, b_);
-            if (!Fetch(row + 1, b_.data())) return false;
-        } else if (!Fetch(row, a_.data()) || !Fetch(row + 1, b_.data())) {
-            return false;
+    // The bytes are kept in one buffer reused from tile to tile (the extraction runs on one
+    // thread), so its pages are not mapped and cleared again for every tile.
+
+    // rows: the upper sample row of each grid row (-1: none), in grid-row order (increasing).
+    TileBlock(QFile& file, int samples, double rowsPerStep, const std::vector<int>& rows)
+        : rowBytes_(2LL * samples), slot_(static_cast<size_t>(samples), -1) {
+        int first = -1, last = -1;
+        for (int r : rows) {
+            if (r < 0) continue;
+            if (first < 0) first = r;
+            last = r + 1;
         }
-        rowA_ = row;
-        return true;
+        if (first < 0) return;
+        if (rowsPerStep <= 8) {
+            raw_ = Buffer(static_cast<size_t>((last - first + 1) * rowBytes_));
+            const int got = ReadRows(file, first, last - first + 1, raw_);
+            for (int k = 0; k < got; ++k) slot_[static_cast<size_t>(first + k)] = k;
+            failed_ = got < last - first + 1;
+            return;
+        }
+        int pairs = 0;
+        for (int r : rows) pairs += r >= 0;
+        raw_ = Buffer(static_cast<size_t>(2 * pairs * rowBytes_));
+        int used = 0;
+        for (int r : rows) {
+            if (r < 0 || (slot_[static_cast<size_t>(r)] >= 0 && slot_[static_cast<size_t>(r) + 1] >= 0)) continue;
+            if (ReadRows(file, r, 2, raw_ + used * rowBytes_) < 2) {
+                failed_ = true;
+                return;
+            }
+            slot_[static_cast<size_t>(r)] = used;
+            slot_[static_cast<size_t>(r) + 1] = used + 1;
+            used += 2;
+        }
     }
-    const int16_t* Upper() const { return a_.data(); }
-    const int16_t* Lower() const { return b_.data(); }
+    ~TileBlock() {
+        if (release_) release_();
+    }
+    TileBlock(const TileBlock&) = delete;
+    TileBlock& operator=(const TileBlock&) = delete;
+    // The bytes of sample row r (null when it was not read).
+    const uint8_t* Row(int r) const {
+        const int k = slot_[static_cast<size_t>(r)];
+        return k < 0 ? nullptr : raw_ + k * rowBytes_;
+    }
+    bool Failed() const { return failed_; }
 
 private:
-    bool Fetch(int row, int16_t* out) {
-        if (row < first_ || row >= first_ + count_) {
-            const int64_t count = std::min<int64_t>(windowRows_, n_ - row);
-            if (count < 1) return false;
-            const int64_t at = row * rowBytes_;
-            if (file_.pos() != at && !file_.seek(at)) return false;
-            if (file_.read(reinterpret_cast<char*>(raw_.data()), count * rowBytes_) != count * rowBytes_) {
-                count_ = 0;
-                return false;
-            }
-            first_ = row;
-            count_ = count;
+    // The shared buffer, at least bytes long (its former contents are not kept); a block made
+    // while another holds it (a read started from the progress callback's events) gets its own.
+    uint8_t* Buffer(size_t bytes) {
+        static std::unique_ptr<uint8_t[]> shared;
+        static size_t size = 0;
+        static bool taken = false;
+        if (taken) {
+            own_.reset(new uint8_t[bytes]);
+            return own_.get();
         }
-        // Byte swap of whole 16-bit words (the loop vectorises).
-        const uint8_t* p = raw_.data() + (row - first_) * rowBytes_ + 2 * c0_;
-        uint16_t* o = reinterpret_cast<uint16_t*>(out) + c0_;
-        const int count = c1_ - c0_ + 1;
-        std::memcpy(o, p, 2 * static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) o[i] = static_cast<uint16_t>((o[i] << 8) | (o[i] >> 8));
-        return true;
+        if (size < bytes) {
+            shared.reset();
+            shared.reset(new uint8_t[bytes]);
+            size = bytes;
+        }
+        taken = true;
+        release_ = [] { taken = false; };
+        return shared.get();
     }
 
-    QFile& file_;
-    int n_;
+    // Reads count rows from row first; the rows read whole.
+    int ReadRows(QFile& file, int first, int count, uint8_t* out) const {
+        const int64_t at = first * rowBytes_;
+        if (file.pos() != at && !file.seek(at)) return 0;
+        const int64_t got = file.read(reinterpret_cast<char*>(out), count * rowBytes_);
+        return got < 0 ? 0 : static_cast<int>(got / rowBytes_);
+    }
+
     int64_t rowBytes_;
-    int c0_, c1_;
-    int64_t windowRows_ = 2;
-    std::vector<uint8_t> raw_;
-    int64_t first_ = 0, count_ = 0;  // file rows held in raw_
-    std::vector<int16_t> a_, b_;
-    int rowA_ = -2;
+    std::vector<int> slot_;  // per sample row: its place in raw_, -1 when not read
+    uint8_t* raw_ = nullptr;
+    std::unique_ptr<uint8_t[]> own_;
+    void (*release_)() = nullptr;
+    bool failed_ = false;
 };
 
 // v rounded to the nearest whole number, halves to even (|v| far below 2^51; the default
 // rounding mode does the work: adding and removing 1.5 · 2^52 drops the fraction; exact IEEE
 // arithmetic keeps the two steps apart).
-inline double RoundEven(double v) {
-    constexpr double kShift = 6755399441055744.0;
-    return (v + kShift) - kShift;
-}
+constexpr double kRoundShift = 6755399441055744.0;
+inline double RoundEven(double v) { return (v + kRoundShift) - kRoundShift; }
 
 // A position p in samples (0 at the first sample) to the lower sample index and the weight of the
 // next one, for a tile whose last sample index is last: true for 0 <= p < last. False outside:
@@ -192,6 +225,179 @@ inline bool SamplePosition(double p, int last, int& index, double& weight) {
         weight = p - f;
     }
     return true;
+}
+
+// The two blends of a grid row. North-south: b[i] = (1 - wy) · upper[i] + wy · lower[i] for
+// count big-endian samples of two rows, NaN where either sample is -1000 or below (a void), so a
+// cell with a void among its four samples comes out NaN whatever its weights. East-west: cell k
+// takes weights[2k] · b[cols[k]] + weights[2k + 1] · b[cols[k] + 1] (the weights are 1 - wx and
+// wx), rounded to the nearest metre, halves to even; a NaN value leaves the cell as it was. Each
+// comes one value at a time, in SSE2 (every x86-64 processor) and in AVX2 (chosen when the
+// processor has it): the same multiplications and additions in the same order, never fused, so
+// all three give the same cells. stream writes the cells past the caches (for grids far larger
+// than them: the stores then need not read the memory they overwrite first).
+
+// North-south, samples i .. count-1 one by one (the ends of the wide loops).
+inline void BlendNorthSouthFrom(int i, const uint8_t* upper, const uint8_t* lower, int count, double wy, double* b) {
+    const double wy1 = 1.0 - wy;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (; i < count; ++i) {
+        const int s0 = static_cast<int16_t>((upper[2 * i] << 8) | upper[2 * i + 1]);
+        const int s1 = static_cast<int16_t>((lower[2 * i] << 8) | lower[2 * i + 1]);
+        b[i] = (s0 > -1000) & (s1 > -1000) ? wy1 * s0 + wy * s1 : nan;
+    }
+}
+
+// East-west, cell k alone.
+inline void BlendCell(const double* b, const int* cols, const double* weights, int k, int16_t* out) {
+    const int c = cols[k];
+    const double v = weights[2 * k] * b[c] + weights[2 * k + 1] * b[c + 1];
+    if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
+}
+
+#if defined(__SSE2__)
+// Two samples (32-bit lanes 0 and 1 of s0, s1; 32-bit masks in ok) blended north-south into out.
+inline void BlendTwoSse2(__m128i s0, __m128i s1, __m128i ok, __m128d a, __m128d w, double* out) {
+    const __m128d v = _mm_add_pd(_mm_mul_pd(a, _mm_cvtepi32_pd(s0)), _mm_mul_pd(w, _mm_cvtepi32_pd(s1)));
+    const __m128d m = _mm_castsi128_pd(_mm_unpacklo_epi32(ok, ok));
+    _mm_storeu_pd(out, _mm_or_pd(_mm_and_pd(m, v), _mm_andnot_pd(m, _mm_set1_pd(std::numeric_limits<double>::quiet_NaN()))));
+}
+
+// Cells at and at + 1 east-west as two 32-bit integers (NaN gives the integer indefinite).
+inline __m128i TwoCellsSse2(const double* b, const int* cols, const double* weights, int at) {
+    const __m128d shift = _mm_set1_pd(kRoundShift);  // rounds as RoundEven does
+    const __m128d x = _mm_mul_pd(_mm_loadu_pd(b + cols[at]), _mm_loadu_pd(weights + 2 * at));
+    const __m128d y = _mm_mul_pd(_mm_loadu_pd(b + cols[at + 1]), _mm_loadu_pd(weights + 2 * at + 2));
+    const __m128d v = _mm_add_pd(_mm_unpacklo_pd(x, y), _mm_unpackhi_pd(x, y));
+    return _mm_cvtpd_epi32(_mm_sub_pd(_mm_add_pd(v, shift), shift));
+}
+
+// Eight cells from their 32-bit values (lo: cells 0-3, hi: 4-7) into out; values lie between
+// -1000 and 32767, so -32768 (the indefinite, saturated) marks a NaN cell, which keeps its value.
+inline void StoreEight(__m128i lo, __m128i hi, int16_t* out, bool stream) {
+    __m128i v = _mm_packs_epi32(lo, hi);
+    const __m128i keep = _mm_cmpeq_epi16(v, _mm_set1_epi16(std::numeric_limits<int16_t>::min()));
+    __m128i* at = reinterpret_cast<__m128i*>(out);
+    if (_mm_movemask_epi8(keep) != 0) v = _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, v));
+    if (stream) _mm_stream_si128(at, v);
+    else _mm_storeu_si128(at, v);
+}
+
+// Cells before the first 16-byte boundary when streaming (streamed stores are aligned).
+inline int AlignForStream(const double* b, const int* cols, const double* weights, int n, int16_t* out, bool stream) {
+    int k = 0;
+    if (stream) {
+        for (; k < n && (reinterpret_cast<uintptr_t>(out + k) & 15) != 0; ++k) BlendCell(b, cols, weights, k, out);
+    }
+    return k;
+}
+#endif
+
+void BlendNorthSouth(const uint8_t* upper, const uint8_t* lower, int count, double wy, double* b) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128d a = _mm_set1_pd(1.0 - wy), w = _mm_set1_pd(wy);
+    const __m128i floor = _mm_set1_epi16(-1000);
+    for (; i + 8 <= count; i += 8) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * i));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * i));
+        x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+        y = _mm_or_si128(_mm_slli_epi16(y, 8), _mm_srli_epi16(y, 8));
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, floor), _mm_cmpgt_epi16(y, floor));
+        const __m128i xl = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16), xh = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+        const __m128i yl = _mm_srai_epi32(_mm_unpacklo_epi16(y, y), 16), yh = _mm_srai_epi32(_mm_unpackhi_epi16(y, y), 16);
+        const __m128i okl = _mm_unpacklo_epi16(ok, ok), okh = _mm_unpackhi_epi16(ok, ok);
+        BlendTwoSse2(xl, yl, okl, a, w, b + i);
+        BlendTwoSse2(_mm_srli_si128(xl, 8), _mm_srli_si128(yl, 8), _mm_srli_si128(okl, 8), a, w, b + i + 2);
+        BlendTwoSse2(xh, yh, okh, a, w, b + i + 4);
+        BlendTwoSse2(_mm_srli_si128(xh, 8), _mm_srli_si128(yh, 8), _mm_srli_si128(okh, 8), a, w, b + i + 6);
+    }
+#endif
+    BlendNorthSouthFrom(i, upper, lower, count, wy, b);
+}
+
+void BlendEastWest(const double* b, const int* cols, const double* weights, int n, int16_t* out, bool stream) {
+    int k = 0;
+#if defined(__SSE2__)
+    k = AlignForStream(b, cols, weights, n, out, stream);
+    for (; k + 8 <= n; k += 8) {
+        const __m128i lo = _mm_unpacklo_epi64(TwoCellsSse2(b, cols, weights, k), TwoCellsSse2(b, cols, weights, k + 2));
+        const __m128i hi = _mm_unpacklo_epi64(TwoCellsSse2(b, cols, weights, k + 4), TwoCellsSse2(b, cols, weights, k + 6));
+        StoreEight(lo, hi, out + k, stream);
+    }
+    if (stream) _mm_sfence();  // the streamed cells are seen before the row is reported done
+#else
+    (void)stream;
+#endif
+    for (; k < n; ++k) BlendCell(b, cols, weights, k, out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTREL_SRTM_AVX2 1
+
+// Four samples (32-bit lanes of s0, s1; 32-bit masks in ok) blended north-south into out.
+__attribute__((target("avx2"))) inline void BlendFourAvx2(__m128i s0, __m128i s1, __m128i ok, __m256d a, __m256d w,
+                                                          double* out) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(a, _mm256_cvtepi32_pd(s0)), _mm256_mul_pd(w, _mm256_cvtepi32_pd(s1)));
+    const __m256d m = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(ok));
+    _mm256_storeu_pd(out, _mm256_blendv_pd(_mm256_set1_pd(std::numeric_limits<double>::quiet_NaN()), v, m));
+}
+
+__attribute__((target("avx2"))) void BlendNorthSouthAvx2(const uint8_t* upper, const uint8_t* lower, int count,
+                                                         double wy, double* b) {
+    const __m256d a = _mm256_set1_pd(1.0 - wy), w = _mm256_set1_pd(wy);
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m128i floor = _mm_set1_epi16(-1000);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i x = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 2 * i)), swap);
+        const __m128i y = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 2 * i)), swap);
+        const __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, floor), _mm_cmpgt_epi16(y, floor));
+        const __m256i x32 = _mm256_cvtepi16_epi32(x), y32 = _mm256_cvtepi16_epi32(y), ok32 = _mm256_cvtepi16_epi32(ok);
+        BlendFourAvx2(_mm256_castsi256_si128(x32), _mm256_castsi256_si128(y32), _mm256_castsi256_si128(ok32), a, w, b + i);
+        BlendFourAvx2(_mm256_extracti128_si256(x32, 1), _mm256_extracti128_si256(y32, 1),
+                      _mm256_extracti128_si256(ok32, 1), a, w, b + i + 4);
+    }
+    BlendNorthSouthFrom(i, upper, lower, count, wy, b);
+}
+
+// Cells at .. at + 3 east-west as four 32-bit integers.
+__attribute__((target("avx2"))) inline __m128i FourCellsAvx2(const double* b, const int* cols, const double* weights,
+                                                             int at) {
+    const __m256d shift = _mm256_set1_pd(kRoundShift);
+    const __m256d p = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + cols[at])), _mm_loadu_pd(b + cols[at + 1]), 1);
+    const __m256d q = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(b + cols[at + 2])), _mm_loadu_pd(b + cols[at + 3]), 1);
+    const __m256d x = _mm256_mul_pd(p, _mm256_loadu_pd(weights + 2 * at));
+    const __m256d y = _mm256_mul_pd(q, _mm256_loadu_pd(weights + 2 * at + 4));
+    const __m256d v = _mm256_hadd_pd(x, y);  // cells at, at + 2, at + 1, at + 3
+    const __m128i i32 = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, shift), shift));
+    return _mm_shuffle_epi32(i32, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+__attribute__((target("avx2"))) void BlendEastWestAvx2(const double* b, const int* cols, const double* weights, int n,
+                                                       int16_t* out, bool stream) {
+    int k = AlignForStream(b, cols, weights, n, out, stream);
+    for (; k + 8 <= n; k += 8)
+        StoreEight(FourCellsAvx2(b, cols, weights, k), FourCellsAvx2(b, cols, weights, k + 4), out + k, stream);
+    if (stream) _mm_sfence();
+    for (; k < n; ++k) BlendCell(b, cols, weights, k, out);
+}
+
+bool g_avx2 = __builtin_cpu_supports("avx2");
+#endif
+bool g_wideLoops = true;
+
+// The row blends of the widest loops in use.
+struct RowBlends {
+    void (*northSouth)(const uint8_t*, const uint8_t*, int, double, double*) = BlendNorthSouth;
+    void (*eastWest)(const double*, const int*, const double*, int, int16_t*, bool) = BlendEastWest;
+};
+RowBlends Blends() {
+    RowBlends r;
+#if defined(VANTREL_SRTM_AVX2)
+    if (g_avx2 && g_wideLoops) r = {BlendNorthSouthAvx2, BlendEastWestAvx2};
+#endif
+    return r;
 }
 
 std::string TempBase() { return WithSlash(TempFolder.empty() ? TempPath() : TempFolder); }
@@ -225,6 +431,15 @@ std::string Progress() {
 }
 
 }  // namespace
+
+bool UseSrtmWideLoops(bool on) {
+    g_wideLoops = on;
+#if defined(VANTREL_SRTM_AVX2)
+    return on && g_avx2;
+#else
+    return false;
+#endif
+}
 
 std::string SrtmMapTileName(int latDeg, int lonDeg) {
     if (lonDeg > 179) lonDeg -= 360;
@@ -279,7 +494,7 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
     const double gyFrom = RoundHalfEven(std::max(0.0, static_cast<double>(y0)));
     if (!(gxFrom <= W - 1) || !(gyFrom <= H - 1)) return SrtmReadStatus::Read;
     std::vector<int> cols;
-    std::vector<double> wxs;
+    std::vector<double> weights;  // per column: 1 - wx, wx
     int gxFirst = -1;
     for (int gx = static_cast<int>(gxFrom); gx <= W - 1; ++gx) {
         int col;
@@ -290,7 +505,8 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
         }
         if (gxFirst < 0) gxFirst = gx;
         cols.push_back(col);
-        wxs.push_back(wx);
+        weights.push_back(1.0 - wx);
+        weights.push_back(wx);
     }
     if (cols.empty()) return SrtmReadStatus::Read;
 
@@ -299,43 +515,58 @@ SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float s
     const int cFirst = cols.front(), cLast = cols.back() + 1;
     for (int& c : cols) c -= cFirst;
     const int span = cLast - cFirst + 1;
-    TileRows rows(f, samples, sy, cFirst, cLast);
-    const size_t n = cols.size();
-    // Per row, the two sample rows are first blended north-south at every column the map reaches
-    // (a straight loop), then each cell blends two of those east-west: the bilinear value of the
-    // four samples. A column holding a sample of -1000 or below blends to NaN, so a cell with such
-    // a sample among its four (whatever its weight) comes out NaN and keeps its value.
-    std::vector<double> blend(static_cast<size_t>(span));
-    const int* colIndex = cols.data();
-    const double* colWeight = wxs.data();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int n = static_cast<int>(cols.size());
+
+    // Grid rows from the first one the tile may reach to the last inside it: the upper sample
+    // row of each (-1 north of the tile) and its weight.
+    std::vector<int> rowOf;
+    std::vector<double> rowWeight;
     for (int gy = static_cast<int>(gyFrom); gy <= H - 1; ++gy) {
         int row;
         double wy;
-        if (SamplePosition((gy - static_cast<double>(y0)) * sy, last, row, wy)) {
-            if (!rows.Load(row)) return SrtmReadStatus::ReadError;
-            const double wy1 = 1.0 - wy;
-            const int16_t* __restrict r0 = rows.Upper() + cFirst;
-            const int16_t* __restrict r1 = rows.Lower() + cFirst;
-            double* __restrict b = blend.data();
-            for (int i = 0; i < span; ++i) {
-                const int s0 = r0[i], s1 = r1[i];
-                const double v = wy1 * s0 + wy * s1;
-                b[i] = (s0 > -1000) & (s1 > -1000) ? v : nan;
-            }
-            int16_t* __restrict out = ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst;
-            for (size_t k = 0; k < n; ++k) {
-                const int c = colIndex[k];
-                const double wx = colWeight[k];
-                const double v = (1.0 - wx) * b[c] + wx * b[c + 1];
-                if (v == v) out[k] = static_cast<int16_t>(RoundEven(v));
-            }
-        } else if (row >= 0) {
-            break;  // south of the tile
+        if (!SamplePosition((gy - static_cast<double>(y0)) * sy, last, row, wy)) {
+            if (row >= 0) break;  // south of the tile
+            row = -1, wy = 0;
         }
-        if (TaskProgressCallback(gy) == 0) break;
+        rowOf.push_back(row);
+        rowWeight.push_back(wy);
     }
-    return SrtmReadStatus::Read;
+    const TileBlock block(f, samples, sy, rowOf);
+
+    // Each grid row blends its two sample rows north-south at every column the map reaches (a
+    // straight loop), then each cell blends two of those east-west: the bilinear value of the
+    // four samples. Rows are independent, so large tiles spread them over the cores; the rows are
+    // seen through in order here, with the task's progress callback after each, as on one thread.
+    const int count = static_cast<int>(rowOf.size());
+    // A tile writing 16 MB of cells or more writes them past the caches.
+    constexpr int64_t kStreamCells = int64_t(8) << 20;
+    const bool stream = int64_t(n) * count >= kStreamCells;
+    std::vector<std::vector<double>> blend(static_cast<size_t>(WorkerSlots()), std::vector<double>(size_t(span)));
+    auto rowRead = [&](int i) { return rowOf[i] < 0 || block.Row(rowOf[i] + 1) != nullptr; };
+    const RowBlends blends = Blends();
+    auto work = [&](int i, int slot) {
+        const int row = rowOf[i];
+        if (row < 0 || !rowRead(i)) return;
+        double* b = blend[static_cast<size_t>(slot)].data();
+        blends.northSouth(block.Row(row) + 2 * cFirst, block.Row(row + 1) + 2 * cFirst, span, rowWeight[i], b);
+        const int gy = static_cast<int>(gyFrom) + i;
+        blends.eastWest(b, cols.data(), weights.data(), n,
+                        ElevGrid.Data() + static_cast<size_t>(H - 1 - gy) * W + gxFirst, stream);
+    };
+    bool failed = false;
+    auto done = [&](int i) {
+        if (!rowRead(i)) {
+            failed = true;
+            return false;
+        }
+        return TaskProgressCallback(static_cast<int>(gyFrom) + i) != 0;
+    };
+    // Tiles of 2M cells or more go over the cores, in pieces of 16K cells or more (below that,
+    // waking the other threads can cost more than the work they take).
+    constexpr int64_t kParallelCells = int64_t(2) << 20, kPieceCells = 1 << 14;
+    const int minParallel = int64_t(n) * count >= kParallelCells ? 0 : std::numeric_limits<int>::max();
+    RunItemsInOrder(count, minParallel, static_cast<int>(std::max<int64_t>(1, kPieceCells / n)), work, done);
+    return failed ? SrtmReadStatus::ReadError : SrtmReadStatus::Read;
 }
 
 bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, float x0, float y0, float stepLon,

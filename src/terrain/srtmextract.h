@@ -73,4 +73,9 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
 SrtmReadStatus ReadSrtmTile(const std::string& path, float x0, float y0, float stepLon, float stepLat, bool isNinth,
                             bool isThird);
 
+// Tile reads blend with AVX2 loops where the processor has them, else with the SSE2 loops every
+// x86-64 processor has; both give the same cells. false keeps them to the SSE2 loops (so tests
+// can compare the two). True when the AVX2 loops are now in use.
+bool UseSrtmWideLoops(bool on);
+
 }  // namespace vantrel

@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include <zip.h>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -314,6 +319,109 @@ TEST_F(SrtmTest, BilinearValuesRoundHalvesToEven) {
     EXPECT_EQ(North(5, 0), 2);  // 2.5
     EXPECT_EQ(North(7, 0), 4);  // 3.5
 }
+
+// The plain definition of a tile read, cell by cell: the cell's position in samples, the four
+// samples around it, none -1000 or below, blended north-south then east-west and rounded to the
+// nearest metre, halves to even. Cells start at the one nearest the tile's west (north) edge; a
+// position up to 1/1000 sample before the first sample is on it; the last sample row and column
+// belong to the next tile.
+void ReferenceTileRead(const std::vector<int16_t>& tile, int n, double x0, double y0, double sx, double sy,
+                       std::vector<int16_t>& grid, int W, int H) {
+    auto place = [n](double p, int& i, double& w) {
+        if (!(p >= -1e-3) || !(p < n - 1)) return false;
+        i = p < 0 ? 0 : static_cast<int>(std::floor(p));
+        w = p < 0 ? 0 : p - i;
+        return true;
+    };
+    const int gxFrom = static_cast<int>(std::nearbyint(std::max(0.0, x0)));
+    const int gyFrom = static_cast<int>(std::nearbyint(std::max(0.0, y0)));
+    for (int gy = gyFrom; gy < H; ++gy) {
+        int r;
+        double wy;
+        if (!place((gy - y0) * sy, r, wy)) continue;
+        for (int gx = gxFrom; gx < W; ++gx) {
+            int c;
+            double wx;
+            if (!place((gx - x0) * sx, c, wx)) continue;
+            const int s00 = tile[size_t(r) * n + c], s01 = tile[size_t(r) * n + c + 1];
+            const int s10 = tile[size_t(r + 1) * n + c], s11 = tile[size_t(r + 1) * n + c + 1];
+            if (s00 <= -1000 || s01 <= -1000 || s10 <= -1000 || s11 <= -1000) continue;
+            const double west = (1 - wy) * s00 + wy * s10, east = (1 - wy) * s01 + wy * s11;
+            grid[size_t(H - 1 - gy) * W + gx] = static_cast<int16_t>(std::nearbyint((1 - wx) * west + wx * east));
+        }
+    }
+}
+
+// Tile reads of every shape (steps from a tenth of a sample to many samples a cell, edges between
+// cells and outside the grid, sub-tile scales, maps of one row to millions of cells, voids) give
+// exactly the cells of the plain definition above, with the AVX2 loops (where the processor has
+// them) and the SSE2 ones, on all cores and on one.
+class SrtmLoopsTest : public SrtmTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+protected:
+    void TearDown() override {
+        UseSrtmWideLoops(true);
+        SetWorkerSlots(0);
+        SrtmTest::TearDown();
+    }
+};
+
+TEST_P(SrtmLoopsTest, TileReadsMatchThePlainSamplingCellForCell) {
+    const auto [wide, threads] = GetParam();
+    if (UseSrtmWideLoops(wide) != wide) GTEST_SKIP() << "this processor has no AVX2";
+    SetWorkerSlots(threads);
+    const std::string d = Dir("reference");
+    const int n = 1201;
+    std::vector<int16_t> tile(size_t(n) * n);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < tile.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int r = static_cast<int>(i / n), c = static_cast<int>(i % n);
+        int v = (r * 5 + c * 3) % 4000 - 500 + static_cast<int>(seed >> 24);
+        if ((seed >> 8) % 97 == 0) v = -32768;
+        if ((seed >> 8) % 211 == 1) v = -1000 + static_cast<int>((seed >> 4) % 2);  // -1000 void, -999 kept
+        tile[i] = static_cast<int16_t>(v);
+    }
+    WriteTile(d + "r.hgt", n, [&](int r, int c) { return tile[size_t(r) * n + c]; });
+    InTask task;
+    struct Shape {
+        int w, h;
+        float stepLon, stepLat;
+    };
+    const Shape shapes[] = {{1, 1, 3, 3},       {53, 1, 0.7f, 1},       {61, 47, 0.137f, 0.211f},
+                            {200, 150, 1, 1},   {700, 900, 2.3f, 1.6f}, {190, 130, 7.9f, 11.3f},
+                            {12, 1300, 40, 0.93f}, {3100, 2100, 0.41f, 0.33f}};
+    int compared = 0, written = 0;
+    for (const Shape& s : shapes) {
+        for (float x0 : {-300.25f, -3.7f, 0.f, 0.5f, 12.4f}) {
+            for (float y0 : {-41.6f, 0.f, 2.5f, 9.75f}) {
+                for (int kind = 0; kind < 3; ++kind) {
+                    const bool ninth = kind == 1, third = kind == 2;
+                    const double scale = ninth ? 9 : third ? 3 : 1;
+                    std::vector<int16_t> expected(size_t(s.w) * s.h, kFill);
+                    ReferenceTileRead(tile, n, x0, y0, s.stepLon * scale, s.stepLat * scale, expected, s.w, s.h);
+                    Grid(s.w, s.h);
+                    ASSERT_EQ(ReadSrtmTile(d + "r.hgt", x0, y0, s.stepLon, s.stepLat, ninth, third),
+                              SrtmReadStatus::Read);
+                    for (size_t i = 0; i < expected.size(); ++i) {
+                        ASSERT_EQ(ElevGrid.Data()[i], expected[i])
+                            << s.w << "x" << s.h << " steps " << s.stepLon << "," << s.stepLat << " x0 " << x0
+                            << " y0 " << y0 << " kind " << kind << " cell " << i % s.w << "," << i / s.w;
+                        written += expected[i] != kFill;
+                    }
+                    compared += static_cast<int>(expected.size());
+                }
+            }
+            if (s.w * s.h > 1'000'000) break;  // the large map once per x0 row of cases is enough
+        }
+    }
+    EXPECT_GT(written, compared / 4);
+}
+INSTANTIATE_TEST_SUITE_P(Loops, SrtmLoopsTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "Avx2" : "Sse2") +
+                                    (std::get<1>(info.param) == 1 ? "OneThread" : "AllCores");
+                         });
 
 TEST_F(SrtmTest, SubTilesLandInTheirPartOfTheTile) {
     const std::string d = Dir("subtiles");

@@ -1,0 +1,211 @@
+#include "core/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vantrel {
+
+namespace {
+
+int MachineSlots() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n, 1u, 64u));
+}
+
+// A short wait in a spin loop.
+inline void Relax() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Waits until ready() holds: spins a little (a wake-up through the kernel costs far more than a
+// piece of work), then yields, then sleeps on cv in short steps.
+template <class Ready>
+void WaitFor(Ready ready, std::mutex& m, std::condition_variable& cv, std::atomic<int>& sleepers) {
+    for (int i = 0; i < 200; ++i) {
+        if (ready()) return;
+        Relax();
+    }
+    for (int i = 0; i < 20; ++i) {
+        if (ready()) return;
+        std::this_thread::yield();
+    }
+    while (!ready()) {
+        std::unique_lock<std::mutex> lk(m);
+        sleepers.fetch_add(1);
+        cv.wait_for(lk, std::chrono::milliseconds(1), ready);
+        sleepers.fetch_sub(1);
+    }
+}
+
+// Worker threads started on the first run that needs them and kept until the program ends; one
+// run at a time. The run's fields are set under m_ before the workers are woken; during the run
+// the pieces are handed out and seen through with atomics only.
+class Pool {
+public:
+    static Pool& Get() {
+        static Pool pool;
+        return pool;
+    }
+
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    int Slots() const { return slots_; }
+    void SetSlots(int slots) { slots_ = slots > 0 ? std::min(slots, 64) : MachineSlots(); }
+    int Ahead() const { return std::max(4, 2 * slots_); }
+    bool Running() const { return running_; }
+
+    int Run(int count, int grain, const std::function<void(int, int)>& work, const std::function<bool(int)>& done) {
+        running_ = true;
+        const int helpers = slots_ - 1;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            while (static_cast<int>(threads_.size()) < helpers) {
+                const int slot = static_cast<int>(threads_.size()) + 1;
+                threads_.emplace_back([this, slot] { Worker(slot); });
+            }
+            work_ = &work;
+            count_ = count;
+            grain_ = std::max(1, grain);
+            pieces_ = (count + grain_ - 1) / grain_;
+            finished_.reset(new std::atomic<char>[static_cast<size_t>(pieces_)]);
+            for (int p = 0; p < pieces_; ++p) finished_[p].store(0, std::memory_order_relaxed);
+            next_.store(0, std::memory_order_relaxed);
+            limit_.store(std::min(pieces_, Ahead()), std::memory_order_relaxed);
+            stop_.store(false, std::memory_order_relaxed);
+            helpers_ = helpers;
+            active_ = true;
+            ++generation_;
+        }
+        wake_.notify_all();
+
+        int shown = 0;
+        bool go = true;
+        for (int piece = 0; go && piece < pieces_; ++piece) {
+            // Until this piece is done, work on others within reach.
+            while (!finished_[piece].load(std::memory_order_acquire)) {
+                if (!Take(0)) WaitFor([&] { return finished_[piece].load(std::memory_order_acquire) != 0; }, m_, more_,
+                                      sleepers_);
+            }
+            const int end = std::min(count_, (piece + 1) * grain_);
+            for (int i = piece * grain_; i < end; ++i) {
+                if (!done(i)) {
+                    go = false;
+                    break;
+                }
+                ++shown;
+            }
+            if (go) {
+                limit_.store(std::min(pieces_, piece + 1 + Ahead()), std::memory_order_release);
+                if (sleepers_.load() > 0) more_.notify_all();
+            }
+        }
+        // No piece starts any more; those running finish before the caller's data goes away.
+        // No worker joins the run after active_ is cleared (they join under m_).
+        stop_.store(true, std::memory_order_release);
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            active_ = false;
+        }
+        if (sleepers_.load() > 0) more_.notify_all();
+        WaitFor([&] { return busy_.load(std::memory_order_acquire) == 0; }, m_, more_, sleepers_);
+        work_ = nullptr;
+        running_ = false;
+        return shown;
+    }
+
+private:
+    Pool() : slots_(MachineSlots()) {}
+
+    // Runs the next piece within reach, if any; false when there is none now.
+    bool Take(int slot) {
+        int p = next_.load(std::memory_order_relaxed);
+        for (;;) {
+            if (stop_.load(std::memory_order_acquire) || p >= limit_.load(std::memory_order_acquire)) return false;
+            if (next_.compare_exchange_weak(p, p + 1, std::memory_order_acq_rel)) break;
+        }
+        const int end = std::min(count_, (p + 1) * grain_);
+        for (int i = p * grain_; i < end; ++i) (*work_)(i, slot);
+        finished_[p].store(1, std::memory_order_release);
+        return true;
+    }
+
+    void Worker(int slot) {
+        int seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lk(m_);
+                wake_.wait(lk, [&] { return quit_ || (active_ && generation_ != seen); });
+                if (quit_) return;
+                seen = generation_;
+                if (slot > helpers_) continue;  // fewer slots were asked for this run
+                busy_.fetch_add(1);
+            }
+            // Pieces until every one is handed out or the run stops.
+            for (;;) {
+                if (Take(slot)) continue;
+                if (stop_.load(std::memory_order_acquire) || next_.load() >= pieces_) break;
+                WaitFor([&] { return stop_.load(std::memory_order_acquire) || next_.load() < limit_.load(); }, m_,
+                        more_, sleepers_);
+            }
+            busy_.fetch_sub(1, std::memory_order_acq_rel);
+        }
+    }
+
+    int slots_;
+    bool running_ = false;  // touched by the calling thread only
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable wake_, more_;
+    // The run: set under m_ before the workers are woken.
+    const std::function<void(int, int)>* work_ = nullptr;
+    int count_ = 0, grain_ = 1, pieces_ = 0, helpers_ = 0, generation_ = 0;
+    bool active_ = false, quit_ = false;
+    std::unique_ptr<std::atomic<char>[]> finished_;
+    std::atomic<int> next_{0}, limit_{0}, busy_{0}, sleepers_{0};
+    std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+int WorkerSlots() { return Pool::Get().Slots(); }
+
+void SetWorkerSlots(int slots) { Pool::Get().SetSlots(slots); }
+
+int PiecesAheadOfDone() { return Pool::Get().Ahead(); }
+
+int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int, int)>& work,
+                    const std::function<bool(int)>& done) {
+    if (count <= 0) return 0;
+    Pool& pool = Pool::Get();
+    if (pool.Slots() > 1 && count >= minParallel && !pool.Running()) return pool.Run(count, grain, work, done);
+    int shown = 0;
+    for (int i = 0; i < count; ++i) {
+        work(i, 0);
+        if (!done(i)) break;
+        ++shown;
+    }
+    return shown;
+}
+
+}  // namespace vantrel

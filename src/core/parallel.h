@@ -1,0 +1,33 @@
+#pragma once
+// Work spread over the machine's cores for long tasks. Items are independent (each writes its
+// own part of the result), so the result does not depend on how many threads ran them; the
+// calling (UI) thread takes part and alone sees every item through, in order, so progress,
+// window events, Stop and pause stay where the long-task module has them.
+#include <functional>
+
+namespace vantrel {
+
+// Threads that work on items at once, the calling thread included (at least 1): the machine's
+// cores unless SetWorkerSlots chose another count.
+int WorkerSlots();
+// Sets the count of threads (1: everything on the calling thread; 0: the machine's cores again).
+void SetWorkerSlots(int slots);
+
+// Pieces handed out ahead of the last item seen through done(): the most work a caller held in
+// done() (a paused task) leaves running.
+int PiecesAheadOfDone();
+
+// Runs work(item, slot) for item = 0 .. count-1 on up to WorkerSlots() threads, handed out in
+// pieces of grain consecutive items (each thread runs a piece in order); slot
+// (0 .. WorkerSlots()-1) tells which thread runs it, so each can keep its own scratch space; slot
+// 0 is the calling thread. After item i and every item before it are done, done(i) runs on the
+// calling thread, in order of i. When done returns false no further piece is started; those
+// already started finish before this returns. Items are handed out at most PiecesAheadOfDone()
+// pieces past the last item done() returned for. Everything runs on the calling thread, done(i)
+// right after work(i), when there is one slot, count is below minParallel, or another run is in
+// progress (a run started from done()). work must not throw. Returns the number of items done()
+// returned true for.
+int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int item, int slot)>& work,
+                    const std::function<bool(int item)>& done);
+
+}  // namespace vantrel
