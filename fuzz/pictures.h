@@ -36,7 +36,9 @@ inline void CheckSideFileRoundTrip(const SideFileValues& v, int16_t kind) {
     const std::string path = WriteInput(reinterpret_cast<const uint8_t*>(first.data()), first.size(), "again.dat");
     SideFileValues again;
     Check(ReadDatSideFile(path, again), "a saved side file reads back");
-    Check(SavedSideText(again, again.kind) == first, "a saved side file reads back equal");
+    const std::string second = SavedSideText(again, again.kind);
+    if (second != first) Trace("saved first:\n" + first + "saved again:\n" + second);
+    Check(second == first, "a saved side file reads back equal");
 }
 
 // A 200 x 100 map picture over 44..42 W, 22..23 S, white, with the drawing settings of a new run.
