@@ -85,6 +85,10 @@ std::string FormatSigned(double x, const std::string& pattern) {
     return (x < 0 ? "-" : "") + FormatNumber(std::fabs(x), pattern);
 }
 
+std::string FormatSignedLocale(double x, const std::string& pattern) {
+    return (x < 0 ? "-" : "") + FormatNumberLocale(std::fabs(x), pattern);
+}
+
 std::string SystemErrorText(int code) {
     const char* msg = std::strerror(code);
     if (!msg || !*msg) return {};

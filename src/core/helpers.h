@@ -28,6 +28,8 @@ void CommaToDot(std::string& text);
 std::string EscapeXml(std::string_view text);
 // "-" when x < 0 (even where all digits shown are 0), then |x| with a display pattern ("0.00").
 std::string FormatSigned(double x, const std::string& pattern);
+// The same with the regional decimal separator (display texts built with number pictures).
+std::string FormatSignedLocale(double x, const std::string& pattern);
 // The system's message text for an error number (errno value), as a language text without line
 // end; "" when the system has no text for it.
 std::string SystemErrorText(int code);

@@ -56,7 +56,45 @@ double Fix(double x) { return std::trunc(x); }
 
 namespace {
 
+std::string FormatWith(double x, const std::string& pattern, char decimalSep);
+
+// Scientific pictures ("0.00E+0", "0.0E-00"): the mantissa by the picture before the "E", one
+// digit before its point; the exponent with at least as many digits as the zeros after the sign,
+// its sign always shown after "E+" and only when negative after "E-".
+std::string FormatScientific(double x, const std::string& pattern, size_t e, char decimalSep) {
+    const std::string mantissaPicture = pattern.substr(0, e);
+    const bool plus = pattern[e + 1] == '+';
+    size_t k = e + 2;
+    int expDigits = 0;
+    while (k < pattern.size() && pattern[k] == '0') ++expDigits, ++k;
+    const std::string tail = pattern.substr(k);
+    int decimals = 0;
+    const size_t dot = mantissaPicture.find('.');
+    if (dot != std::string::npos)
+        for (size_t i = dot + 1; i < mantissaPicture.size(); ++i) decimals += mantissaPicture[i] == '0' || mantissaPicture[i] == '#';
+    int exponent = 0;
+    double m = std::isfinite(x) ? x : 0.0;
+    if (m != 0) {
+        exponent = static_cast<int>(std::floor(std::log10(std::fabs(m))));
+        m /= std::pow(10.0, exponent);
+        if (std::fabs(Round(m, decimals)) >= 10) {
+            m /= 10;
+            ++exponent;
+        }
+    }
+    std::string out = FormatWith(m, mantissaPicture, decimalSep);
+    out += pattern[e];
+    if (exponent < 0) out += '-';
+    else if (plus) out += '+';
+    std::string digits = std::to_string(std::abs(exponent));
+    while (static_cast<int>(digits.size()) < expDigits) digits.insert(digits.begin(), '0');
+    return out + digits + tail;
+}
+
 std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
+    const size_t e = pattern.find_first_of("Ee");
+    if (e != std::string::npos && e + 1 < pattern.size() && (pattern[e + 1] == '+' || pattern[e + 1] == '-'))
+        return FormatScientific(x, pattern, e, decimalSep);
     // Split the pattern at its first '.': digits before set the minimum integer digits ('0'),
     // digits after the decimals shown ('0' fixed, '#' optional).
     const size_t dot = pattern.find('.');
@@ -118,8 +156,21 @@ std::string SingleText(float value) {
     return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
 }
 
+std::string SingleTextExact(float value) {
+    if (!std::isfinite(value)) return "0";
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text;
+    for (int digits = 7; digits <= 9; ++digits) {
+        text = loc.toString(static_cast<double>(value), 'G', digits);
+        bool ok = false;
+        if (static_cast<float>(loc.toDouble(text, &ok)) == value && ok) break;
+    }
+    return FromQ(text);
+}
+
 std::string FormatNumberLocale(double x, const std::string& pattern) {
-    const QString dp = QLocale::system().decimalPoint();
+    const QString dp = QLocale().decimalPoint();
     return FormatWith(x, pattern, dp.isEmpty() ? '.' : dp.at(0).toLatin1());
 }
 

@@ -26,14 +26,19 @@ double Int(double x);
 // x truncated toward zero.
 double Fix(double x);
 
-// Formats x with a display pattern made of '0', '#', '.' and literal text ("0.00", "000.0", "#0").
+// Formats x with a display pattern made of '0', '#', '.' and literal text ("0.00", "000.0", "#0"),
+// or a scientific one ("0.00E+0": 1.00E+4).
 // The decimal separator is "."; digits round halves to even at the last place shown.
 std::string FormatNumber(double x, const std::string& pattern);
-// The same with the user's regional decimal separator (QLocale of the system).
+// The same with the user's regional decimal separator (the default QLocale, which follows the
+// system unless the program or a test sets another).
 std::string FormatNumberLocale(double x, const std::string& pattern);
 // A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
 // separator, no group separator ("45,5", "1000", "1,234568E+07"); "0" for a value that is no number.
 std::string SingleText(float value);
+// The same with the fewest significant digits (7 to 9) that read back as the very same float
+// ("0,005", "146,123459"), for texts that are read again into the value.
+std::string SingleTextExact(float value);
 // Parses a typed number in the user's regional format, or failing that with "." as decimal point;
 // ok=false (result 0) for text that is no number, including one with a group separator ("2,125"
 // where "," is no decimal point, "1.000,5").

@@ -79,6 +79,18 @@ int32_t DownloadLowSpeedSeconds = kDefaultDownloadLowSpeedSeconds;
 int32_t DownloadMaxSeconds = kDefaultDownloadMaxSeconds;
 int32_t UnzipMaxMegabytes = kDefaultUnzipMaxMegabytes;
 
+// Reads a flag: "True"/"False" in any case, or any number in the user's format (0 false).
+bool ParseFlag(const std::string& text, bool& out) {
+    const QString t = ToQ(text).trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0) return out = true, true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0) return out = false, true;
+    bool ok = false;
+    const double v = ParseLocaleNumber(FromQ(t), &ok);
+    if (!ok || std::isnan(v)) return false;
+    out = v != 0;
+    return true;
+}
+
 namespace {
 
 // Values derived right after their key is read.
@@ -215,7 +227,7 @@ std::vector<StartSetting> BuildTable() {
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);
     add(l, "StratLegendCov", D::Text, "2", K::NumInt, &CovLegendPos);
     clampInt(l, "RainbowNbCol", "12", 3, 12, &RainbowColorCount);
-    add(l, "CombSize", D::Text, "5", K::NumInt, &CombCellSize);
+    clampInt(l, "CombSize", "5", 1, 50, &CombCellSize);
     add(l, "KeepChoice", D::Number, "0", K::NumInt, &KeepMode);
     add(l, "UnitShowIfMember", D::Number, "0", K::NumInt, &ShowMemberUnitsOnly);
     add(l, "NetHeight", D::Number, "2000", K::NumReal, &NetAltitude);
@@ -231,18 +243,6 @@ std::vector<StartSetting> BuildTable() {
 double ClampValue(double v, double lo, double hi) {
     v = v > lo ? v : lo;
     return v < hi ? v : hi;
-}
-
-// Reads a flag: "True"/"False" in any case, or any number in the user's format (0 false).
-bool ParseFlag(const std::string& text, bool& out) {
-    const QString t = ToQ(text).trimmed();
-    if (t.compare("true", Qt::CaseInsensitive) == 0) return out = true, true;
-    if (t.compare("false", Qt::CaseInsensitive) == 0) return out = false, true;
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(t), &ok);
-    if (!ok || std::isnan(v)) return false;
-    out = v != 0;
-    return true;
 }
 
 bool ToFloat(double v, float& out) {

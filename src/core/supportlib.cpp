@@ -2,13 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cmath>
 
 namespace vantrel {
 
 bool SupportLibrary::Load(const std::string& folder) {
+    tried_ = true;
     if (lib_.isLoaded()) lib_.unload();
-    lib_.setFileName(PathToQ(folder + "libvnwdlx32.so"));
+    lib_.setFileName(PathToQ(folder + "lib" + baseName_ + ".so"));
     return lib_.load();
+}
+
+bool SupportLibrary::LoadOnce() {
+    if (!tried_) Load();
+    return lib_.isLoaded();
 }
 
 QFunctionPointer SupportLibrary::Entry(const char* name) { return lib_.isLoaded() ? lib_.resolve(name) : nullptr; }
@@ -24,8 +31,23 @@ void SupportLibrary::Unload() {
 }
 
 SupportLibrary& Support() {
-    static SupportLibrary s;
+    static SupportLibrary s("vnwdlx32");
     return s;
+}
+
+SupportLibrary& GeoMagLibrary() {
+    static SupportLibrary s("geomag");
+    return s;
+}
+
+double GeoMagDeclinationNow(double latDeg, double lonDeg, double altM) {
+    constexpr double kUnknown = 1000;
+    if (!GeoMagLibrary().LoadOnce()) return kUnknown;
+    using Fn = double (*)(double, double, double);
+    auto fn = reinterpret_cast<Fn>(GeoMagLibrary().Entry("geoMagGetDecNow"));
+    if (!fn) return kUnknown;
+    const double d = fn(latDeg, lonDeg, altM);
+    return std::isfinite(d) ? d : kUnknown;
 }
 
 }  // namespace vantrel

@@ -21,11 +21,6 @@ std::vector<ProfilePointRecord> ProfilePoints(1);
 
 namespace {
 
-// Signed number with the regional decimal separator: "-" then |x| with the pattern.
-std::string FSL(double x, const char* pattern) {
-    return (x < 0 ? "-" : "") + FormatNumberLocale(std::fabs(x), pattern);
-}
-
 // Local radius of curvature used for the path length: 1 / sqrt((cos φ / a)² + (sin φ / b)²), m.
 double LocalRadius(double latRad) {
     const double c = std::cos(latRad) / EllipsoidA, s = std::sin(latRad) / EllipsoidB;
@@ -40,31 +35,31 @@ std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, i
                                   double lat, double lon, double gx, double gy, double rayM, double fresnelM) {
     std::string s = FormatNumberLocale(distKm, "0000.0000");
     s += '\t';
-    s += found ? FSL(altitudeM, "0000.0") : std::string("NODATA");
+    s += found ? FormatSignedLocale(altitudeM, "0000.0") : std::string("NODATA");
     s += '\t';
     s += FormatNumberLocale(landClass, "0");
     s += '\t';
-    s += FSL(clutterM, "0");
+    s += FormatSignedLocale(clutterM, "0");
     s += '\t';
     s += "000.0";
     s += '\t';
-    s += FSL(lat, "00.000000");
+    s += FormatSignedLocale(lat, "00.000000");
     s += '\t';
-    s += FSL(lon, "000.000000");
+    s += FormatSignedLocale(lon, "000.000000");
     s += '\t';
     if (!found) return s;
     s += FormatNumberLocale(gx, "0000.0");
     s += '\t';
     s += FormatNumberLocale(gy, "0000.0");
     s += '\t';
-    s += FSL(rayM, "0000.0");
+    s += FormatSignedLocale(rayM, "0000.0");
     s += '\t';
-    s += FSL(rayM - altitudeM, "0000.0");
+    s += FormatSignedLocale(rayM - altitudeM, "0000.0");
     if (fresnelM > 0) {
         s += '\t';
-        s += FSL(fresnelM, "0000.0");
+        s += FormatSignedLocale(fresnelM, "0000.0");
         s += '\t';
-        s += FSL((rayM - altitudeM) / fresnelM, "0000.00");
+        s += FormatSignedLocale((rayM - altitudeM) / fresnelM, "0000.00");
     }
     return s;
 }

@@ -112,64 +112,98 @@ bool ConvertPlotThresholds(PlotThresholdSet& set, int16_t a, int16_t b, int16_t 
     return true;
 }
 
-int16_t BuildPathProfile(int16_t a, int16_t b) {
-    PathElevMin = 0;
-    PathElevMax = 0;
-    PathDistanceKm = 0;
-    ClearPathArrays();
-    if (!ValidUnit(a) || !ValidUnit(b)) return 0;
-    UnitAzimuths(a, b, AzimuthAB, AzimuthBA);
+PropagationContext GlobalPropagation() {
+    return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA};
+}
+
+int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
+                         ProfileStats* stats) {
+    const bool global = &ctx.PathProfile == &PathProfile;
+    if (global) {
+        ClearPathArrays();
+    } else {
+        ctx.PathProfile.fill(0);
+        ctx.PathLandCover.fill(0);
+    }
+    ProfileStats st;
+    PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
     int n = 0;
     if (MapHeader.MapSizeKm > 0 && MapCorners.lon2 != MapCorners.lon1 && MapCorners.lat2 != MapCorners.lat3) {
         const float sx = static_cast<float>(ElevGrid.UBoundX()) / (MapCorners.lon2 - MapCorners.lon1);
         const float sy = static_cast<float>(ElevGrid.UBoundY()) / (MapCorners.lat2 - MapCorners.lat3);
-        auto toGrid = [&](const UnitRecord& u, float& x, float& y) {
-            float dx = u.Lon - MapCorners.lon1;
+        auto toGrid = [&](float lon, float lat, float& x, float& y) {
+            float dx = lon - MapCorners.lon1;
             if (dx > 180) dx -= 360;
             if (dx < -180) dx += 360;
             x = dx * sx;
-            y = (u.Lat - MapCorners.lat3) * sy;
+            y = (lat - MapCorners.lat3) * sy;
         };
         float xA, yA, xB, yB;
-        toGrid(Units[a], xA, yA);
-        toGrid(Units[b], xB, yB);
+        toGrid(lonA, latA, xA, yA);
+        toGrid(lonB, latB, xB, yB);
         const float ubx = static_cast<float>(ElevGrid.UBoundX()), uby = static_cast<float>(ElevGrid.UBoundY());
         const bool onMap = xA >= 0 && yA >= 0 && xB >= 0 && yB >= 0 && xA <= ubx && xB <= ubx && yA <= uby && yB <= uby;
         if (onMap) {
-            PathElevMax = -1000;
-            PathElevMin = 9999;
+            st.elevMax = -1000;
+            st.elevMin = 9999;
             const double d = std::sqrt(static_cast<double>(xB - xA) * (xB - xA) + static_cast<double>(yB - yA) * (yB - yA));
-            PathDistanceKm = ElevGrid.UBoundY() > 0 ? d / ElevGrid.UBoundY() * MapHeader.MapSizeKm : 0;
+            st.distanceKm = ElevGrid.UBoundY() > 0 ? d / ElevGrid.UBoundY() * MapHeader.MapSizeKm : 0;
             n = static_cast<int>(RoundHalfEven(std::min(d, static_cast<double>(ProfileIntervalCap()))));
             if (n < 2) {
                 n = 0;
             } else {
-                NotePathArrayUse(4 + static_cast<size_t>(n));
-                PathProfile[2] = PathDistanceKm / n * 1000;
+                if (global) NotePathArrayUse(4 + static_cast<size_t>(n));
+                ctx.PathProfile[2] = st.distanceKm / n * 1000;
                 const float stepX = (xB - xA) / n, stepY = (yB - yA) / n;
                 for (int i = 0; i <= n; ++i) {
                     float h;
                     uint8_t c;
                     GridElevation(xA + i * stepX, yA + i * stepY, h, c);
-                    PathProfile[3 + i] = h;
-                    PathLandCover[3 + i] = c;
-                    if (h < PathElevMin) PathElevMin = h;
+                    ctx.PathProfile[3 + i] = h;
+                    ctx.PathLandCover[3 + i] = c;
+                    if (h < st.elevMin) st.elevMin = h;
                     const float hc = h + GetClutterHeight(c);
-                    if (hc > PathElevMax) PathElevMax = hc;
+                    if (hc > st.elevMax) st.elevMax = hc;
                 }
             }
         }
     }
-    PathProfile[1] = n;
+    ctx.PathProfile[1] = n;
+    if (stats) *stats = st;
     return static_cast<int16_t>(n);
 }
 
-double ProfileRayAngle(int16_t i, bool reverse) {
-    return vantrel::ProfileRayAngle(i, reverse, PathProfile.data(), PathProfile.size(), Propagation.HeightA,
-                                    Propagation.HeightB);
+int16_t BuildPathProfile(int16_t a, int16_t b) {
+    PathElevMin = 0;
+    PathElevMax = 0;
+    PathDistanceKm = 0;
+    if (!ValidUnit(a) || !ValidUnit(b)) {
+        ClearPathArrays();
+        PathProfile[1] = 0;
+        return 0;
+    }
+    PropagationContext ctx = GlobalPropagation();
+    ProfileStats st;
+    const int16_t n = BuildPathProfile(ctx, Units[a].Lon, Units[a].Lat, Units[b].Lon, Units[b].Lat, &st);
+    PathElevMin = st.elevMin;
+    PathElevMax = st.elevMax;
+    PathDistanceKm = st.distanceKm;
+    return n;
 }
 
+double ProfileRayAngle(const PropagationContext& ctx, int16_t i, bool reverse) {
+    return vantrel::ProfileRayAngle(i, reverse, ctx.PathProfile.data(), ctx.PathProfile.size(),
+                                    ctx.Propagation.HeightA, ctx.Propagation.HeightB);
+}
+
+double ProfileRayAngle(int16_t i, bool reverse) { return ProfileRayAngle(GlobalPropagation(), i, reverse); }
+
 void SetLRnewOverride(LRnewFunction fn) { g_lrnewOverride = fn; }
+
+LRnewFunction LRnewEntry() {
+    if (g_lrnewOverride) return g_lrnewOverride;
+    return reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
+}
 
 namespace {
 
@@ -199,55 +233,69 @@ bool LastLinkRefused() { return g_lastLinkRefused; }
 
 void ResetModelRefusalNotices() { ToldRefusals().clear(); }
 
-double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
-    Propagation.PointMode = perPointOff > 0 ? static_cast<int32_t>(RoundHalfEven(PathProfile[1])) : 0;
-    Propagation.UrbanLoss = 0;
-    Propagation.ForestLoss = 0;
-    g_lastLinkRefused = false;
+double ComputeLinkMargin(PropagationContext& ctx, int16_t net, int16_t perPointOff, LRnewFunction entry,
+                         ModelOutcome& outcome) {
+    PropagationRecord& rec = ctx.Propagation;
+    outcome = ModelOutcome{};
+    rec.PointMode = perPointOff > 0 ? static_cast<int32_t>(RoundHalfEven(ctx.PathProfile[1])) : 0;
+    rec.UrbanLoss = 0;
+    rec.ForestLoss = 0;
     auto fail = [&] {
-        LangMsgBox(L("Erro de DLL") + "\r" + L("Impossível calcular."), mb::Exclamation | mb::OKOnly);
-        Propagation.Loss = 1000;
-        return std::min(SystemGainAB, SystemGainBA) - Propagation.Loss;
+        outcome.failed = true;
+        rec.Loss = 1000;
+        return std::min(SystemGainAB, SystemGainBA) - rec.Loss;
     };
-    const int k = Propagation.StatMode / 100;
+    const int k = rec.StatMode / 100;
     if (k == 1 || k == 2) {
         if (net < 1 || net >= static_cast<int>(NetUrbanTree.size())) return fail();
-        (k == 1 ? Propagation.UrbanLoss : Propagation.ForestLoss) = NetUrbanTree[net];
+        (k == 1 ? rec.UrbanLoss : rec.ForestLoss) = NetUrbanTree[net];
     }
-    Propagation.LandCoverK = LandCoverK;
-    Propagation.LandCoverM = LandCoverM;
-    Propagation.LandCoverX = LandCoverX;
-    Propagation.LandCoverY = LandCoverY;
-    Propagation.TwoRayMode = TwoRayMode;
+    rec.LandCoverK = LandCoverK;
+    rec.LandCoverM = LandCoverM;
+    rec.LandCoverX = LandCoverX;
+    rec.LandCoverY = LandCoverY;
+    rec.TwoRayMode = TwoRayMode;
     const bool fixed = FixedElevThreshold > 0;
     if (fixed) {
-        if (static_cast<float>(Propagation.HeightA) >= FixedElevThreshold) Propagation.HeightA += 100000;
-        if (static_cast<float>(Propagation.HeightB) >= FixedElevThreshold) Propagation.HeightB += 100000;
+        if (static_cast<float>(rec.HeightA) >= FixedElevThreshold) rec.HeightA += 100000;
+        if (static_cast<float>(rec.HeightB) >= FixedElevThreshold) rec.HeightB += 100000;
     }
-    LRnewFunction fn = g_lrnewOverride;
-    if (!fn) fn = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
-    bool called = false;
-    if (fn) {
-        Propagation.Reserved208 = 0;  // the library writes its code here
-        auto block = PackPropagation(Propagation);
+    if (entry) {
+        rec.Reserved208 = 0;  // the library writes its code here
+        auto block = PackPropagation(rec);
         // The clutter tables are read-only for the library; it gets copies.
         std::array<double, 16> heights = ClutterHeight, densities = ClutterDensity;
-        fn(PathProfile.data(), PathLoss.data(), heights.data(), densities.data(), PathLandCover.data(), block.data());
-        Propagation = UnpackPropagation(block.data());
-        called = true;
+        entry(ctx.PathProfile.data(), ctx.PathLoss.data(), heights.data(), densities.data(), ctx.PathLandCover.data(),
+              block.data());
+        rec = UnpackPropagation(block.data());
     }
     if (fixed) {
-        if (Propagation.HeightA > 99999) Propagation.HeightA -= 100000;
-        if (Propagation.HeightB > 99999) Propagation.HeightB -= 100000;
+        if (rec.HeightA > 99999) rec.HeightA -= 100000;
+        if (rec.HeightB > 99999) rec.HeightB -= 100000;
     }
-    if (!called) return fail();
+    if (!entry) return fail();
     // The model's own refusal of the inputs (frequency or height out of its range): no loss.
-    if (!itm::Succeeded(Propagation.Reserved208)) {
-        g_lastLinkRefused = true;
-        TellModelRefusal(Propagation.Reserved208);
-        Propagation.Loss = 1000;
+    if (!itm::Succeeded(rec.Reserved208)) {
+        outcome.refusal = rec.Reserved208;
+        rec.Loss = 1000;
     }
-    return std::min(SystemGainAB, SystemGainBA) - Propagation.Loss;
+    return std::min(SystemGainAB, SystemGainBA) - rec.Loss;
+}
+
+void TellModelOutcome(const ModelOutcome& outcome) {
+    if (outcome.failed)
+        LangMsgBox(L("Erro de DLL") + "\r" + L("Impossível calcular."), mb::Exclamation | mb::OKOnly);
+    else if (outcome.refusal != 0)
+        TellModelRefusal(outcome.refusal);
+}
+
+double ComputeLinkMargin(int16_t, int16_t, int16_t net, int16_t perPointOff) {
+    PropagationContext ctx = GlobalPropagation();
+    ModelOutcome outcome;
+    const double margin = ComputeLinkMargin(ctx, net, perPointOff, LRnewEntry(), outcome);
+    g_lastLinkRefused = outcome.refusal != 0;
+    TellModelOutcome(outcome);
+    return margin;
 }
 
 }  // namespace vantrel

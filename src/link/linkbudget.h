@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "link/propagation.h"
+
 namespace vantrel {
 
 // Results of SetLinkBudget, valid until the next budget.
@@ -35,9 +37,47 @@ struct PlotThresholdSet {
 bool ConvertPlotThresholds(PlotThresholdSet& set, int16_t a, int16_t b, int16_t net, int16_t unitMode,
                            int32_t upperGiven, int16_t reverse, float low, float high, float frequency);
 
+// The state one propagation computation works on: the record handed to the model, the path
+// arrays and the azimuths of the profile. GlobalPropagation() is the program's own (the globals
+// of propagation.h); a worker thread computes on a PropagationBuffers of its own. Everything else
+// the computation reads (tables, map, settings) is only read, so contexts may be used on several
+// threads at once while the user-interface thread leaves those inputs alone.
+struct PropagationContext {
+    PropagationRecord& Propagation;
+    std::array<double, kPathArraySize>& PathProfile;
+    std::array<double, kPathArraySize>& PathLoss;
+    std::array<uint8_t, kPathArraySize>& PathLandCover;
+    double& AzimuthAB;
+    double& AzimuthBA;
+};
+PropagationContext GlobalPropagation();
+// Storage of a context of its own (all zero at first).
+struct PropagationBuffers {
+    PropagationRecord Propagation;
+    std::array<double, kPathArraySize> PathProfile{};
+    std::array<double, kPathArraySize> PathLoss{};
+    std::array<uint8_t, kPathArraySize> PathLandCover{};
+    double AzimuthAB = 0, AzimuthBA = 0;
+    PropagationContext Context() {
+        return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA};
+    }
+};
+
 // Terrain profile between units a and b from the elevation map into the path arrays; returns the
 // number of intervals (0: no profile). Sets AzimuthAB/AzimuthBA even without a profile.
 int16_t BuildPathProfile(int16_t a, int16_t b);
+// The same between two positions (degrees) into a context, leaving the unit table alone; the
+// profile's length, extremes and distance go to stats when given. Safe on worker threads.
+struct ProfileStats {
+    double distanceKm = 0;          // km
+    float elevMin = 0, elevMax = 0; // m, the maximum with clutter
+};
+int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
+                         ProfileStats* stats = nullptr);
+
+// The Longley-Rice entry as the margin calls it; tests may put a recording function in its place
+// (null restores the support library's entry).
+using LRnewFunction = int32_t (*)(double*, double*, double*, double*, uint8_t*, uint8_t*);
 
 // Runs the Longley-Rice call over the current profile and record; perPointOff > 0 asks for the
 // end-to-end loss only. Returns min(SystemGainAB, SystemGainBA) - Loss (dB). A failed call shows
@@ -46,6 +86,19 @@ int16_t BuildPathProfile(int16_t a, int16_t b);
 // for each error code: "Frequência fora da faixa 20–20000 MHz do modelo", "Altura de antena fora
 // da faixa 0,5–3000 m", otherwise the failed-call text with the code.
 double ComputeLinkMargin(int16_t a, int16_t b, int16_t net, int16_t perPointOff);
+// What one computation on a context met, for the user-interface thread to tell: no entry to call
+// (or the network's city or forest percentage missing), or the model's refusal code (0 none).
+struct ModelOutcome {
+    bool failed = false;
+    int32_t refusal = 0;
+};
+// The Longley-Rice call on a context with a resolved entry (LRnewEntry()); shows nothing, so it
+// runs on worker threads. The margin uses the budget globals of the last SetLinkBudget.
+double ComputeLinkMargin(PropagationContext& ctx, int16_t net, int16_t perPointOff, LRnewFunction entry,
+                         ModelOutcome& outcome);
+// Tells what ComputeLinkMargin(ctx, ...) met, as the plain ComputeLinkMargin does (user-interface
+// thread): a failed call each time, a refusal once per run for each code.
+void TellModelOutcome(const ModelOutcome& outcome);
 // True when the model refused the inputs of the last ComputeLinkMargin: it computed no loss, and
 // the link counts as not computed rather than as failed.
 bool LastLinkRefused();
@@ -55,10 +108,13 @@ void ResetModelRefusalNotices();
 // Ray angle at profile point i of the current profile (PathProfile, Propagation's heights), in
 // the unit of network/unitgeom.h's ProfileRayAngle; reverse looks from unit B.
 double ProfileRayAngle(int16_t i, bool reverse);
+double ProfileRayAngle(const PropagationContext& ctx, int16_t i, bool reverse);
 
-// The Longley-Rice entry as the margin calls it; tests may put a recording function in its place
-// (null restores the support library's entry).
-using LRnewFunction = int32_t (*)(double*, double*, double*, double*, uint8_t*, uint8_t*);
+// Tests may put a recording function in place of the Longley-Rice entry (null restores the
+// support library's entry).
 void SetLRnewOverride(LRnewFunction fn);
+// The entry ComputeLinkMargin calls: the override, else the support library's "LRnew" (null when
+// the library has none). Resolve it on the user-interface thread.
+LRnewFunction LRnewEntry();
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/helpers.h"
 #include "core/oldsem.h"
@@ -18,6 +19,10 @@
 namespace vantrel {
 
 std::string AntennaFolder;
+std::string AntennaFile = "omni.ant";
+float AntennaAzt = 0;
+float AntennaElv = 0;
+float PlotAntElv = 0;
 std::array<std::string, kPatternSlots + 1> PatternNames;
 std::array<std::array<float, 361>, kPatternSlots + 1> PatternH{};
 std::array<std::array<float, 361>, kPatternSlots + 1> PatternV{};
@@ -28,7 +33,7 @@ namespace {
 // Most bytes read of a pattern file: 720 lines of numbers need a few kilobytes.
 constexpr qint64 kMaxPatternBytes = 1 << 20;
 
-// Rotation of the last antenna orientation AntennaGain was asked for.
+// Rotation of the last antenna orientation AntennaGain was asked for on this thread.
 struct RotationCache {
     bool valid = false;
     float antAzimuth = 0, antTilt = 0;
@@ -36,7 +41,10 @@ struct RotationCache {
     double r21 = 0, r22 = 0, r23 = 0;   // row 2: the main direction
     double r31 = 0, r32 = 0, r33 = 0;   // row 3
 };
-RotationCache g_rotation;
+// Per thread, so that gains of one drawing may be computed on several cores.
+thread_local RotationCache g_rotation;
+
+std::function<void(QWidget*)> g_antennaViewer;
 
 // Code page 1252 letters folded to lower case (ASCII and the accented capitals).
 char LowerChar(char c) {
@@ -120,6 +128,14 @@ int MemberSystem(int16_t net, int16_t unit) {
 }
 
 }  // namespace
+
+void ShowAntennaViewer(QWidget* owner) {
+    if (g_antennaViewer) g_antennaViewer(owner);
+}
+
+void SetAntennaViewer(std::function<void(QWidget* owner)> viewer) { g_antennaViewer = std::move(viewer); }
+
+bool AntennaViewerSet() { return bool(g_antennaViewer); }
 
 void InitAntennaCache() {
     for (auto& n : PatternNames) n.clear();

@@ -9,11 +9,36 @@
 // at 181..359° mirrors the value at 360° minus that angle.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QWidget;
+
 namespace vantrel {
+
+// ---- Inputs of the antenna pattern viewer, set by every window that opens it ----
+
+// Pattern file to preselect (compared without regard to case; "" or a name not listed: "omni.ant").
+// Starts as "omni.ant"; the viewer sets AntennaAzt back to 0 when it closes.
+extern std::string AntennaFile;
+// Degrees: exactly -1 = free choice of pattern and pointing (the viewer then sets it and
+// AntennaElv to 0); any other negative value (openers pass -2) = fixed antenna without a target
+// direction; 0 or more = fixed antenna and the azimuth of the target direction (clockwise from
+// north). A value that is no finite number counts as -2.
+extern float AntennaAzt;
+// Elevation of the target direction, degrees up (read while AntennaAzt is 0 or more).
+extern float AntennaElv;
+// Tilt of the coverage antenna, degrees up (companion of Plot.AntAzt, not saved).
+extern float PlotAntElv;
+
+// Shows the antenna pattern viewer modally over owner (null: no owner) with the inputs above and
+// AntennaGainA, Plot.AntAzt and PlotAntElv. The application installs the window; while none is
+// installed nothing opens.
+void ShowAntennaViewer(QWidget* owner);
+void SetAntennaViewer(std::function<void(QWidget* owner)> viewer);
+bool AntennaViewerSet();
 
 // Folder of the pattern files, ending in "/" ("" until set: the program folder is then used).
 extern std::string AntennaFolder;

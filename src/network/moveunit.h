@@ -23,6 +23,13 @@ MoveUnitHooks& MoveHooks();
 // Bit of GPSstatus: receive and send unit positions between running copies.
 constexpr int32_t kGpsShareBit = 0x10;
 
+// Ground elevation at lon, lat (degrees, east and north positive), m: the elevation database when
+// ElevDataMode is not 0, otherwise the map grid interpolated; 0 where none is found.
+float GroundElevationAt(float lon, float lat);
+// What follows a unit's move once its position is stored: NetModified, its redraw, the units marked
+// moved and, when sharing is on, its position sent.
+void UnitMovedEffects(int16_t unit);
+
 // Places CurrentUnit at lon, lat (degrees, east and north positive) with the ground elevation
 // found there (m: the elevation database when ElevDataMode is not 0, otherwise the map grid
 // interpolated; 0 when none is found), redraws it, marks the units moved and sends its position

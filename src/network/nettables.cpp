@@ -51,6 +51,7 @@ int16_t CurrentNet = 1;
 int16_t CurrentTopology = 0;
 std::array<std::string, 3> RoleNames;
 int16_t LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+bool RouteWindowOpen = false;
 int16_t NewNetCount = 0;
 std::string NewNetFolder;
 
@@ -207,6 +208,25 @@ void LinkStatusTable::Set(int net, int a, int b, uint8_t value) {
     n.block[static_cast<size_t>(ia) * static_cast<size_t>(n.capacity) + static_cast<size_t>(ib)] = value;
 }
 
+std::vector<uint8_t> LinkStatusTable::Block(int net, const std::vector<int16_t>& units) const {
+    const size_t m = units.size();
+    for (int16_t u : units) Check(net, u, u);
+    std::vector<uint8_t> out(m * m, 0);
+    if (m == 0) return out;
+    const NetStatus& n = perNet_[static_cast<size_t>(net - 1)];
+    if (n.count == 0) return out;
+    std::vector<int> index(m);
+    for (size_t i = 0; i < m; ++i) index[i] = n.Index(units[i]);
+    for (size_t i = 0; i < m; ++i) {
+        if (index[i] < 0) continue;
+        const uint8_t* row = n.block.data() + static_cast<size_t>(index[i]) * static_cast<size_t>(n.capacity);
+        uint8_t* to = out.data() + i * m;
+        for (size_t j = 0; j < m; ++j)
+            if (index[j] >= 0) to[j] = row[index[j]];
+    }
+    return out;
+}
+
 int LinkStatusTable::AllocatedNets() const {
     return static_cast<int>(
         std::count_if(perNet_.begin(), perNet_.end(), [](const NetStatus& n) { return n.count > 0; }));
@@ -329,7 +349,7 @@ void EncodeIconNumber(int16_t icon, int16_t& flags, uint8_t& iconByte) {
 
 int16_t GetUnitIcon(int16_t unit) {
     if (unit < 1 || unit > TheNetwork.Tables.UnitCount() || static_cast<size_t>(unit) >= UnitIconByte.size())
-        return 0;
+        return 1;
     UnitRecord& r = Units[static_cast<size_t>(unit)];
     if (r.Flags == -1) r.Flags = 1;
     return IconNumber(r.Flags, UnitIconByte[static_cast<size_t>(unit)]);
@@ -358,6 +378,27 @@ std::string NetTopologyNames() {
     }
     RoleNames = {DecodeText(kNode), std::string("Terminal"), std::string()};
     return "Cluster";
+}
+
+std::string NetPolarizationName(int polarization) {
+    return polarization >= 1 ? L("Vertical") : L("Horizontal");
+}
+
+std::string NetStatModeName(int statMode) {
+    static const char* const names[4] = {"Ponto", "Acidental", "Móvel", "Radiodifusão"};
+    return L(names[std::clamp(statMode % 100, 0, 3)]);
+}
+
+std::string NetClimateName(int climate) {
+    static const char* const names[8] = {"",
+                                          "Equatorial",
+                                          "Sub-tropical continental",
+                                          "Sub-tropical marítimo",
+                                          "Deserto",
+                                          "Temperado continental",
+                                          "Temperado marítimo sobre a terra",
+                                          "Tamperado marítimo sobre o mar"};
+    return L(names[std::clamp(climate, 1, 7)]);
 }
 
 float DefaultPlotRange(double homeSizeKm) {

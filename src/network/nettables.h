@@ -139,6 +139,10 @@ public:
     uint8_t Get(int net, int a, int b) const;
     // Sets the status byte of (net, a, b). Throws std::out_of_range outside the table.
     void Set(int net, int a, int b, uint8_t value);
+    // The status bytes among the given units of network net, m x m for m units, element
+    // i * m + j = Get(net, units[i], units[j]) (0 for units without entries); read row by row.
+    // Throws std::out_of_range for a network or unit outside the table.
+    std::vector<uint8_t> Block(int net, const std::vector<int16_t>& units) const;
     // Networks whose bytes are allocated (for memory checks).
     int AllocatedNets() const;
     // Bytes held for the entries of every network (member maps and blocks).
@@ -234,6 +238,7 @@ extern int16_t CurrentNet;        // the network selected in the editor and repo
 extern int16_t CurrentTopology;   // 0 voice, 1 star, other cluster: picks RoleNames
 extern std::array<std::string, 3> RoleNames;  // role names of CurrentTopology
 extern int16_t LinkUnitA, LinkUnitB, LinkNet; // units and network of the link window and coverages
+extern bool RouteWindowOpen;      // the route-coverage window is loaded
 extern int16_t NewNetCount;       // new networks made in this run
 extern std::string NewNetFolder;  // folder new networks are made in ("" until the first)
 
@@ -260,7 +265,7 @@ std::string DefaultNetName(int net);
 int16_t IconNumber(int16_t flags, uint8_t iconByte);
 // Flags and icon byte for icon number icon; bit 0 of flags is kept, bits 1-2 set, others cleared.
 void EncodeIconNumber(int16_t icon, int16_t& flags, uint8_t& iconByte);
-// Icon number of a unit of the open network (a Flags of -1 first becomes 1); 0 outside the table.
+// Icon number of a unit of the open network (a Flags of -1 first becomes 1); 1 outside the table.
 int16_t GetUnitIcon(int16_t unit);
 // Sets the icon number of a unit of the open network; a unit outside the table is passed over.
 void SetUnitIcon(int16_t unit, int16_t icon);
@@ -270,6 +275,14 @@ bool UnitPlaced(int16_t unit);
 
 // Topology name of CurrentTopology; fills RoleNames.
 std::string NetTopologyNames();
+
+// Names of a network's polarisation (0 "Horizontal", 1 and above "Vertical"), statistics mode
+// (StatMode modulo 100, limited to 0..3: "Ponto", "Acidental", "Móvel", "Radiodifusão") and radio
+// climate (limited to 1..7, "Equatorial" .. "Tamperado marítimo sobre o mar"), as language texts:
+// the captions of the network properties window's options and the texts of the network report.
+std::string NetPolarizationName(int polarization);
+std::string NetStatModeName(int statMode);
+std::string NetClimateName(int climate);
 
 // DMax of a new network for a home map size in km: round-half-even(size / 10) * 10, in 50..1000.
 float DefaultPlotRange(double homeSizeKm);

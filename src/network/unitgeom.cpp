@@ -49,8 +49,15 @@ void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimu
     if (!UnitInTable(unitA) || !UnitInTable(unitB)) return;
     const UnitRecord& a = Units[static_cast<size_t>(unitA)];
     const UnitRecord& b = Units[static_cast<size_t>(unitB)];
-    const double latA = a.Lat * kDegToRad, lonA = a.Lon * kDegToRad;
-    const double latB = b.Lat * kDegToRad, lonB = b.Lon * kDegToRad;
+    PositionAzimuths(a.Lon, a.Lat, b.Lon, b.Lat, azimuthAB, azimuthBA);
+}
+
+void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double latBDeg, double& azimuthAB,
+                      double& azimuthBA) {
+    azimuthAB = -1;
+    azimuthBA = -1;
+    const double latA = static_cast<float>(latADeg) * kDegToRad, lonA = static_cast<float>(lonADeg) * kDegToRad;
+    const double latB = static_cast<float>(latBDeg) * kDegToRad, lonB = static_cast<float>(lonBDeg) * kDegToRad;
     const double c = CentralAngle(latA, lonA, latB, lonB);
     const double sinC = std::sin(c), cosC = std::cos(c);
     if (!std::isfinite(c) || std::fabs(sinC) < kTiny) return;
@@ -95,8 +102,8 @@ std::string AzimuthText(double azimuth) {
         if (a < 0) a += 360;
         if (a >= 360) a -= 360;
     }
-    std::string text = FormatNumber(a, "0.00");
-    if (text == "360.00") text = "0.00";
+    std::string text = FormatNumberLocale(a, "0.00");
+    if (text == FormatNumberLocale(360, "0.00")) text = FormatNumberLocale(0, "0.00");
     return text + DegreeSign;
 }
 

@@ -13,6 +13,8 @@ namespace vantrel {
 // north, 0 <= azimuth < 360; each is -1 when it cannot be computed (the same position, a pole, a
 // unit outside the table).
 void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimuthBA);
+// The same between two positions (degrees, east and north positive).
+void PositionAzimuths(double lonA, double latA, double lonB, double latB, double& azimuthAB, double& azimuthBA);
 // Elevation angle of the straight line from A's antenna to B's antenna above the horizontal plane
 // at A's antenna, degrees -90..+90, with the antenna heights the units have in network net (no
 // refraction); 0 when it cannot be computed.
@@ -24,7 +26,7 @@ double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB);
 // is too short for point i or the arithmetic fails.
 double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
                        double heightB);
-// The azimuth brought into 0 <= azimuth < 360, with two decimals ("." separator) and DegreeSign.
+// The azimuth brought into 0 <= azimuth < 360, with two decimals (regional separator) and DegreeSign.
 std::string AzimuthText(double azimuth);
 
 }  // namespace vantrel

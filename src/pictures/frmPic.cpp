@@ -20,6 +20,7 @@
 #include "pictures/imagefile.h"
 #include "pictures/picmouse.h"
 #include "pictures/piclayout.h"
+#include "pictures/picnav.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
 #include "toolkit/translateform.h"
@@ -239,6 +240,7 @@ LineControl& frmPic::Line2() { return Picture1->LineCtl(kLine2); }
 LineControl& frmPic::Line3() { return Picture1->LineCtl(kLine3); }
 LineControl& frmPic::Line5() { return Picture1->LineCtl(kLine5); }
 LineControl& frmPic::Line4(int i) { return Picture1->LineCtl(kLine4 + std::clamp(i, 0, 5)); }
+void frmPic::Line4ToFront(int i) { Picture1->BringLineToFront(kLine4 + std::clamp(i, 0, 5)); }
 ShapeControl& frmPic::Shape2() { return Picture1->ShapeCtl(kShape2); }
 ShapeControl& frmPic::Shape1(int i) { return Picture1->ShapeCtl(kShape1 + std::clamp(i, 0, 3)); }
 
@@ -312,7 +314,8 @@ void frmPic::putWaypoint() {
     vantrel::putWaypoint(*ed, c.lon, c.lat, c.elevation);
 }
 
-void frmPic::Form_KeyDown(int keyCode, int /*shift*/) {
+void frmPic::Form_KeyDown(int keyCode, int shift) {
+    SwitchPictureWindow(keyCode, shift);
     PictureHooks& hooks = PicHooks();
     const bool busy = BusyState > 0;
     switch (keyCode) {

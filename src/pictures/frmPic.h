@@ -134,6 +134,8 @@ public:
     LineControl& Line3();
     LineControl& Line5();
     LineControl& Line4(int i);
+    // Puts Line4(i) above every other line control of Picture1.
+    void Line4ToFront(int i);
     ShapeControl& Shape2();
     ShapeControl& Shape1(int i);
 

@@ -37,9 +37,7 @@ namespace {
 
 // A 32-bit float as the user types numbers: regional separator, at most 7 significant digits.
 // "-" for a negative number, then its absolute value with the pattern in the regional format.
-std::string SignedText(double v, const std::string& pattern) {
-    return (v < 0 ? "-" : "") + FormatNumberLocale(std::fabs(v), pattern);
-}
+std::string SignedText(double v, const std::string& pattern) { return FormatSignedLocale(v, pattern); }
 
 // The numeric boxes Text1..Text5: range of each.
 struct BoxRange {

@@ -324,6 +324,24 @@ QImage BitmapToImage(FIBITMAP* bitmap) {
     return image;
 }
 
+bool BitmapOverImage(FIBITMAP* bitmap, QImage& image) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP) return false;
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    const int w = static_cast<int>(FreeImage_GetWidth(bitmap)), h = static_cast<int>(FreeImage_GetHeight(bitmap));
+    if ((bpp != 24 && bpp != 32) || image.format() != QImage::Format_RGB32 || image.width() != w ||
+        image.height() != h)
+        return false;
+    const size_t step = bpp / 8;
+    for (int y = 0; y < h; ++y) {
+        const BYTE* src = FreeImage_GetScanLine(bitmap, h - 1 - y);
+        auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, src += step)
+            dst[x] = 0xFF000000u | (uint32_t{src[FI_RGBA_RED]} << 16) | (uint32_t{src[FI_RGBA_GREEN]} << 8) |
+                     src[FI_RGBA_BLUE];
+    }
+    return true;
+}
+
 FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height) {
     FIBITMAP* bitmap = AllocBitmap(width, height);
     if (!bitmap || image.isNull()) return bitmap;

@@ -74,6 +74,9 @@ const std::string& LastImageError();
 FIBITMAP* ConvertTo24(FIBITMAP* bitmap);
 // The bitmap as a top-down Format_RGB32 image; a null image for a null bitmap.
 QImage BitmapToImage(FIBITMAP* bitmap);
+// The bitmap written over an image of its own size (Format_RGB32), without allocating; false, the
+// image unchanged, when the sizes or the format differ (BitmapToImage serves those).
+bool BitmapOverImage(FIBITMAP* bitmap, QImage& image);
 // A new 24-bit white bitmap holding the rectangle (x, y, width, height) of an image; parts outside
 // the image stay white. Null when a side is below 1 or the bitmap cannot be made.
 FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height);

@@ -40,12 +40,17 @@ bool BitmapToPicture(PictureBox& box, FIBITMAP* bitmap) {
         if (!box.Picture().isNull()) box.SetPicture(QImage());
         if (box.PixelWidth() != w || box.PixelHeight() != h) box.SetPictureSize(w, h);
         box.SetAutoRedraw(true);
-        QImage shown = BitmapToImage(bitmap);
         QImage& target = box.image();
-        if (!shown.isNull() && target.size() == shown.size()) {
-            target = shown;
+        if (BitmapOverImage(bitmap, target)) {
             box.Refresh();
             ok = true;
+        } else {
+            QImage shown = BitmapToImage(bitmap);
+            if (!shown.isNull() && target.size() == shown.size()) {
+                target = shown;
+                box.Refresh();
+                ok = true;
+            }
         }
     }
     box.SetAutoRedraw(true);

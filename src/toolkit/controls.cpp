@@ -73,4 +73,15 @@ QMetaObject::Connection OnClick(QAbstractButton* button, std::function<void()> h
     return QObject::connect(button, &QAbstractButton::clicked, button, [h = std::move(handler)](bool) { h(); });
 }
 
+bool SetListIndex(QComboBox* box, int index) {
+    if (!box || index < -1 || index >= box->count()) return false;
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(box->currentIndex());
+    return true;
+}
+
+QMetaObject::Connection OnClick(QComboBox* box, std::function<void()> handler) {
+    return QObject::connect(box, &QComboBox::activated, box, [h = std::move(handler)](int) { h(); });
+}
+
 }  // namespace vantrel

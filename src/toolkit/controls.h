@@ -10,6 +10,7 @@
 // setter.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QObject>
 #include <QPlainTextEdit>
@@ -28,6 +29,10 @@ namespace vantrel {
 bool SetText(QLineEdit* box, const QString& text);
 bool SetText(QLineEdit* box, const std::string& langText);
 bool SetText(QPlainTextEdit* box, const QString& text);
+// List index of a combo box (-1: no selection): the click handler (OnClick) runs at once, also
+// when the index does not change, as the old lists did. An index outside -1 .. count - 1 changes
+// nothing and runs nothing (false).
+bool SetListIndex(QComboBox* box, int index);
 // Option button value: true chooses it (the others of its group drop out) and runs its click
 // handler when it was not chosen before; false just clears it. True when the click ran.
 bool SetOptionValue(QRadioButton* button, bool chosen);
@@ -41,6 +46,8 @@ int CheckValue(const QCheckBox* box);
 QMetaObject::Connection OnChange(QLineEdit* box, std::function<void()> handler);
 QMetaObject::Connection OnChange(QPlainTextEdit* box, std::function<void()> handler);
 QMetaObject::Connection OnClick(QAbstractButton* button, std::function<void()> handler);
+// Click of a list: the user's choice of an entry (also the one already chosen) and SetListIndex.
+QMetaObject::Connection OnClick(QComboBox* box, std::function<void()> handler);
 
 // A control array: elements by index as in the forms (Text1(3), Image1(38)); indexes need not be
 // contiguous. One handler serves all elements and receives the index; elements added later are

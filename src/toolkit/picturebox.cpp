@@ -126,8 +126,14 @@ QImage PictureBox::Compose(const QRect& r, bool overlays) const {
 
 void PictureBox::DrawOverlays(QImage& img, QPoint origin) const {
     RasterSurface s(img, origin);
-    for (const LineControl& l : lines_) {
-        if (!l.visible) continue;
+    std::vector<const LineControl*> order;
+    order.reserve(lines_.size());
+    for (const LineControl& l : lines_)
+        if (l.visible) order.push_back(&l);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const LineControl* a, const LineControl* b) { return a->zOrder < b->zOrder; });
+    for (const LineControl* lp : order) {
+        const LineControl& l = *lp;
         RasterPen pen{VbColorToQRgb(l.colour), l.drawMode, std::max(1, l.width), l.drawStyle};
         RasterLine(s, l.x1, l.y1, l.x2, l.y2, pen, true);
     }
@@ -584,6 +590,20 @@ ShapeControl& PictureBox::ShapeCtl(int index) {
     }
     if (size_t(index) >= shapes_.size()) shapes_.resize(size_t(index) + 1);
     return shapes_[size_t(index)];
+}
+
+void PictureBox::BringLineToFront(int index) {
+    if (index < 0 || index >= kMaxOverlayControls) return;
+    int top = 0;
+    for (const LineControl& l : lines_) top = std::max(top, l.zOrder);
+    LineControl& l = LineCtl(index);
+    if (l.zOrder == top && top > 0) {
+        // Already on top unless another control shares its level.
+        int shared = 0;
+        for (const LineControl& o : lines_) shared += o.zOrder == top ? 1 : 0;
+        if (shared == 1) return;
+    }
+    l.zOrder = top + 1;
 }
 
 void PictureBox::SetOverlayPainter(std::function<void(QPainter&)> painter) {

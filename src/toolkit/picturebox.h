@@ -59,6 +59,8 @@ struct LineControl {
     int drawStyle = draw::Solid;     // DrawStyle numbering: 0 solid .. 4 dash-dot-dot, 5 hidden
     int drawMode = draw::CopyPen;
     bool visible = false;
+    // Stacking: controls paint from the lowest zOrder up, equal ones in index order.
+    int zOrder = 0;
 };
 
 // A shape control (rectangle or oval) drawn above the bitmap: left, top, width, height in pixels.
@@ -221,6 +223,8 @@ public:
     LineControl& LineCtl(int index);
     ShapeControl& ShapeCtl(int index);
     int LineCtlCount() const { return int(lines_.size()); }
+    // Puts a line control above every other one (the old ZOrder 0).
+    void BringLineToFront(int index);
     int ShapeCtlCount() const { return int(shapes_.size()); }
     // Painter for anything else drawn above the bitmap (unit icons, labels), in box pixels.
     void SetOverlayPainter(std::function<void(QPainter&)> painter);

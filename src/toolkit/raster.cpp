@@ -326,18 +326,24 @@ bool HatchOn(int fillStyle, int x, int y) {
 // ---- surface ----
 
 RasterSurface::RasterSurface(QImage& image, QPoint origin) : image_(&image), origin_(origin) {
-    if (!image.isNull() && image.format() == QImage::Format_RGB32)
+    if (!image.isNull() && image.format() == QImage::Format_RGB32) {
         clip_ = QRect(origin, image.size());
+        bits_ = image.bits();
+        stride_ = image.bytesPerLine();
+    }
 }
 
 RasterSurface::RasterSurface(QImage& layer, const QImage& under, std::vector<uint8_t>& mask)
     : image_(&layer), under_(&under), mask_(mask.data()) {
     if (!layer.isNull() && layer.format() == QImage::Format_RGB32 && under.size() == layer.size() &&
         under.format() == QImage::Format_RGB32 &&
-        mask.size() >= size_t(layer.width()) * size_t(layer.height()))
+        mask.size() >= size_t(layer.width()) * size_t(layer.height())) {
         clip_ = QRect(QPoint(0, 0), layer.size());
-    else
+        bits_ = layer.bits();
+        stride_ = layer.bytesPerLine();
+    } else {
         mask_ = nullptr;
+    }
 }
 
 void RasterSurface::Span(int y, int x0, int x1, QRgb colour, int mode) {
@@ -599,13 +605,26 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
     const bool visible = PenVisible(pen);
     const bool fill = brush.style != draw::FillTransparent && count > 2;
     if (!visible && !fill) return;
+    if (!visible) {
+        // Left edges in, right edges out: a polygon whose vertices share one x fills no pixel.
+        bool oneColumn = true;
+        for (int i = 1; i < count && oneColumn; ++i) oneColumn = pts[i].x() == pts[0].x();
+        if (oneColumn) return;
+    }
     const QRect box = PenBounds(pts, count, pen.width).intersected(clip);
     if (box.isEmpty()) return;
     CoverMask mask(visible ? box : QRect());
     if (fill) {
         // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
         struct Edge { double x0, y0, slope; int yMin, yMax; };
-        std::vector<Edge> edges;
+        // Kept between calls (per thread): the many small cell polygons of a coverage then
+        // allocate nothing.
+        thread_local std::vector<Edge> edges;
+        thread_local std::vector<const Edge*> active;
+        thread_local std::vector<double> xs;
+        edges.clear();
+        active.clear();
+        xs.clear();
         edges.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             const QPoint a = pts[i], b = pts[(i + 1) % count];
@@ -615,8 +634,6 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
                              lo.y(), hi.y()});
         }
         std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yMin < b.yMin; });
-        std::vector<const Edge*> active;
-        std::vector<double> xs;
         size_t next = 0;
         for (int y = box.top(); y <= box.bottom(); ++y) {
             while (next < edges.size() && edges[next].yMin <= y) active.push_back(&edges[next++]);

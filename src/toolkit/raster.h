@@ -86,8 +86,11 @@ public:
     void Rop3Pixel(int x, int y, uint32_t rop, QRgb src, QRgb brush);
 
 private:
-    uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(image_->scanLine(y - origin_.y())); }
+    // The image's rows are reached through its bits, taken (and detached) once per surface.
+    uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(bits_ + qsizetype(y - origin_.y()) * stride_); }
     QImage* image_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
     const QImage* under_ = nullptr;
     uint8_t* mask_ = nullptr;
     QPoint origin_;

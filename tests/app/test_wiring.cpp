@@ -5,6 +5,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPushButton>
+#include <QProcess>
+#include <QMenu>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -34,10 +38,17 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "editors/frmNet.h"
+#include "editors/frmUnit.h"
 #include "internet/zipextract.h"
+#include "link/frmLink.h"
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
+#include "editors/frmAntenna.h"
+#include "link/linkbudget.h"
+#include "network/antenna.h"
+#include <QComboBox>
 #include "network/moveunit.h"
 #include "network/netfile.h"
 #include "network/netopen.h"
@@ -54,8 +65,13 @@
 #include "terrain/landgrid.h"
 #include "terrain/mapfile.h"
 #include "terrain/maphistory.h"
+#include "network/frmReport.h"
+#include "pictures/frmFull.h"
+#include "pictures/frmPrint.h"
+#include "toolkit/printer.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/qtuiservices.h"
 
 namespace vantrel {
@@ -156,6 +172,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
+    static_assert(sizeof(LinkWindowHooks) == 2 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -184,8 +201,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MainHooks.hidePictureInfoLabels", bool(m.hidePictureInfoLabels), ""},
         {"MainHooks.drawUnit", bool(m.drawUnit), ""},
         {"MainHooks.redrawNetworks", bool(m.redrawNetworks), ""},
-        {"MainHooks.linkWindowShown", bool(m.linkWindowShown), "the radio link window"},
-        {"MainHooks.recomputeLink", bool(m.recomputeLink), "the radio link window"},
+        {"MainHooks.linkWindowShown", bool(m.linkWindowShown), ""},
+        {"MainHooks.recomputeLink", bool(m.recomputeLink), ""},
         {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), "the live positions (GPS options, multicast monitor)"},
         {"MainHooks.languageSwitch", bool(m.languageSwitch), "the whole menu tree (language switch)"},
         {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), "the elevation matrix window"},
@@ -201,12 +218,14 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
         {"PicHooks.showPngOptions", bool(p.showPngOptions), designed},
         {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
-        {"PicHooks.showLinkWindow", bool(p.showLinkWindow), "the radio link window"},
-        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), "the radio link window"},
+        {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
+        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
+        {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
+        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), "the antenna pattern viewer (network editors)"},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
-        {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), "the unit properties window"},
+        {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), ""},
 
         {"MapProHook.mainWindow", bool(mp.mainWindow), ""},
         {"MapProHook.units", bool(mp.units), ""},
@@ -231,7 +250,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
         {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), "the 3D views"},
-        {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), "the link lines on the map pictures"},
+        {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), ""},
         {"NetOverlays.autoRedrawOff", bool(o.autoRedrawOff), ""},
         {"NetOverlays.icons", o.icons != nullptr, designed},
         {"NetOverlays.clock", bool(o.clock), designed},
@@ -243,7 +262,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), "the elevation matrix window"},
         {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), "the elevation matrix window"},
         {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), "the 3D views"},
-        {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), "the picture window navigation"},
+        {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), ""},
         {"ReadoutHooks.clock", bool(r.clock), designed},
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
@@ -272,6 +291,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"SignalLayer.sUnit", SUnitHookSet(), ""},
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
+        {"AntennaViewer", AntennaViewerSet(), ""},
     };
 
     std::set<std::string> later;
@@ -517,6 +537,250 @@ TEST_F(AppWiring, InformationLabelsHideAfterTheirTimeAndTheWorldMapOpensFromTheV
     EXPECT_TRUE(found);
     // The world map is not a picture of the network.
     EXPECT_EQ(NetHost().OpenPictureFiles().size(), 1u);
+}
+
+// ---- Printing, full screen, the network report and its KML export ----
+
+// Object names of a menu's items in order ("-" for a separator).
+QStringList MenuItemNames(QMenu* m) {
+    QStringList names;
+    for (QAction* a : m->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    return names;
+}
+
+// Runs f on the first visible top-level widget of type T once it shows (a modal window).
+template <class T>
+void WhenShown(QObject* parent, std::function<void(T*)> f) {
+    auto* timer = new QTimer(parent);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, f] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                timer->stop();
+                f(t);
+                timer->deleteLater();
+                return;
+            }
+    });
+    timer->start(20);
+}
+
+TEST_F(AppWiring, TheItemsSitInTheirMenus) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    QAction* print = main_->findChild<QAction*>(QStringLiteral("mnuFilePrint"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(print->text(), QStringLiteral("&Imprimir"));
+    const QStringList file = MenuItemNames(main_->menu(1));
+    const int p = file.indexOf(QStringLiteral("mnuFilePrint"));
+    ASSERT_GT(p, 0);
+    EXPECT_EQ(file[p - 1], QStringLiteral("-"));
+    EXPECT_EQ(file[p + 1], QStringLiteral("-"));
+    EXPECT_EQ(file[p + 2], QStringLiteral("mnuFileMRU_0"));
+
+    const QStringList view = MenuItemNames(main_->menu(3));
+    ASSERT_GE(view.size(), 2);
+    EXPECT_EQ(view.last(), QStringLiteral("mnuViewFull"));
+    EXPECT_EQ(view[view.size() - 2], QStringLiteral("-"));
+    EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuViewFull"))->text(), QStringLiteral("Tela inteira"));
+
+    const QStringList tools = MenuItemNames(main_->menu(4));
+    const int r = tools.indexOf(QStringLiteral("mnuReport"));
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(tools[r + 1], QStringLiteral("mnuExportKml"));
+    EXPECT_LT(r, tools.indexOf(QStringLiteral("mnuMetric")));
+    EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuReport"))->text(), QString::fromUtf8("Relatório de rede"));
+    EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->text(), QStringLiteral("Exportar rede para KML..."));
+}
+
+TEST_F(AppWiring, TheReportOpensAfterTheEvaluationAndTheStatusIsFreed) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    int networks = -1;
+    bool evaluated = false;
+    WhenShown<frmReport>(main_, [&](frmReport* w) {
+        networks = w->Combo1->count();
+        for (int a = 1; a < static_cast<int>(Units.size()); ++a)
+            for (int b = 1; b < a; ++b) evaluated = evaluated || LinkStatus.Get(1, a, b) != 0;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/frmReport-sample.png"));
+        w->reject();
+    });
+    main_->findChild<QAction*>(QStringLiteral("mnuReport"))->trigger();
+    EXPECT_EQ(networks, static_cast<int>(Nets.size()) - 1);
+    EXPECT_TRUE(evaluated) << "the window reads the evaluated links";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LinkStatus.Nets(), static_cast<int>(Nets.size()) - 1);
+    EXPECT_EQ(LinkStatus.Get(1, 2, 1), 0) << "freed: every entry reads 0";
+}
+
+TEST_F(AppWiring, StopDuringTheEvaluationOpensNothing) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    bool opened = false;
+    WhenShown<frmReport>(main_, [&](frmReport* w) {
+        opened = true;
+        w->reject();
+    });
+    ScriptedUi().yieldAction = [] {
+        if (BusyState == kLinkEvalTask) BusyState = 0;
+    };
+    main_->findChild<QAction*>(QStringLiteral("mnuReport"))->trigger();
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(LinkStatus.Get(1, 2, 1), 0);
+
+    ScriptedUi().Clear();
+    ScriptedUi().yieldAction = [] {
+        if (BusyState == kLinkEvalTask) BusyState = 0;
+    };
+    main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->trigger();
+    ScriptedUi().yieldAction = nullptr;
+    for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "save") << "no file asked for";
+}
+
+TEST_F(AppWiring, TheKmlExportWritesTheFileAndOpensIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    const std::string path = folder_ + "Área de Trabalho/rede.kml";
+    QDir().mkpath(QString::fromStdString(folder_ + "Área de Trabalho"));
+    ScriptedUi().fileAnswers = {path};
+    main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->trigger();
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(path)));
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QString::fromStdString(path)});
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0);
+    ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts.back().kind, "open-desktop");
+    EXPECT_EQ(ScriptedUi().prompts.back().text, path);
+    EXPECT_EQ(LinkStatus.Get(1, 2, 1), 0);
+}
+
+TEST_F(AppWiring, PrintAndFullScreenActOnTheActivePicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    struct Printers : PdfPrinters {
+        Printers() { SetPrinterProvider(this); }
+        ~Printers() override { SetPrinterProvider(nullptr); }
+    } printers;
+    const std::string pdf = folder_ + "impressão.pdf";
+    printers.printers = {{"PDF", pdf}};
+    WhenShown<frmPrint>(main_, [](frmPrint* d) { d->Command1->click(); });
+    main_->findChild<QAction*>(QStringLiteral("mnuFilePrint"))->trigger();
+    EXPECT_EQ(CurrentPicture.data(), pic);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(pdf)));
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+
+    main_->findChild<QAction*>(QStringLiteral("mnuViewFull"))->trigger();
+    frmFull* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<frmFull*>(w); f && f->isVisible()) view = f;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Source.data(), pic);
+    EXPECT_EQ(view->Picture1->size(), pic->Picture1->size());
+    view->close();
+}
+
+// ---- The editors ----
+
+TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileNet"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(FromQ(item->text()), L("&Propriedades de rede"));
+    frmPic* pic = PictureWindows().front();
+    auto shownMarks = [&] {
+        int n = 0;
+        for (const UnitMark& m : UnitMarksOf(*pic)) n += m.iconShown || m.labelShown;
+        return n;
+    };
+    int opened = 0;
+    std::string firstNet;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmNet*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        ++opened;
+        if (w) firstNet = FromQ(w->Text1->text());
+        if (w) w->Command3_Click();
+        return int(d.result());
+    });
+    main_->mnuViewAutoRedraw->setChecked(true);
+    item->trigger();
+    EXPECT_GT(shownMarks(), 0) << "drawn after the window closed";
+    main_->mnuViewAutoRedraw->setChecked(false);
+    item->trigger();
+    EXPECT_EQ(shownMarks(), 0) << "cleared after the window closed";
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
+    EXPECT_FALSE(NetModified);
+}
+
+TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileUnit"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    std::vector<int16_t> shown;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmUnit*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        if (!w) return int(QDialog::Rejected);
+        shown.push_back(w->Edit.CurrentUnit);
+        SetText(w->Text1, QStringLiteral("Renomeada"));
+        w->Command2_Click();
+        return int(d.result());
+    });
+    CurrentUnit = 1;
+    item->trigger();
+    ASSERT_TRUE(PicHooks().unitDoubleClick);
+    PicHooks().unitDoubleClick(3);
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, (std::vector<int16_t>{1, 3}));
+    EXPECT_EQ(TrimText(Units[1].Name), "Renomeada");
+    EXPECT_EQ(TrimText(Units[3].Name), "Renomeada");
+    EXPECT_TRUE(NetModified);
+    NetModified = false;
+}
+
+TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuAntenna"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("Visualizador de diagrama de irradiação"));
+    AntennaGainA = 5;
+    AntennaAzt = -2;
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmAntenna*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), nullptr);
+        if (w) {
+            ++opened;
+            EXPECT_TRUE(w->Combo1->isEnabled());
+            EXPECT_EQ(w->ViewGain, 0);
+        }
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(AntennaAzt, 0);
 }
 
 }  // namespace

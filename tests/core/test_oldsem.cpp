@@ -83,7 +83,10 @@ TEST(OldSemantics, FormatNumberPatterns) {
     struct Case { double x; const char* pattern; const char* out; };
     const Case cases[] = {{3.14159, "0.00", "3.14"}, {2.5, "0", "2"}, {3.5, "0", "4"}, {7.25, "000.0", "007.2"},
                           {-3.5, "0.0", "-3.5"},   {-0.001, "0.00", "0.00"}, {12.0, "0.##", "12"},
-                          {0.5, "#.00", ".50"},    {1234.5678, "00.00000", "1234.56780"}, {5, "0 m", "5 m"}};
+                          {0.5, "#.00", ".50"},    {1234.5678, "00.00000", "1234.56780"}, {5, "0 m", "5 m"},
+                          {10000, "0.00E+0", "1.00E+4"}, {12345, "0.00E+0", "1.23E+4"}, {0.00123, "0.00E+0", "1.23E-3"},
+                          {0, "0.00E+0", "0.00E+0"}, {-2.5e6, "0.0E+00", "-2.5E+06"}, {99999, "0.00E+0", "1.00E+5"},
+                          {250, "0.0E-0", "2.5E2"}};
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.x, c.pattern), c.out) << c.x << " " << c.pattern;
 }
 
@@ -100,4 +103,24 @@ TEST(OldSemantics, ValOutOfRange) {
     EXPECT_TRUE(std::isinf(Val("1e999")));
     EXPECT_LT(Val("-1e999"), 0);
     EXPECT_EQ(Val("1e-999"), 0);
+}
+
+TEST(OldSemantics, SingleTextExactReadsBackAsTheSameFloat) {
+    const QString dp = QLocale::system().decimalPoint();
+    auto local = [&](std::string s) {
+        for (char& c : s)
+            if (c == '.') c = dp.toLatin1().at(0);
+        return s;
+    };
+    // Short values keep their short text; others take the digits they need (up to 9).
+    EXPECT_EQ(SingleTextExact(0.005f), local("0.005"));
+    EXPECT_EQ(SingleTextExact(450.5f), local("450.5"));
+    EXPECT_EQ(SingleTextExact(-23.5f), local("-23.5"));
+    EXPECT_EQ(SingleTextExact(std::nanf("")), "0");
+    for (float v : {0.00519f, 146.123459f, 1.0f / 3.0f, 16777217.0f, -0.0001f, 3.4e38f}) {
+        SCOPED_TRACE(v);
+        bool ok = false;
+        EXPECT_EQ(static_cast<float>(ParseLocaleNumber(SingleTextExact(v), &ok)), v);
+        EXPECT_TRUE(ok);
+    }
 }

@@ -369,3 +369,60 @@ TEST(LinkMargin, ThroughTheSupportLibraryOverAFlatProfile) {
     EXPECT_NEAR(PathLoss[3 + n], Propagation.Loss, 0.01);
     EXPECT_LT(PathLoss[3 + n / 2], PathLoss[3 + n]);
 }
+
+namespace vantrel {
+namespace {
+
+// A context of its own gets the same profile and loss as the program's globals, from positions,
+// without touching the unit table or the globals; nothing is shown from it.
+TEST(PropagationContext, OwnBuffersMatchTheGlobalComputation) {
+    TwoUnitNetwork();
+    ElevGrid.Resize(101, 101);
+    for (int y = 0; y <= 100; ++y)
+        for (int x = 0; x <= 100; ++x) ElevGrid.At(x, y) = static_cast<int16_t>(50 + x * 3 + (y % 7));
+    MapCorners = {0, 100, 100, 0, 100, 100, 0, 0, 0};
+    MapHeader.MapSizeKm = 10;
+    Units[1].Lon = 12;
+    Units[1].Lat = 30;
+    Units[2].Lon = 77;
+    Units[2].Lat = 61;
+    const UnitRecord u1 = Units[1], u2 = Units[2];
+    const int16_t n = BuildPathProfile(1, 2);
+    ASSERT_GT(n, 10);
+    const auto profile = PathProfile;
+    const auto land = PathLandCover;
+    const double distance = PathDistanceKm, azAB = AzimuthAB, azBA = AzimuthBA;
+
+    PathProfile.fill(-1);  // the globals must stay as they are now
+    PropagationBuffers own;
+    ProfileStats stats;
+    PropagationContext ctx = own.Context();
+    EXPECT_EQ(BuildPathProfile(ctx, u1.Lon, u1.Lat, u2.Lon, u2.Lat, &stats), n);
+    EXPECT_EQ(own.PathProfile, profile);
+    EXPECT_EQ(own.PathLandCover, land);
+    EXPECT_DOUBLE_EQ(stats.distanceKm, distance);
+    EXPECT_DOUBLE_EQ(own.AzimuthAB, azAB);
+    EXPECT_DOUBLE_EQ(own.AzimuthBA, azBA);
+    EXPECT_EQ(PathProfile[5], -1);
+    EXPECT_TRUE(Units[1] == u1 && Units[2] == u2);
+
+    SetLRnewOverride(&RecordingLRnew);
+    SystemGainAB = SystemGainBA = 150;
+    own.Propagation = Propagation;
+    ModelOutcome outcome;
+    test::ScriptedUi().Clear();
+    EXPECT_NEAR(ComputeLinkMargin(ctx, 1, 0, LRnewEntry(), outcome), 10, 1e-9);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(own.PathLoss[3 + n], n);
+    EXPECT_NEAR(ProfileRayAngle(ctx, 3, false), 0, 90);
+    // No entry: a failure to tell, not told by the context call itself.
+    EXPECT_NEAR(ComputeLinkMargin(ctx, 1, 1, nullptr, outcome), 150 - 1000, 1e-9);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    TellModelOutcome(outcome);
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+    SetLRnewOverride(nullptr);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -3,6 +3,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,6 +81,39 @@ TEST(SetControl, CheckBoxClickFiresOnValueChange) {
     EXPECT_EQ(clicks, 3);
     EXPECT_FALSE(SetCheckValue(&box, 5));  // refused
     EXPECT_EQ(CheckValue(&box), 0);
+}
+
+TEST(SetControl, ListIndexClicksAtOnceAlsoWhenUnchanged) {
+    QComboBox list;
+    list.addItems({"a", "b", "c"});
+    std::vector<int> seen;
+    OnClick(&list, [&] { seen.push_back(list.currentIndex()); });
+    EXPECT_TRUE(SetListIndex(&list, 1));
+    EXPECT_TRUE(SetListIndex(&list, 1));
+    EXPECT_TRUE(SetListIndex(&list, -1));
+    EXPECT_FALSE(SetListIndex(&list, 3));   // beyond the list: nothing changes, nothing runs
+    EXPECT_FALSE(SetListIndex(&list, -2));
+    EXPECT_FALSE(SetListIndex(nullptr, 0));
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, -1}));
+    EXPECT_EQ(list.currentIndex(), -1);
+}
+
+TEST(PictureBoxOverlays, LineBroughtToFrontPaintsAboveLaterIndexes) {
+    PictureBox box;
+    box.resize(40, 20);
+    box.SetBackColor(0xFFFFFF);
+    LineControl& thin = box.LineCtl(0);
+    thin = LineControl{2, 10, 37, 10, 0x0000FF, 2, 0, 13, true};
+    LineControl& wide = box.LineCtl(1);
+    wide = LineControl{2, 10, 37, 10, 0x000000, 4, 0, 13, true};
+    // In index order the wide black outline hides the thin red stroke.
+    EXPECT_EQ(box.screenImage(true).pixel(20, 10) & 0xFFFFFF, 0x000000u);
+    box.BringLineToFront(0);
+    EXPECT_EQ(box.screenImage(true).pixel(20, 10) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(box.screenImage(true).pixel(20, 8) & 0xFFFFFF, 0x000000u);
+    box.BringLineToFront(1);
+    EXPECT_EQ(box.screenImage(true).pixel(20, 10) & 0xFFFFFF, 0x000000u);
+    box.BringLineToFront(-1);   // no such control: nothing happens
 }
 
 TEST(ControlArrayTest, OneHandlerReceivesTheIndex) {

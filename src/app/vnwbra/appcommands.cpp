@@ -17,12 +17,23 @@
 #include "core/recent.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "editors/frmNet.h"
+#include "editors/frmUnit.h"
+#include "link/linkbudget.h"
+#include "link/frmLink.h"
 #include "mainwindow/frmMain.h"
+#include "network/antenna.h"
+#include "link/linkeval.h"
+#include "mainwindow/toolwindows.h"
+#include "network/frmReport.h"
+#include "network/netkml.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/frmFull.h"
 #include "pictures/frmPicPro.h"
+#include "pictures/frmPrint.h"
 #include "pictures/netoverlays.h"
 #include "pictures/piclayout.h"
 #include "pictures/picopen.h"
@@ -156,6 +167,49 @@ void SavePictureAsCommand() {
     LayoutPictureWindow(*active);
 }
 
+void AntennaViewerCommand() {
+    AntennaGainA = 0;
+    AntennaAzt = -1;
+    ShowAntennaViewer(nullptr);
+}
+
+void FullScreenCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active) return;
+    CloseToolWindows(0);
+    ShowFullScreen(*active, g_main);
+}
+
+namespace {
+
+// The link evaluation of every network for the report and its export; run() only when the user
+// did not stop it. The status table is freed afterwards (sized, every entry 0).
+void WithEvaluatedLinks(const std::function<void()>& run) {
+    EvaluateLinks(1);
+    if (BusyState > 0) {
+        EndTask();
+        run();
+    }
+    EndTask();
+    LinkStatus.Create(std::max(0, static_cast<int>(Nets.size()) - 1), std::max(0, static_cast<int>(Units.size()) - 1));
+}
+
+}  // namespace
+
+void NetworkReportCommand() {
+    WithEvaluatedLinks([] {
+        frmReport dlg(g_main);
+        dlg.exec();
+    });
+}
+
+void ExportNetworkKmlCommand() {
+    WithEvaluatedLinks([] {
+        const std::string path = ExportNetworkKml(1);
+        if (!path.empty()) Ui().OpenWithDesktop(path);
+    });
+}
+
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
@@ -163,6 +217,11 @@ void InstallAppCommands(frmMain* main) {
     QAction* first = main->mnuFileMRU(0);
     AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
     AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
+    AddItem(file, first, "&Propriedades de rede", "mnuFileNet", QKeySequence(Qt::CTRL | Qt::Key_N), [main] {
+        ShowNetworkProperties(main, main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked());
+    });
+    AddItem(file, first, "Propriedades da &estação", "mnuFileUnit", QKeySequence(Qt::CTRL | Qt::Key_U),
+            [main] { ShowUnitProperties(main); });
     AddSeparator(file, first);
     AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
     AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);
@@ -176,6 +235,8 @@ void InstallAppCommands(frmMain* main) {
     AddItem(file, first, "Propriedades da imagem", "mnuFilePic", QKeySequence(Qt::CTRL | Qt::Key_I),
             PicturePropertiesCommand);
     AddSeparator(file, first);
+    AddItem(file, first, "&Imprimir", "mnuFilePrint", QKeySequence(Qt::CTRL | Qt::Key_P), [main] { PrintPictureCommand(main); });
+    AddSeparator(file, first);
 
     if (QMenu* view = main->menu(3)) {
         QAction* before = main->mnuViewToolbar;
@@ -187,9 +248,19 @@ void InstallAppCommands(frmMain* main) {
         // Enabled once a world map file is found (the world-map window reports it).
         AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
         AddSeparator(view, before);
+        AddSeparator(view, nullptr);
+        AddItem(view, nullptr, "Tela inteira", "mnuViewFull", {}, FullScreenCommand);
     }
-    if (QMenu* tools = main->menu(4))
+    if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "Relatório de rede", "mnuReport", {}, NetworkReportCommand);
+        AddItem(tools, nullptr, "Exportar rede para KML...", "mnuExportKml", {}, ExportNetworkKmlCommand);
+        AddSeparator(tools, nullptr);
+    }
+    if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
+        AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+    }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }

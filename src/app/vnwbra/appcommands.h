@@ -21,5 +21,16 @@ void OpenPictureCommand();
 void PicturePropertiesCommand();
 // File > "Gravar imagem como...": the active picture saved through its save dialog.
 void SavePictureAsCommand();
+// Tools > "Visualizador de diagrama de irradiação": the antenna pattern viewer in free choice
+// (gain 0), without owner.
+void AntennaViewerCommand();
+// View > "Tela inteira": the active picture full screen (the tool windows close first).
+void FullScreenCommand();
+// Tools > "Relatório de rede": every network's links evaluated, then the report window unless
+// the user stopped the evaluation; the link status is freed afterwards.
+void NetworkReportCommand();
+// Tools > "Exportar rede para KML...": the same evaluation, then the network KML export, and the
+// written file opened with the desktop's viewer.
+void ExportNetworkKmlCommand();
 
 }  // namespace vantrel

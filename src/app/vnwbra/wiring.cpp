@@ -8,6 +8,9 @@
 #include <QMenu>
 
 #include "core/busy.h"
+#include "editors/frmAntenna.h"
+#include "network/antenna.h"
+#include "toolkit/modalrunner.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/recent.h"
@@ -18,6 +21,8 @@
 #include "core/text.h"
 #include "core/tileresolver.h"
 #include "core/uiservices.h"
+#include "coverage/covglobals.h"
+#include "editors/frmUnit.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "link/linkbudget.h"
@@ -41,7 +46,9 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include "link/frmLink.h"
 #include "link/linkeval.h"
+#include "link/linklines.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolwindows.h"
 #include "network/moveunit.h"
@@ -49,6 +56,7 @@
 #include "pictures/cursorreadout.h"
 #include "pictures/drawmap.h"
 #include "pictures/netoverlays.h"
+#include "pictures/picnav.h"
 #include "startup.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
@@ -150,6 +158,8 @@ public:
             if (p && !p->filename.empty() && p->Caption() != WorldMapTitle()) names.push_back(p->filename);
         return names;
     }
+    void SetCoverageDefaults(int32_t colorArea) override { vantrel::SetCoverageDefaults(colorArea); }
+    void SetCoverageFillColor(int32_t colour) override { CombColor[0] = colour; }
     std::string LandHeightPath() override { return vantrel::LandHeightPath; }
     void UseLandHeightPath(const std::string& path) override {
         vantrel::LandHeightPath = path;
@@ -224,6 +234,8 @@ void InstallAppWiring(frmMain* main) {
 
     // Network overlays on the pictures: unit icons and labels, links, clearing at task start.
     InstallNetOverlays();
+    InstallLinkLines();
+    InstallPictureNavigation();
     NetOverlays().evaluateLinks = [](int16_t allNets) { EvaluateLinks(allNets); };
     NetOverlays().autoRedrawOff = [main] {
         if (main && main->mnuViewAutoRedraw) main->mnuViewAutoRedraw->setChecked(false);
@@ -265,6 +277,14 @@ void InstallAppWiring(frmMain* main) {
 
     // Mouse moves over pictures write the readout while View > "Coordenadas do mouse" is checked.
     PicHooks().mouseCoordinatesOn = [main] { return !main || !main->mnuMouseCoor || main->mnuMouseCoor->isChecked(); };
+
+    // A double click on a unit of a picture: the radio link and elevation matrix windows close and
+    // the unit properties window opens on that unit.
+    PicHooks().unitDoubleClick = [main](int16_t unit) {
+        if (PicHooks().closeMatrixAndLinkWindows) PicHooks().closeMatrixAndLinkWindows();
+        CurrentUnit = unit;
+        ShowUnitProperties(main);
+    };
 
     // Picture information labels hide 20 s after they were shown (the poll timer's step).
     PicHooks().infoLabelShown = [] { MainValues.PicInfoShownAt = TimerSeconds(); };
@@ -324,6 +344,21 @@ void InstallAppWiring(frmMain* main) {
     };
     mapPro.cursorPosition = [] { return std::make_pair(CursorLon, CursorLat); };
     SetToolWindowCloser(ToolWindow::MapProperties, CloseMapProperties);
+
+    // The radio link window: a tool window over the main window, opened by Tools > "En&lace" and
+    // by Ctrl-clicks on two unit labels, recomputed by the poll timer, closed with the tool windows.
+    LinkHooks().mainWindow = [main]() -> QWidget* { return main; };
+    PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
+    PicHooks().closeMatrixAndLinkWindows = [] { CloseLinkWindow(); };
+    hooks.linkWindowShown = [] { return LinkWindowShown(); };
+    hooks.recomputeLink = [] { RecomputeLinkWindow(); };
+    SetToolWindowCloser(ToolWindow::RadioLink, [] { CloseLinkWindow(); });
+    if (hooks.lockUi) {
+        hooks.lockUi = [previous = hooks.lockUi](bool busy) {
+            if (frmLink* link = LinkWindow()) link->SetBusyMode(busy);
+            previous(busy);
+        };
+    }
     ExtractMapHooks& extract = ExtractHooks();
     extract.hideDialog = HideMapProperties;
     extract.closeDialog = CloseMapProperties;
@@ -349,6 +384,13 @@ void InstallAppWiring(frmMain* main) {
         if (main && main->CleanNet()) return;
         OpenNetFile(path);
     };
+
+    // The antenna pattern viewer, opened by the main window's command and by every dialog that
+    // shows an antenna.
+    SetAntennaViewer([](QWidget* owner) {
+        frmAntenna viewer(owner);
+        RunModal(viewer);
+    });
 
     InstallAppCommands(main);
 

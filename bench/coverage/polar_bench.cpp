@@ -1,0 +1,199 @@
+// Timing driver of the polar coverage. For each range R (15, 30, 60 km) a map 2R wide of rough
+// synthetic terrain at 3 arc-seconds (92.6 m a cell) with the centre in the middle, 150 MHz,
+// antennas 30 m and 2 m, a full circle at the batch job's step 360 / (W x pi) so that every cell
+// is reached; one thread and all cores. At 60 km also the reference: one thread, each point's
+// loss from its own end-to-end run over the profile up to it, on every 32nd radial of the same
+// circle against the per-point run on those radials.
+//
+//   build/bin/polar_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/polar_bench 15 30      (only those ranges)
+#include <QApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "coverage/covglobals.h"
+#include "coverage/polar.h"
+#include "geo/georef.h"
+#include "link/propagation.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+
+using namespace vantrel;
+
+namespace {
+
+constexpr double kCellKm = 0.0926;  // 3 arc-seconds
+
+// Rough terrain: a few octaves of smooth waves plus a hashed fine texture, 0..~900 m.
+int16_t Altitude(int x, int y) {
+    const double a = 400 + 220 * std::sin(x * 0.013) * std::cos(y * 0.011) + 120 * std::sin((x + y) * 0.041) +
+                     60 * std::cos((x - 2 * y) * 0.093);
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+    return static_cast<int16_t>(a + static_cast<int>(h % 23));
+}
+
+struct Setup {
+    frmPic* pic = nullptr;
+    int side = 0;
+};
+
+Setup Prepare(double rangeKm) {
+    Setup s;
+    s.side = static_cast<int>(std::lround(2 * rangeKm / kCellKm)) + 1;
+    ElevGrid.Resize(s.side, s.side);
+    for (int y = 0; y < s.side; ++y)
+        for (int x = 0; x < s.side; ++x) ElevGrid.At(x, y) = Altitude(x, y);
+    MapHeader = MapHeaderRecord();
+    MapHeader.MapSizeKm = static_cast<float>((s.side - 1) * kCellKm);
+    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
+    const float halfLon = static_cast<float>(halfLat / std::cos(22 * M_PI / 180));
+    MapCorners = MapCornersRecord();
+    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
+    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
+    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
+    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
+    s.pic = OpenPicture("", 1, true);
+    s.pic->Pictype = 1;
+    s.pic->lon1 = s.pic->lon4 = MapCorners.lon1;
+    s.pic->lon2 = s.pic->lon3 = MapCorners.lon2;
+    s.pic->lat1 = s.pic->lat2 = MapCorners.lat1;
+    s.pic->lat3 = s.pic->lat4 = MapCorners.lat3;
+    s.pic->Mapmode = 0;
+    s.pic->Picture1->SetPictureSize(s.side, s.side);
+    s.pic->Picture1->image().fill(Qt::white);
+    s.pic->PicSet();
+    CurrentPicture = s.pic;
+
+    InitNetTables(1, 2, 1);
+    Systems[1].AntHeightM = 2;
+    Nets[1].MinFx = Nets[1].MaxFx = 150;
+    for (int16_t u = 1; u <= 2; ++u) {
+        NetRole(1, u) = 0x80;
+        NetSystem(1, u) = 1;
+    }
+    NetAntHeight(1, 1) = 30;
+    float lon = 0, lat = 0;
+    PixelToLatLon(s.pic->Georef(), static_cast<float>(s.side / 2), static_cast<float>(s.side / 2), lon, lat);
+    Units[1].Lon = lon;
+    Units[1].Lat = lat;
+    Units[1].Elev = ElevGrid.At(s.side / 2, s.side / 2);
+    Units[2].Lon = lon + 0.01f;
+    Units[2].Lat = lat;
+    LinkUnitA = 1;
+    LinkUnitB = 2;
+    LinkNet = 1;
+    Plot.AztMin = 0;
+    Plot.AztMax = 360;
+    Plot.AztInc = static_cast<float>(360.0 / ((s.side - 1) * M_PI));
+    Plot.DMax = static_cast<float>(rangeKm);
+    Plot.DMin = 0;
+    Plot.ThresholdMode = 1;
+    Plot.Area = 1 | 2;
+    Plot.ColorArea = 0;
+    Plot.Contour = 1;
+    CovLevelLow = -110;
+    CovLevelHigh = -60;
+    CovLinkDir = 2;
+    CovOptions = 0;
+    CovLegendPos = 0;
+    CovShowPattern = 0;
+    AntennaFile = "omni.ant";
+    MaxProfilePoints = 2000;
+    return s;
+}
+
+struct Run {
+    double seconds = 0, paint = 0;
+    int64_t cells = 0;
+    QImage picture;
+    std::vector<float> levels;
+};
+
+Run Once(double rangeKm, int threads, float stepFactor = 1, bool reference = false, bool keepLevels = false) {
+    Setup s = Prepare(rangeKm);
+    Plot.AztInc *= stepFactor;
+    CoverageThreads = threads;
+    PolarPrefixReference = reference;
+    PolarKeepLevels = keepLevels;
+    KeepSilently = true;
+    BusyState = 0;
+    if (!PolarCoverage()) std::fprintf(stderr, "run at %.0f km did not finish\n", rangeKm);
+    Run r;
+    r.seconds = LastPolarStats.totalSeconds;
+    r.paint = LastPolarStats.paintSeconds;
+    r.cells = LastPolarStats.cells;
+    r.levels = LastPolarStats.levels;
+    r.picture = s.pic->Picture1->image().copy();
+    PolarPrefixReference = false;
+    PolarKeepLevels = false;
+    frmPic::SetOwnerClosing(true);
+    s.pic->CloseWindow();
+    frmPic::SetOwnerClosing(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitAntennaCache();
+    if (!Support().Load(ProgramFolder())) {
+        std::fprintf(stderr, "the support library is missing beside the program\n");
+        return 1;
+    }
+    std::vector<double> ranges;
+    for (int i = 1; i < argc; ++i) ranges.push_back(std::atof(argv[i]));
+    if (ranges.empty()) ranges = {15, 30, 60};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // POLAR_THREADS=n times n threads in place of all cores.
+    const int allThreads = qEnvironmentVariableIntValue("POLAR_THREADS");
+    std::printf("cores %u\n", cores);
+    std::printf("%6s %8s %10s %10s %12s %8s %10s %12s %8s %8s\n", "R km", "radials", "cells", "1 thr s",
+                "cells/s", "paint%", "all s", "cells/s", "paint%", "speedup");
+    double perCell15 = 0, perCell60 = 0;
+    for (double R : ranges) {
+        const Run one = Once(R, 1);
+        const Run all = Once(R, allThreads);
+        const int radials = static_cast<int>(std::lround(360.0 / Plot.AztInc)) + 1;
+        std::printf("%6.0f %8d %10lld %10.2f %12.0f %7.1f%% %10.2f %12.0f %7.1f%% %8.2f\n", R, radials,
+                    static_cast<long long>(one.cells), one.seconds, one.cells / one.seconds,
+                    100 * one.paint / one.seconds, all.seconds, all.cells / all.seconds,
+                    100 * all.paint / all.seconds, one.seconds / all.seconds);
+        if (!(all.picture == one.picture)) std::printf("       all cores painted differently from one thread!\n");
+        if (R == 15) perCell15 = all.seconds / all.cells;
+        if (R == 60) perCell60 = all.seconds / all.cells;
+        if (R == 60) {
+            const float every = 32;
+            const Run fast = Once(R, 1, every, false, true);
+            const Run ref = Once(R, 1, every, true, true);
+            double worst = 0;
+            for (size_t i = 0; i < fast.levels.size() && i < ref.levels.size(); ++i)
+                worst = std::max(worst, static_cast<double>(std::fabs(fast.levels[i] - ref.levels[i])));
+            int64_t differing = 0;
+            for (int y = 0; y < fast.picture.height(); ++y)
+                for (int x = 0; x < fast.picture.width(); ++x)
+                    if (fast.picture.pixel(x, y) != ref.picture.pixel(x, y)) ++differing;
+            std::printf("reference at 60 km, every %.0fth radial: %lld cells, per-point %.3f s, per-prefix %.3f s, "
+                        "ratio %.1f; largest level difference %.5f dB; pixels painted differently %lld\n",
+                        every, static_cast<long long>(fast.cells), fast.seconds, ref.seconds,
+                        ref.seconds / fast.seconds, worst, static_cast<long long>(differing));
+        }
+    }
+    if (perCell15 > 0 && perCell60 > 0)
+        std::printf("all cores: %.3f us a cell at 15 km, %.3f us at 60 km\n", 1e6 * perCell15, 1e6 * perCell60);
+    return 0;
+}

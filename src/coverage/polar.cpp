@@ -1,0 +1,655 @@
+// The polar coverage engine: radial computation (worker threads), painting, area, outputs.
+// Paints into a picture window's box, so it works with widgets (the keep prompt, the picture).
+#include "coverage/polar.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPoint>
+#include <QPointer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/dialogs.h"
+#include "core/filesave.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/text.h"
+#include "coverage/covcolors.h"
+#include "coverage/covglobals.h"
+#include "coverage/covrun.h"
+#include "geo/georef.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "link/smeter.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/legend.h"
+#include "pictures/netoverlays.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+
+int CoverageThreads = 0;
+PolarRunStats LastPolarStats;
+bool PolarPrefixReference = false;
+bool PolarKeepLevels = false;
+
+namespace {
+
+constexpr int kCopyPen = 13, kMaskPen = 9;
+constexpr int kSolidPen = 0, kNullPen = 5;
+constexpr int kSolidFill = 0;
+constexpr uint32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;
+// Radials computed ahead of the painting, per worker thread.
+constexpr int kWindowPerThread = 4;
+
+double Nearest(double x) { return RoundHalfEven(x); }
+
+// Everything fixed once per run that the radial computation reads.
+struct PolarRun {
+    float cx = 0, cy = 0;
+    int W = 0, H = 0;
+    float mapSizeKm = 0;
+    float s = 0;
+    int P = 0;
+    float G = 0;
+    float antAztDeg = 0, antElvDeg = 0;
+    int16_t slot = 0;
+    int16_t net = 0;
+    float centreElevM = 0;
+    uint8_t centreClass = 0;
+    PropagationRecord record;   // the inputs SetLinkBudget left
+    LRnewFunction entry = nullptr;
+    bool writeData = false;
+    PictureGeoref georef;
+    std::vector<float> azimuthDeg;  // per radial, summed in single precision
+};
+
+// One radial's computed points (index m = 1..count; element 0 unused).
+struct RadialResult {
+    int radial = -1;
+    int count = 0;
+    double stepM = 0;
+    std::vector<float> level;     // margin over the receiver threshold, dB
+    std::vector<float> groundM;   // terrain altitude of the point, m
+    std::vector<float> lat, lon;  // position of the point (write-data only)
+    std::vector<uint8_t> placed;  // the position converted
+    ModelOutcome outcome;
+    bool failed = false;          // the computation threw
+};
+
+// Radial i: the terrain profile along it, one per-point model run, and every point's level.
+void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialResult& out) {
+    out.radial = i;
+    out.count = 0;
+    out.failed = false;
+    out.outcome = ModelOutcome{};
+    const float a = run.azimuthDeg[static_cast<size_t>(i)];
+    const double dir = (static_cast<double>(a) - 90.0) * kDegToRad;
+    const float ux = static_cast<float>(run.s * std::cos(dir));
+    const float uy = static_cast<float>(run.s * std::sin(dir));
+    const size_t used = 4 + static_cast<size_t>(run.P);
+    std::fill_n(buf.PathLoss.begin(), used, 0.0);
+    std::fill_n(buf.PathProfile.begin(), used, 0.0);
+    std::fill_n(buf.PathLandCover.begin(), used, uint8_t{0});
+    buf.Propagation = run.record;
+    int count = 0;
+    for (int m = 1; m <= run.P; ++m) {
+        const float x = static_cast<float>(Nearest(static_cast<float>(m * ux + run.cx)));
+        const float y = static_cast<float>(run.H - Nearest(static_cast<float>(m * uy + run.cy)));
+        float altitude = 0;
+        uint8_t landClass = 0;
+        if (!GridElevation(x, y, altitude, landClass)) break;
+        buf.PathProfile[static_cast<size_t>(3 + m)] = altitude;
+        buf.PathLandCover[static_cast<size_t>(3 + m)] = landClass;
+        ++count;
+    }
+    const float stepM = run.s * run.mapSizeKm / static_cast<float>(run.H) * 1000;
+    buf.PathProfile[1] = count;
+    buf.PathProfile[2] = stepM;
+    buf.PathProfile[3] = run.centreElevM;
+    buf.PathLandCover[3] = run.centreClass;
+    out.count = count;
+    out.stepM = stepM;
+    out.level.assign(static_cast<size_t>(count) + 1, 0.0f);
+    out.groundM.assign(static_cast<size_t>(count) + 1, 0.0f);
+    if (run.writeData) {
+        out.lat.assign(static_cast<size_t>(count) + 1, 0.0f);
+        out.lon.assign(static_cast<size_t>(count) + 1, 0.0f);
+        out.placed.assign(static_cast<size_t>(count) + 1, 0);
+    }
+    if (count < 1) return;
+    PropagationContext ctx = buf.Context();
+    if (PolarPrefixReference) {
+        // One end-to-end run over each prefix: the loss the per-point run must reproduce.
+        for (int m = 1; m <= count; ++m) {
+            buf.Propagation = run.record;
+            buf.PathProfile[1] = m;
+            ModelOutcome o;
+            ComputeLinkMargin(ctx, run.net, 1, run.entry, o);
+            buf.PathLoss[static_cast<size_t>(3 + m)] = buf.Propagation.Loss;
+            if (o.failed || o.refusal != 0) out.outcome = o;
+        }
+        buf.PathProfile[1] = count;
+        buf.Propagation = run.record;
+    } else {
+        ComputeLinkMargin(ctx, run.net, 0, run.entry, out.outcome);
+    }
+    for (int m = 1; m <= count; ++m) {
+        const size_t k = static_cast<size_t>(m);
+        const double e = ProfileRayAngle(ctx, static_cast<int16_t>(m), false);
+        const double g = AntennaGain(a, static_cast<float>(e), run.antAztDeg, run.antElvDeg, run.slot);
+        out.level[k] = static_cast<float>(run.G - buf.PathLoss[k + 3] + g);
+        out.groundM[k] = static_cast<float>(buf.PathProfile[k + 3]);
+        if (run.writeData) {
+            float lon = 0, lat = 0;
+            out.placed[k] = PixelToLatLon(run.georef, m * ux + run.cx, m * uy + run.cy, lon, lat) ? 1 : 0;
+            out.lon[k] = lon;
+            out.lat[k] = lat;
+        }
+    }
+}
+
+// Radials computed on worker threads a bounded window ahead of the radial being painted.
+class RadialPipeline {
+public:
+    RadialPipeline(const PolarRun& run, int radials, int threads) : run_(run), radials_(radials) {
+        window_ = std::max(2, threads * kWindowPerThread);
+        batch_ = std::max(1, threads);
+        slots_.resize(static_cast<size_t>(window_));
+        for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    }
+    ~RadialPipeline() { Stop(); }
+
+    // Waits for radial i (letting window events through at least every 100 ms) and hands it out.
+    // When it has to wait, it waits until a batch of radials (one a worker) is ready, so that the
+    // painting does not wake once a radial.
+    RadialResult& Get(int i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        RadialResult& slot = slots_[static_cast<size_t>(i % window_)];
+        if (slot.radial == i) return slot;
+        const int last = std::min(i + batch_, radials_ - 1);
+        const RadialResult& lastSlot = slots_[static_cast<size_t>(last % window_)];
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point eventsDue = Clock::now() + std::chrono::milliseconds(100);
+        while (slot.radial != i || lastSlot.radial != last) {
+            waiting_ = true;
+            ready_.wait_until(lock, eventsDue);
+            waiting_ = false;
+            if (Clock::now() >= eventsDue) {
+                lock.unlock();
+                DoEvents();
+                lock.lock();
+                eventsDue = Clock::now() + std::chrono::milliseconds(100);
+            }
+        }
+        return slot;
+    }
+    // Radial i is painted: its slot may take a later radial.
+    void Release(int i) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            painted_ = i;
+        }
+        space_.notify_all();
+    }
+    // Ends every worker (after the radials they are computing).
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        space_.notify_all();
+        for (std::thread& t : workers_)
+            if (t.joinable()) t.join();
+        workers_.clear();
+    }
+
+private:
+    void Work() {
+        PropagationBuffers buf;
+        RadialResult result;
+        for (;;) {
+            int i = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                space_.wait(lock, [this] { return stop_ || next_ > radials_ - 1 || next_ <= painted_ + window_; });
+                if (stop_ || next_ > radials_ - 1) return;
+                i = next_++;
+            }
+            try {
+                ComputeRadial(run_, i, buf, result);
+            } catch (...) {
+                result.radial = i;
+                result.failed = true;
+            }
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                std::swap(slots_[static_cast<size_t>(i % window_)], result);
+                wake = waiting_;
+            }
+            if (wake) ready_.notify_all();
+        }
+    }
+
+    const PolarRun& run_;
+    const int radials_;
+    int window_ = 2;
+    int batch_ = 1;
+    bool waiting_ = false;
+    std::vector<RadialResult> slots_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable ready_, space_;
+    int next_ = 0;
+    int painted_ = -1;
+    bool stop_ = false;
+};
+
+// Worker threads of a run: none (the user-interface thread computes) for CoverageThreads 1 or a
+// one-core machine; CoverageThreads of them when above 1; else one a core beside the
+// user-interface thread, which paints.
+int WorkerCount() {
+    if (CoverageThreads == 1) return 0;
+    if (CoverageThreads > 1) return CoverageThreads;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n <= 1 ? 0 : static_cast<int>(n) - 1;
+}
+
+// A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
+QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
+    const double x = Nearest(k * qx + cx), y = Nearest(k * qy + cy);
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); };
+    return QPoint(clampInt(x), clampInt(y));
+}
+
+// The fill of a point by the first style that applies: whether it is drawn, its colour, and
+// whether it counts for the area.
+struct CellFill {
+    bool drawn = false;
+    uint32_t colour = 0;
+    bool counted = false;
+};
+
+struct PaintLevels {
+    float L = 0, U = 0, T = 0;
+    float frequencyMHz = 0;
+    bool networkStyle = false;
+};
+
+// The rainbow index of a position between the lower and upper plot level; equal levels take the
+// top colour at or above them and colour 0 below.
+double RainbowIndex(double value, double low, double high) {
+    const int top = std::clamp<int>(RainbowColorCount, 3, 12) - 1;
+    if (high == low) return value >= low ? top : 0;
+    return (value - low) / (high - low) * (RainbowColorCount - 2) + 1;
+}
+
+CellFill FillOf(float v, const PaintLevels& lv) {
+    CellFill f;
+    if (lv.networkStyle) {
+        if (v >= lv.U) return {(NetStyle[2] & 0x80) != 0, kGreen, true};
+        if (v >= lv.L) return {(NetStyle[1] & 0x80) != 0, kYellow, true};
+        return {(NetStyle[0] & 0x80) != 0, kRed, false};
+    }
+    if (Plot.ColorArea != 0) {
+        if (v >= lv.L && !(v >= lv.U && (CovOptions & covopt::UpperBound)))
+            return {true, static_cast<uint32_t>(Plot.ColorArea), true};
+        return f;
+    }
+    const bool solid = (Plot.Area & 2) != 0;
+    if (Plot.ThresholdMode != 0) {
+        const double k = RainbowIndex(v, lv.L, lv.U);
+        return {k >= 1 || !solid, static_cast<uint32_t>(LevelColor(static_cast<float>(k))), k > 0};
+    }
+    const int16_t S = SUnitValue(v + lv.T, v, lv.frequencyMHz);
+    const uint32_t colour =
+        S == 0 ? static_cast<uint32_t>(RainbowColors[0])
+               : static_cast<uint32_t>(LevelColor(static_cast<float>(RainbowIndex(S, CovLevelLow, CovLevelHigh))));
+    return {S >= 1 || !solid, colour, S != 0};
+}
+
+// A data row of a point: azimuth, distance (km), latitude, longitude, ground altitude, received
+// level (dBm) and margin (dB), TAB-separated, CR LF.
+std::string DataRow(float azimuthDeg, double distanceKm, float lat, float lon, float groundM, float levelDbm,
+                    float marginDb) {
+    return PatternNumber(azimuthDeg, "0.0") + "\t" + PatternNumber(distanceKm, "0.000") + "\t" +
+           PatternNumber(lat, "0.000000") + "\t" + PatternNumber(lon, "0.000000") + "\t" +
+           PatternNumber(groundM, "0.0") + "\t" + PatternNumber(levelDbm, "0.00") + "\t" +
+           PatternNumber(marginDb, "0.00") + "\r\n";
+}
+
+void BringToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
+
+}  // namespace
+
+int32_t PolarRadialCount(float aztMin, float aztMax, float aztInc) {
+    if (!(aztInc > 0) || !std::isfinite(aztInc) || !std::isfinite(aztMin) || !std::isfinite(aztMax)) return -1;
+    const double span = aztMax >= aztMin ? static_cast<double>(aztMax) - aztMin
+                                         : static_cast<double>(aztMax) + 360 - aztMin;
+    const double n = RoundHalfEven(span / aztInc);
+    if (!(n >= 0) || n > 2147483646.0) return -1;
+    return static_cast<int32_t>(n);
+}
+
+PolarGeometry PolarRadialGeometry(int w, int h, float mapSizeKm, float cx, float cy, float dMaxKm) {
+    PolarGeometry g;
+    if (h <= 0 || !(mapSizeKm > 0)) return g;
+    const double dx = std::fabs(cx - w / 2.0) + w / 2.0, dy = std::fabs(cy - h / 2.0) + h / 2.0;
+    const double corner = RoundHalfEven(std::sqrt(dx * dx + dy * dy));
+    g.rangeKm = std::min(dMaxKm, static_cast<float>(corner * mapSizeKm / h));
+    if (!std::isfinite(g.rangeKm) || g.rangeKm < 0) g.rangeKm = 0;
+    const double pointsPx = static_cast<double>(g.rangeKm) * h / mapSizeKm;
+    g.points = static_cast<int32_t>(RoundHalfEven(std::max(2.0, std::min<double>(ProfileIntervalCap(), pointsPx))));
+    g.stepPx = static_cast<float>(pointsPx / g.points);
+    return g;
+}
+
+std::string PatternNumber(double x, const std::string& pattern) {
+    const size_t dot = pattern.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(pattern.size() - dot - 1);
+    if (!std::isfinite(x)) return FormatNumber(0, pattern);
+    const double scale = std::pow(10.0, decimals);
+    const double away = std::round(x * scale) / scale;  // std::round: halves away from zero
+    return FormatNumber(away, pattern);
+}
+
+bool PolarCoverage() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
+    LastPolarStats = PolarRunStats{};
+    double paintSeconds = 0;
+    // Preconditions: nothing changes when they fail.
+    const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
+    if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return false;
+    if (unitA < 1 || unitB < 1 || static_cast<size_t>(unitA) >= Units.size() ||
+        static_cast<size_t>(unitB) >= Units.size() || net < 1 || static_cast<size_t>(net) >= Nets.size())
+        return false;
+    QPointer<frmPic> pic = CurrentPicture.data();
+    if (!pic || !pic->Picture1) return false;
+    const UnitRecord centre = Units[static_cast<size_t>(unitA)];
+    float cx = 0, cy = 0;
+    if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
+
+    SavedMapDrawMode = MapHeader.MapDrawMode;
+    BringToFront(*pic);
+    ClearNetOverlays();
+    AskGreyMap();
+    pic = CurrentPicture.data();
+    if (!pic || !pic->Picture1) return false;
+    QPointer<frmPic> source = pic;
+    QPointer<PictureBox> box = pic->Picture1;
+
+    const TaskBegin begun = BeginTask(11);
+    if (begun.refused()) return false;
+
+    bool failed = false;
+    double areaSum = 0;
+    double stepM = 0;
+    int32_t N = -1;
+    bool writeData = false;
+    std::vector<std::string> dataRows;
+    bool ranToEnd = false;
+    PolarRun run;
+    try {
+        N = PolarRadialCount(Plot.AztMin, Plot.AztMax, Plot.AztInc);
+        if (N < 0) throw std::range_error("azimuth step");
+        TaskTotal = static_cast<float>(N);
+
+        SetLinkBudget(unitA, unitB, net);
+        float G = 0;
+        if (CovLinkDir == 0) {
+            G = static_cast<float>(NominalSystemGainAB);
+            CovReverse = 0;
+        } else if (CovLinkDir == 1) {
+            G = static_cast<float>(NominalSystemGainBA);
+            CovReverse = 1;
+        } else if (NominalSystemGainAB > NominalSystemGainBA) {
+            G = static_cast<float>(NominalSystemGainBA);
+            CovReverse = 1;
+        } else {
+            G = static_cast<float>(NominalSystemGainAB);
+            CovReverse = 0;
+        }
+        PlotThresholdSet th;
+        if (!ConvertPlotThresholds(th, unitA, unitB, net, Plot.ThresholdMode, Plot.ColorArea, CovReverse, CovLevelLow,
+                                   CovLevelHigh, static_cast<float>(Propagation.Frequency)))
+            throw std::range_error("thresholds");
+        PaintLevels lv;
+        lv.T = th.RxThreshold;
+        lv.L = th.LevelLowRel;
+        lv.U = th.LevelHighRel;
+        lv.frequencyMHz = static_cast<float>(Propagation.Frequency);
+        lv.networkStyle = (CovOptions & covopt::NetworkStyle) != 0;
+        if (lv.networkStyle) {
+            lv.L = static_cast<float>((NetStyle[0] & 0x7F) - 50);
+            lv.U = static_cast<float>((NetStyle[1] & 0x7F) - 50);
+        }
+
+        run.W = ElevGrid.UBoundX();
+        run.H = ElevGrid.UBoundY();
+        run.mapSizeKm = MapHeader.MapSizeKm;
+        if (run.H <= 0 || !(run.mapSizeKm > 0)) throw std::range_error("map");
+        const PolarGeometry geo = PolarRadialGeometry(run.W, run.H, run.mapSizeKm, cx, cy, Plot.DMax);
+        run.cx = cx;
+        run.cy = cy;
+        run.s = geo.stepPx;
+        run.P = geo.points;
+        run.G = G;
+        run.antAztDeg = Plot.AntAzt;
+        run.antElvDeg = PlotAntElv;
+        run.net = net;
+        run.centreElevM = centre.Elev;
+        {
+            float elev = 0;
+            uint8_t cls = 0;
+            GridElevation(cx, static_cast<float>(run.H) - cy, elev, cls);
+            run.centreClass = cls;
+        }
+        run.record = Propagation;
+        run.entry = LRnewEntry();
+        run.georef = pic->Georef();
+        writeData = (CovOptions & covopt::DataFile) && N <= 360;
+        run.writeData = writeData;
+        if (writeData) dataRows.assign(static_cast<size_t>(N) + 1, std::string());
+        run.slot = LoadAntennaPattern(AntennaFile);
+        GetClutterHeight(0);  // the clutter tables are read before any worker starts
+        run.azimuthDeg.resize(static_cast<size_t>(N) + 1);
+        float a = Plot.AztMin;
+        for (int32_t i = 0; i <= N; ++i) {
+            run.azimuthDeg[static_cast<size_t>(i)] = a;
+            a = a + Plot.AztInc;
+        }
+        stepM = run.s * run.mapSizeKm / static_cast<float>(run.H) * 1000;
+
+        std::vector<uint8_t> contour(static_cast<size_t>(run.P) + 1, 0);
+        PictureBox& b = *box;
+        b.SetDrawWidth(1);
+        b.SetFillStyle(kSolidFill);
+        b.SetFillColor(static_cast<uint32_t>(Plot.ColorArea));
+        const int fillMode = (Plot.Area & 2) ? kCopyPen : kMaskPen;
+        b.SetDrawMode(fillMode);
+        b.SetDrawStyle(kNullPen);
+        const float h = Plot.AztInc / 2;
+        const int outlineWidth = std::max(0, std::min<int>(2, Plot.Contour));
+        const float dMinPx = Plot.DMin / (run.s * run.mapSizeKm / static_cast<float>(run.H));
+
+        const int workers = static_cast<int>(std::min<int64_t>(WorkerCount(), static_cast<int64_t>(N) + 1));
+        std::unique_ptr<RadialPipeline> pipeline;
+        if (workers > 0) pipeline = std::make_unique<RadialPipeline>(run, N + 1, workers);
+        PropagationBuffers inlineBuf;
+        RadialResult inlineResult;
+        bool toldFailure = false;
+        std::vector<QPoint> cell(6);
+
+        bool stopped = false;
+        for (int32_t i = 0; i <= N; ++i) {
+            RadialResult& r = pipeline ? pipeline->Get(i) : inlineResult;
+            if (!pipeline) ComputeRadial(run, i, inlineBuf, inlineResult);
+            if (!box) throw std::runtime_error("picture closed");
+            if (r.failed) throw std::runtime_error("radial");
+            const Clock::time_point paintStart = Clock::now();
+            LastPolarStats.cells += r.count;
+            if (PolarKeepLevels)
+                LastPolarStats.levels.insert(LastPolarStats.levels.end(), r.level.begin() + 1, r.level.end());
+            if (r.outcome.failed && !toldFailure) {
+                toldFailure = true;
+                TellModelOutcome(r.outcome);
+            } else if (r.outcome.refusal != 0) {
+                TellModelOutcome(r.outcome);
+            }
+            const float az = run.azimuthDeg[static_cast<size_t>(i)];
+            const double dir = (static_cast<double>(az) - 90.0) * kDegToRad;
+            const float ux = static_cast<float>(run.s * std::cos(dir)), uy = static_cast<float>(run.s * std::sin(dir));
+            const double dv = (static_cast<double>(az) - 90.0 - h) * kDegToRad;
+            const double dw = (static_cast<double>(az) - 90.0 + h) * kDegToRad;
+            const float vx = static_cast<float>(run.s * std::cos(dv)), vy = static_cast<float>(run.s * std::sin(dv));
+            const float wx = static_cast<float>(run.s * std::cos(dw)), wy = static_cast<float>(run.s * std::sin(dw));
+            const int count = r.count;
+            const float f = std::max(1.0f, std::min(static_cast<float>(count - 1), dMinPx));
+            uint8_t previous = 0;
+            for (int m = 1; m <= count; ++m) {
+                const float v = r.level[static_cast<size_t>(m)];
+                const uint8_t state = (Plot.Contour > 0 && v > lv.L) ? 1 : 0;
+                if (m > f) {
+                    if (writeData && r.placed[static_cast<size_t>(m)])
+                        dataRows[static_cast<size_t>(i)] +=
+                            DataRow(az, m * r.stepM / 1000, r.lat[static_cast<size_t>(m)], r.lon[static_cast<size_t>(m)],
+                                    r.groundM[static_cast<size_t>(m)], v + lv.T, v);
+                    cell[0] = CellPoint(m - 0.5, vx, vy, cx, cy);
+                    cell[1] = CellPoint(m + 0.5, vx, vy, cx, cy);
+                    cell[2] = CellPoint(m + 0.5, ux, uy, cx, cy);
+                    cell[3] = CellPoint(m + 0.5, wx, wy, cx, cy);
+                    cell[4] = CellPoint(m - 0.5, wx, wy, cx, cy);
+                    cell[5] = CellPoint(m - 0.5, ux, uy, cx, cy);
+                    if (Plot.Area & 1) {
+                        const CellFill fill = FillOf(v, lv);
+                        if (fill.drawn) {
+                            b.SetDrawMode(fillMode);
+                            b.SetDrawStyle(kNullPen);
+                            b.SetFillColor(fill.colour);
+                            b.GdiPolygon(cell);
+                        }
+                        if (fill.counted) areaSum += m - 0.3;
+                    }
+                    const bool along = previous != state;
+                    const bool across = i > 0 && contour[static_cast<size_t>(m)] != state;
+                    if (along || across) {
+                        b.SetDrawMode(kCopyPen);
+                        b.SetDrawStyle(kSolidPen);
+                        if (outlineWidth > 0) b.SetDrawWidth(outlineWidth);
+                        const auto colour = static_cast<uint32_t>(Plot.ColorContour);
+                        if (along) {
+                            b.Line(cell[0].x(), cell[0].y(), cell[5].x(), cell[5].y(), colour);
+                            b.Line(cell[5].x(), cell[5].y(), cell[4].x(), cell[4].y(), colour);
+                        }
+                        if (across) b.Line(cell[0].x(), cell[0].y(), cell[1].x(), cell[1].y(), colour);
+                        b.SetDrawWidth(1);
+                    }
+                }
+                if (m < static_cast<int>(contour.size())) contour[static_cast<size_t>(m)] = state;
+                previous = state;
+            }
+            for (int m = count + 1; m <= run.P - 1; ++m) contour[static_cast<size_t>(m)] = 0;
+            if (pipeline) pipeline->Release(i);
+            paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
+            if (i % 10 == 0) {
+                TaskProgressCallback(i);
+                if (box) box->Refresh();
+                if (BusyState == 0) {
+                    stopped = true;
+                    break;
+                }
+            }
+            JobYield(false);
+        }
+        if (pipeline) pipeline->Stop();
+        ranToEnd = !stopped;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+
+    if (ranToEnd && !failed && box) {
+        box->Refresh();
+        DoEvents();
+        if (BusyState != 0 && box && pic) {
+            PictureBox& b = *box;
+            if (CovLegendPos > 0) {
+                if (CovOptions & covopt::NetworkStyle) {
+                    const int16_t style = CovColorStyle;
+                    CovColorStyle = 3;
+                    DrawLegend(b, pic->bri);
+                    CovColorStyle = style;
+                } else if (CovColorStyle == 1) {
+                    DrawLegend(b, pic->bri);
+                }
+            }
+            if (CovShowPattern != 0)
+                DrawAntennaPattern(b, unitA, AntennaFile, Plot.AntAzt, !(CovOptions & covopt::NoPatternDisc),
+                                   !(CovOptions & covopt::SmallPattern));
+            PlayComplete();
+            if (KeepResult(b, L("cobertura"))) {
+                if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
+            } else {
+                MapHeader.MapDrawMode = SavedMapDrawMode;
+                if (CurrentPicture && CurrentPicture.data() != source.data()) CurrentPicture->DimSig(0, 0, 0);
+            }
+        }
+    }
+
+    // Finish.
+    if (box) {
+        box->SetDrawMode(kCopyPen);
+        box->SetDrawStyle(kSolidPen);
+    }
+    const bool result = BusyState != 0 && !failed;
+    if (begun.started()) EndTask();
+    const double areaKm2 = Plot.AztInc * areaSum * M_PI / 180 * (stepM / 1000) * (stepM / 1000);
+    if (areaKm2 > 0 && result) {
+        const std::string areaText = L("Área coberta é ") + PatternNumber(areaKm2, "0") + L(" km²");
+        const std::string caption = CurrentPicture ? CurrentPicture->Caption() : std::string();
+        LogCoverage(L("Cobertura polar centrada em ") + FixedWidthText(centre.Name, UnitNameWidth) + "\r\n" +
+                    areaText + L(" sobre ") + caption);
+        if (PictureHost* host = GetPictureHost()) host->SetReadoutText(areaText);
+        if (writeData) {
+            if (TxtFileName.empty()) TxtFileName = "CoverageData.txt";
+            const std::string path =
+                PickSaveFile(TxtFileName, "Text file (TXT)", "*.txt", L("Gravar dados de cobertura"), "txt");
+            if (!path.empty()) {
+                std::string bytes =
+                    "Azimuth(deg)\tDistance(Km)\tLatitude(deg)\tLongitude(deg)\tElevation(m)\tRx(dBm)\tMargin(dB)\r\n";
+                for (const std::string& row : dataRows) bytes += row;
+                std::string error;
+                WriteFileWhole(path, bytes, error);
+            }
+        }
+    }
+    LastPolarStats.paintSeconds = paintSeconds;
+    LastPolarStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    return result;
+}
+
+}  // namespace vantrel

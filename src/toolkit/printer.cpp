@@ -1,0 +1,178 @@
+#include "toolkit/printer.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
+#include <algorithm>
+
+#include "core/text.h"
+#include "toolkit/fonttable.h"
+
+namespace vantrel {
+
+namespace {
+
+// The system's print service.
+class SystemPrinters final : public PrinterProvider {
+public:
+    std::vector<std::string> Names() override {
+        std::vector<std::string> names;
+        for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(FromQ(n));
+        return names;
+    }
+    std::string DefaultName() override { return FromQ(QPrinterInfo::defaultPrinterName()); }
+};
+
+SystemPrinters g_system;
+PrinterProvider* g_provider = &g_system;
+std::string g_current;
+bool g_currentChosen = false;
+
+}  // namespace
+
+std::vector<std::string> PdfPrinters::Names() {
+    std::vector<std::string> names;
+    for (const auto& p : printers) names.push_back(p.first);
+    return names;
+}
+
+std::string PdfPrinters::DefaultName() { return printers.empty() ? std::string() : printers.front().first; }
+
+std::string PdfPrinters::PdfFile(const std::string& name) {
+    for (const auto& p : printers)
+        if (p.first == name) return p.second;
+    return {};
+}
+
+void SetPrinterProvider(PrinterProvider* provider) {
+    g_provider = provider ? provider : &g_system;
+    g_current.clear();
+    g_currentChosen = false;
+}
+
+std::vector<std::string> PrinterNames() { return g_provider->Names(); }
+
+std::string CurrentPrinter() {
+    if (g_currentChosen) return g_current;
+    const std::vector<std::string> names = PrinterNames();
+    if (names.empty()) return {};
+    const std::string def = g_provider->DefaultName();
+    return std::find(names.begin(), names.end(), def) != names.end() ? def : names.front();
+}
+
+void SetCurrentPrinter(const std::string& name) {
+    g_current = name;
+    g_currentChosen = true;
+}
+
+struct PrintJob::Impl {
+    QPrinter printer{QPrinter::HighResolution};
+    QPainter painter;
+    QFont font;
+    bool begun = false;
+    bool pageUsed = false;
+    QRectF Page() const { return printer.pageRect(QPrinter::DevicePixel); }
+};
+
+PrintJob::PrintJob(const std::string& printerName) : d_(std::make_unique<Impl>()) {
+    const std::string pdf = g_provider->PdfFile(printerName);
+    if (!pdf.empty()) {
+        d_->printer.setOutputFormat(QPrinter::PdfFormat);
+        d_->printer.setOutputFileName(QString::fromStdString(pdf));
+    } else {
+        d_->printer.setPrinterName(ToQ(printerName));
+        if (!d_->printer.isValid()) failed_ = true;
+    }
+    d_->printer.setFullPage(false);
+    d_->printer.setPageOrientation(QPageLayout::Portrait);
+    d_->printer.setDocName(QStringLiteral("Vantrel"));
+    SetFont("Arial", 10);
+}
+
+PrintJob::~PrintJob() {
+    if (d_->begun && !ended_) d_->painter.end();
+}
+
+void PrintJob::SetOrientation(int code) {
+    if (d_->begun) return;
+    d_->printer.setPageOrientation(code == orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+int PrintJob::Orientation() const {
+    return d_->printer.pageLayout().orientation() == QPageLayout::Landscape ? orientation::Landscape
+                                                                             : orientation::Portrait;
+}
+
+double PrintJob::ScaleWidth() const { return d_->Page().width(); }
+double PrintJob::ScaleHeight() const { return d_->Page().height(); }
+
+void PrintJob::SetFont(const std::string& name, double sizePt) {
+    QFont f(MappedFontFamily(name));
+    f.setPointSizeF(sizePt);
+    d_->font = QFont(f, &d_->printer);
+    if (d_->begun) d_->painter.setFont(d_->font);
+}
+
+double PrintJob::TextHeight(const QString& text) const {
+    const QFontMetricsF m(d_->font, &d_->printer);
+    return m.lineSpacing() * static_cast<double>(text.split(QLatin1Char('\n')).size());
+}
+
+double PrintJob::TextWidth(const QString& text) const {
+    const QFontMetricsF m(d_->font, &d_->printer);
+    double w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, m.horizontalAdvance(line));
+    return w;
+}
+
+bool PrintJob::Begin() {
+    if (failed_ || ended_) return false;
+    if (d_->begun) return true;
+    if (!d_->painter.begin(&d_->printer)) {
+        failed_ = true;
+        return false;
+    }
+    d_->begun = true;
+    d_->painter.setFont(d_->font);
+    d_->painter.setPen(Qt::black);
+    return true;
+}
+
+void PrintJob::DrawImage(const QImage& image, double x, double y, double w, double h) {
+    if (!Begin()) return;
+    d_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    d_->painter.drawImage(QRectF(x, y, w, h), image);
+    d_->pageUsed = true;
+}
+
+void PrintJob::PrintText(const QString& text) {
+    if (!Begin()) return;
+    const QFontMetricsF m(d_->font, &d_->printer);
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    for (const QString& line : t.split(QLatin1Char('\n'))) {
+        if (currentY_ + m.lineSpacing() > ScaleHeight() && currentY_ > 0) NewPage();
+        if (failed_) return;
+        d_->painter.drawText(QPointF(0, currentY_ + m.ascent()), line);
+        d_->pageUsed = true;
+        currentY_ += m.lineSpacing();
+    }
+}
+
+void PrintJob::NewPage() {
+    if (!Begin()) return;
+    if (!d_->printer.newPage()) failed_ = true;
+    currentY_ = 0;
+}
+
+bool PrintJob::End() {
+    if (ended_) return !failed_;
+    if (!failed_ && !d_->begun) Begin();
+    if (d_->begun && !d_->painter.end()) failed_ = true;
+    ended_ = true;
+    return !failed_;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,492 @@
+// The polar coverage: radial count and geometry, a full run with a scripted model (area text,
+// log, keep question, data file), preconditions, Stop, the same result on one thread and on
+// several with the real model, and a coverage over the sample map saved under test-artifacts.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+
+#include <atomic>
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "coverage/covglobals.h"
+#include "coverage/polar.h"
+#include "geo/georef.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "network/antenna.h"
+#include "network/netopen.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "terrain/elevmap.h"
+#include "terrain/mapfile.h"
+#include "testsupport.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedUi;
+
+constexpr int32_t kFill = 0x00C000;  // the single fill colour of the scripted runs
+constexpr int32_t kWhite = 0xFFFFFF;
+
+// The scripted model: loss 0 dB up to point g_coveredTo, 1000 dB beyond; counts its calls and
+// checks that every call asks for the loss at every point.
+std::atomic<int> g_calls{0};
+std::atomic<int> g_notPerPoint{0};
+int g_coveredTo = 11;
+std::function<void(int call)> g_onCall;  // one-thread runs only
+
+int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*, uint8_t* record) {
+    const int call = ++g_calls;
+    int32_t pointMode = 0;
+    std::memcpy(&pointMode, record + 88, 4);
+    if (pointMode != 0) ++g_notPerPoint;
+    const int n = static_cast<int>(profile[1]);
+    for (int i = 1; i <= n; ++i) loss[3 + i] = i <= g_coveredTo ? 0 : 1000;
+    if (g_onCall) g_onCall(call);
+    return 0;
+}
+
+// The real model of the support library, counted.
+LRnewFunction g_real = nullptr;
+int32_t CountedLRnew(double* a, double* b, double* c, double* d, uint8_t* e, uint8_t* f) {
+    ++g_calls;
+    return g_real(a, b, c, d, e, f);
+}
+
+// A coverage colour scale from dark blue (weakest) through green to red, white never used.
+void ScaleColours() {
+    for (int i = 0; i < 12; ++i) {
+        const int r = std::min(255, i * 46), g = i < 6 ? i * 50 : 255 - (i - 6) * 40, b = std::max(0, 230 - i * 40);
+        RainbowColors[static_cast<size_t>(i)] = r | (g << 8) | (b << 16);
+    }
+    RainbowColorCount = 12;
+}
+
+class ScriptedKeep final : public KeepChooser {
+public:
+    std::vector<std::string> questions;
+    void Choose(const std::string& question) override {
+        questions.push_back(question);
+        KeepMode = 0;
+    }
+};
+
+// A square map of side cells over 100 m cells (flat at 100 m unless shaped), a white map picture
+// of it, two units (the centre in the middle), one network, and the plot set for a single colour.
+struct PolarScope {
+    test::PictureEnv env;
+    ScriptedKeep keep;
+    frmPic* pic = nullptr;
+    std::string folder;
+    explicit PolarScope(int side = 201, float sizeKm = 20) {
+        static int run = 0;
+        folder = test::TempDir() + "/polar" + std::to_string(++run) + "/";
+        SetProgramFolder(folder);
+        test::WriteFileBytes(folder + "x", "");
+        SetKeepChooser(&keep);
+        KeepSilently = false;
+        g_calls = 0;
+        g_notPerPoint = 0;
+        g_coveredTo = 11;
+        g_onCall = nullptr;
+        SetLRnewOverride(&ScriptedLRnew);
+        ElevGrid.Resize(side, side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = 100;
+        MapHeader = MapHeaderRecord();
+        MapHeader.MapSizeKm = sizeKm;
+        MapHeader.MapDrawMode = 6;
+        const float half = sizeKm / 2 / 111.2f;
+        MapCorners = MapCornersRecord();
+        MapCorners.lon1 = MapCorners.lon4 = -43 - half;
+        MapCorners.lon2 = MapCorners.lon3 = -43 + half;
+        MapCorners.lat1 = MapCorners.lat2 = -22 + half;
+        MapCorners.lat3 = MapCorners.lat4 = -22 - half;
+        pic = OpenPicture("", 1, false);
+        pic->Pictype = 1;
+        pic->lon1 = pic->lon4 = MapCorners.lon1;
+        pic->lon2 = pic->lon3 = MapCorners.lon2;
+        pic->lat1 = pic->lat2 = MapCorners.lat1;
+        pic->lat3 = pic->lat4 = MapCorners.lat3;
+        pic->Mapmode = 6;
+        pic->SetCaption("serra.bmp");
+        pic->Picture1->SetPictureSize(side, side);
+        pic->Picture1->image().fill(Qt::white);
+        pic->PicSet();
+        CurrentPicture = pic;
+
+        InitNetTables(1, 2, 1);
+        for (int16_t u = 1; u <= 2; ++u) {
+            NetRole(1, u) = 0x80;
+            NetSystem(1, u) = 1;
+        }
+        Units[1].Name = FixedWidthText("Alto", UnitNameWidth);
+        Place(1, side / 2, side / 2);
+        Place(2, side / 2 + 10, side / 2);
+        Units[1].Elev = 100;
+        LinkUnitA = 1;
+        LinkUnitB = 2;
+        LinkNet = 1;
+        Plot.AztMin = 0;
+        Plot.AztMax = 360;
+        Plot.AztInc = 1;
+        Plot.DMax = sizeKm / 10;
+        Plot.DMin = 0;
+        Plot.AntAzt = 0;
+        Plot.ThresholdMode = 1;
+        Plot.Area = 1 | 2;
+        Plot.ColorArea = kFill;
+        Plot.Contour = 0;
+        CovLevelLow = -107;
+        CovLevelHigh = -67;
+        CovLinkDir = 2;
+        CovOptions = 0;
+        CovShowPattern = 0;
+        CovLegendPos = 0;
+        AntennaFile = "omni.ant";
+        TxtFileName.clear();
+        CoverageThreads = 1;
+        MaxProfilePoints = 2000;
+        ScaleColours();
+        ScriptedUi().Clear();
+    }
+    ~PolarScope() {
+        SetLRnewOverride(nullptr);
+        SetKeepChooser(nullptr);
+        g_onCall = nullptr;
+        CoverageThreads = 0;
+        BusyState = 0;
+        ElevGrid.Resize(1, 1);
+        MapHeader = MapHeaderRecord();
+        MapCorners = MapCornersRecord();
+        InitNetTables(1, 2, 1);
+        SetProgramFolder("");
+    }
+    void Place(int16_t unit, int x, int y) {
+        float lon = 0, lat = 0;
+        PixelToLatLon(pic->Georef(), static_cast<float>(x), static_cast<float>(y), lon, lat);
+        Units[static_cast<size_t>(unit)].Lon = lon;
+        Units[static_cast<size_t>(unit)].Lat = lat;
+    }
+    int32_t At(int x, int y) const { return pic->Picture1->Point(x, y) & 0xFFFFFF; }
+    // The pixel at distance r (pixels) toward azimuth a (degrees) from the centre.
+    int32_t Toward(double a, double r) const {
+        const int c = pic->Picture1->PixelWidth() / 2;
+        const double t = (a - 90) * M_PI / 180;
+        return At(static_cast<int>(std::lround(c + r * std::cos(t))), static_cast<int>(std::lround(c + r * std::sin(t))));
+    }
+    std::string Log() const { return test::ReadFileBytes(folder + "covlog.txt"); }
+};
+
+TEST(PolarGeometry, RadialCountsAndRange) {
+    struct Count {
+        const char* what;
+        float from, to, step;
+        int32_t n;
+    };
+    const Count counts[] = {
+        {"full circle, step 1: 361 radials", 0, 360, 1, 360},
+        {"across north, 300 to 60", 300, 60, 1, 120},
+        {"half-degree full circle", 0, 360, 0.5f, 720},
+        {"step 0 fails", 0, 360, 0, -1},
+        {"negative step fails", 0, 360, -1, -1},
+        {"step too small for 32 bits", 0, 360, 1e-12f, -1},
+    };
+    for (const Count& c : counts) EXPECT_EQ(PolarRadialCount(c.from, c.to, c.step), c.n) << c.what;
+
+    // 514 x 514 grid (W = H = 513) of 50 km, centre in the middle, DMax 20 km.
+    PolarGeometry g = PolarRadialGeometry(513, 513, 50, 256, 256, 20);
+    EXPECT_FLOAT_EQ(g.rangeKm, 20);
+    EXPECT_EQ(g.points, 205);
+    EXPECT_NEAR(g.stepPx, 1.001, 0.0005);
+    // A DMax beyond the farthest corner is cut there: round(sqrt(2) x 257) = 363 pixels.
+    g = PolarRadialGeometry(513, 513, 50, 256, 256, 100);
+    EXPECT_FLOAT_EQ(g.rangeKm, 363.0f * 50 / 513);
+    // MaxPflPts bounds the points, within 2..2002.
+    const int32_t saved = MaxProfilePoints;
+    MaxProfilePoints = 100000;
+    EXPECT_EQ(PolarRadialGeometry(513, 513, 50, 256, 256, 30).points, 308);
+    MaxProfilePoints = 0;
+    EXPECT_EQ(PolarRadialGeometry(513, 513, 50, 256, 256, 30).points, 2);
+    MaxProfilePoints = saved;
+}
+
+TEST(PolarGeometry, PatternNumbersRoundHalvesAwayFromZero) {
+    EXPECT_EQ(PatternNumber(2.25, "0.0"), "2.3");
+    EXPECT_EQ(PatternNumber(-2.25, "0.0"), "-2.3");
+    EXPECT_EQ(PatternNumber(3.5, "0"), "4");
+    EXPECT_EQ(PatternNumber(2.5, "0"), "3");
+    EXPECT_EQ(PatternNumber(420, "0.0"), "420.0");
+    EXPECT_EQ(PatternNumber(-22.1234565, "0.000000"), "-22.123457");
+}
+
+TEST(PolarCoverage, FullCircleCoveredAtPointsTwoToElevenGivesFourSquareKilometres) {
+    PolarScope s;
+    EXPECT_TRUE(PolarCoverage());
+    EXPECT_EQ(g_calls, 361);       // one model run per radial
+    EXPECT_EQ(g_notPerPoint, 0);   // each in per-point mode
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(s.env.host.readout, L("Área coberta é 4 km²"));
+    ASSERT_EQ(s.keep.questions.size(), 1u);
+    EXPECT_EQ(s.keep.questions[0], L("Manter cobertura na imagem ?"));
+    // A 3-line log entry: stamp, centre unit (20 characters), area over the picture.
+    const QStringList lines = ToQ(s.Log()).split("\r\n");
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(FromQ(lines[1]), L("Cobertura polar centrada em ") + "Alto                ");
+    EXPECT_EQ(FromQ(lines[2]), L("Área coberta é 4 km² sobre serra.bmp"));
+    // Points 2..11 painted in the fill colour, point 1 and beyond 11 not.
+    for (double a : {0.0, 45.0, 90.0, 200.0, 359.0}) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(s.Toward(a, 6), kFill);
+        EXPECT_EQ(s.Toward(a, 10), kFill);
+        EXPECT_EQ(s.Toward(a, 13), kWhite);
+    }
+    EXPECT_EQ(s.At(100, 100), kWhite);
+    // Kept in the picture: its bitmap has the coverage and no signal layer.
+    EXPECT_LE(s.pic->Sig.SigHeader.SigCellSize, 0);
+    EXPECT_TRUE(s.pic->PicIsNew);
+}
+
+TEST(PolarCoverage, SectorAcrossNorthWritesAzimuthsAbove360) {
+    PolarScope s;
+    Plot.AztMin = 300;
+    Plot.AztMax = 60;
+    CovOptions = covopt::DataFile;
+    const std::string file = s.folder + "dados.txt";
+    ScriptedUi().fileAnswers = {file};
+    EXPECT_TRUE(PolarCoverage());
+    EXPECT_EQ(g_calls, 121);
+    EXPECT_EQ(TxtFileName, "CoverageData.txt");
+    const std::string text = test::ReadFileBytes(file);
+    const QStringList rows = ToQ(text).split("\r\n");
+    // Every point beyond the first drawn one has a row, whatever its level: points 2..20.
+    ASSERT_EQ(rows.size(), 1 + 121 * 19 + 1);
+    EXPECT_EQ(rows[0], "Azimuth(deg)\tDistance(Km)\tLatitude(deg)\tLongitude(deg)\tElevation(m)\tRx(dBm)\tMargin(dB)");
+    EXPECT_TRUE(rows[1].startsWith("300.0\t0.200\t-21.99")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[121 * 19].startsWith("420.0\t2.000\t")) << rows[121 * 19].toStdString();
+    // Received level = margin + threshold (-107 dBm): the fields agree on every row.
+    const QStringList f = rows[5].split('\t');
+    ASSERT_EQ(f.size(), 7);
+    EXPECT_NEAR(f[5].toDouble(), f[6].toDouble() - 107, 0.011);
+    EXPECT_EQ(f[4], "100.0");
+}
+
+TEST(PolarCoverage, HalfDegreeFullCircleOffersNoDataFile) {
+    PolarScope s;
+    Plot.AztInc = 0.5f;
+    CovOptions = covopt::DataFile;
+    EXPECT_TRUE(PolarCoverage());
+    EXPECT_EQ(g_calls, 721);
+    for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "save");
+}
+
+TEST(PolarCoverage, NothingCoveredGivesNoAreaTextLogOrFile) {
+    PolarScope s;
+    g_coveredTo = 0;
+    CovOptions = covopt::DataFile;
+    s.env.host.readout = "Pronto";
+    EXPECT_TRUE(PolarCoverage());
+    EXPECT_EQ(s.env.host.readout, "Pronto");
+    EXPECT_EQ(s.Log(), "");
+    for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "save");
+}
+
+TEST(PolarCoverage, PreconditionsFailBeforeAnything) {
+    struct Case {
+        const char* what;
+        std::function<void(PolarScope&)> spoil;
+    };
+    const Case cases[] = {
+        {"same unit twice", [](PolarScope&) { LinkUnitB = 1; }},
+        {"no network", [](PolarScope&) { LinkNet = 0; }},
+        {"no centre unit", [](PolarScope&) { LinkUnitA = 0; }},
+        {"unit outside the table", [](PolarScope&) { LinkUnitB = 9; }},
+        {"centre off the picture", [](PolarScope& s) { Units[1].Lon = s.pic->lon1 - 1; }},
+        {"centre position not a number", [](PolarScope&) { Units[1].Lat = NAN; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolarScope s;
+        c.spoil(s);
+        const QImage before = s.pic->Picture1->image().copy();
+        TaskTotal = -5;
+        EXPECT_FALSE(PolarCoverage());
+        EXPECT_EQ(g_calls, 0);
+        EXPECT_EQ(TaskTotal, -5);  // no task was entered
+        EXPECT_TRUE(ScriptedUi().prompts.empty());
+        EXPECT_EQ(s.pic->Picture1->image(), before);
+    }
+}
+
+TEST(PolarCoverage, BadStepsAndProfileCapsNeverCrash) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {"step 0", [] { Plot.AztInc = 0; }},
+        {"negative step", [] { Plot.AztInc = -3; }},
+        {"MaxPflPts 0", [] { MaxProfilePoints = 0; }},
+        {"MaxPflPts 100000", [] { MaxProfilePoints = 100000; }},
+        {"range beyond every corner", [] { Plot.DMax = 5000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolarScope s;
+        c.set();
+        const bool ok = PolarCoverage();
+        if (!(Plot.AztInc > 0)) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(s.Log(), "");
+        }
+        EXPECT_EQ(BusyState, 0);
+    }
+    // A picture larger than the grid: the radials leave the grid, nothing is read outside it.
+    PolarScope s(101, 10);
+    s.pic->Picture1->SetPictureSize(301, 301);
+    s.pic->Picture1->image().fill(Qt::white);
+    s.Place(1, 150, 150);
+    EXPECT_TRUE(PolarCoverage());
+}
+
+TEST(PolarCoverage, StopInRadialFivePaintsUpToRadialTenAndAsksNothing) {
+    PolarScope s;
+    Plot.AztInc = 10;  // 37 radials, 10 degrees apart
+    g_onCall = [](int call) {
+        if (call == 6) BusyState = 0;  // the user stops while radial 5 is computed
+    };
+    EXPECT_FALSE(PolarCoverage());
+    EXPECT_EQ(g_calls, 11);  // radials 0..10
+    EXPECT_TRUE(s.keep.questions.empty());
+    EXPECT_EQ(s.Log(), "");
+    EXPECT_EQ(s.Toward(100, 8), kFill);   // radial 10
+    EXPECT_EQ(s.Toward(115, 8), kWhite);  // radial 11 was never painted
+    EXPECT_EQ(BusyState, 0);
+}
+
+// A rough synthetic relief for runs with the real model.
+void Relief(int side) {
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            ElevGrid.At(x, y) = static_cast<int16_t>(300 + 120 * std::sin(x * 0.11) * std::cos(y * 0.07) +
+                                                     40 * std::sin((x + 2 * y) * 0.31));
+}
+
+TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
+    ASSERT_NE(g_real, nullptr);
+    struct Outcome {
+        QImage picture;
+        std::string readout, data, log;
+        int calls = 0;
+    };
+    auto runWith = [](int threads) {
+        PolarScope s(241, 24);
+        Relief(241);
+        SetLRnewOverride(&CountedLRnew);
+        Plot.ColorArea = 0;  // rainbow scale
+        Plot.Contour = 1;
+        Plot.ColorContour = 0xFF0000;
+        Plot.DMax = 11;
+        CovLevelLow = -100;
+        CovLevelHigh = -40;
+        CovOptions = covopt::DataFile;
+        CoverageThreads = threads;
+        ScriptedUi().fileAnswers = {s.folder + "d.txt"};
+        EXPECT_TRUE(PolarCoverage());
+        Outcome o;
+        o.picture = s.pic->Picture1->image().copy();
+        o.readout = s.env.host.readout;
+        o.data = test::ReadFileBytes(s.folder + "d.txt");
+        const std::string log = s.Log();
+        o.log = log.substr(log.find("\r\n"));  // without the time stamp
+        o.calls = g_calls;
+        return o;
+    };
+    const Outcome one = runWith(1);
+    const Outcome many = runWith(4);
+    EXPECT_EQ(one.calls, 361);
+    EXPECT_EQ(many.calls, 361);
+    EXPECT_FALSE(one.readout.empty());
+    EXPECT_EQ(many.readout, one.readout);
+    EXPECT_EQ(many.log, one.log);
+    EXPECT_GT(one.data.size(), 1000u);
+    EXPECT_EQ(many.data, one.data);
+    EXPECT_TRUE(many.picture == one.picture);
+    one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_relief.png"));
+}
+
+TEST(PolarCoverage, OverTheSampleMap) {
+    const std::string bin = VANTREL_BIN_DIR "/";
+    SetProgramFolder(bin);
+    test::PictureEnv env;
+    ScriptedKeep keep;
+    SetKeepChooser(&keep);
+    SetLRnewOverride(nullptr);
+    ASSERT_TRUE(Support().Load(bin));
+    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
+    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
+    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    pic->Pictype = 1;
+    pic->lon1 = pic->lon4 = MapCorners.lon1;
+    pic->lon2 = pic->lon3 = MapCorners.lon2;
+    pic->lat1 = pic->lat2 = MapCorners.lat1;
+    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    pic->Mapmode = 0;
+    CurrentPicture = pic;
+    LinkUnitA = 1;
+    LinkUnitB = 2;
+    LinkNet = 1;
+    Plot.AztMin = 0;
+    Plot.AztMax = 360;
+    Plot.AztInc = 1;
+    Plot.ColorArea = 0;
+    Plot.Area = 1 | 2;
+    Plot.ThresholdMode = 1;
+    Plot.DMin = 0;
+    CovLevelLow = -80;
+    CovLevelHigh = -20;
+    for (int i = 0; i <= 10; ++i) RainbowLevels[static_cast<size_t>(i)] = -80 + 6.0f * i;
+    CovOptions = 0;
+    CovLegendPos = 2;
+    CovColorStyle = 1;
+    CovShowPattern = 1;
+    AntennaFile = "omni.ant";
+    CoverageThreads = 0;
+    ScaleColours();
+    EXPECT_TRUE(PolarCoverage());
+    const QImage shot = pic->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_sample.png"));
+    // The coverage coloured the picture around the centre: many pixels carry colours of the scale.
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
+        }
+    EXPECT_GT(coloured, shot.width() * shot.height() / 40);
+    EXPECT_EQ(keep.questions.size(), 1u);
+    SetKeepChooser(nullptr);
+    CoverageThreads = 0;
+    CovLegendPos = 0;
+    CovShowPattern = 0;
+    SetProgramFolder("");
+}
+
+}  // namespace
+}  // namespace vantrel
