@@ -31,12 +31,22 @@ inline void Check(bool ok, const char* what) {
     if (!ok) g_checkHandler(what);
 }
 
+// With VANTREL_FUZZ_TRACE set, prints what a target did with an input (to check that seeds reach
+// the paths they are meant for); nothing otherwise.
+void Trace(const std::string& what);
+
 // A private folder (mode 0700) for the whole run, created on first use, and a fresh empty
 // subfolder of it for one input.
 const std::string& PrivateFolder();
 std::string FreshFolder(const std::string& name);
 // Writes the bytes to <private folder>/<name> (replacing an earlier input) and returns the path.
 std::string WriteInput(const uint8_t* data, size_t size, const std::string& name);
+
+// Writes an input that holds several files, one after the other separated by a line "--8<--",
+// as <private folder>/<names[i]>; an empty or missing part leaves its file out (a stale one is
+// removed).
+// Returns how many parts the input held.
+size_t WriteParts(const uint8_t* data, size_t size, const std::vector<std::string>& names);
 
 // A sparse file <private folder>/<name> of the given size starting with head (large elevation
 // tiles whose size the readers check); made once, its path returned on every call.

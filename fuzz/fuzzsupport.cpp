@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace vantrel::fuzz {
 
@@ -51,6 +52,11 @@ const Target* FindTarget(const std::string& name) {
 
 void SetCheckHandler(CheckHandler handler) { g_checkHandler = handler ? handler : &AbortOnFailure; }
 
+void Trace(const std::string& what) {
+    static const bool on = std::getenv("VANTREL_FUZZ_TRACE") != nullptr;
+    if (on) std::fprintf(stderr, "trace: %s\n", what.c_str());
+}
+
 const std::string& PrivateFolder() {
     // QTemporaryDir creates the folder with mkdtemp: owner-only, a fresh unpredictable name.
     static QTemporaryDir dir(QDir::tempPath() + "/vantrel-fuzz-XXXXXX");
@@ -70,6 +76,30 @@ std::string WriteInput(const uint8_t* data, size_t size, const std::string& name
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+size_t WriteParts(const uint8_t* data, size_t size, const std::vector<std::string>& names) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    size_t parts = 0;
+    bool more = true;
+    for (const std::string& name : names) {
+        if (!more) {
+            std::remove((PrivateFolder() + "/" + name).c_str());
+            continue;
+        }
+        const size_t cut = rest.find("\n--8<--\n");
+        const std::string_view part = rest.substr(0, cut);
+        if (part.empty())
+            std::remove((PrivateFolder() + "/" + name).c_str());
+        else
+            WriteInput(reinterpret_cast<const uint8_t*>(part.data()), part.size(), name);
+        ++parts;
+        if (cut == std::string_view::npos)
+            more = false;
+        else
+            rest.remove_prefix(cut + 8);
+    }
+    return parts;
 }
 
 std::string SparseFile(const std::string& name, int64_t bytes, const std::string& head) {

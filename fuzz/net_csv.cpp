@@ -4,8 +4,6 @@
 // exactly as it was.
 #include "fuzz.h"
 
-#include <string_view>
-
 #include "network/netcsv.h"
 #include "network/nettables.h"
 
@@ -13,16 +11,8 @@ using namespace vantrel;
 
 VANTREL_FUZZ_TARGET(net_csv) {
     const std::string folder = fuzz::FreshFolder("csv");
-    static const char* const names[] = {"rede.csv", "rede_Network.csv", "rede_Unit.csv", "rede_System.csv",
-                                        "rede_NetData.csv"};
-    std::string_view rest(reinterpret_cast<const char*>(data), size);
-    for (const char* name : names) {
-        const size_t cut = rest.find("\n--8<--\n");
-        const std::string_view part = rest.substr(0, cut);
-        fuzz::WriteInput(reinterpret_cast<const uint8_t*>(part.data()), part.size(), std::string("csv/") + name);
-        if (cut == std::string_view::npos) break;
-        rest.remove_prefix(cut + 8);
-    }
+    fuzz::WriteParts(data, size, {"csv/rede.csv", "csv/rede_Network.csv", "csv/rede_Unit.csv", "csv/rede_System.csv",
+                                  "csv/rede_NetData.csv"});
     InitNetTables(2, 3, 1);
     const NetworkData before = TheNetwork;
     std::vector<std::string> pictures;

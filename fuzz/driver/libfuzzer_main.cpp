@@ -1,7 +1,11 @@
 // libFuzzer entry for every target: the target is chosen by VANTREL_FUZZ_TARGET (scripts/fuzz
-// sets it). The program's state starts as in a run without windows: a core application, the
-// non-interactive UI services, the support library loaded from beside the executable.
-#include <QCoreApplication>
+// sets it). The program's state starts as in a run on the offscreen platform: an application
+// (some readers fill dialogs or draw into picture boxes), the non-interactive UI services, the
+// support library loaded from beside the executable, and a system settings store of its own in
+// the private folder, never the user's.
+#include <QApplication>
+#include <QDir>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +19,13 @@ const vantrel::fuzz::Target* g_target = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static QCoreApplication app(*argc, *argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString config = QString::fromStdString(vantrel::fuzz::PrivateFolder()) + "/config";
+    QDir().mkpath(config);
+    qputenv("XDG_CONFIG_HOME", config.toUtf8());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    static QApplication app(*argc, *argv);
     const char* name = std::getenv("VANTREL_FUZZ_TARGET");
     g_target = name ? vantrel::fuzz::FindTarget(name) : nullptr;
     if (!g_target) {

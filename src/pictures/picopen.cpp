@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -54,7 +55,9 @@ public:
         if (!token.empty() && token[0] == '+') token.erase(0, 1);
         double v = 0;
         const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-        if (ec != std::errc() || ptr != token.data() + token.size() || !std::isfinite(v)) return false;
+        // A value no single float holds is no number here (converted it would become infinite).
+        if (ec != std::errc() || ptr != token.data() + token.size() || !(std::fabs(v) <= std::numeric_limits<float>::max()))
+            return false;
         out = static_cast<float>(v);
         EndField();
         return true;

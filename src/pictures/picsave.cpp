@@ -94,6 +94,8 @@ std::string DatSideText(const PictureMembers& p) {
         line(std::to_string(p.adjust));
         line(std::to_string(p.city));
         for (float v : {p.hmin, p.hmax, p.hmoy}) line(PlainNumber(v));
+        // The folder is a quoted field: a quote inside would end it early when read back.
+        if (p.ObjDrive.find('"') != std::string::npos) throw PathNotStorable(PathNotStorableMessage(p.ObjDrive, L(".dat")));
         line("\"" + StoredPathText(p.ObjDrive, L(".dat")) + "\"");
     } else if (p.Pictype == 3) {
         for (float v : {p.amplx, p.phi, p.theta, p.disto, p.aper, p.size, p.ofx, p.ofy, p.w3, p.h3, p.q3, p.hmoy})

@@ -43,7 +43,8 @@ std::string SignedBlankNumber(float v);
 
 // The side-file texts (language texts, lines ending in CR LF; the KML text is UTF-8). fileName and
 // the object folder are paths (core/paths.h); DatSideText and GeoSideText throw PathNotStorable
-// for a path that 1252 text cannot hold.
+// for a path that 1252 text cannot hold (DatSideText also for an object folder holding a double
+// quote, which its quoted field cannot hold).
 // Georeference: 6 lines; 18 for kind 3; 19 for kind 1.
 std::string DatSideText(const PictureMembers& p);
 // Corner information of a map picture: corner 1 and corner 3 as "dd.mm.hhN, ddd.mm.hhE", then the

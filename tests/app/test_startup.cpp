@@ -255,7 +255,8 @@ TEST_F(StartupTest, ProgramFolderFiles) {
     struct Case {
         const char* thr;  // nullptr: no file
         float expected;
-    } cases[] = {{"120\r\nrest", 120}, {"0", 7}, {"", 7}, {"alto", 7}, {nullptr, 7}, {"35.5m", 35.5f}};
+    } cases[] = {{"120\r\nrest", 120}, {"0", 7}, {"", 7}, {"alto", 7}, {nullptr, 7}, {"35.5m", 35.5f},
+                 {"1e99.9", 7}, {"-4e38", 7}, {"1e999", 7}, {"3.4e38", 3.4e38f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.thr ? c.thr : "(none)");
         QFile::remove(QString::fromStdString(folder + "fix_elev_thr.dat"));

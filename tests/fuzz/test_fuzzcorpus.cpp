@@ -66,6 +66,7 @@ TEST(FuzzCorpus, EveryTargetRunsOverItsCorpus) {
                 continue;
             }
             SCOPED_TRACE(entry);
+            fuzz::Trace(entry);
             std::ifstream f(kCorpus + "/" + entry, std::ios::binary);
             std::ostringstream ss;
             ss << f.rdbuf();

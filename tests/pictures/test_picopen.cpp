@@ -68,6 +68,10 @@ TEST(PicOpen, SideFileReaderCases) {
         {"text where a number belongs", "2\r\n1,2\r\nabc,4\r\n", 2, 1, 0, false, 0, ""},
         {"no number on the first line", "x\r\n", 0, 0, 0, false, 0, ""},
         {"empty file", "", 0, 0, 0, false, 0, ""},
+        // A number a single float cannot hold stops the reading like text would: read into the
+        // picture it would be saved as "INF" and the saved file would read back shifted.
+        {"a corner beyond the float range", "1\r\n1,2\r\n3,4\r\n5,6\r\n7,4e38\r\nsrc\r\n", 1, 1, 0, false, 0, ""},
+        {"the largest float", "1\r\n3.4e38,2\r\n3,4\r\n5,6\r\n7,-3.4e38\r\n", 1, 3.4e38f, -3.4e38f, false, 0, ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteFileBytes(d + "s.dat", c.text));

@@ -91,6 +91,11 @@ TEST(SideFiles, GeoreferenceFileByKind) {
         m.Pictype = kind;
         EXPECT_EQ(Lines(DatSideText(m)), 6);
     }
+    // The object folder is a quoted field: a folder holding a quote would read back cut at it,
+    // so it is refused like a path 1252 cannot hold.
+    m = MapMembers();
+    m.ObjDrive = "/dados/\"obj\"/";
+    EXPECT_THROW(DatSideText(m), PathNotStorable);
 }
 
 TEST(SideFiles, CornerInformation) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "core/busy.h"
@@ -229,7 +230,8 @@ float FixedElevThresholdFrom(const std::string& text) {
     const std::vector<std::string> lines = TextLines(text);
     if (lines.empty()) return 0;
     const double v = Val(lines.front());
-    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+    // A number beyond the single-precision range has no threshold to give (and no conversion).
+    return std::fabs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : 0.0f;
 }
 
 std::array<int32_t, 12> DefaultRainbowColors() {

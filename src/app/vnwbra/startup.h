@@ -35,7 +35,7 @@ StartFileKind StartFileKindOf(const std::string& path);
 // Reads "Map_Link.txt" text (lines 1, 2 and 4) into the three endpoints; absent lines leave them.
 void ApplyMapLinks(const std::string& text);
 // The first line of "fix_elev_thr.dat" as the fixed elevation threshold (its leading number, "."
-// decimal point); 0 for no number.
+// decimal point); 0 for no number or one beyond the single-precision range.
 float FixedElevThresholdFrom(const std::string& text);
 // The default coverage colour scale: 0 white, 1..10 from blue to red, 11 RGB(255, 50, 90).
 std::array<int32_t, 12> DefaultRainbowColors();

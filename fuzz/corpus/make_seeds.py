@@ -1,0 +1,205 @@
+# Writes the hand-made seeds of the fuzz corpus from the formats' descriptions (python3
+# fuzz/corpus/make_seeds.py from anywhere); the network and DTED seeds come from the program's own
+# writers instead (tests/fuzz, the DISABLED_Write*Seeds tests).
+import struct, os, zipfile, io, shutil
+C = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(C, '..', '..', 'data')
+def put(target, name, data):
+    d = os.path.join(C, target); os.makedirs(d, exist_ok=True)
+    if isinstance(data, str): data = data.encode('latin-1')
+    open(os.path.join(d, name), 'wb').write(data)
+
+# ---- map_file: magic, W, H, 50-byte parameters, 34-byte corners, grid, land cover ----
+def mapfile(w, h, lc=None, lon=-47.0, lat=-22.5, size=30.0, cut=0, lcsize=None):
+    b = struct.pack('<Iii', 0x459C4000, w, h)
+    p = struct.pack('<fff', lon, lat, size) + struct.pack('<h', 5) + struct.pack('<fffff', 30, 70, 0, 0, 335)
+    p += bytes([0, 0]) + struct.pack('<fff', 100, 900, 500) + bytes([0]) + b' '
+    assert len(p) == 50
+    b += p
+    c = struct.pack('<8fh', lon-0.2, lon+0.2, lon+0.2, lon-0.2, lat+0.13, lat+0.13, lat-0.13, lat-0.13, 0)
+    assert len(c) == 34
+    b += c
+    b += b''.join(struct.pack('<h', 100 + 7*x + 3*y) for y in range(h) for x in range(w))
+    if lc is not None:
+        lw, lh = lcsize or (w, h)
+        b += struct.pack('<ii', lw, lh) + bytes((lc + i) % 16 for i in range(lw*lh))
+    if cut: b = b[:-cut]
+    return b
+put('map_file', 'grid-4x3-no-land-cover.map', mapfile(4, 3))
+put('map_file', 'grid-4x3-land-cover.map', mapfile(4, 3, lc=2))
+put('map_file', 'grid-5x2-land-cover-1x1.map', mapfile(5, 2, lc=0, lcsize=(1, 1)))
+put('map_file', 'grid-3x3-land-cover-wrong-size.map', mapfile(3, 3, lc=1, lcsize=(2, 2)))
+put('map_file', 'grid-4x3-short.map', mapfile(4, 3, cut=5))
+put('map_file', 'grid-announces-12001.map', mapfile(2, 1)[:4] + struct.pack('<ii', 12001, 1) + mapfile(2, 1)[12:])
+put('map_file', 'not-a-map.map', 'Vantrel\r\n')
+
+# ---- start_settings: vnw.ini, key TAB value, CR LF ----
+put('start_settings', 'typical.ini', '\r\n'.join(['HomeLat\t-22,9', 'HomeLon\t-43,2', 'HomeSize\t80', 'CursLabel\t63',
+    'UseLandCover\t1', 'ObjectDrive\tC:\\Vantrel\\object', 'RainbowColorCount\t12', 'GPSspeed\t4800',
+    'AprsHost\trotate.aprs.net', 'AprsPort\t14580', 'UnzipMaxMB\t400', 'DownloadMaxTime\t1800']))
+put('start_settings', 'out-of-range.ini', '\r\n'.join(['RainbowColorCount\t99', 'CombCellSize\t-5', 'ExportRecords\t1e9',
+    'HomeLat\t1e999', 'HomeSize\tNaN', 'GPSport\t99999999999', 'CursLabel\t-40000', 'UnzipMaxMB\t-1',
+    'DrawFontSize\t32768', 'MaxPflPts\t0']))
+put('start_settings', 'duplicates-and-junk.ini', 'HomeLat\t10\r\nhomelat\t20\r\nno tab here\r\n\r\n\tempty key\r\nHomeLon\t\r\nÁrea\tvalor\r\nHomeSize\t5\r')
+put('start_settings', 'short.ini', 'ab\t')
+
+# ---- language_table: byte 0 = language index * 2 + (1: cache shipped instead of text) ----
+text = ('\tPortuguês\tEnglish\tEspañol\r\n\tpt\ten\tes\r\nArquivo\tArquivo\tFile\tArchivo\r\n'
+        ' Abrir...\t Abrir...\tOpen\tAbrir\r\nSó uma\tSó uma\r\n\r\nPronto\tPronto\tReady\tListo\r\n')
+tb = text.encode('utf-8')
+put('language_table', 'three-languages-english', bytes([2*2]) + tb)
+put('language_table', 'three-languages-index-9', bytes([9*2]) + tb)
+put('language_table', 'mul-column-only', bytes([1*2]) + '\tmul\r\n\tmul\r\nTexto\tTexto\r\n'.encode('utf-8'))
+put('language_table', 'empty-text', bytes([2]))
+masked = bytes(c ^ 0x5A for c in b'2026-01-01T00:00:00.000Z\r\n' + tb)
+put('language_table', 'shipped-cache', bytes([1*2+1]) + masked)
+
+# ---- srtm_tile: x0, y0, stepLon, stepLat (floats), kind, width, height, first tile bytes ----
+def srtm(x0, y0, sx, sy, kind, w, h, head=b''):
+    return struct.pack('<ffff', x0, y0, sx, sy) + bytes([kind, w-1, h-1]) + head
+samples = b''.join(struct.pack('>h', 100 + i) for i in range(64))
+put('srtm_tile', 'base-tile-whole-grid', srtm(0, 0, 150, 150, 0, 8, 8, samples))
+put('srtm_tile', 'base-tile-offset', srtm(-3.5, 2.25, 100, 100, 0, 12, 12, samples))
+put('srtm_tile', 'third-sub-tile', srtm(1, 1, 50, 50, 2, 10, 10, samples))
+put('srtm_tile', 'ninth-sub-tile', srtm(0, 0, 20, 20, 1, 6, 6, samples))
+put('srtm_tile', 'one-second-class', srtm(0, 0, 150, 150, 4, 8, 8, samples))
+put('srtm_tile', 'cut-short', srtm(0, 0, 150, 150, 8, 8, 8, samples))
+put('srtm_tile', 'far-off-placement', srtm(-9e8, 3e9, 5, 1e30, 0, 4, 4, samples))
+put('srtm_tile', 'voids', srtm(0, 0, 150, 150, 0, 8, 8, struct.pack('>h', -32768) * 64))
+
+# ---- srtm_extract: N45W074.hgt.zip ----
+def tile(n=1201, value=lambda r, c: 3000 - 2*r + c):
+    out = bytearray(2*n*n)
+    for r in range(0, n, 1):
+        for c in (0, 1, n//2, n-2, n-1):
+            struct.pack_into('>h', out, 2*(r*n+c), value(r, c))
+    return bytes(out)
+def z(entries, method=zipfile.ZIP_DEFLATED):
+    bio = io.BytesIO()
+    with zipfile.ZipFile(bio, 'w', method) as f:
+        for name, data in entries: f.writestr(name, data)
+    return bio.getvalue()
+base = tile()
+put('srtm_extract', 'base-tile.hgt.zip', z([('N45W074.hgt', base)]))
+put('srtm_extract', 'base-and-third.hgt.zip', z([('N45W074.hgt', base), ('N45W074P22.hgt', tile(value=lambda r, c: 50))]))
+put('srtm_extract', 'ninth-sub-tile-in-folder.hgt.zip', z([('srtm/N45W074T55.hgt', tile(value=lambda r, c: 7))]))
+put('srtm_extract', 'short-tile.hgt.zip', z([('N45W074.hgt', base[:1000])]))
+put('srtm_extract', 'not-a-zip.hgt.zip', 'PK\x03\x04 broken')
+# The hostile archive of the zip corpus, placed as a local tile.
+shutil.copy(os.path.join(C, 'zip_extract', 'zip-bomb-bzip2-1gib.hgt.zip'), os.path.join(C, 'srtm_extract'))
+
+# ---- bil_file: header --8<-- world file --8<-- raster ----
+cut = '\n--8<--\n'
+r16 = b''.join(struct.pack('<h', 200 + i) for i in range(20*15))
+put('bil_file', 'int16-ulxmap.bil', ('NROWS 15\nNCOLS 20\nNBITS 16\nBYTEORDER I\nLAYOUT BIL\nNBANDS 1\nULXMAP -43.35\nULYMAP -22.15\nXDIM 0.035\nYDIM 0.05\n' + cut + cut).encode() + r16)
+put('bil_file', 'world-file.bil', ('NROWS 15\r\nNCOLS 20\r\nNBITS 16\r\nNODATA -9999\r\n' + cut + '0.035\n0\n0\n-0.05\n-43.35\n-22.15\n' + cut).encode() + r16)
+put('bil_file', 'lower-left-float.bil', ('NROWS 4\nNCOLS 4\nCELLSIZE 0.2\nXLLCENTER -43.3\nYLLCENTER -22.8\nVSCALE 0.5\n' + cut + cut).encode() + struct.pack('<16f', *[float(i) for i in range(16)]))
+put('bil_file', 'byte-samples.bil', ('NROWS 3\nNCOLS 3\nNBITS 8\nULXMAP -43.2\nULYMAP -22.3\nXDIM 0.2\nYDIM 0.2\n' + cut + cut).encode() + bytes(range(9)))
+put('bil_file', 'announces-more.bil', ('NROWS 5000\nNCOLS 5000\nNBITS 16\nULXMAP -43.2\nULYMAP -22.3\nXDIM 0.0001\nYDIM 0.0001\n' + cut + cut).encode() + r16)
+put('bil_file', 'big-endian-abandoned.bil', ('NROWS 2\nNCOLS 2\nBYTEORDER M\n' + cut + cut).encode() + r16[:8])
+
+# ---- dat_side_file / adr_side_file ----
+put('dat_side_file', 'map-picture.dat', '1\r\n-44,-22\r\n-42,-22\r\n-42,-23\r\n-44,-23\r\nMapa da serra\r\n5\r\n900\r\n100\r\n335\r\n30\r\n70\r\n1\r\n0\r\n-1\r\n100\r\n900\r\n500\r\n"C:\\Vantrel\\object"\r\n')
+put('dat_side_file', 'four-corners.dat', '2\r\n-47.195078,-22.365017\r\n-46.804922,-22.365017\r\n-46.804922,-22.634983\r\n-47.195078,-22.634983\r\nMapa sint\xe9tico de exemplo\r\n')
+put('dat_side_file', '3d-picture.dat', '3\r\n-44,-22\r\n-42,-22\r\n-42,-23\r\n-44,-23\r\nVista 3D\r\n' + ''.join('%g\r\n' % v for v in [1.5, 30, 45, 0.2, 60, 1000, 0, 0, 200, 100, 2.5, 400]))
+put('dat_side_file', 'stops-early.dat', '1\r\n-44,-22\r\n-42\r\n')
+put('dat_side_file', 'huge-values.dat', '1\r\n1e999,-1e999\r\n3e38,4e38\r\n-42,-23\r\n-44,-23\r\nX\r\n99999999\r\n1e40\r\n1\r\n1\r\n1\r\n1\r\n300\r\n-300\r\n1e10\r\n1\r\n1\r\n1\r\n""\r\n')
+put('adr_side_file', 'two-corners.adr', 'ADRG TRANSH01\r\n44,-22\r\n42,-23\r\n')
+put('adr_side_file', 'one-corner.adr', 'ADRG\r\n44,-22\r\n')
+put('adr_side_file', 'source-only.adr', 'ADRG only\r\n')
+
+# ---- sig_file: 30-byte header then cells ----
+def sig(lastc, lastr, cellsize=2, magic=23130, cells=None, extra=b''):
+    h = struct.pack('<hhfffffhhh', magic, 1, 10.0, 0.0, 450.0, -110.0, 0.0, lastc, lastr, cellsize)
+    n = (lastc+1)*(lastr+1)
+    cells = cells if cells is not None else b''.join(struct.pack('<h', (i*37) % 20000) for i in range(n))
+    return h + cells + extra
+put('sig_file', 'grid-4x3.sig', sig(3, 2))
+put('sig_file', 'single-cell.sig', sig(0, 0, 5))
+put('sig_file', 'no-cell-size.sig', sig(2, 2, 0))
+put('sig_file', 'cells-missing.sig', sig(9, 9, cells=b'\0\0' * 10))
+put('sig_file', 'wrong-magic.sig', sig(1, 1, magic=1))
+put('sig_file', 'largest-bounds.sig', sig(32767, 32767, cells=b''))
+
+# ---- color_file: byte 0 even = altitude scale, odd = coverage scale ----
+colors = open(os.path.join(DATA, 'colors.dat'), 'rb').read()
+put('color_file', 'shipped-altitude', b'\0' + colors)
+put('color_file', 'shipped-coverage', b'\1' + colors)
+put('color_file', 'beyond-16-bits', b'\0' + colors.replace(b'\n300\r', b'\n70000\r').replace(b'\r\n300\r\n', b'\r\n70000\r\n'))
+put('color_file', 'short', b'\0Color File\r\n1\r\n0\r\n100\r\n')
+put('color_file', 'bad-hex', b'\1' + b'  color file  \n1\n1\n' + b'5\n' * 11 + b'GG\n' * 12)
+
+# ---- track / labels / object files ----
+track = 'OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n0,2,255,Trilha,0,0,2,8421376\r\n4\r\n'
+track += '-22.5,-43.5,1,0,0\r\n-22.5,-42.5,0,0,0\r\n-22.8,-42.5,0,0,0\r\n-22.8,-43.5,1,0,0\r\n'
+put('track_file', 'line', b'\0' + track.encode())
+put('track_file', 'filled-area', b'\1' + track.encode())
+put('track_file', 'markers-mask-pen', b'\6' + track.encode())
+put('track_file', 'count-zero', b'\1' + track.replace('\r\n4\r\n', '\r\n0\r\n').encode())
+put('track_file', 'far-points', b'\0' + (track.split('4\r\n')[0] + '3\r\n1e30,-1e30,1\r\n-90,180,0\r\n-22.5,-43,0\r\n').encode())
+put('track_file', 'bad-header', b'\0line one\r\n')
+put('labels_file', 'vantrel-labels', b'\1Vantrel Labels\r\n0000FF,-22.5,-43,Rio,0,FF0000\r\n00FF00,-22.7,-42.6,"Niter\xf3i, RJ",3,-1\r\n0,-22.2,-43.9,Canto,8,\r\n')
+put('labels_file', 'west-positive', b'\0' + b'0000FF,-22.5,43,Oeste,0,-1\r\n')
+put('labels_file', 'bad-number', b'\0Vantrel Labels\r\n0000FF,abc,-43,X,0,-1\r\n')
+put('object_file', 'styles-lines-notes.txt', 'ignored,before\r\nBEGIN STYLE\r\n255,3,1,0\r\nbegin line\r\n-22.5,-43.8\r\n-22.5,-42.2\r\nBEGIN SYMBOL\r\n-22.6,-43,3\r\nBEGIN NOTE\r\n-22.8,-43,Nota\r\nEND\r\n\r\nBEGIN LINE\r\n-22.2,-43.9\r\n')
+put('object_file', 'bad-style.txt', 'BEGIN STYLE\r\n255,0,0,0\r\nBEGIN LINE\r\n-22.5,-43\r\n')
+put('object_file', 'unterminated.txt', 'BEGIN LINE\r\n-22.5,-43\r\n-22.6,-42.5')
+cities = open(os.path.join(DATA, 'cities.dat'), 'rb').read().split(b'\n')
+put('cities_file', 'shipped-head.dat', b'\n'.join(cities[:40]) + b'\n')
+put('cities_file', 'west-positive.dat', b'0,-22.9,43.2,Rio de Janeiro,0\r\n0,-23.5,46.6,"S\xe3o Paulo, SP",0\r\n')
+put('cities_file', 'quotes-and-short-lines.dat', b'Vantrel\r\n"0,1",-22,-43\r\n,,,\r\n0,-22.5,-43,"unterminated\r\n')
+
+# ---- geosys_grid, fix_elev_thr, map_links, land_heights ----
+put('geosys_grid', 'user-grid.dat', 'Córrego Alegre\r\n6378388\r\n6356911,946\r\n10\t500000\t10000000\r\n')
+put('geosys_grid', 'row-offset-only.dat', 'Grade\r\n6378137\r\n6356752.314\r\n0\r\n')
+put('geosys_grid', 'bad-axes.dat', 'Grade\r\n0\r\n6356752\r\n10\r\n')
+put('geosys_grid', 'equal-axes.dat', 'Esfera\r\n6371000\r\n6371000\r\n10\r\n')
+put('geosys_grid', 'huge-offset.dat', 'Grade\r\n6378137\r\n6356752\r\n99999999999\r\n')
+put('geosys_grid', 'missing-lines.dat', 'Grade\r\n6378137\r\n')
+put('fix_elev_thr', 'threshold.dat', '1500.5\r\n')
+put('fix_elev_thr', 'huge.dat', '1e999\r\n')
+put('fix_elev_thr', 'text.dat', 'abc\r\n')
+put('map_links', 'all-lines.txt', 'tile.example.org\r\nhttp://ve.example/{q}\r\n\'comment\r\nhttp://g.example/{x}/{y}/{z}\r\n')
+put('map_links', 'commented.txt', "'tile.openstreetmap.org\r\n'off\r\n")
+put('map_links', 'no-dot.txt', 'localhost\r\n')
+put('land_heights', 'shipped.dat', open(os.path.join(DATA, 'landheight.dat'), 'rb').read())
+put('land_heights', 'huge-values.dat', '1e999,1e999\r\n-1e999,-50\r\n' + '0,0\r\n' * 13 + '99999999999,9,-9,1e999\r\n')
+put('land_heights', 'short.dat', '5,10\r\n')
+
+# ---- land_cover_tile: the tile's size sets its geometry ----
+put('land_cover_tile', 'tile-121.lcv', bytes((r + c) % 15 for r in range(121) for c in range(121)))
+put('land_cover_tile', 'tile-361-cut.lcv', bytes((r * 3 + c) % 17 for r in range(200) for c in range(361)))
+put('land_cover_tile', 'empty.lcv', b'')
+put('land_cover_tile', 'high-classes.lcv', bytes(range(200, 256)) * 50)
+
+# ---- longley_rice: 240-byte record, clutter flag, profile doubles, land cover ----
+def record(f=450.0, n0=301.0, eps=15.0, sig=0.005, pol=1, clim=5, stat=1, ha=30.0, hb=10.0, t=50.0, l=50.0, s=50.0,
+           tworay=0, point=0, k=0, m=0.0, x=0.0, y=0.0, urban=0.0, forest=0.0):
+    r = bytearray(240)
+    struct.pack_into('<dddd', r, 0, f, n0, eps, sig)
+    struct.pack_into('<iii', r, 32, pol, clim, stat)
+    struct.pack_into('<ddddd', r, 44, ha, hb, t, l, s)
+    struct.pack_into('<ii', r, 84, tworay, point)
+    struct.pack_into('<dd', r, 180, urban, forest)
+    struct.pack_into('<i', r, 212, k)
+    struct.pack_into('<ddd', r, 216, m, x, y)
+    return bytes(r)
+def profile(n, dx, alts):
+    return struct.pack('<dd', n, dx) + struct.pack('<%dd' % len(alts), *alts)
+hills = [200 + 15 * ((i * 7) % 5) for i in range(41)]
+put('longley_rice', 'link-40-points', record() + b'\0' + profile(40, 125, hills) + bytes(i % 16 for i in range(50)))
+put('longley_rice', 'city-and-trees', record(stat=101, urban=40) + b'\0' + profile(10, 500, hills[:11]))
+put('longley_rice', 'forest-two-ray', record(stat=201, forest=60, tworay=1, point=10) + b'\0' + profile(10, 500, hills[:11]))
+put('longley_rice', 'land-cover-constants', record(k=3, m=1.5, x=2, y=0.5) + b'\0' + profile(20, 250, hills[:21]) + bytes([3, 3, 3] + list(range(16)) * 2))
+put('longley_rice', 'altitude-heights', record(ha=100350.0, hb=100210.0) + b'\0' + profile(5, 1000, hills[:6]))
+nan, inf = float('nan'), float('inf')
+put('longley_rice', 'hostile-nan-frequency', record(f=nan) + b'\0' + profile(4, 100, hills[:5]))
+put('longley_rice', 'hostile-inf-heights', record(ha=inf, hb=-inf) + b'\0' + profile(4, 100, hills[:5]))
+put('longley_rice', 'hostile-nan-profile', record() + b'\0' + profile(nan, 100, [nan] * 5))
+put('longley_rice', 'hostile-huge-intervals', record() + b'\0' + profile(1e300, 1e-300, hills[:5]))
+put('longley_rice', 'hostile-2003-intervals', record(point=2003) + b'\0' + profile(2003, 10, hills[:5]))
+put('longley_rice', 'hostile-climate-polar', record(clim=-7, pol=9, stat=-1) + b'\0' + profile(4, 100, hills[:5]))
+put('longley_rice', 'hostile-percentages', record(t=0, l=100, s=inf) + b'\0' + profile(4, 100, hills[:5]))
+put('longley_rice', 'hostile-clutter', record(stat=1, k=2147483647, m=nan, x=inf, y=-1) + b'\1' +
+    struct.pack('<32d', *([inf, nan, -1e308, 1e308] * 8)) + profile(8, 100, hills[:9]) + bytes([15, 16, 255, 0, 14] * 4))
+put('longley_rice', 'hostile-short-record', record()[:100])
