@@ -19,6 +19,7 @@
 #include "pictures/frmPng.h"
 #include "pictures/imagefile.h"
 #include "pictures/picmouse.h"
+#include "pictures/picnav.h"
 #include "pictures/piclayout.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
@@ -312,7 +313,8 @@ void frmPic::putWaypoint() {
     vantrel::putWaypoint(*ed, c.lon, c.lat, c.elevation);
 }
 
-void frmPic::Form_KeyDown(int keyCode, int /*shift*/) {
+void frmPic::Form_KeyDown(int keyCode, int shift) {
+    SwitchPictureWindow(keyCode, shift);
     PictureHooks& hooks = PicHooks();
     const bool busy = BusyState > 0;
     switch (keyCode) {

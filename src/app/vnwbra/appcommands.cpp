@@ -21,6 +21,7 @@
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictures/drawmap.h"
+#include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmPicPro.h"
 #include "pictures/netoverlays.h"
@@ -135,7 +136,12 @@ void PicturePropertiesCommand() {
     frmPic* active = ActiveChildPicture();
     const int kind = active ? active->Pictype : 1;
     DrawToNewPicture = !active || active->Caption() == WorldMapTitle();
-    if (kind != 1) return;  // 3D, view-from-unit and georeference dialogs are not built yet
+    // Plain and four-corner pictures (and kinds beyond the 3D views) get the custom georeference.
+    if (active && (kind == 0 || kind == 2 || kind > 4)) {
+        ShowCustomGeoref(active, g_main);
+        return;
+    }
+    if (kind != 1) return;  // the 3D and view-from-unit dialogs are not built yet
     {
         frmPicPro dlg(g_main);
         dlg.exec();

@@ -48,8 +48,12 @@
 #include "network/netopen.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/drawmap.h"
+#include "pictures/frmCustom.h"
+#include "pictures/frmGrid.h"
+#include "pictures/picnav.h"
 #include "pictures/netoverlays.h"
 #include "startup.h"
+#include "terrain/coordentry.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
 #include "terrain/dbelev.h"
@@ -255,7 +259,26 @@ void InstallAppWiring(frmMain* main) {
         QLabel* l = fieldLabel(field);
         return l ? FromQ(l->text()) : std::string();
     };
-    readout.elevationMatrixOn = [] { return false; };  // the elevation matrix window is not built yet
+    // The elevation matrix window follows the readout while View > "Matriz de altitude" is
+    // checked; its close box unchecks the item. Toggling the item runs the readout once.
+    readout.elevationMatrixOn = [main] { return main && main->mnuViewGrid && main->mnuViewGrid->isChecked(); };
+    readout.elevationMatrixZoom = [] { return ElevMatrixZoom; };
+    readout.showElevationMatrix = [main](const ElevationMatrixTexts& texts) {
+        ShowElevationMatrix(texts, main, [main] {
+            if (main && main->mnuViewGrid) main->mnuViewGrid->setChecked(false);
+        });
+    };
+    readout.setElevationMatrixPicture = SetElevationMatrixPicture;
+    readout.scrollPicturesToCursor = ScrollPicturesToCursor;
+    hooks.elevationMatrixToggled = [main] {
+        if (main && main->mnuViewGrid && !main->mnuViewGrid->isChecked()) CloseElevationMatrix();
+        CursorReadout(CursorLon, CursorLat, false);
+    };
+    SetToolWindowCloser(ToolWindow::ElevationMatrix, CloseElevationMatrix);
+    PicHooks().closeMatrixAndLinkWindows = [] {
+        CloseToolWindow(ToolWindow::ElevationMatrix);
+        CloseToolWindow(ToolWindow::RadioLink);
+    };
 
     // Esc on a picture without a task: no unit stays a fixed station of the cartesian coverage
     // (the overlays are cleared after it by the picture window).
@@ -324,6 +347,9 @@ void InstallAppWiring(frmMain* main) {
     };
     mapPro.cursorPosition = [] { return std::make_pair(CursorLon, CursorLat); };
     SetToolWindowCloser(ToolWindow::MapProperties, CloseMapProperties);
+    // "Digite LAT LON ou" + grid: the coordinate entry window on the dialog's working copy.
+    mapPro.coordinateEntry = [](QWidget* owner) { EditMapCopyCentre(owner); };
+    SetToolWindowCloser(ToolWindow::CustomGeoref, CloseCustomGeoref);
     ExtractMapHooks& extract = ExtractHooks();
     extract.hideDialog = HideMapProperties;
     extract.closeDialog = CloseMapProperties;
