@@ -118,6 +118,19 @@ std::string SingleText(float value) {
     return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
 }
 
+std::string SingleTextExact(float value) {
+    if (!std::isfinite(value)) return "0";
+    QLocale loc = QLocale::system();
+    loc.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text;
+    for (int digits = 7; digits <= 9; ++digits) {
+        text = loc.toString(static_cast<double>(value), 'G', digits);
+        bool ok = false;
+        if (static_cast<float>(loc.toDouble(text, &ok)) == value && ok) break;
+    }
+    return FromQ(text);
+}
+
 std::string FormatNumberLocale(double x, const std::string& pattern) {
     const QString dp = QLocale::system().decimalPoint();
     return FormatWith(x, pattern, dp.isEmpty() ? '.' : dp.at(0).toLatin1());

@@ -34,6 +34,9 @@ std::string FormatNumberLocale(double x, const std::string& pattern);
 // A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
 // separator, no group separator ("45,5", "1000", "1,234568E+07"); "0" for a value that is no number.
 std::string SingleText(float value);
+// The same with the fewest significant digits (7 to 9) that read back as the very same float
+// ("0,005", "146,123459"), for texts that are read again into the value.
+std::string SingleTextExact(float value);
 // Parses a typed number in the user's regional format, or failing that with "." as decimal point;
 // ok=false (result 0) for text that is no number, including one with a group separator ("2,125"
 // where "," is no decimal point, "1.000,5").

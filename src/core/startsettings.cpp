@@ -79,6 +79,18 @@ int32_t DownloadLowSpeedSeconds = kDefaultDownloadLowSpeedSeconds;
 int32_t DownloadMaxSeconds = kDefaultDownloadMaxSeconds;
 int32_t UnzipMaxMegabytes = kDefaultUnzipMaxMegabytes;
 
+// Reads a flag: "True"/"False" in any case, or any number in the user's format (0 false).
+bool ParseFlag(const std::string& text, bool& out) {
+    const QString t = ToQ(text).trimmed();
+    if (t.compare("true", Qt::CaseInsensitive) == 0) return out = true, true;
+    if (t.compare("false", Qt::CaseInsensitive) == 0) return out = false, true;
+    bool ok = false;
+    const double v = ParseLocaleNumber(FromQ(t), &ok);
+    if (!ok || std::isnan(v)) return false;
+    out = v != 0;
+    return true;
+}
+
 namespace {
 
 // Values derived right after their key is read.
@@ -231,18 +243,6 @@ std::vector<StartSetting> BuildTable() {
 double ClampValue(double v, double lo, double hi) {
     v = v > lo ? v : lo;
     return v < hi ? v : hi;
-}
-
-// Reads a flag: "True"/"False" in any case, or any number in the user's format (0 false).
-bool ParseFlag(const std::string& text, bool& out) {
-    const QString t = ToQ(text).trimmed();
-    if (t.compare("true", Qt::CaseInsensitive) == 0) return out = true, true;
-    if (t.compare("false", Qt::CaseInsensitive) == 0) return out = false, true;
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(t), &ok);
-    if (!ok || std::isnan(v)) return false;
-    out = v != 0;
-    return true;
 }
 
 bool ToFloat(double v, float& out) {

@@ -137,6 +137,10 @@ constexpr int32_t kDefaultDownloadLowSpeedSeconds = 30;
 constexpr int32_t kDefaultDownloadMaxSeconds = 1800;
 constexpr int32_t kDefaultUnzipMaxMegabytes = 400;
 
+// Reads a stored flag: "True"/"False" in any case, or a number in the user's format (0 false).
+// False, out unchanged, for any other text.
+bool ParseFlag(const std::string& text, bool& out);
+
 // ---- The table ----
 
 // How a stored text becomes the working value. Int/Long/Real read the whole text in the user's

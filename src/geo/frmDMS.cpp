@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
@@ -76,17 +77,9 @@ std::string LastChar(const std::string& s) { return s.empty() ? std::string() : 
 
 }  // namespace
 
-std::function<void(frmDMS&)>& CoordinateEntryRunner() {
-    static std::function<void(frmDMS&)> runner;
-    return runner;
-}
-
 bool EnterCoordinates(QWidget* owner, float& lon, float& lat) {
     frmDMS window(lon, lat, owner);
-    if (CoordinateEntryRunner())
-        CoordinateEntryRunner()(window);
-    else
-        window.exec();
+    RunModal(window);
     if (!window.Accepted) return false;
     lon = window.lon;
     lat = window.lat;

@@ -6,8 +6,6 @@
 //
 // A window file: it includes QtWidgets (geo links the toolkit for it).
 #include <QDialog>
-#include <functional>
-
 #include "toolkit/controls.h"
 
 class QLabel;
@@ -62,11 +60,9 @@ private:
     void Form_Load();
 };
 
-// Runs a loaded frmDMS modally (exec when empty); tests install one that drives the window.
-std::function<void(frmDMS&)>& CoordinateEntryRunner();
-
-// Shows frmDMS modally over owner on lon, lat (degrees); true and the edited position written
-// back when the user chose OK, false (lon, lat unchanged) otherwise.
+// Shows frmDMS modally (through RunModal, toolkit/modalrunner.h) over owner on lon, lat (degrees);
+// true and the edited position written back when the user chose OK, false (lon, lat unchanged)
+// otherwise.
 bool EnterCoordinates(QWidget* owner, float& lon, float& lat);
 
 }  // namespace vantrel

@@ -329,7 +329,7 @@ void EncodeIconNumber(int16_t icon, int16_t& flags, uint8_t& iconByte) {
 
 int16_t GetUnitIcon(int16_t unit) {
     if (unit < 1 || unit > TheNetwork.Tables.UnitCount() || static_cast<size_t>(unit) >= UnitIconByte.size())
-        return 0;
+        return 1;
     UnitRecord& r = Units[static_cast<size_t>(unit)];
     if (r.Flags == -1) r.Flags = 1;
     return IconNumber(r.Flags, UnitIconByte[static_cast<size_t>(unit)]);
@@ -358,6 +358,27 @@ std::string NetTopologyNames() {
     }
     RoleNames = {DecodeText(kNode), std::string("Terminal"), std::string()};
     return "Cluster";
+}
+
+std::string NetPolarizationName(int polarization) {
+    return polarization >= 1 ? L("Vertical") : L("Horizontal");
+}
+
+std::string NetStatModeName(int statMode) {
+    static const char* const names[4] = {"Ponto", "Acidental", "Móvel", "Radiodifusão"};
+    return L(names[std::clamp(statMode % 100, 0, 3)]);
+}
+
+std::string NetClimateName(int climate) {
+    static const char* const names[8] = {"",
+                                          "Equatorial",
+                                          "Sub-tropical continental",
+                                          "Sub-tropical marítimo",
+                                          "Deserto",
+                                          "Temperado continental",
+                                          "Temperado marítimo sobre a terra",
+                                          "Tamperado marítimo sobre o mar"};
+    return L(names[std::clamp(climate, 1, 7)]);
 }
 
 float DefaultPlotRange(double homeSizeKm) {

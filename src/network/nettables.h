@@ -260,7 +260,7 @@ std::string DefaultNetName(int net);
 int16_t IconNumber(int16_t flags, uint8_t iconByte);
 // Flags and icon byte for icon number icon; bit 0 of flags is kept, bits 1-2 set, others cleared.
 void EncodeIconNumber(int16_t icon, int16_t& flags, uint8_t& iconByte);
-// Icon number of a unit of the open network (a Flags of -1 first becomes 1); 0 outside the table.
+// Icon number of a unit of the open network (a Flags of -1 first becomes 1); 1 outside the table.
 int16_t GetUnitIcon(int16_t unit);
 // Sets the icon number of a unit of the open network; a unit outside the table is passed over.
 void SetUnitIcon(int16_t unit, int16_t icon);
@@ -270,6 +270,14 @@ bool UnitPlaced(int16_t unit);
 
 // Topology name of CurrentTopology; fills RoleNames.
 std::string NetTopologyNames();
+
+// Names of a network's polarisation (0 "Horizontal", 1 and above "Vertical"), statistics mode
+// (StatMode modulo 100, limited to 0..3: "Ponto", "Acidental", "Móvel", "Radiodifusão") and radio
+// climate (limited to 1..7, "Equatorial" .. "Tamperado marítimo sobre o mar"), as language texts:
+// the captions of the network properties window's options and the texts of the network report.
+std::string NetPolarizationName(int polarization);
+std::string NetStatModeName(int statMode);
+std::string NetClimateName(int climate);
 
 // DMax of a new network for a home map size in km: round-half-even(size / 10) * 10, in 50..1000.
 float DefaultPlotRange(double homeSizeKm);

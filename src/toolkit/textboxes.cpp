@@ -44,6 +44,8 @@ std::string RegionalNumberText(double value) {
 
 void SelectAllText(double value, QLineEdit* box) { SelectAllText(RegionalNumberText(value), box); }
 
+void SelectAllSingle(float value, QLineEdit* box) { SelectAllText(SingleTextExact(value), box); }
+
 namespace {
 
 // Watches one numeric box for the Shift-release that opens the conversion tool.

@@ -16,6 +16,9 @@ double CheckNumericBox(double minimum, double maximum, QLineEdit* box);
 void SelectAllText(const std::string& value, QLineEdit* box);
 // The same with a number written in the user's regional format (up to 15 significant digits).
 void SelectAllText(double value, QLineEdit* box);
+// The same with a 32-bit float, written with the fewest significant digits (7 to 9) that read
+// back as the same float (SingleTextExact), so a box filled and read again stores it unchanged.
+void SelectAllSingle(float value, QLineEdit* box);
 // A number in the user's regional format, up to 15 significant digits, no group separator.
 std::string RegionalNumberText(double value);
 

@@ -34,6 +34,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "editors/frmNet.h"
 #include "internet/zipextract.h"
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
@@ -59,6 +60,7 @@
 #include "terrain/maphistory.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/qtuiservices.h"
 
 namespace vantrel {
@@ -566,6 +568,44 @@ TEST_F(AppWiring, PicturePropertiesOfAFourCornerPictureOpenTheCustomGeoreference
     CloseToolWindows(1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(CustomGeorefWindow(), nullptr);
+}
+
+// ---- The editors ----
+
+TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileNet"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(FromQ(item->text()), L("&Propriedades de rede"));
+    frmPic* pic = PictureWindows().front();
+    auto shownMarks = [&] {
+        int n = 0;
+        for (const UnitMark& m : UnitMarksOf(*pic)) n += m.iconShown || m.labelShown;
+        return n;
+    };
+    int opened = 0;
+    std::string firstNet;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmNet*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        ++opened;
+        if (w) firstNet = FromQ(w->Text1->text());
+        if (w) w->Command3_Click();
+        return int(d.result());
+    });
+    main_->mnuViewAutoRedraw->setChecked(true);
+    item->trigger();
+    EXPECT_GT(shownMarks(), 0) << "drawn after the window closed";
+    main_->mnuViewAutoRedraw->setChecked(false);
+    item->trigger();
+    EXPECT_EQ(shownMarks(), 0) << "cleared after the window closed";
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
+    EXPECT_FALSE(NetModified);
 }
 
 }  // namespace

@@ -101,3 +101,23 @@ TEST(OldSemantics, ValOutOfRange) {
     EXPECT_LT(Val("-1e999"), 0);
     EXPECT_EQ(Val("1e-999"), 0);
 }
+
+TEST(OldSemantics, SingleTextExactReadsBackAsTheSameFloat) {
+    const QString dp = QLocale::system().decimalPoint();
+    auto local = [&](std::string s) {
+        for (char& c : s)
+            if (c == '.') c = dp.toLatin1().at(0);
+        return s;
+    };
+    // Short values keep their short text; others take the digits they need (up to 9).
+    EXPECT_EQ(SingleTextExact(0.005f), local("0.005"));
+    EXPECT_EQ(SingleTextExact(450.5f), local("450.5"));
+    EXPECT_EQ(SingleTextExact(-23.5f), local("-23.5"));
+    EXPECT_EQ(SingleTextExact(std::nanf("")), "0");
+    for (float v : {0.00519f, 146.123459f, 1.0f / 3.0f, 16777217.0f, -0.0001f, 3.4e38f}) {
+        SCOPED_TRACE(v);
+        bool ok = false;
+        EXPECT_EQ(static_cast<float>(ParseLocaleNumber(SingleTextExact(v), &ok)), v);
+        EXPECT_TRUE(ok);
+    }
+}

@@ -14,6 +14,7 @@
 #include "core/oldsem.h"
 #include "core/text.h"
 #include "geo/frmDMS.h"
+#include "toolkit/modalrunner.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
 #include "testsupport.h"
@@ -127,32 +128,38 @@ TEST(FrmDMS, HemisphereButtonMirrorsThePosition) {
 TEST(FrmDMS, OkHandsThePositionBackCancelAndEscDoNot) {
     const GridScope grid("UTM");
     float lon = 1, lat = 2;
-    CoordinateEntryRunner() = [](frmDMS& w) {
+    SetModalRunner([](QDialog& d) {
+        auto& w = static_cast<frmDMS&>(d);
         SetText(w.Text3(0), std::string("-47.25"));
         w.Command4->click();
-    };
+        return d.result();
+    });
     EXPECT_FALSE(EnterCoordinates(nullptr, lon, lat));
     EXPECT_EQ(lon, 1);
     EXPECT_EQ(lat, 2);
 
-    CoordinateEntryRunner() = [](frmDMS& w) {
+    SetModalRunner([](QDialog& d) {
+        auto& w = static_cast<frmDMS&>(d);
         SetText(w.Text3(0), std::string("-47.25"));
         w.show();
         QTest::keyClick(&w, Qt::Key_Escape);
-    };
+        return d.result();
+    });
     EXPECT_FALSE(EnterCoordinates(nullptr, lon, lat));
     EXPECT_EQ(lon, 1);
 
-    CoordinateEntryRunner() = [](frmDMS& w) {
+    SetModalRunner([](QDialog& d) {
+        auto& w = static_cast<frmDMS&>(d);
         SetText(w.Text3(0), std::string("-47.25"));
         SetText(w.Text3(1), std::string("-15.5"));
         w.show();
         QTest::keyClick(w.Text3(1), Qt::Key_Return);
-    };
+        return d.result();
+    });
     EXPECT_TRUE(EnterCoordinates(nullptr, lon, lat));
     EXPECT_FLOAT_EQ(lon, -47.25f);
     EXPECT_FLOAT_EQ(lat, -15.5f);
-    CoordinateEntryRunner() = nullptr;
+    SetModalRunner(nullptr);
 }
 
 TEST(FrmDMS, Screenshot) {

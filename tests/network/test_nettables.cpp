@@ -127,8 +127,8 @@ TEST(NetTables, IconNumbersEncodeAsPageAndByte) {
     EXPECT_EQ(Units[2].Flags, 1);
     SetUnitIcon(3, 1023);
     EXPECT_EQ(GetUnitIcon(3), 1023);
-    EXPECT_EQ(GetUnitIcon(4), 0);
-    EXPECT_EQ(GetUnitIcon(0), 0);
+    EXPECT_EQ(GetUnitIcon(4), 1);  // outside the table: the first icon
+    EXPECT_EQ(GetUnitIcon(0), 1);
     SetUnitIcon(4, 5);  // outside: passed over
 }
 

@@ -19,6 +19,7 @@
 #include "core/helpers.h"
 #include "core/text.h"
 #include "geo/frmDMS.h"
+#include "toolkit/modalrunner.h"
 #include "pichost.h"
 #include "picturetest.h"
 #include "pictures/cursorreadout.h"
@@ -58,7 +59,7 @@ struct CustomEnv {
     ~CustomEnv() {
         CloseCustomGeoref();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CoordinateEntryRunner() = nullptr;
+        SetModalRunner(nullptr);
     }
 };
 
@@ -112,11 +113,13 @@ TEST(FrmCustom, RotatedPictureKeepsFourCornersAndLatitudeNearThePole) {
     // Corner 2 through the coordinate entry: 89.5 N shows red; OK stores it all the same.
     MapHeaderCopy.MapCenterLon = -1;
     MapHeaderCopy.MapCenterLat = -2;
-    CoordinateEntryRunner() = [](frmDMS& w) {
+    SetModalRunner([](QDialog& d) {
+        auto& w = static_cast<frmDMS&>(d);
         SetText(w.Text3(0), std::string("21.5"));
         SetText(w.Text3(1), std::string("89.5"));
         w.Command3->click();
-    };
+        return d.result();
+    });
     d->Command6_Click(1);
     EXPECT_EQ(Box(d->lon(1)), "021.50000");
     EXPECT_EQ(Box(d->lat(1)), "89.50000");
@@ -125,10 +128,12 @@ TEST(FrmCustom, RotatedPictureKeepsFourCornersAndLatitudeNearThePole) {
     EXPECT_EQ(MapHeaderCopy.MapCenterLon, -1) << "the map dialog's working copy is given back";
     EXPECT_EQ(MapHeaderCopy.MapCenterLat, -2);
     // Cancel in the coordinate entry leaves the boxes.
-    CoordinateEntryRunner() = [](frmDMS& w) {
+    SetModalRunner([](QDialog& d) {
+        auto& w = static_cast<frmDMS&>(d);
         SetText(w.Text3(0), std::string("5"));
         w.Command4->click();
-    };
+        return d.result();
+    });
     d->Command6_Click(1);
     EXPECT_EQ(Box(d->lon(1)), "021.50000");
 

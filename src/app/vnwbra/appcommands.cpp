@@ -17,6 +17,7 @@
 #include "core/recent.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "editors/frmNet.h"
 #include "mainwindow/frmMain.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
@@ -169,6 +170,9 @@ void InstallAppCommands(frmMain* main) {
     QAction* first = main->mnuFileMRU(0);
     AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
     AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
+    AddItem(file, first, "&Propriedades de rede", "mnuFileNet", QKeySequence(Qt::CTRL | Qt::Key_N), [main] {
+        ShowNetworkProperties(main, main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked());
+    });
     AddSeparator(file, first);
     AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
     AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);
