@@ -608,5 +608,23 @@ TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) 
     EXPECT_FALSE(NetModified);
 }
 
+TEST_F(AppWiring, OptionsSUnitOpensTheScaleDialogModally) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuSunit"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&S-Unit"));
+    EXPECT_TRUE(main_->menu(5)->actions().contains(item));
+    std::string shown;
+    SetModalRunner([&](QDialog& d) {
+        shown = FromQ(d.objectName());
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, "frmSunit");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -17,6 +17,7 @@
 #include "core/recent.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "mainwindow/frmMain.h"
 #include "network/netopen.h"
@@ -35,6 +36,7 @@
 #include "terrain/maphistory.h"
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
+#include "toolkit/modalrunner.h"
 
 namespace vantrel {
 
@@ -197,6 +199,14 @@ void InstallAppCommands(frmMain* main) {
         // Enabled once a world map file is found (the world-map window reports it).
         AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
         AddSeparator(view, before);
+    }
+    // Options > "&S-Unit": the S-meter scale, modal over the main window.
+    if (QMenu* options = main->menu(5)) {
+        QAction* before = main->mnuLang ? main->mnuLang->menuAction() : nullptr;
+        AddItem(options, before, "&S-Unit", "mnuSunit", {}, [main] {
+            frmSunit dlg(main);
+            RunModal(dlg);
+        });
     }
     if (QMenu* tools = main->menu(4))
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
