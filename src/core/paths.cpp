@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +157,16 @@ std::string ProgramFolder() {
 }
 
 void SetProgramFolder(const std::string& folder) { g_programFolder = WithSlash(folder); }
+
+std::string ProgramWriteFolder() {
+    const std::string program = ProgramFolder();
+    if (::access(program.c_str(), W_OK) == 0) return program;
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Vantrel/Vantrel";
+    QDir().mkpath(data);
+    return WithSlash(PathFromQ(data));
+}
+
+std::string ProgramWriteFile(const std::string& name) { return ProgramWriteFolder() + name; }
 
 // ---- Files ----
 

@@ -76,6 +76,12 @@ std::string AbsolutePath(const std::string& path);
 std::string ProgramFolder();
 // Overrides the program folder (tests point it at a fixture folder); "" restores the real one.
 void SetProgramFolder(const std::string& folder);
+// The folder for files the program keeps beside itself and writes (logs, frames, reports, the
+// radio system library): the program folder when it is writable, else the per-user data folder
+// (<data home>/Vantrel/Vantrel/, made when missing). With a trailing "/".
+std::string ProgramWriteFolder();
+// ProgramWriteFolder() followed by name.
+std::string ProgramWriteFile(const std::string& name);
 
 // ---- Files ----
 

@@ -227,7 +227,7 @@ std::vector<StartSetting> BuildTable() {
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);
     add(l, "StratLegendCov", D::Text, "2", K::NumInt, &CovLegendPos);
     clampInt(l, "RainbowNbCol", "12", 3, 12, &RainbowColorCount);
-    add(l, "CombSize", D::Text, "5", K::NumInt, &CombCellSize);
+    clampInt(l, "CombSize", "5", 1, 50, &CombCellSize);
     add(l, "KeepChoice", D::Number, "0", K::NumInt, &KeepMode);
     add(l, "UnitShowIfMember", D::Number, "0", K::NumInt, &ShowMemberUnitsOnly);
     add(l, "NetHeight", D::Number, "2000", K::NumReal, &NetAltitude);

@@ -126,6 +126,8 @@ bool ScriptedUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
 
 void ScriptedUiServices::Sleep(int) {}
 
+void ScriptedUiServices::PlaySound(const std::string& path) { prompts.push_back({"sound", path, 0, "", {}}); }
+
 int ScriptedUiServices::MessageCount() const {
     int n = 0;
     for (const auto& p : prompts)

@@ -64,6 +64,9 @@ public:
     virtual bool OpenWithDesktop(const std::string& pathOrUrl) = 0;
     // Waits ms milliseconds without running window events (tests skip the wait).
     virtual void Sleep(int ms) = 0;
+    // Starts playing a sound file (WAV) and returns at once; a missing file or no sound output
+    // stays silent.
+    virtual void PlaySound(const std::string& path) = 0;
 };
 
 // Depth of the window-event rounds running now (every Yield of the services in force counts): an
@@ -87,7 +90,7 @@ void SetUiServices(UiServices* services);
 class ScriptedUiServices : public UiServices {
 public:
     struct Prompt {
-        std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "input", "start", "open-desktop"
+        std::string kind;   // "msgbox", "open", "save", "color", "font", "folder", "input", "start", "open-desktop", "sound"
         std::string text;   // prompt text or path asked about (language text)
         int flags = 0;      // message-box flags, folder-picker flags, font size
         // open: folder, file name, filter name, filter pattern, default extension; save: path,
@@ -123,6 +126,7 @@ public:
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void Sleep(int ms) override;
+    void PlaySound(const std::string& path) override;
 
     // Count of message boxes shown, and the last one's text in UTF-8 (for assertions).
     int MessageCount() const;

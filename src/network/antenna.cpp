@@ -18,6 +18,8 @@
 namespace vantrel {
 
 std::string AntennaFolder;
+std::string AntennaFile = "omni.ant";
+float AntennaAzt = 0;
 std::array<std::string, kPatternSlots + 1> PatternNames;
 std::array<std::array<float, 361>, kPatternSlots + 1> PatternH{};
 std::array<std::array<float, 361>, kPatternSlots + 1> PatternV{};

@@ -18,6 +18,13 @@ namespace vantrel {
 // Folder of the pattern files, ending in "/" ("" until set: the program folder is then used).
 extern std::string AntennaFolder;
 
+// The antenna the pattern viewer shows: its pattern file ("omni.ant" = isotropic), set by the
+// dialog that opens the viewer.
+extern std::string AntennaFile;
+// The viewer's pointing: -1 the viewer's pattern choice is free, -2 the caller fixes pattern and
+// pointing; 0 again when the viewer closes. Degrees otherwise.
+extern float AntennaAzt;
+
 // Cache slots 1..15 (element 0 unused: slot 0 is the isotropic antenna and has no storage).
 constexpr int kPatternSlots = 15;
 // Name held by each slot, in the case first requested ("" for a slot never used).

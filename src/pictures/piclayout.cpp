@@ -24,6 +24,12 @@ namespace vantrel {
 int16_t PictureWindowState = 0;
 int16_t WorldMapMode = 1;
 
+frmPic* PictureWindowOfBox(QObject* box) {
+    for (QObject* o = box ? box->parent() : nullptr; o; o = o->parent())
+        if (auto* w = qobject_cast<frmPic*>(o)) return w;
+    return nullptr;
+}
+
 void LayoutPictureWindow(frmPic& win) {
     if (win.IsMinimised()) return;
     PictureWindowState = win.IsMaximised() ? 2 : 0;

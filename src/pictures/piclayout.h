@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class QObject;
+
 namespace vantrel {
 
 class frmPic;
@@ -22,6 +24,8 @@ extern int16_t PictureWindowState;
 // 1 the built-in world picture, 2 the world map file (setting WmapMode); 1 without the file.
 extern int16_t WorldMapMode;
 
+// The picture window whose box (Picture1) this is, or null for a box outside picture windows.
+frmPic* PictureWindowOfBox(QObject* box);
 // Fits the window's inner parts to its size; a minimised window is left alone.
 void LayoutPictureWindow(frmPic& window);
 // A new picture window with the source's Source, kind and corners and a white bitmap of its pixel

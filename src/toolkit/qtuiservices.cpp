@@ -195,4 +195,11 @@ void QtUiServices::Sleep(int ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+// The ALSA player, started detached with the path as its one argument: no shell, no wait. When
+// aplay is not installed the start fails and nothing is heard.
+void QtUiServices::PlaySound(const std::string& path) {
+    if (path.empty()) return;
+    QProcess::startDetached(QStringLiteral("aplay"), {QStringLiteral("-q"), QStringLiteral("--"), PathToQ(path)});
+}
+
 }  // namespace vantrel

@@ -28,6 +28,7 @@ public:
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void Sleep(int ms) override;
+    void PlaySound(const std::string& path) override;
 };
 
 // The message box MessageBox shows (title, text, icon, buttons and default button from the flags),

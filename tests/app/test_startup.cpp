@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "app/vnwbra/startup.h"
+#include "coverage/covrun.h"
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/settings.h"
@@ -268,6 +269,26 @@ TEST_F(StartupTest, ProgramFolderFiles) {
         EXPECT_FALSE(QFile::exists(QString::fromStdString(folder + "covlog.txt")));
     }
     FixedElevThreshold = 0;
+
+    // Two logged coverages, then a restart: the log is gone until the next coverage. Also where
+    // the program folder is not writable and the log went to the user's data folder.
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(test::TempDir() + "/startdata"));
+    for (const std::string& programFolder : {folder, test::TempDir() + "/missing program folder/"}) {
+        SCOPED_TRACE(programFolder);
+        SetProgramFolder(programFolder);
+        LogCoverage("one");
+        LogCoverage("two");
+        const std::string log = test::ReadFileBytes(CoverageLogPath());
+        EXPECT_LT(log.find("\r\none\r\n"), log.find("\r\ntwo\r\n"));
+        real.programFolderFiles();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(CoverageLogPath())));
+    }
+    SetProgramFolder(folder);
+    if (savedData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedData);
 
     // AppId: made once from the volume serial number and saved; a stored one is used unchanged.
     ClearStore();

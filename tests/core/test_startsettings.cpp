@@ -172,7 +172,9 @@ TEST_F(StartSettingsTest, ConversionsClampsAndDerivedValues) {
         {"HomeLat", "-12.25", "HomeLat", -12.25},
         {"DrawFontSize", "10.5", "DrawFontSize", 10},   // locale number, halves to even
         {"CombSize", " 7 px", "CombCellSize", 7},       // leading number, blanks skipped
-        {"CombSize", "99999", "CombCellSize", 7},       // out of 16 bits: kept
+        {"CombSize", "99999", "CombCellSize", 50},      // cells of 1..50 pixels
+        {"CombSize", "0", "CombCellSize", 1},
+        {"CombSize", "-3", "CombCellSize", 1},
     };
     for (const Conversion& c : cases) {
         Store(c.key, c.stored);

@@ -99,7 +99,7 @@ frmMain* StepCreateMainWindow() {
 }
 
 void StepProgramFolderFiles() {
-    QFile::remove(QString::fromStdString(ProgramFolder() + "covlog.txt"));
+    QFile::remove(QString::fromStdString(ProgramWriteFile("covlog.txt")));
     const std::string thr = ProgramFolder() + "fix_elev_thr.dat";
     if (FileExists(thr)) {
         const float v = FixedElevThresholdFrom(ReadWholeFile(thr));

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/tileresolver.h"
 #include "core/uiservices.h"
+#include "coverage/covglobals.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "link/linkbudget.h"
@@ -154,6 +155,8 @@ public:
             if (p && !p->filename.empty() && p->Caption() != WorldMapTitle()) names.push_back(p->filename);
         return names;
     }
+    void SetCoverageDefaults(int32_t colorArea) override { vantrel::SetCoverageDefaults(colorArea); }
+    void SetCoverageFillColor(int32_t colour) override { CombColor[0] = colour; }
     std::string LandHeightPath() override { return vantrel::LandHeightPath; }
     void UseLandHeightPath(const std::string& path) override {
         vantrel::LandHeightPath = path;

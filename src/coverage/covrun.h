@@ -1,0 +1,51 @@
+#pragma once
+// What frames a coverage run: the offer to redraw a coloured map picture in grey before the
+// coverage colours are mixed into it, the completion sound, the coverage log "covlog.txt", and the
+// horizontal antenna patterns drawn on a picture after a coverage.
+//
+// Coverage log (covlog.txt, in the program's write folder, deleted at every start of the
+// program): entries appended, lines ending in CR LF; line 1 AppTitle, a blank, the date as
+// MM-DD-YYYY, a blank, the time as HH:MM:SS (24 hours); then the caller's text (which may hold
+// CR LF itself) and CR LF.
+#include <cstdint>
+#include <string>
+
+class QDateTime;
+
+namespace vantrel {
+
+class PictureBox;
+
+// Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
+// CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to
+// MapHeaderCopy / MapCornersCopy, the picture's drawing members are put into it with draw mode 0,
+// the picture is composed again (a long task of its own; BusyState is 0 afterwards) and its
+// Mapmode becomes 0 when that succeeded; the map block is then restored. No: the question
+// "... Nunca perguntar de novo ?" follows, and Yes there stores NotAskGray "1".
+void AskGreyMap();
+
+// Path of the completion sound: complete.wav in the program folder.
+std::string CompleteSoundPath();
+// Plays the completion sound without waiting when CovOptions has 0x100 and the file exists.
+void PlayComplete();
+
+// Path of the coverage log (covlog.txt in ProgramWriteFolder()).
+std::string CoverageLogPath();
+// The first line of a log entry for that time (AppTitle + " MM-DD-YYYY HH:MM:SS").
+std::string CoverageLogStamp(const QDateTime& when);
+// Appends an entry stamped now; any failure ends it silently.
+void LogCoverage(const std::string& text);
+
+// Draws the horizontal pattern of unit's antenna (patternFile turned to azimuth, degrees) as a
+// polar outline around the unit's pixel on the box's picture window: radius R (60 pixels large,
+// 30 small) at 0 dB, R/20 less a dB below, never below the centre; over a grey disc ANDed into the
+// picture when background is set; black 3 pixels wide under yellow 1 pixel wide, with a centre
+// circle of radius 1. Nothing when the unit is outside the unit table or off the picture. Leaves
+// the box with width 1, solid pen, copy mode, solid black fill and yellow drawing colour.
+void DrawAntennaPattern(PictureBox& box, int16_t unit, const std::string& patternFile, float azimuth,
+                        bool background, bool large);
+// The patterns of every fixed unit of the cartesian coverage that asks for one (UnitCombFlags
+// bits 1 and 2), other than CombMobile and member of CombNet, on CurrentPicture.
+void DrawFixedAntennas();
+
+}  // namespace vantrel
