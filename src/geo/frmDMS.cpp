@@ -47,19 +47,10 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
     box->setPalette(pal);
 }
 
-// The number a box holds in the user's number format; false for text that is no finite number.
-bool BoxNumber(const QLineEdit* box, double& value) {
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
-
 // Degrees + minutes / 60 + seconds / 3600 of three boxes; false when one holds no number.
 bool DmsValue(const QLineEdit* d, const QLineEdit* m, const QLineEdit* s, double& value) {
     double dv = 0, mv = 0, sv = 0;
-    if (!BoxNumber(d, dv) || !BoxNumber(m, mv) || !BoxNumber(s, sv)) return false;
+    if (!FiniteBoxNumber(d, dv) || !FiniteBoxNumber(m, mv) || !FiniteBoxNumber(s, sv)) return false;
     const double v = dv + mv / 60 + sv / 3600;
     if (!std::isfinite(v)) return false;
     value = v;
@@ -75,7 +66,17 @@ std::string Chars(const std::string& s, size_t from, size_t to) {
 // The last character of a language text ("" for an empty one).
 std::string LastChar(const std::string& s) { return s.empty() ? std::string() : s.substr(s.size() - 1); }
 
+
 }  // namespace
+
+bool FiniteBoxNumber(const QLineEdit* box, double& value) {
+    if (!box) return false;
+    bool ok = false;
+    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
 
 bool EnterCoordinates(QWidget* owner, float& lon, float& lat) {
     frmDMS window(lon, lat, owner);
@@ -229,8 +230,8 @@ void frmDMS::EnterDms() {
 
 void frmDMS::EnterDec() {
     double v = 0;
-    if (BoxNumber(Text3(0), v)) lon = static_cast<float>(std::clamp(v, -180.0, 180.0));
-    if (BoxNumber(Text3(1), v)) lat = static_cast<float>(std::clamp(v, -90.0, 90.0));
+    if (FiniteBoxNumber(Text3(0), v)) lon = static_cast<float>(std::clamp(v, -180.0, 180.0));
+    if (FiniteBoxNumber(Text3(1), v)) lat = static_cast<float>(std::clamp(v, -90.0, 90.0));
     UpdateDms();
     UpdateQra();
 }

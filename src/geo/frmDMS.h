@@ -60,6 +60,10 @@ private:
     void Form_Load();
 };
 
+// The number a box holds in the user's number format; false (value unchanged) for text that is
+// no finite number ("abc", "1e999", "nan").
+bool FiniteBoxNumber(const QLineEdit* box, double& value);
+
 // Shows frmDMS modally (through RunModal, toolkit/modalrunner.h) over owner on lon, lat (degrees);
 // true and the edited position written back when the user chose OK, false (lon, lat unchanged)
 // otherwise.

@@ -18,6 +18,7 @@
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "geo/frmDMS.h"
 #include "geo/georef.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -44,14 +45,6 @@ void SetTextColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
     w->setPalette(pal);
 }
 
-// The number a box holds; false for text that is no finite number.
-bool BoxNumber(const QLineEdit* box, double& value) {
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
 
 // The calibration file proposed for a picture file: its name less the extension, then "dat".
 std::string CalibrationName(const std::string& file) {
@@ -235,8 +228,8 @@ void frmCustom::Command6_Click(int i) {
     // MapHeaderCopy is the map dialog's working copy too: its centre comes back as it was.
     const float savedLon = MapHeaderCopy.MapCenterLon, savedLat = MapHeaderCopy.MapCenterLat;
     double v = 0;
-    if (BoxNumber(lon(i), v)) MapHeaderCopy.MapCenterLon = static_cast<float>(v);
-    if (BoxNumber(lat(i), v)) MapHeaderCopy.MapCenterLat = static_cast<float>(v);
+    if (FiniteBoxNumber(lon(i), v)) MapHeaderCopy.MapCenterLon = static_cast<float>(v);
+    if (FiniteBoxNumber(lat(i), v)) MapHeaderCopy.MapCenterLat = static_cast<float>(v);
     const int busyBefore = BusyState;
     EditMapCopyCentre(this);
     if (BusyState == 1) {
@@ -258,13 +251,13 @@ void frmCustom::Command8_Click() {
     if (method_ == 0) {
         for (int i = 0; i < 4; ++i) {
             double v = 0;
-            if (BoxNumber(lon(i), v)) lons[i] = static_cast<float>(std::clamp(v, -180.0, 180.0));
-            if (BoxNumber(lat(i), v)) lats[i] = static_cast<float>(std::clamp(v, -90.0, 90.0));
+            if (FiniteBoxNumber(lon(i), v)) lons[i] = static_cast<float>(std::clamp(v, -180.0, 180.0));
+            if (FiniteBoxNumber(lat(i), v)) lats[i] = static_cast<float>(std::clamp(v, -90.0, 90.0));
         }
     } else {
         double c = 0, f = 0, sizeKm = 0;
-        const bool haveC = BoxNumber(lon(4), c), haveF = BoxNumber(lat(4), f);
-        BoxNumber(SizeKm, sizeKm);
+        const bool haveC = FiniteBoxNumber(lon(4), c), haveF = FiniteBoxNumber(lat(4), f);
+        FiniteBoxNumber(SizeKm, sizeKm);
         c = std::clamp(c, -180.0, 180.0);
         f = std::clamp(f, -90.0, 90.0);
         const double h = std::min(sizeKm, kLargestSizeKm) / kSphereRadiusKm / kDegToRad;
