@@ -30,6 +30,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictools/mergetarget.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
 #include "pictures/picopen.h"
@@ -181,7 +182,8 @@ TaskSizes CurrentTaskSizes() {
     TaskSizes s;
     s.columns = ElevGrid.UBoundX();
     s.rows = ElevGrid.UBoundY();
-    // The merge target is set by the picture merge, which is not built yet: its size stays unknown.
+    // Every merge into a picture sets its target box before task 10.
+    if (MergeTargetBox) s.mergeTargetHeight = MergeTargetBox->height();
     if (frmPic* p = CurrentPicture.data(); p && p->Picture1) {
         s.pictureWidth = p->Picture1->width();
         s.pictureHeight = p->Picture1->height();
