@@ -19,6 +19,7 @@
 #include "pictures/frmPng.h"
 #include "pictures/imagefile.h"
 #include "pictures/picmouse.h"
+#include "pictures/picnav.h"
 #include "pictures/piclayout.h"
 #include "pictures/picnav.h"
 #include "pictures/pixelbuffer.h"

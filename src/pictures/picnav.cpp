@@ -2,11 +2,14 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QScrollBar>
+
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "core/busy.h"
+#include "core/uiservices.h"
 #include "geo/georef.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -17,74 +20,82 @@ namespace vantrel {
 
 namespace {
 
-void Centre(QScrollBar* bar, double at) {
-    if (!bar || !bar->isVisible()) return;
-    const double v = at - (bar->orientation() == Qt::Horizontal ? bar->width() : bar->height()) / 2.0;
-    bar->setValue(static_cast<int>(std::clamp(v, double(bar->minimum()), double(bar->maximum()))));
+int g_lastWindow = 0;
+
+constexpr int kShiftBit = 1, kCtrlBit = 2, kAltBit = 4;
+constexpr int kPadPlus = 107, kPadMinus = 109, kMainPlus = 187, kMainMinus = 189;
+
+void ScrollBarTo(QScrollBar* bar, double value, int extent) {
+    if (!bar || bar->isHidden()) return;
+    const double v = value - extent / 2.0;
+    if (!std::isfinite(v)) return;
+    bar->setValue(static_cast<int>(std::clamp(std::round(v), double(bar->minimum()), double(bar->maximum()))));
 }
 
 }  // namespace
 
-int& LastPictureWindowNumber() {
-    static int last = 0;
-    return last;
-}
-
 void ScrollPictureTo(frmPic& window, float latitude, float longitude, bool mark) {
+    if (!window.Picture1) return;
     float x = 0, y = 0;
-    if (!window.Picture1 || !LatLonToPixel(window.Georef(), longitude, latitude, x, y)) return;
-    Centre(window.HScroll1, x);
-    Centre(window.VScroll1, y);
+    if (!LatLonToPixel(window.Georef(), longitude, latitude, x, y)) return;
+    ScrollBarTo(window.HScroll1, x, window.HScroll1 ? window.HScroll1->width() : 0);
+    ScrollBarTo(window.VScroll1, y, window.VScroll1 ? window.VScroll1->height() : 0);
     if (!mark) return;
     PictureBox& box = *window.Picture1;
     box.SetDrawWidth(1);
-    box.SetDrawMode(draw::CopyPen);
-    box.SetFillStyle(draw::FillTransparent);
+    box.SetDrawMode(13);
+    box.SetFillStyle(1);
     box.Circle(x, y, 1, 0xFFFFFFu);
-    box.Circle(x, y, 2, 0u);
+    box.Circle(x, y, 2, 0x000000u);
 }
 
-void ScrollPicturesToCursor(const std::string& statusText) {
-    const CursorState c = CurrentCursorState();
-    for (frmPic* pic : PictureWindows()) {
-        QPointer<frmPic> alive(pic);
-        if (!alive) continue;
-        ScrollPictureTo(*pic, c.lat, c.lon, false);
-        DoEvents();
+void ScrollPicturesToCursor(const std::string& text) {
+    for (frmPic* w : PictureWindows()) {
+        if (!w) continue;
+        ScrollPictureTo(*w, CursorLat, CursorLon, false);
+        Ui().Yield();
     }
-    if (!statusText.empty()) SetStatusText(statusText);
+    if (!text.empty()) SetStatusText(text);
+}
+
+int PictureSwitchNumber(int keyCode, int shift, int last) {
+    const bool ctrl = (shift & kCtrlBit) != 0;
+    const bool none = (shift & (kShiftBit | kCtrlBit | kAltBit)) == 0;
+    const bool page = keyCode == vbkey::PageUp || keyCode == vbkey::PageDown;
+    if (none && page) return keyCode == vbkey::PageUp ? last - 1 : last + 1;
+    if (!ctrl || keyCode < 48) return -1;
+    int n = 0;
+    if (keyCode == 48)
+        n = 10;
+    else if (keyCode == kPadPlus || keyCode == kMainPlus)
+        n = last + 1;
+    else if (keyCode == kPadMinus || keyCode == kMainMinus)
+        n = last - 1;
+    else
+        n = keyCode - 48;
+    if (shift == (kShiftBit | kCtrlBit)) n += 10;
+    return n;
 }
 
 void SwitchPictureWindow(int keyCode, int shift) {
-    const bool ctrl = (shift & vbshift::Ctrl) != 0;
-    const bool page = shift == 0 && (keyCode == vbkey::PageUp || keyCode == vbkey::PageDown);
-    if (!(ctrl && keyCode >= vbkey::Key0) && !page) return;
-    const std::vector<frmPic*> pics = PictureWindows();
-    int& last = LastPictureWindowNumber();
-    int n;
-    if (page) {
-        n = keyCode == vbkey::PageUp ? last - 1 : last + 1;
-    } else {
-        if (keyCode == vbkey::Key0) n = 10;
-        else if (keyCode == vbkey::Add || keyCode == vbkey::Plus) n = last + 1;
-        else if (keyCode == vbkey::Subtract || keyCode == vbkey::Minus) n = last - 1;
-        else n = keyCode - vbkey::Key0;
-        if (shift == (vbshift::Shift | vbshift::Ctrl)) n += 10;
-    }
-    if (n < 1 || n > static_cast<int>(pics.size())) return;
-    frmPic* pic = pics[static_cast<size_t>(n - 1)];
-    if (!pic) return;
-    QWidget* frame = pic->Frame();
-    if (PictureWindowState == 2) frame->showMaximized();
-    else frame->showNormal();
-    if (QMdiSubWindow* sub = pic->SubWindow())
-        if (sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
-    pic->setFocus();
-    last = n;
+    const int n = PictureSwitchNumber(keyCode, shift, g_lastWindow);
+    if (n < 0) return;
+    const std::vector<frmPic*> windows = PictureWindows();
+    if (n < 1 || n > static_cast<int>(windows.size())) return;
+    frmPic* w = windows[static_cast<size_t>(n - 1)];
+    if (!w) return;
+    QWidget* frame = w->Frame();
+    if (PictureWindowState == 2)
+        frame->showMaximized();
+    else
+        frame->showNormal();
+    if (QMdiSubWindow* sub = w->SubWindow(); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+    frame->activateWindow();
+    w->setFocus();
+    g_lastWindow = n;
 }
 
-void InstallPictureNavigation() {
-    ReadoutHooks().scrollPicturesToCursor = [](const std::string& status) { ScrollPicturesToCursor(status); };
-}
+int LastSwitchedPicture() { return g_lastWindow; }
+void ResetPictureSwitch() { g_lastWindow = 0; }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "pictures/pixelbuffer.h"
 
+#include <QRect>
+
 #include <FreeImage.h>
 
 #include <QClipboard>
@@ -288,7 +290,7 @@ void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite) {
 void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
-                bool nearest, bool skipWhite) {
+                bool nearest, bool skipWhite, const QRect* clip) {
     if (destination.Empty() || source.Empty() || width < 1 || height < 1) return;
     WarpSetup w;
     w.dst = destination.Data();
@@ -300,8 +302,15 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
     w.top = top;
     w.width = width;
     w.height = height;
-    const int64_t xf = std::max<int64_t>(1, w.left + 1), xl = std::min<int64_t>(destination.Width(), w.left + w.width);
-    const int64_t yf = std::max<int64_t>(1, w.top + 1), yl = std::min<int64_t>(destination.Height(), w.top + w.height);
+    int64_t xf = std::max<int64_t>(1, w.left + 1), xl = std::min<int64_t>(destination.Width(), w.left + w.width);
+    int64_t yf = std::max<int64_t>(1, w.top + 1), yl = std::min<int64_t>(destination.Height(), w.top + w.height);
+    if (clip) {
+        if (clip->isEmpty()) return;
+        xf = std::max<int64_t>(xf, clip->left());
+        xl = std::min<int64_t>(xl, clip->right());
+        yf = std::max<int64_t>(yf, clip->top());
+        yl = std::min<int64_t>(yl, clip->bottom());
+    }
     if (xf > xl || yf > yl) return;
     w.xFirst = static_cast<int>(xf);
     w.xLast = static_cast<int>(xl);
@@ -328,6 +337,54 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
     case 3: WarpDispatch<3>(w, nearest, skipWhite); break;
     default: WarpDispatch<0>(w, nearest, skipWhite); break;
     }
+}
+
+QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
+                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                float y4) {
+    if (destination.Empty() || source.Empty() || width < 1 || height < 1) return {};
+    const int64_t xf = std::max<int64_t>(1, int64_t{left} + 1), xl = std::min<int64_t>(destination.Width(), int64_t{left} + width);
+    const int64_t yf = std::max<int64_t>(1, int64_t{top} + 1), yl = std::min<int64_t>(destination.Height(), int64_t{top} + height);
+    if (xf > xl || yf > yl) return {};
+    // The inside test of the warp, widened a little so that rounding in its float arithmetic
+    // cannot reach a pixel outside the bounds found here.
+    constexpr double eps = 1e-3;
+    const double lo = 1 - eps, wsHi = source.Width() + eps, hsHi = source.Height() + eps;
+    const double wm1 = width > 1 ? static_cast<double>(width - 1) : 0.0;
+    const double hm1 = height > 1 ? static_cast<double>(height - 1) : 0.0;
+    // u range [ua, ub] where lo <= a + d u <= hi; false when empty.
+    auto clipAxis = [](double a, double d, double low, double high, double& ua, double& ub) {
+        if (d == 0) return a >= low && a <= high;
+        double p = (low - a) / d, q = (high - a) / d;
+        if (p > q) std::swap(p, q);
+        ua = std::max(ua, p);
+        ub = std::min(ub, q);
+        return ua <= ub;
+    };
+    int64_t minX = xl + 1, maxX = xf - 1, minY = yl + 1, maxY = yf - 1;
+    const double uFirst = wm1 > 0 ? static_cast<double>(xf - left - 1) / wm1 : 0.0;
+    const double uLast = wm1 > 0 ? static_cast<double>(xl - left - 1) / wm1 : 0.0;
+    for (int64_t y = yf; y <= yl; ++y) {
+        const double v = hm1 > 0 ? static_cast<double>(y - top - 1) / hm1 : 0.0;
+        const double lx = x1 + (double(x4) - x1) * v + 1, ly = y1 + (double(y4) - y1) * v + 1;
+        const double rx = x2 + (double(x3) - x2) * v + 1, ry = y2 + (double(y3) - y2) * v + 1;
+        double ua = uFirst, ub = uLast;
+        if (!clipAxis(lx, rx - lx, lo, wsHi, ua, ub) || !clipAxis(ly, ry - ly, lo, hsHi, ua, ub)) continue;
+        int64_t xa = xf, xb = xl;
+        if (wm1 > 0) {
+            xa = std::max<int64_t>(xf, static_cast<int64_t>(std::floor(left + 1 + ua * wm1)) - 1);
+            xb = std::min<int64_t>(xl, static_cast<int64_t>(std::ceil(left + 1 + ub * wm1)) + 1);
+        }
+        if (xa > xb) continue;
+        minX = std::min(minX, xa);
+        maxX = std::max(maxX, xb);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    if (minX > maxX || minY > maxY) return {};
+    minY = std::max(yf, minY - 1);
+    maxY = std::min(yl, maxY + 1);
+    return QRect(QPoint(static_cast<int>(minX), static_cast<int>(minY)), QPoint(static_cast<int>(maxX), static_cast<int>(maxY)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QImage;
+class QRect;
 struct FIBITMAP;
 
 namespace vantrel {
@@ -104,10 +105,19 @@ FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y,
 // quiet), window events are let through, and the warp stops when BusyState is 0. A row ends at its
 // first outside point after inside ones; the warp ends at the first row without inside points
 // after rows with them. A rectangle 1 pixel wide (high) samples along the left (top) edge only.
+// clip, when given, limits the pixels visited to that rectangle of destination (1-based pixel
+// coordinates; the mapping stays that of the whole rectangle): with a clip holding every pixel
+// the quadrilateral reaches (WarpReach) the result is the same as without it.
 void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
-                bool nearest, bool skipWhite);
+                bool nearest, bool skipWhite, const QRect* clip = nullptr);
+// The smallest rectangle (1-based pixel coordinates of destination) holding every pixel the same
+// WarpPixels call could write: the pixels whose source position falls inside source, found row by
+// row from the same mapping (with a margin for its rounding); empty when there is none.
+QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
+                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
+                float x4, float y4);
 
 // One stretched copy of a rectangle of source onto a rectangle of destination (nearest pixel),
 // combined by a raster operation; parts outside either surface are ignored.

@@ -63,6 +63,9 @@
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
 #include "terrain/landgrid.h"
+#include "mainwindow/toolwindows.h"
+#include "pictures/frmCustom.h"
+#include "pictures/frmGrid.h"
 #include "terrain/mapfile.h"
 #include "terrain/maphistory.h"
 #include "network/frmReport.h"
@@ -205,7 +208,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MainHooks.recomputeLink", bool(m.recomputeLink), ""},
         {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), "the live positions (GPS options, multicast monitor)"},
         {"MainHooks.languageSwitch", bool(m.languageSwitch), "the whole menu tree (language switch)"},
-        {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), "the elevation matrix window"},
+        {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), ""},
         {"MainHooks.loadPrevious", bool(m.loadPrevious), ""},
 
         {"PicHooks.cursorReadout", bool(p.cursorReadout), ""},
@@ -238,7 +241,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapProHook.units", bool(mp.units), ""},
         {"MapProHook.cursorPosition", bool(mp.cursorPosition), ""},
         {"MapProHook.showWorldMap", bool(mp.showWorldMap), ""},
-        {"MapProHook.coordinateEntry", bool(mp.coordinateEntry), "the coordinate entry dialog"},
+        {"MapProHook.coordinateEntry", bool(mp.coordinateEntry), ""},
         {"MapProHook.runModal", bool(mp.runModal), designed},
 
         {"ExtractHooks.hideDialog", bool(x.hideDialog), ""},
@@ -265,9 +268,9 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ReadoutHooks.setField", bool(r.setField), ""},
         {"ReadoutHooks.getField", bool(r.getField), ""},
         {"ReadoutHooks.elevationMatrixOn", bool(r.elevationMatrixOn), ""},
-        {"ReadoutHooks.elevationMatrixZoom", bool(r.elevationMatrixZoom), "the elevation matrix window"},
-        {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), "the elevation matrix window"},
-        {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), "the elevation matrix window"},
+        {"ReadoutHooks.elevationMatrixZoom", bool(r.elevationMatrixZoom), ""},
+        {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), ""},
+        {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), ""},
         {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), "the 3D views"},
         {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), ""},
         {"ReadoutHooks.clock", bool(r.clock), designed},
@@ -694,6 +697,50 @@ TEST_F(AppWiring, PrintAndFullScreenActOnTheActivePicture) {
     EXPECT_EQ(view->Source.data(), pic);
     EXPECT_EQ(view->Picture1->size(), pic->Picture1->size());
     view->close();
+TEST_F(AppWiring, TheElevationMatrixFollowsTheReadoutUntilItsCloseBoxSwitchesItOff) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(main_->mnuViewGrid->isChecked());
+    WiredCursorReadout(-47.01f, -22.52f, false);
+    frmGrid* grid = ElevationMatrixWindow();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->parentWidget(), main_.data());
+    EXPECT_NE(grid->Label1(12)->text(), QStringLiteral("-"));
+    // The close box unchecks View > "Matriz de altitude": the next readout shows nothing.
+    grid->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_->mnuViewGrid->isChecked());
+    WiredCursorReadout(-47.0f, -22.5f, false);
+    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
+    // The menu item checks it again and shows the window at once.
+    main_->mnuViewGrid->trigger();
+    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
+    ASSERT_NE(ElevationMatrixWindow(), nullptr);
+    // Opening a menu closes it by code: the check stays.
+    CloseToolWindows(1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
+    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
+}
+
+TEST_F(AppWiring, PicturePropertiesOfAFourCornerPictureOpenTheCustomGeoreference) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    ASSERT_EQ(pic->Pictype, pictype::FourCorners);
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFilePic"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    frmCustom* dialog = CustomGeorefWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Target(), pic);
+    EXPECT_FALSE(dialog->isModal());
+    CloseToolWindows(1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CustomGeorefWindow(), nullptr);
 }
 
 // ---- The editors ----
@@ -788,6 +835,22 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     SetModalRunner(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(AntennaAzt, 0);
+TEST_F(AppWiring, OptionsSUnitOpensTheScaleDialogModally) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuSunit"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&S-Unit"));
+    EXPECT_TRUE(main_->menu(5)->actions().contains(item));
+    std::string shown;
+    SetModalRunner([&](QDialog& d) {
+        shown = FromQ(d.objectName());
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, "frmSunit");
 }
 
 }  // namespace

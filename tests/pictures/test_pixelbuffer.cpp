@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRect>
 
 #include "core/busy.h"
 #include "picturetest.h"
@@ -501,4 +502,44 @@ TEST(PictureBoxTransfer, BufferBitmapAndClipboardThroughABox) {
     EXPECT_FALSE(target.AutoSize());
     EXPECT_TRUE(target.Picture().isNull());
     QGuiApplication::clipboard()->clear();
+}
+
+// A warp clipped to what its quadrilateral reaches gives the very pixels of the whole warp, for
+// quadrilaterals inside, across and outside the source, rotated, mirrored and degenerate.
+TEST(WarpReach, ClippedWarpEqualsTheWholeWarp) {
+    const PixelBuffer source = MakeBuffer(121, 121, [](int x, int y) { return uint32_t(x * 977 + y * 131) & 0xFFFFFF; });
+    const PixelBuffer base = MakeBuffer(300, 200, [](int x, int y) { return uint32_t(x ^ (y << 8)) & 0xFFFFFF; });
+    struct Case {
+        const char* what;
+        float q[8];
+    } cases[] = {
+        {"the source spread over the picture", {0, 0, 120, 0, 120, 120, 0, 120}},
+        {"one degree of ten", {-240, -120, 960, -110, 970, 1080, -230, 1090}},
+        {"rotated", {-300, 40, 500, -200, 700, 600, -100, 800}},
+        {"mirrored", {120, 0, 0, 0, 0, 120, 120, 120}},
+        {"entirely outside", {500, 500, 900, 500, 900, 900, 500, 900}},
+        {"a line", {0, 60, 120, 60, 120, 60, 0, 60}},
+    };
+    BusyState = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool nearest : {true, false}) {
+            PixelBuffer whole = base, clipped = base;
+            const float* q = c.q;
+            WarpPixels(whole, 0, 0, 300, 200, source, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], 0, 1, 1, true,
+                       nearest, false);
+            const QRect reach = WarpReach(clipped, 0, 0, 300, 200, source, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7]);
+            WarpPixels(clipped, 0, 0, 300, 200, source, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], 0, 1, 1, true,
+                       nearest, false, &reach);
+            int differing = 0, outside = 0;
+            for (int y = 1; y <= 200; ++y)
+                for (int x = 1; x <= 300; ++x) {
+                    differing += whole(x, y) != clipped(x, y);
+                    outside += whole(x, y) != base(x, y) && !reach.contains(x, y);
+                }
+            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(outside, 0);
+        }
+    }
+    BusyState = 0;
 }

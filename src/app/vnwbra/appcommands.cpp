@@ -17,6 +17,7 @@
 #include "core/recent.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "link/linkbudget.h"
@@ -30,6 +31,7 @@
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictures/drawmap.h"
+#include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmFull.h"
 #include "pictures/frmPicPro.h"
@@ -44,6 +46,7 @@
 #include "terrain/maphistory.h"
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
+#include "toolkit/modalrunner.h"
 
 namespace vantrel {
 
@@ -146,7 +149,12 @@ void PicturePropertiesCommand() {
     frmPic* active = ActiveChildPicture();
     const int kind = active ? active->Pictype : 1;
     DrawToNewPicture = !active || active->Caption() == WorldMapTitle();
-    if (kind != 1) return;  // 3D, view-from-unit and georeference dialogs are not built yet
+    // Plain and four-corner pictures (and kinds beyond the 3D views) get the custom georeference.
+    if (active && (kind == 0 || kind == 2 || kind > 4)) {
+        ShowCustomGeoref(active, g_main);
+        return;
+    }
+    if (kind != 1) return;  // the 3D and view-from-unit dialogs are not built yet
     {
         frmPicPro dlg(g_main);
         dlg.exec();
@@ -250,6 +258,14 @@ void InstallAppCommands(frmMain* main) {
         AddSeparator(view, before);
         AddSeparator(view, nullptr);
         AddItem(view, nullptr, "Tela inteira", "mnuViewFull", {}, FullScreenCommand);
+    }
+    // Options > "&S-Unit": the S-meter scale, modal over the main window.
+    if (QMenu* options = main->menu(5)) {
+        QAction* before = main->mnuLang ? main->mnuLang->menuAction() : nullptr;
+        AddItem(options, before, "&S-Unit", "mnuSunit", {}, [main] {
+            frmSunit dlg(main);
+            RunModal(dlg);
+        });
     }
     if (QMenu* tools = main->menu(4)) {
         AddItem(tools, nullptr, "Relatório de rede", "mnuReport", {}, NetworkReportCommand);

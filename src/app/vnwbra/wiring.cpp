@@ -34,6 +34,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictools/mergetarget.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
 #include "pictures/picopen.h"
@@ -55,9 +56,12 @@
 #include "network/netopen.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/drawmap.h"
+#include "pictures/frmCustom.h"
+#include "pictures/frmGrid.h"
 #include "pictures/netoverlays.h"
 #include "pictures/picnav.h"
 #include "startup.h"
+#include "terrain/coordentry.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
 #include "terrain/dbelev.h"
@@ -184,7 +188,8 @@ TaskSizes CurrentTaskSizes() {
     TaskSizes s;
     s.columns = ElevGrid.UBoundX();
     s.rows = ElevGrid.UBoundY();
-    // The merge target is set by the picture merge, which is not built yet: its size stays unknown.
+    // Every merge into a picture sets its target box before task 10.
+    if (MergeTargetBox) s.mergeTargetHeight = MergeTargetBox->height();
     if (frmPic* p = CurrentPicture.data(); p && p->Picture1) {
         s.pictureWidth = p->Picture1->width();
         s.pictureHeight = p->Picture1->height();
@@ -235,7 +240,6 @@ void InstallAppWiring(frmMain* main) {
     // Network overlays on the pictures: unit icons and labels, links, clearing at task start.
     InstallNetOverlays();
     InstallLinkLines();
-    InstallPictureNavigation();
     NetOverlays().evaluateLinks = [](int16_t allNets) { EvaluateLinks(allNets); };
     NetOverlays().autoRedrawOff = [main] {
         if (main && main->mnuViewAutoRedraw) main->mnuViewAutoRedraw->setChecked(false);
@@ -267,7 +271,26 @@ void InstallAppWiring(frmMain* main) {
         QLabel* l = fieldLabel(field);
         return l ? FromQ(l->text()) : std::string();
     };
-    readout.elevationMatrixOn = [] { return false; };  // the elevation matrix window is not built yet
+    // The elevation matrix window follows the readout while View > "Matriz de altitude" is
+    // checked; its close box unchecks the item. Toggling the item runs the readout once.
+    readout.elevationMatrixOn = [main] { return main && main->mnuViewGrid && main->mnuViewGrid->isChecked(); };
+    readout.elevationMatrixZoom = [] { return ElevMatrixZoom; };
+    readout.showElevationMatrix = [main](const ElevationMatrixTexts& texts) {
+        ShowElevationMatrix(texts, main, [main] {
+            if (main && main->mnuViewGrid) main->mnuViewGrid->setChecked(false);
+        });
+    };
+    readout.setElevationMatrixPicture = SetElevationMatrixPicture;
+    readout.scrollPicturesToCursor = ScrollPicturesToCursor;
+    hooks.elevationMatrixToggled = [main] {
+        if (main && main->mnuViewGrid && !main->mnuViewGrid->isChecked()) CloseElevationMatrix();
+        CursorReadout(CursorLon, CursorLat, false);
+    };
+    SetToolWindowCloser(ToolWindow::ElevationMatrix, CloseElevationMatrix);
+    PicHooks().closeMatrixAndLinkWindows = [] {
+        CloseToolWindow(ToolWindow::ElevationMatrix);
+        CloseToolWindow(ToolWindow::RadioLink);
+    };
 
     // Esc on a picture without a task: no unit stays a fixed station of the cartesian coverage
     // (the overlays are cleared after it by the picture window).
@@ -360,6 +383,9 @@ void InstallAppWiring(frmMain* main) {
             previous(busy);
         };
     }
+    // "Digite LAT LON ou" + grid: the coordinate entry window on the dialog's working copy.
+    mapPro.coordinateEntry = [](QWidget* owner) { EditMapCopyCentre(owner); };
+    SetToolWindowCloser(ToolWindow::CustomGeoref, CloseCustomGeoref);
     ExtractMapHooks& extract = ExtractHooks();
     extract.hideDialog = HideMapProperties;
     extract.closeDialog = CloseMapProperties;

@@ -1,0 +1,7 @@
+#include "pictools/mergetarget.h"
+
+namespace vantrel {
+
+QPointer<PictureBox> MergeTargetBox;
+
+}  // namespace vantrel

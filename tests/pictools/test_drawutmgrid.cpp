@@ -1,0 +1,187 @@
+// The UTM grid drawn on map pictures: lines at 1 km, the size and zone warnings, grid north in the
+// final message, the keep question, Stop between two lines, and the pictures that get no grid.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QThread>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/text.h"
+#include "geo/grids.h"
+#include "../pictures/pichost.h"
+#include "pictools/drawutmgrid.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr uint32_t kBlue = 0xFF0000;   // program colour: blue
+
+struct RecordingChooser : KeepChooser {
+    std::vector<std::string> questions;
+    void Choose(const std::string& question) override {
+        questions.push_back(LangToUtf8(question));
+        KeepMode = 0;
+    }
+};
+
+struct GridEnv {
+    PictureEnv pics;
+    RecordingChooser chooser;
+    std::string savedGrid = GridName;
+    GridEnv() {
+        SelectGridSystem(std::string("UTM"));
+        SetKeepChooser(&chooser);
+        SetStatusText("");
+    }
+    ~GridEnv() {
+        SetKeepChooser(nullptr);
+        SelectGridSystem(savedGrid);
+        ScriptedUi().yieldAction = nullptr;
+    }
+};
+
+// A north-up map picture of w x h white pixels over lonW..lonE, latS..latN.
+frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+                   int16_t kind = pictype::Map) {
+    frmPic* win = OpenPicture("", kind, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0xFFFFFF);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = kind;
+    win->lon1 = win->lon4 = static_cast<float>(lonW);
+    win->lon2 = win->lon3 = static_cast<float>(lonE);
+    win->lat1 = win->lat2 = static_cast<float>(latN);
+    win->lat3 = win->lat4 = static_cast<float>(latS);
+    return win;
+}
+
+int Coloured(frmPic& w, uint32_t colour) {
+    const QImage img = w.Picture1->screenImage(false);
+    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+    return n;
+}
+
+std::vector<std::string> Messages() {
+    std::vector<std::string> m;
+    for (const auto& p : ScriptedUi().prompts)
+        if (p.kind == "msgbox") m.push_back(LangToUtf8(p.text));
+    return m;
+}
+
+}  // namespace
+
+TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
+    GridEnv env;
+    frmPic* w = MapPicture(2, 4, 44, 46);
+    DrawUtmGrid(*w, 1, kBlue, 0);
+    EXPECT_GT(Coloured(*w, kBlue), 20000) << "about 220 lines each way";
+    const std::vector<std::string> m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].rfind("Grade UTM\r\nAzimute do Norte = 0.00", 0), 0u) << m[0];
+    EXPECT_NE(m[0].find(" (0 mils)\r\nUTM\r\n"), std::string::npos) << m[0];
+    ASSERT_EQ(env.chooser.questions.size(), 1u);
+    EXPECT_EQ(env.chooser.questions[0], "Manter Grade UTM na imagem ?");
+    EXPECT_EQ(BusyState, 0);
+    // The line through the centre is vertical: column 200 is blue from top to bottom, or the
+    // nearest grid line is a whole column.
+    w->Picture1->screenImage(false).save(QString::fromStdString(ArtifactDir() + "/utmgrid_1km.png"));
+}
+
+TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
+    {
+        GridEnv env;
+        frmPic* w = MapPicture(2, 4, 44, 46);
+        DrawUtmGrid(*w, 0, kBlue, 0);
+        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "Área grande demais para traçar a grade");
+        EXPECT_TRUE(env.chooser.questions.empty());
+        EXPECT_NE(LangToUtf8(StatusText()), "Cancelado pelo usuário") << "no task was begun, none is ended";
+        EXPECT_EQ(BusyState, 0);
+    }
+    {
+        GridEnv env;
+        frmPic* w = MapPicture(5.5, 6.5, 44, 45);
+        DrawUtmGrid(*w, 1, kBlue, 0);
+        ASSERT_EQ(Messages().size(), 2u);
+        EXPECT_EQ(Messages()[0], "Grade se extende a uma zona adjacente");
+        EXPECT_GT(Coloured(*w, kBlue), 0);
+    }
+    {
+        // Stop at the tenth look at the events (each waits past the 50 ms, so every line looks
+        // again): the drawing ends there, with no message and no keep question.
+        GridEnv env;
+        frmPic* w = MapPicture(2, 4, 44.75, 45.25, 400, 140);
+        int looks = 0;
+        ScriptedUi().yieldAction = [&looks] {
+            if (BusyState <= 0) return;  // busy mode ending: its own rounds
+            if (++looks >= 10)
+                StopTask();
+            else
+                QThread::msleep(55);
+        };
+        DrawUtmGrid(*w, 1, kBlue, 0);
+        EXPECT_LT(looks, 15) << "the lines stop at the Stop";
+        EXPECT_TRUE(Messages().empty());
+        EXPECT_TRUE(env.chooser.questions.empty());
+        EXPECT_EQ(BusyState, 0);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        int16_t kind;
+        float lat3;
+    } cases[] = {{"plain", pictype::Plain, 44}, {"3D view", pictype::View3D, 44},
+                 {"view from a unit", pictype::UnitView, 44}, {"corner not a number", pictype::Map, nan}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridEnv env;
+        frmPic* w = MapPicture(2, 4, 44, 46, 200, 200, c.kind);
+        w->lat3 = c.lat3;
+        DrawUtmGrid(*w, 1, kBlue, 0);
+        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_TRUE(ScriptedUi().prompts.empty());
+        EXPECT_EQ(BusyState, 0);
+    }
+}
+
+TEST(DrawUtmGrid, SkippingRepeatedLinesChangesNoPixel) {
+    SelectGridSystem(std::string("UTM"));
+    PictureGeoref g;
+    g.Pictype = pictype::Map;
+    g.ScaleWidth = g.ScaleHeight = 300;
+    g.lon1 = g.lon4 = 40;
+    g.lon2 = g.lon3 = 46.9f;
+    g.lat1 = g.lat2 = 3.45f;
+    g.lat3 = g.lat4 = -3.45f;
+    for (float spacing : {200.0f, 1000.0f, 5000.0f}) {
+        SCOPED_TRACE(spacing);
+        const UtmGridPlan plan = PlanUtmGrid(g, 3, spacing);
+        ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
+        PictureBox box;
+        box.SetPictureSize(300, 300);
+        box.SetAutoRedraw(true);
+        box.SetBackColor(0xFFFFFF);
+        box.Cls();
+        ASSERT_TRUE(DrawUtmGridLines(box, plan, kBlue, [] { return true; }, true));
+        const QImage fast = box.image().copy();
+        box.Cls();
+        ASSERT_TRUE(DrawUtmGridLines(box, plan, kBlue, [] { return true; }, false));
+        EXPECT_EQ(fast, box.image());
+    }
+}
