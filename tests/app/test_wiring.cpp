@@ -221,7 +221,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
         {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
-        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), "the antenna pattern viewer (network editors)"},
+        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), ""},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
