@@ -224,7 +224,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
         {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
-        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), "the antenna pattern viewer (network editors)"},
+        {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), ""},
         {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), "the 3D views"},
         {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), "the 3D views"},
         {"LinkHooks.playFlight", bool(LinkHooks().playFlight), "the 3D views"},

@@ -418,6 +418,7 @@ void InstallAppWiring(frmMain* main) {
         frmAntenna viewer(owner);
         RunModal(viewer);
     });
+    LinkHooks().showAntennaViewer = [](QWidget* owner) { ShowAntennaViewer(owner); };
 
     InstallAppCommands(main);
 
