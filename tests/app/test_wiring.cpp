@@ -549,6 +549,53 @@ TEST_F(AppWiring, InformationLabelsHideAfterTheirTimeAndTheWorldMapOpensFromTheV
     EXPECT_EQ(NetHost().OpenPictureFiles().size(), 1u);
 }
 
+TEST_F(AppWiring, TheElevationMatrixFollowsTheReadoutUntilItsCloseBoxSwitchesItOff) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(main_->mnuViewGrid->isChecked());
+    WiredCursorReadout(-47.01f, -22.52f, false);
+    frmGrid* grid = ElevationMatrixWindow();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->parentWidget(), main_.data());
+    EXPECT_NE(grid->Label1(12)->text(), QStringLiteral("-"));
+    // The close box unchecks View > "Matriz de altitude": the next readout shows nothing.
+    grid->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_->mnuViewGrid->isChecked());
+    WiredCursorReadout(-47.0f, -22.5f, false);
+    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
+    // The menu item checks it again and shows the window at once.
+    main_->mnuViewGrid->trigger();
+    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
+    ASSERT_NE(ElevationMatrixWindow(), nullptr);
+    // Opening a menu closes it by code: the check stays.
+    CloseToolWindows(1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
+    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
+}
+
+TEST_F(AppWiring, PicturePropertiesOfAFourCornerPictureOpenTheCustomGeoreference) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    ASSERT_EQ(pic->Pictype, pictype::FourCorners);
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFilePic"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    frmCustom* dialog = CustomGeorefWindow();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Target(), pic);
+    EXPECT_FALSE(dialog->isModal());
+    CloseToolWindows(1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CustomGeorefWindow(), nullptr);
+}
+
+
 // ---- Printing, full screen, the network report and its KML export ----
 
 // Object names of a menu's items in order ("-" for a separator).
@@ -697,50 +744,6 @@ TEST_F(AppWiring, PrintAndFullScreenActOnTheActivePicture) {
     EXPECT_EQ(view->Source.data(), pic);
     EXPECT_EQ(view->Picture1->size(), pic->Picture1->size());
     view->close();
-TEST_F(AppWiring, TheElevationMatrixFollowsTheReadoutUntilItsCloseBoxSwitchesItOff) {
-    Start();
-    ASSERT_NE(main_, nullptr);
-    ASSERT_TRUE(main_->mnuViewGrid->isChecked());
-    WiredCursorReadout(-47.01f, -22.52f, false);
-    frmGrid* grid = ElevationMatrixWindow();
-    ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(grid->isVisible());
-    EXPECT_EQ(grid->parentWidget(), main_.data());
-    EXPECT_NE(grid->Label1(12)->text(), QStringLiteral("-"));
-    // The close box unchecks View > "Matriz de altitude": the next readout shows nothing.
-    grid->close();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main_->mnuViewGrid->isChecked());
-    WiredCursorReadout(-47.0f, -22.5f, false);
-    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
-    // The menu item checks it again and shows the window at once.
-    main_->mnuViewGrid->trigger();
-    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
-    ASSERT_NE(ElevationMatrixWindow(), nullptr);
-    // Opening a menu closes it by code: the check stays.
-    CloseToolWindows(1);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
-    EXPECT_TRUE(main_->mnuViewGrid->isChecked());
-}
-
-TEST_F(AppWiring, PicturePropertiesOfAFourCornerPictureOpenTheCustomGeoreference) {
-    Start();
-    ASSERT_NE(main_, nullptr);
-    ASSERT_FALSE(PictureWindows().empty());
-    frmPic* pic = PictureWindows().front();
-    ASSERT_EQ(pic->Pictype, pictype::FourCorners);
-    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
-    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFilePic"));
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    frmCustom* dialog = CustomGeorefWindow();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->Target(), pic);
-    EXPECT_FALSE(dialog->isModal());
-    CloseToolWindows(1);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(CustomGeorefWindow(), nullptr);
 }
 
 // ---- The editors ----
@@ -780,6 +783,25 @@ TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) 
     EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
     EXPECT_FALSE(NetModified);
 }
+
+TEST_F(AppWiring, OptionsSUnitOpensTheScaleDialogModally) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuSunit"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&S-Unit"));
+    EXPECT_TRUE(main_->menu(5)->actions().contains(item));
+    std::string shown;
+    SetModalRunner([&](QDialog& d) {
+        shown = FromQ(d.objectName());
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, "frmSunit");
+}
+
 
 TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {
     Start();
@@ -835,22 +857,6 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     SetModalRunner(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(AntennaAzt, 0);
-TEST_F(AppWiring, OptionsSUnitOpensTheScaleDialogModally) {
-    Start();
-    ASSERT_NE(main_, nullptr);
-    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuSunit"));
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(FromQ(item->text()), L("&S-Unit"));
-    EXPECT_TRUE(main_->menu(5)->actions().contains(item));
-    std::string shown;
-    SetModalRunner([&](QDialog& d) {
-        shown = FromQ(d.objectName());
-        EXPECT_EQ(d.parentWidget(), main_.data());
-        return static_cast<int>(QDialog::Rejected);
-    });
-    item->trigger();
-    SetModalRunner(nullptr);
-    EXPECT_EQ(shown, "frmSunit");
 }
 
 }  // namespace
