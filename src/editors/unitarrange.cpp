@@ -126,6 +126,7 @@ bool ArrangeUnitEdit(UnitEdit& edit, int mode) {
     ReorderMatrix(t.NetAntHeight, order, renumber, false);
     ReorderMatrix(t.NetAntAzt, order, renumber, true);
     ReorderMatrix(t.NetAntElv, order, renumber, false);
+    Renumber(edit.CombMobile, renumber);
     Renumber(edit.CurrentUnit, renumber);
     Renumber(edit.LinkUnitA, renumber);
     Renumber(edit.LinkUnitB, renumber);

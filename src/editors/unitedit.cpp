@@ -2,6 +2,7 @@
 #include "editors/unitedit.h"
 
 #include "core/startsettings.h"
+#include "coverage/covglobals.h"
 
 namespace vantrel {
 
@@ -12,6 +13,7 @@ UnitEdit TakeUnitEdit() {
     e.LinkUnitA = LinkUnitA;
     e.LinkUnitB = LinkUnitB;
     e.GPSunit = GPSunit;
+    e.CombMobile = CombMobile;
     e.ShowMemberUnitsOnly = ShowMemberUnitsOnly;
     e.UnitFontLarge = UnitFontLarge;
     const int units = e.Tables.UnitCount();
@@ -50,12 +52,13 @@ bool InstallUnitEdit(const UnitEdit& edit, const UnitEdit& taken) {
         const int from = size_t(u) < edit.Order.size() ? edit.Order[size_t(u)] : 0;
         if (UnitAsTaken(edit, taken, u, from) && from <= live.UnitCount()) tables.Units[size_t(u)] = live.Units[size_t(from)];
     }
-    const bool changed = !(tables == live) || edit.GPSunit != GPSunit;
+    const bool changed = !(tables == live) || edit.GPSunit != GPSunit || edit.CombMobile != CombMobile;
     TheNetwork.Tables = std::move(tables);
     CurrentUnit = edit.CurrentUnit;
     LinkUnitA = edit.LinkUnitA;
     LinkUnitB = edit.LinkUnitB;
     GPSunit = edit.GPSunit;
+    CombMobile = edit.CombMobile;
     ShowMemberUnitsOnly = edit.ShowMemberUnitsOnly;
     UnitFontLarge = edit.UnitFontLarge;
     return changed;

@@ -15,6 +15,7 @@ struct UnitEdit {
     int16_t CurrentUnit = 1;
     int16_t LinkUnitA = 0, LinkUnitB = 0;
     int16_t GPSunit = 0;
+    int16_t CombMobile = 0;       // mobile unit of the cartesian coverage
     int16_t ShowMemberUnitsOnly = 0;
     int16_t UnitFontLarge = 0;
     // Order[u]: the unit of the open network that unit u of the copy came from (0 for none);

@@ -9,6 +9,7 @@
 #include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "coverage/covglobals.h"
 #include "core/uiservices.h"
 #include "editors/frmUnit.h"
 #include "editors/unitarrange.h"
@@ -41,6 +42,7 @@ UnitEdit SixUnits() {
     LinkUnitA = 5;
     LinkUnitB = 0;
     GPSunit = 6;
+    CombMobile = 2;
     return TakeUnitEdit();
 }
 
@@ -77,9 +79,13 @@ TEST(UnitArrange, MoveUpRenumbersTheAimsAndReferences) {
     ASSERT_TRUE(ArrangeUnitEdit(e, 3));
     EXPECT_EQ(e.CurrentUnit, 4);
     EXPECT_EQ(e.LinkUnitA, 4) << "follows unit 5";
+    EXPECT_EQ(e.CombMobile, 2);
     // Old unit 2 aimed at 5 (10005): 5 moved up to 4.
     EXPECT_EQ(e.Tables.NetAntAzt(1, 2), 10004);
     EXPECT_EQ(e.GPSunit, 6);
+    e.CurrentUnit = 2;
+    ASSERT_TRUE(ArrangeUnitEdit(e, 3));
+    EXPECT_EQ(e.CombMobile, 1) << "follows unit 2";
 }
 
 TEST(UnitArrange, MovesOffEitherEndExchangeNothing) {
@@ -178,6 +184,7 @@ TEST(UnitArrange, TheWindowsButtonsAskAndAct) {
     EXPECT_EQ(CurrentUnit, 4) << "the unit last selected alone, in the open network's numbering";
     EXPECT_EQ(LinkUnitA, 5);
     EXPECT_EQ(GPSunit, 6);
+    EXPECT_EQ(CombMobile, 2);
 }
 
 TEST(UnitArrange, OkAfterAMoveInstallsTheNewNumbering) {
