@@ -428,15 +428,20 @@ void CommitPicture(const QImage& drawn, QImage& background, const std::function<
     if (qGuiApp) QGuiApplication::restoreOverrideCursor();
 }
 
-void CopyPictureToClipboard(const QImage& surface, int x, int y, int width, int height) {
-    if (!qGuiApp || surface.isNull()) return;
+QImage ClipboardRegion(const QImage& surface, int x, int y, int width, int height) {
+    if (surface.isNull()) return {};
     if (height == 0) {
         x = y = 0;
         width = surface.width();
         height = surface.height();
     }
-    if (width < 1 || height < 1 || width > 32767 || height > 32767) return;
-    const QImage part = AsRgb32(surface).copy(x, y, width, height);
+    if (width < 1 || height < 1 || width > 32767 || height > 32767) return {};
+    return AsRgb32(surface).copy(x, y, width, height);
+}
+
+void CopyPictureToClipboard(const QImage& surface, int x, int y, int width, int height) {
+    if (!qGuiApp) return;
+    const QImage part = ClipboardRegion(surface, x, y, width, height);
     if (part.isNull()) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData;

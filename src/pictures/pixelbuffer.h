@@ -132,6 +132,9 @@ void CommitPicture(const QImage& drawn, QImage& background, const std::function<
 // Puts the rectangle (x, y, width, height) of the surface on the clipboard as a bitmap; height 0
 // copies the whole surface. Other formats already on the clipboard stay.
 void CopyPictureToClipboard(const QImage& surface, int x, int y, int width, int height);
+// The rectangle of the surface a clipboard copy takes (height 0: all of it), 32-bit; null when
+// the rectangle has a side below 1 or above 32767.
+QImage ClipboardRegion(const QImage& surface, int x, int y, int width, int height);
 // When the clipboard holds a bitmap: the surface becomes that bitmap (its size), then picSet (the
 // picture window rebuilds its bitmap) and picCls (it redraws the box) run. False, nothing changed,
 // when the clipboard holds no bitmap.

@@ -492,7 +492,7 @@ int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm) {
     frmMapPro* w = LoadWindow();
     PutText(w->Text1, BoxNumberText(centerLon));
     PutText(w->Text2, BoxNumberText(centerLat));
-    PutText(w->Text6, BoxNumberText(sizeKm));
+    PutText(w->Text6, FormatNumberLocale(sizeKm, "0.00"));
     // A modeless one is shown again as modal.
     w->hide();
     QPointer<frmMapPro> guard(w);

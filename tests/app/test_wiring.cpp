@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -53,6 +55,7 @@
 #include "network/netfile.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
+#include "pictools/keepresult.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmPicPro.h"
@@ -72,6 +75,7 @@
 #include "pictures/frmFull.h"
 #include "pictures/frmPrint.h"
 #include "toolkit/printer.h"
+#include "editors/frmSaveNet.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -334,18 +338,30 @@ TEST_F(AppWiring, AMovedUnitIsOfferedForSavingAtExit) {
     MoveUnit(lon, lat);
     EXPECT_TRUE(NetModified);
 
-    // Cancel on the offer: the program keeps running, the file untouched.
-    EXPECT_FALSE(Exit({mb::Yes, mb::Cancel}));
-    ASSERT_EQ(ScriptedUi().MessageCount(), 2);
-    EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[1].text).rfind("Gravar alterações ?", 0), 0u);
-    EXPECT_EQ(ScriptedUi().prompts[1].flags & 7, mb::YesNoCancel);
+    // Cancel in the save window: the program keeps running, the file untouched.
+    int shown = 0;
+    std::function<void(frmSaveNet&)> answer = [](frmSaveNet& w) { w.Command3_Click(); };
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmSaveNet*>(&d);
+        EXPECT_NE(w, nullptr);
+        ++shown;
+        if (w) {
+            EXPECT_EQ(w->SaveListPaths[0], net_);
+            EXPECT_EQ(w->List1->item(0)->checkState(), Qt::Checked);
+            answer(*w);
+        }
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    EXPECT_EQ(shown, 1);
     EXPECT_TRUE(main_->isVisible());
     EXPECT_EQ(main_->TimerInterval(), 200);
     EXPECT_EQ(test::ReadFileBytes(net_), before);
 
-    // No on the offer: the program ends, nothing written.
-    // Yes: the network is written, and reads back with the moved unit.
-    EXPECT_TRUE(Exit({mb::Yes, mb::Yes}));
+    // "Sim": the network is written, and reads back with the moved unit.
+    answer = [](frmSaveNet& w) { w.Command1_Click(); };
+    EXPECT_TRUE(Exit({mb::Yes}));
+    SetModalRunner(nullptr);
     EXPECT_NE(test::ReadFileBytes(net_), before);
     EXPECT_FALSE(NetModified);
     Units[2].Lon = 0;
@@ -364,7 +380,14 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
     ASSERT_TRUE(QFile::remove(QString::fromStdString(net_)));
     QFile::setPermissions(QString::fromStdString(folder_), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool rootWrites = QFileInfo(QString::fromStdString(folder_)).isWritable();
-    const bool ended = Exit({mb::Yes, mb::Yes, mb::OK, mb::OK});
+    // "Sim" asks the vanished file's name; the answer is the same path.
+    SetModalRunner([this](QDialog& d) {
+        ScriptedUi().fileAnswers = {net_};
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command1_Click();
+        return int(d.result());
+    });
+    const bool ended = Exit({mb::Yes, mb::OK, mb::OK});
+    SetModalRunner(nullptr);
     QFile::setPermissions(QString::fromStdString(folder_), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                QFileDevice::ExeOwner);
     if (rootWrites) {
@@ -378,12 +401,16 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
             << ScriptedUi().LastMessageUtf8();
     }
 
-    // Cancel on every question: nothing changes.
+    // "Cancelar": nothing changes.
     ScriptedUi().Clear();
     NetModified = true;
-    ScriptedUi().msgAnswers = {mb::Cancel};
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command3_Click();
+        return int(d.result());
+    });
     EXPECT_TRUE(OfferToSaveChanges());
     EXPECT_TRUE(NetModified);
+    SetModalRunner(nullptr);
 }
 
 // ---- Long tasks ----
@@ -857,6 +884,97 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     SetModalRunner(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(AntennaAzt, 0);
+}
+
+// ---- File and Edit map commands, the georeferenced clipboard ----
+
+TEST_F(AppWiring, FitMapToUnitsTakesMembersOfShownNetworksFirst) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    std::vector<std::string> texts;
+    MapProHook().runModal = [&](QDialog& d) {
+        auto* w = qobject_cast<frmMapPro*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (w) texts = {FromQ(w->Text1->text()), FromQ(w->Text2->text()), FromQ(w->Text6->text())};
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QAction* fit = main_->findChild<QAction*>(QStringLiteral("mnuFitMapUnits"));
+    ASSERT_NE(fit, nullptr);
+    const std::vector<UnitRecord> saved = Units;
+    // No unit counts: centre 0, 0 and the smallest extent, 0.01 degrees and a tenth more.
+    for (size_t u = 1; u < Units.size(); ++u) Units[u].Flags = 0;
+    fit->trigger();
+    EXPECT_EQ(texts, (std::vector<std::string>{"0", "0", "1.22"}));
+    // Two enabled units, only the second a member of a shown network: it alone counts.
+    InitNetTables(1, 3, 1);
+    Nets[1].Flags = NetVisibleFlag;
+    Units[1].Lon = 10, Units[1].Lat = 20;
+    Units[2].Lon = -43, Units[2].Lat = -22;
+    Units[3].Flags = 0;
+    NetRole(1, 2) = 0x80;
+    fit->trigger();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "-43");
+    EXPECT_EQ(texts[1], "-22");
+    EXPECT_EQ(texts[2], "1.22");
+    // Without members of shown networks every enabled unit counts.
+    Nets[1].Flags = 0;
+    fit->trigger();
+    EXPECT_EQ(texts[0], "-16.5");
+    EXPECT_EQ(texts[1], "-1");
+    MapProHook().runModal = nullptr;
+    Units = saved;
+}
+
+TEST_F(AppWiring, CornerCoordinatesArePrintedIntoTheCornersAndKept) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    ASSERT_TRUE(pic->Pictype == 1 || pic->Pictype == 2);
+    KeepSilently = true;
+    main_->findChild<QAction*>(QStringLiteral("mnuCorners"))->trigger();
+    EXPECT_EQ(BusyState, 0);
+    const QImage img = pic->Picture1->image();
+    img.save(QString::fromStdString(test::ArtifactDir() + "/corner-coordinates.png"));
+    // The two-tone boxes: the upper-left corner's upper half and the lower-right's lower half.
+    EXPECT_EQ(img.pixel(1, 1) & 0xFFFFFF, qRgb(200, 255, 220) & 0xFFFFFF);
+    EXPECT_EQ(img.pixel(img.width() - 3, img.height() - 3) & 0xFFFFFF, qRgb(250, 255, 200) & 0xFFFFFF);
+    int dark = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) dark += qGray(img.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 20) << "black text in the upper-left box";
+}
+
+TEST_F(AppWiring, TheClipboardItemsCopyAndPasteWithTheGeoreference) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    QAction* copy = main_->findChild<QAction*>(QStringLiteral("mnuEditCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuEditPasteNew"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_V));
+    copy->trigger();
+    const size_t before = PictureWindows().size();
+    main_->findChild<QAction*>(QStringLiteral("mnuEditPasteNew"))->trigger();
+    ASSERT_EQ(PictureWindows().size(), before + 1);
+    frmPic* pasted = nullptr;
+    for (frmPic* p : PictureWindows())
+        if (p != pic && p->Caption() != WorldMapTitle()) pasted = p;
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Pictype, pic->Pictype);
+    EXPECT_FLOAT_EQ(pasted->lon1, std::round(pic->lon1 * 1e5f) / 1e5f);
+    EXPECT_EQ(pasted->Picture1->PixelWidth(), pic->Picture1->PixelWidth());
+    // The map history items wait for a recorded map.
+    const bool recorded = MapHistoryList.size() > 1;
+    EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuFileMapPrev"))->isEnabled(), recorded);
+    ClearMapHistory();
+    for (const char* name : {"mnuFileMapPrev", "mnuFileMapNext"})
+        main_->findChild<QAction*>(QString::fromLatin1(name))->setEnabled(false);
+    MapHistory(0);
+    EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapPrev"))->isEnabled());
+    EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapNext"))->isEnabled());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <algorithm>
+#include <cmath>
 
 #include "core/busy.h"
 #include "core/dialogs.h"
@@ -16,6 +18,7 @@
 #include "core/lang.h"
 #include "core/recent.h"
 #include "core/text.h"
+#include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
@@ -30,6 +33,10 @@
 #include "network/netkml.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/clipgeo.h"
+#include "pictures/cornertext.h"
+#include "pictures/objects.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
@@ -181,6 +188,60 @@ void AntennaViewerCommand() {
     ShowAntennaViewer(nullptr);
 }
 
+void ImportTextObjectsCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active || !active->Picture1) return;
+    const std::string path = PickOpenFile("", L("Arquivo de objetos em texto (TXT)"), "*.txt",
+                                          L("Importar arquivo de objetos"), "TXT");
+    if (path.empty()) return;
+    DrawObjectFile(*active->Picture1, active->Georef(), path,
+                   [](PictureBox& box, const std::string& what) { KeepResult(box, what); });
+}
+
+void CornerCoordinatesCommand() {
+    frmPic* active = ActiveChildPicture();
+    CurrentPicture = active;
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    ClearNetOverlays();
+    BusyState = 1;
+    DrawCornerCoordinates(*active);
+    KeepResult(*active->Picture1, L("coordenadas dos cantos"));
+    BusyState = 0;
+}
+
+void FitMapToUnitsCommand() {
+    float east = -180, west = 180, north = -90, south = 90;
+    auto shownMember = [](int u) {
+        for (int n = 1; n < static_cast<int>(Nets.size()); ++n)
+            if ((Nets[static_cast<size_t>(n)].Flags & NetVisibleFlag) && NetRole.InRange(n, u) && (NetRole(n, u) & 0x80))
+                return true;
+        return false;
+    };
+    // Members of shown networks first; without any, every enabled unit.
+    for (int pass = 0; pass < 2; ++pass) {
+        bool any = false;
+        for (int u = 1; u < static_cast<int>(Units.size()); ++u) {
+            const UnitRecord& r = Units[static_cast<size_t>(u)];
+            if (!(r.Flags & 1) || (r.Lon == 0 && r.Lat == 0)) continue;
+            if (pass == 0 && !shownMember(u)) continue;
+            any = true;
+            east = std::max(east, r.Lon);
+            west = std::min(west, r.Lon);
+            north = std::max(north, r.Lat);
+            south = std::min(south, r.Lat);
+        }
+        if (any) break;
+    }
+    const float centerLon = (east + west) / 2, centerLat = (north + south) / 2;
+    // The north-south extent the grid's shape needs for the units' east-west extent; a grid of one
+    // column gives none.
+    float w = 0;
+    if (ElevGrid.UBoundX() > 0)
+        w = static_cast<float>((east - west) * std::cos(centerLat * kDegToRad) / ElevGrid.UBoundX() * ElevGrid.UBoundY());
+    const float h = std::max({0.01f, north - south, w});
+    ShowMapPropertiesFit(centerLon, centerLat, static_cast<float>(h * 1.1 * kDegToRad * 6367));
+}
+
 void FullScreenCommand() {
     frmPic* active = ActiveChildPicture();
     if (!active) return;
@@ -224,6 +285,7 @@ void InstallAppCommands(frmMain* main) {
     QMenu* file = main->menu(1);
     QAction* first = main->mnuFileMRU(0);
     AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
+    AddItem(file, first, "&Gravar rede", "mnuFileSaveAll", QKeySequence(Qt::CTRL | Qt::Key_S), [main] { ShowSaveNetwork(main); });
     AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
     AddItem(file, first, "&Propriedades de rede", "mnuFileNet", QKeySequence(Qt::CTRL | Qt::Key_N), [main] {
         ShowNetworkProperties(main, main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked());
@@ -234,8 +296,10 @@ void InstallAppCommands(frmMain* main) {
     AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
     AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);
     AddItem(file, first, "Propriedades do mapa", "mnuFileMap", QKeySequence(Qt::Key_F8), [] { ShowMapProperties(); });
-    AddItem(file, first, "Mapa anterior", "mnuFileMapPrev", {}, [] { MapHistory(1); });
-    AddItem(file, first, "Próximo mapa", "mnuFileMapNext", {}, [] { MapHistory(2); });
+    // Enabled once the map history records a map (its host does it at the first one).
+    const bool recorded = MapHistoryList.size() > 1;
+    AddItem(file, first, "Mapa anterior", "mnuFileMapPrev", {}, [] { MapHistory(1); })->setEnabled(recorded);
+    AddItem(file, first, "Próximo mapa", "mnuFileMapNext", {}, [] { MapHistory(2); })->setEnabled(recorded);
     AddSeparator(file, first);
     AddItem(file, first, "Nova imagem", "mnuFileNewPic", {}, NewPictureCommand);
     AddItem(file, first, "Abrir imagem", "mnuFileOpenPic", {}, OpenPictureCommand);
@@ -246,6 +310,23 @@ void InstallAppCommands(frmMain* main) {
     AddItem(file, first, "&Imprimir", "mnuFilePrint", QKeySequence(Qt::CTRL | Qt::Key_P), [main] { PrintPictureCommand(main); });
     AddSeparator(file, first);
 
+    if (QMenu* edit = main->menu(2)) {
+        QAction* before = edit->actions().isEmpty() ? nullptr : edit->actions().first();
+        AddItem(edit, before, "&Copiar", "mnuEditCopy", QKeySequence(Qt::CTRL | Qt::Key_C),
+                [] { CopyPictureWithGeoref(ActiveChildPicture()); });
+        AddItem(edit, before, "Co&lar", "mnuEditPaste", {}, [] { PasteIntoPicture(ActiveChildPicture()); });
+        AddItem(edit, before, "Colar como &nova imagem", "mnuEditPasteNew", QKeySequence(Qt::CTRL | Qt::Key_V),
+                [] { PasteAsNewPicture(); });
+        AddSeparator(edit, before);
+        auto* objects = new QMenu(ToQ(L("Mostrar &objetos")), edit);
+        objects->setObjectName(QStringLiteral("mnuObj"));
+        edit->insertMenu(before, objects);
+        AddItem(objects, nullptr, "&Importar do arquivo texto", "mnuImpTxt", {}, ImportTextObjectsCommand);
+        AddSeparator(edit, before);
+        AddItem(edit, before, "Coordenadas dos cantos", "mnuCorners", {}, CornerCoordinatesCommand);
+        AddSeparator(edit, before);
+        AddItem(edit, before, "Ajustar mapa a estações", "mnuFitMapUnits", {}, FitMapToUnitsCommand);
+    }
     if (QMenu* view = main->menu(3)) {
         QAction* before = main->mnuViewToolbar;
         AddItem(view, before, "&Mostrar redes", "mnuShowNet", {}, [] { ShowNetwork(0); });

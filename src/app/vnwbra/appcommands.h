@@ -24,6 +24,15 @@ void SavePictureAsCommand();
 // Tools > "Visualizador de diagrama de irradiação": the antenna pattern viewer in free choice
 // (gain 0), without owner.
 void AntennaViewerCommand();
+// Edit > "&Importar do arquivo texto": a text object file drawn on the active picture, then the
+// keep question.
+void ImportTextObjectsCommand();
+// Edit > "Coordenadas dos cantos": the corner positions printed into a map or four-corner
+// picture, then the keep question "coordenadas dos cantos".
+void CornerCoordinatesCommand();
+// Edit > "Ajustar mapa a estações": the map properties centred on the units (members of shown
+// networks, else every enabled unit placed) with their extent and a tenth more.
+void FitMapToUnitsCommand();
 // View > "Tela inteira": the active picture full screen (the tool windows close first).
 void FullScreenCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless

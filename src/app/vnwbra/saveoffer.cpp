@@ -12,29 +12,17 @@
 #include "pictures/frmPic.h"
 #include "pictures/piclayout.h"
 #include "pictures/picsave.h"
+#include "pictures/picsavedialog.h"
+#include "editors/frmSaveNet.h"
+#include "core/busy.h"
+#include "mainwindow/frmMain.h"
+#include "startup.h"
 #include "terrain/elevmap.h"
 #include "terrain/mapfile.h"
 
 namespace vantrel {
 
 namespace {
-
-// Picture types of the save dialog, in their fixed order.
-constexpr std::array<const char*, 7> kPictureTypes = {"bmp", "jpeg", "jpg", "png", "tif", "tiff", "gif"};
-
-// The folder and the type of the last picture save dialog (for the run).
-std::string g_picSaveFolder;
-std::string g_picSaveType;
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string TypeEntry(const std::string& type) {
-    return L("Arquivo de imagem (") + Upper(type) + ")" + std::string(1, '\0') + "*." + type;
-}
 
 // The new pictures the offer saves: open picture windows, the world map left out.
 std::vector<frmPic*> NewPictures() {
@@ -46,89 +34,13 @@ std::vector<frmPic*> NewPictures() {
 
 }  // namespace
 
-std::string SavePicMain(frmPic& picture, const std::string& proposed) {
-    std::string name = proposed;
-    std::string last = LowerAscii(GetPathFileName(name));
-    if (last.size() > 5) last = last.substr(last.size() - 5);
-    std::string ext = "bmp";
-    if (const size_t dot = last.find('.'); dot != std::string::npos) {
-        ext = last.substr(dot + 1);
-        name = name.substr(0, name.size() - (ext.size() + 1));
-    }
-    std::string first, second;
-    bool known = false;
-    for (const char* t : kPictureTypes) {
-        if (ext == t && !known) {
-            first = TypeEntry(t);
-            known = true;
-            continue;
-        }
-        second += (second.empty() ? "" : std::string(1, '\0')) + TypeEntry(t);
-    }
-    if (!known) {
-        name = picture.filename;
-        first = L("Imagem(") + ext + ")" + std::string(1, '\0') + "*." + ext;
-    }
-    g_picSaveType = ext;
-    if (GetPathFolder(name).empty()) name = g_picSaveFolder + name;
-    const std::string path = PickSaveFile(name, first, second, L("Gravar imagem"), ext);
-    if (!GetPathFolder(path).empty()) g_picSaveFolder = GetPathFolder(path);
-    return path;
-}
-
-void SavePicGo(frmPic& picture, const std::string& path) {
-    if (path.empty()) return;
-    SavePicture(picture, path, false);
-    std::string last = LowerAscii(path.size() > 5 ? path.substr(path.size() - 5) : path);
-    size_t dot = last.find('.');
-    if (dot == std::string::npos) return;
-    std::string ext = last.substr(dot + 1);
-    if (const size_t again = ext.find('.'); again != std::string::npos) ext = ext.substr(again + 1);
-    if (ext == g_picSaveType) return;
-    if (ext == LowerAscii(GetSettingValue("PicExt", "bmp"))) return;
-    if (LangMsgBox(L("Quer configurar tipo padrão ") + Upper(ext) + L(" de arquivo para novas imagens ?"), mb::YesNo) ==
-        mb::Yes)
-        SaveSettingValue("PicExt", ext);
-}
-
 bool OfferToSaveChanges() {
-    const std::vector<frmPic*> pictures = NewPictures();
-    if (!pictures.empty()) NetModified = true;
+    if (!NewPictures().empty()) NetModified = true;
     if (!NetModified && !MapModified) return false;
-
-    std::string list;
-    if (NetModified) list += "\r\n" + (NetFileName.empty() ? L("(rede nova)") : PathShown(NetFileName));
-    if (MapModified) list += "\r\n" + (MapFileName.empty() ? L("(mapa novo)") : PathShown(MapFileName));
-    for (frmPic* p : pictures) list += "\r\n" + PathShown(p->filename);
-    const int answer = LangMsgBox(L("Gravar alterações ?") + list, mb::YesNoCancel | mb::Question);
-    if (answer == mb::No) return false;
-    if (answer != mb::Yes) return true;
-
-    // The map first: the network file names it.
-    if (MapModified) {
-        std::string path = MapFileName;
-        if (path.empty() || !IsFile(path))
-            path = PickSaveFile(path, L("Arquivo de mapa (MAP)"), "*.map", L("Gravar mapa"), "map");
-        if (path.empty()) return true;
-        SaveMapFile(path);
-        if (MapModified) return true;  // the save failed and said why
-    }
-    for (frmPic* p : pictures) {
-        const std::string path = SavePicMain(*p, p->filename);
-        if (path.empty()) return true;
-        SavePicGo(*p, path);
-        if (p->PicIsNew) return true;
-    }
-    if (NetModified) {
-        std::string path = NetFileName;
-        if (path.empty()) {
-            const std::string netEntry = L("Arquivo de rede (NET)") + std::string(1, '\0') + "*.net";
-            path = PickSaveFile("", netEntry, "", L("Gravar rede"), "net");
-        }
-        if (path.empty()) return true;
-        if (!SaveNetFile(path)) return true;
-    }
-    return false;
+    // The save window answers through BusyState: 0 when the user cancelled (or a save failed).
+    BusyState = 1;
+    ShowSaveNetwork(MainForm);
+    return BusyState == 0;
 }
 
 }  // namespace vantrel

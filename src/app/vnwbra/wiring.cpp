@@ -30,6 +30,7 @@
 #include "link/smeter.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/tilefiles.h"
+#include "editors/frmSaveNet.h"
 #include "network/netcsv.h"
 #include "network/netfile.h"
 #include "network/nettables.h"
@@ -333,6 +334,8 @@ void InstallAppWiring(frmMain* main) {
     // The exit: the offer to save before anything closes; the open tile files closed and the world
     // map choice kept for the settings (the files reopen on their next use after a cancelled exit).
     hooks.offerSave = [] { return OfferToSaveChanges(); };
+    // A CSV network save asks its field separator.
+    SetCsvSeparatorDialog([main] { ShowCsvSeparator(main); });
     hooks.closeAllFiles = [] {
         CloseIdleTileFiles(TimerSeconds(), -1);
         WmapMode = WorldMapMode;
@@ -407,7 +410,8 @@ void InstallAppWiring(frmMain* main) {
     hooks.loadPrevious = [main](int entry) {
         if (entry < 0 || entry > 7) return;
         const std::string path = RecentFiles[static_cast<size_t>(entry)];
-        if (path.empty() || path == NetFileName) return;
+        // The open network is not opened again, however the case of its name differs.
+        if (path.empty() || ToQ(path).compare(ToQ(NetFileName), Qt::CaseInsensitive) == 0) return;
         if (main && main->CleanNet()) return;
         OpenNetFile(path);
     };
