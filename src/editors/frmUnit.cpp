@@ -34,6 +34,7 @@
 #include "editors/frmUnitEx.h"
 #include "editors/frmUnitTag.h"
 #include "editors/unitarrange.h"
+#include "terrain/coordentry.h"
 #include "editors/unitexport.h"
 #include "editors/unitpos.h"
 #include "geo/grids.h"
@@ -499,8 +500,16 @@ void frmUnit::PasteText(const std::string& text) {
 }
 
 void frmUnit::Command4_Click() {
-    // The coordinate entry dialog comes with the coordinate entry; until then the button does
-    // nothing.
+    // The dialog starts from the exchange fields, which hold the shown unit's position; on OK it
+    // writes the entered position back there and reports it through BusyState.
+    if (!Unit()) return;
+    const int16_t found = BusyState;
+    if (EditMapCopyCentre(this)) {
+        MoveTo(MapHeaderCopy.MapCenterLon, MapHeaderCopy.MapCenterLat);
+        UnitChanged = true;
+    }
+    BusyState = found;
+    updatefields();
 }
 
 void frmUnit::Command5_Click() {

@@ -27,6 +27,8 @@
 #include "core/text.h"
 #include "editors/frmUnit.h"
 #include "editors/unitpos.h"
+#include "geo/frmDMS.h"
+#include "toolkit/modalrunner.h"
 #include "mainwindow/uniticons.h"
 #include "network/nettables.h"
 #include "terrain/elevmap.h"
@@ -392,6 +394,40 @@ TEST(FrmUnit, APositionCopiedFromOneUnitPastesOntoAnother) {
     w->PasteText("95\t-46.5\t77");
     EXPECT_FLOAT_EQ(w->Unit()->Lat, -23.0f);
     EXPECT_FLOAT_EQ(w->Unit()->Elev, 77);
+}
+
+TEST(FrmUnit, TheCoordinateEntryMovesTheUnitOnOkOnly) {
+    UnitScope scope;
+    auto w = Open();
+    const float lon = Units[2].Lon, lat = Units[2].Lat;
+    float seenLon = 0, seenLat = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto& dms = static_cast<frmDMS&>(d);
+        seenLon = dms.lon;
+        seenLat = dms.lat;
+        SetText(dms.Text3(0), std::string("-40.25"));
+        dms.Command4->click();  // Cancel
+        return d.result();
+    });
+    w->Command4_Click();
+    EXPECT_FLOAT_EQ(seenLon, lon) << "the dialog opens on the shown unit";
+    EXPECT_FLOAT_EQ(seenLat, lat);
+    EXPECT_FLOAT_EQ(w->Unit()->Lon, lon);
+    EXPECT_FALSE(w->UnitChanged);
+
+    SetModalRunner([](QDialog& d) {
+        auto& dms = static_cast<frmDMS&>(d);
+        SetText(dms.Text3(0), std::string("-40.25"));
+        dms.Command3->click();  // OK
+        return d.result();
+    });
+    w->Command4_Click();
+    SetModalRunner(nullptr);
+    EXPECT_FLOAT_EQ(w->Unit()->Lon, -40.25f);
+    EXPECT_FLOAT_EQ(w->Unit()->Lat, lat);
+    EXPECT_TRUE(w->UnitChanged);
+    EXPECT_EQ(BusyState, 0) << "the state found before the dialog is kept";
+    EXPECT_FLOAT_EQ(Units[2].Lon, lon) << "only the window's copy moves";
 }
 
 TEST(FrmUnit, ALockedUnitCannotBeMovedFromThePanel) {
