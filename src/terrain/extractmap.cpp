@@ -81,7 +81,6 @@ bool ReadLayer(int type, const std::string& folder, bool allowDownload) {
 
 }  // namespace
 
-void SetExtractMapHooks(ExtractMapHooks hooks) { g_hooks = std::move(hooks); }
 ExtractMapHooks& ExtractHooks() { return g_hooks; }
 void SetMapStatEntryForTest(vnwdlx32::GetMapStatFn fn) { g_mapStatForTest = fn; }
 

@@ -50,7 +50,6 @@ struct ExtractMapHooks {
     // Upper bound of the units table (0 when not installed); networks above 50 are not redrawn.
     std::function<int()> unitsUpperBound;
 };
-void SetExtractMapHooks(ExtractMapHooks hooks);
 ExtractMapHooks& ExtractHooks();
 
 // Runs the extraction. Returns true when a new map was made; false when nothing was chosen, the

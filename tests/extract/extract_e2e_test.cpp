@@ -139,7 +139,7 @@ TEST(ExtractEndToEnd, SrtmAndDtedLayeredIntoOneMapPicture) {
         window->PicSet();
         window->PicCentre();
     };
-    SetExtractMapHooks(hooks);
+    ExtractHooks() = hooks;
 
     ClearMapHistory();
     MapFileName = out + "/extract_srtm_dted.map";
@@ -228,7 +228,7 @@ TEST(ExtractEndToEnd, SrtmAndDtedLayeredIntoOneMapPicture) {
     for (frmPic* w : PictureWindows()) w->CloseWindow();
     frmPic::SetOwnerClosing(false);
     SetPictureHost(nullptr);
-    SetExtractMapHooks({});
+    ExtractHooks() = {};
     SetProgramFolder("");
     MapNoData = 0;
 }
@@ -238,7 +238,7 @@ TEST(ExtractEndToEnd, SrtmAndDtedLayeredIntoOneMapPicture) {
 TEST(ExtractEndToEnd, SampleSrtmTilesOfTheProgramFolder) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     test::ScriptedUi().Clear();
-    SetExtractMapHooks({});
+    ExtractHooks() = {};
     ClearMapHistory();
     SrtmInternetMode = 2;
     MapNoData = -100;

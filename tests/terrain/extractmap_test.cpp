@@ -137,13 +137,13 @@ protected:
         hooks.mergePictures = [this] { log += "merge;"; };
         hooks.greyCurrentPicture = [this] { log += "grey;"; };
         hooks.redrawNetworks = [this] { log += "redraw;"; };
-        SetExtractMapHooks(hooks);
+        ExtractHooks() = hooks;
     }
     void TearDown() override {
         SetDtedEntryForTest(nullptr);
         SetGtopo30EntryForTest(nullptr);
         SetMapStatEntryForTest(nullptr);
-        SetExtractMapHooks({});
+        ExtractHooks() = {};
         test::ScriptedUi().yieldAction = nullptr;
         IgnoreMissingFiles = false;
         MapNoData = 0;
