@@ -2,6 +2,8 @@
 #include "coverage/covrun.h"
 
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "pictures/antpattern.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictools/keepresult.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -54,6 +57,25 @@ void AskGreyMap() {
     }
     if (LangMsgBox(question + "..." + "\r\n" + L("Nunca perguntar de novo ?"), mb::Question | mb::YesNo) == mb::Yes)
         SaveSettingValue("NotAskGray", "1");
+}
+
+void BringPictureToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
+
+bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source) {
+    if (KeepResult(box, what)) {
+        if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
+        return true;
+    }
+    MapHeader.MapDrawMode = SavedMapDrawMode;
+    if (CurrentPicture && CurrentPicture.data() != source) CurrentPicture->DimSig(0, 0, 0);
+    return false;
 }
 
 std::string CompleteSoundPath() { return ProgramFolder() + "complete.wav"; }

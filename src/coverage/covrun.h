@@ -16,6 +16,7 @@ class QDateTime;
 namespace vantrel {
 
 class PictureBox;
+class frmPic;
 
 // Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
 // CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to
@@ -24,6 +25,15 @@ class PictureBox;
 // Mapmode becomes 0 when that succeeded; the map block is then restored. No: the question
 // "... Nunca perguntar de novo ?" follows, and Yes there stores NotAskGray "1".
 void AskGreyMap();
+
+// Brings the picture window to the front of the document area (its subwindow made active).
+void BringPictureToFront(frmPic& pic);
+
+// The keep question after a coverage drawn into box (the Picture1 of source): KeepResult(box,
+// what); kept in place: the signal layer of CurrentPicture is emptied; not kept: MapDrawMode
+// returns to SavedMapDrawMode and, when CurrentPicture is now another window than source (a new
+// picture took the drawing), its signal layer is emptied. True when kept in place.
+bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source);
 
 // Path of the completion sound: complete.wav in the program folder.
 std::string CompleteSoundPath();

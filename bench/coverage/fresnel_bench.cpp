@@ -1,0 +1,162 @@
+// Timing driver of the Fresnel-zone clearance coverage. For each side N (1000 and 2000 pixels by
+// default) a map of N x N cells of rough synthetic terrain at 3 arc-seconds (92.6 m a cell), one
+// pixel a cell, the central unit in the middle with a 30 m antenna, the mobile with 2 m, 900 MHz,
+// a full circle with DMax beyond the corners: one thread, then all cores, with the pixels
+// compared. The cost grows about as W x H x R.
+//
+//   build/bin/fresnel_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/fresnel_bench 500 1000   (only those sides)
+//   FRESNEL_THREADS=n                  n threads in place of all cores
+#include <QApplication>
+#include <QMdiArea>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/parallel.h"
+#include "coverage/covglobals.h"
+#include "coverage/fresnel.h"
+#include "geo/georef.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+
+using namespace vantrel;
+
+namespace {
+
+constexpr double kCellKm = 0.0926;  // 3 arc-seconds
+
+// A document area for the picture windows: the coverage works on the active one.
+class BenchHost final : public PictureHost {
+public:
+    QMdiArea area;
+    QMdiArea* MdiArea() override { return &area; }
+};
+
+// Rough terrain: a few octaves of smooth waves plus a hashed fine texture, 0..~900 m.
+int16_t Altitude(int x, int y) {
+    const double a = 400 + 220 * std::sin(x * 0.013) * std::cos(y * 0.011) + 120 * std::sin((x + y) * 0.041) +
+                     60 * std::cos((x - 2 * y) * 0.093);
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+    return static_cast<int16_t>(a + static_cast<int>(h % 23));
+}
+
+frmPic* Prepare(int side) {
+    ElevGrid.Resize(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = Altitude(x, y);
+    MapHeader = MapHeaderRecord();
+    MapHeader.MapSizeKm = static_cast<float>((side - 1) * kCellKm);
+    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
+    const float halfLon = static_cast<float>(halfLat / std::cos(22 * M_PI / 180));
+    MapCorners = MapCornersRecord();
+    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
+    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
+    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
+    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
+    frmPic* pic = OpenPicture("", 1, true);
+    pic->Pictype = 1;
+    pic->lon1 = pic->lon4 = MapCorners.lon1;
+    pic->lon2 = pic->lon3 = MapCorners.lon2;
+    pic->lat1 = pic->lat2 = MapCorners.lat1;
+    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    pic->Mapmode = 0;
+    pic->Picture1->SetPictureSize(side, side);
+    pic->Picture1->image().fill(Qt::white);
+    pic->PicSet();
+    pic->ShowWindow();
+
+    InitNetTables(1, 2, 1);
+    Nets[1].MinFx = Nets[1].MaxFx = 900;
+    Nets[1].Refractivity = 301;
+    for (int16_t u = 1; u <= 2; ++u) {
+        NetRole(1, u) = 0x80;
+        NetSystem(1, u) = 1;
+    }
+    NetAntHeight(1, 1) = 30;
+    NetAntHeight(1, 2) = 2;
+    float lon = 0, lat = 0;
+    PixelToLatLon(pic->Georef(), static_cast<float>(side / 2), static_cast<float>(side / 2), lon, lat);
+    Units[1].Lon = lon;
+    Units[1].Lat = lat;
+    Units[1].Elev = ElevGrid.At(side / 2, side / 2);
+    Units[2].Lon = lon + 0.01f;
+    Units[2].Lat = lat;
+    LinkUnitA = 1;
+    LinkUnitB = 2;
+    LinkNet = 1;
+    Plot.AztMin = 0;
+    Plot.AztMax = 360;
+    Plot.DMin = 0;
+    Plot.DMax = 10000;
+    Plot.ColorArea = 0x00FFFF;
+    CovOptions = covopt::Solid;
+    FresnelClearanceMin = 0.55f;
+    FresnelClearanceMax = 1.05f;
+    return pic;
+}
+
+struct Run {
+    double seconds = 0;
+    int64_t decided = 0, painted = 0;
+    QImage picture;
+};
+
+Run Once(int side, int threads) {
+    frmPic* pic = Prepare(side);
+    SetWorkerSlots(threads);
+    KeepSilently = true;
+    BusyState = 0;
+    FresnelCoverage();
+    if (LastFresnelStats.end != FresnelRunStats::End::Finished) std::fprintf(stderr, "run of %d did not finish\n", side);
+    Run r;
+    r.seconds = LastFresnelStats.seconds;
+    r.decided = LastFresnelStats.decided;
+    r.painted = LastFresnelStats.painted;
+    r.picture = pic->Picture1->image().copy();
+    frmPic::SetOwnerClosing(true);
+    pic->CloseWindow();
+    frmPic::SetOwnerClosing(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchHost host;
+    host.area.resize(800, 600);
+    host.area.show();
+    SetPictureHost(&host);
+    std::vector<int> sides;
+    for (int i = 1; i < argc; ++i) sides.push_back(std::atoi(argv[i]));
+    if (sides.empty()) sides = {1000, 2000};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int allThreads = qEnvironmentVariableIntValue("FRESNEL_THREADS");
+    std::printf("cores %u, all-cores run on %d threads\n", cores, allThreads > 0 ? allThreads : static_cast<int>(cores));
+    std::printf("%6s %10s %10s %10s %10s %8s %10s %10s\n", "side", "decided", "painted", "1 thr s", "all s",
+                "speedup", "goal", "same");
+    for (int side : sides) {
+        if (side < 3) continue;
+        const Run one = Once(side, 1);
+        const Run all = Once(side, allThreads);
+        const int n = allThreads > 0 ? allThreads : static_cast<int>(cores);
+        std::printf("%6d %10lld %10lld %10.2f %10.2f %8.2f %10.2f %10s\n", side, static_cast<long long>(one.decided),
+                    static_cast<long long>(one.painted), one.seconds, all.seconds, one.seconds / all.seconds, 0.6 * n,
+                    all.picture == one.picture ? "yes" : "NO");
+    }
+    SetWorkerSlots(0);
+    SetPictureHost(nullptr);
+    return 0;
+}

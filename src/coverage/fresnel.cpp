@@ -1,0 +1,347 @@
+// The Fresnel-zone clearance coverage engine: the rays of each side handed their pixels in ray
+// order, their clearances on all cores, the pixel buffer drawn back per side, the keep question.
+#include "coverage/fresnel.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/oldsem.h"
+#include "core/parallel.h"
+#include "core/text.h"
+#include "coverage/covglobals.h"
+#include "coverage/covrun.h"
+#include "geo/georef.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
+#include "pictures/pixelbuffer.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+
+FresnelRunStats LastFresnelStats;
+
+namespace {
+
+// The decision grid's states: undecided, painted, decided and left unpainted, and handed to a ray
+// of the side being computed (which makes it 1 or 2).
+constexpr uint8_t kUndecided = 0, kPainted = 1, kUnpainted = 2, kHanded = 3;
+// The smallest clearance before any intermediate point is seen.
+constexpr float kNoObstacle = 1e19f;
+
+// Everything fixed once per run that the rays read.
+struct FresnelRun {
+    int W = 0, H = 0;
+    float px = 0, py = 0;        // the central unit's pixel
+    float s = 0;                 // one pixel step, km
+    double g = 0;                // earth bulge d1 x d2 x g, m (d1, d2 in km)
+    double f = 0;                // mid-band frequency, GHz
+    float T = 0;                 // transmitting antenna altitude, m
+    float Hr = 0;                // receiving antenna height above the ground, m
+    float dMin = 0, dMax = 0;    // distance band, km
+    float clearMin = 0, clearMax = 0;
+    bool solid = false;
+    uint32_t paint = 0;          // the paint colour as a pixel value 0x00RRGGBB
+    int profileLast = 0;         // last index of the ray profile
+};
+
+// One border point of a side and its ray: the steps, and the pixels handed to it (the step at which
+// each is decided and its decision-grid index), a range of the side's lists.
+struct SideRay {
+    bool cast = false;
+    float sx = 0, sy = 0;
+    int last = 0;                // L: the last step
+    size_t handedFrom = 0, handedTo = 0;
+    bool fault = false;          // a step outside the grids: the run ends at this ray
+};
+
+// The pixel at a ray position, rounded halves to even; false when the position is no number or
+// lies outside the decision grid (picture column 0..W, row 0..H).
+bool PixelAt(const FresnelRun& run, float xf, float yf, int& ix, int& iy) {
+    if (!std::isfinite(xf) || !std::isfinite(yf)) return false;
+    const double rx = RoundHalfEven(xf), ry = RoundHalfEven(yf);
+    if (rx < 0 || ry < 0 || rx > run.W || ry > run.H) return false;
+    ix = static_cast<int>(rx);
+    iy = static_cast<int>(ry);
+    return true;
+}
+
+// Walks one ray in ray order, handing it every pixel it decides: inside the distance band, beyond
+// the centre and still undecided. Position and distance are summed in single precision exactly as
+// the clearance pass sums them.
+void HandPixels(const FresnelRun& run, SideRay& ray, std::vector<uint8_t>& decision, std::vector<int32_t>& steps,
+                std::vector<int32_t>& cells) {
+    ray.handedFrom = steps.size();
+    float xf = run.px, yf = run.py, dist = 0;
+    for (int a = 0; a <= ray.last; ++a) {
+        if (a > run.profileLast) {
+            ray.fault = true;
+            break;
+        }
+        if (run.dMin <= dist && dist <= run.dMax && dist > 0) {
+            int ix = 0, iy = 0;
+            if (!PixelAt(run, xf, yf, ix, iy)) {
+                ray.fault = true;
+                break;
+            }
+            const size_t cell = static_cast<size_t>(iy) * static_cast<size_t>(run.W + 1) + static_cast<size_t>(ix);
+            if (decision[cell] == kUndecided) {
+                decision[cell] = kHanded;
+                steps.push_back(a);
+                cells.push_back(static_cast<int32_t>(cell));
+            }
+        }
+        xf += ray.sx;
+        yf += ray.sy;
+        dist += run.s;
+    }
+    ray.handedTo = steps.size();
+}
+
+// Scratch space of one thread: the ray profile and the distance at every step.
+struct RayScratch {
+    std::vector<float> profile, dist;
+};
+
+// The clearances of the pixels handed to one ray: the profile along it up to its last handed
+// pixel, then for each of them the smallest clearance over the intermediate steps, the decision
+// and the paint. False when a painted pixel lies outside the pixel buffer.
+bool ComputeRay(const FresnelRun& run, const SideRay& ray, const std::vector<int32_t>& steps,
+                const std::vector<int32_t>& cells, std::vector<uint8_t>& decision, PixelBuffer& pixels,
+                RayScratch& scratch) {
+    if (ray.handedFrom == ray.handedTo) return true;
+    const int lastStep = steps[ray.handedTo - 1];
+    scratch.profile.resize(static_cast<size_t>(lastStep) + 1);
+    scratch.dist.resize(static_cast<size_t>(lastStep) + 1);
+    float* profile = scratch.profile.data();
+    float* distAt = scratch.dist.data();
+    float xf = run.px, yf = run.py, dist = 0;
+    const float Hgrid = static_cast<float>(run.H);
+    size_t next = ray.handedFrom;
+    const uint32_t keepMask = 0xFF000000u | run.paint;
+    for (int a = 0; a <= lastStep; ++a) {
+        float elev = 0;
+        uint8_t landClass = 0;
+        GridElevation(xf, Hgrid - yf, elev, landClass);
+        profile[a] = elev;
+        distAt[a] = dist;
+        if (next < ray.handedTo && steps[next] == a) {
+            // The straight line from T at step 0 to the receiving antenna at step a.
+            const float Rx = run.Hr + elev;
+            const float rise = (Rx - run.T) / static_cast<float>(a);
+            const double zoneScale = std::sqrt(run.f * static_cast<double>(dist)) / 17.3;
+            float z = run.T;
+            float smallest = kNoObstacle;
+            for (int b = 1; b < a; ++b) {
+                z += rise;
+                const float d1 = distAt[b];
+                const float d2 = dist - d1;
+                const double d12 = static_cast<double>(d1) * d2;
+                const float c =
+                    static_cast<float>((static_cast<double>(z) - profile[b] - d12 * run.g) / std::sqrt(d12) * zoneScale);
+                if (c < smallest) smallest = c;
+            }
+            const size_t cell = static_cast<size_t>(cells[next]);
+            if (smallest >= run.clearMin && smallest <= run.clearMax) {
+                decision[cell] = kPainted;
+                const int x = static_cast<int>(cell % static_cast<size_t>(run.W + 1)) + 1;
+                const int y = static_cast<int>(cell / static_cast<size_t>(run.W + 1)) + 1;
+                if (x > pixels.Width() || y > pixels.Height()) return false;
+                uint32_t& p = pixels(x, y);
+                p = run.solid ? run.paint : (p & keepMask);
+            } else {
+                decision[cell] = kUnpainted;
+            }
+            ++next;
+        }
+        xf += ray.sx;
+        yf += ray.sy;
+        dist += run.s;
+    }
+    return true;
+}
+
+// The border points of side pass (1..4) of a W x H grid: the first point, the step, and n (the
+// points are k = 0..n).
+struct Side {
+    int x0, y0, dx, dy, n;
+};
+Side SideOf(int pass, int W, int H) {
+    switch (pass) {
+    case 1: return {1, 1, 1, 0, W - 2};
+    case 2: return {W - 1, 1, 0, 1, H - 2};
+    case 3: return {W - 1, H - 1, -1, 0, W - 2};
+    default: return {1, H - 1, 0, -1, H - 2};
+    }
+}
+
+}  // namespace
+
+double EarthRadiusFactor(double ns) { return 1 / (1 - 0.04665 * std::exp(ns / 179.3)); }
+
+bool InFresnelSector(float az, float aztMin, float aztMax) {
+    if (aztMin < aztMax) return aztMin <= az && az <= aztMax;
+    if (aztMin > aztMax) return az >= aztMin || az < aztMax;
+    return false;
+}
+
+void FresnelCoverage() {
+    using Clock = std::chrono::steady_clock;
+    LastFresnelStats = FresnelRunStats{};
+    // Set-up: the preconditions before anything changes.
+    CurrentPicture = ActivePicture();
+    const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
+    if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return;
+    if (unitA < 1 || unitB < 1 || static_cast<size_t>(unitA) >= Units.size() ||
+        static_cast<size_t>(unitB) >= Units.size() || net < 1 || static_cast<size_t>(net) >= Nets.size())
+        return;
+    QPointer<frmPic> pic = CurrentPicture.data();
+    if (!pic || !pic->Picture1) return;
+    const UnitRecord centre = Units[static_cast<size_t>(unitA)];
+    FresnelRun run;
+    if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, run.px, run.py)) return;
+
+    SavedMapDrawMode = MapHeader.MapDrawMode;
+    BringPictureToFront(*pic);
+    ClearNetOverlays();
+    AskGreyMap();
+    pic = CurrentPicture.data();
+    if (!pic || !pic->Picture1) return;
+    const QPointer<frmPic> source = pic;
+    const QPointer<PictureBox> box = pic->Picture1;
+    const TaskBegin begun = BeginTask(11);
+    if (begun.refused()) return;
+    const Clock::time_point started = Clock::now();
+
+    bool ranToEnd = false;
+    try {
+        PixelBuffer pixels;
+        if (!BitmapToPixels(pic->dib, pixels)) throw std::runtime_error("bitmap");
+        const uint32_t colour = static_cast<uint32_t>(Plot.ColorArea);
+        const uint32_t red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+        run.paint = (red << 16) | (green << 8) | blue;
+        run.solid = (CovOptions & covopt::Solid) != 0;
+
+        run.W = ElevGrid.UBoundX();
+        run.H = ElevGrid.UBoundY();
+        std::vector<uint8_t> decision(static_cast<size_t>(run.W + 1) * static_cast<size_t>(run.H + 1), kUndecided);
+        run.profileLast = static_cast<int>(RoundHalfEven(std::sqrt(double(run.W) * run.W + double(run.H) * run.H)));
+
+        const NetRecord& network = Nets[static_cast<size_t>(net)];
+        const double K = EarthRadiusFactor(network.Refractivity);
+        if (std::isinf(K) || run.H == 0) throw std::range_error("division by zero");
+        run.g = 1.0 / 12.75 / K;
+        run.f = (static_cast<double>(network.MinFx) + network.MaxFx) / 2000;
+        run.T = MemberAntennaHeight(net, unitA) + centre.Elev;
+        run.Hr = MemberAntennaHeight(net, unitB);
+        run.s = MapHeader.MapSizeKm / static_cast<float>(run.H);
+        run.dMin = Plot.DMin;
+        run.dMax = Plot.DMax;
+        run.clearMin = FresnelClearanceMin;
+        run.clearMax = FresnelClearanceMax;
+        const float aztMin = Plot.AztMin, aztMax = Plot.AztMax;
+
+        std::vector<RayScratch> scratch;
+        std::vector<SideRay> rays;
+        std::vector<int32_t> steps, cells;
+        std::vector<uint8_t> failedRay;
+        bool ended = false;
+        for (int pass = 1; pass <= 4 && !ended; ++pass) {
+            TaskTotal = 4;
+            const Side side = SideOf(pass, run.W, run.H);
+            const int count = side.n + 1;
+            // The side's rays in order, each handed the pixels it decides.
+            rays.assign(static_cast<size_t>(std::max(0, count)), SideRay{});
+            steps.clear();
+            cells.clear();
+            for (int k = 0; k < count; ++k) {
+                const int x = side.x0 + k * side.dx, y = side.y0 + k * side.dy;
+                SideRay& ray = rays[static_cast<size_t>(k)];
+                float az = static_cast<float>(AngleDeg(x - run.px, y - run.py) + 90);
+                if (az >= 360) az -= 360;
+                if (!InFresnelSector(az, aztMin, aztMax)) continue;
+                const double m = RoundHalfEven(std::sqrt(double(x - run.px) * (x - run.px) +
+                                                         double(y - run.py) * (y - run.py)));
+                if (!(m > 0)) continue;  // the central unit on this border point: no ray
+                ray.cast = true;
+                ray.sx = static_cast<float>((x - run.px) / m);
+                ray.sy = static_cast<float>((y - run.py) / m);
+                const double last = RoundHalfEven(std::min(m, static_cast<double>(run.dMax / run.s)));
+                ray.last = last < 0 ? -1 : static_cast<int>(last);  // no number: m
+                HandPixels(run, ray, decision, steps, cells);
+                if (ray.fault) break;  // the rays after it are never reached
+            }
+            failedRay.assign(rays.size(), 0);
+            scratch.resize(static_cast<size_t>(std::max(1, WorkerSlots())));
+            // Their clearances on all cores, seen through in order.
+            int64_t cast = 0;
+            bool stopped = false, failed = false;
+            RunItemsInOrder(
+                count, 2, 1,
+                [&](int k, int slot) {
+                    const SideRay& ray = rays[static_cast<size_t>(k)];
+                    if (!ray.cast) return;
+                    if (!ComputeRay(run, ray, steps, cells, decision, pixels, scratch[static_cast<size_t>(slot)]))
+                        failedRay[static_cast<size_t>(k)] = 1;
+                },
+                [&](int k) {
+                    const SideRay& ray = rays[static_cast<size_t>(k)];
+                    if (ray.fault || failedRay[static_cast<size_t>(k)]) {
+                        failed = true;
+                        return false;
+                    }
+                    if (ray.cast) {
+                        ++cast;
+                        JobYield(false);
+                        DoEvents();
+                        if (BusyState == 0 || !box) {
+                            stopped = true;
+                            return false;
+                        }
+                    }
+                    SetProgress((pass - 1) + (side.n > 0 ? static_cast<double>(k) / side.n : 1.0));
+                    return true;
+                });
+            LastFresnelStats.raysCast += cast;
+            if (failed) throw std::runtime_error("pixel outside the picture");
+            if (stopped) {
+                LastFresnelStats.end = FresnelRunStats::End::Stopped;
+                ended = true;
+                break;
+            }
+            int32_t rasterOp = 0;
+            PixelsToPicture(*box, pixels, rasterOp);
+            box->Refresh();
+            ++LastFresnelStats.passesDrawn;
+        }
+        if (!ended) {
+            for (uint8_t d : decision) {
+                if (d != kUndecided) ++LastFresnelStats.decided;
+                if (d == kPainted) ++LastFresnelStats.painted;
+            }
+            ranToEnd = true;
+        }
+    } catch (const std::exception&) {
+        LastFresnelStats.end = FresnelRunStats::End::Failed;
+    }
+    LastFresnelStats.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+
+    if (ranToEnd && box) {
+        box->Refresh();
+        TaskProgressCallback(4);
+        LastFresnelStats.end = FresnelRunStats::End::Finished;
+        if (box) KeepCoverageResult(*box, L("Cobertura Fresnel"), source.data());
+    }
+    if (begun.started()) EndTask();
+}
+
+}  // namespace vantrel

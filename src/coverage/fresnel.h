@@ -1,0 +1,50 @@
+#pragma once
+// The Fresnel-zone clearance coverage: rays from the central unit LinkUnitA to every pixel of the
+// ring one inside the picture's edge, along which each pixel first reached inside the distance
+// band is decided once: painted when the smallest first-zone clearance of the straight path from
+// the central antenna to a receiving antenna of the mobile unit LinkUnitB at that pixel lies in
+// FresnelClearanceMin..FresnelClearanceMax. Earth bulge from the network's refractivity, the
+// first-zone radius from its mid-band frequency, terrain from the map grid (no clutter). The
+// picture is changed in a pixel buffer drawn back after each of the four sides.
+//
+// Which ray decides a pixel does not depend on any clearance (only on the rays before it), so each
+// side is first walked in ray order on the user-interface thread to hand every pixel to its ray;
+// the rays' clearances are then computed on all cores (core/parallel.h), each ray painting only
+// its own pixels, and the user-interface thread sees the rays through in order with progress,
+// pause, slow-down and Stop after each. Every thread count gives the same picture.
+#include <cstdint>
+
+namespace vantrel {
+
+// Effective earth-radius factor K for a surface refractivity ns (N-units):
+// 1 / (1 - 0.04665 e^(ns / 179.3)); 4/3 at ns = 301.
+double EarthRadiusFactor(double ns);
+
+// Whether a ray toward azimuth az (degrees, clockwise from the top of the picture, 0 <= az < 360)
+// is cast for the sector aztMin..aztMax: both ends included when aztMin < aztMax; az >= aztMin or
+// az < aztMax when the sector passes north (aztMax < aztMin); never when the two are equal.
+bool InFresnelSector(float az, float aztMin, float aztMax);
+
+// How the last run ended and what it did, for the tests and the benchmark.
+struct FresnelRunStats {
+    enum class End { NotStarted, Finished, Stopped, Failed };
+    End end = End::NotStarted;
+    int passesDrawn = 0;     // sides whose pixels reached the picture
+    int64_t raysCast = 0;    // rays seen through
+    int64_t decided = 0;     // pixels decided, painted or not
+    int64_t painted = 0;     // pixels painted
+    double seconds = 0;      // wall-clock time from the task's start to the keep question
+};
+extern FresnelRunStats LastFresnelStats;
+
+// Runs the Fresnel coverage from the globals (LinkUnitA, LinkUnitB, LinkNet, Plot.AztMin/AztMax,
+// Plot.DMin/DMax, Plot.ColorArea, CovOptions bit 0x80, FresnelClearanceMin/Max) on the active
+// picture window, which becomes CurrentPicture. Returns at once, changing nothing, when the
+// network or a unit is 0, the units are equal, or the central unit is off the picture. Otherwise a
+// long task (code 11): the grey-map offer, the four sides, the keep question ("Cobertura
+// Fresnel") and the signal layer emptied. Stop ends it without the keep question, the unfinished
+// side not drawn; so does any failure (the bitmap not copied, a pixel outside the picture's
+// bitmap when the picture is not one pixel per grid cell, a map without size).
+void FresnelCoverage();
+
+}  // namespace vantrel
