@@ -106,7 +106,7 @@ frmPic* Prepare(int side) {
 }
 
 struct Run {
-    double seconds = 0;
+    double seconds = 0, hand = 0;
     int64_t decided = 0, painted = 0;
     QImage picture;
 };
@@ -120,6 +120,7 @@ Run Once(int side, int threads) {
     if (LastFresnelStats.end != FresnelRunStats::End::Finished) std::fprintf(stderr, "run of %d did not finish\n", side);
     Run r;
     r.seconds = LastFresnelStats.seconds;
+    r.hand = LastFresnelStats.handSeconds;
     r.decided = LastFresnelStats.decided;
     r.painted = LastFresnelStats.painted;
     r.picture = pic->Picture1->image().copy();
@@ -145,16 +146,16 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int allThreads = qEnvironmentVariableIntValue("FRESNEL_THREADS");
     std::printf("cores %u, all-cores run on %d threads\n", cores, allThreads > 0 ? allThreads : static_cast<int>(cores));
-    std::printf("%6s %10s %10s %10s %10s %8s %10s %10s\n", "side", "decided", "painted", "1 thr s", "all s",
-                "speedup", "goal", "same");
+    std::printf("%6s %10s %10s %10s %10s %10s %8s %8s %6s\n", "side", "decided", "painted", "1 thr s", "handing s",
+                "all s", "speedup", "goal", "same");
     for (int side : sides) {
         if (side < 3) continue;
         const Run one = Once(side, 1);
         const Run all = Once(side, allThreads);
         const int n = allThreads > 0 ? allThreads : static_cast<int>(cores);
-        std::printf("%6d %10lld %10lld %10.2f %10.2f %8.2f %10.2f %10s\n", side, static_cast<long long>(one.decided),
-                    static_cast<long long>(one.painted), one.seconds, all.seconds, one.seconds / all.seconds, 0.6 * n,
-                    all.picture == one.picture ? "yes" : "NO");
+        std::printf("%6d %10lld %10lld %10.2f %10.3f %10.2f %8.2f %8.2f %6s\n", side,
+                    static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds, one.hand,
+                    all.seconds, one.seconds / all.seconds, 0.6 * n, all.picture == one.picture ? "yes" : "NO");
     }
     SetWorkerSlots(0);
     SetPictureHost(nullptr);

@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/oldsem.h"
@@ -43,8 +47,8 @@ struct FresnelRun {
     int W = 0, H = 0;
     float px = 0, py = 0;        // the central unit's pixel
     float s = 0;                 // one pixel step, km
-    double g = 0;                // earth bulge d1 x d2 x g, m (d1, d2 in km)
-    double f = 0;                // mid-band frequency, GHz
+    float g = 0;                 // earth bulge d1 x d2 x g, m (d1, d2 in km)
+    float f = 0;                 // mid-band frequency, GHz
     float T = 0;                 // transmitting antenna altitude, m
     float Hr = 0;                // receiving antenna height above the ground, m
     float dMin = 0, dMax = 0;    // distance band, km
@@ -112,9 +116,106 @@ struct RayScratch {
     std::vector<float> profile, dist;
 };
 
+// Four lanes of single-precision numbers; every operation is the plain IEEE one of each lane, so
+// the lanes give exactly what four scalar evaluations give.
+#if defined(__SSE2__)
+using Lanes = __m128;
+inline Lanes Splat(float v) { return _mm_set1_ps(v); }
+inline Lanes Load4(const float* v) { return _mm_loadu_ps(v); }
+inline Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes Sub(Lanes a, Lanes b) { return _mm_sub_ps(a, b); }
+inline Lanes Mul(Lanes a, Lanes b) { return _mm_mul_ps(a, b); }
+inline Lanes Div(Lanes a, Lanes b) { return _mm_div_ps(a, b); }
+inline Lanes Sqrt(Lanes a) { return _mm_sqrt_ps(a); }
+// Per lane: c when the lane is live and c < m, else m (a c that is no number never counts).
+inline Lanes MinWhere(Lanes live, Lanes c, Lanes m) {
+    const Lanes take = _mm_and_ps(live, _mm_cmplt_ps(c, m));
+    return _mm_or_ps(_mm_and_ps(take, c), _mm_andnot_ps(take, m));
+}
+// Lanes whose step limit lies above b.
+inline Lanes Above(Lanes limit, float b) { return _mm_cmpgt_ps(limit, _mm_set1_ps(b)); }
+inline void Store4(float* out, Lanes v) { _mm_storeu_ps(out, v); }
+#else
+struct Lanes {
+    float v[4];
+};
+inline Lanes Splat(float x) { return {{x, x, x, x}}; }
+inline Lanes Load4(const float* p) { return {{p[0], p[1], p[2], p[3]}}; }
+template <class Op>
+inline Lanes Each(Lanes a, Lanes b, Op op) {
+    return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+}
+inline Lanes Add(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x + y; }); }
+inline Lanes Sub(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x - y; }); }
+inline Lanes Mul(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+inline Lanes Div(Lanes a, Lanes b) { return Each(a, b, [](float x, float y) { return x / y; }); }
+inline Lanes Sqrt(Lanes a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
+inline Lanes MinWhere(Lanes live, Lanes c, Lanes m) {
+    Lanes r = m;
+    for (int i = 0; i < 4; ++i)
+        if (live.v[i] != 0 && c.v[i] < m.v[i]) r.v[i] = c.v[i];
+    return r;
+}
+inline Lanes Above(Lanes limit, float b) {
+    Lanes r{};
+    for (int i = 0; i < 4; ++i) r.v[i] = limit.v[i] > b ? 1.0f : 0.0f;
+    return r;
+}
+inline void Store4(float* out, Lanes v) {
+    for (int i = 0; i < 4; ++i) out[i] = v.v[i];
+}
+#endif
+
+}  // namespace
+
+float FresnelClearanceOfPath(const float* profile, const float* dist, int a, float T, float Hr, float f, float g) {
+    if (a < 1) return kNoObstacle;
+    const float distA = dist[a];
+    const float rise = (Hr + profile[a] - T) / static_cast<float>(a);
+    const float zoneScale = std::sqrt(f * distA) / 17.3f;
+    float z = T, smallest = kNoObstacle;
+    for (int b = 1; b < a; ++b) {
+        z += rise;
+        const float d12 = dist[b] * (distA - dist[b]);
+        const float c = (z - profile[b] - d12 * g) / std::sqrt(d12) * zoneScale;
+        if (c < smallest) smallest = c;
+    }
+    return smallest;
+}
+
+namespace {
+
+// The smallest clearances of up to four paths of one ray (steps a[0..n-1], rising), each lane
+// walking its own line altitude in single precision as FresnelClearanceOfPath does.
+void SmallestClearances(const float* profile, const float* dist, const int* a, int n, float T, float Hr, float f,
+                        float g, float* out) {
+    float rise[4], distA[4], zoneScale[4], limit[4];
+    for (int i = 0; i < 4; ++i) {
+        const int ai = a[std::min(i, n - 1)];
+        distA[i] = dist[ai];
+        rise[i] = (Hr + profile[ai] - T) / static_cast<float>(ai);
+        zoneScale[i] = std::sqrt(f * distA[i]) / 17.3f;
+        limit[i] = i < n ? static_cast<float>(ai) : 0.0f;
+    }
+    const Lanes vRise = Load4(rise), vDistA = Load4(distA), vScale = Load4(zoneScale), vLimit = Load4(limit);
+    const Lanes vG = Splat(g);
+    Lanes z = Splat(T), smallest = Splat(kNoObstacle);
+    const int last = a[n - 1];
+    for (int b = 1; b < last; ++b) {
+        z = Add(z, vRise);
+        const Lanes d1 = Splat(dist[b]);
+        const Lanes d12 = Mul(d1, Sub(vDistA, d1));
+        const Lanes c = Mul(Div(Sub(Sub(z, Splat(profile[b])), Mul(d12, vG)), Sqrt(d12)), vScale);
+        smallest = MinWhere(Above(vLimit, static_cast<float>(b)), c, smallest);
+    }
+    float all[4];
+    Store4(all, smallest);
+    for (int i = 0; i < n; ++i) out[i] = all[i];
+}
+
 // The clearances of the pixels handed to one ray: the profile along it up to its last handed
-// pixel, then for each of them the smallest clearance over the intermediate steps, the decision
-// and the paint. False when a painted pixel lies outside the pixel buffer.
+// pixel, the smallest clearance of every handed pixel's path (four at a time), the decision and
+// the paint. False when a painted pixel lies outside the pixel buffer.
 bool ComputeRay(const FresnelRun& run, const SideRay& ray, const std::vector<int32_t>& steps,
                 const std::vector<int32_t>& cells, std::vector<uint8_t>& decision, PixelBuffer& pixels,
                 RayScratch& scratch) {
@@ -126,46 +227,32 @@ bool ComputeRay(const FresnelRun& run, const SideRay& ray, const std::vector<int
     float* distAt = scratch.dist.data();
     float xf = run.px, yf = run.py, dist = 0;
     const float Hgrid = static_cast<float>(run.H);
-    size_t next = ray.handedFrom;
-    const uint32_t keepMask = 0xFF000000u | run.paint;
     for (int a = 0; a <= lastStep; ++a) {
-        float elev = 0;
         uint8_t landClass = 0;
-        GridElevation(xf, Hgrid - yf, elev, landClass);
-        profile[a] = elev;
+        GridElevation(xf, Hgrid - yf, profile[a], landClass);
         distAt[a] = dist;
-        if (next < ray.handedTo && steps[next] == a) {
-            // The straight line from T at step 0 to the receiving antenna at step a.
-            const float Rx = run.Hr + elev;
-            const float rise = (Rx - run.T) / static_cast<float>(a);
-            const double zoneScale = std::sqrt(run.f * static_cast<double>(dist)) / 17.3;
-            float z = run.T;
-            float smallest = kNoObstacle;
-            for (int b = 1; b < a; ++b) {
-                z += rise;
-                const float d1 = distAt[b];
-                const float d2 = dist - d1;
-                const double d12 = static_cast<double>(d1) * d2;
-                const float c =
-                    static_cast<float>((static_cast<double>(z) - profile[b] - d12 * run.g) / std::sqrt(d12) * zoneScale);
-                if (c < smallest) smallest = c;
-            }
-            const size_t cell = static_cast<size_t>(cells[next]);
-            if (smallest >= run.clearMin && smallest <= run.clearMax) {
-                decision[cell] = kPainted;
-                const int x = static_cast<int>(cell % static_cast<size_t>(run.W + 1)) + 1;
-                const int y = static_cast<int>(cell / static_cast<size_t>(run.W + 1)) + 1;
-                if (x > pixels.Width() || y > pixels.Height()) return false;
-                uint32_t& p = pixels(x, y);
-                p = run.solid ? run.paint : (p & keepMask);
-            } else {
-                decision[cell] = kUnpainted;
-            }
-            ++next;
-        }
         xf += ray.sx;
         yf += ray.sy;
         dist += run.s;
+    }
+    const uint32_t keepMask = 0xFF000000u | run.paint;
+    for (size_t j = ray.handedFrom; j < ray.handedTo; j += 4) {
+        const int n = static_cast<int>(std::min<size_t>(4, ray.handedTo - j));
+        float smallest[4];
+        SmallestClearances(profile, distAt, &steps[j], n, run.T, run.Hr, run.f, run.g, smallest);
+        for (int i = 0; i < n; ++i) {
+            const size_t cell = static_cast<size_t>(cells[j + static_cast<size_t>(i)]);
+            if (!(smallest[i] >= run.clearMin && smallest[i] <= run.clearMax)) {
+                decision[cell] = kUnpainted;
+                continue;
+            }
+            decision[cell] = kPainted;
+            const int x = static_cast<int>(cell % static_cast<size_t>(run.W + 1)) + 1;
+            const int y = static_cast<int>(cell / static_cast<size_t>(run.W + 1)) + 1;
+            if (x > pixels.Width() || y > pixels.Height()) return false;
+            uint32_t& p = pixels(x, y);
+            p = run.solid ? run.paint : (p & keepMask);
+        }
     }
     return true;
 }
@@ -239,8 +326,8 @@ void FresnelCoverage() {
         const NetRecord& network = Nets[static_cast<size_t>(net)];
         const double K = EarthRadiusFactor(network.Refractivity);
         if (std::isinf(K) || run.H == 0) throw std::range_error("division by zero");
-        run.g = 1.0 / 12.75 / K;
-        run.f = (static_cast<double>(network.MinFx) + network.MaxFx) / 2000;
+        run.g = static_cast<float>(1.0 / 12.75 / K);
+        run.f = (network.MinFx + network.MaxFx) / 2000;
         run.T = MemberAntennaHeight(net, unitA) + centre.Elev;
         run.Hr = MemberAntennaHeight(net, unitB);
         run.s = MapHeader.MapSizeKm / static_cast<float>(run.H);
@@ -260,6 +347,7 @@ void FresnelCoverage() {
             const Side side = SideOf(pass, run.W, run.H);
             const int count = side.n + 1;
             // The side's rays in order, each handed the pixels it decides.
+            const Clock::time_point handing = Clock::now();
             rays.assign(static_cast<size_t>(std::max(0, count)), SideRay{});
             steps.clear();
             cells.clear();
@@ -280,6 +368,7 @@ void FresnelCoverage() {
                 HandPixels(run, ray, decision, steps, cells);
                 if (ray.fault) break;  // the rays after it are never reached
             }
+            LastFresnelStats.handSeconds += std::chrono::duration<double>(Clock::now() - handing).count();
             failedRay.assign(rays.size(), 0);
             scratch.resize(static_cast<size_t>(std::max(1, WorkerSlots())));
             // Their clearances on all cores, seen through in order.

@@ -25,6 +25,15 @@ double EarthRadiusFactor(double ns);
 // az < aztMax when the sector passes north (aztMax < aztMin); never when the two are equal.
 bool InFresnelSector(float az, float aztMin, float aztMax);
 
+// The smallest first-zone clearance (a fraction of the radius 17.3 sqrt(d1 d2 / (f d)) m) of the
+// straight path from a transmitting antenna at altitude T (m) over step 0 of a ray to a receiving
+// antenna Hr (m) above the ground at step a: over the steps b = 1 .. a - 1, the line altitude z
+// (T plus b rises of (Hr + profile[a] - T) / a, summed one by one), the clearance
+// (z - profile[b] - d1 d2 g) / sqrt(d1 d2) x sqrt(f d) / 17.3 with d1 = dist[b], d = dist[a],
+// d2 = d - d1 (km), f in GHz and the bulge factor g (m / km²); all in single precision. 1e19 when
+// there is no intermediate step (a below 2).
+float FresnelClearanceOfPath(const float* profile, const float* dist, int a, float T, float Hr, float f, float g);
+
 // How the last run ended and what it did, for the tests and the benchmark.
 struct FresnelRunStats {
     enum class End { NotStarted, Finished, Stopped, Failed };
@@ -34,6 +43,7 @@ struct FresnelRunStats {
     int64_t decided = 0;     // pixels decided, painted or not
     int64_t painted = 0;     // pixels painted
     double seconds = 0;      // wall-clock time from the task's start to the keep question
+    double handSeconds = 0;  // of which the pixels were handed to their rays (one thread)
 };
 extern FresnelRunStats LastFresnelStats;
 
