@@ -5,8 +5,12 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -36,9 +40,11 @@ FresnelRunStats LastFresnelStats;
 
 namespace {
 
-// The decision grid's states: undecided, painted, decided and left unpainted, and handed to a ray
-// of the side being computed (which makes it 1 or 2).
+// The decision grid's states: undecided, painted, decided and left unpainted, and taken by its
+// ray while that ray computes (which makes it 1 or 2).
 constexpr uint8_t kUndecided = 0, kPainted = 1, kUnpainted = 2, kHanded = 3;
+// The claim of a pixel that no ray reaches inside the band.
+constexpr int32_t kNoRay = INT32_MAX;
 // The smallest clearance before any intermediate point is seen.
 constexpr float kNoObstacle = 1e19f;
 
@@ -58,62 +64,67 @@ struct FresnelRun {
     int profileLast = 0;         // last index of the ray profile
 };
 
-// One border point of a side and its ray: the steps, and the pixels handed to it (the step at which
-// each is decided and its decision-grid index), a range of the side's lists.
+// One border point and its ray: the steps, and whether a step leaves the grids (the run ends
+// at this ray).
 struct SideRay {
     bool cast = false;
     float sx = 0, sy = 0;
     int last = 0;                // L: the last step
-    size_t handedFrom = 0, handedTo = 0;
-    bool fault = false;          // a step outside the grids: the run ends at this ray
+    bool fault = false;
 };
 
-// The pixel at a ray position, rounded halves to even; false when the position is no number or
-// lies outside the decision grid (picture column 0..W, row 0..H).
-bool PixelAt(const FresnelRun& run, float xf, float yf, int& ix, int& iy) {
-    if (!std::isfinite(xf) || !std::isfinite(yf)) return false;
-    const double rx = RoundHalfEven(xf), ry = RoundHalfEven(yf);
-    if (rx < 0 || ry < 0 || rx > run.W || ry > run.H) return false;
-    ix = static_cast<int>(rx);
-    iy = static_cast<int>(ry);
-    return true;
+// Nearest whole number of a float, halves to even (exact below 2^22 by the float addition of
+// 1.5 x 2^23, which rounds so).
+inline float NearestEven(float v) {
+    if (std::fabs(v) < 4194304.0f) return (v + 12582912.0f) - 12582912.0f;
+    return static_cast<float>(RoundHalfEven(v));
 }
 
-// Walks one ray in ray order, handing it every pixel it decides: inside the distance band, beyond
-// the centre and still undecided. Position and distance are summed in single precision exactly as
-// the clearance pass sums them.
-void HandPixels(const FresnelRun& run, SideRay& ray, std::vector<uint8_t>& decision, std::vector<int32_t>& steps,
-                std::vector<int32_t>& cells) {
-    ray.handedFrom = steps.size();
+// The decision-grid index of the pixel at a ray position, rounded halves to even; -1 when the
+// position is no number or lies outside the grid (picture column 0..W, row 0..H).
+inline int64_t CellAt(const FresnelRun& run, float xf, float yf) {
+    const float rx = NearestEven(xf), ry = NearestEven(yf);
+    if (!(rx >= 0 && ry >= 0 && rx <= run.W && ry <= run.H)) return -1;
+    return static_cast<int64_t>(ry) * (run.W + 1) + static_cast<int64_t>(rx);
+}
+
+// Walks ray number me through the steps 0..L, position and distance summed in single precision,
+// and calls visit(step, cell) at every step inside the distance band beyond the centre. False
+// (the walk ends there) at the first step outside the ray profile or the grid, or when visit
+// returns false.
+template <class Visit>
+bool WalkRay(const FresnelRun& run, const SideRay& ray, Visit visit) {
     float xf = run.px, yf = run.py, dist = 0;
     for (int a = 0; a <= ray.last; ++a) {
-        if (a > run.profileLast) {
-            ray.fault = true;
-            break;
-        }
+        if (a > run.profileLast) return false;
         if (run.dMin <= dist && dist <= run.dMax && dist > 0) {
-            int ix = 0, iy = 0;
-            if (!PixelAt(run, xf, yf, ix, iy)) {
-                ray.fault = true;
-                break;
-            }
-            const size_t cell = static_cast<size_t>(iy) * static_cast<size_t>(run.W + 1) + static_cast<size_t>(ix);
-            if (decision[cell] == kUndecided) {
-                decision[cell] = kHanded;
-                steps.push_back(a);
-                cells.push_back(static_cast<int32_t>(cell));
-            }
+            const int64_t cell = CellAt(run, xf, yf);
+            if (cell < 0 || !visit(a, static_cast<size_t>(cell))) return false;
         }
         xf += ray.sx;
         yf += ray.sy;
         dist += run.s;
     }
-    ray.handedTo = steps.size();
+    return true;
 }
 
-// Scratch space of one thread: the ray profile and the distance at every step.
+// The earliest ray (in the order of the sides and their points) that reaches each pixel inside
+// the band is the one that decides it: every ray lowers the claim of the pixels it reaches to its
+// number. Rays are claimed on all cores; the result does not depend on their order.
+void ClaimPixels(const FresnelRun& run, SideRay& ray, int32_t me, std::atomic<int32_t>* claim) {
+    ray.fault = !WalkRay(run, ray, [&](int, size_t cell) {
+        int32_t held = claim[cell].load(std::memory_order_relaxed);
+        while (me < held && !claim[cell].compare_exchange_weak(held, me, std::memory_order_relaxed)) {
+        }
+        return true;
+    });
+}
+
+// Scratch space of one thread: the ray profile, the distance at every step, the pixels it decides.
 struct RayScratch {
     std::vector<float> profile, dist;
+    std::vector<int32_t> steps;  // the steps at which the ray decides a pixel
+    std::vector<size_t> cells;   // and those pixels
 };
 
 // Four lanes of single-precision numbers; every operation is the plain IEEE one of each lane, so
@@ -213,14 +224,25 @@ void SmallestClearances(const float* profile, const float* dist, const int* a, i
     for (int i = 0; i < n; ++i) out[i] = all[i];
 }
 
-// The clearances of the pixels handed to one ray: the profile along it up to its last handed
-// pixel, the smallest clearance of every handed pixel's path (four at a time), the decision and
-// the paint. False when a painted pixel lies outside the pixel buffer.
-bool ComputeRay(const FresnelRun& run, const SideRay& ray, const std::vector<int32_t>& steps,
-                const std::vector<int32_t>& cells, std::vector<uint8_t>& decision, PixelBuffer& pixels,
-                RayScratch& scratch) {
-    if (ray.handedFrom == ray.handedTo) return true;
-    const int lastStep = steps[ray.handedTo - 1];
+// The clearances of the pixels one ray decides (those it claimed first, at its first visit): the
+// profile along it up to the last of them, the smallest clearance of each path (four at a time),
+// the decision and the paint. False when a painted pixel lies outside the pixel buffer.
+bool ComputeRay(const FresnelRun& run, const SideRay& ray, int32_t me, const std::atomic<int32_t>* claim,
+                uint8_t* decision, PixelBuffer& pixels, RayScratch& scratch) {
+    std::vector<int32_t>& steps = scratch.steps;
+    std::vector<size_t>& cells = scratch.cells;
+    steps.clear();
+    cells.clear();
+    WalkRay(run, ray, [&](int a, size_t cell) {
+        if (claim[cell].load(std::memory_order_relaxed) == me && decision[cell] == kUndecided) {
+            decision[cell] = kHanded;
+            steps.push_back(a);
+            cells.push_back(cell);
+        }
+        return true;
+    });
+    if (steps.empty()) return true;
+    const int lastStep = steps.back();
     scratch.profile.resize(static_cast<size_t>(lastStep) + 1);
     scratch.dist.resize(static_cast<size_t>(lastStep) + 1);
     float* profile = scratch.profile.data();
@@ -236,12 +258,12 @@ bool ComputeRay(const FresnelRun& run, const SideRay& ray, const std::vector<int
         dist += run.s;
     }
     const uint32_t keepMask = 0xFF000000u | run.paint;
-    for (size_t j = ray.handedFrom; j < ray.handedTo; j += 4) {
-        const int n = static_cast<int>(std::min<size_t>(4, ray.handedTo - j));
+    for (size_t j = 0; j < steps.size(); j += 4) {
+        const int n = static_cast<int>(std::min<size_t>(4, steps.size() - j));
         float smallest[4];
         SmallestClearances(profile, distAt, &steps[j], n, run.T, run.Hr, run.f, run.g, smallest);
         for (int i = 0; i < n; ++i) {
-            const size_t cell = static_cast<size_t>(cells[j + static_cast<size_t>(i)]);
+            const size_t cell = cells[j + static_cast<size_t>(i)];
             if (!(smallest[i] >= run.clearMin && smallest[i] <= run.clearMax)) {
                 decision[cell] = kUnpainted;
                 continue;
@@ -337,23 +359,21 @@ void FresnelCoverage() {
         run.clearMax = FresnelClearanceMax;
         const float aztMin = Plot.AztMin, aztMax = Plot.AztMax;
 
-        std::vector<RayScratch> scratch;
-        std::vector<SideRay> rays;
-        std::vector<int32_t> steps, cells;
-        std::vector<uint8_t> failedRay;
-        bool ended = false;
-        for (int pass = 1; pass <= 4 && !ended; ++pass) {
-            TaskTotal = 4;
-            const Side side = SideOf(pass, run.W, run.H);
-            const int count = side.n + 1;
-            // The side's rays in order, each handed the pixels it decides.
-            const Clock::time_point handing = Clock::now();
-            rays.assign(static_cast<size_t>(std::max(0, count)), SideRay{});
-            steps.clear();
-            cells.clear();
-            for (int k = 0; k < count; ++k) {
+        // Every side's rays in order, numbered through the four sides.
+        const Clock::time_point handing = Clock::now();
+        std::array<Side, 4> sides{};
+        std::array<int32_t, 5> firstRay{};
+        for (int pass = 1; pass <= 4; ++pass) {
+            sides[static_cast<size_t>(pass - 1)] = SideOf(pass, run.W, run.H);
+            firstRay[static_cast<size_t>(pass)] =
+                firstRay[static_cast<size_t>(pass - 1)] + std::max(0, sides[static_cast<size_t>(pass - 1)].n + 1);
+        }
+        std::vector<SideRay> rays(static_cast<size_t>(firstRay[4]));
+        for (int pass = 1; pass <= 4; ++pass) {
+            const Side& side = sides[static_cast<size_t>(pass - 1)];
+            for (int k = 0; k <= side.n; ++k) {
                 const int x = side.x0 + k * side.dx, y = side.y0 + k * side.dy;
-                SideRay& ray = rays[static_cast<size_t>(k)];
+                SideRay& ray = rays[static_cast<size_t>(firstRay[static_cast<size_t>(pass - 1)] + k)];
                 float az = static_cast<float>(AngleDeg(x - run.px, y - run.py) + 90);
                 if (az >= 360) az -= 360;
                 if (!InFresnelSector(az, aztMin, aztMax)) continue;
@@ -365,26 +385,43 @@ void FresnelCoverage() {
                 ray.sy = static_cast<float>((y - run.py) / m);
                 const double last = RoundHalfEven(std::min(m, static_cast<double>(run.dMax / run.s)));
                 ray.last = last < 0 ? -1 : static_cast<int>(last);  // no number: m
-                HandPixels(run, ray, decision, steps, cells);
-                if (ray.fault) break;  // the rays after it are never reached
             }
-            LastFresnelStats.handSeconds += std::chrono::duration<double>(Clock::now() - handing).count();
-            failedRay.assign(rays.size(), 0);
-            scratch.resize(static_cast<size_t>(std::max(1, WorkerSlots())));
-            // Their clearances on all cores, seen through in order.
+        }
+        // Which ray decides each pixel, on all cores.
+        const size_t cellCount = decision.size();
+        std::unique_ptr<std::atomic<int32_t>[]> claim(new std::atomic<int32_t>[cellCount]);
+        for (size_t c = 0; c < cellCount; ++c) claim[c].store(kNoRay, std::memory_order_relaxed);
+        RunItemsInOrder(
+            firstRay[4], 2, 16,
+            [&](int i, int) {
+                SideRay& ray = rays[static_cast<size_t>(i)];
+                if (ray.cast) ClaimPixels(run, ray, i, claim.get());
+            },
+            [](int) { return true; });
+        LastFresnelStats.handSeconds = std::chrono::duration<double>(Clock::now() - handing).count();
+
+        std::vector<RayScratch> scratch(static_cast<size_t>(std::max(1, WorkerSlots())));
+        std::vector<uint8_t> failedRay(rays.size(), 0);
+        bool ended = false;
+        for (int pass = 1; pass <= 4 && !ended; ++pass) {
+            TaskTotal = 4;
+            const Side& side = sides[static_cast<size_t>(pass - 1)];
+            const int32_t base = firstRay[static_cast<size_t>(pass - 1)];
+            // The side's clearances on all cores, seen through in ray order.
             int64_t cast = 0;
             bool stopped = false, failed = false;
             RunItemsInOrder(
-                count, 2, 1,
+                side.n + 1, 2, 1,
                 [&](int k, int slot) {
-                    const SideRay& ray = rays[static_cast<size_t>(k)];
+                    const SideRay& ray = rays[static_cast<size_t>(base + k)];
                     if (!ray.cast) return;
-                    if (!ComputeRay(run, ray, steps, cells, decision, pixels, scratch[static_cast<size_t>(slot)]))
-                        failedRay[static_cast<size_t>(k)] = 1;
+                    if (!ComputeRay(run, ray, base + k, claim.get(), decision.data(), pixels,
+                                    scratch[static_cast<size_t>(slot)]))
+                        failedRay[static_cast<size_t>(base + k)] = 1;
                 },
                 [&](int k) {
-                    const SideRay& ray = rays[static_cast<size_t>(k)];
-                    if (ray.fault || failedRay[static_cast<size_t>(k)]) {
+                    const SideRay& ray = rays[static_cast<size_t>(base + k)];
+                    if (ray.fault || failedRay[static_cast<size_t>(base + k)]) {
                         failed = true;
                         return false;
                     }
