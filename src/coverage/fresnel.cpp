@@ -1,5 +1,5 @@
-// The Fresnel-zone clearance coverage engine: the rays of each side handed their pixels in ray
-// order, their clearances on all cores, the pixel buffer drawn back per side, the keep question.
+// The Fresnel-zone clearance coverage engine: the deciding ray of every pixel, the clearances of
+// each side's rays on all cores, the pixel buffer drawn back per side, the keep question.
 #include "coverage/fresnel.h"
 
 #include <QPointer>
@@ -88,7 +88,7 @@ inline int64_t CellAt(const FresnelRun& run, float xf, float yf) {
     return static_cast<int64_t>(ry) * (run.W + 1) + static_cast<int64_t>(rx);
 }
 
-// Walks ray number me through the steps 0..L, position and distance summed in single precision,
+// Walks a ray through the steps 0..L, position and distance summed in single precision,
 // and calls visit(step, cell) at every step inside the distance band beyond the centre. False
 // (the walk ends there) at the first step outside the ray profile or the grid, or when visit
 // returns false.

@@ -7,11 +7,12 @@
 // first-zone radius from its mid-band frequency, terrain from the map grid (no clutter). The
 // picture is changed in a pixel buffer drawn back after each of the four sides.
 //
-// Which ray decides a pixel does not depend on any clearance (only on the rays before it), so each
-// side is first walked in ray order on the user-interface thread to hand every pixel to its ray;
-// the rays' clearances are then computed on all cores (core/parallel.h), each ray painting only
-// its own pixels, and the user-interface thread sees the rays through in order with progress,
-// pause, slow-down and Stop after each. Every thread count gives the same picture.
+// Which ray decides a pixel does not depend on any clearance, only on which rays reach it inside
+// the band: the earliest of them in the order of the sides and their points. So every ray first
+// claims the pixels it reaches (on all cores, the lowest ray number kept); then each side's rays
+// compute the clearances of the pixels they won, on all cores (core/parallel.h), each painting
+// only its own pixels, while the user-interface thread sees the rays through in order with
+// progress, pause, slow-down and Stop after each. Every thread count gives the same picture.
 #include <cstdint>
 
 namespace vantrel {

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <string>
 
-#include "../pictures/pichost.h"
+#include "fresnelscope.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/parallel.h"
@@ -43,15 +43,23 @@ namespace {
 // Three units ("  Alto " with blanks, "Vale", "Morro" disabled) and three networks: 1 holds units 1
 // and 2, 2 holds units 1 and 3, 3 holds units 1 and 2 again. Settings in a portable file of
 // their own that holds neither FresnelMin nor FresnelMax.
-struct DialogScope {
+// Settings in a portable file of their own holding one unrelated key.
+struct IniScope {
     std::string ini;
     std::string savedIni;
-    DialogScope() {
+    IniScope() {
         static int run = 0;
         ini = test::TempDir() + "/fresnel" + std::to_string(++run) + "/vnw.ini";
         test::WriteFileBytes(ini, "Other\tkept\r\n");
         savedIni = IniPath;
         IniPath = ini;
+    }
+    ~IniScope() { IniPath = savedIni; }
+    std::string Ini() const { return test::ReadFileBytes(ini); }
+};
+
+struct DialogScope : IniScope {
+    DialogScope() {
         InitNetTables(3, 3, 1);
         Units[1].Name = FixedWidthText("  Alto", UnitNameWidth);
         Units[2].Name = FixedWidthText("Vale", UnitNameWidth);
@@ -75,12 +83,10 @@ struct DialogScope {
         test::ScriptedUi().Clear();
     }
     ~DialogScope() {
-        IniPath = savedIni;
         SetModalRunner(nullptr);
         InitNetTables(1, 2, 1);
         CovOptions = 0;
     }
-    std::string Ini() const { return test::ReadFileBytes(ini); }
 };
 
 std::string Text(const QLineEdit* box) { return FromQ(box->text()); }
@@ -264,60 +270,26 @@ TEST(frmFresnel, ColourButtonPicksAndKeepsOnCancel) {
     EXPECT_EQ(d.ShapeColour(), 0x0000FF);
 }
 
-class ScriptedKeep final : public KeepChooser {
-public:
-    std::vector<std::string> questions;
-    void Choose(const std::string& question) override {
-        questions.push_back(question);
-        KeepMode = 0;
-    }
-};
-
 TEST(frmFresnel, MostrarRunsTheCoverageOnTheActivePicture) {
-    DialogScope s;
-    test::PictureEnv env;
-    ScriptedKeep keep;
-    SetKeepChooser(&keep);
-    ElevGrid.Resize(41, 41);
-    ElevGrid.Fill(100);
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = 40;
-    MapHeader.MapDrawMode = 6;
-    frmPic* pic = OpenPicture("", 1, false);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = -43.2f;
-    pic->lon2 = pic->lon3 = -42.8f;
-    pic->lat1 = pic->lat2 = -21.8f;
-    pic->lat3 = pic->lat4 = -22.2f;
-    pic->Mapmode = 6;
-    pic->Picture1->SetPictureSize(41, 41);
-    pic->Picture1->image().fill(Qt::white);
-    pic->PicSet();
-    float lon = 0, lat = 0;
-    PixelToLatLon(pic->Georef(), 20, 20, lon, lat);
-    Units[1].Lon = lon;
-    Units[1].Lat = lat;
-    Units[1].Elev = 100;
-    NetAntHeight(1, 1) = NetAntHeight(1, 2) = 10;
-    Nets[1].MinFx = Nets[1].MaxFx = 1000;
-    Nets[1].Refractivity = 301;
+    IniScope settings;
+    test::FresnelScope s;
     SetModalRunner([](QDialog& dialog) {
         auto& d = static_cast<frmFresnel&>(dialog);
-        SetListIndex(d.Combo3, 0);
-        SetCheckValue(d.Check1, 1);
+        EXPECT_EQ(d.Combo3->count(), 1);
+        EXPECT_TRUE(d.Command1->isEnabled());
+        SetCheckValue(d.Check1, 0);
         d.Command1_Click();
         return dialog.result();
     });
     SetWorkerSlots(2);
     ShowFresnelDialog(nullptr);
-    SetWorkerSlots(0);
+    SetModalRunner(nullptr);
     EXPECT_EQ(LastFresnelStats.end, FresnelRunStats::End::Finished);
-    EXPECT_EQ(LastFresnelStats.raysCast, 4 * 39);
+    EXPECT_EQ(LastFresnelStats.raysCast, 76);
     EXPECT_GT(LastFresnelStats.painted, 20);
-    EXPECT_EQ(keep.questions.size(), 1u);
-    SetKeepChooser(nullptr);
-    ElevGrid.Resize(1, 1);
-    MapHeader = MapHeaderRecord();
+    EXPECT_EQ(s.keep.questions.size(), 1u);
+    EXPECT_EQ(CovOptions, 0);  // "Sólido" cleared: the colour was ANDed into the white map
+    EXPECT_EQ(s.At(10, 7), test::kPainted);
 }
 
 }  // namespace
