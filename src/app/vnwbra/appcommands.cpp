@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -54,6 +55,7 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/mappicture.h"
 
 namespace vantrel {
 
@@ -265,6 +267,11 @@ void WithEvaluatedLinks(const std::function<void()>& run) {
 
 }  // namespace
 
+void PolarCoverageCommand() {
+    if (!FindMapPicture()) return;
+    ShowPolarCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -357,6 +364,10 @@ void InstallAppCommands(frmMain* main) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+        auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
+        coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
+        tools->addMenu(coverage);
+        AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
     }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
