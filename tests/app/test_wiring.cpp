@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 
+#include "app/vnwbra/appcommands.h"
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
@@ -321,6 +322,68 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     std::string list;
     for (const std::string& c : later) list += "  " + c + "\n";
     std::printf("Hooks left for later capabilities:\n%s", list.c_str());
+}
+
+// Every menu item has its handler, or is greyed with the capability that will bind it listed.
+TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    CommandRegistry& reg = main_->Commands;
+    std::map<std::string, std::vector<std::string>> later;
+    for (const std::string& name : reg.Names()) {
+        if (reg.IsSubmenu(name)) continue;
+        SCOPED_TRACE(name);
+        if (reg.Bound(name)) {
+            EXPECT_TRUE(reg.Pending(name).empty());
+            continue;
+        }
+        EXPECT_FALSE(reg.Pending(name).empty()) << "bound by nothing, and no capability is listed for it";
+        EXPECT_FALSE(reg.Action(name)->isEnabled());
+        later[reg.Pending(name)].push_back(name);
+    }
+    // Greyed in this state of the program: the windows they open are still to come.
+    for (const char* name : {"mnuFileNewNet", "mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(reg.Bound(name));
+        EXPECT_FALSE(reg.Action(name)->isEnabled());
+        EXPECT_FALSE(reg.Run(name));
+    }
+    // "Propriedades da imagem" on a 3D view needs the 3D properties dialog.
+    later["the 3D views"].push_back("mnuFilePic (3D picture)");
+    std::string list;
+    for (const auto& [capability, names] : later) {
+        list += "  " + capability + ":";
+        for (const std::string& n : names) list += " " + n;
+        list += "\n";
+    }
+    std::printf("Menu items left for later capabilities:\n%s", list.c_str());
+}
+
+TEST_F(AppWiring, PicturePropertiesAreGreyedOnA3DPictureUntilIts3DDialogExists) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    QAction* item = main_->Commands.Action("mnuFilePic");
+    ASSERT_NE(item, nullptr);
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = pictype::View3D;
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_FALSE(item->isEnabled()) << "no 3D properties dialog is installed";
+    int shown = 0;
+    PicProHook().show3DPictureDialog = [&shown] { ++shown; };
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(CustomGeorefWindow(), nullptr);
+    PicProHook().show3DPictureDialog = nullptr;
+    pic->Pictype = kind;
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
 }
 
 // ---- The offer to save ----
