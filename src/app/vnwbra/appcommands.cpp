@@ -18,6 +18,8 @@
 #include "core/lang.h"
 #include "core/recent.h"
 #include "core/text.h"
+#include "editors/frmManager.h"
+#include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
 #include "link/frmSunit.h"
@@ -80,6 +82,15 @@ QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* 
 void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
 
 }  // namespace
+
+void NewNetworkCommand() {
+    if (LangMsgBox(L("Apagar todos os dados em memória da rede ") + "\r\n" + PathShown(NetFileName) + "?",
+                   mb::Question | mb::YesNo) != mb::Yes)
+        return;
+    if (g_main && g_main->CleanNet()) return;
+    // Esc and the close box of the window leave the open network as it is.
+    if (ShowNewNetwork(g_main)) NewNetwork(true);
+}
 
 void OpenNetworkCommand() {
     std::string filter = L("Arquivo de rede (NET)");
@@ -284,6 +295,7 @@ void InstallAppCommands(frmMain* main) {
     if (!main || !main->menu(1)) return;
     QMenu* file = main->menu(1);
     QAction* first = main->mnuFileMRU(0);
+    AddItem(file, first, "&Nova rede", "mnuFileNewNet", {}, NewNetworkCommand);
     AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
     AddItem(file, first, "&Gravar rede", "mnuFileSaveAll", QKeySequence(Qt::CTRL | Qt::Key_S), [main] { ShowSaveNetwork(main); });
     AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
@@ -349,6 +361,7 @@ void InstallAppCommands(frmMain* main) {
         });
     }
     if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "Gerenciador de redes", "mnuManager", {}, [main] { ShowNetworkManager(main); });
         AddItem(tools, nullptr, "Relatório de rede", "mnuReport", {}, NetworkReportCommand);
         AddItem(tools, nullptr, "Exportar rede para KML...", "mnuExportKml", {}, ExportNetworkKmlCommand);
         AddSeparator(tools, nullptr);
