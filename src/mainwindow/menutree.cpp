@@ -9,7 +9,6 @@ namespace {
 
 using R = CommandRegistry;
 
-constexpr const char* kNewNetwork = "the new-network dialog (editors)";
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
 constexpr const char* kFitMap = "the map fitted to a picture or selection (picture tools)";
@@ -19,7 +18,7 @@ constexpr const char* kFitMap = "the map fitted to a picture or selection (pictu
 const std::vector<MenuRow>& MainMenuTree() {
     static const std::vector<MenuRow> rows = {
         // File
-        {"1", "mnuFileNewNet", "&Nova rede", "", R::None, kNewNetwork},
+        {"1", "mnuFileNewNet", "&Nova rede", "", R::None, ""},
         {"1", "mnuFileOpenNet", "Abrir &rede", "Ctrl+O", R::None, ""},
         {"1", "mnuFileSaveAll", "&Gravar rede", "Ctrl+S", R::None, ""},
         {"1", "mnuFileSaveNet", "Gravar rede como...", "", R::None, ""},

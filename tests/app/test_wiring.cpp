@@ -76,7 +76,10 @@
 #include "pictures/frmFull.h"
 #include "pictures/frmPrint.h"
 #include "toolkit/printer.h"
+#include "editors/frmManager.h"
+#include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
+#include "editors/netmanager.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -342,7 +345,7 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         later[reg.Pending(name)].push_back(name);
     }
     // Greyed in this state of the program: the windows they open are still to come.
-    for (const char* name : {"mnuFileNewNet", "mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
+    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(reg.Bound(name));
         EXPECT_FALSE(reg.Action(name)->isEnabled());
@@ -474,6 +477,145 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
     EXPECT_TRUE(OfferToSaveChanges());
     EXPECT_TRUE(NetModified);
     SetModalRunner(nullptr);
+}
+
+// ---- New network, the network manager, the close-down cancelled from the save windows ----
+
+TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileNewNet"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("&Nova rede"));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(main_->menu(1)->actions().contains(item)) << "in the File menu";
+    const NetworkTables before = TheNetwork.Tables;
+    int shown = 0;
+
+    // "No" to the question: nothing happens.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    SetModalRunner([&](QDialog& d) {
+        ++shown;
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Apagar todos os dados em memória da rede \r\n" + net_ + "?");
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Question | mb::YesNo);
+    EXPECT_FALSE(PictureWindows().empty());
+
+    // Esc in the window: the open network and its name stay.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        ++shown;
+        EXPECT_NE(qobject_cast<frmNewNet*>(&d), nullptr);
+        d.reject();
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(NetFileName, net_);
+    EXPECT_EQ(TheNetwork.Tables, before);
+
+    // OK: the tables at the typed counts, then the new network with its new name.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmNewNet*>(&d)) {
+            EXPECT_EQ(w->parentWidget(), main_.data());
+            w->Text1->setText(QStringLiteral("4"));
+            w->Text2->setText(QStringLiteral("30"));
+            w->Text3->setText(QStringLiteral("12"));
+            w->Command1_Click();
+        }
+        return int(d.result());
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(TheNetwork.Tables.NetCount(), 4);
+    EXPECT_EQ(TheNetwork.Tables.UnitCount(), 30);
+    EXPECT_EQ(TheNetwork.Tables.SystemCount(), 12);
+    EXPECT_NE(NetFileName, net_);
+    EXPECT_EQ(GetPathFileName(NetFileName).substr(0, 3), "net");
+    EXPECT_FALSE(NetModified);
+    EXPECT_EQ(GetSettingValue("NbUnit", ""), "30");
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
+TEST_F(AppWiring, TheManagerEnlargesTheTablesAndTheEnlargementIsSavedAtExit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuManager"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Gerenciador de redes"));
+    EXPECT_TRUE(main_->menu(4)->actions().contains(item)) << "in the Tools menu";
+    const NetworkTables before = TheNetwork.Tables;
+    const int systems = before.SystemCount() + 5;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmManager*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_EQ(w->parentWidget(), main_.data());
+            w->Text3->setText(QString::number(systems));
+            w->Command1_Click();
+        }
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(TheNetwork.Tables, EnlargeNetTables(before, before.NetCount(), before.UnitCount(), systems));
+    EXPECT_TRUE(PictureWindows().empty());
+    EXPECT_TRUE(NetModified);
+
+    // The exit offers the change; "Sim" writes the enlarged tables.
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command1_Click();
+        return int(d.result());
+    });
+    EXPECT_TRUE(Exit({mb::Yes}));
+    SetModalRunner(nullptr);
+    ASSERT_TRUE(OpenNetFile(net_));
+    EXPECT_EQ(TheNetwork.Tables.SystemCount(), systems);
+}
+
+TEST_F(AppWiring, TheSaveWindowsCloseBoxAndACancelledSeparatorKeepTheProgramRunning) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string before = test::ReadFileBytes(net_);
+    NetModified = true;
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) {
+            w->show();
+            w->close();
+        }
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(NetModified);
+
+    // A CSV network: "Sim" reaches the separator window, whose "Cancelar" stops the close-down.
+    NetFileName = folder_ + "sample.csv";
+    test::WriteFileBytes(NetFileName, "csv");
+    int separator = 0;
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command1_Click();
+        if (auto* c = qobject_cast<frmCSV*>(&d)) {
+            ++separator;
+            c->Command2->click();
+        }
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    SetModalRunner(nullptr);
+    EXPECT_EQ(separator, 1);
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_EQ(test::ReadFileBytes(NetFileName), "csv");
+    EXPECT_EQ(test::ReadFileBytes(net_), before);
 }
 
 // ---- Long tasks ----

@@ -18,6 +18,8 @@
 #include "core/lang.h"
 #include "core/recent.h"
 #include "core/text.h"
+#include "editors/frmManager.h"
+#include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
 #include "link/frmSunit.h"
@@ -88,6 +90,15 @@ void Bind(const char* name, std::function<void()> run) { g_main->Commands.Bind(n
 void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
 
 }  // namespace
+
+void NewNetworkCommand() {
+    if (LangMsgBox(L("Apagar todos os dados em memória da rede ") + "\r\n" + PathShown(NetFileName) + "?",
+                   mb::Question | mb::YesNo) != mb::Yes)
+        return;
+    if (g_main && g_main->CleanNet()) return;
+    // Esc and the close box of the window leave the open network as it is.
+    if (ShowNewNetwork(g_main)) NewNetwork(true);
+}
 
 void OpenNetworkCommand() {
     std::string filter = L("Arquivo de rede (NET)");
@@ -305,6 +316,7 @@ void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
     // File
+    Bind("mnuFileNewNet", NewNetworkCommand);
     Bind("mnuFileOpenNet", OpenNetworkCommand);
     Bind("mnuFileSaveAll", [main] { ShowSaveNetwork(main); });
     Bind("mnuFileSaveNet", SaveNetworkAsCommand);
@@ -362,6 +374,7 @@ void InstallAppCommands(frmMain* main) {
         });
     }
     if (QMenu* tools = main->menu(4)) {
+        AddItem(tools, nullptr, "Gerenciador de redes", "mnuManager", {}, [main] { ShowNetworkManager(main); });
         AddItem(tools, nullptr, "Relatório de rede", "mnuReport", {}, NetworkReportCommand);
         AddItem(tools, nullptr, "Exportar rede para KML...", "mnuExportKml", {}, ExportNetworkKmlCommand);
         AddSeparator(tools, nullptr);

@@ -11,6 +11,9 @@ class frmMain;
 // Adds the File, View, Tools and Help items below to the main window's menus.
 void InstallAppCommands(frmMain* main);
 
+// File > "&Nova rede": the question, the offer to save changes, the new-network window, then the
+// new network when that window closed with OK.
+void NewNetworkCommand();
 // File > "Abrir rede": picker, the offer to save changes, then the network opens.
 void OpenNetworkCommand();
 // File > "Gravar rede como...": the network's own format first in the picker.
