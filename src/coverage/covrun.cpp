@@ -32,6 +32,15 @@
 
 namespace vantrel {
 
+void BringPictureToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
+
 void AskGreyMap() {
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic) return;
@@ -59,13 +68,18 @@ void AskGreyMap() {
         SaveSettingValue("NotAskGray", "1");
 }
 
-void BringPictureToFront(frmPic& pic) {
-    if (QMdiSubWindow* sub = pic.SubWindow()) {
-        sub->raise();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-    } else {
-        pic.raise();
+std::vector<int16_t> CommonNetworks(int unitA, int unitB) {
+    std::vector<int16_t> nets;
+    const auto valid = [](int u) { return u >= 1 && u < static_cast<int>(Units.size()); };
+    if (!valid(unitA) || !valid(unitB)) return nets;
+    if (!(Units[static_cast<size_t>(unitA)].Flags & 1) || !(Units[static_cast<size_t>(unitB)].Flags & 1)) return nets;
+    const int16_t a = static_cast<int16_t>(unitA), b = static_cast<int16_t>(unitB);
+    for (int n = 1; n < static_cast<int>(Nets.size()); ++n) {
+        const int16_t net = static_cast<int16_t>(n);
+        if (!NetRole.InRange(net, a) || !NetRole.InRange(net, b)) continue;
+        if ((NetRole(net, a) & 0x80) && (NetRole(net, b) & 0x80)) nets.push_back(net);
     }
+    return nets;
 }
 
 bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source) {

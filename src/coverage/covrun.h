@@ -10,6 +10,7 @@
 #include "pictures/antpattern.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QDateTime;
 
@@ -17,6 +18,10 @@ namespace vantrel {
 
 class PictureBox;
 class frmPic;
+
+// Brings a picture window in front of the other windows of the document area (its subwindow
+// active), or raises it when it is a top-level window.
+void BringPictureToFront(frmPic& pic);
 
 // Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
 // CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to
@@ -26,8 +31,9 @@ class frmPic;
 // "... Nunca perguntar de novo ?" follows, and Yes there stores NotAskGray "1".
 void AskGreyMap();
 
-// Brings the picture window to the front of the document area (its subwindow made active).
-void BringPictureToFront(frmPic& pic);
+// The networks (numbers, rising) that hold both units as members (bit 0x80 of NetRole) when both
+// are enabled (bit 1 of their flags); none when a unit lies outside the unit table.
+std::vector<int16_t> CommonNetworks(int unitA, int unitB);
 
 // The keep question after a coverage drawn into box (the Picture1 of source): KeepResult(box,
 // what); kept in place: the signal layer of CurrentPicture is emptied; not kept: MapDrawMode

@@ -16,11 +16,13 @@
 #include <string>
 
 #include "core/dialogs.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
+#include "coverage/covrun.h"
 #include "coverage/fresnel.h"
 #include "geo/frmDMS.h"
 #include "network/nettables.h"
@@ -215,20 +217,11 @@ void frmFresnel::Combo2_Click(int) {
     const int centre = Combo2(0)->currentIndex() + 1, mobile = Combo2(1)->currentIndex() + 1;
     int count = 0, chosen = 0;
     if (centre >= 1 && mobile >= 1) {
-        const UnitRecord& a = Units[static_cast<size_t>(centre)];
-        const UnitRecord& b = Units[static_cast<size_t>(mobile)];
-        if ((a.Flags & 1) && (b.Flags & 1)) {
-            for (int n = 1; n <= nets; ++n) {
-                const int16_t net = static_cast<int16_t>(n);
-                if (!NetRole.InRange(net, static_cast<int16_t>(centre)) || !NetRole.InRange(net, static_cast<int16_t>(mobile)))
-                    continue;
-                if (!(NetRole(net, static_cast<int16_t>(centre)) & 0x80) || !(NetRole(net, static_cast<int16_t>(mobile)) & 0x80))
-                    continue;
-                ListAdd(Combo3, Nets[static_cast<size_t>(n)].Name);
-                NetOfEntry[static_cast<size_t>(count)] = net;
-                if (net == LinkNet) chosen = count;
-                ++count;
-            }
+        for (int16_t net : CommonNetworks(centre, mobile)) {
+            ListAdd(Combo3, TrimText(Nets[static_cast<size_t>(net)].Name));
+            NetOfEntry[static_cast<size_t>(count)] = net;
+            if (net == LinkNet) chosen = count;
+            ++count;
         }
         if (count == 0) ListAdd(Combo3, L("Sem rede comum"));
         Combo3->setCurrentIndex(chosen);
