@@ -40,6 +40,7 @@ using test::FresnelScope;
 using test::kPaint;
 using test::kPainted;
 using test::kWhite;
+using test::Relief;
 
 // Only the ray toward azimuth 90 (the border point due east of the centre) is cast.
 void EastRayOnly() {
@@ -242,14 +243,6 @@ TEST(FresnelCoverage, StopInTheSecondSideDrawsOnlyTheFirstAndAsksNothing) {
         EXPECT_EQ(s.At(10, 7), kPainted);
         EXPECT_EQ(s.At(13, 10), kWhite);
     }
-}
-
-// A rough synthetic relief.
-void Relief(int side) {
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            ElevGrid.At(x, y) = static_cast<int16_t>(300 + 120 * std::sin(x * 0.11) * std::cos(y * 0.07) +
-                                                     40 * std::sin((x + 2 * y) * 0.31));
 }
 
 // A status bar whose progress display pauses the task once past half way (Space); five event
@@ -480,7 +473,7 @@ TEST(FresnelCoverage, OverTheSampleMap) {
     const std::string bin = VANTREL_BIN_DIR "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
-    test::KeepingChooser keep;
+    test::RecordingKeep keep;
     SetKeepChooser(&keep);
     ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
     ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
