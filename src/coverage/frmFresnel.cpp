@@ -202,10 +202,11 @@ void frmFresnel::Form_Load() {
     SelectAllSingle(Plot.DMax, Text4);
     SelectAllSingle(static_cast<float>(Within(Plot.AztMin, 0, 360)), Text5);
     SelectAllSingle(static_cast<float>(Within(Plot.AztMax, 0, 360)), Text6);
-    SetListIndex(Combo2(0), std::max(0, LinkUnitA - 1));
-    SetListIndex(Combo2(1), std::max(0, LinkUnitB - 1));
-    // Without units no list runs its handler: the run button waits for a choice.
-    if (Combo2(0)->count() == 0) Combo2_Click(0);
+    const bool centreShown = SetListIndex(Combo2(0), std::max(0, LinkUnitA - 1));
+    const bool mobileShown = SetListIndex(Combo2(1), std::max(0, LinkUnitB - 1));
+    // A unit number beyond the list (or no units at all) selects nothing: the network list and
+    // the run button still follow what the lists show.
+    if (!centreShown || !mobileShown) Combo2_Click(0);
     SetShapeColour(Plot.ColorArea);
     if (CovOptions & covopt::Solid) SetCheckValue(Check1, 1);
 }

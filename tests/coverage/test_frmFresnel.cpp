@@ -168,6 +168,14 @@ TEST(frmFresnel, NetworkListFollowsTheUnits) {
     d.Command1_Click();
     EXPECT_FALSE(d.RunRequested);
     EXPECT_EQ(LinkUnitB, 2);
+    // A stored unit number beyond the list: the network list follows the units the lists show.
+    LinkUnitA = 50;
+    LinkUnitB = 2;
+    LinkNet = 1;
+    frmFresnel e;
+    EXPECT_EQ(e.Combo2(0)->currentIndex(), 0);
+    EXPECT_EQ(e.Combo3->count(), 2);
+    EXPECT_TRUE(e.Command1->isEnabled());
 }
 
 TEST(frmFresnel, RunClampsStoresAndWritesOnlyTheBand) {
