@@ -2,6 +2,8 @@
 #include "coverage/covrun.h"
 
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "pictures/antpattern.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictools/keepresult.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -73,6 +76,25 @@ void LogCoverage(const std::string& text) {
     std::ofstream log(CoverageLogPath(), std::ios::binary | std::ios::app);
     if (!log) return;
     log << CoverageLogStamp(QDateTime::currentDateTime()) << "\r\n" << text << "\r\n";
+}
+
+void BringPictureToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
+
+bool KeepCoverageResult(PictureBox& box, const frmPic* source) {
+    if (KeepResult(box, L("cobertura"))) {
+        if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
+        return true;
+    }
+    MapHeader.MapDrawMode = SavedMapDrawMode;
+    if (CurrentPicture && CurrentPicture.data() != source) CurrentPicture->DimSig(0, 0, 0);
+    return false;
 }
 
 void DrawFixedAntennas() {

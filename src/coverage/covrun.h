@@ -16,6 +16,7 @@ class QDateTime;
 namespace vantrel {
 
 class PictureBox;
+class frmPic;
 
 // Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
 // CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to
@@ -36,6 +37,15 @@ std::string CoverageLogPath();
 std::string CoverageLogStamp(const QDateTime& when);
 // Appends an entry stamped now; any failure ends it silently.
 void LogCoverage(const std::string& text);
+
+// Brings the picture window to the front (its subwindow becomes the active one).
+void BringPictureToFront(frmPic& pic);
+
+// The end of a coverage that ran to its end in box, the Picture1 of source: asks KeepResult(box,
+// "cobertura"). Kept in place: the signal layer of CurrentPicture is emptied. Otherwise MapDrawMode
+// goes back to SavedMapDrawMode, and when CurrentPicture is now another window (the result moved
+// to a new picture) its signal layer is emptied. Returns KeepResult's answer.
+bool KeepCoverageResult(PictureBox& box, const frmPic* source);
 
 // DrawAntennaPattern (one unit's pattern on a map picture) lives in pictures/antpattern.h, where
 // the radio link window reaches it too.

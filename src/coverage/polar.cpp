@@ -2,8 +2,6 @@
 // Paints into a picture window's box, so it works with widgets (the keep prompt, the picture).
 #include "coverage/polar.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPoint>
 #include <QPointer>
 
@@ -335,15 +333,6 @@ std::string DataRow(float azimuthDeg, double distanceKm, float lat, float lon, f
            PatternNumber(marginDb, "0.00") + "\r\n";
 }
 
-void BringToFront(frmPic& pic) {
-    if (QMdiSubWindow* sub = pic.SubWindow()) {
-        sub->raise();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-    } else {
-        pic.raise();
-    }
-}
-
 }  // namespace
 
 int32_t PolarRadialCount(float aztMin, float aztMax, float aztInc) {
@@ -395,7 +384,7 @@ bool PolarCoverage() {
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
 
     SavedMapDrawMode = MapHeader.MapDrawMode;
-    BringToFront(*pic);
+    BringPictureToFront(*pic);
     ClearNetOverlays();
     AskGreyMap();
     pic = CurrentPicture.data();
@@ -611,12 +600,7 @@ bool PolarCoverage() {
                 DrawAntennaPattern(b, unitA, AntennaFile, Plot.AntAzt, !(CovOptions & covopt::NoPatternDisc),
                                    !(CovOptions & covopt::SmallPattern));
             PlayComplete();
-            if (KeepResult(b, L("cobertura"))) {
-                if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
-            } else {
-                MapHeader.MapDrawMode = SavedMapDrawMode;
-                if (CurrentPicture && CurrentPicture.data() != source.data()) CurrentPicture->DimSig(0, 0, 0);
-            }
+            KeepCoverageResult(b, source.data());
         }
     }
 

@@ -20,6 +20,7 @@
 #include "core/text.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmHorizon.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -356,6 +357,7 @@ void InstallAppCommands(frmMain* main) {
     if (QMenu* tools = main->menu(4)) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
+        AddItem(tools, nullptr, "&Horizonte visual", "mnuHorizon", QKeySequence(Qt::Key_F12), [main] { ShowHorizon(main); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
     }
     if (QMenu* help = main->menu(7))
