@@ -88,9 +88,9 @@ frmPic* Prepare() {
     return pic;
 }
 
-QImage Once(frmPic* pic, int slots, double& seconds, int64_t& samples) {
+QImage Once(frmPic* pic, int threadCount, double& seconds, int64_t& samples) {
     pic->Picture1->image().fill(Qt::white);
-    SetWorkerSlots(slots);
+    SetWorkerSlots(threadCount);
     KeepSilently = true;
     BusyState = 0;
     if (!VisualCoverage()) std::fprintf(stderr, "the visual coverage did not finish\n");

@@ -25,6 +25,7 @@
 #include "pictures/antpattern.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
 #include "pictools/keepresult.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
@@ -85,6 +86,15 @@ void BringPictureToFront(frmPic& pic) {
     } else {
         pic.raise();
     }
+}
+
+frmPic* StartCoveragePicture(frmPic& pic) {
+    SavedMapDrawMode = MapHeader.MapDrawMode;
+    BringPictureToFront(pic);
+    ClearNetOverlays();
+    AskGreyMap();
+    frmPic* now = CurrentPicture.data();
+    return now && now->Picture1 ? now : nullptr;
 }
 
 bool KeepCoverageResult(PictureBox& box, const frmPic* source) {

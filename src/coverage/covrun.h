@@ -41,6 +41,12 @@ void LogCoverage(const std::string& text);
 // Brings the picture window to the front (its subwindow becomes the active one).
 void BringPictureToFront(frmPic& pic);
 
+// The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved
+// into SavedMapDrawMode, the window brought to the front, the network overlays hidden and the
+// grey redraw offered. Returns the picture to draw into (CurrentPicture afterwards), null when
+// none with a box is left.
+frmPic* StartCoveragePicture(frmPic& pic);
+
 // The end of a coverage that ran to its end in box, the Picture1 of source: asks KeepResult(box,
 // "cobertura"). Kept in place: the signal layer of CurrentPicture is emptied. Otherwise MapDrawMode
 // goes back to SavedMapDrawMode, and when CurrentPicture is now another window (the result moved

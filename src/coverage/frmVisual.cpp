@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 #include "core/dialogs.h"
 #include "core/helpers.h"
@@ -115,42 +116,29 @@ frmVisual::frmVisual(QWidget* owner) : QDialog(owner) {
     g6->addWidget(Label1, 1, 0);
     g6->addWidget(Text2, 1, 1);
 
-    QGroupBox* frame3 = frame("Limites de azimute", "Frame3");
-    Label7 = label(frame3, "Mínimo", "Label7");
-    Text3 = box(frame3, "Text3");
-    Label8 = label(frame3, "Máximo", "Label8");
-    Text4 = box(frame3, "Text4");
-    Label9 = label(frame3, "Passo", "Label9");
-    Text5 = box(frame3, "Text5");
-    auto* g3 = new QGridLayout(frame3);
-    g3->addWidget(Label7, 0, 0);
-    g3->addWidget(Text3, 0, 1);
-    g3->addWidget(Label8, 1, 0);
-    g3->addWidget(Text4, 1, 1);
-    g3->addWidget(Label9, 2, 0);
-    g3->addWidget(Text5, 2, 1);
-
-    QGroupBox* frame4 = frame("Limites do ângulo de elevação", "Frame4");
-    Label6 = label(frame4, "", "Label6");
-    Text8 = box(frame4, "Text8");
-    Label4 = label(frame4, "", "Label4");
-    Text9 = box(frame4, "Text9");
-    auto* g4 = new QGridLayout(frame4);
-    g4->addWidget(Label6, 0, 0);
-    g4->addWidget(Text8, 0, 1);
-    g4->addWidget(Label4, 1, 0);
-    g4->addWidget(Text9, 1, 1);
-
-    QGroupBox* frame5 = frame("Alcance", "Frame5");
-    Label2 = label(frame5, "Mín. (km)", "Label2");
-    Text6 = box(frame5, "Text6");
-    Label5 = label(frame5, "Máx. (km)", "Label5");
-    Text7 = box(frame5, "Text7");
-    auto* g5 = new QGridLayout(frame5);
-    g5->addWidget(Label2, 0, 0);
-    g5->addWidget(Text6, 0, 1);
-    g5->addWidget(Label5, 1, 0);
-    g5->addWidget(Text7, 1, 1);
+    // A frame of rows, each a caption and its box.
+    auto rows = [&](const char* caption, const char* name,
+                    std::initializer_list<std::tuple<QLabel**, const char*, const char*, QLineEdit**, const char*>> items) {
+        QGroupBox* f = frame(caption, name);
+        auto* g = new QGridLayout(f);
+        int row = 0;
+        for (const auto& [l, text, labelName, t, boxName] : items) {
+            *l = label(f, text, labelName);
+            *t = box(f, boxName);
+            g->addWidget(*l, row, 0);
+            g->addWidget(*t, row++, 1);
+        }
+        return f;
+    };
+    QGroupBox* frame3 = rows("Limites de azimute", "Frame3",
+                             {{&Label7, "Mínimo", "Label7", &Text3, "Text3"},
+                              {&Label8, "Máximo", "Label8", &Text4, "Text4"},
+                              {&Label9, "Passo", "Label9", &Text5, "Text5"}});
+    QGroupBox* frame4 = rows("Limites do ângulo de elevação", "Frame4",
+                             {{&Label6, "", "Label6", &Text8, "Text8"}, {&Label4, "", "Label4", &Text9, "Text9"}});
+    QGroupBox* frame5 = rows("Alcance", "Frame5",
+                             {{&Label2, "Mín. (km)", "Label2", &Text6, "Text6"},
+                              {&Label5, "Máx. (km)", "Label5", &Text7, "Text7"}});
 
     QGroupBox* frame2 = frame("Mostrar", "Frame2");
     const char* checks[4] = {"", "Contorno", "Preencher área", "Sólido"};

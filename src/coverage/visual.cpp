@@ -22,7 +22,6 @@
 #include "network/nettables.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
-#include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "toolkit/picturebox.h"
@@ -116,12 +115,8 @@ bool VisualCoverage() {
     if (!LatLonToPixel(pic->Georef(), lon, lat, px, py)) return false;
     const float eyeM = groundM + Plot.SensorH;
 
-    SavedMapDrawMode = MapHeader.MapDrawMode;
-    BringPictureToFront(*pic);
-    ClearNetOverlays();
-    AskGreyMap();
-    pic = CurrentPicture.data();
-    if (!pic || !pic->Picture1) return false;
+    pic = StartCoveragePicture(*pic);
+    if (!pic) return false;
     QPointer<frmPic> source = pic;
     QPointer<PictureBox> box = pic->Picture1;
 

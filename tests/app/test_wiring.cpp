@@ -40,6 +40,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmHorizon.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
@@ -975,6 +976,25 @@ TEST_F(AppWiring, TheClipboardItemsCopyAndPasteWithTheGeoreference) {
     MapHistory(0);
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapPrev"))->isEnabled());
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapNext"))->isEnabled());
+}
+
+// Tools > "&Horizonte visual" (F12) opens the horizon window over the main window; its "Mostrar"
+// plots the horizon of the selected unit of the sample network over the sample map.
+TEST_F(AppWiring, ToolsHorizonPlotsTheSelectedUnit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* horizon = main_->findChild<QAction*>(QStringLiteral("mnuHorizon"));
+    ASSERT_NE(horizon, nullptr);
+    EXPECT_EQ(horizon->shortcut(), QKeySequence(Qt::Key_F12));
+    int plotted = -1;
+    WhenShown<frmHorizon>(main_, [&](frmHorizon* w) {
+        w->Command1_Click();
+        plotted = w->PlotLeft;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/horizon_from_menu.png"));
+        w->reject();
+    });
+    horizon->trigger();
+    EXPECT_EQ(plotted, 84);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/settings.h"
+#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/frmHorizon.h"
 #include "geo/georef.h"
@@ -32,18 +33,10 @@ using test::ScriptedUi;
 // only, the first with leading blanks) in the middle and off the map.
 struct HorizonScope {
     HorizonScope() {
-        ElevGrid.Resize(41, 41);
+        test::MakeFlatMap(41, 0.1f, 100);
         for (int y = 0; y < 41; ++y)
             for (int x = 0; x < 41; ++x)
                 ElevGrid.At(x, y) = static_cast<int16_t>(100 + 300 * std::exp(-(std::pow(x - 30, 2) + std::pow(y - 30, 2)) / 20));
-        LandGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapSizeKm = 4;
-        MapCorners = MapCornersRecord();
-        MapCorners.lon1 = MapCorners.lon4 = -43.02f;
-        MapCorners.lon2 = MapCorners.lon3 = -42.98f;
-        MapCorners.lat1 = MapCorners.lat2 = -21.98f;
-        MapCorners.lat3 = MapCorners.lat4 = -22.02f;
         InitNetTables(1, 2, 1);
         Units[1].Name = FixedWidthText("  Alto", UnitNameWidth);
         Units[1].Lon = -43;
@@ -63,9 +56,7 @@ struct HorizonScope {
         ScriptedUi().Clear();
     }
     ~HorizonScope() {
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
+        test::ClearMap();
         InitNetTables(1, 2, 1);
     }
 };

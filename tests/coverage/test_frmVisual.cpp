@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "../pictures/pichost.h"
+#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "coverage/frmVisual.h"
@@ -191,27 +192,8 @@ TEST(frmVisual, OutlineThicknessAndColours) {
 TEST(frmVisual, MenuCommandRunsTheCoverageAfterMostrar) {
     VisualDialogScope scope;
     test::PictureEnv env;
-    ElevGrid.Resize(41, 41);
-    for (int y = 0; y < 41; ++y)
-        for (int x = 0; x < 41; ++x) ElevGrid.At(x, y) = 100;
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = 4;
-    MapCorners = MapCornersRecord();
-    MapCorners.lon1 = MapCorners.lon4 = -43.02f;
-    MapCorners.lon2 = MapCorners.lon3 = -42.98f;
-    MapCorners.lat1 = MapCorners.lat2 = -21.98f;
-    MapCorners.lat3 = MapCorners.lat4 = -22.02f;
-    frmPic* pic = OpenPicture("", 1, false);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
-    pic->Mapmode = 6;
-    pic->Picture1->SetPictureSize(41, 41);
-    pic->Picture1->image().fill(Qt::white);
-    pic->PicSet();
-    CurrentPicture = pic;
+    test::MakeFlatMap(41, 0.1f, 100);
+    frmPic* pic = test::OpenMapPicture(41, 41);
     Units[1].Lon = -43;
     Units[1].Lat = -22;
     Units[1].Elev = 100;
@@ -240,9 +222,7 @@ TEST(frmVisual, MenuCommandRunsTheCoverageAfterMostrar) {
     pic->Picture1->image().fill(Qt::white);
     ShowVisualCoverage(nullptr);
     EXPECT_EQ(pic->Picture1->Point(25, 20) & 0xFFFFFF, 0xFFFFFF);
-    ElevGrid.Resize(1, 1);
-    MapHeader = MapHeaderRecord();
-    MapCorners = MapCornersRecord();
+    test::ClearMap();
 }
 
 }  // namespace

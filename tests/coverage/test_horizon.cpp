@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/helpers.h"
+#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/horizon.h"
 #include "geo/postext.h"
@@ -23,24 +24,8 @@ constexpr double kDeg = 0.017453292519943278;
 
 // A flat map at 100 m of 41 x 41 cells of 100 m (4 km north to south).
 struct FlatMap {
-    FlatMap() {
-        ElevGrid.Resize(41, 41);
-        for (int y = 0; y < 41; ++y)
-            for (int x = 0; x < 41; ++x) ElevGrid.At(x, y) = 100;
-        LandGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapSizeKm = 4;
-        MapCorners = MapCornersRecord();
-        MapCorners.lon1 = MapCorners.lon4 = -43.02f;
-        MapCorners.lon2 = MapCorners.lon3 = -42.98f;
-        MapCorners.lat1 = MapCorners.lat2 = -21.98f;
-        MapCorners.lat3 = MapCorners.lat4 = -22.02f;
-    }
-    ~FlatMap() {
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
-    }
+    FlatMap() { test::MakeFlatMap(41, 0.1f, 100); }
+    ~FlatMap() { test::ClearMap(); }
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -76,8 +61,9 @@ TEST(Horizon, WallAndFlatGroundWorkedByHand) {
     EXPECT_FLOAT_EQ(h.HorAngle[0], static_cast<float>(wall));
     EXPECT_FLOAT_EQ(h.HorAngle[360], h.HorAngle[0]);
     EXPECT_FLOAT_EQ(h.HorDist[0], 500);
-    EXPECT_FLOAT_EQ(h.HorLon[0], -43.0f);
-    EXPECT_FLOAT_EQ(h.HorLat[0], static_cast<float>(-22.02 + 25.0 / 40 * 0.04));
+    const double south = MapCorners.lat4, span = MapCorners.lat2 - MapCorners.lat4;
+    EXPECT_FLOAT_EQ(h.HorLon[0], static_cast<float>(MapCorners.lon1 + 20.0 / 40 * (MapCorners.lon2 - MapCorners.lon1)));
+    EXPECT_FLOAT_EQ(h.HorLat[0], static_cast<float>(south + 25.0 / 40 * span));
     const double flat = std::atan((100 - 2050.0 * 2050 / 12750000 - 102) / 2050) / kDeg;
     EXPECT_FLOAT_EQ(h.HorAngle[180], static_cast<float>(flat));
     EXPECT_FLOAT_EQ(h.HorDist[180], 2050);
@@ -85,7 +71,7 @@ TEST(Horizon, WallAndFlatGroundWorkedByHand) {
     EXPECT_LT(ext.lowest, 0);
     ext = ComputeHorizon(20, 20, 102, 60, h);
     EXPECT_FLOAT_EQ(h.HorDist[0], 600);
-    EXPECT_FLOAT_EQ(h.HorLat[0], static_cast<float>(-22.02 + 26.0 / 40 * 0.04));
+    EXPECT_FLOAT_EQ(h.HorLat[0], static_cast<float>(south + 26.0 / 40 * span));
 }
 
 TEST(Horizon, ObserverInACornerAndAMapTooSmall) {

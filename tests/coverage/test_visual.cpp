@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "../pictures/pichost.h"
+#include "covtestmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -57,30 +58,9 @@ struct VisualScope {
     explicit VisualScope(int sideCells = 41, float dMaxKm = 1.5f, int pictureSide = 0) : side(sideCells) {
         SetKeepChooser(&keep);
         KeepSilently = false;
-        ElevGrid.Resize(side, side);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = 100;
-        LandGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapSizeKm = (side - 1) * 0.1f;
-        MapHeader.MapDrawMode = 6;
-        const float half = MapHeader.MapSizeKm / 2 / 111.2f;
-        MapCorners = MapCornersRecord();
-        MapCorners.lon1 = MapCorners.lon4 = -43 - half;
-        MapCorners.lon2 = MapCorners.lon3 = -43 + half;
-        MapCorners.lat1 = MapCorners.lat2 = -22 + half;
-        MapCorners.lat3 = MapCorners.lat4 = -22 - half;
-        pic = OpenPicture("", 1, false);
-        pic->Pictype = 1;
-        pic->lon1 = pic->lon4 = MapCorners.lon1;
-        pic->lon2 = pic->lon3 = MapCorners.lon2;
-        pic->lat1 = pic->lat2 = MapCorners.lat1;
-        pic->lat3 = pic->lat4 = MapCorners.lat3;
-        pic->Mapmode = 6;
-        pic->Picture1->SetPictureSize(pictureSide > 0 ? pictureSide : side, pictureSide > 0 ? pictureSide : side);
-        pic->Picture1->image().fill(Qt::white);
-        pic->PicSet();
-        CurrentPicture = pic;
+        test::MakeFlatMap(side, 0.1f, 100);
+        const int pictureCells = pictureSide > 0 ? pictureSide : side;
+        pic = test::OpenMapPicture(pictureCells, pictureCells);
 
         InitNetTables(1, 1, 1);
         PlaceUnit(side / 2, side / 2);
@@ -107,9 +87,7 @@ struct VisualScope {
         SetKeepChooser(nullptr);
         SetWorkerSlots(0);
         BusyState = 0;
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
+        test::ClearMap();
         InitNetTables(1, 2, 1);
     }
     void PlaceUnit(int x, int y) {
@@ -414,11 +392,7 @@ TEST(VisualCoverage, OverTheSampleMap) {
     ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
     frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
     ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    test::SetMapCorners(*pic);
     pic->Mapmode = 0;
     CurrentPicture = pic;
     const QImage before = pic->Picture1->image().copy();
