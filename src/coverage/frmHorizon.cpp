@@ -179,7 +179,15 @@ frmHorizon::frmHorizon(QWidget* owner) : QDialog(owner) {
     OnClick(Command2, [this] { Command2_Click(); });
     OnClick(Command3, [this] { Command3_Click(); });
     Picture1->onMouseDown = [this](int, int, double x, double) { Picture1_MouseDown(x); };
-    Picture1->onKeyDown = [this](int& keyCode, int) { Picture1_KeyDown(keyCode); };
+    // The window sees the plot's keys first: Esc closes it from there too.
+    Picture1->onKeyDown = [this](int& keyCode, int) {
+        if (keyCode == vbkey::Escape) {
+            keyCode = 0;
+            reject();
+            return;
+        }
+        Picture1_KeyDown(keyCode);
+    };
     EnableConversionClick(Text1, 1);
     EnableConversionClick(Text4, 1);
     EnableConversionClick(Text2, 2);

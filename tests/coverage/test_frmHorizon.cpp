@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,6 +155,12 @@ TEST(frmHorizon, ReadoutClampsToTheFrameAndFollowsTheArrowKeys) {
     w.Picture1_KeyDown(vbkey::Right);
     w.Picture1_KeyDown(vbkey::Right);
     EXPECT_EQ(w.Line1().x1, 84 + 360);
+    // Esc on the plot closes the window.
+    w.show();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.Picture1, &esc);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }
 
 TEST(frmHorizon, ObserverOffTheMapLeavesNoPlot) {
