@@ -41,6 +41,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/frmHorizon.h"
+#include "coverage/frmVisual.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
@@ -995,6 +996,34 @@ TEST_F(AppWiring, ToolsHorizonPlotsTheSelectedUnit) {
     });
     horizon->trigger();
     EXPECT_EQ(plotted, 84);
+}
+
+// Tools > "&Cobertura Visual" (F11) finds the map picture, opens the dialog, and "Mostrar" paints
+// the visual coverage of the selected unit into it (kept without the question here).
+TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* visual = main_->findChild<QAction*>(QStringLiteral("mnuVisualCoverage"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->shortcut(), QKeySequence(Qt::Key_F11));
+    SaveSettingValue("NotAskGray", "1");
+    KeepSilently = true;
+    bool shown = false;
+    WhenShown<frmVisual>(main_, [&](frmVisual* w) {
+        shown = true;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu.png"));
+        w->Apply->click();
+    });
+    visual->trigger();
+    EXPECT_TRUE(shown);
+    ASSERT_NE(CurrentPicture.data(), nullptr);
+    const QImage shot = CurrentPicture->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu_picture.png"));
+    int yellowed = 0;  // the grey relief ANDed with yellow loses its blue
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) yellowed += qBlue(shot.pixel(x, y)) == 0 && qGreen(shot.pixel(x, y)) > 0;
+    EXPECT_GT(yellowed, 100);
+    KeepSilently = false;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
 #include "coverage/frmHorizon.h"
+#include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -39,6 +40,7 @@
 #include "pictures/cornertext.h"
 #include "pictures/objects.h"
 #include "pictures/drawmap.h"
+#include "pictures/findmappic.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmFull.h"
@@ -357,6 +359,9 @@ void InstallAppCommands(frmMain* main) {
     if (QMenu* tools = main->menu(4)) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
+        AddItem(tools, nullptr, "&Cobertura Visual", "mnuVisualCoverage", QKeySequence(Qt::Key_F11), [main] {
+            if (FindMapPicture()) ShowVisualCoverage(main);
+        });
         AddItem(tools, nullptr, "&Horizonte visual", "mnuHorizon", QKeySequence(Qt::Key_F12), [main] { ShowHorizon(main); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
     }
