@@ -33,6 +33,15 @@
 
 namespace vantrel {
 
+void BringPictureToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
+
 void AskGreyMap() {
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic) return;
@@ -77,15 +86,6 @@ void LogCoverage(const std::string& text) {
     std::ofstream log(CoverageLogPath(), std::ios::binary | std::ios::app);
     if (!log) return;
     log << CoverageLogStamp(QDateTime::currentDateTime()) << "\r\n" << text << "\r\n";
-}
-
-void BringPictureToFront(frmPic& pic) {
-    if (QMdiSubWindow* sub = pic.SubWindow()) {
-        sub->raise();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-    } else {
-        pic.raise();
-    }
 }
 
 frmPic* StartCoveragePicture(frmPic& pic) {

@@ -18,6 +18,10 @@ namespace vantrel {
 class PictureBox;
 class frmPic;
 
+// Brings a picture window in front of the other windows of the document area (its subwindow
+// active), or raises it when it is a top-level window.
+void BringPictureToFront(frmPic& pic);
+
 // Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
 // CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to
 // MapHeaderCopy / MapCornersCopy, the picture's drawing members are put into it with draw mode 0,
@@ -37,9 +41,6 @@ std::string CoverageLogPath();
 std::string CoverageLogStamp(const QDateTime& when);
 // Appends an entry stamped now; any failure ends it silently.
 void LogCoverage(const std::string& text);
-
-// Brings the picture window to the front (its subwindow becomes the active one).
-void BringPictureToFront(frmPic& pic);
 
 // The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved
 // into SavedMapDrawMode, the window brought to the front, the network overlays hidden and the
