@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
 #include "terrain/elevmap.h"

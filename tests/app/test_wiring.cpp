@@ -1214,8 +1214,11 @@ TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
     SaveSettingValue("NotAskGray", "1");
     KeepSilently = true;
     bool shown = false;
+    QImage before;
     WhenShown<frmVisual>(main_, [&](frmVisual* w) {
         shown = true;
+        if (CurrentPicture) before = CurrentPicture->Picture1->image().copy();
+        frmVisual::SetTextColour(w->Check1(2), 0x00FFFF);  // yellow fill, ANDed into the map
         w->grab().save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu.png"));
         w->Apply->click();
     });
@@ -1224,9 +1227,11 @@ TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
     ASSERT_NE(CurrentPicture.data(), nullptr);
     const QImage shot = CurrentPicture->Picture1->image();
     shot.save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu_picture.png"));
-    int yellowed = 0;  // the grey relief ANDed with yellow loses its blue
+    ASSERT_EQ(shot.size(), before.size());
+    int yellowed = 0;  // seen places lose their blue
     for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) yellowed += qBlue(shot.pixel(x, y)) == 0 && qGreen(shot.pixel(x, y)) > 0;
+        for (int x = 0; x < shot.width(); ++x)
+            yellowed += shot.pixel(x, y) != before.pixel(x, y) && qBlue(shot.pixel(x, y)) == 0;
     EXPECT_GT(yellowed, 100);
     KeepSilently = false;
 }

@@ -5,6 +5,7 @@
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "pichost.h"
 #include "pictures/drawmap.h"
 #include "pictures/findmappic.h"
