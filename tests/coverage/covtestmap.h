@@ -12,15 +12,15 @@
 
 namespace vantrel::test {
 
-// ElevGrid of side x side cells of cellKm at elevationM, no land cover; MapSizeKm (side - 1) x
-// cellKm; corners half the size north, south, east and west of 43 W 22 S (111.2 km a degree).
-inline void MakeFlatMap(int side, float cellKm, int16_t elevationM) {
+// ElevGrid of side x side cells at elevationM, no land cover, mapSizeKm north to south; corners
+// half the size north, south, east and west of 43 W 22 S (111.2 km a degree).
+inline void MakeFlatMap(int side, float mapSizeKm, int16_t elevationM) {
     ElevGrid.Resize(side, side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = elevationM;
     LandGrid.Resize(1, 1);
     MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = (side - 1) * cellKm;
+    MapHeader.MapSizeKm = mapSizeKm;
     MapHeader.MapDrawMode = 6;
     const float half = MapHeader.MapSizeKm / 2 / 111.2f;
     MapCorners = MapCornersRecord();

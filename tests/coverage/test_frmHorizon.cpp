@@ -35,7 +35,7 @@ using test::ScriptedUi;
 // only, the first with leading blanks) in the middle and off the map.
 struct HorizonScope {
     HorizonScope() {
-        test::MakeFlatMap(41, 0.1f, 100);
+        test::MakeFlatMap(41, 4, 100);
         for (int y = 0; y < 41; ++y)
             for (int x = 0; x < 41; ++x)
                 ElevGrid.At(x, y) = static_cast<int16_t>(100 + 300 * std::exp(-(std::pow(x - 30, 2) + std::pow(y - 30, 2)) / 20));

@@ -192,7 +192,7 @@ TEST(frmVisual, OutlineThicknessAndColours) {
 TEST(frmVisual, MenuCommandRunsTheCoverageAfterMostrar) {
     VisualDialogScope scope;
     test::PictureEnv env;
-    test::MakeFlatMap(41, 0.1f, 100);
+    test::MakeFlatMap(41, 4, 100);
     frmPic* pic = test::OpenMapPicture(41, 41);
     Units[1].Lon = -43;
     Units[1].Lat = -22;

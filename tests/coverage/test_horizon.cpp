@@ -24,7 +24,7 @@ constexpr double kDeg = 0.017453292519943278;
 
 // A flat map at 100 m of 41 x 41 cells of 100 m (4 km north to south).
 struct FlatMap {
-    FlatMap() { test::MakeFlatMap(41, 0.1f, 100); }
+    FlatMap() { test::MakeFlatMap(41, 4, 100); }
     ~FlatMap() { test::ClearMap(); }
 };
 

@@ -58,7 +58,7 @@ struct VisualScope {
     explicit VisualScope(int sideCells = 41, float dMaxKm = 1.5f, int pictureSide = 0) : side(sideCells) {
         SetKeepChooser(&keep);
         KeepSilently = false;
-        test::MakeFlatMap(side, 0.1f, 100);
+        test::MakeFlatMap(side, (side - 1) * 0.1f, 100);
         const int pictureCells = pictureSide > 0 ? pictureSide : side;
         pic = test::OpenMapPicture(pictureCells, pictureCells);
 
