@@ -22,6 +22,7 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmInterference.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -383,6 +384,16 @@ void InstallAppCommands(frmMain* main) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+    }
+    // Tools > "Cobe&rtura": the coverage submenu (made by whichever coverage entry comes first).
+    if (QMenu* tools = main->menu(4)) {
+        auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuCovMenu"));
+        if (!coverage) {
+            coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
+            coverage->setObjectName(QStringLiteral("mnuCovMenu"));
+            tools->addMenu(coverage);
+        }
+        AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
     }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
