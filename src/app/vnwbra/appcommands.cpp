@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -57,6 +58,7 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/mappicture.h"
 
 namespace vantrel {
 
@@ -299,6 +301,11 @@ void WithEvaluatedLinks(const std::function<void()>& run) {
 
 }  // namespace
 
+void PolarCoverageCommand() {
+    if (!FindMapPicture()) return;
+    ShowPolarCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -384,17 +391,15 @@ void InstallAppCommands(frmMain* main) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+        auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
+        coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
+        tools->addMenu(coverage);
+        AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
     }
-    // Tools > "Cobe&rtura": the coverage submenu (made by whichever coverage entry comes first).
-    if (QMenu* tools = main->menu(4)) {
-        auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuCovMenu"));
-        if (!coverage) {
-            coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
-            coverage->setObjectName(QStringLiteral("mnuCovMenu"));
-            tools->addMenu(coverage);
-        }
-        AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
-    }
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }
