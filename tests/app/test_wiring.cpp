@@ -41,8 +41,14 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmCoverage.h"
 #include "coverage/frmHorizon.h"
+#include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
+#include "pictools/keepresult.h"
+#include "pictures/picopen.h"
+#include "toolkit/controls.h"
+#include "toolkit/picturebox.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
@@ -186,6 +192,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
     static_assert(sizeof(LinkWindowHooks) == 9 * kFn);
+    static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -300,7 +307,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicProHook.showColorScale", bool(pp.showColorScale), "the coverage colour scale dialog"},
         {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
-        {"PicProHook.findMapPicture", bool(pp.findMapPicture), "the 3D views"},
+        {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
         {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
 
         {"Busy.taskSizes", busy.taskSizes, ""},
@@ -312,6 +319,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
         {"AntennaViewer", AntennaViewerSet(), ""},
+        {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), "the coverage colour scale dialog"},
     };
 
     std::set<std::string> later;
@@ -885,6 +893,36 @@ TEST_F(AppWiring, TheItemsSitInTheirMenus) {
     EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->text(), QStringLiteral("Exportar rede para KML..."));
 }
 
+TEST_F(AppWiring, ToolsCoverageInterferenceOpensItsDialogOverAMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    auto* coverage = main_->menu(4)->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(coverage->title(), QString::fromUtf8("Cobe&rtura"));
+    QAction* entry = main_->findChild<QAction*>(QStringLiteral("mnuCov_2"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("&Interferência"));
+    EXPECT_TRUE(MenuItemNames(coverage).contains(QStringLiteral("mnuCov_2")));
+    frmPic* pic = ActivePicture();
+    if (!pic) pic = OpenPicture(folder_ + "sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    // A picture without georeference: nothing opens.
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = 0;
+    bool shown = false;
+    entry->trigger();
+    EXPECT_FALSE(shown);
+    pic->Pictype = kind == 1 || kind == 2 ? kind : 1;
+    WhenShown<frmInterference>(main_, [&](frmInterference* w) {
+        shown = true;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/frmInterference-sample.png"));
+        w->reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+}
+
 TEST_F(AppWiring, TheReportOpensAfterTheEvaluationAndTheStatusIsFreed) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1091,6 +1129,66 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     SetModalRunner(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(AntennaAzt, 0);
+}
+
+TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_0"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("Polar &Simples"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F3));
+    auto* sub = main_->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(FromQ(sub->title()), L("Cobe&rtura"));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    // The sample picture opens as a four-corner picture: the command offers to compose the map.
+    ASSERT_EQ(pic->Pictype, 2);
+    QImage before;
+    QPointer<frmPic> target;
+
+    KeepSilently = true;
+    LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmCoverage*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w) return int(QDialog::Rejected);
+        ++opened;
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        EXPECT_TRUE(w->Command1->isEnabled());
+        target = CurrentPicture.data();
+        if (target) before = target->Picture1->image().copy();
+        SetCheckValue(w->Check1(2), 1);
+        SetCheckValue(w->Check1(3), 1);
+        SetText(w->Text5, QStringLiteral("3"));
+        w->Command1->click();
+        return w->result();
+    });
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::No};  // compose the map picture; no grey redraw
+    item->trigger();
+    SetModalRunner(nullptr);
+    KeepSilently = false;
+    ASSERT_EQ(opened, 1);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target.data(), pic);
+    EXPECT_EQ(target->Pictype, 1);
+    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
+    target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f3.png"));
+
+    // Without a valid map picture the user is asked again; No ends the command.
+    for (frmPic* p : PictureWindows()) p->Pictype = 0;
+    opened = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    item->trigger();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
 }
 
 // ---- File and Edit map commands, the georeferenced clipboard ----

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -23,6 +24,7 @@
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
 #include "coverage/frmHorizon.h"
+#include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
@@ -42,7 +44,6 @@
 #include "pictures/cornertext.h"
 #include "pictures/objects.h"
 #include "pictures/drawmap.h"
-#include "pictures/findmappic.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmFull.h"
@@ -59,6 +60,7 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/mappicture.h"
 
 namespace vantrel {
 
@@ -301,6 +303,11 @@ void WithEvaluatedLinks(const std::function<void()>& run) {
 
 }  // namespace
 
+void PolarCoverageCommand() {
+    if (!FindMapPicture()) return;
+    ShowPolarCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -390,7 +397,15 @@ void InstallAppCommands(frmMain* main) {
         });
         AddItem(tools, nullptr, "&Horizonte visual", "mnuHorizon", QKeySequence(Qt::Key_F12), [main] { ShowHorizon(main); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+        auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
+        coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
+        tools->addMenu(coverage);
+        AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
     }
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }

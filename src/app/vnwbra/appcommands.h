@@ -43,6 +43,9 @@ void CornerCoordinatesCommand();
 void FitMapToUnitsCommand();
 // View > "Tela inteira": the active picture full screen (the tool windows close first).
 void FullScreenCommand();
+// Tools > "Cobe&rtura" > "Polar &Simples": the 2D map picture found (or composed after asking),
+// the polar coverage dialog modal over the main window, then the coverage.
+void PolarCoverageCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless
 // the user stopped the evaluation; the link status is freed afterwards.
 void NetworkReportCommand();
