@@ -25,6 +25,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "core/waitcursor.h"
+#include "coverage/covdialog.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
 #include "pictures/cursorreadout.h"
@@ -49,9 +50,8 @@ constexpr int kLine1 = 1;
 
 // The number typed in a box, nullopt when the text is no number.
 std::optional<double> TypedNumber(const QLineEdit* box) {
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+    double v = 0;
+    if (!BoxValue(box, v)) return std::nullopt;
     return v;
 }
 

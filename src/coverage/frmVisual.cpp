@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <tuple>
 
 #include "core/dialogs.h"
@@ -21,6 +20,7 @@
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/text.h"
+#include "coverage/covdialog.h"
 #include "coverage/covglobals.h"
 #include "coverage/visual.h"
 #include "network/nettables.h"
@@ -32,20 +32,13 @@ namespace vantrel {
 
 namespace {
 
-// The number typed in a box, nullopt when the text is no number.
-std::optional<double> Typed(const QLineEdit* box) {
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 // The smaller of v and b, then the larger of that and a.
 double Within(double v, double a, double b) { return std::max(a, std::min(v, b)); }
 
 // A typed number brought within a..b into value; a text that is no number leaves value.
 void ReadWithin(const QLineEdit* box, double a, double b, float& value) {
-    if (const std::optional<double> v = Typed(box)) value = static_cast<float>(Within(*v, a, b));
+    double v = 0;
+    if (BoxValue(box, v)) value = static_cast<float>(Within(v, a, b));
 }
 
 int LastUnit() { return std::max(0, static_cast<int>(Units.size()) - 1); }
@@ -158,11 +151,7 @@ frmVisual::frmVisual(QWidget* owner) : QDialog(owner) {
     Command4->setObjectName(QStringLiteral("Command4"));
     Command4->setAutoDefault(false);
     Command4->setFixedWidth(28);
-    {
-        QFont f = Command4->font();
-        f.setBold(true);
-        Command4->setFont(f);
-    }
+    SetBold(Command4, true);
     Command4->setVisible(false);
     auto* g2 = new QGridLayout(frame2);
     g2->addWidget(Check1(1), 0, 0);
@@ -262,12 +251,9 @@ void frmVisual::Command2_Click(int index) {
 }
 
 void frmVisual::Command4_Click() {
-    QFont buttonFont = Command4->font();
-    QFont caption = Check1(1)->font();
-    buttonFont.setBold(caption.bold());
-    Command4->setFont(buttonFont);
-    caption.setBold(!caption.bold());
-    Check1(1)->setFont(caption);
+    const bool thick = Check1(1)->font().bold();
+    SetBold(Command4, thick);
+    SetBold(Check1(1), !thick);
 }
 
 void frmVisual::Option2_Click(int index) {
