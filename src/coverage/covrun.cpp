@@ -25,6 +25,7 @@
 #include "pictures/antpattern.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
 #include "pictools/keepresult.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
@@ -109,6 +110,19 @@ void LogCoverage(const std::string& text) {
     std::ofstream log(CoverageLogPath(), std::ios::binary | std::ios::app);
     if (!log) return;
     log << CoverageLogStamp(QDateTime::currentDateTime()) << "\r\n" << text << "\r\n";
+}
+
+frmPic* StartCoveragePicture(frmPic& pic) {
+    SavedMapDrawMode = MapHeader.MapDrawMode;
+    BringPictureToFront(pic);
+    ClearNetOverlays();
+    AskGreyMap();
+    frmPic* now = CurrentPicture.data();
+    return now && now->Picture1 ? now : nullptr;
+}
+
+bool KeepCoverageResult(PictureBox& box, const frmPic* source) {
+    return KeepCoverageResult(box, L("cobertura"), source);
 }
 
 void DrawFixedAntennas() {

@@ -35,12 +35,6 @@ void AskGreyMap();
 // are enabled (bit 1 of their flags); none when a unit lies outside the unit table.
 std::vector<int16_t> CommonNetworks(int unitA, int unitB);
 
-// The keep question after a coverage drawn into box (the Picture1 of source): KeepResult(box,
-// what); kept in place: the signal layer of CurrentPicture is emptied; not kept: MapDrawMode
-// returns to SavedMapDrawMode and, when CurrentPicture is now another window than source (a new
-// picture took the drawing), its signal layer is emptied. True when kept in place.
-bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source);
-
 // Path of the completion sound: complete.wav in the program folder.
 std::string CompleteSoundPath();
 // Plays the completion sound without waiting when CovOptions has 0x100 and the file exists.
@@ -52,6 +46,20 @@ std::string CoverageLogPath();
 std::string CoverageLogStamp(const QDateTime& when);
 // Appends an entry stamped now; any failure ends it silently.
 void LogCoverage(const std::string& text);
+
+// The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved
+// into SavedMapDrawMode, the window brought to the front, the network overlays hidden and the
+// grey redraw offered. Returns the picture to draw into (CurrentPicture afterwards), null when
+// none with a box is left.
+frmPic* StartCoveragePicture(frmPic& pic);
+
+// The end of a coverage that ran to its end in box, the Picture1 of source: asks KeepResult(box,
+// "cobertura"). Kept in place: the signal layer of CurrentPicture is emptied. Otherwise MapDrawMode
+// goes back to SavedMapDrawMode, and when CurrentPicture is now another window (the result moved
+// to a new picture) its signal layer is emptied. Returns KeepResult's answer.
+bool KeepCoverageResult(PictureBox& box, const frmPic* source);
+// The same with the text what in the question (KeepResult(box, what)).
+bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source);
 
 // DrawAntennaPattern (one unit's pattern on a map picture) lives in pictures/antpattern.h, where
 // the radio link window reaches it too.

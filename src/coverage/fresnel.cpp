@@ -319,12 +319,8 @@ void FresnelCoverage() {
     FresnelRun run;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, run.px, run.py)) return;
 
-    SavedMapDrawMode = MapHeader.MapDrawMode;
-    BringPictureToFront(*pic);
-    ClearNetOverlays();
-    AskGreyMap();
-    pic = CurrentPicture.data();
-    if (!pic || !pic->Picture1) return;
+    pic = StartCoveragePicture(*pic);
+    if (!pic) return;
     const QPointer<frmPic> source = pic;
     const QPointer<PictureBox> box = pic->Picture1;
     const TaskBegin begun = BeginTask(11);

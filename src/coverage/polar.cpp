@@ -382,12 +382,8 @@ bool PolarCoverage() {
     float cx = 0, cy = 0;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
 
-    SavedMapDrawMode = MapHeader.MapDrawMode;
-    BringPictureToFront(*pic);
-    ClearNetOverlays();
-    AskGreyMap();
-    pic = CurrentPicture.data();
-    if (!pic || !pic->Picture1) return false;
+    pic = StartCoveragePicture(*pic);
+    if (!pic) return false;
     QPointer<frmPic> source = pic;
     QPointer<PictureBox> box = pic->Picture1;
 
@@ -599,7 +595,7 @@ bool PolarCoverage() {
                 DrawAntennaPattern(b, unitA, AntennaFile, Plot.AntAzt, !(CovOptions & covopt::NoPatternDisc),
                                    !(CovOptions & covopt::SmallPattern));
             PlayComplete();
-            KeepCoverageResult(b, L("cobertura"), source.data());
+            KeepCoverageResult(b, source.data());
         }
     }
 

@@ -44,7 +44,11 @@
 #include "coverage/frmCoverage.h"
 #include "coverage/fresnel.h"
 #include "coverage/frmFresnel.h"
+#include "coverage/frmHorizon.h"
+#include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "pictools/keepresult.h"
+#include "pictures/picopen.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
 #include "editors/frmNet.h"
@@ -891,6 +895,36 @@ TEST_F(AppWiring, TheItemsSitInTheirMenus) {
     EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->text(), QStringLiteral("Exportar rede para KML..."));
 }
 
+TEST_F(AppWiring, ToolsCoverageInterferenceOpensItsDialogOverAMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    auto* coverage = main_->menu(4)->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(coverage->title(), QString::fromUtf8("Cobe&rtura"));
+    QAction* entry = main_->findChild<QAction*>(QStringLiteral("mnuCov_2"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("&Interferência"));
+    EXPECT_TRUE(MenuItemNames(coverage).contains(QStringLiteral("mnuCov_2")));
+    frmPic* pic = ActivePicture();
+    if (!pic) pic = OpenPicture(folder_ + "sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    // A picture without georeference: nothing opens.
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = 0;
+    bool shown = false;
+    entry->trigger();
+    EXPECT_FALSE(shown);
+    pic->Pictype = kind == 1 || kind == 2 ? kind : 1;
+    WhenShown<frmInterference>(main_, [&](frmInterference* w) {
+        shown = true;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/frmInterference-sample.png"));
+        w->reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+}
+
 TEST_F(AppWiring, TheReportOpensAfterTheEvaluationAndTheStatusIsFreed) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1290,6 +1324,58 @@ TEST_F(AppWiring, TheClipboardItemsCopyAndPasteWithTheGeoreference) {
     MapHistory(0);
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapPrev"))->isEnabled());
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapNext"))->isEnabled());
+}
+
+// Tools > "&Horizonte visual" (F12) opens the horizon window over the main window; its "Mostrar"
+// plots the horizon of the selected unit of the sample network over the sample map.
+TEST_F(AppWiring, ToolsHorizonPlotsTheSelectedUnit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* horizon = main_->findChild<QAction*>(QStringLiteral("mnuHorizon"));
+    ASSERT_NE(horizon, nullptr);
+    EXPECT_EQ(horizon->shortcut(), QKeySequence(Qt::Key_F12));
+    int plotted = -1;
+    WhenShown<frmHorizon>(main_, [&](frmHorizon* w) {
+        w->Command1_Click();
+        plotted = w->PlotLeft;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/horizon_from_menu.png"));
+        w->reject();
+    });
+    horizon->trigger();
+    EXPECT_EQ(plotted, 84);
+}
+
+// Tools > "&Cobertura Visual" (F11) finds the map picture, opens the dialog, and "Mostrar" paints
+// the visual coverage of the selected unit into it (kept without the question here).
+TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* visual = main_->findChild<QAction*>(QStringLiteral("mnuVisualCoverage"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->shortcut(), QKeySequence(Qt::Key_F11));
+    SaveSettingValue("NotAskGray", "1");
+    KeepSilently = true;
+    bool shown = false;
+    QImage before;
+    WhenShown<frmVisual>(main_, [&](frmVisual* w) {
+        shown = true;
+        if (CurrentPicture) before = CurrentPicture->Picture1->image().copy();
+        frmVisual::SetTextColour(w->Check1(2), 0x00FFFF);  // yellow fill, ANDed into the map
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu.png"));
+        w->Apply->click();
+    });
+    visual->trigger();
+    EXPECT_TRUE(shown);
+    ASSERT_NE(CurrentPicture.data(), nullptr);
+    const QImage shot = CurrentPicture->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu_picture.png"));
+    ASSERT_EQ(shot.size(), before.size());
+    int yellowed = 0;  // seen places lose their blue
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            yellowed += shot.pixel(x, y) != before.pixel(x, y) && qBlue(shot.pixel(x, y)) == 0;
+    EXPECT_GT(yellowed, 100);
+    KeepSilently = false;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmHorizon.h"
+#include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -395,13 +398,24 @@ void InstallAppCommands(frmMain* main) {
     if (QMenu* tools = main->menu(4)) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
+        AddItem(tools, nullptr, "&Cobertura Visual", "mnuVisualCoverage", QKeySequence(Qt::Key_F11), [main] {
+            if (FindMapPicture()) ShowVisualCoverage(main);
+        });
+        AddItem(tools, nullptr, "&Horizonte visual", "mnuHorizon", QKeySequence(Qt::Key_F12), [main] { ShowHorizon(main); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
         auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
         coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
         tools->addMenu(coverage);
         AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
-        AddItem(coverage, nullptr, "&Fresnel", "mnuCov_3", {}, FresnelCoverageCommand);
     }
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
+    // Tools > "Cobe&rtura" > "&Fresnel": after the map picture is found.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Fresnel", "mnuCov_3", {}, FresnelCoverageCommand);
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }
