@@ -21,10 +21,10 @@
 #include "core/oldsem.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "coverage/covdialog.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
 #include "coverage/fresnel.h"
-#include "geo/frmDMS.h"
 #include "network/nettables.h"
 #include "pictures/picsave.h"
 #include "toolkit/keypreview.h"
@@ -39,9 +39,9 @@ namespace {
 constexpr int kEscape = 27;
 
 // The number a box holds, 0 when it holds none (the bound another box is checked against).
-double BoxValue(const QLineEdit* box) {
+double BoxNumber(const QLineEdit* box) {
     double v = 0;
-    return FiniteBoxNumber(box, v) ? v : 0;
+    return BoxValue(box, v) ? v : 0;
 }
 
 // A number brought within a..b: the smaller of it and b, then the larger of that and a.
@@ -241,16 +241,16 @@ void frmFresnel::Command1_Click() {
     Plot.ColorArea = shapeColour_;
     // Each value on its own: a box holding no number leaves its setting as it was.
     double low = 0, high = 0;
-    if (FiniteBoxNumber(Text1, low) && FiniteBoxNumber(Text2, high))
+    if (BoxValue(Text1, low) && BoxValue(Text2, high))
         FresnelClearanceMin = static_cast<float>(std::max(-1000.0, std::min(low, high)));
-    if (FiniteBoxNumber(Text2, high))
+    if (BoxValue(Text2, high))
         FresnelClearanceMax = static_cast<float>(std::max<double>(FresnelClearanceMin, std::min(1000.0, high)));
     double v = 0;
-    if (FiniteBoxNumber(Text5, v)) Plot.AztMin = static_cast<float>(Within(v, 0, 360));
-    if (FiniteBoxNumber(Text6, v)) Plot.AztMax = static_cast<float>(Within(v, 0, 360));
-    if (FiniteBoxNumber(Text3, low) && FiniteBoxNumber(Text4, high))
+    if (BoxValue(Text5, v)) Plot.AztMin = static_cast<float>(Within(v, 0, 360));
+    if (BoxValue(Text6, v)) Plot.AztMax = static_cast<float>(Within(v, 0, 360));
+    if (BoxValue(Text3, low) && BoxValue(Text4, high))
         Plot.DMin = static_cast<float>(std::max(0.001, std::min(low, high)));
-    if (FiniteBoxNumber(Text4, high)) Plot.DMax = static_cast<float>(std::max<double>(Plot.DMin, std::min(1000.0, high)));
+    if (BoxValue(Text4, high)) Plot.DMax = static_cast<float>(std::max<double>(Plot.DMin, std::min(1000.0, high)));
     SaveSettingValue("FresnelMin", PlainNumber(FresnelClearanceMin));
     SaveSettingValue("FresnelMax", PlainNumber(FresnelClearanceMax));
     RunRequested = true;
@@ -271,13 +271,13 @@ void frmFresnel::Form_KeyDown(int keyCode, int) {
 }
 
 void frmFresnel::CheckClearanceBoxes() {
-    CheckNumericBox(-1000, BoxValue(Text2), Text1);
-    CheckNumericBox(BoxValue(Text1), 1000, Text2);
+    CheckNumericBox(-1000, BoxNumber(Text2), Text1);
+    CheckNumericBox(BoxNumber(Text1), 1000, Text2);
 }
 
 void frmFresnel::CheckRangeBoxes() {
-    CheckNumericBox(0.001, BoxValue(Text4), Text3);
-    CheckNumericBox(BoxValue(Text3), 1000, Text4);
+    CheckNumericBox(0.001, BoxNumber(Text4), Text3);
+    CheckNumericBox(BoxNumber(Text3), 1000, Text4);
 }
 
 void ShowFresnelDialog(QWidget* owner) {
