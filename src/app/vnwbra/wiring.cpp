@@ -30,6 +30,7 @@
 #include "link/smeter.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/tilefiles.h"
+#include "mainwindow/toolbar.h"
 #include "editors/frmSaveNet.h"
 #include "network/netcsv.h"
 #include "network/netfile.h"
@@ -111,6 +112,11 @@ public:
             if (auto* a = w_->findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(true);
     }
     void OpenMapProperties(const MapPropertiesRequest& r) override { ShowMapPropertiesFor(r); }
+    void ShowMapHistoryButtons(int prevImage, int nextImage) override {
+        if (!w_ || !w_->toolbar) return;
+        w_->toolbar->SetMapHistoryImage(9, prevImage);
+        w_->toolbar->SetMapHistoryImage(10, nextImage);
+    }
     frmMain* w_ = nullptr;
 };
 
@@ -386,6 +392,17 @@ void InstallAppWiring(frmMain* main) {
             previous(busy);
         };
     }
+    // The toolbar: laid out by the main window's resize handling; during a task only Stop.
+    hooks.layoutToolbar = [main] { return main && main->toolbar ? main->toolbar->Layout() : 26; };
+    hooks.lockUi = [previous = hooks.lockUi, main](bool busy) {
+        if (main && main->toolbar) main->toolbar->SetBusy(busy);
+        if (previous) previous(busy);
+    };
+    // A double click on a lamp: "GPS" runs Options > "GPS", "Tx" and "Rx" the multicast monitor.
+    hooks.lampDoubleClick = [main](int lamp) {
+        if (main) main->Commands.Run(lamp == 0 ? "mnuGPS" : "mnuMonitor");
+    };
+    hooks.languageSwitch = [main](int index) { LanguageSwitchCommand(main, index); };
     // "Digite LAT LON ou" + grid: the coordinate entry window on the dialog's working copy.
     mapPro.coordinateEntry = [](QWidget* owner) { EditMapCopyCentre(owner); };
     SetToolWindowCloser(ToolWindow::CustomGeoref, CloseCustomGeoref);
