@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -37,7 +38,7 @@ QPushButton* Button(QWidget* parent, const char* caption, const char* name) {
 }
 
 void AddLine(QListWidget* list, const std::string& path, bool ticked) {
-    auto* item = new QListWidgetItem(ToQ(GetPathFileName(path)), list);
+    auto* item = new QListWidgetItem(PathToQ(GetPathFileName(path)), list);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
@@ -105,7 +106,7 @@ frmSaveNet::frmSaveNet(QWidget* owner) : QDialog(owner) {
     for (size_t i = 2; i < SaveListPaths.size(); ++i)
         AddLine(List1, SaveListPaths[i], (SaveListPictures[i] && SaveListPictures[i]->PicIsNew) || !IsFile(SaveListPaths[i]));
     List1->setCurrentRow(-1);
-    Label1->setText(ToQ(L("Gravar os arquivos relacionados a") + " " + GetPathFileName(SaveListPaths[0])));
+    Label1->setText(ToQ(L("Gravar os arquivos relacionados a") + " ") + PathToQ(GetPathFileName(SaveListPaths[0])));
 }
 
 void frmSaveNet::Command1_Click() {
@@ -159,6 +160,12 @@ void frmSaveNet::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+void frmSaveNet::closeEvent(QCloseEvent* e) {
+    // The close box is a cancel: taking it as "Não" would let the close-down discard the changes.
+    BusyState = 0;
+    QDialog::closeEvent(e);
+}
+
 void frmSaveNet::Command3_Click() {
     BusyState = 0;
     done(QDialog::Rejected);
@@ -201,14 +208,16 @@ frmCSV::frmCSV(QWidget* owner) : QDialog(owner) {
     CsvSeparator = GetSettingValue("NetSaveType", ",");
     if (CsvSeparator == ";") semicolon->setChecked(true);
     connect(Command1, &QPushButton::clicked, this, [this] {
-        CsvSeparator = Option1(0)->isChecked() ? "," : ";";
+        CsvSeparator = std::string(1, Option1(0)->isChecked() ? ',' : ';');
         SaveSettingValue("NetSaveType", CsvSeparator);
         done(QDialog::Accepted);
     });
-    connect(Command2, &QPushButton::clicked, this, [this] {
-        CsvSeparator.clear();
-        done(QDialog::Rejected);
-    });
+    connect(Command2, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void frmCSV::reject() {
+    CsvSeparator.clear();
+    QDialog::reject();
 }
 
 void ShowSaveNetwork(QWidget* owner) {

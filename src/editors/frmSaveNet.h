@@ -1,8 +1,8 @@
 #pragma once
 // The save-network window: every file of the open network (the network file, its map and the open
 // pictures but the world map), each with a tick for saving, and "Sim", "Não", "Cancelar". Its only
-// answer is BusyState: 0 after the window closed means the user cancelled. The CSV separator
-// window asks the field separator of a CSV network save.
+// answer is BusyState: 0 after the window closed means the user cancelled (or a save failed). The
+// CSV separator window asks the field separator of a CSV network save.
 #include <QDialog>
 #include <QPointer>
 #include <string>
@@ -40,8 +40,9 @@ public:
     void Command3_Click();
 
 protected:
-    // Esc is "Cancelar"; the close box is "Não".
+    // Esc and the close box are "Cancelar".
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 };
 
 class frmCSV : public QDialog {
@@ -52,6 +53,8 @@ public:
     ControlArray<QRadioButton> Option1;  // 0 ",", 1 ";"
     QPushButton* Command1 = nullptr;     // "OK"
     QPushButton* Command2 = nullptr;     // "Cancelar"
+    // "Cancelar", Esc and the close box: CsvSeparator empty, the CSV save cancelled.
+    void reject() override;
 };
 
 // Shows the save-network window modally over owner (File > "&Gravar rede", the offer to save).

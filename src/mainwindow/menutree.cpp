@@ -9,7 +9,6 @@ namespace {
 
 using R = CommandRegistry;
 
-constexpr const char* kNewNetwork = "the new-network dialog (editors)";
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
 constexpr const char* kFitMap = "the map fitted to a picture or selection (picture tools)";
@@ -22,7 +21,7 @@ constexpr const char* kInternet = "the internet and data source options";
 const std::vector<MenuRow>& MainMenuTree() {
     static const std::vector<MenuRow> rows = {
         // File
-        {"1", "mnuFileNewNet", "&Nova rede", "", R::None, kNewNetwork},
+        {"1", "mnuFileNewNet", "&Nova rede", "", R::None, ""},
         {"1", "mnuFileOpenNet", "Abrir &rede", "Ctrl+O", R::None, ""},
         {"1", "mnuFileSaveAll", "&Gravar rede", "Ctrl+S", R::None, ""},
         {"1", "mnuFileSaveNet", "Gravar rede como...", "", R::None, ""},
@@ -114,9 +113,9 @@ const std::vector<MenuRow>& MainMenuTree() {
         // Tools
         {"4", "mnuRadioLink", "En&lace", "F2", R::None, ""},
         {"4", "mnuRadioCoverage", "Cobe&rtura", "", R::None, "", true},
-        {"mnuRadioCoverage", "mnuCov_0", "Polar &Simples", "F3", R::None, "the polar coverage dialog"},
+        {"mnuRadioCoverage", "mnuCov_0", "Polar &Simples", "F3", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_1", "&Cartesiana", "F4", R::None, "the cartesian coverage dialog"},
-        {"mnuRadioCoverage", "mnuCov_2", "&Interferência", "", R::None, "the interference coverage dialog"},
+        {"mnuRadioCoverage", "mnuCov_2", "&Interferência", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, "the Fresnel coverage dialog"},
         {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, kSites},
@@ -126,7 +125,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"4", "mnuFox", "Fox Hunt", "", R::None, "the fox hunt dialog (picture tools)"},
         {"4", "mnuHaat", "HAAT", "", R::None, kSites},
         {"4", "mnuToolBar0", "-", "", R::None, ""},
-        {"4", "mnuManager", "Gerenciador de redes", "", R::None, "the network manager (editors)"},
+        {"4", "mnuManager", "Gerenciador de redes", "", R::None, ""},
         {"4", "mnuObject", "Editor de objetos", "", R::None, "the object editor (picture tools)"},
         {"4", "mnuAntenna", "Visualizador de diagrama de irradiação", "", R::None, ""},
         {"4", "mnuReport", "Relatório de rede", "", R::None, ""},

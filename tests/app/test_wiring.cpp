@@ -42,6 +42,12 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmCoverage.h"
+#include "coverage/frmInterference.h"
+#include "pictools/keepresult.h"
+#include "pictures/picopen.h"
+#include "toolkit/controls.h"
+#include "toolkit/picturebox.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
@@ -82,7 +88,10 @@
 #include "pictures/frmFull.h"
 #include "pictures/frmPrint.h"
 #include "toolkit/printer.h"
+#include "editors/frmManager.h"
+#include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
+#include "editors/netmanager.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -187,6 +196,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
     static_assert(sizeof(LinkWindowHooks) == 9 * kFn);
+    static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -301,7 +311,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicProHook.showColorScale", bool(pp.showColorScale), "the coverage colour scale dialog"},
         {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
-        {"PicProHook.findMapPicture", bool(pp.findMapPicture), "the 3D views"},
+        {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
         {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
 
         {"Busy.taskSizes", busy.taskSizes, ""},
@@ -313,6 +323,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
         {"AntennaViewer", AntennaViewerSet(), ""},
+        {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), "the coverage colour scale dialog"},
     };
 
     std::set<std::string> later;
@@ -348,7 +359,7 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         later[reg.Pending(name)].push_back(name);
     }
     // Greyed in this state of the program: the windows they open are still to come.
-    for (const char* name : {"mnuFileNewNet", "mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
+    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(reg.Bound(name));
         EXPECT_FALSE(reg.Action(name)->isEnabled());
@@ -480,6 +491,145 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
     EXPECT_TRUE(OfferToSaveChanges());
     EXPECT_TRUE(NetModified);
     SetModalRunner(nullptr);
+}
+
+// ---- New network, the network manager, the close-down cancelled from the save windows ----
+
+TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileNewNet"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("&Nova rede"));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(main_->menu(1)->actions().contains(item)) << "in the File menu";
+    const NetworkTables before = TheNetwork.Tables;
+    int shown = 0;
+
+    // "No" to the question: nothing happens.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    SetModalRunner([&](QDialog& d) {
+        ++shown;
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(LangToUtf8(ScriptedUi().prompts[0].text), "Apagar todos os dados em memória da rede \r\n" + net_ + "?");
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Question | mb::YesNo);
+    EXPECT_FALSE(PictureWindows().empty());
+
+    // Esc in the window: the open network and its name stay.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        ++shown;
+        EXPECT_NE(qobject_cast<frmNewNet*>(&d), nullptr);
+        d.reject();
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(NetFileName, net_);
+    EXPECT_EQ(TheNetwork.Tables, before);
+
+    // OK: the tables at the typed counts, then the new network with its new name.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmNewNet*>(&d)) {
+            EXPECT_EQ(w->parentWidget(), main_.data());
+            w->Text1->setText(QStringLiteral("4"));
+            w->Text2->setText(QStringLiteral("30"));
+            w->Text3->setText(QStringLiteral("12"));
+            w->Command1_Click();
+        }
+        return int(d.result());
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(TheNetwork.Tables.NetCount(), 4);
+    EXPECT_EQ(TheNetwork.Tables.UnitCount(), 30);
+    EXPECT_EQ(TheNetwork.Tables.SystemCount(), 12);
+    EXPECT_NE(NetFileName, net_);
+    EXPECT_EQ(GetPathFileName(NetFileName).substr(0, 3), "net");
+    EXPECT_FALSE(NetModified);
+    EXPECT_EQ(GetSettingValue("NbUnit", ""), "30");
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
+TEST_F(AppWiring, TheManagerEnlargesTheTablesAndTheEnlargementIsSavedAtExit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuManager"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Gerenciador de redes"));
+    EXPECT_TRUE(main_->menu(4)->actions().contains(item)) << "in the Tools menu";
+    const NetworkTables before = TheNetwork.Tables;
+    const int systems = before.SystemCount() + 5;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmManager*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_EQ(w->parentWidget(), main_.data());
+            w->Text3->setText(QString::number(systems));
+            w->Command1_Click();
+        }
+        return int(d.result());
+    });
+    item->trigger();
+    EXPECT_EQ(TheNetwork.Tables, EnlargeNetTables(before, before.NetCount(), before.UnitCount(), systems));
+    EXPECT_TRUE(PictureWindows().empty());
+    EXPECT_TRUE(NetModified);
+
+    // The exit offers the change; "Sim" writes the enlarged tables.
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command1_Click();
+        return int(d.result());
+    });
+    EXPECT_TRUE(Exit({mb::Yes}));
+    SetModalRunner(nullptr);
+    ASSERT_TRUE(OpenNetFile(net_));
+    EXPECT_EQ(TheNetwork.Tables.SystemCount(), systems);
+}
+
+TEST_F(AppWiring, TheSaveWindowsCloseBoxAndACancelledSeparatorKeepTheProgramRunning) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string before = test::ReadFileBytes(net_);
+    NetModified = true;
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) {
+            w->show();
+            w->close();
+        }
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(NetModified);
+
+    // A CSV network: "Sim" reaches the separator window, whose "Cancelar" stops the close-down.
+    NetFileName = folder_ + "sample.csv";
+    test::WriteFileBytes(NetFileName, "csv");
+    int separator = 0;
+    SetModalRunner([&](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command1_Click();
+        if (auto* c = qobject_cast<frmCSV*>(&d)) {
+            ++separator;
+            c->Command2->click();
+        }
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    SetModalRunner(nullptr);
+    EXPECT_EQ(separator, 1);
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_EQ(test::ReadFileBytes(NetFileName), "csv");
+    EXPECT_EQ(test::ReadFileBytes(net_), before);
 }
 
 // ---- Long tasks ----
@@ -747,6 +897,36 @@ TEST_F(AppWiring, TheItemsSitInTheirMenus) {
     EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->text(), QStringLiteral("Exportar rede para KML..."));
 }
 
+TEST_F(AppWiring, ToolsCoverageInterferenceOpensItsDialogOverAMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    auto* coverage = main_->menu(4)->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(coverage->title(), QString::fromUtf8("Cobe&rtura"));
+    QAction* entry = main_->findChild<QAction*>(QStringLiteral("mnuCov_2"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("&Interferência"));
+    EXPECT_TRUE(MenuItemNames(coverage).contains(QStringLiteral("mnuCov_2")));
+    frmPic* pic = ActivePicture();
+    if (!pic) pic = OpenPicture(folder_ + "sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    // A picture without georeference: nothing opens.
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = 0;
+    bool shown = false;
+    entry->trigger();
+    EXPECT_FALSE(shown);
+    pic->Pictype = kind == 1 || kind == 2 ? kind : 1;
+    WhenShown<frmInterference>(main_, [&](frmInterference* w) {
+        shown = true;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/frmInterference-sample.png"));
+        w->reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+}
+
 TEST_F(AppWiring, TheReportOpensAfterTheEvaluationAndTheStatusIsFreed) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -955,6 +1135,66 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     EXPECT_EQ(AntennaAzt, 0);
 }
 
+TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_0"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("Polar &Simples"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F3));
+    auto* sub = main_->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(FromQ(sub->title()), L("Cobe&rtura"));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    // The sample picture opens as a four-corner picture: the command offers to compose the map.
+    ASSERT_EQ(pic->Pictype, 2);
+    QImage before;
+    QPointer<frmPic> target;
+
+    KeepSilently = true;
+    LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmCoverage*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w) return int(QDialog::Rejected);
+        ++opened;
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        EXPECT_TRUE(w->Command1->isEnabled());
+        target = CurrentPicture.data();
+        if (target) before = target->Picture1->image().copy();
+        SetCheckValue(w->Check1(2), 1);
+        SetCheckValue(w->Check1(3), 1);
+        SetText(w->Text5, QStringLiteral("3"));
+        w->Command1->click();
+        return w->result();
+    });
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::No};  // compose the map picture; no grey redraw
+    item->trigger();
+    SetModalRunner(nullptr);
+    KeepSilently = false;
+    ASSERT_EQ(opened, 1);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target.data(), pic);
+    EXPECT_EQ(target->Pictype, 1);
+    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
+    target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f3.png"));
+
+    // Without a valid map picture the user is asked again; No ends the command.
+    for (frmPic* p : PictureWindows()) p->Pictype = 0;
+    opened = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    item->trigger();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
+}
+
 // ---- File and Edit map commands, the georeferenced clipboard ----
 
 TEST_F(AppWiring, FitMapToUnitsTakesMembersOfShownNetworksFirst) {
@@ -1058,8 +1298,8 @@ TEST_F(AppWiring, EveryMenuAndTheToolbarAreRenderedWithTheirGreyedItems) {
     Toolbar& tb = *main_->toolbar;
     EXPECT_TRUE(tb.Image1(1)->isVisible());
     EXPECT_FALSE(tb.ButtonGreyed(1));
-    EXPECT_TRUE(tb.ButtonGreyed(0)) << "no new-network dialog yet";
-    EXPECT_TRUE(tb.ButtonGreyed(43)) << "the polar coverage is bound by its own dialog";
+    EXPECT_FALSE(tb.ButtonGreyed(0)) << "the new-network dialog";
+    EXPECT_TRUE(tb.ButtonGreyed(51)) << "no fox hunt dialog yet";
     EXPECT_TRUE(main_->Picture1->grab().save(QString::fromStdString(test::ArtifactDir() + "/toolbar_app.png")));
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
@@ -1074,7 +1314,7 @@ TEST_F(AppWiring, EveryMenuAndTheToolbarAreRenderedWithTheirGreyedItems) {
     }
     // Greyed items do nothing from their button either.
     ScriptedUi().Clear();
-    tb.RunButton(0);
+    tb.RunButton(51);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     // Buttons 9 and 10 show the map history's images.
     ClearMapHistory();

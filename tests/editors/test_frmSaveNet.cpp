@@ -116,7 +116,89 @@ TEST(FrmSaveNet, NoCancelAndEsc) {
     w.show();
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(BusyState, 0) << "Esc is Cancelar";
+    BusyState = 1;
+    frmSaveNet boxed;
+    boxed.show();
+    boxed.close();
+    EXPECT_FALSE(boxed.isVisible());
+    EXPECT_EQ(BusyState, 0) << "the close box is Cancelar: the close-down stops";
+    EXPECT_EQ(ReadFileBytes(NetFileName), "old");
     EXPECT_TRUE(ScriptedUi().prompts.empty());
+}
+
+TEST(FrmSaveNet, AccentedNamesAndTheWorldMapIsNeverListed) {
+    SaveScope s("nomes");
+    NetFileName = s.folder + "Região Sul.net";
+    frmPic* world = OpenPicture("", 1, false);
+    ASSERT_NE(world, nullptr);
+    world->SetCaption(WorldMapTitle());
+    world->filename = WorldMapTitle();
+    frmSaveNet w;
+    ASSERT_EQ(w.List1->count(), 3) << "the world map is left out";
+    EXPECT_EQ(w.List1->item(0)->text(), QStringLiteral("Região Sul.net"));
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Gravar os arquivos relacionados a Região Sul.net"));
+    EXPECT_EQ(w.SaveListPictures[2].data(), s.picture);
+}
+
+TEST(FrmSaveNet, AnUntickedNetworkLineIsStillWritten) {
+    SaveScope s("untick");
+    WriteFileBytes(MapFileName, "map");
+    s.picture->PicIsNew = false;
+    s.picture->filename = s.folder + "imagem.bmp";
+    WriteFileBytes(s.picture->filename, "bmp");
+    NetModified = true;
+    frmSaveNet w;
+    for (int i = 0; i < w.List1->count(); ++i) w.List1->item(i)->setCheckState(Qt::Unchecked);
+    w.Command1_Click();
+    EXPECT_EQ(BusyState, 1);
+    EXPECT_TRUE(ScriptedUi().prompts.empty()) << "no name asked: the file exists";
+    EXPECT_NE(ReadFileBytes(NetFileName), "old") << "written under its present path";
+    EXPECT_EQ(ReadFileBytes(MapFileName), "map");
+    EXPECT_FALSE(NetModified);
+}
+
+TEST(FrmSaveNet, PathsWithoutFolderTakeTheFolderChosenForTheNetwork) {
+    SaveScope s("semPasta");
+    const std::string chosen = TempDir() + "/Área de Trabalho/escolhida/";
+    QDir().mkpath(QString::fromStdString(chosen));
+    NetFileName = s.folder + "nova.net";  // not written yet: its name is asked
+    MapFileName = "mapa.map";
+    s.picture->filename = "imagem.bmp";
+    ScriptedUi().fileAnswers = {chosen + "nova.net", chosen + "mapa.map", chosen + "imagem.bmp"};
+    ScriptedUi().msgAnswers = {mb::No};
+    frmSaveNet w;
+    w.Command1_Click();
+    ASSERT_EQ(SaveTitles(), (std::vector<std::string>{"Gravar rede", "Gravar mapa", "Gravar imagem"}));
+    EXPECT_EQ(ScriptedUi().prompts[1].text, chosen + "mapa.map") << "the map proposed in the network's new folder";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(chosen + "mapa.map")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(chosen + "imagem.bmp")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(chosen + "nova.net")));
+    EXPECT_EQ(NetFileName, chosen + "nova.net");
+    EXPECT_EQ(MapFileName, chosen + "mapa.map");
+    EXPECT_EQ(BusyState, 1);
+}
+
+TEST(FrmSaveNet, ACancelledSeparatorWindowCancelsTheCloseDown) {
+    SaveScope s("csvCancel");
+    NetFileName = s.folder + "rede.csv";
+    WriteFileBytes(NetFileName, "old");
+    WriteFileBytes(MapFileName, "map");
+    s.picture->PicIsNew = false;
+    s.picture->filename = s.folder + "imagem.bmp";
+    WriteFileBytes(s.picture->filename, "bmp");
+    int shown = 0;
+    SetCsvSeparatorDialog([&] {
+        ++shown;
+        frmCSV csv;
+        csv.show();
+        csv.Command2->click();
+    });
+    frmSaveNet w;
+    w.Command1_Click();
+    SetCsvSeparatorDialog(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(BusyState, 0) << "the caller's close-down stops";
+    EXPECT_EQ(ReadFileBytes(NetFileName), "old");
 }
 
 TEST(FrmSaveNet, YesSavesMapPicturesThenTheNetworkAskingMissingNames) {
@@ -189,4 +271,21 @@ TEST(FrmCSV, SeparatorFromTheSettingOkStoresCancelEmpties) {
     w.Command2->click();
     EXPECT_EQ(CsvSeparator, "");
     EXPECT_EQ(GetSettingValue("NetSaveType", ""), ",");
+
+    // Esc and the close box cancel too, leaving the setting as it was.
+    SaveSettingValue("NetSaveType", ";");
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how == 0 ? "Esc" : "the close box");
+        frmCSV c;
+        c.show();
+        c.Option1(0)->click();
+        EXPECT_EQ(CsvSeparator, ";");
+        if (how == 0)
+            QTest::keyClick(&c, Qt::Key_Escape);
+        else
+            c.close();
+        EXPECT_FALSE(c.isVisible());
+        EXPECT_EQ(CsvSeparator, "");
+        EXPECT_EQ(GetSettingValue("NetSaveType", ""), ";");
+    }
 }

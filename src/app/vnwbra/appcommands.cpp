@@ -21,13 +21,17 @@
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
+#include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/recent.h"
 #include "core/text.h"
+#include "editors/frmManager.h"
+#include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmInterference.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -64,6 +68,7 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/mappicture.h"
 
 namespace vantrel {
 
@@ -98,6 +103,15 @@ void Bind(const char* name, std::function<void()> run) { g_main->Commands.Bind(n
 [[maybe_unused]] void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
 
 }  // namespace
+
+void NewNetworkCommand() {
+    if (LangMsgBox(L("Apagar todos os dados em memória da rede ") + "\r\n" + PathShown(NetFileName) + "?",
+                   mb::Question | mb::YesNo) != mb::Yes)
+        return;
+    if (g_main && g_main->CleanNet()) return;
+    // Esc and the close box of the window leave the open network as it is.
+    if (ShowNewNetwork(g_main)) NewNetwork(true);
+}
 
 void OpenNetworkCommand() {
     std::string filter = L("Arquivo de rede (NET)");
@@ -297,6 +311,11 @@ void WithEvaluatedLinks(const std::function<void()>& run) {
 
 }  // namespace
 
+void PolarCoverageCommand() {
+    if (!FindMapPicture()) return;
+    ShowPolarCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -399,6 +418,7 @@ void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
     // File
+    Bind("mnuFileNewNet", NewNetworkCommand);
     Bind("mnuFileOpenNet", OpenNetworkCommand);
     Bind("mnuFileSaveAll", [main] { ShowSaveNetwork(main); });
     Bind("mnuFileSaveNet", SaveNetworkAsCommand);
@@ -459,6 +479,12 @@ void InstallAppCommands(frmMain* main) {
         frmSunit dlg(main);
         RunModal(dlg);
     });
+
+    // Tools, bound by their own windows
+    Bind("mnuManager", [main] { ShowNetworkManager(main); });
+    Bind("mnuCov_0", PolarCoverageCommand);
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
 
     // Help
     Bind("mnuHelpContents", [main] { HelpCommand(main); });

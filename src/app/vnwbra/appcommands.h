@@ -11,6 +11,9 @@ class frmMain;
 // Adds the File, View, Tools and Help items below to the main window's menus.
 void InstallAppCommands(frmMain* main);
 
+// File > "&Nova rede": the question, the offer to save changes, the new-network window, then the
+// new network when that window closed with OK.
+void NewNetworkCommand();
 // File > "Abrir rede": picker, the offer to save changes, then the network opens.
 void OpenNetworkCommand();
 // File > "Gravar rede como...": the network's own format first in the picker.
@@ -40,6 +43,9 @@ void CornerCoordinatesCommand();
 void FitMapToUnitsCommand();
 // View > "Tela inteira": the active picture full screen (the tool windows close first).
 void FullScreenCommand();
+// Tools > "Cobe&rtura" > "Polar &Simples": the 2D map picture found (or composed after asking),
+// the polar coverage dialog modal over the main window, then the coverage.
+void PolarCoverageCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless
 // the user stopped the evaluation; the link status is freed afterwards.
 void NetworkReportCommand();
