@@ -1,3 +1,4 @@
+#include "coverage/covdialog.h"
 #include "coverage/frmCoverage.h"
 
 #include <QCheckBox>
@@ -55,15 +56,6 @@ constexpr double kAntAztMaxDeg = 359.999, kTiltMaxDeg = 90;
 
 double Limit(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
 
-// The number typed in a box (regional format); false when the text is no number.
-bool BoxValue(const QLineEdit* box, double& value) {
-    if (!box) return false;
-    bool ok = false;
-    const double v = ParseLocaleNumber(FromQ(box->text()), &ok);
-    if (!ok || !std::isfinite(v)) return false;
-    value = v;
-    return true;
-}
 // The same, 0 for a text that is no number.
 double BoxNumber(const QLineEdit* box) {
     double v = 0;
@@ -79,12 +71,6 @@ void SetBackColour(QWidget* w, uint32_t colour) {
     p.setColor(QPalette::Window, QColor(VbColorToQRgb(colour)));
     p.setColor(QPalette::Button, QColor(VbColorToQRgb(colour)));
     w->setPalette(p);
-}
-
-void SetBold(QWidget* w, bool bold) {
-    QFont f = w->font();
-    f.setBold(bold);
-    w->setFont(f);
 }
 
 // The entry of list whose text equals name without regard to case; the match nearest the top

@@ -43,7 +43,9 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/frmCoverage.h"
+#include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "pictools/keepresult.h"
 #include "pictures/picopen.h"
 #include "toolkit/controls.h"
@@ -1495,6 +1497,58 @@ TEST_F(AppWiring, TheWindowMenuTilesInRowsOrColumnsAndListsTheWindows) {
     MainHooks().lampDoubleClick(0);
     MainHooks().lampDoubleClick(1);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+// Tools > "&Horizonte visual" (F12) opens the horizon window over the main window; its "Mostrar"
+// plots the horizon of the selected unit of the sample network over the sample map.
+TEST_F(AppWiring, ToolsHorizonPlotsTheSelectedUnit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* horizon = main_->findChild<QAction*>(QStringLiteral("mnuHorizon"));
+    ASSERT_NE(horizon, nullptr);
+    EXPECT_EQ(horizon->shortcut(), QKeySequence(Qt::Key_F12));
+    int plotted = -1;
+    WhenShown<frmHorizon>(main_, [&](frmHorizon* w) {
+        w->Command1_Click();
+        plotted = w->PlotLeft;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/horizon_from_menu.png"));
+        w->reject();
+    });
+    horizon->trigger();
+    EXPECT_EQ(plotted, 84);
+}
+
+// Tools > "&Cobertura Visual" (F11) finds the map picture, opens the dialog, and "Mostrar" paints
+// the visual coverage of the selected unit into it (kept without the question here).
+TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* visual = main_->findChild<QAction*>(QStringLiteral("mnuVisualCoverage"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->shortcut(), QKeySequence(Qt::Key_F11));
+    SaveSettingValue("NotAskGray", "1");
+    KeepSilently = true;
+    bool shown = false;
+    QImage before;
+    WhenShown<frmVisual>(main_, [&](frmVisual* w) {
+        shown = true;
+        if (CurrentPicture) before = CurrentPicture->Picture1->image().copy();
+        frmVisual::SetTextColour(w->Check1(2), 0x00FFFF);  // yellow fill, ANDed into the map
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu.png"));
+        w->Apply->click();
+    });
+    visual->trigger();
+    EXPECT_TRUE(shown);
+    ASSERT_NE(CurrentPicture.data(), nullptr);
+    const QImage shot = CurrentPicture->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu_picture.png"));
+    ASSERT_EQ(shot.size(), before.size());
+    int yellowed = 0;  // seen places lose their blue
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            yellowed += shot.pixel(x, y) != before.pixel(x, y) && qBlue(shot.pixel(x, y)) == 0;
+    EXPECT_GT(yellowed, 100);
+    KeepSilently = false;
 }
 
 }  // namespace

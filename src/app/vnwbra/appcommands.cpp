@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QThread>
 #include <QFileInfo>
 #include <QPointer>
 #include <QKeySequence>
@@ -31,7 +32,9 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -397,7 +400,10 @@ void LanguageSwitchCommand(frmMain* main, int index) {
     if (main->CloseCancelled) return;
     SaveSystemSettingValue("LangueIndex", std::to_string(index));
     Ui().StartProgram(ProgramFolder() + "vnwbra", {});
-    QCoreApplication::exit(0);
+    // The program ends at once: its event loop is left (outside one there is nothing to end, and
+    // a request made then would stop every later loop at its start).
+    if (QCoreApplication::instance() && QCoreApplication::instance()->thread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void DonateCommand(frmMain* main) {
@@ -483,6 +489,10 @@ void InstallAppCommands(frmMain* main) {
     // Tools, bound by their own windows
     Bind("mnuManager", [main] { ShowNetworkManager(main); });
     Bind("mnuCov_0", PolarCoverageCommand);
+    Bind("mnuVisualCoverage", [main] {
+        if (FindMapPicture()) ShowVisualCoverage(main);
+    });
+    Bind("mnuHorizon", [main] { ShowHorizon(main); });
     // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
     Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
 
