@@ -91,7 +91,9 @@ public:
             QObject::connect(control, signal, control, [handler, index](auto&&... args) {
                 if constexpr (std::is_invocable_v<Handler, int, decltype(args)...>)
                     handler(index, std::forward<decltype(args)>(args)...);
-                else
+                // A separate test: clang checks a call that does not depend on the arguments
+                // when Connect itself is instantiated.
+                else if constexpr (std::is_invocable_v<Handler, int>)
                     handler(index);
             });
         };
