@@ -2,6 +2,8 @@
 #include "coverage/covrun.h"
 
 #include <QDateTime>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 
 #include <algorithm>
@@ -28,6 +30,15 @@
 #include "toolkit/picturebox.h"
 
 namespace vantrel {
+
+void BringPictureToFront(frmPic& pic) {
+    if (QMdiSubWindow* sub = pic.SubWindow()) {
+        sub->raise();
+        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+    } else {
+        pic.raise();
+    }
+}
 
 void AskGreyMap() {
     QPointer<frmPic> pic = CurrentPicture.data();

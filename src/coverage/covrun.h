@@ -16,6 +16,11 @@ class QDateTime;
 namespace vantrel {
 
 class PictureBox;
+class frmPic;
+
+// Brings a picture window in front of the other windows of the document area (its subwindow
+// active), or raises it when it is a top-level window.
+void BringPictureToFront(frmPic& pic);
 
 // Offers "Recompor imagem em escala de cinza" when the setting NotAskGray reads 0 and
 // CurrentPicture is neither grey (Mapmode 0) nor white (6). Yes: the map block is saved to

@@ -95,7 +95,8 @@ void GridFileMessage(const std::string& name, int line, const std::string& what)
 }
 
 bool UsableAxes(double a, double b) {
-    return std::isfinite(a) && std::isfinite(b) && a > 0 && b > 0 && b <= a;
+    // a * a must stay finite too: the series constants square the major axis.
+    return std::isfinite(a * a) && std::isfinite(b) && a > 0 && b > 0 && b <= a;
 }
 
 // Reads the user grid file into the grid state; false (with a message) when it cannot be used.
@@ -118,6 +119,8 @@ bool ReadUserGrid(const std::string& name) {
     }
     EllipsoidA = Val(CommaToDotLocal(lines[1]));
     if (lines.size() < 3) {
+        // The major axis read so far stays only when it makes an ellipsoid with the minor one.
+        if (!UsableAxes(EllipsoidA, EllipsoidB)) EllipsoidA = kWgs84A;
         GridFileMessage(name, 3, "linha ausente");
         return false;
     }

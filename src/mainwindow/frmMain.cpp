@@ -174,21 +174,17 @@ void frmMain::BuildMenus() {
     mnuStop->setEnabled(false);
     connect(mnuStop, &QAction::triggered, this, [] { StopTask(); });
 
-    // File
-    QMenu* file = menu(1);
+    // The tree of items; this window binds its own.
+    BuildMenuTree(Commands, [this](int i) { return menu(i); }, MainMenuTree());
     for (int i = 0; i < 8; ++i) {
-        QAction* a = file->addAction(QString());
-        a->setObjectName(QStringLiteral("mnuFileMRU_%1").arg(i));
-        a->setVisible(false);
-        connect(a, &QAction::triggered, this, [i] {
+        const std::string name = "mnuFileMRU_" + std::to_string(i);
+        mnuFileMRU.Add(i, Commands.Action(name));
+        Commands.Bind(name, [i] {
             if (MainHooks().loadPrevious) MainHooks().loadPrevious(i);
         });
-        mnuFileMRU.Add(i, a);
     }
-    file->addSeparator()->setObjectName(QStringLiteral("mnuFileBar6"));
-    mnuFileExit = file->addAction(ToQ(L("&Sair")));
-    mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
-    connect(mnuFileExit, &QAction::triggered, this, [this] { close(); });
+    mnuFileExit = Commands.Action("mnuFileExit");
+    Commands.Bind("mnuFileExit", [this] { close(); });
 
     // View
     QMenu* view = menu(3);

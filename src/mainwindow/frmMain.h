@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/recent.h"
+#include "mainwindow/commands.h"
 #include "mainwindow/exitsettings.h"
 #include "mainwindow/polltimer.h"
 #include "toolkit/controls.h"
@@ -18,10 +20,13 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 
 namespace vantrel {
+
+class Toolbar;
 
 // What later subsystems plug into the main window. Every hook may stay empty.
 struct MainWindowHooks {
@@ -92,6 +97,8 @@ public:
     // Path of the help file (program folder + help file name).
     std::string HelpFile;
 
+    // Every menu item by name: its handler, greyed while it has none (the toolbar runs the same).
+    CommandRegistry Commands;
     // Menus: top-level menus 1..7 and the Stop item; the items this window handles itself.
     ControlArray<QMenu> menu;
     QAction* mnuStop = nullptr;
@@ -122,6 +129,8 @@ public:
     QLabel* Label2 = nullptr;             // status text
     GripBox* Grip = nullptr;              // Picture3(3)'s grip drawing
     QTimer* Timer1 = nullptr;
+    // The toolbar's buttons, separators, hover frame and land-cover label in Picture1.
+    Toolbar* toolbar = nullptr;
 
     // The poll timer's engine (Timer1 calls its Tick).
     PollTimer& Poll() { return poll_; }
@@ -182,6 +191,15 @@ private:
     void BuildStatusBar();
     void Form_Load();
     ExitContext MakeExitContext() const;
+    // Options > "&Language" item index: the switch, then the check back on the language in use.
+    void ChooseLanguage(int index);
+    // Window menu: tiling in rows (horizontal) or columns, the minimised windows along the bottom,
+    // the child windows listed below the items with the active one checked.
+    void TileChildWindows(bool horizontal);
+    void ArrangeIcons();
+    void ListChildWindows();
+    std::vector<QMdiSubWindow*> ShownChildWindows() const;
+    std::vector<QAction*> windowItems_;
 
     PollTimer poll_;
     uint32_t lampColours_[3] = {kLampDarkRed, kLampDarkRed, kLampDarkRed};

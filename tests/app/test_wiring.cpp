@@ -29,6 +29,7 @@
 #include <map>
 #include <set>
 
+#include "app/vnwbra/appcommands.h"
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
@@ -40,6 +41,10 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmCoverage.h"
+#include "pictools/keepresult.h"
+#include "toolkit/controls.h"
+#include "toolkit/picturebox.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "internet/zipextract.h"
@@ -183,6 +188,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
     static_assert(sizeof(LinkWindowHooks) == 9 * kFn);
+    static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
     const MainWindowHooks& m = MainHooks();
@@ -297,7 +303,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicProHook.showColorScale", bool(pp.showColorScale), "the coverage colour scale dialog"},
         {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
-        {"PicProHook.findMapPicture", bool(pp.findMapPicture), "the 3D views"},
+        {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
         {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
 
         {"Busy.taskSizes", busy.taskSizes, ""},
@@ -309,6 +315,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
         {"AntennaViewer", AntennaViewerSet(), ""},
+        {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), "the coverage colour scale dialog"},
     };
 
     std::set<std::string> later;
@@ -324,6 +331,68 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     std::string list;
     for (const std::string& c : later) list += "  " + c + "\n";
     std::printf("Hooks left for later capabilities:\n%s", list.c_str());
+}
+
+// Every menu item has its handler, or is greyed with the capability that will bind it listed.
+TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    CommandRegistry& reg = main_->Commands;
+    std::map<std::string, std::vector<std::string>> later;
+    for (const std::string& name : reg.Names()) {
+        if (reg.IsSubmenu(name)) continue;
+        SCOPED_TRACE(name);
+        if (reg.Bound(name)) {
+            EXPECT_TRUE(reg.Pending(name).empty());
+            continue;
+        }
+        EXPECT_FALSE(reg.Pending(name).empty()) << "bound by nothing, and no capability is listed for it";
+        EXPECT_FALSE(reg.Action(name)->isEnabled());
+        later[reg.Pending(name)].push_back(name);
+    }
+    // Greyed in this state of the program: the windows they open are still to come.
+    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(reg.Bound(name));
+        EXPECT_FALSE(reg.Action(name)->isEnabled());
+        EXPECT_FALSE(reg.Run(name));
+    }
+    // "Propriedades da imagem" on a 3D view needs the 3D properties dialog.
+    later["the 3D views"].push_back("mnuFilePic (3D picture)");
+    std::string list;
+    for (const auto& [capability, names] : later) {
+        list += "  " + capability + ":";
+        for (const std::string& n : names) list += " " + n;
+        list += "\n";
+    }
+    std::printf("Menu items left for later capabilities:\n%s", list.c_str());
+}
+
+TEST_F(AppWiring, PicturePropertiesAreGreyedOnA3DPictureUntilIts3DDialogExists) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    QAction* item = main_->Commands.Action("mnuFilePic");
+    ASSERT_NE(item, nullptr);
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = pictype::View3D;
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_FALSE(item->isEnabled()) << "no 3D properties dialog is installed";
+    int shown = 0;
+    PicProHook().show3DPictureDialog = [&shown] { ++shown; };
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(CustomGeorefWindow(), nullptr);
+    PicProHook().show3DPictureDialog = nullptr;
+    pic->Pictype = kind;
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_TRUE(item->isEnabled());
 }
 
 // ---- The offer to save ----
@@ -1052,6 +1121,66 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     SetModalRunner(nullptr);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(AntennaAzt, 0);
+}
+
+TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_0"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("Polar &Simples"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F3));
+    auto* sub = main_->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(FromQ(sub->title()), L("Cobe&rtura"));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    // The sample picture opens as a four-corner picture: the command offers to compose the map.
+    ASSERT_EQ(pic->Pictype, 2);
+    QImage before;
+    QPointer<frmPic> target;
+
+    KeepSilently = true;
+    LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmCoverage*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w) return int(QDialog::Rejected);
+        ++opened;
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        EXPECT_TRUE(w->Command1->isEnabled());
+        target = CurrentPicture.data();
+        if (target) before = target->Picture1->image().copy();
+        SetCheckValue(w->Check1(2), 1);
+        SetCheckValue(w->Check1(3), 1);
+        SetText(w->Text5, QStringLiteral("3"));
+        w->Command1->click();
+        return w->result();
+    });
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::No};  // compose the map picture; no grey redraw
+    item->trigger();
+    SetModalRunner(nullptr);
+    KeepSilently = false;
+    ASSERT_EQ(opened, 1);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target.data(), pic);
+    EXPECT_EQ(target->Pictype, 1);
+    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
+    target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f3.png"));
+
+    // Without a valid map picture the user is asked again; No ends the command.
+    for (frmPic* p : PictureWindows()) p->Pictype = 0;
+    opened = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    item->trigger();
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
 }
 
 // ---- File and Edit map commands, the georeferenced clipboard ----

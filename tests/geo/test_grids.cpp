@@ -142,6 +142,9 @@ TEST_F(GridFileTest, BadFilesGiveQraAndAMessage) {
         {"Swapped axes\n6356911.946\n6378388\n10\n", 6378137, 6356752.314, "semieixos"},
         {"Infinite offsets\n6378388\n6356911.946\n10\t1e999\t0\n", 6378388, 6356911.946, "linha 4"},
         {"", 6378137, 6356752.314, "linha 1"},
+        {"Two lines\n6378388\n", 6378388, 6356752.314, "linha 3"},
+        {"Two lines, huge axis\n6e210\n", 6378137, 6356752.314, "linha 3"},
+        {"Huge axis\n6e210\n6356911.946\n10\n", 6378137, 6356752.314, "semieixos"},
         {std::string("\0\xff\xfe\n\n\n", 6), 6378137, 6356752.314, "semieixos"},
     };
     for (const Case& c : cases) {
@@ -156,7 +159,8 @@ TEST_F(GridFileTest, BadFilesGiveQraAndAMessage) {
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
         EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(c.says), std::string::npos)
             << test::ScriptedUi().LastMessageUtf8();
-        EXPECT_TRUE(std::isfinite(GridSeries.e2));
+        for (double v : {GridSeries.e2, GridSeries.ep2, GridSeries.n, GridSeries.A, GridSeries.E})
+            EXPECT_TRUE(std::isfinite(v));
     }
 }
 

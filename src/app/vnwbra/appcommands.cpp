@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -56,6 +57,7 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/mappicture.h"
 
 namespace vantrel {
 
@@ -69,15 +71,23 @@ frmPic* ActiveChildPicture() {
     return sub ? qobject_cast<frmPic*>(sub->widget()) : nullptr;
 }
 
+// Binds run to the item name: the tree's item when it has one (by name, else the unbound item of
+// that caption), otherwise a new item added to menu before `before`.
 QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* name, const QKeySequence& keys,
                  std::function<void()> run) {
-    auto* a = new QAction(ToQ(L(caption)), menu);
-    a->setObjectName(QString::fromLatin1(name));
-    if (!keys.isEmpty()) a->setShortcut(keys);
-    QObject::connect(a, &QAction::triggered, menu, [run = std::move(run)] { run(); });
-    menu->insertAction(before, a);
-    return a;
+    CommandRegistry& reg = g_main->Commands;
+    std::string id = name;
+    if (!reg.Has(id)) {
+        const std::string same = reg.FindUnboundByCaption(ToQ(L(caption)));
+        if (!same.empty()) id = same;
+    }
+    if (!reg.Has(id)) reg.Add(menu, before, id, ToQ(L(caption)), keys);
+    reg.Bind(id, std::move(run));
+    return reg.Action(id);
 }
+
+// Binds run to an item of the tree.
+void Bind(const char* name, std::function<void()> run) { g_main->Commands.Bind(name, std::move(run)); }
 
 void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
 
@@ -155,6 +165,7 @@ void NewPictureCommand() {
     if (!CurrentPicture) return;
     DrawMapPicture(CurrentPicture);
     if (CurrentPicture) CurrentPicture->PicCentre();
+    KeepMode = 0;
 }
 
 void OpenPictureCommand() {
@@ -172,7 +183,13 @@ void PicturePropertiesCommand() {
         ShowCustomGeoref(active, g_main);
         return;
     }
-    if (kind != 1) return;  // the 3D and view-from-unit dialogs are not built yet
+    if (kind == pictype::View3D) {
+        // The active 3D picture is drawn again by its properties dialog.
+        if (PicProHook().setNew3DPicture) PicProHook().setNew3DPicture(false);
+        if (PicProHook().show3DPictureDialog) PicProHook().show3DPictureDialog();
+        return;
+    }
+    if (kind != pictype::Map) return;  // a view from a unit has no properties
     {
         frmPicPro dlg(g_main);
         dlg.exec();
@@ -182,6 +199,13 @@ void PicturePropertiesCommand() {
     const int16_t mode = active ? active->Mapmode : 0;
     DrawMapPicture(active);
     if (active && active->Mapmode == 6) active->Mapmode = mode;
+}
+
+void UpdatePicturePropertiesItem(frmMain* main) {
+    if (!main) return;
+    frmPic* active = ActiveChildPicture();
+    const bool is3D = active && active->Pictype == pictype::View3D;
+    main->Commands.SetAvailable("mnuFilePic", !is3D || bool(PicProHook().show3DPictureDialog));
 }
 
 void SavePictureAsCommand() {
@@ -276,6 +300,11 @@ void WithEvaluatedLinks(const std::function<void()>& run) {
 
 }  // namespace
 
+void PolarCoverageCommand() {
+    if (!FindMapPicture()) return;
+    ShowPolarCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -293,52 +322,43 @@ void ExportNetworkKmlCommand() {
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
-    QMenu* file = main->menu(1);
-    QAction* first = main->mnuFileMRU(0);
-    AddItem(file, first, "&Nova rede", "mnuFileNewNet", {}, NewNetworkCommand);
-    AddItem(file, first, "Abrir &rede", "mnuFileOpenNet", QKeySequence(Qt::CTRL | Qt::Key_O), OpenNetworkCommand);
-    AddItem(file, first, "&Gravar rede", "mnuFileSaveAll", QKeySequence(Qt::CTRL | Qt::Key_S), [main] { ShowSaveNetwork(main); });
-    AddItem(file, first, "Gravar rede como...", "mnuFileSaveNet", {}, SaveNetworkAsCommand);
-    AddItem(file, first, "&Propriedades de rede", "mnuFileNet", QKeySequence(Qt::CTRL | Qt::Key_N), [main] {
+    // File
+    Bind("mnuFileNewNet", NewNetworkCommand);
+    Bind("mnuFileOpenNet", OpenNetworkCommand);
+    Bind("mnuFileSaveAll", [main] { ShowSaveNetwork(main); });
+    Bind("mnuFileSaveNet", SaveNetworkAsCommand);
+    Bind("mnuFileNet", [main] {
         ShowNetworkProperties(main, main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked());
     });
-    AddItem(file, first, "Propriedades da &estação", "mnuFileUnit", QKeySequence(Qt::CTRL | Qt::Key_U),
-            [main] { ShowUnitProperties(main); });
-    AddSeparator(file, first);
-    AddItem(file, first, "Abrir mapa", "mnuFileOpenMap", {}, OpenMapCommand);
-    AddItem(file, first, "Gravar mapa como...", "mnuFileSaveMap", {}, SaveMapAsCommand);
-    AddItem(file, first, "Propriedades do mapa", "mnuFileMap", QKeySequence(Qt::Key_F8), [] { ShowMapProperties(); });
-    // Enabled once the map history records a map (its host does it at the first one).
-    const bool recorded = MapHistoryList.size() > 1;
-    AddItem(file, first, "Mapa anterior", "mnuFileMapPrev", {}, [] { MapHistory(1); })->setEnabled(recorded);
-    AddItem(file, first, "Próximo mapa", "mnuFileMapNext", {}, [] { MapHistory(2); })->setEnabled(recorded);
-    AddSeparator(file, first);
-    AddItem(file, first, "Nova imagem", "mnuFileNewPic", {}, NewPictureCommand);
-    AddItem(file, first, "Abrir imagem", "mnuFileOpenPic", {}, OpenPictureCommand);
-    AddItem(file, first, "Gravar imagem como...", "mnuFileSavePic", {}, SavePictureAsCommand);
-    AddItem(file, first, "Propriedades da imagem", "mnuFilePic", QKeySequence(Qt::CTRL | Qt::Key_I),
-            PicturePropertiesCommand);
-    AddSeparator(file, first);
-    AddItem(file, first, "&Imprimir", "mnuFilePrint", QKeySequence(Qt::CTRL | Qt::Key_P), [main] { PrintPictureCommand(main); });
-    AddSeparator(file, first);
+    Bind("mnuFileUnit", [main] { ShowUnitProperties(main); });
+    Bind("mnuFileOpenMap", OpenMapCommand);
+    Bind("mnuFileSaveMap", SaveMapAsCommand);
+    Bind("mnuFileMap", [] { ShowMapProperties(); });
+    // Enabled once the map history records a map (its host does it at the first one); a toolbar
+    // button reaches the handler while the item is disabled, so the handler tests it.
+    Bind("mnuFileMapPrev", [main] {
+        if (main->Commands.Action("mnuFileMapPrev")->isEnabled()) MapHistory(1);
+    });
+    Bind("mnuFileMapNext", [main] {
+        if (main->Commands.Action("mnuFileMapNext")->isEnabled()) MapHistory(2);
+    });
+    if (MapHistoryList.size() > 1)
+        for (const char* name : {"mnuFileMapPrev", "mnuFileMapNext"}) main->Commands.Action(name)->setEnabled(true);
+    Bind("mnuFileNewPic", NewPictureCommand);
+    Bind("mnuFileOpenPic", OpenPictureCommand);
+    Bind("mnuFileSavePic", SavePictureAsCommand);
+    Bind("mnuFilePic", PicturePropertiesCommand);
+    // Greyed while a 3D view is active and no 3D properties dialog is installed.
+    QObject::connect(main->MdiArea, &QMdiArea::subWindowActivated, main, [main] { UpdatePicturePropertiesItem(main); });
+    Bind("mnuFilePrint", [main] { PrintPictureCommand(main); });
 
-    if (QMenu* edit = main->menu(2)) {
-        QAction* before = edit->actions().isEmpty() ? nullptr : edit->actions().first();
-        AddItem(edit, before, "&Copiar", "mnuEditCopy", QKeySequence(Qt::CTRL | Qt::Key_C),
-                [] { CopyPictureWithGeoref(ActiveChildPicture()); });
-        AddItem(edit, before, "Co&lar", "mnuEditPaste", {}, [] { PasteIntoPicture(ActiveChildPicture()); });
-        AddItem(edit, before, "Colar como &nova imagem", "mnuEditPasteNew", QKeySequence(Qt::CTRL | Qt::Key_V),
-                [] { PasteAsNewPicture(); });
-        AddSeparator(edit, before);
-        auto* objects = new QMenu(ToQ(L("Mostrar &objetos")), edit);
-        objects->setObjectName(QStringLiteral("mnuObj"));
-        edit->insertMenu(before, objects);
-        AddItem(objects, nullptr, "&Importar do arquivo texto", "mnuImpTxt", {}, ImportTextObjectsCommand);
-        AddSeparator(edit, before);
-        AddItem(edit, before, "Coordenadas dos cantos", "mnuCorners", {}, CornerCoordinatesCommand);
-        AddSeparator(edit, before);
-        AddItem(edit, before, "Ajustar mapa a estações", "mnuFitMapUnits", {}, FitMapToUnitsCommand);
-    }
+    // Edit
+    Bind("mnuEditCopy", [] { CopyPictureWithGeoref(ActiveChildPicture()); });
+    Bind("mnuEditPaste", [] { PasteIntoPicture(ActiveChildPicture()); });
+    Bind("mnuEditPasteNew", [] { PasteAsNewPicture(); });
+    Bind("mnuImpTxt", ImportTextObjectsCommand);
+    Bind("mnuCorners", CornerCoordinatesCommand);
+    Bind("mnuFitMapUnits", FitMapToUnitsCommand);
     if (QMenu* view = main->menu(3)) {
         QAction* before = main->mnuViewToolbar;
         AddItem(view, before, "&Mostrar redes", "mnuShowNet", {}, [] { ShowNetwork(0); });
@@ -370,6 +390,10 @@ void InstallAppCommands(frmMain* main) {
         AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
         AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
         AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
+        auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
+        coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
+        tools->addMenu(coverage);
+        AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
     }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });

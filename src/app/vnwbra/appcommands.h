@@ -1,6 +1,9 @@
 #pragma once
 // The main window's menu commands over networks, maps and pictures (added by the application).
 
+#include <string>
+#include <vector>
+
 namespace vantrel {
 
 class frmMain;
@@ -22,6 +25,8 @@ void SaveMapAsCommand();
 void NewPictureCommand();
 void OpenPictureCommand();
 void PicturePropertiesCommand();
+// "Propriedades da imagem" greyed while a 3D view is active and no 3D properties dialog exists.
+void UpdatePicturePropertiesItem(frmMain* main);
 // File > "Gravar imagem como...": the active picture saved through its save dialog.
 void SavePictureAsCommand();
 // Tools > "Visualizador de diagrama de irradiação": the antenna pattern viewer in free choice
@@ -38,11 +43,39 @@ void CornerCoordinatesCommand();
 void FitMapToUnitsCommand();
 // View > "Tela inteira": the active picture full screen (the tool windows close first).
 void FullScreenCommand();
+// Tools > "Cobe&rtura" > "Polar &Simples": the 2D map picture found (or composed after asking),
+// the polar coverage dialog modal over the main window, then the coverage.
+void PolarCoverageCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless
 // the user stopped the evaluation; the link status is freed afterwards.
 void NetworkReportCommand();
 // Tools > "Exportar rede para KML...": the same evaluation, then the network KML export, and the
 // written file opened with the desktop's viewer.
 void ExportNetworkKmlCommand();
+
+// One drawing step of Edit > "Mostrar &objetos": the object files matching pattern in the object
+// folders (filled areas or lines), or the city labels file of the program folder.
+struct ObjectStep {
+    std::string pattern;
+    bool filled = false;
+    bool labelsFile = false;
+    bool operator==(const ObjectStep&) const = default;
+};
+// The steps of item which, in drawing order.
+std::vector<ObjectStep> ShowObjectsSteps(int which);
+// Edit > "Mostrar &objetos" item which (1 filled areas, 2 lines, 3 text labels, 4 city labels,
+// 5 all) on the active map or four-corner picture, then the keep question "objetos".
+void ShowObjectsCommand(int which);
+// Edit > "Mostrar novamente última legenda": the last legend kind drawn again, then the keep question.
+void LastLegendCommand();
+// Tools > "VNpath": the path viewer of the program folder.
+void PathViewerCommand();
+// Options > "&Language": asks, closes the program through its exit, stores the language and
+// starts the program again; nothing for the language in use or a cancelled exit.
+void LanguageSwitchCommand(frmMain* main, int index);
+// Help > "** Donate **": the main window minimised, the maker's page opened.
+void DonateCommand(frmMain* main);
+// Help > "&Conteúdo" / "&Procurar": the help file opened, or a message naming it when missing.
+void HelpCommand(frmMain* main);
 
 }  // namespace vantrel

@@ -74,6 +74,8 @@
 #include "toolkit/frmSplash.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/translateform.h"
+#include "view3d/mappicture.h"
+#include "pictures/frmPicPro.h"
 
 namespace vantrel {
 
@@ -341,6 +343,9 @@ void InstallAppWiring(frmMain* main) {
         CloseIdleTileFiles(TimerSeconds(), -1);
         WmapMode = WorldMapMode;
     };
+
+    // The 3D picture of the picture properties dialog starts from the 2D map picture.
+    PicProHook().findMapPicture = [] { return FindMapPicture(); };
 
     // The map properties dialog's "Mapa Mundi" button.
     MapProHook().showWorldMap = [] { WorldMapWindow(false); };
