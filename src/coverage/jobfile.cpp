@@ -21,6 +21,7 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "coverage/cartesian.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
 #include "link/propagation.h"
@@ -347,8 +348,7 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     KeepSilently = true;
     bool computed = false;
     if (Plot.AztInc == 0) {
-        if (!host.cartesianCoverage) throw RunEnded("cartesian coverage not available");
-        computed = host.cartesianCoverage();
+        computed = host.cartesianCoverage ? host.cartesianCoverage() : CombinedCoverage();
     } else {
         computed = PolarCoverage();
     }

@@ -85,7 +85,7 @@ std::string JobElevationLine(float givenM, bool onMap, float mapM, float usedM);
 // then CR LF, "01 - " field 1, ... CR LF, "25 - " field 25 of the last line read (language text).
 std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vector<std::string>& fields);
 
-// What the run needs of the main window and of the cartesian coverage; each may stay empty.
+// What the run needs of the main window; each may stay empty.
 struct JobRunHost {
     // The main window's caption (language text).
     std::function<void(const std::string&)> setCaption;
@@ -94,7 +94,7 @@ struct JobRunHost {
     std::function<void()> prepareMainWindow;
     // At the end of a completed run: the status text emptied.
     std::function<void()> clearStatus;
-    // The cartesian coverage; true when it ran to its end. Without it a cartesian job ends the run.
+    // In place of CombinedCoverage (tests); true when the coverage ran to its end.
     std::function<bool()> cartesianCoverage;
 };
 

@@ -254,6 +254,13 @@ std::string Unstamped(const std::string& log) {
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
+// The log of a job done over the flat tile (given elevation 50 m, map 300 m, no land cover).
+std::string CompleteLog(const std::string& srtmFolder) {
+    return "BEGIN\t<stamp>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
+           "\r\nELEVATION\tFile= 50\tSRTM= 300\tUsed= 300\r\nLandcover test " + LandCoverNames[0] +
+           "\r\nCOMPUTE_COV\t<stamp>\r\nSAVE_PIC\t<stamp>\r\nEND\t<stamp>\r\n";
+}
+
 }  // namespace
 
 TEST(RunJobFile, AMissingJobFileShowsTheErrorBoxAndEnds) {
@@ -314,13 +321,7 @@ TEST(RunJobFile, APolarJobIsSavedWithItsLogAndASecondRunComputesNothing) {
     EXPECT_EQ(s.cartesian, 0);
 
     const std::string log = test::ReadFileBytes(s.folder + "cobertura polar.log");
-    const std::string golden = "BEGIN\t<stamp>\r\n"
-                               "SRTM path\t" + PathToFileText(s.srtm).value() + "\r\n"
-                               "ELEVATION\tFile= 50\tSRTM= 300\tUsed= 300\r\n"
-                               "Landcover test " + LandCoverNames[0] + "\r\n"
-                               "COMPUTE_COV\t<stamp>\r\n"
-                               "SAVE_PIC\t<stamp>\r\n"
-                               "END\t<stamp>\r\n";
+    const std::string golden = CompleteLog(s.srtm);
     EXPECT_EQ(Unstamped(log), golden);
     EXPECT_NE(log.find("BEGIN\t" + std::to_string(QCoreApplication::applicationPid()) + "\t"), std::string::npos);
     // The polar run: the grid, the step and the levels the job set.
@@ -339,6 +340,32 @@ TEST(RunJobFile, APolarJobIsSavedWithItsLogAndASecondRunComputesNothing) {
     EXPECT_EQ(test::ReadFileBytes(s.folder + "cobertura polar.log"), log);
     EXPECT_EQ(QFileInfo(PathToQ(picture)).lastModified(), written);
     EXPECT_EQ(s.captions.back(), "Job completed - shutting down");
+}
+
+TEST(RunJobFile, APolarAndACartesianJobWithTenWattsBothSaved) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("duas");
+    s.host.cartesianCoverage = nullptr;  // the real cartesian coverage
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("polar.png", {{13, "5"}}) +
+                                   s.Job("cartesiana.png", {{13, "5"}, {17, "10"}, {22, "10"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const std::string golden = CompleteLog(s.srtm);
+    for (const char* name : {"polar", "cartesiana"}) {
+        SCOPED_TRACE(name);
+        const std::string base = s.folder + name;
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(base + ".png")));
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(base + ".dat")));
+        EXPECT_EQ(Unstamped(test::ReadFileBytes(base + ".log")), golden);
+    }
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "cartesiana.sig"))) << "10 W keeps the signal layer";
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "polar.sig")));
+    const QImage cart(PathToQ(s.folder + "cartesiana.png"));
+    ASSERT_FALSE(cart.isNull());
+    cart.save(QString::fromStdString(test::ArtifactDir() + "/job_cartesian.png"));
+    const QColor centre = cart.pixelColor(cart.width() / 2 + 2, cart.height() / 2 + 2);
+    EXPECT_FALSE(centre.red() > 230 && centre.green() > 230 && centre.blue() > 230) << "coloured around the transmitter";
 }
 
 TEST(RunJobFile, CartesianJobsPowerAndColourScale) {
@@ -401,6 +428,18 @@ TEST(RunJobFile, AGivenUpJobIsNotHiddenByALaterSuccess) {
     EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "boa.png")));
     EXPECT_EQ(ScriptedUi().MessageCount(), 1) << "the warning, not \"Job completed\"";
     EXPECT_NE(s.captions.back(), "Job completed - shutting down");
+}
+
+TEST(RunJobFile, AMissingSrtmFolderLeavesTheMapWithoutDataAndTheGivenElevation) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("semSrtm");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("vazio.png", {{15, s.folder + "não há"}, {22, "5"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << "missing tiles are passed over";
+    const std::string log = test::ReadFileBytes(s.folder + "vazio.log");
+    EXPECT_NE(log.find("ELEVATION\tFile= 50\tSRTM=-1\tUsed= 50\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "vazio.png")));
 }
 
 }  // namespace vantrel

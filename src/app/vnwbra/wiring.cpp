@@ -476,8 +476,6 @@ int WiredRunJobFile(const std::string& path) {
     host.clearStatus = [] {
         if (MainForm && MainForm->Label2) MainForm->Label2->clear();
     };
-    // The cartesian coverage is bound when it exists; until then a cartesian job ends the run with
-    // the warning.
     return RunJobFile(path, host);
 }
 
