@@ -143,7 +143,9 @@ TEST_F(MenuTreeTest, TheFileMenuInItsOrderWithItsShortcuts) {
         const bool own = s.name == "mnuFileExit" || s.name.starts_with("mnuFileMRU_");
         EXPECT_EQ(w.Commands.Bound(s.name), own);
         // (A hidden item counts as disabled: the recent entries while they are empty.)
-        if (!s.name.starts_with("mnuFileMRU_")) EXPECT_EQ(w.Commands.Action(s.name)->isEnabled(), own);
+        if (!s.name.starts_with("mnuFileMRU_")) {
+            EXPECT_EQ(w.Commands.Action(s.name)->isEnabled(), own);
+        }
     }
     EXPECT_EQ(w.mnuFileMRU(0), w.Commands.Action("mnuFileMRU_0"));
     EXPECT_FALSE(w.mnuFileMRU(0)->isVisible());
