@@ -737,6 +737,32 @@ TEST_F(AppWiring, AJobFileOnTheCommandLineEndsWithAFailureAndAMessage) {
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("jobs.txt"), std::string::npos);
 }
 
+TEST_F(AppWiring, AJobFileRunsItsJobsAndEndsWithoutTheExitSteps) {
+    // A flat SRTM tile at 200 m and one polar job over it, in an accented folder.
+    const std::string jobs = folder_ + "Área de Trabalho/";
+    std::string tile(static_cast<size_t>(1201 * 1201 * 2), '\0');
+    for (size_t i = 0; i + 1 < tile.size(); i += 2) tile[i + 1] = char(200);
+    ASSERT_TRUE(test::WriteFileBytes(jobs + "srtm/S23W044.hgt", tile));
+    std::string line;
+    const char* fields[25] = {"cobertura.png", "100", "omni.ant", "0", "0", "30", "0", "2", "450", "-22.5", "-43.5",
+                              "100", "5", "00C000", "", "", "", "", "", "", "", "0", "45", "", ""};
+    for (int i = 0; i < 25; ++i) line += (i ? "\t" : "") + (i == 14 ? jobs + "srtm" : std::string(fields[i]));
+    ASSERT_TRUE(test::WriteFileBytes(jobs + "lote.txt", line + "\r\n"));
+
+    const StartupResult r = Start(jobs + "lote.txt");
+    EXPECT_TRUE(r.endProgram);
+    EXPECT_EQ(r.exitCode, 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(jobs + "cobertura.png")));
+    EXPECT_NE(test::ReadFileBytes(jobs + "cobertura.log").find("END\t"), std::string::npos);
+    ASSERT_NE(main_, nullptr);
+    EXPECT_EQ(main_->windowTitle(), QStringLiteral("Job completed - shutting down"));
+    EXPECT_TRUE(main_->Label2->text().isEmpty());
+    EXPECT_FALSE(main_->mnuViewGrid->isChecked());
+    // The exit steps did not run: nothing they write is in the settings store.
+    EXPECT_EQ(GetSettingValue("UnitShowIfMember", "absent"), "absent");
+    EXPECT_EQ(GetSettingValue("HomeLat", "absent"), "absent");
+}
+
 TEST_F(AppWiring, TheCursorReadoutShowsItsWholeTextInTheStatusBar) {
     Start();
     ASSERT_NE(main_, nullptr);

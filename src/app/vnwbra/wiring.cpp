@@ -63,6 +63,7 @@
 #include "pictures/netoverlays.h"
 #include "pictures/picnav.h"
 #include "startup.h"
+#include "coverage/jobfile.h"
 #include "terrain/coordentry.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
@@ -476,13 +477,23 @@ void WiredStartLivePositions() {}
 // bound at integration: ConnectAprs() of the live-position subsystem.
 void WiredConnectAprs() {}
 
-// bound at integration: RunJobFile(path) of the coverage subsystem. Until then the job file is
-// refused with a message, and the program ends with a failure code, so a script that started it
-// does not take the jobs for done.
+// The batch coverage jobs of a job file named on the command line; the exit code ends the program
+// without the main window's exit steps (StartUp reports endProgram).
 int WiredRunJobFile(const std::string& path) {
-    LangMsgBox(L("Trabalhos de cobertura em lote ainda não são executados por este programa:") + "\r\n" + PathShown(path),
-               mb::Exclamation);
-    return 2;
+    JobRunHost host;
+    host.setCaption = [](const std::string& caption) {
+        if (MainForm) MainForm->setWindowTitle(ToQ(caption));
+    };
+    host.prepareMainWindow = [] {
+        if (!MainForm) return;
+        if (MainForm->mnuViewGrid) MainForm->mnuViewGrid->setChecked(false);
+        CloseElevationMatrix();
+        MainForm->showMinimized();
+    };
+    host.clearStatus = [] {
+        if (MainForm && MainForm->Label2) MainForm->Label2->clear();
+    };
+    return RunJobFile(path, host);
 }
 
 }  // namespace vantrel
