@@ -23,6 +23,7 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmInterference.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -395,6 +396,10 @@ void InstallAppCommands(frmMain* main) {
         tools->addMenu(coverage);
         AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
     }
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }
