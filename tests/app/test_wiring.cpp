@@ -1441,8 +1441,11 @@ TEST_F(AppWiring, TheLanguageSwitchRestartsOnlyAfterAConfirmedExit) {
     bra->trigger();
     EXPECT_EQ(GetSystemSettingValue("LangueIndex", "1"), "2");
     ASSERT_EQ(started(), 1);
-    for (const auto& p : ScriptedUi().prompts)
-        if (p.kind == "start") EXPECT_EQ(p.text, ProgramFolder() + "vnwbra");
+    for (const auto& p : ScriptedUi().prompts) {
+        if (p.kind == "start") {
+            EXPECT_EQ(p.text, ProgramFolder() + "vnwbra");
+        }
+    }
     SaveSystemSettingValue("LangueIndex", "1");
     LanguageNames = names;
     LanguageIndex = index;
