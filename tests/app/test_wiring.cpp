@@ -41,6 +41,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "pictools/keepresult.h"
 #include "toolkit/controls.h"
@@ -1155,6 +1156,35 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(ScriptedUi().prompts.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
+}
+
+TEST_F(AppWiring, F4OpensTheCartesianDialogOverAGeoreferencedPictureOnly) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&Cartesiana"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        EXPECT_NE(qobject_cast<frmCombine*>(&d), nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        ++opened;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+    pic->Pictype = 0;  // a plain picture: nothing, not even a message
+    ScriptedUi().Clear();
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 
 // ---- File and Edit map commands, the georeferenced clipboard ----

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
@@ -305,6 +306,13 @@ void PolarCoverageCommand() {
     ShowPolarCoverageDialog(g_main);
 }
 
+void CartesianCoverageCommand() {
+    frmPic* active = ActiveChildPicture();
+    CurrentPicture = active;
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    ShowCartesianCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -394,6 +402,7 @@ void InstallAppCommands(frmMain* main) {
         coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
         tools->addMenu(coverage);
         AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
+        AddItem(coverage, nullptr, "&Cartesiana", "mnuCov_1", QKeySequence(Qt::Key_F4), CartesianCoverageCommand);
     }
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });

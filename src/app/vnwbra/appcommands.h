@@ -46,6 +46,9 @@ void FullScreenCommand();
 // Tools > "Cobe&rtura" > "Polar &Simples": the 2D map picture found (or composed after asking),
 // the polar coverage dialog modal over the main window, then the coverage.
 void PolarCoverageCommand();
+// Tools > "Cobe&rtura" > "&Cartesiana": the active picture becomes CurrentPicture; a map or
+// four-corner picture opens the cartesian coverage dialog, anything else does nothing.
+void CartesianCoverageCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless
 // the user stopped the evaluation; the link status is freed afterwards.
 void NetworkReportCommand();
