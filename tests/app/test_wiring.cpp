@@ -1179,6 +1179,34 @@ TEST_F(AppWiring, F4OpensTheCartesianDialogOverAGeoreferencedPictureOnly) {
     item->trigger();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(CurrentPicture.data(), pic);
+
+    // "Mostrar" with every unit fixed and the first as the mobile paints the picture.
+    const QImage before = pic->Picture1->image().copy();
+    KeepSilently = true;
+    bool ran = false;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmCombine*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        SetListIndex(w->Combo1, 0);
+        SetListIndex(w->Combo2, 0);
+        for (int i = 0; i < w->List1->count(); ++i) w->List1->item(i)->setCheckState(Qt::Checked);
+        SetText(w->Text2, QStringLiteral("20"));
+        EXPECT_TRUE(w->Command2->isEnabled());
+        w->Command2->click();
+        ran = w->Outcome == 1;
+        return w->result();
+    });
+    item->trigger();
+    KeepSilently = false;
+    EXPECT_TRUE(ran);
+    EXPECT_NE(pic->Picture1->image(), before);
+    pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f4.png"));
+    SetModalRunner([&](QDialog& d) {
+        ++opened;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+
     pic->Pictype = 0;  // a plain picture: nothing, not even a message
     ScriptedUi().Clear();
     item->trigger();
