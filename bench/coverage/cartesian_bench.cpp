@@ -5,7 +5,9 @@
 // byte-identical. To stay within seconds the cells of sizes 2 and 1 are timed over a window of
 // the picture (a selection of 250 x 200 pixels), and size 4 over the window and the whole picture,
 // so the time per cell can be compared across sizes on the same ground. Heap allocations are
-// counted over each run. Then a 1-million-line data file is drawn.
+// counted over each run. Then a 1-million-line data file is drawn, and the interference coverage
+// (units 1 and 3 as wanted and interfering transmitter, the delay test on) runs at cells 4 and 2
+// the same way.
 //
 //   build/bin/cartesian_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/cartesian_bench full       (every size over the whole picture: minutes)
@@ -34,8 +36,10 @@
 #include "coverage/cartesian.h"
 #include "coverage/covdata.h"
 #include "coverage/covglobals.h"
+#include "coverage/interference.h"
 #include "coverage/polar.h"
 #include "geo/georef.h"
+#include "geo/grids.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -217,6 +221,71 @@ int main(int argc, char** argv) {
     }
     if (perCell4 > 0 && perCell1 > 0)
         std::printf("one thread, time per cell and unit: cell 1 is %.1f %% of cell 4\n", 100 * perCell1 / perCell4);
+
+    // The interference coverage: one thread against all cores at cells 4 (whole picture) and 2.
+    std::printf("interference, delay test on\n%5s %7s %10s %9s %11s %9s %11s %8s %9s %s\n", "cell", "area", "cells",
+                "1 thr s", "us/cell", "all s", "us/cell", "speedup", "allocs/c", "identical");
+    for (const Row& row : std::vector<Row>{{4, false}, {2, true}, {2, false}}) {
+        if (row.cell == 2 && !row.window && !full) continue;
+        struct Intf {
+            double seconds = 0;
+            int64_t cells = 0;
+            long long allocations = 0;
+            QImage picture;
+        };
+        auto once = [&](int threads) {
+            frmPic* pic = Prepare();
+            LinkUnitA = 1;
+            InterferingUnit = 3;
+            LinkUnitB = 2;
+            LinkNet = 1;
+            Plot.ThresholdMode = 1;
+            Plot.ColorArea = 0x00C000;
+            CovLevelLow = -110;
+            CovLevelHigh = -60;
+            IntfMinSI = 10;
+            IntfMaxDelay = 2e-5f;
+            IntfTxDelay1 = 0;
+            IntfTxDelay2 = 1e-6f;
+            IntfFailColor = 0x0000FF;
+            IntfDelayOkColor = 0x00FFFF;
+            EllipsoidA = 6378137;
+            EllipsoidB = 6356752.314245;
+            MapHeader.MapCenterLat = -22;
+            CombCellSize = static_cast<int16_t>(row.cell);
+            CovOptions = covopt::Solid;
+            CovSelectionOnly = row.window ? 1 : 0;
+            if (row.window) {
+                ShapeControl& s = pic->Shape2();
+                s.left = 375;
+                s.top = 300;
+                s.width = 250;
+                s.height = 200;
+            }
+            CoverageThreads = threads;
+            KeepSilently = true;
+            BusyState = 0;
+            const long long before = g_allocations.load();
+            if (!InterferenceCoverage()) std::fprintf(stderr, "the interference run did not finish\n");
+            Intf r;
+            r.allocations = g_allocations.load() - before;
+            r.seconds = LastInterferenceStats.totalSeconds;
+            r.cells = LastInterferenceStats.cells;
+            r.picture = pic->Picture1->image().copy();
+            frmPic::SetOwnerClosing(true);
+            pic->CloseWindow();
+            frmPic::SetOwnerClosing(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return r;
+        };
+        const Intf one = once(1), all = once(allThreads);
+        std::printf("%5d %7s %10lld %9.2f %11.2f %9.2f %11.2f %8.2f %9.3f %s\n", row.cell,
+                    row.window ? "window" : "whole", static_cast<long long>(one.cells), one.seconds,
+                    1e6 * one.seconds / std::max<int64_t>(1, one.cells), all.seconds,
+                    1e6 * all.seconds / std::max<int64_t>(1, all.cells), one.seconds / all.seconds,
+                    static_cast<double>(all.allocations) / std::max<int64_t>(1, all.cells),
+                    one.picture == all.picture ? "yes" : "NO");
+    }
 
     // DrawSignalFile of a 1-million-line grid file over the same picture.
     {

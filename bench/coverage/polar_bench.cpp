@@ -3,7 +3,8 @@
 // antennas 30 m and 2 m, a full circle at the batch job's step 360 / (W x pi) so that every cell
 // is reached; one thread and all cores. At 60 km also the reference: one thread, each point's
 // loss from its own end-to-end run over the profile up to it, on every 32nd radial of the same
-// circle against the per-point run on those radials.
+// circle against the per-point run on those radials (three interleaved runs of each, the best
+// time of each taken: the machine may be shared).
 //
 //   build/bin/polar_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/polar_bench 15 30      (only those ranges)
@@ -178,8 +179,17 @@ int main(int argc, char** argv) {
         if (R == 60) perCell60 = all.seconds / all.cells;
         if (R == 60) {
             const float every = 32;
-            const Run fast = Once(R, 1, every, false, true);
-            const Run ref = Once(R, 1, every, true, true);
+            // Interleaved, three of each; the best time of each counts (the machine may be shared).
+            Run fast = Once(R, 1, every, false, true);
+            Run ref = Once(R, 1, every, true, true);
+            for (int k = 1; k < 3; ++k) {
+                const Run f = Once(R, 1, every, false, false);
+                const Run p = Once(R, 1, every, true, false);
+                fast.seconds = std::min(fast.seconds, f.seconds);
+                fast.paint = std::min(fast.paint, f.paint);
+                ref.seconds = std::min(ref.seconds, p.seconds);
+                ref.paint = std::min(ref.paint, p.paint);
+            }
             double worst = 0;
             for (size_t i = 0; i < fast.levels.size() && i < ref.levels.size(); ++i)
                 worst = std::max(worst, static_cast<double>(std::fabs(fast.levels[i] - ref.levels[i])));
@@ -187,9 +197,10 @@ int main(int argc, char** argv) {
             for (int y = 0; y < fast.picture.height(); ++y)
                 for (int x = 0; x < fast.picture.width(); ++x)
                     if (fast.picture.pixel(x, y) != ref.picture.pixel(x, y)) ++differing;
-            std::printf("reference at 60 km, every %.0fth radial: %lld cells, per-point %.3f s, per-prefix %.3f s, "
-                        "ratio %.1f; largest level difference %.5f dB; pixels painted differently %lld\n",
-                        every, static_cast<long long>(fast.cells), fast.seconds, ref.seconds,
+            std::printf("reference at 60 km, every %.0fth radial: %lld cells, per-point %.3f s (painting %.3f), "
+                        "per-prefix %.3f s (painting %.3f), ratio %.2f; largest level difference %.5f dB; "
+                        "pixels painted differently %lld\n",
+                        every, static_cast<long long>(fast.cells), fast.seconds, fast.paint, ref.seconds, ref.paint,
                         ref.seconds / fast.seconds, worst, static_cast<long long>(differing));
         }
     }

@@ -23,6 +23,12 @@ bool CombRainbow = false;
 int16_t CovSelectionOnly = 0;
 
 float IntfMinSI = 10;
+int16_t InterferingUnit = 3;
+float IntfMaxDelay = 0;
+float IntfTxDelay1 = 0;
+float IntfTxDelay2 = 0;
+int32_t IntfFailColor = 255;
+int32_t IntfDelayOkColor = 65535;
 float FresnelClearanceMin = 0.55f;
 float FresnelClearanceMax = 1.05f;
 

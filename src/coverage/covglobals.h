@@ -67,6 +67,17 @@ extern int16_t CovSelectionOnly;
 
 // Minimum signal-to-interference ratio, dB (setting IntfSI, default 10).
 extern float IntfMinSI;
+// The interference coverage: the interfering transmitter (setting IntfUnit, default 3); the
+// largest accepted difference of arrival times, s (0 or less: no delay test; setting IntfAD); the
+// activation delays of the wanted and the interfering transmitter, s (settings IntfTO1, IntfTO2);
+// the colours of "S/I insufuciente" (setting IntfColor, default 255 red) and of "S/I insuficiente,
+// mas com retardo aceitável" (setting IntfADcol, default 65535 yellow), red + 256 green + 65536 blue.
+extern int16_t InterferingUnit;
+extern float IntfMaxDelay;
+extern float IntfTxDelay1;
+extern float IntfTxDelay2;
+extern int32_t IntfFailColor;
+extern int32_t IntfDelayOkColor;
 // Accepted band of the smallest first-zone clearance, fractions of the first-zone radius
 // (settings FresnelMin, default 0.55, and FresnelMax, default 1.05).
 extern float FresnelClearanceMin;

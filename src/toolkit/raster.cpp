@@ -614,9 +614,42 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
     const QRect box = PenBounds(pts, count, pen.width).intersected(clip);
     if (box.isEmpty()) return;
     CoverMask mask(visible ? box : QRect());
-    if (fill) {
-        // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
-        struct Edge { double x0, y0, slope; int yMin, yMax; };
+    // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
+    struct Edge { double x0, y0, slope; int yMin, yMax; };
+    auto edgeOf = [](QPoint a, QPoint b) {
+        const QPoint lo = a.y() < b.y() ? a : b, hi = a.y() < b.y() ? b : a;
+        return Edge{double(lo.x()), double(lo.y()), double(hi.x() - lo.x()) / double(hi.y() - lo.y()), lo.y(), hi.y()};
+    };
+    auto span = [&](int y, double xa, double xb) {
+        const int a = ClampInt(std::ceil(xa - kEps)), b = ClampInt(std::ceil(xb - kEps)) - 1;
+        if (a > b) return;
+        if (visible) mask.Span(y, a, b, 1);
+        else s.BrushSpan(y, a, b, brush, pen.mode);
+    };
+    constexpr int kSmall = 16;
+    if (fill && count <= kSmall) {
+        // Small polygons (the cells of a coverage): the edges in place, every edge tested on
+        // every row and the crossings sorted by insertion; the same crossings and spans as below.
+        Edge edges[kSmall];
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const QPoint a = pts[i], b = pts[(i + 1) % count];
+            if (a.y() != b.y()) edges[n++] = edgeOf(a, b);
+        }
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            double xs[kSmall];
+            int c = 0;
+            for (int k = 0; k < n; ++k) {
+                const Edge& e = edges[k];
+                if (e.yMin > y || e.yMax <= y) continue;
+                const double x = e.x0 + (y - e.y0) * e.slope;
+                int j = c++;
+                for (; j > 0 && xs[j - 1] > x; --j) xs[j] = xs[j - 1];
+                xs[j] = x;
+            }
+            for (int k = 0; k + 1 < c; k += 2) span(y, xs[k], xs[k + 1]);
+        }
+    } else if (fill) {
         // Kept between calls (per thread): the many small cell polygons of a coverage then
         // allocate nothing.
         thread_local std::vector<Edge> edges;
@@ -628,10 +661,7 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
         edges.reserve(size_t(count));
         for (int i = 0; i < count; ++i) {
             const QPoint a = pts[i], b = pts[(i + 1) % count];
-            if (a.y() == b.y()) continue;
-            const QPoint lo = a.y() < b.y() ? a : b, hi = a.y() < b.y() ? b : a;
-            edges.push_back({double(lo.x()), double(lo.y()), double(hi.x() - lo.x()) / double(hi.y() - lo.y()),
-                             lo.y(), hi.y()});
+            if (a.y() != b.y()) edges.push_back(edgeOf(a, b));
         }
         std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yMin < b.yMin; });
         size_t next = 0;
@@ -643,12 +673,7 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
             for (const Edge* e : active)
                 if (e->yMin <= y) xs.push_back(e->x0 + (y - e->y0) * e->slope);
             std::sort(xs.begin(), xs.end());
-            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-                const int a = ClampInt(std::ceil(xs[k] - kEps)), b = ClampInt(std::ceil(xs[k + 1] - kEps)) - 1;
-                if (a > b) continue;
-                if (visible) mask.Span(y, a, b, 1);
-                else s.BrushSpan(y, a, b, brush, pen.mode);
-            }
+            for (size_t k = 0; k + 1 < xs.size(); k += 2) span(y, xs[k], xs[k + 1]);
         }
     }
     if (!visible) return;

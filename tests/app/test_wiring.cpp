@@ -43,7 +43,9 @@
 #include "core/text.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
+#include "coverage/frmInterference.h"
 #include "pictools/keepresult.h"
+#include "pictures/picopen.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
 #include "editors/frmNet.h"
@@ -888,6 +890,36 @@ TEST_F(AppWiring, TheItemsSitInTheirMenus) {
     EXPECT_LT(r, tools.indexOf(QStringLiteral("mnuMetric")));
     EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuReport"))->text(), QString::fromUtf8("Relatório de rede"));
     EXPECT_EQ(main_->findChild<QAction*>(QStringLiteral("mnuExportKml"))->text(), QStringLiteral("Exportar rede para KML..."));
+}
+
+TEST_F(AppWiring, ToolsCoverageInterferenceOpensItsDialogOverAMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    auto* coverage = main_->menu(4)->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage"));
+    ASSERT_NE(coverage, nullptr);
+    EXPECT_EQ(coverage->title(), QString::fromUtf8("Cobe&rtura"));
+    QAction* entry = main_->findChild<QAction*>(QStringLiteral("mnuCov_2"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("&Interferência"));
+    EXPECT_TRUE(MenuItemNames(coverage).contains(QStringLiteral("mnuCov_2")));
+    frmPic* pic = ActivePicture();
+    if (!pic) pic = OpenPicture(folder_ + "sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    // A picture without georeference: nothing opens.
+    const int16_t kind = pic->Pictype;
+    pic->Pictype = 0;
+    bool shown = false;
+    entry->trigger();
+    EXPECT_FALSE(shown);
+    pic->Pictype = kind == 1 || kind == 2 ? kind : 1;
+    WhenShown<frmInterference>(main_, [&](frmInterference* w) {
+        shown = true;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/frmInterference-sample.png"));
+        w->reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentPicture.data(), pic);
 }
 
 TEST_F(AppWiring, TheReportOpensAfterTheEvaluationAndTheStatusIsFreed) {

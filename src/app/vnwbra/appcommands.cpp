@@ -24,6 +24,7 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmInterference.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -404,6 +405,10 @@ void InstallAppCommands(frmMain* main) {
         AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
         AddItem(coverage, nullptr, "&Cartesiana", "mnuCov_1", QKeySequence(Qt::Key_F4), CartesianCoverageCommand);
     }
+    // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
+    if (QMenu* tools = main->menu(4))
+        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
+            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
     if (QMenu* help = main->menu(7))
         AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
 }

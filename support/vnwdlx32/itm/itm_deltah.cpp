@@ -407,7 +407,15 @@ VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double 
 
 struct Grid8 {
   __m512d ua, step, hi, lo;
+  int n;              // intervals of the profile: e[0..n]
+  bool window;        // the nodes of a block may come from a window of 24 values (step <= 3)
 };
+
+// Lanes of the first `count` values (count may be negative or beyond 8).
+VN_AVX512_INLINE __mmask8 FirstLanes(long long count) {
+  return count >= 8 ? static_cast<__mmask8>(0xff)
+                    : count <= 0 ? static_cast<__mmask8>(0) : static_cast<__mmask8>((1u << count) - 1);
+}
 
 // AVX-512: samples j .. j + 7 (vj holds j .. j + 7), formed as Samples4 does; clamp: the block
 // may start on node kaLo or leave the profile, and then every lane's node is limited to
@@ -416,6 +424,31 @@ VN_AVX512_INLINE __m512d Samples8(const double* em1, bool clamp, const Grid8& c,
   const __m512d t = _mm512_add_pd(c.ua, _mm512_mul_pd(vj, c.step));
   __m512d cc = _mm512_roundscale_pd(t, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
   if (clamp) cc = _mm512_max_pd(_mm512_min_pd(cc, c.hi), c.lo);
+  if (!clamp && c.window) {
+    // The nodes em1[c] and em1[c + 1] of the 8 lanes lie in the 24 values from em1[c0] (c0 the
+    // first lane's, the smallest) when the block spans at most 22 nodes: three loads (masked at
+    // the profile's end) and lane selections in place of eight loads and inserts. The values
+    // selected, hence the samples, are the same.
+    const __m512i ic = _mm512_cvttpd_epi64(cc);
+    const long long c0 = _mm_cvtsi128_si64(_mm512_castsi512_si128(ic));
+    const __m512i idx = _mm512_sub_epi64(ic, _mm512_set1_epi64(c0));
+    if (_mm512_cmpgt_epi64_mask(idx, _mm512_set1_epi64(22)) == 0) {
+      const long long avail = static_cast<long long>(c.n) + 2 - c0;  // em1[c0 .. n + 1] = e[c0 - 1 .. n]
+      const double* w = em1 + c0;
+      const __m512d w0 = _mm512_maskz_loadu_pd(FirstLanes(avail), w);
+      const __m512d w1 = _mm512_maskz_loadu_pd(FirstLanes(avail - 8), w + 8);
+      const __m512d w2 = _mm512_maskz_loadu_pd(FirstLanes(avail - 16), w + 16);
+      const __m512i idx1 = _mm512_add_epi64(idx, _mm512_set1_epi64(1));
+      const __m512i sixteen = _mm512_set1_epi64(16);
+      const __m512d el = _mm512_mask_blend_pd(_mm512_cmpge_epi64_mask(idx, sixteen),
+                                              _mm512_permutex2var_pd(w0, idx, w1),
+                                              _mm512_permutexvar_pd(idx, w2));
+      const __m512d er = _mm512_mask_blend_pd(_mm512_cmpge_epi64_mask(idx1, sixteen),
+                                              _mm512_permutex2var_pd(w0, idx1, w1),
+                                              _mm512_permutexvar_pd(idx1, w2));
+      return _mm512_add_pd(er, _mm512_mul_pd(_mm512_sub_pd(er, el), _mm512_sub_pd(t, cc)));
+    }
+  }
   alignas(64) long long ik[8];
   _mm512_store_si512(ik, _mm512_cvttpd_epi64(cc));
   __asm__("" : "+m"(ik));  // read the indices back as integers
@@ -447,7 +480,7 @@ int FirstClampedBlock(const DeltaHGridFit& g) {
 VN_AVX512 Line SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* s) {
   const int ns = g.ns;
   const Grid8 c{_mm512_set1_pd(g.ua), _mm512_set1_pd(g.step), _mm512_set1_pd(g.n),
-                _mm512_set1_pd(g.kaLo + 1)};
+                _mm512_set1_pd(g.kaLo + 1), g.n, g.step <= 3.0};
   const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;            // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
   const int jClamp = FirstClampedBlock(g);
