@@ -321,7 +321,7 @@ void frmCoverage::FormLoad() {
 
     // 6: direction and pattern drawing (a direction above 2 selects no option).
     if (Option2.Exists(CovLinkDir)) SetOptionValue(Option2(CovLinkDir), true);
-    SetCheckValue(Check4, CovShowPattern == 1 ? 1 : 0);
+    SetCheckValue(Check4, CovShowPattern);  // a value above 2 leaves the box as it is
 
     // 7: option bits; the network style is not offered with the field-strength unit.
     if (CovOptions & covopt::DataFile) SetCheckValue(Check11, 1);
