@@ -139,6 +139,14 @@ struct Run {
     std::string data;
 };
 
+// Closes a picture window of the bench as the program's exit does.
+void ClosePicture(frmPic* pic) {
+    frmPic::SetOwnerClosing(true);
+    pic->CloseWindow();
+    frmPic::SetOwnerClosing(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -169,10 +177,7 @@ Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::
     r.picture = pic->Picture1->image().copy();
     r.result = LastCartesianGrids.ResultGrid;
     r.data = ReadAll(dataPath);
-    frmPic::SetOwnerClosing(true);
-    pic->CloseWindow();
-    frmPic::SetOwnerClosing(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ClosePicture(pic);
     return r;
 }
 
@@ -272,10 +277,7 @@ int main(int argc, char** argv) {
             r.seconds = LastInterferenceStats.totalSeconds;
             r.cells = LastInterferenceStats.cells;
             r.picture = pic->Picture1->image().copy();
-            frmPic::SetOwnerClosing(true);
-            pic->CloseWindow();
-            frmPic::SetOwnerClosing(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ClosePicture(pic);
             return r;
         };
         const Intf one = once(1), all = once(allThreads);
@@ -313,9 +315,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(LastSignalDrawStats.lines), bytes.size() / 1e6,
                     static_cast<long long>(LastSignalDrawStats.boxes), LastSignalDrawStats.seconds,
                     LastSignalDrawStats.lines / LastSignalDrawStats.seconds);
-        frmPic::SetOwnerClosing(true);
-        pic->CloseWindow();
-        frmPic::SetOwnerClosing(false);
+        ClosePicture(pic);
     }
     QDir(QString::fromStdString(folder)).removeRecursively();
     SetProgramFolder("");

@@ -4,9 +4,14 @@
 // view (menu2_Click(1)) and paints the window (grab). Prints the median of the whole round and of
 // its parts timed apart: profile, model, drawing, details, readout, the link lines on the map
 // picture, the paint.
+// The big window is 0.95 of the screen's width: the offscreen platform's screen is 800 pixels
+// wide unless a configuration gives another, e.g. QT_QPA_PLATFORM=offscreen:configfile=screen.json
+// with {"screens": [{"name": "s", "x": 0, "y": 0, "width": 1920, "height": 1080,
+// "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -135,6 +140,8 @@ int main(int argc, char** argv) {
     }
     std::printf("  profile view with both patterns on the map picture: %.2f\n", Median(withPatterns));
     std::printf("  distribution view (three more model runs): %.2f\n", Median(distribution));
-    std::printf("  big window: %.2f\n", Median(big));
+    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
+    std::printf("  big window: %.2f (screen %d x %d, picture %d px wide)\n", Median(big), screen.width(),
+                screen.height(), static_cast<int>(0.95 * screen.width()));
     return 0;
 }

@@ -1,7 +1,8 @@
 // Land cover painted from one-degree tiles: a 4000 x 3000 picture spanning 10 x 10 degrees of
 // 121-cell tiles written here. Each degree's warp visits only the part of the picture the degree
 // reaches; the reference warps the whole picture for every degree. Both runs must give the same
-// pixels; one whole-picture warp is timed for comparison.
+// pixels; one whole-picture warp is timed for comparison, and the 121 tile reads alone. The copy
+// of the base picture each run starts from is not timed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -87,8 +88,12 @@ void PaintDegrees(PixelBuffer& pixels, bool clipped) {
 
 void BM_LandCoverClipped(benchmark::State& state) {
     const PixelBuffer base = Base();
+    PixelBuffer p;
     for (auto _ : state) {
-        PixelBuffer p = base;
+        // The fresh copy of the base picture is not timed: painting works on a picture in place.
+        state.PauseTiming();
+        p = base;
+        state.ResumeTiming();
         PaintDegrees(p, true);
         benchmark::DoNotOptimize(p.Data());
     }
@@ -97,8 +102,12 @@ BENCHMARK(BM_LandCoverClipped)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LandCoverWholePicturePerDegree(benchmark::State& state) {
     const PixelBuffer base = Base();
+    PixelBuffer p;
     for (auto _ : state) {
-        PixelBuffer p = base;
+        // The fresh copy of the base picture is not timed: painting works on a picture in place.
+        state.PauseTiming();
+        p = base;
+        state.ResumeTiming();
         PaintDegrees(p, false);
         benchmark::DoNotOptimize(p.Data());
     }
@@ -115,6 +124,18 @@ void BM_OneWholePictureWarp(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneWholePictureWarp)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The 121 tile reads of a run alone (their share of the clipped run).
+void BM_TileReads(benchmark::State& state) {
+    PixelBuffer colours;
+    for (auto _ : state)
+        for (int a = 50; a >= 40; --a)
+            for (int o = 10; o <= 20; ++o) {
+                ReadLandCoverColors(colours, static_cast<int16_t>(a), static_cast<int16_t>(o));
+                benchmark::DoNotOptimize(colours.Data());
+            }
+}
+BENCHMARK(BM_TileReads)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DifferingPixels(benchmark::State& state) {
     long differing = 0;

@@ -54,19 +54,20 @@ def outline(shape, x, y):
                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
 
 
-for n in range(89):
-    shape, colour = divmod(n, 11)
-    base = COLOURS[colour]
-    edge = (255, 255, 255) if colour == 10 else (0, 0, 0)
-    rows = []
-    for y in range(16):
-        row = []
-        for x in range(16):
-            if outline(shape, x, y):
-                row.append(edge + (255,))
-            elif inside(shape, x, y):
-                row.append(base + (255,))
-            else:
-                row.append((0, 0, 0, 0))
-        rows.append(row)
-    png("unit%02d.png" % n, rows)
+if __name__ == "__main__":
+    for n in range(89):
+        shape, colour = divmod(n, 11)
+        base = COLOURS[colour]
+        edge = (255, 255, 255) if colour == 10 else (0, 0, 0)
+        rows = []
+        for y in range(16):
+            row = []
+            for x in range(16):
+                if outline(shape, x, y):
+                    row.append(edge + (255,))
+                elif inside(shape, x, y):
+                    row.append(base + (255,))
+                else:
+                    row.append((0, 0, 0, 0))
+            rows.append(row)
+        png("unit%02d.png" % n, rows)

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,5 +72,11 @@ double BoxNumber(const QLineEdit* box) {
 }
 
 double Limit(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
+
+void SetBold(QWidget* control, bool bold) {
+    QFont f = control->font();
+    f.setBold(bold);
+    control->setFont(f);
+}
 
 }  // namespace vantrel

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the coverage dialogs share: the fixed dialog frame in twips, the controls made at a
-// position with their form name, and the numbers read from the boxes. Window file: it includes
-// QtWidgets.
+// position with their form name, the numbers read from the boxes, and the bold caption that stands
+// for the thick outline. Window file: it includes QtWidgets.
 #include <QRect>
 #include <string>
 
@@ -29,11 +29,15 @@ QCheckBox* MakeCheck(QWidget* parent, const QString& name, const std::string& te
 QPushButton* MakeButton(QWidget* parent, const QString& name, const std::string& text, QRect r);
 QGroupBox* MakeFrame(QWidget* parent, const QString& name, const std::string& text, QRect r);
 
-// The number typed in a box (regional format); false when the text is no number.
+// The number typed in box in the user's regional format (or with "."); false, value unchanged,
+// when the text is no finite number or there is no box.
 bool BoxValue(const QLineEdit* box, double& value);
 // The same, 0 for a text that is no number.
 double BoxNumber(const QLineEdit* box);
 // v limited to lo..hi.
 double Limit(double v, double lo, double hi);
+
+// Makes the control's font bold or normal.
+void SetBold(QWidget* control, bool bold);
 
 }  // namespace vantrel

@@ -25,6 +25,8 @@
 #include "pictures/antpattern.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
+#include "pictools/keepresult.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -84,6 +86,25 @@ void LogCoverage(const std::string& text) {
     std::ofstream log(CoverageLogPath(), std::ios::binary | std::ios::app);
     if (!log) return;
     log << CoverageLogStamp(QDateTime::currentDateTime()) << "\r\n" << text << "\r\n";
+}
+
+frmPic* StartCoveragePicture(frmPic& pic) {
+    SavedMapDrawMode = MapHeader.MapDrawMode;
+    BringPictureToFront(pic);
+    ClearNetOverlays();
+    AskGreyMap();
+    frmPic* now = CurrentPicture.data();
+    return now && now->Picture1 ? now : nullptr;
+}
+
+bool KeepCoverageResult(PictureBox& box, const frmPic* source) {
+    if (KeepResult(box, L("cobertura"))) {
+        if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
+        return true;
+    }
+    MapHeader.MapDrawMode = SavedMapDrawMode;
+    if (CurrentPicture && CurrentPicture.data() != source) CurrentPicture->DimSig(0, 0, 0);
+    return false;
 }
 
 void DrawFixedAntennas() {

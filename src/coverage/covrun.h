@@ -42,6 +42,18 @@ std::string CoverageLogStamp(const QDateTime& when);
 // Appends an entry stamped now; any failure ends it silently.
 void LogCoverage(const std::string& text);
 
+// The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved
+// into SavedMapDrawMode, the window brought to the front, the network overlays hidden and the
+// grey redraw offered. Returns the picture to draw into (CurrentPicture afterwards), null when
+// none with a box is left.
+frmPic* StartCoveragePicture(frmPic& pic);
+
+// The end of a coverage that ran to its end in box, the Picture1 of source: asks KeepResult(box,
+// "cobertura"). Kept in place: the signal layer of CurrentPicture is emptied. Otherwise MapDrawMode
+// goes back to SavedMapDrawMode, and when CurrentPicture is now another window (the result moved
+// to a new picture) its signal layer is emptied. Returns KeepResult's answer.
+bool KeepCoverageResult(PictureBox& box, const frmPic* source);
+
 // DrawAntennaPattern (one unit's pattern on a map picture) lives in pictures/antpattern.h, where
 // the radio link window reaches it too.
 // The patterns of every fixed unit of the cartesian coverage that asks for one (UnitCombFlags

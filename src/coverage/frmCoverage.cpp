@@ -66,12 +66,6 @@ void SetBackColour(QWidget* w, uint32_t colour) {
     w->setPalette(p);
 }
 
-void SetBold(QWidget* w, bool bold) {
-    QFont f = w->font();
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 // The entry of list whose text equals name without regard to case; the match nearest the top
 // wins. -1 when none.
 int FindEntry(QComboBox* list, const std::string& name) {

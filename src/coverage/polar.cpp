@@ -2,8 +2,6 @@
 // Paints into a picture window's box, so it works with widgets (the keep prompt, the picture).
 #include "coverage/polar.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPoint>
 #include <QPointer>
 
@@ -335,15 +333,6 @@ std::string DataRow(float azimuthDeg, double distanceKm, float lat, float lon, f
            PatternNumber(marginDb, "0.00") + "\r\n";
 }
 
-void BringToFront(frmPic& pic) {
-    if (QMdiSubWindow* sub = pic.SubWindow()) {
-        sub->raise();
-        if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-    } else {
-        pic.raise();
-    }
-}
-
 }  // namespace
 
 int32_t PolarRadialCount(float aztMin, float aztMax, float aztInc) {
@@ -394,12 +383,8 @@ bool PolarCoverage() {
     float cx = 0, cy = 0;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
 
-    SavedMapDrawMode = MapHeader.MapDrawMode;
-    BringToFront(*pic);
-    ClearNetOverlays();
-    AskGreyMap();
-    pic = CurrentPicture.data();
-    if (!pic || !pic->Picture1) return false;
+    pic = StartCoveragePicture(*pic);
+    if (!pic) return false;
     QPointer<frmPic> source = pic;
     QPointer<PictureBox> box = pic->Picture1;
 
@@ -611,12 +596,7 @@ bool PolarCoverage() {
                 DrawAntennaPattern(b, unitA, AntennaFile, Plot.AntAzt, !(CovOptions & covopt::NoPatternDisc),
                                    !(CovOptions & covopt::SmallPattern));
             PlayComplete();
-            if (KeepResult(b, L("cobertura"))) {
-                if (CurrentPicture) CurrentPicture->DimSig(0, 0, 0);
-            } else {
-                MapHeader.MapDrawMode = SavedMapDrawMode;
-                if (CurrentPicture && CurrentPicture.data() != source.data()) CurrentPicture->DimSig(0, 0, 0);
-            }
+            KeepCoverageResult(b, source.data());
         }
     }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "core/uiservices.h"
 #include "mainwindow/frmCoor.h"
 #include "mainwindow/mainrect.h"
+#include "mainwindow/toolbar.h"
 #include "mainwindow/toolbartable.h"
 #include "mainwindow/toolwindows.h"
 #include "mainwindow/uniticons.h"
@@ -141,6 +143,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), poll_(*this) {
 
     BuildMenus();
     BuildStatusBar();
+    toolbar = new Toolbar(this);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -186,55 +189,117 @@ void frmMain::BuildMenus() {
     mnuFileExit = Commands.Action("mnuFileExit");
     Commands.Bind("mnuFileExit", [this] { close(); });
 
-    // View
-    QMenu* view = menu(3);
-    auto checkItem = [this](QMenu* m, const char* caption, const char* name) {
-        QAction* a = m->addAction(ToQ(L(caption)));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setCheckable(true);
-        a->setChecked(true);
-        return a;
-    };
-    mnuViewGrid = checkItem(view, "&Matriz de altitude", "mnuViewGrid");
-    connect(mnuViewGrid, &QAction::triggered, this, [] {
+    // View: the check marks live in the items (Qt inverts them before the handler runs).
+    mnuViewGrid = Commands.Action("mnuViewGrid");
+    Commands.Bind("mnuViewGrid", [] {
         if (MainHooks().elevationMatrixToggled) MainHooks().elevationMatrixToggled();
     });
-    view->addSeparator();
-    mnuViewAutoRedraw = checkItem(view, "&Mostrar redes automaticamente", "mnuViewAutoRedraw");
-    view->addSeparator();
-    mnuViewToolbar = checkItem(view, "Barra de ferramentas", "mnuViewToolbar");
-    connect(mnuViewToolbar, &QAction::triggered, this, [this](bool on) { Picture1->setVisible(on); });
-    mnuViewStatusBar = checkItem(view, "Barra de status", "mnuViewStatusBar");
-    connect(mnuViewStatusBar, &QAction::triggered, this, [this](bool on) { Picture2->setVisible(on); });
+    mnuViewAutoRedraw = Commands.Action("mnuViewAutoRedraw");
+    Commands.Bind("mnuViewAutoRedraw", [] {});
+    mnuViewToolbar = Commands.Action("mnuViewToolbar");
+    Commands.Bind("mnuViewToolbar", [this] { Picture1->setVisible(mnuViewToolbar->isChecked()); });
+    mnuViewStatusBar = Commands.Action("mnuViewStatusBar");
+    Commands.Bind("mnuViewStatusBar", [this] { Picture2->setVisible(mnuViewStatusBar->isChecked()); });
     // Its check mark alone says whether mouse moves write the readout.
-    mnuMouseCoor = checkItem(view, "Coordenadas do mouse", "mnuMouseCoor");
+    mnuMouseCoor = Commands.Action("mnuMouseCoor");
+    Commands.Bind("mnuMouseCoor", [] {});
 
     // Options
-    QMenu* options = menu(5);
-    mnuCoor = options->addAction(ToQ(L("&Coordenadas")));
-    mnuCoor->setObjectName(QStringLiteral("mnuCoor"));
-    connect(mnuCoor, &QAction::triggered, this, [this] {
+    mnuCoor = Commands.Action("mnuCoor");
+    Commands.Bind("mnuCoor", [this] {
         frmCoor dlg(this, FromQ(mnuViewStatusBar->text()));
         dlg.exec();
     });
-    mnuLang = options->addMenu(ToQ(L("&Language")));
-    mnuLang->setObjectName(QStringLiteral("mnuLang"));
-    mnuLang->menuAction()->setVisible(false);
-    QAction* eng = mnuLang->addAction(ToQ(L("eng")));
-    eng->setObjectName(QStringLiteral("mnuLanguage_1"));
-    eng->setCheckable(true);
-    mnuLanguage.Add(1, eng);
-    mnuLanguage.Connect(&QAction::triggered, [](int index) {
-        if (MainHooks().languageSwitch) MainHooks().languageSwitch(index);
+    Commands.Bind("mnuTool", [this] {
+        if (toolbar) toolbar->Customise();
     });
+    mnuLang = Commands.Submenu("mnuLang");
+    mnuLanguage.Add(1, Commands.Action("mnuLanguage_1"));
+    Commands.Bind("mnuLanguage_1", [this] { ChooseLanguage(1); });
 
     // Window
-    mnuWindowCascade = menu(6)->addAction(ToQ(L("&Cascata")));
-    mnuWindowCascade->setObjectName(QStringLiteral("mnuWindowCascade"));
-    connect(mnuWindowCascade, &QAction::triggered, MdiArea, &QMdiArea::cascadeSubWindows);
-    mnuWindowTile = menu(6)->addAction(ToQ(L("Organizar &horizontal")));
-    mnuWindowTile->setObjectName(QStringLiteral("mnuWindowTileHorizontal"));
-    connect(mnuWindowTile, &QAction::triggered, MdiArea, &QMdiArea::tileSubWindows);
+    mnuWindowCascade = Commands.Action("mnuWindowCascade");
+    Commands.Bind("mnuWindowCascade", [this] { MdiArea->cascadeSubWindows(); });
+    mnuWindowTile = Commands.Action("mnuWindowTileHorizontal");
+    Commands.Bind("mnuWindowTileHorizontal", [this] { TileChildWindows(true); });
+    Commands.Bind("mnuWindowTileVertical", [this] { TileChildWindows(false); });
+    Commands.Bind("mnuWindowArrangeIcons", [this] { ArrangeIcons(); });
+    connect(menu(6), &QMenu::aboutToShow, this, [this] { ListChildWindows(); });
+}
+
+void frmMain::ChooseLanguage(int index) {
+    if (MainHooks().languageSwitch) MainHooks().languageSwitch(index);
+    // The check stays on the language in use until the program starts again.
+    for (int i : mnuLanguage.Indexes()) mnuLanguage(i)->setChecked(i == LanguageIndex);
+}
+
+std::vector<QMdiSubWindow*> frmMain::ShownChildWindows() const {
+    std::vector<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : MdiArea->subWindowList())
+        if (!w->isHidden()) list.push_back(w);
+    return list;
+}
+
+void frmMain::TileChildWindows(bool horizontal) {
+    std::vector<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : ShownChildWindows())
+        if (!w->isMinimized()) list.push_back(w);
+    if (list.empty()) return;
+    const QRect area = MdiArea->viewport()->rect();
+    const int n = static_cast<int>(list.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = list[static_cast<size_t>(i)];
+        if (w->isMaximized()) w->showNormal();
+        // Horizontal: one row each, full width; vertical: one column each, full height.
+        if (horizontal) {
+            const int top = area.height() * i / n, bottom = area.height() * (i + 1) / n;
+            w->setGeometry(0, top, area.width(), bottom - top);
+        } else {
+            const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
+            w->setGeometry(left, 0, right - left, area.height());
+        }
+    }
+}
+
+void frmMain::ArrangeIcons() {
+    const QRect area = MdiArea->viewport()->rect();
+    int x = 0, y = area.height();
+    for (QMdiSubWindow* w : ShownChildWindows()) {
+        if (!w->isMinimized()) continue;
+        const QSize s = w->size();
+        if (x > 0 && x + s.width() > area.width()) {
+            x = 0;
+            y -= s.height();
+        }
+        w->move(x, y - s.height());
+        x += s.width();
+    }
+}
+
+void frmMain::ListChildWindows() {
+    QMenu* m = menu(6);
+    for (QAction* a : windowItems_) {
+        m->removeAction(a);
+        a->deleteLater();
+    }
+    windowItems_.clear();
+    const std::vector<QMdiSubWindow*> list = ShownChildWindows();
+    if (list.empty()) return;
+    windowItems_.push_back(m->addSeparator());
+    QMdiSubWindow* active = MdiArea->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* w : list) {
+        ++n;
+        QAction* a = m->addAction(QStringLiteral("&%1 %2").arg(n).arg(w->windowTitle()));
+        a->setObjectName(QStringLiteral("mnuWindowList_%1").arg(n));
+        a->setCheckable(true);
+        a->setChecked(w == active);
+        QPointer<QMdiSubWindow> target = w;
+        connect(a, &QAction::triggered, this, [this, target] {
+            if (target) MdiArea->setActiveSubWindow(target);
+        });
+        windowItems_.push_back(a);
+    }
 }
 
 void frmMain::BuildStatusBar() {
@@ -355,14 +420,12 @@ void frmMain::Form_Load() {
     if (mnuLang->menuAction()->isVisible() || LanguageIndex < 1) return;
     const int names = static_cast<int>(LanguageNames.size()) - 1;  // entries 1..names (0 unused)
     for (int i = 1; i <= names; ++i) {
-        QAction* a = mnuLanguage(i);
-        if (!a) {
-            a = mnuLang->addAction(QString());
-            a->setObjectName(QStringLiteral("mnuLanguage_%1").arg(i));
-            a->setCheckable(true);
-            mnuLanguage.Add(i, a);
+        const std::string name = "mnuLanguage_" + std::to_string(i);
+        if (!Commands.Has(name)) {
+            mnuLanguage.Add(i, Commands.Add(mnuLang, nullptr, name, QString(), {}, CommandRegistry::Checkable));
+            Commands.Bind(name, [this, i] { ChooseLanguage(i); });
         }
-        a->setText(ToQ(LanguageNames[static_cast<size_t>(i)]));
+        mnuLanguage(i)->setText(ToQ(LanguageNames[static_cast<size_t>(i)]));
     }
     if (QAction* chosen = mnuLanguage(LanguageIndex)) chosen->setChecked(true);
     mnuLang->menuAction()->setVisible(true);

@@ -12,6 +12,9 @@ using R = CommandRegistry;
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
 constexpr const char* kFitMap = "the map fitted to a picture or selection (picture tools)";
+constexpr const char* kPeak = "the highest and lowest point search (picture tools)";
+constexpr const char* kSites = "the routes and best sites (route coverage, best sites, HAAT)";
+constexpr const char* kInternet = "the internet and data source options";
 
 }  // namespace
 
@@ -49,22 +52,114 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"1", "mnuFileBar6", "-", "", R::None, ""},
         {"1", "mnuFileExit", "&Sair", "", R::None, ""},
 
-        // Edit: the clipboard, the map and picture commands
+        // Edit
         {"2", "mnuEditCopy", "&Copiar", "Ctrl+C", R::None, ""},
         {"2", "mnuEditPaste", "Co&lar", "", R::None, ""},
         {"2", "mnuEditPasteNew", "Colar como &nova imagem", "Ctrl+V", R::None, ""},
         {"2", "mnuEditBar1", "-", "", R::None, ""},
         {"2", "mnuEditMerge", "&Mesclar imagens...", "F7", R::None, kMerge},
         {"2", "mnuEditBar3", "-", "", R::None, ""},
+        {"2", "mnuGRll", "Mostrar &grade...", "", R::None, "the coordinate grid dialog (picture tools)"},
+        {"2", "mnuCircle", "Mostrar anéis...", "", R::None, "the distance rings dialog (picture tools)"},
         {"2", "mnuObj", "Mostrar &objetos", "", R::None, "", true},
+        {"mnuObj", "mnuObjects_1", "&Áreas preenchidas", "", R::None, ""},
+        {"mnuObj", "mnuObjects_2", "&Linhas", "", R::None, ""},
+        {"mnuObj", "mnuObjects_3", "&Rótulos de texto", "", R::None, ""},
+        {"mnuObj", "mnuObjects_4", "&Rótulos de cidades", "", R::None, ""},
+        {"mnuObj", "mnuObjects_5", "&Tudo", "", R::None, ""},
+        {"mnuObj", "mnuEditbar40", "-", "", R::None, ""},
         {"mnuObj", "mnuImpTxt", "&Importar do arquivo texto", "", R::None, ""},
         {"2", "mnuEditbar5", "-", "", R::None, ""},
         {"2", "mnuFitpic", "Ajustar à janela", "", R::None, kFitRotate},
+        {"2", "mnuRot", "Girar/Esticar", "", R::None, kFitRotate},
+        {"2", "mnuFlood", "Inundar", "", R::None, "the flood dialog (picture tools)"},
+        {"2", "mnuStrat", "Estratificação", "", R::None, "the stratification dialog (picture tools)"},
+        {"2", "mnuContour", "Curvas de nível", "", R::None, "the contour lines dialog (picture tools)"},
+        {"2", "mnuGrey", "Forçar escala de cinza", "", R::None, "the grey-scale tool (picture tools)"},
+        {"2", "mnuShadow", "Sombra", "", R::None, "the hill shading dialog (picture tools)"},
         {"2", "mnuEditbar6", "-", "", R::None, ""},
+        {"2", "mnuLegend", "Mostrar novamente última legenda", "", R::None, ""},
+        {"2", "mnuPicScale", "Escala de distância", "", R::None, "the distance scale dialog (picture tools)"},
         {"2", "mnuCorners", "Coordenadas dos cantos", "", R::None, ""},
         {"2", "mnuEditbar7", "-", "", R::None, ""},
         {"2", "mnuFixmap", "Ajustar mapa a imagem/seleção", "F9", R::None, kFitMap},
         {"2", "mnuFitMapUnits", "Ajustar mapa a estações", "", R::None, ""},
+        {"2", "mnuOrtho", "Ortoretificação", "", R::None, kFitRotate},
+        {"2", "mnuProject", "Projeção", "", R::None, kFitRotate},
+
+        // View
+        {"3", "mnuViewGrid", "&Matriz de altitude", "", R::Checked, ""},
+        {"3", "mnuViewWorld", "&Mapa Mundi", "Ctrl+W", R::None, ""},
+        {"3", "mnuSwapWmap", "Trocar Mapa Mundi", "", R::StartDisabled, ""},
+        {"3", "mnuViewBar0", "-", "", R::None, ""},
+        {"3", "mnuPeak", "&Encontrar altitude máxima", "Ctrl+F", R::None, kPeak},
+        {"3", "mnuLow", "&Encontrar altitude mínima", "", R::None, kPeak},
+        {"3", "mnuViewBar1", "-", "", R::None, ""},
+        {"3", "mnuViewShowNet", "&Mostrar redes", "", R::None, "", true},
+        {"mnuViewShowNet", "mnuShowNet_0", "Tudo", "", R::None, ""},
+        {"mnuViewShowNet", "mnuShowNet_1", "Estações", "", R::None, ""},
+        {"mnuViewShowNet", "mnuShowNet_2", "Linhas", "", R::None, ""},
+        {"3", "mnuViewHideNet", "&Ocultar redes", "", R::None, ""},
+        {"3", "mnuViewAutoRedraw", "&Mostrar redes automaticamente", "", R::Checked, ""},
+        {"3", "mnuViewBar2", "-", "", R::None, ""},
+        {"3", "mnuViewFlight", "Vôo", "", R::None, "the 3D views (flight)"},
+        {"3", "mnuViewBar3", "-", "", R::None, ""},
+        {"3", "mnuViewToolbar", "Barra de ferramentas", "", R::Checked, ""},
+        {"3", "mnuViewStatusBar", "Barra de status", "", R::Checked, ""},
+        {"3", "mnuMouseCoor", "Coordenadas do mouse", "", R::Checked, ""},
+        {"3", "mnuViewBar4", "-", "", R::None, ""},
+        {"3", "mnuViewFull", "Tela inteira", "", R::None, ""},
+
+        // Tools
+        {"4", "mnuRadioLink", "En&lace", "F2", R::None, ""},
+        {"4", "mnuRadioCoverage", "Cobe&rtura", "", R::None, "", true},
+        {"mnuRadioCoverage", "mnuCov_0", "Polar &Simples", "F3", R::None, ""},
+        {"mnuRadioCoverage", "mnuCov_1", "&Cartesiana", "F4", R::None, "the cartesian coverage dialog"},
+        {"mnuRadioCoverage", "mnuCov_2", "&Interferência", "", R::None, ""},
+        {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, "the Fresnel coverage dialog"},
+        {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},
+        {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, kSites},
+        {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, kSites},
+        {"4", "mnuVisualCoverage", "&Cobertura Visual", "F11", R::None, ""},
+        {"4", "mnuHorizon", "&Horizonte visual", "F12", R::None, ""},
+        {"4", "mnuFox", "Fox Hunt", "", R::None, "the fox hunt dialog (picture tools)"},
+        {"4", "mnuHaat", "HAAT", "", R::None, kSites},
+        {"4", "mnuToolBar0", "-", "", R::None, ""},
+        {"4", "mnuManager", "Gerenciador de redes", "", R::None, ""},
+        {"4", "mnuObject", "Editor de objetos", "", R::None, "the object editor (picture tools)"},
+        {"4", "mnuAntenna", "Visualizador de diagrama de irradiação", "", R::None, ""},
+        {"4", "mnuReport", "Relatório de rede", "", R::None, ""},
+        {"4", "mnuExportKml", "Exportar rede para KML...", "", R::None, ""},
+        {"4", "mnuVNpath", "=VNpath", "", R::None, ""},
+        {"4", "mnuMonitor", "Monitor Multicast", "", R::None, "the live positions (multicast monitor)"},
+        {"4", "mnuToolBar1", "-", "", R::None, ""},
+        {"4", "mnuMetric", "Conversão métrica", "Ctrl+M", R::None, ""},
+
+        // Options
+        {"5", "mnuGPS", "GPS", "", R::None, "the live positions (GPS options)"},
+        {"5", "mnuAPRS", "&APRS", "", R::None, "the live positions (APRS)"},
+        {"5", "mnuPreferences", "&Internet", "", R::None, kInternet},
+        {"5", "mnuData", "&Dados de altitude", "", R::None, kInternet},
+        {"5", "mnuSunit", "&S-Unit", "", R::None, ""},
+        {"5", "mnuTool", "&Barra de Ferramentas", "", R::None, ""},
+        {"5", "mnuCoor", "&Coordenadas", "", R::None, ""},
+        {"5", "mnuLang", "&Language", "", R::Hidden, "", true},
+        {"mnuLang", "mnuLanguage_1", "eng", "", R::Checkable, ""},
+
+        // Window (the open child windows are listed below these)
+        {"6", "mnuWindowCascade", "&Cascata", "", R::None, ""},
+        {"6", "mnuWindowTileHorizontal", "Organizar &horizontal", "", R::None, ""},
+        {"6", "mnuWindowTileVertical", "Organizar &vertical", "", R::None, ""},
+        {"6", "mnuWindowArrangeIcons", "&Organizar ícones", "", R::None, ""},
+
+        // Help
+        {"7", "mnuHelpContents", "&Conteúdo", "", R::None, ""},
+        {"7", "mnuHelpSearch", "&Procurar", "", R::None, ""},
+        {"7", "mnuHelpBar1", "-", "", R::None, ""},
+        {"7", "mnuHelpCheck", "Verificar atualização", "", R::None, "the update check (internet)"},
+        {"7", "mnuDonate", "=** Donate **", "", R::None, ""},
+        {"7", "mnuHelpBar2", "-", "", R::None, ""},
+        {"7", "mnuHelpAbout", "&Sobre", "", R::None, ""},
     };
     return rows;
 }

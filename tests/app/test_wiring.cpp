@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
@@ -43,7 +44,9 @@
 #include "core/text.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
+#include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "pictools/keepresult.h"
 #include "pictures/picopen.h"
 #include "toolkit/controls.h"
@@ -55,6 +58,11 @@
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
+#include "mainwindow/toolbar.h"
+#include "pictures/legend.h"
+#include "pictures/picopen.h"
+#include "core/langtable.h"
+#include "toolkit/frmAbout.h"
 #include "editors/frmAntenna.h"
 #include "link/linkbudget.h"
 #include "network/antenna.h"
@@ -210,7 +218,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MainHooks.closeAllFiles", bool(m.closeAllFiles), ""},
         {"MainHooks.offerSave", bool(m.offerSave), ""},
         {"MainHooks.closeInternetSession", bool(m.closeInternetSession), ""},
-        {"MainHooks.layoutToolbar", bool(m.layoutToolbar), "the customisable toolbar"},
+        {"MainHooks.layoutToolbar", bool(m.layoutToolbar), ""},
         {"MainHooks.lockUi", bool(m.lockUi), ""},
         {"MainHooks.redrawCurrentPicture", bool(m.redrawCurrentPicture), ""},
         {"MainHooks.splashShown", bool(m.splashShown), ""},
@@ -222,8 +230,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MainHooks.redrawNetworks", bool(m.redrawNetworks), ""},
         {"MainHooks.linkWindowShown", bool(m.linkWindowShown), ""},
         {"MainHooks.recomputeLink", bool(m.recomputeLink), ""},
-        {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), "the live positions (GPS options, multicast monitor)"},
-        {"MainHooks.languageSwitch", bool(m.languageSwitch), "the whole menu tree (language switch)"},
+        {"MainHooks.lampDoubleClick", bool(m.lampDoubleClick), ""},
+        {"MainHooks.languageSwitch", bool(m.languageSwitch), ""},
         {"MainHooks.elevationMatrixToggled", bool(m.elevationMatrixToggled), ""},
         {"MainHooks.loadPrevious", bool(m.loadPrevious), ""},
 
@@ -728,6 +736,32 @@ TEST_F(AppWiring, AJobFileOnTheCommandLineEndsWithAFailureAndAMessage) {
     EXPECT_NE(r.exitCode, 0);
     ASSERT_GE(ScriptedUi().MessageCount(), 1);
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("jobs.txt"), std::string::npos);
+}
+
+TEST_F(AppWiring, AJobFileRunsItsJobsAndEndsWithoutTheExitSteps) {
+    // A flat SRTM tile at 200 m and one polar job over it, in an accented folder.
+    const std::string jobs = folder_ + "Área de Trabalho/";
+    std::string tile(static_cast<size_t>(1201 * 1201 * 2), '\0');
+    for (size_t i = 0; i + 1 < tile.size(); i += 2) tile[i + 1] = char(200);
+    ASSERT_TRUE(test::WriteFileBytes(jobs + "srtm/S23W044.hgt", tile));
+    std::string line;
+    const char* fields[25] = {"cobertura.png", "100", "omni.ant", "0", "0", "30", "0", "2", "450", "-22.5", "-43.5",
+                              "100", "5", "00C000", "", "", "", "", "", "", "", "0", "45", "", ""};
+    for (int i = 0; i < 25; ++i) line += (i ? "\t" : "") + (i == 14 ? jobs + "srtm" : std::string(fields[i]));
+    ASSERT_TRUE(test::WriteFileBytes(jobs + "lote.txt", line + "\r\n"));
+
+    const StartupResult r = Start(jobs + "lote.txt");
+    EXPECT_TRUE(r.endProgram);
+    EXPECT_EQ(r.exitCode, 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(jobs + "cobertura.png")));
+    EXPECT_NE(test::ReadFileBytes(jobs + "cobertura.log").find("END\t"), std::string::npos);
+    ASSERT_NE(main_, nullptr);
+    EXPECT_EQ(main_->windowTitle(), QStringLiteral("Job completed - shutting down"));
+    EXPECT_TRUE(main_->Label2->text().isEmpty());
+    EXPECT_FALSE(main_->mnuViewGrid->isChecked());
+    // The exit steps did not run: nothing they write is in the settings store.
+    EXPECT_EQ(GetSettingValue("UnitShowIfMember", "absent"), "absent");
+    EXPECT_EQ(GetSettingValue("HomeLat", "absent"), "absent");
 }
 
 TEST_F(AppWiring, TheCursorReadoutShowsItsWholeTextInTheStatusBar) {
@@ -1336,6 +1370,272 @@ TEST_F(AppWiring, TheClipboardItemsCopyAndPasteWithTheGeoreference) {
     MapHistory(0);
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapPrev"))->isEnabled());
     EXPECT_TRUE(main_->findChild<QAction*>(QStringLiteral("mnuFileMapNext"))->isEnabled());
+}
+
+// ---- The whole menu tree and the toolbar ----
+
+TEST_F(AppWiring, EveryMenuAndTheToolbarAreRenderedWithTheirGreyedItems) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    // The toolbar is laid out by the application: one row on a wide window.
+    main_->resize(1500, 700);
+    main_->LayoutToolbar();
+    EXPECT_EQ(main_->Picture1->height(), 26);
+    Toolbar& tb = *main_->toolbar;
+    EXPECT_TRUE(tb.Image1(1)->isVisible());
+    EXPECT_FALSE(tb.ButtonGreyed(1));
+    EXPECT_FALSE(tb.ButtonGreyed(0)) << "the new-network dialog";
+    EXPECT_TRUE(tb.ButtonGreyed(51)) << "no fox hunt dialog yet";
+    EXPECT_TRUE(main_->Picture1->grab().save(QString::fromStdString(test::ArtifactDir() + "/toolbar_app.png")));
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(i);
+        QMenu* m = main_->menu(i);
+        m->adjustSize();
+        const QImage img = m->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 50) << "captions drawn";
+        EXPECT_TRUE(img.save(QString::fromStdString(test::ArtifactDir() + "/menu_" + std::to_string(i) + ".png")));
+    }
+    // Greyed items do nothing from their button either.
+    ScriptedUi().Clear();
+    tb.RunButton(51);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    // Buttons 9 and 10 show the map history's images.
+    ClearMapHistory();
+    MapHistory(0);
+    const QImage prev = tb.Image1(9)->pixmap().toImage();
+    const QImage own = tb.ButtonImage(9).toImage();
+    EXPECT_FALSE(prev.isNull());
+    EXPECT_NE(prev.convertToFormat(QImage::Format_ARGB32), own.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST_F(AppWiring, ShowObjectsDrawsTheFilesInTheirOrderAndAsksOnce) {
+    std::vector<ObjectStep> expected;
+    for (int n = 0; n <= 9; ++n) {
+        expected.push_back({"F" + std::to_string(n) + "*.plt", true, false});
+        expected.push_back({"L" + std::to_string(n) + "*.plt", false, false});
+    }
+    expected.push_back({"*.dat", false, false});
+    expected.push_back({"cities.dat", false, true});
+    EXPECT_EQ(ShowObjectsSteps(5), expected);
+    EXPECT_EQ(ShowObjectsSteps(1).size(), 10u);
+    EXPECT_TRUE(ShowObjectsSteps(1).front().filled);
+    EXPECT_FALSE(ShowObjectsSteps(2).front().filled);
+    EXPECT_EQ(ShowObjectsSteps(3), (std::vector<ObjectStep>{{"*.dat", false, false}}));
+    EXPECT_EQ(ShowObjectsSteps(4), (std::vector<ObjectStep>{{"cities.dat", false, true}}));
+    EXPECT_TRUE(ShowObjectsSteps(6).empty());
+
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    // The keep question, recorded and answered "drop it".
+    struct CountingKeep : KeepChooser {
+        std::vector<std::string> asked;
+        void Choose(const std::string& question) override {
+            asked.push_back(question);
+            KeepMode = 3;
+        }
+    } keep;
+    SetKeepChooser(&keep);
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuObjects_5")->trigger();
+    ASSERT_EQ(keep.asked.size(), 1u);
+    EXPECT_EQ(keep.asked[0], L("Manter ") + L("objetos") + L(" na imagem ?"));
+    EXPECT_EQ(BusyState, 0);
+    // Nothing on the world map.
+    WorldMapWindow(false);
+    main_->Commands.Action("mnuObjects_5")->trigger();
+    EXPECT_EQ(keep.asked.size(), 1u);
+    // The last legend before any legend: nothing.
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    LastLegendKind = 0;
+    main_->Commands.Action("mnuLegend")->trigger();
+    EXPECT_EQ(keep.asked.size(), 1u);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    SetKeepChooser(nullptr);
+}
+
+TEST_F(AppWiring, TheLanguageSwitchRestartsOnlyAfterAConfirmedExit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::vector<std::string> names = LanguageNames;
+    const int16_t index = LanguageIndex;
+    LanguageNames = {"", "eng", "bra"};
+    LanguageIndex = 1;
+    QAction* bra = main_->Commands.Add(main_->mnuLang, nullptr, "mnuLanguage_2", QStringLiteral("bra"), {},
+                                       CommandRegistry::Checkable);
+    main_->mnuLanguage.Add(2, bra);
+    main_->Commands.Bind("mnuLanguage_2", [] { MainHooks().languageSwitch(2); });
+    main_->settingsWriter = [](const std::string&, const std::string&) {};
+    auto started = [] {
+        int n = 0;
+        for (const auto& p : ScriptedUi().prompts) n += p.kind == "start";
+        return n;
+    };
+    // The language in use, or an index without an item: nothing.
+    ScriptedUi().Clear();
+    MainHooks().languageSwitch(1);
+    MainHooks().languageSwitch(7);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    // No: the program goes on.
+    ScriptedUi().msgAnswers = {mb::No};
+    bra->trigger();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("Switch to bra ?"), std::string::npos);
+    EXPECT_EQ(started(), 0);
+    EXPECT_TRUE(main_->isVisible());
+    // Yes, then No to the exit question: still running, nothing stored.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::No};
+    bra->trigger();
+    EXPECT_EQ(started(), 0);
+    EXPECT_NE(GetSystemSettingValue("LangueIndex", "1"), "2");
+    // Yes and Yes: stored, started again.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes, mb::Yes};
+    bra->trigger();
+    EXPECT_EQ(GetSystemSettingValue("LangueIndex", "1"), "2");
+    ASSERT_EQ(started(), 1);
+    for (const auto& p : ScriptedUi().prompts) {
+        if (p.kind == "start") {
+            EXPECT_EQ(p.text, ProgramFolder() + "vnwbra");
+        }
+    }
+    SaveSystemSettingValue("LangueIndex", "1");
+    LanguageNames = names;
+    LanguageIndex = index;
+}
+
+TEST_F(AppWiring, ThePathViewerHelpAndDonateReachTheDesktop) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuVNpath")->trigger();
+    ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts.back().kind, "start");
+    EXPECT_EQ(ScriptedUi().prompts.back().text, ProgramFolder() + "vnpathbra");
+    // Help without its file: one message naming it.
+    ScriptedUi().Clear();
+    main_->HelpFile = folder_ + "Área de Trabalho/vnwbra.hlp";
+    main_->Commands.Action("mnuHelpContents")->trigger();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("vnwbra.hlp"), std::string::npos);
+    // With it, the desktop opens it.
+    QDir().mkpath(QString::fromStdString(folder_ + "Área de Trabalho"));
+    ASSERT_TRUE(test::WriteFileBytes(main_->HelpFile, "help"));
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuHelpSearch")->trigger();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts.back().kind, "open-desktop");
+    EXPECT_EQ(ScriptedUi().prompts.back().text, main_->HelpFile);
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuDonate")->trigger();
+    ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts.back().kind, "open-desktop");
+    EXPECT_EQ(ScriptedUi().prompts.back().text, MakerWebPage);
+    main_->showNormal();
+}
+
+TEST_F(AppWiring, TheWindowMenuTilesInRowsOrColumnsAndListsTheWindows) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->resize(1200, 900);
+    main_->show();
+    for (int guard = 0; PictureWindows().size() < 4 && guard < 8; ++guard) OpenPicture("", -1, false);
+    std::vector<QMdiSubWindow*> subs;
+    for (QMdiSubWindow* s : main_->MdiArea->subWindowList())
+        if (!s->isHidden()) subs.push_back(s);
+    ASSERT_GE(subs.size(), 4u);
+    main_->Commands.Action("mnuWindowTileHorizontal")->trigger();
+    std::set<int> tops, lefts;
+    for (QMdiSubWindow* s : subs) {
+        tops.insert(s->y());
+        lefts.insert(s->x());
+        EXPECT_EQ(s->width(), main_->MdiArea->viewport()->width());
+    }
+    EXPECT_EQ(tops.size(), subs.size()) << "one row each";
+    main_->Commands.Action("mnuWindowTileVertical")->trigger();
+    lefts.clear();
+    for (QMdiSubWindow* s : subs) {
+        lefts.insert(s->x());
+        EXPECT_EQ(s->height(), main_->MdiArea->viewport()->height());
+    }
+    EXPECT_EQ(lefts.size(), subs.size()) << "one column each";
+    // The list below the items, the active window checked.
+    main_->MdiArea->setActiveSubWindow(subs[1]);
+    emit main_->menu(6)->aboutToShow();
+    int listed = 0, checked = 0;
+    for (QAction* a : main_->menu(6)->actions())
+        if (a->objectName().startsWith(QStringLiteral("mnuWindowList_"))) {
+            ++listed;
+            if (a->isChecked()) {
+                ++checked;
+                EXPECT_TRUE(a->text().endsWith(subs[1]->windowTitle()));
+            }
+        }
+    EXPECT_EQ(listed, static_cast<int>(subs.size()));
+    EXPECT_EQ(checked, 1);
+    // The lamps run the live-position items, greyed here: nothing happens.
+    ScriptedUi().Clear();
+    MainHooks().lampDoubleClick(0);
+    MainHooks().lampDoubleClick(1);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+// Tools > "&Horizonte visual" (F12) opens the horizon window over the main window; its "Mostrar"
+// plots the horizon of the selected unit of the sample network over the sample map.
+TEST_F(AppWiring, ToolsHorizonPlotsTheSelectedUnit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* horizon = main_->findChild<QAction*>(QStringLiteral("mnuHorizon"));
+    ASSERT_NE(horizon, nullptr);
+    EXPECT_EQ(horizon->shortcut(), QKeySequence(Qt::Key_F12));
+    int plotted = -1;
+    WhenShown<frmHorizon>(main_, [&](frmHorizon* w) {
+        w->Command1_Click();
+        plotted = w->PlotLeft;
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/horizon_from_menu.png"));
+        w->reject();
+    });
+    horizon->trigger();
+    EXPECT_EQ(plotted, 84);
+}
+
+// Tools > "&Cobertura Visual" (F11) finds the map picture, opens the dialog, and "Mostrar" paints
+// the visual coverage of the selected unit into it (kept without the question here).
+TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* visual = main_->findChild<QAction*>(QStringLiteral("mnuVisualCoverage"));
+    ASSERT_NE(visual, nullptr);
+    EXPECT_EQ(visual->shortcut(), QKeySequence(Qt::Key_F11));
+    SaveSettingValue("NotAskGray", "1");
+    KeepSilently = true;
+    bool shown = false;
+    QImage before;
+    WhenShown<frmVisual>(main_, [&](frmVisual* w) {
+        shown = true;
+        if (CurrentPicture) before = CurrentPicture->Picture1->image().copy();
+        frmVisual::SetTextColour(w->Check1(2), 0x00FFFF);  // yellow fill, ANDed into the map
+        w->grab().save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu.png"));
+        w->Apply->click();
+    });
+    visual->trigger();
+    EXPECT_TRUE(shown);
+    ASSERT_NE(CurrentPicture.data(), nullptr);
+    const QImage shot = CurrentPicture->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/visual_from_menu_picture.png"));
+    ASSERT_EQ(shot.size(), before.size());
+    int yellowed = 0;  // seen places lose their blue
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            yellowed += shot.pixel(x, y) != before.pixel(x, y) && qBlue(shot.pixel(x, y)) == 0;
+    EXPECT_GT(yellowed, 100);
+    KeepSilently = false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../pictures/pichost.h"
+#include "covtestmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "coverage/covglobals.h"
@@ -73,30 +74,9 @@ struct GridScope {
         KeepSilently = false;
         ModelCalls() = 0;
         SetLRnewOverride(&DistanceLRnew);
-        ElevGrid.Resize(side, side);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = 100;
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapSizeKm = side / 10.0f;
-        MapHeader.MapDrawMode = 6;
-        const float half = MapHeader.MapSizeKm / 2 / 111.2f;
-        MapCorners = MapCornersRecord();
-        MapCorners.lon1 = MapCorners.lon4 = -43 - half;
-        MapCorners.lon2 = MapCorners.lon3 = -43 + half;
-        MapCorners.lat1 = MapCorners.lat2 = -22 + half;
-        MapCorners.lat3 = MapCorners.lat4 = -22 - half;
-        pic = OpenPicture("", 1, false);
-        pic->Pictype = 1;
-        pic->lon1 = pic->lon4 = MapCorners.lon1;
-        pic->lon2 = pic->lon3 = MapCorners.lon2;
-        pic->lat1 = pic->lat2 = MapCorners.lat1;
-        pic->lat3 = pic->lat4 = MapCorners.lat3;
-        pic->Mapmode = 6;
+        MakeFlatMap(side, side / 10.0f, 100);
+        pic = OpenMapPicture(side, side);
         pic->SetCaption("plano.bmp");
-        pic->Picture1->SetPictureSize(side, side);
-        pic->Picture1->image().fill(Qt::white);
-        pic->PicSet();
-        CurrentPicture = pic;
         InitNetTables(1, static_cast<int16_t>(units), 1);
         for (int16_t u = 1; u <= units; ++u) {
             NetRole(1, u) = 0x80;
@@ -116,9 +96,7 @@ struct GridScope {
         CoverageThreads = 0;
         BusyState = 0;
         ScriptedUi().yieldAction = nullptr;
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
+        ClearMap();
         InitNetTables(1, 2, 1);
         SetProgramFolder("");
     }

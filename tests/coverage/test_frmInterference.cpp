@@ -164,6 +164,51 @@ TEST(frmInterference, StoredSettingsAndDelays) {
     EXPECT_TRUE(CovOptions & covopt::NoPatternDisc);
 }
 
+TEST(frmInterference, NetworkAntennasAndThePatternViewer) {
+    DialogScope s;
+    SystemAntenna.assign(Systems.size(), "");
+    SystemAntenna[1] = "yagi.ant";
+    NetAntAzt(2, 1) = 10000 + 3;  // unit 1 aims at unit 3
+    NetAntElv(2, 1) = 0;
+    NetAntAzt(2, 2) = 455;
+    NetAntElv(2, 2) = -25;
+    s.Place(3, 90, 50);
+    s.Place(1, 10, 50);
+    frmInterference dlg;
+    SetCheckValue(dlg.Check8, 1);
+    EXPECT_TRUE(CovOptions & covopt::NetworkAntennas);
+    EXPECT_FALSE(dlg.Combo4->isEnabled());
+    // Every unit takes its system's pattern; a shown unit whose file is not in the list (no
+    // yagi.ant in the antenna folder) ends with the list's first entry.
+    EXPECT_EQ(UnitCombAnt[4], "yagi.ant");
+    EXPECT_EQ(UnitCombAnt[1], "omni.ant");
+    EXPECT_NEAR(UnitCombAntAzt[1], 90, 0.5);  // due east toward unit 3
+    EXPECT_FLOAT_EQ(UnitCombAntAzt[2], 45.5f);
+    EXPECT_FLOAT_EQ(UnitCombAntElv[2], -2.5f);
+    // "Mostrar diagrama" sets bit 2 of the chosen unit only.
+    SetCheckValue(dlg.Check1, 1);
+    EXPECT_EQ(UnitCombFlags[1] & 2, 2);
+    EXPECT_EQ(UnitCombFlags[3] & 2, 0);
+    // The viewer opens with a fixed pointing on the list's pattern in lower case.
+    int opened = 0;
+    std::string file;
+    float azimuth = -1, pointing = 0;
+    SetAntennaViewer([&](QWidget*) {
+        ++opened;
+        file = AntennaFile;
+        azimuth = Plot.AntAzt;
+        pointing = AntennaAzt;
+    });
+    SetText(dlg.Text4, QStringLiteral("360"));
+    dlg.ShowPattern(0);
+    SetAntennaViewer(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(file, "omni.ant");
+    EXPECT_FLOAT_EQ(azimuth, 360);          // the viewer takes 360
+    EXPECT_FLOAT_EQ(UnitCombAntAzt[1], 359.999f);  // the box stored 359.999
+    EXPECT_FLOAT_EQ(pointing, -2);
+}
+
 TEST(frmInterference, Screenshots) {
     for (bool delay : {false, true}) {
         DialogScope s;

@@ -222,3 +222,65 @@ TEST(InterferenceCoverage, AllCoresGiveTheOneThreadPicture) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(InterferenceCoverage, OverTheSampleMap) {
+    const std::string bin = VANTREL_BIN_DIR "/";
+    SetProgramFolder(bin);
+    test::PictureEnv env;
+    test::RecordingKeep keep;
+    SetKeepChooser(&keep);
+    SetLRnewOverride(nullptr);
+    ASSERT_TRUE(Support().Load(bin));
+    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
+    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
+    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    pic->Pictype = 1;
+    pic->lon1 = pic->lon4 = MapCorners.lon1;
+    pic->lon2 = pic->lon3 = MapCorners.lon2;
+    pic->lat1 = pic->lat2 = MapCorners.lat1;
+    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    pic->Mapmode = 0;
+    CurrentPicture = pic;
+    ASSERT_GE(Units.size(), 5u);
+    LinkUnitA = 1;
+    InterferingUnit = 2;
+    LinkUnitB = 5;
+    LinkNet = 1;
+    Plot.ThresholdMode = 1;
+    Plot.ColorArea = kGood;
+    IntfFailColor = kFail;
+    IntfDelayOkColor = kDelayOk;
+    CovLevelLow = -100;
+    CovLevelHigh = -60;
+    IntfMinSI = 6;
+    IntfMaxDelay = 0;
+    CombCellSize = 4;
+    CovSelectionOnly = 0;
+    CovOptions = 0;
+    UnitCombFlags[1] = UnitCombFlags[2] = 2;  // both patterns drawn after the plot
+    CoverageThreads = 0;
+    EXPECT_TRUE(InterferenceCoverage());
+    const QImage shot = pic->Picture1->image();
+    shot.save(QString::fromStdString(test::ArtifactDir() + "/coverage_interference_sample.png"));
+    // Both outcomes appear: green tints where the wanted transmitter dominates, red where it does not.
+    int greenish = 0, reddish = 0;
+    for (int y = 1; y < shot.height(); y += 4)
+        for (int x = 1; x < shot.width(); x += 4) {
+            const QRgb p = shot.pixel(x, y);
+            if (qGreen(p) > 0 && qRed(p) == 0 && qBlue(p) == 0) ++greenish;
+            if (qRed(p) > 0 && qGreen(p) == 0 && qBlue(p) == 0) ++reddish;
+        }
+    EXPECT_GT(greenish, 10);
+    EXPECT_GT(reddish, 10);
+    EXPECT_EQ(keep.questions.size(), 1u);
+    UnitCombFlags[1] = UnitCombFlags[2] = 0;
+    SetKeepChooser(nullptr);
+    SetProgramFolder("");
+}
+
+}  // namespace
+}  // namespace vantrel

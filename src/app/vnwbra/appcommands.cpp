@@ -5,6 +5,10 @@
 #include "appcommands.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QThread>
+#include <QFileInfo>
+#include <QPointer>
 #include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +17,11 @@
 #include <cmath>
 
 #include "core/busy.h"
+#include "core/langtable.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "core/dialogs.h"
@@ -24,7 +33,9 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "core/uiservices.h"
+#include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
+#include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
@@ -41,6 +52,8 @@
 #include "pictools/keepresult.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
+#include "pictures/legend.h"
+#include "pictures/mapcolors.h"
 #include "pictures/objects.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmCustom.h"
@@ -75,7 +88,7 @@ frmPic* ActiveChildPicture() {
 
 // Binds run to the item name: the tree's item when it has one (by name, else the unbound item of
 // that caption), otherwise a new item added to menu before `before`.
-QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* name, const QKeySequence& keys,
+[[maybe_unused]] QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* name, const QKeySequence& keys,
                  std::function<void()> run) {
     CommandRegistry& reg = g_main->Commands;
     std::string id = name;
@@ -91,7 +104,7 @@ QAction* AddItem(QMenu* menu, QAction* before, const char* caption, const char* 
 // Binds run to an item of the tree.
 void Bind(const char* name, std::function<void()> run) { g_main->Commands.Bind(name, std::move(run)); }
 
-void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
+[[maybe_unused]] void AddSeparator(QMenu* menu, QAction* before) { menu->insertSeparator(before); }
 
 }  // namespace
 
@@ -328,6 +341,93 @@ void ExportNetworkKmlCommand() {
     });
 }
 
+std::vector<ObjectStep> ShowObjectsSteps(int which) {
+    std::vector<ObjectStep> steps;
+    // For each digit the filled areas before the lines.
+    for (int n = 0; n <= 9; ++n) {
+        if (which == 1 || which == 5) steps.push_back({"F" + std::to_string(n) + "*.plt", true, false});
+        if (which == 2 || which == 5) steps.push_back({"L" + std::to_string(n) + "*.plt", false, false});
+    }
+    if (which == 3 || which == 5) steps.push_back({"*.dat", false, false});
+    if (which == 4 || which == 5) steps.push_back({"cities.dat", false, true});
+    return steps;
+}
+
+void ShowObjectsCommand(int which) {
+    frmPic* active = ActiveChildPicture();
+    if (!active || !active->Picture1 || active->Caption() == WorldMapTitle()) return;
+    if (active->Pictype != pictype::Map && active->Pictype != pictype::FourCorners) return;
+    const std::vector<ObjectStep> steps = ShowObjectsSteps(which);
+    if (steps.empty()) return;
+    // The object drawing runs in busy mode.
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    QPointer<frmPic> guard = active;
+    PictureBox& box = *active->Picture1;
+    const PictureGeoref geo = active->Georef();
+    for (const ObjectStep& step : steps) {
+        if (!guard) break;
+        if (step.labelsFile || step.pattern == "*.dat") {
+            TaskTotal = 100;
+            SetProgress(99);
+        }
+        if (step.labelsFile) {
+            DrawLabelsFile(box, geo, 0, step.pattern);
+        } else {
+            std::string pattern = step.pattern;
+            DrawObjectFolder(box, geo, ObjectFolder, pattern, step.filled, 0);
+        }
+    }
+    if (guard) KeepResult(box, L("objetos"));
+    if (task) EndTask();
+}
+
+void LastLegendCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active || !active->Picture1 || LastLegendKind <= 0) return;
+    if (active->Pictype != pictype::Map && active->Pictype != pictype::FourCorners) return;
+    CovColorStyle = static_cast<int16_t>(LastLegendKind - 1);
+    DrawLegend(*active->Picture1, active->bri);
+    BusyState = 1;  // the keep question asks only in busy state
+    KeepResult(*active->Picture1, L("legenda"));
+    BusyState = 0;
+}
+
+void PathViewerCommand() { Ui().StartProgram(ProgramFolder() + "vnpathbra", {}); }
+
+void LanguageSwitchCommand(frmMain* main, int index) {
+    if (!main || index == LanguageIndex) return;
+    QAction* item = main->mnuLanguage(index);
+    if (!item) return;
+    const std::string caption = FromQ(item->text());
+    // Fixed English texts.
+    if (LangMsgBox("Switch to " + caption + " ?\r\n\r\n** Must close and re-open the program **",
+                   mb::YesNo | mb::Question) != mb::Yes)
+        return;
+    main->close();
+    if (main->CloseCancelled) return;
+    SaveSystemSettingValue("LangueIndex", std::to_string(index));
+    Ui().StartProgram(ProgramFolder() + "vnwbra", {});
+    // The program ends at once: its event loop is left (outside one there is nothing to end, and
+    // a request made then would stop every later loop at its start).
+    if (QCoreApplication::instance() && QCoreApplication::instance()->thread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+}
+
+void DonateCommand(frmMain* main) {
+    if (main) main->showMinimized();
+    Ui().OpenWithDesktop(MakerWebPage);
+}
+
+void HelpCommand(frmMain* main) {
+    if (!main) return;
+    if (!QFileInfo::exists(PathToQ(main->HelpFile))) {
+        LangMsgBox(L("Arquivo de ajuda não encontrado: ") + PathShown(main->HelpFile), mb::Exclamation);
+        return;
+    }
+    Ui().OpenWithDesktop(main->HelpFile);
+}
+
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
@@ -368,49 +468,51 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuImpTxt", ImportTextObjectsCommand);
     Bind("mnuCorners", CornerCoordinatesCommand);
     Bind("mnuFitMapUnits", FitMapToUnitsCommand);
-    if (QMenu* view = main->menu(3)) {
-        QAction* before = main->mnuViewToolbar;
-        AddItem(view, before, "&Mostrar redes", "mnuShowNet", {}, [] { ShowNetwork(0); });
-        AddItem(view, before, "&Ocultar redes", "mnuViewHideNet", {}, [] { ClearNetOverlays(); });
-        AddSeparator(view, before);
-        AddItem(view, before, "&Mapa Mundi", "mnuViewWorld", QKeySequence(Qt::CTRL | Qt::Key_W),
-                [] { WorldMapWindow(false); });
-        // Enabled once a world map file is found (the world-map window reports it).
-        AddItem(view, before, "Trocar Mapa Mundi", "mnuSwapWmap", {}, [] { WorldMapWindow(true); })->setEnabled(false);
-        AddSeparator(view, before);
-        AddSeparator(view, nullptr);
-        AddItem(view, nullptr, "Tela inteira", "mnuViewFull", {}, FullScreenCommand);
-    }
+    for (int i = 1; i <= 5; ++i) Bind(("mnuObjects_" + std::to_string(i)).c_str(), [i] { ShowObjectsCommand(i); });
+    Bind("mnuLegend", LastLegendCommand);
+
+    // View
+    Bind("mnuViewWorld", [] { WorldMapWindow(false); });
+    // Enabled once a world map file is found (the world-map window reports it).
+    Bind("mnuSwapWmap", [] { WorldMapWindow(true); });
+    for (int i = 0; i <= 2; ++i)
+        Bind(("mnuShowNet_" + std::to_string(i)).c_str(), [i] { ShowNetwork(static_cast<int16_t>(i)); });
+    Bind("mnuViewHideNet", [] { ClearNetOverlays(); });
+    Bind("mnuViewFull", FullScreenCommand);
+
+    // Tools
+    Bind("mnuRadioLink", [] { ShowLinkWindow(); });
+    Bind("mnuAntenna", AntennaViewerCommand);
+    Bind("mnuReport", NetworkReportCommand);
+    Bind("mnuExportKml", ExportNetworkKmlCommand);
+    Bind("mnuVNpath", PathViewerCommand);
+    Bind("mnuMetric", [main] { ShowConversionFromMenu(main); });
+
     // Options > "&S-Unit": the S-meter scale, modal over the main window.
-    if (QMenu* options = main->menu(5)) {
-        QAction* before = main->mnuLang ? main->mnuLang->menuAction() : nullptr;
-        AddItem(options, before, "&S-Unit", "mnuSunit", {}, [main] {
-            frmSunit dlg(main);
-            RunModal(dlg);
-        });
-    }
-    if (QMenu* tools = main->menu(4)) {
-        AddItem(tools, nullptr, "Gerenciador de redes", "mnuManager", {}, [main] { ShowNetworkManager(main); });
-        AddItem(tools, nullptr, "Relatório de rede", "mnuReport", {}, NetworkReportCommand);
-        AddItem(tools, nullptr, "Exportar rede para KML...", "mnuExportKml", {}, ExportNetworkKmlCommand);
-        AddSeparator(tools, nullptr);
-    }
-    if (QMenu* tools = main->menu(4)) {
-        AddItem(tools, nullptr, "Visualizador de diagrama de irradiação", "mnuAntenna", {}, AntennaViewerCommand);
-        AddItem(tools, nullptr, "En&lace", "mnuRadioLink", QKeySequence(Qt::Key_F2), [] { ShowLinkWindow(); });
-        AddItem(tools, nullptr, "Conversão métrica", "mnuMetric", {}, [main] { ShowConversionFromMenu(main); });
-        auto* coverage = new QMenu(ToQ(L("Cobe&rtura")), tools);
-        coverage->setObjectName(QStringLiteral("mnuRadioCoverage"));
-        tools->addMenu(coverage);
-        AddItem(coverage, nullptr, "Polar &Simples", "mnuCov_0", QKeySequence(Qt::Key_F3), PolarCoverageCommand);
-        AddItem(coverage, nullptr, "&Cartesiana", "mnuCov_1", QKeySequence(Qt::Key_F4), CartesianCoverageCommand);
-    }
+    Bind("mnuSunit", [main] {
+        frmSunit dlg(main);
+        RunModal(dlg);
+    });
+
+    // Tools, bound by their own windows
+    Bind("mnuManager", [main] { ShowNetworkManager(main); });
+    Bind("mnuCov_0", PolarCoverageCommand);
+    Bind("mnuCov_1", CartesianCoverageCommand);
+    Bind("mnuVisualCoverage", [main] {
+        if (FindMapPicture()) ShowVisualCoverage(main);
+    });
+    Bind("mnuHorizon", [main] { ShowHorizon(main); });
     // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
-    if (QMenu* tools = main->menu(4))
-        if (auto* coverage = tools->findChild<QMenu*>(QStringLiteral("mnuRadioCoverage")))
-            AddItem(coverage, nullptr, "&Interferência", "mnuCov_2", {}, [main] { ShowInterferenceCoverage(main); });
-    if (QMenu* help = main->menu(7))
-        AddItem(help, nullptr, "&Sobre", "mnuHelpAbout", {}, [main] { ShowAbout(main); });
+    Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
+
+    // Help
+    Bind("mnuHelpContents", [main] { HelpCommand(main); });
+    Bind("mnuHelpSearch", [main] { HelpCommand(main); });
+    Bind("mnuDonate", [main] { DonateCommand(main); });
+    Bind("mnuHelpAbout", [main] { ShowAbout(main); });
+
+    // The toolbar greys the buttons whose item has no handler.
+    main->LayoutToolbar();
 }
 
 }  // namespace vantrel

@@ -30,6 +30,7 @@
 #include "link/smeter.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/tilefiles.h"
+#include "mainwindow/toolbar.h"
 #include "editors/frmSaveNet.h"
 #include "network/netcsv.h"
 #include "network/netfile.h"
@@ -62,6 +63,7 @@
 #include "pictures/netoverlays.h"
 #include "pictures/picnav.h"
 #include "startup.h"
+#include "coverage/jobfile.h"
 #include "terrain/coordentry.h"
 #include "terrain/extractmap.h"
 #include "terrain/frmMapPro.h"
@@ -113,6 +115,11 @@ public:
             if (auto* a = w_->findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(true);
     }
     void OpenMapProperties(const MapPropertiesRequest& r) override { ShowMapPropertiesFor(r); }
+    void ShowMapHistoryButtons(int prevImage, int nextImage) override {
+        if (!w_ || !w_->toolbar) return;
+        w_->toolbar->SetMapHistoryImage(9, prevImage);
+        w_->toolbar->SetMapHistoryImage(10, nextImage);
+    }
     frmMain* w_ = nullptr;
 };
 
@@ -391,6 +398,17 @@ void InstallAppWiring(frmMain* main) {
             previous(busy);
         };
     }
+    // The toolbar: laid out by the main window's resize handling; during a task only Stop.
+    hooks.layoutToolbar = [main] { return main && main->toolbar ? main->toolbar->Layout() : 26; };
+    hooks.lockUi = [previous = hooks.lockUi, main](bool busy) {
+        if (main && main->toolbar) main->toolbar->SetBusy(busy);
+        if (previous) previous(busy);
+    };
+    // A double click on a lamp: "GPS" runs Options > "GPS", "Tx" and "Rx" the multicast monitor.
+    hooks.lampDoubleClick = [main](int lamp) {
+        if (main) main->Commands.Run(lamp == 0 ? "mnuGPS" : "mnuMonitor");
+    };
+    hooks.languageSwitch = [main](int index) { LanguageSwitchCommand(main, index); };
     // "Digite LAT LON ou" + grid: the coordinate entry window on the dialog's working copy.
     mapPro.coordinateEntry = [](QWidget* owner) { EditMapCopyCentre(owner); };
     SetToolWindowCloser(ToolWindow::CustomGeoref, CloseCustomGeoref);
@@ -459,13 +477,23 @@ void WiredStartLivePositions() {}
 // bound at integration: ConnectAprs() of the live-position subsystem.
 void WiredConnectAprs() {}
 
-// bound at integration: RunJobFile(path) of the coverage subsystem. Until then the job file is
-// refused with a message, and the program ends with a failure code, so a script that started it
-// does not take the jobs for done.
+// The batch coverage jobs of a job file named on the command line; the exit code ends the program
+// without the main window's exit steps (StartUp reports endProgram).
 int WiredRunJobFile(const std::string& path) {
-    LangMsgBox(L("Trabalhos de cobertura em lote ainda não são executados por este programa:") + "\r\n" + PathShown(path),
-               mb::Exclamation);
-    return 2;
+    JobRunHost host;
+    host.setCaption = [](const std::string& caption) {
+        if (MainForm) MainForm->setWindowTitle(ToQ(caption));
+    };
+    host.prepareMainWindow = [] {
+        if (!MainForm) return;
+        if (MainForm->mnuViewGrid) MainForm->mnuViewGrid->setChecked(false);
+        CloseElevationMatrix();
+        MainForm->showMinimized();
+    };
+    host.clearStatus = [] {
+        if (MainForm && MainForm->Label2) MainForm->Label2->clear();
+    };
+    return RunJobFile(path, host);
 }
 
 }  // namespace vantrel

@@ -1,0 +1,124 @@
+// Timing driver of the visual coverage and of the horizon: a map of 1297 x 1297 cells of rough
+// synthetic terrain at 3 arc-seconds (92.6 m a cell, 120 km north to south), the observer in the
+// middle 10 m above the ground, the whole circle at 0.1 degree (3601 radials) up to the map's
+// corners, filled and outlined; one thread, then all cores (the pictures must be equal). Then the
+// horizon of the same observer, 361 azimuths every half cell.
+//
+//   build/bin/visual_bench           (QT_QPA_PLATFORM=offscreen is set when missing)
+#include <QApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "core/busy.h"
+#include "core/parallel.h"
+#include "coverage/covglobals.h"
+#include "coverage/horizon.h"
+#include "coverage/visual.h"
+#include "geo/georef.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+
+using namespace vantrel;
+
+namespace {
+
+constexpr int kSide = 1297;
+constexpr double kCellKm = 0.0926;
+
+// Rough terrain: smooth waves plus a hashed fine texture, 0..~900 m.
+int16_t Altitude(int x, int y) {
+    const double a = 400 + 220 * std::sin(x * 0.013) * std::cos(y * 0.011) + 120 * std::sin((x + y) * 0.041) +
+                     60 * std::cos((x - 2 * y) * 0.093);
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
+    return static_cast<int16_t>(a + static_cast<int>(h % 23));
+}
+
+frmPic* Prepare() {
+    ElevGrid.Resize(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) ElevGrid.At(x, y) = Altitude(x, y);
+    MapHeader = MapHeaderRecord();
+    MapHeader.MapSizeKm = static_cast<float>((kSide - 1) * kCellKm);
+    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
+    const float halfLon = static_cast<float>(halfLat / std::cos(22 * M_PI / 180));
+    MapCorners = MapCornersRecord();
+    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
+    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
+    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
+    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
+    frmPic* pic = OpenPicture("", 1, true);
+    pic->Pictype = 1;
+    pic->lon1 = pic->lon4 = MapCorners.lon1;
+    pic->lon2 = pic->lon3 = MapCorners.lon2;
+    pic->lat1 = pic->lat2 = MapCorners.lat1;
+    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    pic->Mapmode = 0;
+    pic->Picture1->SetPictureSize(kSide, kSide);
+    pic->Picture1->image().fill(Qt::white);
+    pic->PicSet();
+    CurrentPicture = pic;
+    InitNetTables(1, 1, 1);
+    float lon = 0, lat = 0;
+    PixelToLatLon(pic->Georef(), kSide / 2, kSide / 2, lon, lat);
+    Units[1].Lon = lon;
+    Units[1].Lat = lat;
+    Units[1].Elev = ElevGrid.At(kSide / 2, kSide / 2);
+    CurrentUnit = 1;
+    Plot.SensorH = 10;
+    Plot.TargetH = 2;
+    VisualAboveGround = true;
+    VisualAngleMin = -89;
+    VisualAngleMax = 89;
+    Plot.AztMin = 0;
+    Plot.AztMax = 360;
+    Plot.AztInc = 0.1f;
+    Plot.DMin = 0.01f;
+    Plot.DMax = 1000;
+    Plot.Area = 1 | 2;
+    Plot.VisualColor = 0x00FFFF;
+    Plot.Contour = 1;
+    Plot.ColorContour = 0xFF0000;
+    return pic;
+}
+
+QImage Once(frmPic* pic, int threadCount, double& seconds, int64_t& samples) {
+    pic->Picture1->image().fill(Qt::white);
+    SetWorkerSlots(threadCount);
+    KeepSilently = true;
+    BusyState = 0;
+    if (!VisualCoverage()) std::fprintf(stderr, "the visual coverage did not finish\n");
+    seconds = LastVisualStats.totalSeconds;
+    samples = LastVisualStats.samples;
+    return pic->Picture1->image().copy();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    frmPic* pic = Prepare();
+    std::printf("cores %u, map %d x %d, 3601 radials\n", std::max(1u, std::thread::hardware_concurrency()), kSide,
+                kSide);
+    double one = 0, all = 0;
+    int64_t samples = 0;
+    const QImage a = Once(pic, 1, one, samples);
+    const QImage b = Once(pic, 0, all, samples);
+    std::printf("visual coverage: %lld samples, one thread %.3f s, all cores %.3f s%s\n",
+                static_cast<long long>(samples), one, all, a == b ? "" : "  (pictures differ!)");
+    using Clock = std::chrono::steady_clock;
+    HorizonArrays h;
+    const Clock::time_point t0 = Clock::now();
+    ComputeHorizon(kSide / 2, kSide / 2, Units[1].Elev + Plot.SensorH, Plot.TargetH, h);
+    const double horizon = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("horizon: %.3f s\n", horizon);
+    SetWorkerSlots(0);
+    return 0;
+}

@@ -1,0 +1,415 @@
+// The batch coverage jobs of a job file.
+#include "coverage/jobfile.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "coverage/cartesian.h"
+#include "coverage/covglobals.h"
+#include "coverage/polar.h"
+#include "link/propagation.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/drawmap.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
+#include "pictures/picopen.h"
+#include "pictures/picsave.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "terrain/landgrid.h"
+#include "terrain/srtmextract.h"
+
+namespace vantrel {
+
+namespace {
+
+// The fields read as numbers: a "," in them is a decimal point.
+constexpr int kNumericFields[] = {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 19, 21, 22, 23, 24};
+
+float Number(const std::string& text) { return static_cast<float>(Val(text)); }
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && LowerAscii(s.substr(s.size() - tail.size())) == tail;
+}
+
+// A job given up: the reason goes to its log when BEGIN was written.
+struct JobAbandoned : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The whole run ends (with the warning when the job had begun).
+struct RunEnded : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Appends lines (each ended by CR LF) to the log; false when it cannot be written.
+bool AppendLog(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream f(path, std::ios::binary | std::ios::app);
+    if (!f) return false;
+    for (const std::string& l : lines) f << l << "\r\n";
+    return static_cast<bool>(f);
+}
+
+// A path as the log's text (the language code page, like the class names beside it).
+std::string LogText(const std::string& path) {
+    if (std::optional<std::string> t = PathToFileText(path)) return *t;
+    return PathShown(path);
+}
+
+std::string Stamp() { return JobLogStamp(QCoreApplication::applicationPid(), QDateTime::currentDateTime()); }
+
+void CloseWindowQuietly(frmPic* p) {
+    if (!p) return;
+    frmPic::SetOwnerClosing(true);
+    p->CloseWindow();
+    frmPic::SetOwnerClosing(false);
+}
+
+}  // namespace
+
+CoverageJob ReadCoverageJob(const std::vector<std::string>& fields, const std::string& jobFilePath,
+                            const std::string& programFolder) {
+    CoverageJob j;
+    for (size_t i = 1; i <= 25; ++i) j.fields[i] = i < fields.size() ? fields[i] : std::string();
+    std::array<std::string, 26> f = j.fields;
+    for (int i : kNumericFields) CommaToDot(f[static_cast<size_t>(i)]);
+    for (int i : {1, 3, 15, 16, 18, 20}) f[static_cast<size_t>(i)] = NormalizePath(f[static_cast<size_t>(i)]);
+
+    j.picturePath = f[1];
+    if (GetPathFolder(j.picturePath).empty())
+        j.picturePath = GetPathFolder(NormalizePath(jobFilePath)) + GetPathFileName(j.picturePath);
+    if (j.picturePath.size() >= 3) j.logPath = j.picturePath.substr(0, j.picturePath.size() - 3) + "log";
+    j.thresholdDbm = -Number(f[2]);
+    j.antenna = f[3];
+    j.antAztDeg = Number(f[4]);
+    j.antElvDeg = Number(f[5]);
+    j.txHeightM = Number(f[6]);
+    j.groundElevM = Number(f[7]);
+    j.mobileHeightM = Number(f[8]);
+    j.freqMHz = Number(f[9]);
+    j.lat = Number(f[10]);
+    j.lon = Number(f[11]);
+    const double r = Val(f[12]);
+    j.resolutionOverflow = !(std::fabs(RoundHalfEven(r)) <= 32767);
+    j.resolutionM = j.resolutionOverflow ? 0 : static_cast<int32_t>(RoundHalfEven(r));
+    j.rangeKm = Number(f[13]);
+    j.fillColour = HexToLong(f[14]);
+    j.srtmFolder = f[15];
+    j.landCoverPath = f[16];
+    if (j.landCoverPath.size() > 2 && !EndsWithNoCase(j.landCoverPath, "lcv") && j.landCoverPath.back() != '/')
+        j.landCoverPath += '/';
+    j.powerW = Number(f[17]);
+    j.landHeightPath = f[18];
+    j.pctSituations = Number(f[19]);
+    j.colourFile = f[20];
+    if (!j.colourFile.empty() && GetPathFolder(j.colourFile).empty()) j.colourFile = programFolder + j.colourFile;
+    j.levelWidthGiven = !j.fields[21].empty();
+    j.levelWidthDb = Number(f[21]);
+    j.aztMinDeg = Number(f[22]);
+    j.aztMaxDeg = Number(f[23]);
+    const float twoRay = Number(f[24]);
+    j.twoRayMode = twoRay > 0 ? static_cast<int32_t>(RoundHalfEven(std::min(2.0f, twoRay))) : 0;
+    return j;
+}
+
+int32_t JobGridUpperBound(float mapSizeKm, int32_t resolutionM) {
+    if (resolutionM <= 0) return -1;
+    const double n = RoundHalfEven(static_cast<double>(mapSizeKm) * 1000.0 / resolutionM - 1.0);
+    if (!std::isfinite(n) || n < -2147483648.0 || n > 2147483647.0) return -1;
+    return static_cast<int32_t>(n);
+}
+
+float JobAzimuthStep(int32_t upperBound) { return static_cast<float>(360.0 / (upperBound * kPi)); }
+
+bool JobSectorValid(float aztMinDeg, float aztMaxDeg, float aztIncDeg) {
+    return aztMaxDeg <= 360 && aztMaxDeg >= aztMinDeg && static_cast<float>(aztMaxDeg - aztMinDeg) >= aztIncDeg;
+}
+
+std::string JobLogStamp(int64_t pid, const QDateTime& when) {
+    return std::to_string(pid) + "\t" + when.toString(QStringLiteral("MM-dd-yyyy")).toStdString() + "\t" +
+           when.toString(QStringLiteral("HH:mm:ss")).toStdString();
+}
+
+std::string JobLogNumber(float value) {
+    const std::string digits = QString::number(static_cast<double>(value), 'g', 7).toStdString();
+    return value >= 0 ? " " + digits : digits;
+}
+
+std::string JobElevationLine(float givenM, bool onMap, float mapM, float usedM) {
+    std::string line = "ELEVATION\tFile=" + JobLogNumber(givenM);
+    if (onMap) line += "\tSRTM=" + JobLogNumber(mapM);
+    return line + "\tUsed=" + JobLogNumber(usedM);
+}
+
+std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vector<std::string>& fields) {
+    std::string text = SystemErrorText(EINVAL) + "\r\n" + PathShown(jobFilePath) + "\r\n";
+    for (size_t i = 1; i <= 25; ++i)
+        text += "\r\n" + FormatNumber(static_cast<double>(i), "00") + " - " + (i < fields.size() ? fields[i] : std::string());
+    return text;
+}
+
+namespace {
+
+// What one job line came to.
+enum class JobEnd { Next, EndRun };
+
+// The state of one run of a job file.
+struct JobRun {
+    std::string path;
+    const JobRunHost& host;
+    int counter = 0;      // lines with a positive resolution
+    int outcome = 0;      // 1 after a job passed the position test or ended; 0 once a job began
+    bool givenUp = false; // a job was given up after its BEGIN line
+
+    void Caption(const std::string& text) const {
+        if (host.setCaption) host.setCaption(text);
+    }
+
+    // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded.
+    void Run(const CoverageJob& job, bool& begun);
+};
+
+void JobRun::Run(const CoverageJob& job, bool& begun) {
+    Systems[1].RxThresholdDbm = job.thresholdDbm;
+    UnitCombAnt[1] = job.antenna;
+    UnitCombAntAzt[1] = job.antAztDeg;
+    UnitCombAntElv[1] = job.antElvDeg;
+    NetAntHeight(1, 1) = job.txHeightM;
+    Units[1].Elev = job.groundElevM;
+    NetAntHeight(1, 2) = job.mobileHeightM;
+    Nets[1].MinFx = job.freqMHz;
+    MapHeader.MapCenterLat = job.lat;
+    MapHeader.MapCenterLon = job.lon;
+    Units[1].Lat = job.lat;
+    Units[1].Lon = job.lon;
+    if (job.resolutionOverflow) throw JobAbandoned("resolution beyond 16 bits");
+    const int32_t r = job.resolutionM;
+    if (r > 0) {
+        ++counter;
+        Caption("Job " + std::to_string(counter) + " of " + PathShown(path));
+    }
+    if ((job.lat == 0 && job.lon == 0) || r <= 0) return;
+    outcome = 1;
+    if (job.logPath.empty()) throw JobAbandoned("picture path too short");
+    if (FileExists(job.picturePath) || FileExists(job.logPath)) return;
+
+    if (!AppendLog(job.logPath, {"BEGIN\t" + Stamp()})) throw JobAbandoned("log cannot be written");
+    begun = true;
+    outcome = 0;
+
+    // The map.
+    Plot.DMax = job.rangeKm;
+    CombColor[0] = job.fillColour;
+    SourceFolders[0] = job.srtmFolder;
+    LandCoverPath = job.landCoverPath;
+    MapHeader.MapSizeKm = 2 * Plot.DMax;
+    const int32_t n = JobGridUpperBound(MapHeader.MapSizeKm, r);
+    if (n < 1 || n > kJobGridMax)
+        throw JobAbandoned("grid of " + std::to_string(n) + " steps outside 1.." + std::to_string(kJobGridMax));
+    ElevGrid.Resize(n + 1, n + 1);
+    LandcoverOn = !LandCoverPath.empty();
+    IgnoreMissingFiles = true;
+    MapNoData = -1;
+    SrtmInternetMode = 0;
+    if (!FillElevationGrid(MapNoData)) throw RunEnded("elevation grid not filled");
+    MapHeader.MapBrightness = 70;
+    MapHeader.MapContrast = 30;
+    MapHeader.MapDrawMode = 6;
+    MapHeader.MapColorMaxElev = 0;
+    MapHeader.MapColorMinElev = 0;
+
+    // The network: the transmitter (unit 1) and the mobile (unit 2) in network 1, system 1.
+    Systems[1].AntGainDbi = 0;
+    Systems[1].LineLossDb = 0;
+    NetRole(1, 1) = 128;
+    NetRole(1, 2) = 128;
+    Nets[1].MaxFx = Nets[1].MinFx;
+    NetSystem(1, 1) = 1;
+    NetSystem(1, 2) = 1;
+    CombMobile = 2;
+    CombNet = 1;
+    LinkUnitA = 1;
+    LinkUnitB = 2;
+    LinkNet = 1;
+    UnitCombFlags[1] = 1;
+    CombCellSize = 1;
+    CovOptions = covopt::MaxRange;
+    if (job.powerW > 0) {
+        CovOptions = static_cast<int16_t>(CovOptions | covopt::KeepSignal);
+        Systems[1].TxPowerW = job.powerW;
+        Systems[1].RxThresholdDbm += static_cast<float>(10 * std::log10(static_cast<double>(job.powerW)) + 30);
+    } else {
+        Systems[1].TxPowerW = 0.001f;
+    }
+    if (!job.landHeightPath.empty()) {
+        LandHeightPath = job.landHeightPath;
+        GetClutterHeight(-2);
+    }
+    if (job.pctSituations > 0) Nets[1].PctSituations = job.pctSituations;
+    CovSelectionOnly = 0;
+    IntfMinSI = 0;
+    Propagation.TwoRayMode = 0;
+    TwoRayMode = 0;
+    MaxProfilePoints = 2000;
+    CombUnitCode = 1;
+
+    // Level bounds and colours (dBm).
+    float& lower = CombBounds[1];
+    float& upper = CombBounds[5];
+    lower = Systems[1].RxThresholdDbm;
+    upper = lower + 50;
+    CombRainbow = false;
+    CovLegendPos = 0;
+    if (!job.colourFile.empty()) {
+        CovColorStyle = 1;
+        if (FileExists(job.colourFile)) LoadColorFile(job.colourFile, 1);
+        if (job.levelWidthGiven) upper = lower + job.levelWidthDb;
+        for (int i = 0; i <= 10; ++i) RainbowLevels[static_cast<size_t>(i)] = lower + (upper - lower) * static_cast<float>(i) / 10;
+    } else {
+        upper = 0;
+        CovColorStyle = 0;
+    }
+
+    // The sector.
+    Plot.AztMin = Plot.AztMax = Plot.AztInc = 0;
+    if (job.aztMinDeg > 0) Plot.AztMin = job.aztMinDeg;
+    if (job.aztMaxDeg > 0) {
+        Plot.AztMax = job.aztMaxDeg;
+        Plot.AztInc = JobAzimuthStep(ElevGrid.UBoundX());
+        if (!JobSectorValid(Plot.AztMin, Plot.AztMax, Plot.AztInc)) throw RunEnded("invalid sector");
+        Plot.Area = 1;
+        Plot.ColorArea = CovColorStyle == 0 ? CombColor[0] : 0;
+        Plot.Contour = 0;
+        Plot.ThresholdMode = CombUnitCode;
+        CovLevelLow = lower;
+        CovLevelHigh = upper;
+        AntennaFile = UnitCombAnt[1];
+        Plot.AntAzt = UnitCombAntAzt[1];
+        Plot.AntName = FixedWidthText(UnitCombAnt[1], PlotAntNameWidth);
+        PlotAntElv = UnitCombAntElv[1];
+    }
+    if (job.twoRayMode > 0) {
+        Propagation.TwoRayMode = job.twoRayMode;
+        TwoRayMode = job.twoRayMode;
+    }
+
+    // Map drawing and data options.
+    DrawObjects = false;
+    ContourInterval = 0;
+    PngWhiteTransparent = true;
+    PngOptimizePalette = true;
+    ElevDataMode = 0;
+    SrtmInternetMode = 0;
+    LcvInternetMode = 0;
+
+    // Local and zipped tiles only: the jobs never download.
+    if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
+    if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
+    std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
+    if (LandcoverOn) lines.push_back("Landcover path\t" + LogText(LandCoverPath));
+    if (!AppendLog(job.logPath, lines)) throw JobAbandoned("log cannot be written");
+
+    float x = 0, y = 0, a = 0;
+    uint8_t cls = 0;
+    const bool onMap = LatLonToGridCell(MapHeader.MapCenterLon, MapHeader.MapCenterLat, x, y, a, 0, cls);
+    const float given = Units[1].Elev;
+    if (onMap) Units[1].Elev = std::max(given, a);
+    const std::string className = cls < LandCoverNames.size() ? LandCoverNames[cls] : std::string();
+    if (!AppendLog(job.logPath, {JobElevationLine(given, onMap, a, Units[1].Elev), "Landcover test " + className}))
+        throw JobAbandoned("log cannot be written");
+
+    DrawToNewPicture = false;
+    CurrentPicture = OpenPicture(job.picturePath, -1, false);
+    frmPic* picture = CurrentPicture;
+    if (!picture) throw JobAbandoned("picture window not opened");
+    DrawMapPicture(picture);
+    if (!CurrentPicture) throw JobAbandoned("map picture not composed");
+
+    AppendLog(job.logPath, {"COMPUTE_COV\t" + Stamp()});
+    KeepSilently = true;
+    bool computed = false;
+    if (Plot.AztInc == 0) {
+        computed = host.cartesianCoverage ? host.cartesianCoverage() : CombinedCoverage();
+    } else {
+        computed = PolarCoverage();
+    }
+    if (!computed) throw RunEnded("coverage stopped or failed");
+
+    AppendLog(job.logPath, {"SAVE_PIC\t" + Stamp()});
+    if (!CurrentPicture) throw JobAbandoned("picture window closed");
+    SavePicture(*CurrentPicture, job.picturePath, true);
+    CloseWindowQuietly(CurrentPicture);
+    if (!FileExists(job.picturePath)) throw JobAbandoned("picture not saved");
+    if (!AppendLog(job.logPath, {"END\t" + Stamp()})) throw JobAbandoned("log cannot be written");
+    outcome = 1;
+}
+
+}  // namespace
+
+int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
+    const std::string path = NormalizePath(jobPath);
+    if (host.setCaption) host.setCaption(PathShown(path));
+    if (host.prepareMainWindow) host.prepareMainWindow();
+    QFile file;
+    if (!OpenBinaryIfExists(file, path)) {
+        // A file that is there but cannot be read says so; a missing one says it is missing.
+        LangMsgBox(PathShown(path) + "\r\n" + SystemErrorText(FileExists(path) ? EACCES : ENOENT), mb::Critical);
+        return 2;
+    }
+
+    JobRun run{path, host};
+    std::vector<std::string> fields(26);
+    for (;;) {
+        if (ReadDelimitedLine(file, fields, 1, 25, sep::Tab) < 15) break;
+        DoEvents();
+        const CoverageJob job = ReadCoverageJob(fields, path, ProgramFolder());
+        InitNetTables(1, 2, 1);
+        bool begun = false;
+        try {
+            run.Run(job, begun);
+        } catch (const RunEnded& e) {
+            if (begun) AppendLog(job.logPath, {"ERROR\t" + std::string(e.what())});
+            CloseWindowQuietly(CurrentPicture);
+            break;
+        } catch (const std::exception& e) {
+            // The job is given up; the next line is read.
+            if (begun) {
+                AppendLog(job.logPath, {"ERROR\t" + std::string(e.what())});
+                run.givenUp = true;
+            }
+            CloseWindowQuietly(CurrentPicture);
+            if (BusyState != 0) EndTask();
+        }
+    }
+    file.close();
+    if (BusyState != 0) EndTask();
+    if (run.outcome == 1 && !run.givenUp) {
+        if (host.clearStatus) host.clearStatus();
+        if (host.setCaption) host.setCaption("Job completed - shutting down");
+        Ui().Sleep(2000);
+        return 0;
+    }
+    LangMsgBox(JobInvalidDataMessage(path, fields), mb::Exclamation);
+    return 1;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,107 @@
+#pragma once
+// Batch coverage jobs: a text file named on the command line, one job a line, TAB-separated
+// fields 1..25. For each job a one-transmitter network is made in memory, an elevation map around
+// the transmitter is extracted from local SRTM tiles (with land cover when a source is given), a
+// map picture is composed, the polar coverage (a sector in fields 22..23) or the cartesian one runs,
+// and the picture is saved with its side files where field 1 says. Each job appends its stages to a
+// log beside its picture (the picture path with "log" for its last three characters); a job whose
+// picture or log exists is skipped, so a file can be run again after an interruption.
+//
+// Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
+// HH:MM:SS (24 hours):
+//   BEGIN <stamp> / SRTM path <folder> / Landcover path <path> (land cover only) /
+//   ELEVATION File=<n> [SRTM=<n>] Used=<n> / Landcover test <class name> / COMPUTE_COV <stamp> /
+//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>.
+// Numbers after "File=", "SRTM=" and "Used=" carry up to 7 significant digits, with a blank in
+// front when not negative.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDateTime;
+
+namespace vantrel {
+
+// One job line interpreted. Numbers are read from their fields with "," taken as "."; a field
+// without a leading number reads 0. Paths use "/" ("\" in the file reads as "/").
+struct CoverageJob {
+    std::array<std::string, 26> fields;  // 1..25 as read (element 0 unused)
+    std::string picturePath;    // field 1, completed with the job file's folder when it has none
+    std::string logPath;        // picturePath minus its last 3 characters + "log"; "" when too short
+    float thresholdDbm = 0;     // -field 2
+    std::string antenna;        // field 3, antenna pattern file
+    float antAztDeg = 0;        // field 4
+    float antElvDeg = 0;        // field 5
+    float txHeightM = 0;        // field 6
+    float groundElevM = 0;      // field 7
+    float mobileHeightM = 0;    // field 8
+    float freqMHz = 0;          // field 9
+    float lat = 0;              // field 10, degrees north
+    float lon = 0;              // field 11, degrees east
+    int32_t resolutionM = 0;    // field 12 rounded halves to even (0 when beyond 16 bits)
+    bool resolutionOverflow = false;  // field 12 does not fit 16 bits
+    float rangeKm = 0;          // field 13
+    int32_t fillColour = 0;     // field 14 as hexadecimal, red + 256 green + 65536 blue
+    std::string srtmFolder;     // field 15
+    std::string landCoverPath;  // field 16, a folder gets a final "/"; "" for no land cover
+    float powerW = 0;           // field 17; 0 or less: none given
+    std::string landHeightPath; // field 18; "" keeps the current one
+    float pctSituations = 0;    // field 19; 0 or less keeps the default
+    std::string colourFile;     // field 20, completed with the program folder; "" single colour
+    bool levelWidthGiven = false;  // field 21 not empty
+    float levelWidthDb = 0;     // field 21
+    float aztMinDeg = 0;        // field 22
+    float aztMaxDeg = 0;        // field 23; above 0: polar coverage
+    int32_t twoRayMode = 0;     // field 24, 0..2
+};
+
+// Interprets fields 1..25 (fields[i] for i = 1..25; missing ones read as empty) of a job file at
+// jobFilePath; programFolder (with its final "/") completes a colour file without folder.
+CoverageJob ReadCoverageJob(const std::vector<std::string>& fields, const std::string& jobFilePath,
+                            const std::string& programFolder);
+
+// Upper grid bound n of a map mapSizeKm wide at resolutionM metres a step: (mapSizeKm 1000 /
+// resolutionM - 1) rounded halves to even; -1 for a resolution of 0 or less, a result that is no
+// number or one beyond 32 bits.
+int32_t JobGridUpperBound(float mapSizeKm, int32_t resolutionM);
+// Grids the jobs accept: upper bounds 1 .. 11999.
+constexpr int32_t kJobGridMax = 11999;
+// Azimuth step of the polar coverage, degrees: 360 / (n pi) in double precision stored as single,
+// so neighbouring radials are one grid step apart half a map width from the centre.
+float JobAzimuthStep(int32_t upperBound);
+// A sector the jobs accept: end at most 360, not before the start, and at least one step wide.
+bool JobSectorValid(float aztMinDeg, float aztMaxDeg, float aztIncDeg);
+
+// The stamp of a log line: pid, TAB, MM-DD-YYYY, TAB, HH:MM:SS.
+std::string JobLogStamp(int64_t pid, const QDateTime& when);
+// A log number: up to 7 significant digits, "." as separator, a blank in front when not negative.
+std::string JobLogNumber(float value);
+// The ELEVATION line: the given elevation, the map's (when the centre lies on the map) and the
+// one used.
+std::string JobElevationLine(float givenM, bool onMap, float mapM, float usedM);
+// The warning of a run that ended with a job not done: the invalid-data text, CR LF, the job file,
+// then CR LF, "01 - " field 1, ... CR LF, "25 - " field 25 of the last line read (language text).
+std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vector<std::string>& fields);
+
+// What the run needs of the main window; each may stay empty.
+struct JobRunHost {
+    // The main window's caption (language text).
+    std::function<void(const std::string&)> setCaption;
+    // At the start: View > "Matriz de altitude" unchecked, the elevation matrix closed, the main
+    // window minimised.
+    std::function<void()> prepareMainWindow;
+    // At the end of a completed run: the status text emptied.
+    std::function<void()> clearStatus;
+    // In place of CombinedCoverage (tests); true when the coverage ran to its end.
+    std::function<bool()> cartesianCoverage;
+};
+
+// Runs the job file and returns the program's exit code: 0 when every line was done or skipped
+// ("Job completed - shutting down", then 2 s), 1 when the run ended with a job not done (the
+// warning was shown), 2 when the job file cannot be opened (an error box). The caller ends the
+// program without its exit steps (no question, no settings written).
+int RunJobFile(const std::string& path, const JobRunHost& host);
+
+}  // namespace vantrel

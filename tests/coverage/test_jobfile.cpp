@@ -1,0 +1,445 @@
+// Batch coverage jobs: the job line read from bytes written by hand and from lines built field by
+// field, the grid and sector arithmetic, the log texts, and runs of job files over a synthetic
+// SRTM tile in an accented folder (a polar job saved with its log, a second run computing nothing,
+// skipped and refused lines, a missing job file).
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cmath>
+#include <map>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "coverage/covglobals.h"
+#include "coverage/jobfile.h"
+#include "coverage/polar.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "terrain/srtmextract.h"
+#include "testsupport.h"
+
+namespace vantrel {
+namespace {
+
+using test::ScriptedUi;
+
+// A job line: fields 1..25 joined by TABs (missing ones empty).
+std::string JobLine(const std::map<int, std::string>& f) {
+    std::string line;
+    for (int i = 1; i <= 25; ++i) {
+        if (i > 1) line += '\t';
+        auto it = f.find(i);
+        if (it != f.end()) line += it->second;
+    }
+    return line;
+}
+
+// Reads the first line of bytes as RunJobFile does and interprets it.
+CoverageJob JobFromBytes(const std::string& bytes, const std::string& jobFile, int* count = nullptr) {
+    test::WriteFileBytes(jobFile, bytes);
+    QFile f(PathToQ(jobFile));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::vector<std::string> fields(26);
+    const int n = ReadDelimitedLine(f, fields, 1, 25, sep::Tab);
+    if (count) *count = n;
+    return ReadCoverageJob(fields, jobFile, "/programa/");
+}
+
+}  // namespace
+
+TEST(CoverageJobLine, BytesWrittenByHand) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/linhas/";
+    const std::string bytes =
+        "mapa.png\t95\tyagi,10.ant\t45,5\t-2\t30\t812\t1.5\t450,125\t-22,75\t-43.25\t100\t10\t00C0FF\t"
+        "C:\\dados\\srtm\t/lc/cobertura\t10\tC:\\lh.dat\t70\tescala.dat\t\t10\t0\t3,4\tsobra\textra\r\n";
+    int count = 0;
+    const CoverageJob j = JobFromBytes(bytes, folder + "trabalhos.txt", &count);
+    EXPECT_EQ(count, 25) << "the 26th field is dropped";
+    EXPECT_EQ(j.picturePath, folder + "mapa.png") << "no folder: the job file's";
+    EXPECT_EQ(j.logPath, folder + "mapa.log");
+    EXPECT_FLOAT_EQ(j.thresholdDbm, -95);
+    EXPECT_EQ(j.antenna, "yagi,10.ant") << "a comma in a path stays";
+    EXPECT_FLOAT_EQ(j.antAztDeg, 45.5f) << "a comma in a number is a decimal point";
+    EXPECT_FLOAT_EQ(j.antElvDeg, -2);
+    EXPECT_FLOAT_EQ(j.txHeightM, 30);
+    EXPECT_FLOAT_EQ(j.groundElevM, 812);
+    EXPECT_FLOAT_EQ(j.mobileHeightM, 1.5f);
+    EXPECT_FLOAT_EQ(j.freqMHz, 450.125f);
+    EXPECT_FLOAT_EQ(j.lat, -22.75f);
+    EXPECT_FLOAT_EQ(j.lon, -43.25f);
+    EXPECT_EQ(j.resolutionM, 100);
+    EXPECT_FLOAT_EQ(j.rangeKm, 10);
+    EXPECT_EQ(j.fillColour, 0x00C0FF);
+    EXPECT_EQ(j.srtmFolder, "C:/dados/srtm") << "\"\\\" reads as \"/\"";
+    EXPECT_EQ(j.landCoverPath, "/lc/cobertura/") << "a folder gets its final separator";
+    EXPECT_FLOAT_EQ(j.powerW, 10);
+    EXPECT_EQ(j.landHeightPath, "C:/lh.dat");
+    EXPECT_FLOAT_EQ(j.pctSituations, 70);
+    EXPECT_EQ(j.colourFile, "/programa/escala.dat") << "no folder: the program's";
+    EXPECT_FALSE(j.levelWidthGiven);
+    EXPECT_FLOAT_EQ(j.aztMinDeg, 10);
+    EXPECT_FLOAT_EQ(j.aztMaxDeg, 0);
+    EXPECT_EQ(j.twoRayMode, 2) << "the smaller of 2 and the field";
+    EXPECT_EQ(j.fields[25], "sobra");
+}
+
+TEST(CoverageJobLine, FieldRules) {
+    const std::string jobFile = test::TempDir() + "/Área de Trabalho/regras/lote.txt";
+    struct Case {
+        const char* what;
+        std::map<int, std::string> fields;
+        std::function<void(const CoverageJob&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"numbers that are no numbers read 0", {{2, "abc"}, {10, "x1"}, {12, ""}},
+         [](const CoverageJob& j) {
+             EXPECT_FLOAT_EQ(j.thresholdDbm, 0);
+             EXPECT_FLOAT_EQ(j.lat, 0);
+             EXPECT_EQ(j.resolutionM, 0);
+             EXPECT_FALSE(j.resolutionOverflow);
+         }},
+        {"a tiny resolution rounds to 0", {{12, "0.001"}}, [](const CoverageJob& j) { EXPECT_EQ(j.resolutionM, 0); }},
+        {"a resolution beyond 16 bits", {{12, "100000"}}, [](const CoverageJob& j) { EXPECT_TRUE(j.resolutionOverflow); }},
+        {"halves to even", {{12, "50.5"}, {24, "0.5"}},
+         [](const CoverageJob& j) {
+             EXPECT_EQ(j.resolutionM, 50);
+             EXPECT_EQ(j.twoRayMode, 0);
+         }},
+        {"a picture path with its own folder", {{1, "D:\\saida\\a.bmp"}},
+         [](const CoverageJob& j) {
+             EXPECT_EQ(j.picturePath, "D:/saida/a.bmp");
+             EXPECT_EQ(j.logPath, "D:/saida/a.log");
+         }},
+        {"a land-cover tile in capitals stays", {{16, "/lc/S23W044.LCV"}},
+         [](const CoverageJob& j) { EXPECT_EQ(j.landCoverPath, "/lc/S23W044.LCV"); }},
+        {"a short land-cover path stays", {{16, "ab"}}, [](const CoverageJob& j) { EXPECT_EQ(j.landCoverPath, "ab"); }},
+        {"a land-cover folder with its separator", {{16, "C:\\lc\\"}}, [](const CoverageJob& j) { EXPECT_EQ(j.landCoverPath, "C:/lc/"); }},
+        {"a colour file with a folder and a level width", {{20, "/cores/a.dat"}, {21, "30"}},
+         [](const CoverageJob& j) {
+             EXPECT_EQ(j.colourFile, "/cores/a.dat");
+             EXPECT_TRUE(j.levelWidthGiven);
+             EXPECT_FLOAT_EQ(j.levelWidthDb, 30);
+         }},
+        {"binary junk", {{2, std::string("\x01\xff\x7f", 3)}, {1, std::string("\xe9\x80", 2)}},
+         [](const CoverageJob& j) {
+             EXPECT_FLOAT_EQ(j.thresholdDbm, 0);
+             EXPECT_TRUE(j.logPath.empty() || j.logPath.size() >= 3);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.check(JobFromBytes(JobLine(c.fields) + "\n", jobFile));
+    }
+}
+
+TEST(CoverageJobLine, GridSectorAndLogTexts) {
+    EXPECT_EQ(JobGridUpperBound(20, 100), 199) << "range 10 km at 100 m";
+    EXPECT_EQ(JobGridUpperBound(20, 0), -1);
+    EXPECT_EQ(JobGridUpperBound(20, 30000), 0);
+    EXPECT_EQ(JobAzimuthStep(199), static_cast<float>(360.0 / (199 * 3.14159265358979)));
+    const float inc = JobAzimuthStep(199);
+    EXPECT_FALSE(JobSectorValid(350, 10, inc)) << "end before start";
+    EXPECT_TRUE(JobSectorValid(0, 360, inc));
+    EXPECT_FALSE(JobSectorValid(0, 361, inc));
+    EXPECT_FALSE(JobSectorValid(10, 10.1f, inc)) << "narrower than one step";
+
+    EXPECT_EQ(JobLogStamp(4321, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))), "4321\t03-04-2026\t05:06:07");
+    EXPECT_EQ(JobLogNumber(123), " 123");
+    EXPECT_EQ(JobLogNumber(-4.5f), "-4.5");
+    EXPECT_EQ(JobLogNumber(0), " 0");
+    EXPECT_EQ(JobLogNumber(812.3f), " 812.3");
+    EXPECT_EQ(JobElevationLine(50, true, 300.5f, 300.5f), "ELEVATION\tFile= 50\tSRTM= 300.5\tUsed= 300.5");
+    EXPECT_EQ(JobElevationLine(-4.5f, false, 0, -4.5f), "ELEVATION\tFile=-4.5\tUsed=-4.5");
+
+    std::vector<std::string> fields(26);
+    fields[1] = "a.png";
+    fields[12] = "100";
+    const std::string m = JobInvalidDataMessage("/x/lote.txt", fields);
+    EXPECT_EQ(m.substr(0, SystemErrorText(EINVAL).size() + 2), SystemErrorText(EINVAL) + "\r\n");
+    EXPECT_NE(m.find("\r\n/x/lote.txt\r\n\r\n01 - a.png\r\n02 - \r\n"), std::string::npos);
+    EXPECT_NE(m.find("\r\n12 - 100\r\n"), std::string::npos);
+    EXPECT_EQ(m.substr(m.size() - 7), "\r\n25 - ");
+}
+
+namespace {
+
+// Answers the keep question without a dialog.
+class KeepAll final : public KeepChooser {
+public:
+    void Choose(const std::string&) override { KeepMode = 0; }
+};
+
+// A job folder with an accented name, a flat SRTM tile at 300 m under it, the program folder at
+// the build's (for omni.ant) and a recording host.
+struct JobScope {
+    test::PictureEnv env;
+    KeepAll keep;
+    std::string folder, srtm;
+    std::vector<std::string> captions;
+    int cleared = 0, prepared = 0, cartesian = 0;
+    bool cartesianResult = true;
+    JobRunHost host;
+
+    explicit JobScope(const std::string& name) {
+        static int run = 0;
+        folder = test::TempDir() + "/Área de Trabalho/lote " + name + std::to_string(++run) + "/";
+        QDir().mkpath(PathToQ(folder));
+        srtm = test::TempDir() + "/Área de Trabalho/srtm/";
+        const std::string tile = srtm + "S23W044.hgt";
+        if (!QFileInfo::exists(PathToQ(tile))) {
+            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                bytes[i] = char(300 >> 8);
+                bytes[i + 1] = char(300 & 0xff);
+            }
+            test::WriteFileBytes(tile, bytes);
+        }
+        SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+        SetKeepChooser(&keep);
+        KeepSilently = false;
+        CoverageThreads = 0;
+        LandcoverOn = false;
+        ScriptedUi().Clear();
+        host.setCaption = [this](const std::string& c) { captions.push_back(LangToUtf8(c)); };
+        host.prepareMainWindow = [this] { ++prepared; };
+        host.clearStatus = [this] { ++cleared; };
+        host.cartesianCoverage = [this] {
+            ++cartesian;
+            return cartesianResult;
+        };
+    }
+    ~JobScope() {
+        SetKeepChooser(nullptr);
+        KeepSilently = false;
+        CoverageThreads = 0;
+        BusyState = 0;
+        ElevGrid.Resize(1, 1);
+        MapHeader = MapHeaderRecord();
+        InitNetTables(1, 2, 1);
+        SetProgramFolder("");
+        ScriptedUi().Clear();
+    }
+
+    // A polar or cartesian job over the tile: centre -22.5, -43.5, range 10 km at 100 m.
+    std::string Job(const std::string& picture, std::map<int, std::string> extra = {}) const {
+        std::map<int, std::string> f = {{1, picture}, {2, "100"},   {3, "omni.ant"}, {4, "0"},   {5, "0"},
+                                        {6, "30"},    {7, "50"},    {8, "2"},        {9, "450"}, {10, "-22,5"},
+                                        {11, "-43.5"}, {12, "100"}, {13, "10"},      {14, "00C000"}, {15, srtm},
+                                        {23, "90"}};
+        for (auto& [k, v] : extra) f[k] = v;
+        return JobLine(f) + "\r\n";
+    }
+};
+
+// The log with its stamps replaced by "<stamp>".
+std::string Unstamped(const std::string& log) {
+    // Byte for byte: the log holds language text.
+    QString s = QString::fromLatin1(log.data(), qsizetype(log.size()));
+    s.replace(QRegularExpression(QStringLiteral("\\t\\d+\\t\\d\\d-\\d\\d-\\d{4}\\t\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("\t<stamp>"));
+    const QByteArray bytes = s.toLatin1();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// The log of a job done over the flat tile (given elevation 50 m, map 300 m, no land cover).
+std::string CompleteLog(const std::string& srtmFolder) {
+    return "BEGIN\t<stamp>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
+           "\r\nELEVATION\tFile= 50\tSRTM= 300\tUsed= 300\r\nLandcover test " + LandCoverNames[0] +
+           "\r\nCOMPUTE_COV\t<stamp>\r\nSAVE_PIC\t<stamp>\r\nEND\t<stamp>\r\n";
+}
+
+}  // namespace
+
+TEST(RunJobFile, AMissingJobFileShowsTheErrorBoxAndEnds) {
+    JobScope s("falta");
+    const std::string path = s.folder + "não existe.txt";
+    EXPECT_EQ(RunJobFile(path, s.host), 2);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Critical);
+    EXPECT_EQ(ScriptedUi().prompts[0].text, PathShown(path) + "\r\n" + SystemErrorText(ENOENT));
+    EXPECT_EQ(s.cleared, 0);
+    EXPECT_EQ(s.prepared, 1);
+}
+
+TEST(RunJobFile, AShortFirstLineEndsAtOnceWithTheWarning) {
+    JobScope s("curta");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, "Arquivo\tLimiar\tAntena\n" + s.Job("a.png"));
+    EXPECT_EQ(RunJobFile(path, s.host), 1);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Exclamation);
+    const std::string& m = ScriptedUi().prompts[0].text;
+    EXPECT_NE(m.find("\r\n01 - Arquivo\r\n02 - Limiar\r\n03 - Antena\r\n04 - \r\n"), std::string::npos) << m;
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "a.png")));
+}
+
+TEST(RunJobFile, APolarJobIsSavedWithItsLogAndASecondRunComputesNothing) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("polar");
+    const std::string path = s.folder + "lote.txt";
+    // A header of 15 fields (resolution "Resolução": skipped, not counted), a job counted at
+    // 0/0 (skipped), then the polar job.
+    std::map<int, std::string> header;
+    for (int i = 1; i <= 15; ++i) header[i] = i == 12 ? "Resolução" : "Campo" + std::to_string(i);
+    test::WriteFileBytes(path, JobLine(header) + "\r\n" + s.Job("zero.png", {{10, "0"}, {11, "0"}}) + s.Job("cobertura polar.png"));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const std::string picture = s.folder + "cobertura polar.png";
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(picture)));
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "cobertura polar.dat"))) << "the georeference side file";
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "zero.log")));
+    EXPECT_TRUE(PictureWindows().empty()) << "the job's picture is closed";
+    // The saved picture: the white map with the sector from north to east in the fill colour.
+    const QImage saved(PathToQ(picture));
+    ASSERT_FALSE(saved.isNull());
+    saved.save(QString::fromStdString(test::ArtifactDir() + "/job_polar.png"));
+    EXPECT_EQ(saved.width(), 200);
+    const int c = saved.width() / 2;
+    // The saved palette is optimised: colours are near, not exact.
+    const QColor in = saved.pixelColor(c + 6, c - 6), out = saved.pixelColor(c - 6, c + 6);
+    EXPECT_TRUE(in.green() > 150 && in.red() < 60 && in.blue() < 60) << "inside the sector: " << in.name().toStdString();
+    EXPECT_TRUE(out.red() > 230 && out.green() > 230 && out.blue() > 230) << "outside it: " << out.name().toStdString();
+    ASSERT_GE(s.captions.size(), 4u);
+    EXPECT_EQ(s.captions[0], LangToUtf8(PathShown(path)));
+    EXPECT_EQ(s.captions[1], "Job 1 of " + path);
+    EXPECT_EQ(s.captions[2], "Job 2 of " + path);
+    EXPECT_EQ(s.captions.back(), "Job completed - shutting down");
+    EXPECT_EQ(s.cleared, 1);
+    EXPECT_EQ(s.cartesian, 0);
+
+    const std::string log = test::ReadFileBytes(s.folder + "cobertura polar.log");
+    const std::string golden = CompleteLog(s.srtm);
+    EXPECT_EQ(Unstamped(log), golden);
+    EXPECT_NE(log.find("BEGIN\t" + std::to_string(QCoreApplication::applicationPid()) + "\t"), std::string::npos);
+    // The polar run: the grid, the step and the levels the job set.
+    EXPECT_EQ(ElevGrid.UBoundX(), 199);
+    EXPECT_EQ(ElevGrid.UBoundY(), 199);
+    EXPECT_EQ(Plot.AztInc, static_cast<float>(360.0 / (199 * 3.14159265358979)));
+    EXPECT_FLOAT_EQ(CovLevelLow, -100) << "0.001 W: the threshold as given";
+    EXPECT_FLOAT_EQ(CovLevelHigh, 0) << "no colour file: up to 0 dBm";
+    EXPECT_EQ(Plot.ColorArea, 0x00C000);
+    EXPECT_FLOAT_EQ(Units[1].Elev, 300) << "raised to the map's altitude";
+
+    // Again: every job finds its outputs, nothing is computed, the run completes.
+    s.captions.clear();
+    const QDateTime written = QFileInfo(PathToQ(picture)).lastModified();
+    EXPECT_EQ(RunJobFile(path, s.host), 0);
+    EXPECT_EQ(test::ReadFileBytes(s.folder + "cobertura polar.log"), log);
+    EXPECT_EQ(QFileInfo(PathToQ(picture)).lastModified(), written);
+    EXPECT_EQ(s.captions.back(), "Job completed - shutting down");
+}
+
+TEST(RunJobFile, APolarAndACartesianJobWithTenWattsBothSaved) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("duas");
+    s.host.cartesianCoverage = nullptr;  // the real cartesian coverage
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("polar.png", {{13, "5"}}) +
+                                   s.Job("cartesiana.png", {{13, "5"}, {17, "10"}, {22, "10"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const std::string golden = CompleteLog(s.srtm);
+    for (const char* name : {"polar", "cartesiana"}) {
+        SCOPED_TRACE(name);
+        const std::string base = s.folder + name;
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(base + ".png")));
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(base + ".dat")));
+        EXPECT_EQ(Unstamped(test::ReadFileBytes(base + ".log")), golden);
+    }
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "cartesiana.sig"))) << "10 W keeps the signal layer";
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "polar.sig")));
+    const QImage cart(PathToQ(s.folder + "cartesiana.png"));
+    ASSERT_FALSE(cart.isNull());
+    cart.save(QString::fromStdString(test::ArtifactDir() + "/job_cartesian.png"));
+    const QColor centre = cart.pixelColor(cart.width() / 2 + 2, cart.height() / 2 + 2);
+    EXPECT_FALSE(centre.red() > 230 && centre.green() > 230 && centre.blue() > 230) << "coloured around the transmitter";
+}
+
+TEST(RunJobFile, CartesianJobsPowerAndColourScale) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("cartesiana");
+    const std::string path = s.folder + "lote.txt";
+    // Field 22 alone: the cartesian coverage, with 10 W and a colour file that is missing.
+    test::WriteFileBytes(path, s.Job("cartesiana.png", {{17, "10"}, {20, "nenhuma.dat"}, {22, "10"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(s.cartesian, 1);
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "cartesiana.png")));
+    EXPECT_FLOAT_EQ(Systems[1].TxPowerW, 10);
+    EXPECT_FLOAT_EQ(Systems[1].RxThresholdDbm, -60) << "raised by the power in dBm";
+    EXPECT_TRUE(CovOptions & covopt::KeepSignal);
+    EXPECT_TRUE(CovOptions & covopt::MaxRange);
+    EXPECT_EQ(CovColorStyle, 1) << "a missing colour file still selects the rainbow";
+    EXPECT_FLOAT_EQ(CombBounds[1], -60);
+    EXPECT_FLOAT_EQ(CombBounds[5], -10) << "no level width: 50 dB";
+    for (int i = 0; i <= 10; ++i) EXPECT_FLOAT_EQ(RainbowLevels[size_t(i)], -60 + 5.0f * i) << i;
+    EXPECT_EQ(Plot.AztInc, 0);
+    EXPECT_EQ(Plot.AztMin, 10);
+    EXPECT_EQ(CombMobile, 2);
+    EXPECT_EQ(UnitCombFlags[1], 1);
+
+    // A coverage that fails ends the run after BEGIN with the warning.
+    s.cartesianResult = false;
+    ScriptedUi().Clear();
+    test::WriteFileBytes(path, s.Job("falha.png", {{22, "10"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 1);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(Unstamped(test::ReadFileBytes(s.folder + "falha.log")).substr(0, 15), "BEGIN\t<stamp>\r\n");
+    EXPECT_NE(test::ReadFileBytes(s.folder + "falha.log").find("ERROR\t"), std::string::npos);
+}
+
+TEST(RunJobFile, AnInvalidSectorEndsTheRunAndAnImpossibleGridGivesUpTheJob) {
+    JobScope s("setor");
+    const std::string path = s.folder + "lote.txt";
+    // The grid job is given up with its reason logged; the run goes on to the next line, whose
+    // sector from 350 to 10 ends it.
+    test::WriteFileBytes(path, s.Job("grade.png", {{12, "30000"}}) + s.Job("setor.png", {{22, "350"}, {23, "10"}}) +
+                                   s.Job("depois.png"));
+    EXPECT_EQ(RunJobFile(path, s.host), 1);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().prompts[0].text.find("\r\n22 - 350\r\n23 - 10\r\n"), std::string::npos) << "the last line read";
+    const std::string grid = Unstamped(test::ReadFileBytes(s.folder + "grade.log"));
+    EXPECT_EQ(grid.substr(0, 15), "BEGIN\t<stamp>\r\n");
+    EXPECT_NE(grid.find("ERROR\tgrid of 0 steps"), std::string::npos) << grid;
+    const std::string sector = Unstamped(test::ReadFileBytes(s.folder + "setor.log"));
+    EXPECT_EQ(sector, "BEGIN\t<stamp>\r\nERROR\tinvalid sector\r\n");
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "depois.log"))) << "the run ended";
+    EXPECT_TRUE(PictureWindows().empty());
+}
+
+TEST(RunJobFile, AGivenUpJobIsNotHiddenByALaterSuccess) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("oculta");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("grade.png", {{12, "30000"}}) + s.Job("boa.png", {{22, "0"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 1);
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "boa.png")));
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1) << "the warning, not \"Job completed\"";
+    EXPECT_NE(s.captions.back(), "Job completed - shutting down");
+}
+
+TEST(RunJobFile, AMissingSrtmFolderLeavesTheMapWithoutDataAndTheGivenElevation) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("semSrtm");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("vazio.png", {{15, s.folder + "não há"}, {22, "5"}, {23, "0"}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << "missing tiles are passed over";
+    const std::string log = test::ReadFileBytes(s.folder + "vazio.log");
+    EXPECT_NE(log.find("ELEVATION\tFile= 50\tSRTM=-1\tUsed= 50\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "vazio.png")));
+}
+
+}  // namespace vantrel
