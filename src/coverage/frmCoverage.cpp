@@ -1,4 +1,3 @@
-#include "coverage/covdialog.h"
 #include "coverage/frmCoverage.h"
 
 #include <QCheckBox>
@@ -19,6 +18,7 @@
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "coverage/covbounds.h"
+#include "coverage/covdialog.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
 #include "coverage/covpreview.h"
@@ -55,13 +55,6 @@ constexpr double kAztMaxDeg = 360, kStepMinDeg = 0.01, kStepMaxDeg = 45;
 constexpr double kRangeMinKm = 0.001, kRangeMaxKm = 1000, kDMaxMinKm = 0.01;
 constexpr double kAntAztMaxDeg = 359.999, kTiltMaxDeg = 90;
 
-double Limit(double v, double lo, double hi) { return std::max(lo, std::min(hi, v)); }
-
-// The same, 0 for a text that is no number.
-double BoxNumber(const QLineEdit* box) {
-    double v = 0;
-    return BoxValue(box, v) ? v : 0;
-}
 
 bool ValidUnit(int u) { return u >= 1 && u < static_cast<int>(Units.size()); }
 bool ValidSystem(int s) { return s >= 1 && s < static_cast<int>(Systems.size()); }
@@ -91,50 +84,15 @@ int16_t Clamp16(double v) { return static_cast<int16_t>(Limit(std::trunc(v), -32
 // ---- construction ----
 
 frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("frmCoverage"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(ToQ(L("Cobertura polar")));
-    const int W = static_cast<int>(std::lround(TwipsToPixelsX(kWindowWTw)));
-    const int H = static_cast<int>(std::lround(TwipsToPixelsY(kWindowHTw)));
-    setFixedSize(W, H);
+    const QSize size = SetUpCoverageDialog(*this, "frmCoverage", L("Cobertura polar"), kWindowWTw, kWindowHTw);
+    const int W = size.width(), H = size.height();
 
-    auto label = [](QWidget* parent, const char* name, const std::string& text, QRect r) {
-        auto* l = new QLabel(ToQ(text), parent);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(r);
-        return l;
-    };
-    auto box = [](QWidget* parent, const char* name, QRect r) {
-        auto* t = new QLineEdit(parent);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setGeometry(r);
-        return t;
-    };
-    auto check = [](QWidget* parent, const char* name, const std::string& text, QRect r) {
-        auto* c = new QCheckBox(ToQ(text), parent);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(r);
-        return c;
-    };
-    auto button = [](QWidget* parent, const char* name, const std::string& text, QRect r) {
-        auto* b = new QPushButton(ToQ(text), parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(r);
-        b->setAutoDefault(false);
-        return b;
-    };
-    auto frame = [](QWidget* parent, const char* name, const std::string& text, QRect r) {
-        auto* f = new QGroupBox(ToQ(text), parent);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setGeometry(r);
-        return f;
-    };
 
     // Left column: units and network, direction, range, azimuth sector, antenna.
     const int lx = 8, lw = 270;
-    Label4 = label(this, "Label4", L("Estação central"), QRect(lx, 8, 96, 20));
-    Label5 = label(this, "Label5", L("Estação móvel"), QRect(lx, 34, 96, 20));
-    Label6 = label(this, "Label6", L("Rede"), QRect(lx, 60, 96, 20));
+    Label4 = MakeLabel(this, "Label4", L("Estação central"), QRect(lx, 8, 96, 20));
+    Label5 = MakeLabel(this, "Label5", L("Estação móvel"), QRect(lx, 34, 96, 20));
+    Label6 = MakeLabel(this, "Label6", L("Rede"), QRect(lx, 60, 96, 20));
     for (int i = 0; i < 2; ++i) {
         auto* c = new QComboBox(this);
         c->setObjectName(QStringLiteral("Combo2_%1").arg(i));
@@ -145,7 +103,7 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     Combo3->setObjectName(QStringLiteral("Combo3"));
     Combo3->setGeometry(lx + 100, 58, lw - 100, 22);
 
-    FrameDir = frame(this, "FrameDir", L("Direção do enlace"), QRect(lx, 86, lw, 82));
+    FrameDir = MakeFrame(this, "FrameDir", L("Direção do enlace"), QRect(lx, 86, lw, 82));
     const char* dirs[] = {"Centro Tx - Móvel Rx", "Centro Rx - Móvel Tx", "Pior caso"};
     for (int i = 0; i < 3; ++i) {
         auto* o = new QRadioButton(ToQ(L(dirs[i])), FrameDir);
@@ -154,40 +112,40 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
         Option2.Add(i, o);
     }
 
-    FrameRange = frame(this, "FrameRange", L("Alcance (km)"), QRect(lx, 172, lw, 50));
-    label(FrameRange, "Label8", L("Mínimo"), QRect(8, 22, 50, 20));
-    Text8 = box(FrameRange, "Text8", QRect(58, 20, 60, 22));
-    label(FrameRange, "Label7", L("Máximo"), QRect(126, 22, 50, 20));
-    Text5 = box(FrameRange, "Text5", QRect(176, 20, 60, 22));
+    FrameRange = MakeFrame(this, "FrameRange", L("Alcance (km)"), QRect(lx, 172, lw, 50));
+    MakeLabel(FrameRange, "Label8", L("Mínimo"), QRect(8, 22, 50, 20));
+    Text8 = MakeBox(FrameRange, "Text8", "", QRect(58, 20, 60, 22));
+    MakeLabel(FrameRange, "Label7", L("Máximo"), QRect(126, 22, 50, 20));
+    Text5 = MakeBox(FrameRange, "Text5", "", QRect(176, 20, 60, 22));
 
-    FrameAzt = frame(this, "FrameAzt", L("Limite de azimute"), QRect(lx, 226, lw, 50));
-    label(FrameAzt, "Label2", L("Mínimo"), QRect(6, 22, 46, 20));
-    Text1 = box(FrameAzt, "Text1", QRect(52, 20, 38, 22));
-    label(FrameAzt, "Label3", L("Máximo"), QRect(94, 22, 48, 20));
-    Text2 = box(FrameAzt, "Text2", QRect(142, 20, 38, 22));
-    label(FrameAzt, "Label9", L("Passo"), QRect(186, 22, 36, 20));
-    Text3 = box(FrameAzt, "Text3", QRect(222, 20, 40, 22));
+    FrameAzt = MakeFrame(this, "FrameAzt", L("Limite de azimute"), QRect(lx, 226, lw, 50));
+    MakeLabel(FrameAzt, "Label2", L("Mínimo"), QRect(6, 22, 46, 20));
+    Text1 = MakeBox(FrameAzt, "Text1", "", QRect(52, 20, 38, 22));
+    MakeLabel(FrameAzt, "Label3", L("Máximo"), QRect(94, 22, 48, 20));
+    Text2 = MakeBox(FrameAzt, "Text2", "", QRect(142, 20, 38, 22));
+    MakeLabel(FrameAzt, "Label9", L("Passo"), QRect(186, 22, 36, 20));
+    Text3 = MakeBox(FrameAzt, "Text3", "", QRect(222, 20, 40, 22));
 
-    FrameAnt = frame(this, "FrameAnt", L("Diagrama de irradiação"), QRect(lx, 280, lw, 196));
-    Check8 = check(FrameAnt, "Check8", L("Utilizar configuração de antena da rede"), QRect(8, 18, lw - 12, 20));
+    FrameAnt = MakeFrame(this, "FrameAnt", L("Diagrama de irradiação"), QRect(lx, 280, lw, 196));
+    Check8 = MakeCheck(FrameAnt, "Check8", L("Utilizar configuração de antena da rede"), QRect(8, 18, lw - 12, 20));
     Combo1 = new QComboBox(FrameAnt);
     Combo1->setObjectName(QStringLiteral("Combo1"));
     Combo1->setGeometry(8, 42, lw - 16, 22);
-    Label1 = label(FrameAnt, "Label1", L("Azimute "), QRect(8, 70, 140, 20));
-    Text4 = box(FrameAnt, "Text4", QRect(156, 68, 80, 22));
-    Label10 = label(FrameAnt, "Label10", L("Ângulo de elevação"), QRect(8, 96, 146, 20));
-    Text9 = box(FrameAnt, "Text9", QRect(156, 94, 80, 22));
-    Command5 = button(FrameAnt, "Command5", L("Visualizar diagrama"), QRect(8, 122, lw - 16, 24));
-    Check4 = check(FrameAnt, "Check4", L("Mostrar"), QRect(8, 152, 74, 20));
-    Check6 = check(FrameAnt, "Check6", L("Mostrar fundo"), QRect(90, 152, 130, 20));
-    Check7 = check(FrameAnt, "Check7", L("Pequeno"), QRect(8, 172, 120, 20));
+    Label1 = MakeLabel(FrameAnt, "Label1", L("Azimute "), QRect(8, 70, 140, 20));
+    Text4 = MakeBox(FrameAnt, "Text4", "", QRect(156, 68, 80, 22));
+    Label10 = MakeLabel(FrameAnt, "Label10", L("Ângulo de elevação"), QRect(8, 96, 146, 20));
+    Text9 = MakeBox(FrameAnt, "Text9", "", QRect(156, 94, 80, 22));
+    Command5 = MakeButton(FrameAnt, "Command5", L("Visualizar diagrama"), QRect(8, 122, lw - 16, 24));
+    Check4 = MakeCheck(FrameAnt, "Check4", L("Mostrar"), QRect(8, 152, 74, 20));
+    Check6 = MakeCheck(FrameAnt, "Check6", L("Mostrar fundo"), QRect(90, 152, 130, 20));
+    Check7 = MakeCheck(FrameAnt, "Check7", L("Pequeno"), QRect(8, 172, 120, 20));
 
     // Right column: plot style and preview, level unit and bounds, data file, buttons.
     const int rx = 284, rw = W - rx - 8;
-    FramePlot = frame(this, "FramePlot", L("Plotar"), QRect(rx, 2, rw, 196));
+    FramePlot = MakeFrame(this, "FramePlot", L("Plotar"), QRect(rx, 2, rw, 196));
     const int cw = 142;
     auto styled = [&](int index, const std::string& text, int y, uint32_t back) {
-        QCheckBox* c = check(FramePlot, "", text, QRect(8, y, cw, 19));
+        QCheckBox* c = MakeCheck(FramePlot, "", text, QRect(8, y, cw, 19));
         c->setObjectName(QStringLiteral("Check1_%1").arg(index));
         SetBackColour(c, back);
         Check1.Add(index, c);
@@ -195,21 +153,21 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     styled(1, L("Linha de contorno"), 18, kPink);
     styled(2, L("Preencher superfície"), 40, kCyan);
     for (int i : {1, 2}) {
-        QPushButton* b = button(FramePlot, "", L("Cor"), QRect(8 + cw + 2, 18 + 22 * (i - 1), 34, 20));
+        QPushButton* b = MakeButton(FramePlot, "", L("Cor"), QRect(8 + cw + 2, 18 + 22 * (i - 1), 34, 20));
         b->setObjectName(QStringLiteral("Command2_%1").arg(i));
         Command2.Add(i, b);
     }
-    Command4 = button(FramePlot, "Command4", "B", QRect(8 + cw + 38, 18, 20, 20));
+    Command4 = MakeButton(FramePlot, "Command4", "B", QRect(8 + cw + 38, 18, 20, 20));
     SetBold(Command4, true);
     Command4->hide();
     styled(3, L("Sólido"), 62, kCyan);
-    Check10 = check(FramePlot, "Check10", L("Estilo da rede"), QRect(8, 84, cw, 19));
+    Check10 = MakeCheck(FramePlot, "Check10", L("Estilo da rede"), QRect(8, 84, cw, 19));
     SetBackColour(Check10, kCyan);
-    Check3 = check(FramePlot, "Check3", L("Arco-íris"), QRect(8, 106, cw, 19));
+    Check3 = MakeCheck(FramePlot, "Check3", L("Arco-íris"), QRect(8, 106, cw, 19));
     SetBackColour(Check3, kCyan);
     styled(4, L("Efeito \"Blur\""), 128, kCyan);
     Check1(4)->resize(rw - kPreviewSide - 16, 19);
-    Check9 = check(FramePlot, "Check9", L("Complete.wav"), QRect(8, 150, rw - kPreviewSide - 16, 19));
+    Check9 = MakeCheck(FramePlot, "Check9", L("Complete.wav"), QRect(8, 150, rw - kPreviewSide - 16, 19));
     SetBackColour(Check9, kLilac);
     Picture1 = new PictureBox(FramePlot);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -219,7 +177,7 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     Picture1->SetPicture(PreviewTerrainPicture());
     Picture1->ScalePixels();
 
-    FrameLevel = frame(this, "FrameLevel", L("Limiar"), QRect(rx, 202, rw, 150));
+    FrameLevel = MakeFrame(this, "FrameLevel", L("Limiar"), QRect(rx, 202, rw, 150));
     for (int i = 0; i < 4; ++i) {
         auto* o = new QRadioButton(FrameLevel);
         o->setObjectName(QStringLiteral("Option1_%1").arg(i));
@@ -228,19 +186,19 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     }
     Option1(0)->setText(ToQ(L("S-Unit")));
     Option1(1)->setText(ToQ(L("dBm")));
-    Check5 = check(FrameLevel, "Check5", L("Configuração automática"), QRect(8, 64, rw - 16, 20));
-    Label11 = label(FrameLevel, "Label11", L("De"), QRect(8, 92, 22, 20));
-    Text6 = box(FrameLevel, "Text6", QRect(30, 90, 66, 22));
-    Label12 = label(FrameLevel, "Label12", L("até"), QRect(100, 92, 24, 20));
-    Text7 = box(FrameLevel, "Text7", QRect(124, 90, 66, 22));
-    Check2 = check(FrameLevel, "Check2", "", QRect(196, 92, 20, 20));
+    Check5 = MakeCheck(FrameLevel, "Check5", L("Configuração automática"), QRect(8, 64, rw - 16, 20));
+    Label11 = MakeLabel(FrameLevel, "Label11", L("De"), QRect(8, 92, 22, 20));
+    Text6 = MakeBox(FrameLevel, "Text6", "", QRect(30, 90, 66, 22));
+    Label12 = MakeLabel(FrameLevel, "Label12", L("até"), QRect(100, 92, 24, 20));
+    Text7 = MakeBox(FrameLevel, "Text7", "", QRect(124, 90, 66, 22));
+    Check2 = MakeCheck(FrameLevel, "Check2", "", QRect(196, 92, 20, 20));
 
-    Check11 = check(this, "Check11", L("Gravar dados de cobertura"), QRect(rx, 360, rw, 20));
+    Check11 = MakeCheck(this, "Check11", L("Gravar dados de cobertura"), QRect(rx, 360, rw, 20));
     Check11->hide();
 
-    Command1 = button(this, "Command1", L("Mostrar"), QRect(rx, H - 40, 110, 28));
+    Command1 = MakeButton(this, "Command1", L("Mostrar"), QRect(rx, H - 40, 110, 28));
     Command1->setDefault(true);
-    Command3 = button(this, "Command3", L("Cancelar"), QRect(W - 8 - 110, H - 40, 110, 28));
+    Command3 = MakeButton(this, "Command3", L("Cancelar"), QRect(W - 8 - 110, H - 40, 110, 28));
 
     // Handlers.
     for (int i = 0; i < 2; ++i) OnClick(Combo2(i), [this, i] { Combo2_Click(i); });
@@ -306,10 +264,7 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     EnableConversionClick(Text5, 0);
     EnableConversionClick(Text8, 0);
 
-    if (owner) {
-        const QRect o = owner->frameGeometry();
-        move(o.center() - QPoint(W / 2, H / 2));
-    }
+    CentreOnOwner(*this, owner);
     FormLoad();
 }
 
@@ -361,7 +316,7 @@ void frmCoverage::FormLoad() {
 
     // 6: direction and pattern drawing (a direction above 2 selects no option).
     if (Option2.Exists(CovLinkDir)) SetOptionValue(Option2(CovLinkDir), true);
-    SetCheckValue(Check4, CovShowPattern == 1 ? 1 : 0);
+    SetCheckValue(Check4, CovShowPattern);  // a value above 2 leaves the box as it is
 
     // 7: option bits; the network style is not offered with the field-strength unit.
     if (CovOptions & covopt::DataFile) SetCheckValue(Check11, 1);

@@ -38,12 +38,6 @@ namespace {
 
 constexpr int kEscape = 27;
 
-// The number a box holds, 0 when it holds none (the bound another box is checked against).
-double BoxNumber(const QLineEdit* box) {
-    double v = 0;
-    return BoxValue(box, v) ? v : 0;
-}
-
 // A number brought within a..b: the smaller of it and b, then the larger of that and a.
 double Within(double v, double a, double b) { return std::max(a, std::min(v, b)); }
 

@@ -42,6 +42,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "coverage/fresnel.h"
 #include "coverage/frmFresnel.h"
@@ -1268,6 +1269,63 @@ TEST_F(AppWiring, FresnelCommandRunsTheFresnelCoverageOverTheSampleMapPicture) {
     EXPECT_GT(LastFresnelStats.painted, 100);
     EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
     target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_fresnel.png"));
+}
+
+TEST_F(AppWiring, F4OpensTheCartesianDialogOverAGeoreferencedPictureOnly) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&Cartesiana"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F4));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        EXPECT_NE(qobject_cast<frmCombine*>(&d), nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        ++opened;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+
+    // "Mostrar" with every unit fixed and the first as the mobile paints the picture.
+    const QImage before = pic->Picture1->image().copy();
+    KeepSilently = true;
+    bool ran = false;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmCombine*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        SetListIndex(w->Combo1, 0);
+        SetListIndex(w->Combo2, 0);
+        for (int i = 0; i < w->List1->count(); ++i) w->List1->item(i)->setCheckState(Qt::Checked);
+        SetText(w->Text2, QStringLiteral("20"));
+        EXPECT_TRUE(w->Command2->isEnabled());
+        w->Command2->click();
+        ran = w->Outcome == 1;
+        return w->result();
+    });
+    item->trigger();
+    KeepSilently = false;
+    EXPECT_TRUE(ran);
+    EXPECT_NE(pic->Picture1->image(), before);
+    pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f4.png"));
+    SetModalRunner([&](QDialog& d) {
+        ++opened;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+
+    pic->Pictype = 0;  // a plain picture: nothing, not even a message
+    ScriptedUi().Clear();
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 
 // ---- File and Edit map commands, the georeferenced clipboard ----

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
+#include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "coverage/frmFresnel.h"
 #include "core/dialogs.h"
@@ -325,6 +326,13 @@ void FresnelCoverageCommand() {
     ShowFresnelDialog(g_main);
 }
 
+void CartesianCoverageCommand() {
+    frmPic* active = ActiveChildPicture();
+    CurrentPicture = active;
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    ShowCartesianCoverageDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -495,6 +503,7 @@ void InstallAppCommands(frmMain* main) {
     // Tools, bound by their own windows
     Bind("mnuManager", [main] { ShowNetworkManager(main); });
     Bind("mnuCov_0", PolarCoverageCommand);
+    Bind("mnuCov_1", CartesianCoverageCommand);
     Bind("mnuVisualCoverage", [main] {
         if (FindMapPicture()) ShowVisualCoverage(main);
     });

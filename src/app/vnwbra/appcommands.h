@@ -49,6 +49,10 @@ void PolarCoverageCommand();
 // Tools > "Cobe&rtura" > "&Fresnel": the 2D map picture found (or composed after asking), the
 // Fresnel coverage dialog modal over the main window, then the coverage.
 void FresnelCoverageCommand();
+
+// Tools > "Cobe&rtura" > "&Cartesiana": the active picture becomes CurrentPicture; a map or
+// four-corner picture opens the cartesian coverage dialog, anything else does nothing.
+void CartesianCoverageCommand();
 // Tools > "Relatório de rede": every network's links evaluated, then the report window unless
 // the user stopped the evaluation; the link status is freed afterwards.
 void NetworkReportCommand();
