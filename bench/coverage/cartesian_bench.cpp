@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
@@ -60,43 +61,14 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace vantrel;
+using namespace vantrel::benchmap;
 
 namespace {
 
-constexpr double kCellKm = 0.0926;  // 3 arc-seconds
 constexpr int kWidth = 1000, kHeight = 800;
 
-// Rough terrain: a few octaves of smooth waves plus a hashed fine texture, 0..~900 m.
-int16_t Altitude(int x, int y) {
-    const double a = 400 + 220 * std::sin(x * 0.013) * std::cos(y * 0.011) + 120 * std::sin((x + y) * 0.041) +
-                     60 * std::cos((x - 2 * y) * 0.093);
-    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
-    return static_cast<int16_t>(a + static_cast<int>(h % 23));
-}
-
 frmPic* Prepare() {
-    ElevGrid.Resize(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) ElevGrid.At(x, y) = Altitude(x, y);
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = static_cast<float>((kHeight - 1) * kCellKm);
-    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
-    const float halfLon = static_cast<float>((kWidth - 1) * kCellKm / 2 / 111.2 / std::cos(22 * M_PI / 180));
-    MapCorners = MapCornersRecord();
-    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
-    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
-    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
-    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
-    frmPic* pic = OpenPicture("", 1, true);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
-    pic->Mapmode = 0;
-    pic->Picture1->SetPictureSize(kWidth, kHeight);
-    pic->Picture1->image().fill(Qt::white);
-    pic->PicSet();
+    frmPic* pic = OpenBenchMap(kWidth, kHeight);
     CurrentPicture = pic;
 
     InitNetTables(1, 4, 1);
