@@ -52,6 +52,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/picnav.h"
 #include "terrain/elevmap.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
@@ -666,8 +667,7 @@ void frmLink::menu1_Click(int index) {
     if (index != 3) return;
     {
         frmExport dialog(this);
-        if (LinkHooks().runModal) LinkHooks().runModal(dialog);
-        else dialog.exec();
+        RunModal(dialog);
     }
     if (BusyState < 1) return;
     const int16_t destination = BusyState;

@@ -48,9 +48,6 @@ struct LinkWindowHooks {
     // Whether the next map or view drawing goes into a new picture window (the main window's
     // DrawToNewPicture); the Observe views set it.
     std::function<void(bool)> setDrawToNewPicture;
-    // Runs the export dialog modally and returns its result (QDialog::exec when empty; tests
-    // script it).
-    std::function<int(QDialog& dialog)> runModal;
 };
 LinkWindowHooks& LinkHooks();
 

@@ -168,6 +168,8 @@ frmPicPro::frmPicPro(QWidget* owner) : QDialog(owner) {
     Command6 = new QPushButton(ToQ(L("Estéreo")), this);
     Command6->setObjectName(QStringLiteral("Command6"));
     Command6->setAutoDefault(false);
+    // The stereo pair is made by the picture tools; until they install it the button is greyed.
+    Command6->setEnabled(bool(PicProHook().stereoPicture));
     auto* right = new QVBoxLayout;
     right->addWidget(Command2);
     right->addWidget(Command5);

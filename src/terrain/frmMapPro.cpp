@@ -25,6 +25,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/frmCity.h"
 #include "terrain/maphistory.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
 
@@ -382,8 +383,7 @@ void frmMapPro::Combo2_Click() {
 }
 
 int frmMapPro::RunModal(QDialog& dialog) {
-    if (MapProHook().runModal) return MapProHook().runModal(dialog);
-    return dialog.exec();
+    return ::vantrel::RunModal(dialog);
 }
 
 void frmMapPro::Command1_Click() {
@@ -497,7 +497,7 @@ int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm) {
     w->hide();
     QPointer<frmMapPro> guard(w);
     w->setModal(true);
-    const int result = MapProHook().runModal ? MapProHook().runModal(*w) : w->exec();
+    const int result = ::vantrel::RunModal(*w);
     if (guard) guard->setModal(false);
     return result;
 }

@@ -47,8 +47,6 @@ struct MapProHooks {
     // The coordinate entry dialog (frmDMS), modal over owner; it edits the centre of
     // MapHeaderCopy.
     std::function<void(QWidget* owner)> coordinateEntry;
-    // Runs a dialog modally and returns its result (QDialog::exec when empty); tests script it.
-    std::function<int(QDialog& dialog)> runModal;
 };
 MapProHooks& MapProHook();
 

@@ -192,7 +192,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     // A new member of a hook struct changes its size: it then needs a row below.
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 16 * kFn);
-    static_assert(sizeof(MapProHooks) == 6 * kFn);
+    static_assert(sizeof(MapProHooks) == 5 * kFn);
     static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 5 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 9 * kFn);
@@ -200,7 +200,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
-    static_assert(sizeof(LinkWindowHooks) == 9 * kFn);
+    static_assert(sizeof(LinkWindowHooks) == 8 * kFn);
     static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
     static_assert(sizeof(BusyHookState) == 3);
 
@@ -257,7 +257,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), "the 3D views"},
         {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), "the 3D views"},
         {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
-        {"LinkHooks.runModal", bool(LinkHooks().runModal), designed},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
@@ -268,7 +267,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapProHook.cursorPosition", bool(mp.cursorPosition), ""},
         {"MapProHook.showWorldMap", bool(mp.showWorldMap), ""},
         {"MapProHook.coordinateEntry", bool(mp.coordinateEntry), ""},
-        {"MapProHook.runModal", bool(mp.runModal), designed},
 
         {"ExtractHooks.hideDialog", bool(x.hideDialog), ""},
         {"ExtractHooks.closeDialog", bool(x.closeDialog), ""},
@@ -1334,12 +1332,12 @@ TEST_F(AppWiring, FitMapToUnitsTakesMembersOfShownNetworksFirst) {
     Start();
     ASSERT_NE(main_, nullptr);
     std::vector<std::string> texts;
-    MapProHook().runModal = [&](QDialog& d) {
+    SetModalRunner([&](QDialog& d) {
         auto* w = qobject_cast<frmMapPro*>(&d);
         EXPECT_NE(w, nullptr);
         if (w) texts = {FromQ(w->Text1->text()), FromQ(w->Text2->text()), FromQ(w->Text6->text())};
         return static_cast<int>(QDialog::Rejected);
-    };
+    });
     QAction* fit = main_->findChild<QAction*>(QStringLiteral("mnuFitMapUnits"));
     ASSERT_NE(fit, nullptr);
     const std::vector<UnitRecord> saved = Units;
@@ -1364,7 +1362,7 @@ TEST_F(AppWiring, FitMapToUnitsTakesMembersOfShownNetworksFirst) {
     fit->trigger();
     EXPECT_EQ(texts[0], "-16.5");
     EXPECT_EQ(texts[1], "-1");
-    MapProHook().runModal = nullptr;
+    SetModalRunner(nullptr);
     Units = saved;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/modalrunner.h"
 #include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/lang.h"
@@ -267,7 +268,7 @@ struct EditMenu : Export {
         env = std::make_unique<PictureEnv>();
         Export::SetUp();
         LinkHooks() = LinkWindowHooks{};
-        LinkHooks().runModal = [this](QDialog& d) {
+        SetModalRunner([this](QDialog& d) {
             auto& dlg = static_cast<frmExport&>(d);
             if (answerDestination == 0) return int(QDialog::Rejected);
             SetOptionValue(dlg.Option1(answerDestination - 1), true);
@@ -277,7 +278,7 @@ struct EditMenu : Export {
             }
             dlg.Command1_Click();
             return int(QDialog::Accepted);
-        };
+        });
         NetOverlays() = NetOverlayHooks{};
         InstallLinkLines();
         LinkUnitA = 1;
@@ -289,6 +290,7 @@ struct EditMenu : Export {
     void TearDown() override {
         CloseLinkWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetModalRunner(nullptr);
         LinkHooks() = LinkWindowHooks{};
         CovFileName.clear();
         BusyState = 0;

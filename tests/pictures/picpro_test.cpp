@@ -113,6 +113,7 @@ TEST(frmPicPro, LoadsTheActiveMapPicturesValues) {
     EXPECT_EQ(Utf8(dlg.windowTitle()), "..\\serra.bmp propriedades");
     EXPECT_TRUE(dlg.Option1(5)->isChecked());
     EXPECT_TRUE(dlg.Command7->isEnabled());
+    EXPECT_FALSE(dlg.Command6->isEnabled());  // no stereo tool installed
     EXPECT_EQ(Text(dlg.Text1), "100.00");
     EXPECT_EQ(Text(dlg.Text2), "900.00");
     EXPECT_EQ(Text(dlg.Text3), "40");
@@ -302,6 +303,7 @@ TEST(frmPicPro, PickersAndHooks) {
     PicProHook().show3DPictureDialog = [&] { ++dialog3D; };
     {
         frmPicPro dlg;
+        EXPECT_TRUE(dlg.Command6->isEnabled());
         ScriptedUi().Clear();
         ScriptedUi().fontAnswers.push_back(FontChoice{"DejaVu Sans", 11, false, true});
         dlg.Command4->click();

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "toolkit/modalrunner.h"
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override {
         CloseMapProperties();
         Flush();
+        SetModalRunner(nullptr);
         MapProHook() = MapProHooks{};
         SetProgramFolder("");
     }
@@ -243,14 +245,14 @@ TEST_F(MapPro, CityButtonOpensThePickerModally) {
     ASSERT_TRUE(test::WriteFileBytes(folder + "cities.dat", "Vantrel Labels\n0,-10.9,-37.07,Aracaju,0\n"));
     SetProgramFolder(folder);
     int opened = 0;
-    MapProHook().runModal = [&opened](QDialog& d) {
+    SetModalRunner([&opened](QDialog& d) {
         ++opened;
         auto& picker = dynamic_cast<frmCity&>(d);
         EXPECT_TRUE(picker.isModal());
         picker.List1->setCurrentRow(0);
         picker.Command3->click();
         return picker.result();
-    };
+    });
     frmMapPro w;
     w.Command2->click();
     EXPECT_EQ(opened, 1);
@@ -394,10 +396,10 @@ TEST_F(MapPro, OpenersFillTheBoxesAndReuseTheWindow) {
     EXPECT_FLOAT_EQ(MapHeader.MapCenterLat, -15.8f);
 
     bool wasModal = false;
-    MapProHook().runModal = [&wasModal](QDialog& d) {
+    SetModalRunner([&wasModal](QDialog& d) {
         wasModal = d.isModal();
         return static_cast<int>(QDialog::Rejected);
-    };
+    });
     EXPECT_EQ(ShowMapPropertiesFit(-40.f, -20.f, 120.f), QDialog::Rejected);
     EXPECT_TRUE(wasModal);
     EXPECT_FLOAT_EQ(MapHeaderCopy.MapCenterLon, -40.f);
