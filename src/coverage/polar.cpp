@@ -57,6 +57,92 @@ constexpr int kWindowPerThread = 4;
 
 double Nearest(double x) { return RoundHalfEven(x); }
 
+// A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
+QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
+    const double x = Nearest(k * qx + cx), y = Nearest(k * qy + cy);
+    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); };
+    return QPoint(clampInt(x), clampInt(y));
+}
+
+// The fill of a point by the first style that applies: whether it is drawn, its colour, and
+// whether it counts for the area.
+struct CellFill {
+    bool drawn = false;
+    uint32_t colour = 0;
+    bool counted = false;
+};
+
+// The levels and fill settings of a run, read once (the workers plan the fills).
+struct PaintLevels {
+    float L = 0, U = 0, T = 0;
+    float frequencyMHz = 0;
+    bool networkStyle = false;
+    bool netDrawn[3] = {false, false, false};  // NetStyle bit 0x80 of red, yellow, green
+    int32_t colorArea = 0;                     // Plot.ColorArea
+    bool upperBound = false;                   // CovOptions' upper bound
+    bool solid = false;                        // Plot.Area bit 1
+    int16_t thresholdMode = 0;                 // Plot.ThresholdMode
+    float covLow = 0, covHigh = 0;             // CovLevelLow, CovLevelHigh
+};
+
+// The rainbow index of a position between the lower and upper plot level; equal levels take the
+// top colour at or above them and colour 0 below.
+double RainbowIndex(double value, double low, double high) {
+    const int top = std::clamp<int>(RainbowColorCount, 3, 12) - 1;
+    if (high == low) return value >= low ? top : 0;
+    return (value - low) / (high - low) * (RainbowColorCount - 2) + 1;
+}
+
+CellFill FillOf(float v, const PaintLevels& lv) {
+    CellFill f;
+    if (lv.networkStyle) {
+        if (v >= lv.U) return {lv.netDrawn[2], kGreen, true};
+        if (v >= lv.L) return {lv.netDrawn[1], kYellow, true};
+        return {lv.netDrawn[0], kRed, false};
+    }
+    if (lv.colorArea != 0) {
+        if (v >= lv.L && !(v >= lv.U && lv.upperBound)) return {true, static_cast<uint32_t>(lv.colorArea), true};
+        return f;
+    }
+    if (lv.thresholdMode != 0) {
+        const double k = RainbowIndex(v, lv.L, lv.U);
+        return {k >= 1 || !lv.solid, static_cast<uint32_t>(LevelColor(static_cast<float>(k))), k > 0};
+    }
+    const int16_t S = SUnitValue(v + lv.T, v, lv.frequencyMHz);
+    const uint32_t colour =
+        S == 0 ? static_cast<uint32_t>(RainbowColors[0])
+               : static_cast<uint32_t>(LevelColor(static_cast<float>(RainbowIndex(S, lv.covLow, lv.covHigh))));
+    return {S >= 1 || !lv.solid, colour, S != 0};
+}
+
+// The directions of a radial's cells: along the radial (u) and its two side edges (v, w).
+struct CellFrame {
+    float ux, uy, vx, vy, wx, wy;
+};
+CellFrame FrameOf(float az, float s, float h) {
+    const double dir = (static_cast<double>(az) - 90.0) * kDegToRad;
+    const double dv = (static_cast<double>(az) - 90.0 - h) * kDegToRad;
+    const double dw = (static_cast<double>(az) - 90.0 + h) * kDegToRad;
+    return {static_cast<float>(s * std::cos(dir)), static_cast<float>(s * std::sin(dir)),
+            static_cast<float>(s * std::cos(dv)),  static_cast<float>(s * std::sin(dv)),
+            static_cast<float>(s * std::cos(dw)),  static_cast<float>(s * std::sin(dw))};
+}
+// The hexagon of point m, in the drawing order.
+void CellOf(int m, const CellFrame& q, float cx, float cy, QPoint cell[6]) {
+    cell[0] = CellPoint(m - 0.5, q.vx, q.vy, cx, cy);
+    cell[1] = CellPoint(m + 0.5, q.vx, q.vy, cx, cy);
+    cell[2] = CellPoint(m + 0.5, q.ux, q.uy, cx, cy);
+    cell[3] = CellPoint(m + 0.5, q.wx, q.wy, cx, cy);
+    cell[4] = CellPoint(m - 0.5, q.wx, q.wy, cx, cy);
+    cell[5] = CellPoint(m - 0.5, q.ux, q.uy, cx, cy);
+}
+// Points m <= f of a radial of `count` points are not drawn.
+float FirstDrawnAfter(int count, float dMinPx) {
+    return std::max(1.0f, std::min(static_cast<float>(count - 1), dMinPx));
+}
+
+constexpr uint8_t kCellDrawn = 1, kCellCounted = 2, kCellAlong = 4;
+
 // Everything fixed once per run that the radial computation reads.
 struct PolarRun {
     float cx = 0, cy = 0;
@@ -75,6 +161,15 @@ struct PolarRun {
     bool writeData = false;
     PictureGeoref georef;
     std::vector<float> azimuthDeg;  // per radial, summed in single precision
+    // Painting: the cells' fills are worked out with the radial, against the picture's rectangle.
+    PaintLevels levels;
+    float halfStepDeg = 0;          // half the azimuth step: the cell's half width
+    float dMinPx = 0;               // points up to here are not drawn
+    bool fillCells = false;         // Plot.Area bit 0
+    bool outlines = false;          // Plot.Contour above 0
+    QRect clip;
+    RasterPen outlinePen;           // the pen of the outlines
+    PictureBox::DeviceMapping toDevice;
 };
 
 // One radial's computed points (index m = 1..count; element 0 unused).
@@ -86,9 +181,75 @@ struct RadialResult {
     std::vector<float> groundM;   // terrain altitude of the point, m
     std::vector<float> lat, lon;  // position of the point (write-data only)
     std::vector<uint8_t> placed;  // the position converted
+    // Per point m: its fill (drawn, counted, colour) and where its spans end in `spans`.
+    std::vector<uint8_t> fill;        // kCellDrawn | kCellCounted | kCellAlong
+    std::vector<uint8_t> state;       // outline state: above the lower level, with outlines
+    std::vector<int32_t> lastDrawn;   // the last drawn point up to m (0: none)
+    std::vector<uint32_t> colour;     // program colour of a drawn cell
+    std::vector<uint32_t> spanEnd;
+    std::vector<RasterSpan> spans;
+    // With outlines, per drawn point m: its outline spans in `outline` end at alongEnd (the
+    // two lines along the radial, there only where the state changes along it) and acrossEnd
+    // (the line across to the radial before, drawn where the state changed across); the end
+    // points of both, corners 1 and 4 of the hexagon, are ends[2 m] and ends[2 m + 1].
+    std::vector<uint32_t> alongEnd, acrossEnd;
+    std::vector<RasterSpan> outline;
+    std::vector<QPoint> ends;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
 };
+
+// What painting a radial's drawn points (m > f) takes, worked out beside its computation: each
+// point's fill as spans, its outline state, and the outline lines as spans (those along the
+// radial where the state changes along it; the one across to the radial before for every point,
+// since only the painting knows whether the state changed across).
+void PlanCells(const PolarRun& run, float az, RadialResult& out) {
+    const CellFrame q = FrameOf(az, run.s, run.halfStepDeg);
+    const float f = FirstDrawnAfter(out.count, run.dMinPx);
+    QPoint cell[6];
+    uint8_t previous = 0;
+    int lastDrawn = 0;
+    auto line = [&](QPoint a, QPoint b) {
+        const QPoint da = run.toDevice(a.x(), a.y()), db = run.toDevice(b.x(), b.y());
+        LineSpans(da.x(), da.y(), db.x(), db.y(), run.outlinePen, false, run.clip, out.outline);
+    };
+    for (int m = 1; m <= out.count; ++m) {
+        const size_t k = static_cast<size_t>(m);
+        const uint8_t state = (run.outlines && out.level[k] > run.levels.L) ? 1 : 0;
+        out.state[k] = state;
+        if (m > f) {
+            CellFill fill;
+            if (run.fillCells) {
+                fill = FillOf(out.level[k], run.levels);
+                out.fill[k] = (fill.drawn ? kCellDrawn : 0) | (fill.counted ? kCellCounted : 0);
+            }
+            if (previous != state) out.fill[k] |= kCellAlong;
+            if (fill.drawn || run.outlines) CellOf(m, q, run.cx, run.cy, cell);
+            if (fill.drawn) {
+                out.colour[k] = fill.colour;
+                lastDrawn = m;
+                PolygonFillSpans(cell, 6, run.clip, VbColorToQRgb(fill.colour), out.spans);
+            }
+            if (run.outlines) {
+                if (previous != state) {
+                    line(cell[0], cell[5]);
+                    line(cell[5], cell[4]);
+                }
+                out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
+                line(cell[0], cell[1]);
+                out.ends[2 * k] = cell[1];
+                out.ends[2 * k + 1] = cell[4];
+            }
+        }
+        out.lastDrawn[k] = lastDrawn;
+        out.spanEnd[k] = static_cast<uint32_t>(out.spans.size());
+        if (run.outlines) {
+            if (!(m > f)) out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
+            out.acrossEnd[k] = static_cast<uint32_t>(out.outline.size());
+        }
+        previous = state;
+    }
+}
 
 // Radial i: the terrain profile along it, one per-point model run, and every point's level.
 void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialResult& out) {
@@ -130,6 +291,17 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
         out.lon.assign(static_cast<size_t>(count) + 1, 0.0f);
         out.placed.assign(static_cast<size_t>(count) + 1, 0);
     }
+    out.fill.assign(static_cast<size_t>(count) + 1, 0);
+    out.state.assign(static_cast<size_t>(count) + 1, 0);
+    out.lastDrawn.assign(static_cast<size_t>(count) + 1, 0);
+    out.colour.assign(static_cast<size_t>(count) + 1, 0);
+    out.spanEnd.assign(static_cast<size_t>(count) + 1, 0);
+    out.spans.clear();
+    const size_t withOutlines = run.outlines ? static_cast<size_t>(count) + 1 : 0;
+    out.alongEnd.assign(withOutlines, 0);
+    out.acrossEnd.assign(withOutlines, 0);
+    out.ends.assign(2 * withOutlines, QPoint());
+    out.outline.clear();
     if (count < 1) return;
     PropagationContext ctx = buf.Context();
     if (PolarPrefixReference) {
@@ -160,6 +332,7 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
             out.lat[k] = lat;
         }
     }
+    PlanCells(run, a, out);
 }
 
 // Radials computed on worker threads a bounded window ahead of the radial being painted.
@@ -267,59 +440,6 @@ int WorkerCount() {
     if (CoverageThreads > 1) return CoverageThreads;
     const unsigned n = std::thread::hardware_concurrency();
     return n <= 1 ? 0 : static_cast<int>(n) - 1;
-}
-
-// A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
-QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
-    const double x = Nearest(k * qx + cx), y = Nearest(k * qy + cy);
-    auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9)); };
-    return QPoint(clampInt(x), clampInt(y));
-}
-
-// The fill of a point by the first style that applies: whether it is drawn, its colour, and
-// whether it counts for the area.
-struct CellFill {
-    bool drawn = false;
-    uint32_t colour = 0;
-    bool counted = false;
-};
-
-struct PaintLevels {
-    float L = 0, U = 0, T = 0;
-    float frequencyMHz = 0;
-    bool networkStyle = false;
-};
-
-// The rainbow index of a position between the lower and upper plot level; equal levels take the
-// top colour at or above them and colour 0 below.
-double RainbowIndex(double value, double low, double high) {
-    const int top = std::clamp<int>(RainbowColorCount, 3, 12) - 1;
-    if (high == low) return value >= low ? top : 0;
-    return (value - low) / (high - low) * (RainbowColorCount - 2) + 1;
-}
-
-CellFill FillOf(float v, const PaintLevels& lv) {
-    CellFill f;
-    if (lv.networkStyle) {
-        if (v >= lv.U) return {(NetStyle[2] & 0x80) != 0, kGreen, true};
-        if (v >= lv.L) return {(NetStyle[1] & 0x80) != 0, kYellow, true};
-        return {(NetStyle[0] & 0x80) != 0, kRed, false};
-    }
-    if (Plot.ColorArea != 0) {
-        if (v >= lv.L && !(v >= lv.U && (CovOptions & covopt::UpperBound)))
-            return {true, static_cast<uint32_t>(Plot.ColorArea), true};
-        return f;
-    }
-    const bool solid = (Plot.Area & 2) != 0;
-    if (Plot.ThresholdMode != 0) {
-        const double k = RainbowIndex(v, lv.L, lv.U);
-        return {k >= 1 || !solid, static_cast<uint32_t>(LevelColor(static_cast<float>(k))), k > 0};
-    }
-    const int16_t S = SUnitValue(v + lv.T, v, lv.frequencyMHz);
-    const uint32_t colour =
-        S == 0 ? static_cast<uint32_t>(RainbowColors[0])
-               : static_cast<uint32_t>(LevelColor(static_cast<float>(RainbowIndex(S, CovLevelLow, CovLevelHigh))));
-    return {S >= 1 || !solid, colour, S != 0};
 }
 
 // A data row of a point: azimuth, distance (km), latitude, longitude, ground altitude, received
@@ -432,6 +552,13 @@ bool PolarCoverage() {
             lv.L = static_cast<float>((NetStyle[0] & 0x7F) - 50);
             lv.U = static_cast<float>((NetStyle[1] & 0x7F) - 50);
         }
+        for (int k = 0; k < 3; ++k) lv.netDrawn[k] = (NetStyle[k] & 0x80) != 0;
+        lv.colorArea = Plot.ColorArea;
+        lv.upperBound = (CovOptions & covopt::UpperBound) != 0;
+        lv.solid = (Plot.Area & 2) != 0;
+        lv.thresholdMode = Plot.ThresholdMode;
+        lv.covLow = CovLevelLow;
+        lv.covHigh = CovLevelHigh;
 
         run.W = ElevGrid.UBoundX();
         run.H = ElevGrid.UBoundY();
@@ -477,9 +604,21 @@ bool PolarCoverage() {
         const int fillMode = (Plot.Area & 2) ? kCopyPen : kMaskPen;
         b.SetDrawMode(fillMode);
         b.SetDrawStyle(kNullPen);
-        const float h = Plot.AztInc / 2;
         const int outlineWidth = std::max(0, std::min<int>(2, Plot.Contour));
-        const float dMinPx = Plot.DMin / (run.s * run.mapSizeKm / static_cast<float>(run.H));
+        run.levels = lv;
+        run.halfStepDeg = Plot.AztInc / 2;
+        run.dMinPx = Plot.DMin / (run.s * run.mapSizeKm / static_cast<float>(run.H));
+        run.fillCells = (Plot.Area & 1) != 0;
+        run.outlines = Plot.Contour > 0;
+        b.SetDrawMode(kCopyPen);
+        b.SetDrawStyle(kSolidPen);
+        if (outlineWidth > 0) b.SetDrawWidth(outlineWidth);
+        run.outlinePen = b.LinePen(static_cast<uint32_t>(Plot.ColorContour));
+        run.toDevice = b.DeviceMap();
+        b.SetDrawWidth(1);
+        b.SetDrawMode(fillMode);
+        b.SetDrawStyle(kNullPen);
+        run.clip = b.DrawingRect();
 
         const int workers = static_cast<int>(std::min<int64_t>(WorkerCount(), static_cast<int64_t>(N) + 1));
         std::unique_ptr<RadialPipeline> pipeline;
@@ -487,7 +626,7 @@ bool PolarCoverage() {
         PropagationBuffers inlineBuf;
         RadialResult inlineResult;
         bool toldFailure = false;
-        std::vector<QPoint> cell(6);
+        std::vector<PictureBox::SpanRun> paintRuns;
 
         bool stopped = false;
         for (int32_t i = 0; i <= N; ++i) {
@@ -506,57 +645,56 @@ bool PolarCoverage() {
                 TellModelOutcome(r.outcome);
             }
             const float az = run.azimuthDeg[static_cast<size_t>(i)];
-            const double dir = (static_cast<double>(az) - 90.0) * kDegToRad;
-            const float ux = static_cast<float>(run.s * std::cos(dir)), uy = static_cast<float>(run.s * std::sin(dir));
-            const double dv = (static_cast<double>(az) - 90.0 - h) * kDegToRad;
-            const double dw = (static_cast<double>(az) - 90.0 + h) * kDegToRad;
-            const float vx = static_cast<float>(run.s * std::cos(dv)), vy = static_cast<float>(run.s * std::sin(dv));
-            const float wx = static_cast<float>(run.s * std::cos(dw)), wy = static_cast<float>(run.s * std::sin(dw));
             const int count = r.count;
-            const float f = std::max(1.0f, std::min(static_cast<float>(count - 1), dMinPx));
-            uint8_t previous = 0;
-            for (int m = 1; m <= count; ++m) {
-                const float v = r.level[static_cast<size_t>(m)];
-                const uint8_t state = (Plot.Contour > 0 && v > lv.L) ? 1 : 0;
-                if (m > f) {
-                    if (writeData && r.placed[static_cast<size_t>(m)])
-                        dataRows[static_cast<size_t>(i)] +=
-                            DataRow(az, m * r.stepM / 1000, r.lat[static_cast<size_t>(m)], r.lon[static_cast<size_t>(m)],
-                                    r.groundM[static_cast<size_t>(m)], v + lv.T, v);
-                    cell[0] = CellPoint(m - 0.5, vx, vy, cx, cy);
-                    cell[1] = CellPoint(m + 0.5, vx, vy, cx, cy);
-                    cell[2] = CellPoint(m + 0.5, ux, uy, cx, cy);
-                    cell[3] = CellPoint(m + 0.5, wx, wy, cx, cy);
-                    cell[4] = CellPoint(m - 0.5, wx, wy, cx, cy);
-                    cell[5] = CellPoint(m - 0.5, ux, uy, cx, cy);
-                    if (Plot.Area & 1) {
-                        const CellFill fill = FillOf(v, lv);
-                        if (fill.drawn) {
-                            b.SetDrawMode(fillMode);
-                            b.SetDrawStyle(kNullPen);
-                            b.SetFillColor(fill.colour);
-                            b.GdiPolygon(cell);
-                        }
-                        if (fill.counted) areaSum += m - 0.3;
-                    }
-                    const bool along = previous != state;
-                    const bool across = i > 0 && contour[static_cast<size_t>(m)] != state;
-                    if (along || across) {
-                        b.SetDrawMode(kCopyPen);
-                        b.SetDrawStyle(kSolidPen);
-                        if (outlineWidth > 0) b.SetDrawWidth(outlineWidth);
-                        const auto colour = static_cast<uint32_t>(Plot.ColorContour);
-                        if (along) {
-                            b.Line(cell[0].x(), cell[0].y(), cell[5].x(), cell[5].y(), colour);
-                            b.Line(cell[5].x(), cell[5].y(), cell[4].x(), cell[4].y(), colour);
-                        }
-                        if (across) b.Line(cell[0].x(), cell[0].y(), cell[1].x(), cell[1].y(), colour);
-                        b.SetDrawWidth(1);
-                    }
+            const float f = FirstDrawnAfter(count, run.dMinPx);
+            int first = 1;  // the first drawn point: m > f
+            while (first <= count && !(first > f)) ++first;
+            if (writeData)
+                for (int m = first; m <= count; ++m) {
+                    const size_t k = static_cast<size_t>(m);
+                    if (r.placed[k])
+                        dataRows[static_cast<size_t>(i)] += DataRow(az, m * r.stepM / 1000, r.lat[k], r.lon[k],
+                                                                    r.groundM[k], r.level[k] + lv.T, r.level[k]);
                 }
-                if (m < static_cast<int>(contour.size())) contour[static_cast<size_t>(m)] = state;
-                previous = state;
-            }
+            if (run.fillCells)
+                for (int m = first; m <= count; ++m)
+                    if (r.fill[static_cast<size_t>(m)] & kCellCounted) areaSum += m - 0.3;
+            // The planned fills go onto the picture in point order, each outline after the fills
+            // up to its point; the box is left as drawing them one by one leaves it (mode, pen,
+            // position, and the fill colour of the last drawn point).
+            paintRuns.clear();
+            size_t painted = 0;
+            int lastEvent = 0;
+            auto fillsUpTo = [&](int m) {
+                const size_t k = static_cast<size_t>(m), upTo = r.spanEnd[k];
+                if (upTo > painted) paintRuns.push_back({r.spans.data() + painted, upTo - painted, fillMode});
+                painted = upTo;
+                if (r.lastDrawn[k] > lastEvent) {
+                    b.SetDrawMode(fillMode);
+                    b.SetDrawStyle(kNullPen);
+                    b.SetFillColor(r.colour[static_cast<size_t>(r.lastDrawn[k])]);
+                }
+                lastEvent = m;
+            };
+            if (run.outlines)
+                for (int m = first; m <= count; ++m) {
+                    const size_t k = static_cast<size_t>(m);
+                    const bool along = (r.fill[k] & kCellAlong) != 0;
+                    const bool across = i > 0 && contour[k] != r.state[k];
+                    if (!along && !across) continue;
+                    fillsUpTo(m);
+                    const size_t from = r.acrossEnd[k - 1], mid = r.alongEnd[k], to = r.acrossEnd[k];
+                    if (along) paintRuns.push_back({r.outline.data() + from, mid - from, run.outlinePen.mode});
+                    if (across) paintRuns.push_back({r.outline.data() + mid, to - mid, run.outlinePen.mode});
+                    const QPoint last = r.ends[2 * k + (across ? 0 : 1)];
+                    b.SetCurrentX(last.x());
+                    b.SetCurrentY(last.y());
+                    b.SetDrawMode(kCopyPen);
+                    b.SetDrawStyle(kSolidPen);
+                }
+            if (count > 0) fillsUpTo(count);
+            b.GdiPaintSpanRuns(paintRuns);
+            if (count > 0) std::copy(r.state.begin() + 1, r.state.end(), contour.begin() + 1);
             for (int m = count + 1; m <= run.P - 1; ++m) contour[static_cast<size_t>(m)] = 0;
             if (pipeline) pipeline->Release(i);
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();

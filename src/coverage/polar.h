@@ -6,7 +6,8 @@
 // antenna pattern, the keep question, the coverage log and the coverage data file.
 //
 // The radials are computed on worker threads (CoverageThreads) a bounded window ahead of the
-// painting, which stays on the user-interface thread in radial order, so every thread count gives
+// painting, each with the pixel runs of its cells' fills and outlines worked out beside it; the
+// painting of those runs stays on the user-interface thread in radial order, so every thread count gives
 // the same picture, area, log and file; progress, pause, slow-down and Stop act as in a one-thread
 // run (Stop at every tenth radial and after the last).
 #include <cstdint>

@@ -362,9 +362,15 @@ double PictureBox::ScaleY(double value, int fromMode, int toMode) const {
     return from != 0 ? value / from * to : 0;
 }
 
-QPoint PictureBox::ToDevice(double x, double y) const {
-    return QPoint(DevRound((x - scaleLeft_) * PixelsPerUnitX()), DevRound((y - scaleTop_) * PixelsPerUnitY()));
+QPoint PictureBox::DeviceMapping::operator()(double x, double y) const {
+    return QPoint(DevRound((x - left) * ppx), DevRound((y - top) * ppy));
 }
+
+PictureBox::DeviceMapping PictureBox::DeviceMap() const {
+    return DeviceMapping{scaleLeft_, scaleTop_, PixelsPerUnitX(), PixelsPerUnitY()};
+}
+
+QPoint PictureBox::ToDevice(double x, double y) const { return DeviceMap()(x, y); }
 
 double PictureBox::ToScaleX(double px) const { return scaleLeft_ + px * UnitsPerPixelX(scaleMode_); }
 double PictureBox::ToScaleY(double py) const { return scaleTop_ + py * UnitsPerPixelY(scaleMode_); }
@@ -563,6 +569,25 @@ void PictureBox::GdiPolygon(const std::vector<QPoint>& points) {
     RasterSurface s = Target();
     RasterPolygon(s, points.data(), int(points.size()), Pen(std::nullopt), Brush());
     Changed();
+}
+
+void PictureBox::GdiPaintSpans(const RasterSpan* spans, size_t n, int mode) {
+    if (n == 0) return;
+    RasterSurface s = Target();
+    PaintRasterSpans(s, spans, n, mode);
+    Changed();
+}
+
+void PictureBox::GdiPaintSpanRuns(const std::vector<SpanRun>& runs) {
+    if (runs.empty()) return;
+    RasterSurface s = Target();
+    for (const SpanRun& run : runs) PaintRasterSpans(s, run.spans, run.count, run.mode);
+    Changed();
+}
+
+QRect PictureBox::DrawingRect() const {
+    Sync();
+    return bitmap_.rect();
 }
 
 void PictureBox::GdiPolyline(const std::vector<QPoint>& points) {

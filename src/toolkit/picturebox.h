@@ -215,6 +215,25 @@ public:
     // Line from the device position to (x, y), end point excluded; the position moves there.
     void GdiLineTo(int x, int y);
     void GdiPolygon(const std::vector<QPoint>& points);
+    // Polygon fills worked out beforehand (PolygonFillSpans, against DrawingRect()), painted with
+    // a draw mode.
+    void GdiPaintSpans(const RasterSpan* spans, size_t n, int mode);
+    struct SpanRun {
+        const RasterSpan* spans;
+        size_t count;
+        int mode;
+    };
+    void GdiPaintSpanRuns(const std::vector<SpanRun>& runs);
+    // The device rectangle drawing reaches (the picture's pixels).
+    QRect DrawingRect() const;
+    // Where scale positions land in device pixels (ToDevice), and the pen Line would draw with
+    // now: a copy that work on other threads can use while the scale and state stay as they are.
+    struct DeviceMapping {
+        double left = 0, top = 0, ppx = 1, ppy = 1;
+        QPoint operator()(double x, double y) const;
+    };
+    DeviceMapping DeviceMap() const;
+    RasterPen LinePen(std::optional<uint32_t> colour = std::nullopt) const { return Pen(colour); }
     void GdiPolyline(const std::vector<QPoint>& points);
     QPoint GdiPosition() const { return gdiPos_; }
 

@@ -599,21 +599,12 @@ void RasterEllipse(RasterSurface& s, int cx, int cy, double rx, double ry, const
     }
 }
 
-void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterPen& pen, const RasterBrush& brush) {
-    const QRect& clip = s.Clip();
-    if (!pts || count <= 0 || clip.isEmpty()) return;
-    const bool visible = PenVisible(pen);
-    const bool fill = brush.style != draw::FillTransparent && count > 2;
-    if (!visible && !fill) return;
-    if (!visible) {
-        // Left edges in, right edges out: a polygon whose vertices share one x fills no pixel.
-        bool oneColumn = true;
-        for (int i = 1; i < count && oneColumn; ++i) oneColumn = pts[i].x() == pts[0].x();
-        if (oneColumn) return;
-    }
-    const QRect box = PenBounds(pts, count, pen.width).intersected(clip);
-    if (box.isEmpty()) return;
-    CoverMask mask(visible ? box : QRect());
+namespace {
+
+// The interior rows of a closed polygon by the alternate rule, left and top edges in, right and
+// bottom edges out: span(y, x0, x1) for every run of pixels, rows box.top()..box.bottom().
+template <class Span>
+void PolygonInterior(const QPoint* pts, int count, const QRect& box, Span&& out) {
     // Scan line at each pixel row; an edge counts on rows ymin <= y < ymax.
     struct Edge { double x0, y0, slope; int yMin, yMax; };
     auto edgeOf = [](QPoint a, QPoint b) {
@@ -622,12 +613,10 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
     };
     auto span = [&](int y, double xa, double xb) {
         const int a = ClampInt(std::ceil(xa - kEps)), b = ClampInt(std::ceil(xb - kEps)) - 1;
-        if (a > b) return;
-        if (visible) mask.Span(y, a, b, 1);
-        else s.BrushSpan(y, a, b, brush, pen.mode);
+        if (a <= b) out(y, a, b);
     };
     constexpr int kSmall = 16;
-    if (fill && count <= kSmall) {
+    if (count <= kSmall) {
         // Small polygons (the cells of a coverage): the edges in place, every edge tested on
         // every row and the crossings sorted by insertion; the same crossings and spans as below.
         Edge edges[kSmall];
@@ -649,33 +638,58 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
             }
             for (int k = 0; k + 1 < c; k += 2) span(y, xs[k], xs[k + 1]);
         }
-    } else if (fill) {
-        // Kept between calls (per thread): the many small cell polygons of a coverage then
-        // allocate nothing.
-        thread_local std::vector<Edge> edges;
-        thread_local std::vector<const Edge*> active;
-        thread_local std::vector<double> xs;
-        edges.clear();
-        active.clear();
-        xs.clear();
-        edges.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            const QPoint a = pts[i], b = pts[(i + 1) % count];
-            if (a.y() != b.y()) edges.push_back(edgeOf(a, b));
-        }
-        std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yMin < b.yMin; });
-        size_t next = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            while (next < edges.size() && edges[next].yMin <= y) active.push_back(&edges[next++]);
-            active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->yMax <= y; }),
-                         active.end());
-            xs.clear();
-            for (const Edge* e : active)
-                if (e->yMin <= y) xs.push_back(e->x0 + (y - e->y0) * e->slope);
-            std::sort(xs.begin(), xs.end());
-            for (size_t k = 0; k + 1 < xs.size(); k += 2) span(y, xs[k], xs[k + 1]);
-        }
+        return;
     }
+    // Kept between calls (per thread): many polygons in a row then allocate nothing.
+    thread_local std::vector<Edge> edges;
+    thread_local std::vector<const Edge*> active;
+    thread_local std::vector<double> xs;
+    edges.clear();
+    active.clear();
+    xs.clear();
+    edges.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const QPoint a = pts[i], b = pts[(i + 1) % count];
+        if (a.y() != b.y()) edges.push_back(edgeOf(a, b));
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.yMin < b.yMin; });
+    size_t next = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        while (next < edges.size() && edges[next].yMin <= y) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->yMax <= y; }),
+                     active.end());
+        xs.clear();
+        for (const Edge* e : active)
+            if (e->yMin <= y) xs.push_back(e->x0 + (y - e->y0) * e->slope);
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) span(y, xs[k], xs[k + 1]);
+    }
+}
+
+// Left edges in, right edges out: a polygon whose vertices share one x fills no pixel.
+bool OneColumn(const QPoint* pts, int count) {
+    for (int i = 1; i < count; ++i)
+        if (pts[i].x() != pts[0].x()) return false;
+    return true;
+}
+
+}  // namespace
+
+void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterPen& pen, const RasterBrush& brush) {
+    const QRect& clip = s.Clip();
+    if (!pts || count <= 0 || clip.isEmpty()) return;
+    const bool visible = PenVisible(pen);
+    const bool fill = brush.style != draw::FillTransparent && count > 2;
+    if (!visible && !fill) return;
+    if (!visible && OneColumn(pts, count)) return;
+    const QRect box = PenBounds(pts, count, pen.width).intersected(clip);
+    if (box.isEmpty()) return;
+    CoverMask mask(visible ? box : QRect());
+    if (fill)
+        PolygonInterior(pts, count, box, [&](int y, int a, int b) {
+            if (visible) mask.Span(y, a, b, 1);
+            else s.BrushSpan(y, a, b, brush, pen.mode);
+        });
     if (!visible) return;
     for (int i = 0; i < count; ++i) {
         const QPoint a = pts[i], b = pts[(i + 1) % count];
@@ -683,6 +697,31 @@ void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterP
                    [&](int y, int x0, int x1) { mask.Span(y, x0, x1, 2); });
     }
     mask.Apply(s, pen, brush);
+}
+
+void PolygonFillSpans(const QPoint* pts, int count, const QRect& clip, QRgb colour, std::vector<RasterSpan>& out) {
+    if (!pts || count <= 2 || clip.isEmpty() || OneColumn(pts, count)) return;
+    const QRect box = PenBounds(pts, count, 1).intersected(clip);
+    if (box.isEmpty()) return;
+    PolygonInterior(pts, count, box, [&](int y, int a, int b) {
+        a = std::max(a, clip.left());
+        b = std::min(b, clip.right());
+        if (a <= b) out.push_back(RasterSpan{y, a, b, colour});
+    });
+}
+
+void LineSpans(int x1, int y1, int x2, int y2, const RasterPen& pen, bool includeLast, const QRect& clip,
+               std::vector<RasterSpan>& out) {
+    if (!PenVisible(pen) || clip.isEmpty()) return;
+    PenSegment(x1, y1, x2, y2, pen, includeLast, clip, [&](int y, int a, int b) {
+        a = std::max(a, clip.left());
+        b = std::min(b, clip.right());
+        if (a <= b && y >= clip.top() && y <= clip.bottom()) out.push_back(RasterSpan{y, a, b, pen.colour});
+    });
+}
+
+void PaintRasterSpans(RasterSurface& s, const RasterSpan* spans, size_t n, int mode) {
+    for (size_t k = 0; k < n; ++k) s.Span(spans[k].y, spans[k].x0, spans[k].x1, spans[k].colour, mode);
 }
 
 void RasterPolyline(RasterSurface& s, const QPoint* pts, int count, const RasterPen& pen, bool includeLast) {

@@ -123,6 +123,19 @@ void RasterEllipse(RasterSurface& s, int cx, int cy, double rx, double ry, const
 // and bottom edges out, outline with the pen through every vertex.
 void RasterPolygon(RasterSurface& s, const QPoint* pts, int count, const RasterPen& pen,
                    const RasterBrush& brush);
+// A solid polygon's fill taken apart, so that it can be worked out away from the target and
+// painted later: the interior runs RasterPolygon with a transparent pen fills (clipped to `clip`),
+// each with `colour`, appended to `out`; PaintRasterSpans paints them with a draw mode, pixel for
+// pixel what RasterPolygon would have drawn with that mode and a solid brush of each colour.
+struct RasterSpan {
+    int y, x0, x1;
+    QRgb colour;
+};
+void PolygonFillSpans(const QPoint* pts, int count, const QRect& clip, QRgb colour, std::vector<RasterSpan>& out);
+void PaintRasterSpans(RasterSurface& s, const RasterSpan* spans, size_t n, int mode);
+// The same for a line: the spans RasterLine paints with the pen, each with the pen's colour.
+void LineSpans(int x1, int y1, int x2, int y2, const RasterPen& pen, bool includeLast, const QRect& clip,
+               std::vector<RasterSpan>& out);
 // Open polyline with the pen, each pixel once; the last point is drawn with includeLast.
 void RasterPolyline(RasterSurface& s, const QPoint* pts, int count, const RasterPen& pen, bool includeLast);
 // Copies src's rectangle srcRect onto device rectangle (x, y, w, h) with nearest-pixel

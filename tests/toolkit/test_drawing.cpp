@@ -345,6 +345,71 @@ TEST(PictureBoxPixels, PolygonFillRule) {
     EXPECT_EQ(box.Point(5, 5), int32_t(kBlue));
 }
 
+// Fills and lines worked out as spans (away from the picture) paint exactly what the primitives
+// paint: hexagons like a coverage's cells, thin and wide lines, partly or wholly off the picture,
+// one-column and flat polygons, over a patterned picture with the copy and the mask pen.
+TEST(PictureBoxPixels, PlannedSpansPaintWhatThePrimitivesPaint) {
+    struct Shape {
+        std::vector<QPoint> pts;  // two points: a line
+        int width;
+    };
+    const std::vector<Shape> shapes = {
+        {{{10, 10}, {14, 10}, {15, 12}, {14, 14}, {10, 14}, {9, 12}}, 1},  // hexagon
+        {{{30, 5}, {31, 5}, {31, 6}, {31, 7}, {30, 7}, {30, 6}}, 1},        // a cell of about a pixel
+        {{{-5, 40}, {8, 38}, {9, 50}, {3, 60}, {-6, 55}, {-7, 45}}, 1},     // over the left and bottom edge
+        {{{20, 20}, {20, 25}, {20, 30}}, 1},                                // one column: nothing
+        {{{5, 30}, {25, 30}, {40, 30}}, 1},                                 // flat
+        {{{100, 100}, {110, 100}, {105, 110}}, 1},                          // off the picture
+        {{{0, 0}, {50, 30}, {5, 45}, {45, 2}, {20, 40}, {30, 1}, {2, 20}, {60, 25}, {10, 5}, {55, 40},
+          {25, 10}, {40, 44}, {8, 12}, {33, 20}, {12, 33}, {48, 11}, {3, 3}, {27, 27}}, 1},  // many vertices
+        {{{3, 3}, {40, 17}}, 1},
+        {{{40, 3}, {40, 3}}, 1},
+        {{{-10, 20}, {70, 25}}, 1},
+        {{{5, 44}, {30, 2}}, 2},
+        {{{62, 1}, {50, 47}}, 3},
+    };
+    for (const int mode : {draw::CopyPen, draw::MaskPen, draw::XorPen}) {
+        PictureBox direct, planned;
+        Prepare(direct);
+        Prepare(planned);
+        Noise(direct);
+        Noise(planned);
+        ASSERT_TRUE(direct.image() == planned.image());
+        uint32_t colour = 0x3366CC;
+        std::vector<RasterSpan> spans;
+        for (const Shape& shape : shapes) {
+            colour = (colour * 2654435761u) & 0xFFFFFF;
+            direct.SetDrawMode(mode);
+            spans.clear();
+            if (shape.pts.size() == 2) {
+                direct.SetDrawStyle(draw::Solid);
+                direct.SetDrawWidth(shape.width);
+                direct.Line(shape.pts[0].x(), shape.pts[0].y(), shape.pts[1].x(), shape.pts[1].y(), colour);
+                const RasterPen pen = direct.LinePen(colour);
+                LineSpans(shape.pts[0].x(), shape.pts[0].y(), shape.pts[1].x(), shape.pts[1].y(), pen, false,
+                          planned.DrawingRect(), spans);
+            } else {
+                direct.SetDrawStyle(draw::TransparentPen);
+                direct.SetFillStyle(draw::FillSolid);
+                direct.SetFillColor(colour);
+                direct.GdiPolygon(shape.pts);
+                PolygonFillSpans(shape.pts.data(), int(shape.pts.size()), planned.DrawingRect(),
+                                 VbColorToQRgb(colour), spans);
+            }
+            planned.GdiPaintSpans(spans.data(), spans.size(), mode);
+        }
+        EXPECT_TRUE(direct.image() == planned.image()) << "mode " << mode;
+        PictureBox untouched;
+        Prepare(untouched);
+        Noise(untouched);
+        int changed = 0;
+        for (int y = 0; y < untouched.image().height(); ++y)
+            for (int x = 0; x < untouched.image().width(); ++x)
+                changed += untouched.image().pixel(x, y) != planned.image().pixel(x, y);
+        EXPECT_GT(changed, 300) << "mode " << mode;
+    }
+}
+
 TEST(PictureBoxPixels, PSetAndPoint) {
     PictureBox box;
     Prepare(box, 10, 8);
