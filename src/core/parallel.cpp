@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -206,6 +207,23 @@ int RunItemsInOrder(int count, int minParallel, int grain, const std::function<v
         ++shown;
     }
     return shown;
+}
+
+void RunChunks(size_t count, size_t chunk, const std::function<void(size_t from, size_t to)>& work) {
+    if (count == 0) return;
+    chunk = std::max<size_t>(1, chunk);
+    const size_t pieces = (count - 1) / chunk + 1;
+    if (pieces > static_cast<size_t>(std::numeric_limits<int>::max())) {
+        work(0, count);
+        return;
+    }
+    RunItemsInOrder(
+        static_cast<int>(pieces), 2, 1,
+        [&](int piece, int) {
+            const size_t from = static_cast<size_t>(piece) * chunk;
+            work(from, std::min(count, from + chunk));
+        },
+        [](int) { return true; });
 }
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 // own part of the result), so the result does not depend on how many threads ran them; the
 // calling (UI) thread takes part and alone sees every item through, in order, so progress,
 // window events, Stop and pause stay where the long-task module has them.
+#include <cstddef>
 #include <functional>
 
 namespace vantrel {
@@ -29,5 +30,10 @@ int PiecesAheadOfDone();
 // returned true for.
 int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int item, int slot)>& work,
                     const std::function<bool(int item)>& done);
+
+// Runs work(from, to) over 0 .. count-1 cut in pieces of `chunk` (the last one shorter), on all
+// cores like RunItemsInOrder (from the same thread). For the set-up of large buffers: memory is
+// first touched (and mapped) by several threads at once.
+void RunChunks(size_t count, size_t chunk, const std::function<void(size_t from, size_t to)>& work);
 
 }  // namespace vantrel

@@ -22,6 +22,7 @@
 #include "core/helpers.h"
 #include "core/oldsem.h"
 #include "core/parallel.h"
+#include "core/rawvector.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
@@ -45,6 +46,11 @@ namespace {
 constexpr uint8_t kUndecided = 0, kPainted = 1, kUnpainted = 2, kHanded = 3;
 // The claim of a pixel that no ray reaches inside the band.
 constexpr int32_t kNoRay = INT32_MAX;
+// Rays computed side by side between two looks at pause, window events and Stop: the pieces the
+// threads take, so a pause leaves at most a few batches running.
+constexpr int kRayBatch = 8;
+// Cells a piece of the grids' set-up fills at once.
+constexpr size_t kCellChunk = 1 << 16;
 // The smallest clearance before any intermediate point is seen.
 constexpr float kNoObstacle = 1e19f;
 
@@ -111,10 +117,11 @@ bool WalkRay(const FresnelRun& run, const SideRay& ray, Visit visit) {
 // The earliest ray (in the order of the sides and their points) that reaches each pixel inside
 // the band is the one that decides it: every ray lowers the claim of the pixels it reaches to its
 // number. Rays are claimed on all cores; the result does not depend on their order.
-void ClaimPixels(const FresnelRun& run, SideRay& ray, int32_t me, std::atomic<int32_t>* claim) {
+void ClaimPixels(const FresnelRun& run, SideRay& ray, int32_t me, int32_t* claim) {
     ray.fault = !WalkRay(run, ray, [&](int, size_t cell) {
-        int32_t held = claim[cell].load(std::memory_order_relaxed);
-        while (me < held && !claim[cell].compare_exchange_weak(held, me, std::memory_order_relaxed)) {
+        std::atomic_ref<int32_t> held(claim[cell]);
+        int32_t was = held.load(std::memory_order_relaxed);
+        while (me < was && !held.compare_exchange_weak(was, me, std::memory_order_relaxed)) {
         }
         return true;
     });
@@ -227,14 +234,14 @@ void SmallestClearances(const float* profile, const float* dist, const int* a, i
 // The clearances of the pixels one ray decides (those it claimed first, at its first visit): the
 // profile along it up to the last of them, the smallest clearance of each path (four at a time),
 // the decision and the paint. False when a painted pixel lies outside the pixel buffer.
-bool ComputeRay(const FresnelRun& run, const SideRay& ray, int32_t me, const std::atomic<int32_t>* claim,
+bool ComputeRay(const FresnelRun& run, const SideRay& ray, int32_t me, const int32_t* claim,
                 uint8_t* decision, PixelBuffer& pixels, RayScratch& scratch) {
     std::vector<int32_t>& steps = scratch.steps;
     std::vector<size_t>& cells = scratch.cells;
     steps.clear();
     cells.clear();
     WalkRay(run, ray, [&](int a, size_t cell) {
-        if (claim[cell].load(std::memory_order_relaxed) == me && decision[cell] == kUndecided) {
+        if (claim[cell] == me && decision[cell] == kUndecided) {
             decision[cell] = kHanded;
             steps.push_back(a);
             cells.push_back(cell);
@@ -338,7 +345,11 @@ void FresnelCoverage() {
 
         run.W = ElevGrid.UBoundX();
         run.H = ElevGrid.UBoundY();
-        std::vector<uint8_t> decision(static_cast<size_t>(run.W + 1) * static_cast<size_t>(run.H + 1), kUndecided);
+        RawVector<uint8_t> decision(static_cast<size_t>(run.W + 1) * static_cast<size_t>(run.H + 1));
+        RunChunks(decision.size(), kCellChunk, [&](size_t from, size_t to) {
+            std::fill(decision.begin() + static_cast<ptrdiff_t>(from), decision.begin() + static_cast<ptrdiff_t>(to),
+                      kUndecided);
+        });
         run.profileLast = static_cast<int>(RoundHalfEven(std::sqrt(double(run.W) * run.W + double(run.H) * run.H)));
 
         const NetRecord& network = Nets[static_cast<size_t>(net)];
@@ -385,13 +396,18 @@ void FresnelCoverage() {
         }
         // Which ray decides each pixel, on all cores.
         const size_t cellCount = decision.size();
-        std::unique_ptr<std::atomic<int32_t>[]> claim(new std::atomic<int32_t>[cellCount]);
-        for (size_t c = 0; c < cellCount; ++c) claim[c].store(kNoRay, std::memory_order_relaxed);
+        RawVector<int32_t> claim(cellCount);
+        RunChunks(cellCount, kCellChunk, [&](size_t from, size_t to) {
+            std::fill(claim.begin() + static_cast<ptrdiff_t>(from), claim.begin() + static_cast<ptrdiff_t>(to), kNoRay);
+        });
+        // Long runs of neighbouring rays a thread: rays far apart in the order meet only near the
+        // centre, so the threads rarely write the same claims.
+        const int claimGrain = std::max(16, firstRay[4] / std::max(1, 2 * WorkerSlots()));
         RunItemsInOrder(
-            firstRay[4], 2, 16,
+            firstRay[4], 2, claimGrain,
             [&](int i, int) {
                 SideRay& ray = rays[static_cast<size_t>(i)];
-                if (ray.cast) ClaimPixels(run, ray, i, claim.get());
+                if (ray.cast) ClaimPixels(run, ray, i, claim.data());
             },
             [](int) { return true; });
         LastFresnelStats.handSeconds = std::chrono::duration<double>(Clock::now() - handing).count();
@@ -405,13 +421,13 @@ void FresnelCoverage() {
             const int32_t base = firstRay[static_cast<size_t>(pass - 1)];
             // The side's clearances on all cores, seen through in ray order.
             int64_t cast = 0;
-            bool stopped = false, failed = false;
+            bool stopped = false, failed = false, castInBatch = false;
             RunItemsInOrder(
-                side.n + 1, 2, 1,
+                side.n + 1, 2, kRayBatch,
                 [&](int k, int slot) {
                     const SideRay& ray = rays[static_cast<size_t>(base + k)];
                     if (!ray.cast) return;
-                    if (!ComputeRay(run, ray, base + k, claim.get(), decision.data(), pixels,
+                    if (!ComputeRay(run, ray, base + k, claim.data(), decision.data(), pixels,
                                     scratch[static_cast<size_t>(slot)]))
                         failedRay[static_cast<size_t>(base + k)] = 1;
                 },
@@ -423,6 +439,11 @@ void FresnelCoverage() {
                     }
                     if (ray.cast) {
                         ++cast;
+                        castInBatch = true;
+                    }
+                    // Pause, window events and Stop after each batch of rays that cast one.
+                    if (castInBatch && ((k + 1) % kRayBatch == 0 || k == side.n)) {
+                        castInBatch = false;
                         JobYield(false);
                         DoEvents();
                         if (BusyState == 0 || !box) {

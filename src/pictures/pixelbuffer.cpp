@@ -17,6 +17,7 @@
 #include <new>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/uiservices.h"
 #include "pictures/imagefile.h"
 
@@ -49,10 +50,10 @@ QImage AsRgb32(const QImage& image) {
 
 }  // namespace
 
-bool AllocPixels(PixelBuffer& buffer, int width, int height) {
+bool SizePixels(PixelBuffer& buffer, int width, int height) {
     if (width < 1 || width > MaxPixelSide || height < 1 || height > MaxPixelSide) return false;
     try {
-        std::vector<uint32_t> px(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+        RawVector<uint32_t> px(static_cast<size_t>(width) * static_cast<size_t>(height));
         buffer.px_.swap(px);
     } catch (const std::bad_alloc&) {
         return false;
@@ -64,6 +65,19 @@ bool AllocPixels(PixelBuffer& buffer, int width, int height) {
     return true;
 }
 
+namespace {
+// Pixels a piece of the buffer set-up and conversions works on at once.
+constexpr size_t kPixelChunk = 1 << 16;
+}  // namespace
+
+bool AllocPixels(PixelBuffer& buffer, int width, int height) {
+    if (!SizePixels(buffer, width, height)) return false;
+    uint32_t* px = buffer.Data();
+    RunChunks(static_cast<size_t>(width) * static_cast<size_t>(height), kPixelChunk,
+              [px](size_t from, size_t to) { std::fill(px + from, px + to, 0u); });
+    return true;
+}
+
 uint32_t SwapRgb(uint32_t colour) {
     return ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
 }
@@ -72,12 +86,17 @@ bool PictureToPixels(const QImage& surface, PixelBuffer& buffer, bool bottomUp) 
     if (surface.isNull()) return false;
     const QImage rgb = AsRgb32(surface);
     const int w = rgb.width(), h = rgb.height();
-    if (!AllocPixels(buffer, w, h)) return false;
-    for (int y = 1; y <= h; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(bottomUp ? h - y : y - 1));
-        uint32_t* dst = buffer.Row(y);
-        for (int x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
-    }
+    if (!SizePixels(buffer, w, h)) return false;
+    RunChunks(static_cast<size_t>(h), std::max<size_t>(1, kPixelChunk / static_cast<size_t>(w)),
+              [&](size_t from, size_t to) {
+                  for (size_t row = from; row < to; ++row) {
+                      const int y = static_cast<int>(row) + 1;
+                      const auto* src =
+                          reinterpret_cast<const uint32_t*>(rgb.constScanLine(bottomUp ? h - y : y - 1));
+                      uint32_t* dst = buffer.Row(y);
+                      for (int x = 0; x < w; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+                  }
+              });
     return true;
 }
 
@@ -104,6 +123,26 @@ bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
     if (!bitmap || !FreeImage_HasPixels(bitmap)) return false;
     const unsigned w = FreeImage_GetWidth(bitmap), h = FreeImage_GetHeight(bitmap);
     if (w < 1 || h < 1 || w > MaxPixelSide || h > MaxPixelSide) return false;
+    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    // FreeImage keeps its scan lines bottom-up: line 0 is the bottom row.
+    auto lineOf = [&](FIBITMAP* b, int y) { return FreeImage_GetScanLine(b, bottomUp ? y - 1 : ih - y); };
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    if (FreeImage_GetImageType(bitmap) == FIT_BITMAP && (bpp == 24 || bpp == 32)) {
+        // True-colour bitmaps are read straight, rows on all cores.
+        if (!SizePixels(buffer, iw, ih)) return false;
+        const size_t step = bpp / 8;
+        RunChunks(static_cast<size_t>(ih), std::max<size_t>(1, kPixelChunk / w), [&](size_t from, size_t to) {
+            for (size_t row = from; row < to; ++row) {
+                const int y = static_cast<int>(row) + 1;
+                const BYTE* src = lineOf(bitmap, y);
+                uint32_t* dst = buffer.Row(y);
+                for (int x = 0; x < iw; ++x, src += step)
+                    dst[x] = (uint32_t{src[FI_RGBA_RED]} << 16) | (uint32_t{src[FI_RGBA_GREEN]} << 8) |
+                             uint32_t{src[FI_RGBA_BLUE]};
+            }
+        });
+        return true;
+    }
     BitmapPtr standard;
     FIBITMAP* from = bitmap;
     if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
@@ -113,11 +152,9 @@ bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
     }
     BitmapPtr b32(FreeImage_ConvertTo32Bits(from));
     if (!b32) return false;
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
-    if (!AllocPixels(buffer, iw, ih)) return false;
+    if (!SizePixels(buffer, iw, ih)) return false;
     for (int y = 1; y <= ih; ++y) {
-        // FreeImage keeps its scan lines bottom-up: line 0 is the bottom row.
-        const auto* src = reinterpret_cast<const uint32_t*>(FreeImage_GetScanLine(b32.get(), bottomUp ? y - 1 : ih - y));
+        const auto* src = reinterpret_cast<const uint32_t*>(lineOf(b32.get(), y));
         uint32_t* dst = buffer.Row(y);
         for (int x = 0; x < iw; ++x) dst[x] = src[x] & 0x00FFFFFFu;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/rawvector.h"
+
 class QImage;
 class QRect;
 struct FIBITMAP;
@@ -61,8 +63,11 @@ private:
     }
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> px_;
+    RawVector<uint32_t> px_;
     friend bool AllocPixels(PixelBuffer& buffer, int width, int height);
+// The same with the pixel values left unset, for a caller that writes every one.
+bool SizePixels(PixelBuffer& buffer, int width, int height);
+    friend bool SizePixels(PixelBuffer& buffer, int width, int height);
 };
 
 // Sizes the buffer to width x height pixels, all 0. False (buffer unchanged) when a side lies

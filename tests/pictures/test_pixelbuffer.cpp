@@ -361,6 +361,41 @@ TEST(PixelTransfer, BitmapRoundTripAndCapture) {
     EXPECT_FALSE(BitmapToPixels(nullptr, b, false));
 }
 
+// True-colour bitmaps are read row by row on several threads: every pixel lands where FreeImage
+// says it is, for padded 24-bit rows and 32-bit ones (alpha dropped), either way up.
+TEST(PixelTransfer, BitmapToPixelsReadsTrueColourBitmapsWhole) {
+    for (const unsigned bpp : {24u, 32u}) {
+        const int w = 301, h = 700;  // 301 x 3 bytes: rows padded; several pieces of rows
+        FIBITMAP* bmp = FreeImage_Allocate(w, h, static_cast<int>(bpp));
+        ASSERT_NE(bmp, nullptr);
+        uint32_t seed = 12345;
+        for (int y = 0; y < h; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bmp, y);
+            for (unsigned i = 0; i < static_cast<unsigned>(w) * (bpp / 8); ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                line[i] = static_cast<BYTE>(seed >> 24);
+            }
+        }
+        for (const bool bottomUp : {false, true}) {
+            PixelBuffer b;
+            ASSERT_TRUE(BitmapToPixels(bmp, b, bottomUp));
+            ASSERT_EQ(b.Width(), w);
+            ASSERT_EQ(b.Height(), h);
+            int wrong = 0;
+            for (int y = 1; y <= h; ++y)
+                for (int x = 1; x <= w; ++x) {
+                    RGBQUAD c;
+                    const int line = bottomUp ? y - 1 : h - y;
+                    FreeImage_GetPixelColor(bmp, static_cast<unsigned>(x - 1), static_cast<unsigned>(line), &c);
+                    const uint32_t want = (uint32_t{c.rgbRed} << 16) | (uint32_t{c.rgbGreen} << 8) | c.rgbBlue;
+                    wrong += b(x, y) != want;
+                }
+            EXPECT_EQ(wrong, 0) << bpp << " bits, bottomUp " << bottomUp;
+        }
+        FreeImage_Unload(bmp);
+    }
+}
+
 TEST(PixelTransfer, BitmapToPixelsConvertsPaletteBitmaps) {
     FIBITMAP* pal = FreeImage_Allocate(2, 1, 8);
     ASSERT_NE(pal, nullptr);
