@@ -188,31 +188,33 @@ struct RadialResult {
     std::vector<uint32_t> colour;     // program colour of a drawn cell
     std::vector<uint32_t> spanEnd;
     std::vector<RasterSpan> spans;
-    // With outlines, per drawn point m: its outline spans in `outline` end at alongEnd (the
-    // two lines along the radial, there only where the state changes along it) and acrossEnd
-    // (the line across to the radial before, drawn where the state changed across); the end
-    // points of both, corners 1 and 4 of the hexagon, are ends[2 m] and ends[2 m + 1].
-    std::vector<uint32_t> alongEnd, acrossEnd;
+    // With outlines, per drawn point m: the spans of its two lines along the radial (only where
+    // the state changes along it) end in `outline` at alongEnd[m]; corners 0, 1 and 4 of its
+    // hexagon are corners[3 m .. 3 m + 2] (the line across to the radial before runs from
+    // corner 0 to 1; it is drawn, and worked out, only where the painting finds the state
+    // changed across).
+    std::vector<uint32_t> alongEnd;
     std::vector<RasterSpan> outline;
-    std::vector<QPoint> ends;
+    std::vector<QPoint> corners;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
 };
 
+// The spans of an outline from a to b (scale positions of the picture box).
+void OutlineSpans(const PolarRun& run, QPoint a, QPoint b, std::vector<RasterSpan>& out) {
+    const QPoint da = run.toDevice(a.x(), a.y()), db = run.toDevice(b.x(), b.y());
+    LineSpans(da.x(), da.y(), db.x(), db.y(), run.outlinePen, false, run.clip, out);
+}
+
 // What painting a radial's drawn points (m > f) takes, worked out beside its computation: each
-// point's fill as spans, its outline state, and the outline lines as spans (those along the
-// radial where the state changes along it; the one across to the radial before for every point,
-// since only the painting knows whether the state changed across).
+// point's fill as spans, its outline state, and the outline lines along the radial as spans.
 void PlanCells(const PolarRun& run, float az, RadialResult& out) {
     const CellFrame q = FrameOf(az, run.s, run.halfStepDeg);
     const float f = FirstDrawnAfter(out.count, run.dMinPx);
     QPoint cell[6];
     uint8_t previous = 0;
     int lastDrawn = 0;
-    auto line = [&](QPoint a, QPoint b) {
-        const QPoint da = run.toDevice(a.x(), a.y()), db = run.toDevice(b.x(), b.y());
-        LineSpans(da.x(), da.y(), db.x(), db.y(), run.outlinePen, false, run.clip, out.outline);
-    };
+    auto line = [&](QPoint a, QPoint b) { OutlineSpans(run, a, b, out.outline); };
     for (int m = 1; m <= out.count; ++m) {
         const size_t k = static_cast<size_t>(m);
         const uint8_t state = (run.outlines && out.level[k] > run.levels.L) ? 1 : 0;
@@ -235,18 +237,14 @@ void PlanCells(const PolarRun& run, float az, RadialResult& out) {
                     line(cell[0], cell[5]);
                     line(cell[5], cell[4]);
                 }
-                out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
-                line(cell[0], cell[1]);
-                out.ends[2 * k] = cell[1];
-                out.ends[2 * k + 1] = cell[4];
+                out.corners[3 * k] = cell[0];
+                out.corners[3 * k + 1] = cell[1];
+                out.corners[3 * k + 2] = cell[4];
             }
         }
         out.lastDrawn[k] = lastDrawn;
         out.spanEnd[k] = static_cast<uint32_t>(out.spans.size());
-        if (run.outlines) {
-            if (!(m > f)) out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
-            out.acrossEnd[k] = static_cast<uint32_t>(out.outline.size());
-        }
+        if (run.outlines) out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
         previous = state;
     }
 }
@@ -299,8 +297,7 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
     out.spans.clear();
     const size_t withOutlines = run.outlines ? static_cast<size_t>(count) + 1 : 0;
     out.alongEnd.assign(withOutlines, 0);
-    out.acrossEnd.assign(withOutlines, 0);
-    out.ends.assign(2 * withOutlines, QPoint());
+    out.corners.assign(3 * withOutlines, QPoint());
     out.outline.clear();
     if (count < 1) return;
     PropagationContext ctx = buf.Context();
@@ -626,6 +623,14 @@ bool PolarCoverage() {
         PropagationBuffers inlineBuf;
         RadialResult inlineResult;
         bool toldFailure = false;
+        // A radial's painting in order: runs of the planned spans and of the lines across.
+        struct PendingRun {
+            const std::vector<RasterSpan>* spans;
+            size_t from, count;
+            int mode;
+        };
+        std::vector<PendingRun> pending;
+        std::vector<RasterSpan> across;
         std::vector<PictureBox::SpanRun> paintRuns;
 
         bool stopped = false;
@@ -662,12 +667,13 @@ bool PolarCoverage() {
             // The planned fills go onto the picture in point order, each outline after the fills
             // up to its point; the box is left as drawing them one by one leaves it (mode, pen,
             // position, and the fill colour of the last drawn point).
-            paintRuns.clear();
+            pending.clear();
+            across.clear();
             size_t painted = 0;
             int lastEvent = 0;
             auto fillsUpTo = [&](int m) {
                 const size_t k = static_cast<size_t>(m), upTo = r.spanEnd[k];
-                if (upTo > painted) paintRuns.push_back({r.spans.data() + painted, upTo - painted, fillMode});
+                if (upTo > painted) pending.push_back({&r.spans, painted, upTo - painted, fillMode});
                 painted = upTo;
                 if (r.lastDrawn[k] > lastEvent) {
                     b.SetDrawMode(fillMode);
@@ -680,19 +686,29 @@ bool PolarCoverage() {
                 for (int m = first; m <= count; ++m) {
                     const size_t k = static_cast<size_t>(m);
                     const bool along = (r.fill[k] & kCellAlong) != 0;
-                    const bool across = i > 0 && contour[k] != r.state[k];
-                    if (!along && !across) continue;
+                    const bool crossed = i > 0 && contour[k] != r.state[k];
+                    if (!along && !crossed) continue;
                     fillsUpTo(m);
-                    const size_t from = r.acrossEnd[k - 1], mid = r.alongEnd[k], to = r.acrossEnd[k];
-                    if (along) paintRuns.push_back({r.outline.data() + from, mid - from, run.outlinePen.mode});
-                    if (across) paintRuns.push_back({r.outline.data() + mid, to - mid, run.outlinePen.mode});
-                    const QPoint last = r.ends[2 * k + (across ? 0 : 1)];
+                    const QPoint* corner = &r.corners[3 * k];
+                    if (along) {
+                        const size_t from = r.alongEnd[k - 1];
+                        pending.push_back({&r.outline, from, r.alongEnd[k] - from, run.outlinePen.mode});
+                    }
+                    if (crossed) {
+                        const size_t from = across.size();
+                        OutlineSpans(run, corner[0], corner[1], across);
+                        pending.push_back({&across, from, across.size() - from, run.outlinePen.mode});
+                    }
+                    const QPoint last = corner[crossed ? 1 : 2];
                     b.SetCurrentX(last.x());
                     b.SetCurrentY(last.y());
                     b.SetDrawMode(kCopyPen);
                     b.SetDrawStyle(kSolidPen);
                 }
             if (count > 0) fillsUpTo(count);
+            paintRuns.clear();
+            for (const PendingRun& p : pending)
+                if (p.count > 0) paintRuns.push_back({p.spans->data() + p.from, p.count, p.mode});
             b.GdiPaintSpanRuns(paintRuns);
             if (count > 0) std::copy(r.state.begin() + 1, r.state.end(), contour.begin() + 1);
             for (int m = count + 1; m <= run.P - 1; ++m) contour[static_cast<size_t>(m)] = 0;
