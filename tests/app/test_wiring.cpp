@@ -311,7 +311,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"MapFileHooks.prepareMapColors", bool(CurrentMapFileHooks().prepareMapColors), ""},
 
-        {"PicProHook.showColorScale", bool(pp.showColorScale), "the coverage colour scale dialog"},
+        {"PicProHook.showColorScale", bool(pp.showColorScale), ""},
         {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
         {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
@@ -326,7 +326,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Unzip.inputBox", InputBoxSet(), ""},
         {"PictureHost", GetPictureHost() != nullptr, ""},
         {"AntennaViewer", AntennaViewerSet(), ""},
-        {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), "the coverage colour scale dialog"},
+        {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), ""},
     };
 
     std::set<std::string> later;

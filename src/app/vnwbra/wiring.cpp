@@ -22,6 +22,7 @@
 #include "core/tileresolver.h"
 #include "core/uiservices.h"
 #include "coverage/covglobals.h"
+#include "coverage/frmCoverage.h"
 #include "editors/frmUnit.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
@@ -36,6 +37,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictools/frmColors.h"
 #include "pictools/mergetarget.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
@@ -352,6 +354,12 @@ void InstallAppWiring(frmMain* main) {
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
     PicProHook().findMapPicture = [] { return FindMapPicture(); };
+    // The colour buttons of the picture properties and of the coverage dialogs: the colour scale
+    // dialog for the scale CovColorStyle names.
+    PicProHook().showColorScale = [](QWidget* owner) { ShowColorScaleDialog(owner); };
+    CovDialogHooks().showColorScale = [](QWidget* owner, const std::string& caption) {
+        ShowColorScaleDialog(owner, caption);
+    };
 
     // The map properties dialog's "Mapa Mundi" button.
     MapProHook().showWorldMap = [] { WorldMapWindow(false); };
