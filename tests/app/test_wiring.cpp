@@ -241,7 +241,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.cursorState", bool(p.cursorState), ""},
         {"PicHooks.clearFixedStations", bool(p.clearFixedStations), ""},
         {"PicHooks.clearNetOverlays", bool(p.clearNetOverlays), ""},
-        {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), "the stereo pictures (picture tools)"},
+        {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), ""},
         {"PicHooks.objectPickMode", bool(p.objectPickMode), "the object editor (picture tools)"},
         {"PicHooks.objectEditor", bool(p.objectEditor), "the object editor (picture tools)"},
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
@@ -312,7 +312,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapFileHooks.prepareMapColors", bool(CurrentMapFileHooks().prepareMapColors), ""},
 
         {"PicProHook.showColorScale", bool(pp.showColorScale), ""},
-        {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
+        {"PicProHook.stereoPicture", bool(pp.stereoPicture), ""},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
         {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
         {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
