@@ -100,6 +100,7 @@
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/view3d.h"
 #include "toolkit/qtuiservices.h"
 
 namespace vantrel {
@@ -283,7 +284,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.unitsUpperBound", bool(x.unitsUpperBound), ""},
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
-        {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), "the 3D views"},
+        {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), ""},
         {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), ""},
         {"NetOverlays.autoRedrawOff", bool(o.autoRedrawOff), ""},
         {"NetOverlays.icons", o.icons != nullptr, designed},
@@ -295,7 +296,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ReadoutHooks.elevationMatrixZoom", bool(r.elevationMatrixZoom), ""},
         {"ReadoutHooks.showElevationMatrix", bool(r.showElevationMatrix), ""},
         {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), ""},
-        {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), "the 3D views"},
+        {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), ""},
         {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), ""},
         {"ReadoutHooks.clock", bool(r.clock), designed},
 
@@ -313,9 +314,9 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"PicProHook.showColorScale", bool(pp.showColorScale), ""},
         {"PicProHook.stereoPicture", bool(pp.stereoPicture), ""},
-        {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
+        {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), ""},
         {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
-        {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
+        {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), ""},
 
         {"Busy.taskSizes", busy.taskSizes, ""},
         {"Busy.clearOverlays", busy.clearOverlays, ""},
@@ -368,8 +369,6 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         EXPECT_FALSE(reg.Action(name)->isEnabled());
         EXPECT_FALSE(reg.Run(name));
     }
-    // "Propriedades da imagem" on a 3D view needs the 3D properties dialog.
-    later["the 3D views"].push_back("mnuFilePic (3D picture)");
     std::string list;
     for (const auto& [capability, names] : later) {
         list += "  " + capability + ":";
@@ -379,7 +378,7 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
     std::printf("Menu items left for later capabilities:\n%s", list.c_str());
 }
 
-TEST_F(AppWiring, PicturePropertiesAreGreyedOnA3DPictureUntilIts3DDialogExists) {
+TEST_F(AppWiring, PicturePropertiesOfA3DPictureOpenThe3DDialogForIt) {
     Start();
     ASSERT_NE(main_, nullptr);
     ASSERT_FALSE(PictureWindows().empty());
@@ -387,20 +386,30 @@ TEST_F(AppWiring, PicturePropertiesAreGreyedOnA3DPictureUntilIts3DDialogExists) 
     QAction* item = main_->Commands.Action("mnuFilePic");
     ASSERT_NE(item, nullptr);
     main_->MdiArea->setActiveSubWindow(pic->SubWindow());
-    UpdatePicturePropertiesItem(main_);
-    EXPECT_TRUE(item->isEnabled());
     const int16_t kind = pic->Pictype;
     pic->Pictype = pictype::View3D;
     UpdatePicturePropertiesItem(main_);
-    EXPECT_FALSE(item->isEnabled()) << "no 3D properties dialog is installed";
-    int shown = 0;
-    PicProHook().show3DPictureDialog = [&shown] { ++shown; };
-    UpdatePicturePropertiesItem(main_);
-    EXPECT_TRUE(item->isEnabled());
+    ASSERT_TRUE(item->isEnabled()) << "the 3D properties dialog is installed";
+    // The command opens the 3D picture dialog on this picture (a redraw, not a new picture).
+    New3DPicture = true;
+    std::string seen, title;
+    SetModalRunner([&](QDialog& d) {
+        seen = d.objectName().toStdString();
+        title = FromQ(d.windowTitle());
+        return int(QDialog::Rejected);
+    });
     item->trigger();
-    EXPECT_EQ(shown, 1);
+    SetModalRunner(nullptr);
+    EXPECT_EQ(seen, "frm3Dpic");
+    EXPECT_FALSE(New3DPicture);
+    EXPECT_EQ(title, L("Propriedades de ") + GetPathFileName(pic->Caption()));
     EXPECT_EQ(CustomGeorefWindow(), nullptr);
+    // Without the dialog the command is greyed on a 3D picture, and only there.
+    const auto installed = PicProHook().show3DPictureDialog;
     PicProHook().show3DPictureDialog = nullptr;
+    UpdatePicturePropertiesItem(main_);
+    EXPECT_FALSE(item->isEnabled());
+    PicProHook().show3DPictureDialog = installed;
     pic->Pictype = kind;
     UpdatePicturePropertiesItem(main_);
     EXPECT_TRUE(item->isEnabled());

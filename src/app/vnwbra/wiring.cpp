@@ -77,8 +77,10 @@
 #include "toolkit/frmSplash.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/translateform.h"
+#include "view3d/frm3Dpic.h"
 #include "view3d/mappicture.h"
 #include "view3d/stereo.h"
+#include "view3d/view3d.h"
 #include "pictures/frmPicPro.h"
 
 namespace vantrel {
@@ -355,6 +357,16 @@ void InstallAppWiring(frmMain* main) {
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
     PicProHook().findMapPicture = [] { return FindMapPicture(); };
+    // "Imagem 3D" and the picture properties of a 3D picture: the 3D picture dialog over the main
+    // window; the cursor cross-hair, units and links placed on 3D pictures by their projection.
+    PicProHook().setNew3DPicture = [](bool isNew) { New3DPicture = isNew; };
+    PicProHook().show3DPictureDialog = [main] { Show3DPictureDialog(main); };
+    ReadoutHooks().latLonToPixel3D = [](frmPic& pic, float lon, float lat, float alt, float& x, float& y) {
+        return LatLonToPixel3D(pic, lon, lat, alt, x, y);
+    };
+    NetOverlays().latLonToPixel3D = [](frmPic& pic, float lon, float lat, float alt, float& x, float& y) {
+        return LatLonToPixel3D(pic, lon, lat, alt, x, y);
+    };
     // The colour buttons of the picture properties and of the coverage dialogs: the colour scale
     // dialog for the scale CovColorStyle names.
     PicProHook().showColorScale = [](QWidget* owner) { ShowColorScaleDialog(owner); };

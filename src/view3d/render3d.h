@@ -1,0 +1,28 @@
+#pragma once
+// The 3D picture of the map: every cell of the elevation grid a filled quadrilateral between the
+// projections of its four grid points, coloured as the 2D map picture shows the cell, painted from
+// the far side of the map to the near side so that nearer relief hides what lies behind it.
+#include <cstdint>
+
+namespace vantrel {
+
+// Where an outer step of the painting starts and runs, for a line of sight of azimuth theta
+// (degrees, 0..359) over a grid of W x H cells: the outer loop runs over rows or columns, each
+// loop from first to last (inclusive) by step +1 or -1; the progress after an outer step.
+struct PaintOrder {
+    bool rowsOuter = true;
+    int outerFirst = 0, outerLast = 0, outerStep = -1;
+    int innerFirst = 0, innerLast = 0, innerStep = -1;
+    // Progress reached once the outer step at index `outer` is painted (grows to W * H).
+    double Progress(int outer, int W, int H) const;
+};
+PaintOrder PaintOrderFor(float theta, int W, int H);
+
+// Draws the 3D picture of the current map from CurrentPicture (the 2D map picture) with View3D,
+// into a new picture window (New3DPicture) or into the active 3D picture window, as long task 7
+// with progress and Stop. The cells are worked out on all cores and painted in order on this
+// thread, so the picture is the same whatever the number of threads. A cancelled or failed
+// painting leaves what was painted on screen without making it the window's picture.
+void Draw3DPicture();
+
+}  // namespace vantrel
