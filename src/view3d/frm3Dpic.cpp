@@ -135,15 +135,7 @@ void frm3Dpic::Form_Load() {
         setWindowTitle(ToQ(L("Propriedades de ") + GetPathFileName(pic->Caption())));
         View3D.width = WholeSide(pic->Picture1->PixelWidth());
         View3D.height = WholeSide(pic->Picture1->PixelHeight());
-        View3D.amplx = pic->amplx;
-        View3D.phi = pic->phi;
-        View3D.theta = pic->theta;
-        View3D.disto = pic->disto;
-        View3D.aper = pic->aper;
-        View3D.size = pic->PictureMembers::size;
-        View3D.ofx = pic->ofx;
-        View3D.ofy = pic->ofy;
-        View3D.hmoy = pic->hmoy;
+        LoadView3D(*pic);
     }
     updating_ = true;
     SelectAllText(View3D.width, Text1);

@@ -189,15 +189,7 @@ void Draw3DPicture() {
     target->lon2 = MapCorners.lon2, target->lat2 = MapCorners.lat2;
     target->lon3 = MapCorners.lon3, target->lat3 = MapCorners.lat3;
     target->lon4 = MapCorners.lon4, target->lat4 = MapCorners.lat4;
-    target->amplx = View3D.amplx;
-    target->phi = View3D.phi;
-    target->theta = View3D.theta;
-    target->disto = View3D.disto;
-    target->aper = View3D.aper;
-    target->PictureMembers::size = View3D.size;
-    target->ofx = View3D.ofx;
-    target->ofy = View3D.ofy;
-    target->hmoy = View3D.hmoy;
+    StoreView3D(*target);
     target->w3 = static_cast<float>(W);
     target->h3 = static_cast<float>(H);
     target->q3 = Proj3D.heightScale;

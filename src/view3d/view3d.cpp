@@ -101,20 +101,36 @@ bool Project3D(float col, float row, float altitude, Pixel3D& point) {
     return Project3D(Proj3D, col, row, altitude, point);
 }
 
+void LoadView3D(const PictureMembers& p) {
+    View3D.amplx = p.amplx;
+    View3D.phi = p.phi;
+    View3D.theta = p.theta;
+    View3D.disto = p.disto;
+    View3D.aper = p.aper;
+    View3D.size = p.size;
+    View3D.ofx = p.ofx;
+    View3D.ofy = p.ofy;
+    View3D.hmoy = p.hmoy;
+}
+
+void StoreView3D(PictureMembers& p) {
+    p.amplx = View3D.amplx;
+    p.phi = View3D.phi;
+    p.theta = View3D.theta;
+    p.disto = View3D.disto;
+    p.aper = View3D.aper;
+    p.size = View3D.size;
+    p.ofx = View3D.ofx;
+    p.ofy = View3D.ofy;
+    p.hmoy = View3D.hmoy;
+}
+
 bool LatLonToPixel3D(frmPic& window, float lon, float lat, float altitude, float& x, float& y) {
     if (window.Pictype != pictype::View3D) return false;
     const float fx = (lon - window.lon1) / (window.lon2 - window.lon1);
     const float fy = (lat - window.lat4) / (window.lat1 - window.lat4);
     if (!(fx >= 0 && fx <= 1 && fy >= 0 && fy <= 1)) return false;
-    View3D.amplx = window.amplx;
-    View3D.aper = window.aper;
-    View3D.disto = window.disto;
-    View3D.ofx = window.ofx;
-    View3D.ofy = window.ofy;
-    View3D.phi = window.phi;
-    View3D.size = window.PictureMembers::size;
-    View3D.theta = window.theta;
-    View3D.hmoy = window.hmoy;
+    LoadView3D(window);
     Set3DParams(true);
     // The grid the picture was drawn from, whatever map is open now.
     Proj3D.midCol = static_cast<float>(RoundHalfEven(0.5 * window.w3));

@@ -10,6 +10,7 @@
 namespace vantrel {
 
 class frmPic;
+struct PictureMembers;
 
 // How the grid is seen: from which azimuth, how steeply, from how far, with how much relief
 // exaggeration and perspective, and where the grid centre falls in the picture.
@@ -60,6 +61,11 @@ bool Project3D(const Projection3D& p, float col, float row, float altitude, Pixe
 // parameters and the grid size the picture was drawn with (its 3D members, which View3D and Proj3D
 // keep afterwards). False for any other window, a position outside its corners or behind the eye.
 bool LatLonToPixel3D(frmPic& window, float lon, float lat, float altitude, float& x, float& y);
+
+// The view parameters a 3D picture keeps: amplx, phi, theta, disto, aper, size, ofx, ofy and hmoy
+// of View3D taken from the window's members (width and height stay), or stored into them.
+void LoadView3D(const PictureMembers& picture);
+void StoreView3D(PictureMembers& picture);
 
 // True: the 3D picture dialog makes a new 3D picture; false: it redraws the active one.
 extern bool New3DPicture;
