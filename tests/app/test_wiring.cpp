@@ -100,6 +100,7 @@
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/frm3Dpic.h"
 #include "view3d/view3d.h"
 #include "toolkit/qtuiservices.h"
 
@@ -376,6 +377,61 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         list += "\n";
     }
     std::printf("Menu items left for later capabilities:\n%s", list.c_str());
+}
+
+// "Imagem 3D" of the picture properties: the 3D picture dialog for a new picture, its "Mostrar"
+// drawing the 3D picture of the map; the cursor then shows on it.
+TEST_F(AppWiring, Imagem3DMakesA3DPictureOfTheMapAndTheCursorShowsOnIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ScriptedUi().msgAnswers = {mb::Yes};   // compose the map picture when none is open
+    const size_t before = PictureWindows().size();
+    std::string title;
+    SetModalRunner([&](QDialog& d) {
+        if (d.objectName() != "frm3Dpic") return int(QDialog::Rejected);
+        title = FromQ(d.windowTitle());
+        auto& dialog = static_cast<frm3Dpic&>(d);
+        SetText(dialog.Text1, std::string("400"));
+        SetText(dialog.Text2, std::string("300"));
+        dialog.Command1_Click();
+        return dialog.result();
+    });
+    {
+        frmPicPro pro(main_);
+        pro.Command3_Click();
+    }
+    SetModalRunner(nullptr);
+    EXPECT_EQ(title, L("Propriedades da nova imagem 3D"));
+    ASSERT_GT(PictureWindows().size(), before);
+    frmPic* pic = PictureWindows().back();
+    EXPECT_EQ(pic->Pictype, pictype::View3D);
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_NE(pic->dib, nullptr);
+    const QImage shown = pic->Picture1->image();
+    ASSERT_EQ(shown.size(), QSize(400, 300));
+    ASSERT_TRUE(shown.save(QString::fromStdString(test::ArtifactDir() + "/app_view3d.png")));
+    int painted = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) painted += shown.pixel(x, y) != qRgb(128, 128, 128);
+    EXPECT_GT(painted, 20000);
+    // The cursor at the map's centre: the 3D picture's cross line stands over it.
+    pic->Line1().visible = false;
+    CursorReadout(MapHeader.MapCenterLon, MapHeader.MapCenterLat, false);
+    EXPECT_TRUE(pic->Line1().visible);
+    EXPECT_NEAR(pic->Line1().x1, pic->ofx, 3);
+}
+
+TEST_F(AppWiring, TheStartUpNetworkGivesThe3DViewItsDefaults) {
+    View3D = View3DParams{};
+    View3D.hmoy = 321;
+    Start();
+    ASSERT_NE(main_, nullptr);
+    EXPECT_EQ(View3D.theta, 10);
+    EXPECT_EQ(View3D.disto, 850);
+    EXPECT_EQ(View3D.amplx, 1);
+    EXPECT_GE(View3D.width, 400);
+    EXPECT_EQ(View3D.ofx, View3D.width / 2.0f);
+    EXPECT_EQ(View3D.hmoy, 321);
 }
 
 TEST_F(AppWiring, PicturePropertiesOfA3DPictureOpenThe3DDialogForIt) {

@@ -177,6 +177,8 @@ public:
             if (p && !p->filename.empty() && p->Caption() != WorldMapTitle()) names.push_back(p->filename);
         return names;
     }
+    // Every network starts with usable 3D view parameters.
+    void Set3DDefaults() override { Set3DParams(false); }
     void SetCoverageDefaults(int32_t colorArea) override { vantrel::SetCoverageDefaults(colorArea); }
     void SetCoverageFillColor(int32_t colour) override { CombColor[0] = colour; }
     std::string LandHeightPath() override { return vantrel::LandHeightPath; }
