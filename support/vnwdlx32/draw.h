@@ -41,9 +41,37 @@ int32_t fastdraw(uint8_t* header56, const int16_t* grid, int32_t width, int32_t 
                  const int16_t* red, const int16_t* green, const int16_t* blue, int16_t blended,
                  float contourIntervalM);
 
+// top3d draws the red/blue stereo picture (anaglyph) of a map picture from its altitude grid:
+// the left eye's view in the red channel, the right eye's in green and blue, each pixel of the
+// map picture (as grey) moved sideways by half its parallax, (altitude - base) x scale pixels, to
+// the right for the left eye and to the left for the right eye; where two pixels land on one,
+// the higher one is seen.
+//
+// Arguments, in order:
+//   grid, width, height  the altitude grid, as fastdraw takes it (row 0 the southern edge)
+//   source, sourceWidth, sourceHeight, sourceStride  the map picture's 32-bit pixels 0x00RRGGBB,
+//              top row first, sourceStride pixels from one row to the next
+//   dest, destWidth, destHeight, destStride  the stereo picture's pixels, the same way; every
+//              pixel is written, as 0xFFRRGGBB. The grid and the map picture are stretched over it.
+//   scale      parallax pixels per metre above base (at most 64 pixels either way are used)
+//   base       the altitude seen at the picture's plane
+// In place of the classic form's two device contexts, the entry takes the two pixel blocks with
+// their sizes, so that it never reads or writes outside them.
+//
+// While it draws, the entry calls the progress callback with the number of picture rows done
+// (every 8 rows: 0, 8, 16, ...); when it returns 0 the drawing stops, the rows done so far kept.
+// Return value: the number of rows drawn, or kDrawBadArguments / kDrawStopped.
+int32_t top3d(const int16_t* grid, int32_t width, int32_t height, const uint32_t* source, int32_t sourceWidth,
+              int32_t sourceHeight, int32_t sourceStride, uint32_t* dest, int32_t destWidth, int32_t destHeight,
+              int32_t destStride, float scale, float base);
+
 }
 
 namespace vantrel::vnwdlx32 {
+
+// Signature of top3d as the host binds it by name.
+using Top3dFn = int32_t (*)(const int16_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, uint32_t*,
+                            int32_t, int32_t, int32_t, float, float);
 
 // Signature of fastdraw as the host binds it by name.
 using FastDrawFn = int32_t (*)(uint8_t*, const int16_t*, int32_t, int32_t, const char*, int32_t, int32_t, int16_t,

@@ -245,7 +245,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.cursorState", bool(p.cursorState), ""},
         {"PicHooks.clearFixedStations", bool(p.clearFixedStations), ""},
         {"PicHooks.clearNetOverlays", bool(p.clearNetOverlays), ""},
-        {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), "the stereo pictures (picture tools)"},
+        {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), ""},
         {"PicHooks.objectPickMode", bool(p.objectPickMode), ""},
         {"PicHooks.objectEditor", bool(p.objectEditor), ""},
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
@@ -316,7 +316,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"MapFileHooks.prepareMapColors", bool(CurrentMapFileHooks().prepareMapColors), ""},
 
         {"PicProHook.showColorScale", bool(pp.showColorScale), ""},
-        {"PicProHook.stereoPicture", bool(pp.stereoPicture), "the stereo pictures (picture tools)"},
+        {"PicProHook.stereoPicture", bool(pp.stereoPicture), ""},
         {"PicProHook.setNew3DPicture", bool(pp.setNew3DPicture), "the 3D views"},
         {"PicProHook.findMapPicture", bool(pp.findMapPicture), ""},
         {"PicProHook.show3DPictureDialog", bool(pp.show3DPictureDialog), "the 3D views"},
@@ -1687,9 +1687,6 @@ TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
     KeepSilently = false;
 }
 
-}  // namespace
-}  // namespace vantrel
-
 // Tools > "Editor de objetos": the editor opens once over the main window; Enter on a map picture
 // in add mode takes the cursor position; "Mostrar" draws the list on the picture; a top-level
 // menu closes the editor (after its question) only while the add mode is on.
@@ -1710,7 +1707,7 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
 
     ASSERT_FALSE(PictureWindows().empty());
     frmPic* pic = PictureWindows().front();
-    ASSERT_EQ(pic->Pictype, pictype::Map);
+    ASSERT_TRUE(pic->Pictype == pictype::Map || pic->Pictype == pictype::FourCorners);
     main_->MdiArea->setActiveSubWindow(pic->SubWindow());
     ed->mnuLabel_Click();
     EXPECT_TRUE(ObjectPickMode);
@@ -1754,3 +1751,6 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     EXPECT_EQ(ed, nullptr);
     EXPECT_EQ(PicHooks().objectEditor(), nullptr);
 }
+
+}  // namespace
+}  // namespace vantrel

@@ -80,6 +80,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/translateform.h"
 #include "view3d/mappicture.h"
+#include "view3d/stereo.h"
 #include "pictures/frmPicPro.h"
 
 namespace vantrel {
@@ -359,6 +360,11 @@ void InstallAppWiring(frmMain* main) {
     // The colour buttons of the picture properties and of the coverage dialogs: the colour scale
     // dialog for the scale CovColorStyle names.
     PicProHook().showColorScale = [](QWidget* owner) { ShowColorScaleDialog(owner); };
+    // "Estéreo": the red/blue stereo picture; clicks and keys on it move its marks.
+    PicProHook().stereoPicture = [] { StereoPicture(); };
+    PicHooks().moveStereoMarks = [](frmPic& window, float x, float y, float parallax, bool relative) {
+        MoveStereoMarks(window, x, y, parallax, relative);
+    };
     CovDialogHooks().showColorScale = [](QWidget* owner, const std::string& caption) {
         ShowColorScaleDialog(owner, caption);
     };
