@@ -1750,6 +1750,19 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ed, nullptr);
     EXPECT_EQ(PicHooks().objectEditor(), nullptr);
+
+    // Closing the network closes the editor whatever its mode, after the same question.
+    item->trigger();
+    ed = ObjectEditorWindow();
+    ASSERT_NE(ed, nullptr);
+    ASSERT_FALSE(ObjectPickMode);
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    main_->CleanNet();
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Fechar editor de objetos"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ed, nullptr);
 }
 
 }  // namespace
