@@ -126,7 +126,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"4", "mnuHaat", "HAAT", "", R::None, kSites},
         {"4", "mnuToolBar0", "-", "", R::None, ""},
         {"4", "mnuManager", "Gerenciador de redes", "", R::None, ""},
-        {"4", "mnuObject", "Editor de objetos", "", R::None, "the object editor (picture tools)"},
+        {"4", "mnuObject", "Editor de objetos", "", R::None, ""},
         {"4", "mnuAntenna", "Visualizador de diagrama de irradiação", "", R::None, ""},
         {"4", "mnuReport", "Relatório de rede", "", R::None, ""},
         {"4", "mnuExportKml", "Exportar rede para KML...", "", R::None, ""},

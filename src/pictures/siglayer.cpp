@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
@@ -198,7 +199,12 @@ void SignalLayer::SigLoadPic(const std::string& file) { LoadSigFile(file, SigHea
 
 // ---- Waypoints ----
 
-std::string FixNbr(double x) { return FormatNumber(x, "0.00000"); }
+std::string FixNbr(double x) {
+    // The value as a 32-bit float, "-" before every negative one (also where it rounds to zero).
+    std::string text = FormatSigned(static_cast<float>(x), "0.00000");
+    CommaToDot(text);
+    return text;
+}
 
 void putWaypoint(ObjectEditorAccess& ed, float cursorLon, float cursorLat, float cursorElevation) {
     if (ed.Minimised()) return;

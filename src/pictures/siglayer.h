@@ -131,7 +131,8 @@ public:
     virtual bool Metric() const = 0;
 };
 
-// "0.00000" with "." (the object editor's FixNbr).
+// The coordinate text of object files: x taken as a 32-bit float, "-" when it is negative (also
+// where it rounds to zero), then its absolute value as "0.00000" with "." (the object editor's FixNbr).
 std::string FixNbr(double x);
 // Adds the cursor position (degrees; altitude in metres) as a point to the editor's list.
 void putWaypoint(ObjectEditorAccess& editor, float cursorLon, float cursorLat, float cursorElevation);

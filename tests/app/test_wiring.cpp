@@ -49,7 +49,9 @@
 #include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
+#include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
+#include "pictools/objectfile.h"
 #include "pictures/picopen.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
@@ -103,6 +105,8 @@
 #include "view3d/frm3Dpic.h"
 #include "view3d/view3d.h"
 #include "toolkit/qtuiservices.h"
+#include "toolkit/raster.h"
+#include "toolkit/vbkeys.h"
 
 namespace vantrel {
 namespace {
@@ -244,8 +248,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.clearFixedStations", bool(p.clearFixedStations), ""},
         {"PicHooks.clearNetOverlays", bool(p.clearNetOverlays), ""},
         {"PicHooks.moveStereoMarks", bool(p.moveStereoMarks), ""},
-        {"PicHooks.objectPickMode", bool(p.objectPickMode), "the object editor (picture tools)"},
-        {"PicHooks.objectEditor", bool(p.objectEditor), "the object editor (picture tools)"},
+        {"PicHooks.objectPickMode", bool(p.objectPickMode), ""},
+        {"PicHooks.objectEditor", bool(p.objectEditor), ""},
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
         {"PicHooks.showPngOptions", bool(p.showPngOptions), designed},
         {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
@@ -1746,6 +1750,84 @@ TEST_F(AppWiring, ToolsVisualCoveragePaintsTheMapPicture) {
             yellowed += shot.pixel(x, y) != before.pixel(x, y) && qBlue(shot.pixel(x, y)) == 0;
     EXPECT_GT(yellowed, 100);
     KeepSilently = false;
+}
+
+// Tools > "Editor de objetos": the editor opens once over the main window; Enter on a map picture
+// in add mode takes the cursor position; "Mostrar" draws the list on the picture; a top-level
+// menu closes the editor (after its question) only while the add mode is on.
+TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMenus) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->Commands.Action("mnuObject");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    item->trigger();
+    QPointer<frmObject> ed = ObjectEditorWindow();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->parentWidget(), main_.data());
+    EXPECT_TRUE(ed->isVisible());
+    EXPECT_FALSE(ed->isModal());
+    item->trigger();
+    EXPECT_EQ(ObjectEditorWindow(), ed.data()) << "one editor at a time";
+
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    ASSERT_TRUE(pic->Pictype == pictype::Map || pic->Pictype == pictype::FourCorners);
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    ed->mnuLabel_Click();
+    EXPECT_TRUE(ObjectPickMode);
+    WiredCursorReadout(-47.0f, -22.5f, false);
+    const std::string position = FixNbr(CursorLat) + "," + FixNbr(CursorLon);
+    pic->Form_KeyDown(vbkey::Return, 0);
+    ASSERT_EQ(ed->LineCount(), 2);
+    EXPECT_EQ(ed->ListLine(1), "FF," + position + ",,0,-1");
+
+    auto redPixels = [pic] {
+        const QImage img = pic->Picture1->image();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += (QRgbToVbColor(img.pixel(x, y)) & 0xFFFFFF) == 0x0000FF;
+        return n;
+    };
+    ClearNetOverlays();
+    const int before = redPixels();
+    ed->mnuDraw_Click();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_GT(redPixels(), before) << "the label's red mark drawn";
+    pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/object_editor_draw.png"));
+
+    // A top-level menu with the add mode on: the question; "Não" keeps the editor, add mode off.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    QMetaObject::invokeMethod(main_->menu(4), "aboutToShow");
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Fechar editor de objetos"));
+    EXPECT_FALSE(ObjectPickMode);
+    ASSERT_TRUE(ed);
+    EXPECT_TRUE(ed->isVisible());
+    QMetaObject::invokeMethod(main_->menu(1), "aboutToShow");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1) << "add mode off: the menus leave the editor open";
+    ed->Command3_Click();
+    ASSERT_TRUE(ObjectPickMode);
+    ScriptedUi().msgAnswers = {mb::Yes};
+    QMetaObject::invokeMethod(main_->menu(2), "aboutToShow");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 2);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ed, nullptr);
+    EXPECT_EQ(PicHooks().objectEditor(), nullptr);
+
+    // Closing the network closes the editor whatever its mode, after the same question.
+    item->trigger();
+    ed = ObjectEditorWindow();
+    ASSERT_NE(ed, nullptr);
+    ASSERT_FALSE(ObjectPickMode);
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    main_->CleanNet();
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Fechar editor de objetos"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ed, nullptr);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "network/netkml.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
+#include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
@@ -502,6 +503,8 @@ void InstallAppCommands(frmMain* main) {
 
     // Tools, bound by their own windows
     Bind("mnuManager", [main] { ShowNetworkManager(main); });
+    // Tools > "Editor de objetos": the object editor, modeless over the main window.
+    Bind("mnuObject", [main] { ShowObjectEditor(main); });
     Bind("mnuCov_0", PolarCoverageCommand);
     Bind("mnuCov_1", CartesianCoverageCommand);
     Bind("mnuVisualCoverage", [main] {

@@ -38,6 +38,8 @@
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictools/frmColors.h"
+#include "pictools/frmObject.h"
+#include "pictools/objectfile.h"
 #include "pictools/mergetarget.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
@@ -380,6 +382,13 @@ void InstallAppWiring(frmMain* main) {
     CovDialogHooks().showColorScale = [](QWidget* owner, const std::string& caption) {
         ShowColorScaleDialog(owner, caption);
     };
+
+    // The object editor: while its add mode is on, clicks on map pictures and Enter in a picture
+    // window add the cursor position to its list; opening a top-level menu closes it only then
+    // (CleanNet and the network manager close it whatever the mode), each close after its question.
+    PicHooks().objectPickMode = [] { return ObjectPickMode; };
+    PicHooks().objectEditor = [] { return ObjectEditorAccessor(); };
+    SetToolWindowCloser(ToolWindow::ObjectEditor, CloseObjectEditor, [] { return ObjectPickMode; });
 
     // The map properties dialog's "Mapa Mundi" button.
     MapProHook().showWorldMap = [] { WorldMapWindow(false); };
