@@ -132,6 +132,7 @@ void frm3Dpic::Form_Load() {
         setWindowTitle(ToQ(L("Propriedades da nova imagem 3D")));
         Set3DParams(false);
     } else if (frmPic* pic = ActivePicture(); pic && pic->Picture1) {
+        target_ = pic;
         setWindowTitle(ToQ(L("Propriedades de ") + GetPathFileName(pic->Caption())));
         View3D.width = WholeSide(pic->Picture1->PixelWidth());
         View3D.height = WholeSide(pic->Picture1->PixelHeight());
@@ -146,6 +147,8 @@ void frm3Dpic::Form_Load() {
         if (Units[u].Elev > NetAltitude && Units[u].Flags != 0) NetAltitude = Units[u].Elev;
     updatectl();
 }
+
+frmPic* frm3Dpic::Target() const { return target_.data(); }
 
 void frm3Dpic::updatectl() {
     updating_ = true;
@@ -290,8 +293,9 @@ void frm3Dpic::keyPressEvent(QKeyEvent* e) {
 void Show3DPictureDialog(QWidget* owner) {
     frm3Dpic dialog(owner);
     RunModal(dialog);
-    const bool draw = dialog.DrawRequested;
-    if (draw) Draw3DPicture();
+    // A redraw goes to the picture the dialog was opened on, even when finding the map picture
+    // composed a new one (which then is the active window).
+    if (dialog.DrawRequested) Draw3DPicture(New3DPicture ? nullptr : dialog.Target());
 }
 
 }  // namespace vantrel

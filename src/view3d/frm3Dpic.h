@@ -8,6 +8,7 @@
 //
 // A window file: it includes QtWidgets.
 #include <QDialog>
+#include <QPointer>
 #include <QRectF>
 
 #include "toolkit/controls.h"
@@ -21,6 +22,7 @@ class QScrollBar;
 namespace vantrel {
 
 class PictureBox;
+class frmPic;
 
 class frm3Dpic : public QDialog {
     Q_OBJECT
@@ -55,6 +57,8 @@ public:
     QRectF PreviewRect() const { return previewRect_; }
     // True once "Mostrar" found the map picture and closed the dialog: the picture is drawn next.
     bool DrawRequested = false;
+    // The 3D picture being edited (null for a new picture or when it went away).
+    frmPic* Target() const;
     // View3D as it was at opening.
     const View3DParams& SavedView() const { return savedView_; }
 
@@ -75,6 +79,7 @@ private:
     View3DParams savedView_;
     bool updating_ = false;
     QRectF previewRect_;
+    QPointer<frmPic> target_;
 };
 
 // Opens frm3Dpic modally (RunModal) over owner and, when "Mostrar" closed it, draws the 3D picture.

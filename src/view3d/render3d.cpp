@@ -89,9 +89,7 @@ struct StepFills {
     bool failed = false;
 };
 
-void WorkOutStep(const CellSource& src, const PaintOrder& order, int outer, StepFills& out) {
-    out.spans.clear();
-    out.failed = false;
+void WorkOutStepCells(const CellSource& src, const PaintOrder& order, int outer, StepFills& out) {
     const int steps = std::abs(order.innerLast - order.innerFirst) + 1;
     QPoint pts[4];
     for (int n = 0, inner = order.innerFirst; n < steps; ++n, inner += order.innerStep) {
@@ -114,6 +112,16 @@ void WorkOutStep(const CellSource& src, const PaintOrder& order, int outer, Step
     }
 }
 
+void WorkOutStep(const CellSource& src, const PaintOrder& order, int outer, StepFills& out) {
+    out.spans.clear();
+    out.failed = false;
+    try {
+        WorkOutStepCells(src, order, outer, out);
+    } catch (...) {
+        out.failed = true;   // out of memory: painting stops after what was worked out
+    }
+}
+
 void FailWithoutPicture() {
     EndTask();
     SetStatusText(L("Nenhuma imagem 2D válida"));
@@ -121,7 +129,7 @@ void FailWithoutPicture() {
 
 }  // namespace
 
-void Draw3DPicture() {
+void Draw3DPicture(frmPic* redraw) {
     QPointer<frmPic> texture = CurrentPicture.data();
     QPointer<frmPic> target;
     if (New3DPicture) {
@@ -135,7 +143,7 @@ void Draw3DPicture() {
         target->filename = "Img3D" + std::to_string(Pic3DCount) + "." + GetSettingValue("PicExt", "bmp");
         target->SetCaption(GetPathFileName(target->filename));
     } else {
-        target = ActivePicture();
+        target = redraw ? redraw : ActivePicture();
         if (!target || !target->Picture1) {
             EndTask();
             return;

@@ -6,6 +6,8 @@
 
 namespace vantrel {
 
+class frmPic;
+
 // Where an outer step of the painting starts and runs, for a line of sight of azimuth theta
 // (degrees, 0..359) over a grid of W x H cells: the outer loop runs over rows or columns, each
 // loop from first to last (inclusive) by step +1 or -1; the progress after an outer step.
@@ -22,7 +24,8 @@ PaintOrder PaintOrderFor(float theta, int W, int H);
 // into a new picture window (New3DPicture) or into the active 3D picture window, as long task 7
 // with progress and Stop. The cells are worked out on all cores and painted in order on this
 // thread, so the picture is the same whatever the number of threads. A cancelled or failed
-// painting leaves what was painted on screen without making it the window's picture.
-void Draw3DPicture();
+// painting leaves what was painted on screen without making it the window's picture. redraw names
+// the 3D picture to draw again when New3DPicture is false (null: the active picture window).
+void Draw3DPicture(frmPic* redraw = nullptr);
 
 }  // namespace vantrel

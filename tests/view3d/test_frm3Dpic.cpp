@@ -24,6 +24,7 @@
 #include "toolkit/modalrunner.h"
 #include "toolkit/textboxes.h"
 #include "view3d/frm3Dpic.h"
+#include "view3d/render3d.h"
 
 namespace vantrel {
 namespace {
@@ -264,6 +265,32 @@ TEST(frm3Dpic, ShowDrawsTheNewPictureAfterTheDialogCloses) {
     EXPECT_EQ(pic->disto, 200);
     EXPECT_NE(pic->dib, nullptr);
     EXPECT_EQ(pic->Picture1->image().pixel(150, 150), kNear);
+}
+
+// A redraw goes to the 3D picture the dialog was opened on, also when another window became the
+// active one meanwhile (a map picture composed by "Mostrar"): the map picture stays as it was.
+TEST(frm3Dpic, ARedrawGoesToThePictureTheDialogWasOpenedOn) {
+    RidgeMap m;
+    UnitTable units({});
+    Draw3DPicture();
+    frmPic* pic = PictureWindows().back();
+    ASSERT_EQ(pic->Pictype, pictype::View3D);
+    m.env.host.area.setActiveSubWindow(pic->SubWindow());
+    ASSERT_EQ(ActivePicture(), pic);
+    const QImage map = m.map->Picture1->image().copy();
+    New3DPicture = false;
+    SetModalRunner([&](QDialog& d) {
+        auto& dialog = static_cast<frm3Dpic&>(d);
+        dialog.HScroll2->setValue(180);
+        m.env.host.area.setActiveSubWindow(m.map->SubWindow());
+        dialog.Command1_Click();
+        return dialog.result();
+    });
+    Show3DPictureDialog(nullptr);
+    SetModalRunner(nullptr);
+    EXPECT_EQ(pic->theta, 180);
+    EXPECT_EQ(m.map->Pictype, pictype::Map);
+    EXPECT_EQ(m.map->Picture1->image(), map);
 }
 
 }  // namespace
