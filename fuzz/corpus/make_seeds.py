@@ -203,3 +203,9 @@ put('longley_rice', 'hostile-percentages', record(t=0, l=100, s=inf) + b'\0' + p
 put('longley_rice', 'hostile-clutter', record(stat=1, k=2147483647, m=nan, x=inf, y=-1) + b'\1' +
     struct.pack('<32d', *([inf, nan, -1e308, 1e308] * 8)) + profile(8, 100, hills[:9]) + bytes([15, 16, 255, 0, 14] * 4))
 put('longley_rice', 'hostile-short-record', record()[:100])
+
+# ---- object_editor_file: first byte 0 line file (.plt), 1 labels file (.dat), 2 KML import ----
+put('object_editor_file', 'line-file.plt', b'\x00' + b'OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in feet\r\nReserved 3\r\n0,2,255,Trilha\r\n2\r\n-22.50000,-43.25000,1,2500\r\n"-22.6",-43.3,0,2400,extra,fields\r\n')
+put('object_editor_file', 'labels-file.dat', b'\x01' + b' vantrel labels \r\nFF,-22.5,-43.25,Corcovado,1,-1\r\n\r\n00FF00,-22.6,-43.3,Pico\r\n')
+put('object_editor_file', 'labels-wrong-header.dat', b'\x01' + b'Vantrel Labels,x\r\nFF,1,2,a,0,-1\r\n')
+put('object_editor_file', 'track.kml', b'\x02' + b'<kml><Placemark><LineString><coordinates>-43.2,-22.9,10 -43.3,-22.8,0\n0,0,0 -43.4,-22.7,5</coordinates></LineString></Placemark><coordinates id="x">1,2,3 </coordinates></kml>')

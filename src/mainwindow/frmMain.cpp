@@ -498,8 +498,13 @@ void frmMain::closeEvent(QCloseEvent* e) {
 }
 
 bool frmMain::CleanNet() {
-    CloseToolWindows(0);
+    // The object editor first, in any mode, after its question; an answer that keeps it open
+    // (it sets BusyState to 0) keeps the network too, instead of asking again for every window
+    // the network's close goes through.
+    BusyState = 1;
     CloseToolWindow(ToolWindow::ObjectEditor);
+    if (BusyState == 0) return true;
+    CloseToolWindows(0);
     BusyState = 1;  // the save dialogs set it to 0 on cancel
     bool cancelled = false;
     if (MainHooks().offerSave) {

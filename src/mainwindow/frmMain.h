@@ -141,7 +141,8 @@ public:
     // Runs the close protocol; true when the window may close (the answer of the close event).
     bool QueryUnload();
     // Closes the tool windows, offers to save changes and closes every other window; true when
-    // the user cancelled (nothing but the tool windows closed then).
+    // the user cancelled (nothing but the tool windows closed then), also when the user kept the
+    // object editor open at its close question.
     bool CleanNet();
     // Lays out the toolbar strip and the status-bar panes (the resize handling).
     void LayoutToolbar();

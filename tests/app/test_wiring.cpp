@@ -1816,10 +1816,21 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     EXPECT_EQ(ed, nullptr);
     EXPECT_EQ(PicHooks().objectEditor(), nullptr);
 
-    // Closing the network closes the editor whatever its mode, after the same question.
+    // Closing the network closes the editor whatever its mode, after the same question, asked
+    // once also in add mode when the user keeps the editor.
     item->trigger();
     ed = ObjectEditorWindow();
     ASSERT_NE(ed, nullptr);
+    ObjectPickMode = true;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No, mb::No, mb::No};
+    EXPECT_TRUE(main_->CleanNet()) << "keeping the editor keeps the network";
+    int asked = 0;
+    for (const auto& p : ScriptedUi().prompts) asked += p.text == L("Fechar editor de objetos");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ObjectEditorWindow(), nullptr);
+    EXPECT_EQ(BusyState, 0);
     ASSERT_FALSE(ObjectPickMode);
     ScriptedUi().Clear();
     ScriptedUi().msgAnswers = {mb::Yes};

@@ -274,14 +274,14 @@ TEST_F(FrmMainTest, CleanNetClosesToolWindowsAndTheOtherWindows) {
     emit w.menu(7)->aboutToShow();
     EXPECT_EQ(log, (std::vector<std::string>{"grid", "link", "object", "monitor"}));
 
-    // CleanNet: tool windows, then the object editor in any mode, then every child window.
+    // CleanNet: the object editor in any mode, then the tool windows, then every child window.
     pickMode = false;
     log.clear();
     QMdiSubWindow* child = w.MdiArea->addSubWindow(new QLabel(QStringLiteral("x")));
     child->show();
     MainHooks().offerSave = [] { return false; };
     EXPECT_FALSE(w.CleanNet());
-    EXPECT_EQ(log, (std::vector<std::string>{"grid", "link", "monitor", "object"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"object", "grid", "link", "monitor"}));
     EXPECT_TRUE(child->isHidden());
     EXPECT_EQ(BusyState, 0);
 
