@@ -282,7 +282,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), "the picture merge (picture tools)"},
-        {"ExtractHooks.greyCurrentPicture", bool(x.greyCurrentPicture), "the grey-scale tool (picture tools)"},
+        {"ExtractHooks.greyCurrentPicture", bool(x.greyCurrentPicture), ""},
         {"ExtractHooks.redrawNetworks", bool(x.redrawNetworks), ""},
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
         {"ExtractHooks.autoRedrawOn", bool(x.autoRedrawOn), ""},

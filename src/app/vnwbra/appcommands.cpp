@@ -51,7 +51,9 @@
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictools/frmObject.h"
+#include "pictools/frmShadow.h"
 #include "pictools/keepresult.h"
+#include "pictools/shading.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
 #include "pictures/legend.h"
@@ -505,6 +507,17 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuManager", [main] { ShowNetworkManager(main); });
     // Tools > "Editor de objetos": the object editor, modeless over the main window.
     Bind("mnuObject", [main] { ShowObjectEditor(main); });
+    // Edit > "Forçar escala de cinza" on the active picture; "Sombra" on the map picture.
+    Bind("mnuGrey", [main] {
+        frmPic* active = ActivePicture();
+        if (!active) return;
+        CurrentPicture = active;
+        GreyPicture();
+    });
+    Bind("mnuShadow", [main] {
+        double angle = 0, reduction = 0;
+        if (ShowShadowDialog(main, angle, reduction) && FindMapPicture()) ShadePicture(angle, reduction);
+    });
     Bind("mnuCov_0", PolarCoverageCommand);
     Bind("mnuCov_1", CartesianCoverageCommand);
     Bind("mnuVisualCoverage", [main] {

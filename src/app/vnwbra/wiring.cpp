@@ -38,6 +38,7 @@
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictools/frmColors.h"
+#include "pictools/shading.h"
 #include "pictools/frmObject.h"
 #include "pictools/objectfile.h"
 #include "pictools/mergetarget.h"
@@ -456,6 +457,8 @@ void InstallAppWiring(frmMain* main) {
         return main && main->menu(5) ? FromQ(main->menu(5)->title()) : L("&Opções");
     };
     extract.internetItemCaption = [] { return L("&Internet"); };
+    // The extraction's "Forçar escala de cinza" on the new map picture (CurrentPicture).
+    extract.greyCurrentPicture = [] { GreyPicture(); };
     extract.adjustUnitAltitudes = [] {
         for (size_t i = 1; i < Units.size(); ++i)
             Units[i].Elev = AdjustedUnitAltitude(Units[i].Lon, Units[i].Lat, Units[i].Elev, Units[i].Locked);
