@@ -11,8 +11,6 @@ using R = CommandRegistry;
 
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
-constexpr const char* kFitMap = "the map fitted to a picture or selection (picture tools)";
-constexpr const char* kPeak = "the highest and lowest point search (picture tools)";
 constexpr const char* kSites = "the routes and best sites (route coverage, best sites, HAAT)";
 constexpr const char* kInternet = "the internet and data source options";
 
@@ -82,7 +80,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"2", "mnuPicScale", "Escala de distância", "", R::None, "the distance scale dialog (picture tools)"},
         {"2", "mnuCorners", "Coordenadas dos cantos", "", R::None, ""},
         {"2", "mnuEditbar7", "-", "", R::None, ""},
-        {"2", "mnuFixmap", "Ajustar mapa a imagem/seleção", "F9", R::None, kFitMap},
+        {"2", "mnuFixmap", "Ajustar mapa a imagem/seleção", "F9", R::None, ""},
         {"2", "mnuFitMapUnits", "Ajustar mapa a estações", "", R::None, ""},
         {"2", "mnuOrtho", "Ortoretificação", "", R::None, kFitRotate},
         {"2", "mnuProject", "Projeção", "", R::None, kFitRotate},
@@ -92,8 +90,8 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"3", "mnuViewWorld", "&Mapa Mundi", "Ctrl+W", R::None, ""},
         {"3", "mnuSwapWmap", "Trocar Mapa Mundi", "", R::StartDisabled, ""},
         {"3", "mnuViewBar0", "-", "", R::None, ""},
-        {"3", "mnuPeak", "&Encontrar altitude máxima", "Ctrl+F", R::None, kPeak},
-        {"3", "mnuLow", "&Encontrar altitude mínima", "", R::None, kPeak},
+        {"3", "mnuPeak", "&Encontrar altitude máxima", "Ctrl+F", R::None, ""},
+        {"3", "mnuLow", "&Encontrar altitude mínima", "", R::None, ""},
         {"3", "mnuViewBar1", "-", "", R::None, ""},
         {"3", "mnuViewShowNet", "&Mostrar redes", "", R::None, "", true},
         {"mnuViewShowNet", "mnuShowNet_0", "Tudo", "", R::None, ""},
@@ -114,7 +112,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"4", "mnuRadioLink", "En&lace", "F2", R::None, ""},
         {"4", "mnuRadioCoverage", "Cobe&rtura", "", R::None, "", true},
         {"mnuRadioCoverage", "mnuCov_0", "Polar &Simples", "F3", R::None, ""},
-        {"mnuRadioCoverage", "mnuCov_1", "&Cartesiana", "F4", R::None, "the cartesian coverage dialog"},
+        {"mnuRadioCoverage", "mnuCov_1", "&Cartesiana", "F4", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_2", "&Interferência", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},

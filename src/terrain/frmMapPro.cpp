@@ -488,10 +488,14 @@ frmMapPro* ShowMapPropertiesFor(const MapPropertiesRequest& request) {
     return w;
 }
 
-int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm) {
+int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm, int widthPx, int heightPx) {
     frmMapPro* w = LoadWindow();
     PutText(w->Text1, BoxNumberText(centerLon));
     PutText(w->Text2, BoxNumberText(centerLat));
+    if (widthPx > 0 && heightPx > 0) {
+        PutText(w->Text3, std::to_string(widthPx));
+        PutText(w->Text4, std::to_string(heightPx));
+    }
     PutText(w->Text6, FormatNumberLocale(sizeKm, "0.00"));
     // A modeless one is shown again as modal.
     w->hide();

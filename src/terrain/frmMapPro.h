@@ -143,9 +143,9 @@ frmMapPro* ShowMapProperties();
 frmMapPro* ShowMapPropertiesAt(float lon, float lat);
 // A map history entry: caption, centre, pixel size and size in km of the entry, modeless.
 frmMapPro* ShowMapPropertiesFor(const MapPropertiesRequest& request);
-// Fit to units or to a selection: centre (degrees) and size (km) filled, shown modal. Returns the
-// dialog's result (QDialog::Accepted or Rejected).
-int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm);
+// Fit to units or to a selection: centre (degrees), the picture size in pixels when given (above
+// 0) and size (km) filled, shown modal. Returns the dialog's result (QDialog::Accepted or Rejected).
+int ShowMapPropertiesFit(float centerLon, float centerLat, float sizeKm, int widthPx = 0, int heightPx = 0);
 // Hides and closes the open dialog (the extraction's hideDialog and closeDialog, the tool-window
 // closer); nothing when none is open.
 void HideMapProperties();

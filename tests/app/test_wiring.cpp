@@ -368,7 +368,7 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         later[reg.Pending(name)].push_back(name);
     }
     // Greyed in this state of the program: the windows they open are still to come.
-    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuFixmap"}) {
+    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuRot"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(reg.Bound(name));
         EXPECT_FALSE(reg.Action(name)->isEnabled());

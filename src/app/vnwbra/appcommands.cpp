@@ -53,6 +53,7 @@
 #include "pictools/frmObject.h"
 #include "pictools/frmShadow.h"
 #include "pictools/keepresult.h"
+#include "pictools/selectiontools.h"
 #include "pictools/shading.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
@@ -62,6 +63,7 @@
 #include "pictures/drawmap.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmPic.h"
+#include "pictures/picnav.h"
 #include "pictures/frmFull.h"
 #include "pictures/frmPicPro.h"
 #include "pictures/frmPrint.h"
@@ -514,6 +516,18 @@ void InstallAppCommands(frmMain* main) {
         CurrentPicture = active;
         GreyPicture();
     });
+    // View > "Encontrar altitude máxima / mínima": the cursor to the map's highest or lowest
+    // cell under the selection of the active picture, every picture scrolled there.
+    Bind("mnuPeak", [] {
+        FindLowPeak(ActivePicture(), false);
+        ScrollPicturesToCursor(L("Encontrar altitude máxima"));
+    });
+    Bind("mnuLow", [] {
+        FindLowPeak(ActivePicture(), true);
+        ScrollPicturesToCursor(L("Encontrar altitude mínima"));
+    });
+    // Edit > "Ajustar mapa a imagem/seleção": the map properties for a map covering it.
+    Bind("mnuFixmap", [] { FitMapToSelection(ActivePicture()); });
     Bind("mnuShadow", [main] {
         double angle = 0, reduction = 0;
         if (ShowShadowDialog(main, angle, reduction) && FindMapPicture()) ShadePicture(angle, reduction);
