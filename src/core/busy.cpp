@@ -145,6 +145,8 @@ void SetBusyHost(BusyHost* host) { g_host = host; }
 void SetTaskSizesHook(std::function<TaskSizes()> hook) { g_sizes = std::move(hook); }
 void SetClearOverlaysHook(std::function<void()> hook) { g_clearOverlays = std::move(hook); }
 void SetAbortDownloadHook(std::function<void()> hook) { g_abortDownload = std::move(hook); }
+double SteadySeconds() { return Now(); }
+
 void SetBusyClock(std::function<double()> clock) { g_clock = std::move(clock); }
 BusyHookState InstalledBusyHooks() {
     return {static_cast<bool>(g_sizes), static_cast<bool>(g_clearOverlays), static_cast<bool>(g_abortDownload)};

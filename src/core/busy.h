@@ -72,6 +72,9 @@ BusyHookState InstalledBusyHooks();
 // Replaces the clock of the progress display and Pause: seconds with fractions (null restores
 // the steady clock, counted from its first reading).
 void SetBusyClock(std::function<double()> clock);
+// Seconds on that clock (a steady clock from its first reading unless SetBusyClock set another):
+// for every measure of intervals (redraw limits, blinking, progress).
+double SteadySeconds();
 
 // Status text of a task code ("" for codes without one), a language text.
 std::string TaskStatusText(int code);

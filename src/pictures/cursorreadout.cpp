@@ -47,11 +47,7 @@ constexpr int kZoomTarget = 150;
 std::array<std::optional<std::string>, readoutfield::Count> g_written;
 double g_nextZoom = 0;
 
-double Now() {
-    if (ReadoutHooks().clock) return ReadoutHooks().clock();
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return SteadySeconds(); }
 
 // Writes a status-bar field when its text differs from what it shows.
 void WriteField(int field, const std::string& text) {

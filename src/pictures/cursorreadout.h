@@ -62,8 +62,6 @@ struct CursorReadoutHooks {
     std::function<bool(frmPic& pic, float lon, float lat, float elevation, float& x, float& y)> latLonToPixel3D;
     // Scrolls every picture to CursorLon, CursorLat and marks it; status shown when not empty.
     std::function<void(const std::string& status)> scrollPicturesToCursor;
-    // Clock of the enlarged view's redraw limit, seconds (null: a steady clock).
-    std::function<double()> clock;
 };
 CursorReadoutHooks& ReadoutHooks();
 

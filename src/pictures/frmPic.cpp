@@ -24,6 +24,7 @@
 #include "pictures/picnav.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
+#include "toolkit/modalrunner.h"
 #include "toolkit/translateform.h"
 #include "toolkit/vbkeys.h"
 
@@ -97,12 +98,8 @@ PictureHooks& PicHooks() {
 }
 
 void ShowPngOptions() {
-    if (PicHooks().showPngOptions) {
-        PicHooks().showPngOptions();
-        return;
-    }
     frmPng dlg(g_host ? g_host->MainWindow() : nullptr);
-    dlg.exec();
+    RunModal(dlg);
 }
 
 void frmPic::SetOwnerClosing(bool on) { g_ownerClosing = on; }

@@ -82,8 +82,6 @@ struct PictureHooks {
     std::function<ObjectEditorAccess*()> objectEditor;
     // Draws the unit icons and labels of a picture above its bitmap.
     std::function<void(frmPic&, QPainter&)> paintUnits;
-    // The modal save-options window (frmPng) over the main window.
-    std::function<void()> showPngOptions;
     // The main window's View > "Coordenadas do mouse" carries its check mark: mouse moves over a
     // picture write their position to the status text (empty: on).
     std::function<bool()> mouseCoordinatesOn;
@@ -101,7 +99,7 @@ struct PictureHooks {
     std::function<void(int16_t unit)> unitDoubleClick;
 };
 PictureHooks& PicHooks();
-// The save-options window, modal over the main window (the showPngOptions hook when set).
+// The save-options window, modal over the main window (through RunModal).
 void ShowPngOptions();
 
 class frmPic : public QWidget, public PictureMembers {

@@ -59,10 +59,7 @@ const std::vector<QImage>& Icons() {
     return builtIn;
 }
 
-double Now() {
-    if (NetOverlays().clock) return NetOverlays().clock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return SteadySeconds(); }
 
 bool IsStereo(const frmPic& pic) { return LowerAscii(pic.Source.substr(0, 6)) == "stereo"; }
 

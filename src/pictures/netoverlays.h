@@ -29,8 +29,6 @@ struct NetOverlayHooks {
     // The unit icon list (the main window's ImgIcons). Null: the built-in icons of the program
     // folder's "icons/", loaded once.
     const std::vector<QImage>* icons = nullptr;
-    // Seconds on a monotonic clock (tests); empty: the steady clock.
-    std::function<double()> clock;
 };
 NetOverlayHooks& NetOverlays();
 

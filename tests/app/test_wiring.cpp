@@ -197,11 +197,11 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
     // A new member of a hook struct changes its size: it then needs a row below.
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
-    static_assert(sizeof(PictureHooks) == 16 * kFn);
+    static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
     static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
-    static_assert(sizeof(NetOverlayHooks) == 5 * kFn + sizeof(void*));
-    static_assert(sizeof(CursorReadoutHooks) == 9 * kFn);
+    static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
+    static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
@@ -251,20 +251,19 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.objectPickMode", bool(p.objectPickMode), ""},
         {"PicHooks.objectEditor", bool(p.objectEditor), ""},
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
-        {"PicHooks.showPngOptions", bool(p.showPngOptions), designed},
         {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
         {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
         {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
         {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), ""},
-        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), "the 3D views"},
+        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), ""},
         {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), "the 3D views"},
         {"LinkHooks.playFlight", bool(LinkHooks().playFlight), "the 3D views"},
         {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), "the 3D views"},
         {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), "the 3D views"},
         {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
-        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "the live positions (APRS)"},
-        {"PicHooks.aprsHeard", bool(p.aprsHeard), "the live positions (APRS)"},
+        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), ""},
+        {"PicHooks.aprsHeard", bool(p.aprsHeard), ""},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
         {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), ""},
 
@@ -293,7 +292,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"NetOverlays.hideLinkLine", bool(o.hideLinkLine), ""},
         {"NetOverlays.autoRedrawOff", bool(o.autoRedrawOff), ""},
         {"NetOverlays.icons", o.icons != nullptr, designed},
-        {"NetOverlays.clock", bool(o.clock), designed},
 
         {"ReadoutHooks.setField", bool(r.setField), ""},
         {"ReadoutHooks.getField", bool(r.getField), ""},
@@ -303,11 +301,10 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ReadoutHooks.setElevationMatrixPicture", bool(r.setElevationMatrixPicture), ""},
         {"ReadoutHooks.latLonToPixel3D", bool(r.latLonToPixel3D), ""},
         {"ReadoutHooks.scrollPicturesToCursor", bool(r.scrollPicturesToCursor), ""},
-        {"ReadoutHooks.clock", bool(r.clock), designed},
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
         {"MoveHooks.markUnitsMoved", bool(mv.markUnitsMoved), ""},
-        {"MoveHooks.sendPosition", bool(mv.sendPosition), "the live positions (position datagrams)"},
+        {"MoveHooks.sendPosition", bool(mv.sendPosition), ""},
 
         {"NetOpenHooks.screenSize", bool(no.screenSize), designed},
         {"NetOpenHooks.openMap", bool(no.openMap), designed},

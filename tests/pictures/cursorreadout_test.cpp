@@ -354,7 +354,7 @@ TEST(CursorReadout, ElevationMatrix) {
     ReadoutHooks().elevationMatrixZoom = [&] { return zoomOn; };
     ReadoutHooks().showElevationMatrix = [&](const ElevationMatrixTexts& t) { shown.push_back(t); };
     ReadoutHooks().setElevationMatrixPicture = [&](const QImage& i) { zooms.push_back(i); };
-    ReadoutHooks().clock = [&] { return now; };
+    SetBusyClock([&] { return now; });
 
     CursorReadout(kCellLon, kCellLat, false);
     EXPECT_TRUE(shown.empty()) << "menu item without its check mark";
@@ -387,4 +387,5 @@ TEST(CursorReadout, ElevationMatrix) {
     EXPECT_EQ(shown.back().cells[10], "-");
     EXPECT_EQ(shown.back().cells[11], "-");
     EXPECT_EQ(shown.back().cells[12], "500");
+    SetBusyClock(nullptr);
 }

@@ -220,7 +220,7 @@ TEST(NetOverlays, ShowNetworkDrawsLinkClassesAndEmptiesTheStatus) {
     };
     NetStyle[0] &= 0x7F;
     double now = 100;
-    NetOverlays().clock = [&] { return now; };
+    SetBusyClock([&] { return now; });
     int autoOff = 0;
     NetOverlays().autoRedrawOff = [&] { ++autoOff; };
     ShowNetwork(0);
@@ -247,6 +247,7 @@ TEST(NetOverlays, ShowNetworkDrawsLinkClassesAndEmptiesTheStatus) {
     EXPECT_TRUE(UnitMarksOf(*w).empty());
     EXPECT_EQ(autoOff, 1);
     EXPECT_EQ(BusyState, 0);
+    SetBusyClock(nullptr);
 }
 
 TEST(NetOverlays, StopDuringTheEvaluationDrawsNoUnits) {

@@ -1,6 +1,7 @@
 #pragma once
 // A picture host over a bare document area for the picture window tests.
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QMdiArea>
 
@@ -9,6 +10,7 @@
 #include "core/busy.h"
 #include "pictures/frmPic.h"
 #include "testsupport.h"
+#include "toolkit/modalrunner.h"
 
 namespace vantrel::test {
 
@@ -50,11 +52,16 @@ struct PictureEnv {
             SetPictureHost(nullptr);
         }
         PicHooks() = PictureHooks{};
-        PicHooks().showPngOptions = [this] { ++pngShown; };
+        // The save-options window is counted and closed at once.
+        SetModalRunner([this](QDialog& d) {
+            if (d.objectName() == QLatin1String("frmPng")) ++pngShown;
+            return int(QDialog::Rejected);
+        });
         ScriptedUi().Clear();
         BusyState = 0;
     }
     ~PictureEnv() {
+        SetModalRunner(nullptr);
         CloseAllPictures();
         SetPictureHost(nullptr);
         PicHooks() = PictureHooks{};

@@ -61,7 +61,7 @@ struct MatrixEnv {
             if (!i.isNull()) ++zooms;
             SetElevationMatrixPicture(i);
         };
-        ReadoutHooks().clock = [this] { return now; };
+        SetBusyClock([this] { return now; });
         ResetCursorReadout();
         InstallCursorReadout();
     }
@@ -69,6 +69,7 @@ struct MatrixEnv {
         CloseElevationMatrix();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ReadoutHooks() = CursorReadoutHooks{};
+        SetBusyClock(nullptr);
         ResetCursorReadout();
         ElevMatrixZoom = false;
         ElevGrid.Resize(1, 1);

@@ -425,6 +425,16 @@ void InstallAppWiring(frmMain* main) {
     // by Ctrl-clicks on two unit labels, recomputed by the poll timer, closed with the tool windows.
     LinkHooks().mainWindow = [main]() -> QWidget* { return main; };
     LinkHooks().setDrawToNewPicture = [](bool on) { DrawToNewPicture = on; };
+    // The link window's Observe views from a unit: the 3D view from a unit is not in this
+    // version yet, which the user is told (the strip and the link lines are still drawn).
+    LinkHooks().viewFromUnit = [](PictureBox*, int16_t, int16_t, int16_t, float, bool, int) {
+        LangMsgBox(L("A vista a partir de uma estação ainda não está disponível nesta versão."), mb::Information);
+    };
+    // Live positions are not in this version yet: the APRS feed is never on, nothing has been
+    // heard, and a moved unit is not sent as a position datagram.
+    PicHooks().aprsFeedOn = [] { return false; };
+    PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };
+    MoveHooks().sendPosition = [](int16_t) {};
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
     PicHooks().closeMatrixAndLinkWindows = [] { CloseLinkWindow(); };
     hooks.linkWindowShown = [] { return LinkWindowShown(); };
