@@ -66,17 +66,17 @@ endfunction()
 # vantrel_test(name LIBS lib...): one GoogleTest executable from every .cpp in the folder.
 # Tests run with the offscreen platform and find their fixtures through VANTREL_TEST_DATA
 # (the folder's data/ subfolder) and VANTREL_BIN_DIR (the program folder with data and the
-# support library).
+# support library), both worked out at run time.
 function(vantrel_test name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vantrel_testsupport GTest::gtest Qt6::Test)
-  target_compile_definitions(${name} PRIVATE
-    VANTREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    VANTREL_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
-    VANTREL_BIN_DIR="${VANTREL_BIN_DIR}"
-    VANTREL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  # The fixture folders are found at run time (tests/support/testpaths.h): no absolute path is
+  # compiled into a test object, so ccache serves the same objects to every clone.
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  target_compile_definitions(${name} PRIVATE VANTREL_TEST_FOLDER="${folder}")
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} vantrel_data)
   vantrel_add_gtests(${name} ${srcs})

@@ -331,7 +331,7 @@ TEST_F(StartupTest, MissingWorldPictureIsWarnedOnce) {
         }
     }
     // The shipped picture passes.
-    SetProgramFolder(VANTREL_BIN_DIR "/");
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
     ScriptedUi().Clear();
     real.programFolderFiles();
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);

@@ -485,7 +485,7 @@ TEST(CartesianCoverage, AllCoresGiveTheOneThreadResult) {
 }
 
 TEST(CartesianCoverage, BestStationOverTheSampleMap) {
-    const std::string bin = VANTREL_BIN_DIR "/";
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
     test::RecordingKeep keep;

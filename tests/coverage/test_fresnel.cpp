@@ -470,7 +470,7 @@ TEST(FresnelCoverage, AllCoresGiveTheOneThreadAndThePlainPicture) {
 }
 
 TEST(FresnelCoverage, OverTheSampleMap) {
-    const std::string bin = VANTREL_BIN_DIR "/";
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
     test::RecordingKeep keep;

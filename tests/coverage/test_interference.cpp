@@ -227,7 +227,7 @@ namespace vantrel {
 namespace {
 
 TEST(InterferenceCoverage, OverTheSampleMap) {
-    const std::string bin = VANTREL_BIN_DIR "/";
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
     test::RecordingKeep keep;

@@ -431,7 +431,7 @@ TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
 }
 
 TEST(PolarCoverage, OverTheSampleMap) {
-    const std::string bin = VANTREL_BIN_DIR "/";
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
     ScriptedKeep keep;

@@ -383,7 +383,7 @@ TEST(VisualCoverage, AllCoresGiveTheOneThreadPicture) {
 }
 
 TEST(VisualCoverage, OverTheSampleMap) {
-    const std::string bin = VANTREL_BIN_DIR "/";
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     SetProgramFolder(bin);
     test::PictureEnv env;
     ScriptedKeep keep;

@@ -135,7 +135,7 @@ TEST(Layout, CloneAndOverlay) {
 
 TEST(WorldMap, BuiltInShowFocusAndSwap) {
     PictureEnv env;
-    SetProgramFolder(VANTREL_BIN_DIR "/");
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
     const int n = NewPictureCount;
     WorldMapWindow(false);
     ASSERT_EQ(PictureWindows().size(), 1u);
@@ -186,7 +186,7 @@ TEST(WorldMap, BuiltInShowFocusAndSwap) {
 }
 
 TEST(WorldMap, BuiltInPictureHasLandAndWaterWhereTheyAre) {
-    SetProgramFolder(VANTREL_BIN_DIR "/");
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
     EXPECT_EQ(BuiltInWorldPictureWarning(), "");
     const QImage img = BuiltInWorldPicture();
     SetProgramFolder("");
@@ -228,7 +228,7 @@ TEST(WorldMap, BuiltInPictureHasLandAndWaterWhereTheyAre) {
 TEST(Screenshots, MapPictureAndWorldMap) {
     PictureEnv env;
     env.host.area.resize(900, 640);
-    SetProgramFolder(VANTREL_BIN_DIR "/");
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
 
     frmPic* map = OpenPicture("", 1, false);
     map->SetCaption("..\\synthetic.bmp");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "testsupport.h"
+#include "testpaths.h"
 
 namespace vantrel::test {
 
