@@ -38,8 +38,9 @@ endfunction()
 # whatever no scanned suite matched, so a suite the scan misses still runs. One case:
 #   build/tests/<exe> --gtest_filter=Suite.Case
 function(vantrel_add_gtests exe)
+  cmake_parse_arguments(A "" "" "SOURCES;LONG" ${ARGN})
   set(suites "")
-  foreach(src ${ARGN})
+  foreach(src ${A_SOURCES})
     file(READ ${src} text)
     string(REGEX MATCHALL "(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t\r\n]*[A-Za-z_][A-Za-z_0-9]*[ \t\r\n]*," found "${text}")
     foreach(m ${found})
@@ -51,27 +52,66 @@ function(vantrel_add_gtests exe)
   endforeach()
   list(REMOVE_DUPLICATES suites)
   list(SORT suites)
+  # LONG names the suites that set the suite's wall: "Suite" starts first (a high COST, since a
+  # fresh build folder has no timings yet), "Suite=N" also runs as N entries side by side, each
+  # a GoogleTest shard of the suite's cases ("<exe>.<Suite>.1" ... "<exe>.<Suite>.N").
+  set(long_names "")
+  foreach(l ${A_LONG})
+    string(REGEX REPLACE "=.*" "" ln "${l}")
+    list(APPEND long_names ${ln})
+    if(NOT ln IN_LIST suites)
+      message(FATAL_ERROR "${exe}: LONG names ${ln}, which is no suite of its sources")
+    endif()
+  endforeach()
   set(all "")
   foreach(s ${suites})
     set(pat "${s}.*:${s}/*:*/${s}.*:*/${s}/*")
-    add_test(NAME ${exe}.${s} COMMAND ${exe} --gtest_filter=${pat} --gtest_brief=1)
-    set_tests_properties(${exe}.${s} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     string(APPEND all ":${pat}")
+    set(shards 1)
+    set(cost 0)
+    list(FIND long_names ${s} li)
+    if(li GREATER -1)
+      list(GET A_LONG ${li} spec)
+      set(cost 1000)
+      if(spec MATCHES "=([0-9]+)$")
+        set(shards ${CMAKE_MATCH_1})
+      endif()
+    endif()
+    if(shards GREATER 1)
+      foreach(i RANGE 1 ${shards})
+        math(EXPR index "${i} - 1")
+        add_test(NAME ${exe}.${s}.${i} COMMAND ${exe} --gtest_filter=${pat} --gtest_brief=1)
+        set_tests_properties(${exe}.${s}.${i} PROPERTIES COST ${cost} ENVIRONMENT
+          "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+      endforeach()
+    else()
+      add_test(NAME ${exe}.${s} COMMAND ${exe} --gtest_filter=${pat} --gtest_brief=1)
+      set_tests_properties(${exe}.${s} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+      if(cost GREATER 0)
+        set_tests_properties(${exe}.${s} PROPERTIES COST ${cost})
+      endif()
+    endif()
   endforeach()
   string(SUBSTRING "${all}" 1 -1 all)
   add_test(NAME ${exe}.others COMMAND ${exe} --gtest_filter=-${all} --gtest_brief=1)
   set_tests_properties(${exe}.others PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
-# vantrel_test(name LIBS lib...): one GoogleTest executable from every .cpp in the folder.
+# vantrel_test(name LIBS lib... [LONG Suite[=N]...]): one GoogleTest executable from every .cpp
+# in the folder; LONG as in vantrel_add_gtests.
 # Tests run with the offscreen platform and find their fixtures through VANTREL_TEST_DATA
 # (the folder's data/ subfolder) and VANTREL_BIN_DIR (the program folder with data and the
 # support library), both worked out at run time.
 function(vantrel_test name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;LONG" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vantrel_testsupport GTest::gtest Qt6::Test)
+  # Test sources: -O1 with line tables only. At -O2 -g their expanded assertion macros and the
+  # debug information of every instantiation made them over half of a cold build; -O1 -g1 halves
+  # that, keeps the cases' own loops fast (at -O0 the suites ran four times longer) and still gives
+  # file and line in a backtrace. The code they exercise keeps the build's flags.
+  target_compile_options(${name} PRIVATE -O1 -g1)
   # The fixture folders are found at run time (tests/support/testpaths.h): no absolute path is
   # compiled into a test object, so ccache serves the same objects to every clone.
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -79,5 +119,5 @@ function(vantrel_test name)
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} vantrel_data)
-  vantrel_add_gtests(${name} ${srcs})
+  vantrel_add_gtests(${name} SOURCES ${srcs} LONG ${A_LONG})
 endfunction()
