@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/parallel.h"
 #include "benchmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
     ScriptedUiServices ui;
     SetUiServices(&ui);
     const bool full = argc > 1 && std::strcmp(argv[1], "full") == 0;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(ThreadBudget());
     const int allThreads = qEnvironmentVariableIntValue("CARTESIAN_THREADS");
     const std::string folder = QDir::tempPath().toStdString() + "/cartesian_bench_" + std::to_string(getpid()) + "/";
     QDir().mkpath(QString::fromStdString(folder));

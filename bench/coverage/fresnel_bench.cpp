@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     std::vector<int> sides;
     for (int i = 1; i < argc; ++i) sides.push_back(std::atoi(argv[i]));
     if (sides.empty()) sides = {1000, 2000};
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(ThreadBudget());
     const int allThreads = qEnvironmentVariableIntValue("FRESNEL_THREADS");
     std::printf("cores %u, all-cores run on %d threads\n", cores, allThreads > 0 ? allThreads : static_cast<int>(cores));
     std::printf("%6s %10s %10s %10s %10s %10s %8s %8s %6s\n", "side", "decided", "painted", "1 thr s", "handing s",

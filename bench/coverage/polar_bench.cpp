@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     std::vector<double> ranges;
     for (int i = 1; i < argc; ++i) ranges.push_back(std::atof(argv[i]));
     if (ranges.empty()) ranges = {15, 30, 60};
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(ThreadBudget());
     // POLAR_THREADS=n times n threads in place of all cores.
     const int allThreads = qEnvironmentVariableIntValue("POLAR_THREADS");
     std::printf("cores %u\n", cores);

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     frmPic* pic = Prepare();
-    std::printf("cores %u, map %d x %d, 3601 radials\n", std::max(1u, std::thread::hardware_concurrency()), kSide,
+    std::printf("cores %u, map %d x %d, 3601 radials\n", static_cast<unsigned>(ThreadBudget()), kSide,
                 kSide);
     double one = 0, all = 0;
     int64_t samples = 0;

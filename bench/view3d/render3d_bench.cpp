@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
     map->PicSet();
     MapHeader.MapMeanElev = 450;
-    std::printf("cores %u, map %d x %d, picture 1200 x 900\n", std::max(1u, std::thread::hardware_concurrency()),
+    std::printf("cores %u, map %d x %d, picture 1200 x 900\n", static_cast<unsigned>(ThreadBudget()),
                 kSide, kSide);
     double one = 0, all = 0;
     const QImage a = Once(map, 1, one);

@@ -177,6 +177,12 @@ std::string TaskStatusText(int code) {
     }
 }
 
+namespace {
+int g_topLevelTasks = 0;
+}  // namespace
+
+int TopLevelTaskSerial() { return g_topLevelTasks; }
+
 TaskBegin BeginTask(int code) {
     // A second task started by an event handler inside the running task's event rounds is refused.
     const int depth = EventRoundDepth();
@@ -184,7 +190,10 @@ TaskBegin BeginTask(int code) {
     if (busy && (depth > g_taskDepth || g_protocolDepth > 0)) return {TaskStart::Refused};
     DepthGuard protocol(g_protocolDepth);
     const bool fromIdle = BusyState == 0;
-    if (fromIdle) g_taskDepth = depth;
+    if (fromIdle) {
+        g_taskDepth = depth;
+        ++g_topLevelTasks;
+    }
     // Busy before the first event round, so nothing let through can start another task. A cancel
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;

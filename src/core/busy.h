@@ -100,6 +100,9 @@ struct TaskBegin {
 // event rounds (deeper than the task), or while BeginTask or EndTask is letting events through:
 // Refused, nothing changes. BusyState is set before any event is let through.
 TaskBegin BeginTask(int code);
+// Count of tasks started from idle so far (BeginTask returning Started): what was told once "per
+// task" is told again when it changed.
+int TopLevelTaskSerial();
 // Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
 // task was cancelled) and "Pronto", hides the progress, aborts an open download, BusyState = 0.
 void EndTask();

@@ -1,12 +1,20 @@
 #include "core/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -18,10 +26,90 @@ namespace vantrel {
 
 namespace {
 
-int MachineSlots() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(n, 1u, 64u));
+constexpr int kMaxThreads = 64;
+
+// A whole decimal number filling the text (blanks around allowed); false otherwise.
+bool WholeNumber(const std::string& text, long long& value) {
+    const char* s = text.c_str();
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
+    if (!*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    if (errno != 0 || end == s) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end) return false;
+    value = v;
+    return true;
 }
+
+// CPUs of a quota: quota / period rounded up, 0 when either is not positive.
+int QuotaCpus(long long quotaUs, long long periodUs) {
+    if (quotaUs <= 0 || periodUs <= 0) return 0;
+    const long long cpus = (quotaUs + periodUs - 1) / periodUs;
+    return static_cast<int>(std::min<long long>(cpus, kMaxThreads));
+}
+
+std::string ReadSmallFile(const std::string& path) {
+    std::ifstream f(path);
+    if (!f) return std::string();
+    std::string text;
+    std::getline(f, text);
+    return text;
+}
+
+// CPUs in the affinity mask of the process; 0 when it cannot be read.
+int AffinityCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+    return CPU_COUNT(&set);
+}
+
+// The smallest CPU quota of the cgroups the process belongs to (its own and every parent); 0 when
+// none is set. Version 2 reads cpu.max, version 1 cpu.cfs_quota_us over cpu.cfs_period_us.
+int CgroupQuotaCpus() {
+    std::ifstream f("/proc/self/cgroup");
+    if (!f) return 0;
+    int best = 0;
+    auto take = [&best](int cpus) {
+        if (cpus > 0 && (best == 0 || cpus < best)) best = cpus;
+    };
+    // Every folder from the group's own up to the mount point.
+    auto walk = [](const std::string& mount, std::string rel, const std::function<void(const std::string&)>& at) {
+        for (;;) {
+            at(mount + rel);
+            if (rel.empty() || rel == "/") break;
+            const size_t slash = rel.rfind('/');
+            rel = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+        }
+    };
+    std::string line;
+    while (std::getline(f, line)) {
+        // "id:controllers:path"
+        const size_t a = line.find(':');
+        const size_t b = a == std::string::npos ? std::string::npos : line.find(':', a + 1);
+        if (b == std::string::npos) continue;
+        const std::string controllers = line.substr(a + 1, b - a - 1);
+        const std::string rel = line.substr(b + 1);
+        if (line.compare(0, a, "0") == 0 && controllers.empty()) {
+            walk("/sys/fs/cgroup", rel, [&](const std::string& dir) { take(QuotaCpusFromCpuMax(ReadSmallFile(dir + "/cpu.max"))); });
+            continue;
+        }
+        std::stringstream names(controllers);
+        std::string name;
+        bool cpu = false;
+        while (std::getline(names, name, ',')) cpu = cpu || name == "cpu";
+        if (!cpu) continue;
+        for (const char* mount : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct", "/sys/fs/cgroup/cpuacct,cpu"})
+            walk(mount, rel, [&](const std::string& dir) {
+                take(QuotaCpusFromCfs(ReadSmallFile(dir + "/cpu.cfs_quota_us"), ReadSmallFile(dir + "/cpu.cfs_period_us")));
+            });
+    }
+    return best;
+}
+
+int MachineSlots() { return ThreadBudget(); }
 
 // A short wait in a spin loop.
 inline void Relax() {
@@ -72,7 +160,7 @@ public:
     }
 
     int Slots() const { return slots_; }
-    void SetSlots(int slots) { slots_ = slots > 0 ? std::min(slots, 64) : MachineSlots(); }
+    void SetSlots(int slots) { slots_ = slots > 0 ? std::min(slots, kMaxThreads) : MachineSlots(); }
     int Ahead() const { return std::max(4, 2 * slots_); }
     bool Running() const { return running_; }
 
@@ -189,9 +277,56 @@ private:
 
 }  // namespace
 
+int QuotaCpusFromCpuMax(const std::string& cpuMax) {
+    std::istringstream in(cpuMax);
+    std::string quota, period;
+    if (!(in >> quota)) return 0;
+    if (!(in >> period)) period = "100000";  // the kernel's default period
+    long long q = 0, p = 0;
+    if (!WholeNumber(quota, q) || !WholeNumber(period, p)) return 0;  // "max": no limit
+    return QuotaCpus(q, p);
+}
+
+int QuotaCpusFromCfs(const std::string& quotaUs, const std::string& periodUs) {
+    long long q = 0, p = 0;
+    if (!WholeNumber(quotaUs, q) || !WholeNumber(periodUs, p)) return 0;
+    return QuotaCpus(q, p);
+}
+
+int ThreadBudgetFor(int affinityCpus, int quotaCpus, const char* threadsVar, std::string* warning) {
+    int budget = std::clamp(affinityCpus, 1, kMaxThreads);
+    if (quotaCpus > 0) budget = std::min(budget, quotaCpus);
+    if (threadsVar) {
+        long long cap = 0;
+        if (WholeNumber(threadsVar, cap) && cap > 0) {
+            budget = static_cast<int>(std::min<long long>(budget, cap));
+        } else if (warning) {
+            *warning = "VANTREL_THREADS=\"" + std::string(threadsVar) + "\" is not a positive whole number; ignored (" +
+                       std::to_string(budget) + " threads)";
+        }
+    }
+    return budget;
+}
+
+int ThreadBudget() {
+    static const int budget = [] {
+        std::string warning;
+        const int n = ThreadBudgetFor(AffinityCpus(), CgroupQuotaCpus(), std::getenv("VANTREL_THREADS"), &warning);
+        if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+        return n;
+    }();
+    return budget;
+}
+
 int WorkerSlots() { return Pool::Get().Slots(); }
 
 void SetWorkerSlots(int slots) { Pool::Get().SetSlots(slots); }
+
+ScopedWorkerSlots::ScopedWorkerSlots(int slots) : saved_(WorkerSlots()) {
+    if (slots > 0) SetWorkerSlots(slots);
+}
+
+ScopedWorkerSlots::~ScopedWorkerSlots() { SetWorkerSlots(saved_); }
 
 int PiecesAheadOfDone() { return Pool::Get().Ahead(); }
 

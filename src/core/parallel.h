@@ -5,14 +5,46 @@
 // window events, Stop and pause stay where the long-task module has them.
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace vantrel {
 
-// Threads that work on items at once, the calling thread included (at least 1): the machine's
-// cores unless SetWorkerSlots chose another count.
+// The thread budget of the process, 1 .. 64: the CPUs it may run on (its affinity mask, as a
+// scheduler's `taskset` or cpuset grants them), lowered to the cgroup CPU quota where one is set
+// (quota / period, rounded up), then capped by the environment variable VANTREL_THREADS when that
+// is a positive integer (anything else is ignored, with one line on standard error). Sized once,
+// on the first call; every long task takes its threads from it.
+int ThreadBudget();
+
+// CPUs a cgroup v2 "cpu.max" text grants ("150000 100000" -> 2, rounded up); 0 for no limit
+// ("max 100000") or a text that is not a quota.
+int QuotaCpusFromCpuMax(const std::string& cpuMax);
+// CPUs the cgroup v1 files cpu.cfs_quota_us and cpu.cfs_period_us grant (rounded up); 0 for no
+// limit (quota -1) or texts that are not numbers.
+int QuotaCpusFromCfs(const std::string& quotaUs, const std::string& periodUs);
+// The budget for affinityCpus CPUs (0: unknown, taken as 1), a quota of quotaCpus (0: none) and
+// the VANTREL_THREADS text (null: unset). When the text is not a positive integer, *warning (when
+// given) gets the line to show and the text is ignored. Result 1 .. 64.
+int ThreadBudgetFor(int affinityCpus, int quotaCpus, const char* threadsVar, std::string* warning = nullptr);
+
+// Threads that work on items at once, the calling thread included (at least 1): the thread
+// budget unless SetWorkerSlots chose another count.
 int WorkerSlots();
-// Sets the count of threads (1: everything on the calling thread; 0: the machine's cores again).
+// Sets the count of threads (1: everything on the calling thread; 0: the thread budget again).
 void SetWorkerSlots(int slots);
+
+// Sets the worker slots to `slots` for its lifetime when slots > 0 (a test's or a caller's
+// override), else leaves the budget's count; the count before is restored at the end.
+class ScopedWorkerSlots {
+public:
+    explicit ScopedWorkerSlots(int slots);
+    ~ScopedWorkerSlots();
+    ScopedWorkerSlots(const ScopedWorkerSlots&) = delete;
+    ScopedWorkerSlots& operator=(const ScopedWorkerSlots&) = delete;
+
+private:
+    int saved_;
+};
 
 // Pieces handed out ahead of the last item seen through done(): the most work a caller held in
 // done() (a paused task) leaves running.

@@ -160,7 +160,10 @@ void SetProgramFolder(const std::string& folder) { g_programFolder = WithSlash(f
 
 std::string ProgramWriteFolder() {
     const std::string program = ProgramFolder();
-    if (::access(program.c_str(), W_OK) == 0) return program;
+    // Writable, and not made read-only by its mode (access() grants root everything).
+    struct stat st;
+    if (::access(program.c_str(), W_OK) == 0 && ::stat(program.c_str(), &st) == 0 && (st.st_mode & 0222) != 0)
+        return program;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Vantrel/Vantrel";
     QDir().mkpath(data);
     return WithSlash(PathFromQ(data));

@@ -48,9 +48,8 @@ CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)
                            const std::function<bool(int)>& rowDone) {
     CellRunOutcome outcome;
     if (rows <= 0) return outcome;
-    // The thread count of this run, restored afterwards (CoverageThreads 0 keeps the pool's own).
-    const int savedSlots = WorkerSlots();
-    if (CoverageThreads > 0) SetWorkerSlots(CoverageThreads);
+    // The thread count of this run, restored afterwards (CoverageThreads 0 keeps the budget's).
+    const ScopedWorkerSlots runThreads(CoverageThreads);
     const int threads = WorkerSlots();
     std::vector<std::unique_ptr<CellScratch>> scratch(static_cast<size_t>(threads));
     for (auto& s : scratch) s = std::make_unique<CellScratch>();
@@ -73,7 +72,6 @@ CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)
         return rowDone(row);
     };
     outcome.rowsShown = RunItemsInOrder(rows, 2, 1, work, done);
-    SetWorkerSlots(savedSlots);
     return outcome;
 }
 

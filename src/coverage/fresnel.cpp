@@ -26,6 +26,7 @@
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
+#include "coverage/polar.h"
 #include "geo/georef.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -332,6 +333,7 @@ void FresnelCoverage() {
     const QPointer<PictureBox> box = pic->Picture1;
     const TaskBegin begun = BeginTask(11);
     if (begun.refused()) return;
+    const ScopedWorkerSlots runThreads(CoverageThreads);
     const Clock::time_point started = Clock::now();
 
     bool ranToEnd = false;

@@ -6,10 +6,17 @@
 #include <QFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "core/busy.h"
@@ -21,9 +28,11 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
 #include "coverage/cartesian.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
+#include "link/linkbudget.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -61,13 +70,176 @@ struct RunEnded : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Appends lines (each ended by CR LF) to the log; false when it cannot be written.
-bool AppendLog(const std::string& path, const std::vector<std::string>& lines) {
-    std::ofstream f(path, std::ios::binary | std::ios::app);
-    if (!f) return false;
-    for (const std::string& l : lines) f << l << "\r\n";
-    return static_cast<bool>(f);
+std::string Stamp();
+std::string LogText(const std::string& path);
+
+// Writes all of bytes to fd; false on any failure.
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+}  // namespace
+
+bool JobLogHasEnd(const std::string& log) {
+    return log.compare(0, 4, "END\t") == 0 || log.find("\nEND\t") != std::string::npos;
+}
+
+JobLog::~JobLog() { Release(); }
+
+void JobLog::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool JobLog::Append(const std::vector<std::string>& lines) { return fd_ >= 0 && WriteAll(fd_, Lines(lines)); }
+
+namespace {
+
+// A write lock on the whole file, held by this open file (not by the process: closing another
+// descriptor of the same file keeps it, and two claims in one process exclude each other too).
+bool LockWhole(int fd) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+#else
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+#endif
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[4096];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return text;
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat a, b;
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates the log with first as its first lines, already locked, or finds it there (EEXIST).
+// The lines go into a new file under a private name first, which is then linked to the log's
+// name: another process never sees the log without its lock or its first line. On a file system
+// without hard links the log itself is made with O_EXCL and locked at once.
+int CreateLockedLog(const std::string& path, const std::string& first, int& error) {
+    static int serial = 0;
+    const std::string temp = path + ".claim." + std::to_string(::getpid()) + "." + std::to_string(++serial);
+    int fd = ::open(temp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+        error = errno ? errno : EIO;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return -1;
+    }
+    if (::link(temp.c_str(), path.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return fd;
+    }
+    error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    if (error == EEXIST) return -1;
+    // No hard links here.
+    fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+        error = errno ? errno : EIO;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why) {
+    log.Release();
+    int restarts = 0;
+    std::string restartLine;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int error = 0;
+        const int fd = CreateLockedLog(path, restartLine + firstLine + "\r\n", error);
+        if (fd >= 0) {
+            log.fd_ = fd;
+            log.path_ = path;
+            return restarts > 0 ? JobClaim::Restarted : JobClaim::Claimed;
+        }
+        if (error != EEXIST) {
+            why = std::strerror(error);
+            return JobClaim::Failed;
+        }
+        // The log is there: finished, another process's, or left by a run that stopped.
+        const int old = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+        if (old < 0) {
+            if (errno == ENOENT) continue;  // moved aside meanwhile
+            why = std::strerror(errno);
+            return JobClaim::Failed;
+        }
+        if (!LockWhole(old)) {
+            ::close(old);
+            return JobClaim::Busy;
+        }
+        if (!SameFile(old, path)) {  // moved aside between the open and the lock
+            ::close(old);
+            continue;
+        }
+        if (JobLogHasEnd(ReadAll(old))) {
+            ::close(old);
+            return JobClaim::Done;
+        }
+        // Interrupted: the log goes aside as .1, .2, ... and the job starts again.
+        std::string aside;
+        for (int n = 1; n < 10000; ++n) {
+            aside = path + "." + std::to_string(n);
+            struct stat st;
+            if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
+            aside.clear();
+        }
+        if (aside.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
+            why = aside.empty() ? std::string("no free name beside the log") : std::string(std::strerror(errno));
+            ::close(old);
+            return JobClaim::Failed;
+        }
+        ::close(old);
+        ++restarts;
+        restartLine = "RESTART\t" + Stamp() + "\t" + LogText(GetPathFileName(aside)) + "\r\n";
+    }
+    why = "the log kept changing";
+    return JobClaim::Failed;
+}
+
+namespace {
 
 // A path as the log's text (the language code page, like the class names beside it).
 std::string LogText(const std::string& path) {
@@ -169,24 +341,53 @@ std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vec
 
 namespace {
 
-// What one job line came to.
-enum class JobEnd { Next, EndRun };
-
 // The state of one run of a job file.
 struct JobRun {
+    JobRun(std::string jobPath, const JobRunHost& runHost) : path(std::move(jobPath)), host(runHost) {}
     std::string path;
     const JobRunHost& host;
     int counter = 0;      // lines with a positive resolution
     int outcome = 0;      // 1 after a job passed the position test or ended; 0 once a job began
-    bool givenUp = false; // a job was given up after its BEGIN line
+    bool failed = false;  // a job that passed the position test was not done
+    JobLog log;           // the log of the job running now
 
     void Caption(const std::string& text) const {
         if (host.setCaption) host.setCaption(text);
     }
 
-    // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded.
+    // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded. begun: the job holds its log.
     void Run(const CoverageJob& job, bool& begun);
+    // Appends to the job's log; a log that cannot be written gives the job up.
+    void Log(const std::vector<std::string>& lines) {
+        if (!log.Append(lines)) throw JobAbandoned("log cannot be written");
+    }
 };
+
+// Names of the SRTM tiles under the grid's cells still holding MapNoData (the map's corners as
+// ComputeMapCorners set them).
+std::vector<std::string> TilesWithoutData() {
+    std::vector<std::string> names;
+    std::set<std::pair<int, int>> seen;
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    if (W < 2 || H < 2) return names;
+    const double lat1 = MapCorners.lat1, lat3 = MapCorners.lat3, lon1 = MapCorners.lon1, lon3 = MapCorners.lon3;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (ElevGrid.At(x, y) != MapNoData) continue;
+            const double lat = lat3 + (lat1 - lat3) * y / (H - 1);
+            const double lon = lon1 + (lon3 - lon1) * x / (W - 1);
+            if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
+            const std::pair<int, int> tile(static_cast<int>(std::floor(lat)), static_cast<int>(std::floor(lon)));
+            if (seen.insert(tile).second) names.push_back(SrtmMapTileName(tile.first, tile.second));
+        }
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
 
 void JobRun::Run(const CoverageJob& job, bool& begun) {
     Systems[1].RxThresholdDbm = job.thresholdDbm;
@@ -210,11 +411,27 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     if ((job.lat == 0 && job.lon == 0) || r <= 0) return;
     outcome = 1;
     if (job.logPath.empty()) throw JobAbandoned("picture path too short");
-    if (FileExists(job.picturePath) || FileExists(job.logPath)) return;
+    struct stat st;
+    if (::stat(job.picturePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw JobAbandoned("the picture path is not a file");
+    // A picture without a log was made before (or by hand): the job is done.
+    if (!FileExists(job.logPath) && IsFile(job.picturePath)) return;
 
-    if (!AppendLog(job.logPath, {"BEGIN\t" + Stamp()})) throw JobAbandoned("log cannot be written");
+    std::string why;
+    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp(), log, why)) {
+        case JobClaim::Done:
+        case JobClaim::Busy:
+            return;
+        case JobClaim::Failed:
+            throw JobAbandoned("log cannot be written: " + why);
+        case JobClaim::Claimed:
+        case JobClaim::Restarted:
+            break;
+    }
     begun = true;
     outcome = 0;
+    // Messages shown while the job runs go to its log too.
+    UnattendedUiServices::SetMessageLog([this](const std::string& line) { log.Append({line}); });
 
     // The map.
     Plot.DMax = job.rangeKm;
@@ -321,12 +538,17 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     SrtmInternetMode = 0;
     LcvInternetMode = 0;
 
-    // Local and zipped tiles only: the jobs never download.
+    // Local and zipped tiles only: the jobs never download. A tile missing or refused, or a cell
+    // left without data, leaves the map incomplete: the job is not done.
     if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
+    std::vector<std::string> missing = LastSrtmMissingTiles();
+    for (const std::string& name : TilesWithoutData())
+        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
+    if (!missing.empty()) throw JobAbandoned("missing tiles " + Joined(missing));
     if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
     std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
     if (LandcoverOn) lines.push_back("Landcover path\t" + LogText(LandCoverPath));
-    if (!AppendLog(job.logPath, lines)) throw JobAbandoned("log cannot be written");
+    Log(lines);
 
     float x = 0, y = 0, a = 0;
     uint8_t cls = 0;
@@ -334,8 +556,7 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     const float given = Units[1].Elev;
     if (onMap) Units[1].Elev = std::max(given, a);
     const std::string className = cls < LandCoverNames.size() ? LandCoverNames[cls] : std::string();
-    if (!AppendLog(job.logPath, {JobElevationLine(given, onMap, a, Units[1].Elev), "Landcover test " + className}))
-        throw JobAbandoned("log cannot be written");
+    Log({JobElevationLine(given, onMap, a, Units[1].Elev), "Landcover test " + className});
 
     DrawToNewPicture = false;
     CurrentPicture = OpenPicture(job.picturePath, -1, false);
@@ -344,8 +565,9 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     DrawMapPicture(picture);
     if (!CurrentPicture) throw JobAbandoned("map picture not composed");
 
-    AppendLog(job.logPath, {"COMPUTE_COV\t" + Stamp()});
+    Log({"COMPUTE_COV\t" + Stamp()});
     KeepSilently = true;
+    const int modelProblems = ModelProblemCount();
     bool computed = false;
     if (Plot.AztInc == 0) {
         computed = host.cartesianCoverage ? host.cartesianCoverage() : CombinedCoverage();
@@ -353,14 +575,22 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
         computed = PolarCoverage();
     }
     if (!computed) throw RunEnded("coverage stopped or failed");
+    // Points the model gave no loss for are not covered by the picture.
+    if (ModelProblemCount() != modelProblems) throw JobAbandoned("the propagation model refused the job's points");
 
-    AppendLog(job.logPath, {"SAVE_PIC\t" + Stamp()});
+    Log({"SAVE_PIC\t" + Stamp()});
     if (!CurrentPicture) throw JobAbandoned("picture window closed");
-    SavePicture(*CurrentPicture, job.picturePath, true);
+    const bool saved = SavePicture(*CurrentPicture, job.picturePath, true);
     CloseWindowQuietly(CurrentPicture);
-    if (!FileExists(job.picturePath)) throw JobAbandoned("picture not saved");
-    if (!AppendLog(job.logPath, {"END\t" + Stamp()})) throw JobAbandoned("log cannot be written");
+    if (!saved || !IsFile(job.picturePath)) throw JobAbandoned("picture not saved");
+    Log({"END\t" + Stamp()});
     outcome = 1;
+}
+
+// One line of a job failure on standard error: the picture path and the reason (UTF-8).
+void TellJobFailure(const CoverageJob& job, const std::string& reason) {
+    std::fprintf(stderr, "%s: ERROR %s\n", LangToUtf8(PathShown(job.picturePath)).c_str(), reason.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -370,13 +600,16 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     if (host.setCaption) host.setCaption(PathShown(path));
     if (host.prepareMainWindow) host.prepareMainWindow();
     QFile file;
-    if (!OpenBinaryIfExists(file, path)) {
+    // Only a plain file is read: a pipe or a device would wait for a writer.
+    struct stat st;
+    const bool plain = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!plain || !OpenBinaryIfExists(file, path)) {
         // A file that is there but cannot be read says so; a missing one says it is missing.
         LangMsgBox(PathShown(path) + "\r\n" + SystemErrorText(FileExists(path) ? EACCES : ENOENT), mb::Critical);
         return 2;
     }
 
-    JobRun run{path, host};
+    JobRun run(path, host);
     std::vector<std::string> fields(26);
     for (;;) {
         if (ReadDelimitedLine(file, fields, 1, 25, sep::Tab) < 15) break;
@@ -384,25 +617,30 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         const CoverageJob job = ReadCoverageJob(fields, path, ProgramFolder());
         InitNetTables(1, 2, 1);
         bool begun = false;
+        bool endRun = false;
         try {
             run.Run(job, begun);
         } catch (const RunEnded& e) {
-            if (begun) AppendLog(job.logPath, {"ERROR\t" + std::string(e.what())});
+            if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
+            TellJobFailure(job, e.what());
             CloseWindowQuietly(CurrentPicture);
-            break;
+            run.failed = true;
+            endRun = true;
         } catch (const std::exception& e) {
             // The job is given up; the next line is read.
-            if (begun) {
-                AppendLog(job.logPath, {"ERROR\t" + std::string(e.what())});
-                run.givenUp = true;
-            }
+            if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
+            TellJobFailure(job, e.what());
             CloseWindowQuietly(CurrentPicture);
-            if (BusyState != 0) EndTask();
+            run.failed = true;
         }
+        UnattendedUiServices::SetMessageLog(nullptr);
+        run.log.Release();
+        if (BusyState != 0) EndTask();
+        if (endRun) break;
     }
     file.close();
     if (BusyState != 0) EndTask();
-    if (run.outcome == 1 && !run.givenUp) {
+    if (run.outcome == 1 && !run.failed) {
         if (host.clearStatus) host.clearStatus();
         if (host.setCaption) host.setCaption("Job completed - shutting down");
         Ui().Sleep(2000);

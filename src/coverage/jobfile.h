@@ -85,6 +85,45 @@ std::string JobElevationLine(float givenM, bool onMap, float mapM, float usedM);
 // then CR LF, "01 - " field 1, ... CR LF, "25 - " field 25 of the last line read (language text).
 std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vector<std::string>& fields);
 
+// True when a log's text holds its job's "END" line.
+bool JobLogHasEnd(const std::string& logText);
+
+// What claiming a job's log came to.
+enum class JobClaim {
+    Claimed,    // the log is new: the job is ours
+    Restarted,  // a log without "END" whose lock was free (a run that stopped) was moved aside
+                // (log path + ".1", ".2", ...); the new log starts with "RESTART", stamp, the
+                // name it was moved to; the job is ours
+    Done,       // the log holds "END": the job was done
+    Busy,       // the log is locked: another process runs the job
+    Failed,     // the log cannot be made (why says the system's reason)
+};
+class JobLog;
+// Claims the job of the log at path: creates it (exclusively) holding firstLine and locks it, so
+// that of several processes on one job file exactly one runs each job. log holds it when the
+// result is Claimed or Restarted.
+JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why);
+
+// A job's log held open, with a write lock on it, while this process runs the job: other
+// processes running the same job file see the job is taken. Released (closed) at the end.
+class JobLog {
+public:
+    JobLog() = default;
+    ~JobLog();
+    JobLog(const JobLog&) = delete;
+    JobLog& operator=(const JobLog&) = delete;
+    // Appends lines, each ended by CR LF; false when the log is not held or cannot be written.
+    bool Append(const std::vector<std::string>& lines);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&);
+    int fd_ = -1;
+    std::string path_;
+};
+
+
 // What the run needs of the main window; each may stay empty.
 struct JobRunHost {
     // The main window's caption (language text).

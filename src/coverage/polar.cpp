@@ -22,6 +22,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/text.h"
 #include "coverage/covcolors.h"
 #include "coverage/covglobals.h"
@@ -430,13 +431,12 @@ private:
 };
 
 // Worker threads of a run: none (the user-interface thread computes) for CoverageThreads 1 or a
-// one-core machine; CoverageThreads of them when above 1; else one a core beside the
+// budget of one thread; CoverageThreads of them when above 1; else the thread budget less the
 // user-interface thread, which paints.
 int WorkerCount() {
     if (CoverageThreads == 1) return 0;
     if (CoverageThreads > 1) return CoverageThreads;
-    const unsigned n = std::thread::hardware_concurrency();
-    return n <= 1 ? 0 : static_cast<int>(n) - 1;
+    return ThreadBudget() - 1;
 }
 
 // A data row of a point: azimuth, distance (km), latitude, longitude, ground altitude, received

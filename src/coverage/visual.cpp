@@ -122,6 +122,7 @@ bool VisualCoverage() {
 
     const TaskBegin begun = BeginTask(11);
     if (begun.refused()) return false;
+    const ScopedWorkerSlots runThreads(CoverageThreads);
 
     bool failed = false, stopped = false;
     try {

@@ -382,6 +382,8 @@ void frmLink::BuildControls() {
 
 void frmLink::Form_Load() {
     TranslateForm(this);
+    // The model's refusals are told again in this window.
+    ResetModelRefusalNotices();
     for (int i = 1; i <= 5; ++i) menu21[static_cast<size_t>(i)]->setText(menu21[static_cast<size_t>(i)]->text() + ToQ(DegreeSign));
     menu22[3]->setText(QStringLiteral("omni.ant"));
     AntDrawBits = static_cast<int16_t>(std::clamp(Val(GetSettingValue("LinkAntDraw", "3")), 0.0, 15.0));
@@ -1260,6 +1262,7 @@ frmLink* LoadLinkWindow() {
 
 frmLink* ShowLinkWindow() {
     frmLink* w = LoadLinkWindow();
+    ResetModelRefusalNotices();
     w->show();
     w->raise();
     w->activateWindow();
@@ -1269,6 +1272,7 @@ frmLink* ShowLinkWindow() {
 
 frmLink* ShowLinkWindowFor(int16_t unitA, int16_t unitB) {
     frmLink* w = LoadLinkWindow();
+    ResetModelRefusalNotices();
     SetListIndex(w->Combo1(0), unitA - 1);
     SetListIndex(w->Combo1(1), unitB - 1);
     w->show();

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "core/busy.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/supportlib.h"
@@ -213,9 +214,16 @@ std::set<int32_t>& ToldRefusals() {
     static std::set<int32_t> told;
     return told;
 }
+int g_modelProblems = 0;
+int g_refusalsTask = -1;  // the top-level task the told refusals belong to
 
-// Tells, once per run for each model error code, why the model gave no loss.
+// Tells, once per long task (or opening of the link window) for each model error code, why the
+// model gave no loss.
 void TellModelRefusal(int32_t code) {
+    if (g_refusalsTask != TopLevelTaskSerial()) {
+        ToldRefusals().clear();
+        g_refusalsTask = TopLevelTaskSerial();
+    }
     if (!ToldRefusals().insert(code).second) return;
     std::string why;
     if (code == itm::kErrFrequency)
@@ -232,6 +240,8 @@ void TellModelRefusal(int32_t code) {
 bool LastLinkRefused() { return g_lastLinkRefused; }
 
 void ResetModelRefusalNotices() { ToldRefusals().clear(); }
+
+int ModelProblemCount() { return g_modelProblems; }
 
 double ComputeLinkMargin(PropagationContext& ctx, int16_t net, int16_t perPointOff, LRnewFunction entry,
                          ModelOutcome& outcome) {
@@ -283,6 +293,7 @@ double ComputeLinkMargin(PropagationContext& ctx, int16_t net, int16_t perPointO
 }
 
 void TellModelOutcome(const ModelOutcome& outcome) {
+    if (outcome.failed || outcome.refusal != 0) ++g_modelProblems;
     if (outcome.failed)
         LangMsgBox(L("Erro de DLL") + "\r" + L("Impossível calcular."), mb::Exclamation | mb::OKOnly);
     else if (outcome.refusal != 0)

@@ -97,13 +97,18 @@ struct ModelOutcome {
 double ComputeLinkMargin(PropagationContext& ctx, int16_t net, int16_t perPointOff, LRnewFunction entry,
                          ModelOutcome& outcome);
 // Tells what ComputeLinkMargin(ctx, ...) met, as the plain ComputeLinkMargin does (user-interface
-// thread): a failed call each time, a refusal once per run for each code.
+// thread): a failed call each time, a refusal once for each code per long task started from idle
+// (and per opening of the link window).
 void TellModelOutcome(const ModelOutcome& outcome);
 // True when the model refused the inputs of the last ComputeLinkMargin: it computed no loss, and
 // the link counts as not computed rather than as failed.
 bool LastLinkRefused();
-// Forgets which model refusals were told, so that the next one is told again (tests).
+// Forgets which model refusals were told, so that the next one is told again (the link window
+// opening; tests).
 void ResetModelRefusalNotices();
+// Model failures and refusals passed to TellModelOutcome so far (told or not): a caller compares
+// the count before and after a run to know whether every point got a loss.
+int ModelProblemCount();
 
 // Ray angle at profile point i of the current profile (PathProfile, Propagation's heights), in
 // the unit of network/unitgeom.h's ProfileRayAngle; reverse looks from unit B.

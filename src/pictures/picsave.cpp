@@ -297,7 +297,7 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     return true;
 }
 
-void SavePicture(frmPic& win, const std::string& path, bool unattended) {
+bool SavePicture(frmPic& win, const std::string& path, bool unattended) {
     if (!win.dib) win.PicSet();
     win.PicIsNew = false;
     const std::string fileName = GetPathFileName(path);
@@ -313,7 +313,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
             const int answer = LangMsgBox(PathShown(path) + L(" imagem não reconhecida") + kCrLf +
                                               L("Gravar arquivo .dat assim mesmo ?"),
                                           mb::YesNo + mb::Question);
-            if (answer != mb::Yes) return;
+            if (answer != mb::Yes) return false;
             pending.clear();
         }
     }
@@ -328,7 +328,7 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
 
     const std::string dat = base + "dat";
     if (FileExists(dat) && !unattended) {
-        if (LangMsgBox(L("Sobrescrever ") + PathShown(dat) + "?", mb::YesNo + mb::Question) != mb::Yes) return;
+        if (LangMsgBox(L("Sobrescrever ") + PathShown(dat) + "?", mb::YesNo + mb::Question) != mb::Yes) return false;
     }
 
     BusyPointer hourglass;
@@ -347,19 +347,19 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
     } catch (const PathNotStorable& e) {
         hourglass.Release();
         LangMsgBox(e.what(), mb::Exclamation);
-        return;
+        return false;
     }
-    if (!write(dat, datText)) return;
+    if (!write(dat, datText)) return false;
     if (win.Pictype == 1) {
-        if (!write(base + "inf", InfSideText(win, fileName))) return;
-        if (!write(base + "geo", geoText)) return;
+        if (!write(base + "inf", InfSideText(win, fileName))) return false;
+        if (!write(base + "geo", geoText)) return false;
     }
     if (IsNorthUp(win)) {
-        if (!write(base + "kml", KmlSideText(win, fileName, width, height))) return;
+        if (!write(base + "kml", KmlSideText(win, fileName, width, height))) return false;
         const std::string last4 = LowerAscii(path.size() >= 4 ? path.substr(path.size() - 4) : path);
         if (last4.find("tif") != std::string::npos && !GeotifcpProgram().empty()) {
             const std::string tag = base + "tag";
-            if (!write(tag, TagSideText(win, width, height))) return;
+            if (!write(tag, TagSideText(win, width, height))) return false;
             const std::string copy = tag.substr(0, tag.size() - 4) + "_geo.tif";
             std::string why;
             if (!RunGeotifcp(tag, path, copy, why)) {
@@ -367,13 +367,14 @@ void SavePicture(frmPic& win, const std::string& path, bool unattended) {
                 hourglass.Release();
                 if (unattended) {
                     SetStatusText(text);
-                    return;
+                    return true;  // the picture and its side files are written; only the copy is not
                 }
                 LangMsgBox(text, mb::Exclamation);
             }
         }
     }
     SetStatusText(PathShown(fileName) + L(" foi gravado"));
+    return true;
 }
 
 }  // namespace vantrel

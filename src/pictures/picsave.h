@@ -88,7 +88,8 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
 
 // Saves a picture window to path (the extension chooses the format; "dat" writes only the side
 // files) with its side files. unattended: no dialogs, side files overwritten without asking, caption
-// and filename unchanged, pixels from the picture box.
-void SavePicture(frmPic& window, const std::string& path, bool unattended);
+// and filename unchanged, pixels from the picture box. True when the picture and its side files
+// were written (a GeoTIFF copy that geotifcp could not make does not count).
+bool SavePicture(frmPic& window, const std::string& path, bool unattended);
 
 }  // namespace vantrel

@@ -611,7 +611,24 @@ bool ReadSrtmTileSet(const std::string& folder, const std::string& tileName, flo
     return count > 0;
 }
 
+namespace {
+
+std::vector<std::string>& MissingTiles() {
+    static std::vector<std::string> tiles;
+    return tiles;
+}
+
+void NoteMissingTile(const std::string& name) {
+    std::vector<std::string>& tiles = MissingTiles();
+    if (std::find(tiles.begin(), tiles.end(), name) == tiles.end()) tiles.push_back(name);
+}
+
+}  // namespace
+
+const std::vector<std::string>& LastSrtmMissingTiles() { return MissingTiles(); }
+
 bool ExtractSrtm(std::string folder, bool allowDownload) {
+    MissingTiles().clear();
     folder = NormalizePath(folder);
     if (allowDownload && SrtmInternetMode != 0) {
         allowDownload = LowerAscii(GetPathFolder(folder)) == LowerAscii(GetPathFolder(NormalizePath(SrtmLocalFolder)));
@@ -646,7 +663,9 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
     enum class Outcome { Next, Stop, Retry };
     // One tile from reading the tile set to the missing-tile prompt.
     // Files of the tile found but refused: one question each, like a missing tile's.
+    std::string tileName;  // the tile being read
     auto askRefused = [&](const std::vector<SrtmRefusedFile>& refused) -> Outcome {
+        if (!refused.empty()) NoteMissingTile(tileName);
         for (const SrtmRefusedFile& r : refused) {
             const int a = AskAboutDamagedFile("SRTM", r.path, SrtmRefusalCode(r.status));
             if (a == mb::Abort) return Outcome::Stop;
@@ -658,6 +677,10 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         return Outcome::Next;
     };
     auto oneTile = [&](const std::string& name, float x0, float y0) -> Outcome {
+        tileName = name;
+        // A retried tile starts over.
+        std::vector<std::string>& missing = MissingTiles();
+        missing.erase(std::remove(missing.begin(), missing.end(), name), missing.end());
         std::vector<SrtmRefusedFile> refused;
         const bool read = ReadSrtmTileSet(tileFolder, name, x0, y0, stepLon, stepLat, &refused);
         if (BusyState == 0) return Outcome::Stop;
@@ -737,6 +760,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         }
 
         // Not found.
+        NoteMissingTile(name);
         if (!IgnoreMissingFiles) {
             // The path as the user typed it: a lower-cased path may name another folder here.
             const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + PathShown(layerFolder + name),

@@ -43,6 +43,9 @@ SrtmTileSpan SrtmTilesOfMap(const MapCornersRecord& corners);
 // reason). Returns false when the task was cancelled: the cells written up to
 // then stay, the others keep their former values.
 bool ExtractSrtm(std::string folder, bool allowDownload);
+// The tiles of the last ExtractSrtm that were missing or whose files were refused (names such as
+// "S23W044", in the order met, each once); their cells kept their former values.
+const std::vector<std::string>& LastSrtmMissingTiles();
 
 // What became of one tile file.
 enum class SrtmReadStatus {

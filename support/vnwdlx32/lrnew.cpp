@@ -163,6 +163,35 @@ double TwoRayDb(const Result& r, double fMHz, std::complex<double> zg, bool inte
     return std::isfinite(a) ? a : 0.0;
 }
 
+// Share of the receiving antenna's height above its ground by which the direct ray must clear
+// the terrain for the two-ray attenuation to be taken whole.
+constexpr double kFullTwoRayMargin = 0.5;
+
+// Elevation angle (rad) of point k of profile z seen from terminal A at altitude zAM, with the
+// earth's curvature 1 / effRadiusM: (z_k - zA) / x_k - x_k / (2 a), the model's horizon test.
+inline double AngleFromA(const double* z, int k, double dxM, double zAM, double effRadiusM) {
+    const double x = k * dxM;
+    return (z[k] - zAM) / x - x / (2.0 * effRadiusM);
+}
+
+// Weight 0..1 of the two-ray attenuation on the line-of-sight path from A (altitude zAM) to B at
+// point i (altitude zBM, antenna heightBM above its ground). k is the inner point A sees highest:
+// the first to block the direct ray. The margin is how far B's antenna could come down before the
+// ray touches point k, d (ray angle - angle of k); over kFullTwoRayMargin of heightBM the weight
+// is 1, below it 3t^2 - 2t^3 of the share t, and 0 at the radio horizon, where the model's own
+// attenuation takes over without a step. 1 without inner points.
+double TwoRayWeight(const double* z, int i, int k, double dxM, double zAM, double zBM, double heightBM,
+                    double effRadiusM) {
+    if (k < 1 || k >= i) return 1.0;
+    const double d = i * dxM;
+    const double rayRad = (zBM - zAM) / d - d / (2.0 * effRadiusM);
+    const double marginM = d * (rayRad - AngleFromA(z, k, dxM, zAM, effRadiusM));
+    if (!(marginM > 0.0)) return 0.0;
+    const double fullM = kFullTwoRayMargin * std::max(heightBM, kMinHeightM);
+    const double t = std::min(1.0, marginM / fullM);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 // Scratch of one call (the host calls from one thread; each thread gets its own).
 struct Scratch {
     std::array<double, kMaxIntervals + 1> profile{};  // terrain plus clutter
@@ -209,20 +238,24 @@ struct Scratch {
 //
 // Two-ray. TwoRayMode 0 (negative values count as 0) and 1 act only on line-of-sight paths
 // (no profile point, clutter included, above the direct path from either terminal). There the
-// model's reference attenuation is replaced by the two-ray attenuation over the fitted terrain
+// model's reference attenuation gives way to the two-ray attenuation over the fitted terrain
 // line: direct ray plus the ray reflected with the model's ground reflection coefficient
 // (ground impedance from permittivity, conductivity and polarisation; roughness factor
 // exp(-k sigma_h sin psi)), path difference phase 2 k he1 he2 / d from the model's effective
 // heights: A = -20 log10 |1 + R exp(-j phase)| (at most 40 dB). TwoRayMode 1 (interference,
 // optimistic) takes the rays in phase: A = -20 log10 (1 + |R|). TwoRayMode 2 or more: not used.
-// The same applies at every point whose prefix is line of sight.
+// The two-ray attenuation is taken whole while B's antenna could come down by half its height
+// above the ground before the direct ray touched the profile point that A sees highest; below
+// that it is blended into the model's reference attenuation, weight 3t^2 - 2t^3 with t = that
+// margin / (half B's height), so that at the last line-of-sight point the loss is the model's own
+// and no step remains at the radio horizon. The same applies at every point whose prefix is line of sight.
 //
 // Out fields. HorizonDistA/B (m) and HorizonAngleA/B (rad) are the model's horizons after its
 // effective-height step; EffCurvature = 1 / effective earth radius (1/m); FreeSpaceLoss the
 // model's free-space loss; ObstructionLoss the model's reference attenuation (or the two-ray
-// attenuation where it replaced it) plus the terminal clutter losses; Warning the model's
+// attenuation blended into it) plus the terminal clutter losses; Warning the model's
 // warning bits; LineOfSight 1 on a line-of-sight path as above; Scatter 1 when the model's mode
-// is troposcatter. Loss = model loss (- reference attenuation + two-ray attenuation)
+// is troposcatter. Loss = model loss (- reference attenuation + blended attenuation)
 // + terminal clutter losses + city or forest loss. The model's return code goes to offset 208.
 //
 // With TwoRayMode 2, no clutter height on the inner points, LandCoverM 0 and no city or forest
@@ -294,20 +327,42 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     if (extraKind == 2) o.forest = Clamp(in.forestPct, 0.0, 100.0) / 100.0 * ForestLossFullDb(in.freqMHz);
     const double extraDb = o.urban + o.forest;
 
-    // Loss of one run (end to end, or prefix i with B's clutter loss lossB).
-    auto totalLoss = [&](const Result& res, double lossB, double& obstruction) {
+    // Loss of one run (end to end, or prefix i with B's clutter loss lossB). On a line-of-sight
+    // run the two-ray attenuation is blended into the model's reference attenuation by
+    // weight (TwoRayWeight), so that the loss meets the model's at the radio horizon.
+    auto totalLoss = [&](const Result& res, double lossB, double weight, double& obstruction) {
         double aref = res.refAttenuationDb, loss = res.lossDb;
-        if (twoRayOn && res.terrainLineOfSight) {
+        if (twoRayOn && res.terrainLineOfSight && weight > 0.0) {
             const double a2 = TwoRayDb(res, in.freqMHz, zg, twoRay == 1);
-            loss += a2 - aref;
-            aref = a2;
+            const double blended = aref + weight * (a2 - aref);
+            loss += blended - aref;
+            aref = blended;
         }
         obstruction = aref + lossA + lossB;
         return loss + lossA + lossB + extraDb;
     };
+    const double zAM = s.profile[0] + mi.heightTxM;
+    // The point A sees highest among 1 .. i-1, for i rising (the curvature of the whole path).
+    const double curvatureRadiusM = r.effEarthRadiusM > 0.0 ? r.effEarthRadiusM : 8.5e6;
+    int steepest = 0;
+    double steepestRad = -HUGE_VAL;
+    int seenTo = 1;  // points below seenTo are in steepest
+    auto weightAt = [&](const Result& res, int i, double zBM) {
+        if (!twoRayOn || !res.terrainLineOfSight) return 0.0;
+        for (int k = seenTo; k < i; ++k) {
+            const double a = AngleFromA(s.profile.data(), k, dxM, zAM, curvatureRadiusM);
+            if (a >= steepestRad) {
+                steepestRad = a;
+                steepest = k;
+            }
+        }
+        seenTo = std::max(seenTo, i);
+        const double radiusM = res.effEarthRadiusM > 0.0 ? res.effEarthRadiusM : curvatureRadiusM;
+        return TwoRayWeight(s.profile.data(), i, steepest, dxM, zAM, zBM, mi.heightRxM, radiusM);
+    };
 
     const double lossB = TerminalClutterLossDb(cl, n, mi.heightRxM, mDbPerM);
-    o.loss = totalLoss(r, lossB, o.obstruction);
+    o.loss = totalLoss(r, lossB, weightAt(r, n, s.profile[n] + mi.heightRxM), o.obstruction);
     for (int j = 0; j < 2; ++j) {
         o.horizonDist[j] = r.horizonDistM[j];
         o.horizonAngle[j] = r.horizonAngleRad[j];
@@ -327,6 +382,10 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
         const int pc = itm::ItmP2PPoints(mi, s.profile.data(), n, dxM, s.ws, po,
                                          clutterOnPath ? ground : nullptr);
         PathLoss[3] = 0.0;
+        steepest = 0;
+        steepestRad = -HUGE_VAL;
+        seenTo = 1;
+        const double* receiverGround = clutterOnPath ? ground : s.profile.data();
         for (int i = 1; i <= n; ++i) {
             const Result& ri = s.results[i];
             if (pc != 0 || !itm::Succeeded(ri.code)) {
@@ -334,7 +393,8 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
                 continue;
             }
             double unused = 0;
-            PathLoss[3 + i] = totalLoss(ri, TerminalClutterLossDb(cl, i, mi.heightRxM, mDbPerM), unused);
+            PathLoss[3 + i] = totalLoss(ri, TerminalClutterLossDb(cl, i, mi.heightRxM, mDbPerM),
+                                        weightAt(ri, i, receiverGround[i] + mi.heightRxM), unused);
         }
     }
     return code;

@@ -1,6 +1,15 @@
+// The work spread over threads: every item once, seen in order, the same result for any count;
+// and the thread budget sized from the CPUs, the cgroup quota and VANTREL_THREADS.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -132,4 +141,109 @@ TEST_F(ParallelTest, ARunStartedFromDoneRunsOnTheCallingThread) {
         });
     EXPECT_EQ(inner, 20);
     EXPECT_TRUE(innerOnCaller);
+}
+
+// The thread budget from what the system grants: affinity, cgroup quota (v2 and v1 texts) and the
+// VANTREL_THREADS cap, with the texts a scheduler or a user may leave there.
+TEST(ThreadBudget, SizedFromAffinityQuotaAndTheCap) {
+    struct QuotaCase {
+        const char* what;
+        std::string cpuMax;
+        int cpus;
+    };
+    const QuotaCase v2[] = {{"no limit", "max 100000", 0},      {"two CPUs", "200000 100000", 2},
+                            {"one and a half: rounded up", "150000 100000", 2}, {"a tenth", "10000 100000", 1},
+                            {"quota alone: default period", "300000", 3}, {"empty", "", 0},
+                            {"text", "abc def", 0},                {"zero period", "100000 0", 0},
+                            {"negative", "-1 100000", 0},          {"end of line kept", "400000 100000\n", 4}};
+    for (const QuotaCase& c : v2) EXPECT_EQ(QuotaCpusFromCpuMax(c.cpuMax), c.cpus) << c.what;
+
+    struct CfsCase {
+        const char* what;
+        std::string quota, period;
+        int cpus;
+    };
+    const CfsCase v1[] = {{"no limit", "-1", "100000", 0}, {"three", "300000", "100000", 3},
+                          {"rounded up", "250000", "100000", 3}, {"missing files", "", "", 0},
+                          {"text", "x", "100000", 0}};
+    for (const CfsCase& c : v1) EXPECT_EQ(QuotaCpusFromCfs(c.quota, c.period), c.cpus) << c.what;
+
+    struct BudgetCase {
+        const char* what;
+        int affinity, quota;
+        const char* var;
+        int budget;
+        bool warned;
+    };
+    const BudgetCase cases[] = {
+        {"affinity alone", 8, 0, nullptr, 8, false},       {"taskset of two", 2, 0, nullptr, 2, false},
+        {"quota below affinity", 8, 3, nullptr, 3, false}, {"quota above affinity", 2, 6, nullptr, 2, false},
+        {"cap below", 8, 0, "1", 1, false},                {"cap above: the grant holds", 4, 0, "999", 4, false},
+        {"cap and quota", 8, 3, "2", 2, false},            {"zero ignored", 4, 0, "0", 4, true},
+        {"negative ignored", 4, 0, "-3", 4, true},         {"text ignored", 4, 0, "abc", 4, true},
+        {"fraction ignored", 4, 0, "1.5", 4, true},        {"empty ignored", 4, 0, "", 4, true},
+        {"unknown affinity", 0, 0, nullptr, 1, false},     {"beyond the pool", 512, 0, nullptr, 64, false},
+    };
+    for (const BudgetCase& c : cases) {
+        std::string warning;
+        EXPECT_EQ(ThreadBudgetFor(c.affinity, c.quota, c.var, &warning), c.budget) << c.what;
+        EXPECT_EQ(!warning.empty(), c.warned) << c.what << ": " << warning;
+        if (c.warned) {
+            EXPECT_NE(warning.find("VANTREL_THREADS"), std::string::npos) << c.what;
+        }
+    }
+}
+
+// Reports this process's budget; run by the test below in a child process.
+TEST(ThreadBudget, DISABLED_ChildReportsItsBudget) {
+    std::printf("budget=%d slots=%d\n", ThreadBudget(), WorkerSlots());
+}
+
+namespace {
+
+// Runs this test program's budget report under `prefix` (a command and its arguments) with the
+// given VANTREL_THREADS (null: unset); returns its output and standard error.
+std::string ChildBudget(const QStringList& prefix, const char* threadsVar, QString* errors = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VANTREL_THREADS"));
+    if (threadsVar) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threadsVar));
+    p.setProcessEnvironment(env);
+    QStringList args = prefix;
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    args << self << QStringLiteral("--gtest_also_run_disabled_tests")
+         << QStringLiteral("--gtest_filter=ThreadBudget.DISABLED_ChildReportsItsBudget");
+    const QString program = args.takeFirst();
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return "timeout";
+    }
+    if (errors) *errors = QString::fromUtf8(p.readAllStandardError());
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QStringLiteral("budget="));
+    return at < 0 ? out.toStdString() : out.mid(at, out.indexOf('\n', at) - at).toStdString();
+}
+
+}  // namespace
+
+// A process started on two CPUs takes two threads, VANTREL_THREADS lowers that, and a cap that is
+// no positive number is ignored with one line on standard error.
+TEST(ThreadBudget, TheProcessTakesTheCpusItWasGiven) {
+    const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    if (taskset.isEmpty() || !CPU_ISSET(0, &set) || !CPU_ISSET(1, &set)) GTEST_SKIP() << "needs taskset and CPUs 0 and 1";
+    const QStringList two = {taskset, QStringLiteral("-c"), QStringLiteral("0,1")};
+    EXPECT_EQ(ChildBudget(two, nullptr), "budget=2 slots=2");
+    EXPECT_EQ(ChildBudget(two, "1"), "budget=1 slots=1");
+    EXPECT_EQ(ChildBudget(two, "999"), "budget=2 slots=2");
+    for (const char* bad : {"0", "-3", "abc"}) {
+        QString errors;
+        EXPECT_EQ(ChildBudget(two, bad, &errors), "budget=2 slots=2") << bad;
+        EXPECT_TRUE(errors.contains(QStringLiteral("VANTREL_THREADS=\"%1\"").arg(QString::fromUtf8(bad))))
+            << bad << ": " << errors.toStdString();
+    }
 }

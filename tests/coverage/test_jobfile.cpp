@@ -17,10 +17,12 @@
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
+#include "core/lang.h"
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "core/unattended.h"
 #include "coverage/covglobals.h"
 #include "coverage/jobfile.h"
 #include "coverage/polar.h"
@@ -245,6 +247,12 @@ struct JobScope {
     }
 };
 
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 // The log with its stamps replaced by "<stamp>".
 std::string Unstamped(const std::string& log) {
     // Byte for byte: the log holds language text.
@@ -430,16 +438,131 @@ TEST(RunJobFile, AGivenUpJobIsNotHiddenByALaterSuccess) {
     EXPECT_NE(s.captions.back(), "Job completed - shutting down");
 }
 
-TEST(RunJobFile, AMissingSrtmFolderLeavesTheMapWithoutDataAndTheGivenElevation) {
+// A job whose map lacks a tile is not done: a missing folder or tile, or a tile too short to
+// read, fails it with the tiles named in its log, and the run ends with the warning.
+TEST(RunJobFile, AMissingSrtmFolderOrTileFailsTheJobAndNamesTheTiles) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     JobScope s("semSrtm");
+    const std::string shortFolder = s.folder + "curto/";
+    test::WriteFileBytes(shortFolder + "S23W044.hgt", std::string(1000, '\x01'));
+    struct Case {
+        const char* what;
+        std::map<int, std::string> fields;
+        const char* tiles;
+    };
+    const Case cases[] = {
+        {"no such folder", {{15, s.folder + "não há"}, {22, "5"}, {23, "0"}}, "S23W044"},
+        {"one of two tiles missing", {{11, "-43"}, {13, "5"}}, "S23W043"},
+        {"a truncated tile", {{15, shortFolder}}, "S23W044"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        const std::string name = "vazio" + std::to_string(++n);
+        const std::string path = s.folder + name + ".txt";
+        test::WriteFileBytes(path, s.Job(name + ".png", c.fields));
+        EXPECT_EQ(RunJobFile(path, s.host), 1);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 1) << "the warning at the end";
+        const std::string log = test::ReadFileBytes(s.folder + name + ".log");
+        EXPECT_NE(log.find(std::string("ERROR\tmissing tiles ") + c.tiles + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("END\t"), std::string::npos) << log;
+        EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + name + ".png")));
+        EXPECT_NE(s.captions.back(), "Job completed - shutting down");
+    }
+}
+
+// Claiming a job's log: the first claim holds it locked, a second one sees it busy; a log
+// without END whose lock is free goes aside and the job starts again; one with END is done; a
+// folder that is missing fails.
+TEST(JobLogClaim, OnceEachAndRestartedWhenLeft) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/posse/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "cobertura.log";
+    QFile::remove(PathToQ(path));
+    for (const char* aside : {".1", ".2"}) QFile::remove(PathToQ(path + aside));
+    std::string why;
+    {
+        JobLog first, second;
+        EXPECT_EQ(ClaimJobLog(path, "BEGIN\t1", first, why), JobClaim::Claimed);
+        EXPECT_TRUE(first.Held());
+        EXPECT_EQ(ClaimJobLog(path, "BEGIN\t2", second, why), JobClaim::Busy);
+        EXPECT_FALSE(second.Held());
+        EXPECT_TRUE(first.Append({"ELEVATION"}));
+        EXPECT_EQ(test::ReadFileBytes(path), "BEGIN\t1\r\nELEVATION\r\n");
+    }
+    // Released without END: a run that stopped.
+    JobLog again;
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t3", again, why), JobClaim::Restarted);
+    EXPECT_EQ(test::ReadFileBytes(path + ".1"), "BEGIN\t1\r\nELEVATION\r\n");
+    const std::string restarted = test::ReadFileBytes(path);
+    EXPECT_EQ(restarted.rfind("RESTART\t", 0), 0u) << restarted;
+    EXPECT_NE(restarted.find("\tcobertura.log.1\r\nBEGIN\t3\r\n"), std::string::npos) << restarted;
+    EXPECT_TRUE(again.Append({"END\t3"}));
+    again.Release();
+    JobLog done;
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t4", done, why), JobClaim::Done);
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(path + ".2")));
+    JobLog none;
+    EXPECT_EQ(ClaimJobLog(folder + "não há/x.log", "BEGIN", none, why), JobClaim::Failed);
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(JobLogHasEnd("BEGIN\t1\r\nEND\t2\r\n"));
+    EXPECT_TRUE(JobLogHasEnd("END\t2\r\n"));
+    EXPECT_FALSE(JobLogHasEnd("BEGIN\t1\r\nSENDER\t2\r\n"));
+}
+
+// A job whose log has BEGIN but no END (the process was killed) is run again: the old log goes
+// aside, the new one starts with RESTART and ends with END.
+TEST(RunJobFile, AnInterruptedJobIsRunAgain) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("retomada");
     const std::string path = s.folder + "lote.txt";
-    test::WriteFileBytes(path, s.Job("vazio.png", {{15, s.folder + "não há"}, {22, "5"}, {23, "0"}}));
+    test::WriteFileBytes(path, s.Job("retomada.png", {{13, "5"}}));
+    const std::string stale = "BEGIN\t1\t01-01-2026\t10:00:00\r\nSRTM path\tx\r\n";
+    test::WriteFileBytes(s.folder + "retomada.log", stale);
     EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
-    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << "missing tiles are passed over";
-    const std::string log = test::ReadFileBytes(s.folder + "vazio.log");
-    EXPECT_NE(log.find("ELEVATION\tFile= 50\tSRTM=-1\tUsed= 50\r\n"), std::string::npos) << log;
-    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "vazio.png")));
+    EXPECT_EQ(test::ReadFileBytes(s.folder + "retomada.log.1"), stale);
+    const std::string log = Unstamped(test::ReadFileBytes(s.folder + "retomada.log"));
+    EXPECT_EQ(log, "RESTART\t<stamp>\tretomada.log.1\r\n" + CompleteLog(s.srtm)) << log;
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "retomada.png")));
+}
+
+// The model refusing every point (10 MHz is below its range) fails the job; unattended, the
+// refusal is told once a job, on standard error and in the job's log.
+TEST(RunJobFile, TheModelRefusingThePointsFailsTheJobAndIsToldOnceEachJob) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("recusa");
+    UnattendedUiServices unattended(ScriptedUi());
+    SetUiServices(&unattended);
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("um.png", {{9, "10"}, {13, "3"}}) + s.Job("dois.png", {{9, "10"}, {13, "3"}}));
+    const int result = RunJobFile(path, s.host);
+    SetUiServices(&ScriptedUi());
+    EXPECT_EQ(result, 1);
+    for (const char* name : {"um", "dois"}) {
+        SCOPED_TRACE(name);
+        const std::string log = test::ReadFileBytes(s.folder + name + ".log");
+        EXPECT_EQ(Count(log, "MESSAGE\t"), 1) << log;
+        EXPECT_NE(log.find("MESSAGE\t" + L("Frequência fora da faixa 20–20000 MHz do modelo") + "\r\n"), std::string::npos)
+            << log;
+        EXPECT_NE(log.find("ERROR\tthe propagation model refused"), std::string::npos) << log;
+        EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + name + ".png")));
+    }
+}
+
+// The answers of an unattended run: the safe button each set offers, the log line of a message.
+TEST(UnattendedUi, SafeAnswersAndOneLogLine) {
+    const std::pair<int, int> cases[] = {
+        {mb::OKOnly, mb::OK},           {mb::OKCancel, mb::Cancel},        {mb::YesNoCancel | mb::Question, mb::Cancel},
+        {mb::YesNo, mb::No},            {mb::AbortRetryIgnore, mb::Abort}, {mb::RetryCancel, mb::Cancel},
+        {mb::Exclamation, mb::OK},      {mb::YesNo | mb::DefaultButton2, mb::No},
+    };
+    for (auto [flags, answer] : cases) EXPECT_EQ(UnattendedAnswer(flags), answer) << flags;
+    EXPECT_EQ(UnattendedLogLine("um\r\ndois\rtrês\nquatro"), "MESSAGE\tum dois três quatro");
+    UnattendedUiServices ui(ScriptedUi());
+    EXPECT_EQ(ui.PickOpenFile("", "", "", "", "", ""), "");
+    EXPECT_EQ(ui.InputBox("senha", "", "x", true), "");
+    EXPECT_FALSE(ui.StartProgram("true", {}));
 }
 
 }  // namespace vantrel

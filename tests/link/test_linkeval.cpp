@@ -165,10 +165,11 @@ TEST_F(LinkEval, HfNetworkIsToldOnceAndItsLinksAreNotComputed) {
     for (int n = 1; n <= 2; ++n)
         for (int a = 1; a <= 4; ++a)
             for (int b = 1; b <= 4; ++b) EXPECT_EQ(LinkStatus.Get(n, a, b), 0) << n << " " << a << " " << b;
-    // A second evaluation tells nothing new.
+    // A second evaluation is a new long task: the refusal is told once more, once.
     EvaluateLinks(1);
     EndTask();
-    EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 2);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Frequência fora da faixa 20–20000 MHz do modelo");
     ResetModelRefusalNotices();
 }
 

@@ -9,6 +9,7 @@
 
 #include "link/propagation.h"
 #include "test_entries_support.h"
+#include "test_itm_support.h"
 #include "vnwdlx32/entries.h"
 #include "vnwdlx32/itm/itm.h"
 
@@ -419,6 +420,122 @@ TEST(LRnew, TwoRayOnLineOfSight) {
   hillsTwoRay.Run();
   EXPECT_EQ(hillsTwoRay.rec.LineOfSight, 0);
   EXPECT_EQ(hillsTwoRay.rec.Loss, hillsOff.rec.Loss);
+}
+
+
+// Two-ray across the radio horizon on flat ground (200 m, 150 MHz, 30 m and 2 m): the receiver
+// moved 10 m at a time from well inside the horizon to beyond it. The two-ray loss meets the
+// model's at the last line-of-sight point, so no neighbouring step is more than 0.5 dB larger
+// than the model's own step there; well inside the horizon the two-ray attenuation is whole.
+TEST(LRnew, TwoRayMeetsTheModelAtTheRadioHorizon) {
+  struct Step {
+    double lossDb[3];  // TwoRayMode 0, 1, 2
+    int los;
+  };
+  auto run = [](double distM, int mode) {
+    Call c;
+    c.SetProfile(std::vector<double>(2001, 200.0), distM / 2000);
+    c.rec.Frequency = 150;
+    c.rec.HeightA = 30;
+    c.rec.HeightB = 2;
+    c.rec.TwoRayMode = mode;
+    c.rec.PointMode = 1;  // end to end only
+    c.Run();
+    EXPECT_EQ(c.code, 0) << distM;
+    return c.rec;
+  };
+  std::vector<Step> steps;
+  for (double d = 26000; d <= 30000; d += 10) {
+    Step st{};
+    for (int mode = 0; mode <= 2; ++mode) {
+      const PropagationRecord rec = run(d, mode);
+      st.lossDb[mode] = rec.Loss;
+      st.los = rec.LineOfSight;
+    }
+    steps.push_back(st);
+  }
+  ASSERT_EQ(steps.front().los, 1);
+  ASSERT_EQ(steps.back().los, 0);
+  int crossings = 0;
+  for (size_t k = 1; k < steps.size(); ++k) {
+    if (steps[k].los != steps[k - 1].los) ++crossings;
+    const double modelStep = std::fabs(steps[k].lossDb[2] - steps[k - 1].lossDb[2]);
+    for (int mode : {0, 1}) {
+      const double step = std::fabs(steps[k].lossDb[mode] - steps[k - 1].lossDb[mode]);
+      EXPECT_LE(step, modelStep + 0.5) << "mode " << mode << " at " << 26000 + 10.0 * k << " m";
+    }
+    if (!steps[k].los) {
+      EXPECT_EQ(steps[k].lossDb[0], steps[k].lossDb[2]) << "beyond the horizon the model's own loss";
+    }
+  }
+  EXPECT_EQ(crossings, 1);
+
+  // The same at every point of one profile 15 m a step, 30 km long.
+  Call normal, model;
+  for (Call* c : {&normal, &model}) {
+    c->SetProfile(std::vector<double>(2001, 200.0), 15.0);
+    c->rec.Frequency = 150;
+    c->rec.HeightA = 30;
+    c->rec.HeightB = 2;
+  }
+  normal.rec.TwoRayMode = 0;
+  model.rec.TwoRayMode = 2;
+  normal.Run();
+  model.Run();
+  for (int i = 1000; i < 2000; ++i) {
+    const double step = std::fabs(normal.loss[4 + i] - normal.loss[3 + i]);
+    const double modelStep = std::fabs(model.loss[4 + i] - model.loss[3 + i]);
+    EXPECT_LE(step, modelStep + 0.5) << "point " << i;
+  }
+  // Well inside the horizon (10 km) the ray clears the ground by the receiver's whole height:
+  // the whole two-ray attenuation, plane earth at grazing incidence (see TwoRayOnLineOfSight).
+  Call inside;
+  inside.SetProfile(std::vector<double>(667, 200.0), 15.0);
+  inside.rec.Frequency = 150;
+  inside.rec.Polarization = 0;
+  inside.rec.HeightA = 30;
+  inside.rec.HeightB = 2;
+  inside.rec.TwoRayMode = 0;
+  inside.Run();
+  ASSERT_EQ(inside.rec.LineOfSight, 1);
+  const double k = 150.0 / 47.7, d = 666 * 15.0;
+  const double planeEarthDb = -20.0 * std::log10(2.0 * std::sin(k * 30.0 * 2.0 / d));
+  EXPECT_NEAR(inside.rec.ObstructionLoss, planeEarthDb, 0.5);
+}
+
+// TwoRayMode 2 is the published model: the reference cases that fit LRnew's 2002 intervals give
+// the published losses and exactly the model's own.
+TEST(LRnew, TwoRayOffGivesThePublishedCases) {
+  const auto cases = itm::testing::LoadReferenceCases();
+  ASSERT_EQ(cases.size(), 5u);
+  int run = 0;
+  for (size_t n = 0; n < cases.size(); ++n) {
+    const auto& rc = cases[n];
+    if (rc.np > 2002) continue;
+    SCOPED_TRACE("case " + std::to_string(n + 1));
+    Call c;
+    c.SetProfile(rc.elev, rc.dxM);
+    c.rec.HeightA = rc.in.heightTxM;
+    c.rec.HeightB = rc.in.heightRxM;
+    c.rec.Permittivity = rc.in.epsilon;
+    c.rec.Conductivity = rc.in.sigmaSPerM;
+    c.rec.Refractivity = rc.in.refractivityN0;
+    c.rec.Frequency = rc.in.freqMHz;
+    c.rec.Polarization = rc.in.polarization;
+    c.rec.Climate = rc.in.climate;
+    c.rec.TimePct = rc.in.timePct;
+    c.rec.LocationPct = rc.in.locationPct;
+    c.rec.SituationPct = rc.in.situationPct;
+    c.rec.StatMode = rc.in.mdvar;
+    c.rec.TwoRayMode = 2;
+    c.Run();
+    itm::Result direct;
+    itm::ItmP2P(rc.in, rc.elev.data(), rc.np, rc.dxM, direct);
+    EXPECT_NEAR(c.rec.Loss, rc.expectedDb, 0.005 + 1e-9);
+    EXPECT_EQ(c.rec.Loss, direct.lossDb);
+    ++run;
+  }
+  EXPECT_EQ(run, 4);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+#include "core/unattended.h"
+
+#include <cstdio>
+
+#include "core/text.h"
+
+namespace vantrel {
+
+namespace {
+
+std::function<void(const std::string&)>& MessageLog() {
+    static std::function<void(const std::string&)> log;
+    return log;
+}
+
+}  // namespace
+
+int UnattendedAnswer(int flags) {
+    switch (flags & 7) {
+        case mb::OKCancel:
+        case mb::YesNoCancel:
+        case mb::RetryCancel:
+            return mb::Cancel;
+        case mb::AbortRetryIgnore:
+            return mb::Abort;
+        case mb::YesNo:
+            return mb::No;
+        default:
+            return mb::OK;
+    }
+}
+
+std::string UnattendedLogLine(const std::string& prompt) {
+    std::string text;
+    for (size_t i = 0; i < prompt.size(); ++i) {
+        const char c = prompt[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < prompt.size() && prompt[i + 1] == '\n') ++i;
+            text += ' ';
+        } else {
+            text += c;
+        }
+    }
+    return "MESSAGE\t" + text;
+}
+
+UnattendedUiServices::UnattendedUiServices(UiServices& events) : events_(events) {}
+
+void UnattendedUiServices::SetMessageLog(std::function<void(const std::string&)> log) { MessageLog() = std::move(log); }
+
+int UnattendedUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
+    std::string shown = LangToUtf8(prompt);
+    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at)) shown.erase(at, 1);
+    const std::string heading = title.empty() ? std::string("vnwbra") : LangToUtf8(title);
+    std::fprintf(stderr, "%s: %s\n", heading.c_str(), shown.c_str());
+    std::fflush(stderr);
+    if (MessageLog()) MessageLog()(UnattendedLogLine(prompt));
+    return UnattendedAnswer(flags);
+}
+
+std::string UnattendedUiServices::PickOpenFile(const std::string&, const std::string&, const std::string&,
+                                               const std::string&, const std::string&, const std::string&) {
+    return {};
+}
+
+std::string UnattendedUiServices::PickSaveFile(const std::string&, const std::string&, const std::string&,
+                                               const std::string&, const std::string&) {
+    return {};
+}
+
+bool UnattendedUiServices::PickColor(uint32_t&, std::array<uint32_t, 16>&) { return false; }
+
+bool UnattendedUiServices::PickFont(FontChoice&) { return false; }
+
+std::string UnattendedUiServices::PickFolder(const std::string&, const std::string&, int) { return {}; }
+
+std::string UnattendedUiServices::InputBox(const std::string&, const std::string&, const std::string&, bool) {
+    return {};
+}
+
+void UnattendedUiServices::Yield() { events_.Yield(); }
+
+bool UnattendedUiServices::StartProgram(const std::string&, const std::vector<std::string>&) { return false; }
+
+bool UnattendedUiServices::OpenWithDesktop(const std::string&) { return false; }
+
+void UnattendedUiServices::Sleep(int ms) { events_.Sleep(ms); }
+
+void UnattendedUiServices::PlaySound(const std::string&) {}
+
+}  // namespace vantrel

@@ -1,0 +1,317 @@
+// Job files run by the built program, as a scheduler runs it on a cluster node: `vnwbra jobs.txt`
+// offscreen, without a display, from a read-only copy of the program folder, with a scratch HOME,
+// without a network where the system allows it, under a time limit. Nothing may wait for a
+// person: every case ends by itself with its exit code and its message on standard error.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "terrain/srtmextract.h"
+#include "testsupport.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kRunLimitMs = 60000;
+
+// Every file under folder with its size and mode, one a line.
+QStringList Listing(const QString& folder) {
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        lines << QDir(folder).relativeFilePath(path) + " " + QString::number(info.size()) + " " +
+                     QString::number(static_cast<int>(info.permissions()));
+    }
+    lines.sort();
+    return lines;
+}
+
+void MakeReadOnly(const QString& folder) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext()) paths << it.next();
+    paths << folder;
+    for (const QString& p : paths) {
+        struct stat st;
+        const QByteArray b = QFile::encodeName(p);
+        if (::stat(b.constData(), &st) == 0) ::chmod(b.constData(), st.st_mode & ~0222);
+    }
+}
+
+// A copy of the program folder, read-only, made once; its listing before any run.
+struct ProgramCopy {
+    QString folder;
+    QStringList before;
+    ProgramCopy() {
+        folder = QString::fromStdString(test::TempDir()) + "/programa só leitura";
+        const QString bin = QString::fromStdString(VANTREL_BIN_DIR);
+        QDir().mkpath(folder);
+        QDirIterator it(bin, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString target = folder + "/" + QDir(bin).relativeFilePath(path);
+            if (QFileInfo(path).isDir())
+                QDir().mkpath(target);
+            else
+                QFile::copy(path, target);
+        }
+        MakeReadOnly(folder);
+        before = Listing(folder);
+    }
+};
+
+const ProgramCopy& Program() {
+    static ProgramCopy copy;
+    return copy;
+}
+
+bool UnshareAllowed() {
+    static const bool allowed = [] {
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty()) return false;
+        QProcess p;
+        p.start(unshare, {QStringLiteral("-n"), QStringLiteral("true")});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }();
+    return allowed;
+}
+
+struct RunOutcome {
+    int exitCode = -1;
+    bool finished = false;
+    std::string out, err;
+};
+
+// Sets up a scratch HOME and no display for a run of the copied program.
+void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = nullptr) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = QString::fromStdString(test::TempDir()) + "/casa";
+    QDir().mkpath(home);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME", "VANTREL_THREADS"})
+        env.remove(QString::fromUtf8(name));
+    env.insert(QStringLiteral("HOME"), home);
+    if (threads) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threads));
+    p.setProcessEnvironment(env);
+    const QString program = Program().folder + "/vnwbra";
+    const QString job = QString::fromStdString(jobFile);
+    if (UnshareAllowed())
+        p.start(QStandardPaths::findExecutable(QStringLiteral("unshare")), {QStringLiteral("-n"), QStringLiteral("--"), program, job});
+    else
+        p.start(program, {job});
+}
+
+RunOutcome Finish(QProcess& p) {
+    RunOutcome o;
+    o.finished = p.waitForFinished(kRunLimitMs);
+    if (!o.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = p.readAllStandardOutput().toStdString();
+    o.err = p.readAllStandardError().toStdString();
+    return o;
+}
+
+RunOutcome RunProgram(const std::string& jobFile) {
+    QProcess p;
+    PrepareRun(p, jobFile);
+    RunOutcome o = Finish(p);
+    EXPECT_TRUE(o.finished) << "the run waited: " << o.err;
+    EXPECT_EQ(Listing(Program().folder), Program().before) << "the program folder is left as it was";
+    return o;
+}
+
+// A job line: fields 1..25 joined by TABs (missing ones empty).
+std::string JobLine(const std::map<int, std::string>& f) {
+    std::string line;
+    for (int i = 1; i <= 25; ++i) {
+        if (i > 1) line += '\t';
+        auto it = f.find(i);
+        if (it != f.end()) line += it->second;
+    }
+    return line + "\r\n";
+}
+
+// A job folder with an accented name beside one flat SRTM tile (S23W044 at 300 m).
+struct JobFolder {
+    std::string folder, srtm;
+    explicit JobFolder(const std::string& name) {
+        static int run = 0;
+        folder = test::TempDir() + "/Área de Trabalho/lotes " + name + std::to_string(++run) + "/";
+        QDir().mkpath(QString::fromStdString(folder));
+        srtm = test::TempDir() + "/Área de Trabalho/srtm plano/";
+        const std::string tile = srtm + "S23W044.hgt";
+        if (!QFileInfo::exists(QString::fromStdString(tile))) {
+            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+                bytes[i] = char(300 >> 8);
+                bytes[i + 1] = char(300 & 0xff);
+            }
+            test::WriteFileBytes(tile, bytes);
+        }
+    }
+    // A polar job of a quarter circle, range 5 km at 100 m, over the tile.
+    std::string Job(const std::string& picture, std::map<int, std::string> extra = {}) const {
+        std::map<int, std::string> f = {{1, picture},  {2, "100"},     {3, "omni.ant"}, {4, "0"},      {5, "0"},
+                                        {6, "30"},     {7, "50"},      {8, "2"},        {9, "450"},    {10, "-22.5"},
+                                        {11, "-43.5"}, {12, "100"},    {13, "5"},       {14, "00C000"}, {15, srtm},
+                                        {23, "90"}};
+        for (auto& [k, v] : extra) f[k] = v;
+        return JobLine(f);
+    }
+    std::string Log(const std::string& name) const { return test::ReadFileBytes(folder + name + ".log"); }
+    bool Exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(folder + name)); }
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Each bad case ends by itself with its exit code and says why on standard error; a good run
+// ends 0 with its pictures.
+TEST(JobRun, EveryCaseEndsByItselfWithItsExitCodeAndMessage) {
+    const std::string missing = test::TempDir() + "/Área de Trabalho/não há lote.txt";
+    {
+        SCOPED_TRACE("a missing job file");
+        const RunOutcome o = RunProgram(missing);
+        EXPECT_EQ(o.exitCode, 2) << o.err;
+        EXPECT_NE(o.err.find("não há lote.txt"), std::string::npos) << o.err;
+    }
+    {
+        SCOPED_TRACE("a line of 3 fields");
+        JobFolder f("curta");
+        test::WriteFileBytes(f.folder + "lote.txt", "Arquivo\tLimiar\tAntena\r\n" + f.Job("a.png"));
+        const RunOutcome o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_NE(o.err.find("01 - Arquivo"), std::string::npos) << o.err;
+        EXPECT_FALSE(f.Exists("a.png"));
+    }
+    {
+        SCOPED_TRACE("a sector from 350 to 10 between two good jobs");
+        JobFolder f("setor");
+        test::WriteFileBytes(f.folder + "lote.txt", f.Job("antes.png") + f.Job("setor.png", {{22, "350"}, {23, "10"}}) +
+                                                        f.Job("depois.png"));
+        const RunOutcome o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_NE(o.err.find("invalid sector"), std::string::npos) << o.err;
+        EXPECT_TRUE(f.Exists("antes.png"));
+        EXPECT_NE(f.Log("antes").find("\r\nEND\t"), std::string::npos);
+        EXPECT_FALSE(f.Exists("setor.png"));
+        EXPECT_FALSE(f.Exists("depois.log")) << "the run ended at the sector";
+    }
+    {
+        SCOPED_TRACE("a missing tile");
+        JobFolder f("bloco");
+        // Centred on the meridian -43: the map also needs S23W043, which the folder lacks.
+        test::WriteFileBytes(f.folder + "lote.txt", f.Job("meio.png", {{11, "-43"}}) + f.Job("boa.png"));
+        const RunOutcome o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_NE(o.err.find("missing tiles S23W043"), std::string::npos) << o.err;
+        const std::string log = f.Log("meio");
+        EXPECT_NE(log.find("ERROR\tmissing tiles S23W043\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("END\t"), std::string::npos);
+        EXPECT_FALSE(f.Exists("meio.png"));
+        EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
+    }
+    {
+        SCOPED_TRACE("an unwritable picture folder");
+        JobFolder f("fechada");
+        // /proc takes no new file, not even from root; for other users a folder without write
+        // permission does the same.
+        std::string shut = "/proc/";
+        if (::geteuid() != 0) {
+            shut = f.folder + "fechada/";
+            QDir().mkpath(QString::fromStdString(shut));
+            ::chmod(shut.c_str(), 0555);
+        }
+        test::WriteFileBytes(f.folder + "lote.txt", f.Job(shut + "a.png") + f.Job(f.folder + "sem pasta/b.png"));
+        const RunOutcome o = RunProgram(f.folder + "lote.txt");
+        if (shut != "/proc/") ::chmod(shut.c_str(), 0755);
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_NE(o.err.find(shut + "a.png: ERROR"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("sem pasta/b.png: ERROR"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("Job completed"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("two good jobs, then the same file again");
+        JobFolder f("boas");
+        test::WriteFileBytes(f.folder + "lote.txt", f.Job("um.png") + f.Job("dois.png", {{22, "10"}, {23, "0"}}));
+        RunOutcome o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_TRUE(f.Exists("um.png"));
+        EXPECT_TRUE(f.Exists("dois.png"));
+        o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 0) << "every job already done: " << o.err;
+    }
+}
+
+// Two processes on one job file of six jobs run each job once; a run killed after a job's BEGIN
+// leaves it to the next run, which moves the log aside and does the job again.
+TEST(JobRun, TwoProcessesShareTheJobsAndAKilledJobIsRedone) {
+    JobFolder f("partilha");
+    std::string jobs;
+    for (int i = 1; i <= 6; ++i) jobs += f.Job("cobertura " + std::to_string(i) + ".png");
+    test::WriteFileBytes(f.folder + "lote.txt", jobs);
+    QProcess a, b;
+    PrepareRun(a, f.folder + "lote.txt");
+    PrepareRun(b, f.folder + "lote.txt");
+    const RunOutcome oa = Finish(a), ob = Finish(b);
+    EXPECT_EQ(oa.exitCode, 0) << oa.err;
+    EXPECT_EQ(ob.exitCode, 0) << ob.err;
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        const std::string log = f.Log("cobertura " + std::to_string(i));
+        EXPECT_EQ(Count(log, "BEGIN\t"), 1) << log;
+        EXPECT_EQ(Count(log, "END\t"), 1) << log;
+        EXPECT_FALSE(f.Exists("cobertura " + std::to_string(i) + ".log.1"));
+        EXPECT_TRUE(f.Exists("cobertura " + std::to_string(i) + ".png"));
+    }
+
+    // Killed while its first job runs (a larger map, so that it is still running).
+    JobFolder g("morta");
+    test::WriteFileBytes(g.folder + "lote.txt", g.Job("grande.png", {{12, "20"}, {13, "10"}}));
+    QProcess killed;
+    PrepareRun(killed, g.folder + "lote.txt");
+    bool begun = false;
+    for (int i = 0; i < 600 && !begun; ++i) {
+        QThread::msleep(100);
+        begun = g.Log("grande").find("BEGIN\t") != std::string::npos;
+    }
+    ASSERT_TRUE(begun);
+    killed.kill();
+    killed.waitForFinished(5000);
+    ASSERT_EQ(g.Log("grande").find("END\t"), std::string::npos) << "killed before its end";
+    const RunOutcome again = RunProgram(g.folder + "lote.txt");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const std::string log = g.Log("grande");
+    EXPECT_EQ(log.rfind("RESTART\t", 0), 0u) << log;
+    EXPECT_NE(log.find("grande.log.1"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "END\t"), 1) << log;
+    EXPECT_TRUE(g.Exists("grande.log.1"));
+    EXPECT_TRUE(g.Exists("grande.png"));
+}
+
+}  // namespace vantrel
