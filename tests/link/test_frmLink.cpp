@@ -22,6 +22,7 @@
 #include "link/linklines.h"
 #include "link/profiledraw.h"
 #include "linkfixture.h"
+#include "linkwindow.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/netoverlays.h"
 #include "pictures/picopen.h"
@@ -52,18 +53,9 @@ std::string Text(QLabel* l) { return l ? FromQ(l->text()) : std::string("<none>"
 std::string Text(QLineEdit* e) { return e ? FromQ(e->text()) : std::string("<none>"); }
 std::string Utf(const std::string& lang) { return LangToUtf8(lang); }
 
-struct LinkWindowTest : ::testing::Test {
-    std::unique_ptr<PictureEnv> env;
+struct LinkWindowTest : LinkWindowFixture {
     void SetUp() override {
-        env = std::make_unique<PictureEnv>();
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DefaultLinkSettings();
-        SetLRnewOverride(&StubLRnew);
-        SetDeclinationSource(&g_declination);
-        LinkHooks() = LinkWindowHooks{};
-        NetOverlays() = NetOverlayHooks{};
-        InstallLinkLines();
+        StartLinkWorld(&StubLRnew, &g_declination);
         MakeMap(601, 60, [](int, int) { return 100; });
         InitNetTablesKeeping3();
         PlaceUnit(1, 100, 300);
@@ -76,14 +68,6 @@ struct LinkWindowTest : ::testing::Test {
         SaveSettingValue("LinkTop", "0");
         SaveSettingValue("ShwLnkCoor", "False");
         BusyState = 0;
-    }
-    void TearDown() override {
-        BusyState = 0;
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetDeclinationSource(nullptr);
-        DefaultLinkSettings();
-        env.reset();
     }
     // Three units; units 1 and 2 members of network 1 on system 1, unit 3 a member of nothing;
     // system 2 with 25 m masts.
@@ -99,12 +83,6 @@ struct LinkWindowTest : ::testing::Test {
         SystemAntenna[2] = "";
         SystemLossPerM[2] = 0;
     }
-    frmLink* Open() {
-        frmLink* w = ShowLinkWindow();
-        QCoreApplication::processEvents();
-        return w;
-    }
-    void SaveShot(frmLink* w, const std::string& name) { EXPECT_TRUE(SaveWidgetShot(w, name)); }
 };
 
 }  // namespace
