@@ -451,30 +451,26 @@ TEST(PolarCoverageDialog, RunButtonStartsTheCoverageThatPaintsThePicture) {
     Plot.ColorArea = 0x00C000;
     TxtFileName.clear();
 
-    int shown = 0;
-    SetModalRunner([&](QDialog& dlg) {
-        auto* d = qobject_cast<frmCoverage*>(&dlg);
-        EXPECT_NE(d, nullptr);
-        if (!d) return int(QDialog::Rejected);
-        ++shown;
-        SetCheckValue(d->Check1(1), 0);
-        SetCheckValue(d->Check1(2), 1);
-        SetCheckValue(d->Check1(3), 1);
-        SetCheckValue(d->Check3, 0);
-        SetOptionValue(d->Option1(1), true);
-        SetText(d->Text5, QStringLiteral("4"));
-        SetText(d->Text8, QStringLiteral("0"));
-        d->Command1->click();
-        return d->result();
-    });
+    const test::ScriptedDialog<frmCoverage> dialog(
+        [](frmCoverage& d) {
+            SetCheckValue(d.Check1(1), 0);
+            SetCheckValue(d.Check1(2), 1);
+            SetCheckValue(d.Check1(3), 1);
+            SetCheckValue(d.Check3, 0);
+            SetOptionValue(d.Option1(1), true);
+            SetText(d.Text5, QStringLiteral("4"));
+            SetText(d.Text8, QStringLiteral("0"));
+        },
+        &frmCoverage::Command1);
     EXPECT_TRUE(ShowPolarCoverageDialog(nullptr));
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialog.others, 0);
+    EXPECT_EQ(dialog.opened, 1);
     EXPECT_EQ(keep.questions.size(), 1u);
     // Covered to point 11 of the radials around the centre: the fill near the centre, white far off.
     const int c = side / 2;
     EXPECT_EQ(pic->Picture1->Point(c + 3, c) & 0xFFFFFF, 0x00C000);
     EXPECT_EQ(pic->Picture1->Point(2, 2) & 0xFFFFFF, 0xFFFFFF);
-    pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_dialog_run.png"));
+    EXPECT_TRUE(test::SaveArtifact(pic->Picture1->image(), "coverage_dialog_run.png"));
 
     SetLRnewOverride(nullptr);
     CoverageThreads = 0;

@@ -2,6 +2,7 @@
 // A small world for the link drawing tests: an elevation map in memory built from a function of
 // the grid cell, two units placed on grid positions, one network of two members on one system,
 // and the real Longley-Rice model of the support library or a stub.
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,23 @@ inline void TwoUnitNetwork(float freqMHz = 450, int units = 2, int systems = 1) 
         Units[u].Flags = 1;
     }
     NetStyle = {175, 181, 129};
+}
+
+// The answer of a scripted model: baseDb + perPointDb x i dB at profile point i, and the record read
+// from rec with the last point's loss as the link's and line of sight, for the caller to change
+// and hand back with PackInto.
+inline PropagationRecord LinearPathLoss(const double* profile, double* pathLoss, const uint8_t* rec, double baseDb,
+                                        double perPointDb) {
+    PropagationRecord r = UnpackPropagation(rec);
+    const int n = static_cast<int>(profile[1]);
+    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = baseDb + perPointDb * i;
+    r.Loss = pathLoss[3 + n];
+    r.LineOfSight = 1;
+    return r;
+}
+inline void PackInto(const PropagationRecord& r, uint8_t* rec) {
+    const auto b = PackPropagation(r);
+    std::copy(b.begin(), b.end(), rec);
 }
 
 // Resets the settings the drawing reads to their defaults.

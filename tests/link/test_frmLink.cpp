@@ -36,14 +36,9 @@ namespace {
 
 // Loss 90 dB + 0.1 dB per point; line of sight.
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 90 + 0.1 * i;
-    r.Loss = pathLoss[3 + n];
-    r.LineOfSight = 1;
+    PropagationRecord r = LinearPathLoss(profile, pathLoss, rec, 90, 0.1);
     r.FreeSpaceLoss = 80;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PackInto(r, rec);
     return 0;
 }
 

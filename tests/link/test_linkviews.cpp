@@ -28,13 +28,9 @@ using namespace vantrel::test;
 namespace {
 
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 90 + 0.1 * i;
-    r.Loss = pathLoss[3 + n] + (r.TimePct == 50 ? -3 : r.TimePct > 84 ? 4 : 0);
-    r.LineOfSight = 1;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PropagationRecord r = LinearPathLoss(profile, pathLoss, rec, 90, 0.1);
+    r.Loss = pathLoss[3 + static_cast<int>(profile[1])] + (r.TimePct == 50 ? -3 : r.TimePct > 84 ? 4 : 0);
+    PackInto(r, rec);
     return 0;
 }
 
