@@ -1,13 +1,14 @@
 #pragma once
 // The coverage benchmarks' map: rough synthetic terrain at 3 arc-seconds centred on 43 W 22 S, and
-// a white map picture of one pixel a cell over it.
+// a white map picture of one pixel a cell over it (built as the suites build theirs).
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
-#include "pictures/frmPic.h"
-#include "pictures/picopen.h"
-#include "terrain/elevmap.h"
-#include "toolkit/picturebox.h"
+#include "../../tests/support/mapworld.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "network/antenna.h"
 
 namespace vantrel::benchmap {
 
@@ -21,31 +22,30 @@ inline int16_t Altitude(int x, int y) {
     return static_cast<int16_t>(a + static_cast<int>(h % 23));
 }
 
-// Fills ElevGrid, MapHeader and MapCorners with a width x height map and opens its picture.
+// Fills ElevGrid, MapHeader and MapCorners with a width x height map and opens its picture (never
+// shown, Mapmode 0), made CurrentPicture.
 inline frmPic* OpenBenchMap(int width, int height) {
-    ElevGrid.Resize(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) ElevGrid.At(x, y) = Altitude(x, y);
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = static_cast<float>((height - 1) * kCellKm);
-    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
-    const float halfLon = static_cast<float>((width - 1) * kCellKm / 2 / 111.2 / std::cos(22 * M_PI / 180));
-    MapCorners = MapCornersRecord();
-    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
-    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
-    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
-    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
-    frmPic* pic = OpenPicture("", 1, true);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
-    pic->Mapmode = 0;
-    pic->Picture1->SetPictureSize(width, height);
-    pic->Picture1->image().fill(Qt::white);
-    pic->PicSet();
-    return pic;
+    test::MapSpec map;
+    map.width = width;
+    map.height = height;
+    map.sizeKm = static_cast<float>((height - 1) * kCellKm);
+    map.altitude = Altitude;
+    map.drawMode = MapHeaderRecord().MapDrawMode;
+    map.squareOnGround = true;
+    test::BuildMap(map);
+    test::PictureSpec picture;
+    picture.mapmode = 0;
+    picture.hidden = true;
+    return test::OpenMapPicture(picture);
+}
+
+// The antenna patterns and the support library's model beside the program, for the benchmarks
+// that run the real model; false (said on stderr) when the library is missing.
+inline bool LoadModelBesideTheProgram() {
+    InitAntennaCache();
+    if (Support().Load(ProgramFolder())) return true;
+    std::fprintf(stderr, "the support library is missing beside the program\n");
+    return false;
 }
 
 }  // namespace vantrel::benchmap

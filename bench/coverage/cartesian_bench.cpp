@@ -70,22 +70,16 @@ constexpr int kWidth = 1000, kHeight = 800;
 
 frmPic* Prepare() {
     frmPic* pic = OpenBenchMap(kWidth, kHeight);
-    CurrentPicture = pic;
 
-    InitNetTables(1, 4, 1);
+    test::OneNetwork(4);
     Systems[1].AntHeightM = 2;
     Nets[1].MinFx = Nets[1].MaxFx = 150;
     // Pixels of the units: fixed units 1, 3 and 4, the mobile 2 (element 0 unused).
     const int at[5][2] = {{0, 0}, {400, 250}, {500, 400}, {250, 600}, {750, 550}};
     for (int16_t u = 1; u <= 4; ++u) {
-        NetRole(1, u) = 0x80;
-        NetSystem(1, u) = 1;
         if (u != 2) NetAntHeight(1, u) = 30;
-        float lon = 0, lat = 0;
         const int px = at[u][0], py = at[u][1];
-        PixelToLatLon(pic->Georef(), static_cast<float>(px), static_cast<float>(py), lon, lat);
-        Units[static_cast<size_t>(u)].Lon = lon;
-        Units[static_cast<size_t>(u)].Lat = lat;
+        test::PlaceAtPixel(*pic, u, static_cast<float>(px), static_cast<float>(py));
         Units[static_cast<size_t>(u)].Elev = ElevGrid.At(px, kHeight - 1 - py);
         UnitCombFlags[static_cast<size_t>(u)] = u == 2 ? 0 : 1;
     }
@@ -111,14 +105,6 @@ struct Run {
     SigGridArray result;
     std::string data;
 };
-
-// Closes a picture window of the bench as the program's exit does.
-void ClosePicture(frmPic* pic) {
-    frmPic::SetOwnerClosing(true);
-    pic->CloseWindow();
-    frmPic::SetOwnerClosing(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -150,7 +136,7 @@ Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::
     r.picture = pic->Picture1->image().copy();
     r.result = LastCartesianGrids.ResultGrid;
     r.data = ReadAll(dataPath);
-    ClosePicture(pic);
+    test::ClosePictureWindow(pic);
     return r;
 }
 
@@ -159,11 +145,7 @@ Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InitAntennaCache();
-    if (!Support().Load(ProgramFolder())) {
-        std::fprintf(stderr, "the support library is missing beside the program\n");
-        return 1;
-    }
+    if (!LoadModelBesideTheProgram()) return 1;
     ScriptedUiServices ui;
     SetUiServices(&ui);
     const bool full = argc > 1 && std::strcmp(argv[1], "full") == 0;
@@ -250,7 +232,7 @@ int main(int argc, char** argv) {
             r.seconds = LastInterferenceStats.totalSeconds;
             r.cells = LastInterferenceStats.cells;
             r.picture = pic->Picture1->image().copy();
-            ClosePicture(pic);
+            test::ClosePictureWindow(pic);
             return r;
         };
         const Intf one = once(1), all = once(allThreads);
@@ -288,7 +270,7 @@ int main(int argc, char** argv) {
                     static_cast<long long>(LastSignalDrawStats.lines), bytes.size() / 1e6,
                     static_cast<long long>(LastSignalDrawStats.boxes), LastSignalDrawStats.seconds,
                     LastSignalDrawStats.lines / LastSignalDrawStats.seconds);
-        ClosePicture(pic);
+        test::ClosePictureWindow(pic);
     }
     QDir(QString::fromStdString(folder)).removeRecursively();
     SetProgramFolder("");

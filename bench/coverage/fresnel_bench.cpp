@@ -47,29 +47,19 @@ frmPic* Prepare(int side) {
     frmPic* pic = OpenBenchMap(side, side);
     pic->ShowWindow();
 
-    InitNetTables(1, 2, 1);
+    test::OneNetwork(2);
     Nets[1].MinFx = Nets[1].MaxFx = 900;
     Nets[1].Refractivity = 301;
-    for (int16_t u = 1; u <= 2; ++u) {
-        NetRole(1, u) = 0x80;
-        NetSystem(1, u) = 1;
-    }
     NetAntHeight(1, 1) = 30;
     NetAntHeight(1, 2) = 2;
-    float lon = 0, lat = 0;
-    PixelToLatLon(pic->Georef(), static_cast<float>(side / 2), static_cast<float>(side / 2), lon, lat);
-    Units[1].Lon = lon;
-    Units[1].Lat = lat;
+    test::PlaceAtPixel(*pic, 1, static_cast<float>(side / 2), static_cast<float>(side / 2));
     Units[1].Elev = ElevGrid.At(side / 2, side / 2);
-    Units[2].Lon = lon + 0.01f;
-    Units[2].Lat = lat;
+    Units[2].Lon = Units[1].Lon + 0.01f;
+    Units[2].Lat = Units[1].Lat;
     LinkUnitA = 1;
     LinkUnitB = 2;
     LinkNet = 1;
-    Plot.AztMin = 0;
-    Plot.AztMax = 360;
-    Plot.DMin = 0;
-    Plot.DMax = 10000;
+    test::WholeCircle(0, 10000);
     Plot.ColorArea = 0x00FFFF;
     CovOptions = covopt::Solid;
     FresnelClearanceMin = 0.55f;
@@ -96,10 +86,7 @@ Run Once(int side, int threads) {
     r.decided = LastFresnelStats.decided;
     r.painted = LastFresnelStats.painted;
     r.picture = pic->Picture1->image().copy();
-    frmPic::SetOwnerClosing(true);
-    pic->CloseWindow();
-    frmPic::SetOwnerClosing(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::ClosePictureWindow(pic);
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "benchmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
@@ -33,18 +34,9 @@
 #include "toolkit/picturebox.h"
 
 using namespace vantrel;
+using namespace vantrel::benchmap;
 
 namespace {
-
-constexpr double kCellKm = 0.0926;  // 3 arc-seconds
-
-// Rough terrain: a few octaves of smooth waves plus a hashed fine texture, 0..~900 m.
-int16_t Altitude(int x, int y) {
-    const double a = 400 + 220 * std::sin(x * 0.013) * std::cos(y * 0.011) + 120 * std::sin((x + y) * 0.041) +
-                     60 * std::cos((x - 2 * y) * 0.093);
-    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u);
-    return static_cast<int16_t>(a + static_cast<int>(h % 23));
-}
 
 struct Setup {
     frmPic* pic = nullptr;
@@ -54,65 +46,22 @@ struct Setup {
 Setup Prepare(double rangeKm) {
     Setup s;
     s.side = static_cast<int>(std::lround(2 * rangeKm / kCellKm)) + 1;
-    ElevGrid.Resize(s.side, s.side);
-    for (int y = 0; y < s.side; ++y)
-        for (int x = 0; x < s.side; ++x) ElevGrid.At(x, y) = Altitude(x, y);
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = static_cast<float>((s.side - 1) * kCellKm);
-    const float halfLat = static_cast<float>(MapHeader.MapSizeKm / 2 / 111.2);
-    const float halfLon = static_cast<float>(halfLat / std::cos(22 * M_PI / 180));
-    MapCorners = MapCornersRecord();
-    MapCorners.lon1 = MapCorners.lon4 = -43 - halfLon;
-    MapCorners.lon2 = MapCorners.lon3 = -43 + halfLon;
-    MapCorners.lat1 = MapCorners.lat2 = -22 + halfLat;
-    MapCorners.lat3 = MapCorners.lat4 = -22 - halfLat;
-    s.pic = OpenPicture("", 1, true);
-    s.pic->Pictype = 1;
-    s.pic->lon1 = s.pic->lon4 = MapCorners.lon1;
-    s.pic->lon2 = s.pic->lon3 = MapCorners.lon2;
-    s.pic->lat1 = s.pic->lat2 = MapCorners.lat1;
-    s.pic->lat3 = s.pic->lat4 = MapCorners.lat3;
-    s.pic->Mapmode = 0;
-    s.pic->Picture1->SetPictureSize(s.side, s.side);
-    s.pic->Picture1->image().fill(Qt::white);
-    s.pic->PicSet();
-    CurrentPicture = s.pic;
+    s.pic = OpenBenchMap(s.side, s.side);
 
-    InitNetTables(1, 2, 1);
+    test::OneNetwork(2);
     Systems[1].AntHeightM = 2;
     Nets[1].MinFx = Nets[1].MaxFx = 150;
-    for (int16_t u = 1; u <= 2; ++u) {
-        NetRole(1, u) = 0x80;
-        NetSystem(1, u) = 1;
-    }
     NetAntHeight(1, 1) = 30;
-    float lon = 0, lat = 0;
-    PixelToLatLon(s.pic->Georef(), static_cast<float>(s.side / 2), static_cast<float>(s.side / 2), lon, lat);
-    Units[1].Lon = lon;
-    Units[1].Lat = lat;
+    test::PlaceAtPixel(*s.pic, 1, static_cast<float>(s.side / 2), static_cast<float>(s.side / 2));
     Units[1].Elev = ElevGrid.At(s.side / 2, s.side / 2);
-    Units[2].Lon = lon + 0.01f;
-    Units[2].Lat = lat;
+    Units[2].Lon = Units[1].Lon + 0.01f;
+    Units[2].Lat = Units[1].Lat;
     LinkUnitA = 1;
     LinkUnitB = 2;
     LinkNet = 1;
-    Plot.AztMin = 0;
-    Plot.AztMax = 360;
+    test::WholeCircle(0, static_cast<float>(rangeKm));
     Plot.AztInc = static_cast<float>(360.0 / ((s.side - 1) * M_PI));
-    Plot.DMax = static_cast<float>(rangeKm);
-    Plot.DMin = 0;
-    Plot.ThresholdMode = 1;
-    Plot.Area = 1 | 2;
-    Plot.ColorArea = 0;
-    Plot.Contour = 1;
-    CovLevelLow = -110;
-    CovLevelHigh = -60;
-    CovLinkDir = 2;
-    CovOptions = 0;
-    CovLegendPos = 0;
-    CovShowPattern = 0;
-    AntennaFile = "omni.ant";
-    MaxProfilePoints = 2000;
+    test::PolarPlot(0, 1, -110, -60);
     return s;
 }
 
@@ -140,10 +89,7 @@ Run Once(double rangeKm, int threads, float stepFactor = 1, bool reference = fal
     r.picture = s.pic->Picture1->image().copy();
     PolarPrefixReference = false;
     PolarKeepLevels = false;
-    frmPic::SetOwnerClosing(true);
-    s.pic->CloseWindow();
-    frmPic::SetOwnerClosing(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::ClosePictureWindow(s.pic);
     return r;
 }
 
@@ -152,11 +98,7 @@ Run Once(double rangeKm, int threads, float stepFactor = 1, bool reference = fal
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InitAntennaCache();
-    if (!Support().Load(ProgramFolder())) {
-        std::fprintf(stderr, "the support library is missing beside the program\n");
-        return 1;
-    }
+    if (!LoadModelBesideTheProgram()) return 1;
     std::vector<double> ranges;
     for (int i = 1; i < argc; ++i) ranges.push_back(std::atof(argv[i]));
     if (ranges.empty()) ranges = {15, 30, 60};

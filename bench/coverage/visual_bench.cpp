@@ -35,24 +35,10 @@ constexpr int kSide = 1297;
 
 frmPic* Prepare() {
     frmPic* pic = OpenBenchMap(kSide, kSide);
-    CurrentPicture = pic;
     InitNetTables(1, 1, 1);
-    float lon = 0, lat = 0;
-    PixelToLatLon(pic->Georef(), kSide / 2, kSide / 2, lon, lat);
-    Units[1].Lon = lon;
-    Units[1].Lat = lat;
+    test::PlaceAtPixel(*pic, 1, kSide / 2, kSide / 2);
     Units[1].Elev = ElevGrid.At(kSide / 2, kSide / 2);
-    CurrentUnit = 1;
-    Plot.SensorH = 10;
-    Plot.TargetH = 2;
-    VisualAboveGround = true;
-    VisualAngleMin = -89;
-    VisualAngleMax = 89;
-    Plot.AztMin = 0;
-    Plot.AztMax = 360;
-    Plot.AztInc = 0.1f;
-    Plot.DMin = 0.01f;
-    Plot.DMax = 1000;
+    test::VisualObserver(10, 0.1f, 0.01f, 1000);
     Plot.Area = 1 | 2;
     Plot.VisualColor = 0x00FFFF;
     Plot.Contour = 1;

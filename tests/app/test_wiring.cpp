@@ -99,6 +99,7 @@
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
 #include "editors/netmanager.h"
+#include "scripteddialog.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -1230,6 +1231,40 @@ TEST_F(AppWiring, TheToolsMenuOpensTheAntennaViewerInFreeChoice) {
     EXPECT_EQ(AntennaAzt, 0);
 }
 
+// What a coverage command run from the menu left: the dialogs opened, the picture current when its
+// dialog opened (the coverage's target) and that picture as it was then, the prompts raised.
+struct MenuCoverage {
+    int opened = 0, others = 0;
+    QPointer<frmPic> target;
+    QImage before;
+    std::vector<ScriptedUiServices::Prompt> prompts;
+};
+
+// Triggers item with its dialog Form answered by script: it opens over main with "Mostrar"
+// (Command1) enabled, fill sets its boxes and "Mostrar" is pressed. The drawing is kept without
+// the question; the map picture is composed when offered and not redrawn in grey.
+template <class Form>
+MenuCoverage RunCoverageFromMenu(QWidget* main, QAction* item, const std::function<void(Form&)>& fill) {
+    MenuCoverage run;
+    KeepSilently = true;
+    {
+        test::ScriptedDialog<Form> dialog(
+            [&](Form& w) {
+                EXPECT_EQ(w.parentWidget(), main);
+                EXPECT_TRUE(w.Command1->isEnabled());
+                run.target = CurrentPicture.data();
+                if (run.target) run.before = run.target->Picture1->image().copy();
+                fill(w);
+            },
+            &Form::Command1);
+        run.prompts = test::RunForPrompts([item] { item->trigger(); }, {mb::Yes, mb::No});
+        run.opened = dialog.opened;
+        run.others = dialog.others;
+    }
+    KeepSilently = false;
+    return run;
+}
+
 TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1244,50 +1279,30 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     frmPic* pic = PictureWindows().front();
     // The sample picture opens as a four-corner picture: the command offers to compose the map.
     ASSERT_EQ(pic->Pictype, 2);
-    QImage before;
-    QPointer<frmPic> target;
 
-    KeepSilently = true;
     LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
-    int opened = 0;
-    SetModalRunner([&](QDialog& d) {
-        auto* w = qobject_cast<frmCoverage*>(&d);
-        EXPECT_NE(w, nullptr);
-        if (!w) return int(QDialog::Rejected);
-        ++opened;
-        EXPECT_EQ(d.parentWidget(), main_.data());
-        EXPECT_TRUE(w->Command1->isEnabled());
-        target = CurrentPicture.data();
-        if (target) before = target->Picture1->image().copy();
-        SetCheckValue(w->Check1(2), 1);
-        SetCheckValue(w->Check1(3), 1);
-        SetText(w->Text5, QStringLiteral("3"));
-        w->Command1->click();
-        return w->result();
+    const MenuCoverage run = RunCoverageFromMenu<frmCoverage>(main_.data(), item, [](frmCoverage& w) {
+        SetCheckValue(w.Check1(2), 1);
+        SetCheckValue(w.Check1(3), 1);
+        SetText(w.Text5, QStringLiteral("3"));
     });
-    ScriptedUi().Clear();
-    ScriptedUi().msgAnswers = {mb::Yes, mb::No};  // compose the map picture; no grey redraw
-    item->trigger();
-    SetModalRunner(nullptr);
-    KeepSilently = false;
-    ASSERT_EQ(opened, 1);
-    ASSERT_NE(target, nullptr);
-    EXPECT_NE(target.data(), pic);
-    EXPECT_EQ(target->Pictype, 1);
-    EXPECT_EQ(ScriptedUi().prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
-    EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
-    target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_f3.png"));
+    EXPECT_EQ(run.others, 0);
+    ASSERT_EQ(run.opened, 1);
+    ASSERT_NE(run.target, nullptr);
+    EXPECT_NE(run.target.data(), pic);
+    EXPECT_EQ(run.target->Pictype, 1);
+    EXPECT_EQ(run.prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_NE(run.target->Picture1->image(), run.before);  // the coverage painted the map picture
+    EXPECT_TRUE(test::SaveArtifact(run.target->Picture1->image(), "coverage_menu_f3.png"));
 
     // Without a valid map picture the user is asked again; No ends the command.
     for (frmPic* p : PictureWindows()) p->Pictype = 0;
-    opened = 0;
-    ScriptedUi().Clear();
-    ScriptedUi().msgAnswers = {mb::No};
-    item->trigger();
-    EXPECT_EQ(opened, 0);
+    const test::ScriptedDialog<frmCoverage> none(nullptr);
+    const auto asked = test::RunForPrompts([item] { item->trigger(); }, {mb::No});
+    EXPECT_EQ(none.opened, 0);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
-    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
+    EXPECT_EQ(asked.back().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    EXPECT_EQ(asked.back().flags, mb::YesNo | mb::Question);
 }
 
 TEST_F(AppWiring, FresnelCommandRunsTheFresnelCoverageOverTheSampleMapPicture) {
@@ -1300,39 +1315,21 @@ TEST_F(AppWiring, FresnelCommandRunsTheFresnelCoverageOverTheSampleMapPicture) {
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->actions().contains(item));
     EXPECT_TRUE(item->isEnabled());
-    KeepSilently = true;
     LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
     Plot.ColorArea = 0x0000FF;  // red
-    QPointer<frmPic> target;
-    QImage before;
-    int opened = 0;
-    SetModalRunner([&](QDialog& d) {
-        auto* w = qobject_cast<frmFresnel*>(&d);
-        EXPECT_NE(w, nullptr);
-        if (!w) return int(QDialog::Rejected);
-        ++opened;
-        EXPECT_EQ(d.parentWidget(), main_.data());
-        EXPECT_TRUE(w->Command1->isEnabled());
-        target = CurrentPicture.data();
-        if (target) before = target->Picture1->image().copy();
-        SetCheckValue(w->Check1, 1);
-        SetText(w->Text1, QStringLiteral("0.55"));
-        SetText(w->Text2, QStringLiteral("1000"));
-        w->Command1->click();
-        return w->result();
+    const MenuCoverage run = RunCoverageFromMenu<frmFresnel>(main_.data(), item, [](frmFresnel& w) {
+        SetCheckValue(w.Check1, 1);
+        SetText(w.Text1, QStringLiteral("0.55"));
+        SetText(w.Text2, QStringLiteral("1000"));
     });
-    ScriptedUi().Clear();
-    ScriptedUi().msgAnswers = {mb::Yes, mb::No};  // compose the map picture; no grey redraw
-    item->trigger();
-    SetModalRunner(nullptr);
-    KeepSilently = false;
-    ASSERT_EQ(opened, 1);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->Pictype, 1);
+    EXPECT_EQ(run.others, 0);
+    ASSERT_EQ(run.opened, 1);
+    ASSERT_NE(run.target, nullptr);
+    EXPECT_EQ(run.target->Pictype, 1);
     EXPECT_EQ(LastFresnelStats.end, FresnelRunStats::End::Finished);
     EXPECT_GT(LastFresnelStats.painted, 100);
-    EXPECT_NE(target->Picture1->image(), before);  // the coverage painted the map picture
-    target->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_menu_fresnel.png"));
+    EXPECT_NE(run.target->Picture1->image(), run.before);  // the coverage painted the map picture
+    EXPECT_TRUE(test::SaveArtifact(run.target->Picture1->image(), "coverage_menu_fresnel.png"));
 }
 
 TEST_F(AppWiring, F4OpensTheCartesianDialogOverAGeoreferencedPictureOnly) {

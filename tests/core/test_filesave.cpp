@@ -5,10 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,49 +117,28 @@ TEST(FileSave, FailuresKeepTheOldSetByteForByte) {
 }
 
 TEST(FileSave, FullFileSystemSaysSo) {
-    // A small file system of its own, in a child process with a mount table of its own, filled
-    // up after the old set is in place.
-    int pipeFd[2];
-    ASSERT_EQ(pipe(pipeFd), 0);
+    // A small file system of its own, filled up after the old set is in place.
     const std::string d = NewFolder("cheio");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(pipeFd[0]);
-        auto report = [&](const std::string& text, int code) {
-            ssize_t n = write(pipeFd[1], text.data(), text.size());
-            (void)n;
-            _exit(code);
-        };
-        const QByteArray mountPoint = QFile::encodeName(PathToQ(d));
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("vantrel-test", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0)
-            report(std::strerror(errno), 77);
+    const ChildOutcome outcome = OnSmallFileSystem(d, 64, [&]() -> ChildOutcome {
         const Set old(d, "velho");
         std::string error;
-        if (!WriteFilesWhole(old.files, error)) report("old set: " + LangToUtf8(error), 1);
+        if (!WriteFilesWhole(old.files, error)) return {1, "old set: " + LangToUtf8(error)};
         // Fill what is left of the file system.
         QFile filler(PathToQ(d + "filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) report("filler", 2);
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return {2, "filler"};
         const QByteArray block(4096, 'f');
         while (filler.write(block) == block.size()) {
         }
         filler.close();
         const Set fresh(d, "novo", 200);
-        if (WriteFilesWhole(fresh.files, error)) report("written on a full file system", 3);
-        if (!old.OnDisk()) report("old set changed", 4);
-        report(LangToUtf8(error), 0);
-    }
-    close(pipeFd[1]);
-    std::string said;
-    char buf[512];
-    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-    close(pipeFd[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private tmpfs here: " << said;
-    ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+        if (WriteFilesWhole(fresh.files, error)) return {3, "written on a full file system"};
+        if (!old.OnDisk()) return {4, "old set changed"};
+        return {0, LangToUtf8(error)};
+    });
+    const std::string& said = outcome.said;
+    ASSERT_NE(outcome.code, -1) << "the child did not end normally: " << said;
+    if (outcome.code == kNoSmallFileSystem) GTEST_SKIP() << "no private tmpfs here: " << said;
+    ASSERT_EQ(outcome.code, 0) << said;
     EXPECT_EQ(said.rfind("Erro ao gravar o arquivo ", 0), 0u) << said;
     EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
 }

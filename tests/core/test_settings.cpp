@@ -2,12 +2,8 @@
 
 #include <QFile>
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <string>
 #include <utility>
 
@@ -19,30 +15,6 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
-
-// Makes file permissions bind the calling thread even when it runs as the superuser: drops the
-// capabilities that override them from the thread's effective set and gives them back at the end.
-class PermissionsBind {
-public:
-    PermissionsBind() {
-        if (syscall(SYS_capget, &head_, saved_) != 0) return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        for (unsigned cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) lowered[cap / 32].effective &= ~(1u << (cap % 32));
-        dropped_ = syscall(SYS_capset, &head_, lowered) == 0;
-    }
-    ~PermissionsBind() {
-        if (dropped_) syscall(SYS_capset, &head_, saved_);
-    }
-    PermissionsBind(const PermissionsBind&) = delete;
-    PermissionsBind& operator=(const PermissionsBind&) = delete;
-    // True when the file mode bits decide what this thread may open.
-    bool Binds() const { return dropped_ || geteuid() != 0; }
-
-private:
-    __user_cap_header_struct head_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool dropped_ = false;
-};
 
 class PortableSettingsTest : public ::testing::Test {
 protected:
@@ -155,15 +127,12 @@ TEST_F(PortableSettingsTest, FailedWriteKeepsTheOldFile) {
     StartWith(old);
     // Limit the size of files this process may write: the new file cannot be written whole
     // (as on a full disk), even when running with every privilege.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool stored = SaveSettingValue("LastProject", "a-rather-long-network-name.net");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool stored = true;
+    {
+        const ScopedFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.ok());
+        stored = SaveSettingValue("LastProject", "a-rather-long-network-name.net");
+    }
     EXPECT_FALSE(stored);
     EXPECT_EQ(File(), old);
     // No stray temporary files are left beside it.
@@ -206,15 +175,12 @@ TEST_F(PortableSettingsTest, LineBreaksAndTabsAreRefused) {
 TEST_F(PortableSettingsTest, ReadOnlyFolderKeepsTheOldFile) {
     const std::string old = "Coor\tUTM\r\nHomeLat\t45.5";
     StartWith(old);
-    const QString dir = QString::fromStdString(folder_.Folder());
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     bool binds = false, stored = true;
     {
-        const PermissionsBind bind;
-        binds = bind.Binds();
+        const ReadOnlyFolder readOnly(folder_.Folder());
+        binds = readOnly.Binds();
         stored = SaveSettingValue("Coor", "MGRS");
     }
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(binds) << "could not make permissions bind this thread";
     EXPECT_FALSE(stored);
     EXPECT_EQ(File(), old);
@@ -228,7 +194,7 @@ TEST_F(PortableSettingsTest, UnreadableFileIsNeitherReadNorReplaced) {
     bool opened = true, stored = true;
     std::string read;
     {
-        const PermissionsBind bind;
+        const ModeBitsBind bind;
         opened = QFile(ini).open(QIODevice::ReadOnly);
         read = GetSettingValue("HomeLat", "def");
         stored = SaveSettingValue("Coor", "MGRS");

@@ -10,34 +10,23 @@
 #include <string>
 
 #include "../pictures/pichost.h"
-#include "covtestmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
-#include "geo/georef.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "mapworld.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
 
 namespace vantrel::test {
-
-// Keeps every drawing in the picture and records the questions.
-class RecordingKeep final : public KeepChooser {
-public:
-    std::vector<std::string> questions;
-    int mode = 0;
-    void Choose(const std::string& question) override {
-        questions.push_back(question);
-        KeepMode = mode;
-    }
-};
 
 // The scripted model of the end-to-end runs: loss = 140 dB + 0.1 dB per profile interval.
 inline std::atomic<int>& ModelCalls() {
@@ -62,7 +51,7 @@ inline void Relief(int side) {
 
 struct GridScope {
     PictureEnv env;
-    RecordingKeep keep;
+    ScriptedKeep keep;
     frmPic* pic = nullptr;
     std::string folder;
     GridScope(int side, int units, const std::string& sub = "grid") {
@@ -70,19 +59,13 @@ struct GridScope {
         folder = TempDir() + "/" + sub + std::to_string(++run) + "/";
         SetProgramFolder(folder);
         WriteFileBytes(folder + "x", "");
-        SetKeepChooser(&keep);
-        KeepSilently = false;
         ModelCalls() = 0;
         SetLRnewOverride(&DistanceLRnew);
         MakeFlatMap(side, side / 10.0f, 100);
         pic = OpenMapPicture(side, side);
         pic->SetCaption("plano.bmp");
-        InitNetTables(1, static_cast<int16_t>(units), 1);
-        for (int16_t u = 1; u <= units; ++u) {
-            NetRole(1, u) = 0x80;
-            NetSystem(1, u) = 1;
-            Units[static_cast<size_t>(u)].Elev = 100;
-        }
+        OneNetwork(units);
+        for (int16_t u = 1; u <= units; ++u) Units[static_cast<size_t>(u)].Elev = 100;
         ScriptedUi().Clear();
         BusyState = 0;
         CoverageThreads = 1;
@@ -92,7 +75,6 @@ struct GridScope {
     }
     ~GridScope() {
         SetLRnewOverride(nullptr);
-        SetKeepChooser(nullptr);
         CoverageThreads = 0;
         BusyState = 0;
         ScriptedUi().yieldAction = nullptr;
@@ -100,12 +82,7 @@ struct GridScope {
         InitNetTables(1, 2, 1);
         SetProgramFolder("");
     }
-    void Place(int16_t unit, float x, float y) {
-        float lon = 0, lat = 0;
-        PixelToLatLon(pic->Georef(), x, y, lon, lat);
-        Units[static_cast<size_t>(unit)].Lon = lon;
-        Units[static_cast<size_t>(unit)].Lat = lat;
-    }
+    void Place(int16_t unit, float x, float y) { PlaceAtPixel(*pic, unit, x, y); }
     int32_t At(int x, int y) const { return pic->Picture1->Point(x, y) & 0xFFFFFF; }
     std::string Log() const { return ReadFileBytes(folder + "covlog.txt"); }
 };

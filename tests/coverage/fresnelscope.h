@@ -33,7 +33,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 // picture made that many pixels square instead.
 struct FresnelScope {
     GridScope grid;
-    RecordingKeep& keep;
+    ScriptedKeep& keep;
     frmPic* pic = nullptr;
     int side = 0;
     explicit FresnelScope(int cells = 21, int pictureSide = 0)
@@ -55,10 +55,7 @@ struct FresnelScope {
         LinkUnitA = 1;
         LinkUnitB = 2;
         LinkNet = 1;
-        Plot.AztMin = 0;
-        Plot.AztMax = 360;
-        Plot.DMin = 0;
-        Plot.DMax = 1000;
+        WholeCircle(0, 1000);
         Plot.ColorArea = static_cast<int32_t>(kPaint);
         CovOptions = covopt::Solid;
         FresnelClearanceMin = 0.55f;

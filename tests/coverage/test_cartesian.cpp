@@ -20,6 +20,7 @@
 #include "covscope.h"
 #include "network/antenna.h"
 #include "network/netopen.h"
+#include "samplemap.h"
 #include "terrain/mapfile.h"
 
 namespace vantrel {
@@ -485,23 +486,9 @@ TEST(CartesianCoverage, AllCoresGiveTheOneThreadResult) {
 }
 
 TEST(CartesianCoverage, BestStationOverTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    SetProgramFolder(bin);
-    test::PictureEnv env;
-    test::RecordingKeep keep;
-    SetKeepChooser(&keep);
-    SetLRnewOverride(nullptr);
-    ASSERT_TRUE(Support().Load(bin));
-    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
-    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
-    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
-    ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
-    CurrentPicture = pic;
+    const test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    frmPic* pic = sample.pic;
     ASSERT_GE(Units.size(), 5u);
     CombNet = 1;
     CombMobile = 5;
@@ -532,9 +519,7 @@ TEST(CartesianCoverage, BestStationOverTheSampleMap) {
     EXPECT_GT(seen[1], 10);
     EXPECT_GT(seen[2], 10);
     EXPECT_GT(seen[3], 10);
-    EXPECT_EQ(keep.questions.size(), 1u);
-    SetKeepChooser(nullptr);
-    SetProgramFolder("");
+    EXPECT_EQ(sample.keep.questions.size(), 1u);
 }
 
 }  // namespace

@@ -47,25 +47,9 @@ int g_fastDrawCalls = 0;
 int16_t g_fastDrawMode = -1;
 bool g_writeBitmap = true;
 
-// A w x h 24-bit grey BMP written by hand (bottom-up rows padded to 4 bytes).
+// A w x h 24-bit grey BMP written by hand.
 std::string GreyBmp(int w, int h) {
-    const int row = (w * 3 + 3) / 4 * 4;
-    std::string b(54 + static_cast<size_t>(row) * h, '\x80');
-    auto put = [&](size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[off + i] = static_cast<char>((v >> (8 * i)) & 255);
-    };
-    std::fill(b.begin(), b.begin() + 54, '\0');
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, static_cast<uint32_t>(b.size()));
-    put(10, 54);
-    put(14, 40);
-    put(18, static_cast<uint32_t>(w));
-    put(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    put(34, static_cast<uint32_t>(row * h));
-    return b;
+    return test::Bmp24(w, h, [](int, int) { return 0x808080u; });
 }
 
 int32_t FakeFastDraw(uint8_t* block, const int16_t*, int32_t w, int32_t h, const char* path, int32_t, int32_t, int16_t,

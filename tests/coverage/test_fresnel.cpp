@@ -28,6 +28,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "samplemap.h"
 #include "terrain/elevmap.h"
 #include "terrain/mapfile.h"
 #include "testsupport.h"
@@ -470,30 +471,16 @@ TEST(FresnelCoverage, AllCoresGiveTheOneThreadAndThePlainPicture) {
 }
 
 TEST(FresnelCoverage, OverTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    SetProgramFolder(bin);
-    test::PictureEnv env;
-    test::RecordingKeep keep;
-    SetKeepChooser(&keep);
-    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
-    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
-    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
-    ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    const test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic* pic = sample.pic;
     pic->Mapmode = 0;
     ASSERT_EQ(pic->Picture1->PixelWidth(), ElevGrid.UBoundX() + 1);
     ASSERT_EQ(pic->Picture1->PixelHeight(), ElevGrid.UBoundY() + 1);
     LinkUnitA = 1;
     LinkUnitB = 2;
     LinkNet = 1;
-    Plot.AztMin = 0;
-    Plot.AztMax = 360;
-    Plot.DMin = 0;
-    Plot.DMax = 1000;
+    test::WholeCircle(0, 1000);
     Plot.ColorArea = 0x00FFFF;  // yellow
     CovOptions = 0;
     FresnelClearanceMin = 0.55f;
@@ -513,9 +500,7 @@ TEST(FresnelCoverage, OverTheSampleMap) {
             ASSERT_EQ(now & 0xFFFFFF, was & 0xFFFF00) << x << "," << y;
         }
     EXPECT_GT(changed, 100);
-    EXPECT_EQ(keep.questions.size(), 1u);
-    SetKeepChooser(nullptr);
-    SetProgramFolder("");
+    EXPECT_EQ(sample.keep.questions.size(), 1u);
 }
 
 }  // namespace

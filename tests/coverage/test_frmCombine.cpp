@@ -25,12 +25,14 @@
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "link/linkbudget.h"
+#include "mapworld.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
 #include "pictures/frmPic.h"
 #include "pictures/mapcolors.h"
 #include "pictures/picopen.h"
+#include "scripteddialog.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
@@ -46,19 +48,10 @@ void Tick(frmCombine& d, int row, bool on) { d.List1->item(row)->setCheckState(o
 // Four units ("Móvel", "Torre", "Morro", "Fora") and one network "Rede" whose members are units
 // 1..3 on system 1 (pattern "Yagi.ant" in the antenna folder); settings in a private file.
 struct CombineScope {
-    std::string folder;
+    test::DialogFolder files{"comb"};
     CombineScope() {
-        static int run = 0;
-        folder = test::TempDir() + "/comb" + std::to_string(++run) + "/";
-        test::WriteFileBytes(folder + "vnw.ini", "Start\tyes");
-        IniPath = folder + "vnw.ini";
-        AntennaFolder = folder;
-        std::string pattern;
-        for (int i = 0; i < 720; ++i) pattern += "0\r\n";
-        test::WriteFileBytes(folder + "Yagi.ant", pattern);
         InitNetTables(2, 4, 1);
-        const char* names[] = {"", "Móvel", "Torre", "Morro", "Fora"};
-        for (int u = 1; u <= 4; ++u) Units[static_cast<size_t>(u)].Name = FixedWidthText(L(names[u]), UnitNameWidth);
+        test::NameUnits({L("Móvel"), L("Torre"), L("Morro"), L("Fora")});
         Units[1].Lon = -43, Units[1].Lat = -22;
         Units[2].Lon = -42.99f, Units[2].Lat = -21.99f;
         Units[3].Lon = -43.01f, Units[3].Lat = -22;
@@ -81,8 +74,6 @@ struct CombineScope {
         ScriptedUi().Clear();
     }
     ~CombineScope() {
-        IniPath.clear();
-        AntennaFolder.clear();
         CovDialogHooks() = CoverageDialogHooks{};
         InitNetTables(1, 2, 1);
     }
@@ -142,8 +133,7 @@ TEST(CartesianCoverageDialog, UnitFrameShowsTheTickedMembersAntenna) {
     d.List1->resize(d.List1->size());
     d.show();
     QApplication::processEvents();
-    const QImage shot = d.grab().toImage();
-    shot.save(QString::fromStdString(test::ArtifactDir() + "/coverage_dialog_cartesian_unit.png"));
+    const QImage shot = test::GrabAndSave(d, "coverage_dialog_cartesian_unit.png");
     EXPECT_TRUE(Shown(d.Frame4));
     EXPECT_EQ(shot.size(), d.size());
 }
@@ -215,7 +205,7 @@ TEST(CartesianCoverageDialog, ColourButtonBuildsUnroundedLevelsForTheScale) {
     EXPECT_EQ(CovColorStyle, 3);
     d.show();
     QApplication::processEvents();
-    d.grab().toImage().save(QString::fromStdString(test::ArtifactDir() + "/coverage_dialog_cartesian_netstyle.png"));
+    test::GrabAndSave(d, "coverage_dialog_cartesian_netstyle.png");
 }
 
 TEST(CartesianCoverageDialog, RunCommitsTicksRangeAndIntfSI) {
@@ -275,16 +265,16 @@ TEST(CartesianCoverageDialog, SettingsFileSavedAndLoadedTwiceKeepsOneEntryPerUni
     Tick(d, 1, true);
     Tick(d, 2, true);
     SetOptionValue(d.Option2(1), true);
-    ScriptedUi().fileAnswers = {s.folder + "set.cov"};
+    ScriptedUi().fileAnswers = {s.files.folder + "set.cov"};
     d.WriteCovSettings();
-    const std::string bytes = test::ReadFileBytes(s.folder + "set.cov");
+    const std::string bytes = test::ReadFileBytes(s.files.folder + "set.cov");
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(CovFileName, s.folder + "set.cov");
+    EXPECT_EQ(CovFileName, s.files.folder + "set.cov");
     EXPECT_NE(bytes.find("\r\n2\r\nTorre\t"), std::string::npos);
     for (int k = 0; k < 2; ++k) {
         CombLinkDir = 0;
         UnitCombFlags[2] = 0;
-        ScriptedUi().fileAnswers = {s.folder + "set.cov"};
+        ScriptedUi().fileAnswers = {s.files.folder + "set.cov"};
         d.ReadCovSettings();
     }
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);

@@ -33,6 +33,7 @@
 #include "geo/georef.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "mapworld.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
@@ -40,6 +41,8 @@
 #include "pictures/frmPic.h"
 #include "pictures/mapcolors.h"
 #include "pictures/picopen.h"
+#include "scripteddialog.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
@@ -61,19 +64,10 @@ bool Shown(const QWidget* w) { return !w->isHidden(); }
 // north-east of unit 1. The settings go to a private portable file; the globals start from
 // known values.
 struct DialogScope {
-    std::string folder;
+    test::DialogFolder files{"dlg"};
     DialogScope() {
-        static int run = 0;
-        folder = test::TempDir() + "/dlg" + std::to_string(++run) + "/";
-        test::WriteFileBytes(folder + "vnw.ini", "Start\tyes");
-        IniPath = folder + "vnw.ini";
-        AntennaFolder = folder;
-        std::string pattern;
-        for (int i = 0; i < 720; ++i) pattern += "0\r\n";
-        test::WriteFileBytes(folder + "Yagi.ant", pattern);
         InitNetTables(3, 3, 2);
-        const char* names[] = {"", "Alto", "Baixo", "Morro"};
-        for (int u = 1; u <= 3; ++u) Units[static_cast<size_t>(u)].Name = FixedWidthText(names[u], UnitNameWidth);
+        test::NameUnits({"Alto", "Baixo", "Morro"});
         Units[1].Lon = -43, Units[1].Lat = -22;
         Units[2].Lon = -42.99f, Units[2].Lat = -21.99f;
         Units[3].Lon = -43.02f, Units[3].Lat = -22;
@@ -105,8 +99,6 @@ struct DialogScope {
         ScriptedUi().Clear();
     }
     ~DialogScope() {
-        IniPath.clear();
-        AntennaFolder.clear();
         CovDialogHooks() = CoverageDialogHooks{};
         SetModalRunner(nullptr);
         InitNetTables(1, 2, 1);
@@ -391,9 +383,8 @@ TEST(PolarCoverageDialog, ScreenshotShowsTheStyleBoxesAndThePreview) {
     frmCoverage d;
     d.show();
     QApplication::processEvents();
-    const QImage shot = d.grab().toImage();
+    const QImage shot = test::GrabAndSave(d, "coverage_dialog_polar.png");
     ASSERT_FALSE(shot.isNull());
-    shot.save(QString::fromStdString(test::ArtifactDir() + "/coverage_dialog_polar.png"));
     // The outline box's pink back colour is on screen.
     const QRect r = d.Check1(1)->geometry().translated(d.FramePlot->pos());
     const QRgb pink = qRgb(255, 192, 255);
@@ -444,85 +435,47 @@ int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*,
     return 0;
 }
 
-class KeepAll final : public KeepChooser {
-public:
-    int asked = 0;
-    void Choose(const std::string&) override {
-        ++asked;
-        KeepMode = 0;
-    }
-};
-
 TEST(PolarCoverageDialog, RunButtonStartsTheCoverageThatPaintsThePicture) {
     DialogScope s;
     test::PictureEnv env;
-    KeepAll keep;
-    SetKeepChooser(&keep);
-    KeepSilently = false;
-    SetProgramFolder(s.folder);
+    test::ScriptedKeep keep;
+    SetProgramFolder(s.files.folder);
     SetLRnewOverride(&ScriptedLRnew);
     const int side = 101;
-    ElevGrid.Resize(side, side);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = 100;
-    MapHeader = MapHeaderRecord();
-    MapHeader.MapSizeKm = 10;
-    const float half = 5 / 111.2f;
-    MapCorners = MapCornersRecord();
-    MapCorners.lon1 = MapCorners.lon4 = -43 - half;
-    MapCorners.lon2 = MapCorners.lon3 = -43 + half;
-    MapCorners.lat1 = MapCorners.lat2 = -22 + half;
-    MapCorners.lat3 = MapCorners.lat4 = -22 - half;
-    frmPic* pic = OpenPicture("", 1, false);
+    test::MakeFlatMap(side, 10, 100);
+    frmPic* pic = test::OpenMapPicture(side, side);
     ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
-    pic->Mapmode = 6;
-    pic->Picture1->SetPictureSize(side, side);
-    pic->Picture1->image().fill(Qt::white);
-    pic->PicSet();
-    CurrentPicture = pic;
     Units[1].Lon = -43, Units[1].Lat = -22;
     Units[2].Lon = -42.99f, Units[2].Lat = -22;
     CoverageThreads = 1;
     Plot.ColorArea = 0x00C000;
     TxtFileName.clear();
 
-    int shown = 0;
-    SetModalRunner([&](QDialog& dlg) {
-        auto* d = qobject_cast<frmCoverage*>(&dlg);
-        EXPECT_NE(d, nullptr);
-        if (!d) return int(QDialog::Rejected);
-        ++shown;
-        SetCheckValue(d->Check1(1), 0);
-        SetCheckValue(d->Check1(2), 1);
-        SetCheckValue(d->Check1(3), 1);
-        SetCheckValue(d->Check3, 0);
-        SetOptionValue(d->Option1(1), true);
-        SetText(d->Text5, QStringLiteral("4"));
-        SetText(d->Text8, QStringLiteral("0"));
-        d->Command1->click();
-        return d->result();
-    });
+    const test::ScriptedDialog<frmCoverage> dialog(
+        [](frmCoverage& d) {
+            SetCheckValue(d.Check1(1), 0);
+            SetCheckValue(d.Check1(2), 1);
+            SetCheckValue(d.Check1(3), 1);
+            SetCheckValue(d.Check3, 0);
+            SetOptionValue(d.Option1(1), true);
+            SetText(d.Text5, QStringLiteral("4"));
+            SetText(d.Text8, QStringLiteral("0"));
+        },
+        &frmCoverage::Command1);
     EXPECT_TRUE(ShowPolarCoverageDialog(nullptr));
-    EXPECT_EQ(shown, 1);
-    EXPECT_EQ(keep.asked, 1);
+    EXPECT_EQ(dialog.others, 0);
+    EXPECT_EQ(dialog.opened, 1);
+    EXPECT_EQ(keep.questions.size(), 1u);
     // Covered to point 11 of the radials around the centre: the fill near the centre, white far off.
     const int c = side / 2;
     EXPECT_EQ(pic->Picture1->Point(c + 3, c) & 0xFFFFFF, 0x00C000);
     EXPECT_EQ(pic->Picture1->Point(2, 2) & 0xFFFFFF, 0xFFFFFF);
-    pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/coverage_dialog_run.png"));
+    EXPECT_TRUE(test::SaveArtifact(pic->Picture1->image(), "coverage_dialog_run.png"));
 
     SetLRnewOverride(nullptr);
-    SetKeepChooser(nullptr);
     CoverageThreads = 0;
     BusyState = 0;
-    ElevGrid.Resize(1, 1);
-    MapHeader = MapHeaderRecord();
-    MapCorners = MapCornersRecord();
+    test::ClearMap();
     SetProgramFolder("");
 }
 

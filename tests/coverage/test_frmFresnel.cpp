@@ -122,8 +122,7 @@ TEST(frmFresnel, OpensWithTheDefaultBandTrimmedNamesAndTheCommonNetworks) {
     EXPECT_EQ(d.ShapeColour(), 0x00FFFF);
     EXPECT_EQ(CheckValue(d.Check1), 0);
     d.show();
-    const QImage shot = d.grab().toImage();
-    shot.save(QString::fromStdString(test::ArtifactDir() + "/frmFresnel.png"));
+    const QImage shot = test::GrabAndSave(d, "frmFresnel.png");
     // The swatch shows yellow.
     const QPoint swatch = d.Shape1->mapTo(&d, d.Shape1->rect().center());
     EXPECT_EQ(shot.pixel(swatch) & 0xFFFFFF, 0xFFFF00u);

@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "core/settings.h"
-#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/frmHorizon.h"
 #include "geo/georef.h"
+#include "mapworld.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
 #include "pictures/cursorreadout.h"
@@ -129,7 +129,7 @@ TEST(frmHorizon, ShowPlotsAndReadsTheHeights) {
               std::string::npos) << readout;
     EXPECT_NE(readout.find(" km"), std::string::npos);
     w.show();
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/coverage_horizon_window.png")));
+    EXPECT_FALSE(test::GrabAndSave(w, "coverage_horizon_window.png").isNull());
 }
 
 TEST(frmHorizon, ReadoutClampsToTheFrameAndFollowsTheArrowKeys) {

@@ -12,12 +12,12 @@
 #include <QRadioButton>
 
 #include "../pictures/pichost.h"
-#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "coverage/frmVisual.h"
 #include "coverage/visual.h"
 #include "geo/georef.h"
+#include "mapworld.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
@@ -38,21 +38,11 @@ struct VisualDialogScope {
         InitNetTables(1, 2, 1);
         Units[1].Name = FixedWidthText("  Alto", UnitNameWidth);
         Units[2].Name = FixedWidthText("Baixo", UnitNameWidth);
-        CurrentUnit = 1;
-        Plot.SensorH = 2;
-        Plot.TargetH = 2;
-        Plot.AztMin = 0;
-        Plot.AztMax = 360;
-        Plot.AztInc = 1;
-        Plot.DMin = 0.01f;
-        Plot.DMax = 50;
+        test::VisualObserver(2, 1, 0.01f, 50);
         Plot.Area = 1 | 4;
         Plot.Contour = 0;
         Plot.ColorContour = 0;
         Plot.VisualColor = 0x00FFFF;
-        VisualAboveGround = true;
-        VisualAngleMin = -89;
-        VisualAngleMax = 89;
         ScriptedUi().Clear();
     }
     ~VisualDialogScope() {
@@ -175,7 +165,7 @@ TEST(frmVisual, OutlineThicknessAndColours) {
     w.Command2_Click(2);
     SetCheckValue(w.Check1(3), 1);
     w.show();
-    EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/coverage_visual_dialog.png")));
+    EXPECT_FALSE(test::GrabAndSave(w, "coverage_visual_dialog.png").isNull());
     w.Apply_Click();
     EXPECT_EQ(Plot.Contour, 2);
     EXPECT_EQ(Plot.ColorContour, 0x0000FF);

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/helpers.h"
-#include "covtestmap.h"
 #include "core/text.h"
 #include "coverage/horizon.h"
 #include "geo/postext.h"
+#include "mapworld.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"

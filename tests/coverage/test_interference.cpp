@@ -15,6 +15,7 @@
 #include "covscope.h"
 #include "geo/grids.h"
 #include "network/netopen.h"
+#include "samplemap.h"
 #include "terrain/mapfile.h"
 
 namespace vantrel {
@@ -227,24 +228,10 @@ namespace vantrel {
 namespace {
 
 TEST(InterferenceCoverage, OverTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    SetProgramFolder(bin);
-    test::PictureEnv env;
-    test::RecordingKeep keep;
-    SetKeepChooser(&keep);
-    SetLRnewOverride(nullptr);
-    ASSERT_TRUE(Support().Load(bin));
-    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
-    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
-    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
-    ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    const test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    frmPic* pic = sample.pic;
     pic->Mapmode = 0;
-    CurrentPicture = pic;
     ASSERT_GE(Units.size(), 5u);
     LinkUnitA = 1;
     InterferingUnit = 2;
@@ -276,10 +263,8 @@ TEST(InterferenceCoverage, OverTheSampleMap) {
         }
     EXPECT_GT(greenish, 10);
     EXPECT_GT(reddish, 10);
-    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_EQ(sample.keep.questions.size(), 1u);
     UnitCombFlags[1] = UnitCombFlags[2] = 0;
-    SetKeepChooser(nullptr);
-    SetProgramFolder("");
 }
 
 }  // namespace

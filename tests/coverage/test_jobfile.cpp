@@ -29,6 +29,7 @@
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/srtmextract.h"
@@ -179,17 +180,11 @@ TEST(CoverageJobLine, GridSectorAndLogTexts) {
 
 namespace {
 
-// Answers the keep question without a dialog.
-class KeepAll final : public KeepChooser {
-public:
-    void Choose(const std::string&) override { KeepMode = 0; }
-};
-
 // A job folder with an accented name, a flat SRTM tile at 300 m under it, the program folder at
 // the build's (for omni.ant) and a recording host.
 struct JobScope {
     test::PictureEnv env;
-    KeepAll keep;
+    test::ScriptedKeep keep;
     std::string folder, srtm;
     std::vector<std::string> captions;
     int cleared = 0, prepared = 0, cartesian = 0;
@@ -211,7 +206,6 @@ struct JobScope {
             test::WriteFileBytes(tile, bytes);
         }
         SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
-        SetKeepChooser(&keep);
         KeepSilently = false;
         CoverageThreads = 0;
         LandcoverOn = false;
@@ -225,7 +219,6 @@ struct JobScope {
         };
     }
     ~JobScope() {
-        SetKeepChooser(nullptr);
         KeepSilently = false;
         CoverageThreads = 0;
         BusyState = 0;

@@ -22,12 +22,15 @@
 #include "geo/georef.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "mapworld.h"
 #include "network/antenna.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "samplemap.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "terrain/mapfile.h"
 #include "testsupport.h"
@@ -75,20 +78,11 @@ void ScaleColours() {
     RainbowColorCount = 12;
 }
 
-class ScriptedKeep final : public KeepChooser {
-public:
-    std::vector<std::string> questions;
-    void Choose(const std::string& question) override {
-        questions.push_back(question);
-        KeepMode = 0;
-    }
-};
-
 // A square map of side cells over 100 m cells (flat at 100 m unless shaped), a white map picture
 // of it, two units (the centre in the middle), one network, and the plot set for a single colour.
 struct PolarScope {
     test::PictureEnv env;
-    ScriptedKeep keep;
+    test::ScriptedKeep keep;
     frmPic* pic = nullptr;
     std::string folder;
     explicit PolarScope(int side = 201, float sizeKm = 20) {
@@ -96,43 +90,17 @@ struct PolarScope {
         folder = test::TempDir() + "/polar" + std::to_string(++run) + "/";
         SetProgramFolder(folder);
         test::WriteFileBytes(folder + "x", "");
-        SetKeepChooser(&keep);
-        KeepSilently = false;
         g_calls = 0;
         g_notPerPoint = 0;
         g_coveredTo = 11;
         g_onCall = nullptr;
         SetLRnewOverride(&ScriptedLRnew);
-        ElevGrid.Resize(side, side);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) ElevGrid.At(x, y) = 100;
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapSizeKm = sizeKm;
-        MapHeader.MapDrawMode = 6;
-        const float half = sizeKm / 2 / 111.2f;
-        MapCorners = MapCornersRecord();
-        MapCorners.lon1 = MapCorners.lon4 = -43 - half;
-        MapCorners.lon2 = MapCorners.lon3 = -43 + half;
-        MapCorners.lat1 = MapCorners.lat2 = -22 + half;
-        MapCorners.lat3 = MapCorners.lat4 = -22 - half;
-        pic = OpenPicture("", 1, false);
-        pic->Pictype = 1;
-        pic->lon1 = pic->lon4 = MapCorners.lon1;
-        pic->lon2 = pic->lon3 = MapCorners.lon2;
-        pic->lat1 = pic->lat2 = MapCorners.lat1;
-        pic->lat3 = pic->lat4 = MapCorners.lat3;
-        pic->Mapmode = 6;
-        pic->SetCaption("serra.bmp");
-        pic->Picture1->SetPictureSize(side, side);
-        pic->Picture1->image().fill(Qt::white);
-        pic->PicSet();
-        CurrentPicture = pic;
+        test::MakeFlatMap(side, sizeKm, 100);
+        test::PictureSpec picture;
+        picture.caption = "serra.bmp";
+        pic = test::OpenMapPicture(picture);
 
-        InitNetTables(1, 2, 1);
-        for (int16_t u = 1; u <= 2; ++u) {
-            NetRole(1, u) = 0x80;
-            NetSystem(1, u) = 1;
-        }
+        test::OneNetwork(2);
         Units[1].Name = FixedWidthText("Alto", UnitNameWidth);
         Place(1, side / 2, side / 2);
         Place(2, side / 2 + 10, side / 2);
@@ -140,46 +108,26 @@ struct PolarScope {
         LinkUnitA = 1;
         LinkUnitB = 2;
         LinkNet = 1;
-        Plot.AztMin = 0;
-        Plot.AztMax = 360;
+        test::WholeCircle(0, sizeKm / 10);
         Plot.AztInc = 1;
-        Plot.DMax = sizeKm / 10;
-        Plot.DMin = 0;
         Plot.AntAzt = 0;
-        Plot.ThresholdMode = 1;
-        Plot.Area = 1 | 2;
-        Plot.ColorArea = kFill;
-        Plot.Contour = 0;
-        CovLevelLow = -107;
-        CovLevelHigh = -67;
-        CovLinkDir = 2;
-        CovOptions = 0;
-        CovShowPattern = 0;
-        CovLegendPos = 0;
-        AntennaFile = "omni.ant";
+        test::PolarPlot(kFill, 0, -107, -67);
         TxtFileName.clear();
         CoverageThreads = 1;
-        MaxProfilePoints = 2000;
         ScaleColours();
         ScriptedUi().Clear();
     }
     ~PolarScope() {
         SetLRnewOverride(nullptr);
-        SetKeepChooser(nullptr);
         g_onCall = nullptr;
         CoverageThreads = 0;
         BusyState = 0;
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
+        test::ClearMap();
         InitNetTables(1, 2, 1);
         SetProgramFolder("");
     }
     void Place(int16_t unit, int x, int y) {
-        float lon = 0, lat = 0;
-        PixelToLatLon(pic->Georef(), static_cast<float>(x), static_cast<float>(y), lon, lat);
-        Units[static_cast<size_t>(unit)].Lon = lon;
-        Units[static_cast<size_t>(unit)].Lat = lat;
+        test::PlaceAtPixel(*pic, unit, static_cast<float>(x), static_cast<float>(y));
     }
     int32_t At(int x, int y) const { return pic->Picture1->Point(x, y) & 0xFFFFFF; }
     // The pixel at distance r (pixels) toward azimuth a (degrees) from the centre.
@@ -431,24 +379,10 @@ TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
 }
 
 TEST(PolarCoverage, OverTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    SetProgramFolder(bin);
-    test::PictureEnv env;
-    ScriptedKeep keep;
-    SetKeepChooser(&keep);
-    SetLRnewOverride(nullptr);
-    ASSERT_TRUE(Support().Load(bin));
-    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
-    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
-    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
-    ASSERT_NE(pic, nullptr);
-    pic->Pictype = 1;
-    pic->lon1 = pic->lon4 = MapCorners.lon1;
-    pic->lon2 = pic->lon3 = MapCorners.lon2;
-    pic->lat1 = pic->lat2 = MapCorners.lat1;
-    pic->lat3 = pic->lat4 = MapCorners.lat3;
+    const test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    frmPic* pic = sample.pic;
     pic->Mapmode = 0;
-    CurrentPicture = pic;
     LinkUnitA = 1;
     LinkUnitB = 2;
     LinkNet = 1;
@@ -480,12 +414,10 @@ TEST(PolarCoverage, OverTheSampleMap) {
             if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) ++coloured;
         }
     EXPECT_GT(coloured, shot.width() * shot.height() / 40);
-    EXPECT_EQ(keep.questions.size(), 1u);
-    SetKeepChooser(nullptr);
+    EXPECT_EQ(sample.keep.questions.size(), 1u);
     CoverageThreads = 0;
     CovLegendPos = 0;
     CovShowPattern = 0;
-    SetProgramFolder("");
 }
 
 }  // namespace

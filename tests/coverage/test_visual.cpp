@@ -10,7 +10,6 @@
 #include <limits>
 
 #include "../pictures/pichost.h"
-#include "covtestmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -18,12 +17,15 @@
 #include "coverage/covglobals.h"
 #include "coverage/visual.h"
 #include "geo/georef.h"
+#include "mapworld.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "samplemap.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "terrain/mapfile.h"
 #include "testsupport.h"
@@ -38,26 +40,15 @@ constexpr int32_t kFill = 0x00FFFF;     // yellow
 constexpr int32_t kOutline = 0xFF0000;  // blue
 constexpr int32_t kWhite = 0xFFFFFF;
 
-class ScriptedKeep final : public KeepChooser {
-public:
-    std::vector<std::string> questions;
-    void Choose(const std::string& question) override {
-        questions.push_back(question);
-        KeepMode = 0;
-    }
-};
-
 // A square map of side cells of 100 m, flat at 100 m, a white map picture of it (one pixel a
 // cell), one unit in the middle as the observer with its eye 2 m above the ground, a target 2 m
 // above the ground, the whole circle, the band up to dMaxKm, solid yellow fill and no outline.
 struct VisualScope {
     test::PictureEnv env;
-    ScriptedKeep keep;
+    test::ScriptedKeep keep;
     frmPic* pic = nullptr;
     int side = 0;
     explicit VisualScope(int sideCells = 41, float dMaxKm = 1.5f, int pictureSide = 0) : side(sideCells) {
-        SetKeepChooser(&keep);
-        KeepSilently = false;
         test::MakeFlatMap(side, (side - 1) * 0.1f, 100);
         const int pictureCells = pictureSide > 0 ? pictureSide : side;
         pic = test::OpenMapPicture(pictureCells, pictureCells);
@@ -65,17 +56,7 @@ struct VisualScope {
         InitNetTables(1, 1, 1);
         PlaceUnit(side / 2, side / 2);
         Units[1].Elev = 100;
-        CurrentUnit = 1;
-        Plot.SensorH = 2;
-        Plot.TargetH = 2;
-        VisualAboveGround = true;
-        VisualAngleMin = -89;
-        VisualAngleMax = 89;
-        Plot.AztMin = 0;
-        Plot.AztMax = 360;
-        Plot.AztInc = 1;
-        Plot.DMin = 0.001f;
-        Plot.DMax = dMaxKm;
+        test::VisualObserver(2, 1, 0.001f, dMaxKm);
         Plot.Area = 1 | 2;
         Plot.VisualColor = kFill;
         Plot.Contour = 0;
@@ -84,18 +65,12 @@ struct VisualScope {
         ScriptedUi().Clear();
     }
     ~VisualScope() {
-        SetKeepChooser(nullptr);
         SetWorkerSlots(0);
         BusyState = 0;
         test::ClearMap();
         InitNetTables(1, 2, 1);
     }
-    void PlaceUnit(int x, int y) {
-        float lon = 0, lat = 0;
-        PixelToLatLon(pic->Georef(), static_cast<float>(x), static_cast<float>(y), lon, lat);
-        Units[1].Lon = lon;
-        Units[1].Lat = lat;
-    }
+    void PlaceUnit(int x, int y) { test::PlaceAtPixel(*pic, 1, static_cast<float>(x), static_cast<float>(y)); }
     // A ring of cells at 150 m whose distance from the centre lies within from..to cells.
     void Ring(double from, double to) {
         const int c = side / 2;
@@ -383,30 +358,12 @@ TEST(VisualCoverage, AllCoresGiveTheOneThreadPicture) {
 }
 
 TEST(VisualCoverage, OverTheSampleMap) {
-    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    SetProgramFolder(bin);
-    test::PictureEnv env;
-    ScriptedKeep keep;
-    SetKeepChooser(&keep);
-    ASSERT_TRUE(OpenNetFile(bin + "samples/sample.net"));
-    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
-    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
-    ASSERT_NE(pic, nullptr);
-    test::SetMapCorners(*pic);
+    const test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic* pic = sample.pic;
     pic->Mapmode = 0;
-    CurrentPicture = pic;
     const QImage before = pic->Picture1->image().copy();
-    CurrentUnit = 1;
-    Plot.SensorH = 10;
-    Plot.TargetH = 2;
-    VisualAboveGround = true;
-    VisualAngleMin = -89;
-    VisualAngleMax = 89;
-    Plot.AztMin = 0;
-    Plot.AztMax = 360;
-    Plot.AztInc = 0.5f;
-    Plot.DMin = 0.01f;
-    Plot.DMax = 1000;
+    test::VisualObserver(10, 0.5f, 0.01f, 1000);
     Plot.Area = 1;
     Plot.VisualColor = kFill;
     Plot.Contour = 2;
@@ -429,8 +386,6 @@ TEST(VisualCoverage, OverTheSampleMap) {
     EXPECT_GT(seen, total / 20);
     EXPECT_GT(unchanged, total / 20);
     EXPECT_GT(outline, 200);
-    SetKeepChooser(nullptr);
-    SetProgramFolder("");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // A small world for the link drawing tests: an elevation map in memory built from a function of
 // the grid cell, two units placed on grid positions, one network of two members on one system,
 // and the real Longley-Rice model of the support library or a stub.
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "core/supportlib.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "mapworld.h"
 #include "network/nettables.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
@@ -22,22 +24,17 @@
 namespace vantrel::test {
 
 // cells x cells map over sizeKm (north-south) centred at 45 N, 10 E; altitude and class per cell.
-inline void MakeMap(int cells, float sizeKm, const std::function<int(int x, int y)>& altitude,
-                    const std::function<int(int x, int y)>& landClass = {}) {
-    ElevGrid.Resize(cells, cells);
-    for (int y = 0; y < cells; ++y)
-        for (int x = 0; x < cells; ++x) ElevGrid.At(x, y) = static_cast<int16_t>(altitude(x, y));
-    if (landClass) {
-        LandGrid.Resize(cells, cells);
-        for (int y = 0; y < cells; ++y)
-            for (int x = 0; x < cells; ++x) LandGrid.At(x, y) = static_cast<uint8_t>(landClass(x, y));
-    } else {
-        LandGrid.Resize(1, 1);
-    }
-    MapHeader.MapCenterLon = 10;
-    MapHeader.MapCenterLat = 45;
-    MapHeader.MapSizeKm = sizeKm;
-    ComputeMapCorners(MapHeader);
+inline void MakeMap(int cells, float sizeKm, const CellFn& altitude, const CellFn& landClass = {}) {
+    MapSpec map;
+    map.width = cells;
+    map.sizeKm = sizeKm;
+    map.altitude = altitude;
+    map.landClass = landClass;
+    map.drawMode = MapHeaderRecord().MapDrawMode;
+    map.centreLon = 10;
+    map.centreLat = 45;
+    map.programCorners = true;
+    BuildMap(map);
 }
 
 // Unit u at grid position (gx, gy) (x east, y north from the south-west corner) with the map's
@@ -88,6 +85,23 @@ inline void TwoUnitNetwork(float freqMHz = 450, int units = 2, int systems = 1) 
     NetStyle = {175, 181, 129};
 }
 
+// The answer of a scripted model: baseDb + perPointDb x i dB at profile point i, and the record read
+// from rec with the last point's loss as the link's and line of sight, for the caller to change
+// and hand back with PackInto.
+inline PropagationRecord LinearPathLoss(const double* profile, double* pathLoss, const uint8_t* rec, double baseDb,
+                                        double perPointDb) {
+    PropagationRecord r = UnpackPropagation(rec);
+    const int n = static_cast<int>(profile[1]);
+    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = baseDb + perPointDb * i;
+    r.Loss = pathLoss[3 + n];
+    r.LineOfSight = 1;
+    return r;
+}
+inline void PackInto(const PropagationRecord& r, uint8_t* rec) {
+    const auto b = PackPropagation(r);
+    std::copy(b.begin(), b.end(), rec);
+}
+
 // Resets the settings the drawing reads to their defaults.
 inline void DefaultLinkSettings() {
     ElevDataMode = 0;
@@ -115,9 +129,7 @@ inline int CountColour(const QImage& img, QRgb rgb) {
 inline std::string Artifact(const std::string& name) { return ArtifactDir() + "/" + name; }
 
 // Saves what a window shows under test-artifacts.
-inline bool SaveWidgetShot(QWidget* w, const std::string& name) {
-    return w && w->grab().save(QString::fromStdString(Artifact(name)));
-}
+inline bool SaveWidgetShot(QWidget* w, const std::string& name) { return w && !GrabAndSave(*w, name).isNull(); }
 
 // The regional format of a scope (QLocale's default), restored at its end.
 struct ScopedLocale {

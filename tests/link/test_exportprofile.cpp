@@ -47,13 +47,7 @@ using namespace vantrel::test;
 namespace {
 
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 80 + 0.5 * i;
-    r.Loss = pathLoss[3 + n];
-    r.LineOfSight = 1;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PackInto(LinearPathLoss(profile, pathLoss, rec, 80, 0.5), rec);
     return 0;
 }
 

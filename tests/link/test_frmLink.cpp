@@ -22,6 +22,7 @@
 #include "link/linklines.h"
 #include "link/profiledraw.h"
 #include "linkfixture.h"
+#include "linkwindow.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/netoverlays.h"
 #include "pictures/picopen.h"
@@ -35,14 +36,9 @@ namespace {
 
 // Loss 90 dB + 0.1 dB per point; line of sight.
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 90 + 0.1 * i;
-    r.Loss = pathLoss[3 + n];
-    r.LineOfSight = 1;
+    PropagationRecord r = LinearPathLoss(profile, pathLoss, rec, 90, 0.1);
     r.FreeSpaceLoss = 80;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PackInto(r, rec);
     return 0;
 }
 
@@ -52,18 +48,9 @@ std::string Text(QLabel* l) { return l ? FromQ(l->text()) : std::string("<none>"
 std::string Text(QLineEdit* e) { return e ? FromQ(e->text()) : std::string("<none>"); }
 std::string Utf(const std::string& lang) { return LangToUtf8(lang); }
 
-struct LinkWindowTest : ::testing::Test {
-    std::unique_ptr<PictureEnv> env;
+struct LinkWindowTest : LinkWindowFixture {
     void SetUp() override {
-        env = std::make_unique<PictureEnv>();
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DefaultLinkSettings();
-        SetLRnewOverride(&StubLRnew);
-        SetDeclinationSource(&g_declination);
-        LinkHooks() = LinkWindowHooks{};
-        NetOverlays() = NetOverlayHooks{};
-        InstallLinkLines();
+        StartLinkWorld(&StubLRnew, &g_declination);
         MakeMap(601, 60, [](int, int) { return 100; });
         InitNetTablesKeeping3();
         PlaceUnit(1, 100, 300);
@@ -76,14 +63,6 @@ struct LinkWindowTest : ::testing::Test {
         SaveSettingValue("LinkTop", "0");
         SaveSettingValue("ShwLnkCoor", "False");
         BusyState = 0;
-    }
-    void TearDown() override {
-        BusyState = 0;
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetDeclinationSource(nullptr);
-        DefaultLinkSettings();
-        env.reset();
     }
     // Three units; units 1 and 2 members of network 1 on system 1, unit 3 a member of nothing;
     // system 2 with 25 m masts.
@@ -99,12 +78,6 @@ struct LinkWindowTest : ::testing::Test {
         SystemAntenna[2] = "";
         SystemLossPerM[2] = 0;
     }
-    frmLink* Open() {
-        frmLink* w = ShowLinkWindow();
-        QCoreApplication::processEvents();
-        return w;
-    }
-    void SaveShot(frmLink* w, const std::string& name) { EXPECT_TRUE(SaveWidgetShot(w, name)); }
 };
 
 }  // namespace

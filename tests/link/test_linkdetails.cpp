@@ -200,8 +200,7 @@ TEST_F(LinkDetails, ComputeSetsTheScaleToProfilePointsAndKeepsTextsWithoutProfil
         r.Loss = 120;
         r.LineOfSight = 1;
         (void)profile;
-        const auto b = PackPropagation(r);
-        std::copy(b.begin(), b.end(), rec);
+        PackInto(r, rec);
         return 0;
     });
     PictureBox box;

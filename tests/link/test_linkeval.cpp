@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <random>
@@ -113,6 +114,33 @@ protected:
         }
     }
     static void Member(int net, int unit, int role) { NetRole(net, unit) = static_cast<uint8_t>(0x80 | role); }
+
+    // The stub's margin (dB) of one pair of network 1.
+    struct PairMargin {
+        int a, b;
+        double dB;
+    };
+    // Network 1 of topology whose members are units 1, 2, ... in the roles given, the stub
+    // answering only these margins, evaluated to the end.
+    static void EvaluateMembers(int topology, std::initializer_list<int> roles, std::initializer_list<PairMargin> margins,
+                                int maxHops = 3) {
+        Network(1, static_cast<int>(roles.size()), topology, maxHops);
+        int u = 1;
+        for (int role : roles) Member(1, u++, role);
+        g_margins.clear();
+        for (const PairMargin& m : margins) Margin(1, m.a, m.b, m.dB);
+        EvaluateLinks(1);
+        EndTask();
+    }
+    // A status byte of network 1 expected: the relay half of (a, b) or the direct one.
+    struct Status {
+        const char* what;
+        bool relay;
+        int a, b, status;
+    };
+    static void ExpectStatus(std::initializer_list<Status> rows) {
+        for (const Status& r : rows) EXPECT_EQ(r.relay ? Relay(1, r.a, r.b) : Direct(1, r.a, r.b), r.status) << r.what;
+    }
 };
 
 // ---- Direct half ---------------------------------------------------------------------------------
@@ -333,75 +361,48 @@ TEST_F(LinkEval, NonMembersAndDisabledUnitsGetNothing) {
 // ---- Relay pass ----------------------------------------------------------------------------------
 
 TEST_F(LinkEval, VoiceSubordinatesTalkThroughOneRepeater) {
-    // 1, 2 "Subordinado", 3 "Repetidor".
-    Network(1, 3, 0);
-    Member(1, 1, 1);
-    Member(1, 2, 1);
-    Member(1, 3, 2);
-    Margin(1, 1, 2, 20);  // never asked: both are subordinates
-    Margin(1, 1, 3, 0);
-    Margin(1, 2, 3, 7);
-    EvaluateLinks(1);
-    EndTask();
+    // 1, 2 "Subordinado", 3 "Repetidor"; 1-2 is never asked: both are subordinates.
+    EvaluateMembers(0, {1, 1, 2}, {{1, 2, 20}, {1, 3, 0}, {2, 3, 7}});
     EXPECT_EQ(g_calls, 2);
-    EXPECT_EQ(Direct(1, 1, 2), 0);
-    EXPECT_EQ(Relay(1, 1, 2), 49);
-    EXPECT_EQ(Relay(1, 1, 3), 50);
+    ExpectStatus({
+        {"subordinates: no direct link", false, 1, 2, 0},
+        {"subordinates: through the repeater", true, 1, 2, 49},
+        {"subordinate and repeater", true, 1, 3, 50},
+    });
 }
 
 TEST_F(LinkEval, VoiceNetworksAllowOneRelay) {
     // 1 "Controle" - 2 "Repetidor" - 3 "Repetidor" - 4 "Subordinado", and a "Controle" 5 beside
     // repeater 2 that is no relay.
-    Network(1, 5, 0);
-    Member(1, 1, 0);
-    Member(1, 2, 2);
-    Member(1, 3, 2);
-    Member(1, 4, 1);
-    Member(1, 5, 0);
-    Margin(1, 1, 2, 3);
-    Margin(1, 2, 3, 3);
-    Margin(1, 3, 4, 3);
-    Margin(1, 1, 5, 3);
-    Margin(1, 5, 4, 3);
-    EvaluateLinks(1);
-    EndTask();
-    EXPECT_EQ(Relay(1, 1, 3), 49);
-    EXPECT_EQ(Relay(1, 2, 4), 49);
-    EXPECT_EQ(Relay(1, 1, 4), 0) << "two repeaters between them";
-    EXPECT_EQ(Relay(1, 2, 5), 0) << "a Controle does not relay";
+    EvaluateMembers(0, {0, 2, 2, 1, 0}, {{1, 2, 3}, {2, 3, 3}, {3, 4, 3}, {1, 5, 3}, {5, 4, 3}});
+    ExpectStatus({
+        {"one repeater between them", true, 1, 3, 49},
+        {"one repeater between them", true, 2, 4, 49},
+        {"two repeaters between them", true, 1, 4, 0},
+        {"a Controle does not relay", true, 2, 5, 0},
+    });
 }
 
 TEST_F(LinkEval, ClusterChainRelaysUpToMaxHops) {
     struct Case { int maxHops; int ends; int oneApart; };
     const Case cases[] = {{3, 48, 49}, {2, 48, 49}, {1, 0, 49}, {0, 0, 0}, {40, 48, 49}, {41, 0, 0}};
     for (const Case& c : cases) {
-        Network(1, 4, 2, c.maxHops);
-        for (int u = 1; u <= 4; ++u) Member(1, u, 0);
-        g_margins.clear();
-        Margin(1, 1, 2, 0);
-        Margin(1, 2, 3, 1);
-        Margin(1, 3, 4, 2);
-        EvaluateLinks(1);
-        EndTask();
-        EXPECT_EQ(Relay(1, 1, 4), c.ends) << c.maxHops;
-        EXPECT_EQ(Relay(1, 1, 3), c.oneApart) << c.maxHops;
-        EXPECT_EQ(Relay(1, 2, 4), c.oneApart) << c.maxHops;
-        EXPECT_EQ(Relay(1, 1, 2), 50);
-        EXPECT_EQ(Direct(1, 1, 4), 50 + static_cast<int>(kNoLink));
+        SCOPED_TRACE(c.maxHops);
+        EvaluateMembers(2, {0, 0, 0, 0}, {{1, 2, 0}, {2, 3, 1}, {3, 4, 2}}, c.maxHops);
+        ExpectStatus({
+            {"the chain's ends", true, 1, 4, c.ends},
+            {"one unit apart", true, 1, 3, c.oneApart},
+            {"one unit apart", true, 2, 4, c.oneApart},
+            {"neighbours", true, 1, 2, 50},
+            {"the ends directly", false, 1, 4, 50 + static_cast<int>(kNoLink)},
+        });
     }
     // "Terminal" units are ends, never relays.
-    Network(1, 4, 2, 3);
-    Member(1, 1, 1);
-    Member(1, 2, 0);
-    Member(1, 3, 1);
-    Member(1, 4, 1);
-    Margin(1, 1, 2, 0);
-    Margin(1, 2, 3, 0);
-    Margin(1, 3, 4, 0);
-    EvaluateLinks(1);
-    EndTask();
-    EXPECT_EQ(Relay(1, 1, 3), 49);
-    EXPECT_EQ(Relay(1, 2, 4), 0);
+    EvaluateMembers(2, {1, 0, 1, 1}, {{1, 2, 0}, {2, 3, 0}, {3, 4, 0}});
+    ExpectStatus({
+        {"through the cluster unit", true, 1, 3, 49},
+        {"a Terminal does not relay", true, 2, 4, 0},
+    });
 }
 
 // ---- Networks evaluated, progress and memory ----------------------------------------------------

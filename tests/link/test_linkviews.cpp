@@ -14,6 +14,8 @@
 #include "link/linklines.h"
 #include "link/profiledraw.h"
 #include "linkfixture.h"
+#include "linkwindow.h"
+#include "mapworld.h"
 #include "network/antenna.h"
 #include "pictures/frmPic.h"
 #include "pictures/netoverlays.h"
@@ -26,13 +28,9 @@ using namespace vantrel::test;
 namespace {
 
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 90 + 0.1 * i;
-    r.Loss = pathLoss[3 + n] + (r.TimePct == 50 ? -3 : r.TimePct > 84 ? 4 : 0);
-    r.LineOfSight = 1;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PropagationRecord r = LinearPathLoss(profile, pathLoss, rec, 90, 0.1);
+    r.Loss = pathLoss[3 + static_cast<int>(profile[1])] + (r.TimePct == 50 ? -3 : r.TimePct > 84 ? 4 : 0);
+    PackInto(r, rec);
     return 0;
 }
 
@@ -44,25 +42,16 @@ struct ViewCall {
     bool stereo = false;
 };
 
-struct LinkViews : ::testing::Test {
-    std::unique_ptr<PictureEnv> env;
+struct LinkViews : LinkWindowFixture {
     frmPic* map = nullptr;
     std::vector<ViewCall> views;
     bool drawToNew = false;
     void SetUp() override {
-        env = std::make_unique<PictureEnv>();
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        DefaultLinkSettings();
-        SetLRnewOverride(&StubLRnew);
-        SetDeclinationSource(&NoDeclination);
-        LinkHooks() = LinkWindowHooks{};
+        StartLinkWorld(&StubLRnew, &NoDeclination);
         LinkHooks().viewFromUnit = [this](PictureBox* box, int16_t, int16_t, int16_t, float fov, bool stereo, int) {
             views.push_back({box != nullptr, fov, stereo});
         };
         LinkHooks().setDrawToNewPicture = [this](bool on) { drawToNew = on; };
-        NetOverlays() = NetOverlayHooks{};
-        InstallLinkLines();
         MakeMap(301, 30, [](int, int) { return 100; });
         TwoUnitNetwork(450);
         PlaceUnit(1, 100, 150);
@@ -79,26 +68,8 @@ struct LinkViews : ::testing::Test {
         map->Picture1->SetBackColor(0xFFFFFF);
         map->Picture1->Cls();
         map->PicSet();
-        map->lon1 = map->lon4 = MapCorners.lon1;
-        map->lon2 = map->lon3 = MapCorners.lon2;
-        map->lat1 = map->lat2 = MapCorners.lat1;
-        map->lat3 = map->lat4 = MapCorners.lat3;
+        SetMapCorners(*map);
     }
-    void TearDown() override {
-        CloseLinkWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RouteWindowOpen = false;
-        SetDeclinationSource(nullptr);
-        LinkHooks() = LinkWindowHooks{};
-        DefaultLinkSettings();
-        env.reset();
-    }
-    frmLink* Open() {
-        frmLink* w = ShowLinkWindow();
-        QCoreApplication::processEvents();
-        return w;
-    }
-    void Shot(QWidget* w, const std::string& name) { EXPECT_TRUE(SaveWidgetShot(w, name)); }
 };
 
 }  // namespace
@@ -113,7 +84,7 @@ TEST_F(LinkViews, DetailsUseAtLeastOneHundredIntervals) {
     EXPECT_TRUE(w->menu2[3]->isChecked());
     EXPECT_FALSE(w->menu2[1]->isChecked());
     EXPECT_GT(CountColour(w->Picture1->image(), 0), 50);   // text printed in black
-    Shot(w, "linkviews_details.png");
+    SaveShot(w, "linkviews_details.png");
 }
 
 TEST_F(LinkViews, LimitsFollowTheThresholdsAndStopTheCursor) {
@@ -125,7 +96,7 @@ TEST_F(LinkViews, LimitsFollowTheThresholdsAndStopTheCursor) {
     w->menu2_Click(4);
     EXPECT_EQ(w->CursorX, 61);
     const QImage img = w->Picture1->image();
-    Shot(w, "linkviews_limits.png");
+    SaveShot(w, "linkviews_limits.png");
     EXPECT_GT(CountColour(img, 0x00FF00), 20);
     EXPECT_GT(CountColour(img, 0xFFFF00), 20);
     EXPECT_GT(CountColour(img, 0xFF0000), 20);
@@ -150,7 +121,7 @@ TEST_F(LinkViews, DistributionKeepsTheLink) {
     EXPECT_EQ(Propagation.Loss, loss);
     EXPECT_DOUBLE_EQ(std::min(SystemGainAB, SystemGainBA) - Propagation.Loss, margin);
     EXPECT_EQ(LangToUtf8(w->DistributionText), " Sucesso (Margem = 53.00 dB)");
-    Shot(w, "linkviews_distribution.png");
+    SaveShot(w, "linkviews_distribution.png");
 }
 
 TEST_F(LinkViews, BigWindowsAreNumberedForTheRun) {
@@ -213,7 +184,7 @@ TEST_F(LinkViews, ObserveKeepsItsAngleForTheRun) {
     EXPECT_EQ(LangToUtf8(w->StripTexts[0][0]), " Bravo como visto em Alfa ");
     EXPECT_EQ(map->Line4(0).colour, VbRgb(200, 200, 200));
     EXPECT_TRUE(w->Combo1(0)->isEnabled());
-    Shot(w, "linkviews_observe.png");
+    SaveShot(w, "linkviews_observe.png");
     w->menu21_Click(6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(views.size(), 2u);

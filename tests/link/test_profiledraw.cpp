@@ -22,13 +22,7 @@ constexpr QRgb kSkyRgb = 0xA0BECD, kEarthRgb = 0x825032;
 
 // Loss 100 dB + 0.05 dB per point, and a line-of-sight answer.
 int32_t StubLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* rec) {
-    PropagationRecord r = UnpackPropagation(rec);
-    const int n = static_cast<int>(profile[1]);
-    for (int i = 0; i <= n; ++i) pathLoss[3 + i] = 100 + 0.05 * i;
-    r.Loss = pathLoss[3 + n];
-    r.LineOfSight = 1;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PackInto(LinearPathLoss(profile, pathLoss, rec, 100, 0.05), rec);
     return 0;
 }
 

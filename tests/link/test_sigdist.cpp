@@ -30,8 +30,7 @@ int32_t PctLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, 
     r.Loss = r.TimePct == 50 ? 120 : r.TimePct > 84 && r.TimePct < 84.2 ? 126 : g_own;
     if (g_fail) r.Reserved208 = itm::kErrFrequency;
     for (int i = 0; i <= n; ++i) pathLoss[3 + i] = r.Loss * i / n;
-    const auto b = PackPropagation(r);
-    std::copy(b.begin(), b.end(), rec);
+    PackInto(r, rec);
     return 0;
 }
 

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/text.h"
 #include "geo/grids.h"
-#include "../pictures/pichost.h"
 #include "pictools/drawutmgrid.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "scriptedkeep.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -26,25 +27,15 @@ namespace {
 
 constexpr uint32_t kBlue = 0xFF0000;   // program colour: blue
 
-struct RecordingChooser : KeepChooser {
-    std::vector<std::string> questions;
-    void Choose(const std::string& question) override {
-        questions.push_back(LangToUtf8(question));
-        KeepMode = 0;
-    }
-};
-
 struct GridEnv {
     PictureEnv pics;
-    RecordingChooser chooser;
+    ScriptedKeep chooser;
     std::string savedGrid = GridName;
     GridEnv() {
         SelectGridSystem(std::string("UTM"));
-        SetKeepChooser(&chooser);
         SetStatusText("");
     }
     ~GridEnv() {
-        SetKeepChooser(nullptr);
         SelectGridSystem(savedGrid);
         ScriptedUi().yieldAction = nullptr;
     }
@@ -95,7 +86,7 @@ TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
     EXPECT_EQ(m[0].rfind("Grade UTM\r\nAzimute do Norte = 0.00", 0), 0u) << m[0];
     EXPECT_NE(m[0].find(" (0 mils)\r\nUTM\r\n"), std::string::npos) << m[0];
     ASSERT_EQ(env.chooser.questions.size(), 1u);
-    EXPECT_EQ(env.chooser.questions[0], "Manter Grade UTM na imagem ?");
+    EXPECT_EQ(LangToUtf8(env.chooser.questions[0]), "Manter Grade UTM na imagem ?");
     EXPECT_EQ(BusyState, 0);
     // The line through the centre is vertical: column 200 is blue from top to bottom, or the
     // nearest grid line is a whole column.

@@ -14,6 +14,7 @@
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
+#include "scriptedkeep.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/raster.h"
 
@@ -22,25 +23,13 @@ namespace {
 
 constexpr uint32_t kRed = 0x0000FF, kWhite = 0xFFFFFF;
 
-// Records the questions and answers with a fixed choice.
-class ScriptedKeep final : public KeepChooser {
-public:
-    std::vector<std::string> questions;
-    int16_t answer = 0;
-    void Choose(const std::string& question) override {
-        questions.push_back(question);
-        KeepMode = answer;
-    }
-};
-
 // A white 80 x 60 map picture whose bitmap is made, with a red square drawn on its box only, and a
 // task running.
 struct KeepScope {
     test::PictureEnv env;
-    ScriptedKeep chooser;
+    test::ScriptedKeep chooser;
     frmPic* pic = nullptr;
     KeepScope() {
-        SetKeepChooser(&chooser);
         pic = OpenPicture("", 1, false);
         pic->Source = "serra.map";
         pic->lon1 = pic->lon4 = -44;
@@ -58,7 +47,6 @@ struct KeepScope {
         BusyState = 11;
     }
     ~KeepScope() {
-        SetKeepChooser(nullptr);
         KeepSilently = false;
         KeepMode = 0;
         BusyState = 0;

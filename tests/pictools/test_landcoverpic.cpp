@@ -10,18 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
-#include "../pictures/pichost.h"
 #include "pictools/keepresult.h"
 #include "pictools/landcoverpic.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "pictures/pixelbuffer.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
@@ -31,27 +32,18 @@ using namespace vantrel::test;
 
 namespace {
 
-struct KeepAll : KeepChooser {
-    std::vector<std::string> questions;
-    void Choose(const std::string& q) override {
-        questions.push_back(LangToUtf8(q));
-        KeepMode = 0;
-    }
-};
-
 QRgb Rgb(uint32_t programColour) {
     return qRgb(programColour & 0xFF, (programColour >> 8) & 0xFF, (programColour >> 16) & 0xFF);
 }
 
 struct LandEnv {
     PictureEnv pics;
-    KeepAll keep;
+    ScriptedKeep keep;
     std::string savedPath = LandCoverPath;
     bool savedOn = LandcoverOn;
     std::string folder;
     LandEnv() {
         InitLandCoverClasses();
-        SetKeepChooser(&keep);
         MergeContrast = MergeBrightness = 1;
         static int run = 0;
         folder = TempDir() + "/Área de Trabalho/lcv" + std::to_string(++run);
@@ -59,7 +51,6 @@ struct LandEnv {
         LandCoverPath = folder + "/" + LandCoverTileName(-23, -47);
     }
     ~LandEnv() {
-        SetKeepChooser(nullptr);
         LandCoverPath = savedPath;
         LandcoverOn = savedOn;
         CloseLandCoverTile();
@@ -122,7 +113,7 @@ TEST(LandCoverPicture, MapPictureTakesTheLandGridAndNoDataIsWhite) {
     EXPECT_EQ(At(w, 5, 5), Rgb(GetLandCoverColor(3)) & 0xFFFFFF);
     EXPECT_EQ(At(w, 30, 5), qRgb(255, 255, 255) & 0xFFFFFF) << "class 15 is white";
     ASSERT_EQ(env.keep.questions.size(), 1u);
-    EXPECT_EQ(env.keep.questions[0], "Manter Cobertura terrestre na imagem ?");
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter Cobertura terrestre na imagem ?");
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(CurrentPicture.data(), w);
     EXPECT_EQ(MergeTargetBox.data(), w->Picture1);

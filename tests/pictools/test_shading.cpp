@@ -24,35 +24,25 @@
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "pictures/pixelbuffer.h"
+#include "scriptedkeep.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
-#include "toolkit/picturebox.h"
 #include "toolkit/modalrunner.h"
+#include "toolkit/picturebox.h"
 
 namespace vantrel {
 namespace {
 
 using test::ScriptedUi;
 
-class ScriptedKeep final : public KeepChooser {
-public:
-    int questions = 0;
-    int16_t answer = 0;
-    void Choose(const std::string&) override {
-        ++questions;
-        KeepMode = answer;
-    }
-};
-
 // A 61 x 41 grid of 4 km (100 m a cell) at 100 m with a north-south ridge of 600 m on columns
 // 20..22, and a white map picture of one pixel a cell lit from the east.
 struct ShadeScope {
     test::PictureEnv env;
-    ScriptedKeep keep;
+    test::ScriptedKeep keep;
     frmPic* pic = nullptr;
     explicit ShadeScope(uint32_t colour = 0xFFFFFF) {
-        SetKeepChooser(&keep);
         KeepSilently = false;
         KeepMode = 0;
         ElevGrid.Resize(61, 41);
@@ -70,7 +60,6 @@ struct ShadeScope {
         CurrentPicture = pic;
     }
     ~ShadeScope() {
-        SetKeepChooser(nullptr);
         SetWorkerSlots(0);
         ScriptedUi().yieldAction = nullptr;
         ElevGrid.Resize(1, 1);
@@ -82,7 +71,7 @@ struct ShadeScope {
 TEST(ShadePicture, ShadowsFallAwayFromTheLightBehindTheRidge) {
     ShadeScope s;
     ShadePicture(15, 30);
-    EXPECT_EQ(s.keep.questions, 1);
+    EXPECT_EQ(s.keep.questions.size(), 1u);
     EXPECT_EQ(BusyState, 0);
     const QImage shown = s.Shown();
     ASSERT_TRUE(shown.save(QString::fromStdString(test::ArtifactDir() + "/pictools_shading.png")));
@@ -134,7 +123,7 @@ TEST(ShadePicture, StopLeavesThePictureAsItWasAndAsksNothing) {
     ScriptedUi().yieldAction = [] { StopTask(); };
     ShadePicture(15, 30);
     EXPECT_TRUE(s.Shown() == before);
-    EXPECT_EQ(s.keep.questions, 0);
+    EXPECT_TRUE(s.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
 }
 
@@ -150,7 +139,7 @@ TEST(GreyPicture, TheMeanOfRedGreenAndBlueAndTheDrawingModeOfAKeptPicture) {
         EXPECT_EQ(shown.pixel(0, 0), qRgb(85, 85, 85));
         EXPECT_EQ(shown.pixel(3, 4), qRgb(10, 10, 10));
         EXPECT_EQ(shown.pixel(5, 6), qRgb(2, 2, 2));
-        EXPECT_EQ(s.keep.questions, 1);
+        EXPECT_EQ(s.keep.questions.size(), 1u);
         EXPECT_EQ(s.pic->Mapmode, 0);
         ASSERT_TRUE(shown.save(QString::fromStdString(test::ArtifactDir() + "/pictools_grey.png")));
     }

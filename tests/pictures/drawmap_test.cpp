@@ -43,28 +43,9 @@ struct FakeLibrary {
 // A w x h 24-bit BMP written by hand (bottom-up rows padded to 4 bytes): a grey ramp from west
 // to east, darker to the south.
 std::string RampBmp(int w, int h) {
-    const int row = (w * 3 + 3) / 4 * 4;
-    std::string b(54 + static_cast<size_t>(row) * h, '\0');
-    auto put = [&](size_t off, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[off + i] = static_cast<char>((v >> (8 * i)) & 255);
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put(2, static_cast<uint32_t>(b.size()));
-    put(10, 54);
-    put(14, 40);
-    put(18, static_cast<uint32_t>(w));
-    put(22, static_cast<uint32_t>(h));
-    b[26] = 1;
-    b[28] = 24;
-    put(34, static_cast<uint32_t>(row * h));
-    for (int y = 0; y < h; ++y)          // file row 0 is the southern row
-        for (int x = 0; x < w; ++x) {
-            const size_t off = 54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * 3;
-            const char v = static_cast<char>(60 + (x * 150) / w + (y * 40) / h);
-            b[off] = b[off + 1] = b[off + 2] = v;
-        }
-    return b;
+    return Bmp24(w, h, [w, h](int x, int row) {  // file row 0 is the southern row
+        return static_cast<uint32_t>(60 + (x * 150) / w + (row * 40) / h) * 0x010101u;
+    });
 }
 
 int32_t FakeFastDraw(uint8_t*, const int16_t*, int32_t w, int32_t h, const char* path, int32_t, int32_t, int16_t,

@@ -1,11 +1,35 @@
 #pragma once
-// Shared pieces of the test executables.
+// Shared pieces of the test executables (the library tests/support/, linked by every one of them).
+// Here, each declared below:
+//   ScriptedUi()          the scripted message boxes and pickers installed for the whole run
+//   TempDir()             a private folder for this executable's run
+//   ArtifactDir()         <build>/test-artifacts, for pictures a reviewer looks at
+//   GrabAndSave()         grabs a window, saves its PNG under test-artifacts, returns the image
+//   SaveArtifact()        saves an image as a PNG under test-artifacts
+//   WriteFileBytes(), ReadFileBytes(), Bmp24()   files by hand (Bmp24: a 24-bit BMP's bytes)
+//   ScopedFileSizeLimit   no file may grow past a size: a write fails as on a full disk
+//   OnSmallFileSystem()   runs a body in a child process with a small file system of its own
+//   ModeBitsBind          the file mode bits bind this thread even for the superuser
+//   ReadOnlyFolder        a folder made read-only (mode bits bound) for a scope
+// Beside it, header only (include the one a suite needs):
+//   scriptedkeep.h        ScriptedKeep: answers the keep question and records it
+//   mapworld.h            a map, its white map picture, units by pixel, one network, the plot
+//                         over the whole circle (the benchmarks use it too)
+//   samplemap.h           the sample network, map and picture of the program folder opened
+//   scripteddialog.h      ScriptedDialog: the next modal form opened offscreen, its boxes
+//                         filled, a button pressed; the prompts it raised
+//   testpaths.h           where the fixtures are (force-included in every test source)
 #include <sys/resource.h>
 
+#include <QImage>
+
 #include <csignal>
+#include <functional>
 #include <string>
 
 #include "core/uiservices.h"
+
+class QWidget;
 
 namespace vantrel::test {
 
@@ -15,10 +39,19 @@ ScriptedUiServices& ScriptedUi();
 const std::string& TempDir();
 // Folder for pictures a test renders, for a reviewer to look at: <build>/test-artifacts.
 std::string ArtifactDir();
+// Grabs what w shows and saves it as ArtifactDir()/name; the grabbed image, or a null image when
+// it could not be saved.
+QImage GrabAndSave(QWidget& w, const std::string& name);
+// Saves image as ArtifactDir()/name; true on success.
+bool SaveArtifact(const QImage& image, const std::string& name);
 // Writes bytes to a file (creating folders); true on success.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file ("" when missing).
 std::string ReadFileBytes(const std::string& path);
+// The bytes of a width x height 24-bit BMP written from the format's description (bottom-up rows
+// padded to 4 bytes with zeros); rgb(x, row) gives 0xRRGGBB of the pixel in file row `row`
+// (row 0 is the bottom one).
+std::string Bmp24(int width, int height, const std::function<uint32_t(int x, int row)>& rgb);
 
 // For its lifetime no file this process writes may grow past bytes, and SIGXFSZ is ignored: a
 // write beyond fails with EFBIG, as on a full disk, even for the superuser.
@@ -43,6 +76,49 @@ private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
     bool ok_ = false;
+};
+
+// What a body run in a child process said: its exit code and its text.
+struct ChildOutcome {
+    int code = -1;  // the body's code; -1 when the child did not end normally
+    std::string said;
+};
+// The code of a child that could not mount its own file system (the test is skipped).
+constexpr int kNoSmallFileSystem = 77;
+// Runs body in a child process with a mount table of its own in which the existing folder (a path
+// as in core/paths.h) is a fresh tmpfs of sizeKb (a full disk is a few writes away); body returns
+// its code and text.
+ChildOutcome OnSmallFileSystem(const std::string& folder, int sizeKb, const std::function<ChildOutcome()>& body);
+
+// For its lifetime the file mode bits decide what this thread may open, also for the superuser
+// (the capabilities that override them are lowered for the thread).
+class ModeBitsBind {
+public:
+    ModeBitsBind();
+    ~ModeBitsBind();
+    ModeBitsBind(const ModeBitsBind&) = delete;
+    ModeBitsBind& operator=(const ModeBitsBind&) = delete;
+    // True when the file mode bits decide what this thread may open.
+    bool Binds() const;
+
+private:
+    unsigned saved_[6]{};  // the thread's capability sets as read
+    bool dropped_ = false;
+};
+
+// For its lifetime the folder (a path as in core/paths.h) is read-only (owner read and search) and
+// the mode bits bind this thread; owner read, write and search are given back at the end.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool Binds() const { return bind_.Binds(); }
+
+private:
+    std::string folder_;
+    ModeBitsBind bind_;
 };
 
 }  // namespace vantrel::test

@@ -5,6 +5,7 @@
 
 #include "../pictures/pichost.h"
 #include "geo/georef.h"
+#include "mapworld.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "terrain/elevmap.h"
@@ -24,17 +25,17 @@ struct RidgeMap {
     test::PictureEnv env;
     frmPic* map = nullptr;
     explicit RidgeMap(int textureRows = kH + 1, bool withBitmap = true) {
-        ElevGrid.Resize(kW + 1, kH + 1);
-        for (int i = 0; i <= kH; ++i)
-            for (int j = 0; j <= kW; ++j) ElevGrid.At(j, i) = (i >= 9 && i <= 11) ? 2100 : 100;
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapCenterLon = -43;
-        MapHeader.MapCenterLat = -22;
-        MapHeader.MapSizeKm = 10;
+        test::MapSpec spec;
+        spec.width = kW + 1;
+        spec.height = kH + 1;
+        spec.sizeKm = 10;
+        spec.altitude = [](int, int i) { return (i >= 9 && i <= 11) ? 2100 : 100; };
+        spec.drawMode = MapHeaderRecord().MapDrawMode;
+        spec.programCorners = true;
+        test::BuildMap(spec);
         MapHeader.MapMinElev = 100;
         MapHeader.MapMaxElev = 2100;
         MapHeader.MapMeanElev = 100;
-        ComputeMapCorners(MapHeader);
         map = OpenPicture("", pictype::Map, false);
         map->Source = "serra.map";
         map->lon1 = MapCorners.lon1, map->lat1 = MapCorners.lat1;
@@ -54,8 +55,7 @@ struct RidgeMap {
         New3DPicture = true;
     }
     ~RidgeMap() {
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
+        test::ClearMap();
         CurrentPicture = nullptr;
     }
 };
