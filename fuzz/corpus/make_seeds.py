@@ -209,3 +209,61 @@ put('object_editor_file', 'line-file.plt', b'\x00' + b'OziExplorer Track Point F
 put('object_editor_file', 'labels-file.dat', b'\x01' + b' vantrel labels \r\nFF,-22.5,-43.25,Corcovado,1,-1\r\n\r\n00FF00,-22.6,-43.3,Pico\r\n')
 put('object_editor_file', 'labels-wrong-header.dat', b'\x01' + b'Vantrel Labels,x\r\nFF,1,2,a,0,-1\r\n')
 put('object_editor_file', 'track.kml', b'\x02' + b'<kml><Placemark><LineString><coordinates>-43.2,-22.9,10 -43.3,-22.8,0\n0,0,0 -43.4,-22.7,5</coordinates></LineString></Placemark><coordinates id="x">1,2,3 </coordinates></kml>')
+
+# ---- coverage_settings: the ".cov" file, CR LF; marker, network, mobile, unit code, cell size,
+# four pairs of bounds, colour, n, n unit lines (name TAB pattern bit TAB azimuth TAB file TAB tilt),
+# link direction ----
+def cov(net='REDE 1', mobile='Movel', code='1', cell='5', bounds=('1', '40', '-107', '-67', '1', '100', '50', '200'),
+        colour='00C000', units=(), linkdir='0', count=None):
+    lines = ['1223.122', net, mobile, code, cell] + list(bounds) + [colour, str(len(units) if count is None else count)]
+    lines += ['\t'.join(u) + '\t' for u in units] + [linkdir]
+    return '\r\n'.join(lines) + '\r\n'
+put('coverage_settings', 'two-units.cov', cov(units=(('Alto', '1', '45', 'setor.ant', '-2'), ('Base', '0', '0', 'omni.ant', '0'))))
+put('coverage_settings', 'quoted-names.cov', cov(net='"Rede, Sul"', mobile='"Móvel, 2"', code='2', cell='50', colour='FFFFFFFF'))
+put('coverage_settings', 'unit-code-9.cov', cov(code='9'))
+put('coverage_settings', 'count-beyond-the-lines.cov', cov(count=40))
+put('coverage_settings', 'comma-decimals.cov', cov(bounds=('1,5', '40,25', '-107,5', '-67', '1', '100', '50', '200')))
+put('coverage_settings', 'not-a-cov.cov', 'REDE 1\r\n')
+
+# ---- coverage_data_file: byte 0 = colour rule (bits 0-1 network style, best station, rainbow,
+# one colour; 4 upper bound; 8 solid; 16 legend; 32.. cell size - 1), then the grid layout ----
+def covdata(rule, cells, rng='Limite\t40.0dB\t-107.0dBm'):
+    head = rng + '\r\nEsta\xe7\xe3o fixa\t1\tAlto\t-22.00000\t-043.00000\t812.5\r\n' + \
+           'Latitude\tLongitude\tRx (dB)\tMelhor esta\xe7\xe3o\r\n'
+    return bytes([rule]) + (head + ''.join(cells)).encode('latin-1')
+grid = ['%s\t%s\t%s\t%d\r\n' % (('-%08.5f' % (21.6 + 0.1 * y)), ('-%09.5f' % (43.4 - 0.2 * x)),
+        (' %05.1f' % (5.0 * x + y)), 1 + (x + y) % 3) for y in range(8) for x in range(5)]
+put('coverage_data_file', 'rainbow.txt', covdata(2 | 16 | 64, grid))
+put('coverage_data_file', 'network-style-solid.txt', covdata(0 | 8, grid))
+put('coverage_data_file', 'best-station-upper.txt', covdata(1 | 4, grid))
+put('coverage_data_file', 'one-colour-comma.txt', covdata(3, [g.replace('.', ',') for g in grid]))
+put('coverage_data_file', 'polar-heading.txt', covdata(2, grid, rng='Azimuth(deg)\tDistance(Km)\tLatitude(deg)'))
+put('coverage_data_file', 'empty-line-ends.txt', covdata(3, grid[:3] + ['\r\n'] + grid[3:]))
+
+# ---- job_file: TAB-separated lines of up to 25 fields ----
+def job(f):
+    return '\t'.join(f.get(i, '') for i in range(1, 26)) + '\r\n'
+base = {1: 'cobertura.png', 2: '100', 3: 'omni.ant', 4: '0', 5: '0', 6: '30', 7: '50', 8: '2', 9: '450',
+        10: '-22,5', 11: '-43.5', 12: '100', 13: '10', 14: '00C000', 15: 'C:\\srtm\\', 23: '90'}
+put('job_file', 'polar-and-cartesian.txt', job(base) + job({**base, 1: 'cart.png', 23: '0', 17: '10', 20: 'cores.dat', 21: '30'}))
+put('job_file', 'header-then-job.txt', job({i: 'Campo%d' % i for i in range(1, 16)}) + job(base))
+put('job_file', 'huge-numbers.txt', job({**base, 12: '1e40', 13: '-1e39', 22: 'NaN', 23: '1e30', 24: '7', 14: 'FFFFFFFFFF'}))
+put('job_file', 'short-paths.txt', job({**base, 1: 'a', 16: 'lcv', 18: 'x'}))
+put('job_file', 'short-line.txt', 'Arquivo\tLimiar\tAntena\r\n')
+
+# ---- unit_import: byte 0 = format (0 unit text, 1 labels, 2 KML), then the file ----
+put('unit_import', 'unit-text.txt', b'\x00' + ('Unit name\tEnabled\tLatitude(\xb0)\tLongitude(\xb0)\tElevation(m)\tIcon\tForecolor\tStyle\tBackcolor\tText\r\n'
+    'Alto\t1\t-22,5\t-43,25\t812.5\t3\tFF\t2\t-1\tlinha 1\\nlinha 2\r\nEquador\t0\t0\t-50\t0\t1\t0\t0\t0\t\r\n'
+    'Origem\t1\t0\t0\t0\t1\t0\t0\t0\t\r\n').encode('latin-1'))
+put('unit_import', 'labels.dat', b'\x01' + b'Vantrel Labels\r\nFF,-22.5,-43.25,Corcovado,0,-1\r\n00FF00,51.5,0,Greenwich,1,0\r\n0,0,0,Nada,0,0\r\n')
+put('unit_import', 'placemarks.kml', b'\x02' + '<?xml version="1.0" encoding="UTF-8"?><kml><Document><Placemark><name>P&amp;D \u00c1rea</name>'
+    '<Point><coordinates>-43.2,-22.9,10</coordinates></Point></Placemark><Placemark><name>Zero</name><Point>'
+    '<coordinates>0,0,0</coordinates></Point></Placemark></Document></kml>'.encode('utf-8'))
+put('unit_import', 'wrong-header.txt', b'\x00' + b'Nome\tLat\r\nA\t1\t2\t3\t4\t5\t6\t7\t8\t9\r\n')
+
+# ---- radio_system_library: six-line records, CR LF ----
+rec = lambda n, p='10': [n, p, '1', '2', '3\tomni.ant', '20\t0.1']
+put('radio_system_library', 'two-records.dat', '\r\n'.join(rec('Sistema A') + rec('Sistema B', '25')) + '\r\n')
+put('radio_system_library', 'separator-between.dat', '\r\n'.join(rec('Sistema A') + ['  '] + rec('VHF')) + '\r\n')
+put('radio_system_library', 'name-already-there.dat', '\r\n'.join(rec('sistema novo')) + '\r\n')
+put('radio_system_library', 'empty.dat', '')

@@ -3,11 +3,13 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -55,16 +57,28 @@ bool WriteAll(int fd, const std::string& bytes, int& code) {
         code = errno;
         return false;
     }
+    // What is on disk must be what was meant: a file system that took fewer bytes than it said
+    // would otherwise put a cut file in place of the old one.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        code = errno;
+        return false;
+    }
+    if (static_cast<uint64_t>(st.st_size) != bytes.size()) {
+        code = ENOSPC;
+        return false;
+    }
     return true;
 }
 
-// Writes the temporary file of p; false with error set.
-bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string& error) {
+// Writes the temporary file of p; false with error and reason set.
+bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string& error, std::string& reason) {
     struct stat st {};
     mode_t mode = newMode;
     if (::stat(p.target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            error = L("Impossível criar o arquivo ") + p.path + "\n" + Why(EISDIR);
+            reason = Why(EISDIR);
+            error = L("Impossível criar o arquivo ") + p.path + "\n" + reason;
             return false;
         }
         p.existed = true;
@@ -73,7 +87,8 @@ bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string
     std::string name = FolderOf(p.target) + "/.vantrel-XXXXXX";
     const int fd = ::mkstemp(name.data());
     if (fd < 0) {
-        error = L("Impossível criar o arquivo ") + p.path + "\n" + Why(errno);
+        reason = Why(errno);
+        error = L("Impossível criar o arquivo ") + p.path + "\n" + reason;
         return false;
     }
     p.temp = name;
@@ -87,7 +102,10 @@ bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string
         code = errno;
         ok = false;
     }
-    if (!ok) error = L("Erro ao gravar o arquivo ") + p.path + "\n" + Why(code);
+    if (!ok) {
+        reason = Why(code);
+        error = L("Erro ao gravar o arquivo ") + p.path + "\n" + reason;
+    }
     return ok;
 }
 
@@ -114,13 +132,20 @@ unsigned NewFilePermissions() {
 }
 
 bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error) {
+    SaveFailure failure;
+    return WriteFilesWhole(files, error, failure);
+}
+
+bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error, SaveFailure& failure) {
     error.clear();
+    failure = {};
     const auto newMode = static_cast<mode_t>(NewFilePermissions());
     std::vector<Pending> set(files.size());
     for (size_t i = 0; i < files.size(); ++i) {
         set[i].path = PathShown(files[i].first);
         set[i].target = files[i].first;  // a path is the file system's name (core/paths.h)
-        if (!WriteTemp(set[i], files[i].second, newMode, error)) {
+        if (!WriteTemp(set[i], files[i].second, newMode, error, failure.reason)) {
+            failure.path = set[i].path;
             Discard(set);
             return false;
         }
@@ -136,7 +161,8 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error) 
             set[i].renamed = true;
             continue;
         }
-        error = L("Erro ao gravar o arquivo ") + set[i].path + "\n" + Why(errno);
+        failure = {set[i].path, Why(errno)};
+        error = L("Erro ao gravar o arquivo ") + set[i].path + "\n" + failure.reason;
         for (size_t k = 0; k < i; ++k) {
             Pending& p = set[k];
             if (!p.backup.empty()) {
@@ -155,6 +181,28 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error) 
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
     return WriteFilesWhole({{path, bytes}}, error);
+}
+
+std::string SaveFailedText(const SaveFailure& failure) {
+    return L("Impossível gravar ") + failure.path + "\n" + failure.reason;
+}
+
+bool SaveFileWhole(const std::string& path, const std::string& bytes, std::string& message) {
+    std::string error;
+    SaveFailure failure;
+    if (WriteFilesWhole({{path, bytes}}, error, failure)) {
+        message.clear();
+        return true;
+    }
+    message = SaveFailedText(failure);
+    return false;
+}
+
+bool SaveFileWholeOrSay(const std::string& path, const std::string& bytes, int icon) {
+    std::string message;
+    if (SaveFileWhole(path, bytes, message)) return true;
+    LangMsgBox(message, icon);
+    return false;
 }
 
 }  // namespace vantrel

@@ -20,6 +20,27 @@ using FileToWrite = std::pair<std::string, std::string>;
 // replaced keeps its permissions.
 bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error);
 
+// Which file of a set failed and why: the path as shown to the user and the system's own text
+// for the cause ("No space left on device"); both empty after a success.
+struct SaveFailure {
+    std::string path;
+    std::string reason;
+};
+// The same, also telling which file failed and why.
+bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error, SaveFailure& failure);
+
+// The one message of a save that did not happen (language text): "Impossível gravar <path>",
+// a line feed and the system's reason.
+std::string SaveFailedText(const SaveFailure& failure);
+
+// Writes one file whole, the way every writer of the program saves: the bytes go to a temporary
+// beside the target, are flushed to disk, checked for errors and for their size, and only then
+// renamed over the target. On failure the old file stays byte-identical (missing stays missing),
+// message holds SaveFailedText and false is returned; nothing is shown.
+bool SaveFileWhole(const std::string& path, const std::string& bytes, std::string& message);
+// The same, showing the message through the one message box with the icon (mb:: flags) on failure.
+bool SaveFileWholeOrSay(const std::string& path, const std::string& bytes, int icon);
+
 // The permission bits an ordinary new file gets: 0666 less the process's umask.
 unsigned NewFilePermissions();
 

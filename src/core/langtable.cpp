@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cctype>
 
+#include "core/filesave.h"
 #include "core/lang.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -143,12 +143,8 @@ bool LoadLanguageTable() {
             const std::string text = ReadBytes(textPath, -1, &ok);
             if (ok) {
                 QDir().mkpath(QFileInfo(userCache).absolutePath());
-                // Unbuffered, so that a short write is seen before the old cache is replaced.
-                QSaveFile out(userCache);
-                const std::string masked = Mask(header + text);
-                const qint64 n = static_cast<qint64>(masked.size());
-                if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                    out.write(masked.data(), n) == n && out.size() == n && out.commit())
+                // Saved whole: a refused write leaves the old cache to be read below.
+                if (SaveFileWholeOrSay(PathFromQ(userCache), Mask(header + text), mb::Exclamation))
                     cachePath = userCache;
             }
         }

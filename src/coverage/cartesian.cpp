@@ -631,8 +631,7 @@ bool CombinedCoverage() {
                     DoEvents();
                     if (BusyState == 0) complete = false;
                 }
-                std::string error;
-                if (complete) WriteFileWhole(path, bytes, error);
+                if (complete) SaveFileWholeOrSay(path, bytes, mb::Exclamation);
             }
         }
     }

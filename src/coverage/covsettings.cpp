@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -116,8 +117,16 @@ ParsedCovSettings ParseCovSettings(const std::string& bytes) {
         return p;
     }
     for (int k = 0; k < 4; ++k) {
-        c.bounds[static_cast<size_t>(k)] = static_cast<float>(Number(value(6 + 2 * static_cast<size_t>(k))));
-        c.bounds[static_cast<size_t>(k + 4)] = static_cast<float>(Number(value(7 + 2 * static_cast<size_t>(k))));
+        for (const auto& [slot, line] : {std::pair{k, 6 + 2 * k}, std::pair{k + 4, 7 + 2 * k}}) {
+            // A bound beyond single precision would be kept as infinity and saved as a text that
+            // reads back as 0.
+            const float bound = static_cast<float>(Number(value(static_cast<size_t>(line))));
+            if (!std::isfinite(bound)) {
+                p.refusal = bad + L("limite de nível fora da precisão simples");
+                return p;
+            }
+            c.bounds[static_cast<size_t>(slot)] = bound;
+        }
     }
     c.colour = HexToLong(TrimText(value(14)));
     const double n = RoundHalfEven(Number(value(15)));
@@ -131,6 +140,13 @@ ParsedCovSettings ParseCovSettings(const std::string& bytes) {
         const int got = SplitDelimitedLine(lines[static_cast<size_t>(15 + i)], f, 1, kUnitFields, sep::Tab);
         f.resize(static_cast<size_t>(got) + 1);
         f.erase(f.begin());
+        // The azimuth and the tilt go to single-precision tables, as the bounds do.
+        for (size_t k : {size_t(2), size_t(4)}) {
+            if (f.size() > 2 && k < f.size() && !std::isfinite(static_cast<float>(Number(f[k])))) {
+                p.refusal = bad + L("ângulo da antena fora da precisão simples");
+                return p;
+            }
+        }
         p.unitFields.push_back(std::move(f));
     }
     if (!Whole16(value(16 + static_cast<size_t>(p.count)), c.linkDir)) {

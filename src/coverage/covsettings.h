@@ -46,7 +46,8 @@ std::string CovSettingsText(const CovSettingsContent& content);
 
 // A file read back. A wrong marker is notCovFile (the load is dropped without a message); a unit
 // code outside 0..3, a cell size outside 1..50, a count below 0 or beyond the file's lines, or a
-// number too large for its field refuse the file (refusal holds the reason, language text). The
+// number too large for its field (a level bound, an antenna azimuth or tilt beyond single
+// precision) refuse the file (refusal holds the reason, language text). The
 // unit lines keep their fields as read (a line of two fields or fewer is passed over by the load).
 struct ParsedCovSettings {
     bool notCovFile = false;

@@ -21,6 +21,7 @@
 #include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/uiservices.h"
 #include "core/oldsem.h"
 #include "core/parallel.h"
 #include "core/text.h"
@@ -775,8 +776,7 @@ bool PolarCoverage() {
                 std::string bytes =
                     "Azimuth(deg)\tDistance(Km)\tLatitude(deg)\tLongitude(deg)\tElevation(m)\tRx(dBm)\tMargin(dB)\r\n";
                 for (const std::string& row : dataRows) bytes += row;
-                std::string error;
-                WriteFileWhole(path, bytes, error);
+                SaveFileWholeOrSay(path, bytes, mb::Exclamation);
             }
         }
     }

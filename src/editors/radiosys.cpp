@@ -25,7 +25,7 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& message) {
     std::string bytes;
     for (const std::string& l : lines) bytes += l + "\r\n";
-    return WriteFileWhole(path, bytes, message);
+    return SaveFileWhole(path, bytes, message);
 }
 
 }  // namespace
@@ -119,6 +119,13 @@ RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& reco
             if (SameNoCase(field, name)) return refused(field);
             out.push_back(field);
         }
+    }
+    // A last record cut short would put the new one off the six-line boundary, where its name
+    // lists as one of the cut record's values and no remove finds it.
+    if (out.size() % 6 != 0) {
+        message = L("Sistema ") + out[out.size() - out.size() % 6] + L(" incompleto em ") + PathShown(path) +
+                  "\r\n" + L("Complete-o ou remova-o primeiro!");
+        return RadioSysChange::Refused;
     }
     out.insert(out.end(), record.begin(), record.end());
     out[out.size() - 6] = name;

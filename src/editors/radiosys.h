@@ -62,8 +62,10 @@ enum class RadioSysChange {
 
 // The library with the new record appended: the existing records copied line by line, each
 // trimmed, separators left out; refused when any trimmed line equals the new name without regard
-// to letter case ("Sistema " + that line + " já existe!" CR LF "Remova-o primeiro!"). The file is
-// replaced whole (core/filesave.h), so a failed write leaves the old one.
+// to letter case ("Sistema " + that line + " já existe!" CR LF "Remova-o primeiro!"), and refused
+// when the last record is cut short ("Sistema " + its name + " incompleto em " + the file, CR LF,
+// "Complete-o ou remova-o primeiro!"). The file is replaced whole (core/filesave.h), so a failed
+// write leaves the old one.
 RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& record, std::string& message);
 // The library without every record whose trimmed first line equals name without regard to letter
 // case; other first lines written trimmed, their five field lines as read, separators dropped.

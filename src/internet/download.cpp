@@ -220,23 +220,61 @@ int NextBlock(Transfer& t, char* block) {
     }
 }
 
-std::string FailureText() { return "*** " + L("Falha de conexão à internet") + " ***"; }
+// Why a transfer failed, as the user is told (language text); "" when libcurl gives no cause
+// worth naming apart from the connection failure itself.
+std::string FailureCause(const Transfer& t) {
+    long redirects = 0;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    switch (t.rc) {
+    case CURLE_TOO_MANY_REDIRECTS:
+        return L("redirecionamentos demais");
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+        // The first address was accepted: a protocol refused now came from a redirect.
+        char* next = nullptr;
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
+        if (redirects > 0 || (next && *next)) return L("redirecionamento para outro protocolo recusado");
+        return {};
+    }
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t totalUs = 0, connectUs = 0;
+        if (t.easy) {
+            curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
+            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+        }
+        if (connectUs == 0) return L("o servidor não respondeu");
+        const double maxUs = 1e6 * static_cast<double>(SettingOr(DownloadMaxSeconds, kDefaultDownloadMaxSeconds));
+        if (static_cast<double>(totalUs) >= 0.95 * maxUs) return L("tempo máximo de transferência excedido");
+        return L("transferência parada");
+    }
+    case CURLE_PARTIAL_FILE:
+        return L("transferência cortada antes do fim");
+    case CURLE_RECV_ERROR:
+        return t.anyData ? L("transferência cortada antes do fim") : std::string();
+    default:
+        return {};
+    }
+}
 
-void ShowConnectionFailure(bool boxErrors) {
+// "*** Falha de conexão à internet ***", with the cause after a colon when there is one.
+std::string FailureText(const std::string& cause = {}) {
+    return "*** " + L("Falha de conexão à internet") + (cause.empty() ? std::string() : ": " + cause) + " ***";
+}
+
+void ShowConnectionFailure(bool boxErrors, const std::string& cause) {
     if (boxErrors) {
-        LangMsgBox(FailureText(), mb::Critical);
+        LangMsgBox(FailureText(cause), mb::Critical);
     } else {
-        SetStatusText(FailureText());
+        SetStatusText(FailureText(cause));
         Ui().Yield();
         Ui().Sleep(1000);
     }
 }
 
-void ShowReadFailure(bool boxErrors) {
+void ShowReadFailure(bool boxErrors, const std::string& cause) {
     if (boxErrors) {
-        ShowDownloadError();
+        ShowDownloadError(cause);
     } else {
-        SetStatusText(FailureText());
+        SetStatusText(FailureText(cause));
         Ui().Yield();
         Ui().Sleep(1000);
     }
@@ -394,7 +432,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
     if (opened == Open::Failed) {
         if (t.overCap) return 2;  // announced larger than the cap: refused before the body
         if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t)) return 2;
-        ShowConnectionFailure(boxErrors);
+        ShowConnectionFailure(boxErrors, FailureCause(t));
         return 0;
     }
 
@@ -413,7 +451,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         if (n == -2 || n == 0) break;
         if (n < 0) {
             if (t.overCap) return 2;  // more than the cap arrived: nothing is kept
-            ShowReadFailure(boxErrors);
+            ShowReadFailure(boxErrors, FailureCause(t));
             return 0;
         }
         if (!out.Write(block.data(), n)) return 0;
@@ -522,8 +560,10 @@ void CloseDownloadHandle() { DownloadHandle.reset(); }
 
 std::string DownloadStatusPrefix() { return L("Baixar da internet... "); }
 
-void ShowDownloadError() {
-    LangMsgBox(L("Impossível baixar imagem do mapa") + "\r\n" + L("Por favor, verifique sua conexão de internet"),
+void ShowDownloadError(const std::string& cause) {
+    LangMsgBox(L("Impossível baixar imagem do mapa") + "\r\n" +
+                   (cause.empty() ? std::string() : L("Motivo: ") + cause + "\r\n") +
+                   L("Por favor, verifique sua conexão de internet"),
                mb::Exclamation);
 }
 

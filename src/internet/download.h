@@ -42,7 +42,13 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
 // stopped when the bytes received pass it. The file appears at destination only with result 1 (it
 // is written under a temporary name beside it and renamed); otherwise a file that was there
 // before is left as it was. Task 19, when entered here, is left running for the caller.
-// Redirects keep to HTTP and HTTPS, and an HTTPS address is only redirected to HTTPS.
+// Redirects keep to HTTP and HTTPS, and an HTTPS address is only redirected to HTTPS. A failure
+// says why in the status line or the message: "*** Falha de conexão à internet: <cause> ***" with
+// the cause "redirecionamentos demais" (more than 10 redirects), "redirecionamento para outro
+// protocolo recusado", "o servidor não respondeu" (no connection in time), "transferência parada"
+// (under the low-speed limit), "tempo máximo de transferência excedido" (DownloadMaxSeconds) or
+// "transferência cortada antes do fim" (fewer bytes than announced); without a known cause the
+// text has no colon part.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
                    bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
 
@@ -58,8 +64,8 @@ void CloseInternetSession();
 void CloseDownloadHandle();
 // "Baixar da internet... " (ending in one blank).
 std::string DownloadStatusPrefix();
-// The read-failure message box.
-void ShowDownloadError();
+// The read-failure message box; a cause (language text, "" for none) is named on a line of its own.
+void ShowDownloadError(const std::string& cause = {});
 
 // Next progress value after one more block: +1 below 30, +0.1 below 60, +0.01 below 90, else +0.001.
 float NextDownloadProgress(float value);

@@ -1,7 +1,6 @@
 #include "network/netkml.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/sysprobe.h"
@@ -140,16 +140,13 @@ std::string NetworkKmlText(int reportMode) {
     return out;
 }
 
-bool WriteNetworkKml(const std::string& path, int reportMode) {
+bool WriteNetworkKml(const std::string& path, int reportMode, std::string* message) {
+    if (message) message->clear();
     if (path.empty()) return false;
-    const std::string text = NetworkKmlText(reportMode);
-    QSaveFile f(PathToQ(path));
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    std::string why;
+    if (SaveFileWhole(path, NetworkKmlText(reportMode), why)) return true;
+    if (message) *message = why;
+    return false;
 }
 
 std::string ExportNetworkKml(int reportMode) {
@@ -160,8 +157,9 @@ std::string ExportNetworkKml(int reportMode) {
     if (!initial.empty()) initial += ".kml";
     const std::string path = Ui().PickSaveFile(initial, "KML", "*.kml", L("Exportar rede (KML)"), "kml");
     if (path.empty()) return {};
-    if (!WriteNetworkKml(path, reportMode)) {
-        LangMsgBox(L("Não foi possível gravar o arquivo ") + PathShown(path), mb::Exclamation);
+    std::string why;
+    if (!WriteNetworkKml(path, reportMode, &why)) {
+        LangMsgBox(why, mb::Exclamation);
         return {};
     }
     return path;

@@ -17,9 +17,10 @@ std::string KmlCoordText(double lon, double lat, double altM);
 // reportMode 1 colours pairs by the relay half of LinkStatus, any other value by the direct half.
 std::string NetworkKmlText(int reportMode);
 
-// Writes NetworkKmlText to path through a temporary file renamed over it (an existing file is left
-// as it was when writing fails). An empty path writes nothing. True when the file was written.
-bool WriteNetworkKml(const std::string& path, int reportMode);
+// Saves NetworkKmlText to path whole (core/filesave.h: an existing file is left as it was when
+// writing fails, and *message, when given, holds "Impossível gravar <path>" and the system's
+// reason). An empty path writes nothing. True when the file was written.
+bool WriteNetworkKml(const std::string& path, int reportMode, std::string* message = nullptr);
 
 // Asks for the file through the save picker (initial name: the network file with ".kml") and
 // writes it; a failed write is reported with LangMsgBox. Returns the path written, "" on cancel

@@ -387,13 +387,14 @@ std::string SaveNetworkReport(int16_t first, int16_t last, int16_t kind, const s
     if (path.empty()) return {};
     const std::string type = LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
     if (type == "kml") {
-        if (!WriteNetworkKml(path, kind)) {
-            LangMsgBox(L("Não foi possível gravar o arquivo ") + PathShown(path), mb::Exclamation);
+        std::string why;
+        if (!WriteNetworkKml(path, kind, &why)) {
+            LangMsgBox(why, mb::Exclamation);
             return {};
         }
     } else {
         std::string error;
-        if (!WriteFileWhole(path, "\xEF\xBB\xBF" + NetworkReportText(first, last, kind, true), error)) {
+        if (!SaveFileWhole(path, "\xEF\xBB\xBF" + NetworkReportText(first, last, kind, true), error)) {
             LangMsgBox(error, mb::Exclamation);
             return {};
         }

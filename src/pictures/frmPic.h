@@ -143,7 +143,7 @@ public:
     std::string CurSig(int16_t x, int16_t y) const { return Sig.CurSig(x, y); }
     void SetSig(const SigGridArray& s) { Sig.SetSig(s); }
     bool GetSig(SigGridArray& s) const { return Sig.GetSig(s); }
-    void SigSavePic(const std::string& file) { Sig.SigSavePic(file); }
+    bool SigSavePic(const std::string& file, std::string* message = nullptr) { return Sig.SigSavePic(file, message); }
     void SigLoadPic(const std::string& file) { Sig.SigLoadPic(file); }
     // Adds the cursor position to the object editor's list (when the editor is open).
     void putWaypoint();

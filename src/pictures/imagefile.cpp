@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/busy.h"
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -32,6 +32,7 @@ namespace {
 
 std::string g_lastError;
 std::string g_freeImageMessage;
+bool g_writeFailed = false;  // the last save had its bytes and the disk refused them
 
 void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
     g_freeImageMessage = message ? message : "";
@@ -63,10 +64,10 @@ bool ParseBool(const std::string& text) {
     return ok && v != 0;
 }
 
-// Encodes a bitmap in memory, then writes it to a temporary file beside the target that replaces
-// the target only once it is complete.
+// Encodes a bitmap in memory, then saves the bytes whole (core/filesave.h).
 bool WriteBitmap(int format, FIBITMAP* bitmap, const std::string& path, int flags) {
     g_freeImageMessage.clear();
+    g_writeFailed = false;
     FIMEMORY* mem = FreeImage_OpenMemory();
     if (!mem) {
         SetError("Memória insuficiente para gravar ", path);
@@ -81,18 +82,12 @@ bool WriteBitmap(int format, FIBITMAP* bitmap, const std::string& path, int flag
         FreeImage_CloseMemory(mem);
         return false;
     }
-    QSaveFile out(PathToQ(path));
-    ok = out.open(QIODevice::WriteOnly) &&
-         out.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
-    if (ok) {
-        ok = out.commit();
-    } else {
-        out.cancelWriting();
-    }
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     FreeImage_CloseMemory(mem);
-    if (!ok) {
-        g_freeImageMessage.clear();
-        SetError("Impossível gravar o arquivo: ", path);
+    std::string message;
+    if (!SaveFileWhole(path, bytes, message)) {
+        g_lastError = message;
+        g_writeFailed = true;
         return false;
     }
     g_lastError.clear();
@@ -292,6 +287,8 @@ FIBITMAP* LoadImageFile(const std::string& path, int maxSide) {
 
 const std::string& LastImageError() { return g_lastError; }
 
+bool LastImageWriteFailed() { return g_writeFailed; }
+
 FIBITMAP* ConvertTo24(FIBITMAP* bitmap) {
     if (!bitmap || !FreeImage_HasPixels(bitmap)) return nullptr;
     if (FreeImage_GetImageType(bitmap) != FIT_BITMAP) {
@@ -369,6 +366,7 @@ FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height
 bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
     EnsureFreeImage();
     g_freeImageMessage.clear();
+    g_writeFailed = false;
     const ImageFormat format = ImageFormatForPath(path);
     if (format.format == fif::Unknown) {
         g_lastError = L("Extensão de imagem não reconhecida: ") + PathShown(path);

@@ -1,8 +1,8 @@
 #pragma once
 // Image files through FreeImage: type detection, loading, saving by extension (palette reduction
 // and transparency table for GIF, PNG and optionally TIFF), JPEG conversions, and the three save
-// options edited by frmPng. Paths are language texts. Every file written goes to a temporary file
-// in the target folder first and replaces the target only when complete.
+// options edited by frmPng. Paths are language texts. Every file written goes through the one
+// safe-write path (core/filesave.h): the old file stays whole when the disk refuses the new one.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +69,10 @@ constexpr uint64_t MaxImagePixels = 300'000'000;
 FIBITMAP* LoadImageFile(const std::string& path, int maxSide = 0);
 // Why the last load, save or conversion failed (language text; "" after a success).
 const std::string& LastImageError();
+// True when the last save had its image encoded and the disk refused it: LastImageError() then
+// holds "Impossível gravar <path>" and the system's reason, and the old file is unchanged. False
+// after a success and after a refusal that touched no file (unknown extension, nothing to encode).
+bool LastImageWriteFailed();
 
 // A 24-bit copy of a bitmap of any depth (top row stays FreeImage's last scan line), or null.
 FIBITMAP* ConvertTo24(FIBITMAP* bitmap);

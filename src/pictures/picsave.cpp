@@ -64,6 +64,13 @@ struct BusyPointer {
     bool held = true;
 };
 
+// A file of the save that the disk refused: one message, and the status no longer says the
+// picture was saved.
+void SaveFailed(const std::string& message) {
+    SetStatusText(message.substr(0, message.find('\n')));
+    LangMsgBox(message, mb::Critical);
+}
+
 }  // namespace
 
 std::string PlainNumber(float v) {
@@ -208,23 +215,11 @@ bool IsNorthUp(const PictureMembers& p) {
            std::fabs(p.lon2 - p.lon3) < eps;
 }
 
-bool WriteSideFile(const std::string& path, const std::string& bytes, int* errorCode) {
-    errno = 0;
-    QSaveFile f(PathToQ(path));
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (errorCode) *errorCode = errno ? errno : EACCES;
-        return false;
-    }
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        if (errorCode) *errorCode = errno ? errno : EIO;
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (errorCode) *errorCode = errno ? errno : EIO;
-        return false;
-    }
-    return true;
+bool WriteSideFile(const std::string& path, const std::string& bytes, std::string* message) {
+    std::string why;
+    const bool ok = SaveFileWhole(path, bytes, why);
+    if (message) *message = why;
+    return ok;
 }
 
 std::string GeotifcpProgram() {
@@ -308,6 +303,12 @@ bool SavePicture(frmPic& win, const std::string& path, bool unattended) {
         if ((ext == "png" || ext == "gif" || ext == "tif" || ext == "tiff") && !unattended) ShowPngOptions();
         BusyPointer hourglass;
         const bool saved = SaveImageFile(*win.Picture1, win.dib, path, unattended);
+        if (!saved && LastImageWriteFailed()) {
+            // The disk refused the picture: the old one stays, and so do its side files.
+            hourglass.Release();
+            SaveFailed(LastImageError());
+            return false;
+        }
         if (!saved) {
             hourglass.Release();
             const int answer = LangMsgBox(PathShown(path) + L(" imagem não reconhecida") + kCrLf +
@@ -324,7 +325,11 @@ bool SavePicture(frmPic& win, const std::string& path, bool unattended) {
     }
 
     const std::string base = path.substr(0, path.size() - ext.size());
-    win.SigSavePic(base + "sig");
+    std::string sigMessage;
+    if (!win.SigSavePic(base + "sig", &sigMessage)) {
+        SaveFailed(sigMessage);
+        return false;
+    }
 
     const std::string dat = base + "dat";
     if (FileExists(dat) && !unattended) {
@@ -333,10 +338,11 @@ bool SavePicture(frmPic& win, const std::string& path, bool unattended) {
 
     BusyPointer hourglass;
     const int width = win.Picture1->width(), height = win.Picture1->height();
-    int err = 0;
-    auto write = [&err](const std::string& p, const std::string& bytes) {
-        if (WriteSideFile(p, bytes, &err)) return true;
-        LangMsgBox(SystemErrorText(err), mb::Critical);
+    auto write = [&hourglass](const std::string& p, const std::string& bytes) {
+        std::string message;
+        if (WriteSideFile(p, bytes, &message)) return true;
+        hourglass.Release();
+        SaveFailed(message);
         return false;
     };
     // The .dat and .geo texts hold paths as 1252 text: a name it cannot hold is refused whole.

@@ -73,9 +73,9 @@ std::string TagSideText(const PictureMembers& p, int width, int height);
 // True when the four corners make a north-up rectangle (within 0.0001 degree).
 bool IsNorthUp(const PictureMembers& p);
 
-// Writes bytes to path through a temporary file renamed over the target. False (target untouched)
-// on failure, with errorCode set to the errno value when known.
-bool WriteSideFile(const std::string& path, const std::string& bytes, int* errorCode = nullptr);
+// Saves a side file whole (core/filesave.h). False (target untouched) on failure, with message
+// (when given) holding "Impossível gravar <path>" and the system's reason.
+bool WriteSideFile(const std::string& path, const std::string& bytes, std::string* message = nullptr);
 
 // The geotifcp program: the program folder's copy when there is one, else the one on the PATH;
 // "" when none is found. Tests may override it ("" restores the search).
@@ -88,7 +88,11 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
 
 // Saves a picture window to path (the extension chooses the format; "dat" writes only the side
 // files) with its side files. unattended: no dialogs, side files overwritten without asking, caption
-// and filename unchanged, pixels from the picture box. True when the picture and its side files
+// and filename unchanged, pixels from the picture box. Every file is saved whole (core/filesave.h):
+// when the disk refuses one (full, read-only, a folder in its place) that file stays as it was,
+// nothing after it is written (the side files follow only a picture that was written), one message
+// "Impossível gravar <path>" with the system's reason is shown with the error icon, and the status
+// line takes its first line instead of " foi gravada". True when the picture and its side files
 // were written (a GeoTIFF copy that geotifcp could not make does not count).
 bool SavePicture(frmPic& window, const std::string& path, bool unattended);
 

@@ -1,12 +1,13 @@
 #include "pictures/siglayer.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -99,23 +100,25 @@ bool SigGridArray::Resize(int lastX, int lastY) {
     return true;
 }
 
-bool SaveSigFile(const std::string& path, SignalGridHeader& header, const SigGridArray& grid) {
+bool SaveSigFile(const std::string& path, SignalGridHeader& header, const SigGridArray& grid, std::string* message) {
+    if (message) message->clear();
     const QString qp = QPath(path);
-    if (QFile::exists(qp) && !QFile::remove(qp)) return false;
-    if (header.SigCellSize <= 0 || header.SigLastColumn <= 0 || header.SigLastRow <= 0) return false;
     // The grid must have the bounds the header announces, or the file would lie about its cells.
-    if (grid.UBoundX() != header.SigLastColumn || grid.UBoundY() != header.SigLastRow) return false;
+    const bool layer = header.SigCellSize > 0 && header.SigLastColumn > 0 && header.SigLastRow > 0 &&
+                       grid.UBoundX() == header.SigLastColumn && grid.UBoundY() == header.SigLastRow;
+    if (!layer) {
+        // No layer to keep: an older picture's file of that name would be read as this one's.
+        if (QFileInfo(qp).isFile()) QFile::remove(qp);
+        return false;
+    }
     header.SigMagic = kSigMagic;
     std::string bytes = SigHeaderBytes(header);
     bytes.reserve(bytes.size() + grid.Cells().size() * 2);
     for (int16_t v : grid.Cells()) Put16(bytes, v);
-    QSaveFile f(qp);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    std::string why;
+    if (SaveFileWhole(path, bytes, why)) return true;
+    if (message) *message = why;
+    return false;
 }
 
 bool LoadSigFile(const std::string& path, SignalGridHeader& header, SigGridArray& grid) {
@@ -193,7 +196,12 @@ bool SignalLayer::GetSig(SigGridArray& s) const {
     return true;
 }
 
-void SignalLayer::SigSavePic(const std::string& file) { SaveSigFile(file, SigHeader, SigGrid); }
+bool SignalLayer::SigSavePic(const std::string& file, std::string* message) {
+    std::string why;
+    SaveSigFile(file, SigHeader, SigGrid, &why);
+    if (message) *message = why;
+    return why.empty();
+}
 
 void SignalLayer::SigLoadPic(const std::string& file) { LoadSigFile(file, SigHeader, SigGrid); }
 

@@ -69,11 +69,14 @@ private:
 // The header of the last coverage's grid: what SetSig copies into a picture and GetSig fills.
 extern SignalGridHeader CoverageSigHeader;
 
-// Writes a ".sig" file. An existing file of that name is removed first; nothing is written unless
-// SigCellSize, SigLastColumn and SigLastRow are all above 0 and the grid has those bounds. Sets
-// the header's magic to 23130 when it writes. The file is written to a temporary name and renamed
-// over the target when complete. True when a file was written.
-bool SaveSigFile(const std::string& path, SignalGridHeader& header, const SigGridArray& grid);
+// Writes a ".sig" file. Nothing is written unless SigCellSize, SigLastColumn and SigLastRow are
+// all above 0 and the grid has those bounds; an existing file of that name is then removed (a
+// stale layer of an older picture). Sets the header's magic to 23130 when it writes. The file is
+// saved whole (core/filesave.h): when the disk refuses it the old file stays as it was and
+// *message (when given) holds "Impossível gravar <path>" and the system's reason; it stays empty
+// for every other outcome. True when a file was written.
+bool SaveSigFile(const std::string& path, SignalGridHeader& header, const SigGridArray& grid,
+                 std::string* message = nullptr);
 // Reads a ".sig" file into header and grid. Header and grid change only when the file has the
 // magic number, a header whose bounds are 0 or more, a cell count within kSigMaxCells and a length
 // that holds every announced cell; otherwise both stay as they were. True when read.
@@ -104,8 +107,9 @@ public:
     // False (nothing changed) when the grid's first upper bound is 0 or less; otherwise
     // CoverageSigHeader takes the header, s a copy of the grid, and true.
     bool GetSig(SigGridArray& s) const;
-    // Writes / reads the layer as a ".sig" file.
-    void SigSavePic(const std::string& file);
+    // Writes / reads the layer as a ".sig" file. The save is false only when the disk refused
+    // the file (message set as by SaveSigFile); a picture without a layer saves nothing, true.
+    bool SigSavePic(const std::string& file, std::string* message = nullptr);
     void SigLoadPic(const std::string& file);
 };
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
@@ -49,6 +50,7 @@ constexpr int32_t kWhite = 0xFFFFFF;
 std::atomic<int> g_calls{0};
 std::atomic<int> g_notPerPoint{0};
 int g_coveredTo = 11;
+double g_coveredLossDb = 0;  // the loss of the covered points
 std::function<void(int call)> g_onCall;  // one-thread runs only
 
 int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*, uint8_t* record) {
@@ -57,7 +59,7 @@ int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*,
     std::memcpy(&pointMode, record + 88, 4);
     if (pointMode != 0) ++g_notPerPoint;
     const int n = static_cast<int>(profile[1]);
-    for (int i = 1; i <= n; ++i) loss[3 + i] = i <= g_coveredTo ? 0 : 1000;
+    for (int i = 1; i <= n; ++i) loss[3 + i] = i <= g_coveredTo ? g_coveredLossDb : 1000;
     if (g_onCall) g_onCall(call);
     return 0;
 }
@@ -93,6 +95,7 @@ struct PolarScope {
         g_calls = 0;
         g_notPerPoint = 0;
         g_coveredTo = 11;
+        g_coveredLossDb = 0;
         g_onCall = nullptr;
         SetLRnewOverride(&ScriptedLRnew);
         test::MakeFlatMap(side, sizeKm, 100);
@@ -421,4 +424,97 @@ TEST(PolarCoverage, OverTheSampleMap) {
 }
 
 }  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// Rx (dBm) of the data file's rows by azimuth (tenths of a degree) and point distance (metres).
+std::map<std::pair<int, int>, double> RxByAzimuthAndDistance(const std::string& bytes) {
+    std::map<std::pair<int, int>, double> out;
+    const QStringList lines = ToQ(bytes).split("\r\n", Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split('\t');
+        if (f.size() < 7) continue;
+        out[{static_cast<int>(std::lround(f[0].toDouble() * 10)), static_cast<int>(std::lround(f[1].toDouble() * 1000))}] =
+            f[5].toDouble();
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PolarCoverage, DirectionalPatternMakesTheBackTwentyDbWeaker) {
+    // A pattern with its main lobe over 0 +- 90 degrees and the back lobe 20 dB down.
+    struct Case {
+        const char* what;
+        float antAztDeg;  // where the antenna points
+        float frontDeg, backDeg;
+    };
+    const Case cases[] = {{"pointing east", 90, 90, 270}, {"pointing south-south-west", 202.5f, 202.5f, 22.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolarScope s;
+        std::string pattern;
+        for (int a = 0; a < 360; ++a) pattern += (a > 90 && a < 270 ? "-20" : "0") + std::string("\r\n");
+        for (int a = 0; a < 360; ++a) pattern += "0\r\n";
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "setor.ant", pattern));
+        AntennaFolder = s.folder;
+        InitAntennaCache();
+        AntennaFile = "setor.ant";
+        Plot.AntAzt = c.antAztDeg;
+        Plot.AztInc = 22.5f;
+        g_coveredTo = 100000;  // every point covered: the data file lists them all
+        CovOptions = covopt::DataFile;
+        const std::string data = s.folder + "dados.txt";
+        ScriptedUi().fileAnswers = {data};
+        ASSERT_TRUE(PolarCoverage());
+        const auto rx = RxByAzimuthAndDistance(test::ReadFileBytes(data));
+        ASSERT_FALSE(rx.empty());
+        int compared = 0;
+        for (const auto& [key, front] : rx) {
+            if (key.first != std::lround(c.frontDeg * 10)) continue;
+            const auto back = rx.find({static_cast<int>(std::lround(c.backDeg * 10)), key.second});
+            ASSERT_NE(back, rx.end()) << "no point behind at " << key.second << " m";
+            EXPECT_NEAR(front - back->second, 20, 0.02) << key.second << " m";
+            ++compared;
+        }
+        EXPECT_GE(compared, 5);
+        AntennaFile = "omni.ant";
+        Plot.AntAzt = 0;
+        InitAntennaCache();
+    }
+}
+
+TEST(PolarCoverage, ALevelOnEachNetworkStyleBoundTakesTheColourAboveIt) {
+    // Network style with NetStyle 175, 181, 129: yellow from margin -3 dB, green from +3 dB.
+    constexpr int32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;
+    struct Case {
+        const char* what;
+        double marginDb;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {"exactly on the green bound", 3, kGreen},
+        {"just under the green bound", 3 - 1e-3, kYellow},
+        {"exactly on the yellow bound", -3, kYellow},
+        {"just under the yellow bound", -3 - 1e-3, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PolarScope s;
+        NetStyle = {175, 181, 129};
+        CovOptions = covopt::NetworkStyle;
+        // The gain the run takes (the weaker direction), so that gain - loss is the margin.
+        SetLinkBudget(1, 2, 1);
+        const double gainDb = static_cast<float>(std::min(NominalSystemGainAB, NominalSystemGainBA));
+        g_coveredLossDb = gainDb - c.marginDb;
+        ASSERT_TRUE(PolarCoverage());
+        for (double a : {0.0, 90.0, 225.0}) {
+            SCOPED_TRACE(a);
+            EXPECT_EQ(s.Toward(a, 6), c.colour);
+        }
+    }
+}
+
 }  // namespace vantrel

@@ -200,7 +200,7 @@ TEST_F(Download, TruncatedTransferFailsAndLeavesNoFile) {
     EXPECT_EQ(Tile("/short", dest), 0);
     EXPECT_FALSE(Exists(dest));
     EXPECT_EQ(LeftoverParts(out_), 0);
-    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet ***");
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: transferência cortada antes do fim ***");
 }
 
 TEST_F(Download, FailedDownloadKeepsTheFileThatWasThere) {
@@ -437,21 +437,27 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
         const char* what;
         std::string path;
         int result;
-        bool failureShown;  // the connection-failure text in the status line
-        int minYields;      // events let through while it ran (waits of 50 ms at most)
+        const char* failure;  // the status line's failure text (UTF-8), "" when none is shown
+        int minYields;        // events let through while it ran (waits of 50 ms at most)
     };
+    const std::string plain = "*** Falha de conexão à internet ***";
+    auto because = [](const char* cause) { return "*** Falha de conexão à internet: " + std::string(cause) + " ***"; };
+    const std::string stalled = because("transferência parada"), overlong = because("tempo máximo de transferência excedido");
+    const std::string scheme = because("redirecionamento para outro protocolo recusado");
+    const std::string loop = because("redirecionamentos demais");
     const Case cases[] = {
-        {"trickle at 2 B/s (under the low-speed limit)", "/trickle", 0, true, 20},
-        {"endless body (over the cap)", "/endless", 2, false, 2},
-        {"body at 100 KiB/s past the total time", "/steady", 0, true, 20},
-        {"Content-Length 10^11 (over the cap)", "/huge-length", 2, false, 1},
-        {"503 is a temporary failure", "/flaky?first", 0, true, 1},
-        {"429 is a temporary failure", "/status/429", 0, true, 1},
-        {"500 is a temporary failure", "/status/500", 0, true, 1},
-        {"410 is missing", "/status/410", 2, false, 1},
-        {"404 is missing", "/status/404", 2, false, 1},
-        {"redirect to another scheme (ftp)", "/redirect?ftp://127.0.0.1:1/x.hgt", 0, true, 1},
-        {"redirect to a local file", "/redirect?file:///etc/hostname", 0, true, 1},
+        {"trickle at 2 B/s (under the low-speed limit)", "/trickle", 0, stalled.c_str(), 20},
+        {"endless body (over the cap)", "/endless", 2, "", 2},
+        {"body at 100 KiB/s past the total time", "/steady", 0, overlong.c_str(), 20},
+        {"Content-Length 10^11 (over the cap)", "/huge-length", 2, "", 1},
+        {"503 is a temporary failure", "/flaky?first", 0, plain.c_str(), 1},
+        {"429 is a temporary failure", "/status/429", 0, plain.c_str(), 1},
+        {"500 is a temporary failure", "/status/500", 0, plain.c_str(), 1},
+        {"410 is missing", "/status/410", 2, "", 1},
+        {"404 is missing", "/status/404", 2, "", 1},
+        {"redirect to another scheme (ftp)", "/redirect?ftp://127.0.0.1:1/x.hgt", 0, scheme.c_str(), 1},
+        {"redirect to a local file", "/redirect?file:///etc/hostname", 0, scheme.c_str(), 1},
+        {"redirect loop", "/loop", 0, loop.c_str(), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -461,8 +467,11 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
         EXPECT_EQ(Tile(c.path, dest), c.result);
         EXPECT_FALSE(Exists(dest));
         EXPECT_EQ(LeftoverParts(out_), 0);
-        EXPECT_EQ(LangToUtf8(StatusText()) == "*** Falha de conexão à internet ***", c.failureShown)
-            << LangToUtf8(StatusText());
+        if (*c.failure) {
+            EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        } else {
+            EXPECT_EQ(LangToUtf8(StatusText()).rfind("*** Falha", 0), std::string::npos) << LangToUtf8(StatusText());
+        }
         EXPECT_GE(ScriptedUi().yields, c.minYields);
         EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     }
@@ -560,4 +569,35 @@ TEST_F(HostileDownload, ServedArchivesAreRefusedWhenUnzipped) {
               QStringList{"N45W074.hgt"});
     EXPECT_EQ(ReadFileBytes(tiles + "/N45W074.hgt"), "inside");
     SetInputBox(nullptr);
+}
+
+TEST_F(HostileDownload, MessageBoxesNameTheCause) {
+    ASSERT_TRUE(httpUp_);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string message;  // UTF-8
+    };
+    const std::string readFailure = "Impossível baixar imagem do mapa\r\nMotivo: %s\r\nPor favor, verifique sua conexão de internet";
+    auto read = [&](const char* cause) {
+        std::string m = readFailure;
+        return m.replace(m.find("%s"), 2, cause);
+    };
+    const Case cases[] = {
+        {"redirect loop", "/loop", "*** Falha de conexão à internet: redirecionamentos demais ***"},
+        {"redirect to another scheme", "/redirect?ftp://127.0.0.1:1/x.hgt",
+         "*** Falha de conexão à internet: redirecionamento para outro protocolo recusado ***"},
+        {"stalled body", "/trickle", read("transferência parada")},
+        {"body cut short", "/short", read("transferência cortada antes do fim")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        if (BusyState == 0) BeginTask(19);
+        const std::string dest = out_ + "/caso.hgt";
+        EXPECT_EQ(DownloadToFile(Url(c.path), dest, "t", true, false, true), 0);
+        EXPECT_FALSE(Exists(dest));
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), c.message);
+    }
 }

@@ -76,6 +76,8 @@ def hostile(handler):
             body = b"<html>status</html>"
             head(int(path[8:]), len(body))
             handler.wfile.write(body)
+        elif path == "/loop":
+            head(302, 0, [("Location", "/loop")])
         elif path.startswith("/redirect?"):
             head(302, 0, [("Location", path[10:])])
         else:

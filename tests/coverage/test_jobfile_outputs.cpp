@@ -1,0 +1,81 @@
+// A batch job whose outputs are partly there: a log without its picture (an interrupted run) and
+// a picture without its log both skip the job; nothing is computed, the log and the picture stay
+// as they were, and the run completes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <map>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "coverage/jobfile.h"
+#include "network/nettables.h"
+#include "pictures/frmPic.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// A polar job line over -22.5, -43.5 (range 10 km at 100 m) saving picture.
+std::string JobLine(const std::string& picture, const std::string& srtm) {
+    const std::map<int, std::string> f = {{1, picture}, {2, "100"},    {3, "omni.ant"}, {4, "0"},    {5, "0"},
+                                          {6, "30"},    {7, "50"},     {8, "2"},        {9, "450"},  {10, "-22.5"},
+                                          {11, "-43.5"}, {12, "100"},  {13, "10"},      {14, "00C000"}, {15, srtm},
+                                          {23, "90"}};
+    std::string line;
+    for (int i = 1; i <= 25; ++i) {
+        if (i > 1) line += '\t';
+        if (auto it = f.find(i); it != f.end()) line += it->second;
+    }
+    return line + "\r\n";
+}
+
+}  // namespace
+
+TEST(RunJobFileOutputs, ALogWithoutItsPictureOrAPictureWithoutItsLogSkipsTheJob) {
+    struct Case {
+        const char* what;
+        bool log, picture;  // which output is there before the run
+    };
+    const Case cases[] = {{"log only (an interrupted run)", true, false}, {"picture only", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureEnv env;
+        static int run = 0;
+        const std::string folder = TempDir() + "/Área de Trabalho/saídas " + std::to_string(++run) + "/";
+        QDir().mkpath(PathToQ(folder));
+        SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+        ScriptedUi().Clear();
+        const std::string log = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\n";
+        if (c.log) ASSERT_TRUE(WriteFileBytes(folder + "cobertura.log", log));
+        if (c.picture) ASSERT_TRUE(WriteFileBytes(folder + "cobertura.png", "not a real picture"));
+        const std::string jobs = folder + "lote.txt";
+        ASSERT_TRUE(WriteFileBytes(jobs, JobLine("cobertura.png", folder + "srtm/")));
+        int computed = 0;
+        JobRunHost host;
+        host.cartesianCoverage = [&computed] {
+            ++computed;
+            return true;
+        };
+        EXPECT_EQ(RunJobFile(jobs, host), 0) << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(computed, 0);
+        if (c.log) {
+            EXPECT_EQ(ReadFileBytes(folder + "cobertura.log"), log);
+            EXPECT_FALSE(QFileInfo::exists(PathToQ(folder + "cobertura.png"))) << "no picture made";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(PathToQ(folder + "cobertura.log"))) << "no log begun";
+            EXPECT_EQ(ReadFileBytes(folder + "cobertura.png"), "not a real picture");
+        }
+        EXPECT_FALSE(QFileInfo::exists(PathToQ(folder + "cobertura.dat"))) << "no side file";
+        BusyState = 0;
+        InitNetTables(1, 2, 1);
+        SetProgramFolder("");
+    }
+}
