@@ -3,6 +3,7 @@
 // Ctrl+A on the members page, and the handlers of the parameter, topology and style fields.
 #include "editors/frmNet.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +42,33 @@
 #include "toolkit/vbkeys.h"
 
 namespace vantrel {
+
+namespace {
+
+// Notes, for each key press, whether the control that receives it first is a text box.
+class TextBoxKeys : public QObject {
+public:
+    TextBoxKeys(QObject* parent, bool& inTextBox) : QObject(parent), inTextBox_(inTextBox) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease) last_ = nullptr;
+        if (e->type() == QEvent::KeyPress && e != last_) {
+            last_ = e;
+            const auto* combo = qobject_cast<QComboBox*>(watched);
+            inTextBox_ = qobject_cast<QLineEdit*>(watched) || qobject_cast<QAbstractSpinBox*>(watched) ||
+                         qobject_cast<QPlainTextEdit*>(watched) || qobject_cast<QTextEdit*>(watched) ||
+                         (combo && combo->isEditable());
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool& inTextBox_;
+    const QEvent* last_ = nullptr;
+};
+
+}  // namespace
 
 int16_t NetEditorPage = 0;
 int16_t NetEditorUnit = 0;
@@ -192,8 +222,11 @@ void frmNet::BuildWindow() {
     BuildSystemPage(tabframe(3));
     BuildStylePage(tabframe(4));
 
-    // Keys reach the window before its controls.
+    // Keys reach the window before its controls; the preview is told whether a text box has the
+    // key (this filter, installed later, sees each press first).
     new KeyPreview(this, [this](int keyCode, int shift) { KeyDown(keyCode, shift); });
+    auto* boxes = new TextBoxKeys(this, keyInTextBox_);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(boxes);
 }
 
 void frmNet::BuildParameterPage(QWidget* p) {
@@ -716,6 +749,8 @@ void frmNet::Command6_Click() {
 
 void frmNet::KeyDown(int keyCode, int shift) {
     if (keyCode != vbkey::A || shift != vbshift::Ctrl || NetEditorPage != 2) return;
+    // In a text box Ctrl+A selects the box's text (its own key), nothing else.
+    if (keyInTextBox_) return;
     const int remembered = List2->currentRow();
     int checked = 0;
     for (int i = 0; i < List2->count(); ++i) checked += List2->item(i)->checkState() == Qt::Checked ? 1 : 0;

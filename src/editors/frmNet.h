@@ -224,6 +224,7 @@ private:
     std::optional<NetSlot> slot0_;  // "Copiar rede" buffer of this opening
     bool accepted_ = false;
     bool closing_ = false;
+    bool keyInTextBox_ = false;  // the key press being handled reached a text box first
 };
 
 // The File menu's "&Propriedades de rede": the window modally over owner, then the networks

@@ -26,6 +26,7 @@
 #include "editors/radiosys.h"
 #include "link/linkbudget.h"
 #include "network/antenna.h"
+#include "network/netfile.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
 #include "toolkit/controls.h"
@@ -452,7 +453,9 @@ void frmNet::Combo4_Click() {
     if (s < 1) return;
     if (Edit.Tables.SystemAntenna.size() <= size_t(s)) Edit.Tables.SystemAntenna.resize(size_t(s) + 1);
     const int i = Combo4->currentIndex();
-    Edit.Tables.SystemAntenna[size_t(s)] = i <= 0 ? std::string() : FromQ(Combo4->itemText(i));
+    const std::string name = i <= 0 ? std::string() : FromQ(Combo4->itemText(i));
+    // A name the network file could not store is not taken: the system keeps its antenna.
+    if (name.size() <= MaxNetFileText) Edit.Tables.SystemAntenna[size_t(s)] = name;
 }
 
 void frmNet::Command9_Click() {

@@ -39,6 +39,7 @@
 #include "editors/unitpos.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
+#include "mainwindow/toolwindows.h"
 #include "mainwindow/uniticons.h"
 #include "network/moveunit.h"
 #include "pictures/cursorreadout.h"
@@ -543,6 +544,15 @@ void frmUnit::Command2_Click() {
         // Link statuses were computed for the old numbering.
         ClearNetOverlays();
         LinkStatus.Create(TheNetwork.Tables.NetCount(), TheNetwork.Tables.UnitCount());
+        // The interference dialog takes its interferer from the setting at every opening.
+        const std::string stored = GetSettingValue("IntfUnit", "3");
+        const double old = Val(stored);
+        if (old >= 1 && old <= 32767 && old == std::floor(old)) {
+            const int now = RenumberedUnit(Edit, int(old));
+            if (now != int(old)) SaveSettingValue("IntfUnit", std::to_string(now));
+        }
+        // Windows that hold unit numbers in lists of their own close, as when the tables change size.
+        for (ToolWindow w : {ToolWindow::RadioLink, ToolWindow::ElevationMatrix}) CloseToolWindow(w);
     }
     for (int u = 1; u < int(Edit.Moved.size()); ++u)
         if (Edit.Moved[size_t(u)]) UnitMovedEffects(int16_t(u));

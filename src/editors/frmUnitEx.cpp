@@ -34,6 +34,13 @@ int PxY(double twips) { return int(std::lround(TwipsToPixelsY(twips))); }
 double TwX(int px) { return PixelsToTwipsX(px); }
 double TwY(int px) { return PixelsToTwipsY(px); }
 
+// A name as the entry list shows it: whole up to 255 characters, longer ones cut there with "..."
+// (a list line of a million characters takes seconds to lay out).
+std::string ListedName(const std::string& name) {
+    constexpr size_t kShown = 255;
+    return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
+}
+
 bool IsKmlPath(const std::string& path) {
     return LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path) == "kml";
 }
@@ -65,6 +72,7 @@ frmUnitEx::frmUnitEx(QWidget* owner, NetworkTables& target) : QDialog(owner), ta
     Label1->setObjectName(QStringLiteral("Label1"));
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List2 = new QListWidget(this);
@@ -110,6 +118,10 @@ frmUnitEx::frmUnitEx(QWidget* owner, NetworkTables& target) : QDialog(owner), ta
 
 void frmUnitEx::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
+    Relayout();
+}
+
+void frmUnitEx::Relayout() {
     const QMenuBar* bar = findChild<QMenuBar*>();
     const int barH = bar ? bar->sizeHint().height() : 0;
     const double innerW = TwX(width()), innerH = TwY(height() - barH);
@@ -121,8 +133,11 @@ void frmUnitEx::resizeEvent(QResizeEvent* e) {
     List1->setGeometry(PxX(120), barH + PxY(360), PxX(list1W), PxY(listH));
     const double list2W = innerW - (frameL + TwX(Frame1->width())) - 240;
     const double list2L = innerW - list2W - 120;
-    List2->setGeometry(PxX(list2L), barH + PxY(360), PxX(list2W), PxY(listH));
-    Label2->setGeometry(PxX(list2L), barH + PxY(60), PxX(list2W), PxY(240));
+    // The file's label wraps when it says what was left out; the list starts below it.
+    const int label2H = std::max(PxY(240), Label2->heightForWidth(PxX(list2W)));
+    Label2->setGeometry(PxX(list2L), barH + PxY(60), PxX(list2W), label2H);
+    const int list2Top = std::max(barH + PxY(360), barH + PxY(60) + label2H + PxY(60));
+    List2->setGeometry(PxX(list2L), list2Top, PxX(list2W), std::max(0, barH + PxY(360) + PxY(listH) - list2Top));
 }
 
 void frmUnitEx::LoadFile(const std::string& path) {
@@ -131,8 +146,13 @@ void frmUnitEx::LoadFile(const std::string& path) {
     if (r.Missing) return;  // the entries stay as they were
     Entries = std::move(r.Entries);
     List2->clear();
-    for (const ImportEntry& e : Entries) ListAdd(List2, e.ShownName);
-    if (r.Refused) LangMsgBox(L("Arquivo de estações inválido"), mb::Exclamation);
+    for (const ImportEntry& e : Entries) ListAdd(List2, ListedName(e.ShownName));
+    if (r.Refused) {
+        std::string text = L("Arquivo de estações inválido") + "\r\n" + PathShown(GetPathFileName(path));
+        if (!r.Reason.empty()) text += " (" + r.Reason + ")";
+        LangMsgBox(text, mb::Exclamation);
+    }
+    Relayout();
 }
 
 void frmUnitEx::mnuLoad_Click() {

@@ -55,6 +55,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void Relayout();  // places the lists, the frame and the labels for the present size
     NetworkTables& target_;
 };
 

@@ -5,11 +5,13 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/text.h"
+#include "network/netfile.h"
 #include "toolkit/fonttable.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/translateform.h"
@@ -37,6 +39,13 @@ std::string DescriptionText(const std::string& edited) {
     return out;
 }
 
+std::string DescriptionFitting(const std::string& stored, size_t limit) {
+    if (stored.size() <= limit) return stored;
+    std::string out = stored.substr(0, limit);
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return out;
+}
+
 frmUnitTag::frmUnitTag(QWidget* owner, std::string& text, const std::string& name) : QDialog(owner), text_(text) {
     setObjectName(QStringLiteral("frmUnitTag"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -58,12 +67,31 @@ frmUnitTag::frmUnitTag(QWidget* owner, std::string& text, const std::string& nam
     }
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { reject(); });
+    connect(Text1, &QPlainTextEdit::textChanged, this, [this] { Text1_Change(); });
 
     TranslateForm(this);
     setWindowTitle(ToQ(L("Descrição detalhada de ") + TrimText(name)));
     Text1->setPlainText(ToQ(text_).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     Text1->moveCursor(QTextCursor::End);
     Text1->setFocus();
+}
+
+void frmUnitTag::Text1_Change() {
+    if (cutting_) return;
+    const QString shown = Text1->toPlainText();
+    // Each character is one byte of the code page at most, each line break two: most texts are
+    // plainly short enough.
+    if (size_t(shown.size()) * 2 <= MaxNetFileText) return;
+    const std::string stored = DescriptionText(FromQ(shown));
+    if (stored.size() <= MaxNetFileText) return;
+    cutting_ = true;
+    QTextCursor caret = Text1->textCursor();
+    const int at = caret.position();
+    Text1->setPlainText(ToQ(DescriptionFitting(stored, MaxNetFileText)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    caret = Text1->textCursor();
+    caret.setPosition(std::min(at, int(Text1->toPlainText().size())));
+    Text1->setTextCursor(caret);
+    cutting_ = false;
 }
 
 void frmUnitTag::Command1_Click() {

@@ -21,12 +21,19 @@ public:
     QPushButton* Command2 = nullptr;  // "Cancelar"
 
     void Command1_Click();
+    // Keeps the box within what a network file stores (MaxNetFileText bytes as stored, each line
+    // break two): a longer text, typed or pasted, is cut there.
+    void Text1_Change();
 
 private:
     std::string& text_;
+    bool cutting_ = false;
 };
 
 // The description text as stored from an editor's text: every line break (LF, CR LF or CR) as CR LF.
 std::string DescriptionText(const std::string& edited);
+// The first characters of a stored description that fit in limit bytes, never ending between the
+// CR and the LF of a line break.
+std::string DescriptionFitting(const std::string& stored, size_t limit);
 
 }  // namespace vantrel

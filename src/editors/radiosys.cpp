@@ -55,16 +55,15 @@ bool ReadRadioSysLines(const std::string& path, std::vector<std::string>& lines,
         message = L("Impossível ler ") + PathShown(path);
         return false;
     }
-    std::string line;
-    for (char c : bytes) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line += c;
-        }
+    // A line ends at LF, at CR LF or at a lone CR (files from other systems or editors).
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
     }
-    if (!line.empty() || (!bytes.empty() && bytes.back() != '\n')) lines.push_back(line);
     return true;
 }
 
@@ -97,7 +96,11 @@ std::pair<std::string, std::string> SplitTabPair(const std::string& line) {
     return {line.substr(0, tab), line.substr(tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1)};
 }
 
-RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& record, std::string& message) {
+RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& given, std::string& message) {
+    // A CR or LF inside a name or a field would split it into two lines and shift every record
+    // after it: they are left out.
+    RadioSysLines record = given;
+    for (std::string& line : record) std::erase_if(line, [](char c) { return c == '\r' || c == '\n'; });
     const std::string name = TrimText(record[0]);
     if (name.empty()) return RadioSysChange::Unchanged;
     std::vector<std::string> lines;
@@ -133,7 +136,10 @@ RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& reco
 }
 
 RadioSysChange RemoveRadioSys(const std::string& path, const std::string& name, std::string& message) {
-    const std::string wanted = TrimText(name);
+    // As inserted: without CR and LF.
+    std::string bare = name;
+    std::erase_if(bare, [](char c) { return c == '\r' || c == '\n'; });
+    const std::string wanted = TrimText(bare);
     if (wanted.empty()) return RadioSysChange::Unchanged;
     std::vector<std::string> lines;
     if (!ReadRadioSysLines(path, lines, message)) return RadioSysChange::Failed;

@@ -3,7 +3,8 @@
 // radio systems kept apart from any network file, in the folder of the program's own files
 // (core/datafolder.h).
 //
-// Format: text in the system's 8-bit code page (1252), lines ending in CR LF, no header. A file is
+// Format: text in the system's 8-bit code page (1252), lines ending in CR LF (LF or a lone CR read
+// as well), no header. A file is
 // a sequence of records of exactly six lines, in the order they were inserted:
 //   1 system name
 //   2 transmitter power, W
@@ -28,7 +29,7 @@ std::string RadioSysFileName(int n);
 // without regard to case).
 std::string RadioSysPath(const std::string& fileName);
 
-// Lines of a library file (CR dropped, split at LF, no empty line after a final line end). A
+// Lines of a library file (a line ends at LF, CR LF or a lone CR; no empty line after a final line end). A
 // missing file gives no lines and true. A path that is no regular file, a file of 10 MB or more,
 // or one that cannot be read gives false and a message naming it (language text).
 bool ReadRadioSysLines(const std::string& path, std::vector<std::string>& lines, std::string& message);
@@ -64,7 +65,8 @@ enum class RadioSysChange {
 // trimmed, separators left out; refused when any trimmed line equals the new name without regard
 // to letter case ("Sistema " + that line + " já existe!" CR LF "Remova-o primeiro!"), and refused
 // when the last record is cut short ("Sistema " + its name + " incompleto em " + the file, CR LF,
-// "Complete-o ou remova-o primeiro!"). The file is replaced whole (core/filesave.h), so a failed
+// "Complete-o ou remova-o primeiro!"). CR and LF are left out of the new record's lines. The file
+// is replaced whole (core/filesave.h), so a failed
 // write leaves the old one.
 RadioSysChange InsertRadioSys(const std::string& path, const RadioSysLines& record, std::string& message);
 // The library without every record whose trimmed first line equals name without regard to letter

@@ -131,6 +131,8 @@ bool ArrangeUnitEdit(UnitEdit& edit, int mode) {
     Renumber(edit.LinkUnitA, renumber);
     Renumber(edit.LinkUnitB, renumber);
     Renumber(edit.GPSunit, renumber);
+    Renumber(edit.InterferingUnit, renumber);
+    Renumber(edit.SoleSelectedUnit, renumber);
     Reorder(edit.Order, order);
     Reorder(edit.Moved, order);
     return true;

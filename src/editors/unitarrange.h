@@ -18,8 +18,9 @@ std::string UnitSortKey(const std::string& nameField);
 // CurrentUnit one place down, 3 one place up; any other mode, or a move off either end, exchanges
 // nothing. The unit-indexed tables follow their units, the (network, unit) tables are rewritten in
 // the new order, every NetAntAzt of 10000 + k names k's new number (a k outside the table is left
-// as it is), and CombMobile, CurrentUnit, LinkUnitA, LinkUnitB and GPSunit take their units' new numbers (0 and
-// other values outside the table stay). Order and Moved follow. Returns true when any unit moved.
+// as it is), and CombMobile, CurrentUnit, LinkUnitA, LinkUnitB, GPSunit, InterferingUnit and
+// SoleSelectedUnit take their units' new numbers (0 and other values outside the table stay).
+// Order and Moved follow. Returns true when any unit moved.
 bool ArrangeUnitEdit(UnitEdit& edit, int mode);
 
 // "Limpar": the units (numbers outside the table ignored) become empty units in no network; their

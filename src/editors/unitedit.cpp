@@ -3,6 +3,7 @@
 
 #include "core/startsettings.h"
 #include "coverage/covglobals.h"
+#include "pictures/picmouse.h"
 
 namespace vantrel {
 
@@ -14,6 +15,8 @@ UnitEdit TakeUnitEdit() {
     e.LinkUnitB = LinkUnitB;
     e.GPSunit = GPSunit;
     e.CombMobile = CombMobile;
+    e.InterferingUnit = InterferingUnit;
+    e.SoleSelectedUnit = SoleSelectedUnit;
     e.ShowMemberUnitsOnly = ShowMemberUnitsOnly;
     e.UnitFontLarge = UnitFontLarge;
     const int units = e.Tables.UnitCount();
@@ -21,6 +24,13 @@ UnitEdit TakeUnitEdit() {
     for (int u = 0; u <= units; ++u) e.Order[size_t(u)] = u;
     e.Moved.assign(size_t(units) + 1, 0);
     return e;
+}
+
+int RenumberedUnit(const UnitEdit& edit, int u) {
+    if (u < 1) return u;
+    for (size_t i = 1; i < edit.Order.size(); ++i)
+        if (edit.Order[i] == u) return int(i);
+    return u;
 }
 
 int16_t UnitIconOf(NetworkTables& tables, int u) {
@@ -59,6 +69,8 @@ bool InstallUnitEdit(const UnitEdit& edit, const UnitEdit& taken) {
     LinkUnitB = edit.LinkUnitB;
     GPSunit = edit.GPSunit;
     CombMobile = edit.CombMobile;
+    InterferingUnit = edit.InterferingUnit;
+    SoleSelectedUnit = edit.SoleSelectedUnit;
     ShowMemberUnitsOnly = edit.ShowMemberUnitsOnly;
     UnitFontLarge = edit.UnitFontLarge;
     return changed;

@@ -16,6 +16,8 @@ struct UnitEdit {
     int16_t LinkUnitA = 0, LinkUnitB = 0;
     int16_t GPSunit = 0;
     int16_t CombMobile = 0;       // mobile unit of the cartesian coverage
+    int16_t InterferingUnit = 0;  // interfering transmitter of the interference coverage
+    int16_t SoleSelectedUnit = 0; // the one unit with cartesian-coverage flags (picture Shift-click)
     int16_t ShowMemberUnitsOnly = 0;
     int16_t UnitFontLarge = 0;
     // Order[u]: the unit of the open network that unit u of the copy came from (0 for none);
@@ -27,6 +29,10 @@ struct UnitEdit {
 
 // A copy of the open network and the values above; Order is the identity.
 UnitEdit TakeUnitEdit();
+
+// The number in the copy of unit u of the open network (the unit the copy's Order ties to it);
+// u itself when no unit of the copy came from it (0 and numbers outside the table among them).
+int RenumberedUnit(const UnitEdit& edit, int u);
 
 // Icon number of unit u of tables (a Flags of -1 first becomes 1); 1 outside the table.
 int16_t UnitIconOf(NetworkTables& tables, int u);

@@ -25,6 +25,14 @@ constexpr const char* kCrLf = "\r\n";
 std::string LowerTail(const std::string& path) {
     return LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
 }
+
+// A name as the files hold it: a byte below 32 (TAB, CR, LF, NUL...) would end a field or a line
+// of the text files and is no character of XML, so it is written as a blank.
+std::string NameForFile(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    return name;
+}
 }  // namespace
 
 UnitFileFormat UnitFileFormatOf(const std::string& path) {
@@ -59,7 +67,7 @@ std::string UnitTextHeader() {
 std::string UnitTextLine(const NetworkTables& t, int u) {
     const UnitRecord& r = t.Units[size_t(u)];
     const int16_t flags = r.Flags == -1 ? 1 : r.Flags;
-    return TrimText(r.Name) + "\t" + ((flags & 1) ? "1" : "0") + "\t" + SingleText(r.Lat) + "\t" +
+    return TrimText(NameForFile(r.Name)) + "\t" + ((flags & 1) ? "1" : "0") + "\t" + SingleText(r.Lat) + "\t" +
            SingleText(r.Lon) + "\t" + SingleText(r.Elev) + "\t" +
            std::to_string(IconNumber(flags, t.UnitIconByte[size_t(u)])) + "\t" +
            HexColourText(r.ForeColor) + "\t" + std::to_string(r.Style) + "\t" + HexColourText(r.BackColor) + "\t" +
@@ -68,7 +76,7 @@ std::string UnitTextLine(const NetworkTables& t, int u) {
 
 std::string UnitLabelLine(const NetworkTables& t, int u) {
     const UnitRecord& r = t.Units[size_t(u)];
-    std::string name = TrimText(r.Name);
+    std::string name = TrimText(NameForFile(r.Name));
     CommaToDot(name);
     return HexColourText(r.ForeColor) + "," + LabelNumberText(r.Lat) + "," + LabelNumberText(r.Lon) + "," + name +
            ",0," + (r.Style != 0 ? std::string("-1") : HexColourText(r.BackColor));
@@ -84,7 +92,7 @@ std::string UnitKmlDocument(const NetworkTables& t, const std::vector<int>& unit
     for (int u : units) {
         const UnitRecord& r = t.Units[size_t(u)];
         line("<Placemark>");
-        line("<name>" + TextToUtf8(EscapeXml(r.Name)) + "</name>");
+        line("<name>" + TextToUtf8(EscapeXml(NameForFile(r.Name))) + "</name>");
         const std::string text = UnitTextEscapedOf(t.UnitText[size_t(u)], 2);
         if (!text.empty()) line("<description>" + TextToUtf8(EscapeXml(text)) + "</description>");
         line(std::string("<visibility>") + ((r.Flags & 1) ? "1" : "0") + "</visibility>");

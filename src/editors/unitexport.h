@@ -22,7 +22,7 @@ std::string LabelNumberText(float value);
 
 // The unit text file's header line (ten titles, no line end).
 std::string UnitTextHeader();
-// One unit as a line of each format (no line end).
+// One unit as a line of each format (no line end); a name's bytes below 32 are written as blanks.
 std::string UnitTextLine(const NetworkTables& tables, int unit);
 std::string UnitLabelLine(const NetworkTables& tables, int unit);
 // The whole KML document of the units (UTF-8, lines ended by CR LF).

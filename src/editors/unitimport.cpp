@@ -9,9 +9,11 @@
 #include <limits>
 
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "network/netfile.h"
 
 namespace vantrel {
 
@@ -40,9 +42,12 @@ bool WholeNumber(const std::string& text, int16_t& out) {
     return true;
 }
 
-// "\n" (backslash and a lower-case n) becomes CR LF; everything else is copied.
-std::string DecodeDescription(const std::string& s) {
+// "\n" (backslash and a lower-case n) becomes CR LF; everything else is copied. A text longer
+// than a network file can store is cut there (never between the CR and the LF of a line break) and
+// cut is set.
+std::string DecodeDescription(const std::string& s, bool& cut) {
     std::string out;
+    cut = false;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
             out += "\r\n";
@@ -50,8 +55,40 @@ std::string DecodeDescription(const std::string& s) {
         } else {
             out += s[i];
         }
+        if (out.size() > MaxNetFileText) {
+            cut = true;
+            out.resize(MaxNetFileText);
+            if (out.back() == '\r') out.pop_back();
+            break;
+        }
     }
     return out;
+}
+
+// Whether text holds a number where Val reads one: after the blanks, TABs and line feeds that Val
+// passes over, an optional sign and a digit, or a point and a digit. Val reads 0 from anything
+// else, which is no position.
+bool IsNumberText(const std::string& text) {
+    std::string t;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n') t += c;
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i < t.size() && t[i] == '.') ++i;
+    return i < t.size() && t[i] >= '0' && t[i] <= '9';
+}
+
+// An elevation field: empty gives 0 m; otherwise a number that a 32-bit float holds.
+bool ElevationOf(const std::string& text, float& elevM) {
+    if (text.find_first_not_of(" \t\n\r") == std::string::npos) {
+        elevM = 0;
+        return true;
+    }
+    if (!IsNumberText(text)) return false;
+    const double v = ImportNumber(text);
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max())) return false;
+    elevM = float(v);
+    return true;
 }
 
 // A name without characters below code 32.
@@ -77,20 +114,51 @@ ImportEntry NewEntry(const std::string& name) {
     return e;
 }
 
-std::string CountLabel(const std::string& fileName, size_t count, const char* word) {
-    return fileName + " (" + std::to_string(count) + " " + word + ")";
+// The file name, its count of entries, then what was left out or cut, or why it was refused.
+std::string CountLabel(const std::string& fileName, const ImportRead& r, const char* word, const char* badOne,
+                       const char* badMany) {
+    std::string label = fileName + " (" + std::to_string(r.Entries.size()) + " " + word + ")";
+    if (r.Refused && !r.Reason.empty()) label += ": " + r.Reason;
+    if (r.BadLines > 0)
+        label += ", " + std::to_string(r.BadLines) + " " + L(r.BadLines == 1 ? badOne : badMany) +
+                 L(" sem coordenadas ou altitude válidas");
+    if (r.CutTexts == 1) label += ", " + L("1 descrição longa demais cortada");
+    if (r.CutTexts > 1) label += ", " + std::to_string(r.CutTexts) + L(" descrições longas demais cortadas");
+    return label;
 }
 
-// The bytes of a regular file below the read limit; refused otherwise.
-bool ReadRegularFile(const std::string& path, std::string& bytes, bool& missing) {
+// Splits bytes into lines: a line ends at LF, at CR LF or at a lone CR.
+template <class Line>
+void ForEachLine(const std::string& bytes, Line line) {
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = bytes.size();
+        if (!line(std::string_view(bytes).substr(pos, end - pos))) return;
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+    }
+}
+
+// The bytes of a regular file below the read limit; refused otherwise, with the reason.
+bool ReadRegularFile(const std::string& path, std::string& bytes, bool& missing, std::string& reason) {
     const QFileInfo info(PathToQ(path));
     missing = !info.exists();
-    if (missing || !info.isFile() || info.size() >= kReadWholeFileLimit) return false;
+    if (missing) return false;
+    if (!info.isFile()) {
+        reason = L("não é um arquivo comum");
+        return false;
+    }
+    if (info.size() >= kReadWholeFileLimit) {
+        reason = L("grande demais");
+        return false;
+    }
     if (info.size() == 0) {
         bytes.clear();
         return true;
     }
     bytes = ReadWholeFile(path);
+    if (bytes.empty()) reason = L("não pôde ser lido");
     return !bytes.empty();
 }
 
@@ -100,36 +168,40 @@ ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::strin
     ImportRead r;
     std::vector<std::string> f;
     bool header = true;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(pos, end - pos);
-        pos = end + 1;
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    ForEachLine(bytes, [&](std::string_view line) {
         const int n = SplitDelimitedLine(line, f, 1, 10, labels ? 0 : 1);
         if (header) {
             header = false;
-            if (n == 0) continue;  // an empty first line: no header test, the next line is data
+            if (n == 0) return true;  // an empty first line: no header test, the next line is data
             const bool ok = labels ? LowerAscii(TrimText(f[1])) == "vantrel labels"
                                    : LowerAscii(f[1].substr(0, 4)) == "unit";
             if (!ok) {
                 r.Refused = true;
-                r.Label = CountLabel(fileName, 0, "entradas");
-                return r;
+                r.Reason = L("cabeçalho desconhecido");
             }
-            continue;
+            return ok;
         }
-        if (n < (labels ? 4 : 9)) continue;
+        if (n < (labels ? 4 : 9)) return true;
         std::string latText = f[labels ? 2 : 3], lonText = f[labels ? 3 : 4];
-        if (latText.empty()) continue;
         if (!labels) {
             CommaToDot(latText);
             CommaToDot(lonText);
         }
+        // A field that is no number would read 0 (a unit on the equator or the meridian): such a
+        // line, an empty latitude among them, is left out and counted, as is a place off the Earth.
+        if (!IsNumberText(latText) || !IsNumberText(lonText)) {
+            ++r.BadLines;
+            return true;
+        }
         const double lat = ImportNumber(latText), lon = ImportNumber(lonText);
-        if (lat == 0 && lon == 0) continue;
-        if (!OnTheEarth(lat, lon)) continue;
+        if (lat == 0 && lon == 0) return true;
+        float elevM = 0;
+        std::string elevText = labels ? std::string() : f[5];
+        CommaToDot(elevText);
+        if (!OnTheEarth(lat, lon) || !ElevationOf(elevText, elevM)) {
+            ++r.BadLines;
+            return true;
+        }
         ImportEntry e = NewEntry(f[labels ? 4 : 1]);
         e.Record.Lat = float(lat);
         e.Record.Lon = float(lon);
@@ -149,10 +221,7 @@ ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::strin
         } else {
             int16_t flags = 0;
             if (WholeNumber(f[2], flags)) e.Record.Flags = flags;
-            std::string elev = f[5];
-            CommaToDot(elev);
-            const double elevM = ImportNumber(elev);
-            e.Record.Elev = std::isfinite(elevM) ? float(elevM) : 0.0f;
+            e.Record.Elev = elevM;
             int16_t icon = 0;
             if (!f[6].empty() && WholeNumber(f[6], icon)) EncodeIconNumber(icon, e.Record.Flags, e.IconByte);
             e.Record.ForeColor = HexToLong(f[7]);
@@ -160,10 +229,14 @@ ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::strin
             if (WholeNumber(f[8], style)) e.Record.Style = uint8_t(style & 255);
             e.Record.BackColor = TrimText(f[9]) == "-1" ? 0xFFFFFF : HexToLong(f[9]);
         }
-        e.Text = DecodeDescription(f[10]);
+        bool cut = false;
+        e.Text = DecodeDescription(f[10], cut);
+        r.CutTexts += cut ? 1 : 0;
         r.Entries.push_back(std::move(e));
-    }
-    r.Label = CountLabel(fileName, r.Entries.size(), "entradas");
+        return true;
+    });
+    if (r.Refused) r.Entries.clear();
+    r.Label = CountLabel(fileName, r, "entradas", "linha", "linhas");
     return r;
 }
 
@@ -175,14 +248,43 @@ ImportRead LoadWith(const std::string& path, const char* word, Parse parse) {
     std::string bytes;
     const std::string fileName = PathShown(GetPathFileName(path));
     ImportRead r;
-    if (!ReadRegularFile(path, bytes, r.Missing)) {
+    if (!ReadRegularFile(path, bytes, r.Missing, r.Reason)) {
         r.Refused = !r.Missing;
-        r.Label = CountLabel(fileName, 0, word);
+        r.Label = CountLabel(fileName, r, word, "linha", "linhas");
         return r;
     }
     return parse(bytes, fileName);
 }
 }  // namespace
+
+std::string ReplaceKmlEntities(const std::string& text) {
+    // Each character goes to the output; when the output then ends in a reference, the reference
+    // becomes its character. A replaced "&" can start a new reference with what follows, which the
+    // later characters complete; "<", ">", "'" and the quote can be part of none. No reference can
+    // form from an earlier kind's replacement for a later kind, so replacing as soon as a reference
+    // is complete gives what replacing kind after kind until none is left gives.
+    static const std::pair<std::string_view, char> entities[5] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c != ';') continue;
+        for (const auto& [key, to] : entities) {
+            if (out.size() < key.size()) continue;
+            bool same = true;
+            for (size_t k = 0; k < key.size() && same; ++k) {
+                const unsigned char b = static_cast<unsigned char>(out[out.size() - key.size() + k]);
+                same = ((b >= 'A' && b <= 'Z') ? char(b + 32) : char(b)) == key[k];
+            }
+            if (!same) continue;
+            out.resize(out.size() - key.size());
+            out += to;
+            break;
+        }
+    }
+    return out;
+}
 
 ImportRead LoadUnit(const std::string& path) {
     const bool labels = LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path) == "dat";
@@ -191,21 +293,6 @@ ImportRead LoadUnit(const std::string& path) {
 }
 
 namespace {
-
-// Replaces every kind of the five entities, one kind after the other, until none is left.
-std::string ReplaceEntities(std::string s) {
-    static const std::pair<const char*, const char*> entities[5] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}};
-    for (const auto& [from, to] : entities) {
-        const std::string key = from;
-        for (;;) {
-            const size_t at = LowerAscii(s).find(key);
-            if (at == std::string::npos) break;
-            s.replace(at, key.size(), to);
-        }
-    }
-    return s;
-}
 
 // Text decoded from UTF-8 into the code page (invalid sequences become "?"); plain ASCII as it is.
 std::string DecodeUtf8(const std::string& bytes) {
@@ -219,11 +306,14 @@ std::string DecodeUtf8(const std::string& bytes) {
     return FromQ(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
 }
 
-// A KML number: a CR counts as a blank.
-double KmlNumber(std::string s) {
+// A KML field with each CR as a blank.
+std::string KmlBlank(std::string s) {
     std::replace(s.begin(), s.end(), '\r', ' ');
-    return ImportNumber(s);
+    return s;
 }
+
+// A KML number: a CR counts as a blank.
+double KmlNumber(const std::string& s) { return ImportNumber(KmlBlank(s)); }
 
 }  // namespace
 
@@ -278,16 +368,19 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 }
             } else if (tag == "/placemark") {
                 const double lo = KmlNumber(lon), la = KmlNumber(lat);
-                if ((lo != 0 || la != 0) && OnTheEarth(la, lo)) {
-                    std::string shown = name;
-                    shown.erase(0, shown.find_first_not_of(' ') == std::string::npos ? shown.size()
-                                                                                      : shown.find_first_not_of(' '));
-                    ImportEntry e = NewEntry(ReplaceEntities(shown));
+                float elevM = 0;
+                std::string altText = alt;
+                std::replace(altText.begin(), altText.end(), '\r', ' ');
+                const bool numbers = IsNumberText(KmlBlank(lon)) && IsNumberText(KmlBlank(lat));
+                if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
+                    ++r.BadLines;
+                } else if (lo != 0 || la != 0) {
+                    const size_t first = name.find_first_not_of(' ');
+                    ImportEntry e = NewEntry(ReplaceKmlEntities(first == std::string::npos ? std::string() : name.substr(first)));
                     e.Record.Flags = 1;
                     e.Record.Lat = float(la);
                     e.Record.Lon = float(lo);
-                    const double elevM = KmlNumber(alt);
-                    e.Record.Elev = std::isfinite(elevM) ? float(elevM) : 0.0f;
+                    e.Record.Elev = elevM;
                     e.Record.ForeColor = 0xFFFFFF;
                     e.Record.BackColor = 0;
                     r.Entries.push_back(std::move(e));
@@ -300,7 +393,7 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
             content.clear();
         }
     }
-    r.Label = CountLabel(fileName, r.Entries.size(), "entries");
+    r.Label = CountLabel(fileName, r, "entries", "marcador", "marcadores");
     return r;
 }
 

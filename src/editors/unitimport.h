@@ -18,9 +18,12 @@ struct ImportEntry {
 
 struct ImportRead {
     std::vector<ImportEntry> Entries;
-    std::string Label;          // file name and "(n entradas)" / "(n entries)"
+    std::string Label;          // file name and "(n entradas)" / "(n entries)", then what was left out
     bool Refused = false;       // the file is no file of its kind (or cannot be read): say so
+    std::string Reason;         // why it was refused ("grande demais", ...), language text
     bool Missing = false;       // no file at the path: nothing was read, the old entries stay
+    int BadLines = 0;           // station lines (placemarks) left out for want of a valid position or altitude
+    int CutTexts = 0;           // descriptions cut to the longest text a network file holds
 };
 
 // A number as the import reads it: "." as separator, blanks, TABs and line feeds ignored anywhere
@@ -29,6 +32,11 @@ double ImportNumber(const std::string& text);
 // Hexadecimal digits, most significant first, either case, read up to the first other character;
 // "" gives 0.
 int32_t HexToLong(const std::string& text);
+
+// The text with the five KML entity references replaced, each kind ("&amp;", "&lt;", "&gt;",
+// "&apos;", "&quot;") searched without regard to letter case and replaced again until none is
+// left, one kind after the other; one pass over the text.
+std::string ReplaceKmlEntities(const std::string& text);
 
 // A unit text file (TAB-separated, header "unit...") or, for a path ending in "dat", a labels file.
 ImportRead LoadUnit(const std::string& path);

@@ -99,8 +99,14 @@ public:
         U32(static_cast<uint32_t>(u >> 32));
     }
     void Fixed(const std::string& text, size_t width) { out_ += FixedWidthText(text, width); }
-    void VarText(const std::string& text) {
-        if (text.size() > 32767) throw std::runtime_error(L("Texto longo demais para o arquivo de rede."));
+    // A 16-bit length and the text; what names the text in the refusal of one that is too long
+    // (called only then).
+    template <class What>
+    void VarText(const std::string& text, What what) {
+        if (text.size() > MaxNetFileText)
+            throw std::runtime_error(L("Texto longo demais para o arquivo de rede: ") + what() + " (" +
+                                     std::to_string(text.size()) + L(" caracteres, no máximo ") +
+                                     std::to_string(MaxNetFileText) + ").");
         I16(static_cast<int16_t>(text.size()));
         out_ += text;
     }
@@ -451,10 +457,10 @@ std::string SerializeBinaryNetwork(const NetworkData& data, const NetFileExtras&
     for (int16_t v : t.NetSystem.Cells()) w.I16(v);
     for (int n = 1; n <= nets; ++n) WriteNet(w, t.Nets[static_cast<size_t>(n)]);
     WritePlot(w, data.Plot);
-    w.VarText(extras.mapFileName);
+    w.VarText(extras.mapFileName, [] { return L("o caminho do mapa"); });
     // An empty name would end the list early on reading: such windows are left out.
     for (const std::string& p : extras.pictures)
-        if (!p.empty()) w.VarText(p);
+        if (!p.empty()) w.VarText(p, [&p] { return L("o caminho da imagem ") + p.substr(0, 80) + "..."; });
     w.I16(0);
     for (float v : t.NetAntHeight.Cells()) w.F32(v);
     for (int u = 1; u <= units; ++u) w.U8(t.UnitIconByte[static_cast<size_t>(u)]);
@@ -463,16 +469,24 @@ std::string SerializeBinaryNetwork(const NetworkData& data, const NetFileExtras&
     w.I32(data.TwoRayMode);
     for (int n = 1; n <= nets; ++n) w.F64(t.NetUrbanTree[static_cast<size_t>(n)]);
     w.I16(static_cast<int16_t>(systems));
-    for (int s = 1; s <= systems; ++s) w.VarText(t.SystemAntenna[static_cast<size_t>(s)]);
+    for (int s = 1; s <= systems; ++s)
+        w.VarText(t.SystemAntenna[static_cast<size_t>(s)], [&t, s] {
+            return L("o arquivo de antena do sistema ") + std::to_string(s) + " (" +
+                   TrimText(t.Systems[static_cast<size_t>(s)].Name) + ")";
+        });
     for (int16_t v : t.NetAntAzt.Cells()) w.I16(v);
     w.I16(static_cast<int16_t>(units));
-    for (int u = 1; u <= units; ++u) w.VarText(t.UnitText[static_cast<size_t>(u)]);
+    for (int u = 1; u <= units; ++u)
+        w.VarText(t.UnitText[static_cast<size_t>(u)], [&t, u] {
+            return L("a descrição da estação ") + std::to_string(u) + " (" + TrimText(t.Units[static_cast<size_t>(u)].Name) +
+                   ")";
+        });
     w.I16(static_cast<int16_t>(nets));
     w.I16(static_cast<int16_t>(units));
     for (int16_t v : t.NetAntElv.Cells()) w.I16(v);
     w.I16(4000);
     w.I16(extras.radioSysLib);
-    w.VarText(extras.landHeightPath);
+    w.VarText(extras.landHeightPath, [] { return L("o caminho do arquivo de alturas da cobertura do solo"); });
     return std::move(w.Bytes());
 }
 

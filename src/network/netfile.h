@@ -23,6 +23,9 @@ constexpr float NetFileVersion3000 = 3000.0f;
 constexpr float NetFileVersion2000 = 2000.0f;
 constexpr float MapFileMagic = 5000.0f;
 
+// Longest text (a description, a path, an antenna file name) the file stores, in bytes.
+constexpr size_t MaxNetFileText = 32767;
+
 // Largest file taken for a network file (tables of the largest networks are far smaller).
 constexpr int64_t MaxNetFileBytes = 64LL * 1024 * 1024;
 

@@ -42,6 +42,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/covglobals.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
 #include "coverage/fresnel.h"
@@ -1833,6 +1834,53 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     EXPECT_EQ(ScriptedUi().prompts.front().text, L("Fechar editor de objetos"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ed, nullptr);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(AppWiring, ASortInTheUnitWindowClosesTheLinkWindowAndItsUnitsFollow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_GE(TheNetwork.Tables.UnitCount(), 5);
+    const char* names[] = {"Eco", "Delta", "Charlie", "Bravo", "Alfa"};
+    for (int u = 1; u <= 5; ++u) Units[size_t(u)].Name = FixedWidthText(names[u - 1], UnitNameWidth);
+    LinkUnitA = 1;
+    LinkUnitB = 2;
+    frmLink* link = ShowLinkWindowFor(1, 2);  // Eco -> Delta
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(LinkWindowShown());
+    InterferingUnit = 3;
+    SetModalRunner([](QDialog& d) {
+        auto* w = qobject_cast<frmUnit*>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w) return int(QDialog::Rejected);
+        ScriptedUi().msgAnswers = {mb::Yes};  // "Ordenar estações alfabeticamente ?"
+        w->Command15->click();
+        w->Command2_Click();
+        return int(d.result());
+    });
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFileUnit"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    SetModalRunner(nullptr);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(LinkWindowShown()) << "its unit lists were filled for the old numbering";
+    const int first = 6 - 5;  // Alfa
+    EXPECT_EQ(TrimText(Units[size_t(first)].Name), "Alfa");
+    EXPECT_EQ(TrimText(Units[size_t(LinkUnitA)].Name), "Eco");
+    EXPECT_EQ(TrimText(Units[size_t(LinkUnitB)].Name), "Delta");
+    EXPECT_EQ(TrimText(Units[size_t(InterferingUnit)].Name), "Charlie");
+    // Opened again, it shows the same two units under their new numbers.
+    link = ShowLinkWindow();
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(TrimText(FromQ(link->Combo1(0)->currentText())), "Eco");
+    EXPECT_EQ(TrimText(FromQ(link->Combo1(1)->currentText())), "Delta");
+    CloseLinkWindow();
+    NetModified = false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include "core/lang.h"
 #include "core/text.h"
@@ -13,6 +14,7 @@
 #include "editors/frmUnitTag.h"
 #include "editors/unitedit.h"
 #include "mainwindow/uniticons.h"
+#include "network/netfile.h"
 #include "network/nettables.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
@@ -124,6 +126,29 @@ TEST(FrmUnitTag, OkStoresLinesWithCrLfCancelKeepsTheOldText) {
     EXPECT_TRUE(w.grab().save(QString::fromStdString(test::ArtifactDir() + "/frmUnitTag.png")));
     w.Command1->click();
     EXPECT_EQ(text, "um\r\ndois");
+}
+
+TEST(FrmUnitTag, TheDescriptionBoxHoldsNoMoreThanANetworkFileStores) {
+    // Pasted: 20,000 lines of "ab" (60,000 bytes as stored with CR LF).
+    std::string text;
+    frmUnitTag w(nullptr, text, "Torre");
+    QString pasted;
+    for (int i = 0; i < 20000; ++i) pasted += QStringLiteral("ab\n");
+    w.Text1->insertPlainText(pasted);
+    const std::string stored = DescriptionText(FromQ(w.Text1->toPlainText()));
+    EXPECT_LE(stored.size(), MaxNetFileText);
+    EXPECT_GE(stored.size(), MaxNetFileText - 2);
+    EXPECT_EQ(stored.substr(0, 8), "ab\r\nab\r\n");
+    // Typing at the limit adds nothing.
+    const QString full = w.Text1->toPlainText();
+    w.Text1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(w.Text1, QStringLiteral("xyzxyz"));
+    EXPECT_LE(DescriptionText(FromQ(w.Text1->toPlainText())).size(), MaxNetFileText);
+    w.Command1->click();
+    EXPECT_LE(text.size(), MaxNetFileText);
+    EXPECT_EQ(DescriptionFitting(std::string("a\r\nb"), 2), "a") << "never between CR and LF";
+    EXPECT_EQ(DescriptionFitting(std::string("a\r\nb"), 3), "a\r\n");
+    EXPECT_EQ(DescriptionFitting(std::string("abc"), 5), "abc");
 }
 
 }  // namespace

@@ -613,4 +613,32 @@ TEST(FrmNet, ScreenshotsOfTheFivePages) {
     }
 }
 
+TEST(FrmNet, CtrlAInATextBoxOfTheMembersPageSelectsItsTextOnly) {
+    NetScope scope;
+    auto w = Open();
+    w->show();
+    w->Command4_Click(2);
+    w->List2->item(1)->setCheckState(Qt::Checked);
+    w->List2->setCurrentRow(1);
+    std::vector<Qt::CheckState> before;
+    for (int i = 0; i < w->List2->count(); ++i) before.push_back(w->List2->item(i)->checkState());
+    auto marks = [&] {
+        std::vector<Qt::CheckState> now;
+        for (int i = 0; i < w->List2->count(); ++i) now.push_back(w->List2->item(i)->checkState());
+        return now;
+    };
+    for (QLineEdit* box : {w->Text17, w->Text24, w->Text25}) {
+        SCOPED_TRACE(FromQ(box->objectName()));
+        box->setEnabled(true);
+        box->setText(QStringLiteral("36"));
+        box->setCursorPosition(0);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(marks(), before);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("36"));
+    }
+    // The list keeps the toggle.
+    QTest::keyClick(w->List2, Qt::Key_A, Qt::ControlModifier);
+    for (Qt::CheckState m : marks()) EXPECT_EQ(m, Qt::Checked);
+}
+
 }  // namespace

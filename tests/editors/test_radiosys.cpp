@@ -185,3 +185,49 @@ TEST_F(RadioSysLibrary, AFailedWriteLeavesTheLibrary) {
 TEST_F(RadioSysLibrary, ProgramDataFolderIsTheProgramFolderWhenWritable) {
     EXPECT_EQ(ProgramDataFolder(), folder_);
 }
+
+TEST_F(RadioSysLibrary, AnyLineEndReadsAndANameWithALineBreakStaysOneLine) {
+    // kTwo with its line ends as other systems write them.
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    auto with = [](const std::string& end) {
+        std::string s = kTwo;
+        std::string out;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s.compare(i, 2, "\r\n") == 0) {
+                out += end;
+                ++i;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    std::string mixed = with("\n");
+    mixed.replace(mixed.find("25\n"), 3, "25\r");
+    mixed.replace(mixed.find("Base VHF\n"), 9, "Base VHF\r\n");
+    const std::vector<Case> cases = {{"CR only", with("\r")}, {"LF only", with("\n")}, {"CR LF", kTwo}, {"mixed", mixed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::WriteFileBytes(Path(), c.bytes));
+        std::vector<std::string> lines;
+        std::string message;
+        ASSERT_TRUE(ReadRadioSysLines(Path(), lines, message));
+        ASSERT_EQ(lines.size(), 12u);
+        EXPECT_EQ(RadioSysNames(lines), (std::vector<std::string>{"Base VHF", "Port\xE1til"}));
+        const auto found = FindRadioSysRecords(lines, "Port\xE1til");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].fields[4], "1.5\t0");
+        // An insert into it: every record kept, the new one as six lines, the file in CR LF.
+        RadioSysLines rec{"Bad\r\nName", "1\r", "2\n", "3", "0\tomni.ant", "5\t0"};
+        EXPECT_EQ(InsertRadioSys(Path(), rec, message), RadioSysChange::Written);
+        ASSERT_TRUE(ReadRadioSysLines(Path(), lines, message));
+        EXPECT_EQ(RadioSysNames(lines), (std::vector<std::string>{"Base VHF", "Port\xE1til", "BadName"}));
+        EXPECT_EQ(test::ReadFileBytes(Path()), kTwo + "BadName\r\n1\r\n2\r\n3\r\n0\tomni.ant\r\n5\t0\r\n");
+        // And it is removed by the name as typed.
+        EXPECT_EQ(RemoveRadioSys(Path(), "Bad\r\nName", message), RadioSysChange::Written);
+        EXPECT_EQ(test::ReadFileBytes(Path()), kTwo);
+    }
+}

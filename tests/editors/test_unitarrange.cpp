@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/helpers.h"
+#include "core/settings.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -13,7 +14,9 @@
 #include "core/uiservices.h"
 #include "editors/frmUnit.h"
 #include "editors/unitarrange.h"
+#include "mainwindow/toolwindows.h"
 #include "network/nettables.h"
+#include "pictures/picmouse.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -200,6 +203,64 @@ TEST(UnitArrange, OkAfterAMoveInstallsTheNewNumbering) {
     EXPECT_EQ(NetAntAzt(1, 3), 10004);
     EXPECT_FLOAT_EQ(Units[6].Lat, 66);
     EXPECT_TRUE(NetModified);
+    NetModified = false;
+}
+
+TEST(UnitArrange, ASortRenumbersTheInterfererItsSettingAndTheSoleSelectedUnit) {
+    // Names F..A: the sort reverses the table (old u is 7 - u).
+    struct Case {
+        int16_t interferer;  // also the setting and the sole selected unit
+        int16_t after;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 6}, Case{6, 1}, Case{2, 5}}) {
+        SCOPED_TRACE(c.interferer);
+        SixUnits();
+        for (int u = 1; u <= 6; ++u) Units[size_t(u)].Name = FixedWidthText(std::string(1, char('G' - u)), UnitNameWidth);
+        InterferingUnit = c.interferer;
+        SoleSelectedUnit = c.interferer;
+        SaveSettingValue("IntfUnit", std::to_string(c.interferer));
+        UnitEdit e = TakeUnitEdit();
+        ASSERT_TRUE(ArrangeUnitEdit(e, 1));
+        EXPECT_EQ(e.InterferingUnit, c.after);
+        EXPECT_EQ(e.SoleSelectedUnit, c.after);
+
+        // Through the window: "Ordenar", Yes, OK; the windows holding unit lists are closed.
+        int closed = 0;
+        SetToolWindowCloser(ToolWindow::RadioLink, [&closed] { closed += 1; });
+        SetToolWindowCloser(ToolWindow::ElevationMatrix, [&closed] { closed += 10; });
+        CurrentUnit = 1;
+        {
+            frmUnit w;
+            test::ScriptedUi().Clear();
+            test::ScriptedUi().msgAnswers = {mb::Yes};
+            w.Command15->click();
+            EXPECT_EQ(closed, 0) << "nothing closes before OK";
+            w.Command2_Click();
+        }
+        ClearToolWindowClosers();
+        EXPECT_EQ(closed, 11);
+        EXPECT_EQ(TrimText(Units[1].Name), "A");
+        EXPECT_EQ(InterferingUnit, c.after);
+        EXPECT_EQ(SoleSelectedUnit, c.after);
+        EXPECT_EQ(GetSettingValue("IntfUnit", "3"), std::to_string(c.after));
+        if (c.after >= 1) {
+            EXPECT_EQ(TrimText(Units[size_t(c.after)].Name), std::string(1, char('G' - c.interferer)));
+        }
+    }
+    // Without a sort nothing closes and the setting stays.
+    SixUnits();
+    SaveSettingValue("IntfUnit", "2");
+    int closed = 0;
+    SetToolWindowCloser(ToolWindow::RadioLink, [&closed] { ++closed; });
+    {
+        frmUnit w;
+        w.Command2_Click();
+    }
+    ClearToolWindowClosers();
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(GetSettingValue("IntfUnit", "3"), "2");
+    InterferingUnit = 3;
+    SoleSelectedUnit = 0;
     NetModified = false;
 }
 

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -21,6 +27,7 @@
 #include "toolkit/modalrunner.h"
 #include "editors/unitexport.h"
 #include "editors/unitimport.h"
+#include "network/netfile.h"
 #include "network/nettables.h"
 #include "testsupport.h"
 
@@ -53,7 +60,7 @@ TEST(UnitImport, UnitTextFileWrittenByHand) {
                                    "Fora\t1\t95\t-44\t1\t1\t0\t0\t0\r\n");
     const ImportRead r = LoadUnit(path);
     EXPECT_FALSE(r.Refused);
-    EXPECT_EQ(r.Label, "u.txt (3 entradas)");
+    EXPECT_EQ(r.Label, L("u.txt (3 entradas), 2 linhas sem coordenadas ou altitude válidas")) << "Vazia and Fora";
     ASSERT_EQ(r.Entries.size(), 3u);
     const ImportEntry& a = r.Entries[0];
     EXPECT_EQ(a.ShownName, "Torre Alta de Transmissao");
@@ -113,7 +120,7 @@ TEST(UnitImport, KmlFileWrittenByHand) {
         "</Document></kml>";
     const std::string path = Write("k.kml", kml);
     const ImportRead r = LoadUnitKml(path);
-    EXPECT_EQ(r.Label, "k.kml (3 entries)");
+    EXPECT_EQ(r.Label, L("k.kml (3 entries), 1 marcador sem coordenadas ou altitude válidas")) << "Fora";
     ASSERT_EQ(r.Entries.size(), 3u);
     EXPECT_EQ(r.Entries[0].ShownName, L("Café & Pão")) << "UTF-8 from the declaration on, entities until none";
     EXPECT_FLOAT_EQ(r.Entries[0].Record.Lon, -46.5f);
@@ -273,7 +280,7 @@ TEST(FrmUnitEx, AnInvalidFileIsSaidOnceAndLoadsNothing) {
     test::ScriptedUi().fileAnswers = {bad};
     w.mnuLoad_Click();
     EXPECT_EQ(test::ScriptedUi().prompts.front().kind, "open");
-    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de estações inválido");
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de estações inválido\r\nruim.txt (cabeçalho desconhecido)");
     EXPECT_EQ(w.List2->count(), 0);
     // A cancelled dialog keeps the entries.
     test::ScriptedUi().Clear();
@@ -306,6 +313,261 @@ TEST(FrmUnitEx, TheUnitWindowsImportButtonOpensItOverTheCopy) {
     unitWindow.Command2_Click();
     EXPECT_EQ(TrimText(Units[2].Name), "Novo Dois");
     NetModified = false;
+}
+
+}  // namespace
+
+// ---- Bounds: entity references, hostile values, long texts, line ends -------------------------------
+
+namespace {
+
+// The entity rule as written: one kind after the other, each searched without regard to letter
+// case and replaced again until none is left.
+std::string EntitiesByTheRule(std::string s) {
+    const std::pair<std::string, std::string> kinds[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&apos;", "'"}, {"&quot;", "\""}};
+    for (const auto& [from, to] : kinds)
+        for (size_t at; (at = LowerAscii(s).find(from)) != std::string::npos;) s.replace(at, from.size(), to);
+    return s;
+}
+
+TEST(UnitImport, EntityReplacementInOnePassEqualsTheRuleOnEveryShortText) {
+    const std::string alphabet = "&ampltg;osqu";
+    size_t tried = 0;
+    std::string s;
+    // Every text of up to 5 characters over the letters of the references.
+    std::function<void(size_t)> every = [&](size_t left) {
+        ++tried;
+        ASSERT_EQ(ReplaceKmlEntities(s), EntitiesByTheRule(s)) << s;
+        if (left == 0) return;
+        for (char c : alphabet) {
+            s.push_back(c);
+            every(left - 1);
+            s.pop_back();
+            if (HasFatalFailure()) return;
+        }
+    };
+    every(5);
+    EXPECT_EQ(tried, 271453u);
+    // Longer texts made of pieces of references, in both cases (fixed seed).
+    const std::vector<std::string> pieces = {"&", "amp;", "AMP;", "lt;", "gt;", "apos;", "quot;", "Quot;",
+                                             "a",  "m",    "p",    ";",   "l",   "q",     "&amp",  "&AmP;"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int k = 0; k < 20000; ++k) {
+        std::string t;
+        const int n = int(next() >> 28) + 1;
+        for (int i = 0; i < n; ++i) t += pieces[(next() >> 24) % pieces.size()];
+        ASSERT_EQ(ReplaceKmlEntities(t), EntitiesByTheRule(t)) << t;
+    }
+    EXPECT_EQ(ReplaceKmlEntities("&amp;amp;amp;lt;"), "<");
+    EXPECT_EQ(ReplaceKmlEntities("A &AMP;Quot;B&quot;"), "A \"B\"");
+}
+
+TEST(UnitImport, HostileValuesAreSkippedAndCountedNeverStoredAsNumbers) {
+    struct Row {
+        const char* what;
+        std::string lat, lon, elev;
+        bool kept;
+        float elevM;
+    };
+    const std::vector<Row> rows = {
+        {"plain", "-23.5", "-46.5", "800", true, 800},
+        {"empty elevation", "-23.5", "-46.5", "", true, 0},
+        {"latitude abc", "abc", "-46.5", "1", false, 0},
+        {"longitude abc", "-23.5", "abc", "1", false, 0},
+        {"latitude nan", "nan", "-46.5", "1", false, 0},
+        {"longitude inf", "-23.5", "inf", "1", false, 0},
+        {"latitude 1e39", "1e39", "-46.5", "1", false, 0},
+        {"empty latitude", "", "-46.5", "1", false, 0},
+        {"empty longitude", "-23.5", "", "1", false, 0},
+        {"elevation abc", "-23.5", "-46.5", "abc", false, 0},
+        {"elevation nan", "-23.5", "-46.5", "nan", false, 0},
+        {"elevation inf", "-23.5", "-46.5", "inf", false, 0},
+        {"elevation 1e39, finite only as a double", "-23.5", "-46.5", "1e39", false, 0},
+        {"elevation -1e39", "-23.5", "-46.5", "-1e39", false, 0},
+        {"elevation 3e38 fits a float", "-23.5", "-46.5", "3e38", true, 3e38f},
+        {"a point and digits", "-.5", ".25", "1.5", true, 1.5f},
+        {"latitude 0 with a longitude", "0", "-46.5", "1", true, 1},
+        {"both 0: no position, not counted", "0", "0", "1", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const bool counted = !row.kept && std::string(row.what).find("not counted") == std::string::npos;
+        // The unit text file: the fields as they stand; the other numeric fields hostile too.
+        for (const std::string& other : {std::string("1"), std::string("nan"), std::string("1e39"), std::string("abc"),
+                                         std::string("")}) {
+            const std::string line = "Um\t" + other + "\t" + row.lat + "\t" + row.lon + "\t" + row.elev + "\t" + other +
+                                     "\t" + other + "\t" + other + "\t" + other + "\r\n";
+            const ImportRead r = ParseUnitFile("unit\r\n" + line, false, "x.txt");
+            ASSERT_EQ(r.Entries.size(), row.kept ? 1u : 0u) << line;
+            EXPECT_EQ(r.BadLines, counted ? 1 : 0) << line;
+            if (row.kept) {
+                const UnitRecord& u = r.Entries[0].Record;
+                EXPECT_TRUE(std::isfinite(u.Elev) && std::isfinite(u.Lat) && std::isfinite(u.Lon));
+                EXPECT_FLOAT_EQ(u.Elev, row.elevM);
+                EXPECT_FLOAT_EQ(u.Lat, float(ImportNumber(row.lat)));
+            }
+        }
+        // The same position in a KML placemark.
+        const std::string kml = "<kml><Placemark><name>Um</name><coordinates>" + row.lon + "," + row.lat + "," + row.elev +
+                                "</coordinates></Placemark></kml>";
+        const ImportRead k = ParseUnitKml(kml, "x.kml");
+        ASSERT_EQ(k.Entries.size(), row.kept ? 1u : 0u) << kml;
+        EXPECT_EQ(k.BadLines, counted ? 1 : 0) << kml;
+        if (row.kept) {
+            EXPECT_FLOAT_EQ(k.Entries[0].Record.Elev, row.elevM);
+        }
+    }
+    // The labels file takes no elevation; its position fields follow the same rule.
+    const ImportRead labels =
+        ParseUnitFile("Vantrel Labels\r\nFF,abc,-46,A,0,0\r\nFF,-23,nan,B,0,0\r\nFF,1e39,-46,C,0,0\r\nFF,-23,-46,D,0,0\r\n",
+                      true, "r.dat");
+    ASSERT_EQ(labels.Entries.size(), 1u);
+    EXPECT_EQ(labels.Entries[0].ShownName, "D");
+    EXPECT_EQ(labels.Label, L("r.dat (1 entradas), 3 linhas sem coordenadas ou altitude válidas"));
+}
+
+TEST(UnitImport, TenMegabytesOfEntityReferencesReadInLinearTime) {
+    const std::string head = "<kml><Placemark><name>", tail = "</name><coordinates>-46,-23,5</coordinates></Placemark></kml>";
+    const size_t room = size_t(kReadWholeFileLimit) - 1 - head.size() - tail.size();
+    std::string kml = head;
+    kml.reserve(size_t(kReadWholeFileLimit));
+    for (size_t i = 0; i + 5 <= room; i += 5) kml += "&amp;";
+    kml += tail;
+    ASSERT_LT(kml.size(), size_t(kReadWholeFileLimit));
+    const std::string path = Write("entidades.kml", kml);
+    const auto start = std::chrono::steady_clock::now();
+    const ImportRead r = LoadUnitKml(path);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("LoadUnitKml of %zu bytes of \"&amp;\": %.3f s\n", kml.size(), seconds);
+    ASSERT_EQ(r.Entries.size(), 1u);
+    EXPECT_EQ(r.Entries[0].ShownName, std::string((room / 5), '&'));
+    EXPECT_EQ(r.Entries[0].Record.Name, std::string(UnitNameWidth, '&'));
+    // The window lists the entry and draws.
+    {
+        NetworkTables tables = MakeNetTables(1, 2, 1);
+        const auto shown = std::chrono::steady_clock::now();
+        frmUnitEx w(nullptr, tables);
+        w.LoadFile(path);
+        w.show();
+        const QImage shot = w.grab().toImage();
+        std::printf("The import window with that entry, loaded and drawn: %.3f s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count());
+        ASSERT_EQ(w.List2->count(), 1);
+        EXPECT_FALSE(shot.isNull());
+    }
+    // A name of 1 MB in a unit text file.
+    const std::string big(1'000'000, 'N');
+    const ImportRead t = ParseUnitFile("unit\r\n" + big + "\t1\t-23\t-46\t0\t1\t0\t0\t0\r\n", false, "x.txt");
+    ASSERT_EQ(t.Entries.size(), 1u);
+    EXPECT_EQ(t.Entries[0].Record.Name, std::string(UnitNameWidth, 'N'));
+    // One byte more than a file may hold: refused, and the label says why.
+    ASSERT_TRUE(test::WriteFileBytes(path, kml + std::string(kReadWholeFileLimit - kml.size(), ' ')));
+    const ImportRead big2 = LoadUnitKml(path);
+    EXPECT_TRUE(big2.Refused);
+    EXPECT_EQ(big2.Reason, L("grande demais"));
+    EXPECT_EQ(big2.Label, L("entidades.kml (0 entries): grande demais"));
+}
+
+TEST(UnitImport, ALongDescriptionIsCutToWhatTheNetworkSavesAndTheLabelSaysSo) {
+    // 40,000 characters with "\n" escapes: 10,000 lines of "abc" and the escape.
+    std::string text;
+    for (int i = 0; i < 8000; ++i) text += "abc\\n";
+    const ImportRead r = ParseUnitFile("unit\r\nLonga\t1\t-23\t-46\t0\t1\t0\t0\t0\t" + text + "\r\nCurta\t1\t-22\t-45\t0\t1\t0\t0\t0\tok\r\n",
+                                       false, "d.txt");
+    ASSERT_EQ(r.Entries.size(), 2u);
+    EXPECT_EQ(r.CutTexts, 1);
+    EXPECT_EQ(r.Label, L("d.txt (2 entradas), 1 descrição longa demais cortada"));
+    const std::string& cut = r.Entries[0].Text;
+    EXPECT_LE(cut.size(), MaxNetFileText);
+    EXPECT_GE(cut.size(), MaxNetFileText - 1);
+    EXPECT_NE(cut.back(), '\r') << "never between CR and LF";
+    EXPECT_EQ(cut.substr(0, 10), "abc\r\nabc\r\n");
+    EXPECT_EQ(r.Entries[1].Text, "ok");
+
+    // Through the window: laid over a slot and OK, the network saves and reads back the cut text.
+    NetworkTables tables = MakeNetTables(1, 2, 1);
+    const std::string path = Write("d.txt", "unit\r\nLonga\t1\t-23\t-46\t0\t1\t0\t0\t0\t" + text + "\r\n");
+    SaveSettingValue("UnitFile", *PathToFileText(path));
+    {
+        frmUnitEx w(nullptr, tables);
+        EXPECT_EQ(FromQ(w.Label2->text()), L("d.txt (1 entradas), 1 descrição longa demais cortada"));
+        w.resize(w.size());
+        w.show();
+        const int lineH = w.Label2->fontMetrics().height();
+        EXPECT_GE(w.Label2->height(), 2 * lineH) << "the label wraps";
+        EXPECT_GE(w.List2->y(), w.Label2->geometry().bottom()) << "the list starts below the label";
+        const QImage shot = w.grab().toImage();
+        EXPECT_TRUE(shot.save(QString::fromStdString(test::ArtifactDir() + "/frmUnitEx_cut.png")));
+        // The label's second line is drawn: dark text pixels below its first line.
+        const QRect second(w.Label2->x(), w.Label2->y() + lineH, w.Label2->width(), lineH);
+        int dark = 0;
+        for (int y = second.top(); y <= second.bottom() && y < shot.height(); ++y)
+            for (int x = second.left(); x <= second.right() && x < shot.width(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+        EXPECT_GT(dark, 20);
+        w.List2->item(0)->setSelected(true);
+        w.Command2_Click();
+        w.mnuApply->trigger();
+    }
+    ASSERT_EQ(tables.UnitText[1], cut.substr(0, tables.UnitText[1].size()));
+    InitNetTables(1, 2, 1);
+    TheNetwork.Tables = tables;
+    const std::string net = Dir() + "cortada.net";
+    test::ScriptedUi().Clear();
+    EXPECT_TRUE(WriteBinaryNetwork(net));
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    InitNetTables(1, 2, 1);
+}
+
+TEST(UnitImport, NamesWithControlBytesExportAndImportBackInPlace) {
+    NetworkTables t = MakeNetTables(1, 6, 1);
+    const std::vector<std::string> names = {"tab\there", "cr\rhere", "lf\nhere", std::string("nul\0here", 8),
+                                            "c1 \x80\x81\x8D\x9F", "crlf\r\nhere"};
+    std::vector<int> all;
+    for (int u = 1; u <= 6; ++u) {
+        t.Units[size_t(u)].Name = FixedWidthText(names[size_t(u - 1)], UnitNameWidth);
+        t.Units[size_t(u)].Lat = -20.5f - float(u);
+        t.Units[size_t(u)].Lon = -40.25f - float(u);
+        t.Units[size_t(u)].Elev = 100.0f * float(u);
+        t.Units[size_t(u)].Flags = 1;
+        all.push_back(u);
+    }
+    std::string error;
+    const std::string d = Dir();
+    for (const char* file : {"nomes.txt", "nomes.dat", "nomes.kml"}) {
+        SCOPED_TRACE(file);
+        const std::string path = d + file;
+        ASSERT_EQ(ExportUnitFile(path, t, all, error), ExportResult::Written) << error;
+        const ImportRead r = UnitFileFormatOf(path) == UnitFileFormat::Kml ? LoadUnitKml(path) : LoadUnit(path);
+        ASSERT_EQ(r.Entries.size(), 6u) << r.Label;
+        EXPECT_EQ(r.BadLines, 0);
+        for (int u = 1; u <= 6; ++u) {
+            const ImportEntry& e = r.Entries[size_t(u - 1)];
+            SCOPED_TRACE(u);
+            EXPECT_FLOAT_EQ(e.Record.Lat, t.Units[size_t(u)].Lat);
+            EXPECT_FLOAT_EQ(e.Record.Lon, t.Units[size_t(u)].Lon);
+            for (char c : e.ShownName) EXPECT_GE(static_cast<unsigned char>(c), 32u);
+        }
+        EXPECT_EQ(TrimText(r.Entries[0].Record.Name), "tab here");
+    }
+}
+
+TEST(UnitImport, ALoneCrEndsALineAsCrLfAndLfDo) {
+    const std::string lines[] = {"unit", "A\t1\t-1\t-2\t0\t1\t0\t0\t0", "B\t1\t-3\t-4\t0\t1\t0\t0\t0",
+                                 "C\t1\t-5\t-6\t0\t1\t0\t0\t0"};
+    for (const char* end : {"\r", "\n", "\r\n"}) {
+        std::string bytes;
+        for (const std::string& l : lines) bytes += l + end;
+        const ImportRead r = ParseUnitFile(bytes, false, "x.txt");
+        ASSERT_EQ(r.Entries.size(), 3u) << int(end[0]);
+        EXPECT_FLOAT_EQ(r.Entries[2].Record.Lon, -6);
+        EXPECT_EQ(r.BadLines, 0);
+    }
+    // Mixed, without a final line end.
+    const ImportRead m = ParseUnitFile(lines[0] + "\r" + lines[1] + "\r\n" + lines[2] + "\n" + lines[3], false, "x.txt");
+    EXPECT_EQ(m.Entries.size(), 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include <sys/resource.h>
@@ -732,3 +733,58 @@ TEST(NetFile, FailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(WriteBinaryNetwork(FilePath("no/such/folder/x.net")));
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
 }
+
+namespace {
+
+TEST(NetFile, ATextTooLongToStoreIsNamedInTheSaveError) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"a unit's description (a CSV network holds any length)",
+         [] {
+             Units[2].Name = FixedWidthText("Bravo", UnitNameWidth);
+             UnitText[2] = std::string(40000, 'd');
+         },
+         "a descrição da estação 2 (Bravo)"},
+        {"a system's antenna file name",
+         [] {
+             Systems[1].Name = FixedWidthText("VHF", SystemNameWidth);
+             SystemAntenna[1] = std::string(32768, 'a') + ".ant";
+         },
+         "o arquivo de antena do sistema 1 (VHF)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScopedNetHost host;
+        InitNetTables(2, 3, 1);
+        const std::string path = FilePath("longo.net");
+        ASSERT_TRUE(WriteBinaryNetwork(path));
+        const std::string good = test::ReadFileBytes(path);
+        c.make();
+        test::ScriptedUi().Clear();
+        EXPECT_FALSE(WriteBinaryNetwork(path));
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        const std::string message = test::ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(message.find("Texto longo demais para o arquivo de rede"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_NE(message.find("32767"), std::string::npos) << message;
+        EXPECT_EQ(test::ReadFileBytes(path), good);
+    }
+    // At the limit the text is stored whole.
+    test::ScopedNetHost host;
+    InitNetTables(2, 3, 1);
+    UnitText[3] = std::string(MaxNetFileText, 'x');
+    const std::string path = FilePath("limite.net");
+    test::ScriptedUi().Clear();
+    ASSERT_TRUE(WriteBinaryNetwork(path));
+    InitNetTables(2, 3, 1);
+    std::vector<std::string> pictures;
+    ASSERT_TRUE(ReadBinaryNetwork(path, pictures));
+    EXPECT_EQ(UnitText[3].size(), MaxNetFileText);
+    InitNetTables(2, 3, 1);
+}
+
+}  // namespace
