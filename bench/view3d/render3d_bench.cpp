@@ -4,12 +4,14 @@
 // of a 2000 x 2000 map picture. Each on one thread, then on all cores; the pictures must be
 // identical.
 //
-//   build/bin/render3d_bench           (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/render3d_bench [threads]  (QT_QPA_PLATFORM=offscreen is set when missing; threads:
+//                                        the count of the second run, all cores by default)
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +30,8 @@ using namespace vantrel;
 using namespace vantrel::benchmap;
 
 namespace {
+
+int g_many = 0;  // threads of the second run (0: all cores)
 
 double Seconds(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -49,7 +53,7 @@ QImage Once(frmPic* map, int threadCount, int width, int height, double& seconds
 }
 
 void Report(const char* what, double one, double all, bool same) {
-    std::printf("%s: one thread %.3f s, all cores %.3f s, %.2f x, %s\n", what, one, all, all > 0 ? one / all : 0.0,
+    std::printf("%s: one thread %.3f s, many %.3f s, %.2f x, %s\n", what, one, all, all > 0 ? one / all : 0.0,
                 same ? "identical" : "PICTURES DIFFER");
 }
 
@@ -62,7 +66,7 @@ void Render(int side, int width, int height) {
     MapHeader.MapMeanElev = 450;
     double one = 0, all = 0;
     const QImage a = Once(map, 1, width, height, one);
-    const QImage b = Once(map, 0, width, height, all);
+    const QImage b = Once(map, g_many, width, height, all);
     int64_t painted = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) painted += a.pixel(x, y) != qRgb(128, 128, 128);
@@ -103,9 +107,9 @@ void Stereo(int side) {
     };
     double one = 0, all = 0;
     const std::vector<uint32_t> a = run(1, one);
-    const std::vector<uint32_t> b = run(0, all);
+    const std::vector<uint32_t> b = run(g_many, all);
     const std::string what = "stereo picture " + std::to_string(side) + " x " + std::to_string(side) + " (" +
-                             std::to_string(threads(0)) + " threads)";
+                             std::to_string(threads(g_many)) + " threads)";
     Report(what.c_str(), one, all, a == b);
 }
 
@@ -114,6 +118,8 @@ void Stereo(int side) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1) g_many = std::clamp(std::atoi(argv[1]), 0, 64);
+    SetWorkerSlots(g_many);
     std::printf("cores %u, worker threads %d\n", std::max(1u, std::thread::hardware_concurrency()), WorkerSlots());
     Render(1000, 1024, 768);
     Render(513, 1200, 900);

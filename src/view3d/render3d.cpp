@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,8 +75,13 @@ namespace {
 constexpr uint32_t kGrey = VbRgb(128, 128, 128);
 // Cells of an outer step worked out together by one thread.
 constexpr int kCellsPerPiece = 256;
-// Rows of the picture painted by one thread at a time.
-constexpr int kRowsPerBand = 16;
+// Bands of the picture a thread: enough to share uneven bands out evenly.
+constexpr int kBandsPerThread = 4;
+// Time between two event rounds while a block of cells is worked out.
+constexpr auto kEventInterval = std::chrono::milliseconds(10);
+// Cells a block of outer steps holds at least (but its last step), so that the threads meet
+// seldom enough: a thread the system puts aside holds the others up only at a meeting.
+constexpr int64_t kCellsPerBlock = 65536;
 
 // What the workers read: copies, so that nothing the user interface does while the painting lets
 // events through reaches them.
@@ -98,6 +105,7 @@ struct CellQuad {
 // (out of memory), painting stops before them.
 struct PieceCells {
     std::vector<CellQuad> quads;
+    int top = 0, bottom = -1;  // the picture rows the quads span (none: bottom < top)
     bool failed = false;
 };
 
@@ -108,6 +116,8 @@ struct PieceCells {
 void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int first, int count, PieceCells& out) {
     out.quads.clear();
     out.failed = false;
+    out.top = std::numeric_limits<int>::max();
+    out.bottom = std::numeric_limits<int>::min();
     try {
         const int tw = src.texture.Width(), th = src.texture.Height();
         for (int n = first, inner = order.innerFirst + first * order.innerStep; n < first + count;
@@ -128,6 +138,8 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int
                 q.top = std::min(q.top, p[k].y);
                 q.bottom = std::max(q.bottom, p[k].y);
             }
+            out.top = std::min(out.top, q.top);
+            out.bottom = std::max(out.bottom, q.bottom);
             out.quads.push_back(q);
         }
     } catch (...) {
@@ -141,7 +153,8 @@ bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, uchar* bits,
                int y0, int y1, std::vector<RasterSpan>& spans) {
     try {
         const QRect clip(0, y0, width, y1 - y0 + 1);
-        for (size_t k = 0; k < count; ++k)
+        for (size_t k = 0; k < count; ++k) {
+            if (pieces[k].bottom < y0 || pieces[k].top > y1) continue;
             for (const CellQuad& q : pieces[k].quads) {
                 if (q.bottom < y0 || q.top > y1) continue;
                 spans.clear();
@@ -151,6 +164,7 @@ bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, uchar* bits,
                     std::fill(row + s.x0, row + s.x1 + 1, s.colour);
                 }
             }
+        }
         return true;
     } catch (...) {
         return false;
@@ -258,7 +272,8 @@ void Draw3DPicture(frmPic* redraw) {
     src->proj = Proj3D;
 
     // The painting goes by blocks of outer steps, each ending at an outer index that is a multiple
-    // of 10 (where the picture is refreshed and progress reported) or at the last step. A block's
+    // of 10 (where the picture is refreshed and progress reported) once it holds kCellsPerBlock
+    // cells, or at the last step. A block's
     // cells are worked out on all cores, piece by piece; then horizontal bands of the picture are
     // painted at once, one thread to a band, each applying the block's cells in painting order
     // clipped to its rows: the same pixels as one thread painting cell after cell.
@@ -267,16 +282,22 @@ void Draw3DPicture(frmPic* redraw) {
     const int inner = std::abs(order.innerLast - order.innerFirst) + 1;
     const int piecesPerStep = (inner + kCellsPerPiece - 1) / kCellsPerPiece;
     auto outerIndex = [&](int step) { return order.outerFirst + step * order.outerStep; };
-    std::vector<PieceCells> pieces(static_cast<size_t>(10 * piecesPerStep));
+    // The largest block: enough steps for kCellsPerBlock cells, then up to 10 more.
+    const int blockSteps = static_cast<int>(std::min<int64_t>(steps, (kCellsPerBlock + inner - 1) / inner + 10));
+    std::vector<PieceCells> pieces(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
     std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
-    const int bands = std::max(1, (height + kRowsPerBand - 1) / kRowsPerBand);
+    const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
+    const int rowsPerBand = (height + bands - 1) / bands;
+    auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
     for (int first = 0; first < steps && !stopped && !failed;) {
         int last = first;
-        while (last + 1 < steps && outerIndex(last) % 10 != 0) ++last;
+        while (last + 1 < steps &&
+               (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
+            ++last;
         const int items = (last - first + 1) * piecesPerStep;
-        // Events are let through after each step but the block's last one, while its cells are
-        // worked out; a Stop there ends the painting after that step.
+        // While a block's cells are worked out, a Stop seen after a step (but the block's last)
+        // ends the painting after that step.
         int paintItems = items;
         RunItemsInOrder(
             items, 2, 1,
@@ -292,7 +313,12 @@ void Draw3DPicture(frmPic* redraw) {
                     return false;
                 }
                 if (item % piecesPerStep != piecesPerStep - 1 || item + 1 == items) return true;
-                DoEvents();
+                // After each step a Stop ends the painting; events are let through every
+                // kEventInterval (and at the end of the block).
+                if (BusyState != 0 && target && std::chrono::steady_clock::now() - lastEvents >= kEventInterval) {
+                    DoEvents();
+                    lastEvents = std::chrono::steady_clock::now();
+                }
                 if (BusyState == 0 || !target) {
                     stopped = true;
                     paintItems = item + 1;
@@ -312,7 +338,8 @@ void Draw3DPicture(frmPic* redraw) {
         RunItemsInOrder(
             bands, 2, 1,
             [&](int band, int slot) {
-                const int y0 = band * kRowsPerBand, y1 = std::min(height, y0 + kRowsPerBand) - 1;
+                const int y0 = band * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
+                if (y0 > y1) return;
                 if (!PaintBand(pieces, static_cast<size_t>(paintItems), bits, bytesPerLine, width, y0, y1,
                                spans[static_cast<size_t>(slot) % spans.size()]))
                     bandFailed = true;
@@ -321,9 +348,14 @@ void Draw3DPicture(frmPic* redraw) {
         if (bandFailed) failed = true;
         target->Picture1->Refresh();
         if (stopped || failed) break;
-        const int outer = outerIndex(last);
-        if (outer % 10 == 0) SetProgress(order.Progress(outer, W, H));
+        // The progress of the block's last outer index that is a multiple of 10.
+        for (int step = last; step >= first; --step)
+            if (outerIndex(step) % 10 == 0) {
+                SetProgress(order.Progress(outerIndex(step), W, H));
+                break;
+            }
         DoEvents();
+        lastEvents = std::chrono::steady_clock::now();
         if (BusyState == 0 || !target) stopped = true;
         first = last + 1;
     }

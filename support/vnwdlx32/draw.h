@@ -59,9 +59,10 @@ int32_t fastdraw(uint8_t* header56, const int16_t* grid, int32_t width, int32_t 
 // their sizes, so that it never reads or writes outside them.
 //
 // While it draws, the entry calls the progress callback with the number of picture rows done
-// (a multiple of 8: 0, 8 x threads, ...); when it returns 0 the drawing stops, the rows done so
+// (0 and the start of each block, a multiple of 8); when it returns 0 the drawing stops, the rows done so
 // far kept.
-// The rows are drawn on several threads (see drawthreads), in blocks of 8 rows a thread; the
+// The rows are drawn on several threads (see drawthreads), in blocks of rows (8 on one thread;
+// on more, at least 8 a thread and about a sixteenth of the picture, a multiple of 8); the
 // callback is called from the calling thread only, before each block, while no row is being
 // drawn, so that the host may show the destination meanwhile. The picture does not depend on
 // the number of threads.

@@ -93,7 +93,7 @@ void DrawRow(const Picture& p, int32_t row, RowScratch& s) {
         out[x] = (uint32_t{s.red[x]} << 16) | (uint32_t{s.cyan[x]} << 8) | uint32_t{s.cyan[x]} | 0xFF000000u;
 }
 
-// Draws the picture in blocks of 8 rows a thread. Before each block the calling thread alone
+// Draws the picture in blocks of rows shared by the threads. Before each block the calling thread alone
 // reports the rows done (while the others wait, so the host may show the picture meanwhile);
 // 0 there stops the drawing. Rows are independent, so the picture does not depend on the threads.
 int32_t DrawAll(const Picture& p, int32_t threads) {
@@ -102,7 +102,9 @@ int32_t DrawAll(const Picture& p, int32_t threads) {
     std::vector<RowScratch> scratch;
     scratch.reserve(static_cast<size_t>(threads));
     for (int32_t t = 0; t < threads; ++t) scratch.emplace_back(w);
-    const int32_t block = 8 * threads;
+    // One thread: 8 rows a block. More: at least 8 rows a thread and about 16 blocks a picture,
+    // so that few meetings at the gate wait for a thread the system has put aside.
+    const int32_t block = threads == 1 ? 8 : std::max(8 * threads, (p.destHeight / 16 + 7) / 8 * 8);
     std::atomic<int32_t> next{0};
     int32_t blockEnd = 0;
     bool stop = false;

@@ -133,7 +133,7 @@ TEST(Top3d, TheSamePictureOnAnyNumberOfThreadsWithProgressFromTheCallerOnly) {
         Threads(threads);
         Picture dst(301, 203, 0);
         ASSERT_EQ(Draw(r.grid, r.gw, r.gh, r.src, dst, 0.05f, 300), 203);
-        // Reports before each block of 8 rows a thread, all from this thread.
+        // Reports before each block (8 rows a thread here), all from this thread.
         ASSERT_FALSE(g_counts.empty());
         for (size_t k = 0; k < g_counts.size(); ++k) {
             EXPECT_EQ(g_counts[k], int32_t(k) * 8 * threads);
