@@ -216,6 +216,7 @@ TEST(Draw3DPicture, AMapPictureAPixelShortStillGivesAWholePicture) {
         {"a pixel per cell", kW, kH},
         {"a column short", kW, kH + 1},
         {"a row short", kW + 1, kH},
+        {"two columns and a row short", kW - 1, kH},
     };
     std::vector<QImage> pictures;
     for (const Case& c : cases) {
