@@ -1,43 +1,116 @@
-// Timing driver of the 3D picture: a map of 513 x 513 cells of rough synthetic terrain with a
-// patterned map picture, drawn as a 1200 x 900 perspective picture with the default view; one
-// thread, then all cores (the pictures must be equal).
+// Timing driver of the 3D views: a map of 1000 x 1000 cells of rough synthetic terrain with a
+// patterned map picture, drawn as a 1024 x 768 perspective picture with the default view, and a
+// 513 x 513 map as a 1200 x 900 picture; then the stereo picture (top3d of the support library)
+// of a 2000 x 2000 map picture. Each on one thread, then on all cores; the pictures must be
+// identical.
 //
-//   build/bin/render3d_bench           (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/render3d_bench [threads]  (QT_QPA_PLATFORM=offscreen is set when missing; threads:
+//                                        the count of the second run, all cores by default)
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../coverage/benchmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
+#include "core/supportlib.h"
 #include "pictures/frmPic.h"
 #include "toolkit/picturebox.h"
 #include "view3d/render3d.h"
 #include "view3d/view3d.h"
+#include "vnwdlx32/draw.h"
 
 using namespace vantrel;
 using namespace vantrel::benchmap;
 
 namespace {
 
-constexpr int kSide = 513;
+int g_many = 0;  // threads of the second run (0: all cores)
 
-QImage Once(frmPic* map, int threadCount, double& seconds) {
+double Seconds(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+QImage Once(frmPic* map, int threadCount, int width, int height, double& seconds) {
     SetWorkerSlots(threadCount);
     CurrentPicture = map;
     New3DPicture = true;
-    View3D = View3DParams{1, 40, 10, 850, 1, 10, 600, 450, 1200, 900, 0};
+    View3D = View3DParams{1, 40, 10, 850, 1, 10, width / 2.0f, height / 2.0f, int16_t(width), int16_t(height), 0};
     BusyState = 0;
     const auto t0 = std::chrono::steady_clock::now();
     Draw3DPicture();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = Seconds(t0);
     frmPic* drawn = PictureWindows().back();
     const QImage result = drawn->Picture1->image().copy();
     drawn->close();
     return result;
+}
+
+void Report(const char* what, double one, double all, bool same) {
+    std::printf("%s: one thread %.3f s, many %.3f s, %.2f x, %s\n", what, one, all, all > 0 ? one / all : 0.0,
+                same ? "identical" : "PICTURES DIFFER");
+}
+
+void Render(int side, int width, int height) {
+    frmPic* map = OpenBenchMap(side, side);
+    QImage& t = map->Picture1->image();
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+    map->PicSet();
+    MapHeader.MapMeanElev = 450;
+    double one = 0, all = 0;
+    const QImage a = Once(map, 1, width, height, one);
+    const QImage b = Once(map, g_many, width, height, all);
+    int64_t painted = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) painted += a.pixel(x, y) != qRgb(128, 128, 128);
+    const std::string what = "3D picture, map " + std::to_string(side) + " x " + std::to_string(side) + " into " +
+                             std::to_string(width) + " x " + std::to_string(height) + " (" + std::to_string(painted) +
+                             " pixels painted)";
+    Report(what.c_str(), one, all, a == b);
+    map->close();
+}
+
+void Stereo(int side) {
+    if (!Support().Load(QCoreApplication::applicationDirPath().toStdString() + "/")) {
+        std::printf("stereo picture: support library not found\n");
+        return;
+    }
+    auto top3d = reinterpret_cast<vnwdlx32::Top3dFn>(Support().Entry("top3d"));
+    auto threads = reinterpret_cast<vnwdlx32::DrawThreadsFn>(Support().Entry("drawthreads"));
+    if (!top3d || !threads) {
+        std::printf("stereo picture: top3d or drawthreads missing\n");
+        return;
+    }
+    std::vector<int16_t> grid(size_t(side) * side);
+    std::vector<uint32_t> source(grid.size());
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            grid[size_t(y) * side + x] = Altitude(x, y);
+            source[size_t(y) * side + x] = uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+        }
+    auto run = [&](int n, double& seconds) {
+        std::vector<uint32_t> dest(grid.size(), 0);
+        threads(n);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int32_t rows = top3d(grid.data(), side, side, source.data(), side, side, side, dest.data(), side, side,
+                                   side, 10.0f / 900, 400);
+        seconds = Seconds(t0);
+        if (rows != side) std::printf("stereo picture: top3d gave %d\n", rows);
+        return dest;
+    };
+    double one = 0, all = 0;
+    const std::vector<uint32_t> a = run(1, one);
+    const std::vector<uint32_t> b = run(g_many, all);
+    const std::string what = "stereo picture " + std::to_string(side) + " x " + std::to_string(side) + " (" +
+                             std::to_string(threads(g_many)) + " threads)";
+    Report(what.c_str(), one, all, a == b);
 }
 
 }  // namespace
@@ -45,22 +118,12 @@ QImage Once(frmPic* map, int threadCount, double& seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    frmPic* map = OpenBenchMap(kSide, kSide);
-    QImage& t = map->Picture1->image();
-    for (int y = 0; y < t.height(); ++y)
-        for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
-    map->PicSet();
-    MapHeader.MapMeanElev = 450;
-    std::printf("cores %u, map %d x %d, picture 1200 x 900\n", static_cast<unsigned>(ThreadBudget()),
-                kSide, kSide);
-    double one = 0, all = 0;
-    const QImage a = Once(map, 1, one);
-    const QImage b = Once(map, 0, all);
-    int64_t painted = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) painted += a.pixel(x, y) != qRgb(128, 128, 128);
-    std::printf("3D picture: %lld pixels painted, one thread %.3f s, all cores %.3f s%s\n",
-                static_cast<long long>(painted), one, all, a == b ? "" : "  (pictures differ!)");
+    if (argc > 1) g_many = std::clamp(std::atoi(argv[1]), 0, 64);
+    SetWorkerSlots(g_many);
+    std::printf("cores %u, worker threads %d\n", static_cast<unsigned>(ThreadBudget()), WorkerSlots());
+    Render(1000, 1024, 768);
+    Render(513, 1200, 900);
+    Stereo(2000);
     SetWorkerSlots(0);
     return 0;
 }

@@ -3,6 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/supportoverride.h"
 
 namespace vantrel {
 
@@ -18,7 +23,25 @@ bool SupportLibrary::LoadOnce() {
     return lib_.isLoaded();
 }
 
-QFunctionPointer SupportLibrary::Entry(const char* name) { return lib_.isLoaded() ? lib_.resolve(name) : nullptr; }
+namespace {
+// Entries stood in for (see supportoverride.h), by library and name.
+std::map<std::pair<const SupportLibrary*, std::string>, QFunctionPointer>& Overrides() {
+    static std::map<std::pair<const SupportLibrary*, std::string>, QFunctionPointer> overrides;
+    return overrides;
+}
+}  // namespace
+
+QFunctionPointer SupportLibrary::Entry(const char* name) {
+    if (!Overrides().empty())
+        if (auto it = Overrides().find({this, name ? name : ""}); it != Overrides().end()) return it->second;
+    return lib_.isLoaded() ? lib_.resolve(name) : nullptr;
+}
+
+void OverrideSupportEntry(SupportLibrary& library, const std::string& name, QFunctionPointer fn) {
+    Overrides()[{&library, name}] = fn;
+}
+
+void ClearSupportEntryOverrides() { Overrides().clear(); }
 
 int SupportLibrary::InterfaceVersion() {
     using Fn = int (*)(void*);

@@ -20,6 +20,7 @@
 #include "pictures/netoverlays.h"
 #include "pictures/picsave.h"
 #include "terrain/elevmap.h"
+#include "toolkit/fonttable.h"
 #include "toolkit/modalrunner.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/raster.h"
@@ -53,11 +54,19 @@ QScrollBar* Bar(Qt::Orientation o, const char* name, int min, int max, int large
     return b;
 }
 
-QLabel* Caption(const char* name, const std::string& text, QRect at, QWidget* parent) {
+// A label at its left and top (twips), as wide and high as its text.
+QLabel* Caption(const char* name, const std::string& text, int leftTw, int topTw, QWidget* parent) {
     auto* l = new QLabel(ToQ(text), parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(at);
+    l->move(leftTw / 15, topTw / 15);
+    l->adjustSize();
     return l;
+}
+
+// A new caption for a label sized to its text, its left and top kept.
+void SetCaption(QLabel* l, const std::string& text) {
+    l->setText(ToQ(text));
+    l->adjustSize();
 }
 
 QPushButton* Button(const char* name, const char* caption, QRect at, QWidget* parent) {
@@ -77,6 +86,7 @@ frm3Dpic::frm3Dpic(QWidget* owner) : QDialog(owner) {
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
     setFixedSize(7305 / 15, 3645 / 15);
+    setFont(MapFont("MS Sans Serif", 8, false, false));
 
     Picture3 = new PictureBox(this);
     Picture3->setObjectName(QStringLiteral("Picture3"));
@@ -89,7 +99,7 @@ frm3Dpic::frm3Dpic(QWidget* owner) : QDialog(owner) {
     const int top[6] = {0, 360, 720, 1320, 1920, 2520};
     for (int i = 0; i < 6; ++i) {
         const std::string name = "Label1_" + std::to_string(i);
-        Label1.Add(i, Caption(name.c_str(), "-", Twips(4080, top[i], 3135, 255), this));
+        Label1.Add(i, Caption(name.c_str(), "-", 4080, top[i], this));
     }
     HScroll3 = Bar(Qt::Horizontal, "HScroll3", 200, 3000, 100, Twips(4080, 960, 1935, 255), this);
     HScroll3->setSingleStep(10);
@@ -97,11 +107,11 @@ frm3Dpic::frm3Dpic(QWidget* owner) : QDialog(owner) {
     HScroll5 = Bar(Qt::Horizontal, "HScroll5", 1, 5, 1, Twips(4080, 2160, 1935, 255), this);
     HScroll6 = Bar(Qt::Horizontal, "HScroll6", 1, 10000, 100, Twips(4080, 2760, 3135, 255), this);
     HScroll6->setValue(2000);
-    Label2 = Caption("Label2", L("Largura (Pixels)"), Twips(120, 3240, 1200, 285), this);
+    Label2 = Caption("Label2", L("Largura (Pixels)"), 120, 3240, this);
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(Twips(1320, 3240, 975, 285));
-    Label3 = Caption("Label3", L("Altura (Pixels)"), Twips(2520, 3240, 1200, 285), this);
+    Label3 = Caption("Label3", L("Altura (Pixels)"), 2520, 3240, this);
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setGeometry(Twips(3720, 3240, 975, 285));
@@ -127,6 +137,16 @@ frm3Dpic::frm3Dpic(QWidget* owner) : QDialog(owner) {
 
 void frm3Dpic::Form_Load() {
     TranslateForm(this);
+    // The size row: the labels as wide as their (translated) texts; a box keeps its place unless
+    // the label before it needs the room.
+    for (QLabel* l : {Label2, Label3}) l->adjustSize();
+    auto after = [](QWidget* before, QWidget* next, int gapPx) {
+        const int x = before->geometry().right() + 1 + gapPx;
+        if (next->x() < x) next->move(x, next->y());
+    };
+    after(Label2, Text1, 4);
+    after(Text1, Label3, 8);
+    after(Label3, Text2, 4);
     savedView_ = View3D;
     if (New3DPicture) {
         setWindowTitle(ToQ(L("Propriedades da nova imagem 3D")));
@@ -184,7 +204,7 @@ void frm3Dpic::Scroll_Change(QScrollBar* bar) {
 
 void frm3Dpic::HScroll6_Change() {
     if (!updating_) NetAltitude = static_cast<float>(HScroll6->value());
-    Label1(5)->setText(ToQ(L("Altitude das redes ") + SignedBlankNumber(NetAltitude) + "m"));
+    SetCaption(Label1(5), L("Altitude das redes ") + SignedBlankNumber(NetAltitude) + "m");
 }
 
 void frm3Dpic::SizeBox_Change(bool widthBox) {
@@ -255,11 +275,11 @@ void frm3Dpic::Preview3DParams() {
         box.GdiLineTo(b.x(), b.y());
     }
     box.Refresh();
-    Label1(0)->setText(ToQ(L("Ângulo horizontal") + " " + FormatNumber(View3D.theta, "000") + DegreeSign));
-    Label1(1)->setText(ToQ(L("Ângulo vertical") + " " + FormatNumber(View3D.phi, "00") + DegreeSign));
-    Label1(2)->setText(ToQ(L("Distância relativa") + " " + FormatNumber(View3D.disto, "000")));
-    Label1(3)->setText(ToQ(L("Equalização de relevo") + " " + FormatNumber(View3D.amplx, "0")));
-    Label1(4)->setText(ToQ(L("Efeito de perspectiva") + " " + FormatNumber(View3D.aper, "0")));
+    SetCaption(Label1(0), L("Ângulo horizontal") + " " + FormatNumber(View3D.theta, "000") + DegreeSign);
+    SetCaption(Label1(1), L("Ângulo vertical") + " " + FormatNumber(View3D.phi, "00") + DegreeSign);
+    SetCaption(Label1(2), L("Distância relativa") + " " + FormatNumber(View3D.disto, "000"));
+    SetCaption(Label1(3), L("Equalização de relevo") + " " + FormatNumber(View3D.amplx, "0"));
+    SetCaption(Label1(4), L("Efeito de perspectiva") + " " + FormatNumber(View3D.aper, "0"));
 }
 
 void frm3Dpic::Command1_Click() {

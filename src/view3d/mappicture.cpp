@@ -53,7 +53,13 @@ bool FindMapPicture() {
         return false;
     frmPic* fresh = OpenPicture("", -1, false);
     if (!fresh) return false;
-    return DrawMapPicture(fresh);
+    // The map picture goes into this window, also when pictures are being drawn to new windows
+    // (which would otherwise open a second one and leave this one empty).
+    const bool toNew = DrawToNewPicture;
+    DrawToNewPicture = false;
+    const bool drawn = DrawMapPicture(fresh);
+    DrawToNewPicture = toNew;
+    return drawn;
 }
 
 }  // namespace vantrel

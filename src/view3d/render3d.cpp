@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/lang.h"
 #include "core/parallel.h"
 #include "core/settings.h"
+#include "core/uiservices.h"
 #include "geo/georef.h"
 #include "pictures/frmPic.h"
 #include "pictures/piclayout.h"
@@ -70,6 +73,15 @@ PaintOrder PaintOrderFor(float theta, int W, int H) {
 namespace {
 
 constexpr uint32_t kGrey = VbRgb(128, 128, 128);
+// Cells of an outer step worked out together by one thread.
+constexpr int kCellsPerPiece = 256;
+// Bands of the picture a thread: enough to share uneven bands out evenly.
+constexpr int kBandsPerThread = 4;
+// Time between two event rounds while a block of cells is worked out.
+constexpr auto kEventInterval = std::chrono::milliseconds(10);
+// Cells a block of outer steps holds at least (but its last step), so that the threads meet
+// seldom enough: a thread the system puts aside holds the others up only at a meeting.
+constexpr int64_t kCellsPerBlock = 65536;
 
 // What the workers read: copies, so that nothing the user interface does while the painting lets
 // events through reaches them.
@@ -78,47 +90,84 @@ struct CellSource {
     std::vector<int16_t> elev;   // (W + 1) x (H + 1), row by row from the south
     PixelBuffer texture;
     Projection3D proj;
-    QRect clip;
     float At(int j, int i) const { return elev[static_cast<size_t>(i) * static_cast<size_t>(W + 1) + j]; }
 };
 
-// The fills of one outer step, in painting order; failed: a cell of it had no texture pixel
-// (the fills before it stand, painting stops after them).
-struct StepFills {
-    std::vector<RasterSpan> spans;
+// One cell ready to paint: its four corners in picture pixels, its colour and the picture rows
+// its corners span.
+struct CellQuad {
+    QPoint pts[4];
+    QRgb colour;
+    int top, bottom;
+};
+
+// The cells of one piece of an outer step, in painting order; failed: they could not be held
+// (out of memory), painting stops before them.
+struct PieceCells {
+    std::vector<CellQuad> quads;
+    int top = 0, bottom = -1;  // the picture rows the quads span (none: bottom < top)
     bool failed = false;
 };
 
-void WorkOutStepCells(const CellSource& src, const PaintOrder& order, int outer, StepFills& out) {
-    const int steps = std::abs(order.innerLast - order.innerFirst) + 1;
-    QPoint pts[4];
-    for (int n = 0, inner = order.innerFirst; n < steps; ++n, inner += order.innerStep) {
-        const int j = order.rowsOuter ? inner : outer;
-        const int i = order.rowsOuter ? outer : inner;
-        // The pixel of the cell's south-west grid point (row 1 of the picture is the north edge).
-        const int tx = j + 1, ty = src.H - i + 1;
-        if (tx < 1 || tx > src.texture.Width() || ty < 1 || ty > src.texture.Height()) {
-            out.failed = true;
-            return;
+// Works out the cells first .. first + count - 1 (in painting order) of the outer step `outer`.
+// The colour is the texture pixel of the cell's south-west grid point (row 1 of the picture is
+// the north edge), clamped to the texture's last column and row, so that a map picture a pixel
+// short of the grid still colours every cell.
+void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int first, int count, PieceCells& out) {
+    out.quads.clear();
+    out.failed = false;
+    out.top = std::numeric_limits<int>::max();
+    out.bottom = std::numeric_limits<int>::min();
+    try {
+        const int tw = src.texture.Width(), th = src.texture.Height();
+        for (int n = first, inner = order.innerFirst + first * order.innerStep; n < first + count;
+             ++n, inner += order.innerStep) {
+            const int j = order.rowsOuter ? inner : outer;
+            const int i = order.rowsOuter ? outer : inner;
+            const int tx = std::clamp(j + 1, 1, tw), ty = std::clamp(src.H - i + 1, 1, th);
+            Pixel3D p[4];
+            if (!Project3D(src.proj, float(j), float(i), src.At(j, i), p[0])) continue;
+            if (!Project3D(src.proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
+            if (!Project3D(src.proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
+            if (!Project3D(src.proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
+            CellQuad q;
+            q.colour = 0xff000000u | (src.texture(tx, ty) & 0x00ffffffu);
+            q.top = q.bottom = p[0].y;
+            for (int k = 0; k < 4; ++k) {
+                q.pts[k] = QPoint(p[k].x, p[k].y);
+                q.top = std::min(q.top, p[k].y);
+                q.bottom = std::max(q.bottom, p[k].y);
+            }
+            out.top = std::min(out.top, q.top);
+            out.bottom = std::max(out.bottom, q.bottom);
+            out.quads.push_back(q);
         }
-        const QRgb colour = 0xff000000u | (src.texture(tx, ty) & 0x00ffffffu);
-        Pixel3D p[4];
-        if (!Project3D(src.proj, float(j), float(i), src.At(j, i), p[0])) continue;
-        if (!Project3D(src.proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
-        if (!Project3D(src.proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
-        if (!Project3D(src.proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
-        for (int k = 0; k < 4; ++k) pts[k] = QPoint(p[k].x, p[k].y);
-        PolygonFillSpans(pts, 4, src.clip, colour, out.spans);
+    } catch (...) {
+        out.failed = true;
     }
 }
 
-void WorkOutStep(const CellSource& src, const PaintOrder& order, int outer, StepFills& out) {
-    out.spans.clear();
-    out.failed = false;
+// Paints the cells of pieces[0 .. count - 1], in that order, into picture rows y0 .. y1 of the
+// RGB32 pixels at bits; false when the spans could not be held.
+bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, uchar* bits, qsizetype bytesPerLine, int width,
+               int y0, int y1, std::vector<RasterSpan>& spans) {
     try {
-        WorkOutStepCells(src, order, outer, out);
+        const QRect clip(0, y0, width, y1 - y0 + 1);
+        for (size_t k = 0; k < count; ++k) {
+            if (pieces[k].bottom < y0 || pieces[k].top > y1) continue;
+            for (const CellQuad& q : pieces[k].quads) {
+                if (q.bottom < y0 || q.top > y1) continue;
+                spans.clear();
+                PolygonFillSpans(q.pts, 4, clip, q.colour, spans);
+                for (const RasterSpan& s : spans) {
+                    auto* row = reinterpret_cast<uint32_t*>(bits + bytesPerLine * s.y);
+                    std::fill(row + s.x0, row + s.x1 + 1, s.colour);
+                }
+            }
+        }
+        return true;
     } catch (...) {
-        out.failed = true;   // out of memory: painting stops after what was worked out
+        return false;
     }
 }
 
@@ -127,9 +176,26 @@ void FailWithoutPicture() {
     SetStatusText(L("Nenhuma imagem 2D válida"));
 }
 
+// True when a picture of width x height pixels can be made: sides 1 .. MaxPixelSide and memory
+// for the box's bitmap and the window's picture made from it.
+bool PictureSizeFits(int width, int height) {
+    if (width < 1 || height < 1 || width > MaxPixelSide || height > MaxPixelSide) return false;
+    // The box's bitmap and the window's picture made from it, both of this size.
+    const QImage probe(width, height, QImage::Format_RGB32);
+    if (probe.isNull()) return false;
+    const QImage second(width, height, QImage::Format_RGB32);
+    return !second.isNull();
+}
+
 }  // namespace
 
 void Draw3DPicture(frmPic* redraw) {
+    const int width = View3D.width, height = View3D.height;
+    if (!PictureSizeFits(width, height)) {
+        LangMsgBox(L("Memória insuficiente") + "\r\n" + std::to_string(width) + " x " + std::to_string(height),
+                   mb::Exclamation | mb::OKOnly);
+        return;
+    }
     QPointer<frmPic> texture = CurrentPicture.data();
     QPointer<frmPic> target;
     if (New3DPicture) {
@@ -153,13 +219,9 @@ void Draw3DPicture(frmPic* redraw) {
     // The window takes its kind and size; no task runs meanwhile.
     BusyState = -1;
     target->Pictype = pictype::View3D;
-    const int width = View3D.width, height = View3D.height;
-    const bool sized = width >= 1 && height >= 1 && width <= MaxPixelSide && height <= MaxPixelSide;
-    if (sized) {
-        target->Picture1->SetPictureSize(width, height);
-        LayoutPictureWindow(*target);
-    }
-    if (!sized || !target) {
+    target->Picture1->SetPictureSize(width, height);
+    LayoutPictureWindow(*target);
+    if (!target || target->Picture1->image().size() != QSize(width, height)) {
         FailWithoutPicture();
         return;
     }
@@ -208,49 +270,101 @@ void Draw3DPicture(frmPic* redraw) {
     src->H = H;
     src->elev.assign(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));
     src->proj = Proj3D;
-    src->clip = box.DrawingRect();
 
+    // The painting goes by blocks of outer steps, each ending at an outer index that is a multiple
+    // of 10 (where the picture is refreshed and progress reported) once it holds kCellsPerBlock
+    // cells, or at the last step. A block's
+    // cells are worked out on all cores, piece by piece; then horizontal bands of the picture are
+    // painted at once, one thread to a band, each applying the block's cells in painting order
+    // clipped to its rows: the same pixels as one thread painting cell after cell.
     const PaintOrder order = PaintOrderFor(View3D.theta, W, H);
-    const int count = std::abs(order.outerLast - order.outerFirst) + 1;
-    // A step's slot is taken again only after it was painted (steps start at most
-    // PiecesAheadOfDone() pieces past the one being painted).
-    const size_t ring = static_cast<size_t>(std::min(count, PiecesAheadOfDone() + 2));
-    std::vector<StepFills> fills(ring);
-    auto outerIndex = [&](int item) { return order.outerFirst + item * order.outerStep; };
+    const int steps = std::abs(order.outerLast - order.outerFirst) + 1;
+    const int inner = std::abs(order.innerLast - order.innerFirst) + 1;
+    const int piecesPerStep = (inner + kCellsPerPiece - 1) / kCellsPerPiece;
+    auto outerIndex = [&](int step) { return order.outerFirst + step * order.outerStep; };
+    // The largest block: enough steps for kCellsPerBlock cells, then up to 10 more.
+    const int blockSteps = static_cast<int>(std::min<int64_t>(steps, (kCellsPerBlock + inner - 1) / inner + 10));
+    std::vector<PieceCells> pieces(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
+    std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
+    const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
+    const int rowsPerBand = (height + bands - 1) / bands;
+    auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
-    auto work = [&](int item, int) {
-        WorkOutStep(*src, order, outerIndex(item), fills[static_cast<size_t>(item) % ring]);
-    };
-    auto done = [&](int item) {
-        if (!target) {
-            stopped = true;
-            return false;
-        }
-        StepFills& f = fills[static_cast<size_t>(item) % ring];
-        target->Picture1->GdiPaintSpans(f.spans.data(), f.spans.size(), draw::CopyPen);
-        if (f.failed) {
+    for (int first = 0; first < steps && !stopped && !failed;) {
+        int last = first;
+        while (last + 1 < steps &&
+               (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
+            ++last;
+        const int items = (last - first + 1) * piecesPerStep;
+        // While a block's cells are worked out, a Stop seen after a step (but the block's last)
+        // ends the painting after that step.
+        int paintItems = items;
+        RunItemsInOrder(
+            items, 2, 1,
+            [&](int item, int) {
+                const int step = first + item / piecesPerStep, from = (item % piecesPerStep) * kCellsPerPiece;
+                WorkOutPiece(*src, order, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
+                             pieces[static_cast<size_t>(item)]);
+            },
+            [&](int item) {
+                if (pieces[static_cast<size_t>(item)].failed) {
+                    failed = true;
+                    paintItems = item;
+                    return false;
+                }
+                if (item % piecesPerStep != piecesPerStep - 1 || item + 1 == items) return true;
+                // After each step a Stop ends the painting; events are let through every
+                // kEventInterval (and at the end of the block).
+                if (BusyState != 0 && target && std::chrono::steady_clock::now() - lastEvents >= kEventInterval) {
+                    DoEvents();
+                    lastEvents = std::chrono::steady_clock::now();
+                }
+                if (BusyState == 0 || !target) {
+                    stopped = true;
+                    paintItems = item + 1;
+                    return false;
+                }
+                return true;
+            });
+        if (!target) break;
+        QImage& picture = target->Picture1->image();
+        if (picture.size() != QSize(width, height)) {
             failed = true;
-            target->Picture1->Refresh();
-            return false;
+            break;
         }
-        const int outer = outerIndex(item);
-        if (outer % 10 == 0) {
-            target->Picture1->Refresh();
-            SetProgress(order.Progress(outer, W, H));
-        }
+        uchar* bits = picture.bits();
+        const qsizetype bytesPerLine = picture.bytesPerLine();
+        std::atomic<bool> bandFailed{false};
+        RunItemsInOrder(
+            bands, 2, 1,
+            [&](int band, int slot) {
+                const int y0 = band * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
+                if (y0 > y1) return;
+                if (!PaintBand(pieces, static_cast<size_t>(paintItems), bits, bytesPerLine, width, y0, y1,
+                               spans[static_cast<size_t>(slot) % spans.size()]))
+                    bandFailed = true;
+            },
+            [](int) { return true; });
+        if (bandFailed) failed = true;
+        target->Picture1->Refresh();
+        if (stopped || failed) break;
+        // The progress of the block's last outer index that is a multiple of 10.
+        for (int step = last; step >= first; --step)
+            if (outerIndex(step) % 10 == 0) {
+                SetProgress(order.Progress(outerIndex(step), W, H));
+                break;
+            }
         DoEvents();
-        if (BusyState == 0 || !target) {
-            stopped = true;
-            return false;
-        }
-        return true;
-    };
-    RunItemsInOrder(count, 2, 1, work, done);
+        lastEvents = std::chrono::steady_clock::now();
+        if (BusyState == 0 || !target) stopped = true;
+        first = last + 1;
+    }
 
     if (target && !stopped && !failed) {
         target->Picture1->Refresh();
-        frmPic* w = target.data();
-        CommitPicture(*w->Picture1, [w] { w->PicSet(); });
+        CommitPicture(*target->Picture1, [target] {
+            if (target) target->PicSet();
+        });
     }
     EndTask();
 }

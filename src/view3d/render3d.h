@@ -22,10 +22,14 @@ PaintOrder PaintOrderFor(float theta, int W, int H);
 
 // Draws the 3D picture of the current map from CurrentPicture (the 2D map picture) with View3D,
 // into a new picture window (New3DPicture) or into the active 3D picture window, as long task 7
-// with progress and Stop. The cells are worked out on all cores and painted in order on this
-// thread, so the picture is the same whatever the number of threads. A cancelled or failed
-// painting leaves what was painted on screen without making it the window's picture. redraw names
-// the 3D picture to draw again when New3DPicture is false (null: the active picture window).
+// with progress and Stop. The cells are worked out on all cores and painted in horizontal bands
+// of the picture, one thread to a band, so the picture is the same whatever the number of
+// threads. A cell takes its colour from the map picture's pixel of its south-west grid point,
+// clamped to the picture's last column and row. A picture size that cannot be made (a side
+// outside 1 .. 12000 pixels or no memory for it) gives the message "Memória insuficiente" and
+// changes nothing. A cancelled painting leaves what was painted on screen without making it the
+// window's picture. redraw names the 3D picture to draw again when New3DPicture is false (null:
+// the active picture window).
 void Draw3DPicture(frmPic* redraw = nullptr);
 
 }  // namespace vantrel

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "pictures/frmPic.h"
@@ -30,6 +33,18 @@ float StereoScale(float minElev, float maxElev) {
 
 bool IsStereoPicture(const frmPic& window) { return LowerAscii(window.Source.substr(0, 6)) == "stereo"; }
 
+namespace {
+
+// Why a stereo picture was not drawn, as the status line says it; empty when it was (or when it
+// was stopped, which the end of the task reports).
+std::string DrawFailure(int32_t result) {
+    if (result >= 0 || result == vnwdlx32::kDrawStopped) return {};
+    if (result == vnwdlx32::kDrawNoMemory) return L("Imagem estéreo não desenhada: memória insuficiente");
+    return L("Imagem estéreo não desenhada: erro ") + std::to_string(result) + L(" da VNWDLX32.DLL");
+}
+
+}  // namespace
+
 void StereoPicture() {
     if (!FindMapPicture() || !CurrentPicture || !CurrentPicture->Picture1) {
         EndTask();
@@ -44,6 +59,7 @@ void StereoPicture() {
     DoEvents();
     const TaskBegin begun = BeginTask(12);
     if (begun.refused()) return;
+    std::string failure;
     if (source && stereo) {
         stereo->lon1 = source->lon1;
         stereo->lon2 = source->lon2;
@@ -59,26 +75,56 @@ void StereoPicture() {
         PictureBox& to = *stereo->Picture1;
         to.SetDrawMode(13);
         CurrentPicture = stereo;
-        const QImage& from = source->Picture1->image();
-        to.SetPictureSize(from.width(), from.height());
+        // The picture is read from a copy: the new window may share nothing with it while drawn.
+        const QImage map = source->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        to.SetPictureSize(map.width(), map.height());
+        // Shown from the start: the picture grows on the screen as the library draws it.
+        to.setHidden(false);
         LayoutPictureWindow(*stereo);
         const auto entry = reinterpret_cast<vnwdlx32::Top3dFn>(Support().Entry("top3d"));
         QImage& drawn = to.image();
-        if (entry && !from.isNull() && !drawn.isNull() && ElevGrid.Width() > 0 && ElevGrid.Height() > 0 &&
-            from.format() == QImage::Format_RGB32 && drawn.format() == QImage::Format_RGB32) {
-            // The picture is read from a copy: the new window may share nothing with it while drawn.
-            const QImage map = from.copy();
-            entry(ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(),
-                  reinterpret_cast<const uint32_t*>(map.constBits()), map.width(), map.height(),
-                  static_cast<int32_t>(map.bytesPerLine() / 4), reinterpret_cast<uint32_t*>(drawn.bits()),
-                  drawn.width(), drawn.height(), static_cast<int32_t>(drawn.bytesPerLine() / 4), scale, base);
+        if (!entry) {
+            failure = L("Imagem estéreo não desenhada: função top3d não encontrada na VNWDLX32.DLL");
+        } else if (map.isNull() || drawn.size() != map.size() || drawn.format() != QImage::Format_RGB32) {
+            failure = L("Imagem estéreo não desenhada: memória insuficiente");
+        } else if (ElevGrid.Width() < 1 || ElevGrid.Height() < 1) {
+            failure = L("Imagem estéreo não desenhada: mapa sem dados de altitude");
+        } else {
+            if (const auto threads = reinterpret_cast<vnwdlx32::DrawThreadsFn>(Support().Entry("drawthreads")))
+                threads(WorkerSlots());
+            // The library writes into the box's pixels while events run in its progress calls;
+            // `keep` holds them for it should the window go away or its bitmap be replaced meanwhile.
+            uint32_t* bits = reinterpret_cast<uint32_t*>(drawn.bits());
+            QImage keep = drawn;
+            // And the grid from a copy, for the same reason.
+            const int gridWidth = ElevGrid.Width(), gridHeight = ElevGrid.Height();
+            const std::vector<int16_t> grid(ElevGrid.Data(),
+                                            ElevGrid.Data() + static_cast<size_t>(gridWidth) * gridHeight);
+            const int32_t result =
+                entry(grid.data(), gridWidth, gridHeight,
+                      reinterpret_cast<const uint32_t*>(map.constBits()), map.width(), map.height(),
+                      static_cast<int32_t>(map.bytesPerLine() / 4), bits, keep.width(), keep.height(),
+                      static_cast<int32_t>(keep.bytesPerLine() / 4), scale, base);
+            failure = DrawFailure(result);
+            if (stereo && failure.empty()) {
+                QImage& now = stereo->Picture1->image();
+                if (now.constBits() != keep.constBits()) {
+                    if (now.size() == keep.size()) now = keep.copy();
+                    else failure = L("Imagem estéreo não desenhada: a janela mudou de tamanho");
+                }
+            }
         }
         if (stereo) {
             stereo->Picture1->Refresh();
-            if (BusyState > 0) CommitPicture(*stereo->Picture1);
+            if (BusyState > 0 && failure.empty()) {
+                CommitPicture(*stereo->Picture1, [stereo] {
+                    if (stereo) stereo->PicSet();
+                });
+            }
         }
     }
     if (begun.started()) EndTask();
+    if (!failure.empty()) SetStatusText(failure);
 }
 
 void MoveStereoMarks(frmPic& window, float x, float y, float parallaxStep, bool relative) {

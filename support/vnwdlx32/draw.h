@@ -59,15 +59,28 @@ int32_t fastdraw(uint8_t* header56, const int16_t* grid, int32_t width, int32_t 
 // their sizes, so that it never reads or writes outside them.
 //
 // While it draws, the entry calls the progress callback with the number of picture rows done
-// (every 8 rows: 0, 8, 16, ...); when it returns 0 the drawing stops, the rows done so far kept.
-// Return value: the number of rows drawn, or kDrawBadArguments / kDrawStopped.
+// (0 and the start of each block, a multiple of 8); when it returns 0 the drawing stops, the rows done so
+// far kept.
+// The rows are drawn on several threads (see drawthreads), in blocks of rows (8 on one thread;
+// on more, at least 8 a thread and about a sixteenth of the picture, a multiple of 8); the
+// callback is called from the calling thread only, before each block, while no row is being
+// drawn, so that the host may show the destination meanwhile. The picture does not depend on
+// the number of threads.
+// Return value: the number of rows drawn, or kDrawBadArguments / kDrawStopped / kDrawNoMemory.
 int32_t top3d(const int16_t* grid, int32_t width, int32_t height, const uint32_t* source, int32_t sourceWidth,
               int32_t sourceHeight, int32_t sourceStride, uint32_t* dest, int32_t destWidth, int32_t destHeight,
               int32_t destStride, float scale, float base);
 
+// Sets the threads that top3d draws with: 1 .. 64, or 0 for the CPUs the process may run on
+// (the default). Returns the count now in force.
+int32_t drawthreads(int32_t threads);
+
 }
 
 namespace vantrel::vnwdlx32 {
+
+// Signature of drawthreads as the host binds it by name.
+using DrawThreadsFn = int32_t (*)(int32_t);
 
 // Signature of top3d as the host binds it by name.
 using Top3dFn = int32_t (*)(const int16_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, int32_t, uint32_t*,
@@ -82,6 +95,7 @@ using FastDrawFn = int32_t (*)(uint8_t*, const int16_t*, int32_t, int32_t, const
 constexpr int32_t kDrawBadArguments = -1;  // null block, grid or path, or sizes that disagree
 constexpr int32_t kDrawStopped = -2;       // the progress callback returned 0
 constexpr int32_t kDrawWriteFailed = -3;   // the file could not be written or renamed
+constexpr int32_t kDrawNoMemory = -4;      // top3d: no memory for its row buffers (nothing drawn)
 
 // Draw modes of the map block (offset 12).
 namespace drawmode {

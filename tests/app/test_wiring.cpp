@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QProcess>
 #include <QMenu>
 #include <QComboBox>
@@ -105,6 +106,9 @@
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
 #include "view3d/frm3Dpic.h"
+#include "view3d/mappicture.h"
+#include "pictures/drawmap.h"
+#include "view3d/stereo.h"
 #include "view3d/view3d.h"
 #include "toolkit/qtuiservices.h"
 #include "toolkit/raster.h"
@@ -422,6 +426,182 @@ TEST_F(AppWiring, Imagem3DMakesA3DPictureOfTheMapAndTheCursorShowsOnIt) {
     CursorReadout(MapHeader.MapCenterLon, MapHeader.MapCenterLat, false);
     EXPECT_TRUE(pic->Line1().visible);
     EXPECT_NEAR(pic->Line1().x1, pic->ofx, 3);
+}
+
+// The picture properties' "Estéreo" on the sample map: the stereo picture shows in its window
+// (red and cyan apart on the hill, the same grey on the plain), is the window's picture, and a
+// click on it shows the marks.
+TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(FindMapPicture());
+    frmPic* map = CurrentPicture.data();
+    {
+        frmPicPro pro(main_);
+        pro.Command6_Click();
+    }
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    frmPic* stereo = CurrentPicture.data();
+    ASSERT_NE(stereo, nullptr);
+    ASSERT_NE(stereo, map);
+    ASSERT_TRUE(IsStereoPicture(*stereo));
+    ASSERT_NE(stereo->dib, nullptr) << "the stereo picture is the window's picture";
+    EXPECT_FALSE(stereo->Picture1->isHidden());
+    QApplication::processEvents();
+    const QPoint at = stereo->Picture1->mapTo(stereo, QPoint(0, 0));
+    const QImage seen = stereo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(seen.save(QString::fromStdString(test::ArtifactDir() + "/app_stereo.png")));
+    const QImage& box = stereo->Picture1->image();
+    // The hill: around the highest grid point the eyes see different things. The plain: where
+    // the ground lies near the base altitude all around, both eyes see the same grey.
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    int topX = 0, topY = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (ElevGrid.At(x, y) > ElevGrid.At(topX, topY)) topX = x, topY = y;
+    auto pixelOf = [&](int gx, int gy) {
+        return QPoint(gx * box.width() / W, (H - 1 - gy) * box.height() / H) + at;
+    };
+    int apart = 0;
+    for (int dx = -15; dx <= 15; ++dx) {
+        const QPoint p = pixelOf(std::clamp(topX + dx, 0, W - 1), topY);
+        if (!seen.rect().contains(p)) continue;
+        const QRgb c = seen.pixel(p);
+        apart += qRed(c) != qGreen(c);
+        EXPECT_EQ(qGreen(c), qBlue(c));
+    }
+    EXPECT_GT(apart, 3);
+    // The plateau away from the hill and the valley, where the map picture shows one colour for
+    // some pixels around: both eyes see the same grey there.
+    const QImage& flat = map->Picture1->image();
+    int plain = 0;
+    for (int y = 8; y < H - 8; y += 2)
+        for (int x = 8; x < W - 8; x += 2) {
+            const double hill = std::hypot((x - 0.70 * W) / 22.0, (y - 0.65 * H) / 20.0);
+            const double u = ((x - 0.30 * W) + (y - 0.35 * H)) / std::sqrt(2.0);
+            const double v = ((x - 0.30 * W) - (y - 0.35 * H)) / std::sqrt(2.0);
+            if (hill < 3.5 || std::hypot(u / 55.0, v / 9.0) < 3.5) continue;
+            const QPoint p = pixelOf(x, y);
+            if (!seen.rect().contains(p) || !flat.rect().contains(p - at)) continue;
+            bool uniform = true;
+            for (int d = -8; d <= 8 && uniform; ++d) {
+                const QPoint q = p - at + QPoint(d, 0);
+                uniform = flat.rect().contains(q) && flat.pixel(q) == flat.pixel(p - at);
+            }
+            if (!uniform) continue;
+            const QRgb c = seen.pixel(p);
+            EXPECT_EQ(qRed(c), qGreen(c)) << x << "," << y;
+            EXPECT_EQ(qGreen(c), qBlue(c)) << x << "," << y;
+            ++plain;
+        }
+    EXPECT_GT(plain, 0) << "no plain found on the sample map";
+
+    // A click on the picture: the red and the cyan mark show around the point.
+    StereoMarks = StereoMarkState{0, 0, 6};
+    QTest::mouseClick(stereo->Picture1, Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
+    QApplication::processEvents();
+    const QImage marked = stereo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(marked.save(QString::fromStdString(test::ArtifactDir() + "/app_stereo_marks.png")));
+    EXPECT_EQ(StereoMarks.x, 60);
+    EXPECT_EQ(StereoMarks.y, 50);
+    const ShapeControl& red = stereo->Shape1(0);
+    const ShapeControl& cyan = stereo->Shape1(1);
+    ASSERT_TRUE(red.visible);
+    const QRgb onRed = marked.pixel(at + QPoint(red.left + red.width - 1, red.top + 4));
+    const QRgb onCyan = marked.pixel(at + QPoint(cyan.left, cyan.top + 4));
+    EXPECT_EQ(qRed(onRed), 255);
+    EXPECT_EQ(qGreen(onCyan), 255);
+    EXPECT_EQ(qBlue(onCyan), 255);
+    EXPECT_NE(marked, seen);
+}
+
+// The 3D picture of the sample map with relief 10 seen 70 degrees from the vertical: the hill
+// stands above the plateau, its contour rings drawn around it.
+TEST_F(AppWiring, The3DPictureOfTheSampleMapShowsTheHillStanding) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(FindMapPicture());
+    SetModalRunner([&](QDialog& d) {
+        if (d.objectName() != "frm3Dpic") return int(QDialog::Rejected);
+        auto& dialog = static_cast<frm3Dpic&>(d);
+        SetText(dialog.Text1, std::string("640"));
+        SetText(dialog.Text2, std::string("480"));
+        dialog.HScroll4->setValue(10);
+        dialog.VScroll2->setValue(70);
+        dialog.Command1_Click();
+        return dialog.result();
+    });
+    {
+        frmPicPro pro(main_);
+        pro.Command3_Click();
+    }
+    SetModalRunner(nullptr);
+    frmPic* pic = PictureWindows().back();
+    ASSERT_EQ(pic->Pictype, pictype::View3D);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    ASSERT_NE(pic->dib, nullptr);
+    EXPECT_EQ(pic->amplx, 10);
+    EXPECT_EQ(pic->phi, 70);
+    const QImage shown = pic->Picture1->image();
+    ASSERT_TRUE(shown.save(QString::fromStdString(test::ArtifactDir() + "/app_view3d_sample_relief10.png")));
+    // The hill's top stands well above where its foot would be, and is painted there.
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    int topX = 0, topY = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (ElevGrid.At(x, y) > ElevGrid.At(topX, topY)) topX = x, topY = y;
+    Pixel3D top, foot;
+    ASSERT_TRUE(Project3D(float(topX), float(topY), ElevGrid.At(topX, topY), top));
+    ASSERT_TRUE(Project3D(float(topX), float(topY), MapHeader.MapMinElev, foot));
+    EXPECT_GT(foot.y - top.y, 40);
+    ASSERT_TRUE(shown.rect().contains(top.x, top.y + 2));
+    EXPECT_NE(shown.pixel(top.x, top.y + 2), qRgb(128, 128, 128));
+    int painted = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) painted += shown.pixel(x, y) != qRgb(128, 128, 128);
+    EXPECT_GT(painted, 15000);
+}
+
+// File > "Nova imagem" with no picture open: "Imagem 3D" or "Estéreo", "Compor uma ?" answered
+// Yes, gives one map picture window and the 3D or stereo picture beside it, no empty window.
+TEST_F(AppWiring, NewPictureWithoutAMapPictureComposesOneMapWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    for (const char* button : {"Imagem 3D", "Estéreo"}) {
+        SCOPED_TRACE(button);
+        for (frmPic* p : PictureWindows()) p->CloseWindow();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(PictureWindows().empty());
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {mb::Yes};  // "Compor uma ?"
+        const bool stereo = std::string(button) == "Estéreo";
+        SetModalRunner([&](QDialog& d) {
+            if (d.objectName() == "frm3Dpic") {
+                auto& dialog = static_cast<frm3Dpic&>(d);
+                SetText(dialog.Text1, std::string("400"));
+                SetText(dialog.Text2, std::string("300"));
+                dialog.Command1_Click();
+                return dialog.result();
+            }
+            auto* pro = qobject_cast<frmPicPro*>(&d);
+            if (!pro) return int(QDialog::Rejected);
+            if (stereo) pro->Command6_Click();
+            else pro->Command3_Click();
+            return pro->result();
+        });
+        main_->Commands.Action("mnuFileNewPic")->trigger();
+        SetModalRunner(nullptr);
+        EXPECT_FALSE(DrawToNewPicture);
+        const std::vector<frmPic*> windows = PictureWindows();
+        ASSERT_EQ(windows.size(), 2u);
+        EXPECT_EQ(windows[0]->Pictype, pictype::Map);
+        EXPECT_NE(windows[0]->dib, nullptr) << "the composed map picture";
+        EXPECT_EQ(stereo ? int(IsStereoPicture(*windows[1])) : int(windows[1]->Pictype),
+                  stereo ? 1 : int(pictype::View3D));
+        EXPECT_NE(windows[1]->dib, nullptr);
+        EXPECT_EQ(BusyState, 0);
+    }
 }
 
 TEST_F(AppWiring, TheStartUpNetworkGivesThe3DViewItsDefaults) {

@@ -24,7 +24,7 @@ const QRgb kFar = qRgb(0, 0, 200), kRidge = qRgb(220, 0, 0), kNear = qRgb(0, 180
 struct RidgeMap {
     test::PictureEnv env;
     frmPic* map = nullptr;
-    explicit RidgeMap(int textureRows = kH + 1, bool withBitmap = true) {
+    explicit RidgeMap(int textureRows = kH + 1, bool withBitmap = true, int textureColumns = kW + 1) {
         test::MapSpec spec;
         spec.width = kW + 1;
         spec.height = kH + 1;
@@ -42,7 +42,7 @@ struct RidgeMap {
         map->lon2 = MapCorners.lon2, map->lat2 = MapCorners.lat2;
         map->lon3 = MapCorners.lon3, map->lat3 = MapCorners.lat3;
         map->lon4 = MapCorners.lon4, map->lat4 = MapCorners.lat4;
-        map->Picture1->SetPictureSize(kW + 1, textureRows);
+        map->Picture1->SetPictureSize(textureColumns, textureRows);
         QImage& t = map->Picture1->image();
         for (int y = 0; y < t.height(); ++y)
             for (int x = 0; x < t.width(); ++x) {
@@ -57,6 +57,7 @@ struct RidgeMap {
     ~RidgeMap() {
         test::ClearMap();
         CurrentPicture = nullptr;
+        test::ScriptedUi().Clear();
     }
 };
 

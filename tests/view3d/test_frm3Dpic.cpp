@@ -227,6 +227,56 @@ TEST(frm3Dpic, DefaultsButtonAndAnExistingPicture) {
     d.close();
 }
 
+TEST(frm3Dpic, EveryTextFitsAtItsPlace) {
+    RidgeMap m;
+    UnitTable units({});
+    New3DPicture = true;
+    frm3Dpic d;
+    // The widest readouts: relief 10 and the largest distance, angles and altitude.
+    View3D.amplx = 10;
+    View3D.disto = 3000;
+    View3D.theta = 359;
+    View3D.phi = 89;
+    View3D.aper = 5;
+    NetAltitude = 10000;
+    d.updatectl();
+    d.show();
+    QApplication::processEvents();
+    const QImage shot = d.grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString(test::ArtifactDir() + "/view3d_frm3Dpic_texts.png")));
+    EXPECT_EQ(Text(d.Label1(3)), L("Equalização de relevo") + " 10");
+    const QRect inside = d.rect();
+    std::vector<QLabel*> labels = {d.Label2, d.Label3};
+    for (int i = 0; i < 6; ++i) labels.push_back(d.Label1(i));
+    for (QLabel* l : labels) {
+        SCOPED_TRACE(FromQ(l->text()));
+        const QSize need = l->sizeHint();
+        EXPECT_GE(l->width(), need.width());
+        EXPECT_GE(l->height(), need.height());
+        EXPECT_TRUE(inside.contains(l->geometry())) << "inside the dialog";
+    }
+    // At the places of the form: the size labels on the size row, the readouts above their bars.
+    EXPECT_EQ(d.Label2->pos(), QPoint(120 / 15, 3240 / 15));
+    EXPECT_EQ(d.Label1(3)->pos(), QPoint(4080 / 15, 1320 / 15));
+    // Nothing covers a label or a box: no two controls of the dialog overlap.
+    const QList<QWidget*> controls = d.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* a : controls)
+        for (QWidget* b : controls) {
+            if (a >= b || a->isHidden() || b->isHidden()) continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << a->objectName().toStdString() << " and " << b->objectName().toStdString();
+        }
+    // The readouts' text is drawn: dark pixels inside each of them in the grab.
+    for (QLabel* l : labels) {
+        int dark = 0;
+        const QRect r = l->geometry();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 10) << FromQ(l->text());
+    }
+    d.close();
+}
+
 TEST(frm3Dpic, ShowWithoutAMapPictureStaysOpen) {
     RidgeMap m;
     UnitTable units({});

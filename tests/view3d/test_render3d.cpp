@@ -1,12 +1,14 @@
 // The 3D picture renderer: the painting order by azimuth with its progress values, and whole
 // pictures of a small synthetic map (a ridge across a plain) drawn into new and existing windows:
-// nearer relief hides the ground behind it, colours come from the 2D map picture, Stop and a
-// short texture leave the window's picture unmade, the picture does not depend on the threads.
+// nearer relief hides the ground behind it, colours come from the 2D map picture, a map picture a
+// pixel short still colours every cell, Stop leaves the window's picture unmade, sizes that cannot
+// be made change nothing, the picture does not depend on the threads.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
 #include <set>
+#include <vector>
 #include <string>
 
 #include "../pictures/pichost.h"
@@ -143,12 +145,42 @@ TEST(Draw3DPicture, TheSamePictureOnOneThreadAndOnMany) {
     SetWorkerSlots(1);
     Draw3DPicture();
     const QImage one = PictureWindows().back()->Picture1->image().copy();
-    SetWorkerSlots(4);
-    New3DPicture = true;
-    Draw3DPicture();
-    const QImage many = PictureWindows().back()->Picture1->image().copy();
+    for (int threads : {3, 4, 8}) {
+        SCOPED_TRACE(threads);
+        SetWorkerSlots(threads);
+        New3DPicture = true;
+        Draw3DPicture();
+        const QImage many = PictureWindows().back()->Picture1->image().copy();
+        EXPECT_EQ(one, many);
+    }
     SetWorkerSlots(0);
-    EXPECT_EQ(one, many);
+}
+
+TEST(Draw3DPicture, RoughTerrainIsTheSameOnAnyNumberOfThreads) {
+    // Many cells to a picture row and rows spread over several bands, from every side.
+    RidgeMap m;
+    ElevGrid.Resize(kW + 1, kH + 1);
+    for (int i = 0; i <= kH; ++i)
+        for (int j = 0; j <= kW; ++j) ElevGrid.At(j, i) = int16_t(100 + (j * 37 + i * 91) % 700 + 40 * (j % 5));
+    View3D.width = 640;
+    View3D.height = 480;
+    View3D.ofx = 320;
+    View3D.ofy = 240;
+    View3D.amplx = 4;
+    for (float theta : {10.0f, 100.0f, 200.0f, 290.0f}) {
+        SCOPED_TRACE(theta);
+        View3D.theta = theta;
+        std::vector<QImage> pictures;
+        for (int threads : {1, 3, 8}) {
+            SetWorkerSlots(threads);
+            Draw3DPicture();
+            pictures.push_back(PictureWindows().back()->Picture1->image().copy());
+            PictureWindows().back()->CloseWindow();
+        }
+        EXPECT_EQ(pictures[0], pictures[1]);
+        EXPECT_EQ(pictures[0], pictures[2]);
+    }
+    SetWorkerSlots(0);
 }
 
 TEST(Draw3DPicture, StopLeavesWhatWasPaintedWithoutMakingItThePicture) {
@@ -173,17 +205,127 @@ TEST(Draw3DPicture, StopLeavesWhatWasPaintedWithoutMakingItThePicture) {
     EXPECT_EQ(shown.pixel(CellCentre(20, 4)), kGrey);
 }
 
-TEST(Draw3DPicture, ATextureShortOfARowStopsThePaintingSilently) {
-    RidgeMap m(kH);
-    New3DPicture = true;
+TEST(Draw3DPicture, AMapPictureAPixelShortStillGivesAWholePicture) {
+    // The gate takes map pictures within a pixel of the grid's upper bounds; the cells beyond the
+    // picture's last column or row take the colour of that column or row.
+    struct Case {
+        const char* what;
+        int columns, rows;
+    } cases[] = {
+        {"a pixel per grid point", kW + 1, kH + 1},
+        {"a pixel per cell", kW, kH},
+        {"a column short", kW, kH + 1},
+        {"a row short", kW + 1, kH},
+        {"two columns and a row short", kW - 1, kH},
+    };
+    std::vector<QImage> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RidgeMap m(c.rows, true, c.columns);
+        Draw3DPicture();
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_TRUE(test::ScriptedUi().prompts.empty());
+        EXPECT_EQ(StatusText(), L("Finalizado."));
+        frmPic* pic = PictureWindows().back();
+        ASSERT_NE(pic, m.map);
+        EXPECT_NE(pic->dib, nullptr) << "the whole picture is the window's picture";
+        const QImage shown = pic->Picture1->image();
+        EXPECT_EQ(shown.pixel(CellCentre(20, 4)), kNear);
+        EXPECT_EQ(shown.pixel(CellCentre(20, 0)), kNear);       // the southern row of cells
+        EXPECT_EQ(shown.pixel(CellCentre(kW - 1, 1)), kNear);   // the eastern column
+        EXPECT_EQ(shown.pixel(CellCentre(kW - 1, 35)), kFar);
+        pictures.push_back(shown.copy());
+    }
+    // Only the unused last column and the first row differ, so the pictures are the same.
+    for (size_t k = 1; k < pictures.size(); ++k) EXPECT_EQ(pictures[k], pictures[0]) << cases[k].what;
+}
+
+TEST(Draw3DPicture, APictureSizeThatCannotBeMadeChangesNothing) {
+    RidgeMap m;
+    const size_t before = PictureWindows().size();
+    const int16_t count = Pic3DCount;
+    View3D.width = 13000;
     Draw3DPicture();
     EXPECT_EQ(BusyState, 0);
-    EXPECT_TRUE(test::ScriptedUi().prompts.empty());
+    EXPECT_EQ(PictureWindows().size(), before);
+    EXPECT_EQ(Pic3DCount, count);
+    ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(test::ScriptedUi().prompts.back().text.rfind(L("Memória insuficiente"), 0), 0u);
+
+    // A redraw of a 3D picture at that size: the picture stays as it was.
+    View3D.width = 300;
+    Draw3DPicture();
     frmPic* pic = PictureWindows().back();
-    EXPECT_EQ(pic->dib, nullptr);
-    const QImage shown = pic->Picture1->image();
-    EXPECT_EQ(shown.pixel(CellCentre(20, 4)), kNear);        // rows 39 .. 1 were painted
-    EXPECT_EQ(shown.pixel(CellCentre(20, 0)), kGrey);        // row 0 has no texture row
+    const QImage was = pic->Picture1->image().copy();
+    FIBITMAP* const dib = pic->dib;
+    New3DPicture = false;
+    View3D.height = 20000;
+    Draw3DPicture(pic);
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 2);
+    EXPECT_EQ(pic->Picture1->image(), was);
+    EXPECT_EQ(pic->dib, dib);
+}
+
+TEST(Draw3DPicture, TheSmallestAndLargestSizesOfTheDialogAreDrawn) {
+    RidgeMap m;
+    for (QSize size : {QSize(200, 200), QSize(10000, 200), QSize(200, 10000)}) {
+        SCOPED_TRACE(size.width() * 100000 + size.height());
+        View3D.width = int16_t(size.width());
+        View3D.height = int16_t(size.height());
+        View3D.ofx = size.width() / 2.0f;
+        View3D.ofy = size.height() / 2.0f;
+        Draw3DPicture();
+        EXPECT_EQ(StatusText(), L("Finalizado."));
+        frmPic* pic = PictureWindows().back();
+        EXPECT_EQ(pic->Picture1->image().size(), size);
+        EXPECT_NE(pic->dib, nullptr);
+        pic->CloseWindow();
+    }
+}
+
+TEST(Draw3DPicture, TinyGridsAndCellsBehindTheEye) {
+    {
+        // One grid point: no cell to draw, no picture made, never "Finalizado.".
+        RidgeMap m;
+        ElevGrid.Resize(1, 1);
+        Draw3DPicture();
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_NE(StatusText(), L("Finalizado."));
+        EXPECT_EQ(PictureWindows().back()->dib, nullptr);
+    }
+    {
+        // Two by two points: one cell, painted in the colour of its south-west point.
+        RidgeMap m;
+        ElevGrid.Resize(2, 2);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) ElevGrid.At(j, i) = 100;
+        Draw3DPicture();
+        EXPECT_EQ(StatusText(), L("Finalizado."));
+        frmPic* pic = PictureWindows().back();
+        EXPECT_NE(pic->dib, nullptr);
+        std::set<QRgb> colours;
+        const QImage shown = pic->Picture1->image();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) colours.insert(shown.pixel(x, y));
+        EXPECT_EQ(colours.size(), 2u);
+        EXPECT_TRUE(colours.count(kGrey));
+    }
+    {
+        // Seen almost level from close by over a large map: the near part of the map lies behind
+        // the eye; those cells are left out, the others drawn, the picture kept.
+        RidgeMap m;
+        ElevGrid.Resize(601, 601);
+        for (int i = 0; i <= 600; ++i)
+            for (int j = 0; j <= 600; ++j) ElevGrid.At(j, i) = 100;
+        View3D.phi = 89;
+        View3D.disto = 200;
+        Draw3DPicture();
+        EXPECT_EQ(StatusText(), L("Finalizado."));
+        frmPic* pic = PictureWindows().back();
+        EXPECT_NE(pic->dib, nullptr);
+        Pixel3D p;
+        EXPECT_FALSE(Project3D(300, 10, 100, p)) << "the southern edge lies behind the eye";
+    }
 }
 
 TEST(Draw3DPicture, WithoutTheMapsBitmapOnlyTheGreyPictureAndAStatus) {

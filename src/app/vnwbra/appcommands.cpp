@@ -176,7 +176,7 @@ void NewPictureCommand() {
     DrawToNewPicture = true;
     {
         frmPicPro dlg(g_main);
-        dlg.exec();
+        RunModal(dlg);
     }
     DrawToNewPicture = false;
     if (BusyState <= 0) return;
