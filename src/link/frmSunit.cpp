@@ -275,6 +275,18 @@ void frmSunit::update() {
         PlaceLabel(lowLabel, k, 4);
         PlaceLabel(highLabel, k, 6);
     }
+    if (relative) return;
+    // A value centred under its S-unit may reach the band caption or the next value (the S9+30
+    // values are the widest): each row is laid from its caption leftwards, a value ending 3
+    // pixels before what lies to its right.
+    for (int row : {0, 20}) {
+        int limit = Label5(13 + row)->x() - 3;
+        for (int k = 12; k >= 1; --k) {
+            QLabel* l = Label5(k + row);
+            if (l->x() + l->width() > limit) l->move(limit - l->width(), l->y());
+            limit = l->x() - 3;
+        }
+    }
 }
 
 void frmSunit::Command1_Click() {
