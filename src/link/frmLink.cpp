@@ -278,7 +278,7 @@ void frmLink::BuildControls() {
         meter->setGeometry(8, 18, 195, 11);
         meter->SetBackColor(QRgbToVbColor(palette().color(QPalette::Window).rgb()));
         Picture2.Add(side, meter);
-        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 15, 80, 16)));
+        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 17, 80, 15)));
         auto* units = new QComboBox(frame);
         units->setObjectName(QStringLiteral("Combo1"));
         units->setGeometry(8, 34, w - 16, 22);
@@ -297,7 +297,7 @@ void frmLink::BuildControls() {
         for (int row = 0; row < 6; ++row) {
             const int y = kRowTop + row * kRowPx;
             Label5.Add(base + row,
-                       MakeLabel(frame, "Label5", L(side == 0 ? tx[row] : rx[row]), QRect(8, y, kCaptionPx, 17)));
+                       MakeLabel(frame, "Label5", L(side == 0 ? tx[row] : rx[row]), QRect(8, y, kCaptionPx, 16)));
             const bool patternRow = (side == 0 && row == 4) || (side == 1 && row == 3);
             if (row == 1) {
                 auto* systems = new QComboBox(frame);
@@ -312,7 +312,7 @@ void frmLink::BuildControls() {
                 if (idx < 0) continue;
                 // The second value ends before the pattern button where the row has one.
                 const int left = kValueX + k * 90, right = k == 0 ? kValueX + 88 : (patternRow ? w - 34 : w - 8);
-                QLabel* v = MakeLabel(frame, "Label5", "-", QRect(left, y, right - left, 17));
+                QLabel* v = MakeLabel(frame, "Label5", "-", QRect(left, y, right - left, 16));
                 QPalette p = v->palette();
                 p.setColor(QPalette::WindowText, darkBlue);
                 v->setPalette(p);

@@ -137,6 +137,8 @@ frmSunit::frmSunit(QWidget* owner) : QDialog(owner) {
     middle->addWidget(low);
     middle->addWidget(high);
     auto* buttons = new QVBoxLayout;
+    // Buttons of the old width leave the mode captions their room.
+    for (QPushButton* b : {Command1, Command2}) b->setFixedWidth(Px(1095));
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addStretch(1);
