@@ -235,7 +235,8 @@ void frmNet::BuildParameterPage(QWidget* p) {
     SetTips(percent, Text20, "0 a 100%");
 
     Frame3 = MakeFrame(p, "Frame3", "Modo estatístico", 3420, 60, 3030, 2050);
-    static const int modeLefts[4] = {120, 1500, 120, 1500}, modeTops[4] = {260, 260, 540, 540};
+    // The first row of options stands clear of the frame's top edge.
+    static const int modeLefts[4] = {120, 1500, 120, 1500}, modeTops[4] = {300, 300, 590, 590};
     for (int m = 0; m < 4; ++m)
         Option2.Add(m, MakeOption(Frame3, QStringLiteral("Option2_%1").arg(m), "", modeLefts[m], modeTops[m], 1350));
     for (int m = 0; m < 4; ++m) Option2(m)->setText(ToQ(NetStatModeName(m)));
@@ -250,7 +251,7 @@ void frmNet::BuildParameterPage(QWidget* p) {
 
     Frame4 = MakeFrame(p, "Frame4", "Clima", 3420, 2180, 3030, 2800);
     for (int c = 1; c <= 7; ++c) {
-        auto* o = MakeOption(Frame4, QStringLiteral("Option3_%1").arg(c), "", 120, 260 + (c - 1) * 340, 2850);
+        auto* o = MakeOption(Frame4, QStringLiteral("Option3_%1").arg(c), "", 120, 310 + (c - 1) * 335, 2850);
         o->setText(ToQ(NetClimateName(c)));
         Option3.Add(c, o);
     }

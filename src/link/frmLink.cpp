@@ -278,7 +278,7 @@ void frmLink::BuildControls() {
         meter->setGeometry(8, 18, 195, 11);
         meter->SetBackColor(QRgbToVbColor(palette().color(QPalette::Window).rgb()));
         Picture2.Add(side, meter);
-        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 17, 80, 15)));
+        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 18, 80, 15)));
         auto* units = new QComboBox(frame);
         units->setObjectName(QStringLiteral("Combo1"));
         units->setGeometry(8, 34, w - 16, 22);

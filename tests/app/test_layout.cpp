@@ -167,7 +167,8 @@ QRect ChildArea(const QWidget* parent) {
         QRect area = g->rect().adjusted(1, 1, -1, -1);
         if (!g->title().isEmpty()) {
             const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
-            area.setTop(std::max(area.top(), label.bottom() + 1));
+            // The frame's line runs just below the title; a child starts under that line.
+            area.setTop(std::max(area.top(), label.bottom() + 2));
         }
         return area;
     }
@@ -601,7 +602,13 @@ protected:
                      CloseLinkWindow();
                  }
              }, {}, {}},
-            {"frmSunit", [this] { QAct("mnuSunit"); }, {}, {}},
+            {"frmSunit", [this] { QAct("mnuSunit"); },
+             {{"absolute", [](QWidget& w) {
+                   auto& d = static_cast<frmSunit&>(w);
+                   d.Option2(2)->click();
+                   d.Option1(1)->click();
+               }}},
+             {}},
             {"frmAntenna", [this] { QAct("mnuAntenna"); }, {}, {}},
             {"frmNet", [this] { QAct("mnuFileNet"); },
              {{"Topologia", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(1); }},
