@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the 89 built-in 16 x 16 unit icons (unit00.png .. unit88.png) for this project.
+"""Draws the 89 built-in 16 x 16 unit icons (unit00.png .. unit88.png) for this project, and the
+32 x 32 station icon ../antenna.png that the link's KML export names for both stations.
 
 Icon n has shape n // 11 (0..8: dot, square, diamond, triangle, mast, house, car, star, flag)
 and colour n % 11. Run from this folder; uses only the standard library.
@@ -13,10 +14,11 @@ COLOURS = [(220, 0, 0), (0, 150, 0), (0, 0, 220), (230, 200, 0), (230, 120, 0), 
 
 
 def png(path, pixels):
+    height, width = len(pixels), len(pixels[0])
     raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 6, 0, 0, 0))
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     open(path, "wb").write(data)
 
@@ -54,7 +56,39 @@ def outline(shape, x, y):
                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
 
 
+def antenna_pixels():
+    """A lattice mast on a base with two radio waves either side of its tip, on transparency."""
+    mast, wave = (40, 40, 40, 255), (0, 90, 220, 255)
+    tip = (15.5, 7.0)
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            cx, cy = x + 0.5, y + 0.5
+            half = 1.0 + (cy - tip[1]) * 0.22          # the mast widens toward its foot
+            on_mast = tip[1] <= cy <= 29 and abs(abs(cx - tip[0]) - half) <= 0.75
+            brace = tip[1] + 2 <= cy <= 29 and abs(cx - tip[0]) <= half and \
+                abs((cy - tip[1]) % 6 - 3 - (cx - tip[0]) * 3 / max(half, 1)) <= 0.8
+            base = 29 <= cy <= 31 and abs(cx - tip[0]) <= 9
+            r = math.hypot(cx - tip[0], cy - tip[1])
+            side = abs(math.atan2(cy - tip[1], cx - tip[0]))   # 0 right, pi left
+            in_cone = side <= 0.75 or side >= math.pi - 0.75
+            waves = in_cone and any(abs(r - rw) <= 0.8 for rw in (5.0, 9.0, 13.0))
+            light = r <= 2.0
+            if on_mast or brace or base:
+                row.append(mast)
+            elif light:
+                row.append((220, 0, 0, 255))
+            elif waves:
+                row.append(wave)
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
 if __name__ == "__main__":
+    png("../antenna.png", antenna_pixels())
     for n in range(89):
         shape, colour = divmod(n, 11)
         base = COLOURS[colour]

@@ -126,22 +126,24 @@ frmCombine::frmCombine(QWidget* owner) : QDialog(owner) {
         return s;
     };
 
-    // Column 1: mobile, network, fixed units.
-    Label2 = MakeLabel(this, "Label2", L("Estação móvel"), QRect(8, 8, 90, 20));
+    // Column 1: mobile, network, fixed units; each list under its caption, wide enough for a
+    // name of 20 wide letters.
+    constexpr int kListW = 240;
+    Label2 = MakeLabel(this, "Label2", L("Estação móvel"), QRect(8, 4, kListW, 16));
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setGeometry(96, 6, 132, 22);
-    Label3 = MakeLabel(this, "Label3", L("Em rede"), QRect(8, 34, 90, 20));
+    Combo1->setGeometry(8, 20, kListW, 22);
+    Label3 = MakeLabel(this, "Label3", L("Em rede"), QRect(8, 46, kListW, 16));
     Combo2 = new QComboBox(this);
     Combo2->setObjectName(QStringLiteral("Combo2"));
-    Combo2->setGeometry(96, 32, 132, 22);
-    Frame2 = MakeFrame(this, "Frame2", L("Estação(ões) fixa(s)"), QRect(8, 60, 220, 300));
+    Combo2->setGeometry(8, 62, kListW, 22);
+    Frame2 = MakeFrame(this, "Frame2", L("Estação(ões) fixa(s)"), QRect(8, 90, kListW, 270));
     List1 = new QListWidget(Frame2);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(8, 20, 204, 272);
+    List1->setGeometry(8, 20, kListW - 16, 242);
 
     // Column 2: the current unit's antenna, the pattern drawing, the option boxes.
-    const int cx = 236, cw = 284;
+    const int cx = 8 + kListW + 8, cw = 264;
     Frame4 = MakeFrame(this, "Frame4", "-", QRect(cx, 2, cw, 218));
     Label10 = MakeLabel(Frame4, "Label10", L("Diagrama de irradiação"), QRect(8, 18, 150, 18));
     Combo3 = new QComboBox(Frame4);
@@ -169,7 +171,7 @@ frmCombine::frmCombine(QWidget* owner) : QDialog(owner) {
     Check15 = MakeCheck(this, "Check15", "", QRect(cx, 318, cw, 20));
     Check5 = MakeCheck(this, "Check5", L("Gravar todas as estações"), QRect(cx, 340, cw, 20));
     Check11 = MakeCheck(this, "Check11", L("Complete.wav"), QRect(cx, 362, cw, 20));
-    Check4 = MakeCheck(this, "Check4", L("Gravar imagens de cobertura no diretório \"frames\""), QRect(cx, 384, cw + 6, 20));
+    Check4 = MakeCheck(this, "Check4", L("Gravar imagens de cobertura no diretório \"frames\""), QRect(cx, 384, W - cx - 8, 20));
     Check17 = MakeCheck(this, "Check17", L("PNG"), QRect(cx + 20, 406, 60, 20));
     Check17->hide();
     Check9 = MakeCheck(this, "Check9", L("Limite máximo (km)"), QRect(cx, 430, 150, 20));

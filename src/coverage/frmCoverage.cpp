@@ -89,19 +89,21 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
 
 
     // Left column: units and network, direction, range, azimuth sector, antenna.
-    const int lx = 8, lw = 270;
-    Label4 = MakeLabel(this, "Label4", L("Estação central"), QRect(lx, 8, 96, 20));
-    Label5 = MakeLabel(this, "Label5", L("Estação móvel"), QRect(lx, 34, 96, 20));
-    Label6 = MakeLabel(this, "Label6", L("Rede"), QRect(lx, 60, 96, 20));
+    const int lx = 8, lw = 274;
+    // The lists start where the longest caption ends, wide enough for names of 20 accented capitals.
+    const int listX = lx + 95;
+    Label4 = MakeLabel(this, "Label4", L("Estação central"), QRect(lx, 8, listX - lx - 2, 20));
+    Label5 = MakeLabel(this, "Label5", L("Estação móvel"), QRect(lx, 34, listX - lx - 2, 20));
+    Label6 = MakeLabel(this, "Label6", L("Rede"), QRect(lx, 60, listX - lx - 2, 20));
     for (int i = 0; i < 2; ++i) {
         auto* c = new QComboBox(this);
         c->setObjectName(QStringLiteral("Combo2_%1").arg(i));
-        c->setGeometry(lx + 100, 6 + 26 * i, lw - 100, 22);
+        c->setGeometry(listX, 6 + 26 * i, lx + lw - listX, 22);
         Combo2.Add(i, c);
     }
     Combo3 = new QComboBox(this);
     Combo3->setObjectName(QStringLiteral("Combo3"));
-    Combo3->setGeometry(lx + 100, 58, lw - 100, 22);
+    Combo3->setGeometry(listX, 58, lx + lw - listX, 22);
 
     FrameDir = MakeFrame(this, "FrameDir", L("Direção do enlace"), QRect(lx, 86, lw, 82));
     const char* dirs[] = {"Centro Tx - Móvel Rx", "Centro Rx - Móvel Tx", "Pior caso"};
@@ -143,7 +145,7 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     // Right column: plot style and preview, level unit and bounds, data file, buttons.
     const int rx = 284, rw = W - rx - 8;
     FramePlot = MakeFrame(this, "FramePlot", L("Plotar"), QRect(rx, 2, rw, 196));
-    const int cw = 142;
+    const int cw = 144;
     auto styled = [&](int index, const std::string& text, int y, uint32_t back) {
         QCheckBox* c = MakeCheck(FramePlot, "", text, QRect(8, y, cw, 19));
         c->setObjectName(QStringLiteral("Check1_%1").arg(index));
@@ -161,9 +163,10 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     SetBold(Command4, true);
     Command4->hide();
     styled(3, L("Sólido"), 62, kCyan);
+    // Beside the preview the boxes end before it.
     Check10 = MakeCheck(FramePlot, "Check10", L("Estilo da rede"), QRect(8, 84, cw, 19));
     SetBackColour(Check10, kCyan);
-    Check3 = MakeCheck(FramePlot, "Check3", L("Arco-íris"), QRect(8, 106, cw, 19));
+    Check3 = MakeCheck(FramePlot, "Check3", L("Arco-íris"), QRect(8, 106, rw - kPreviewSide - 16, 19));
     SetBackColour(Check3, kCyan);
     styled(4, L("Efeito \"Blur\""), 128, kCyan);
     Check1(4)->resize(rw - kPreviewSide - 16, 19);
@@ -181,7 +184,7 @@ frmCoverage::frmCoverage(QWidget* owner) : QDialog(owner) {
     for (int i = 0; i < 4; ++i) {
         auto* o = new QRadioButton(FrameLevel);
         o->setObjectName(QStringLiteral("Option1_%1").arg(i));
-        o->setGeometry(8 + (i % 2) * 110, 18 + 22 * (i / 2), 106, 20);
+        o->setGeometry(8 + (i % 2) * 110, 18 + 22 * (i / 2), 100, 20);
         Option1.Add(i, o);
     }
     Option1(0)->setText(ToQ(L("S-Unit")));

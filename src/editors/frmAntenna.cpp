@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -220,9 +221,11 @@ void frmAntenna::ApplyPlotScale() {
 }
 
 void frmAntenna::PrintCentred(double x, double y, const std::string& text) {
-    Picture1->SetCurrentX(x - Picture1->TextWidth(text) / 2);
-    Picture1->SetCurrentY(y - Picture1->TextHeight(text) / 2);
+    const double w = Picture1->TextWidth(text), h = Picture1->TextHeight(text);
+    Picture1->SetCurrentX(x - w / 2);
+    Picture1->SetCurrentY(y - h / 2);
     Picture1->Print(text);
+    LabelRects.push_back(QRectF(x - std::fabs(w) / 2, y - std::fabs(h) / 2, std::fabs(w), std::fabs(h)));
 }
 
 void frmAntenna::FreeCleanPicture() {
@@ -242,6 +245,7 @@ void frmAntenna::DrawPatternPlot() {
     v.SetAutoRedraw(true);
     ApplyPlotScale();
     v.Cls();
+    LabelRects.clear();
     v.SetDrawMode(draw::CopyPen);
     v.SetDrawStyle(draw::Solid);
     v.SetFillStyle(draw::FillTransparent);
@@ -346,9 +350,27 @@ void frmAntenna::DrawGainReadout(float azimuth, float elevation) {
     const PlotXY end = PolarPoint(q, 1);
     v.Line(0, 0, end.x, end.y);
 
-    v.SetCurrentY(-0.8);
-    for (const std::string& line : ReadoutLines(azimuth, elevation)) {
-        v.SetCurrentX(-1);
+    // Four lines with their top-left corner at (-1, -0.8); where that block would meet an angle
+    // or ring label it moves to the first free place inside the lower half of the rings.
+    const std::vector<std::string> lines = ReadoutLines(azimuth, elevation);
+    double widest = 0, tall = 0;
+    for (const std::string& line : lines) {
+        widest = std::max(widest, std::fabs(v.TextWidth(line)));
+        tall += std::fabs(v.TextHeight(line));
+    }
+    const PlotXY places[] = {{-1, -0.8}, {-0.55, -0.2}, {-0.5, -0.12}, {-0.45, -0.3}, {-0.05, -0.2}};
+    ReadoutRect = QRectF(-1, -0.8 - tall, widest, tall);
+    for (const PlotXY& at : places) {
+        const QRectF r(at.x, at.y - tall, widest, tall);
+        const bool free = std::none_of(LabelRects.begin(), LabelRects.end(), [&](const QRectF& l) { return l.intersects(r); });
+        if (free) {
+            ReadoutRect = r;
+            break;
+        }
+    }
+    v.SetCurrentY(ReadoutRect.bottom());
+    for (const std::string& line : lines) {
+        v.SetCurrentX(ReadoutRect.left());
         v.Print(line);
     }
 }
@@ -474,6 +496,7 @@ void frmAntenna::DrawGrid3D(bool vertical) {
 
 void frmAntenna::DrawPattern3D() {
     PictureBox& v = *Picture1;
+    LabelRects.clear();
     ViewBusy = true;
     SetCtlCaption(Command1, std::string("2D"));
     v.SetAutoRedraw(true);

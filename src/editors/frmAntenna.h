@@ -6,6 +6,7 @@
 // AntennaGainA (link/linkbudget.h), Plot.AntAzt and PlotAntElv; it changes nothing in the network
 // and keeps only its three colour settings (AntGridColor, AntPlotColor, AntBackColor).
 #include <QDialog>
+#include <QRectF>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,10 @@ public:
     int16_t CursorAngle = 0;   // readout direction stepped by the arrow keys, degrees
     FIBITMAP* CleanPicture = nullptr;  // the view as last drawn, without readout
     float PatternViewSize = 0; // width of the view in pixels during a 3D drawing
+    // Where the 2D plot's angle and ring labels lie and where the last readout went, in plot
+    // units (x right, y up, the unit circle the outer ring).
+    std::vector<QRectF> LabelRects;
+    QRectF ReadoutRect;
 
     // The 2D polar plot of the current pattern, cut and settings (back to 2D mode).
     void DrawPatternPlot();

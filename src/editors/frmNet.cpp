@@ -99,7 +99,8 @@ W* Named(W* w, const QString& name) {
     return w;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& name, const char* caption, int l, int t, int w, int h = 240) {
+// Labels of 225 twips (15 pixels) end above the box placed 230 twips below their top.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const char* caption, int l, int t, int w, int h = 225) {
     return Place(Named(new QLabel(ToQ(L(caption)), parent), name), l, t, w, h);
 }
 
@@ -267,9 +268,10 @@ void frmNet::BuildParameterPage(QWidget* p) {
     SetTips(percent, Text20, "0 a 100%");
 
     Frame3 = MakeFrame(p, "Frame3", "Modo estatístico", 3420, 60, 3030, 2050);
-    static const int modeLefts[4] = {120, 1500, 120, 1500}, modeTops[4] = {260, 260, 540, 540};
+    // The first row of options stands clear of the frame's top edge.
+    static const int modeLefts[4] = {120, 1500, 120, 1500}, modeTops[4] = {300, 300, 590, 590};
     for (int m = 0; m < 4; ++m)
-        Option2.Add(m, MakeOption(Frame3, QStringLiteral("Option2_%1").arg(m), "", modeLefts[m], modeTops[m], 1400));
+        Option2.Add(m, MakeOption(Frame3, QStringLiteral("Option2_%1").arg(m), "", modeLefts[m], modeTops[m], 1350));
     for (int m = 0; m < 4; ++m) Option2(m)->setText(ToQ(NetStatModeName(m)));
     const char* const pctCaptions[3] = {"% de tempo", "% de locais", "% de situações"};
     const char* const pctTips[3] = {"0.001 a 99.999%", "0.001 a 99.999% ", "0.001 a 99.999%"};
@@ -282,7 +284,7 @@ void frmNet::BuildParameterPage(QWidget* p) {
 
     Frame4 = MakeFrame(p, "Frame4", "Clima", 3420, 2180, 3030, 2800);
     for (int c = 1; c <= 7; ++c) {
-        auto* o = MakeOption(Frame4, QStringLiteral("Option3_%1").arg(c), "", 120, 260 + (c - 1) * 340, 2850);
+        auto* o = MakeOption(Frame4, QStringLiteral("Option3_%1").arg(c), "", 120, 310 + (c - 1) * 335, 2850);
         o->setText(ToQ(NetClimateName(c)));
         Option3.Add(c, o);
     }
@@ -341,41 +343,41 @@ void frmNet::BuildSystemPage(QWidget* p) {
     SetTips(l, Text10, "Até 30 caracteres");
 
     constexpr int kBoxL = 3050, kBoxW = 950, kBox2L = 4100, kBox2W = 900, kUnitL = 5050;
-    l = MakeLabel(p, "Label19", "Potência de transmissão (Watt)", 120, 1130, 3150);
+    l = MakeLabel(p, "Label19", "Potência de transmissão (Watt)", 120, 1130, kBoxL - 180);
     Text12 = MakeBox(p, "Text12", kBoxL, 1100, kBoxW);
     SetTips(l, Text12, "1.0E-12 a 1.0E+6 Watts");
     Text21 = MakeBox(p, "Text21", kBox2L, 1100, kBox2W);
     SetTip(Text21, "-90 a 90 dBm");
     MakeLabel(p, "Label27", "(dBm)", kUnitL, 1130, 700);
 
-    Label18 = MakeLabel(p, "Label18", "Limiar do receptor", 120, 1500, 3150);
+    Label18 = MakeLabel(p, "Label18", "Limiar do receptor", 120, 1500, kBoxL - 180);
     Text13 = MakeBox(p, "Text13", kBoxL, 1470, kBoxW);
     SetTips(Label18, Text13, "0.01 a 2000 microVolt");
     Text22 = MakeBox(p, "Text22", kBox2L, 1470, kBox2W);
     MakeLabel(p, "Label28", "(dBm)", kUnitL, 1500, 700);
 
-    l = MakeLabel(p, "Label22", "Perda de linha (dB)", 120, 1870, 3150);
+    l = MakeLabel(p, "Label22", "Perda de linha (dB)", 120, 1870, kBoxL - 180);
     Text14 = MakeBox(p, "Text14", kBoxL, 1840, kBoxW);
     SetTips(l, Text14, "0 a 500 dB");
     MakeLabel(p, "Label31", "( Cabo+cavidades+conectores )", kBox2L, 1870, 2450);
 
-    MakeLabel(p, "Label23", "Tipo de antena", 120, 2240, 3150);
+    MakeLabel(p, "Label23", "Tipo de antena", 120, 2240, kBoxL - 180);
     Combo4 = MakeCombo(p, "Combo4", kBoxL, 2210, 1950);
     Command9 = MakeButton(p, "Command9", "Visualizar", kUnitL, 2190, 1000, 360);
 
-    l = MakeLabel(p, "Label24", "Ganho da antena (dBi)", 120, 2650, 3150);
+    l = MakeLabel(p, "Label24", "Ganho da antena (dBi)", 120, 2650, kBoxL - 180);
     Text15 = MakeBox(p, "Text15", kBoxL, 2620, kBoxW);
     SetTips(l, Text15, "-50 a 100dBi");
     Text23 = MakeBox(p, "Text23", kBox2L, 2620, kBox2W);
     SetTip(Text23, "-52 a 97dBd");
     MakeLabel(p, "Label29", "(dBd)", kUnitL, 2650, 700);
 
-    l = MakeLabel(p, "Label25", "Altura da antena (m)", 120, 3020, 3150);
+    l = MakeLabel(p, "Label25", "Altura da antena (m)", 120, 3020, kBoxL - 180);
     Text16 = MakeBox(p, "Text16", kBoxL, 2990, kBoxW);
     SetTips(l, Text16, "0.5 a 2999m");
     MakeLabel(p, "Label32", "( Acima do solo )", kBox2L, 3020, 2450);
 
-    l = MakeLabel(p, "Label26", "Perda de cabo adicional (dB/m)", 120, 3390, 3150);
+    l = MakeLabel(p, "Label26", "Perda de cabo adicional (dB/m)", 120, 3390, kBoxL - 180);
     Text19 = MakeBox(p, "Text19", kBoxL, 3360, kBoxW);
     SetTips(l, Text19, "0 a 1000 dB/m");
     MakeLabel(p, "Label33", "( se a altura da antena difere )", kBoxL, 3680, 3200);

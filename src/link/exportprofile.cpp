@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QSaveFile>
+#include <QUrl>
 #include <streambuf>
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,10 @@ void WriteKml(std::ostream& out, int16_t a, int16_t b, int16_t net, int n, const
     line("<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" + E(title) + "</name>");
     line("<description>" + E(desc) + "</description>");
     line(view);
+    // The station icon beside the programs, as a file URL: a bare path with a blank, "#" or "%" is
+    // no valid reference (the URL is plain ASCII, the same bytes in any encoding of the file).
+    const std::string iconHref =
+        QUrl::fromLocalFile(PathToQ(ProgramFolder() + "antenna.png")).toString(QUrl::FullyEncoded).toStdString();
     auto station = [&](int16_t unit, int i, double h, double heading, bool plus) {
         const ProfilePointRecord& p = pts[static_cast<size_t>(i)];
         auto num = [plus](double x) { return plus ? TPlus(x) : T(x); };
@@ -166,7 +171,7 @@ void WriteKml(std::ostream& out, int16_t a, int16_t b, int16_t net, int n, const
              "</heading></LookAt>");
         line("<description>" + E(UnitTextEscaped(unit, 2)) + "</description>");
         line("<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle>");
-        line("<IconStyle><Icon><href>" + E(ProgramFolder() + "antenna.png") + "</href></Icon></IconStyle></Style>");
+        line("<IconStyle><Icon><href>" + E(iconHref) + "</href></Icon></IconStyle></Style>");
         line("<MultiGeometry><Point><altitudeMode>absolute</altitudeMode>");
         line("<coordinates>" + K(i, p.RayAltitude) + "</coordinates></Point>");
         line("<LineString><altitudeMode>absolute</altitudeMode><coordinates>");

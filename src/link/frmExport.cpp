@@ -43,7 +43,8 @@ frmExport::frmExport(QWidget* owner) : QDialog(owner) {
         Option2.Add(i, o);
     }
     Label1 = new QLabel(ToQ(L("Número de registros")), Frame2);
-    Label1->setGeometry(8, 66, 110, 18);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 66, Frame2->width() - 16, 18);
     Text1 = new QLineEdit(Frame2);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setGeometry(8, 84, 70, 20);

@@ -278,7 +278,7 @@ void frmLink::BuildControls() {
         meter->setGeometry(8, 18, 195, 11);
         meter->SetBackColor(QRgbToVbColor(palette().color(QPalette::Window).rgb()));
         Picture2.Add(side, meter);
-        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 15, 80, 16)));
+        Label1.Add(side, MakeLabel(frame, "Label1", "S", QRect(208, 18, 80, 15)));
         auto* units = new QComboBox(frame);
         units->setObjectName(QStringLiteral("Combo1"));
         units->setGeometry(8, 34, w - 16, 22);
@@ -291,13 +291,18 @@ void frmLink::BuildControls() {
         // Value labels of each row (first, second; -1 none).
         const int txValues[6][2] = {{0, -1}, {-1, -1}, {2, 3}, {4, -1}, {5, 6}, {7, 8}};
         const int rxValues[6][2] = {{10, -1}, {-1, -1}, {12, -1}, {13, 14}, {15, -1}, {16, 17}};
+        // Rows of 18 pixels: captions 136 pixels wide ("Altura da antena (m)" at the program's
+        // font), values from x 146; the height row ends inside the frame.
+        constexpr int kRowTop = 60, kRowPx = 18, kCaptionPx = 136, kValueX = 146;
         for (int row = 0; row < 6; ++row) {
-            const int y = 60 + row * 19;
-            Label5.Add(base + row, MakeLabel(frame, "Label5", L(side == 0 ? tx[row] : rx[row]), QRect(8, y, 120, 17)));
+            const int y = kRowTop + row * kRowPx;
+            Label5.Add(base + row,
+                       MakeLabel(frame, "Label5", L(side == 0 ? tx[row] : rx[row]), QRect(8, y, kCaptionPx, 16)));
+            const bool patternRow = (side == 0 && row == 4) || (side == 1 && row == 3);
             if (row == 1) {
                 auto* systems = new QComboBox(frame);
                 systems->setObjectName(QStringLiteral("Combo3"));
-                systems->setGeometry(130, y - 2, w - 138, 20);
+                systems->setGeometry(kValueX, y - 2, w - kValueX - 8, 20);
                 Combo3.Add(side, systems);
                 continue;
             }
@@ -305,36 +310,38 @@ void frmLink::BuildControls() {
             for (int k = 0; k < 2; ++k) {
                 const int idx = values[row][k];
                 if (idx < 0) continue;
-                QLabel* v = MakeLabel(frame, "Label5", "-", QRect(130 + k * 95, y, 95, 17));
+                // The second value ends before the pattern button where the row has one.
+                const int left = kValueX + k * 90, right = k == 0 ? kValueX + 88 : (patternRow ? w - 34 : w - 8);
+                QLabel* v = MakeLabel(frame, "Label5", "-", QRect(left, y, right - left, 16));
                 QPalette p = v->palette();
                 p.setColor(QPalette::WindowText, darkBlue);
                 v->setPalette(p);
                 Label5.Add(idx, v);
             }
-            if ((side == 0 && row == 4) || (side == 1 && row == 3)) {
+            if (patternRow) {
                 auto* plus = new QPushButton(QStringLiteral("+"), frame);
                 plus->setObjectName(QStringLiteral("Command2"));
                 plus->setGeometry(w - 30, y - 1, 22, 18);
                 Command2.Add(side, plus);
             }
         }
-        const int y = 60 + 6 * 19 + 4;
-        Label5.Add(base + 6, MakeLabel(frame, "Label5", L("Altura da antena (m)"), QRect(8, y + 2, 120, 17)));
+        const int y = kRowTop + 6 * kRowPx + 2;
+        Label5.Add(base + 6, MakeLabel(frame, "Label5", L("Altura da antena (m)"), QRect(8, y + 2, kCaptionPx, 17)));
         auto* height = new QLineEdit(frame);
         height->setObjectName(QStringLiteral("Text1"));
-        height->setGeometry(130, y, 70, 21);
+        height->setGeometry(kValueX, y, 64, 21);
         Text1.Add(side, height);
         auto* minus = new QPushButton(QStringLiteral("-"), frame);
         minus->setObjectName(QStringLiteral("Command3"));
-        minus->setGeometry(204, y, 22, 21);
+        minus->setGeometry(kValueX + 68, y, 22, 21);
         Command3.Add(side, minus);
         auto* plusH = new QPushButton(QStringLiteral("+"), frame);
         plusH->setObjectName(QStringLiteral("Command4"));
-        plusH->setGeometry(228, y, 22, 21);
+        plusH->setGeometry(kValueX + 92, y, 22, 21);
         Command4.Add(side, plusH);
         auto* undo = new QPushButton(ToQ(L("Desfazer")), frame);
         undo->setObjectName(QStringLiteral("Command1"));
-        undo->setGeometry(254, y, w - 262, 21);
+        undo->setGeometry(kValueX + 118, y, w - kValueX - 126, 21);
         Command1.Add(side, undo);
         for (QPushButton* b : {minus, plusH, undo}) {
             b->setEnabled(false);
@@ -1142,20 +1149,46 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
                 Picture3->Line(c * w, r * h, (c + 1) * w - 1, (r + 1) * h - 1,
                                (c + r) % 2 == 0 ? VbRgb(160, 255, 160) : VbRgb(220, 255, 160), lineflag::BoxFilled);
         Picture3->SetForeColor(kBlack);
-        int lastCell = -1;
         for (auto& row : StripTexts) row.fill(std::string());
         for (auto& row : StripColours) row.fill(0);
+        // The texts are gathered first and printed once the strip's font is known (below).
+        struct Piece {
+            int c, r;
+            std::string text;
+            uint32_t colour;
+        };
+        std::vector<Piece> pieces;
         auto put = [&](int c, int r, const std::string& text, uint32_t colour = kBlack) {
             StripTexts[static_cast<size_t>(r)][static_cast<size_t>(c)] += text;
             if (colour != kBlack) StripColours[static_cast<size_t>(r)][static_cast<size_t>(c)] = colour;
-            if (c * 10 + r != lastCell) {
-                Picture3->SetCurrentX(c * w + 3);
-                Picture3->SetCurrentY(r * h - 1);
-                lastCell = c * 10 + r;
+            pieces.push_back({c, r, text, colour});
+        };
+        // Prints the gathered texts, each cell's text inside its cell: the strip's font (and only
+        // it) is made smaller until the widest cell text fits, and every row's text starts inside
+        // the strip so the accents of its first row are not cut.
+        auto printStrip = [&] {
+            const double fullPt = Picture1->FontSize() > 0 ? Picture1->FontSize() : 8;
+            Picture3->SetFont(Picture1->FontName(), fullPt, Picture1->FontBold(), Picture1->FontItalic());
+            auto widest = [&] {
+                int most = 0;
+                for (const auto& row : StripTexts)
+                    for (const std::string& t : row) most = std::max(most, Picture3->TextWidthPixels(ToQ(t)));
+                return most;
+            };
+            const int roomPx = static_cast<int>(w) - 4;   // the 3-pixel inset and one pixel before the next cell
+            for (double pt = fullPt - 0.5; pt >= 4 && widest() > roomPx; pt -= 0.5)
+                Picture3->SetFontSize(pt);
+            int lastCell = -1;
+            for (const Piece& piece : pieces) {
+                if (piece.c * 10 + piece.r != lastCell) {
+                    Picture3->SetCurrentX(piece.c * w + 3);
+                    Picture3->SetCurrentY(std::max(0.0, piece.r * h - 1));
+                    lastCell = piece.c * 10 + piece.r;
+                }
+                Picture3->SetForeColor(piece.colour);
+                Picture3->Print(piece.text, true);
+                Picture3->SetForeColor(kBlack);
             }
-            Picture3->SetForeColor(colour);
-            Picture3->Print(text, true);
-            Picture3->SetForeColor(kBlack);
         };
         put(4, 0, L("Distância=") + F(d, "0.00km "));
         const double loss = PathLoss[static_cast<size_t>(3 + i)];
@@ -1215,6 +1248,7 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             smeter(SUnitValue(static_cast<float>(level2), static_cast<float>(relative2), freq), 0);
             status = L("Rx relativo=") + FS(relative, "0.0dB");
         }
+        printStrip();
         Picture3->Refresh();
         Picture3->show();
 

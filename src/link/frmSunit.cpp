@@ -137,6 +137,8 @@ frmSunit::frmSunit(QWidget* owner) : QDialog(owner) {
     middle->addWidget(low);
     middle->addWidget(high);
     auto* buttons = new QVBoxLayout;
+    // Buttons of the old width leave the mode captions their room.
+    for (QPushButton* b : {Command1, Command2}) b->setFixedWidth(Px(1095));
     buttons->addWidget(Command1);
     buttons->addWidget(Command2);
     buttons->addStretch(1);
@@ -274,6 +276,18 @@ void frmSunit::update() {
         highLabel->setText(ToQ(SingleText(static_cast<float>(value(Values[3], Values[4])))));
         PlaceLabel(lowLabel, k, 4);
         PlaceLabel(highLabel, k, 6);
+    }
+    if (relative) return;
+    // A value centred under its S-unit may reach the band caption or the next value (the S9+30
+    // values are the widest): each row is laid from its caption leftwards, a value ending 3
+    // pixels before what lies to its right.
+    for (int row : {0, 20}) {
+        int limit = Label5(13 + row)->x() - 3;
+        for (int k = 12; k >= 1; --k) {
+            QLabel* l = Label5(k + row);
+            if (l->x() + l->width() > limit) l->move(limit - l->width(), l->y());
+            limit = l->x() - 3;
+        }
     }
 }
 

@@ -4,8 +4,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QStyle>
+#include <algorithm>
 #include <cmath>
 
+#include "core/lang.h"
 #include "core/text.h"
 #include "mainwindow/toolbar.h"
 #include "mainwindow/toolbartable.h"
@@ -55,7 +58,18 @@ frmMenu::frmMenu(QWidget* owner, const Toolbar& toolbar) : QDialog(owner) {
     if (auto* mainWindow = owner ? owner->findChild<QAction*>(QStringLiteral("mnuViewToolbar")) : nullptr)
         setWindowTitle(mainWindow->text().remove(QLatin1Char('&')));
 
-    const int c = kImageSide + 4 + kCheckWidth;
+    // Each column as wide as its designed width or, when a caption needs more at this font, that.
+    int checkW = kCheckWidth;
+    {
+        QCheckBox probe(this);
+        const int indicator = probe.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &probe) +
+                              probe.style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &probe) + 6;
+        const QFontMetrics fm(probe.font());
+        for (int k = 0; k <= 62; ++k)
+            checkW = std::max(checkW, indicator + fm.horizontalAdvance(ToQ(L(kToolbarTips[static_cast<size_t>(k)]))));
+        checkW = std::max(checkW, indicator + fm.horizontalAdvance(toolbar.Label4->text()));
+    }
+    const int c = kImageSide + 4 + checkW;
     int top = 8, left = 2;
     for (int k = 0; k <= 62; ++k) {
         auto* img = new QLabel(this);
@@ -67,7 +81,7 @@ frmMenu::frmMenu(QWidget* owner, const Toolbar& toolbar) : QDialog(owner) {
         Image1.Add(k, img);
         QCheckBox* check = MakeCheck(this, k, L(kToolbarTips[static_cast<size_t>(k)]), GroupColour(k),
                                      ToolbarVisible[static_cast<size_t>(k)]);
-        check->setGeometry(left + kImageSide + 4, top, kCheckWidth, kImageSide);
+        check->setGeometry(left + kImageSide + 4, top, checkW, kImageSide);
         Check1.Add(k, check);
         if (top + 40 > innerH) {
             top = 8;
@@ -77,7 +91,7 @@ frmMenu::frmMenu(QWidget* owner, const Toolbar& toolbar) : QDialog(owner) {
         }
     }
     QCheckBox* land = MakeCheck(this, 63, FromQ(toolbar.Label4->text()), GroupColour(63), ToolbarVisible[kLandCoverEntry]);
-    land->setGeometry(left + kImageSide + 4, top, kCheckWidth, kImageSide);
+    land->setGeometry(left + kImageSide + 4, top, checkW, kImageSide);
     Check1.Add(63, land);
     setFixedSize(left + c + 2, innerH);
 }

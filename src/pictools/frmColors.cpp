@@ -103,7 +103,8 @@ frmColors::frmColors(QWidget* owner, const std::string& caption) : QDialog(owner
         scale->addWidget(button, 1 + 2 * i, 0, 2, 1);
         scale->addWidget(swatch, 1 + 2 * i, 1, 2, 1);
     }
-    scale->addWidget(Label8, 1, 2, 2, 1);
+    // Beside the first swatch, right of the level boxes: the first box sits half-way down it.
+    scale->addWidget(Label8, 1, 3, 2, 1);
     for (int i = 0; i < kLevels; ++i) {
         auto* box = new QLineEdit(this);
         box->setObjectName(QStringLiteral("Text1_%1").arg(i));

@@ -49,13 +49,14 @@ frmShadow::frmShadow(QWidget* owner) : QDialog(owner) {
     Label1->move(Twips(120, 270, 0, 0).topLeft());
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(Twips(2760, 240, 1095, 300));
+    // The boxes start a little right of the old column so that the captions end before them.
+    Text1->setGeometry(Twips(2880, 240, 1095, 300));
     Label2 = new QLabel(ToQ(L("Fator de redução de luz (%)")), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(Twips(120, 990, 0, 0).topLeft());
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
-    Text2->setGeometry(Twips(2760, 960, 1095, 300));
+    Text2->setGeometry(Twips(2880, 960, 1095, 300));
     Command1 = new QPushButton(ToQ(L("Mostrar")), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(Twips(4080, 120, 1215, 495));

@@ -143,6 +143,8 @@ frmGrid::~frmGrid() = default;
 void frmGrid::Form_Load() {
     TranslateForm(this);
     Picture1->move(Frame1->geometry().right() + 3, (height() - kViewSize) / 2);
+    // The enlarged view shows only while the window is wide enough for it.
+    Picture1->setVisible(ElevMatrixZoom);
     if (ElevMatrixZoom) {
         CursorReadout(CursorLon, CursorLat, false);
         Command1->setText(QStringLiteral("<"));
@@ -203,9 +205,11 @@ void frmGrid::Command1_Click() {
     if (ElevMatrixZoom) {
         ElevMatrixZoom = false;
         Command1->setText(QStringLiteral(">"));
+        Picture1->hide();
         SetInnerWidth(Frame1->geometry().right() + 1);
     } else {
         ElevMatrixZoom = true;
+        Picture1->show();
         CursorReadout(CursorLon, CursorLat, false);
         Command1->setText(QStringLiteral("<"));
         SetInnerWidth(Picture1->geometry().right() + 1 + 2);

@@ -71,19 +71,19 @@ bool ParseCof(std::string_view text, MagneticModel& model) {
         if (!header) {
             if (!Number(f[0], m.epoch) || m.epoch < 1900 || m.epoch > 2100) return false;
             m.name = f.size() > 1 ? std::string(f[1]) : std::string();
-            m.validFrom = m.epoch;
-            int mo = 0, d = 0, y = 0;
+            // The model is valid from its epoch for five years, both ends included; the third
+            // field is the release date, checked for its form only (it lies before the epoch).
             if (f.size() > 2) {
                 const std::string date(f[2]);
+                int mo = 0, d = 0, y = 0;
                 char s1 = 0, s2 = 0;
                 std::istringstream in(date);
-                if (in >> mo >> s1 >> d >> s2 >> y && s1 == '/' && s2 == '/' && mo >= 1 && mo <= 12 && d >= 1 &&
-                    d <= 31 && y > 1900 && y < 2100)
-                    m.validFrom = DecimalYear(y, mo, d);
-                else
+                if (!(in >> mo >> s1 >> d >> s2 >> y && s1 == '/' && s2 == '/' && mo >= 1 && mo <= 12 && d >= 1 &&
+                      d <= 31 && y > 1900 && y < 2100))
                     return false;
             }
-            m.validTo = m.validFrom + 5;
+            m.validFrom = m.epoch;
+            m.validTo = m.epoch + 5;
             header = true;
             continue;
         }

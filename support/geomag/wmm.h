@@ -18,8 +18,8 @@ struct MagneticModel {
     bool loaded = false;
     std::string name;
     double epoch = 0;       // decimal year of the main-field coefficients
-    double validFrom = 0;   // decimal years: the release date (the epoch without one) ...
-    double validTo = 0;     // ... plus five years
+    double validFrom = 0;   // decimal years: the epoch ...
+    double validTo = 0;     // ... plus five years, both included
     int degree = 0;         // 1..12
     // Coefficients by [n][m], nT and nT/year.
     std::array<std::array<double, kMaxDegree + 1>, kMaxDegree + 1> g{}, h{}, gDot{}, hDot{};

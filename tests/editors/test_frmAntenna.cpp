@@ -421,3 +421,26 @@ TEST_F(AntennaViewer, ShowAntennaViewerOpensTheWindowModallyThroughTheRunner) {
     EXPECT_EQ(AntennaAzt, -2);
     SetAntennaViewer(nullptr);
 }
+
+TEST_F(AntennaViewer, TheReadoutMeetsNoAngleOrRingLabel) {
+    auto w = Open();
+    for (int vertical : {0, 1}) {
+        SCOPED_TRACE(vertical);
+        SetCheckValue(w->Check3, vertical);
+        ASSERT_FALSE(w->LabelRects.empty());
+        for (const PlotXY& at : {PlotXY{0.5, 0.5}, PlotXY{-0.4, -0.9}, PlotXY{0.9, -0.2}}) {
+            w->Picture1_MouseDown(at.x, at.y);
+            const QRectF r = w->ReadoutRect;
+            EXPECT_GT(r.width(), 0.3);
+            EXPECT_GT(r.height(), 0.2);
+            // Inside the view, and apart from every label drawn with the rings.
+            EXPECT_GE(r.left(), -1.1);
+            EXPECT_LE(r.right(), 1.1);
+            EXPECT_GE(r.top(), -1.1);
+            EXPECT_LE(r.bottom(), 1.1);
+            for (const QRectF& l : w->LabelRects)
+                EXPECT_FALSE(l.intersects(r)) << "label at " << l.x() << ", " << l.y() << " readout at " << r.x() << ", " << r.y();
+        }
+    }
+    Save(*w, "antenna_readout_apart.png");
+}

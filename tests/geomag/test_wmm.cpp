@@ -64,11 +64,20 @@ TEST(Wmm, PublishedTestValuesWithinOneHundredthOfADegree) {
 TEST(Wmm, ValidityAndHostileInputs) {
     MagneticModel m;
     ASSERT_TRUE(LoadCofFile(ProgramCof(), m));
-    // Released 2024-11-13, valid five years.
-    EXPECT_NEAR(m.validFrom, DecimalYear(2024, 11, 13), 1e-12);
-    EXPECT_TRUE(std::isfinite(Declination(m, -23, -46, 800, 2026.9)));
-    EXPECT_TRUE(std::isnan(Declination(m, -23, -46, 800, 2024.5)));
-    EXPECT_TRUE(std::isnan(Declination(m, -23, -46, 800, 2030.0)));
+    // WMM-2025 is valid from its epoch 2025.0 to 2030.0, both included; its release date in the
+    // header (2024-11-13) is no bound.
+    EXPECT_EQ(m.validFrom, 2025.0);
+    EXPECT_EQ(m.validTo, 2030.0);
+    const struct {
+        double year;
+        bool answers;
+    } years[] = {{2024.5, false},    {DecimalYear(2024, 11, 13), false}, {2024.999, false}, {2025.0, true},
+                 {2026.9, true},     {DecimalYear(2029, 11, 13), true},  {2030.0, true},    {2030.001, false},
+                 {std::nan(""), false}};
+    for (const auto& c : years) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(std::isfinite(Declination(m, -23, -46, 800, c.year)), c.answers);
+    }
     const double nan = std::nan("");
     EXPECT_TRUE(std::isnan(Declination(m, nan, -46, 800, 2026)));
     EXPECT_TRUE(std::isnan(Declination(m, -23, nan, 800, 2026)));

@@ -6,11 +6,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -212,6 +216,43 @@ TEST_F(Export, KmlIsWellFormedWithHostileTexts) {
     EXPECT_NE(kml.find("Cobertura terrestre"), std::string::npos);
     EXPECT_EQ(kml.find(TextToUtf8(LandCoverNames[12])), std::string::npos);
     EXPECT_EQ(kml.substr(kml.size() - 19), "</Document></kml>\r\n");
+}
+
+TEST_F(Export, TheStationIconIsAFileUrlOfTheShippedPictureFromAnyProgramFolder) {
+    // The program folder's own icon: drawn for the stations, 32 x 32.
+    const QImage shipped(QString::fromStdString(std::string(VANTREL_BIN_DIR) + "/antenna.png"));
+    ASSERT_FALSE(shipped.isNull());
+    EXPECT_EQ(shipped.size(), QSize(32, 32));
+    // A program folder whose name holds a blank, "#", "%" and an accent.
+    const std::string folder = TempDir() + "/Área de Trabalho/a b#c%d/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(folder)));
+    QFile::remove(PathToQ(folder + "antenna.png"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(VANTREL_BIN_DIR) + "/antenna.png"),
+                            PathToQ(folder + "antenna.png")));
+    SetProgramFolder(folder);
+    const std::string kml = Run(true, 1);
+    SetProgramFolder("");
+    ASSERT_TRUE(WriteFileBytes(folder + "link.kml", kml));
+    QProcess lint;
+    lint.start("xmllint", {"--noout", PathToQ(folder + "link.kml")});
+    ASSERT_TRUE(lint.waitForFinished(20000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    int hrefs = 0;
+    for (size_t at = kml.find("<href>"); at != std::string::npos; at = kml.find("<href>", at + 1)) {
+        const size_t end = kml.find("</href>", at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string href = kml.substr(at + 6, end - at - 6);
+        SCOPED_TRACE(href);
+        ++hrefs;
+        EXPECT_EQ(href.find_first_of(" #"), std::string::npos);
+        const QUrl url(QString::fromStdString(href), QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid()) << url.errorString().toStdString();
+        ASSERT_TRUE(url.isLocalFile());
+        EXPECT_EQ(PathFromQ(url.toLocalFile()), folder + "antenna.png");
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+    }
+    EXPECT_EQ(hrefs, 2);   // one for each station
 }
 
 TEST_F(Export, KmlWithoutNetworkAndTheMidView) {

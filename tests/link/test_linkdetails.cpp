@@ -153,7 +153,7 @@ TEST_F(LinkDetails, DeclinationLibraryBoundByName) {
     Units[1].Lat = -23.5f;
     Units[1].Lon = -46.6f;
     BuildLinkDetails(1, 2, 1);
-    // Today lies within the coefficients shipped (2024-11-13 to 2029-11-13) while this build is
+    // Today lies within the coefficients shipped (2025.0 to 2030.0) while this build is
     // young; São Paulo's declination is about 22° west.
     if (GeoMagDeclinationNow(-23.5, -46.6, 0) < 1000) {
         EXPECT_NEAR(GeoMagDeclinationNow(-23.5, -46.6, 0), -22, 3);

@@ -103,6 +103,86 @@ TEST_F(ProfileDraw, FresnelClearanceAtMidPathOfTwentyKmAt450MHz) {
     EXPECT_GT(CountColour(box.image(), kFresnelRgb), 100);
 }
 
+// The picture's geometry on flat ground, read back from its pixels at three columns (near A,
+// mid-path, near B): the upper and lower line of each of the three Fresnel zones at
+// L ± r1·√z (r1 = 547.07·√(d1·d2/(D·f)) m), the beam between the antenna tips, the received-level
+// line one pixel below the curved terrain, and the earth up to that curve (bulge after the
+// effective earth radius at Ns = 301). Each row is allowed one pixel either way.
+TEST_F(ProfileDraw, ZonesBeamAndTerrainRowsOnFlatGround) {
+    const struct {
+        const char* what;
+        float mapKm;
+        double gxA, gxB;
+        float freqMHz;
+    } cases[] = {
+        {"20 km at 2 GHz", 60, 100, 300, 2000},
+        {"0.1 km at 450 MHz", 6, 100, 110, 450},
+        {"200 km at 450 MHz", 300, 100, 500, 450},
+    };
+    constexpr QRgb kBlack = 0x000000, kTerrainRgb = 0xC88C46;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeMap(601, c.mapKm, [](int, int) { return 100; });
+        TwoUnitNetwork(c.freqMHz);
+        PlaceUnit(1, c.gxA, 300);
+        PlaceUnit(2, c.gxB, 300);
+        NetAntHeight(1, 1) = 30;
+        NetAntHeight(1, 2) = 20;
+        SetLRnewOverride(&StubLRnew);
+        const int n = DrawPathProfile(box, 1, 2, 1);
+        ASSERT_EQ(n, static_cast<int>(std::lround(c.gxB - c.gxA)));
+        const QImage img = box.image();
+        EXPECT_TRUE(img.save(QString::fromStdString(Artifact(std::string("profile_rows_") + std::to_string(n) + ".png"))));
+        const double D = PathDistanceKm, f = c.freqMHz;
+        ASSERT_NEAR(D, (c.gxB - c.gxA) * c.mapKm / 600, 0.01 * D);
+        ASSERT_DOUBLE_EQ(TipAltitudeA, 130);
+        ASSERT_DOUBLE_EQ(TipAltitudeB, 120);
+        const QRgb link = img.pixel(std::lround(PlotX(n)) - 1, std::lround(PlotY(TipAltitudeB))) & 0xFFFFFF;
+        const double kCurve = (1 - 0.04665 * std::exp(301 / 179.3)) / 12.75;
+
+        // Whether a pixel of colour rgb lies in column x within one pixel of row y.
+        auto near = [&](int x, double y, std::initializer_list<QRgb> rgbs) {
+            const int row = static_cast<int>(std::lround(y));
+            for (int r = row - 1; r <= row + 1; ++r) {
+                if (r < 0 || r >= img.height()) continue;
+                for (QRgb rgb : rgbs)
+                    if ((img.pixel(x, r) & 0xFFFFFF) == rgb) return true;
+            }
+            return false;
+        };
+        for (int i : {std::max(1, n / 10), n / 2, n - std::max(1, n / 10)}) {
+            SCOPED_TRACE(testing::Message() << "point " << i << " of " << n);
+            const int x = static_cast<int>(std::lround(PlotX(static_cast<float>(i))));
+            const double d1 = D * i / n, d2 = D - d1;
+            const double r1 = 547.07 * std::sqrt(d1 * d2 / (D * f));
+            const double beam = 130 + (120 - 130) * double(i) / n;
+            for (int z = 1; z <= 3; ++z)
+                for (int sign : {-1, 1}) {
+                    const double y = PlotY(static_cast<float>(beam + sign * r1 * std::sqrt(double(z))));
+                    if (y < 1 || y > img.height() - 2) continue;
+                    EXPECT_TRUE(near(x, y, {kFresnelRgb, kBlack, link}))
+                        << "zone " << z << (sign < 0 ? " lower" : " upper") << " line at row " << y;
+                }
+            EXPECT_TRUE(near(x, PlotY(static_cast<float>(beam)), {kBlack, link})) << "beam at row " << PlotY(float(beam));
+            const double bulge = double(i) / n * (1 - double(i) / n) * D * D * kCurve;
+            EXPECT_NEAR(PathCurved[3 + i], 100 + bulge, 1e-3);
+            const double curveY = std::lround(PlotY(static_cast<float>(100 + bulge)));
+            EXPECT_TRUE(near(x, curveY + 1, {link})) << "received level at row " << curveY + 1;
+            // The earth fills from the base line up to the curve (no terrain above the flat
+            // base): earth just below the level line where the bulge is that high, none two rows
+            // above the curve.
+            if (std::lround(PlotY(PlotAltMin)) - curveY >= 4) {
+                EXPECT_EQ(img.pixel(x, static_cast<int>(curveY) + 3) & 0xFFFFFF, kEarthRgb);
+            }
+            if (curveY - 2 >= 0) {
+                const QRgb above = img.pixel(x, static_cast<int>(curveY) - 2) & 0xFFFFFF;
+                EXPECT_NE(above, kEarthRgb);
+                EXPECT_NE(above, kTerrainRgb);
+            }
+        }
+    }
+}
+
 TEST_F(ProfileDraw, HostileFrequenciesDrawNoFresnelZones) {
     for (float f : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         SCOPED_TRACE(f);
