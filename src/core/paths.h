@@ -91,6 +91,9 @@ bool FileExists(const std::string& path);
 // True when path names an existing regular file (not a folder).
 bool IsFile(const std::string& path);
 
+// Largest KML file the object editor imports, in bytes (inclusive): a larger one is refused
+// before any byte of it is read.
+constexpr int64_t kKmlImportLimit = 64LL * 1024 * 1024;
 // Largest file ReadWholeFile reads, in bytes (exclusive).
 constexpr int64_t kReadWholeFileLimit = 10'000'000;
 // The bytes of a regular file of 1 .. 9,999,999 bytes, unchanged; "" for a missing, unreadable,

@@ -20,13 +20,14 @@ UiServices* g_services = nullptr;
 int DefaultAnswer(int flags) {
     const int buttons = flags & 7;
     const int def = (flags & mb::DefaultButton3) ? 2 : (flags & mb::DefaultButton2) ? 1 : 0;
-    static const int sets[6][3] = {{mb::OK, mb::OK, mb::OK},
+    static const int sets[7][3] = {{mb::OK, mb::OK, mb::OK},
                                    {mb::OK, mb::Cancel, mb::Cancel},
                                    {mb::Abort, mb::Retry, mb::Ignore},
                                    {mb::Yes, mb::No, mb::Cancel},
                                    {mb::Yes, mb::No, mb::No},
-                                   {mb::Retry, mb::Cancel, mb::Cancel}};
-    return sets[buttons <= 5 ? buttons : 0][def];
+                                   {mb::Retry, mb::Cancel, mb::Cancel},
+                                   {mb::Yes, mb::No, mb::Save}};
+    return sets[buttons <= 6 ? buttons : 0][def];
 }
 
 template <class T>

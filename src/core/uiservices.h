@@ -14,9 +14,12 @@ namespace vantrel {
 // Message-box flags (button set + icon + default button) and answers, as the program uses them.
 namespace mb {
 constexpr int OKOnly = 0, OKCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5;
+// Yes, No and "Gravar" (answer Save): the question before unsaved work is dropped; Esc and the
+// close box answer No.
+constexpr int YesNoSave = 6;
 constexpr int Critical = 16, Question = 32, Exclamation = 48, Information = 64;
 constexpr int DefaultButton2 = 256, DefaultButton3 = 512;
-constexpr int OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7;
+constexpr int OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7, Save = 8;
 }  // namespace mb
 
 // A font choice for the font picker: name, size in points, bold, italic.

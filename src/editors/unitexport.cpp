@@ -16,6 +16,7 @@
 #include "core/text.h"
 #include "network/netcsv.h"
 #include "network/netkml.h"
+#include "pictures/objects.h"
 
 namespace vantrel {
 
@@ -145,11 +146,11 @@ ExportResult ExportUnitFile(const std::string& path, const NetworkTables& t, con
             const std::string first = bytes.substr(0, end);
             const bool valid = format == UnitFileFormat::Text
                                    ? LowerAscii(first.substr(0, 4)) == "unit"
-                                   : LowerAscii(TrimText(first)) == "vantrel labels";
+                                   : IsLabelsHeader(first);
             if (!valid) return ExportResult::InvalidFile;
             if (bytes.back() != '\n') bytes += kCrLf;
         } else {
-            bytes = (format == UnitFileFormat::Text ? UnitTextHeader() : std::string("Vantrel Labels")) + kCrLf;
+            bytes = (format == UnitFileFormat::Text ? UnitTextHeader() : std::string(kLabelsHeader)) + kCrLf;
         }
         for (int u : units) bytes += (format == UnitFileFormat::Text ? UnitTextLine(t, u) : UnitLabelLine(t, u)) + kCrLf;
     }

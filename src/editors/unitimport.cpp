@@ -14,6 +14,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "network/netfile.h"
+#include "pictures/objects.h"
 
 namespace vantrel {
 
@@ -173,7 +174,7 @@ ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::strin
         if (header) {
             header = false;
             if (n == 0) return true;  // an empty first line: no header test, the next line is data
-            const bool ok = labels ? LowerAscii(TrimText(f[1])) == "vantrel labels"
+            const bool ok = labels ? IsLabelsHeader(f[1])
                                    : LowerAscii(f[1].substr(0, 4)) == "unit";
             if (!ok) {
                 r.Refused = true;

@@ -138,6 +138,14 @@ std::string ProposedFolder() {
     return folder;
 }
 
+// What a KML import says of the coordinate tuples it left out.
+std::string SkippedNote(int skipped, const std::string& path) {
+    return std::to_string(skipped) +
+           (skipped == 1 ? L(" coordenada de ") + PathShown(path) + L(" foi ignorada")
+                         : L(" coordenadas de ") + PathShown(path) + L(" foram ignoradas")) +
+           L(": cada uma deve ter longitude, latitude e, se houver, altitude, separadas por vírgulas.");
+}
+
 }  // namespace
 
 frmObject::frmObject(QWidget* owner) : QDialog(owner), access_(std::make_unique<ListAccess>(*this)) {
@@ -562,6 +570,16 @@ void frmObject::Command5_Click() {
 
 void frmObject::Command6_Click() { wsns = true; }
 
+bool frmObject::Modified() const { return ListLines() != savedLines_; }
+
+void frmObject::MarkSaved() { savedLines_ = ListLines(); }
+
+bool frmObject::MayDropList() {
+    if (!Modified()) return true;
+    return LangMsgBox(L("A lista foi alterada e não foi gravada. Descartar as alterações?"),
+                      mb::YesNo | mb::Question | mb::DefaultButton2) == mb::Yes;
+}
+
 void frmObject::NewFile(const std::vector<std::string>& lines, int16_t kind, const std::string& name) {
     FillingFields = true;
     List1->clear();
@@ -570,16 +588,21 @@ void frmObject::NewFile(const std::vector<std::string>& lines, int16_t kind, con
     ObjectFilePath = ProposedFolder() + name;
     ObjectFileKind = kind;
     ObjectPickMode = true;
+    MarkSaved();
     updatefile();
     ClearNetOverlays();
 }
 
 void frmObject::mnuLine_Click() {
+    if (!MayDropList()) return;
     Metric = true;
     NewFile(NewLineFileLines(NowText()), 0, "L1X-line00.plt");
 }
 
-void frmObject::mnuLabel_Click() { NewFile({kLabelsHeader}, 1, "labels.dat"); }
+void frmObject::mnuLabel_Click() {
+    if (!MayDropList()) return;
+    NewFile({kLabelsHeader}, 1, "labels.dat");
+}
 
 void frmObject::mnuDraw_Click() {
     if (BusyState > 0 || LineCount() == 0) return;
@@ -613,7 +636,26 @@ void frmObject::TakeFile(const ObjectFileRead& file, const std::string& path) {
     for (const std::string& line : file.lines) AddListLine(line);
     ObjectFileKind = file.kind;
     if (file.kind == 0) Metric = file.metric;
-    if (file.truncated) LangMsgBox(SystemErrorText(EFBIG) + "\r\n" + PathShown(path), mb::Critical);
+    MarkSaved();
+    // One message says all that the read left out or added.
+    std::vector<std::string> notes;
+    int flags = mb::Information;
+    if (file.truncated) {
+        notes.push_back(SystemErrorText(EFBIG) + "\r\n" + PathShown(path));
+        flags = mb::Critical;
+    }
+    if (file.skipped > 0) {
+        notes.push_back(SkippedNote(file.skipped, path));
+        if (flags == mb::Information) flags = mb::Exclamation;
+    }
+    if (file.headerAdded > 0)
+        notes.push_back(L("O arquivo ") + PathShown(path) + L(" tem menos de seis linhas: ") +
+                        std::to_string(file.headerAdded) + L(" linhas do cabeçalho de um arquivo de linhas foram acrescentadas."));
+    if (!notes.empty()) {
+        std::string text;
+        for (const std::string& note : notes) text += (text.empty() ? "" : "\r\n") + note;
+        LangMsgBox(text, flags);
+    }
     FillingFields = false;
     ObjectPickMode = false;
     updatefile();
@@ -636,16 +678,30 @@ void frmObject::mnuLoad_Click() {
         PickOpenFile(ObjectFilePath, filter, "*.plt;*.dat;*.kml", L("Abrir um arquivo de objetos"), "");
     if (path.empty()) return;
     // The file is read whole before the list changes: a refused file leaves it as it was.
-    const ObjectFileRead file = ReadObjectFile(path, NowText());
+    TakeRead(ReadObjectFile(path, NowText()), path);
+}
+
+void frmObject::TakeRead(const ObjectFileRead& file, const std::string& path) {
     switch (file.status) {
     case ObjectFileRead::Status::Ok:
-        TakeFile(file, path);
+        if (MayDropList()) TakeFile(file, path);
         return;
     case ObjectFileRead::Status::NotLabelsFile:
         LangMsgBox(L("O arquivo ") + PathShown(path) + L(" não é um arquivo de rótulos: a primeira linha deve ser \"") +
                        kLabelsHeader + "\".",
                    mb::Exclamation);
         return;
+    case ObjectFileRead::Status::TooLarge:
+        LangMsgBox(L("O arquivo ") + PathShown(path) + L(" é grande demais para ser importado (mais de ") +
+                       std::to_string(kKmlImportLimit / (1024 * 1024)) + " MB).",
+                   mb::Exclamation);
+        return;
+    case ObjectFileRead::Status::NoCoordinates: {
+        std::string text = L("O arquivo ") + PathShown(path) + L(" não contém coordenadas para importar.");
+        if (file.skipped > 0) text += "\r\n" + SkippedNote(file.skipped, path);
+        LangMsgBox(text, mb::Exclamation);
+        return;
+    }
     case ObjectFileRead::Status::CannotOpen:
     case ObjectFileRead::Status::NoKmlFile:
         LangMsgBox(L("Não foi possível abrir o arquivo ") + PathShown(path), mb::Exclamation);
@@ -653,35 +709,45 @@ void frmObject::mnuLoad_Click() {
     }
 }
 
-void frmObject::getkmlline(const std::string& path) {
-    const ObjectFileRead file = ImportKml(path, NowText());
-    if (file.ok()) TakeFile(file, path);
-}
+void frmObject::getkmlline(const std::string& path) { TakeRead(ImportKml(path, NowText()), path); }
 
-void frmObject::mnuSave_Click() {
+bool frmObject::mnuSave_Click() {
     const bool labels = ObjectFileKind != 0;
     const std::string ext = labels ? "dat" : "plt";
     const std::string path = PickSaveFile(ObjectFilePath, labels ? L("Arquivo de rótulos (DAT)") : L("Arquivo de linhas (PLT)"),
                                           "*." + ext, L("Gravar arquivo de objetos"), ext);
-    if (path.empty()) return;
+    if (path.empty()) return false;
     // The file is written whole: on an error the older file stays as it was, and the user hears of it.
     std::string error;
     if (!SaveObject(path, ListLines(), ObjectFileKind, error)) {
         LangMsgBox(error.empty() ? L("Não foi possível gravar o arquivo ") + PathShown(path) : error, mb::Exclamation);
-        return;
+        return false;
     }
     ObjectFilePath = path;
     ObjectFolder = GetPathFolder(path);
+    MarkSaved();
     updatefile();
+    return true;
 }
 
 // ---- Closing ----
 
 void frmObject::closeEvent(QCloseEvent* e) {
     ObjectPickMode = false;
-    if (LangMsgBox(L("Fechar editor de objetos"), mb::YesNo | mb::Question) == mb::Yes) {
-        e->accept();
-        return;
+    if (!Modified()) {
+        if (LangMsgBox(L("Fechar editor de objetos"), mb::YesNo | mb::Question) == mb::Yes) {
+            e->accept();
+            return;
+        }
+    } else {
+        // A changed list is never dropped unasked: No keeps the window, "Gravar" closes it only
+        // once the list is in its file.
+        const int answer = LangMsgBox(L("A lista foi alterada e não foi gravada. Fechar editor de objetos sem gravar?"),
+                                      mb::YesNoSave | mb::Question | mb::DefaultButton2);
+        if (answer == mb::Yes || (answer == mb::Save && mnuSave_Click())) {
+            e->accept();
+            return;
+        }
     }
     e->ignore();
     updatelist();

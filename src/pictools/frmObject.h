@@ -107,7 +107,8 @@ public:
     void mnuLine_Click();
     void mnuLabel_Click();
     void mnuLoad_Click();
-    void mnuSave_Click();
+    // Save: true when the list was written (false: the picker was cancelled or the write failed).
+    bool mnuSave_Click();
     void mnuDraw_Click();
     void Command1_Click();
     void Command2_Click();
@@ -117,6 +118,9 @@ public:
     void Command6_Click();
     // The KML import of path into the list (a new line file).
     void getkmlline(const std::string& path);
+
+    // True when the list differs from what the last New, Load, KML import or Save left in it.
+    bool Modified() const;
 
     // What the picture windows' putWaypoint works on.
     ObjectEditorAccess& Access();
@@ -135,9 +139,17 @@ private:
     void ShowLabel1();
     // Replaces the list by a file just read and sets the window up for it.
     void TakeFile(const ObjectFileRead& file, const std::string& path);
+    // A read of path (load or KML import): refusals get one message and keep the list; a good read
+    // replaces the list once a changed list may be dropped.
+    void TakeRead(const ObjectFileRead& file, const std::string& path);
+    // True when the list may be dropped: it is unchanged, or the user answered Yes.
+    bool MayDropList();
+    // The list as it stands is the saved state.
+    void MarkSaved();
     void NewFile(const std::vector<std::string>& lines, int16_t kind, const std::string& name);
 
     int32_t shape1_ = 0, shape2_ = 0;
+    std::vector<std::string> savedLines_;
     std::unique_ptr<ObjectEditorAccess> access_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "core/filesave.h"
@@ -63,7 +65,9 @@ std::string ObjectField(const std::string& line, int n) {
 }
 
 std::vector<std::string> NewLineFileLines(const std::string& dateTime) {
-    return {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in metre", "Reserved 3",
+    // "meters": the unit word other readers of the track format know ("metre" makes them refuse
+    // the file); this program's readers look only for "feet".
+    return {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in meters", "Reserved 3",
             "0,1,0," + dateTime, "0"};
 }
 
@@ -102,7 +106,7 @@ ObjectFileRead ReadObjectFile(const std::string& path, const std::string& dateTi
         const int count = ReadDelimitedLine(file, fields, 1, 10, sep::Comma);
         ++read;
         if (read == 1 && r.kind == 1) {
-            if (count != 1 || LowerAscii(TrimText(fields[1])) != LowerAscii(kLabelsHeader)) {
+            if (count != 1 || !IsLabelsHeader(fields[1])) {
                 r.status = ObjectFileRead::Status::NotLabelsFile;
                 r.lines.clear();
                 return r;
@@ -121,9 +125,185 @@ ObjectFileRead ReadObjectFile(const std::string& path, const std::string& dateTi
         r.lines.push_back(line);
     }
     r.truncated = read >= kMaxObjectLines && !file.atEnd();
+    if (r.kind == 1 && read == 0) {
+        // An empty file has no header either: taken as a labels file, the labels added to it would
+        // be saved into a file that no reader takes.
+        r.status = ObjectFileRead::Status::NotLabelsFile;
+        return r;
+    }
+    if (r.kind == 0 && static_cast<int>(r.lines.size()) < kFirstLinePoint) {
+        // A short line file gets the rest of a new file's header: points taken afterwards then
+        // stand after the count line instead of in header places, where a save would lose them.
+        const std::vector<std::string> header = NewLineFileLines(dateTime);
+        r.headerAdded = kFirstLinePoint - static_cast<int>(r.lines.size());
+        r.lines.insert(r.lines.end(), header.begin() + static_cast<long>(r.lines.size()), header.end());
+    }
     if (r.kind == 0 && static_cast<int>(r.lines.size()) > kFirstLinePoint) r.firstEntry = kFirstLinePoint;
     return r;
 }
+
+namespace {
+
+// A coordinate value of a KML file: an optional sign, digits with at most one ".", at least one
+// digit, an optional exponent; nothing else (no "nan", "inf", blanks or hexadecimal). value gets
+// the number.
+bool KmlNumber(const std::string& text, double& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    bool dot = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t expDigits = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != n) return false;
+    // from_chars takes no leading "+" and never reads the user's locale.
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(first, text.data() + n, value);
+    return ec == std::errc() && end == text.data() + n && std::isfinite(value);
+}
+
+// The scanner of the KML import: bytes in, points out, one state across the pieces of the file.
+class KmlScanner {
+public:
+    explicit KmlScanner(ObjectFileRead& r) : r_(r) {}
+
+    // Scans the next bytes of the file; false once the list is full and a further point came.
+    bool Scan(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count && !r_.truncated; ++i) Take(LowerCp1252(bytes[i]));
+        return !r_.truncated;
+    }
+
+    // The end of the file: a tuple of a <coordinates> element never closed is left out (the file
+    // was cut there, and its last number may be cut too).
+    void Finish() {
+        if (tupleOpen_) ++r_.skipped;
+        tupleOpen_ = false;
+    }
+
+    int points = 0;
+
+private:
+    // Longest tag name or value kept; a longer one is no coordinate (and no tag the import reads).
+    static constexpr size_t kMaxToken = 64;
+
+    void Take(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '<') {
+            EndTuple();
+            token_.clear();
+            inTag_ = true;
+            nameDone_ = false;
+            return;
+        }
+        if (inTag_) {
+            if (c == '>') {
+                CloseTag();
+            } else if (u <= ' ') {
+                if (!token_.empty()) nameDone_ = true;
+            } else if (!nameDone_ && token_.size() < kMaxToken) {
+                token_ += c;
+            }
+            return;
+        }
+        if (!inCoordinates_) return;
+        if (u <= ' ') {
+            EndTuple();
+        } else if (c == ',') {
+            tupleOpen_ = true;
+            PushValue();
+        } else {
+            tupleOpen_ = true;
+            if (token_.size() < kMaxToken) token_ += c;
+            else tokenTooLong_ = true;
+        }
+    }
+
+    void CloseTag() {
+        inTag_ = false;
+        std::string name = token_;
+        token_.clear();
+        if (!name.empty() && name.back() == '/') return;  // an empty element opens nothing
+        bool closing = false;
+        if (!name.empty() && name.front() == '/') {
+            closing = true;
+            name.erase(0, 1);
+        }
+        const size_t colon = name.rfind(':');
+        if (colon != std::string::npos) name.erase(0, colon + 1);
+        if (name != "coordinates") return;
+        if (closing) {
+            inCoordinates_ = false;
+        } else {
+            inCoordinates_ = true;
+            code_ = "1";
+        }
+    }
+
+    void PushValue() {
+        if (values_.size() < 4) values_.push_back(tokenTooLong_ ? std::string("?") : token_);
+        else tooMany_ = true;
+        token_.clear();
+        tokenTooLong_ = false;
+    }
+
+    void EndTuple() {
+        if (!tupleOpen_) return;
+        PushValue();
+        AddPoint();
+        values_.clear();
+        tooMany_ = false;
+        tupleOpen_ = false;
+    }
+
+    void AddPoint() {
+        double lon = 0, lat = 0, alt = 0;
+        const bool counted = !tooMany_ && (values_.size() == 2 || values_.size() == 3);
+        if (!counted || !KmlNumber(values_[0], lon) || !KmlNumber(values_[1], lat) ||
+            (values_.size() == 3 && !KmlNumber(values_[2], alt)) || std::fabs(lon) > 180 || std::fabs(lat) > 90) {
+            ++r_.skipped;
+            return;
+        }
+        if (lon == 0 && lat == 0) return;
+        std::string altText = values_.size() == 3 ? values_[2] : std::string("0");
+        if (alt == 0) {
+            float terrainM = 0;
+            if (GetDatabaseElevation(lat, lon, terrainM) >= 0) altText = ObjectNumberText(terrainM, 7);
+        }
+        if (static_cast<int>(r_.lines.size()) >= kMaxObjectLines) {
+            r_.truncated = true;
+            return;
+        }
+        r_.lines.push_back(values_[1] + "," + values_[0] + "," + code_ + "," + altText);
+        code_ = "0";
+        ++points;
+    }
+
+    ObjectFileRead& r_;
+    std::string token_;
+    bool tokenTooLong_ = false;
+    bool inTag_ = false, nameDone_ = false, inCoordinates_ = false;
+    bool tupleOpen_ = false, tooMany_ = false;
+    std::vector<std::string> values_;
+    std::string code_ = "0";
+};
+
+}  // namespace
 
 ObjectFileRead ImportKml(const std::string& path, const std::string& dateTime) {
     ObjectFileRead r;
@@ -133,60 +313,37 @@ ObjectFileRead ImportKml(const std::string& path, const std::string& dateTime) {
         return r;
     }
     QFile file(PathToQ(path));
+    if (file.size() > kKmlImportLimit) {
+        r.status = ObjectFileRead::Status::TooLarge;
+        return r;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         r.status = ObjectFileRead::Status::CannotOpen;
         return r;
     }
-    const QByteArray bytes = file.readAll();
     r.lines = NewLineFileLines(dateTime);
-    std::string token, lon, lat;
-    bool inTag = false, inCoordinates = false;
-    int values = 0, points = 0;
-    std::string code = "0";
-    for (const char raw : bytes) {
-        const char c = LowerCp1252(raw);
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '<') {
-            token.clear();
-            inTag = true;
-        } else if (c == '>') {
-            inTag = false;
-            if (token == "coordinates") {
-                code = "1";
-                inCoordinates = true;
-            } else {
-                code = "0";
-                if (token == "/coordinates") inCoordinates = false;
-            }
-            token.clear();
-            values = 0;
-        } else if (u > ' ' && c != ',') {
-            token += c;
-        } else if (!token.empty() && !inTag && inCoordinates) {
-            ++values;
-            if (values == 1) {
-                lon = token;
-            } else if (values == 2) {
-                lat = token;
-            } else {
-                std::string alt = token;
-                if (!(Val(lon) == 0 && Val(lat) == 0)) {
-                    if (Val(alt) == 0) {
-                        float terrainM = 0;
-                        if (GetDatabaseElevation(Val(lat), Val(lon), terrainM) >= 0) alt = ObjectNumberText(terrainM, 7);
-                    }
-                    r.lines.push_back(lat + "," + lon + "," + code + "," + alt);
-                    code = "0";
-                    ++points;
-                }
-                values = 0;
-            }
-            token.clear();
-        }
+    KmlScanner scanner(r);
+    // In pieces: the file is never held whole, and a file grown past the limit since its size was
+    // asked is read no further than the limit.
+    std::vector<char> piece(1 << 20);
+    int64_t total = 0;
+    while (total < kKmlImportLimit) {
+        const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (got <= 0) break;
+        total += got;
+        if (!scanner.Scan(piece.data(), static_cast<size_t>(got))) break;
     }
-    r.lines[kLineCountIndex] = std::to_string(points);
+    if (!r.truncated) scanner.Finish();
+    if (scanner.points == 0) {
+        const int skipped = r.skipped;
+        r = ObjectFileRead{};
+        r.status = ObjectFileRead::Status::NoCoordinates;
+        r.skipped = skipped;
+        return r;
+    }
+    r.lines[kLineCountIndex] = std::to_string(scanner.points);
     r.metric = true;
-    if (points > 0) r.firstEntry = kFirstLinePoint;
+    r.firstEntry = kFirstLinePoint;
     return r;
 }
 

@@ -26,6 +26,12 @@
 
 namespace vantrel {
 
+bool IsLabelsHeader(const std::string& line) { return LowerAscii(TrimText(line)) == LowerAscii(kLabelsHeader); }
+
+bool HasLabelsHeaderMark(const std::string& line) {
+    return LowerAscii(line).rfind(LowerAscii(std::string(kLabelsHeader).substr(0, 5)), 0) == 0;
+}
+
 namespace {
 
 // A value of a file that is no number: ends the file being drawn.
@@ -303,7 +309,7 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 if (n == 0 && (file.eof() || file.fail())) break;
                 if (firstLine) {
                     firstLine = false;
-                    if (LowerAscii(f[1]).rfind("vantr", 0) == 0) sign = 1;
+                    if (HasLabelsHeaderMark(f[1])) sign = 1;
                 }
                 if (n < 3) continue;
                 float x = 0, y = 0;

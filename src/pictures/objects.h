@@ -16,6 +16,16 @@ namespace vantrel {
 
 class PictureBox;
 
+// The first line of labels files, as every writer puts it.
+inline constexpr const char* kLabelsHeader = "Vantrel Labels";
+// True when line, trimmed of blanks, is the labels header in any letter case (what the object
+// editor and the unit import require of a labels file's first line).
+bool IsLabelsHeader(const std::string& line);
+// True when line, lower-cased, begins with the header's first five letters lower-cased ("vantr"):
+// the drawing of labels files reads the longitudes of such a file east-positive, of any other
+// file west-positive.
+bool HasLabelsHeaderMark(const std::string& line);
+
 // Tile folder names of a whole degree: "E" or "W" and three digits, "N" or "S" and two digits.
 // Longitudes above 179 are taken minus 360, below -180 plus 360.
 std::string LonTileName(int lonDeg);

@@ -1,5 +1,6 @@
 #include "toolkit/qtuiservices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -62,6 +63,8 @@ std::vector<BoxButton> ButtonSet(int flags) {
             return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
         case mb::YesNo: return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
         case mb::RetryCancel: return {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
+        case mb::YesNoSave:
+            return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Save, mb::Save}};
         default: return {{QMessageBox::Ok, mb::OK}};
     }
 }
@@ -85,6 +88,11 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& prompt, int flags
     box->setStandardButtons(all);
     const size_t def = (flags & mb::DefaultButton3) ? 2 : (flags & mb::DefaultButton2) ? 1 : 0;
     box->setDefaultButton(set[def < set.size() ? def : 0].qt);
+    if ((flags & 7) == mb::YesNoSave) {
+        // "Gravar" in the program's words; Esc and the close box keep the work (No), never save it.
+        if (QAbstractButton* save = box->button(QMessageBox::Save)) save->setText(ToQ(L("Gravar")));
+        box->setEscapeButton(QMessageBox::No);
+    }
     return box;
 }
 

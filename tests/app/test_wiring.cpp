@@ -1971,12 +1971,16 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     EXPECT_GT(redPixels(), before) << "the label's red mark drawn";
     pic->Picture1->image().save(QString::fromStdString(test::ArtifactDir() + "/object_editor_draw.png"));
 
-    // A top-level menu with the add mode on: the question; "Não" keeps the editor, add mode off.
+    // A top-level menu with the add mode on: the question (the list holds a label not saved);
+    // "Não" keeps the editor and the label, add mode off.
     ScriptedUi().Clear();
     ScriptedUi().msgAnswers = {mb::No};
     QMetaObject::invokeMethod(main_->menu(4), "aboutToShow");
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().prompts.back().text, L("Fechar editor de objetos"));
+    EXPECT_EQ(ScriptedUi().prompts.back().text,
+              L("A lista foi alterada e não foi gravada. Fechar editor de objetos sem gravar?"));
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::YesNoSave | mb::Question | mb::DefaultButton2);
+    EXPECT_EQ(ed->LineCount(), 2);
     EXPECT_FALSE(ObjectPickMode);
     ASSERT_TRUE(ed);
     EXPECT_TRUE(ed->isVisible());

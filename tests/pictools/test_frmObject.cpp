@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/helpers.h"
+#include "core/oldsem.h"
 #include "core/text.h"
 #include "pictools/frmObject.h"
 #include "pictools/objectfile.h"
@@ -103,7 +108,7 @@ TEST(frmObject, NewLineFileTakesPointsAppendedAndInserted) {
     e.wsns = false;
     e.mnuLine_Click();
     ASSERT_EQ(e.LineCount(), 6);
-    const std::vector<std::string> head = {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in metre",
+    const std::vector<std::string> head = {"OziExplorer Track Point File Version 2.1", "WGS 84", "Altitude is in meters",
                                            "Reserved 3"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(e.ListLine(i), head[static_cast<size_t>(i)]);
     EXPECT_EQ(e.ListLine(4).rfind("0,1,0,", 0), 0u);
@@ -295,7 +300,7 @@ TEST(frmObject, SavedFilesMatchTheirBytesAndLoadBackInAnAccentedFolder) {
         test::ScriptedUi().fileAnswers = {plt};
         e.mnuSave_Click();
         EXPECT_EQ(test::ReadFileBytes(plt),
-                  "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in metre\r\nReserved 3\r\n"
+                  "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in meters\r\nReserved 3\r\n"
                   "0,3,255,Rio\r\n2\r\n-22.50000,-43.25000,0,100\r\n-22.60000,-43.35000,1,120\r\n");
         EXPECT_EQ(e.ObjectFilePath, plt);
         EXPECT_EQ(ObjectFolder, scope.folder);
@@ -424,6 +429,254 @@ TEST(frmObject, AFailedSaveKeepsTheOlderFileAndSaysSo) {
     EXPECT_EQ(e.ObjectFilePath, scope.folder + "labels.dat");
 }
 
+TEST(frmObject, AnEmptyLabelsFileIsRefusedAndTheListKept) {
+    ObjectScope scope;
+    frmObject e;
+    e.mnuLabel_Click();
+    Put(e, 1, 2, 0);
+    const std::vector<std::string> before = e.ListLines();
+    for (const char* bytes : {"", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+        const std::string dat = scope.folder + "vazio.dat";
+        test::WriteFileBytes(dat, bytes);
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().fileAnswers = {dat};
+        e.mnuLoad_Click();
+        EXPECT_EQ(Messages(), 1);
+        EXPECT_EQ(e.ListLines(), before);
+        EXPECT_EQ(ReadObjectFile(dat, "d").status, ObjectFileRead::Status::NotLabelsFile);
+    }
+}
+
+TEST(frmObject, AShortLineFileGetsTheRestOfTheHeaderAndKeepsThePointsTaken) {
+    ObjectScope scope;
+    const std::vector<std::string> fresh = NewLineFileLines("d");
+    struct Case {
+        const char* what;
+        const char* bytes;
+        std::vector<std::string> head;  // the six header lines after the load
+    } cases[] = {
+        {"0 lines", "", fresh},
+        {"1 line", "OziExplorer Track Point File Version 2.1\r\n", fresh},
+        {"2 lines", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n", fresh},
+        {"5 lines, in feet", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n0,2,255,Rio\r\n",
+         {fresh[0], fresh[1], "Altitude is in Feet", fresh[3], "0,2,255,Rio", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string plt = scope.folder + "curta.plt";
+        test::WriteFileBytes(plt, c.bytes);
+        frmObject e;
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().fileAnswers = {plt};
+        e.mnuLoad_Click();
+        ASSERT_EQ(e.LineCount(), kFirstLinePoint);
+        for (int i = 0; i < kFirstLinePoint; ++i)
+            if (i != kLineStyleIndex || c.head[4] != fresh[4]) {
+                EXPECT_EQ(e.ListLine(i), c.head[static_cast<size_t>(i)]) << i;
+            }
+        EXPECT_EQ(e.ListLine(kLineStyleIndex).rfind("0,", 0), 0u);
+        EXPECT_EQ(Messages(), 1) << "the note of the lines added";
+        EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Information);
+        EXPECT_FALSE(e.Modified());
+
+        // Two points taken, saved and loaded again: the header, the count and both points.
+        ObjectPickMode = true;
+        Put(e, -43.25f, -22.5f, 100);
+        Put(e, -43.35f, -22.6f, 120);
+        ASSERT_EQ(e.LineCount(), 8);
+        test::ScriptedUi().fileAnswers = {plt};
+        ASSERT_TRUE(e.mnuSave_Click());
+        const std::string feetAlt1 = c.head[2] == fresh[2] ? "100" : "328", feetAlt2 = c.head[2] == fresh[2] ? "120" : "394";
+        EXPECT_EQ(e.ListLine(6), "-22.50000,-43.25000,0," + feetAlt1);
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().fileAnswers = {plt};
+        e.mnuLoad_Click();
+        EXPECT_EQ(Messages(), 0);
+        ASSERT_EQ(e.LineCount(), 8);
+        EXPECT_EQ(e.ListLine(kLineCountIndex), "2");
+        EXPECT_EQ(e.ListLine(6), "-22.50000,-43.25000,0," + feetAlt1);
+        EXPECT_EQ(e.ListLine(7), "-22.60000,-43.35000,0," + feetAlt2);
+        EXPECT_EQ(e.EntryCount, 2);
+    }
+}
+
+// Every way the editor closes, on a list changed since it was last saved.
+enum class CloseWay { CloseBox, Esc, Exit, TopMenuInAddMode, CleanNet };
+
+void CloseBy(frmObject& e, CloseWay way) {
+    switch (way) {
+    case CloseWay::CloseBox: e.close(); break;
+    case CloseWay::Esc: {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&e, &esc);
+        break;
+    }
+    case CloseWay::Exit: e.mnuExit->trigger(); break;
+    // A top-level menu of the main window in add mode and the network's close both go through the
+    // editor's closer; the caller reads BusyState afterwards.
+    case CloseWay::TopMenuInAddMode:
+    case CloseWay::CleanNet:
+        BusyState = 1;
+        CloseObjectEditor();
+        break;
+    }
+}
+
+TEST(frmObject, AChangedListIsNeverDroppedUnasked) {
+    ObjectScope scope;
+    const std::string question = L("A lista foi alterada e não foi gravada. Descartar as alterações?");
+    const std::string closeQuestion = L("A lista foi alterada e não foi gravada. Fechar editor de objetos sem gravar?");
+    // New and Load of a changed list ask; No keeps every entry.
+    {
+        frmObject e;
+        e.mnuLine_Click();
+        EXPECT_EQ(Messages(), 0) << "a list with no file asks nothing";
+        EXPECT_FALSE(e.Modified());
+        Put(e, 1, 2, 3);
+        Put(e, 4, 5, 6);
+        EXPECT_TRUE(e.Modified());
+        const std::vector<std::string> kept = e.ListLines();
+        const std::string other = scope.folder + "outro.dat";
+        test::WriteFileBytes(other, "Vantrel Labels\r\nFF,1,2,A,0,-1\r\n");
+        const std::string kml = scope.folder + "trilha.kml";
+        test::WriteFileBytes(kml, "<coordinates>1,2,3</coordinates>");
+        for (int step = 0; step < 4; ++step) {
+            SCOPED_TRACE(step);
+            test::ScriptedUi().Clear();
+            test::ScriptedUi().msgAnswers = {mb::No};
+            if (step == 0) e.mnuLine_Click();
+            if (step == 1) e.mnuLabel_Click();
+            if (step == 2) {
+                test::ScriptedUi().fileAnswers = {other};
+                e.mnuLoad_Click();
+            }
+            if (step == 3) e.getkmlline(kml);
+            ASSERT_EQ(Messages(), 1);
+            EXPECT_EQ(test::ScriptedUi().prompts.back().text, question);
+            EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question | mb::DefaultButton2);
+            EXPECT_EQ(e.ListLines(), kept);
+            EXPECT_EQ(ObjectFileKind, 0);
+        }
+        // Yes drops it; the new list is unchanged and asks nothing more.
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {mb::Yes};
+        test::ScriptedUi().fileAnswers = {other};
+        e.mnuLoad_Click();
+        EXPECT_EQ(e.ListLines(), (std::vector<std::string>{"Vantrel Labels", "FF,1,2,A,0,-1"}));
+        EXPECT_FALSE(e.Modified());
+        e.mnuLine_Click();
+        EXPECT_EQ(Messages(), 1);
+        // A field edit changes the list as a point taken does; a save makes it the saved state.
+        Put(e, 1, 2, 3);
+        const std::string plt = scope.folder + "salvo.plt";
+        test::ScriptedUi().fileAnswers = {plt};
+        ASSERT_TRUE(e.mnuSave_Click());
+        EXPECT_FALSE(e.Modified());
+        SetText(e.Text1(3), QStringLiteral("50"));
+        EXPECT_TRUE(e.Modified());
+    }
+
+    // Each kind of close: No keeps the window and every entry (BusyState 0 for the asking window),
+    // Yes closes without saving, "Gravar" writes the file and then closes.
+    for (CloseWay way : {CloseWay::CloseBox, CloseWay::Esc, CloseWay::Exit, CloseWay::TopMenuInAddMode, CloseWay::CleanNet}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        for (int answer : {mb::No, mb::Yes, mb::Save}) {
+            SCOPED_TRACE(answer);
+            frmObject* e = ShowObjectEditor(nullptr);
+            ASSERT_NE(e, nullptr);
+            e->mnuLine_Click();
+            Put(*e, -43.25f, -22.5f, 100);
+            const std::vector<std::string> kept = e->ListLines();
+            const std::string plt = scope.folder + "fechar.plt";
+            QFile::remove(QString::fromStdString(plt));
+            test::ScriptedUi().Clear();
+            test::ScriptedUi().msgAnswers = {answer};
+            test::ScriptedUi().fileAnswers = {plt};
+            CloseBy(*e, way);
+            ASSERT_GE(Messages(), 1);
+            EXPECT_EQ(test::ScriptedUi().prompts.front().text, closeQuestion);
+            EXPECT_EQ(test::ScriptedUi().prompts.front().flags, mb::YesNoSave | mb::Question | mb::DefaultButton2);
+            EXPECT_FALSE(ObjectPickMode);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (answer == mb::No) {
+                ASSERT_EQ(ObjectEditorWindow(), e);
+                EXPECT_EQ(e->ListLines(), kept);
+                if (way == CloseWay::TopMenuInAddMode || way == CloseWay::CleanNet) {
+                    EXPECT_EQ(BusyState, 0);
+                }
+                EXPECT_FALSE(QFile::exists(QString::fromStdString(plt)));
+                test::ScriptedUi().msgAnswers = {mb::Yes};
+                e->close();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else if (answer == mb::Save) {
+                EXPECT_EQ(ObjectEditorWindow(), nullptr);
+                EXPECT_EQ(test::ReadFileBytes(plt), ObjectFileBytes(kept, 0));
+            } else {
+                EXPECT_FALSE(QFile::exists(QString::fromStdString(plt)));
+            }
+            EXPECT_EQ(ObjectEditorWindow(), nullptr);
+            BusyState = 0;
+        }
+    }
+
+    // "Gravar" whose save is cancelled or fails keeps the window open.
+    frmObject* e = ShowObjectEditor(nullptr);
+    e->mnuLabel_Click();
+    Put(*e, 1, 2, 0);
+    test::ScriptedUi().Clear();
+    test::ScriptedUi().msgAnswers = {mb::Save};
+    BusyState = 1;
+    CloseObjectEditor();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ObjectEditorWindow(), e);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(e->Modified());
+    // An unchanged list asks only the close question.
+    test::ScriptedUi().msgAnswers = {mb::Yes};
+    e->mnuLabel_Click();
+    test::ScriptedUi().Clear();
+    test::ScriptedUi().msgAnswers = {mb::Yes};
+    e->close();
+    ASSERT_EQ(Messages(), 1);
+    EXPECT_EQ(test::ScriptedUi().prompts.back().text, L("Fechar editor de objetos"));
+    EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::YesNo | mb::Question);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ObjectEditorWindow(), nullptr);
+}
+
+TEST(frmObject, ASavedLineFileIsListedByAnotherTrackReader) {
+    ObjectScope scope;
+    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (gpsbabel.isEmpty()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
+    frmObject e;
+    e.mnuLine_Click();
+    Put(e, -43.25f, -22.5f, 100);
+    e.Command6_Click();
+    Put(e, -43.35f, -22.6f, 120);
+    Put(e, 10.5f, 45.125f, -7);
+    const std::string plt = scope.folder + "trilha.plt";
+    test::ScriptedUi().fileAnswers = {plt};
+    ASSERT_TRUE(e.mnuSave_Click());
+    QProcess p;
+    p.start(gpsbabel, {QStringLiteral("-t"), QStringLiteral("-i"), QStringLiteral("ozi"), QStringLiteral("-f"),
+                       QString::fromStdString(plt), QStringLiteral("-o"), QStringLiteral("unicsv"), QStringLiteral("-F"),
+                       QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 4) << rows.join('|').toStdString();
+    EXPECT_EQ(rows[0].trimmed(), QStringLiteral("No,Latitude,Longitude,Altitude"));
+    const double want[3][3] = {{-22.5, -43.25, 100}, {-22.6, -43.35, 120}, {45.125, 10.5, -7}};
+    for (int i = 0; i < 3; ++i) {
+        const QStringList f = rows[i + 1].trimmed().split(',');
+        ASSERT_EQ(f.size(), 4) << rows[i + 1].toStdString();
+        EXPECT_NEAR(f[1].toDouble(), want[i][0], 1e-5) << i;
+        EXPECT_NEAR(f[2].toDouble(), want[i][1], 1e-5) << i;
+        EXPECT_NEAR(f[3].toDouble(), want[i][2], 1e-9) << i;
+    }
+}
+
 TEST(frmObject, getprmTakesTheTextBetweenCommasWithoutQuotes) {
     ObjectScope scope;
     frmObject e;
@@ -450,44 +703,145 @@ TEST(frmObject, AFileOfMoreThanTheLineLimitKeepsItsFirstLinesAndSaysSo) {
     EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Critical);
 }
 
-TEST(frmObject, KmlImportTakesTheCoordinatesAsANewLineFile) {
+TEST(frmObject, KmlImportReadsEveryPointOfPointsPairsAndAttributedElements) {
     ObjectScope scope;
     const std::string kml = scope.folder + "trilha.KML";
+    // Two Point placemarks, the second's triple touching its closing tag; a LineString of pairs
+    // (tab and CR LF between tuples); an element with an attribute and a namespace prefix; a tuple
+    // of four values and a 0, 0 tuple among them.
     test::WriteFileBytes(kml,
-                         "<?xml version=\"1.0\"?>\n<kml><Document><Placemark><LineString><Coordinates>\n"
-                         "  -43.1,-22.9,10 -43.2,-22.8,0\n"
-                         "  0,0,5 -43.3,-22.7,30</coordinates></LineString></Placemark>\n"
-                         "<Placemark><LineString><coordinates>-44.0,-23.0,1\t-44.1,-23.1,2 </coordinates>"
-                         "</LineString></Placemark>\n"
-                         "<Placemark><LineString><coordinates id=\"x\">-45,-24,3 </coordinates></LineString></Placemark>\n"
-                         "</Document></kml>\n");
+                         "<?xml version=\"1.0\"?>\r\n<kml><Document>\r\n"
+                         "<Placemark><Point><coordinates>-43.1,-22.9,10 </coordinates></Point></Placemark>\r\n"
+                         "<Placemark><Point><Coordinates>-43.2,-22.8,25</Coordinates></Point></Placemark>\r\n"
+                         "<Placemark><LineString><coordinates>\r\n  -44.0,-23.0\t-44.1,-23.1\r\n-44.2,-23.2"
+                         "</coordinates></LineString></Placemark>\r\n"
+                         "<Placemark><LineString><kml:coordinates id=\"x\" >-45,-24,3 1,2,3,4 0,0,5\n-45.5,-24.5,0"
+                         "</kml:coordinates></LineString></Placemark>\r\n"
+                         "</Document></kml>\r\n");
     frmObject e;
     e.mnuLabel_Click();
     test::ScriptedUi().fileAnswers = {kml};
     e.mnuLoad_Click();
-    ASSERT_EQ(e.LineCount(), 10);
+    const std::vector<std::string> want = {"-22.9,-43.1,1,10", "-22.8,-43.2,1,25", "-23.0,-44.0,1,0", "-23.1,-44.1,0,0",
+                                           "-23.2,-44.2,0,0",  "-24,-45,1,3",      "-24.5,-45.5,0,0"};
+    ASSERT_EQ(e.LineCount(), kFirstLinePoint + static_cast<int>(want.size()));
     EXPECT_EQ(e.ListLine(0), "OziExplorer Track Point File Version 2.1");
-    EXPECT_EQ(e.ListLine(5), "4");
-    // Texts as they stand; the 0, 0 triple skipped; the triple right before "<" lost; the
-    // element with attributes not read.
-    EXPECT_EQ(e.ListLine(6), "-22.9,-43.1,1,10");
-    EXPECT_EQ(e.ListLine(7), "-22.8,-43.2,0,0");
-    EXPECT_EQ(e.ListLine(8), "-23.0,-44.0,1,1");
-    EXPECT_EQ(e.ListLine(9), "-23.1,-44.1,0,2");
+    EXPECT_EQ(e.ListLine(5), std::to_string(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(e.ListLine(kFirstLinePoint + static_cast<int>(i)), want[i]) << i;
     EXPECT_EQ(ObjectFileKind, 0);
     EXPECT_TRUE(e.Metric);
     EXPECT_FALSE(ObjectPickMode);
     EXPECT_EQ(e.ObjectFilePath, scope.folder + "trilha.plt");
     EXPECT_EQ(e.FocusedLine(), 6);
+    EXPECT_FALSE(e.Modified()) << "an import is the list's new state";
+    // The tuple of four values is counted in the one message; the 0, 0 tuple is left out silently.
+    ASSERT_EQ(Messages(), 1);
+    EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Exclamation);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8().rfind("1 coordenada de", 0), 0u) << test::ScriptedUi().LastMessageUtf8();
 
-    // Pairs only are read three values at a time.
-    EXPECT_FALSE(ImportKml(scope.folder + "pares.kml", "d").ok());
-    test::WriteFileBytes(scope.folder + "pares.kml", "<coordinates>1,2 3,4 5,6 </coordinates>");
-    const ObjectFileRead read = ImportKml(scope.folder + "pares.kml", "d");
-    ASSERT_TRUE(read.ok());
-    ASSERT_EQ(read.lines.size(), 8u);
-    EXPECT_EQ(read.lines[6], "2,1,1,3");
-    EXPECT_EQ(read.lines[7], "5,4,0,6");
+    // The positions read back as the drawing reads them: latitude, longitude, code.
+    std::string error;
+    ASSERT_TRUE(SaveObject(scope.folder + "trilha.plt", e.ListLines(), 0, error));
+    const ObjectFileRead back = ReadObjectFile(scope.folder + "trilha.plt", "d");
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back.lines[5], "7");
+    EXPECT_DOUBLE_EQ(Val(ObjectField(back.lines[7], 1)), -22.8);
+    EXPECT_DOUBLE_EQ(Val(ObjectField(back.lines[7], 2)), -43.2);
+}
+
+TEST(frmObject, KmlBadInputGivesAtMostOneMessageAndKeepsTheList) {
+    ObjectScope scope;
+    auto tuples = [](int n, const char* sep) {
+        std::string t = "<coordinates>";
+        for (int i = 0; i < n; ++i) t += "-43." + std::to_string(i % 1000) + ",-22." + std::to_string(i % 997) + ",1" + sep;
+        return t + "</coordinates>";
+    };
+    const char junk[] = "\x00\xff<\x01>\x80,,<coordinates\x00>\xfe,\x01 \x02";
+    const std::string tooLarge = SystemErrorText(EFBIG);
+    struct Case {
+        const char* what;
+        std::string bytes;    // empty: a sparse file of 100 MB
+        bool loads;           // the list becomes the import
+        int points;           // points taken when it loads
+        std::string message;  // start of the one message, in UTF-8
+    } cases[] = {
+        {"100 MB", "", false, 0, "O arquivo "},
+        {"binary junk", std::string(junk, sizeof junk - 1), false, 0, "O arquivo "},
+        {"no coordinates", "<kml><Placemark><name>x</name></Placemark></kml>", false, 0, "O arquivo "},
+        {"never closed", "<coordinates>-43.1,-22.9,1 -43.2,-22.8,2 -43.3,-22.", true, 2, "1 coordenada "},
+        {"1,000,000 tuples", tuples(1000000, " "), true, kMaxObjectLines - kFirstLinePoint, LangToUtf8(tooLarge)},
+        {"one element of 40,000 tuples", tuples(40000, "\n"), true, kMaxObjectLines - kFirstLinePoint, LangToUtf8(tooLarge)},
+        {"four values", "<coordinates>1,2,3,4</coordinates>", false, 0, "O arquivo "},
+        {"nan", "<coordinates>nan,5 -43,-22</coordinates>", true, 1, "1 coordenada "},
+        {"one value and a comma", "<coordinates>-43.1, -43.2,-22.1</coordinates>", true, 1, "1 coordenada "},
+        {"off the globe", "<coordinates>-190,10 10,95,1 1e1,2e0</coordinates>", true, 1, "2 coordenadas "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kml = scope.folder + "ruim.kml";
+        if (c.bytes.empty()) {
+            QFile f(QString::fromStdString(kml));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.resize(100LL * 1024 * 1024));
+        } else {
+            test::WriteFileBytes(kml, c.bytes);
+        }
+        frmObject e;
+        e.mnuLine_Click();
+        Put(e, 1, 2, 3);
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {mb::Yes};  // dropping the changed list, once it can be
+        const std::vector<std::string> before = e.ListLines();
+        test::ScriptedUi().fileAnswers = {kml};
+        e.mnuLoad_Click();
+        int messages = Messages();
+        if (c.loads) {
+            --messages;  // the question before the changed list is dropped
+            EXPECT_EQ(e.LineCount(), kFirstLinePoint + c.points);
+            EXPECT_EQ(e.ListLine(kLineCountIndex), std::to_string(c.points));
+        } else {
+            EXPECT_EQ(e.ListLines(), before);
+            EXPECT_EQ(e.ObjectFilePath, scope.folder + "L1X-line00.plt");
+        }
+        EXPECT_EQ(messages, 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8().rfind(c.message, 0), 0u) << test::ScriptedUi().LastMessageUtf8();
+        // Whatever the file held, a point taken afterwards is saved with the rest.
+        Select(e, e.LineCount() - 1);
+        Put(e, 5, 6, 7);
+        EXPECT_EQ(e.ListLines().back(), "6.00000,5.00000,0,7");
+        const std::string plt = scope.folder + "depois.plt";
+        std::string error;
+        ASSERT_TRUE(SaveObject(plt, e.ListLines(), 0, error));
+        const std::string saved = test::ReadFileBytes(plt);
+        EXPECT_EQ(saved, ObjectFileBytes(e.ListLines(), 0));
+        EXPECT_TRUE(saved.ends_with("\r\n6.00000,5.00000,0,7\r\n"));
+        EXPECT_NE(saved.find("\r\n" + std::to_string(e.LineCount() - kFirstLinePoint) + "\r\n"), std::string::npos);
+    }
+}
+
+TEST(frmObject, KmlImportStopsAtTheLineLimitWithTheLoadsMessage) {
+    ObjectScope scope;
+    std::string bytes = "<coordinates>";
+    for (int i = 0; i < kMaxObjectLines + 5; ++i) bytes += "1." + std::to_string(i) + ",2,3 ";
+    bytes += "</coordinates>";
+    const std::string kml = scope.folder + "muitos.kml";
+    test::WriteFileBytes(kml, bytes);
+    const ObjectFileRead r = ImportKml(kml, "d");
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.truncated);
+    EXPECT_EQ(r.lines.size(), static_cast<size_t>(kMaxObjectLines));
+    EXPECT_EQ(r.lines[kLineCountIndex], std::to_string(kMaxObjectLines - kFirstLinePoint));
+    EXPECT_EQ(r.lines.back(), "2,1." + std::to_string(kMaxObjectLines - kFirstLinePoint - 1) + ",0,3");
+    frmObject e;
+    e.getkmlline(kml);
+    EXPECT_EQ(e.LineCount(), kMaxObjectLines);
+    ASSERT_EQ(Messages(), 1);
+    EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Critical);
+    // A file of exactly the limit's points is whole.
+    bytes = "<coordinates>";
+    for (int i = 0; i < kMaxObjectLines - kFirstLinePoint; ++i) bytes += "1,2 ";
+    test::WriteFileBytes(kml, bytes + "</coordinates>");
+    EXPECT_FALSE(ImportKml(kml, "d").truncated);
 }
 
 TEST(frmObject, DrawShowsTheListOnTheActiveMapPicture) {
@@ -552,6 +906,16 @@ TEST(frmObject, TheCloseQuestionKeepsOrClosesTheWindow) {
     EXPECT_EQ(ObjectEditorAccessor(), nullptr);
 }
 
+// Counts the pixels of a window's picture inside a child widget's rectangle that pass a test.
+template <class Test>
+int PixelsIn(const QImage& shot, const QWidget& window, const QWidget* child, Test test) {
+    const QRect r(child->mapTo(&window, QPoint(0, 0)), child->size());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += test(shot.pixel(x, y)) ? 1 : 0;
+    return n;
+}
+
 TEST(frmObject, Screenshot) {
     ObjectScope scope;
     frmObject e;
@@ -568,11 +932,44 @@ TEST(frmObject, Screenshot) {
     const QPoint swatch = e.Shape1->mapTo(&e, e.Shape1->rect().center());
     EXPECT_EQ(QRgbToVbColor(shot.pixel(swatch)) & 0xFFFFFF, VbRgb(0, 128, 255));
     EXPECT_EQ(e.List1->item(1)->text(), QStringLiteral("FF8000,-22.50000,-43.25000,Corcovado,0,-1"));
-    int dark = 0;
-    const QRect list = QRect(e.List1->mapTo(&e, QPoint(0, 0)), e.List1->size());
-    for (int y = list.top(); y < list.bottom(); ++y)
-        for (int x = list.left(); x < list.right(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
-    EXPECT_GT(dark, 30) << "the list lines drawn";
+    EXPECT_GT(PixelsIn(shot, e, e.List1, [](QRgb c) { return qGray(c) < 100; }), 30) << "the list lines drawn";
+    EXPECT_TRUE(e.Frame2->isVisible());
+    EXPECT_EQ(FromQ(e.Frame1->title()), L("Rótulos") + " # 1");
+}
+
+TEST(frmObject, ScreenshotOfALineFileWithAPointSelected) {
+    ObjectScope scope;
+    frmObject e;
+    e.mnuLine_Click();
+    test::ScriptedUi().colorAnswers = {VbRgb(200, 0, 0)};
+    e.Command1_Click();
+    Put(e, -43.25f, -22.5f, 100);
+    e.Command6_Click();
+    Put(e, -43.35f, -22.6f, 120);
+    Put(e, -43.45f, -22.7f, 140);
+    Select(e, 7);
+    e.show();
+    QApplication::processEvents();
+    const QImage shot = e.grab().toImage();
+    ASSERT_TRUE(shot.save(QString::fromStdString(test::ArtifactDir() + "/pictools_frmObject_line.png")));
+    EXPECT_EQ(FromQ(e.Frame1->title()), L("Linhas") + " # 2");
+    EXPECT_EQ(Text(e.Text1(2)), "1");
+    EXPECT_EQ(Text(e.Text1(3)), "120");
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(e.Text1(i)->isVisible()) << i;
+    EXPECT_TRUE(e.Command5->isVisible());
+    EXPECT_FALSE(e.Frame2->isVisible());
+    // The line colour in its swatch; the selected point's row highlighted in the list.
+    const QPoint swatch = e.Shape1->mapTo(&e, e.Shape1->rect().center());
+    EXPECT_EQ(QRgbToVbColor(shot.pixel(swatch)) & 0xFFFFFF, VbRgb(200, 0, 0));
+    const QColor highlight = e.List1->palette().color(QPalette::Active, QPalette::Highlight);
+    const QRect row = e.List1->visualItemRect(e.List1->item(7));
+    const QPoint inRow = e.List1->viewport()->mapTo(&e, QPoint(row.right() - 2, row.center().y()));
+    const QColor seen(shot.pixel(inRow));
+    EXPECT_LT(std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+                  std::abs(seen.blue() - highlight.blue()),
+              60)
+        << "the selected row";
+    EXPECT_GT(PixelsIn(shot, e, e.List1, [](QRgb c) { return qGray(c) < 100; }), 30) << "the list lines drawn";
 }
 
 }  // namespace

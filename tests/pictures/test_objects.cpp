@@ -299,6 +299,20 @@ TEST(LabelsFile, WithoutTheHeaderLongitudesAreWestPositive) {
     EXPECT_EQ(v.Inked(), 0);
 }
 
+TEST(LabelsFile, OneHeaderForEveryReaderAndWriter) {
+    EXPECT_STREQ(kLabelsHeader, "Vantrel Labels");
+    struct Case {
+        const char* line;
+        bool header, mark;
+    } cases[] = {{"Vantrel Labels", true, true},  {"  VANTREL labels \t", true, false}, {"vantrel labels x", false, true},
+                 {"Vantrel", false, true},          {"Vantr", false, true},              {"Vant", false, false},
+                 {" Vantrel Labels", true, false}, {"", false, false},                  {"Labels", false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLabelsHeader(c.line), c.header) << c.line;
+        EXPECT_EQ(HasLabelsHeaderMark(c.line), c.mark) << c.line;
+    }
+}
+
 TEST(LabelsFile, TheCityListComesFromTheProgramFolder) {
     ObjectScope s;
     const std::string prog = Folder("prog");
