@@ -93,7 +93,9 @@ int CgroupQuotaCpus() {
         const std::string controllers = line.substr(a + 1, b - a - 1);
         const std::string rel = line.substr(b + 1);
         if (line.compare(0, a, "0") == 0 && controllers.empty()) {
-            walk("/sys/fs/cgroup", rel, [&](const std::string& dir) { take(QuotaCpusFromCpuMax(ReadSmallFile(dir + "/cpu.max"))); });
+            // The unified mount, alone or (on hybrid systems) beside the version 1 ones.
+            for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+                walk(mount, rel, [&](const std::string& dir) { take(QuotaCpusFromCpuMax(ReadSmallFile(dir + "/cpu.max"))); });
             continue;
         }
         std::stringstream names(controllers);
