@@ -128,7 +128,9 @@ ParsedCovSettings ParseCovSettings(const std::string& bytes) {
             c.bounds[static_cast<size_t>(slot)] = bound;
         }
     }
-    c.colour = HexToLong(TrimText(value(14)));
+    // A colour is red + 256 green + 65536 blue: digits beyond six (or a sign) would give a value
+    // that saves as eight digits and reads back as another colour.
+    c.colour = HexToLong(TrimText(value(14))) & 0xFFFFFF;
     const double n = RoundHalfEven(Number(value(15)));
     if (!(n >= 0) || n > static_cast<double>(lines.size()) - 15) {
         p.refusal = bad + L("número de estações fora do arquivo");

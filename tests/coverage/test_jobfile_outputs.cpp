@@ -53,8 +53,12 @@ TEST(RunJobFileOutputs, ALogWithoutItsPictureOrAPictureWithoutItsLogSkipsTheJob)
         SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
         ScriptedUi().Clear();
         const std::string log = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\n";
-        if (c.log) ASSERT_TRUE(WriteFileBytes(folder + "cobertura.log", log));
-        if (c.picture) ASSERT_TRUE(WriteFileBytes(folder + "cobertura.png", "not a real picture"));
+        if (c.log) {
+            ASSERT_TRUE(WriteFileBytes(folder + "cobertura.log", log));
+        }
+        if (c.picture) {
+            ASSERT_TRUE(WriteFileBytes(folder + "cobertura.png", "not a real picture"));
+        }
         const std::string jobs = folder + "lote.txt";
         ASSERT_TRUE(WriteFileBytes(jobs, JobLine("cobertura.png", folder + "srtm/")));
         int computed = 0;

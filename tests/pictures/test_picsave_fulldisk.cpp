@@ -122,7 +122,9 @@ TEST(SavePictureFullDisk, OldPictureAndSideFilesStayWithOneMessage) {
             ASSERT_EQ(after.count(name), 1u) << name;
             EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
         }
-        if (c.pictureWritten) EXPECT_NE(after.at(c.name), before.at(c.name));
+        if (c.pictureWritten) {
+            EXPECT_NE(after.at(c.name), before.at(c.name));
+        }
         EXPECT_EQ(after.size(), before.size());  // no temporary left beside them
     }
 }
