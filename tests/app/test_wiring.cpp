@@ -913,10 +913,26 @@ TEST_F(AppWiring, AJobFileRunsItsJobsAndEndsWithoutTheExitSteps) {
 TEST_F(AppWiring, TheCursorReadoutShowsItsWholeTextInTheStatusBar) {
     Start();
     ASSERT_NE(main_, nullptr);
+    main_->show();
     WiredCursorReadout(-47.01f, -22.52f, false);
+    QApplication::processEvents();
     const QString text = main_->Label1->text();
     EXPECT_GT(text.size(), 12) << text.toStdString();
-    EXPECT_GE(main_->Label1->width(), main_->Label1->fontMetrics().horizontalAdvance(text));
+    const int advance = main_->Label1->fontMetrics().horizontalAdvance(text);
+    EXPECT_GE(main_->Label1->width(), advance);
+    // What the user sees is the pane's width: it holds the label's whole text, inside the bar.
+    QWidget* pane = main_->Picture3(1);
+    EXPECT_GE(pane->width(), main_->Label1->x() + advance) << "main window " << main_->width() << " px";
+    EXPECT_LE(pane->x() + pane->width(), main_->Picture2->width());
+    const QImage shot = main_->grab().toImage();
+    EXPECT_TRUE(shot.save(PathToQ(test::ArtifactDir() + "/first_start_status_readout.png")));
+    // The text's last quarter is drawn in the picture: dark pixels there.
+    const QPoint origin = pane->mapTo(main_.data(), main_->Label1->pos());
+    int dark = 0;
+    for (int x = origin.x() + advance * 3 / 4; x < origin.x() + advance && x < shot.width(); ++x)
+        for (int y = origin.y(); y < origin.y() + main_->Label1->height() && y < shot.height(); ++y)
+            dark += qGray(shot.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 5) << "the end of the readout shows in the status bar";
 }
 
 TEST_F(AppWiring, TheFirstStartShowsEveryMenuTitleAndPortugueseButtons) {
