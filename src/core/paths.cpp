@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "core/helpers.h"
+#include "core/settingpath.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -69,6 +70,16 @@ std::optional<std::string> PathToFileText(std::string_view path) {
 }
 
 std::string PathFromFileText(std::string_view text) { return LangToUtf8(text); }
+
+std::string PathFromSettingText(std::string_view text) {
+    std::string asCodePage = PathFromFileText(text);
+    if (!IsValidUtf8(text)) return asCodePage;
+    std::string asUtf8(text);
+    if (asUtf8 == asCodePage) return asUtf8;
+    const std::string probe = NormalizePath(asUtf8);
+    if (FileExists(probe) || !FileExists(NormalizePath(asCodePage))) return asUtf8;
+    return asCodePage;
+}
 
 std::string PathShown(std::string_view path) { return Utf8ToLang(path); }
 

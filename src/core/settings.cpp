@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "core/settingpath.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,11 +143,12 @@ bool SaveSettingValue(const std::string& key, const std::string& value) {
     return WriteIni(t);
 }
 
+// The stored text read back with PathFromSettingText: UTF-8 written by an editor is taken too.
 std::string GetSettingPath(const std::string& key, const std::string& def) {
     // A marker that no stored text holds tells "no value" apart from a stored value.
     static const std::string kNone(1, '\0');
     const std::string stored = GetSettingValue(key, kNone);
-    return stored == kNone ? def : PathFromFileText(stored);
+    return stored == kNone ? def : PathFromSettingText(stored);
 }
 
 bool SaveSettingPath(const std::string& key, const std::string& path) {

@@ -9,6 +9,7 @@
 #include "core/langtable.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
+#include "core/settingpath.h"
 #include "core/settings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -329,7 +330,7 @@ void ApplyStartSetting(const StartSetting& row, const std::string& stored) {
             if (auto p = std::get_if<std::string*>(&target)) **p = stored;
             break;
         case SettingKind::Path:
-            if (auto p = std::get_if<std::string*>(&target)) **p = PathFromFileText(stored);
+            if (auto p = std::get_if<std::string*>(&target)) **p = PathFromSettingText(stored);
             break;
         case SettingKind::Flag: {
             bool v = false;

@@ -200,10 +200,19 @@ void frmDMS::UpdateDms() {
     updating = false;
 }
 
+// 43°12'00"W shows "-43.2", not "-43.200001".
+double ShortestDecimalDegrees(float degrees) {
+    for (int decimals = 0; decimals < 6; ++decimals) {
+        const double shown = Round(degrees, decimals);
+        if (static_cast<float>(shown) == degrees) return shown;
+    }
+    return Round(degrees, 6);
+}
+
 void frmDMS::UpdateDec() {
     updating = true;
-    SelectAllText(Round(lon, 6), Text3(0));
-    SelectAllText(Round(lat, 6), Text3(1));
+    SelectAllText(ShortestDecimalDegrees(lon), Text3(0));
+    SelectAllText(ShortestDecimalDegrees(lat), Text3(1));
     updating = false;
 }
 

@@ -64,6 +64,10 @@ private:
 // no finite number ("abc", "1e999", "nan").
 bool FiniteBoxNumber(const QLineEdit* box, double& value);
 
+// Degrees (a 32-bit value) rounded to the fewest decimals, at most 6, that read back as the same
+// 32-bit value: -43.2f gives -43.2; the decimal boxes show it.
+double ShortestDecimalDegrees(float degrees);
+
 // Shows frmDMS modally (through RunModal, toolkit/modalrunner.h) over owner on lon, lat (degrees);
 // true and the edited position written back when the user chose OK, false (lon, lat unchanged)
 // otherwise.

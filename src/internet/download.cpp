@@ -505,7 +505,7 @@ int CopyDownload(const std::string& address, const std::string& destination) {
     std::string path = address;
     for (char& c : path)
         if (c == '\\') c = '/';
-    const QString source = ToQ(path);
+    const QString source = PathToQ(path);
     if (!QFileInfo::exists(source)) return 2;
     if (BusyState <= 0) return 2;  // the copy would be deleted again at once
     QFile in(source);

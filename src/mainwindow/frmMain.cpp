@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -219,7 +220,7 @@ void frmMain::BuildMenus() {
 
     // Window
     mnuWindowCascade = Commands.Action("mnuWindowCascade");
-    Commands.Bind("mnuWindowCascade", [this] { MdiArea->cascadeSubWindows(); });
+    Commands.Bind("mnuWindowCascade", [this] { CascadeChildWindows(); });
     mnuWindowTile = Commands.Action("mnuWindowTileHorizontal");
     Commands.Bind("mnuWindowTileHorizontal", [this] { TileChildWindows(true); });
     Commands.Bind("mnuWindowTileVertical", [this] { TileChildWindows(false); });
@@ -258,6 +259,34 @@ void frmMain::TileChildWindows(bool horizontal) {
             const int left = area.width() * i / n, right = area.width() * (i + 1) / n;
             w->setGeometry(left, 0, right - left, area.height());
         }
+    }
+}
+
+void frmMain::CascadeChildWindows() {
+    std::vector<QMdiSubWindow*> list;
+    for (QMdiSubWindow* w : ShownChildWindows())
+        if (!w->isMinimized()) list.push_back(w);
+    if (list.empty()) return;
+    const QRect area = MdiArea->viewport()->rect();
+    if (area.width() <= 0 || area.height() <= 0) return;
+    // One title bar down and right a window; the places wrap round before a window would start
+    // closer than four title bars to the area's right or bottom edge.
+    const int step = std::max(8, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, list.front()));
+    const int places = std::max(1, (std::min(area.width(), area.height()) - 4 * step) / step + 1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        QMdiSubWindow* w = list[i];
+        if (w->isMaximized()) w->showNormal();
+        // Each window at the size that shows its picture whole (the picture box "Picture1" of a
+        // picture window while it shows a bitmap), within the area; other windows keep theirs.
+        QSize wanted = w->size();
+        if (QWidget* inner = w->widget()) {
+            const QWidget* box = inner->findChild<QWidget*>(QStringLiteral("Picture1"), Qt::FindDirectChildrenOnly);
+            if (box && !box->isHidden()) wanted = box->size() + (w->size() - inner->size());
+        }
+        const int offset = static_cast<int>(i % static_cast<size_t>(places)) * step;
+        const QSize room(area.width() - offset, area.height() - offset);
+        w->setGeometry(offset, offset, std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
+        w->raise();
     }
 }
 
@@ -570,8 +599,14 @@ void frmMain::LayoutStatusBar() {
     const double paneW = std::max(1000.0, RoundHalfEven((W - 140 - lampW - gripW) / 2));
     const int h = Picture2->height();
     const int x1 = Picture3(0)->x() + Picture3(0)->width();
-    Picture3(1)->setGeometry(x1, 0, PxX(paneW), h);
-    Picture3(2)->setGeometry(x1 + PxX(paneW), 0, PxX(paneW), h);
+    // The readout pane is sized to its text before the status pane gets its share: at the
+    // first-start width half the bar cuts the position, x/y and altitude. It keeps inside the bar
+    // up to the grip; the status pane takes what is left, at least its usual width.
+    const int available = std::max(PxX(paneW), PxX(W - gripW - 140) - x1);
+    const int readoutW = std::clamp(ReadoutWidthNeeded(), PxX(paneW), available);
+    const int statusW = std::max(PxX(paneW), PxX(2 * paneW) - readoutW);
+    Picture3(1)->setGeometry(x1, 0, readoutW, h);
+    Picture3(2)->setGeometry(x1 + readoutW, 0, statusW, h);
     Picture3(3)->move(PxX(W - gripW - 140), 0);
     Picture3(3)->setVisible(!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)));
     const int inner = Picture3(2)->contentsRect().width();
@@ -637,7 +672,10 @@ void frmMain::ShowStatus(const std::string& text) {
 void frmMain::ShowReadout(const std::string& text) {
     Label1->setText(ToQ(text));
     Label1->adjustSize();
+    if (ReadoutWidthNeeded() > Picture3(1)->width()) LayoutStatusBar();
 }
+
+int frmMain::ReadoutWidthNeeded() const { return Label1 ? Label1->x() + Label1->width() + Label1->x() : 0; }
 
 void frmMain::ShowProgressBar(int percent) {
     percent = std::clamp(percent, 1, 100);

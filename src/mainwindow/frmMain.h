@@ -146,8 +146,11 @@ public:
     bool CleanNet();
     // Lays out the toolbar strip and the status-bar panes (the resize handling).
     void LayoutToolbar();
-    // Status-bar pane layout for the current width.
+    // Status-bar pane layout for the current width: the readout pane at least as wide as its
+    // text (ReadoutWidthNeeded), the status pane after it.
     void LayoutStatusBar();
+    // Width in pixels the readout pane needs to show the whole readout or progress text.
+    int ReadoutWidthNeeded() const;
     // Lamp i (0 GPS, 1 Tx, 2 Rx): its label and rectangle shown or hidden.
     void SetLampVisible(int lamp, bool visible);
     // Fill colour of lamp i (0x00BBGGRR).
@@ -194,8 +197,9 @@ private:
     ExitContext MakeExitContext() const;
     // Options > "&Language" item index: the switch, then the check back on the language in use.
     void ChooseLanguage(int index);
-    // Window menu: tiling in rows (horizontal) or columns, the minimised windows along the bottom,
-    // the child windows listed below the items with the active one checked.
+    // Window menu: the cascade (a picture window at its picture's size, limited to the area), tiling in rows (horizontal) or columns, the minimised
+    // windows along the bottom, the child windows listed below the items with the active one checked.
+    void CascadeChildWindows();
     void TileChildWindows(bool horizontal);
     void ArrangeIcons();
     void ListChildWindows();

@@ -156,7 +156,7 @@ Toolbar::Toolbar(frmMain* main) : QObject(main), main_(main) {
     QWidget* box = main->Picture1;
     const std::string folder = ProgramFolder() + "icons/";
     for (int k = 0; k < 64; ++k) {
-        QPixmap pix(ToQ(folder) + QStringLiteral("tool%1.png").arg(k, 2, 10, QLatin1Char('0')));
+        QPixmap pix(PathToQ(folder) + QStringLiteral("tool%1.png").arg(k, 2, 10, QLatin1Char('0')));
         images_[static_cast<size_t>(k)] = pix.isNull() || pix.size() != QSize(16, 16) ? StandIn(k) : pix;
         auto* b = new QLabel(box);
         b->setObjectName(QStringLiteral("Image1_%1").arg(k));
@@ -168,7 +168,7 @@ Toolbar::Toolbar(frmMain* main) : QObject(main), main_(main) {
         Image1.Add(k, b);
     }
     for (int i = 0; i < 4; ++i) {
-        QPixmap pix(ToQ(folder) + QStringLiteral("maphist%1.png").arg(i));
+        QPixmap pix(PathToQ(folder) + QStringLiteral("maphist%1.png").arg(i));
         history_[static_cast<size_t>(i)] = pix.isNull() ? StandIn(9) : pix;
     }
     const QColor light = box->palette().color(QPalette::Light);

@@ -348,6 +348,29 @@ std::string NetworkReportText(int16_t first, int16_t last, int16_t kind, bool by
     return std::move(sink.out);
 }
 
+namespace {
+
+// The report's font on the page: Courier New 12 when its widest line fits a portrait page; else the
+// page turns to landscape and, when that is not enough, the font shrinks in half points to the
+// largest size that holds the widest line (the member matrix grows three columns a member), so no
+// column is cut off.
+void FitReportToPage(PrintJob& job, const QString& text) {
+    constexpr double kReportFontPt = 12, kSmallestFontPt = 1, kFontStepPt = 0.5;
+    job.SetFont("Courier New", kReportFontPt);
+    double widest = job.TextWidth(text);
+    if (widest <= job.ScaleWidth()) return;
+    job.SetOrientation(orientation::Landscape);
+    if (widest <= job.ScaleWidth()) return;
+    double sizePt = std::floor(kReportFontPt * job.ScaleWidth() / widest / kFontStepPt) * kFontStepPt;
+    for (sizePt = std::max(kSmallestFontPt, sizePt);; sizePt -= kFontStepPt) {
+        job.SetFont("Courier New", sizePt);
+        widest = job.TextWidth(text);
+        if (widest <= job.ScaleWidth() || sizePt - kFontStepPt < kSmallestFontPt) break;
+    }
+}
+
+}  // namespace
+
 bool PrintNetworkReport(int16_t first, int16_t last, int16_t kind) {
     const int count = static_cast<int>(Nets.size()) - 1;
     if (first < 1 || last > count || first > last) return false;
@@ -359,11 +382,14 @@ bool PrintNetworkReport(int16_t first, int16_t last, int16_t kind) {
         return false;
     }
     const std::string text = NetworkReportText(first, last, kind, false);
-    PrintJob job(printer);
-    job.SetFont("Courier New", 12);
-    job.PrintText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    PrintJob job(printer, PdfNameFor(NetFileName));
+    if (job.Cancelled()) return false;
+    QString page = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    page.remove(QLatin1Char('\r'));
+    FitReportToPage(job, page);
+    job.PrintText(page);
     if (!job.End()) {
-        LangMsgBox(L("Falha ao imprimir em ") + printer, mb::Exclamation);
+        LangMsgBox(job.ErrorText().empty() ? L("Falha ao imprimir em ") + printer : job.ErrorText(), mb::Exclamation);
         return false;
     }
     return true;

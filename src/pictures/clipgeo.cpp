@@ -111,7 +111,9 @@ void coor(frmPic& picture) {
     const bool fits = !image.isNull() && image.width() <= MaxPixelSide && image.height() <= MaxPixelSide;
     if (picture.Picture1 && fits) {
         picture.Picture1->SetAutoSize(true);
-        PasteClipboardPicture(*picture.Picture1, [&picture] { picture.PicSet(); });
+        // The pasted bitmap becomes the window's own (PicSet) and is shown again once the box's
+        // background picture is dropped (PicCls): save, print and copy then take these pixels.
+        PasteClipboardPicture(*picture.Picture1, [&picture] { picture.PicSet(); }, [&picture] { picture.PicCls(); });
     }
     picture.Pictype = 2;
     picture.Source = L("Imagem colada");
@@ -124,7 +126,8 @@ void coor(frmPic& picture) {
 
 void PasteIntoPicture(frmPic* active) {
     if (!ClipboardHasPicture() || !active) return;
-    ClearNetOverlays();
+    // Only the target changes: the other pictures keep their units, links and selections.
+    ClearNetOverlays(*active);
     coor(*active);
     active->DimSig(0, 0, 0);
     LayoutPictureWindow(*active);

@@ -32,11 +32,11 @@ void ReadClipboardGeoText(const std::string& text, PictureMembers& picture);
 void CopyPictureWithGeoref(frmPic* picture);
 // Whether the clipboard holds a picture.
 bool ClipboardHasPicture();
-// Loads the clipboard's picture into the window (PicSet rebuilds its bitmap), kind 2, "Imagem
-// colada", zero corners, then the georeference when the clipboard carries one.
+// Loads the clipboard's picture into the window (PicSet makes it the window's bitmap, PicCls shows
+// it), kind 2, "Imagem colada", zero corners, then the georeference when the clipboard carries one.
 void coor(frmPic& picture);
-// Edit > "Co&lar": with a picture on the clipboard and a picture window given, the network
-// overlays cleared, coor, the signal layer dropped, the window laid out. Otherwise nothing.
+// Edit > "Co&lar": with a picture on the clipboard and a picture window given, that window's
+// network overlays cleared (no other window changes), coor, the signal layer dropped, the window laid out. Otherwise nothing.
 void PasteIntoPicture(frmPic* active);
 // Edit > "Colar como &nova imagem": with a picture on the clipboard, a new picture window (kind 2)
 // takes it as "Co&lar" does. Returns the window, null when nothing was pasted.

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -101,6 +102,29 @@ void ShowPngOptions() {
     frmPng dlg(g_host ? g_host->MainWindow() : nullptr);
     RunModal(dlg);
 }
+
+namespace {
+
+// A subwindow not shown yet: put at the cascade place after the windows already shown (the
+// places wrap round before a window would start too near the area's edge), its size limited to
+// the area, so that it lies wholly inside what the user sees.
+void PlaceInsideArea(QMdiSubWindow& sub) {
+    QMdiArea* area = sub.mdiArea();
+    if (!area) return;
+    const QRect room = area->viewport()->rect();
+    if (room.width() <= 0 || room.height() <= 0) return;
+    int shown = 0;
+    for (QMdiSubWindow* w : area->subWindowList())
+        if (w != &sub && w->isVisible() && !w->isMinimized()) ++shown;
+    const int step = std::max(8, sub.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub));
+    const QSize size = sub.size().boundedTo(room.size());
+    const int slotsX = std::max(1, (room.width() - size.width()) / step + 1);
+    const int slotsY = std::max(1, (room.height() - size.height()) / step + 1);
+    const int slot = shown % std::min(slotsX, slotsY);
+    sub.setGeometry(slot * step, slot * step, size.width(), size.height());
+}
+
+}  // namespace
 
 void frmPic::SetOwnerClosing(bool on) { g_ownerClosing = on; }
 
@@ -265,12 +289,15 @@ int frmPic::InnerHeight() const { return height(); }
 
 void frmPic::ShowWindow() {
     QWidget* frame = Frame();
-    if (g_host && g_host->ChildState() == 2)
+    if (g_host && g_host->ChildState() == 2) {
         frame->showMaximized();
-    else
+    } else {
+        if (QMdiSubWindow* sub = SubWindow(); sub && !sub->isVisible()) PlaceInsideArea(*sub);
         frame->show();
+    }
     show();
 }
+
 
 bool frmPic::CloseWindow() { return Frame()->close(); }
 

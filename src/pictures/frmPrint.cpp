@@ -10,6 +10,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
@@ -88,7 +89,7 @@ frmPrint::frmPrint(QWidget* owner) : QDialog(owner) {
     for (int i = 0; i < Combo1->count(); ++i)
         if (ListGet(Combo1, i) == current) Combo1->setCurrentIndex(i);
     if (frmPic* pic = CurrentPicture.data()) {
-        Text1->setText(ToQ(GetPathFileName(pic->filename)));
+        Text1->setText(PathToQ(GetPathFileName(pic->filename)));
         Text2->setText(ToQ(GetPathFileName(pic->Source)));
     }
     // Only "1" ticks a line; any other stored value leaves it unticked.
@@ -152,14 +153,20 @@ void frmPrint::Command1_Click() {
         accept();
         return;
     }
-    std::string text;
-    if (Check1->isChecked()) text = FromQ(Text1->text());
-    if (Check2->isChecked()) text += "\r\n" + FromQ(Text2->text());
+    // The lines as the user reads them in the boxes (a file name may hold any character).
+    QString text;
+    if (Check1->isChecked()) text = Text1->text();
+    if (Check2->isChecked()) text += QStringLiteral("\r\n") + Text2->text();
 
     const std::string printer = CurrentPrinter();
-    PrintJob job(printer);
+    PrintJob job(printer, PdfNameFor(CurrentPicture ? CurrentPicture->filename : std::string()));
+    if (job.Cancelled()) {
+        SetStatusText("");
+        accept();
+        return;
+    }
     job.SetOrientation(orientation::Portrait);
-    const double t = text.empty() ? 0.0 : job.TextHeight(ToQ(text));
+    const double t = text.isEmpty() ? 0.0 : job.TextHeight(text);
     const double r = static_cast<double>(sw) / sh;
     const double R = job.ScaleWidth() / (job.ScaleHeight() - t);
     if (r > R) job.SetOrientation(orientation::Landscape);
@@ -170,9 +177,9 @@ void frmPrint::Command1_Click() {
         h = w / r;
     }
     job.DrawImage(source->image(), 0, 0, w, h);
-    if (!text.empty()) {
+    if (!text.isEmpty()) {
         job.SetCurrentY(std::min(h, job.ScaleHeight() - t));
-        job.PrintText(ToQ(text));
+        job.PrintText(text);
     }
     const bool ok = job.End();
     Ui().Yield();
@@ -180,7 +187,7 @@ void frmPrint::Command1_Click() {
         SetStatusText(L("Impressão terminada"));
     } else {
         SetStatusText("");
-        LangMsgBox(L("Falha ao imprimir em ") + printer, mb::Exclamation);
+        LangMsgBox(job.ErrorText().empty() ? L("Falha ao imprimir em ") + printer : job.ErrorText(), mb::Exclamation);
     }
     accept();
 }

@@ -124,25 +124,28 @@ void PaintUnitOverlay(frmPic& pic, QPainter& p) {
     PaintUnitMarks(p, it->second.marks, it->second.font, &Icons());
 }
 
-void ClearNetOverlays() {
-    for (frmPic* pic : PictureWindows()) {
-        if (!pic || !pic->Picture1) continue;
-        pic->Line1().visible = false;
-        pic->Line2().visible = false;
-        pic->Line3().visible = false;
-        pic->Line5().visible = false;
-        pic->Shape2().visible = false;
-        for (int i = 0; i < 4; ++i) pic->Shape1(i).visible = false;
-        auto it = g_units.find(pic);
-        if (it != g_units.end()) it->second.marks.clear();
-        if (NetOverlays().hideLinkLine) {
-            NetOverlays().hideLinkLine(*pic);
-        } else {
-            for (int i = 0; i < 6; ++i) pic->Line4(i).visible = false;
-        }
-        pic->Picture1->UpdateOverlays();
-        pic->PicCls();
+void ClearNetOverlays(frmPic& pic) {
+    if (!pic.Picture1) return;
+    pic.Line1().visible = false;
+    pic.Line2().visible = false;
+    pic.Line3().visible = false;
+    pic.Line5().visible = false;
+    pic.Shape2().visible = false;
+    for (int i = 0; i < 4; ++i) pic.Shape1(i).visible = false;
+    auto it = g_units.find(&pic);
+    if (it != g_units.end()) it->second.marks.clear();
+    if (NetOverlays().hideLinkLine) {
+        NetOverlays().hideLinkLine(pic);
+    } else {
+        for (int i = 0; i < 6; ++i) pic.Line4(i).visible = false;
     }
+    pic.Picture1->UpdateOverlays();
+    pic.PicCls();
+}
+
+void ClearNetOverlays() {
+    for (frmPic* pic : PictureWindows())
+        if (pic) ClearNetOverlays(*pic);
 }
 
 void DrawUnits(int16_t unit, int16_t mode) {

@@ -39,6 +39,8 @@ void InstallNetOverlays();
 // Removes from every open picture window its unit icons and labels, link line, crosshair,
 // selection and stereo marks, and repaints its picture box from its bitmap (PicCls).
 void ClearNetOverlays();
+// The same for one picture window only.
+void ClearNetOverlays(frmPic& pic);
 
 // Draws one unit (a number inside the unit table) or every unit on every open map picture (kinds 1
 // and 2, stereo pictures left out). mode: 0 paint into the picture and show the marks, 1 the same

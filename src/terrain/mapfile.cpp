@@ -274,7 +274,7 @@ void SaveMapFile(const std::string& path) {
     auto fail = [&f, &path]() {
         const QString e = f.errorString();
         f.cancelWriting();
-        LangMsgBox((e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e)) + "\n" + path, mb::Critical);
+        LangMsgBox((e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e)) + "\n" + PathShown(path), mb::Critical);
     };
     if (!f.open(QIODevice::WriteOnly)) {
         fail();

@@ -1,5 +1,6 @@
 #include "toolkit/printer.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
@@ -7,6 +8,11 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "core/dialogs.h"
+#include "core/filesave.h"
+#include "core/helpers.h"
+#include "core/paths.h"
+#include "core/sysprobe.h"
 #include "core/text.h"
 #include "toolkit/fonttable.h"
 
@@ -14,15 +20,23 @@ namespace vantrel {
 
 namespace {
 
-// The system's print service.
+// The system's print queues, and after them the PDF file printer (a machine without a print
+// queue still prints); the PDF file printer is the default when the system names none.
 class SystemPrinters final : public PrinterProvider {
 public:
     std::vector<std::string> Names() override {
         std::vector<std::string> names;
-        for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(FromQ(n));
+        const std::string pdf = PdfFilePrinterName();
+        for (const QString& n : QPrinterInfo::availablePrinterNames())
+            if (FromQ(n) != pdf) names.push_back(FromQ(n));
+        names.push_back(pdf);
         return names;
     }
-    std::string DefaultName() override { return FromQ(QPrinterInfo::defaultPrinterName()); }
+    std::string DefaultName() override {
+        const std::string name = FromQ(QPrinterInfo::defaultPrinterName());
+        return name.empty() ? PdfFilePrinterName() : name;
+    }
+    bool AsksFile(const std::string& name) override { return name == PdfFilePrinterName(); }
 };
 
 SystemPrinters g_system;
@@ -31,6 +45,18 @@ std::string g_current;
 bool g_currentChosen = false;
 
 }  // namespace
+
+std::string PdfFilePrinterName() { return L("Arquivo PDF"); }
+
+std::string PdfNameFor(const std::string& path) {
+    if (path.empty()) return {};
+    const std::string name = GetPathFileName(path);
+    const size_t dot = name.find_last_of('.');
+    const std::string base = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    std::string folder = GetPathFolder(path);
+    if (folder.empty() || !FileExists(folder)) folder = CurrentFolder();
+    return folder + base + ".pdf";
+}
 
 std::vector<std::string> PdfPrinters::Names() {
     std::vector<std::string> names;
@@ -76,15 +102,31 @@ struct PrintJob::Impl {
     QRectF Page() const { return printer.pageRect(QPrinter::DevicePixel); }
 };
 
-PrintJob::PrintJob(const std::string& printerName) : d_(std::make_unique<Impl>()) {
-    const std::string pdf = g_provider->PdfFile(printerName);
-    if (!pdf.empty()) {
-        d_->printer.setOutputFormat(QPrinter::PdfFormat);
-        d_->printer.setOutputFileName(QString::fromStdString(pdf));
+PrintJob::PrintJob(const std::string& printerName, const std::string& suggestedFile) : d_(std::make_unique<Impl>()) {
+    if (g_provider->AsksFile(printerName)) {
+        target_ = PickSaveFile(suggestedFile, L("Arquivo PDF (PDF)"), "*.pdf", PdfFilePrinterName(), "pdf");
+        if (target_.empty()) cancelled_ = failed_ = true;
     } else {
+        target_ = g_provider->PdfFile(printerName);
+    }
+    if (!target_.empty()) {
+        // The document is spooled privately and replaces the target whole at End.
+        static int spoolCount = 0;
+        const std::string folder = TempPath();
+        if (folder.empty()) {
+            failed_ = true;
+            error_ = L("Impossível criar o arquivo ") + PathShown(target_);
+        } else {
+            spool_ = folder + "print" + std::to_string(++spoolCount) + ".pdf";
+            d_->printer.setOutputFormat(QPrinter::PdfFormat);
+            d_->printer.setOutputFileName(PathToQ(spool_));
+        }
+    } else if (!cancelled_) {
         d_->printer.setPrinterName(ToQ(printerName));
         if (!d_->printer.isValid()) failed_ = true;
     }
+    // Colour asked for explicitly: a queue whose driver names no colour mode would print grey.
+    d_->printer.setColorMode(QPrinter::Color);
     d_->printer.setFullPage(false);
     d_->printer.setPageOrientation(QPageLayout::Portrait);
     d_->printer.setDocName(QStringLiteral("Vantrel"));
@@ -93,6 +135,7 @@ PrintJob::PrintJob(const std::string& printerName) : d_(std::make_unique<Impl>()
 
 PrintJob::~PrintJob() {
     if (d_->begun && !ended_) d_->painter.end();
+    if (!spool_.empty()) QFile::remove(PathToQ(spool_));
 }
 
 void PrintJob::SetOrientation(int code) {
@@ -172,6 +215,18 @@ bool PrintJob::End() {
     if (!failed_ && !d_->begun) Begin();
     if (d_->begun && !d_->painter.end()) failed_ = true;
     ended_ = true;
+    if (!failed_ && !spool_.empty()) {
+        QFile spooled(PathToQ(spool_));
+        const QByteArray bytes = spooled.open(QIODevice::ReadOnly) ? spooled.readAll() : QByteArray();
+        spooled.close();
+        QFile::remove(PathToQ(spool_));
+        if (bytes.isEmpty()) {
+            failed_ = true;
+            error_ = L("Erro ao gravar o arquivo ") + PathShown(target_);
+        } else if (!WriteFileWhole(target_, bytes.toStdString(), error_)) {
+            failed_ = true;
+        }
+    }
     return !failed_;
 }
 

@@ -3,8 +3,11 @@
 // system's default until a print picks another, kept for the run) and print jobs on it: page
 // orientation, printable size, text height in the printer font, an image scaled into a rectangle,
 // text at a vertical position, new pages, the end of the document and whether it failed. The
-// printers come from a provider: the system's print service by default, or printers that write
-// PDF files (tests, printing to a file).
+// printers come from a provider: the system's print service by default, which also offers
+// "Arquivo PDF" (a PDF file the save picker asks for), or printers that write given PDF files
+// (tests). Every job asks for colour. A PDF file is written whole: the document goes to the run's
+// private temporary folder and then replaces the target through the safe writer, so a failed
+// print leaves the old file as it was.
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -31,7 +34,15 @@ public:
         (void)name;
         return {};
     }
+    // True for a printer that writes a PDF file the user names when printing (the save picker).
+    virtual bool AsksFile(const std::string& name) {
+        (void)name;
+        return false;
+    }
 };
+
+// Device name of the printer that writes a PDF file the user names ("Arquivo PDF", language text).
+std::string PdfFilePrinterName();
 
 // Printers that each write one PDF file: name and path pairs, in order; the first is the default.
 class PdfPrinters : public PrinterProvider {
@@ -41,6 +52,10 @@ public:
     std::string DefaultName() override;
     std::string PdfFile(const std::string& name) override;
 };
+
+// The PDF file proposed for printing the document at path: the path's folder (the current folder
+// when it has none or it is gone) and its name with ".pdf" in place of its extension; "" for "".
+std::string PdfNameFor(const std::string& path);
 
 // Installs the provider (not owned); null restores the system's print service. The current
 // printer goes back to the default.
@@ -57,8 +72,9 @@ void SetCurrentPrinter(const std::string& name);
 // End reports it.
 class PrintJob {
 public:
-    // A job on the named printer.
-    explicit PrintJob(const std::string& printerName);
+    // A job on the named printer. On a printer that asks for its file, the save picker asks now,
+    // proposing suggestedFile (a path, "" for none); a cancel makes the job Cancelled.
+    explicit PrintJob(const std::string& printerName, const std::string& suggestedFile = {});
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -89,6 +105,13 @@ public:
     bool End();
     // Whether a step failed so far.
     bool Failed() const { return failed_; }
+    // Whether the user cancelled the file picker (nothing was printed; no message is due).
+    bool Cancelled() const { return cancelled_; }
+    // The PDF file the job writes; "" on a real device.
+    const std::string& OutputFile() const { return target_; }
+    // After a failure: the message naming the file and the system's reason (language text); ""
+    // when the printer gave no reason (the caller names the printer).
+    const std::string& ErrorText() const { return error_; }
 
 private:
     bool Begin();
@@ -97,6 +120,10 @@ private:
     double currentY_ = 0;
     bool failed_ = false;
     bool ended_ = false;
+    bool cancelled_ = false;
+    std::string target_;   // PDF file to replace at End, "" for a device
+    std::string spool_;    // the document while it is written (private temporary folder)
+    std::string error_;
 };
 
 }  // namespace vantrel

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPixmap>
 #include <QSettings>
 
@@ -21,9 +23,11 @@
 #include "internet/zipextract.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
+#include "mainwindow/toolbar.h"
 #include "mainwindow/uniticons.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictures/frmPrint.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
@@ -188,6 +192,15 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
         EXPECT_EQ(BuiltInWorldPicture(), world.convertToFormat(QImage::Format_RGB32));
         ASSERT_FALSE(ImgIcons.empty());
         EXPECT_FALSE(ImgIcons[0].isNull());
+        // The toolbar pictograms are the program folder's files, not the coloured stand-ins.
+        ASSERT_NE(w->toolbar, nullptr);
+        for (int k : {0, 9, 31, 63}) {
+            SCOPED_TRACE(k);
+            const QImage file(PathToQ(program + "icons/tool" + (k < 10 ? "0" : "") + std::to_string(k) + ".png"));
+            ASSERT_FALSE(file.isNull());
+            EXPECT_EQ(w->toolbar->ButtonImage(k).toImage().convertToFormat(QImage::Format_ARGB32),
+                      file.convertToFormat(QImage::Format_ARGB32));
+        }
         Stop(w);
     }
 
@@ -233,6 +246,13 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
         EXPECT_FLOAT_EQ(opened->lon1, -47.5f);
         EXPECT_FLOAT_EQ(opened->lat3, -23.5f);
         EXPECT_EQ(LangToUtf8(opened->Source), "foto");
+        // The print dialog shows and prints the picture's own name.
+        CurrentPicture = opened;
+        {
+            frmPrint dialog(w);
+            EXPECT_TRUE(dialog.Loaded());
+            EXPECT_EQ(dialog.Text1->text(), PathToQ("Vista " + name + ".bmp"));
+        }
         Stop(w);
     }
 
@@ -254,6 +274,32 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
         EXPECT_EQ(NetFileName, dir + "rede.net");
         Stop(w);
     }
+
+    // The last project in the portable settings file as an editor on Linux writes it (UTF-8):
+    // that network opens. A last project naming no file, or a folder: the sample opens, the
+    // setting keeps its text and the status bar names what was not found.
+    const std::string ini = program + "vnw.ini";
+    const std::string utf8Project = root + "projetos/ÇÃÕ/rede.net";
+    ASSERT_TRUE(test::WriteFileBytes(ini, "LastProject\t" + utf8Project + "\r\n"));
+    {
+        frmMain* w = Start("");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(NetFileName, utf8Project);
+        Stop(w);
+    }
+    for (const std::string& gone : {root + "projetos/Área de Trabalho/sumiu.net", root + "projetos/joão/"}) {
+        SCOPED_TRACE(gone);
+        ASSERT_TRUE(test::WriteFileBytes(ini, "LastProject\t" + gone + "\r\n"));
+        frmMain* w = Start("");
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(NetFileName, program + "samples/sample.net");
+        EXPECT_NE(w->Label2->text().indexOf(PathToQ(gone)), -1) << w->Label2->text().toStdString();
+        Stop(w);
+        EXPECT_NE(test::ReadFileBytes(ini).find("LastProject\t" + gone + "\r\n"), std::string::npos)
+            << "the setting is kept";
+    }
+    QFile::remove(PathToQ(ini));
+    IniPath.clear();
 
     QDir::setCurrent(cwd);
     SetProgramFolder("");

@@ -11,6 +11,10 @@
 #include <QMenu>
 #include <QComboBox>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +42,7 @@
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/recent.h"
 #include "core/sysprobe.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -80,6 +85,9 @@
 #include "pictools/keepresult.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
+#include "pictures/clipgeo.h"
+#include "pictures/picmouse.h"
+#include "pictures/pixelbuffer.h"
 #include "pictures/frmPicPro.h"
 #include "pictures/netoverlays.h"
 #include "pictures/piclayout.h"
@@ -193,9 +201,69 @@ struct HookRow {
     std::string name;
     bool installed;
     std::string laterCapability;  // "" when the wiring must install it
+    // Installed with what the program does without the capability (no feed, nothing sent, "not in
+    // this version"): listed with the capability that replaces it, not counted as done.
+    bool standIn = false;
 };
 
 constexpr size_t kFn = sizeof(std::function<void()>);
+
+// The system provider lists the print queues and, beside them, the PDF file printer.
+bool OffersPdfFilePrinter() {
+    const std::vector<std::string> names = PrinterNames();
+    return std::find(names.begin(), names.end(), PdfFilePrinterName()) != names.end();
+}
+
+// Every step of the real start-up is bound.
+std::vector<HookRow> StartupSeamRows() {
+    static_assert(sizeof(StartupSeams) == 28 * kFn);
+    const StartupSeams s = DefaultStartupSeams();
+    return {
+        {"StartupSeams.portableSettings", bool(s.portableSettings), ""},
+        {"StartupSeams.languageIndex", bool(s.languageIndex), ""},
+        {"StartupSeams.showSplash", bool(s.showSplash), ""},
+        {"StartupSeams.pause", bool(s.pause), ""},
+        {"StartupSeams.supportVersion", bool(s.supportVersion), ""},
+        {"StartupSeams.messageBox", bool(s.messageBox), ""},
+        {"StartupSeams.selectGrid", bool(s.selectGrid), ""},
+        {"StartupSeams.createMainWindow", bool(s.createMainWindow), ""},
+        {"StartupSeams.showMainWindow", bool(s.showMainWindow), ""},
+        {"StartupSeams.startPolling", bool(s.startPolling), ""},
+        {"StartupSeams.isWine", bool(s.isWine), ""},
+        {"StartupSeams.programFolderFiles", bool(s.programFolderFiles), ""},
+        {"StartupSeams.readSettings", bool(s.readSettings), ""},
+        {"StartupSeams.restoreRecentFiles", bool(s.restoreRecentFiles), ""},
+        {"StartupSeams.readMapLinks", bool(s.readMapLinks), ""},
+        {"StartupSeams.chooseAntennaFolder", bool(s.chooseAntennaFolder), ""},
+        {"StartupSeams.checkForUpdate", bool(s.checkForUpdate), ""},
+        {"StartupSeams.resetBusyMode", bool(s.resetBusyMode), ""},
+        {"StartupSeams.openNetwork", bool(s.openNetwork), ""},
+        {"StartupSeams.openPicture", bool(s.openPicture), ""},
+        {"StartupSeams.sampleNetwork", bool(s.sampleNetwork), ""},
+        {"StartupSeams.pictureWindowState", bool(s.pictureWindowState), ""},
+        {"StartupSeams.cursorReadout", bool(s.cursorReadout), ""},
+        {"StartupSeams.startLiveSources", bool(s.startLiveSources), ""},
+        {"StartupSeams.colourTables", bool(s.colourTables), ""},
+        {"StartupSeams.readLateSettings", bool(s.readLateSettings), ""},
+        {"StartupSeams.finish", bool(s.finish), ""},
+        {"StartupSeams.runJobFile", bool(s.runJobFile), ""},
+    };
+}
+
+// The one closer of the two tool windows, tried: with the elevation matrix and the radio link
+// window open, both are closed afterwards.
+bool ClosesMatrixAndLinkWindows() {
+    const PictureHooks& p = PicHooks();
+    const CursorReadoutHooks& r = ReadoutHooks();
+    if (!p.closeMatrixAndLinkWindows || !p.showLinkWindow || !r.elevationMatrixOn || !r.elevationMatrixOn()) return false;
+    WiredCursorReadout(-47.01f, -22.52f, false);
+    p.showLinkWindow(1, 2);
+    QApplication::processEvents();
+    if (!ElevationMatrixWindow() || !LinkWindowShown()) return false;
+    p.closeMatrixAndLinkWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ElevationMatrixWindow() == nullptr && !LinkWindowShown();
+}
 
 TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt) {
     Start();
@@ -259,17 +327,17 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.paintUnits", bool(p.paintUnits), ""},
         {"PicHooks.mouseCoordinatesOn", bool(p.mouseCoordinatesOn), ""},
         {"PicHooks.showLinkWindow", bool(p.showLinkWindow), ""},
-        {"PicHooks.closeMatrixAndLinkWindows", bool(p.closeMatrixAndLinkWindows), ""},
+        {"PicHooks.closeMatrixAndLinkWindows (closes both)", ClosesMatrixAndLinkWindows(), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
         {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), ""},
-        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), ""},
+        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), "the view from a unit (3D views)", true},
         {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), "the 3D views"},
         {"LinkHooks.playFlight", bool(LinkHooks().playFlight), "the 3D views"},
         {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), "the 3D views"},
         {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), "the 3D views"},
         {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
-        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), ""},
-        {"PicHooks.aprsHeard", bool(p.aprsHeard), ""},
+        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "APRS", true},
+        {"PicHooks.aprsHeard", bool(p.aprsHeard), "APRS", true},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
         {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), ""},
 
@@ -310,7 +378,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
         {"MoveHooks.markUnitsMoved", bool(mv.markUnitsMoved), ""},
-        {"MoveHooks.sendPosition", bool(mv.sendPosition), ""},
+        {"MoveHooks.sendPosition", bool(mv.sendPosition), "live positions", true},
 
         {"NetOpenHooks.screenSize", bool(no.screenSize), designed},
         {"NetOpenHooks.openMap", bool(no.openMap), designed},
@@ -336,11 +404,23 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PictureHost", GetPictureHost() != nullptr, ""},
         {"AntennaViewer", AntennaViewerSet(), ""},
         {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), ""},
+
+        {"PrinterProvider (system queues and \"Arquivo PDF\")", OffersPdfFilePrinter(), ""},
+        {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), "the internet update check"},
+        {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), "live positions"},
+        {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), "APRS"},
     };
+    std::vector<HookRow> allRows = rows;
+    for (const HookRow& row : StartupSeamRows()) allRows.push_back(row);
 
     std::set<std::string> later;
-    for (const HookRow& row : rows) {
+    for (const HookRow& row : allRows) {
         SCOPED_TRACE(row.name);
+        if (row.standIn) {
+            EXPECT_TRUE(row.installed) << "the stand-in keeps today's behaviour until its capability";
+            later.insert(row.laterCapability + " (stand-in installed)");
+            continue;
+        }
         if (row.laterCapability.empty()) {
             EXPECT_TRUE(row.installed) << "installed by nothing, and no capability is listed for it";
         } else if (row.laterCapability != designed) {
@@ -1015,10 +1095,26 @@ TEST_F(AppWiring, AJobFileRunsItsJobsAndEndsWithoutTheExitSteps) {
 TEST_F(AppWiring, TheCursorReadoutShowsItsWholeTextInTheStatusBar) {
     Start();
     ASSERT_NE(main_, nullptr);
+    main_->show();
     WiredCursorReadout(-47.01f, -22.52f, false);
+    QApplication::processEvents();
     const QString text = main_->Label1->text();
     EXPECT_GT(text.size(), 12) << text.toStdString();
-    EXPECT_GE(main_->Label1->width(), main_->Label1->fontMetrics().horizontalAdvance(text));
+    const int advance = main_->Label1->fontMetrics().horizontalAdvance(text);
+    EXPECT_GE(main_->Label1->width(), advance);
+    // What the user sees is the pane's width: it holds the label's whole text, inside the bar.
+    QWidget* pane = main_->Picture3(1);
+    EXPECT_GE(pane->width(), main_->Label1->x() + advance) << "main window " << main_->width() << " px";
+    EXPECT_LE(pane->x() + pane->width(), main_->Picture2->width());
+    const QImage shot = main_->grab().toImage();
+    EXPECT_TRUE(shot.save(PathToQ(test::ArtifactDir() + "/first_start_status_readout.png")));
+    // The text's last quarter is drawn in the picture: dark pixels there.
+    const QPoint origin = pane->mapTo(main_.data(), main_->Label1->pos());
+    int dark = 0;
+    for (int x = origin.x() + advance * 3 / 4; x < origin.x() + advance && x < shot.width(); ++x)
+        for (int y = origin.y(); y < origin.y() + main_->Label1->height() && y < shot.height(); ++y)
+            dark += qGray(shot.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 5) << "the end of the readout shows in the status bar";
 }
 
 TEST_F(AppWiring, TheFirstStartShowsEveryMenuTitleAndPortugueseButtons) {
@@ -2018,6 +2114,300 @@ TEST_F(AppWiring, ToolsObjectEditorTakesPicturePointsDrawsThemAndClosesWithTheMe
     EXPECT_EQ(ScriptedUi().prompts.front().text, L("Fechar editor de objetos"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ed, nullptr);
+}
+
+
+// ---- Pastes, picture windows, printing ----
+
+// The picture windows that show a picture of the user (the world map left out).
+std::vector<frmPic*> UserPictures() {
+    std::vector<frmPic*> list;
+    for (frmPic* p : PictureWindows())
+        if (p->Caption() != WorldMapTitle()) list.push_back(p);
+    return list;
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+TEST_F(AppWiring, PastesKeepTheClipboardPixelsAndChangeOnlyTheirTarget) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->show();
+    ASSERT_FALSE(UserPictures().empty());
+    frmPic* source = UserPictures().front();
+    ASSERT_FALSE(UnitMarksOf(*source).empty()) << "the sample's units are drawn on its picture";
+    QAction* copy = main_->findChild<QAction*>(QStringLiteral("mnuEditCopy"));
+    QAction* paste = main_->findChild<QAction*>(QStringLiteral("mnuEditPaste"));
+    QAction* pasteNew = main_->findChild<QAction*>(QStringLiteral("mnuEditPasteNew"));
+    ASSERT_TRUE(copy && paste && pasteNew);
+
+    // Another program's bitmap: a gradient no picture of the sample holds.
+    QImage foreign(50, 30, QImage::Format_RGB32);
+    for (int y = 0; y < foreign.height(); ++y)
+        for (int x = 0; x < foreign.width(); ++x) foreign.setPixel(x, y, qRgb(5 * x, 8 * y, 200));
+
+    enum class Clip { Bare, Georeferenced, Selection };
+    const struct {
+        const char* what;
+        Clip clip;
+    } clips[] = {{"bare bitmap", Clip::Bare}, {"bitmap with georeference", Clip::Georeferenced}, {"selection", Clip::Selection}};
+    for (const auto& c : clips) {
+        for (QAction* command : {paste, pasteNew}) {
+            SCOPED_TRACE(std::string(c.what) + " / " + FromQ(command->text()));
+            main_->MdiArea->setActiveSubWindow(source->SubWindow());
+            if (c.clip == Clip::Bare) {
+                auto* data = new QMimeData;
+                data->setImageData(foreign);
+                QGuiApplication::clipboard()->setMimeData(data);
+            } else {
+                if (c.clip == Clip::Selection) {
+                    source->Shape2().left = 12;
+                    source->Shape2().top = 9;
+                    source->Shape2().width = 40;
+                    source->Shape2().height = 30;
+                    source->Shape2().visible = true;
+                }
+                copy->trigger();
+            }
+            const QImage clipped = Rgb(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData()));
+            ASSERT_FALSE(clipped.isNull());
+            if (c.clip == Clip::Selection) {
+                EXPECT_EQ(clipped, Rgb(source->Picture1->image().copy(12, 9, 40, 30)));
+            } else if (c.clip == Clip::Georeferenced) {
+                EXPECT_EQ(clipped, Rgb(source->Picture1->image()));
+            }
+
+            // What the source shows before the paste: its bitmap, its unit marks, its link line.
+            const QImage sourcePixels = source->Picture1->image().copy();
+            const size_t sourceMarks = UnitMarksOf(*source).size();
+            std::vector<bool> sourceLines;
+            for (int i = 0; i < 6; ++i) sourceLines.push_back(source->Line4(i).visible);
+
+            frmPic* target = nullptr;
+            if (command == paste) {
+                target = OpenPicture("", 2, false);
+                ASSERT_NE(target, nullptr);
+                main_->MdiArea->setActiveSubWindow(target->SubWindow());
+                command->trigger();
+            } else {
+                const std::vector<frmPic*> before = UserPictures();
+                command->trigger();
+                for (frmPic* p : UserPictures())
+                    if (std::find(before.begin(), before.end(), p) == before.end()) target = p;
+                ASSERT_NE(target, nullptr);
+            }
+            QApplication::processEvents();
+            // The window shows the clipboard's pixels, and they are its own bitmap: a copy gives them back.
+            EXPECT_EQ(Rgb(target->Picture1->image()), clipped);
+            EXPECT_FALSE(target->Picture1->isHidden());
+            const QImage shot = target->grab().toImage();
+            EXPECT_TRUE(shot.save(PathToQ(test::ArtifactDir() + "/paste_" + std::to_string(int(c.clip)) +
+                                          (command == paste ? "_into" : "_new") + ".png")));
+            const QPoint centre = target->Picture1->geometry().center();
+            if (target->rect().contains(centre)) {
+                const QPoint inBox = centre - target->Picture1->pos();
+                EXPECT_EQ(QColor(shot.pixel(centre)), QColor(clipped.pixel(inBox))) << "the window shows the pixels";
+            }
+            main_->MdiArea->setActiveSubWindow(target->SubWindow());
+            copy->trigger();
+            EXPECT_EQ(Rgb(qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData())), clipped);
+
+            // Only the target changed.
+            EXPECT_EQ(source->Picture1->image(), sourcePixels);
+            EXPECT_EQ(UnitMarksOf(*source).size(), sourceMarks);
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(source->Line4(i).visible, sourceLines[size_t(i)]) << i;
+            if (c.clip == Clip::Bare) {
+                EXPECT_EQ(LangToUtf8(target->Source), "Imagem colada");
+                EXPECT_EQ(target->lon1, 0);
+            } else {
+                EXPECT_EQ(target->Source, c.clip == Clip::Selection ? L("Seleção") : source->Source);
+                EXPECT_NE(target->lon1, 0);
+            }
+        }
+    }
+
+    // Hostile clipboards: 1 x 1, one pixel past the largest side, a georeference text with a NUL
+    // and one of 10,000 fields. Nothing crashes; an oversized bitmap leaves the target as it was.
+    frmPic* target = OpenPicture("", 2, false);
+    ASSERT_NE(target, nullptr);
+    std::string many;
+    for (int i = 0; i < 10000; ++i) many += "1\t";
+    const struct {
+        const char* what;
+        QSize size;
+        std::string georef;
+        bool pasted;
+    } hostile[] = {
+        {"1 x 1", {1, 1}, "", true},
+        {"side past the largest", {MaxPixelSide + 1, 2}, "", false},
+        {"NUL in the text", {8, 8}, std::string("-43\0x\t-22\t", 10) + "1\t2\t3\t4\t5\t6\t0\tz\t", true},
+        {"10,000 fields", {8, 8}, many, true},
+    };
+    for (const auto& h : hostile) {
+        SCOPED_TRACE(h.what);
+        QImage img(h.size, QImage::Format_RGB32);
+        img.fill(QColor(10, 200, 30));
+        auto* data = new QMimeData;
+        data->setImageData(img);
+        if (!h.georef.empty()) data->setData(QString::fromLatin1(kGeorefMimeType), QByteArray::fromStdString(h.georef));
+        QGuiApplication::clipboard()->setMimeData(data);
+        const QSize before(target->Picture1->PixelWidth(), target->Picture1->PixelHeight());
+        main_->MdiArea->setActiveSubWindow(target->SubWindow());
+        paste->trigger();
+        const QSize after(target->Picture1->PixelWidth(), target->Picture1->PixelHeight());
+        EXPECT_EQ(after, h.pasted ? h.size : before);
+        if (h.pasted) {
+            EXPECT_EQ(QColor(target->Picture1->image().pixel(0, 0)), QColor(10, 200, 30));
+        }
+    }
+    EXPECT_EQ(target->lon1, 1) << "the fields past the tenth are ignored";
+}
+
+TEST_F(AppWiring, CascadeKeepsEachPictureAtItsSizeAndNewWindowsOpenInsideTheArea) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->show();
+    QApplication::processEvents();
+    const QRect area = main_->MdiArea->viewport()->rect();
+    ASSERT_FALSE(area.isEmpty());
+    // Twenty picture windows in the first-start area, each placed wholly inside it.
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        frmPic* pic = OpenPicture("", 2, false);
+        ASSERT_NE(pic, nullptr);
+        pic->Picture1->SetPictureSize(120 + 3 * i, 80 + 2 * i);
+        pic->Picture1->SetAutoRedraw(true);
+        pic->Picture1->SetBackColor(0x00C08040);
+        pic->Picture1->Cls();
+        pic->PicSet();
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(pic->SubWindow()->geometry())) << "at " << pic->SubWindow()->x();
+    }
+    main_->findChild<QAction*>(QStringLiteral("mnuWindowCascade"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(main_->grab().save(PathToQ(test::ArtifactDir() + "/cascade_20_windows.png")));
+    int cascaded = 0;
+    for (frmPic* pic : UserPictures()) {
+        QMdiSubWindow* sub = pic->SubWindow();
+        if (!sub || !sub->isVisible() || sub->isMinimized()) continue;
+        SCOPED_TRACE(pic->Caption());
+        ++cascaded;
+        EXPECT_TRUE(area.contains(sub->geometry()));
+        // At its picture's size, as far as the area leaves room from the window's place.
+        const QSize frame = sub->size() - QSize(pic->width(), pic->height());
+        const QSize room = QSize(area.width() - sub->x(), area.height() - sub->y()) - frame;
+        EXPECT_GE(pic->width(), std::min(pic->Picture1->PixelWidth(), room.width()));
+        EXPECT_GE(pic->height(), std::min(pic->Picture1->PixelHeight(), room.height()));
+        EXPECT_GT(pic->height(), 40) << "not shrunk to a title bar";
+    }
+    EXPECT_GE(cascaded, 20);
+}
+
+TEST_F(AppWiring, ARightClickOnAUnitClosesTheElevationMatrixAndTheLinkWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(UserPictures().empty());
+    frmPic* pic = UserPictures().front();
+    ASSERT_TRUE(main_->mnuViewGrid->isChecked());
+    WiredCursorReadout(-47.01f, -22.52f, false);
+    ASSERT_TRUE(PicHooks().showLinkWindow);
+    PicHooks().showLinkWindow(1, 2);
+    QApplication::processEvents();
+    ASSERT_NE(ElevationMatrixWindow(), nullptr);
+    ASSERT_TRUE(LinkWindowShown());
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};  // the unit is not moved
+    UnitLabelMouseDown(*pic, 1, 2, 0, 0, 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ElevationMatrixWindow(), nullptr);
+    EXPECT_FALSE(LinkWindowShown());
+}
+
+TEST_F(AppWiring, ArquivoPdfPrintsTheActivePictureInColourAndNamesAPathItCannotWrite) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_FALSE(UserPictures().empty());
+    frmPic* pic = UserPictures().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    CurrentPicture = pic;
+    const std::vector<std::string> names = PrinterNames();
+    ASSERT_NE(std::find(names.begin(), names.end(), L("Arquivo PDF")), names.end()) << "the system provider offers it";
+
+    const std::string folder = folder_ + "Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(folder)));
+    auto print = [&](const std::string& answer) {
+        ScriptedUi().Clear();
+        ScriptedUi().fileAnswers = {answer};
+        frmPrint dialog(main_);
+        EXPECT_TRUE(dialog.Loaded());
+        const int pdf = dialog.Combo1->findText(QStringLiteral("Arquivo PDF"));
+        EXPECT_GE(pdf, 0);
+        dialog.Combo1->setCurrentIndex(pdf);
+        dialog.Command1_Click();
+    };
+    const std::string pdf = folder + "vista colorida.pdf";
+    print(pdf);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    ASSERT_GE(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(ScriptedUi().prompts.front().kind, "save");
+    ASSERT_TRUE(QFileInfo::exists(PathToQ(pdf)));
+    // Rendered back: the page carries the picture's colours, not greys.
+    const std::string png = test::ArtifactDir() + "/print_arquivo_pdf";
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), PathToQ(pdf), PathToQ(png)});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    const QImage page(PathToQ(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) coloured += QColor(page.pixel(x, y)).hsvSaturation() > 60;
+    EXPECT_GT(coloured, page.width() * page.height() / 50) << "a colour print of the picture";
+
+    // Cancelling the picker prints nothing and says nothing.
+    print("");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+
+    // A read-only folder: one message naming the file, nothing written, the old file kept.
+    if (::geteuid() != 0) {
+        const std::string locked = folder + "somente leitura/";
+        ASSERT_TRUE(QDir().mkpath(PathToQ(locked)));
+        ASSERT_TRUE(test::WriteFileBytes(locked + "vista.pdf", "old"));
+        QFile::setPermissions(PathToQ(locked), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        print(locked + "vista.pdf");
+        QFile::setPermissions(PathToQ(locked), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find("somente leitura/vista.pdf"), std::string::npos)
+            << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(test::ReadFileBytes(locked + "vista.pdf"), "old");
+    }
+    SetPrinterProvider(nullptr);  // the current printer back to the default
+}
+
+TEST_F(AppWiring, ARecentEntryThatDiffersOnlyInCaseIsAnotherFileAndOpens) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string dir = folder_ + "Área de Trabalho/caixa/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(dir)));
+    const std::string samples = GetPathFolder(NetFileName);
+    for (const char* name : {"Rede.net", "rede.net"})
+        ASSERT_TRUE(QFile::copy(PathToQ(NetFileName), PathToQ(dir + name))) << name;
+    // The network's map and picture beside it, as the sample has them.
+    for (const char* file : {"sample.map", "sample.bmp", "sample.dat"})
+        QFile::copy(PathToQ(samples + file), PathToQ(dir + file));
+    WiredOpenNetFile(dir + "Rede.net");
+    ASSERT_EQ(NetFileName, dir + "Rede.net");
+    RecentFiles[1] = dir + "rede.net";
+    ScriptedUi().Clear();
+    ASSERT_TRUE(MainHooks().loadPrevious);
+    MainHooks().loadPrevious(1);
+    EXPECT_EQ(NetFileName, dir + "rede.net");
+    // The open network itself is not opened again.
+    RecentFiles[1] = NetFileName;
+    NetModified = true;
+    MainHooks().loadPrevious(1);
+    EXPECT_TRUE(NetModified) << "nothing reopened";
+    NetModified = false;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/helpers.h"
 #include "core/paths.h"
+#include "core/settingpath.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "testsupport.h"
@@ -172,6 +173,38 @@ TEST(Paths, PathSettingsRoundTripAndRefuseWhat1252CannotHold) {
     IniPath = savedIni;
     QSettings s("Vantrel", "Vantrel");
     s.remove("Settings");
+}
+
+TEST(Paths, SettingTextIsReadAsUtf8WhenAnEditorWroteIt) {
+    const std::string dir = MakeFolder("São Paulo");
+    ASSERT_TRUE(Write(dir + "rede.net", "x"));
+    const std::string utf8 = dir + "rede.net";
+    const std::string cp1252 = *PathToFileText(utf8);
+    const std::string missing = TempDir() + "/paths/Área de Trabalho/sumiu.net";
+    const struct {
+        const char* what;
+        std::string stored;
+        std::string path;
+    } cases[] = {
+        {"1252 text as this program writes it", cp1252, utf8},
+        {"UTF-8 written by an editor", utf8, utf8},
+        {"ASCII is both", "/tmp/plain/rede.net", "/tmp/plain/rede.net"},
+        {"UTF-8 naming nothing stays UTF-8", missing, missing},
+        {"1252 naming nothing stays 1252", *PathToFileText(missing), missing},
+        {"no UTF-8: read as 1252", "/tmp/\xC7\xC3\xD5/rede.net", "/tmp/ÇÃÕ/rede.net"},
+        {"a folder", dir, dir},
+        {"backslashes kept", "C:\\dados\\rede.net", "C:\\dados\\rede.net"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PathFromSettingText(c.stored), c.path);
+    }
+    // Through the settings store: a value an editor put into vnw.ini.
+    const std::string savedIni = IniPath;
+    IniPath = MakeFolder("ini editado") + "vnw.ini";
+    ASSERT_TRUE(Write(IniPath, "LastProject\t" + utf8 + "\r\n"));
+    EXPECT_EQ(GetSettingPath("LastProject", ""), utf8);
+    IniPath = savedIni;
 }
 
 }  // namespace

@@ -181,3 +181,37 @@ TEST(FrmDMS, Screenshot) {
         for (int y = inside.top(); y <= inside.bottom() && !dark; ++y) dark = qGray(shot.pixel(x, y)) < 160;
     EXPECT_TRUE(dark);
 }
+
+TEST(FrmDMS, DecimalBoxesShowTheShortestTextOfTheSameValue) {
+    const GridScope grid("UTM");
+    // Degrees, minutes and seconds typed: the decimal box shows the fewest decimals (at most 6)
+    // that read back as the very same 32-bit value; a value that needs more shows 6.
+    const struct {
+        const char* what;
+        std::string deg, min, sec;
+        std::string shown;
+        bool exact;
+    } cases[] = {
+        {"43°12'00\"", "43", "12", "0", "43.2", true},
+        {"whole degrees", "47", "0", "0", "47", true},
+        {"a quarter", "22", "15", "0", "22.25", true},
+        {"a third of a degree", "22", "20", "0", "22.333334", true},
+        {"one second needs more than 6 decimals", "0", "0", "1", "0.000278", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmDMS w(0, 0);
+        SetText(w.Text1(0), c.deg);
+        SetText(w.Text1(1), c.min);
+        SetText(w.Text1(2), c.sec);
+        const std::string shown = Box(w.Text3(0));
+        EXPECT_EQ(shown, c.shown);
+        if (c.exact) {
+            EXPECT_EQ(static_cast<float>(ParseLocaleNumber(shown)), w.lon) << "reads back as the same value";
+        }
+    }
+    frmDMS west(-43.2f, -22.9f);
+    EXPECT_EQ(Box(west.Text3(0)), "-43.2");
+    EXPECT_EQ(Box(west.Text3(1)), "-22.9");
+    EXPECT_EQ(ShortestDecimalDegrees(-43.2f), -43.2);
+}

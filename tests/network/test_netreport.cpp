@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "geo/grids.h"
@@ -373,14 +374,17 @@ TEST(NetReport, PrintedReportGoesOnPagesInAFixedPitchFont) {
     PdfPrinters printers;
     printers.printers = {{"PDF", pdf}};
     SetPrinterProvider(&printers);
-    // Many members make the report longer than one page.
-    InitNetTables(1, 80, 1);
-    for (int u = 1; u <= 80; ++u) {
-        NetRole(1, u) = 0x80;
-        NetSystem(1, u) = 1;
+    // Many members in several networks make the report longer than one page (a wider member
+    // matrix alone shrinks the font to the page's width, and its rows with it).
+    InitNetTables(4, 80, 1);
+    for (int n = 1; n <= 4; ++n)
+        for (int u = 1; u <= 80; ++u) {
+            NetRole(n, u) = 0x80;
+            NetSystem(n, u) = 1;
+        }
+    for (int u = 1; u <= 80; ++u)
         Units[static_cast<size_t>(u)].Name = FixedWidthText("U" + std::to_string(u), UnitNameWidth);
-    }
-    ASSERT_TRUE(PrintNetworkReport(1, 1, 1));
+    ASSERT_TRUE(PrintNetworkReport(1, 4, 1));
     QString info;
     ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)}, &info), 0);
     const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
@@ -439,4 +443,50 @@ TEST(FrmReport, ShowsTheCurrentNetworkAndRedrawsOnEveryChoice) {
 
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
+}
+
+// A wide member matrix: the page turns, then the font shrinks, and no column is lost. The antenna
+// column ("Antena:" over each member's antenna height) is read back from the PDF on every row.
+TEST(NetReport, AWideReportTurnsThePageAndShrinksItsFontRatherThanLoseAColumn) {
+    for (int members : {12, 60}) {
+        SCOPED_TRACE(members);
+        ReportScope scope;
+        const std::string pdf = TempDir() + "/Área de Trabalho/relatório " + std::to_string(members) + ".pdf";
+        ASSERT_TRUE(WriteFileBytes(pdf, "old"));
+        PdfPrinters printers;
+        printers.printers = {{"PDF", pdf}};
+        SetPrinterProvider(&printers);
+        InitNetTables(1, static_cast<int16_t>(members), 1);
+        for (int u = 1; u <= members; ++u) {
+            NetRole(1, u) = 0x80;
+            NetSystem(1, u) = 1;
+            Units[static_cast<size_t>(u)].Name = FixedWidthText("Estacao" + std::to_string(100 + u), UnitNameWidth);
+        }
+        ASSERT_TRUE(PrintNetworkReport(1, 1, 1));
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+        QString info;
+        ASSERT_EQ(RunTool(QStringLiteral("pdfinfo"), {PathToQ(pdf)}, &info), 0);
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(info);
+        ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+        EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape";
+        QString text;
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), PathToQ(pdf), QStringLiteral("-")}, &text);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        bool header = false;
+        int rows = 0;
+        for (const QString& line : lines) {
+            if (line.contains(QStringLiteral("Membros da rede:"))) {
+                header = true;
+                EXPECT_TRUE(line.contains(QStringLiteral("Antena:"))) << line.toStdString();
+                EXPECT_TRUE(line.contains(QString::number(members))) << "the last member's column";
+            }
+            if (!line.contains(QStringLiteral("Estacao"))) continue;
+            ++rows;
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("\\d+\\.\\dm\\s*$")).match(line).hasMatch())
+                << "the antenna column on " << line.toStdString();
+        }
+        EXPECT_TRUE(header);
+        EXPECT_EQ(rows, members);
+    }
 }

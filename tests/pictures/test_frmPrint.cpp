@@ -4,12 +4,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <unistd.h>
+
 #include "core/busy.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "pichost.h"
@@ -214,4 +218,33 @@ TEST(FrmPrint, PrintCommandWithoutAPictureDoesNothing) {
     PrintPictureCommand(nullptr);
     EXPECT_EQ(CurrentPicture.data(), nullptr);
     EXPECT_TRUE(ScriptedUi().prompts.empty());
+}
+
+TEST(FrmPrint, TheNameLinePrintsAnyCharacterOfTheFileName) {
+    PrintEnv e("name");
+    frmPic* pic = RedPicture(100, 200);
+    pic->filename = "/mapas/Área de Trabalho/Vista Łódź São Paulo.bmp";
+    const std::string pdf = PrintWith(e, true, false);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const QString text = Tool(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Vista Łódź São Paulo.bmp"))) << text.toStdString();
+}
+
+TEST(FrmPrint, AnOldPdfStaysWholeWhenThePrintCannotReplaceIt) {
+    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    PrintEnv e("keep");
+    RedPicture(100, 50);
+    const std::string folder = TempPath("Área de Trabalho/somente leitura/");
+    const std::string pdf = folder + "vista.pdf";
+    ASSERT_TRUE(WriteFileBytes(pdf, "old"));
+    QFile::setPermissions(PathToQ(folder), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    e.printers.printers = {{"Quebrada", pdf}};
+    SetPrinterProvider(&e.printers);
+    PrintWith(e, true, true);
+    QFile::setPermissions(PathToQ(folder), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("somente leitura/vista.pdf"), std::string::npos)
+        << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ReadFileBytes(pdf), "old");
+    EXPECT_NE(StatusText(), L("Impressão terminada"));
 }

@@ -13,6 +13,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -179,7 +180,7 @@ void StepFinish(frmMain* w) {
 
 std::string StepSampleNetwork() {
     const std::string sample = ProgramFolder() + "samples/sample.net";
-    return QFileInfo(QString::fromStdString(sample)).isFile() ? sample : std::string();
+    return IsFile(sample) ? sample : std::string();
 }
 
 // Calls a step that may fail: from step 5 on a failing step is skipped and the start-up goes on.
@@ -352,13 +353,22 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
 
     // 12: the file named on the command line, else the last project, else the sample network.
     std::string path = CommandLineFile(commandLine);
+    // The last project that names no file: the sample opens in its place, but the setting keeps
+    // what the user had (a disk not mounted yet, a file moved) and the status names the file.
+    std::string lastProjectMissing;
+    std::string lastProjectText;
     if (!path.empty()) {
         NetFileName.clear();
     } else {
         path = CommandLineFile(NetFileName);
-        if ((path.empty() || !FileExists(path)) && seams.sampleNetwork) {
+        if ((path.empty() || !IsFile(path)) && seams.sampleNetwork) {
             const std::string sample = seams.sampleNetwork();
-            if (!sample.empty()) path = sample;
+            if (!sample.empty()) {
+                static const std::string kNone(1, '\0');
+                lastProjectText = GetSettingValue("LastProject", kNone);
+                if (!path.empty() && lastProjectText != kNone) lastProjectMissing = path;
+                path = sample;
+            }
         }
     }
     switch (StartFileKindOf(path)) {
@@ -387,6 +397,10 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
 
     // 18: the main window takes over.
     Skip(seams.finish, w);
+    if (!lastProjectMissing.empty()) {
+        SaveSettingValue("LastProject", lastProjectText);
+        SetStatusText(L("Arquivo não encontrado: ") + PathShown(lastProjectMissing));
+    }
 
     // 19: a batch job runs last and ends the program.
     if (!result.batchJob.empty()) {

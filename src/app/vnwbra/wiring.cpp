@@ -13,6 +13,7 @@
 #include "toolkit/modalrunner.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/recent.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -307,6 +308,8 @@ void InstallAppWiring(frmMain* main) {
         CursorReadout(CursorLon, CursorLat, false);
     };
     SetToolWindowCloser(ToolWindow::ElevationMatrix, CloseElevationMatrix);
+    // Installed here only: a right click on a picture and a double click on a unit close both
+    // tool windows (the radio link window's closer is registered below).
     PicHooks().closeMatrixAndLinkWindows = [] {
         CloseToolWindow(ToolWindow::ElevationMatrix);
         CloseToolWindow(ToolWindow::RadioLink);
@@ -436,7 +439,6 @@ void InstallAppWiring(frmMain* main) {
     PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };
     MoveHooks().sendPosition = [](int16_t) {};
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
-    PicHooks().closeMatrixAndLinkWindows = [] { CloseLinkWindow(); };
     hooks.linkWindowShown = [] { return LinkWindowShown(); };
     hooks.recomputeLink = [] { RecomputeLinkWindow(); };
     SetToolWindowCloser(ToolWindow::RadioLink, [] { CloseLinkWindow(); });
@@ -483,8 +485,9 @@ void InstallAppWiring(frmMain* main) {
     hooks.loadPrevious = [main](int entry) {
         if (entry < 0 || entry > 7) return;
         const std::string path = RecentFiles[static_cast<size_t>(entry)];
-        // The open network is not opened again, however the case of its name differs.
-        if (path.empty() || ToQ(path).compare(ToQ(NetFileName), Qt::CaseInsensitive) == 0) return;
+        // The open network is not opened again. Paths compare as bytes: on Linux "Rede.net" and
+        // "rede.net" are two files.
+        if (path.empty() || NormalizePath(path) == NormalizePath(NetFileName)) return;
         if (main && main->CleanNet()) return;
         OpenNetFile(path);
     };
@@ -518,14 +521,22 @@ void WiredOpenNetFile(const std::string& path) { OpenNetFile(path); }
 
 void WiredCursorReadout(float lon, float lat, bool scroll) { CursorReadout(lon, lat, scroll); }
 
-// bound at integration: CheckForUpdate(0) of the internet subsystem.
-void WiredCheckForUpdate() {}
+LaterStartupHooks& LaterStartup() {
+    static LaterStartupHooks hooks;
+    return hooks;
+}
 
-// bound at integration: StartLivePositions() of the live-position subsystem.
-void WiredStartLivePositions() {}
+void WiredCheckForUpdate() {
+    if (LaterStartup().checkForUpdate) LaterStartup().checkForUpdate();
+}
 
-// bound at integration: ConnectAprs() of the live-position subsystem.
-void WiredConnectAprs() {}
+void WiredStartLivePositions() {
+    if (LaterStartup().startLivePositions) LaterStartup().startLivePositions();
+}
+
+void WiredConnectAprs() {
+    if (LaterStartup().connectAprs) LaterStartup().connectAprs();
+}
 
 // The batch coverage jobs of a job file named on the command line; the exit code ends the program
 // without the main window's exit steps (StartUp reports endProgram).
