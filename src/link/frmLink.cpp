@@ -1164,8 +1164,8 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             pieces.push_back({c, r, text, colour});
         };
         // Prints the gathered texts, each cell's text inside its cell: the strip's font (and only
-        // it) is made smaller until the widest cell text fits, and every row's text starts inside
-        // the strip so the accents of its first row are not cut.
+        // it) is made smaller until the widest cell text fits, and the first row starts a pixel
+        // below the strip's top edge so that its accents ("Â") are not cut.
         auto printStrip = [&] {
             const double fullPt = Picture1->FontSize() > 0 ? Picture1->FontSize() : 8;
             Picture3->SetFont(Picture1->FontName(), fullPt, Picture1->FontBold(), Picture1->FontItalic());
@@ -1182,7 +1182,7 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             for (const Piece& piece : pieces) {
                 if (piece.c * 10 + piece.r != lastCell) {
                     Picture3->SetCurrentX(piece.c * w + 3);
-                    Picture3->SetCurrentY(std::max(0.0, piece.r * h - 1));
+                    Picture3->SetCurrentY(std::max(1.0, piece.r * h - 1));
                     lastCell = piece.c * 10 + piece.r;
                 }
                 Picture3->SetForeColor(piece.colour);

@@ -482,7 +482,6 @@ protected:
         }
     }
 
-
     // ---- Opening the windows ----
 
     // One row of the window table: how a user opens the window on the sample, the states to
@@ -516,10 +515,11 @@ protected:
         if (auto* d = qobject_cast<QDialog*>(&w); d && row->inside) row->inside(*d);
     }
 
-    void QAct(const char* name) {
+    // Chooses a main-window menu item, as the user does (it must be enabled).
+    void Trigger(const char* name) {
         QAction* a = main_->findChild<QAction*>(QString::fromLatin1(name));
         ASSERT_NE(a, nullptr) << name;
-        a->setEnabled(true);
+        EXPECT_TRUE(a->isEnabled()) << name << " is greyed";
         a->trigger();
     }
 
@@ -590,7 +590,7 @@ protected:
         return {
             {"frmMain", nullptr, {}, {}},
             {"frmPic", nullptr, {}, {}},
-            {"frmLink", [this] { QAct("mnuRadioLink"); },
+            {"frmLink", [this] { Trigger("mnuRadioLink"); },
              {{"readout", [](QWidget& w) {
                    auto& l = static_cast<frmLink&>(w);
                    l.Picture1_MouseDown(1, 0, std::max(1.0f, float(PathProfile.size() > 1 ? PathProfile[1] / 2 : 1)), 0);
@@ -602,15 +602,15 @@ protected:
                      CloseLinkWindow();
                  }
              }, {}, {}},
-            {"frmSunit", [this] { QAct("mnuSunit"); },
+            {"frmSunit", [this] { Trigger("mnuSunit"); },
              {{"absolute", [](QWidget& w) {
                    auto& d = static_cast<frmSunit&>(w);
                    d.Option2(2)->click();
                    d.Option1(1)->click();
                }}},
              {}},
-            {"frmAntenna", [this] { QAct("mnuAntenna"); }, {}, {}},
-            {"frmNet", [this] { QAct("mnuFileNet"); },
+            {"frmAntenna", [this] { Trigger("mnuAntenna"); }, {}, {}},
+            {"frmNet", [this] { Trigger("mnuFileNet"); },
              {{"Topologia", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(1); }},
               {"Membros", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(2); }},
               {"Sistemas", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(3); }},
@@ -618,7 +618,7 @@ protected:
              {}},
             {"frmUnit", [this] {
                  CurrentUnit = 1;
-                 QAct("mnuFileUnit");
+                 Trigger("mnuFileUnit");
              }, {},
              [](QDialog& d) {
                  auto& u = static_cast<frmUnit&>(d);
@@ -629,11 +629,11 @@ protected:
             {"frmUnitTag", nullptr, {}, {}},  // from the unit window's description "+"
             {"frmIcon", nullptr, {}, {}},     // from the unit window's icon "+"
             {"frmUnitEx", nullptr, {}, {}},   // from the unit window's "Importar"
-            {"frmManager", [this] { QAct("mnuManager"); }, {}, {}},
+            {"frmManager", [this] { Trigger("mnuManager"); }, {}, {}},
             {"frmNewNet", [m] { ShowNewNetwork(m); }, {}, {}},
             {"frmSaveNet", [m] { ShowSaveNetwork(m); }, {}, {}},
             {"frmCSV", [m] { ShowCsvSeparator(m); }, {}, {}},
-            {"frmMapPro", [this] { QAct("mnuFileMap"); }, {}, {}},
+            {"frmMapPro", [this] { Trigger("mnuFileMap"); }, {}, {}},
             {"frmCity", [m] { ShowNew<frmCity>(m); }, {}, {}},
             {"frmPicPro", [m, pic] {
                  CurrentPicture = pic();
@@ -649,30 +649,30 @@ protected:
               {"small", [](QWidget& w) { static_cast<frmGrid&>(w).Command1_Click(); }}},
              {}},
             {"frmPng", [] { ShowPngOptions(); }, {}, {}},
-            {"frmFull", [this] { QAct("mnuViewFull"); }, {}, {}},
+            {"frmFull", [this] { Trigger("mnuViewFull"); }, {}, {}},
             {"frmPrint", [m, pic] {
                  CurrentPicture = pic();
                  ShowNew<frmPrint>(m);
              }, {}, {}},
-            {"frmCoor", [this] { QAct("mnuCoor"); }, {}, {}},
-            {"frmMenu", [this] { QAct("mnuTool"); }, {}, {}},
+            {"frmCoor", [this] { Trigger("mnuCoor"); }, {}, {}},
+            {"frmMenu", [this] { Trigger("mnuTool"); }, {}, {}},
             {"frmReport", [m] { ShowNew<frmReport>(m); }, {}, {}},
             {"frmDMS", [m] {
                  float lon = -43.1f, lat = -22.7f;
                  EnterCoordinates(m, lon, lat);
              }, {}, {}},
-            {"frmAbout", [this] { QAct("mnuHelpAbout"); }, {}, {}},
+            {"frmAbout", [this] { Trigger("mnuHelpAbout"); }, {}, {}},
             {"frmSplash", [] { ShowSplash(); }, {}, {}},
-            {"frmConversion", [this] { QAct("mnuMetric"); }, {}, {}},
-            {"frmCoverage", [this] { QAct("mnuCov_0"); }, {}, {}},
-            {"frmCombine", [this] { QAct("mnuCov_1"); }, {}, {}},
-            {"frmInterference", [this] { QAct("mnuCov_2"); }, {}, {}},
-            {"frmFresnel", [this] { QAct("mnuCov_3"); }, {}, {}},
-            {"frmVisual", [this] { QAct("mnuVisualCoverage"); }, {}, {}},
-            {"frmHorizon", [this] { QAct("mnuHorizon"); }, {}, {}},
-            {"frmShadow", [this] { QAct("mnuShadow"); }, {}, {}},
+            {"frmConversion", [this] { Trigger("mnuMetric"); }, {}, {}},
+            {"frmCoverage", [this] { Trigger("mnuCov_0"); }, {}, {}},
+            {"frmCombine", [this] { Trigger("mnuCov_1"); }, {}, {}},
+            {"frmInterference", [this] { Trigger("mnuCov_2"); }, {}, {}},
+            {"frmFresnel", [this] { Trigger("mnuCov_3"); }, {}, {}},
+            {"frmVisual", [this] { Trigger("mnuVisualCoverage"); }, {}, {}},
+            {"frmHorizon", [this] { Trigger("mnuHorizon"); }, {}, {}},
+            {"frmShadow", [this] { Trigger("mnuShadow"); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
-            {"frmObject", [this] { QAct("mnuObject"); }, {}, {}},
+            {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
         };
     }
 

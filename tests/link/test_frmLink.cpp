@@ -386,3 +386,35 @@ TEST_F(LinkWindowTest, HostileStartValues) {
     EXPECT_EQ(w->RxUnit, 2);
     EXPECT_EQ(Text(w->Label5(2)), "");
 }
+
+// The readout strip: every cell's text within its cell at the strip's font (made smaller than the
+// profile's only when a text needs it), and the first row drawn from the strip's top edge down, so
+// the accents of "Ângulo de elevação=" are inside the strip.
+TEST_F(LinkWindowTest, TheReadoutStripKeepsEachTextInItsCell) {
+    frmLink* w = Open();
+    ASSERT_TRUE(w);
+    w->Picture1_MouseDown(1, 0, 37, 0);   // an inner point: all five cells of row 0 filled
+    ASSERT_TRUE(w->Picture3->isVisible());
+    EXPECT_EQ(Utf(w->StripTexts[0][1]).rfind("Ângulo de elevação=", 0), 0u);
+    const int cellPx = w->Picture3->PixelWidth() / 5;
+    EXPECT_LE(w->Picture3->FontSize(), w->Picture1->FontSize());
+    for (const auto& row : w->StripTexts)
+        for (const std::string& t : row) {
+            SCOPED_TRACE(Utf(t));
+            EXPECT_LE(w->Picture3->TextWidthPixels(ToQ(t)) + 3, cellPx);
+        }
+    // Row 0's text: dark pixels in the strip's first rows under the cell's text, none cut off at
+    // the top (the row above the strip is the profile, the strip starts at y 0).
+    EXPECT_EQ(w->Picture3->y(), 0);
+    const QImage strip = w->Picture3->image();
+    int inkTop = strip.height();
+    for (int y = 0; y < strip.height() && inkTop == strip.height(); ++y)
+        for (int x = cellPx + 3; x < 2 * cellPx - 1; ++x)
+            if (qGray(strip.pixel(x, y)) < 80) {
+                inkTop = y;
+                break;
+            }
+    EXPECT_GE(inkTop, 1);   // the circumflex of "Â" lies below the top edge, not on it
+    EXPECT_LT(inkTop, strip.height() / 2);
+    SaveShot(w, "linkwindow_strip.png");
+}
