@@ -84,20 +84,33 @@ struct Frame {
         return d;
     }
     std::string Bytes() const {
-        std::string sub = Pad("IM", 371) + icords;
+        // IM, IID1, IDATIM, TGTID, IID2, the security fields, ENCRYP, ISORCE, NROWS, NCOLS,
+        // PVTYPE, IREP, ICAT, ABPP, PJUST: 371 bytes.
+        std::string sub = "IM" + Pad("F1", 10) + "20261216000000" + Pad("", 17) + Pad("CADRG", 80) + "U" +
+                          Pad("", 166) + "0" + Pad("", 42) + "00001536" + "00001536" + "INT" + Pad("RGB/LUT", 8) +
+                          Pad("VIS", 8) + "08" + "R";
+        sub += icords;
         const std::string geo = igeolo.empty() ? CornerText(north, west) + CornerText(north, east) +
                                                      CornerText(south, east) + CornerText(south, west)
                                                : igeolo;
         sub += Pad(geo, 60) + static_cast<char>('0' + nicom);
         for (int c = 0; c < nicom; ++c) sub += Pad("comentario", 80);
-        sub += ic + "1.00" + "3" + "LU" + "      " + "N" + "   " + nluts + nelut;  // ISUBCAT, IFC, IMFLT as blanks
+        sub += ic + "1.00" + "1" + "LU" + "      " + "N" + "   " + nluts + nelut;  // ISUBCAT, IFC, IMFLT as blanks
         for (int band = 0; band < 3; ++band)
             for (int v = 0; v < colours; ++v) sub += static_cast<char>((Colour(v) >> (8 * (2 - band))) & 0xFF);
-        sub += std::string(48, '0');
+        // ISYNC, IMODE, NBPR, NBPC, NPPBH, NPPBV, NBPP, IDLVL, IALVL, ILOC, IMAG, UDIDL, IXSHDL.
+        sub += std::string("0B") + "0001" + "0001" + "1536" + "1536" + "08" + "001" + "000" + "0000000000" + "1.0 " +
+               "00000" + "00000";
         const std::string data = Data();
         const std::string tail = "000000000000000" + std::string("0000000000");
         const int64_t hl = 379 + static_cast<int64_t>(tail.size());
-        std::string head = Pad("NITF02.10", 354) + Num(hl, 6) + "001" + Num(static_cast<int64_t>(sub.size()), 6) +
+        // FHDR, FVER, CLEVEL, STYPE, OSTAID, FDT, FTITLE, the security fields, FSCOP, FSCPYS,
+        // ENCRYP, FBKGC, ONAME, OPHONE, FL: 354 bytes.
+        const int64_t fl = hl + static_cast<int64_t>(sub.size() + data.size());
+        std::string head = "NITF02.1003BF01" + Pad("VANTREL", 10) + "20261216000000" + Pad("CADRG", 80) + "U" +
+                           Pad("", 166) + "00000" + "00000" + "0" + std::string(3, '\0') + Pad("", 24) +
+                           Pad("", 18) + Num(fl, 12);
+        head += Num(hl, 6) + "001" + Num(static_cast<int64_t>(sub.size()), 6) +
                            Num(static_cast<int64_t>(data.size()) + liDelta, 10) + tail;
         return head + sub + data;
     }

@@ -367,6 +367,8 @@ TEST(AdrgMerge, OverTheSampleMapPicture) {
         return ((r / 16 + c / 16) % 2) ? Distribution::TileColour(k) : 0xFFFFFFu;
     };
     ASSERT_TRUE(d.Write(folder));
+    // The same distribution kept beside the screenshot, for a look with other readers.
+    ASSERT_TRUE(d.Write(ArtifactDir() + "/adrg-distribution"));
     AdrgFolder = folder;
     const QImage before = w->Picture1->screenImage(false).copy();
     MergeAdrg(2, w);

@@ -253,3 +253,48 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     AdrgFolder = saved;
 }
+
+TEST(CadrgMerge, OverTheSampleMapPicture) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    frmPic* w = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::FourCorners, false);
+    ASSERT_NE(w, nullptr);
+    w->Pictype = pictype::FourCorners;
+    w->lon1 = w->lon4 = -47.2f;
+    w->lon2 = w->lon3 = -46.6f;
+    w->lat1 = w->lat2 = -22.6f;
+    w->lat3 = w->lat4 = -23.1f;
+    // Four frames of a quarter degree, a checkerboard of kernels in colours and white.
+    const std::string folder = NewFolder();
+    int i = 0;
+    for (double south : {-23.25, -23.0})
+        for (double west : {-47.25, -47.0}) {
+            Frame f;
+            f.south = south;
+            f.north = south + 0.25;
+            f.west = west;
+            f.east = west + 0.25;
+            f.colours = 5;
+            f.nelut = "00005";
+            const int shade = i % 4;
+            f.code = [shade](int, int row, int m, int) { return ((row / 4 + m / 2) % 2) ? shade : 4; };
+            f.entry = [](int c, int, int) { return uint8_t(c); };
+            ASSERT_TRUE(WriteFileBytes(folder + "/F" + std::to_string(++i) + ".I21", f.Bytes()));
+            if (i == 1) {
+                ASSERT_TRUE(WriteFileBytes(ArtifactDir() + "/cadrg-frame/F1.I21", f.Bytes()));
+            }
+        }
+    AdrgFolder = folder;
+    const QImage before = w->Picture1->screenImage(false).copy();
+    MergeCadrg(2, w);
+    const QImage after = w->Picture1->screenImage(false);
+    int changed = 0;
+    for (int y = 0; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
+    EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge_sample.png").isNull());
+    AdrgFolder = saved;
+}
