@@ -1,0 +1,117 @@
+// Raster maps: 36 CADRG frames (6 x 6 of a quarter degree) decoded one after the other on one
+// core, frames per second reported; and the tiles of a 40 x 40-tile ADRG image that meet a
+// 2000 x 2000 buffer over a part of it, drawn by getadrg (only those tiles are read).
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "adrgcadrg_fixture.h"
+#include "core/busy.h"
+#include "core/oldsem.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "pictools/adrgcadrg.h"
+#include "pictures/pixelbuffer.h"
+#include "vnwdlx32/adrg.h"
+
+using namespace vantrel;
+
+namespace {
+
+QTemporaryDir& Folder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    QFile f(PathToQ(path));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+const std::vector<std::string>& Frames() {
+    static std::vector<std::string> paths = [] {
+        std::vector<std::string> p;
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                test::cadrg::Frame f;
+                f.south = -23 - 0.25 * (r + 1);
+                f.north = f.south + 0.25;
+                f.west = -47 + 0.25 * c;
+                f.east = f.west + 0.25;
+                f.code = [r, c](int k, int i, int m, int h) { return (k * 131 + i * 17 + m * 5 + h + r + c) & 0xFFF; };
+                f.entry = [](int code, int row, int s) { return uint8_t((code + row * 3 + s) % 5); };
+                const std::string path = PathFromQ(Folder().path()) + "/F" + std::to_string(r * 6 + c) + ".I21";
+                Write(path, f.Bytes());
+                p.push_back(path);
+            }
+        return p;
+    }();
+    return paths;
+}
+
+void BM_CadrgDecode36Frames(benchmark::State& state) {
+    const std::vector<std::string>& frames = Frames();
+    BusyState = 1;
+    PixelBuffer buffer;
+    int decoded = 0;
+    for (auto _ : state) {
+        for (const std::string& f : frames) decoded += ReadCadrgFrame(f, -24.5f, -47, -23, -45.5f, buffer) ? 1 : 0;
+    }
+    BusyState = 0;
+    state.counters["frames_per_s"] = benchmark::Counter(decoded, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CadrgDecode36Frames)->Unit(benchmark::kMillisecond);
+
+// A 40 x 40-tile image (ISO 8211 record with the field IMG) of 1600 tiles.
+std::string AdrgImage() {
+    static std::string path = [] {
+        const std::string p = PathFromQ(Folder().path()) + "/BIG.IMG";
+        std::string leader = "00000 D     00067   9903";
+        const int64_t data = 1600LL * vnwdlx32::kAdrgTileBytes + 1;
+        std::string dir = "001000000006000000000IMG" + std::string(9 - std::to_string(data).size(), '0') +
+                          std::to_string(data) + "000000006" + "\x1E";
+        std::string ddr = "00024 LE1 0900025 ! 9903\x1E";
+        ddr = "00025" + ddr.substr(5);
+        std::string bytes = ddr + leader + dir + "IMG01\x1E";
+        bytes.reserve(bytes.size() + static_cast<size_t>(data));
+        for (int t = 0; t < 1600; ++t) bytes += std::string(static_cast<size_t>(vnwdlx32::kAdrgTileBytes), char(t & 0xFF));
+        bytes += '\x1E';
+        Write(p, bytes);
+        return p;
+    }();
+    return path;
+}
+
+void BM_AdrgTilesMeetingTheBuffer(benchmark::State& state) {
+    Support().Load(ProgramFolder());
+    const auto getadrg = reinterpret_cast<vnwdlx32::GetAdrgFn>(Support().Entry("getadrg"));
+    if (!getadrg) {
+        state.SkipWithError("support library not found");
+        return;
+    }
+    const std::string img = AdrgImage();
+    PixelBuffer buffer;
+    AllocPixels(buffer, 2000, 2000);
+    // The buffer shows 24 x 24 tiles of the 40 x 40 (scale 1.536 image pixels a buffer pixel),
+    // starting 5.5 tiles from the image's north-west corner: only the tiles that meet it are read.
+    const float scale = 24 * 128 / 2000.0f;
+    const double step = 128 / scale;
+    int tiles = 0;
+    for (auto _ : state) {
+        for (int row = 5; row < 5 + 25; ++row)
+            for (int col = 5; col < 5 + 25; ++col) {
+                const int x = static_cast<int>(RoundHalfEven((col - 5.5) * step)), y = static_cast<int>(RoundHalfEven((row - 5.5) * step));
+                if (getadrg(img.c_str(), buffer.Data(), 2000, 2000, row * 40 + col, x, y, scale, scale) > 0) ++tiles;
+            }
+    }
+    state.counters["tiles_per_s"] = benchmark::Counter(tiles, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AdrgTilesMeetingTheBuffer)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

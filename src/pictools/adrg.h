@@ -1,0 +1,69 @@
+#pragma once
+// ADRG raster maps laid over a georeferenced picture: the distributions of the ADRG folder (the
+// folder itself or its direct subfolders) are read from their transmittal header and general
+// information file, their tiles inside the picture's bounding box are drawn by the support
+// library into one white buffer, and the buffer is warped once onto the picture.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vnwdlx32/adrg.h"
+
+namespace vantrel {
+
+class frmPic;
+
+// The distribution read last.
+struct AdrgHeaderRecord {
+    float originLon = 0;        // north-west corner of the image, degrees east
+    float originLat = 0;        // degrees north
+    double pixelsPerDegLon = 0;  // along a parallel
+    double pixelsPerDegLat = 0;  // along a meridian
+    int16_t tileRows = 0;        // 1..999
+    int16_t tileColumns = 0;     // 1..999
+};
+extern AdrgHeaderRecord AdrgHeader;
+
+// 1-based tile numbers of the image file by tile row (top first) and column (west first); 0: no
+// tile at that position. Numbers are 32-bit: an image may hold more than 32767 tiles.
+class TileIndexTable {
+public:
+    void Resize(int rows, int columns) {
+        rows_ = rows;
+        columns_ = columns;
+        cells_.assign(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
+    }
+    int Rows() const { return rows_; }
+    int Columns() const { return columns_; }
+    int32_t& At(int row, int column) { return cells_[static_cast<size_t>(row) * columns_ + column]; }
+    int32_t At(int row, int column) const { return cells_[static_cast<size_t>(row) * columns_ + column]; }
+
+private:
+    int rows_ = 1, columns_ = 1;
+    std::vector<int32_t> cells_ = std::vector<int32_t>(1, 0);
+};
+extern TileIndexTable TileIndex;
+
+// The folder path of a distribution folder or drive text, ending in "/": one letter is a drive,
+// the root of the file tree.
+std::string AdrgFolderPath(const std::string& folder);
+
+// Reads the distribution in folder: fills AdrgHeader and TileIndex and returns the path of its
+// image file; "" when the folder holds no "transh01.thf" or the distribution cannot be used. In
+// that last case (a header file present but damaged: a record missing, a field past the end of
+// its file, text where digits belong, corners out of range, a name from the header holding a
+// separator, "..", or a control character, an index shorter than its tiles) problem receives the
+// reason as a language text. Every offset and count is checked against the file's size first.
+std::string ReadAdrgHeader(const std::string& folder, std::string* problem = nullptr);
+
+// Merges the ADRG distributions of AdrgFolder into picture (kinds 0..2; anything else or null:
+// nothing) with merge operation mode (0 copy, 1 add, 2 multiply, 3 bitwise), MergeContrast and
+// MergeBrightness, as task 10 on the picture; then the keep question for "ADRG". Stop while the
+// tiles are drawn leaves the picture as it was. Damaged distributions are named, with the reason,
+// in one message at the end.
+void MergeAdrg(int16_t mode, frmPic* picture);
+
+// Stands in for the support library's getadrg (tests); null: the library's entry.
+void SetGetAdrgEntry(vnwdlx32::GetAdrgFn entry);
+
+}  // namespace vantrel

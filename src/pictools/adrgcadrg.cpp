@@ -1,0 +1,285 @@
+#include "pictools/adrgcadrg.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "geo/georef.h"
+#include "pictools/keepresult.h"
+#include "pictools/mergetarget.h"
+#include "pictures/frmPic.h"
+#include "pictures/pixelbuffer.h"
+#include "terrain/dbelev.h"
+#include "terrain/framefiles.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+
+FrameExtentRecord FrameExtent;
+
+namespace {
+
+constexpr int kFrameSide = 1536;
+constexpr int64_t kCodebookBytes = 65536;
+constexpr int64_t kSubframeBytes = 6144;
+constexpr int64_t kSubheaderBytes = 433;
+
+// Positioned reads of a file, each checked against its size first.
+class Source {
+public:
+    explicit Source(QFile& f) : f_(f), size_(f.size()) {}
+    int64_t Size() const { return size_; }
+    bool Get(int64_t at, int64_t count, std::string& out) {
+        if (at < 0 || count < 0 || at > size_ || size_ - at < count) return false;
+        out.resize(static_cast<size_t>(count));
+        if (count == 0) return true;
+        if (!f_.seek(at)) return false;
+        return f_.read(out.data(), count) == count;
+    }
+
+private:
+    QFile& f_;
+    int64_t size_;
+};
+
+int64_t Number(const std::string& s, size_t from, size_t count) {
+    if (from + count > s.size() || count == 0) return -1;
+    int64_t v = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+uint32_t BigEndian(const std::string& s, size_t at, int count) {
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = v << 8 | static_cast<uint8_t>(s[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+std::string Trim(const std::string& s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.substr(a, b - a);
+}
+
+// One corner "ddmmssXdddmmssY" into latitude and longitude; false when malformed or out of range.
+bool Corner(const std::string& c, double& lat, double& lon) {
+    if (c.size() != 15) return false;
+    const int64_t ad = Number(c, 0, 2), am = Number(c, 2, 2), as = Number(c, 4, 2);
+    const int64_t od = Number(c, 7, 3), om = Number(c, 10, 2), os = Number(c, 12, 2);
+    if (ad < 0 || am < 0 || as < 0 || od < 0 || om < 0 || os < 0) return false;
+    if (am >= 60 || as >= 60 || om >= 60 || os >= 60) return false;
+    if (c[6] != 'N' && c[6] != 'S') return false;
+    if (c[14] != 'E' && c[14] != 'W') return false;
+    lat = ad + (am + as / 60.0) / 60.0;
+    lon = od + (om + os / 60.0) / 60.0;
+    if (lat > 90 || lon > 180) return false;
+    if (c[6] == 'S') lat = -lat;
+    if (c[14] == 'W') lon = -lon;
+    return true;
+}
+
+}  // namespace
+
+std::optional<int32_t> ReadBigEndian(int16_t count, QFile& file) {
+    if (count < 1 || count > 4) return std::nullopt;
+    char b[4];
+    if (file.read(b, count) != count) return std::nullopt;
+    if (count == 4 && static_cast<uint8_t>(b[0]) >= 128) return std::nullopt;
+    uint32_t v = 0;
+    for (int i = 0; i < count; ++i) v = v << 8 | static_cast<uint8_t>(b[i]);
+    return static_cast<int32_t>(v);
+}
+
+bool ReadCadrgFrame(const std::string& path, float latmin, float lonmin, float latmax, float lonmax,
+                    PixelBuffer& buffer, std::string* problem) {
+    if (problem) problem->clear();
+    if (path.empty() || BusyState <= 0 || !IsFile(path)) return false;
+    QFile file(PathToQ(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    Source src(file);
+    std::string head;
+    const bool nitf = src.Get(0, 4, head) && head == "NITF";
+    auto fail = [&](const char* utf8) {
+        if (nitf && problem) *problem = L(utf8);
+        return false;
+    };
+    if (!src.Get(0, 379, head)) return fail("cabeçalho NITF cortado");
+    const int64_t hl = Number(head, 354, 6), numi = Number(head, 360, 3);
+    const int64_t lish = Number(head, 363, 6), li = Number(head, 369, 10);
+    if (hl < 0 || numi < 0 || lish < 0 || li < 0) return fail("cabeçalho NITF com texto onde deveria haver números");
+    if (numi == 0) return false;  // no image segment: a table of contents, say
+    if (lish < kSubheaderBytes || hl + lish > src.Size() || li > src.Size() - hl - lish)
+        return fail("segmento de imagem (LISH001, LI001) além do fim do arquivo");
+    std::string sub;
+    if (!src.Get(hl, kSubheaderBytes, sub)) return fail("subcabeçalho de imagem cortado");
+    if (sub[371] != 'G') return fail("imagem sem cantos geográficos (ICORDS)");
+    const std::string t = Trim(sub.substr(372, 60));
+    if (t.size() / 4 != 15) return fail("cantos geográficos (IGEOLO) ilegíveis");
+    FrameExtentRecord e;
+    for (int k = 0; k < 4; ++k) {
+        double lat = 0, lon = 0;
+        if (!Corner(t.substr(static_cast<size_t>(15 * k), 15), lat, lon))
+            return fail("cantos geográficos (IGEOLO) ilegíveis");
+        e.south = std::min(e.south, static_cast<float>(lat));
+        e.north = std::max(e.north, static_cast<float>(lat));
+        e.west = std::min(e.west, static_cast<float>(lon));
+        e.east = std::max(e.east, static_cast<float>(lon));
+    }
+    if (!(e.north > e.south && e.east > e.west)) return fail("cantos geográficos (IGEOLO) sem área");
+    FrameExtent = e;
+    if (!(latmin < e.north && latmax > e.south && lonmin < e.east && lonmax > e.west)) return false;
+
+    const int64_t nicom = Number(sub, 432, 1);
+    if (nicom < 0) return fail("subcabeçalho de imagem com texto onde deveria haver números");
+    const int64_t subEnd = hl + lish;
+    int64_t at = hl + kSubheaderBytes + nicom * 80;
+    std::string bands;
+    if (at + 25 > subEnd || !src.Get(at, 25, bands)) return fail("subcabeçalho de imagem cortado");
+    const std::string ic = bands.substr(0, 2);
+    if ((ic != "C4" && ic != "M4") || bands[19] != '3') return fail("imagem não quantizada em vetores com três tabelas de cores");
+    const int64_t n = Number(bands, 20, 5);
+    if (n < 1) return fail("tamanho das tabelas de cores (NELUT1) inválido");
+    at += 25;
+    std::string luts;
+    if (at + 3 * n > subEnd || !src.Get(at, 3 * n, luts)) return fail("tabelas de cores além do fim do subcabeçalho");
+
+    const int64_t d = hl + lish, end = d + li;
+    std::string word;
+    if (!src.Get(d, 4, word) || d + 4 > end) return fail("dados da imagem cortados");
+    if (static_cast<uint8_t>(word[0]) >= 128) return fail("deslocamento do dicionário de códigos ilegível");
+    int64_t cbOffset = BigEndian(word, 0, 4) & 0xFFFF;
+    if (cbOffset == 64) cbOffset = 77;
+    std::array<bool, 36> present;
+    present.fill(true);
+    if (ic[0] == 'M') {
+        std::string mask;
+        if (d + 155 > end || !src.Get(d + 4, 151, mask)) return fail("máscara de blocos além do fim dos dados");
+        for (int k = 0; k < 36; ++k) {
+            const size_t o = static_cast<size_t>(7 + 4 * k);
+            const uint8_t first = static_cast<uint8_t>(mask[o]);
+            if (first == 255) present[static_cast<size_t>(k)] = false;
+            else if (first >= 128) return fail("máscara de blocos danificada");
+        }
+    }
+    std::string codebook;
+    if (d + cbOffset + kCodebookBytes > end || !src.Get(d + cbOffset, kCodebookBytes, codebook))
+        return fail("dicionário de códigos além do fim dos dados");
+    const auto* cb = reinterpret_cast<const uint8_t*>(codebook.data());
+
+    if (!AllocPixels(buffer, kFrameSide, kFrameSide)) return false;
+    std::fill(buffer.Data(), buffer.Data() + static_cast<size_t>(kFrameSide) * kFrameSide, 0x00FFFFFFu);
+    std::array<uint32_t, 256> colours{};
+    const int64_t usable = std::min<int64_t>(n, 256);
+    for (int64_t v = 0; v < usable; ++v)
+        colours[static_cast<size_t>(v)] = uint32_t(static_cast<uint8_t>(luts[size_t(v)])) << 16 |
+                                           uint32_t(static_cast<uint8_t>(luts[size_t(n + v)])) << 8 |
+                                           uint32_t(static_cast<uint8_t>(luts[size_t(2 * n + v)]));
+    int64_t pos = d + cbOffset + kCodebookBytes;
+    std::string block;
+    for (int k = 0; k < 36; ++k) {
+        if (!present[static_cast<size_t>(k)]) continue;
+        // A subframe cut by the end of the data stays white, as do all after it.
+        if (pos + kSubframeBytes > end || !src.Get(pos, kSubframeBytes, block)) break;
+        pos += kSubframeBytes;
+        const auto* b = reinterpret_cast<const uint8_t*>(block.data());
+        const int R = k / 6, C = k % 6;
+        for (int i = 0; i < 64; ++i) {
+            for (int m = 0; m < 32; ++m) {
+                const uint8_t b0 = b[i * 96 + m * 3], b1 = b[i * 96 + m * 3 + 1], b2 = b[i * 96 + m * 3 + 2];
+                const int codes[2] = {b0 * 16 + (b1 >> 4), (b1 & 15) * 256 + b2};
+                for (int h = 0; h < 2; ++h) {
+                    const int x0 = 256 * C + 8 * m + 4 * h, y0 = 256 * R + 4 * i;
+                    for (int r = 0; r < 4; ++r) {
+                        uint32_t* row = buffer.Row(y0 + r + 1) + x0;
+                        const uint8_t* entry = cb + 16384 * r + 4 * codes[h];
+                        for (int s = 0; s < 4; ++s) {
+                            const uint8_t v = entry[s];
+                            if (v < n) row[s] = colours[v];
+                        }
+                    }
+                }
+            }
+        }
+        DoEvents();
+        if (BusyState == 0) return false;
+    }
+    return true;
+}
+
+void MergeCadrg(int16_t mode, frmPic* picture) {
+    if (!picture || picture->Pictype > pictype::FourCorners || !picture->Picture1) return;
+    frmPic& pic = *picture;
+    PictureBox& box = *pic.Picture1;
+    CurrentPicture = picture;
+    MergeTargetBox = &box;
+    const TaskBegin task = BeginTask(10);
+    if (task.refused()) return;
+    auto finish = [&task] {
+        if (task.started()) EndTask();
+    };
+    DoEvents();
+    box.ScalePixels();
+    TaskTotal = static_cast<float>(box.height());
+    const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    for (int k = 0; k < 4; ++k)
+        if (!std::isfinite(lons[k]) || !std::isfinite(lats[k])) return finish();
+    const float lonmin = *std::min_element(lons, lons + 4), lonmax = *std::max_element(lons, lons + 4);
+    const float latmin = *std::min_element(lats, lats + 4), latmax = *std::max_element(lats, lats + 4);
+
+    std::vector<std::string> files(1);
+    FindFrameFiles(LayerFolderPath(AdrgFolder), files);
+    PixelBuffer destination;
+    if (!BitmapToPixels(pic.dib, destination)) return finish();
+    TaskTotal = static_cast<float>(files.size() - 1);
+    const std::string status = StatusText();
+    PixelBuffer frame;
+    std::vector<std::string> damaged;
+    std::string problem;
+    for (size_t i = 1; i < files.size(); ++i) {
+        if (BusyState > 0 && ReadCadrgFrame(files[i], latmin, lonmin, latmax, lonmax, frame, &problem)) {
+            const FrameExtentRecord& e = FrameExtent;
+            float cx[4], cy[4];
+            for (int k = 0; k < 4; ++k) {
+                cx[k] = static_cast<float>((frame.Width() - 1) * (double(lons[k]) - e.west) / (double(e.east) - e.west));
+                cy[k] = static_cast<float>((frame.Height() - 1) * (double(e.north) - lats[k]) / (double(e.north) - e.south));
+            }
+            SetStatusText(status + GetPathFileName(files[i]));
+            WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0], cx[1], cy[1],
+                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false);
+            int32_t rop = 0;
+            PixelsToPicture(box.image(), destination, rop);
+            box.update();
+        } else if (!problem.empty()) {
+            damaged.push_back(PathShown(files[i]) + ": " + problem);
+        }
+        SetProgress(static_cast<double>(i));
+        DoEvents();
+    }
+    if (BusyState != 0) {
+        box.update();
+        if (!damaged.empty()) {
+            std::string text = L("Quadros CADRG danificados, ignorados:");
+            for (const std::string& dmg : damaged) text += "\r\n" + dmg;
+            LangMsgBox(text, mb::Exclamation);
+        }
+        KeepResult(box, L("CADRG"));
+    }
+    finish();
+}
+
+}  // namespace vantrel

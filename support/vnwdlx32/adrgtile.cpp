@@ -1,0 +1,124 @@
+// The ADRG tile entry: finds the image field of an ISO 8211 image file, reads one tile and draws
+// it, scaled, into the caller's pixel buffer, never outside it.
+#include "adrg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#define VNW_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using vantrel::vnwdlx32::kAdrgTileBytes;
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool ReadFully(int fd, int64_t offset, void* out, int64_t count) {
+    auto* p = static_cast<uint8_t*>(out);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, p, static_cast<size_t>(count), static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        p += got;
+        offset += got;
+        count -= got;
+    }
+    return true;
+}
+
+// A decimal digit text of n characters; -1 when any character is no digit.
+int64_t Digits(const uint8_t* s, int n) {
+    int64_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return -1;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+namespace vantrel::vnwdlx32 {
+
+// Offset of the first byte of the field "IMG" of the first data record, or -1 when the file is
+// no ISO 8211 file with such a field inside its size.
+int64_t AdrgImageFieldOffset(int fd, int64_t size) {
+    uint8_t leader[24];
+    if (size < 24 || !ReadFully(fd, 0, leader, 24)) return -1;
+    const int64_t ddrLength = Digits(leader, 5);
+    if (ddrLength < 24 || ddrLength > size - 24) return -1;
+    const int64_t dr = ddrLength;
+    if (!ReadFully(fd, dr, leader, 24)) return -1;
+    const int64_t base = Digits(leader + 12, 5);
+    const int64_t lenSize = Digits(leader + 20, 1), posSize = Digits(leader + 21, 1), tagSize = Digits(leader + 23, 1);
+    if (base < 25 || lenSize < 1 || posSize < 1 || tagSize < 1 || base > size - dr) return -1;
+    const int64_t entry = tagSize + lenSize + posSize;
+    std::vector<uint8_t> directory(static_cast<size_t>(base - 24));
+    if (!ReadFully(fd, dr + 24, directory.data(), base - 24)) return -1;
+    for (int64_t at = 0; at + entry <= static_cast<int64_t>(directory.size()) && directory[size_t(at)] != 0x1E;
+         at += entry) {
+        const uint8_t* e = directory.data() + at;
+        if (tagSize == 3 && std::memcmp(e, "IMG", 3) == 0) {
+            const int64_t pos = Digits(e + tagSize + lenSize, static_cast<int>(posSize));
+            if (pos < 0 || pos > size - dr - base) return -1;
+            return dr + base + pos;
+        }
+    }
+    return -1;
+}
+
+}  // namespace vantrel::vnwdlx32
+
+VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, int32_t height, int32_t tile, int32_t x,
+                           int32_t y, float vscale, float hscale) {
+    using namespace vantrel::vnwdlx32;
+    if (!path || !buffer || width < 1 || height < 1 || tile < 0) return kAdrgBadArguments;
+    if (!(std::isfinite(vscale) && std::isfinite(hscale) && vscale > 0 && hscale > 0)) return kAdrgBadArguments;
+    // The buffer span the tile covers, in 64 bits: a tiny scale makes it huge.
+    const double spanX = 128.0 / hscale, spanY = 128.0 / vscale;
+    const int64_t x0 = std::max<int64_t>(0, x), y0 = std::max<int64_t>(0, y);
+    const int64_t x1 = std::min<int64_t>(width, static_cast<int64_t>(std::ceil(x + spanX)));
+    const int64_t y1 = std::min<int64_t>(height, static_cast<int64_t>(std::ceil(y + spanY)));
+    if (x0 >= x1 || y0 >= y1) return 0;
+
+    Fd f;
+    f.fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (f.fd < 0) return kAdrgNoTile;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kAdrgNoTile;
+    const int64_t size = st.st_size;
+    const int64_t image = AdrgImageFieldOffset(f.fd, size);
+    if (image < 0) return kAdrgNoTile;
+    const int64_t at = image + static_cast<int64_t>(tile) * kAdrgTileBytes;
+    if (at > size - kAdrgTileBytes) return kAdrgNoTile;
+    std::vector<uint8_t> planes(static_cast<size_t>(kAdrgTileBytes));
+    if (!ReadFully(f.fd, at, planes.data(), kAdrgTileBytes)) return kAdrgNoTile;
+
+    const uint8_t* red = planes.data();
+    const uint8_t* green = red + 128 * 128;
+    const uint8_t* blue = green + 128 * 128;
+    int32_t written = 0;
+    for (int64_t by = y0; by < y1; ++by) {
+        const int64_t row = static_cast<int64_t>(std::floor((by - y) * double(vscale)));
+        if (row < 0 || row > 127) continue;
+        uint32_t* out = buffer + by * width;
+        for (int64_t bx = x0; bx < x1; ++bx) {
+            const int64_t col = static_cast<int64_t>(std::floor((bx - x) * double(hscale)));
+            if (col < 0 || col > 127) continue;
+            const size_t k = static_cast<size_t>(row * 128 + col);
+            out[bx] = uint32_t(blue[k]) | uint32_t(green[k]) << 8 | uint32_t(red[k]) << 16;
+            ++written;
+        }
+    }
+    return written;
+}

@@ -1,0 +1,381 @@
+// ADRG raster maps: the headers read from bytes written by hand, hostile headers refused with a
+// reason, the support library's tile entry drawing inside its buffer only, and the merge into a
+// picture (tile numbering, empty positions, a picture reaching north of the image, two
+// distributions, nothing found, Stop, and the sample picture).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "adrg_fixture.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "pictools/adrg.h"
+#include "pictools/mergetarget.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "scriptedkeep.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+using vantrel::test::adrg::Distribution;
+
+namespace {
+
+std::string NewFolder(const std::string& what) {
+    static int run = 0;
+    const std::string f = TempDir() + "/Área de Trabalho/adrg" + std::to_string(++run) + what;
+    QDir().mkpath(PathToQ(f));
+    return f;
+}
+
+vnwdlx32::GetAdrgFn Entry() {
+    if (!Support().IsLoaded()) Support().Load(std::string(VANTREL_BIN_DIR) + "/");
+    return reinterpret_cast<vnwdlx32::GetAdrgFn>(Support().Entry("getadrg"));
+}
+
+struct AdrgEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    std::string saved = AdrgFolder;
+    AdrgEnv() {
+        MergeContrast = MergeBrightness = 1;
+        SetGetAdrgEntry(Entry());
+    }
+    ~AdrgEnv() {
+        AdrgFolder = saved;
+        ScriptedUi().yieldAction = nullptr;
+        SetGetAdrgEntry(nullptr);
+    }
+};
+
+frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
+    frmPic* win = OpenPicture("", pictype::FourCorners, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0x808080);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = pictype::FourCorners;
+    win->lon1 = win->lon4 = lonW;
+    win->lon2 = win->lon3 = lonE;
+    win->lat1 = win->lat2 = latN;
+    win->lat3 = win->lat4 = latS;
+    win->Source = "Mapa";
+    return win;
+}
+
+uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace
+
+TEST(AdrgHeader, ReadFromHandWrittenBytes) {
+    const std::string folder = NewFolder("");
+    Distribution d;
+    d.tif = 'Y';
+    d.lso = "-0463000.00";
+    d.pso = "+051530.00";
+    d.arv = "00046080";
+    d.index = {"00004", "00000", "00001", "99999"};
+    ASSERT_TRUE(d.Write(folder));
+    std::string problem;
+    const std::string image = ReadAdrgHeader(folder, &problem);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(image, folder + "/ABCD0101/ABCD0101.IMG") << "names are found without regard to case";
+    EXPECT_FLOAT_EQ(AdrgHeader.originLon, -46.5f);
+    EXPECT_FLOAT_EQ(AdrgHeader.originLat, 5.0f + 15.5f / 60.0f);
+    EXPECT_DOUBLE_EQ(AdrgHeader.pixelsPerDegLon, 128.0);
+    EXPECT_DOUBLE_EQ(AdrgHeader.pixelsPerDegLat, 256.0);
+    EXPECT_EQ(AdrgHeader.tileRows, 2);
+    EXPECT_EQ(AdrgHeader.tileColumns, 2);
+    EXPECT_EQ(TileIndex.At(0, 0), 4);
+    EXPECT_EQ(TileIndex.At(0, 1), 0);
+    EXPECT_EQ(TileIndex.At(1, 0), 1);
+    EXPECT_EQ(TileIndex.At(1, 1), 99999) << "tile numbers are not cut to 16 bits";
+
+    // Numbered consecutively without an index; the name with blanks finds its folder without them.
+    Distribution n;
+    n.name = "XY01    ";
+    n.bad = "XY01.IMG";
+    n.nfl = "003";
+    ASSERT_TRUE(n.Write(folder + "/b"));
+    ASSERT_NE(ReadAdrgHeader(folder + "/b"), "");
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) EXPECT_EQ(TileIndex.At(r, c), r * 2 + c + 1);
+    EXPECT_EQ(ReadAdrgHeader(folder + "/none", &problem), "");
+    EXPECT_EQ(problem, "") << "a folder without transmittal header is no distribution, not a damaged one";
+}
+
+TEST(AdrgHeader, HostileHeadersAreRefusedWithAReason) {
+    struct Case {
+        const char* what;
+        std::function<void(Distribution&)> spoil;
+    } cases[] = {
+        {"letters in ARV", [](Distribution& d) { d.arv = "0009Z160"; }},
+        {"zero BRV", [](Distribution& d) { d.brv = "00000000"; }},
+        {"letters in LSO", [](Distribution& d) { d.lso = "-04700A0.00"; }},
+        {"minutes 75", [](Distribution& d) { d.lso = "-0477500.00"; }},
+        {"latitude 95", [](Distribution& d) { d.pso = "+950000.00"; }},
+        {"longitude 200", [](Distribution& d) { d.lso = "+2000000.00"; }},
+        {"NFL text", [](Distribution& d) { d.nfl = "x2 "; }},
+        {"BAD ../x", [](Distribution& d) { d.bad = "../x"; }},
+        {"BAD with separator", [](Distribution& d) { d.bad = "a/b.img"; }},
+        {"BAD with a control character", [](Distribution& d) { d.bad = std::string("AB\x01.IMG"); }},
+        {"name ..", [](Distribution& d) { d.name = "..      "; d.folderName = "x"; }},
+        {"name with NUL", [](Distribution& d) { d.name = std::string("AB\0D0101", 8); d.folderName = "AB"; }},
+        {"index shorter than NFL x NFC",
+         [](Distribution& d) {
+             d.tif = 'Y';
+             d.nfl = d.nfc = "999";
+             d.index = {"00001", "00002"};
+         }},
+        {"index text", [](Distribution& d) { d.tif = 'Y'; d.index = {"00001", "0A002", "00003", "00004"}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = NewFolder("");
+        Distribution d;
+        c.spoil(d);
+        ASSERT_TRUE(d.Write(folder));
+        std::string problem;
+        EXPECT_EQ(ReadAdrgHeader(folder, &problem), "");
+        EXPECT_NE(problem, "");
+    }
+}
+
+TEST(AdrgHeader, EveryCutOfEitherHeaderIsSafe) {
+    const std::string folder = NewFolder("");
+    Distribution d;
+    d.tif = 'Y';
+    d.index = {"00001", "00002", "00003", "00004"};
+    ASSERT_TRUE(d.Write(folder));
+    const std::string thf = d.Thf(), gen = d.Gen();
+    for (size_t n = 0; n < gen.size(); ++n) {
+        ASSERT_TRUE(WriteFileBytes(folder + "/ABCD0101/ABCD0101.GEN", gen.substr(0, n)));
+        const std::string got = ReadAdrgHeader(folder);
+        // The last field terminator is the only byte the index can lose.
+        if (n + 1 < gen.size()) {
+            EXPECT_EQ(got, "") << n;
+        }
+    }
+    ASSERT_TRUE(WriteFileBytes(folder + "/ABCD0101/ABCD0101.GEN", gen));
+    const size_t anchor = thf.find(std::string(1, adrg::FT) + "VTH01") + 1;
+    for (size_t n = 0; n < thf.size(); ++n) {
+        ASSERT_TRUE(WriteFileBytes(folder + "/TRANSH01.THF", thf.substr(0, n)));
+        const std::string got = ReadAdrgHeader(folder);
+        if (n < anchor + 253) {
+            EXPECT_EQ(got, "") << n;
+        } else {
+            EXPECT_NE(got, "") << n;
+        }
+    }
+}
+
+TEST(AdrgTileEntry, DrawsScaledTilesInsideTheBufferOnly) {
+    const vnwdlx32::GetAdrgFn getadrg = Entry();
+    ASSERT_NE(getadrg, nullptr);
+    const std::string folder = NewFolder("");
+    Distribution d;
+    d.tiles = 3;
+    d.colour = [](int k, int r, int c) { return uint32_t(c) << 16 | uint32_t(r) << 8 | uint32_t(k); };
+    ASSERT_TRUE(d.Write(folder));
+    const std::string img = folder + "/ABCD0101/ABCD0101.IMG";
+    constexpr int W = 50, H = 40, guard = 64;
+    constexpr uint32_t mark = 0xA5A5A5A5;
+    std::vector<uint32_t> memory(W * H + 2 * guard, mark);
+    uint32_t* buffer = memory.data() + guard;
+    auto px = [&](int x, int y) { return buffer[y * W + x]; };
+    auto guardsIntact = [&] {
+        for (int i = 0; i < guard; ++i)
+            if (memory[i] != mark || memory[memory.size() - 1 - i] != mark) return false;
+        return true;
+    };
+    // Scale 1 at a negative position: pixel (0, 0) is tile pixel row 20, column 10.
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 2, -10, -20, 1, 1), W * H);
+    EXPECT_EQ(px(0, 0), 0x0A1402u);
+    EXPECT_EQ(px(49, 39), uint32_t(59) << 16 | uint32_t(59) << 8 | 2u);
+    // Two image pixels a column, half a pixel a row: 64 columns and 256 rows.
+    std::fill(buffer, buffer + W * H, 0u);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 1, 20, 5, 0.5f, 2), 30 * 35);
+    EXPECT_EQ(px(19, 10), 0u);
+    EXPECT_EQ(px(20, 5), 1u);
+    EXPECT_EQ(px(23, 9), uint32_t(6) << 16 | uint32_t(2) << 8 | 1u);
+    // Past the buffer, a tile the file does not hold, arguments that cannot be used: nothing.
+    std::fill(buffer, buffer + W * H, 0u);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, W, 0, 1, 1), 0);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, -128, 0, 1, 1), 0);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 3, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0x7FFFFFFF, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, 0, 0, 0, 1), vnwdlx32::kAdrgBadArguments);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, 0, 0, 1, std::nanf("")), vnwdlx32::kAdrgBadArguments);
+    EXPECT_EQ(getadrg(nullptr, buffer, W, H, 0, 0, 0, 1, 1), vnwdlx32::kAdrgBadArguments);
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(buffer[i], 0u);
+    // The image file cut at every length in its header and around the tiles.
+    const std::string bytes = d.Img();
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < 400; ++n) cuts.push_back(n);
+    const size_t tilesEnd = bytes.size() - 1;  // the image field's terminator follows the tiles
+    for (size_t n : {tilesEnd - 1, tilesEnd - 49152}) cuts.push_back(n);
+    for (size_t n : cuts) {
+        ASSERT_TRUE(WriteFileBytes(img, bytes.substr(0, n)));
+        const int32_t got = getadrg(img.c_str(), buffer, W, H, 2, 0, 0, 1, 1);
+        EXPECT_EQ(got, vnwdlx32::kAdrgNoTile) << n;
+    }
+    // Tiny scales reach far but stay in the buffer.
+    ASSERT_TRUE(WriteFileBytes(img, bytes));
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, -5, -5, 1e-6f, 1e-6f), W * H);
+    EXPECT_TRUE(guardsIntact());
+}
+
+TEST(AdrgMerge, TilesByNumberEmptyPositionsWhiteNorthOfTheImageSkipped) {
+    AdrgEnv env;
+    // Numbered tiles: the quadrants show tiles 0 1 / 2 3.
+    {
+        const std::string folder = NewFolder("");
+        ASSERT_TRUE(Distribution{}.Write(folder));
+        AdrgFolder = folder;
+        frmPic* w = Picture(64, 64, -47, -46, -23, -22);
+        MergeAdrg(0, w);
+        EXPECT_EQ(At(w, 10, 10), Distribution::TileColour(0));
+        EXPECT_EQ(At(w, 54, 10), Distribution::TileColour(1));
+        EXPECT_EQ(At(w, 10, 54), Distribution::TileColour(2));
+        EXPECT_EQ(At(w, 54, 54), Distribution::TileColour(3));
+        ASSERT_EQ(env.keep.questions.size(), 1u);
+        EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter ADRG na imagem ?");
+        EXPECT_EQ(MergeTargetBox.data(), w->Picture1);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(TileIndex.Rows() * TileIndex.Columns(), 1);
+    }
+    // An index with an empty position; the picture's north edge half a degree north of the origin.
+    {
+        const std::string folder = NewFolder("");
+        Distribution d;
+        d.tif = 'Y';
+        d.index = {"00004", "00000", "00001", "00002"};
+        ASSERT_TRUE(d.Write(folder));
+        AdrgFolder = folder;
+        frmPic* w = Picture(64, 96, -47, -46, -23, -21.5f);
+        MergeAdrg(0, w);
+        EXPECT_EQ(At(w, 10, 10), 0xFFFFFFu) << "north of the image stays white";
+        EXPECT_EQ(At(w, 10, 45), Distribution::TileColour(3));
+        EXPECT_EQ(At(w, 54, 45), 0xFFFFFFu) << "index 0";
+        EXPECT_EQ(At(w, 10, 85), Distribution::TileColour(0));
+        EXPECT_EQ(At(w, 54, 85), Distribution::TileColour(1));
+    }
+}
+
+TEST(AdrgMerge, TwoDistributionsTheLaterOnTop) {
+    AdrgEnv env;
+    const std::string folder = NewFolder("");
+    Distribution a, b;
+    a.name = b.name = "ABCD0101";
+    b.tif = 'Y';
+    b.index = {"00000", "00002", "00003", "00004"};
+    b.colour = [](int k, int, int) { return Distribution::TileColour(k + 5); };
+    ASSERT_TRUE(a.Write(folder + "/d1"));
+    ASSERT_TRUE(b.Write(folder + "/d2"));
+    ASSERT_TRUE(WriteFileBytes(folder + "/leiame.txt", "texto"));
+    AdrgFolder = folder;
+    frmPic* w = Picture(64, 64, -47, -46, -23, -22);
+    MergeAdrg(0, w);
+    EXPECT_EQ(At(w, 10, 10), Distribution::TileColour(0)) << "the earlier one where the later has no tile";
+    EXPECT_EQ(At(w, 54, 10), Distribution::TileColour(6));
+    EXPECT_EQ(At(w, 54, 54), Distribution::TileColour(8));
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST(AdrgMerge, NothingFoundDamagedNamedStopLeavesThePicture) {
+    AdrgEnv env;
+    // "c": the root of the file tree, and the message shows the text alone.
+    AdrgFolder = "c";
+    frmPic* w = Picture(32, 32, -47, -46, -23, -22);
+    MergeAdrg(0, w);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Nenhum arquivo ADRG encontrado em\r\nc");
+    EXPECT_EQ(At(w, 10, 10), 0x808080u);
+    EXPECT_TRUE(env.keep.questions.empty());
+
+    // A damaged distribution beside a good one: drawn, then named in one message.
+    const std::string folder = NewFolder("");
+    ASSERT_TRUE(Distribution{}.Write(folder + "/boa"));
+    Distribution bad;
+    bad.bad = "../x";
+    ASSERT_TRUE(bad.Write(folder + "/ruim"));
+    AdrgFolder = folder;
+    ScriptedUi().Clear();
+    MergeAdrg(0, w);
+    EXPECT_EQ(At(w, 5, 5), Distribution::TileColour(0));
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("ruim"), std::string::npos);
+
+    // Tiles the image file does not hold draw nothing: no warp, no question.
+    const std::string empty = NewFolder("");
+    Distribution none;
+    none.tif = 'Y';
+    none.index = {"99999", "00000", "00000", "32768"};
+    ASSERT_TRUE(none.Write(empty));
+    AdrgFolder = empty;
+    frmPic* g = Picture(32, 32, -47, -46, -23, -22);
+    env.keep.questions.clear();
+    MergeAdrg(0, g);
+    EXPECT_EQ(At(g, 10, 10), 0x808080u);
+    EXPECT_TRUE(env.keep.questions.empty());
+
+    // Stop while tiles are drawn.
+    AdrgFolder = folder + "/boa";
+    ScriptedUi().Clear();
+    ScriptedUi().yieldAction = [] {
+        if (BusyState > 0) BusyState = 0;
+    };
+    MergeAdrg(0, g);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(At(g, 10, 10), 0x808080u);
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+
+    // Corners enclosing no area: the picture as it was.
+    frmPic* flat = Picture(32, 32, -47, -47, -23, -22);
+    MergeAdrg(0, flat);
+    EXPECT_EQ(At(flat, 10, 10), 0x808080u);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(AdrgMerge, OverTheSampleMapPicture) {
+    AdrgEnv env;
+    frmPic* w = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::FourCorners, false);
+    ASSERT_NE(w, nullptr);
+    w->Pictype = pictype::FourCorners;
+    w->lon1 = w->lon4 = -47.2f;
+    w->lon2 = w->lon3 = -46.6f;
+    w->lat1 = w->lat2 = -22.6f;
+    w->lat3 = w->lat4 = -23.1f;
+    const std::string folder = NewFolder("");
+    Distribution d;
+    d.lso = adrg::Angle(-47.25, 3);
+    d.pso = adrg::Angle(-22.55, 2);
+    d.arv = d.brv = "00138240";  // 384 pixels a degree: 3 x 3 tiles reach 1 degree
+    d.nfl = d.nfc = "003";
+    d.tiles = 9;
+    d.colour = [](int k, int r, int c) {
+        return ((r / 16 + c / 16) % 2) ? Distribution::TileColour(k) : 0xFFFFFFu;
+    };
+    ASSERT_TRUE(d.Write(folder));
+    // The same distribution kept beside the screenshot, for a look with other readers.
+    ASSERT_TRUE(d.Write(ArtifactDir() + "/adrg-distribution"));
+    AdrgFolder = folder;
+    const QImage before = w->Picture1->screenImage(false).copy();
+    MergeAdrg(2, w);
+    const QImage after = w->Picture1->screenImage(false);
+    int changed = 0;
+    for (int y = 0; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
+    EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
+    ASSERT_FALSE(GrabAndSave(*w->Picture1, "adrg_merge_sample.png").isNull());
+}

@@ -1,0 +1,300 @@
+// CADRG frames: frames written byte by byte decoded (codes, codebook, colour tables, absent
+// subframes, the codebook offset 64), hostile frames refused with a reason, the strict overlap,
+// and the merge of the frames of a folder in list order, with Stop.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "adrgcadrg_fixture.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "pictools/adrgcadrg.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "scriptedkeep.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+using vantrel::test::cadrg::Frame;
+
+namespace {
+
+std::string NewFolder() {
+    static int run = 0;
+    const std::string f = TempDir() + "/Área de Trabalho/cadrg" + std::to_string(++run);
+    QDir().mkpath(PathToQ(f));
+    return f;
+}
+
+// A running task for the reader, which gives up when none runs.
+struct Busy {
+    int saved = BusyState;
+    Busy() { BusyState = 1; }
+    ~Busy() { BusyState = saved; }
+};
+
+// The colour of pixel (x, y), 1-based, decoded from subframe k by the default codes.
+uint32_t Expected(int k) { return k % 5 == 4 ? 0xFFFFFFu : Frame::Colour(k % 5); }
+
+frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
+    frmPic* win = OpenPicture("", pictype::FourCorners, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0x808080);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = pictype::FourCorners;
+    win->lon1 = win->lon4 = lonW;
+    win->lon2 = win->lon3 = lonE;
+    win->lat1 = win->lat2 = latN;
+    win->lat3 = win->lat4 = latS;
+    return win;
+}
+
+uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
+
+}  // namespace
+
+TEST(CadrgFrame, BigEndianNumbers) {
+    const std::string path = NewFolder() + "/be.bin";
+    ASSERT_TRUE(WriteFileBytes(path, std::string("\x01\x02\x03\x04\x7F\xFF\xFF\xFF\x80\x00\x00\x00\xAB", 13)));
+    QFile f(PathToQ(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadBigEndian(2, f), 0x0102);
+    EXPECT_EQ(ReadBigEndian(2, f), 0x0304);
+    EXPECT_EQ(ReadBigEndian(4, f), 0x7FFFFFFF);
+    EXPECT_EQ(ReadBigEndian(4, f), std::nullopt) << "2 to the 31 has no 32-bit value";
+    EXPECT_EQ(ReadBigEndian(2, f), std::nullopt) << "past the end";
+}
+
+TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
+    Busy busy;
+    const std::string folder = NewFolder();
+    PixelBuffer b;
+    std::string problem;
+    // C4: every subframe present; code k in subframe k; codebook entry c is index c mod 5, and
+    // index 4 is past the four colours: white.
+    Frame f;
+    ASSERT_TRUE(WriteFileBytes(folder + "/a.i21", f.Bytes()));
+    ASSERT_TRUE(ReadCadrgFrame(folder + "/a.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
+    EXPECT_EQ(b.Width(), 1536);
+    for (int k = 0; k < 36; ++k) EXPECT_EQ(b(256 * (k % 6) + 100, 256 * (k / 6) + 50), Expected(k)) << k;
+    EXPECT_FLOAT_EQ(FrameExtent.south, -23);
+    EXPECT_FLOAT_EQ(FrameExtent.north, -22.75f);
+    EXPECT_FLOAT_EQ(FrameExtent.west, -47);
+    EXPECT_FLOAT_EQ(FrameExtent.east, -46.75f);
+
+    // The two codes of a group and the kernel's rows and columns.
+    Frame g;
+    g.code = [](int, int, int, int h) { return h == 0 ? 0x123 : 0xABC; };
+    g.entry = [](int c, int r, int s) { return uint8_t(c == 0x123 ? (r + s) % 4 : c == 0xABC ? 3 - s : 0); };
+    ASSERT_TRUE(WriteFileBytes(folder + "/g.i21", g.Bytes()));
+    ASSERT_TRUE(ReadCadrgFrame(folder + "/g.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
+    EXPECT_EQ(b(1, 1), Frame::Colour(0));
+    EXPECT_EQ(b(2, 3), Frame::Colour(3));
+    EXPECT_EQ(b(5, 1), Frame::Colour(3));
+    EXPECT_EQ(b(8, 4), Frame::Colour(0));
+
+    // M4 with absent subframes: those stay white, the present ones follow in order.
+    Frame m;
+    m.ic = "M4";
+    m.absent[1] = m.absent[7] = true;
+    m.colours = 5;
+    m.nelut = "00005";
+    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    ASSERT_TRUE(WriteFileBytes(folder + "/m.i21", m.Bytes()));
+    ASSERT_TRUE(ReadCadrgFrame(folder + "/m.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
+    EXPECT_EQ(b(256 + 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(b(256 + 10, 256 + 10), 0xFFFFFFu);
+    EXPECT_EQ(b(512 + 10, 10), Frame::Colour(2));
+    EXPECT_EQ(b(768 + 10, 10), 0xFFFFFFu) << "index 9 of 5 colours stays white";
+    EXPECT_EQ(b(10, 1500), Frame::Colour(30 % 4));
+
+    // An offset word of 64 places the codebook at 77.
+    Frame o;
+    o.offsetWord = 0x00070040;
+    ASSERT_TRUE(WriteFileBytes(folder + "/o.i21", o.Bytes()));
+    ASSERT_TRUE(ReadCadrgFrame(folder + "/o.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
+    EXPECT_EQ(b(256 * 2 + 3, 3), Expected(2));
+}
+
+TEST(CadrgFrame, StrictOverlapAndFilesThatAreNoFrames) {
+    Busy busy;
+    const std::string folder = NewFolder();
+    PixelBuffer b;
+    std::string problem;
+    ASSERT_TRUE(WriteFileBytes(folder + "/a.i21", Frame{}.Bytes()));
+    // Touching the box at an edge only.
+    EXPECT_FALSE(ReadCadrgFrame(folder + "/a.i21", -22.75f, -47.5f, -22.0f, -46.5f, b, &problem));
+    EXPECT_FALSE(ReadCadrgFrame(folder + "/a.i21", -23.5f, -46.75f, -22.5f, -46.0f, b, &problem));
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(b.Empty()) << "nothing sized before the overlap";
+    // A text, and a table of contents without image segment: silent.
+    ASSERT_TRUE(WriteFileBytes(folder + "/ABCD.TXT", "um texto qualquer"));
+    EXPECT_FALSE(ReadCadrgFrame(folder + "/ABCD.TXT", -90, -180, 90, 180, b, &problem));
+    EXPECT_EQ(problem, "");
+    std::string toc = Frame{}.Bytes().substr(0, 404);
+    toc.replace(360, 3, "000");
+    ASSERT_TRUE(WriteFileBytes(folder + "/A.TOC", toc));
+    EXPECT_FALSE(ReadCadrgFrame(folder + "/A.TOC", -90, -180, 90, 180, b, &problem));
+    EXPECT_EQ(problem, "");
+}
+
+TEST(CadrgFrame, HostileFramesAreRefusedWithAReason) {
+    Busy busy;
+    struct Case {
+        const char* what;
+        std::function<void(Frame&)> spoil;
+    } cases[] = {
+        {"LI001 past the end", [](Frame& f) { f.liDelta = 1; }},
+        {"NELUT1 99999", [](Frame& f) { f.nelut = "99999"; }},
+        {"NELUT1 letters", [](Frame& f) { f.nelut = "0A004"; }},
+        {"codebook past the end",
+         [](Frame& f) {
+             f.ic = "M4";
+             f.absent.fill(true);
+             f.wordOverride = 0xFFFF;
+         }},
+        {"offset word 2 to the 31", [](Frame& f) { f.offsetWord = 0x80000004u; }},
+        {"mask word 0x80000000", [](Frame& f) { f.ic = "M4"; f.maskWord = 0x80000000u; }},
+        {"IGEOLO letters", [](Frame& f) { f.igeolo = std::string(60, 'X'); }},
+        {"IGEOLO short", [](Frame& f) { f.igeolo = "2300S"; }},
+        {"IGEOLO minutes 61", [](Frame& f) { f.igeolo = "226100S0470000W226100S0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO without area", [](Frame& f) { f.north = f.south; }},
+        {"not vector quantised", [](Frame& f) { f.ic = "NC"; }},
+        {"one colour table", [](Frame& f) { f.nluts = "1"; }},
+        {"no geographic corners", [](Frame& f) { f.icords = 'U'; }},
+    };
+    const std::string folder = NewFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame f;
+        c.spoil(f);
+        ASSERT_TRUE(WriteFileBytes(folder + "/x.i21", f.Bytes()));
+        PixelBuffer b;
+        std::string problem;
+        EXPECT_FALSE(ReadCadrgFrame(folder + "/x.i21", -90, -180, 90, 180, b, &problem));
+        EXPECT_NE(problem, "");
+    }
+    // Cut at every length of the headers and the codebook's start, then by strides: never more
+    // than the bytes there.
+    const std::string whole = Frame{}.Bytes();
+    for (size_t n = 0; n < whole.size(); n += n < 1200 ? 1 : 4093) {
+        ASSERT_TRUE(WriteFileBytes(folder + "/cut.i21", whole.substr(0, n)));
+        PixelBuffer b;
+        std::string problem;
+        EXPECT_FALSE(ReadCadrgFrame(folder + "/cut.i21", -90, -180, 90, 180, b, &problem)) << n;
+        if (n >= 4) {
+            EXPECT_NE(problem, "") << n;
+        }
+    }
+}
+
+TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    const std::string folder = NewFolder();
+    // Two frames side by side in the folder, a third over the first in folder "A.B" (searched as
+    // a folder, after the folder's own files), a text and a damaged frame.
+    Frame west, east, over;
+    west.code = [](int, int, int, int) { return 0; };
+    east.west = -46.75;
+    east.east = -46.5;
+    east.code = [](int, int, int, int) { return 1; };
+    over.code = [](int, int, int, int) { return 2; };
+    over.north = -22.875;
+    ASSERT_TRUE(WriteFileBytes(folder + "/F1.I21", west.Bytes()));
+    ASSERT_TRUE(WriteFileBytes(folder + "/F2.I21", east.Bytes()));
+    ASSERT_TRUE(WriteFileBytes(folder + "/A.B/F3.I21", over.Bytes()));
+    ASSERT_TRUE(WriteFileBytes(folder + "/ABCD.TXT", "leia-me"));
+    Frame bad;
+    bad.nelut = "99999";
+    ASSERT_TRUE(WriteFileBytes(folder + "/F4.I21", bad.Bytes()));
+    AdrgFolder = folder;
+    frmPic* w = Picture(80, 40, -47, -46.5f, -23, -22.75f);
+    MergeCadrg(0, w);
+    EXPECT_EQ(At(w, 20, 5), Frame::Colour(0));
+    EXPECT_EQ(At(w, 60, 20), Frame::Colour(1));
+    EXPECT_EQ(At(w, 20, 35), Frame::Colour(2)) << "the later frame on top";
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F4.I21"), std::string::npos);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().find("ABCD.TXT"), std::string::npos);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(keep.questions[0]), "Manter CADRG na imagem ?");
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge.png").isNull());
+
+    // Stop while the second frame decodes: the first stays on screen, no prompt.
+    frmPic* s = Picture(80, 40, -47, -46.5f, -23, -22.75f);
+    keep.questions.clear();
+    ScriptedUi().Clear();
+    // Once the first frame is on screen, Stop at the third yield after: inside the next decode.
+    int after = 0;
+    ScriptedUi().yieldAction = [&after, s] {
+        if (BusyState <= 0) return;
+        if (after == 0 && At(s, 20, 5) != Frame::Colour(0)) return;
+        if (++after == 3) BusyState = 0;
+    };
+    MergeCadrg(0, s);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(At(s, 20, 5), Frame::Colour(0));
+    EXPECT_EQ(At(s, 60, 20), 0x808080u);
+    EXPECT_TRUE(keep.questions.empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    AdrgFolder = saved;
+}
+
+TEST(CadrgMerge, OverTheSampleMapPicture) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    frmPic* w = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::FourCorners, false);
+    ASSERT_NE(w, nullptr);
+    w->Pictype = pictype::FourCorners;
+    w->lon1 = w->lon4 = -47.2f;
+    w->lon2 = w->lon3 = -46.6f;
+    w->lat1 = w->lat2 = -22.6f;
+    w->lat3 = w->lat4 = -23.1f;
+    // Four frames of a quarter degree, a checkerboard of kernels in colours and white.
+    const std::string folder = NewFolder();
+    int i = 0;
+    for (double south : {-23.25, -23.0})
+        for (double west : {-47.25, -47.0}) {
+            Frame f;
+            f.south = south;
+            f.north = south + 0.25;
+            f.west = west;
+            f.east = west + 0.25;
+            f.colours = 5;
+            f.nelut = "00005";
+            const int shade = i % 4;
+            f.code = [shade](int, int row, int m, int) { return ((row / 4 + m / 2) % 2) ? shade : 4; };
+            f.entry = [](int c, int, int) { return uint8_t(c); };
+            ASSERT_TRUE(WriteFileBytes(folder + "/F" + std::to_string(++i) + ".I21", f.Bytes()));
+            if (i == 1) {
+                ASSERT_TRUE(WriteFileBytes(ArtifactDir() + "/cadrg-frame/F1.I21", f.Bytes()));
+            }
+        }
+    AdrgFolder = folder;
+    const QImage before = w->Picture1->screenImage(false).copy();
+    MergeCadrg(2, w);
+    const QImage after = w->Picture1->screenImage(false);
+    int changed = 0;
+    for (int y = 0; y < after.height(); y += 4)
+        for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
+    EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge_sample.png").isNull());
+    AdrgFolder = saved;
+}
