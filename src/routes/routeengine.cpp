@@ -196,7 +196,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     };
     // At most once a second; false when the run is to stop.
     auto maybeYield = [&]() {
-        if (Clock::now() - lastYield <= std::chrono::seconds(1)) return BusyState != 0;
+        if (std::chrono::duration<double>(Clock::now() - lastYield).count() < job.yieldSeconds) return BusyState != 0;
         return yieldNow();
     };
     auto progress = [&](double count, double total) {
