@@ -54,12 +54,10 @@ World Prepare() {
     Units[1].Elev = ElevGrid.At(width / 2, height / 2);
     test::PlaceAtPixel(*w.pic, 2, 10, 10);
     MaxProfilePoints = 2000;
-    float x = 0;
     PixelToLatLon(w.pic->Georef(), 50, 120, w.lonW, w.lat);
     // 100 km east on the flat formula of the route run.
     const double r = 3.14159265358979 / 180;
     w.lonE = static_cast<float>(w.lonW + 100.0 / (std::cos(w.lat * r) * r * 6367));
-    (void)x;
     w.folder = QDir::tempPath().toStdString() + "/route_bench/";
     QDir().mkpath(PathToQ(w.folder));
     w.route = w.folder + "track.txt";
@@ -113,7 +111,6 @@ Result RunOnce(const World& w, int threads, float step, const std::string& outpu
 
 // The plain loop: the same points, one profile and one end-to-end call each, one thread.
 double Reference(const World& w, float step) {
-    RouteJob job;
     SetLinkBudget(1, 2, 1);
     PropagationBuffers buf;
     PropagationContext ctx = buf.Context();
@@ -168,10 +165,14 @@ int main(int argc, char** argv) {
     }
     std::printf("one thread %.1f us/point, reference %.1f us/point, ratio %.3f\n", 1e6 * best1 / points,
                 1e6 * bestRef / points, best1 / bestRef);
-    // Cost per point by route length (all cores).
+    // Cost per point by route length (one thread, best of three).
     for (float step : {20.0f, 10.0f, 5.0f}) {
-        const Result r = RunOnce(w, 0, step, "");
-        std::printf("step %4.0f m: %6d points, %.1f us/point\n", step, r.points, 1e6 * r.seconds / r.points);
+        Result best = RunOnce(w, 1, step, "");
+        for (int k = 1; k < 3; ++k) {
+            const Result r = RunOnce(w, 1, step, "");
+            if (r.seconds < best.seconds) best = r;
+        }
+        std::printf("step %4.0f m: %6d points, %.1f us/point\n", step, best.points, 1e6 * best.seconds / best.points);
     }
     // A 99,999-line NMEA log.
     std::string log;

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "core/busy.h"
+#include "core/lang.h"
+#include "core/uiservices.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "coverage/covcells.h"
@@ -504,6 +506,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     if (!writer.Finish(writeError) && message.empty()) message = writeError;
     if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;
     out.message = message;
+    // One message for a route file that cannot be read or route data that cannot be saved.
+    if (!message.empty()) LangMsgBox(message, mb::Exclamation | mb::OKOnly);
     progress(0, 1);
     BusyState = 0;
     return out;

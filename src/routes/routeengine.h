@@ -55,7 +55,8 @@ enum class RouteRunEnd { Completed, NoResult, Stopped, Failed };
 
 struct RouteRunOutcome {
     RouteRunEnd end = RouteRunEnd::NoResult;
-    std::string message;     // one message to show ("" none): an unreadable route or output file
+    std::string message;     // the one message shown ("" none): a missing, empty or unreadable route
+                             // file, or route data that could not be saved
     int64_t records = 0;     // route data records written
 };
 

@@ -72,7 +72,10 @@ double RouteFieldNumber(const std::string& field) {
 bool RouteReader::Open(const std::string& path, std::string& error) {
     error.clear();
     *this = RouteReader{};
-    if (path.empty() || !IsFile(path)) return false;
+    if (path.empty() || !IsFile(path)) {
+        error = L("Arquivo não encontrado: ") + PathShown(path);
+        return false;
+    }
     QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) {
         error = L("Impossível abrir o arquivo ") + PathShown(path);

@@ -28,7 +28,7 @@ constexpr int64_t kRouteFileLimit = 256LL * 1024 * 1024;
 class RouteReader {
 public:
     // Reads the route file and recognises its kind. False when it is missing, cannot be read, is
-    // empty or too large (error then holds the one message to show, "" for a missing file).
+    // empty or too large; error then holds the one message to show.
     bool Open(const std::string& path, std::string& error);
     RouteFileKind Kind() const { return kind_; }
     double AltitudeFactor() const { return altFactor_; }

@@ -224,13 +224,24 @@ TEST(RouteEngine, BadRoutesEndWithoutResult) {
     for (const Case& c : cases) {
         ASSERT_TRUE(test::WriteFileBytes(s.folder + "b.txt", c.text));
         RouteArrays a;
+        test::ScriptedUi().Clear();
         const RouteRunOutcome o = RunRouteJob(s.Job(s.folder + "b.txt", c.step), a);
+        EXPECT_EQ(test::ScriptedUi().prompts.size(), c.text.empty() ? 1u : 0u) << c.text;
         EXPECT_TRUE(o.end == RouteRunEnd::NoResult || o.end == RouteRunEnd::Completed) << c.text;
         EXPECT_EQ(BusyState, 0);
     }
+    // A missing or empty route file and unwritable route data: one message each.
+    for (const char* name : {"nenhum.txt", "b.txt"}) {
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "b.txt", ""));
+        test::ScriptedUi().Clear();
+        RouteArrays a;
+        RouteJob job = s.Job(s.folder + name);
+        job.outputPath = s.folder + "sem/pasta.kml";
+        EXPECT_EQ(RunRouteJob(job, a).end, RouteRunEnd::NoResult);
+        EXPECT_EQ(test::ScriptedUi().prompts.size(), 1u) << name;
+    }
     RouteArrays a;
     RouteJob job = s.Job(s.folder + "nenhum.txt");
-    EXPECT_EQ(RunRouteJob(job, a).end, RouteRunEnd::NoResult);
     job.mobileUnit = 1;
     EXPECT_EQ(RunRouteJob(job, a).end, RouteRunEnd::NoResult);
 }

@@ -113,7 +113,7 @@ TEST(RouteReader, JunkAndLongLinesAreNoPoints) {
     RouteReader r;
     std::string error;
     EXPECT_FALSE(r.Open(Folder() + "nenhum.txt", error));
-    EXPECT_EQ(error, "");
+    EXPECT_NE(error, "");
     const std::string empty = Folder() + "vazio.txt";
     ASSERT_TRUE(test::WriteFileBytes(empty, ""));
     EXPECT_FALSE(r.Open(empty, error));
