@@ -247,3 +247,27 @@ TEST(RouteEngine, BadRoutesEndWithoutResult) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+TEST(RouteEngine, EverySentenceOfALogGivesARecord) {
+    test::RouteScope s;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "$GPRMC,120000,A,2200." + std::to_string(100 + i) + ",S,04300." + std::to_string(100 + (i * 7) % 900) +
+                ",W,0,0,010120,,*00\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(s.folder + "gps.txt", text));
+    RouteArrays a;
+    RouteJob job = s.Job(s.folder + "gps.txt", 20);
+    job.useFileAltitude = true;
+    job.outputPath = s.folder + "gps_dados.txt";
+    const RouteRunOutcome o = RunRouteJob(job, a);
+    EXPECT_EQ(o.end, RouteRunEnd::Completed);
+    EXPECT_EQ(o.records, 1000);
+    const std::string out = test::ReadFileBytes(job.outputPath);
+    EXPECT_NE(out.find("\t1000\r\n"), std::string::npos);
+    // NMEA logs carry no altitude: the terrain's is used.
+    for (int32_t i = 1; i <= a.Count(); ++i) EXPECT_EQ(a.RouteAltitude[static_cast<size_t>(i)], 100) << i;
+}
+
+}  // namespace vantrel
