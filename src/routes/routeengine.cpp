@@ -400,6 +400,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             for (const LineRecord& r : records)
                 if (r.compute >= 0) byComputation.push_back(&r);
             std::vector<PointResult> results;
+            int64_t computed = 0;  // computations taken in order so far
             const RowRun run = ComputePoints(
                 in, computations, perRow,
                 [&](int64_t c, float& lon, float& lat, float& alt) {
@@ -410,13 +411,15 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 },
                 results,
                 [&](int64_t c) {
+                    computed = c + 1;
                     tell(results[static_cast<size_t>(c)].outcome);
                     progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
                     return maybeYield();
                 });
-            if (run.failed) throw std::runtime_error("point computation");
             RouteRecordValues v;
             for (const LineRecord& r : records) {
+                // A stopped run keeps the records of the lines computed before the stop.
+                if (r.compute >= computed) break;
                 if (r.compute >= 0) {
                     const PointResult& pr = results[static_cast<size_t>(r.compute)];
                     v = RouteRecordValues{};
@@ -431,6 +434,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 }
                 writer.WriteTrackPoint(r.p, r.inside, r.brk, v, antennaB);
             }
+            if (run.failed) throw std::runtime_error("point computation");
             if (run.stopped) throw RouteRunEnd::Stopped;
             writer.EndTrack();
         }

@@ -203,6 +203,27 @@ TEST(RouteEngine, MobileIsPutBackOnEveryEnd) {
             EXPECT_NE(o.message, "");
         }
     }
+    // A stop while the route data's link values come in: the records before it stay, whole.
+    {
+        RouteArrays a;
+        RouteJob job = s.Job(route, 50);
+        job.outputPath = s.folder + "parado2.txt";
+        job.pointsPerRow = 1;
+        job.yieldSeconds = 0;
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += Num(-22 + i * 0.001) + "\t" + Num(-43 + i * 0.001) + "\t0\r\n";
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "longa.txt", text));
+        job.routePath = s.folder + "longa.txt";
+        int calls = 0;
+        job.yield = [&calls] { return ++calls < 45; };
+        const RouteRunOutcome o = RunRouteJob(job, a);
+        EXPECT_EQ(o.end, RouteRunEnd::Stopped);
+        EXPECT_GT(o.records, 0);
+        EXPECT_LT(o.records, 40);
+        const std::string out = test::ReadFileBytes(job.outputPath);
+        EXPECT_NE(out.find("\t" + std::to_string(o.records) + "\r\n"), std::string::npos);
+        EXPECT_EQ(out.find("\t0,0\t0,0\t0,0\t0,0\t0,0\r\n-"), std::string::npos);
+    }
     const QString xmllint = QStandardPaths::findExecutable("xmllint");
     if (!xmllint.isEmpty()) {
         EXPECT_EQ(QProcess::execute(xmllint, {"--noout", PathToQ(s.folder + "parado.kml")}), 0);
