@@ -1,0 +1,199 @@
+// Timing driver of the route coverage. A 100 km east-west track across rough synthetic terrain at
+// 3 arc-seconds (the coverage benchmarks' map), the central unit in the middle, 150 MHz, antennas
+// 30 m and 2 m, the real model beside the program. MaxStep 5 m gives about 20,000 route points.
+// Runs: one thread and all cores, without output, with the text and with the KML route data
+// (arrays and files compared between 1, 2 and all threads); a plain reference loop on one thread
+// (the same points, one profile and one end-to-end call each); the cost per point at 5,000,
+// 10,000 and 20,000 points; the read of a 99,999-line NMEA log. Best of three where timed against
+// each other (the machine may be shared).
+//
+//   build/bin/route_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../coverage/benchmap.h"
+#include "core/busy.h"
+#include "core/parallel.h"
+#include "core/paths.h"
+#include "coverage/polar.h"
+#include "link/linkbudget.h"
+#include "network/nettables.h"
+#include "routes/routeengine.h"
+#include "routes/routefiles.h"
+
+using namespace vantrel;
+using namespace vantrel::benchmap;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct World {
+    frmPic* pic = nullptr;
+    std::string folder, route;
+    float lonW = 0, lonE = 0, lat = 0;
+};
+
+World Prepare() {
+    World w;
+    const int width = 1300, height = 201;
+    w.pic = OpenBenchMap(width, height);
+    test::OneNetwork(2);
+    Systems[1].AntHeightM = 2;
+    Nets[1].MinFx = Nets[1].MaxFx = 150;
+    NetAntHeight(1, 1) = 30;
+    test::PlaceAtPixel(*w.pic, 1, width / 2.0f, height / 2.0f);
+    Units[1].Elev = ElevGrid.At(width / 2, height / 2);
+    test::PlaceAtPixel(*w.pic, 2, 10, 10);
+    MaxProfilePoints = 2000;
+    PixelToLatLon(w.pic->Georef(), 50, 120, w.lonW, w.lat);
+    // 100 km east on the flat formula of the route run.
+    const double r = 3.14159265358979 / 180;
+    w.lonE = static_cast<float>(w.lonW + 100.0 / (std::cos(w.lat * r) * r * 6367));
+    w.folder = QDir::tempPath().toStdString() + "/route_bench/";
+    QDir().mkpath(PathToQ(w.folder));
+    w.route = w.folder + "track.txt";
+    char text[200];
+    std::snprintf(text, sizeof text, "%.7f\t%.7f\t0\r\n%.7f\t%.7f\t0\r\n", w.lat, w.lonW, w.lat, w.lonE);
+    FILE* f = std::fopen(w.route.c_str(), "wb");
+    std::fputs(text, f);
+    std::fclose(f);
+    return w;
+}
+
+struct Result {
+    double seconds = 0;
+    int32_t points = 0;
+    std::string digest;
+};
+
+Result RunOnce(const World& w, int threads, float step, const std::string& output) {
+    CoverageThreads = threads;
+    RouteJob job;
+    job.centralUnit = 1;
+    job.mobileUnit = 2;
+    job.net = 1;
+    job.maxStep = step;
+    job.routePath = w.route;
+    job.outputPath = output.empty() ? "" : w.folder + output;
+    job.hasPicture = true;
+    job.picture = w.pic->Georef();
+    job.yield = [] { return true; };
+    job.progress = [](double, double) {};
+    RouteArrays a;
+    const auto t = Clock::now();
+    const RouteRunOutcome o = RunRouteJob(job, a);
+    Result r;
+    r.seconds = Since(t);
+    r.points = a.Count();
+    if (o.end != RouteRunEnd::Completed) std::printf("run did not complete (%d)\n", static_cast<int>(o.end));
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    auto add = [&](const auto& v) {
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size() * sizeof(v[0]))));
+    };
+    add(a.RouteLat), add(a.RouteLon), add(a.RouteMargin), add(a.RouteDistance), add(a.RouteAzimuth);
+    add(a.RouteElevAngle), add(a.RouteAltitude), add(a.RouteLineOfSight), add(a.RouteOdometer);
+    if (!output.empty()) {
+        const std::string bytes = ReadWholeFile(job.outputPath);
+        h.addData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    }
+    r.digest = h.result().toHex().left(12).toStdString();
+    return r;
+}
+
+// The plain loop: the same points, one profile and one end-to-end call each, one thread.
+double Reference(const World& w, float step) {
+    SetLinkBudget(1, 2, 1);
+    PropagationBuffers buf;
+    PropagationContext ctx = buf.Context();
+    const PropagationRecord record = Propagation;
+    const LRnewFunction entry = LRnewEntry();
+    const double r = 3.14159265358979 / 180;
+    const double d = (w.lonE - w.lonW) * std::cos(w.lat * r) * r * 6367 * 1000 / step;
+    const int n = static_cast<int>(std::floor(d)) + 1;
+    double sink = 0;
+    const auto t = Clock::now();
+    for (int j = 0; j <= n; ++j) {
+        const float lon = static_cast<float>(w.lonW + (w.lonE - w.lonW) * std::min(1.0, j / d));
+        buf.Propagation = record;
+        const int16_t m = BuildPathProfile(ctx, Units[1].Lon, Units[1].Lat, lon, w.lat);
+        if (m < 1) continue;
+        buf.PathProfile[3] = Units[1].Elev;
+        ModelOutcome o;
+        ComputeLinkMargin(ctx, 1, 1, entry, o);
+        sink += buf.Propagation.Loss;
+    }
+    const double s = Since(t);
+    if (sink == 12345) std::printf(" ");
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!LoadModelBesideTheProgram()) return 1;
+    const World w = Prepare();
+    const int cores = ThreadBudget();
+    std::printf("cores %d\n", cores);
+    std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
+    for (const char* out : {"", "data.txt", "data.kml"}) {
+        const Result one = RunOnce(w, 1, 5, out);
+        const Result two = RunOnce(w, 2, 5, out);
+        const Result all = RunOnce(w, 0, 5, out);
+        std::printf("%-8s %8d %10.2f %10.2f %8.2f %s %s %s%s\n", *out ? out : "none", one.points, one.seconds,
+                    all.seconds, one.seconds / all.seconds, one.digest.c_str(), two.digest.c_str(), all.digest.c_str(),
+                    one.digest == two.digest && one.digest == all.digest ? "" : "  DIFFERENT");
+    }
+    // One thread against the plain loop, best of three each, interleaved.
+    double best1 = 1e30, bestRef = 1e30;
+    int32_t points = 0;
+    for (int k = 0; k < 3; ++k) {
+        const Result one = RunOnce(w, 1, 5, "");
+        points = one.points;
+        best1 = std::min(best1, one.seconds);
+        bestRef = std::min(bestRef, Reference(w, 5));
+    }
+    std::printf("one thread %.1f us/point, reference %.1f us/point, ratio %.3f\n", 1e6 * best1 / points,
+                1e6 * bestRef / points, best1 / bestRef);
+    // Cost per point by route length (one thread, best of three).
+    for (float step : {20.0f, 10.0f, 5.0f}) {
+        Result best = RunOnce(w, 1, step, "");
+        for (int k = 1; k < 3; ++k) {
+            const Result r = RunOnce(w, 1, step, "");
+            if (r.seconds < best.seconds) best = r;
+        }
+        std::printf("step %4.0f m: %6d points, %.1f us/point\n", step, best.points, 1e6 * best.seconds / best.points);
+    }
+    // A 99,999-line NMEA log.
+    std::string log;
+    for (int i = 0; i < 99999; ++i) {
+        char line[120];
+        std::snprintf(line, sizeof line, "$GPRMC,%06d,A,2210.%03d,S,04300.%03d,W,0.0,0.0,010120,,*00\r\n", i % 240000,
+                      i % 1000, (i * 7) % 1000);
+        log += line;
+    }
+    const std::string logPath = w.folder + "gps.txt";
+    FILE* f = std::fopen(logPath.c_str(), "wb");
+    std::fwrite(log.data(), 1, log.size(), f);
+    std::fclose(f);
+    const auto t = Clock::now();
+    RouteReader reader;
+    std::string error;
+    reader.Open(logPath, error);
+    RoutePoint p;
+    int64_t lines = 0;
+    while (lines < reader.Count() && reader.ReadLine(p)) ++lines;
+    std::printf("NMEA log: %lld lines read in %.3f s\n", static_cast<long long>(lines), Since(t));
+    CoverageThreads = 0;
+    return 0;
+}

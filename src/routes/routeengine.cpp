@@ -1,0 +1,520 @@
+// The route coverage run: pass 1 reads the route and interpolates the route points, pass 2
+// computes the link at every point; both compute on worker threads in rows of points.
+#include "routes/routeengine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/uiservices.h"
+#include "core/oldsem.h"
+#include "core/startsettings.h"
+#include "coverage/covcells.h"
+#include "coverage/covglobals.h"
+#include "coverage/polar.h"
+#include "core/helpers.h"
+#include "terrain/landcover.h"
+#include "link/dbprofile.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "routes/routefiles.h"
+
+namespace vantrel {
+
+RouteRunValues LastRouteRun;
+
+char RouteLevelClass(double margin, double yellow, double green) {
+    if (margin >= green) return 'g';
+    if (margin > yellow) return 'y';
+    return 'r';
+}
+
+namespace {
+
+constexpr double kRad = 3.14159265358979 / 180;
+
+// What every point computation reads; fixed for the run.
+struct PointInputs {
+    PropagationRecord record;
+    float lonA = 0, latA = 0, elevA = 0;
+    double rayA = 0, hB = 0, mobileElev = 0;
+    int16_t net = 0, slot = 0;
+    LRnewFunction entry = nullptr;
+    float azt = 0, tilt = 0;
+    double baseGain = 0;
+    bool useFileAltitude = false;
+    bool database = false;  // ElevDataMode 1 or 2: profiles from the elevation database
+};
+
+struct PointResult {
+    bool path = false;
+    float margin = 0, distance = 0, azimuth = 0, elevAngle = 0, altitude = 0;
+    uint8_t los = 0;
+    double urban = 0, forest = 0;
+    ModelOutcome outcome;
+};
+
+// One route point: its profile and its end-to-end call, on ctx.
+void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, float lat, float fileAlt,
+                  PointResult& r) {
+    r = PointResult{};
+    ctx.Propagation = in.record;
+    int m = 0;
+    double pathKm = 0;
+    if (in.database) {
+        ctx.PathProfile[1] = 0;
+        if (BuildDatabaseProfile(in.latA, in.lonA, in.rayA, lat, lon, in.mobileElev + in.hB, 0, pflmode::Profile))
+            m = static_cast<int>(RoundHalfEven(ctx.PathProfile[1]));
+        pathKm = PathDistanceKm;
+    } else {
+        ProfileStats st;
+        m = BuildPathProfile(ctx, in.lonA, in.latA, lon, lat, &st);
+        pathKm = st.distanceKm;
+    }
+    ctx.PathProfile[3] = in.elevA;
+    const double pr = RoundHalfEven(ctx.PathProfile[1]) + 3;
+    const size_t p = pr >= 3 && pr < static_cast<double>(kPathArraySize) ? static_cast<size_t>(pr) : 3;
+    if (in.useFileAltitude) ctx.PathProfile[p] = fileAlt;
+    r.altitude = in.useFileAltitude ? fileAlt : (m >= 1 ? static_cast<float>(ctx.PathProfile[p]) : 0.0f);
+    if (m < 1) return;
+    r.path = true;
+    r.distance = static_cast<float>(pathKm);
+    const double elev = ProfileRayAngle(ctx, static_cast<int16_t>(m), false);
+    ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
+    r.azimuth = static_cast<float>(ctx.AzimuthAB);
+    r.elevAngle = static_cast<float>(elev);
+    r.los = ctx.Propagation.LineOfSight != 0 ? 1 : 0;
+    r.urban = ctx.Propagation.UrbanLoss;
+    r.forest = ctx.Propagation.ForestLoss;
+    const double gain = AntennaGain(r.azimuth, r.elevAngle, in.azt, in.tilt, in.slot);
+    r.margin = static_cast<float>(in.baseGain + gain - ctx.Propagation.Loss);
+}
+
+// Computes points 0 .. count - 1 (position by index) into results, rows of perRow points on all
+// cores (one thread with database profiles, whose reads share the program's own context);
+// pointDone(i) runs on this thread for each point in order, false ends the run (stopped).
+struct RowRun {
+    bool failed = false, stopped = false;
+};
+RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
+                     const std::function<void(int64_t, float&, float&, float&)>& position,
+                     std::vector<PointResult>& results, const std::function<bool(int64_t)>& pointDone) {
+    RowRun run;
+    results.assign(static_cast<size_t>(count), PointResult{});
+    if (count <= 0) return run;
+    perRow = std::max(1, perRow);
+    const int64_t rows64 = (count + perRow - 1) / perRow;
+    if (rows64 > INT32_MAX) throw std::range_error("too many points");
+    const int rows = static_cast<int>(rows64);
+    auto compute = [&](int row, CellScratch& scratch) {
+        PropagationContext own = scratch.buf.Context();
+        PropagationContext global = GlobalPropagation();
+        PropagationContext& ctx = in.database ? global : own;
+        const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
+        for (int64_t i = from; i < to; ++i) {
+            float lon = 0, lat = 0, alt = 0;
+            position(i, lon, lat, alt);
+            ComputePoint(ctx, in, lon, lat, alt, results[static_cast<size_t>(i)]);
+        }
+    };
+    auto rowDone = [&](int row) {
+        const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
+        for (int64_t i = from; i < to; ++i)
+            if (!pointDone(i)) {
+                run.stopped = true;
+                return false;
+            }
+        return true;
+    };
+    const int savedThreads = CoverageThreads;
+    if (in.database) CoverageThreads = 1;
+    CellRunOutcome ran;
+    try {
+        ran = RunCellRows(rows, compute, rowDone);
+    } catch (...) {
+        CoverageThreads = savedThreads;
+        throw;
+    }
+    CoverageThreads = savedThreads;
+    run.failed = ran.failed;
+    return run;
+}
+
+// Puts the mobile unit's position back however the run ends.
+struct MobileGuard {
+    int16_t unit = 0;
+    float lon = 0, lat = 0;
+    bool saved = false;
+    void Save(int16_t u) {
+        if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
+        unit = u;
+        lon = Units[static_cast<size_t>(u)].Lon;
+        lat = Units[static_cast<size_t>(u)].Lat;
+        saved = true;
+    }
+    void Restore() {
+        if (!saved || static_cast<size_t>(unit) >= Units.size()) return;
+        Units[static_cast<size_t>(unit)].Lon = lon;
+        Units[static_cast<size_t>(unit)].Lat = lat;
+        saved = false;
+    }
+    ~MobileGuard() { Restore(); }
+};
+
+bool ValidUnit(int16_t u) { return u > 0 && static_cast<size_t>(u) < Units.size(); }
+
+float SystemThreshold(int16_t net, int16_t unit) {
+    if (!NetSystem.InRange(net, unit)) return 0;
+    const int16_t s = NetSystem(net, unit);
+    if (s < 1 || static_cast<size_t>(s) >= Systems.size()) return 0;
+    return Systems[static_cast<size_t>(s)].RxThresholdDbm;
+}
+
+bool SamePoint(const RoutePoint& a, const RoutePoint& b) { return a.lat == b.lat && a.lon == b.lon && a.alt == b.alt; }
+
+}  // namespace
+
+RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
+    RouteRunOutcome out;
+    BusyState = 1;
+    MobileGuard mobile;
+    RouteDataWriter writer;
+    std::string message;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastYield = Clock::now();
+    auto yieldNow = [&]() {
+        if (job.yield) {
+            if (!job.yield()) BusyState = 0;
+        } else {
+            DoEvents();
+        }
+        lastYield = Clock::now();
+        return BusyState != 0;
+    };
+    // At most once a second; false when the run is to stop.
+    auto maybeYield = [&]() {
+        if (std::chrono::duration<double>(Clock::now() - lastYield).count() < job.yieldSeconds) return BusyState != 0;
+        return yieldNow();
+    };
+    auto progress = [&](double count, double total) {
+        if (job.progress) {
+            job.progress(count, total);
+        } else {
+            TaskTotal = static_cast<float>(total);
+            SetProgress(count);
+        }
+    };
+    try {
+        LastRouteRun.yellow = (NetStyle[0] & 127) - 50;
+        LastRouteRun.green = (NetStyle[1] & 127) - 50;
+        const bool selection = ValidUnit(job.centralUnit) && ValidUnit(job.mobileUnit) &&
+                               job.centralUnit != job.mobileUnit;
+        const bool network = job.net >= 1 && static_cast<size_t>(job.net) < Nets.size();
+        if (!job.outputPath.empty()) {
+            RouteDataHead head;
+            head.routePath = job.routePath;
+            if (selection) {
+                const UnitRecord& c = Units[static_cast<size_t>(job.centralUnit)];
+                head.centralName = c.Name;
+                head.centralLat = c.Lat;
+                head.centralLon = c.Lon;
+                head.mobileName = Units[static_cast<size_t>(job.mobileUnit)].Name;
+            }
+            if (network) head.netName = Nets[static_cast<size_t>(job.net)].Name;
+            writer.Begin(job.outputPath, head);
+        }
+        yieldNow();
+        if (!selection || !network) throw RouteRunEnd::NoResult;
+        LinkUnitA = job.centralUnit;
+        LinkUnitB = job.mobileUnit;
+        LinkNet = job.net;
+        const int16_t a = job.centralUnit, b = job.mobileUnit, net = job.net;
+
+        CovShowPattern = job.showPattern ? 1 : 0;
+        CovPatternIndex = job.patternIndex;
+        const int16_t slot = LoadAntennaPattern(job.pattern);
+        const float azt = std::isfinite(job.antAzimuth) ? std::clamp(job.antAzimuth, 0.0f, 360.0f) : 0.0f;
+        const float tilt = std::isfinite(job.antTilt) ? std::clamp(job.antTilt, -90.0f, 90.0f) : 0.0f;
+        Plot.AntAzt = azt;
+        PlotAntElv = tilt;
+        const int dir = job.linkDir >= 0 && job.linkDir <= 2 ? job.linkDir : 0;
+        CovLinkDir = static_cast<uint8_t>(dir);
+        SetLinkBudget(a, b, net);
+        CovReverse = (dir == 1 || (dir == 2 && SystemGainAB > SystemGainBA)) ? 1 : 0;
+        AntennaFile = LowerAscii(job.pattern);
+        if (static_cast<size_t>(a) < UnitCombAnt.size()) UnitCombAnt[static_cast<size_t>(a)] = TrimText(job.pattern);
+        if (static_cast<size_t>(a) < UnitCombAntAzt.size()) UnitCombAntAzt[static_cast<size_t>(a)] = azt;
+        if (static_cast<size_t>(a) < UnitCombAntElv.size()) UnitCombAntElv[static_cast<size_t>(a)] = tilt;
+        mobile.Save(b);
+        GPSstatus &= ~int32_t{2};
+
+        // The link inputs fixed for the run.
+        PointInputs in;
+        in.record = Propagation;
+        const UnitRecord& ua = Units[static_cast<size_t>(a)];
+        in.lonA = ua.Lon;
+        in.latA = ua.Lat;
+        in.elevA = ua.Elev;
+        in.rayA = static_cast<double>(ua.Elev) + MemberAntennaHeight(net, a);
+        in.hB = MemberAntennaHeight(net, b);
+        in.mobileElev = Units[static_cast<size_t>(b)].Elev;
+        in.net = net;
+        in.slot = slot;
+        in.entry = LRnewEntry();
+        in.azt = azt;
+        in.tilt = tilt;
+        in.database = ElevDataMode == 1 || ElevDataMode == 2;
+        double threshold = 0;
+        if (dir == 0) {
+            in.baseGain = NominalSystemGainAB;
+            threshold = SystemThreshold(net, b);
+        } else if (dir == 1) {
+            in.baseGain = NominalSystemGainBA;
+            threshold = SystemThreshold(net, a);
+        } else {
+            in.baseGain = std::min(NominalSystemGainAB, NominalSystemGainBA);
+            threshold = SystemThreshold(net, in.baseGain == NominalSystemGainAB ? b : a);
+        }
+        LastRouteRun.rxThreshold = threshold;
+        LastRouteRun.patternSlot = slot;
+        const float antennaB = static_cast<float>(in.hB);
+        GetClutterHeight(0);
+
+        RouteReader reader;
+        std::string openError;
+        if (!reader.Open(job.routePath, openError)) {
+            message = openError;
+            throw RouteRunEnd::NoResult;
+        }
+        in.useFileAltitude = job.useFileAltitude && reader.Kind() != RouteFileKind::RmcLog &&
+                             reader.Kind() != RouteFileKind::GgaLog;
+        const int64_t count = reader.Count();
+        if (count < 1 || count > 99999) throw RouteRunEnd::NoResult;
+        const double maxStep = job.maxStep;
+        if (!(maxStep > 0) || !std::isfinite(maxStep)) throw RouteRunEnd::NoResult;
+
+        // Pass 1: the route points, and the lines of the route data.
+        A.RouteLat.assign(1, 0);
+        A.RouteLon.assign(1, 0);
+        A.RouteFileAlt.assign(1, 0);
+        A.RouteSegmentStart.assign(1, 0);
+        // Points are at most about 1e8 apart in steps here; more would not fit any array.
+        constexpr int64_t kMostPoints = 50'000'000;
+        struct LineRecord {
+            RoutePoint p;
+            bool inside = false, brk = false;
+            int64_t compute = -1;  // index of its link computation; -1 repeats the last one
+        };
+        std::vector<LineRecord> records;
+        const bool writing = writer.Active();
+        auto inside = [&](double lon, double lat) {
+            if (!job.hasPicture) return false;
+            float x = 0, y = 0;
+            return LatLonToPixel(job.picture, static_cast<float>(lon), static_cast<float>(lat), x, y);
+        };
+        auto store = [&](double lat, double lon, double alt, uint8_t start) {
+            if (A.Count() >= kMostPoints) throw std::range_error("route too long");
+            A.RouteLat.push_back(static_cast<float>(lat));
+            A.RouteLon.push_back(static_cast<float>(lon));
+            A.RouteFileAlt.push_back(static_cast<float>(alt));
+            A.RouteSegmentStart.push_back(start);
+        };
+        int64_t k = -1;
+        RoutePoint prev;
+        bool insideFlag = false;
+        double lastSteps = 0;
+        bool haveWritten = false;
+        RoutePoint lastWritten;
+        int64_t computations = 0;
+        for (int64_t i = 1; i <= count; ++i) {
+            if (!maybeYield()) throw RouteRunEnd::Stopped;
+            RoutePoint pt;
+            if (!reader.ReadLine(pt)) break;
+            const bool zero = pt.lat == 0 && pt.lon == 0;
+            if (!zero && (k == -1 || !SamePoint(pt, prev))) {
+                if (k == -1) {
+                    k = 0;
+                } else if (pt.brk) {
+                    if (inside(prev.lon, prev.lat) && k > 1 && lastSteps != -1) {
+                        store(prev.lat, prev.lon, prev.alt, 0);
+                        ++k;
+                    }
+                    lastSteps = -1;
+                    insideFlag = false;
+                } else {
+                    const double dLon = (pt.lon - prev.lon) * std::cos((prev.lat + pt.lat) / 2 * kRad);
+                    const double dLat = pt.lat - prev.lat;
+                    double d = std::sqrt(dLon * dLon + dLat * dLat) * kRad * 6367 * 1000 / maxStep;
+                    if (!std::isfinite(d) || d > static_cast<double>(kMostPoints)) throw std::range_error("step");
+                    const double s = std::floor(d);
+                    d = std::max(1.0, d);
+                    auto candidate = [&](double f) {
+                        const double lat = prev.lat + (pt.lat - prev.lat) * f;
+                        const double lon = prev.lon + (pt.lon - prev.lon) * f;
+                        if (inside(lon, lat)) {
+                            ++k;
+                            store(lat, lon, prev.alt + (pt.alt - prev.alt) * f, insideFlag ? 0 : 1);
+                            insideFlag = true;
+                        } else {
+                            insideFlag = false;
+                        }
+                    };
+                    const auto steps = static_cast<int64_t>(s);
+                    for (int64_t j = 0; j <= steps; ++j) candidate(static_cast<double>(j) / d);
+                    // The last line's extra step ends on the last file point, not beyond it.
+                    if (i == count && static_cast<double>(steps) / d < 1) candidate(1);
+                    lastSteps = s;
+                }
+                prev = pt;
+            }
+            if (writing && !zero) {
+                LineRecord r;
+                r.p = pt;
+                r.inside = insideFlag;
+                r.brk = pt.brk && i > 1;
+                if (!(haveWritten && SamePoint(pt, lastWritten))) r.compute = computations++;
+                records.push_back(r);
+                haveWritten = true;
+                lastWritten = pt;
+            }
+        }
+        const int perRow = std::max(1, job.pointsPerRow);
+        bool toldFailure = false;
+        auto tell = [&](const ModelOutcome& o) {
+            if (o.failed && !toldFailure) {
+                toldFailure = true;
+                TellModelOutcome(o);
+            } else if (o.refusal != 0) {
+                TellModelOutcome(o);
+            }
+        };
+        if (writing) {
+            // The link at every line's own position, then the records in file order.
+            std::vector<const LineRecord*> byComputation;
+            byComputation.reserve(static_cast<size_t>(computations));
+            for (const LineRecord& r : records)
+                if (r.compute >= 0) byComputation.push_back(&r);
+            std::vector<PointResult> results;
+            int64_t computed = 0;  // computations taken in order so far
+            const RowRun run = ComputePoints(
+                in, computations, perRow,
+                [&](int64_t c, float& lon, float& lat, float& alt) {
+                    const RoutePoint& p = byComputation[static_cast<size_t>(c)]->p;
+                    lon = static_cast<float>(p.lon);
+                    lat = static_cast<float>(p.lat);
+                    alt = static_cast<float>(p.alt);
+                },
+                results,
+                [&](int64_t c) {
+                    computed = c + 1;
+                    tell(results[static_cast<size_t>(c)].outcome);
+                    progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
+                    return maybeYield();
+                });
+            RouteRecordValues v;
+            for (const LineRecord& r : records) {
+                // A stopped run keeps the records of the lines computed before the stop.
+                if (r.compute >= computed) break;
+                if (r.compute >= 0) {
+                    const PointResult& pr = results[static_cast<size_t>(r.compute)];
+                    v = RouteRecordValues{};
+                    v.pathKm = pr.distance;
+                    if (pr.path) {
+                        v.azimuth = pr.azimuth;
+                        v.relative = pr.margin;
+                        v.threshold = threshold;
+                        v.urban = pr.urban;
+                        v.forest = pr.forest;
+                    }
+                }
+                writer.WriteTrackPoint(r.p, r.inside, r.brk, v, antennaB);
+            }
+            if (run.failed) throw std::runtime_error("point computation");
+            if (run.stopped) throw RouteRunEnd::Stopped;
+            writer.EndTrack();
+        }
+        const int32_t n = A.Count();
+        if (n < 2) throw RouteRunEnd::NoResult;
+
+        // Pass 2.
+        const size_t size = static_cast<size_t>(n) + 1;
+        A.RouteMargin.assign(size, 0);
+        A.RouteDistance.assign(size, 0);
+        A.RouteOdometer.assign(size, 0);
+        A.RouteAzimuth.assign(size, 0);
+        A.RouteElevAngle.assign(size, 0);
+        A.RouteAltitude.assign(size, 0);
+        A.RouteLineOfSight.assign(size, 0);
+        progress(0, n);
+        std::vector<PointResult> results;
+        const RowRun run = ComputePoints(
+            in, n, perRow,
+            [&](int64_t c, float& lon, float& lat, float& alt) {
+                const size_t i = static_cast<size_t>(c) + 1;
+                lon = A.RouteLon[i];
+                lat = A.RouteLat[i];
+                alt = A.RouteFileAlt[i];
+            },
+            results,
+            [&](int64_t c) {
+                const size_t i = static_cast<size_t>(c) + 1;
+                const PointResult& r = results[static_cast<size_t>(c)];
+                tell(r.outcome);
+                A.RouteAltitude[i] = r.altitude;
+                if (r.path) {
+                    A.RouteDistance[i] = r.distance;
+                    A.RouteAzimuth[i] = r.azimuth;
+                    A.RouteElevAngle[i] = r.elevAngle;
+                    A.RouteMargin[i] = r.margin;
+                    A.RouteLineOfSight[i] = r.los;
+                }
+                if (i > 1) {
+                    if (A.RouteSegmentStart[i] == 1) {
+                        A.RouteOdometer[i] = A.RouteOdometer[i - 1];
+                    } else {
+                        const double da = (static_cast<double>(A.RouteFileAlt[i]) - A.RouteFileAlt[i - 1]) * 0.001;
+                        const double dx = (static_cast<double>(A.RouteLon[i]) - A.RouteLon[i - 1]) *
+                                          std::cos((static_cast<double>(A.RouteLat[i]) + A.RouteLat[i - 1]) * 0.5 * kRad) *
+                                          kRad * 6367;
+                        const double dy = (static_cast<double>(A.RouteLat[i]) - A.RouteLat[i - 1]) * kRad * 6367;
+                        A.RouteOdometer[i] =
+                            static_cast<float>(A.RouteOdometer[i - 1] + std::sqrt(da * da + dx * dx + dy * dy));
+                    }
+                }
+                if (writer.IsKml())
+                    writer.WritePlacemark(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
+                                          static_cast<double>(A.RouteMargin[i]) + threshold,
+                                          RouteLevelClass(A.RouteMargin[i], LastRouteRun.yellow, LastRouteRun.green));
+                progress(static_cast<double>(i), n);
+                return maybeYield();
+            });
+        if (run.failed) throw std::runtime_error("point computation");
+        if (run.stopped) throw RouteRunEnd::Stopped;
+        mobile.Restore();
+        if (job.draw) job.draw();
+        if (job.inspectFirst) job.inspectFirst();
+        out.end = BusyState != 0 ? RouteRunEnd::Completed : RouteRunEnd::Stopped;
+    } catch (RouteRunEnd e) {
+        out.end = e;
+    } catch (...) {
+        out.end = RouteRunEnd::Failed;
+    }
+    mobile.Restore();
+    out.records = writer.Records();
+    std::string writeError;
+    if (!writer.Finish(writeError) && message.empty()) message = writeError;
+    if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;
+    out.message = message;
+    // One message for a route file that cannot be read or route data that cannot be saved.
+    if (!message.empty()) LangMsgBox(message, mb::Exclamation | mb::OKOnly);
+    progress(0, 1);
+    BusyState = 0;
+    return out;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,301 @@
+// Route file reading and route data writing.
+#include "routes/routefiles.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+
+#include "core/filesave.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/paths.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "network/netkml.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kFields = 10;
+constexpr double kRad = 3.14159265358979 / 180;
+
+std::string Upper6(const std::string& s) {
+    std::string u = s.substr(0, 6);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+bool EndsKml(const std::string& path) {
+    if (path.size() < 3) return false;
+    return LowerAscii(path.substr(path.size() - 3)) == "kml";
+}
+
+const char* const kStyleLine = "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>";
+const char* const kLineStringLine = "<LineString><altitudeMode>absolute</altitudeMode><coordinates>";
+
+}  // namespace
+
+double RouteFieldNumber(const std::string& field) {
+    size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+    size_t j = i;
+    if (j < field.size() && (field[j] == '+' || field[j] == '-')) ++j;
+    const size_t digitsFrom = j;
+    while (j < field.size() && field[j] >= '0' && field[j] <= '9') ++j;
+    if (j < field.size() && field[j] == '.') {
+        ++j;
+        while (j < field.size() && field[j] >= '0' && field[j] <= '9') ++j;
+    }
+    if (j == digitsFrom || (j == digitsFrom + 1 && field[digitsFrom] == '.')) return 0;
+    // An exponent only when digits follow it.
+    if (j < field.size() && (field[j] == 'e' || field[j] == 'E')) {
+        size_t k = j + 1;
+        if (k < field.size() && (field[k] == '+' || field[k] == '-')) ++k;
+        if (k < field.size() && field[k] >= '0' && field[k] <= '9') {
+            while (k < field.size() && field[k] >= '0' && field[k] <= '9') ++k;
+            j = k;
+        }
+    }
+    const char* from = field.data() + i;
+    if (*from == '+') ++from;
+    double v = 0;
+    const auto r = std::from_chars(from, field.data() + j, v);
+    if (r.ec != std::errc() || !std::isfinite(v)) return 0;
+    return v;
+}
+
+bool RouteReader::Open(const std::string& path, std::string& error) {
+    error.clear();
+    *this = RouteReader{};
+    if (path.empty() || !IsFile(path)) {
+        error = L("Arquivo não encontrado: ") + PathShown(path);
+        return false;
+    }
+    QFile f(PathToQ(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        error = L("Impossível abrir o arquivo ") + PathShown(path);
+        return false;
+    }
+    if (f.size() > kRouteFileLimit) {
+        error = L("Arquivo grande demais: ") + PathShown(path);
+        return false;
+    }
+    const QByteArray all = f.readAll();
+    if (all.isEmpty()) {
+        error = L("Arquivo vazio: ") + PathShown(path);
+        return false;
+    }
+    // Lines at LF; a CR before it is dropped; a last LF makes no empty line of its own.
+    const std::string_view bytes(all.constData(), static_cast<size_t>(all.size()));
+    size_t from = 0;
+    while (from < bytes.size()) {
+        size_t lf = bytes.find('\n', from);
+        if (lf == std::string_view::npos) lf = bytes.size();
+        size_t end = lf;
+        if (end > from && bytes[end - 1] == '\r') --end;
+        lines_.emplace_back(bytes.substr(from, end - from));
+        from = lf + 1;
+    }
+    auto split = [&](size_t line, int sepCode) {
+        fields_.assign(kFields + 1, std::string());
+        if (line < lines_.size()) SplitDelimitedLine(lines_[line], fields_, 1, kFields, sepCode);
+    };
+    split(0, sep::Comma);
+    if (Upper6(fields_[1]).rfind("OZI", 0) == 0) {
+        kind_ = RouteFileKind::LineFile;
+        for (size_t l = 1; l <= 5; ++l) {
+            split(l, sep::Comma);
+            const std::string& f1 = fields_[1];
+            if (f1.size() > 6) {
+                const std::string t = LowerAscii(TrimText(f1));
+                if (t.size() >= 4 && t.compare(t.size() - 4, 4, "feet") == 0) altFactor_ = 0.3048;
+            }
+        }
+        split(5, sep::Comma);
+        const double c = RoundHalfEven(RouteFieldNumber(fields_[1]));
+        count_ = c > 9e15 ? INT64_MAX : c < -9e15 ? INT64_MIN : static_cast<int64_t>(c);
+        if (count_ == 0) count_ = 99999;
+        next_ = 6;
+        return true;
+    }
+    bool found = false;
+    for (size_t l = 0; l < lines_.size(); ++l) {
+        if (l > 0) split(l, sep::Comma);
+        if (fields_[1].empty()) break;
+        if (!found) {
+            const std::string u = Upper6(fields_[1]);
+            if (u == "$GPRMC") {
+                kind_ = RouteFileKind::RmcLog;
+                found = true;
+            } else if (u == "$GPGGA") {
+                kind_ = RouteFileKind::GgaLog;
+                found = true;
+            }
+        }
+        ++count_;
+    }
+    next_ = 0;
+    return true;
+}
+
+bool RouteReader::ReadLine(RoutePoint& point) {
+    if (next_ >= lines_.size()) return false;
+    const bool tab = kind_ == RouteFileKind::TabText;
+    fields_.assign(kFields + 1, std::string());
+    SplitDelimitedLine(lines_[next_++], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
+    if (fields_[1].empty()) return false;
+    switch (kind_) {
+    case RouteFileKind::LineFile:
+        last_.lat = RouteFieldNumber(fields_[1]);
+        last_.lon = RouteFieldNumber(fields_[2]);
+        last_.alt = RouteFieldNumber(fields_[4]) * altFactor_;
+        last_.brk = RouteFieldNumber(fields_[3]) > 0;
+        break;
+    case RouteFileKind::TabText:
+        last_.lat = RouteFieldNumber(fields_[1]);
+        last_.lon = RouteFieldNumber(fields_[2]);
+        last_.alt = RouteFieldNumber(fields_[3]);
+        last_.brk = false;
+        break;
+    default: {
+        const bool rmc = kind_ == RouteFileKind::RmcLog;
+        last_.brk = false;
+        if (Upper6(fields_[1]) != (rmc ? "$GPRMC" : "$GPGGA")) break;
+        const int f = rmc ? 4 : 3;
+        const std::string& la = fields_[static_cast<size_t>(f)];
+        const std::string& lo = fields_[static_cast<size_t>(f + 2)];
+        // A receiver without a fix leaves the position fields short or empty: the last point stays.
+        if (la.size() < 2 || lo.size() < 3) break;
+        double lat = RouteFieldNumber(la.substr(0, 2)) + RouteFieldNumber(la.substr(2)) / 60;
+        double lon = RouteFieldNumber(lo.substr(0, 3)) + RouteFieldNumber(lo.substr(3)) / 60;
+        if (Upper6(fields_[static_cast<size_t>(f + 1)]) != "N") lat = -lat;
+        if (Upper6(fields_[static_cast<size_t>(f + 3)]) != "E") lon = -lon;
+        last_.lat = lat;
+        last_.lon = lon;
+        last_.alt = 0;
+        break;
+    }
+    }
+    point = last_;
+    return true;
+}
+
+void RouteDataWriter::Line(const std::string& text) {
+    out_ += text;
+    out_ += "\r\n";
+}
+
+void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) {
+    *this = RouteDataWriter{};
+    path_ = path;
+    active_ = true;
+    kml_ = EndsKml(path);
+    if (kml_) {
+        Line(XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" +
+             EscapeXml(LangToUtf8(L("Percorrer cobertura"))) + "</name>");
+        for (const char* s : {"r", "g", "y"}) {
+            const QString icon = PathToQ(ProgramFolder() + "dot_" + s + ".png");
+            const std::string url = QUrl::fromLocalFile(icon).toEncoded().toStdString();
+            Line(std::string("<Style id=\"") + s + "\"><IconStyle><Icon>" + EscapeXml(url) +
+                 "</Icon></IconStyle></Style>");
+        }
+        Line("<Folder><name>" + EscapeXml(GetPathFileName(head.routePath)) + "</name>");
+        Line("<Placemark><name>Segment 1</name>");
+        Line(kStyleLine);
+        Line(kLineStringLine);
+        inTrack_ = true;
+        return;
+    }
+    Line(L("Arquivo de percurso"));
+    Line(Utf8ToLang(head.routePath));
+    Line(L("Estação central"));
+    Line(head.centralName + "\t" + SingleText(head.centralLat) + "\t" + SingleText(head.centralLon));
+    Line(L("Estação móvel"));
+    Line(head.mobileName);
+    Line(L("Rede"));
+    Line(head.netName);
+    Line(L("Latitude") + "\t" + L("Longitude") + "\t" + L("Altitude (m)") + "\t" + L("Odômetro (km)") + "\t" +
+         L("Distância (km)") + "\t" + L("Azimute") + "(" + DegreeSign + ")\t" + L("Sinal relativo (dB)") + "\t" +
+         L("dBm") + "\t" + L("U(dB)") + "\t" + L("F(dB)"));
+}
+
+void RouteDataWriter::WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v,
+                                      float antennaM) {
+    if (!active_) return;
+    ++records_;
+    if (records_ > 1 && inside) {
+        const RoutePoint& q = lastWritten_;
+        const double a = (p.alt - q.alt) * 0.001;
+        const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
+        const double y = (p.lat - q.lat) * kRad * 6367;
+        odometer_ += std::sqrt(a * a + x * x + y * y);
+    }
+    if (kml_) {
+        if (breakHere && inTrack_) {
+            ++segment_;
+            Line("</coordinates></LineString></Placemark>");
+            Line("<Placemark><name>Segment " + std::to_string(segment_) + "</name>");
+            Line(kStyleLine);
+            Line(kLineStringLine);
+        }
+        if (inTrack_)
+            Line(NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat),
+                                 static_cast<float>(p.alt + antennaM)));
+    } else {
+        const std::string t = "\t";
+        Line(FormatSignedLocale(p.lat, "00.00000") + t + FormatSignedLocale(p.lon, "000.00000") + t +
+             FormatSignedLocale(p.alt, "0000.0") + t + FormatSignedLocale(odometer_, "000.000") + t +
+             FormatSignedLocale(v.pathKm, "000.000") + t + FormatSignedLocale(v.azimuth, "000.0") + t +
+             FormatSignedLocale(v.relative, "0.0") + t + FormatSignedLocale(v.relative + v.threshold, "0.0") + t +
+             FormatSignedLocale(v.urban, "0.0") + t + FormatSignedLocale(v.forest, "0.0"));
+    }
+    lastWritten_ = p;
+}
+
+void RouteDataWriter::EndTrack() {
+    if (!active_ || !kml_ || !inTrack_) return;
+    Line("</coordinates></LineString></Placemark></Folder><Folder><name>Data</name>");
+    inTrack_ = false;
+    inData_ = true;
+}
+
+void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
+    if (!active_ || !kml_ || !inData_) return;
+    std::string name = FormatSigned(level, "0.0");
+    CommaToDot(name);
+    Line("<Placemark>");
+    Line("<name>" + name + " dBm</name>");
+    Line(std::string("<visibility>0</visibility><styleUrl>#") + style + "</styleUrl>");
+    Line("<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) + "</coordinates></Point>");
+    Line("</Placemark>");
+}
+
+bool RouteDataWriter::Finish(std::string& error) {
+    error.clear();
+    if (!active_) return true;
+    active_ = false;
+    if (kml_) {
+        // A stopped or failed run still leaves a well-formed document.
+        std::string close;
+        if (inTrack_) close = "</coordinates></LineString></Placemark></Folder>";
+        if (inData_) close = "</Folder>";
+        inTrack_ = inData_ = false;
+        Line(close + "</Document></kml>");
+    } else {
+        Line(L("Número de registros") + "\t" + std::to_string(records_));
+    }
+    std::string detail;
+    SaveFailure failure;
+    if (!WriteFilesWhole({{path_, out_}}, detail, failure)) {
+        error = failure.path.empty() ? detail : SaveFailedText(failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vantrel

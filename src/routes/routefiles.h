@@ -1,0 +1,96 @@
+#pragma once
+// Route input and output files of the route coverage: the reader of recorded routes (OziExplorer
+// track line files, NMEA 0183 logs of RMC or GGA sentences, tab-separated text) and the writer of
+// the route data (a tab-separated text file in code page 1252 with the regional decimal separator,
+// or a KML document), both with lines ended by CR LF. The writer keeps the whole output in memory
+// and saves it whole at the end of the run, so a failed save leaves the old file as it was.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+enum class RouteFileKind { LineFile, RmcLog, GgaLog, TabText };
+
+// The leading decimal number of a field ("." as decimal point; blanks before it skipped): 0 when
+// the field does not begin with a number or the number is not finite.
+double RouteFieldNumber(const std::string& field);
+
+// One point read from a route line.
+struct RoutePoint {
+    double lat = 0, lon = 0, alt = 0;  // degrees, degrees, m
+    bool brk = false;                  // a line file's code 1: a new track segment starts here
+};
+
+// Largest route file read, bytes.
+constexpr int64_t kRouteFileLimit = 256LL * 1024 * 1024;
+
+class RouteReader {
+public:
+    // Reads the route file and recognises its kind. False when it is missing, cannot be read, is
+    // empty or too large; error then holds the one message to show.
+    bool Open(const std::string& path, std::string& error);
+    RouteFileKind Kind() const { return kind_; }
+    double AltitudeFactor() const { return altFactor_; }
+    // The number of lines to read: a line file's head count (0 read as 99,999), else the lines up
+    // to the first one with an empty first field, the file's last line included.
+    int64_t Count() const { return count_; }
+    // The next point line; false at the end of the route (first field empty, or the end of the
+    // file). An NMEA line that is not of the log's kind, or whose position fields are too short,
+    // repeats the last point.
+    bool ReadLine(RoutePoint& point);
+
+private:
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+    RouteFileKind kind_ = RouteFileKind::TabText;
+    double altFactor_ = 1;
+    int64_t count_ = 0;
+    RoutePoint last_;
+    std::vector<std::string> fields_;
+};
+
+// What the head of the route data names.
+struct RouteDataHead {
+    std::string routePath;    // path of the route file
+    std::string centralName;  // language texts, as stored (20 and 30 characters)
+    float centralLat = 0, centralLon = 0;
+    std::string mobileName;
+    std::string netName;
+};
+
+// Link values of one track record.
+struct RouteRecordValues {
+    double pathKm = 0, azimuth = 0, relative = 0, threshold = 0, urban = 0, forest = 0;
+};
+
+class RouteDataWriter {
+public:
+    // Starts the output: KML when the path's last three characters are "kml" in any case.
+    void Begin(const std::string& path, const RouteDataHead& head);
+    bool Active() const { return active_; }
+    bool IsKml() const { return kml_; }
+    // The record of one file line not at (0, 0); inside: the engine's inside flag after the line;
+    // breakHere: the line starts a new track segment (KML); antennaM: the mobile antenna height.
+    void WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v, float antennaM);
+    void EndTrack();
+    // One hidden point placemark (KML) of a route point; level: received level, dBm; style r, g, y.
+    void WritePlacemark(float lon, float lat, float alt, double level, char style);
+    // Closes what is open (also after a stop or failure) and saves the file whole. False with the
+    // one message in error when it could not be written.
+    bool Finish(std::string& error);
+    int64_t Records() const { return records_; }
+    const std::string& Bytes() const { return out_; }
+
+private:
+    void Line(const std::string& text);
+    std::string path_;
+    std::string out_;
+    bool active_ = false, kml_ = false, inTrack_ = false, inData_ = false;
+    int64_t records_ = 0;
+    int segment_ = 1;
+    double odometer_ = 0;
+    RoutePoint lastWritten_;
+};
+
+}  // namespace vantrel

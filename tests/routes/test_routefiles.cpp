@@ -1,0 +1,256 @@
+// Route file reading (line files, NMEA logs, tab text, bad input) and the route data outputs
+// against bytes written by hand.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+
+#include "core/lang.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "routes/routefiles.h"
+#include "routescope.h"
+
+namespace vantrel {
+namespace {
+
+std::vector<RoutePoint> ReadAll(const std::string& path, RouteReader& r) {
+    std::string error;
+    std::vector<RoutePoint> points;
+    if (!r.Open(path, error)) return points;
+    RoutePoint p;
+    for (int64_t i = 0; i < r.Count() && r.ReadLine(p); ++i) points.push_back(p);
+    return points;
+}
+
+std::string Folder() {
+    static int n = 0;
+    const std::string f = test::TempDir() + "/Área de Trabalho/leitura" + std::to_string(++n) + "/";
+    QDir().mkpath(PathToQ(f));
+    return f;
+}
+
+}  // namespace
+
+TEST(RouteReader, NmeaSentencesAndHemispheres) {
+    struct Case {
+        const char* text;
+        RouteFileKind kind;
+        size_t points;
+        double lat, lon;  // of the last point
+    } cases[] = {
+        {"$gprmc,1,A,2330.5,S,04636.0,W,0,0\r\n", RouteFileKind::RmcLog, 1, -23.508333, -46.6},
+        {"$GPGGA,1,2330.5,N,04636.0,E,1\n$GPRMC,1,A,1000.0,S,01000.0,W\n", RouteFileKind::GgaLog, 2, 23.508333,
+         46.6},
+        {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, -(48 + 7.038 / 60), 11 + 31.0 / 60},
+        {"$GPRMC,1,A,2330.5,S,04636.0,W\n$GPRMC,1,V,,,,\n", RouteFileKind::RmcLog, 2, -23.508333, -46.6},
+        {"$GPRMC,1,A,9500.0,N,04636.0,W\n", RouteFileKind::RmcLog, 1, 95, -46.6},
+        {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, -22.6, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string path = Folder() + "log.txt";
+        ASSERT_TRUE(test::WriteFileBytes(path, c.text));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(r.Kind(), c.kind);
+        ASSERT_EQ(points.size(), c.points);
+        EXPECT_NEAR(points.back().lat, c.lat, 1e-6);
+        EXPECT_NEAR(points.back().lon, c.lon, 1e-6);
+    }
+}
+
+TEST(RouteReader, EveryLineOfALogIsRead) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "$GPRMC,120000,A,22" + std::to_string(10 + i % 40) + ".000,S,04300.000,W,0,0,010120,,*00\r\n";
+    const std::string path = Folder() + "gps.txt";
+    ASSERT_TRUE(test::WriteFileBytes(path, text));
+    RouteReader r;
+    const auto points = ReadAll(path, r);
+    EXPECT_EQ(r.Count(), 1000);
+    EXPECT_EQ(points.size(), 1000u);
+}
+
+TEST(RouteReader, LineFileHeadCountAndFeet) {
+    const std::string head = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                             "0,2,255,Trilha,0,0,2,8421376\r\n";
+    const std::string pts = "-22.1,-43.1,0,100,0,,\r\n-22.2,-43.2,1,200,0,,\r\n-22.3,-43.3,0,300,0,,\r\n";
+    struct Case {
+        std::string line6;
+        int64_t count;
+        size_t points;
+    } cases[] = {{"2", 2, 2}, {"0", 99999, 3}, {"abc", 99999, 3}, {"2000000000", 2000000000, 3}};
+    for (const Case& c : cases) {
+        const std::string path = Folder() + "t.plt";
+        ASSERT_TRUE(test::WriteFileBytes(path, head + c.line6 + "\r\n" + pts));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        EXPECT_EQ(r.Kind(), RouteFileKind::LineFile);
+        EXPECT_EQ(r.Count(), c.count) << c.line6;
+        ASSERT_EQ(points.size(), c.points) << c.line6;
+        EXPECT_DOUBLE_EQ(points[0].alt, 100 * 0.3048);
+        EXPECT_FALSE(points[0].brk);
+        EXPECT_TRUE(points[1].brk);
+    }
+}
+
+TEST(RouteReader, JunkAndLongLinesAreNoPoints) {
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 37 + 11) % 256);
+    const std::string longLine = std::string(10'000'000, '7') + "\t1\t2\n-22\t-43\t5\n";
+    for (const std::string& text : {junk, longLine}) {
+        const std::string path = Folder() + "x.txt";
+        ASSERT_TRUE(test::WriteFileBytes(path, text));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        EXPECT_LE(points.size(), static_cast<size_t>(r.Count()));
+        for (const RoutePoint& p : points) EXPECT_TRUE(std::isfinite(p.lat) && std::isfinite(p.lon));
+    }
+    RouteReader r;
+    std::string error;
+    EXPECT_FALSE(r.Open(Folder() + "nenhum.txt", error));
+    EXPECT_NE(error, "");
+    const std::string empty = Folder() + "vazio.txt";
+    ASSERT_TRUE(test::WriteFileBytes(empty, ""));
+    EXPECT_FALSE(r.Open(empty, error));
+    EXPECT_NE(error, "");
+}
+
+TEST(RouteReader, GpsbabelNmeaLogReadsTheTrack) {
+    const QString babel = QStandardPaths::findExecutable("gpsbabel");
+    if (babel.isEmpty()) GTEST_SKIP() << "gpsbabel is not installed";
+    const std::string f = Folder();
+    std::string csv;
+    for (int i = 0; i < 20; ++i) csv += "-22." + std::to_string(100 + i * 7) + ",-43." + std::to_string(200 + i * 3) + "\n";
+    ASSERT_TRUE(test::WriteFileBytes(f + "track.csv", csv));
+    QProcess p;
+    p.start(babel, {"-i", "csv", "-f", PathToQ(f + "track.csv"), "-x", "transform,trk=wpt", "-o", "nmea", "-F",
+                     PathToQ(f + "track.nmea")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    RouteReader r;
+    const auto points = ReadAll(f + "track.nmea", r);
+    std::vector<RoutePoint> distinct;
+    for (const RoutePoint& q : points)
+        if ((q.lat != 0 || q.lon != 0) &&
+            (distinct.empty() || distinct.back().lat != q.lat || distinct.back().lon != q.lon))
+            distinct.push_back(q);
+    ASSERT_EQ(distinct.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_NEAR(distinct[static_cast<size_t>(i)].lat, -(22 + (100 + i * 7) / 1000.0), 2e-5);
+        EXPECT_NEAR(distinct[static_cast<size_t>(i)].lon, -(43 + (200 + i * 3) / 1000.0), 2e-5);
+    }
+}
+
+TEST(RouteDataWriter, TextBytesAsWrittenByHand) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const std::string path = Folder() + "dados.txt";
+    RouteDataWriter w;
+    RouteDataHead head;
+    head.routePath = "/rotas/Área/r.txt";
+    head.centralName = "Central             ";
+    head.centralLat = -22.5f;
+    head.centralLon = -43.25f;
+    head.mobileName = "Movel               ";
+    head.netName = "Rede A";
+    w.Begin(path, head);
+    RoutePoint p{-22.1, -43.2, 812.34, false};
+    RouteRecordValues v{12.3456, 45.25, -3.04, -107, 1.5, 0};
+    w.WriteTrackPoint(p, true, false, v, 10);
+    std::string error;
+    ASSERT_TRUE(w.Finish(error)) << error;
+    QLocale::setDefault(saved);
+    const std::string expected = std::string("Arquivo de percurso\r\n/rotas/\xC1rea/r.txt\r\nEsta\xE7\xE3o central\r\n") +
+                                 "Central             \t-22,5\t-43,25\r\nEsta\xE7\xE3o m\xF3vel\r\nMovel               \r\n"
+                                 "Rede\r\nRede A\r\nLatitude\tLongitude\tAltitude (m)\tOd\xF4metro (km)\tDist\xE2ncia (km)\tAzimute(" +
+                                 DegreeSign +
+                                 ")\tSinal relativo (dB)\tdBm\tU(dB)\tF(dB)\r\n"
+                                 "-22,10000\t-043,20000\t0812,3\t000,000\t012,346\t045,2\t-3,0\t-110,0\t1,5\t0,0\r\n"
+                                 "N\xFAmero de registros\t1\r\n";
+    EXPECT_EQ(test::ReadFileBytes(path), expected);
+}
+
+// Runs a checking tool on a file; its exit code and output (empty when the tool is missing).
+bool RunTool(const char* tool, const QStringList& args, std::string& output) {
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) return false;
+    QProcess p;
+    p.start(exe, args);
+    p.waitForFinished(30000);
+    output = p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST(RouteDataWriter, KmlBytesAsWrittenByHandAlsoWhenCutShort) {
+    const std::string folder = Folder();
+    SetProgramFolder("/opt/vantrel/");
+    RouteDataHead head;
+    head.routePath = folder + "T&1.plt";
+    const std::string styleLine = "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>\r\n";
+    const std::string lineString = "<LineString><altitudeMode>absolute</altitudeMode><coordinates>\r\n";
+    std::string top = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
+    for (const char* s : {"r", "g", "y"})
+        top += std::string("<Style id=\"") + s + "\"><IconStyle><Icon>file:///opt/vantrel/dot_" + s +
+               ".png</Icon></IconStyle></Style>\r\n";
+    top += "<Folder><name>T&amp;1.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n" + styleLine + lineString +
+           "-43.2,-22.1,40.48 \r\n";
+    const RoutePoint a{-22.1, -43.2, 30.48, false}, b{-22.2, -43.3, 40, true};
+    const RouteRecordValues v{1, 2, -3, -107, 0, 0};
+    {
+        RouteDataWriter w;
+        w.Begin(folder + "whole.KML", head);
+        w.WriteTrackPoint(a, true, false, v, 10);
+        w.WriteTrackPoint(b, true, true, v, 10);
+        w.EndTrack();
+        w.WritePlacemark(-43.2f, -22.1f, 40.48f, -110, 'r');
+        std::string error;
+        ASSERT_TRUE(w.Finish(error)) << error;
+    }
+    const std::string whole = top + "</coordinates></LineString></Placemark>\r\n<Placemark><name>Segment 2</name>\r\n" +
+                              styleLine + lineString + "-43.3,-22.2,50 \r\n" +
+                              "</coordinates></LineString></Placemark></Folder><Folder><name>Data</name>\r\n" +
+                              "<Placemark>\r\n<name>-110.0 dBm</name>\r\n<visibility>0</visibility><styleUrl>#r</styleUrl>\r\n" +
+                              "<Point><coordinates>-43.2,-22.1,40.48 </coordinates></Point>\r\n</Placemark>\r\n" +
+                              "</Folder></Document></kml>\r\n";
+    EXPECT_EQ(test::ReadFileBytes(folder + "whole.KML"), whole);
+    {
+        RouteDataWriter w;
+        w.Begin(folder + "cut.kml", head);
+        w.WriteTrackPoint(a, true, false, v, 10);
+        std::string error;
+        ASSERT_TRUE(w.Finish(error)) << error;
+    }
+    EXPECT_EQ(test::ReadFileBytes(folder + "cut.kml"),
+              top + "</coordinates></LineString></Placemark></Folder></Document></kml>\r\n");
+    SetProgramFolder("");
+    std::string out;
+    for (const char* name : {"whole.KML", "cut.kml"}) {
+        if (!QStandardPaths::findExecutable("xmllint").isEmpty()) {
+            EXPECT_TRUE(RunTool("xmllint", {"--noout", PathToQ(folder + name)}, out)) << name << out;
+        }
+    }
+    if (!QStandardPaths::findExecutable("ogrinfo").isEmpty()) {
+        ASSERT_TRUE(test::WriteFileBytes(folder + "whole.kml", test::ReadFileBytes(folder + "whole.KML")));
+        ASSERT_TRUE(RunTool("ogrinfo", {"-ro", "-al", PathToQ(folder + "whole.kml")}, out)) << out;
+        EXPECT_NE(out.find("Segment 1"), std::string::npos) << out;
+        EXPECT_NE(out.find("Segment 2"), std::string::npos) << out;
+        EXPECT_NE(out.find("-110.0 dBm"), std::string::npos) << out;
+    }
+}
+
+TEST(RouteDataWriter, UnwritableFileGivesOneMessageAndNothingElse) {
+    RouteDataWriter w;
+    const std::string path = Folder() + "nao/existe/dados.txt";
+    w.Begin(path, RouteDataHead{});
+    std::string error;
+    EXPECT_FALSE(w.Finish(error));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(FileExists(path));
+}
+
+}  // namespace vantrel
