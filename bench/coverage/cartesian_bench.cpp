@@ -7,7 +7,8 @@
 // so the time per cell can be compared across sizes on the same ground. Heap allocations are
 // counted over each run. Then a 1-million-line data file is drawn, and the interference coverage
 // (units 1 and 3 as wanted and interfering transmitter, the delay test on) runs at cells 4 and 2
-// the same way.
+// the same way. Each row is also timed loaded: half as many busy-looping threads as cores run
+// through both of its runs, and the loaded line gives the speed-up and whether the results match.
 //
 //   build/bin/cartesian_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/cartesian_bench full       (every size over the whole picture: minutes)
@@ -29,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "../busyload.h"
 #include "core/parallel.h"
 #include "benchmap.h"
 #include "core/busy.h"
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
     const std::string folder = QDir::tempPath().toStdString() + "/cartesian_bench_" + std::to_string(getpid()) + "/";
     QDir().mkpath(QString::fromStdString(folder));
     SetProgramFolder(folder);
+    const int busy = bench::LoadThreads(static_cast<int>(cores));
     std::printf("cores %u, 3 fixed units, picture %d x %d\n", cores, kWidth, kHeight);
     std::printf("%5s %7s %10s %9s %11s %9s %11s %8s %9s %9s %s\n", "cell", "area", "cells", "1 thr s", "us/cell",
                 "all s", "us/cell", "speedup", "allocs/c", "allocs/c", "identical");
@@ -176,6 +179,20 @@ int main(int argc, char** argv) {
                     all.seconds, usAll, one.seconds / all.seconds,
                     static_cast<double>(one.allocations) / std::max<int64_t>(1, one.cells),
                     static_cast<double>(all.allocations) / std::max<int64_t>(1, all.cells), same ? "yes" : "NO");
+        {
+            Run loadedOne, loadedAll;
+            {
+                bench::BusyLoad load(busy);
+                loadedOne = Once(ui, row.cell, 1, row.window, folder + "one.txt");
+                loadedAll = Once(ui, row.cell, allThreads, row.window, folder + "all.txt");
+            }
+            const bool loadedSame = loadedOne.picture == one.picture && loadedAll.picture == one.picture &&
+                                    loadedOne.result == one.result && loadedAll.result == one.result &&
+                                    loadedOne.data == one.data && loadedAll.data == one.data;
+            std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f), %s\n", "", busy,
+                        loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                        one.seconds / all.seconds, same && loadedSame ? "identical" : "DIFFERENT");
+        }
         if (row.window == !full && row.cell == 4) perCell4 = usOne;
         if (row.window == !full && row.cell == 1) perCell1 = usOne;
     }
@@ -236,12 +253,24 @@ int main(int argc, char** argv) {
             return r;
         };
         const Intf one = once(1), all = once(allThreads);
+        Intf loadedOne, loadedAll;
+        {
+            bench::BusyLoad load(busy);
+            loadedOne = once(1);
+            loadedAll = once(allThreads);
+        }
         std::printf("%5d %7s %10lld %9.2f %11.2f %9.2f %11.2f %8.2f %9.3f %s\n", row.cell,
                     row.window ? "window" : "whole", static_cast<long long>(one.cells), one.seconds,
                     1e6 * one.seconds / std::max<int64_t>(1, one.cells), all.seconds,
                     1e6 * all.seconds / std::max<int64_t>(1, all.cells), one.seconds / all.seconds,
                     static_cast<double>(all.allocations) / std::max<int64_t>(1, all.cells),
                     one.picture == all.picture ? "yes" : "NO");
+        std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f), %s\n", "", busy,
+                    loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                    one.seconds / all.seconds,
+                    one.picture == all.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture
+                        ? "identical"
+                        : "DIFFERENT");
     }
 
     // DrawSignalFile of a 1-million-line grid file over the same picture.

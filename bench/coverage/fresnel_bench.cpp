@@ -2,7 +2,8 @@
 // default) a map of N x N cells of rough synthetic terrain at 3 arc-seconds (92.6 m a cell), one
 // pixel a cell, the central unit in the middle with a 30 m antenna, the mobile with 2 m, 900 MHz,
 // a full circle with DMax beyond the corners: one thread, then all cores, with the pixels
-// compared. The cost grows about as W x H x R.
+// compared. The cost grows about as W x H x R. Each side is timed idle and loaded: loaded, half
+// as many busy-looping threads as cores run through both of its runs.
 //
 //   build/bin/fresnel_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/fresnel_bench 500 1000   (only those sides)
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../busyload.h"
 #include "benchmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
@@ -105,16 +107,28 @@ int main(int argc, char** argv) {
     const unsigned cores = static_cast<unsigned>(ThreadBudget());
     const int allThreads = qEnvironmentVariableIntValue("FRESNEL_THREADS");
     std::printf("cores %u, all-cores run on %d threads\n", cores, allThreads > 0 ? allThreads : static_cast<int>(cores));
-    std::printf("%6s %10s %10s %10s %10s %10s %8s %8s %6s\n", "side", "decided", "painted", "1 thr s", "handing s",
-                "all s", "speedup", "goal", "same");
+    const int busy = bench::LoadThreads(static_cast<int>(cores));
+    std::printf("loaded: %d busy threads\n", busy);
+    std::printf("%6s %10s %10s %8s %8s %7s %8s | %8s %8s %7s %8s %8s %s\n", "side", "decided", "painted", "1 thr s",
+                "all s", "hand%", "speedup", "1 thr s", "all s", "hand%", "speedup", "goal", "(idle | loaded)");
     for (int side : sides) {
         if (side < 3) continue;
         const Run one = Once(side, 1);
         const Run all = Once(side, allThreads);
+        Run loadedOne, loadedAll;
+        {
+            bench::BusyLoad load(busy);
+            loadedOne = Once(side, 1);
+            loadedAll = Once(side, allThreads);
+        }
         const int n = allThreads > 0 ? allThreads : static_cast<int>(cores);
-        std::printf("%6d %10lld %10lld %10.2f %10.3f %10.2f %8.2f %8.2f %6s\n", side,
-                    static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds, one.hand,
-                    all.seconds, one.seconds / all.seconds, 0.6 * n, all.picture == one.picture ? "yes" : "NO");
+        const bool identical =
+            all.picture == one.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture;
+        std::printf("%6d %10lld %10lld %8.2f %8.2f %6.1f%% %8.2f | %8.2f %8.2f %6.1f%% %8.2f %8.2f %s\n", side,
+                    static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds, all.seconds,
+                    100 * all.hand / all.seconds, one.seconds / all.seconds, loadedOne.seconds, loadedAll.seconds,
+                    100 * loadedAll.hand / loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                    0.6 * std::max(1, n - busy), identical ? "identical" : "DIFFERENT");
     }
     SetWorkerSlots(0);
     SetPictureHost(nullptr);

@@ -4,7 +4,9 @@
 // is reached; one thread and all cores. At 60 km also the reference: one thread, each point's
 // loss from its own end-to-end run over the profile up to it, on every 32nd radial of the same
 // circle against the per-point run on those radials (three interleaved runs of each, the best
-// time of each taken: the machine may be shared).
+// time of each taken: the machine may be shared). Each range is timed idle and loaded: loaded,
+// half as many busy-looping threads as cores run through both of its runs, as other programs on a
+// desktop do; the pictures of all four runs must be the one-thread picture.
 //
 //   build/bin/polar_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/polar_bench 15 30      (only those ranges)
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "../busyload.h"
 #include "benchmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
@@ -105,19 +108,30 @@ int main(int argc, char** argv) {
     const unsigned cores = static_cast<unsigned>(ThreadBudget());
     // POLAR_THREADS=n times n threads in place of all cores.
     const int allThreads = qEnvironmentVariableIntValue("POLAR_THREADS");
-    std::printf("cores %u\n", cores);
-    std::printf("%6s %8s %10s %10s %12s %8s %10s %12s %8s %8s\n", "R km", "radials", "cells", "1 thr s",
-                "cells/s", "paint%", "all s", "cells/s", "paint%", "speedup");
+    const int busy = bench::LoadThreads(static_cast<int>(cores));
+    std::printf("cores %u, loaded: %d busy threads\n", cores, busy);
+    std::printf("%6s %8s %10s %8s %8s %8s %8s | %8s %8s %8s %8s %s\n", "R km", "radials", "cells", "1 thr s",
+                "all s", "paint%", "speedup", "1 thr s", "all s", "paint%", "speedup", "(idle | loaded)");
     double perCell15 = 0, perCell60 = 0;
     for (double R : ranges) {
         const Run one = Once(R, 1);
         const Run all = Once(R, allThreads);
+        Run loadedOne, loadedAll;
+        {
+            bench::BusyLoad load(busy);
+            loadedOne = Once(R, 1);
+            loadedAll = Once(R, allThreads);
+        }
         const int radials = static_cast<int>(std::lround(360.0 / Plot.AztInc)) + 1;
-        std::printf("%6.0f %8d %10lld %10.2f %12.0f %7.1f%% %10.2f %12.0f %7.1f%% %8.2f\n", R, radials,
-                    static_cast<long long>(one.cells), one.seconds, one.cells / one.seconds,
-                    100 * one.paint / one.seconds, all.seconds, all.cells / all.seconds,
-                    100 * all.paint / all.seconds, one.seconds / all.seconds);
-        if (!(all.picture == one.picture)) std::printf("       all cores painted differently from one thread!\n");
+        const bool identical =
+            all.picture == one.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture;
+        std::printf("%6.0f %8d %10lld %8.2f %8.2f %7.1f%% %8.2f | %8.2f %8.2f %7.1f%% %8.2f %s\n", R, radials,
+                    static_cast<long long>(one.cells), one.seconds, all.seconds, 100 * all.paint / all.seconds,
+                    one.seconds / all.seconds, loadedOne.seconds, loadedAll.seconds,
+                    100 * loadedAll.paint / loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                    identical ? "identical" : "DIFFERENT");
+        std::printf("       all cores %.0f cells/s idle, %.0f loaded\n", all.cells / all.seconds,
+                    loadedAll.cells / loadedAll.seconds);
         if (R == 15) perCell15 = all.seconds / all.cells;
         if (R == 60) perCell60 = all.seconds / all.cells;
         if (R == 60) {

@@ -2,7 +2,8 @@
 // synthetic terrain at 3 arc-seconds (92.6 m a cell, 120 km north to south), the observer in the
 // middle 10 m above the ground, the whole circle at 0.1 degree (3601 radials) up to the map's
 // corners, filled and outlined; one thread, then all cores (the pictures must be equal). Then the
-// horizon of the same observer, 361 azimuths every half cell.
+// horizon of the same observer, 361 azimuths every half cell. The coverage is timed idle and
+// loaded (half as many busy-looping threads as cores running through both runs).
 //
 //   build/bin/visual_bench           (QT_QPA_PLATFORM=offscreen is set when missing)
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "../busyload.h"
 #include "benchmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
@@ -69,8 +71,18 @@ int main(int argc, char** argv) {
     int64_t samples = 0;
     const QImage a = Once(pic, 1, one, samples);
     const QImage b = Once(pic, 0, all, samples);
-    std::printf("visual coverage: %lld samples, one thread %.3f s, all cores %.3f s%s\n",
-                static_cast<long long>(samples), one, all, a == b ? "" : "  (pictures differ!)");
+    double loadedOne = 0, loadedAll = 0;
+    const int busy = bench::LoadThreads(ThreadBudget());
+    QImage c, d;
+    {
+        bench::BusyLoad load(busy);
+        c = Once(pic, 1, loadedOne, samples);
+        d = Once(pic, 0, loadedAll, samples);
+    }
+    std::printf("visual coverage: %lld samples, idle one thread %.3f s, all cores %.3f s, %.2f x; loaded (%d busy) "
+                "%.3f s, %.3f s, %.2f x; %s\n",
+                static_cast<long long>(samples), one, all, one / all, busy, loadedOne, loadedAll,
+                loadedOne / loadedAll, a == b && a == c && a == d ? "identical" : "PICTURES DIFFER");
     using Clock = std::chrono::steady_clock;
     HorizonArrays h;
     const Clock::time_point t0 = Clock::now();

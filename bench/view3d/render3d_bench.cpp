@@ -1,7 +1,8 @@
 // Timing driver of the 3D views: a map of 1000 x 1000 cells of rough synthetic terrain with a
 // patterned map picture, drawn as a 1024 x 768 perspective picture with the default view, and a
 // 513 x 513 map as a 1200 x 900 picture; then the stereo picture (top3d of the support library)
-// of a 2000 x 2000 map picture. Each on one thread, then on all cores; the pictures must be
+// of a 2000 x 2000 map picture. Each on one thread, then on all cores, idle and then loaded (half
+// as many busy-looping threads as cores running through both runs); the pictures must be
 // identical.
 //
 //   build/bin/render3d_bench [threads]  (QT_QPA_PLATFORM=offscreen is set when missing; threads:
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../busyload.h"
 #include "../coverage/benchmap.h"
 #include "core/busy.h"
 #include "core/parallel.h"
@@ -52,9 +54,23 @@ QImage Once(frmPic* map, int threadCount, int width, int height, double& seconds
     return result;
 }
 
-void Report(const char* what, double one, double all, bool same) {
-    std::printf("%s: one thread %.3f s, many %.3f s, %.2f x, %s\n", what, one, all, all > 0 ? one / all : 0.0,
-                same ? "identical" : "PICTURES DIFFER");
+// Times one(seconds) and all(seconds) idle, then with the busy threads; says the speed-ups and
+// whether the four results are the same.
+template <class Result, class Timed>
+void Report(const std::string& what, const Timed& timed) {
+    double one = 0, all = 0, loadedOne = 0, loadedAll = 0;
+    const Result a = timed(1, one);
+    const Result b = timed(g_many, all);
+    Result c, d;
+    const int busy = bench::LoadThreads(ThreadBudget());
+    {
+        bench::BusyLoad load(busy);
+        c = timed(1, loadedOne);
+        d = timed(g_many, loadedAll);
+    }
+    std::printf("%s: idle one thread %.3f s, many %.3f s, %.2f x; loaded (%d busy) %.3f s, %.3f s, %.2f x; %s\n",
+                what.c_str(), one, all, all > 0 ? one / all : 0.0, busy, loadedOne, loadedAll,
+                loadedAll > 0 ? loadedOne / loadedAll : 0.0, a == b && a == c && a == d ? "identical" : "PICTURES DIFFER");
 }
 
 void Render(int side, int width, int height) {
@@ -64,16 +80,15 @@ void Render(int side, int width, int height) {
         for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
     map->PicSet();
     MapHeader.MapMeanElev = 450;
-    double one = 0, all = 0;
-    const QImage a = Once(map, 1, width, height, one);
-    const QImage b = Once(map, g_many, width, height, all);
+    double first = 0;
+    const QImage a = Once(map, 1, width, height, first);
     int64_t painted = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) painted += a.pixel(x, y) != qRgb(128, 128, 128);
     const std::string what = "3D picture, map " + std::to_string(side) + " x " + std::to_string(side) + " into " +
                              std::to_string(width) + " x " + std::to_string(height) + " (" + std::to_string(painted) +
                              " pixels painted)";
-    Report(what.c_str(), one, all, a == b);
+    Report<QImage>(what, [&](int n, double& seconds) { return Once(map, n, width, height, seconds); });
     map->close();
 }
 
@@ -105,12 +120,9 @@ void Stereo(int side) {
         if (rows != side) std::printf("stereo picture: top3d gave %d\n", rows);
         return dest;
     };
-    double one = 0, all = 0;
-    const std::vector<uint32_t> a = run(1, one);
-    const std::vector<uint32_t> b = run(g_many, all);
     const std::string what = "stereo picture " + std::to_string(side) + " x " + std::to_string(side) + " (" +
                              std::to_string(threads(g_many)) + " threads)";
-    Report(what.c_str(), one, all, a == b);
+    Report<std::vector<uint32_t>>(what, run);
 }
 
 }  // namespace

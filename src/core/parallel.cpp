@@ -163,7 +163,9 @@ public:
 
     int Slots() const { return slots_; }
     void SetSlots(int slots) { slots_ = slots > 0 ? std::min(slots, kMaxThreads) : MachineSlots(); }
-    int Ahead() const { return std::max(4, 2 * slots_); }
+    // Four pieces a thread: a thread the system leaves waiting holds up its own pieces only,
+    // while the others keep taking theirs.
+    int Ahead() const { return std::max(8, 4 * slots_); }
     bool Running() const { return running_; }
 
     int Run(int count, int grain, const std::function<void(int, int)>& work, const std::function<bool(int)>& done) {

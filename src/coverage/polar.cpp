@@ -618,6 +618,8 @@ bool PolarCoverage() {
         b.SetDrawStyle(kNullPen);
         run.clip = b.DrawingRect();
 
+        // The painting takes the run's thread count too (one thread paints alone).
+        const ScopedWorkerSlots painters(CoverageThreads >= 1 ? CoverageThreads : 0);
         const int workers = static_cast<int>(std::min<int64_t>(WorkerCount(), static_cast<int64_t>(N) + 1));
         std::unique_ptr<RadialPipeline> pipeline;
         if (workers > 0) pipeline = std::make_unique<RadialPipeline>(run, N + 1, workers);
@@ -633,6 +635,29 @@ bool PolarCoverage() {
         std::vector<PendingRun> pending;
         std::vector<RasterSpan> across;
         std::vector<PictureBox::SpanRun> paintRuns;
+        // Radials' painting waits in a batch (copies of their spans, in painting order) and goes
+        // onto the picture in horizontal bands on all cores before each refresh: the same pixels
+        // as painting each radial as it comes, without the painting holding up the workers.
+        struct BatchRun {
+            size_t from, count;
+            int mode;
+        };
+        std::vector<RasterSpan> batchSpans;
+        std::vector<BatchRun> batchRuns;
+        auto paintBatch = [&] {
+            if (batchRuns.empty()) return;
+            paintRuns.clear();
+            for (const BatchRun& p : batchRuns) paintRuns.push_back({batchSpans.data() + p.from, p.count, p.mode});
+            if (box) box->GdiPaintSpanRuns(paintRuns);
+            batchRuns.clear();
+            batchSpans.clear();
+        };
+        constexpr size_t kBatchSpans = size_t{1} << 20;
+        // A failure on the way still leaves the radials before it painted.
+        struct PaintAtExit {
+            const decltype(paintBatch)& paint;
+            ~PaintAtExit() { paint(); }
+        } paintAtExit{paintBatch};
 
         bool stopped = false;
         for (int32_t i = 0; i <= N; ++i) {
@@ -707,13 +732,16 @@ bool PolarCoverage() {
                     b.SetDrawStyle(kSolidPen);
                 }
             if (count > 0) fillsUpTo(count);
-            paintRuns.clear();
             for (const PendingRun& p : pending)
-                if (p.count > 0) paintRuns.push_back({p.spans->data() + p.from, p.count, p.mode});
-            b.GdiPaintSpanRuns(paintRuns);
+                if (p.count > 0) {
+                    const RasterSpan* from = p.spans->data() + p.from;
+                    batchRuns.push_back({batchSpans.size(), p.count, p.mode});
+                    batchSpans.insert(batchSpans.end(), from, from + p.count);
+                }
             if (count > 0) std::copy(r.state.begin() + 1, r.state.end(), contour.begin() + 1);
             for (int m = count + 1; m <= run.P - 1; ++m) contour[static_cast<size_t>(m)] = 0;
             if (pipeline) pipeline->Release(i);
+            if (i % 10 == 0 || i == N || batchSpans.size() >= kBatchSpans) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
             if (i % 10 == 0) {
                 TaskProgressCallback(i);

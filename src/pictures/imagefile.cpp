@@ -7,13 +7,18 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
@@ -94,8 +99,154 @@ bool WriteBitmap(int format, FIBITMAP* bitmap, const std::string& path, int flag
     return true;
 }
 
+uint32_t PackedColour(const BYTE* p) {
+    return uint32_t{p[FI_RGBA_RED]} << 16 | uint32_t{p[FI_RGBA_GREEN]} << 8 | p[FI_RGBA_BLUE];
+}
+
+// The distinct colours of a 24-bit bitmap in ascending order of their packed red-green-blue
+// value, or an empty list when there are more than 256 of them.
+std::vector<uint32_t> ColoursUpTo256(FIBITMAP* bitmap24) {
+    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+    std::vector<uint64_t> seen((1u << 24) / 64, 0);
+    std::vector<uint32_t> colours;
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* row = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
+        uint32_t last = 0xFFFFFFFFu;
+        for (unsigned x = 0; x < width; ++x) {
+            const uint32_t c = PackedColour(row + size_t{x} * 3);
+            if (c == last) continue;
+            last = c;
+            uint64_t& word = seen[c >> 6];
+            const uint64_t bit = uint64_t{1} << (c & 63);
+            if (word & bit) continue;
+            word |= bit;
+            colours.push_back(c);
+            if (colours.size() > 256) return {};
+        }
+    }
+    std::sort(colours.begin(), colours.end());
+    return colours;
+}
+
+// The 8-bit bitmap holding exactly the colours of a bitmap of at most 256 colours: its palette
+// is those colours in ascending order (the entries past them black), each pixel the index of its
+// own colour. Null when the bitmap has more colours or cannot be made.
+FIBITMAP* ExactPalette(FIBITMAP* bitmap24) {
+    const std::vector<uint32_t> colours = ColoursUpTo256(bitmap24);
+    if (colours.empty()) return nullptr;
+    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+    FIBITMAP* reduced = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8);
+    if (!reduced) return nullptr;
+    RGBQUAD* palette = FreeImage_GetPalette(reduced);
+    if (!palette) {
+        FreeImage_Unload(reduced);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < 256; ++i) {
+        const uint32_t c = i < colours.size() ? colours[i] : 0;
+        palette[i].rgbRed = static_cast<BYTE>(c >> 16);
+        palette[i].rgbGreen = static_cast<BYTE>(c >> 8);
+        palette[i].rgbBlue = static_cast<BYTE>(c);
+        palette[i].rgbReserved = 0;
+    }
+    for (unsigned y = 0; y < height; ++y) {
+        const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
+        BYTE* dst = FreeImage_GetScanLine(reduced, static_cast<int>(y));
+        uint32_t last = 0xFFFFFFFFu;
+        BYTE index = 0;
+        for (unsigned x = 0; x < width; ++x) {
+            const uint32_t c = PackedColour(src + size_t{x} * 3);
+            if (c != last) {
+                last = c;
+                index = static_cast<BYTE>(std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
+            }
+            dst[x] = index;
+        }
+    }
+    return reduced;
+}
+
+// Pictures up to this many pixels go through the quantiser whole; larger ones teach it on an
+// evenly spread sample of about this many.
+constexpr size_t kQuantiserPixels = size_t{512} * 512;
+
+// The palette picture of a large bitmap of more than 256 colours: the quantiser learns its palette
+// from every k-th pixel of every k-th row, then each pixel takes the palette entry nearest to its
+// colour (least squared distance, the lower index on a tie), the rows shared out over all cores.
+// Null when the bitmap is small enough for the quantiser or the work fails.
+FIBITMAP* QuantiseOnSample(FIBITMAP* bitmap24, FREE_IMAGE_QUANTIZE method) {
+    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+    const size_t pixels = size_t{width} * height;
+    if (pixels <= kQuantiserPixels) return nullptr;
+    const unsigned k =
+        static_cast<unsigned>(std::ceil(std::sqrt(static_cast<double>(pixels) / static_cast<double>(kQuantiserPixels))));
+    const unsigned sw = (width + k - 1) / k, sh = (height + k - 1) / k;
+    FIBITMAP* sample = FreeImage_Allocate(static_cast<int>(sw), static_cast<int>(sh), 24);
+    if (!sample) return nullptr;
+    for (unsigned y = 0; y < sh; ++y) {
+        const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y * k));
+        BYTE* dst = FreeImage_GetScanLine(sample, static_cast<int>(y));
+        for (unsigned x = 0; x < sw; ++x) std::memcpy(dst + size_t{x} * 3, src + size_t{x} * k * 3, 3);
+    }
+    FIBITMAP* learnt = FreeImage_ColorQuantizeEx(sample, method, 256, 0, nullptr);
+    FreeImage_Unload(sample);
+    if (!learnt) return nullptr;
+    const RGBQUAD* learntPalette = FreeImage_GetPalette(learnt);
+    const unsigned entries = std::min(256u, FreeImage_GetColorsUsed(learnt));
+    FIBITMAP* reduced = learntPalette && entries > 0
+                            ? FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8)
+                            : nullptr;
+    if (!reduced || !FreeImage_GetPalette(reduced)) {
+        if (reduced) FreeImage_Unload(reduced);
+        FreeImage_Unload(learnt);
+        return nullptr;
+    }
+    RGBQUAD* palette = FreeImage_GetPalette(reduced);
+    int pr[256], pg[256], pb[256];
+    for (unsigned i = 0; i < 256; ++i) {
+        palette[i] = i < entries ? learntPalette[i] : RGBQUAD{0, 0, 0, 0};
+        pr[i] = palette[i].rgbRed;
+        pg[i] = palette[i].rgbGreen;
+        pb[i] = palette[i].rgbBlue;
+    }
+    FreeImage_Unload(learnt);
+    RunChunks(height, 16, [&](size_t from, size_t to) {
+        // Colours seen lately: pictures repeat few colours over many pixels.
+        constexpr size_t kCache = 4096;
+        std::vector<uint32_t> cachedColour(kCache, 0xFFFFFFFFu);
+        std::vector<BYTE> cachedIndex(kCache, 0);
+        for (size_t y = from; y < to; ++y) {
+            const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
+            BYTE* dst = FreeImage_GetScanLine(reduced, static_cast<int>(y));
+            for (unsigned x = 0; x < width; ++x) {
+                const uint32_t c = PackedColour(src + size_t{x} * 3);
+                const size_t slot = ((c * 2654435761u) >> 20) & (kCache - 1);
+                if (cachedColour[slot] != c) {
+                    const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 255),
+                              b = static_cast<int>(c & 255);
+                    int best = 0, bestDistance = INT32_MAX;
+                    for (unsigned i = 0; i < entries && bestDistance > 0; ++i) {
+                        const int dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
+                        const int d = dr * dr + dg * dg + db * db;
+                        if (d < bestDistance) {
+                            bestDistance = d;
+                            best = static_cast<int>(i);
+                        }
+                    }
+                    cachedColour[slot] = c;
+                    cachedIndex[slot] = static_cast<BYTE>(best);
+                }
+                dst[x] = cachedIndex[slot];
+            }
+        }
+    });
+    return reduced;
+}
+
 // Reduces a 24-bit bitmap to a 256-colour palette with the alpha table of the save options.
-// Null when the reduction fails.
+// A bitmap of at most 256 colours keeps them exactly (no quantiser runs, which is also far
+// faster); others go through Wu's quantiser or, with the option, NeuQuant (large ones on a
+// sample). Null when the reduction fails.
 FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
     FREE_IMAGE_QUANTIZE method = FIQ_WUQUANT;
     if (PngOptimizePalette) {
@@ -104,7 +255,9 @@ FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
         Ui().Yield();
         method = FIQ_NNQUANT;
     }
-    FIBITMAP* reduced = FreeImage_ColorQuantizeEx(bitmap24, method, 256, 0, nullptr);
+    FIBITMAP* reduced = ExactPalette(bitmap24);
+    if (!reduced) reduced = QuantiseOnSample(bitmap24, method);
+    if (!reduced) reduced = FreeImage_ColorQuantizeEx(bitmap24, method, 256, 0, nullptr);
     if (!reduced) return nullptr;
     const RGBQUAD* palette = FreeImage_GetPalette(reduced);
     const unsigned entries = std::min(256u, FreeImage_GetColorsUsed(reduced));

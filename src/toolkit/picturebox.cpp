@@ -10,6 +10,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/parallel.h"
 #include "core/text.h"
 #include "toolkit/fonttable.h"
 #include "toolkit/screenunits.h"
@@ -578,10 +579,34 @@ void PictureBox::GdiPaintSpans(const RasterSpan* spans, size_t n, int mode) {
     Changed();
 }
 
+// Large sets of runs are painted on all cores the process may use: the picture is cut into
+// horizontal bands and each band applies, in the order given, only the spans of its rows, which
+// gives the pixels of painting every span one after another.
 void PictureBox::GdiPaintSpanRuns(const std::vector<SpanRun>& runs) {
     if (runs.empty()) return;
     RasterSurface s = Target();
-    for (const SpanRun& run : runs) PaintRasterSpans(s, run.spans, run.count, run.mode);
+    size_t spans = 0;
+    for (const SpanRun& run : runs) spans += run.count;
+    const QRect clip = s.Clip();
+    const int threads = WorkerSlots();
+    // Below a few thousand spans the hand-out costs more than it saves.
+    constexpr size_t kBandedSpans = 4096;
+    if (threads <= 1 || spans < kBandedSpans || clip.height() < 2 * threads) {
+        for (const SpanRun& run : runs) PaintRasterSpans(s, run.spans, run.count, run.mode);
+        Changed();
+        return;
+    }
+    const size_t rows = static_cast<size_t>(clip.height());
+    const size_t band = (rows + static_cast<size_t>(threads) - 1) / static_cast<size_t>(threads);
+    RunChunks(rows, band, [&](size_t from, size_t to) {
+        RasterSurface own = s;
+        const int y0 = clip.top() + static_cast<int>(from), y1 = clip.top() + static_cast<int>(to);
+        for (const SpanRun& run : runs)
+            for (size_t k = 0; k < run.count; ++k) {
+                const RasterSpan& span = run.spans[k];
+                if (span.y >= y0 && span.y < y1) own.Span(span.y, span.x0, span.x1, span.colour, run.mode);
+            }
+    });
     Changed();
 }
 

@@ -15,6 +15,7 @@
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -379,6 +380,48 @@ TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
     EXPECT_EQ(many.data, one.data);
     EXPECT_TRUE(many.picture == one.picture);
     one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_relief.png"));
+}
+
+// The painting in bands on several threads leaves the picture and the box's drawing state (mode,
+// pen, width, current position, fill colour) as one thread leaves them.
+TEST(PolarCoverage, PaintingInBandsGivesTheOneThreadPictureAndBoxState) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
+    ASSERT_NE(g_real, nullptr);
+    struct Outcome {
+        QImage picture;
+        int mode = 0, style = 0, width = 0;
+        double x = 0, y = 0;
+        uint32_t fill = 0;
+    };
+    auto runWith = [](int threads) {
+        ScopedWorkerSlots workers(threads);
+        PolarScope s(301, 30);
+        Relief(301);
+        SetLRnewOverride(&CountedLRnew);
+        Plot.ColorArea = 0;
+        Plot.Contour = 2;
+        Plot.ColorContour = 0x0000FF;
+        Plot.DMax = 16;
+        CovLevelLow = -100;
+        CovLevelHigh = -40;
+        CoverageThreads = threads;
+        EXPECT_TRUE(PolarCoverage()) << threads;
+        PictureBox& b = *s.pic->Picture1;
+        return Outcome{b.image().copy(), b.DrawMode(), b.DrawStyle(), b.DrawWidth(), b.CurrentX(), b.CurrentY(),
+                       b.FillColor()};
+    };
+    const Outcome one = runWith(1);
+    for (const int threads : {3, 8}) {
+        const Outcome many = runWith(threads);
+        EXPECT_TRUE(many.picture == one.picture) << threads << " threads";
+        EXPECT_EQ(many.mode, one.mode) << threads;
+        EXPECT_EQ(many.style, one.style) << threads;
+        EXPECT_EQ(many.width, one.width) << threads;
+        EXPECT_EQ(many.x, one.x) << threads;
+        EXPECT_EQ(many.y, one.y) << threads;
+        EXPECT_EQ(many.fill, one.fill) << threads;
+    }
 }
 
 TEST(PolarCoverage, OverTheSampleMap) {

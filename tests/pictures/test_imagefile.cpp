@@ -9,6 +9,7 @@
 #include <array>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "picturetest.h"
@@ -259,6 +260,78 @@ TEST(ImageFile, PngIsPaletteWithAlphaTable) {
         EXPECT_EQ(seen207, c.optimize ? seen207 : 1) << "(255,255,207) kept by Wu's palette";
         if (!c.optimize) {
             EXPECT_EQ(MaxDiff(ReadBack(path), picture), 0);
+        }
+    }
+}
+
+TEST(ImageFile, PictureOfAtMost256ColoursKeepsThemExactly) {
+    // 256 colours spread over the cube (no quantiser keeps them all), and one more.
+    const auto colourOf = [](int i) {
+        return i < 256 ? qRgb((i * 37) % 256, (i * 91 + 17) % 256, (i * 53 + 200) % 256) : qRgb(1, 2, 3);
+    };
+    const std::string folder = FreshFolder("Área de Trabalho/exact");
+    for (const int count : {256, 257}) {
+        QImage picture(64, 32, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, colourOf((y * picture.width() + x) % count));
+        BitmapPtr dib(ImageToBitmap(picture, 0, 0, picture.width(), picture.height()));
+        for (const bool optimize : {false, true}) {
+            const SaveOptions opts(true, 200, optimize);
+            const std::string path = folder + "/c" + std::to_string(count) + (optimize ? "nn" : "wu") + ".png";
+            ASSERT_TRUE(SaveBitmapFile(dib.get(), path)) << path;
+            const auto chunks = PngChunks(ReadFileBytes(path));
+            ASSERT_TRUE(chunks.count("IHDR") && chunks.count("PLTE") && chunks.count("tRNS")) << path;
+            EXPECT_EQ(static_cast<int>(chunks.at("IHDR")[9]), 3) << "palette picture " << path;
+            const QImage back = ReadBack(path);
+            if (count == 256) {
+                EXPECT_EQ(MaxDiff(back, picture), 0) << path;
+                // The alpha follows each exact colour.
+                const std::string& plte = chunks.at("PLTE");
+                const std::string& trns = chunks.at("tRNS");
+                for (int i = 0; i < 256; ++i) {
+                    const QRgb c = colourOf(i);
+                    bool found = false;
+                    for (size_t e = 0; e < trns.size() && !found; ++e) {
+                        if (static_cast<uint8_t>(plte[e * 3]) == qRed(c) && static_cast<uint8_t>(plte[e * 3 + 1]) == qGreen(c) &&
+                            static_cast<uint8_t>(plte[e * 3 + 2]) == qBlue(c)) {
+                            found = true;
+                            const bool white = qRed(c) >= 208 && qGreen(c) >= 208 && qBlue(c) >= 208;
+                            EXPECT_EQ(static_cast<uint8_t>(trns[e]), white ? 0 : 200) << i;
+                        }
+                    }
+                    EXPECT_TRUE(found) << "colour " << i << " in the palette of " << path;
+                }
+            } else {
+                EXPECT_EQ(back.size(), picture.size()) << path;
+                EXPECT_GT(MaxDiff(back, picture), 0) << "257 colours go through the quantiser: " << path;
+            }
+        }
+    }
+}
+
+TEST(ImageFile, LargePictureOfManyColoursGetsANearPaletteTheSameOnAnyThreadCount) {
+    // 640 x 480 smooth colours: the quantiser learns from a sample, every pixel takes its nearest
+    // entry.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 255 / 639, y * 255 / 479, (x + y) % 64 + 100));
+    BitmapPtr dib(ImageToBitmap(picture, 0, 0, picture.width(), picture.height()));
+    const std::string folder = FreshFolder("Área de Trabalho/sample");
+    for (const bool optimize : {false, true}) {
+        const SaveOptions opts(false, 255, optimize);
+        std::string first;
+        for (const int threads : {1, 3, 8}) {
+            ScopedWorkerSlots workers(threads);
+            const std::string path = folder + "/s" + std::to_string(threads) + ".png";
+            ASSERT_TRUE(SaveBitmapFile(dib.get(), path));
+            const std::string file = ReadFileBytes(path);
+            EXPECT_EQ(static_cast<int>(PngChunks(file)["IHDR"][9]), 3) << "palette picture";
+            if (first.empty()) {
+                first = file;
+                EXPECT_LE(MaxDiff(ReadBack(path), picture), 48) << "optimize " << optimize;
+            } else {
+                EXPECT_EQ(file, first) << threads << " threads, optimize " << optimize;
+            }
         }
     }
 }

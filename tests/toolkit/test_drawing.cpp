@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "core/parallel.h"
 #include "toolkit/picturebox.h"
 #include "testsupport.h"
 
@@ -407,6 +408,42 @@ TEST(PictureBoxPixels, PlannedSpansPaintWhatThePrimitivesPaint) {
             for (int x = 0; x < untouched.image().width(); ++x)
                 changed += untouched.image().pixel(x, y) != planned.image().pixel(x, y);
         EXPECT_GT(changed, 300) << "mode " << mode;
+    }
+}
+
+// Spans painted in bands on several threads give the pixels of painting them one after another:
+// overlapping spans of many runs in the copy, mask and xor modes, over a patterned picture with
+// AutoRedraw on and off, for one, three and eight threads.
+TEST(PictureBoxPixels, SpansPaintedInBandsPaintWhatTheyPaintInOrder) {
+    QRandomGenerator rng(777);
+    const int w = 200, h = 157;
+    std::vector<std::vector<RasterSpan>> runs(60);
+    std::vector<int> modes;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        modes.push_back(r % 3 == 0 ? draw::XorPen : (r % 3 == 1 ? draw::MaskPen : draw::CopyPen));
+        for (int k = 0; k < 200; ++k) {
+            const int y = int(rng.bounded(h + 20)) - 10, x0 = int(rng.bounded(w + 20)) - 10;
+            runs[r].push_back({y, x0, x0 + int(rng.bounded(40)), 0xff000000u | (rng.generate() & 0xffffffu)});
+        }
+    }
+    std::vector<PictureBox::SpanRun> spanRuns;
+    for (size_t r = 0; r < runs.size(); ++r) spanRuns.push_back({runs[r].data(), runs[r].size(), modes[r]});
+    for (const bool autoRedraw : {true, false}) {
+        PictureBox inOrder;
+        Prepare(inOrder, w, h);
+        Noise(inOrder);
+        inOrder.SetAutoRedraw(autoRedraw);
+        for (const PictureBox::SpanRun& run : spanRuns) inOrder.GdiPaintSpans(run.spans, run.count, run.mode);
+        for (const int threads : {1, 3, 8}) {
+            ScopedWorkerSlots workers(threads);
+            PictureBox banded;
+            Prepare(banded, w, h);
+            Noise(banded);
+            banded.SetAutoRedraw(autoRedraw);
+            banded.GdiPaintSpanRuns(spanRuns);
+            EXPECT_TRUE(banded.image() == inOrder.image()) << threads << " threads, AutoRedraw " << autoRedraw;
+            EXPECT_TRUE(banded.screenImage() == inOrder.screenImage()) << threads << " threads, AutoRedraw " << autoRedraw;
+        }
     }
 }
 
