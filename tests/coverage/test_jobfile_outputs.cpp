@@ -1,6 +1,7 @@
-// A batch job whose outputs are partly there: a log without its picture (an interrupted run) and
-// a picture without its log both skip the job; nothing is computed, the log and the picture stay
-// as they were, and the run completes.
+// A batch job whose outputs are partly there: a finished log without its picture (the picture
+// removed since) and a picture without its log both skip the job; nothing is computed, the log and
+// the picture stay as they were, and the run completes. (A log without END is an interrupted run,
+// which is redone: test_jobfile.cpp.)
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -38,12 +39,12 @@ std::string JobLine(const std::string& picture, const std::string& srtm) {
 
 }  // namespace
 
-TEST(RunJobFileOutputs, ALogWithoutItsPictureOrAPictureWithoutItsLogSkipsTheJob) {
+TEST(RunJobFileOutputs, AFinishedLogWithoutItsPictureOrAPictureWithoutItsLogSkipsTheJob) {
     struct Case {
         const char* what;
         bool log, picture;  // which output is there before the run
     };
-    const Case cases[] = {{"log only (an interrupted run)", true, false}, {"picture only", false, true}};
+    const Case cases[] = {{"a finished log only (its picture removed)", true, false}, {"picture only", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PictureEnv env;
@@ -52,7 +53,7 @@ TEST(RunJobFileOutputs, ALogWithoutItsPictureOrAPictureWithoutItsLogSkipsTheJob)
         QDir().mkpath(PathToQ(folder));
         SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
         ScriptedUi().Clear();
-        const std::string log = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\n";
+        const std::string log = "BEGIN\t1\t12-16-2026\t09:00:00\r\nSRTM path\t/nada\r\nEND\t12-16-2026\t09:01:00\r\n";
         if (c.log) {
             ASSERT_TRUE(WriteFileBytes(folder + "cobertura.log", log));
         }
