@@ -392,9 +392,8 @@ struct PendingRow {
     const char* reason;
 };
 const PendingRow kPending[] = {
-    {"frmMain", "main window and status bar: laid out again with the printing work"},
-    {"frmPrint", "print dialog: laid out again with the printing work"},
-    {"frm3Dpic", "3D picture dialog: its labels are mended with the 3D and stereo pictures"},
+    {"frmMain", "main window: its status bar panes are laid out for a wider window than the audit "
+                "opens, and their labels stand a pixel beyond the panes' frames"},
 };
 
 bool Pending(const QString& form) {
