@@ -673,6 +673,7 @@ protected:
             {"frmShadow", [this] { QAct("mnuShadow"); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { QAct("mnuObject"); }, {}, {}},
+            {"frmHaat", [this] { QAct("mnuHaat"); }, {}, {}},
         };
     }
 

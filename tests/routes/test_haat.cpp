@@ -240,6 +240,24 @@ TEST(HaatReport, OddInputEndsWithoutNonFiniteText) {
     }
 }
 
+// Without a map in memory, or from an elevation database without data, every sample is "?".
+TEST(HaatReport, NoTerrainGivesQuestionMarksOnly) {
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        PlaneMap plane(380);
+        if (mode == 0) {
+            ElevGrid.Resize(1, 1);
+            MapCorners = MapCornersRecord();
+        }
+        ElevDataMode = static_cast<int16_t>(mode);
+        const std::vector<std::string> lines = Lines(HaatReportText(Plane500(90, 3, 5, 3), QDateTime::currentDateTime()));
+        ElevDataMode = 0;
+        ASSERT_EQ(lines.size(), kHead + 4 * 7 + kFoot);
+        for (size_t i = kHead; i < kHead + 4 * 7; ++i) EXPECT_EQ(Fields(lines[i]).back(), "?") << lines[i];
+        EXPECT_EQ(lines.back(), "HAAT: ?");
+    }
+}
+
 // The report goes beside the program (an accented folder here), replaced whole, and is opened
 // with the desktop; a write or an opening that fails says so and leaves the last report whole.
 TEST(HaatReport, WritesHaatTxtBesideTheProgramAndOpensIt) {
@@ -371,6 +389,7 @@ TEST(frmHaat, CalcularStoresTheSamplingAndWritesTheReportAroundTheChoice) {
     {
         CurrentUnit = 2;
         frmHaat w;
+        w.Command3->click();
         const QImage shot = test::GrabAndSave(w, "frmHaat.png");
         ASSERT_FALSE(shot.isNull());
         EXPECT_GT(shot.width(), 300);
@@ -380,7 +399,6 @@ TEST(frmHaat, CalcularStoresTheSamplingAndWritesTheReportAroundTheChoice) {
         for (int y = 0; y < shot.height(); y += 3)
             for (int x = 0; x < shot.width(); x += 3) other += shot.pixel(x, y) != corner;
         EXPECT_GT(other, 200);
-        w.Command3->click();
         w.Combo1->setCurrentIndex(3);  // "Cursor"
         w.Command1->click();
         EXPECT_FALSE(w.isVisible());
