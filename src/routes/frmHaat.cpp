@@ -151,6 +151,9 @@ frmHaat::frmHaat(QWidget* owner) : QDialog(owner) {
 
     // The texts at the program's font may be wider than the old places: columns and frames
     // make room, and the buttons beside the frames move with them.
+    // The centre list holds unit names of up to 20 characters.
+    const int nameWidth = Combo1->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W'))) + Px(600);
+    Combo1->resize(std::max(Combo1->width(), nameWidth), Combo1->height());
     KeepColumnsApart(Frame2, Px(3240));
     KeepColumnsApart(Frame1, Px(2520));
     KeepColumnsApart(Frame1, Command3->x());
