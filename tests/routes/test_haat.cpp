@@ -211,10 +211,11 @@ TEST(HaatReport, SamplesOffTheMapAreQuestionMarksAndFewSamplesGiveNoOverallFigur
         const size_t first = kHead + radial * 7;
         for (size_t k = 0; k < 5; ++k) {
             const std::string alt = Fields(lines[first + k])[2];
-            if (radial == 1)
+            if (radial == 1) {
                 EXPECT_NEAR(Number(alt), 6.0 * (k + 1), 0.06);  // 3 km a step, 0.5 km a cell
-            else
+            } else {
                 EXPECT_EQ(alt, "?");
+            }
         }
         EXPECT_EQ(Fields(lines[first + 5])[2] == "?", radial != 1);
         EXPECT_EQ(Fields(lines[first + 6])[2] == "?", radial != 1);
