@@ -121,7 +121,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"4", "mnuVisualCoverage", "&Cobertura Visual", "F11", R::None, ""},
         {"4", "mnuHorizon", "&Horizonte visual", "F12", R::None, ""},
         {"4", "mnuFox", "Fox Hunt", "", R::None, "the fox hunt dialog (picture tools)"},
-        {"4", "mnuHaat", "HAAT", "", R::None, kSites},
+        {"4", "mnuHaat", "HAAT", "", R::None, ""},
         {"4", "mnuToolBar0", "-", "", R::None, ""},
         {"4", "mnuManager", "Gerenciador de redes", "", R::None, ""},
         {"4", "mnuObject", "Editor de objetos", "", R::None, ""},

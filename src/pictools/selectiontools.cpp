@@ -47,12 +47,13 @@ void FitMapToSelection(frmPic* picture) {
     ShowMapPropertiesFit(lon, lat, static_cast<float>(extent * M_PI / 180 * 6367), widthPx, heightPx);
 }
 
-void FindLowPeak(frmPic* picture, bool lowest) {
-    if (!Served(picture)) return;
+bool FindLowPeak(frmPic* picture, bool lowest) {
+    if (!Served(picture)) return false;
     frmPic& pic = *picture;
     const int UB1 = ElevGrid.UBoundX(), UB2 = ElevGrid.UBoundY();
-    if (UB1 < 1 || UB2 < 1) return;
+    if (UB1 < 1 || UB2 < 1) return false;
     const double SW = pic.Picture1->ScaleWidth(), SH = pic.Picture1->ScaleHeight();
+    if (!(SW >= 1) || !(SH >= 1)) return false;
     const ShapeControl& sel = pic.Shape2();
     double x1 = 0, y1 = 0, x2 = SW - 1, y2 = SH - 1;
     if (sel.visible) {
@@ -61,36 +62,38 @@ void FindLowPeak(frmPic* picture, bool lowest) {
         x2 = std::min(SW - 1, std::max(0.0, double(sel.left) + sel.width));
         y2 = std::min(SH - 1, std::max(0.0, double(sel.top) + sel.height));
     }
-    // The cells under the range's corners that lie on the grid bound the search.
-    int minX = UB1, minY = UB2, maxX = 0, maxY = 0;
-    float bx = 0, by = 0;  // the last corner's cell, where the search finds none
+    // The grid positions of the range's corners bound the search. A corner off the map still
+    // counts, at its position: the range is then cut to the grid, so a picture larger than the
+    // map searches the whole map and one beside it searches nothing.
+    double loX = INFINITY, loY = INFINITY, hiX = -INFINITY, hiY = -INFINITY;
     const PictureGeoref geo = pic.Georef();
     for (const auto& [x, y] : {std::pair{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}}) {
-        float lon = 0, lat = 0, elev = 0;
+        float lon = 0, lat = 0, elev = 0, gx = 0, gy = 0;
         uint8_t landClass = 0;
-        if (!PixelToLatLon(geo, static_cast<float>(x), static_cast<float>(y), lon, lat)) return;
-        const bool onGrid = LatLonToGridCell(lon, lat, bx, by, elev, 1, landClass);
-        if (!onGrid || !std::isfinite(bx) || !std::isfinite(by)) continue;
-        minX = std::min(minX, static_cast<int>(bx));
-        minY = std::min(minY, static_cast<int>(by));
-        maxX = std::max(maxX, static_cast<int>(bx));
-        maxY = std::max(maxY, static_cast<int>(by));
+        if (!PixelToLatLon(geo, static_cast<float>(x), static_cast<float>(y), lon, lat)) return false;
+        LatLonToGridCell(lon, lat, gx, gy, elev, 1, landClass);
+        if (!std::isfinite(gx) || !std::isfinite(gy)) return false;
+        loX = std::min(loX, double(gx)), hiX = std::max(hiX, double(gx));
+        loY = std::min(loY, double(gy)), hiY = std::max(hiY, double(gy));
     }
-    minX = std::max(0, minX), minY = std::max(0, minY), maxX = std::min(UB1, maxX), maxY = std::min(UB2, maxY);
+    if (hiX < 0 || hiY < 0 || loX > UB1 || loY > UB2) return false;  // no cell under the range
+    const int minX = static_cast<int>(std::max(0.0, loX)), maxX = static_cast<int>(std::min(double(UB1), hiX));
+    const int minY = static_cast<int>(std::max(0.0, loY)), maxY = static_cast<int>(std::min(double(UB2), hiY));
     double best = lowest ? 1e10 : -1e10;
+    int bx = minX, by = minY;
     for (int x = minX; x <= maxX; ++x)
         for (int y = minY; y <= maxY; ++y) {
             const double v = ElevGrid.At(x, y);
             if (lowest ? v < best : v > best) {
                 best = v;
-                bx = static_cast<float>(x);
-                by = static_cast<float>(y);
+                bx = x;
+                by = y;
             }
         }
-    if (!std::isfinite(bx) || !std::isfinite(by)) return;
-    const float lon = MapCorners.lon1 + bx / UB1 * (MapCorners.lon2 - MapCorners.lon1);
-    const float lat = MapCorners.lat3 + by / UB2 * (MapCorners.lat2 - MapCorners.lat3);
+    const float lon = MapCorners.lon1 + static_cast<float>(bx) / UB1 * (MapCorners.lon2 - MapCorners.lon1);
+    const float lat = MapCorners.lat3 + static_cast<float>(by) / UB2 * (MapCorners.lat2 - MapCorners.lat3);
     CursorReadout(lon, lat, false);
+    return true;
 }
 
 }  // namespace vantrel

@@ -12,8 +12,9 @@ class frmPic;
 void FitMapToSelection(frmPic* picture);
 
 // Moves the cursor readout to the lowest (or highest) cell of the elevation map under the selection
-// or the picture; among equal altitudes the westernmost, then the southernmost. Nothing for
-// another kind of window.
-void FindLowPeak(frmPic* picture, bool lowest);
+// or the picture; among equal altitudes the westernmost, then the southernmost. The search covers
+// the grid cells under the pixel range (corners off the map cut to the grid). False, with the
+// readout left where it was, for another kind of window or when no grid cell lies under the range.
+bool FindLowPeak(frmPic* picture, bool lowest);
 
 }  // namespace vantrel

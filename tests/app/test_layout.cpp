@@ -672,6 +672,7 @@ protected:
             {"frmShadow", [this] { Trigger("mnuShadow"); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
+            {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},
         };
     }
 

@@ -43,6 +43,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/recent.h"
+#include "core/paths.h"
 #include "core/sysprobe.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
@@ -56,6 +57,7 @@
 #include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
+#include "routes/frmHaat.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
 #include "pictools/objectfile.h"
@@ -1451,6 +1453,36 @@ TEST_F(AppWiring, OptionsSUnitOpensTheScaleDialogModally) {
     EXPECT_EQ(shown, "frmSunit");
 }
 
+
+TEST_F(AppWiring, ToolsHaatOpensTheDialogModallyAndCalcularWritesAndOpensTheReport) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuHaat"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    std::string shown;
+    SetModalRunner([&](QDialog& d) {
+        shown = FromQ(d.objectName());
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        auto* w = qobject_cast<frmHaat*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        w->Command4_Click();
+        w->Command1_Click();
+        return int(d.result());
+    });
+    test::ScriptedUi().Clear();
+    SetProgramFolder(folder_);  // the report goes beside the program
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(shown, "frmHaat");
+    const std::string path = ProgramWriteFile("Haat.txt");
+    bool opened = false;
+    for (const auto& p : test::ScriptedUi().prompts) opened |= p.kind == "open-desktop" && p.text == path;
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(path, folder_ + "Haat.txt");
+    EXPECT_NE(test::ReadFileBytes(path).find("HAAT: "), std::string::npos);
+    SetProgramFolder(bin_);
+}
 
 TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {
     Start();

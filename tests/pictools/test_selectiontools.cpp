@@ -6,11 +6,15 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "../pictures/pichost.h"
+#include "core/oldsem.h"
 #include "core/text.h"
+#include "geo/georef.h"
 #include "pictools/selectiontools.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -116,11 +120,106 @@ TEST(FitMapToSelection, ProposesTheCentreSizeAndHeightOfThePictureOrSelection) {
     EXPECT_EQ(height, "10");
     EXPECT_LT(std::stod(km), wholeKm / 2);
     EXPECT_GT(std::stod(km), 0);
+    // The centre is the mean of the selection's four pixel corners, the height their latitude
+    // extent on a sphere of 6367 km.
+    {
+        const PictureGeoref geo = s.pic->Georef();
+        const float px[4] = {5, 24, 24, 5}, py[4] = {4, 4, 13, 13};
+        double sumLon = 0, sumLat = 0, lo = 1e9, hi = -1e9;
+        for (int i = 0; i < 4; ++i) {
+            float clon = 0, clat = 0;
+            ASSERT_TRUE(PixelToLatLon(geo, px[i], py[i], clon, clat));
+            sumLon += clon, sumLat += clat;
+            lo = std::min(lo, double(clat)), hi = std::max(hi, double(clat));
+        }
+        EXPECT_NEAR(ParseLocaleNumber(lon), sumLon / 4, 1e-4);
+        EXPECT_NEAR(ParseLocaleNumber(lat), sumLat / 4, 1e-4);
+        EXPECT_NEAR(std::stod(km), (hi - lo) * 6367 * M_PI / 180, 0.006);
+    }
+    // Without a selection the centre is the map's own.
+    sel.visible = false;
+    FitMapToSelection(s.pic);
+    EXPECT_NEAR(ParseLocaleNumber(lon), -43, 1e-4);
+    EXPECT_NEAR(ParseLocaleNumber(lat), -22, 1e-4);
+    sel.visible = true;
 
     s.pic->Pictype = 0;
     width.clear();
     FitMapToSelection(s.pic);
     EXPECT_TRUE(width.empty());
+}
+
+// The range searched is the grid under the picture or selection, whatever part of it lies off
+// the map; with no cell under it the readout stays where it was.
+TEST(FindLowPeak, SearchesTheGridCellsUnderTheRangeOnly) {
+    struct Case {
+        const char* name;
+        std::function<void(frmPic&)> setup;
+        bool lowest;
+        bool found;
+        std::pair<int, int> cell;
+    };
+    // A four-corner picture three times the map's extent each way, the map in its middle third.
+    const auto threeTimes = [](frmPic& p) {
+        const float w = MapCorners.lon2 - MapCorners.lon1, h = MapCorners.lat1 - MapCorners.lat3;
+        p.Pictype = 2;
+        p.lon1 = p.lon4 = MapCorners.lon1 - w;
+        p.lon2 = p.lon3 = MapCorners.lon2 + w;
+        p.lat1 = p.lat2 = MapCorners.lat1 + h;
+        p.lat3 = p.lat4 = MapCorners.lat3 - h;
+        p.Picture1->SetPictureSize(123, 93);
+    };
+    const Case cases[] = {
+        {"a flat range: its south-west cell", [](frmPic&) {}, true, true, {0, 0}},
+        {"two equal minima: the western",
+         [](frmPic&) { ElevGrid.At(30, 20) = 100, ElevGrid.At(12, 25) = 100; }, true, true, {12, 25}},
+        {"one column: the southern",
+         [](frmPic&) { ElevGrid.At(12, 25) = 900, ElevGrid.At(12, 4) = 900; }, false, true, {12, 4}},
+        {"a picture three times the map",
+         [&](frmPic& p) {
+             threeTimes(p);
+             ElevGrid.At(33, 21) = 50;
+         },
+         true, true, {33, 21}},
+        {"a selection half off the map",
+         [&](frmPic& p) {
+             threeTimes(p);
+             ElevGrid.At(35, 10) = 10;  // east of the selection
+             ElevGrid.At(5, 10) = 50;
+             ShapeControl& sel = p.Shape2();
+             sel.left = 20, sel.top = 0, sel.width = 41, sel.height = 93, sel.visible = true;
+         },
+         true, true, {5, 10}},
+        {"a selection wholly off the map",
+         [&](frmPic& p) {
+             threeTimes(p);
+             ShapeControl& sel = p.Shape2();
+             sel.left = 0, sel.top = 0, sel.width = 30, sel.height = 93, sel.visible = true;
+         },
+         true, false, {-1, -1}},
+        {"a picture wholly off the map",
+         [](frmPic& p) {
+             p.Pictype = 2;
+             p.lon1 = p.lon4 = MapCorners.lon2 + 1;
+             p.lon2 = p.lon3 = MapCorners.lon2 + 2;
+         },
+         false, false, {-1, -1}},
+        {"a map of one cell", [](frmPic&) { ElevGrid.Resize(1, 1); }, true, false, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionScope s;
+        c.setup(*s.pic);
+        CursorLon = 7, CursorLat = 8;
+        EXPECT_EQ(FindLowPeak(s.pic, c.lowest), c.found);
+        if (!c.found) {
+            EXPECT_EQ(CursorLon, 7);
+            EXPECT_EQ(CursorLat, 8);
+            continue;
+        }
+        EXPECT_TRUE(std::isfinite(CursorLon) && std::isfinite(CursorLat));
+        EXPECT_EQ(s.CursorCell(), c.cell);
+    }
 }
 
 }  // namespace

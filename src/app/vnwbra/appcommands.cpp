@@ -55,6 +55,7 @@
 #include "pictools/keepresult.h"
 #include "pictools/selectiontools.h"
 #include "pictools/shading.h"
+#include "routes/frmHaat.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
 #include "pictures/legend.h"
@@ -518,13 +519,18 @@ void InstallAppCommands(frmMain* main) {
     });
     // View > "Encontrar altitude máxima / mínima": the cursor to the map's highest or lowest
     // cell under the selection of the active picture, every picture scrolled there.
+    // Without a map cell under the picture or selection the cursor stays and the status says so.
     Bind("mnuPeak", [] {
-        FindLowPeak(ActivePicture(), false);
-        ScrollPicturesToCursor(L("Encontrar altitude máxima"));
+        if (FindLowPeak(ActivePicture(), false))
+            ScrollPicturesToCursor(L("Encontrar altitude máxima"));
+        else
+            SetStatusText(L("Nenhuma célula do mapa sob a imagem/seleção"));
     });
     Bind("mnuLow", [] {
-        FindLowPeak(ActivePicture(), true);
-        ScrollPicturesToCursor(L("Encontrar altitude mínima"));
+        if (FindLowPeak(ActivePicture(), true))
+            ScrollPicturesToCursor(L("Encontrar altitude mínima"));
+        else
+            SetStatusText(L("Nenhuma célula do mapa sob a imagem/seleção"));
     });
     // Edit > "Ajustar mapa a imagem/seleção": the map properties for a map covering it.
     Bind("mnuFixmap", [] { FitMapToSelection(ActivePicture()); });
@@ -538,6 +544,8 @@ void InstallAppCommands(frmMain* main) {
         if (FindMapPicture()) ShowVisualCoverage(main);
     });
     Bind("mnuHorizon", [main] { ShowHorizon(main); });
+    // Tools > "HAAT": the height above average terrain report, modal over the main window.
+    Bind("mnuHaat", [main] { ShowHaatDialog(main); });
     // Tools > "Cobe&rtura" > "&Interferência": over the active map picture.
     Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
     // Tools > "Cobe&rtura" > "&Fresnel": after the map picture is found.
