@@ -141,6 +141,14 @@ frmCircle::frmCircle(QWidget* owner) : QDialog(owner) {
     OnClick(Command3, [this] { Command3_Click(); });
     connect(List1, &QListWidget::currentRowChanged, this, [this] { UpdateColor(); });
 
+    // The boxes shown by the choices keep their room while hidden: the window's size is fixed.
+    for (QWidget* w : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Label1), static_cast<QWidget*>(Text2),
+                       static_cast<QWidget*>(List1), static_cast<QWidget*>(Check2)}) {
+        QSizePolicy sp = w->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(sp);
+    }
+
     TranslateForm(this);
     SetCheckValue(Check1, SettingInt("CircleLabel", 1) == 1 ? 1 : 0);
     SetCheckValue(Check2, SettingInt("CircleTrans", 0) == 1 ? 1 : 0);

@@ -73,6 +73,8 @@
 #include "pictools/frmColors.h"
 #include "pictools/frmKeep.h"
 #include "pictools/frmObject.h"
+#include "pictools/frmCircle.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmFull.h"
@@ -671,6 +673,11 @@ protected:
             {"frmVisual", [this] { QAct("mnuVisualCoverage"); }, {}, {}},
             {"frmHorizon", [this] { QAct("mnuHorizon"); }, {}, {}},
             {"frmShadow", [this] { QAct("mnuShadow"); }, {}, {}},
+            {"frmCircle", [this] { QAct("mnuCircle"); },
+             {{"other step", [](QWidget& w) { static_cast<frmCircle&>(w).Option2[4]->click(); }},
+              {"unit centre", [](QWidget& w) { static_cast<frmCircle&>(w).Option3[2]->click(); }}},
+             {}},
+            {"frmScale", [m, pic] { ShowNew<frmScale>(pic(), m); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { QAct("mnuObject"); }, {}, {}},
         };

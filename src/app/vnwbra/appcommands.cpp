@@ -50,7 +50,9 @@
 #include "network/netkml.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
+#include "pictools/frmCircle.h"
 #include "pictools/frmObject.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictools/keepresult.h"
 #include "pictools/selectiontools.h"
@@ -481,6 +483,10 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuFitMapUnits", FitMapToUnitsCommand);
     for (int i = 1; i <= 5; ++i) Bind(("mnuObjects_" + std::to_string(i)).c_str(), [i] { ShowObjectsCommand(i); });
     Bind("mnuLegend", LastLegendCommand);
+    // Edit > "Mostrar anéis...": the rings dialog, then the rings on the active child window.
+    Bind("mnuCircle", [main] { ShowDistanceRings(main, [] { return ActiveChildPicture(); }); });
+    // Edit > "Escala de distância": the scale dialog over the active picture (map pictures only).
+    Bind("mnuPicScale", [main] { ShowDistanceScale(main, ActivePicture()); });
 
     // View
     Bind("mnuViewWorld", [] { WorldMapWindow(false); });
