@@ -74,6 +74,8 @@
 #include "pictools/frmKeep.h"
 #include "pictools/frmObject.h"
 #include "pictools/frmCircle.h"
+#include "pictools/frmDrawGrid.h"
+#include "pictools/frmFox.h"
 #include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictures/frmCustom.h"
@@ -678,6 +680,11 @@ protected:
               {"unit centre", [](QWidget& w) { static_cast<frmCircle&>(w).Option3[2]->click(); }}},
              {}},
             {"frmScale", [m, pic] { ShowNew<frmScale>(pic(), m); }, {}, {}},
+            {"frmDrawGrid", [this] { QAct("mnuGRll"); },
+             {{"UTM", [](QWidget& w) { static_cast<frmDrawGrid&>(w).Option1[2]->click(); }},
+              {"QRA", [](QWidget& w) { static_cast<frmDrawGrid&>(w).Option1[1]->click(); }}},
+             {}},
+            {"frmFox", [m] { ShowNew<frmFox>(m); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { QAct("mnuObject"); }, {}, {}},
         };
