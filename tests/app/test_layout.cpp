@@ -73,6 +73,10 @@
 #include "pictools/frmColors.h"
 #include "pictools/frmKeep.h"
 #include "pictools/frmObject.h"
+#include "pictools/frmCircle.h"
+#include "pictools/frmDrawGrid.h"
+#include "pictools/frmFox.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmFull.h"
@@ -670,6 +674,16 @@ protected:
             {"frmVisual", [this] { Trigger("mnuVisualCoverage"); }, {}, {}},
             {"frmHorizon", [this] { Trigger("mnuHorizon"); }, {}, {}},
             {"frmShadow", [this] { Trigger("mnuShadow"); }, {}, {}},
+            {"frmCircle", [this] { Trigger("mnuCircle"); },
+             {{"other step", [](QWidget& w) { static_cast<frmCircle&>(w).Option2[4]->click(); }},
+              {"unit centre", [](QWidget& w) { static_cast<frmCircle&>(w).Option3[2]->click(); }}},
+             {}},
+            {"frmScale", [m, pic] { ShowNew<frmScale>(pic(), m); }, {}, {}},
+            {"frmDrawGrid", [this] { Trigger("mnuGRll"); },
+             {{"UTM", [](QWidget& w) { static_cast<frmDrawGrid&>(w).Option1[2]->click(); }},
+              {"QRA", [](QWidget& w) { static_cast<frmDrawGrid&>(w).Option1[1]->click(); }}},
+             {}},
+            {"frmFox", [m] { ShowNew<frmFox>(m); }, {}, {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},

@@ -1802,7 +1802,7 @@ TEST_F(AppWiring, EveryMenuAndTheToolbarAreRenderedWithTheirGreyedItems) {
     EXPECT_TRUE(tb.Image1(1)->isVisible());
     EXPECT_FALSE(tb.ButtonGreyed(1));
     EXPECT_FALSE(tb.ButtonGreyed(0)) << "the new-network dialog";
-    EXPECT_TRUE(tb.ButtonGreyed(51)) << "no fox hunt dialog yet";
+    EXPECT_FALSE(tb.ButtonGreyed(51)) << "the fox hunt window";
     EXPECT_TRUE(main_->Picture1->grab().save(QString::fromStdString(test::ArtifactDir() + "/toolbar_app.png")));
     for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
@@ -1815,9 +1815,11 @@ TEST_F(AppWiring, EveryMenuAndTheToolbarAreRenderedWithTheirGreyedItems) {
         EXPECT_GT(dark, 50) << "captions drawn";
         EXPECT_TRUE(img.save(QString::fromStdString(test::ArtifactDir() + "/menu_" + std::to_string(i) + ".png")));
     }
-    // Greyed items do nothing from their button either.
+    // The fox hunt button opens its window (answered by script here) and shows no message.
     ScriptedUi().Clear();
+    SetModalRunner([](QDialog&) { return int(QDialog::Rejected); });
     tb.RunButton(51);
+    SetModalRunner(nullptr);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     // Buttons 9 and 10 show the map history's images.
     ClearMapHistory();

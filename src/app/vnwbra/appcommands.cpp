@@ -50,7 +50,11 @@
 #include "network/netkml.h"
 #include "network/netopen.h"
 #include "network/nettables.h"
+#include "pictools/frmCircle.h"
+#include "pictools/frmDrawGrid.h"
+#include "pictools/frmFox.h"
 #include "pictools/frmObject.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictools/keepresult.h"
 #include "pictools/selectiontools.h"
@@ -482,6 +486,12 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuFitMapUnits", FitMapToUnitsCommand);
     for (int i = 1; i <= 5; ++i) Bind(("mnuObjects_" + std::to_string(i)).c_str(), [i] { ShowObjectsCommand(i); });
     Bind("mnuLegend", LastLegendCommand);
+    // Edit > "Mostrar anéis...": the rings dialog, then the rings on the active child window.
+    Bind("mnuCircle", [main] { ShowDistanceRings(main, [] { return ActiveChildPicture(); }); });
+    // Edit > "Mostrar grade...": the grid dialog, then the grid on the active child window.
+    Bind("mnuGRll", [main] { ShowCoordinateGrid(main, [] { return ActiveChildPicture(); }); });
+    // Edit > "Escala de distância": the scale dialog over the active picture (map pictures only).
+    Bind("mnuPicScale", [main] { ShowDistanceScale(main, ActivePicture()); });
 
     // View
     Bind("mnuViewWorld", [] { WorldMapWindow(false); });
@@ -510,6 +520,8 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuManager", [main] { ShowNetworkManager(main); });
     // Tools > "Editor de objetos": the object editor, modeless over the main window.
     Bind("mnuObject", [main] { ShowObjectEditor(main); });
+    // Tools > "Fox Hunt": the bearings window over the active map picture, then the keep question.
+    Bind("mnuFox", [main] { ShowFoxHunt(main, ActivePicture()); });
     // Edit > "Forçar escala de cinza" on the active picture; "Sombra" on the map picture.
     Bind("mnuGrey", [main] {
         frmPic* active = ActivePicture();

@@ -1,0 +1,178 @@
+// The latitude-longitude and locator grids: spacings, floored starts with bold lines at the same
+// multiples on both sides of 0, label texts, the column rule of turned labels, then the drawing
+// on map pictures (turned labels, transparency, Stop, a locator grid) and the dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "geo/postext.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "pictools/drawgrid.h"
+#include "pictools/frmDrawGrid.h"
+#include "pictools/gridgeom.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "scripteddialog.h"
+#include "scriptedkeep.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr uint32_t kBlue = 0xFF0000;
+
+frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+                   int16_t kind = pictype::Map) {
+    frmPic* win = OpenPicture("", kind, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0xFFFFFF);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = kind;
+    win->lon1 = win->lon4 = static_cast<float>(lonW);
+    win->lon2 = win->lon3 = static_cast<float>(lonE);
+    win->lat1 = win->lat2 = static_cast<float>(latN);
+    win->lat3 = win->lat4 = static_cast<float>(latS);
+    return win;
+}
+
+int ColouredIn(frmPic& w, uint32_t colour, QRect area) {
+    const QImage img = w.Picture1->screenImage(false);
+    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
+    area = area.intersected(img.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
+
+struct GridEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    DialogFolder folder{"Área de Trabalho"};
+    GridEnv() { ScriptedUi().Clear(); }
+    ~GridEnv() { ScriptedUi().yieldAction = nullptr; }
+};
+
+}  // namespace
+
+TEST(GridGeometry, SpacingsStartsAndBoldLines) {
+    // The locator grid is fine at exactly 1 degree of latitude, coarse above.
+    EXPECT_DOUBLE_EQ(GridSpacingAt(6, 1.0).latStep, 1.0 / 24);
+    EXPECT_DOUBLE_EQ(GridSpacingAt(6, 1.0).lonStep, 1.0 / 12);
+    EXPECT_DOUBLE_EQ(GridSpacingAt(6, 1.01).lonStep, 2);
+    EXPECT_EQ(GridSpacingAt(0, 5).latBold, 0);
+    EXPECT_EQ(GridSpacingAt(2, 5).latBold, 4);
+    EXPECT_EQ(GridSpacingAt(5, 5).label, GridLabel::Hundredths);
+    // A span across 0: floored start, bold at the same multiples on both sides.
+    const std::vector<GridLine> lines = GridLines(-0.6, 0.6, 0.25, 4);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_DOUBLE_EQ(lines.front().value, -0.75);
+    EXPECT_DOUBLE_EQ(lines.back().value, 0.5);
+    for (const GridLine& l : lines) EXPECT_EQ(l.bold, l.value == 0) << l.value;
+    const std::vector<GridLine> tens = GridLines(-25, 25, 1, 10);
+    int bold = 0;
+    for (const GridLine& l : tens) bold += l.bold;
+    EXPECT_EQ(bold, 5) << "-20, -10, 0, 10, 20";
+    EXPECT_TRUE(GridLines(0, 1, 0, 1).empty());
+    EXPECT_TRUE(GridLines(0, 1, std::nan(""), 1).empty());
+    // Column rule: clear to the left of the column or wholly right of it.
+    EXPECT_TRUE(LongitudeLabelClear(10, 8, 20, 60));
+    EXPECT_FALSE(LongitudeLabelClear(30, 8, 20, 60));
+    EXPECT_FALSE(LongitudeLabelClear(65, 8, 20, 60));
+    EXPECT_TRUE(LongitudeLabelClear(70, 8, 20, 60));
+}
+
+TEST(GridGeometry, LabelTexts) {
+    const std::string dms = LatToDms(-22.5f);
+    EXPECT_EQ(GridLabelText(-22.5, true, GridLabel::DegreesMinutesSeconds), dms);
+    const std::string dm = GridLabelText(-22.5, true, GridLabel::DegreesMinutes);
+    EXPECT_EQ(dm, dms.substr(0, dms.size() - 4) + dms.back());
+    EXPECT_EQ(dm.back(), SouthLetter.back());
+    EXPECT_EQ(GridLabelText(-43.25, false, GridLabel::Tenths), FormatNumberLocale(-43.25, "0.0") + DegreeSign);
+    EXPECT_EQ(GridLabelText(1.5, false, GridLabel::Hundredths), FormatNumberLocale(1.5, "0.00") + DegreeSign);
+}
+
+TEST(DrawGrid, LatLonGridWithTurnedLabels) {
+    GridEnv env;
+    frmPic* w = MapPicture(-44, -42, -24, -22);
+    DrawGrid(*w, 2, kBlue, gridopt::Labels);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter grade na imagem ?");
+    // Bold whole-degree meridian at -43 (x = 200) is 2 pixels wide; a quarter-degree line 1.
+    EXPECT_GT(ColouredIn(*w, kBlue, QRect(199, 175, 3, 1)), 1);
+    EXPECT_EQ(ColouredIn(*w, kBlue, QRect(248, 175, 5, 1)), 1);
+    // Turned longitude labels along the top: their boxes fill columns near the meridians there,
+    // none inside the latitude label column at the left edge.
+    EXPECT_GT(ColouredIn(*w, kBlue, QRect(150, 0, 60, 30)), 60);
+    SaveArtifact(w->Picture1->screenImage(false), "grid_latlon.png");
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(DrawGrid, LocatorGridTransparentLabelsAndStop) {
+    GridEnv env;
+    {
+        frmPic* w = MapPicture(-43.5, -42.5, -23, -22);
+        DrawGrid(*w, 6, kBlue, gridopt::Labels | gridopt::Transparent);
+        // Fine locator grid on exactly 1 degree: 25 parallels and 13 meridians.
+        int rows = 0;
+        const QImage img = w->Picture1->screenImage(false);
+        for (int y = 0; y < 400; ++y) rows += (img.pixel(317, y) & 0xFFFFFFu) == 0x0000FFu;
+        EXPECT_GE(rows, 24);
+        SaveArtifact(img, "grid_qra.png");
+    }
+    {
+        // Stop after the first line of a 0.01 degree grid over the whole world.
+        env.keep.questions.clear();
+        frmPic* w = MapPicture(-180, 180, -90, 90, 720, 360);
+        int yields = 0;
+        ScriptedUi().yieldAction = [&yields] {
+            if (++yields >= 1) BusyState = 0;
+        };
+        DrawGrid(*w, 5, kBlue, gridopt::Labels);
+        ScriptedUi().yieldAction = nullptr;
+        EXPECT_TRUE(env.keep.questions.empty());
+        EXPECT_GT(yields, 0);
+        EXPECT_LT(ColouredIn(*w, kBlue, QRect(0, 0, 720, 360)), 2000) << "a line or so, not 54 000 of them";
+        EXPECT_EQ(BusyState, 0);
+    }
+    {
+        // A plain picture: no task.
+        frmPic* w = MapPicture(0, 1, 0, 1, 100, 100, pictype::Plain);
+        const int serial = TopLevelTaskSerial();
+        DrawGrid(*w, 1, kBlue, 1);
+        EXPECT_EQ(TopLevelTaskSerial(), serial);
+    }
+}
+
+TEST(frmDrawGrid, ShowStoresTheStyleAndDraws) {
+    GridEnv env;
+    frmPic* w = MapPicture(-44, -42, -24, -22);
+    ScriptedDialog<frmDrawGrid> script([](frmDrawGrid& f) {
+        EXPECT_TRUE(f.Option1[0]->isChecked());
+        EXPECT_TRUE(f.Option2[1]->isChecked());
+        f.Option1[1]->click();
+        EXPECT_FALSE(f.Frame2->isVisibleTo(&f));
+        f.Check1->setChecked(false);
+    }, &frmDrawGrid::Command1);
+    ShowCoordinateGrid(nullptr, [w] { return w; });
+    EXPECT_EQ(GetSettingValue("GRDindex", ""), "6");
+    EXPECT_EQ(GetSettingValue("CircleLabel", ""), "0");
+    EXPECT_EQ(env.keep.questions.size(), 1u) << "labels off: the keep question still comes";
+}

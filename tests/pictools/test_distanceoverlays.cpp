@@ -1,0 +1,404 @@
+// Distance rings and the distance scale: the geometry without windows (units of length, label
+// texts, reach, polylines across the 180th meridian and at a pole, the scale's proposal and box
+// corner), then the drawing on map pictures and the two dialogs driven by script.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "network/nettables.h"
+#include "pictools/drawrings.h"
+#include "pictools/frmCircle.h"
+#include "pictools/frmScale.h"
+#include "pictools/overlaygeom.h"
+#include "pictures/cursorreadout.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "scripteddialog.h"
+#include "scriptedkeep.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+constexpr double kKmPerDegree = 6367.0 * 3.14159265358979323846 / 180;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
+    PictureGeoref g;
+    g.Pictype = pictype::Map;
+    g.ScaleWidth = w;
+    g.ScaleHeight = h;
+    g.lon1 = g.lon4 = static_cast<float>(lonW);
+    g.lon2 = g.lon3 = static_cast<float>(lonE);
+    g.lat1 = g.lat2 = static_cast<float>(latN);
+    g.lat3 = g.lat4 = static_cast<float>(latS);
+    return g;
+}
+
+frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+                   int16_t kind = pictype::Map) {
+    frmPic* win = OpenPicture("", kind, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0xFFFFFF);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = kind;
+    win->lon1 = win->lon4 = static_cast<float>(lonW);
+    win->lon2 = win->lon3 = static_cast<float>(lonE);
+    win->lat1 = win->lat2 = static_cast<float>(latN);
+    win->lat3 = win->lat4 = static_cast<float>(latS);
+    return win;
+}
+
+int Coloured(frmPic& w, uint32_t colour) {
+    const QImage img = w.Picture1->screenImage(false);
+    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
+    return n;
+}
+
+// Two units 20 km apart near 22.9 S 43.2 W, back colours red and green.
+void TwoUnits() {
+    InitNetTables(1, 2, 1);
+    UnitCombFlags.assign(Units.size(), 0);
+    Units[1].Lat = -22.9f;
+    Units[1].Lon = -43.3f;
+    Units[1].BackColor = static_cast<int32_t>(kRed);
+    Units[1].ForeColor = 0xFFFFFF;
+    Units[2].Lat = -22.9f;
+    Units[2].Lon = -43.1f;
+    Units[2].BackColor = static_cast<int32_t>(kGreen);
+    Units[2].ForeColor = 0;
+}
+
+struct RingEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    DialogFolder folder{"Área de Trabalho"};
+    RingEnv() {
+        ScriptedUi().Clear();
+        TwoUnits();
+        CurrentUnit = 0;
+    }
+    ~RingEnv() { ScriptedUi().yieldAction = nullptr; }
+};
+
+}  // namespace
+
+// ---- geometry ----
+
+TEST(DistanceGeometry, UnitsContrastAndLabels) {
+    EXPECT_EQ(LengthUnitAt(5).metres, 1609) << "the mile of these dialogs";
+    EXPECT_EQ(LengthUnitAt(3).suffix, "NM");
+    EXPECT_EQ(LengthUnitAt(4).suffix, "'");
+    EXPECT_EQ(LengthUnitAt(9).metres, 1);
+    EXPECT_EQ(LengthUnitAt(0).suffix, "");
+    EXPECT_DOUBLE_EQ(ScaleKmPerUnit(5), 1.609);
+    EXPECT_DOUBLE_EQ(ScaleKmPerUnit(4), 0.0003048);
+    struct { uint32_t in, out; } contrast[] = {
+        {0x000000, 0xFFFFFF}, {0xFFFFFF, 0x000000}, {0x7F8080, 0xFF0000}, {200 + 180 * 256 + 160 * 65536, 0}};
+    for (auto c : contrast) EXPECT_EQ(ContrastColour(c.in), c.out) << std::hex << c.in;
+    EXPECT_EQ(RingLabelText(1, 10, "km"), "10km");
+    EXPECT_EQ(RingLabelText(2, 10, "km"), "20km");
+    EXPECT_EQ(RingLabelText(40000, 10, "km"), "400000km") << "beyond ring 32767 the count goes on";
+    EXPECT_EQ(RingLabelText(3, 100, "'"), "300'");
+}
+
+TEST(DistanceGeometry, ReachOfTheRings) {
+    // Centre at the south-west corner of a 1 x 1 degree picture on the equator: the reach is the
+    // diagonal, about 157 km.
+    const PictureGeoref g = Georef(0, 1, 0, 1);
+    const double r = PictureReachM(g, 0, 0);
+    EXPECT_NEAR(r, std::sqrt(2.0) * kKmPerDegree * 1000 * std::cos(0.5 * 3.14159265358979 / 180) , 2000);
+    EXPECT_GT(r, 150000);
+    // Presets: the picture reach. "Outro" with a maximum below one step: one step.
+    EXPECT_DOUBLE_EQ(RingReachM(r, 10000, 0), r);
+    EXPECT_DOUBLE_EQ(RingReachM(r, 50000, 20000), 50000);
+    EXPECT_DOUBLE_EQ(RingReachM(r, 10000, 30000), 30000.01);
+    // Never beyond 20 000 km, also for a maximum of 1e30 and a whole-world reach.
+    EXPECT_DOUBLE_EQ(RingReachM(4e7, 10000, 1e30), 2e7);
+    EXPECT_DOUBLE_EQ(RingReachM(4e7, 10000, 0), 2e7);
+    EXPECT_EQ(RingReachM(std::nan(""), 10000, 0), 0);
+}
+
+TEST(DistanceGeometry, RingsBreakAtTheAntimeridianAndLiftThePenAtThePole) {
+    const PictureGeoref world = Georef(-180, 180, -90, 90, 720, 360);
+    const std::vector<PolyVertex> ring = RingPolyline(world, 0, 179, 500000);
+    ASSERT_EQ(ring.size(), 361u);
+    int lifted = 0;
+    for (size_t i = 1; i < ring.size(); ++i) {
+        if (!ring[i].penDown) {
+            ++lifted;
+            continue;
+        }
+        EXPECT_LT(std::fabs(ring[i].x - ring[i - 1].x), 100) << "a joined segment crosses the picture at " << i;
+    }
+    EXPECT_EQ(lifted, 2) << "the ring crosses the 180th meridian twice";
+    EXPECT_FALSE(ring[0].penDown);
+    // Radials of a centre near the meridian break once as well.
+    const std::vector<PolyVertex> east = RadialPolyline(world, 0, 179, 90, 1000000, 10000);
+    ASSERT_EQ(east.size(), 101u);
+    int eastLifts = 0;
+    for (size_t i = 1; i < east.size(); ++i) eastLifts += !east[i].penDown;
+    EXPECT_EQ(eastLifts, 1);
+    // At a pole no destination can be computed: nothing is drawn, nothing non-finite comes out.
+    EXPECT_TRUE(RingPolyline(world, 90, 0, 500000).empty());
+    EXPECT_TRUE(RadialPolyline(world, -90, 0, 0, 1000000, 10000).empty());
+    // A ring of 20 000 km on a 1-pixel picture: finite pixels only.
+    const PictureGeoref tiny = Georef(10, 10.001, 10, 10.001, 1, 1);
+    for (const PolyVertex& v : RingPolyline(tiny, 10, 10, 2e7)) {
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
+        EXPECT_LE(std::fabs(v.x), 1e6f);
+    }
+    EXPECT_TRUE(RingLabelPoints(tiny, 10, 10, 1e7).empty());
+    EXPECT_EQ(RadialSpacingM(100000, 10000), 1000);
+    EXPECT_EQ(RadialSpacingM(100000, 1000), 500);
+}
+
+TEST(DistanceGeometry, ScaleProposalAndCorners) {
+    struct { double km; int saved; double value; int unit; double proposed; } rows[] = {
+        {0.4, 2, 1, 1, 1000},   // 400 m, p = 600
+        {30, 2, 1, 2, 50},      // p = 45
+        {1400, 2, 1, 2, 5000},  // p = 2100
+        {1, 1, 7, 2, 2},        // p = 1.5
+        {0.004, 0, 1, 1, 10},   // 4 m, p = 6
+        {30, 3, 2.6, 3, 3},     // a saved nautical mile keeps its value, rounded
+        {30, 5, 7.2, 5, 7},
+    };
+    for (auto r : rows) {
+        const ScaleProposal p = ProposeScale(r.km, r.saved, r.value);
+        EXPECT_EQ(p.unit, r.unit) << r.km;
+        EXPECT_EQ(p.value, r.proposed) << r.km;
+    }
+    struct { int corner; double x, y; } corners[] = {{1, 8, 8}, {2, 400 - 8 - 50, 8}, {3, 8, 300 - 8 - 12},
+                                                      {4, 400 - 8 - 50, 300 - 8 - 12}, {0, 0, 0}, {7, 0, 0}};
+    for (auto c : corners) {
+        double x = -1, y = -1;
+        ScaleBoxCorner(c.corner, 400, 300, 50, 12, x, y);
+        EXPECT_EQ(x, c.x) << c.corner;
+        EXPECT_EQ(y, c.y) << c.corner;
+    }
+    // 50 pixels of a 1 degree wide, 400 pixel picture on the equator.
+    EXPECT_NEAR(ScaleSpanKm(0, 0, 0.125, 0), 0.125 * kKmPerDegree, 1e-9);
+}
+
+// ---- drawing ----
+
+TEST(DrawRings, AroundTheCursorWithLabelsAndTheKeepQuestion) {
+    RingEnv env;
+    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    CursorLon = -43.2f;
+    CursorLat = -22.9f;
+    DrawRings(*w, 2, 10, ringopt::Labels | ringopt::Rings | ringopt::Radials, kBlue, 0);
+    EXPECT_GT(Coloured(*w, kBlue), 1500);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter anéis na imagem ?");
+    EXPECT_EQ(BusyState, 0);
+    SaveArtifact(w->Picture1->screenImage(false), "rings_cursor.png");
+    // The label box is filled with the ring colour, its text in the contrast colour (white).
+    EXPECT_GT(Coloured(*w, 0xFFFFFF), 0);
+}
+
+TEST(DrawRings, EveryCheckedUnitInItsOwnColours) {
+    RingEnv env;
+    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    UnitCombFlags[1] = UnitCombFlags[2] = 1;
+    CurrentUnit = -1;
+    env.keep.answer = 2;  // on screen only: PicCls wipes it
+    DrawRings(*w, 2, 10, ringopt::Rings | ringopt::Labels, kBlue, 0);
+    EXPECT_GT(Coloured(*w, kRed), 500);
+    EXPECT_GT(Coloured(*w, kGreen), 500);
+    EXPECT_EQ(Coloured(*w, kBlue), 0) << "the dialog's colour is for the cursor only";
+    SaveArtifact(w->Picture1->screenImage(false), "rings_two_units.png");
+    // Only one checked: that unit alone.
+    w->PicCls();
+    UnitCombFlags[2] = 0;
+    DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
+    EXPECT_GT(Coloured(*w, kRed), 500);
+    EXPECT_EQ(Coloured(*w, kGreen), 0);
+}
+
+TEST(DrawRings, StopOtherPicturesAndBadValuesDrawSafely) {
+    RingEnv env;
+    CursorLon = -43.2f;
+    CursorLat = -22.9f;
+    {
+        // Stop after the first ring: what was drawn stays, no keep question.
+        frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+        ScriptedUi().yieldAction = [] { BusyState = 0; };
+        DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
+        ScriptedUi().yieldAction = nullptr;
+        EXPECT_GT(Coloured(*w, kBlue), 0);
+        EXPECT_TRUE(env.keep.questions.empty());
+        EXPECT_EQ(BusyState, 0);
+    }
+    {
+        // A plain picture starts no task at all.
+        frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5, 400, 400, pictype::Plain);
+        const int serial = TopLevelTaskSerial();
+        DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
+        EXPECT_EQ(TopLevelTaskSerial(), serial);
+        EXPECT_EQ(Coloured(*w, kBlue), 0);
+    }
+    // Steps of 0, below 0 and no number draw nothing; a maximum of 1e30, a pole centre, a
+    // 1-pixel picture and 20 000 km end without a crash.
+    struct { float step, maximum; double lat, lon; int w; } rows[] = {
+        {0, 100, -22.9, -43.2, 400},          {-5, 0, -22.9, -43.2, 400},
+        {std::nanf(""), 0, -22.9, -43.2, 400}, {5000, 1e30f, -22.9, -43.2, 400},
+        {100, 0, 90, 0, 400},                  {5000, 20000, -22.9, -43.2, 1},
+    };
+    for (auto r : rows) {
+        env.keep.questions.clear();
+        frmPic* w = MapPicture(r.lat > 80 ? -180 : -43.6, r.lat > 80 ? 180 : -42.8, r.lat > 80 ? -90 : -23.3,
+                               r.lat > 80 ? 90 : -22.5, r.w, r.w);
+        CursorLat = static_cast<float>(r.lat);
+        CursorLon = static_cast<float>(r.lon);
+        DrawRings(*w, 2, r.step, ringopt::Rings | ringopt::Labels | ringopt::Radials, kBlue, r.maximum);
+        EXPECT_EQ(BusyState, 0);
+        if (!(r.step > 0)) {
+            EXPECT_EQ(Coloured(*w, kBlue), 0) << r.step;
+        }
+    }
+}
+
+// ---- dialogs ----
+
+TEST(frmCircle, RefusesAStepThatIsNoPositiveNumber) {
+    RingEnv env;
+    for (const char* typed : {"abc", "0", "-3", ""}) {
+        ScriptedUi().Clear();
+        bool drew = true;
+        ScriptedDialog<frmCircle> script([&](frmCircle& f) {
+            f.Option2[4]->setChecked(true);
+            f.Text1->setText(QString::fromUtf8(typed));
+            f.Command1_Click();
+            drew = f.DrawRequested;
+            f.reject();
+        });
+        ShowDistanceRings(nullptr, [] { return static_cast<frmPic*>(nullptr); });
+        EXPECT_FALSE(drew) << typed;
+        EXPECT_EQ(ScriptedUi().MessageCount(), 1) << typed;
+    }
+}
+
+TEST(frmCircle, ShowStoresTheChoicesAndSelectsTheCheckedUnits) {
+    RingEnv env;
+    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    ScriptedDialog<frmCircle> script([](frmCircle& f) {
+        EXPECT_TRUE(f.Option3[1]->isChecked());
+        f.Option3[2]->click();
+        ASSERT_EQ(f.List1->count(), 2);
+        f.List1->item(0)->setCheckState(Qt::Checked);
+        f.List1->item(1)->setCheckState(Qt::Checked);
+        f.Option2[4]->click();
+        f.Text1->setText(QStringLiteral("5"));
+        f.Text2->setText(QStringLiteral("abc"));
+        f.Option1[5]->click();
+    }, &frmCircle::Command1);
+    ShowDistanceRings(nullptr, [w] { return w; });
+    EXPECT_EQ(CurrentUnit, -1);
+    EXPECT_EQ(UnitCombFlags[1] & 1, 1);
+    EXPECT_EQ(UnitCombFlags[2] & 1, 1);
+    EXPECT_EQ(GetSettingValue("CircleUnit", ""), "5");
+    EXPECT_EQ(GetSettingValue("CircleStep", ""), "4");
+    EXPECT_EQ(GetSettingValue("CircleOther", ""), "5");
+    EXPECT_GT(Coloured(*w, kRed), 0);
+    EXPECT_GT(Coloured(*w, kGreen), 0);
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+}
+
+TEST(frmCircle, ColourWithAUnitCentreChangesThatUnitsLabel) {
+    RingEnv env;
+    CurrentUnit = 2;
+    ScriptedUi().colorAnswers = {kBlue};
+    ScriptedDialog<frmCircle> script([](frmCircle& f) {
+        EXPECT_TRUE(f.Option3[2]->isChecked());
+        EXPECT_EQ(f.List1->currentRow(), 1);
+        EXPECT_EQ(static_cast<uint32_t>(f.SwatchColour()), kGreen);
+        f.Command3_Click();
+        EXPECT_EQ(static_cast<uint32_t>(f.SwatchColour()), kBlue);
+    }, &frmCircle::Command2);
+    ShowDistanceRings(nullptr, [] { return static_cast<frmPic*>(nullptr); });
+    EXPECT_EQ(static_cast<uint32_t>(Units[2].BackColor), kBlue);
+    EXPECT_EQ(static_cast<uint32_t>(Units[1].BackColor), kRed);
+}
+
+TEST(frmScale, ProposesAndDrawsInEveryCorner) {
+    RingEnv env;
+    // 50 pixels of a 400 pixel picture span 0.4 km on the equator.
+    const double span = 0.4 / kKmPerDegree * 8;
+    frmPic* w = MapPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
+    for (int corner = 1; corner <= 4; ++corner) {
+        env.keep.questions.clear();
+        env.keep.answer = 2;
+        double x = -1, y = -1, len = 0, h = 0;
+        ScriptedDialog<frmScale> script([&](frmScale& f) {
+            EXPECT_EQ(FromQ(f.Text1->text()), "1000");
+            EXPECT_TRUE(f.Option1[1]->isChecked());
+            f.Option2[corner]->click();
+            f.Text1->setText(QStringLiteral("200"));
+            f.Command1_Click();
+            x = f.BoxX;
+            y = f.BoxY;
+            len = f.BoxLength;
+            h = w->Picture1->TextHeight(std::string("200 m"));
+        });
+        SaveSettingValue("DistanceUnit", "2");
+        ShowDistanceScale(nullptr, w);
+        EXPECT_NEAR(len, 25, 0.1) << "200 m of 400 m per 50 pixels (corners in single precision)";
+        double ex = 0, ey = 0;
+        ScaleBoxCorner(corner, 400, 300, len, h, ex, ey);
+        EXPECT_DOUBLE_EQ(x, ex);
+        EXPECT_DOUBLE_EQ(y, ey);
+        if (corner == 4) {
+            EXPECT_DOUBLE_EQ(x, 400 - 8 - len);
+            EXPECT_DOUBLE_EQ(y, 300 - 8 - h);
+        }
+        ASSERT_EQ(env.keep.questions.size(), 1u);
+        EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter legenda na imagem ?");
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_GT(Coloured(*w, 0), 20) << "the black border";
+        SaveArtifact(w->Picture1->screenImage(false), "scale_corner" + std::to_string(corner) + ".png");
+        EXPECT_EQ(GetSettingValue("LegendPosition", ""), std::to_string(corner));
+    }
+}
+
+TEST(frmScale, SavedImperialUnitKeepsItsValueAndBadTextDrawsTheLeast) {
+    RingEnv env;
+    const double span = 30 / kKmPerDegree * 8;
+    frmPic* w = MapPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
+    SaveSettingValue("DistanceUnit", "3");
+    SaveSettingValue("DistanceValue", "12.4");
+    double len = -1;
+    ScriptedDialog<frmScale> script([&](frmScale& f) {
+        EXPECT_EQ(FromQ(f.Text1->text()), "12");
+        EXPECT_TRUE(f.Option1[3]->isChecked());
+        f.Text1->setText(QStringLiteral("abc"));
+        f.Command1_Click();
+        len = f.BoxLength;
+    });
+    ShowDistanceScale(nullptr, w);
+    EXPECT_NEAR(len, 0.0001 * 1.852 * 50 / 30, 1e-5);
+    // Another kind of picture gets no dialog.
+    frmPic* plain = MapPicture(10, 11, 0, 1, 100, 100, pictype::Plain);
+    ScriptedDialog<frmScale> none([](frmScale&) { ADD_FAILURE() << "opened on a plain picture"; });
+    ShowDistanceScale(nullptr, plain);
+}

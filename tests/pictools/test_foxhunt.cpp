@@ -1,0 +1,178 @@
+// Direction-finding wedges: the trace of a wedge (steps, the 180th meridian, leaving the picture,
+// zero width), then the window: rows kept for the run, the keep question only after the first
+// "Mostrar", two crossing wedges drawn through the mask pen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+#include <string>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/text.h"
+#include "network/nettables.h"
+#include "pictools/foxgeom.h"
+#include "pictools/frmFox.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "scripteddialog.h"
+#include "scriptedkeep.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
+    PictureGeoref g;
+    g.Pictype = pictype::Map;
+    g.ScaleWidth = w;
+    g.ScaleHeight = h;
+    g.lon1 = g.lon4 = static_cast<float>(lonW);
+    g.lon2 = g.lon3 = static_cast<float>(lonE);
+    g.lat1 = g.lat2 = static_cast<float>(latN);
+    g.lat3 = g.lat4 = static_cast<float>(latS);
+    return g;
+}
+
+frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
+    frmPic* win = OpenPicture("", pictype::Map, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(0xFFFFFF);
+    win->Picture1->Cls();
+    win->PicSet();
+    win->Pictype = pictype::Map;
+    win->lon1 = win->lon4 = static_cast<float>(lonW);
+    win->lon2 = win->lon3 = static_cast<float>(lonE);
+    win->lat1 = win->lat2 = static_cast<float>(latN);
+    win->lat3 = win->lat4 = static_cast<float>(latS);
+    return win;
+}
+
+int Coloured(frmPic& w, uint32_t colour) {
+    const QImage img = w.Picture1->screenImage(false);
+    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
+
+void ResetRows() {
+    FoxUnit.fill(0);
+    FoxBearing.fill(0);
+    FoxWidth.fill(0);
+    FoxDistance.fill(0);
+    FoxDrawn = false;
+}
+
+struct FoxEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    FoxEnv() {
+        ScriptedUi().Clear();
+        ResetRows();
+        InitNetTables(1, 3, 1);
+        Units[1].Lat = -23.0f;
+        Units[1].Lon = -43.5f;
+        Units[2].Lat = -23.0f;
+        Units[2].Lon = -42.5f;
+        keep.answer = 2;
+    }
+    ~FoxEnv() { ResetRows(); }
+};
+
+}  // namespace
+
+TEST(FoxGeometry, WedgeSteps) {
+    const PictureGeoref g = Georef(-44, -42, -24, -22);
+    const double step = FoxStepKm(g);
+    EXPECT_NEAR(step, 6 * 2 * 3.14159265358979 / 180 * 6367 / 400, 1e-6);
+    // 50 km north from the centre: every step but the first fills, the far edge comes.
+    const FoxWedge w = TraceFoxWedge(g, -23, -43, 0, 20, 50, step);
+    ASSERT_GT(w.quads.size(), 5u);
+    EXPECT_FALSE(w.quads.front().fill);
+    for (size_t i = 1; i < w.quads.size(); ++i) EXPECT_TRUE(w.quads[i].fill);
+    EXPECT_TRUE(w.farEdge);
+    // Leaving the picture ends the wedge without its far edge; widths 0 and 150 give no crash.
+    EXPECT_FALSE(TraceFoxWedge(g, -23, -43, 0, 20, 5000, step).farEdge);
+    const FoxWedge thin = TraceFoxWedge(g, -23, -43, 90, 0, 50, step);
+    for (const FoxQuad& q : thin.quads) EXPECT_EQ(q.p1, q.p2);
+    EXPECT_FALSE(TraceFoxWedge(g, -23, -43, 90, 150, 20000, step).quads.empty());
+    // Starting outside the picture, the wedge is traced until it enters.
+    const FoxWedge in = TraceFoxWedge(g, -23, -45, 90, 10, 300, step);
+    EXPECT_FALSE(in.quads.empty());
+    // Across the 180th meridian the quadrilaterals with corners on both sides are left out.
+    const PictureGeoref world = Georef(-180, 180, -90, 90, 720, 360);
+    const FoxWedge across = TraceFoxWedge(world, 0, 170, 90, 10, 2000, FoxStepKm(world));
+    int skipped = 0;
+    for (size_t i = 1; i < across.quads.size(); ++i) skipped += !across.quads[i].fill;
+    EXPECT_GE(skipped, 1);
+}
+
+TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
+    FoxEnv env;
+    frmPic* w = MapPicture(-44, -42, -24, -22);
+    {
+        ScriptedDialog<frmFox> script([](frmFox&) {}, &frmFox::Command2);
+        ShowFoxHunt(nullptr, w);
+    }
+    EXPECT_TRUE(env.keep.questions.empty()) << "no keep question before the first Mostrar";
+    {
+        ScriptedDialog<frmFox> script([](frmFox& f) {
+            EXPECT_EQ(FromQ(f.Text1[1]->text()), "0");
+            EXPECT_EQ(FromQ(f.Text2[1]->text()), "5");
+            EXPECT_EQ(FromQ(f.Text3[1]->text()), "100");
+            f.Combo1[1]->setCurrentIndex(1);
+            f.Check1[1]->setChecked(true);
+            f.Text1[1]->setText(QStringLiteral("60"));
+            f.Text2[1]->setText(QStringLiteral("10"));
+            f.Text3[1]->setText(QStringLiteral("200"));
+            f.Combo1[2]->setCurrentIndex(2);
+            f.Check1[2]->setChecked(true);
+            f.Text1[2]->setText(QStringLiteral("300"));
+            f.Text2[2]->setText(QStringLiteral("15"));
+            f.Text2[3]->setText(QStringLiteral("abc"));
+            f.Text3[2]->setText(QStringLiteral("200"));
+            f.Check1[3]->setChecked(true);  // checked without a unit: not drawn
+            f.Command1_Click();
+            f.Check1[2]->setChecked(false);
+            f.Command1_Click();
+            f.Check1[2]->setChecked(true);
+            f.Command1_Click();
+        }, &frmFox::Command2);
+        ShowFoxHunt(nullptr, w);
+    }
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter orientações na imagem ?");
+    EXPECT_EQ(BusyState, 0);
+    // Mask pen: the map shows through; the two row colours appear, white and black sides.
+    EXPECT_GT(Coloured(*w, FoxRowColour(1)), 200);
+    EXPECT_GT(Coloured(*w, FoxRowColour(2)), 200);
+    EXPECT_GT(Coloured(*w, 0), 20);
+    SaveArtifact(w->Picture1->screenImage(false), "fox_two_wedges.png");
+    EXPECT_EQ(FoxWidth[3], 0) << "a box that is no number keeps the stored value";
+    // Every close after the first drawing asks again; a switched-off row reopens unchecked.
+    FoxUnit[2] = static_cast<int16_t>(2 + 10000);
+    {
+        ScriptedDialog<frmFox> script([](frmFox& f) {
+            EXPECT_EQ(f.Combo1[1]->currentIndex(), 1);
+            EXPECT_TRUE(f.Check1[1]->isChecked());
+            EXPECT_EQ(FromQ(f.Text1[1]->text()), "60");
+            EXPECT_EQ(f.Combo1[2]->currentIndex(), 2);
+            EXPECT_FALSE(f.Check1[2]->isChecked());
+            EXPECT_EQ(FromQ(f.Text3[2]->text()), "200");
+            EXPECT_EQ(f.Combo1[4]->currentIndex(), 0);
+            EXPECT_EQ(FromQ(f.Text2[4]->text()), "5");
+        }, &frmFox::Command2);
+        ShowFoxHunt(nullptr, w);
+    }
+    EXPECT_EQ(env.keep.questions.size(), 2u);
+    EXPECT_EQ(BusyState, 0);
+}
