@@ -36,7 +36,9 @@ QRect Twips(int left, int top, int width, int height) {
                  static_cast<int>(TwipsToPixelsX(width)), static_cast<int>(TwipsToPixelsY(height)));
 }
 
-// The tool-window frame shared by the three dialogs: fixed size, centred on the owner.
+// The tool-window frame shared by the three dialogs: fixed size, centred on the owner. The
+// altitude boxes sit a little right of (frmContour's: below) their captions, which need more room
+// at the program's font than the old places gave them.
 void SetUpToolWindow(QDialog* d, const char* name, const std::string& caption, int widthTw, int heightTw) {
     d->setObjectName(QString::fromLatin1(name));
     d->setWindowTitle(ToQ(L(caption)));
@@ -117,9 +119,9 @@ uint32_t StoredContourColour() { return StoredColour("ContourCol", kDefaultConto
 frmStrat::frmStrat(QWidget* owner) : QDialog(owner) {
     SetUpToolWindow(this, "frmStrat", "Estratificação da imagem", 4230, 1590);
     Label1 = Make<QLabel>(this, "Label1", "Altitude mínima (m)", Twips(120, 120, 0, 0));
-    Text1 = Box(this, "Text1", Twips(1800, 120, 975, 285));
+    Text1 = Box(this, "Text1", Twips(2040, 120, 855, 285));
     Label2 = Make<QLabel>(this, "Label2", "Altitude máxima (m)", Twips(120, 600, 0, 0));
-    Text2 = Box(this, "Text2", Twips(1800, 600, 975, 285));
+    Text2 = Box(this, "Text2", Twips(2040, 600, 855, 285));
     Command2 = Make<QPushButton>(this, "Command2", "Mostrar", Twips(3000, 120, 1095, 495));
     Command2->setDefault(true);
     Command1 = Make<QPushButton>(this, "Command1", "Cor", Twips(3000, 720, 1095, 375));
@@ -181,7 +183,7 @@ frmFlood::frmFlood(QWidget* owner) : QDialog(owner) {
     Frame1 = Make<QGroupBox>(this, "Frame1", "Operação ", Twips(2760, 1320, 2535, 1815));
     const char* modes[3] = {"Copiar", "Adicionar", "Multiplicar"};
     for (int i = 0; i < 3; ++i) {
-        Mode[i] = Make<QRadioButton>(Frame1, "Mode", modes[i], Twips(360, 240 + 480 * i, 1935, 375));
+        Mode[i] = Make<QRadioButton>(Frame1, "Mode", modes[i], Twips(360, 360 + 480 * i, 1935, 375));
         Mode[i]->setObjectName(QStringLiteral("Mode_%1").arg(i));
         OnClick(Mode[i], [this, i] { ModeIndex = static_cast<int16_t>(i); });
     }
@@ -228,9 +230,9 @@ void frmFlood::Command2_Click() {
 
 frmContour::frmContour(QWidget* owner) : QDialog(owner) {
     SetUpToolWindow(this, "frmContour", "Curva de nível personalizada", 5445, 2070);
-    Label1 = Make<QLabel>(this, "Label1", "Intervalo de curvas de nível (m)", Twips(240, 360, 0, 0));
-    Text1 = Box(this, "Text1", Twips(2160, 300, 1095, 285));
-    Command4 = Make<QPushButton>(this, "Command4", "B", Twips(3320, 300, 300, 300));
+    Label1 = Make<QLabel>(this, "Label1", "Intervalo de curvas de nível (m)", Twips(240, 120, 0, 0));
+    Text1 = Box(this, "Text1", Twips(240, 420, 1095, 285));
+    Command4 = Make<QPushButton>(this, "Command4", "B", Twips(1400, 412, 300, 300));
     Command4->setAutoDefault(false);
     QFont f = Command4->font();
     f.setBold(true);

@@ -33,6 +33,7 @@ private:
 };
 
 class frmStrat : public QDialog {
+    Q_OBJECT
 public:
     explicit frmStrat(QWidget* owner = nullptr);
     ~frmStrat() override;
@@ -59,6 +60,7 @@ private:
 };
 
 class frmFlood : public QDialog {
+    Q_OBJECT
 public:
     explicit frmFlood(QWidget* owner = nullptr);
     ~frmFlood() override;
@@ -86,6 +88,7 @@ private:
 };
 
 class frmContour : public QDialog {
+    Q_OBJECT
 public:
     explicit frmContour(QWidget* owner = nullptr);
     ~frmContour() override;

@@ -74,6 +74,7 @@
 #include "pictools/frmKeep.h"
 #include "pictools/frmObject.h"
 #include "pictools/frmShadow.h"
+#include "pictools/terraindialogs.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmFull.h"
 #include "pictures/frmGrid.h"
@@ -671,6 +672,11 @@ protected:
             {"frmVisual", [this] { QAct("mnuVisualCoverage"); }, {}, {}},
             {"frmHorizon", [this] { QAct("mnuHorizon"); }, {}, {}},
             {"frmShadow", [this] { QAct("mnuShadow"); }, {}, {}},
+            {"frmStrat", [m] { ShowNew<frmStrat>(m); }, {}, {}},
+            {"frmFlood", [this] { QAct("mnuFlood"); }, {}, {}},
+            {"frmContour", [m] { ShowNew<frmContour>(m); },
+             {{"bold", [](QWidget& w) { static_cast<frmContour&>(w).Command4_Click(); }}},
+             {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { QAct("mnuObject"); }, {}, {}},
         };
