@@ -78,6 +78,7 @@
 #include "pictools/frmFox.h"
 #include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
+#include "pictools/terraindialogs.h"
 #include "pictures/frmCustom.h"
 #include "pictures/frmFull.h"
 #include "pictures/frmGrid.h"
@@ -684,6 +685,11 @@ protected:
               {"QRA", [](QWidget& w) { static_cast<frmDrawGrid&>(w).Option1[1]->click(); }}},
              {}},
             {"frmFox", [m] { ShowNew<frmFox>(m); }, {}, {}},
+            {"frmStrat", [m] { ShowNew<frmStrat>(m); }, {}, {}},
+            {"frmFlood", [this] { Trigger("mnuFlood"); }, {}, {}},
+            {"frmContour", [m] { ShowNew<frmContour>(m); },
+             {{"bold", [](QWidget& w) { static_cast<frmContour&>(w).Command4_Click(); }}},
+             {}},
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},

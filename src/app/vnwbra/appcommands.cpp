@@ -56,6 +56,8 @@
 #include "pictools/frmObject.h"
 #include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
+#include "pictools/terraindialogs.h"
+#include "pictools/terraintools.h"
 #include "pictools/keepresult.h"
 #include "pictools/selectiontools.h"
 #include "pictools/shading.h"
@@ -549,6 +551,25 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuShadow", [main] {
         double angle = 0, reduction = 0;
         if (ShowShadowDialog(main, angle, reduction) && FindMapPicture()) ShadePicture(angle, reduction);
+    });
+    // Edit > "Estratificação" and "Curvas de nível" on the map picture; "Inundar" finds it itself.
+    Bind("mnuStrat", [main] {
+        float lo = 0, hi = 0;
+        uint32_t colour = 0;
+        if (FindMapPicture() && ShowStratDialog(main, lo, hi, colour)) StratifyPicture(lo, hi, colour);
+    });
+    Bind("mnuContour", [main] {
+        float interval = 0;
+        uint32_t colour = 0;
+        bool add = false, bold = false;
+        if (FindMapPicture() && ShowContourDialog(main, interval, colour, add, bold))
+            DrawContours(interval, colour, add, bold);
+    });
+    Bind("mnuFlood", [main] {
+        uint32_t colour = 0;
+        float height = 0;
+        int16_t mode = 0;
+        if (ShowFloodDialog(main, colour, height, mode)) FloodPicture(colour, height, mode);
     });
     Bind("mnuCov_0", PolarCoverageCommand);
     Bind("mnuCov_1", CartesianCoverageCommand);
