@@ -18,6 +18,11 @@ function(vantrel_library name)
   cmake_parse_arguments(A "" "" "DEPS;QT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
+  # moc's step runs again when the folder's header list changes: a header added to a build folder
+  # configured before it existed (a pull, a merge) was otherwise never scanned, and its class's
+  # meta-object code was missing at link time.
+  list(FILTER srcs INCLUDE REGEX "\\.h$")
+  set_property(TARGET ${name} PROPERTY AUTOGEN_TARGET_DEPENDS ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
   set(qtlibs Qt6::Core Qt6::Gui)
   foreach(m ${A_QT})
