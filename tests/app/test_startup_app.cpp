@@ -16,6 +16,7 @@
 #include "app/vnwbra/startup.h"
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/settingpath.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
@@ -61,7 +62,8 @@ TEST(StartupApp, OpensTheSampleNetworkAndExitsThroughTheConfirmation) {
     // The sample network and its map are open.
     const std::string sample = bin + "samples/sample.net";
     EXPECT_EQ(NetFileName, sample);
-    EXPECT_EQ(GetSettingValue("LastProject", ""), sample);
+    // Paths are stored as the settings store text (1252 where it can hold them).
+    EXPECT_EQ(PathFromSettingText(GetSettingValue("LastProject", "")), sample);
     ASSERT_EQ(TheNetwork.Tables.UnitCount(), 5);
     EXPECT_EQ(LangToUtf8(TrimText(Units[1].Name)), "Repetidora Morro");
     EXPECT_EQ(TheNetwork.Tables.NetCount(), 1);
@@ -94,7 +96,7 @@ TEST(StartupApp, OpensTheSampleNetworkAndExitsThroughTheConfirmation) {
     EXPECT_TRUE(w->close());
     ASSERT_GE(ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(LangToUtf8(ScriptedUi().prompts.front().text), "Finalizar execução do programa ? ");
-    EXPECT_EQ(written["Previous0"], sample);
+    EXPECT_EQ(PathFromSettingText(written["Previous0"]), sample);
     EXPECT_EQ(written.count("MainLeft"), 1u);
     EXPECT_EQ(written.count("GPSstatus"), 1u);
     EXPECT_EQ(written["NetAutoRedraw"], "False");
