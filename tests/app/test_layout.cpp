@@ -734,7 +734,7 @@ TEST_F(Layout, EveryWindowFitsItsTextsAtTheProgramFont) {
     // Names of 20 accented capitals in every list.
     NamesOf("ÂÊÎÔÛÂÊÎÔÛÂÊÎÔÛÂÊÎÔÛ");
     AuditAll("-A");
-    // Names of 20 "W", the widest letter: reported, not failed, where a Part's outer size holds
+    // Names of 20 "W", the widest letter: reported, not failed, where a window's fixed size holds
     // no list that wide.
     const size_t beforeW = findings_.size();
     NamesOf("WWWWWWWWWWWWWWWWWWWW");
