@@ -1,3 +1,4 @@
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "core/settingpath.h"
@@ -5,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cctype>
@@ -53,17 +53,10 @@ bool ReadIni(std::string& text) {
     return true;
 }
 
-// Writes the whole file through a new file renamed over the old one. Unbuffered, so that a short
-// write (full disk, file size limit) is seen here and the old file stays in place.
+// Saved whole (core/filesave.h): a full disk or a size limit leaves the old file in place.
 bool WriteIni(const std::string& text) {
-    QSaveFile f(PathToQ(IniPath));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    const qint64 n = static_cast<qint64>(text.size());
-    if (f.write(text.data(), n) != n || f.size() != n) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    std::string message;  // the callers say their own text
+    return SaveFileWhole(IniPath, text, message);
 }
 
 }  // namespace

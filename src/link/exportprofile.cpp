@@ -1,14 +1,14 @@
 #include "link/exportprofile.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QUrl>
-#include <streambuf>
+#include <sstream>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "core/helpers.h"
+#include "core/filesave.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -30,26 +30,6 @@ namespace vantrel {
 namespace {
 
 constexpr const char* kEol = "\r\n";
-
-// A stream buffer over a Qt device (the save file): writes go straight through.
-struct DeviceBuffer : std::streambuf {
-    explicit DeviceBuffer(QIODevice& d) : device(d) {}
-    QIODevice& device;
-    bool failed = false;
-    qint64 written = 0;
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        const char ch = traits_type::to_char_type(c);
-        if (device.write(&ch, 1) != 1) failed = true;
-        else ++written;
-        return failed ? traits_type::eof() : c;
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (device.write(s, n) != n) failed = true;
-        else written += n;
-        return failed ? 0 : n;
-    }
-};
 
 bool ValidUnit(int u) { return u >= 1 && u < static_cast<int>(Units.size()); }
 
@@ -265,19 +245,10 @@ bool ExportProfile(std::ostream& out, bool kml, int16_t unitA, int16_t unitB, in
 bool ExportProfileToFile(const std::string& path, int16_t unitA, int16_t unitB, int16_t net, const std::string& caption) {
     const bool kml = path.size() >= 3 && LowerAscii(path.substr(path.size() - 3)) == "kml";
     if (!(PathProfile[1] >= 3)) return false;
-    // Written group by group into a temporary file that replaces the target only when complete.
-    QSaveFile file(PathToQ(path));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    DeviceBuffer buffer(file);
-    std::ostream out(&buffer);
-    bool ok = ExportProfile(out, kml, unitA, unitB, net, caption) && out.flush() && !buffer.failed;
-    // A full disk shows only when the buffered bytes reach the file.
-    ok = ok && file.flush() && file.error() == QFileDevice::NoError && file.size() == buffer.written;
-    if (!ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    std::ostringstream out;
+    if (!ExportProfile(out, kml, unitA, unitB, net, caption)) return false;
+    std::string message;  // the window says its own text
+    return SaveFileWhole(path, out.str(), message);
 }
 
 }  // namespace vantrel

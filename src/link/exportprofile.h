@@ -17,8 +17,8 @@ namespace vantrel {
 bool ExportProfile(std::ostream& out, bool kml, int16_t unitA, int16_t unitB, int16_t net, const std::string& caption);
 
 // The same to a file: the KML document when the path ends in "kml" (any case), the path profile
-// file otherwise; written to a temporary file renamed over the target, so a failed write leaves
-// what was there. Returns false when nothing was written.
+// file otherwise; saved whole (core/filesave.h), so a failed write leaves what was there. Returns
+// false when nothing was written.
 bool ExportProfileToFile(const std::string& path, int16_t unitA, int16_t unitB, int16_t net,
                          const std::string& caption);
 

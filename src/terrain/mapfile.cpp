@@ -3,13 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "core/filesave.h"
 #include "core/waitcursor.h"
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -270,19 +270,10 @@ bool OpenMapFile(std::string name, bool* messageShown) {
 
 void SaveMapFile(const std::string& path) {
     WaitCursor cursor;
-    QSaveFile f(PathToQ(path));
-    auto fail = [&f, &path]() {
-        const QString e = f.errorString();
-        f.cancelWriting();
-        LangMsgBox((e.isEmpty() ? L("Erro ao gravar o arquivo de mapa") : FromQ(e)) + "\n" + PathShown(path), mb::Critical);
-    };
-    if (!f.open(QIODevice::WriteOnly)) {
-        fail();
-        return;
-    }
-    auto write = [&f](const void* data, int64_t bytes) {
-        return f.write(static_cast<const char*>(data), bytes) == bytes;
-    };
+    // The whole file in memory, then saved whole (core/filesave.h): a full disk leaves the old map.
+    std::string bytes;
+    bytes.reserve(kMapFileHeaderBytes + 2 * ElevGrid.Size() + 8 + LandGrid.Size());
+    auto put = [&bytes](const void* data, size_t n) { bytes.append(static_cast<const char*>(data), n); };
 
     uint8_t head[kMapFileHeaderBytes];
     PutU32(head, kMapFileMagic);
@@ -290,27 +281,24 @@ void SaveMapFile(const std::string& path) {
     PutU32(head + 8, static_cast<uint32_t>(ElevGrid.Height()));
     PackHeader(MapHeader, head + 12);
     PackCorners(MapCorners, head + 62);
-    bool ok = write(head, kMapFileHeaderBytes);
+    put(head, kMapFileHeaderBytes);
 
     std::vector<uint8_t> block(2 * kBlockCells);
     const int16_t* src = ElevGrid.Data();
     const size_t cells = ElevGrid.Size();
-    for (size_t done = 0; ok && done < cells;) {
+    for (size_t done = 0; done < cells;) {
         const size_t n = std::min(kBlockCells, cells - done);
         for (size_t i = 0; i < n; ++i) PutU16(&block[2 * i], static_cast<uint16_t>(src[done + i]));
-        ok = write(block.data(), static_cast<int64_t>(2 * n));
+        put(block.data(), 2 * n);
         done += n;
     }
-    if (ok) {
-        uint8_t sizes[8];
-        PutU32(sizes, static_cast<uint32_t>(LandGrid.Width()));
-        PutU32(sizes + 4, static_cast<uint32_t>(LandGrid.Height()));
-        ok = write(sizes, 8) && write(LandGrid.Data(), static_cast<int64_t>(LandGrid.Size()));
-    }
-    if (!ok || !f.commit()) {
-        fail();
-        return;
-    }
+    uint8_t sizes[8];
+    PutU32(sizes, static_cast<uint32_t>(LandGrid.Width()));
+    PutU32(sizes + 4, static_cast<uint32_t>(LandGrid.Height()));
+    put(sizes, 8);
+    put(LandGrid.Data(), LandGrid.Size());
+
+    if (!SaveFileWholeOrSay(path, bytes, mb::Critical)) return;
     MapFileName = AbsolutePath(path);
     MapModified = false;
     SetStatusText(PathShown(GetPathFileName(path)) + L(" foi gravado"));

@@ -447,6 +447,32 @@ TEST_F(MapFileTest, SaveReplacesWholeAndFailureKeepsEverything) {
     EXPECT_EQ(QDir(QString::fromStdString(d)).entryList(QDir::Files).size(), 2);
 }
 
+// A full disk while the map is written: one message naming the map, the old file byte-identical,
+// names and flags as they were.
+TEST_F(MapFileTest, AFullDiskKeepsTheOldMapWhole) {
+    const std::string d = Dir("Área de Trabalho/cheio");
+    MakeTestMap(20, 10);
+    SaveMapFile(d + "m.map");
+    const std::string before = test::ReadFileBytes(d + "m.map");
+    ASSERT_FALSE(before.empty());
+    MakeTestMap(200, 100);
+    MapFileName = "old.map";
+    MapModified = true;
+    test::ScriptedUi().Clear();
+    {
+        test::ScopedFileSizeLimit limit(before.size() + 64);
+        ASSERT_TRUE(limit.ok());
+        SaveMapFile(d + "m.map");
+    }
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find("m.map"), std::string::npos)
+        << test::ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(test::ReadFileBytes(d + "m.map"), before);
+    EXPECT_EQ(MapFileName, "old.map");
+    EXPECT_TRUE(MapModified);
+    EXPECT_EQ(QDir(QString::fromStdString(d)).entryList(QDir::Files).size(), 1);
+}
+
 // A map saved into folders with accents opens again by its path, by another letter case of the
 // path, and by its bare name next to a network in that folder.
 TEST_F(MapFileTest, AccentedFoldersRoundTrip) {
