@@ -188,85 +188,103 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+void MissingJobFile() {
+    const std::string missing = test::TempDir() + "/Área de Trabalho/não há lote.txt";
+    const RunOutcome o = RunProgram(missing);
+    EXPECT_EQ(o.exitCode, 2) << o.err;
+    EXPECT_NE(o.err.find("não há lote.txt"), std::string::npos) << o.err;
+}
+
+void LineOfThreeFields() {
+    JobFolder f("curta");
+    test::WriteFileBytes(f.folder + "lote.txt", "Arquivo\tLimiar\tAntena\r\n" + f.Job("a.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("01 - Arquivo"), std::string::npos) << o.err;
+    EXPECT_FALSE(f.Exists("a.png"));
+}
+
+void SectorBetweenTwoGoodJobs() {
+    JobFolder f("setor");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("antes.png") + f.Job("setor.png", {{22, "350"}, {23, "10"}}) +
+                                                    f.Job("depois.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("invalid sector"), std::string::npos) << o.err;
+    EXPECT_TRUE(f.Exists("antes.png"));
+    EXPECT_NE(f.Log("antes").find("\r\nEND\t"), std::string::npos);
+    EXPECT_FALSE(f.Exists("setor.png"));
+    EXPECT_FALSE(f.Exists("depois.log")) << "the run ended at the sector";
+}
+
+void MissingTile() {
+    JobFolder f("bloco");
+    // Centred on the meridian -43: the map also needs S23W043, which the folder lacks.
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("meio.png", {{11, "-43"}}) + f.Job("boa.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("missing tiles S23W043"), std::string::npos) << o.err;
+    const std::string log = f.Log("meio");
+    EXPECT_NE(log.find("ERROR\tmissing tiles S23W043\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("END\t"), std::string::npos);
+    EXPECT_FALSE(f.Exists("meio.png"));
+    EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
+}
+
+void UnwritablePictureFolder() {
+    JobFolder f("fechada");
+    // /proc takes no new file, not even from root; for other users a folder without write
+    // permission does the same.
+    std::string shut = "/proc/";
+    if (::geteuid() != 0) {
+        shut = f.folder + "fechada/";
+        QDir().mkpath(QString::fromStdString(shut));
+        ::chmod(shut.c_str(), 0555);
+    }
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job(shut + "a.png") + f.Job(f.folder + "sem pasta/b.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    if (shut != "/proc/") ::chmod(shut.c_str(), 0755);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find(shut + "a.png: ERROR"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("sem pasta/b.png: ERROR"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Job completed"), std::string::npos);
+}
+
+void TwoGoodJobsThenTheSameFileAgain() {
+    JobFolder f("boas");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("um.png") + f.Job("dois.png", {{22, "10"}, {23, "0"}}));
+    RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(f.Exists("um.png"));
+    EXPECT_TRUE(f.Exists("dois.png"));
+    o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 0) << "every job already done: " << o.err;
+}
+
+struct JobCase {
+    const char* name;
+    void (*check)();
+};
+
+const JobCase kJobCases[] = {
+    {"MissingJobFile", MissingJobFile},
+    {"LineOfThreeFields", LineOfThreeFields},
+    {"SectorBetweenTwoGoodJobs", SectorBetweenTwoGoodJobs},
+    {"MissingTile", MissingTile},
+    {"UnwritablePictureFolder", UnwritablePictureFolder},
+    {"TwoGoodJobsThenTheSameFileAgain", TwoGoodJobsThenTheSameFileAgain},
+};
+
+class JobRunCase : public ::testing::TestWithParam<JobCase> {};
+
 }  // namespace
 
 // Each bad case ends by itself with its exit code and says why on standard error; a good run
-// ends 0 with its pictures.
-TEST(JobRun, EveryCaseEndsByItselfWithItsExitCodeAndMessage) {
-    const std::string missing = test::TempDir() + "/Área de Trabalho/não há lote.txt";
-    {
-        SCOPED_TRACE("a missing job file");
-        const RunOutcome o = RunProgram(missing);
-        EXPECT_EQ(o.exitCode, 2) << o.err;
-        EXPECT_NE(o.err.find("não há lote.txt"), std::string::npos) << o.err;
-    }
-    {
-        SCOPED_TRACE("a line of 3 fields");
-        JobFolder f("curta");
-        test::WriteFileBytes(f.folder + "lote.txt", "Arquivo\tLimiar\tAntena\r\n" + f.Job("a.png"));
-        const RunOutcome o = RunProgram(f.folder + "lote.txt");
-        EXPECT_EQ(o.exitCode, 1) << o.err;
-        EXPECT_NE(o.err.find("01 - Arquivo"), std::string::npos) << o.err;
-        EXPECT_FALSE(f.Exists("a.png"));
-    }
-    {
-        SCOPED_TRACE("a sector from 350 to 10 between two good jobs");
-        JobFolder f("setor");
-        test::WriteFileBytes(f.folder + "lote.txt", f.Job("antes.png") + f.Job("setor.png", {{22, "350"}, {23, "10"}}) +
-                                                        f.Job("depois.png"));
-        const RunOutcome o = RunProgram(f.folder + "lote.txt");
-        EXPECT_EQ(o.exitCode, 1) << o.err;
-        EXPECT_NE(o.err.find("invalid sector"), std::string::npos) << o.err;
-        EXPECT_TRUE(f.Exists("antes.png"));
-        EXPECT_NE(f.Log("antes").find("\r\nEND\t"), std::string::npos);
-        EXPECT_FALSE(f.Exists("setor.png"));
-        EXPECT_FALSE(f.Exists("depois.log")) << "the run ended at the sector";
-    }
-    {
-        SCOPED_TRACE("a missing tile");
-        JobFolder f("bloco");
-        // Centred on the meridian -43: the map also needs S23W043, which the folder lacks.
-        test::WriteFileBytes(f.folder + "lote.txt", f.Job("meio.png", {{11, "-43"}}) + f.Job("boa.png"));
-        const RunOutcome o = RunProgram(f.folder + "lote.txt");
-        EXPECT_EQ(o.exitCode, 1) << o.err;
-        EXPECT_NE(o.err.find("missing tiles S23W043"), std::string::npos) << o.err;
-        const std::string log = f.Log("meio");
-        EXPECT_NE(log.find("ERROR\tmissing tiles S23W043\r\n"), std::string::npos) << log;
-        EXPECT_EQ(log.find("END\t"), std::string::npos);
-        EXPECT_FALSE(f.Exists("meio.png"));
-        EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
-    }
-    {
-        SCOPED_TRACE("an unwritable picture folder");
-        JobFolder f("fechada");
-        // /proc takes no new file, not even from root; for other users a folder without write
-        // permission does the same.
-        std::string shut = "/proc/";
-        if (::geteuid() != 0) {
-            shut = f.folder + "fechada/";
-            QDir().mkpath(QString::fromStdString(shut));
-            ::chmod(shut.c_str(), 0555);
-        }
-        test::WriteFileBytes(f.folder + "lote.txt", f.Job(shut + "a.png") + f.Job(f.folder + "sem pasta/b.png"));
-        const RunOutcome o = RunProgram(f.folder + "lote.txt");
-        if (shut != "/proc/") ::chmod(shut.c_str(), 0755);
-        EXPECT_EQ(o.exitCode, 1) << o.err;
-        EXPECT_NE(o.err.find(shut + "a.png: ERROR"), std::string::npos) << o.err;
-        EXPECT_NE(o.err.find("sem pasta/b.png: ERROR"), std::string::npos) << o.err;
-        EXPECT_EQ(o.err.find("Job completed"), std::string::npos);
-    }
-    {
-        SCOPED_TRACE("two good jobs, then the same file again");
-        JobFolder f("boas");
-        test::WriteFileBytes(f.folder + "lote.txt", f.Job("um.png") + f.Job("dois.png", {{22, "10"}, {23, "0"}}));
-        RunOutcome o = RunProgram(f.folder + "lote.txt");
-        EXPECT_EQ(o.exitCode, 0) << o.err;
-        EXPECT_TRUE(f.Exists("um.png"));
-        EXPECT_TRUE(f.Exists("dois.png"));
-        o = RunProgram(f.folder + "lote.txt");
-        EXPECT_EQ(o.exitCode, 0) << "every job already done: " << o.err;
-    }
-}
+// ends 0 with its pictures. One case a test, so that the cases run side by side.
+TEST_P(JobRunCase, EndsByItselfWithItsExitCodeAndMessage) { GetParam().check(); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobRunCase, ::testing::ValuesIn(kJobCases),
+                         [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 // Two processes on one job file of six jobs run each job once; a run killed after a job's BEGIN
 // leaves it to the next run, which moves the log aside and does the job again.
