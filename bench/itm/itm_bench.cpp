@@ -17,19 +17,39 @@
 
 #include "bench_profile.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/itm/itm_horizon.h"
 
 namespace {
 
 using namespace vantrel::itm;
 using namespace vantrel::itm::bench;
-void BM_EndToEnd(benchmark::State& state) {
+// One whole call; the second argument 1 takes a spacing of 100 1/3 m (a
+// running distance that is not k * dx), and the scalar variant the plain horizon loop.
+void EndToEnd(benchmark::State& state, bool scalarScan) {
   const int np = static_cast<int>(state.range(0));
+  const double dx = state.range(1) ? kDxM + 1.0 / 3.0 : kDxM;
   const auto e = MakeProfile(np);
   const Inputs in = MakeInputs();
   Result r;
+  detail::TimeWithScalarHorizonScan(scalarScan);
   for (auto _ : state) {
-    ItmP2P(in, e.data(), np, kDxM, r);
+    ItmP2P(in, e.data(), np, dx, r);
     benchmark::DoNotOptimize(r.lossDb);
+  }
+  detail::TimeWithScalarHorizonScan(false);
+}
+void BM_EndToEnd(benchmark::State& state) { EndToEnd(state, false); }
+void BM_EndToEndScalarScan(benchmark::State& state) { EndToEnd(state, true); }
+
+// The horizon scan alone, its chosen path (second argument 0) and the plain loop (1).
+void BM_HorizonScan(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const auto e = MakeProfile(np);
+  const double d = np * kDxM, z1 = e[0] + 30.0, z2 = e[np] + 10.0, twoAe = 2.0 * 8.5e6;
+  for (auto _ : state) {
+    const auto h = state.range(1) ? detail::HorizonScanScalar(e.data(), np, kDxM, d, z1, z2, twoAe)
+                                  : detail::HorizonScan(e.data(), np, kDxM, d, z1, z2, twoAe);
+    benchmark::DoNotOptimize(h);
   }
 }
 
@@ -61,7 +81,10 @@ void BM_PerPointReference(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EndToEnd)
-    ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+    ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_EndToEndScalarScan)
+    ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_HorizonScan)->ArgsProduct({{200, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PerPointIncremental)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PerPointReference)
@@ -76,10 +99,31 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+      {
         times_[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedRealTime());
+        cpu_[r.run_name.function_name + "/" + r.run_name.args].push_back(r.GetAdjustedCPUTime());
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   void PrintRatios() const {
+    for (const int np : {200, 1000, 2000})
+      for (const int odd : {0, 1}) {
+        const std::string args = std::to_string(np) + "/" + std::to_string(odd);
+        // CPU time: on a shared machine the wall time of a call of tens of microseconds is
+        // mostly the waits for a core.
+        const auto vec = cpu_.find("BM_EndToEnd/" + args);
+        const auto ref = cpu_.find("BM_EndToEndScalarScan/" + args);
+        if (vec == cpu_.end() || ref == cpu_.end()) continue;
+        const double tVec = Median(vec->second), tRef = Median(ref->second);
+        if (!(tVec > 0)) continue;
+        const double minVec = *std::min_element(vec->second.begin(), vec->second.end());
+        const double minRef = *std::min_element(ref->second.begin(), ref->second.end());
+        std::printf("one call, %4d intervals, spacing %s: %.2f us, with the scalar horizon scan "
+                    "%.2f us, ratio %.2fx (CPU time, medians of %zu runs; fastest runs %.2f / %.2f us, "
+                    "%.2fx)\n",
+                    np, odd ? "100 1/3 m" : "100 m", tVec, tRef, tRef / tVec,
+                    vec->second.size(), minVec, minRef, minRef / minVec);
+      }
     for (const int np : {200, 1000, 2000}) {
       const auto inc = times_.find("BM_PerPointIncremental/" + std::to_string(np));
       const auto ref = times_.find("BM_PerPointReference/" + std::to_string(np));
@@ -102,7 +146,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const size_t n = v.size();
     return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
   }
-  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, std::vector<double>> times_, cpu_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_horizon.h"
 #include "vnwdlx32/itm/itm_math.h"
 
 namespace vantrel::itm {
@@ -717,31 +718,13 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 
   // Horizons: the highest elevation angle over the direct path and the interior points.
   const double z1 = e[0] + p.h1, z2 = e[n] + p.h2;
-  const double twoAe = 2.0 * path.aeM;
-  double th1 = ElevAngle(z2 - z1, d, twoAe), th2 = ElevAngle(z1 - z2, d, twoAe);
-  double dl1 = d, dl2 = d;
-  double xa = 0.0, xb = d;
-  bool clear = true;  // no interior point above the direct path
-  for (int k = 1; k < n; ++k) {
-    xa += dxM;
-    xb -= dxM;
-    const double a = ElevAngle(e[k] - z1, xa, twoAe);
-    if (a > th1) {
-      th1 = a;
-      dl1 = xa;
-      clear = false;
-    }
-    const double b = ElevAngle(e[k] - z2, xb, twoAe);
-    if (b > th2) {
-      th2 = b;
-      dl2 = xb;
-      clear = false;
-    }
-  }
-  path.theta[0] = th1;
-  path.theta[1] = th2;
-  path.dL[0] = dl1;
-  path.dL[1] = dl2;
+  const Horizons hz = HorizonScan(e, n, dxM, d, z1, z2, 2.0 * path.aeM);
+  path.theta[0] = hz.theta1;
+  path.theta[1] = hz.theta2;
+  path.dL[0] = hz.dL1;
+  path.dL[1] = hz.dL2;
+  const double dl1 = hz.dL1, dl2 = hz.dL2;
+  const bool clear = hz.clear;
 
   // Fit range (15 h and 10 % rule), delta h, effective heights.
   const double sa = Min(15.0 * p.h1, 0.1 * dl1);
