@@ -23,6 +23,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/mapcolors.h"
 #include "routes/bestsites.h"
+#include "bestscope.h"
 #include "samplemap.h"
 #include "scriptedkeep.h"
 #include "testsupport.h"
@@ -31,15 +32,8 @@
 namespace vantrel {
 namespace {
 
+using test::BestScope;
 using test::ScriptedUi;
-
-// Loss 140 dB + 0.1 dB per profile interval: with the default systems' gain of 150 dB a position
-// is reached from a cell when the profile has fewer than 100 intervals (10 km on this map).
-int32_t DistanceLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
-    const double loss = 140 + 0.1 * profile[1];
-    std::memcpy(record + 92, &loss, 8);
-    return 0;
-}
 
 // Loss from the terrain: 140 dB, 0.1 dB per interval, 0.01 dB per metre of the profile's middle
 // and of its mobile end, so the end altitude counts.
@@ -50,81 +44,6 @@ int32_t TerrainLRnew(double* profile, double*, double*, double*, uint8_t*, uint8
     return 0;
 }
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.6f", v);
-    return b;
-}
-
-// A flat map of 201 x 201 cells of 100 m with its white picture, three units of one network, the
-// central unit 1 and the mobile unit 2, position files in a folder with an accented name.
-struct BestScope {
-    test::PictureEnv env;
-    test::ScriptedKeep keep;
-    frmPic* pic = nullptr;
-    std::string folder;
-    explicit BestScope(int width = 201, int height = 201) {
-        static int run = 0;
-        folder = test::TempDir() + "/Área de Trabalho/melhores" + std::to_string(++run) + "/";
-        QDir().mkpath(PathToQ(folder));
-        SetProgramFolder(folder);
-        SetLRnewOverride(&DistanceLRnew);
-        test::MakeFlatMap(201, 20.1f, 100);
-        pic = test::OpenMapPicture(width, height);
-        CurrentPicture = pic;
-        test::OneNetwork(4);
-        for (int16_t u = 1; u <= 4; ++u) Units[static_cast<size_t>(u)].Elev = 100;
-        test::NameUnits({"Central", "Movel", "Outra", "Quarta"});
-        test::PlaceAtPixel(*pic, 1, 100, 100);
-        test::PlaceAtPixel(*pic, 2, 10, 10);
-        test::PlaceAtPixel(*pic, 3, 30, 170);
-        test::PlaceAtPixel(*pic, 4, 180, 40);
-        LinkUnitA = 1;
-        LinkUnitB = 2;
-        LinkNet = 1;
-        CovLinkDir = 0;
-        CombCellSize = 10;
-        CovSelectionOnly = 0;
-        CovLegendPos = 0;
-        CovFileName.clear();
-        Plot.ColorArea = 0x00FF00;
-        for (size_t i = 0; i < 12; ++i) RainbowColors[i] = static_cast<int32_t>(0x010101 * (20 * i));
-        RainbowColors[0] = 0xFFFFFF;
-        ScriptedUi().Clear();
-        BusyState = 0;
-        CoverageThreads = 1;
-        MaxProfilePoints = 2000;
-    }
-    ~BestScope() {
-        SetLRnewOverride(nullptr);
-        CoverageThreads = 0;
-        BusyState = 0;
-        ScriptedUi().yieldAction = nullptr;
-        CurrentPicture = nullptr;
-        test::ClearMap();
-        InitNetTables(1, 2, 1);
-        SetProgramFolder("");
-    }
-    void At(float x, float y, float& lon, float& lat) const { PixelToLatLon(pic->Georef(), x, y, lon, lat); }
-    // A ".plt" line file through the given pixels (altitudes 100 m).
-    std::string Plt(std::initializer_list<std::pair<float, float>> pixels, const std::string& name = "L1.plt",
-                    const std::string& unitLine = "Altitude is in metre") const {
-        std::string text = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n" + unitLine +
-                           "\r\nReserved 3\r\n0,2,255,trilha\r\n" + std::to_string(pixels.size()) + "\r\n";
-        for (const auto& [x, y] : pixels) {
-            float lon = 0, lat = 0;
-            At(x, y, lon, lat);
-            text += Num(lat) + "," + Num(lon) + ",0,100\r\n";
-        }
-        test::WriteFileBytes(folder + name, text);
-        return folder + name;
-    }
-    std::string File(const std::string& name, const std::string& bytes) const {
-        test::WriteFileBytes(folder + name, bytes);
-        return folder + name;
-    }
-    QImage Shot() const { return pic->Picture1->image().copy(); }
-};
 
 bool SameBits(const UnitRecord& a, const UnitRecord& b) {
     return std::memcmp(&a.Lon, &b.Lon, 4) == 0 && std::memcmp(&a.Lat, &b.Lat, 4) == 0 && a == b;
