@@ -254,6 +254,25 @@ TEST(BestSites, FramesFolderThatCannotBeMadeSaysSoOnce) {
     EXPECT_EQ(BusyState, 0);
 }
 
+TEST(BestSites, FramePictureThatCannotBeWrittenEndsTheRunWithOneMessage) {
+    BestScope s;
+    CovFileName = s.folder + "rede.cov";
+    const std::string path = s.Plt({{20, 20}, {150, 150}});
+    const UnitRecord a0 = Units[1], b0 = Units[2];
+    {
+        test::ScopedFileSizeLimit full(4096);  // a frame of 201 x 201 pixels does not fit
+        BestSites(path, 90, 100, true, false);
+    }
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_FALSE(LastBestSites.completed);
+    EXPECT_EQ(LastBestSites.evaluated, 1);
+    EXPECT_TRUE(s.keep.questions.empty());
+    EXPECT_FALSE(FileExists(s.folder + "frames001/cov0001.bmp"));
+    EXPECT_TRUE(SameBits(Units[1], a0));
+    EXPECT_TRUE(SameBits(Units[2], b0));
+    EXPECT_EQ(BusyState, 0);
+}
+
 TEST(BestSites, CancelledAndFailedRunsLeaveBothUnitsAsTheyWere) {
     struct Case {
         const char* what;
