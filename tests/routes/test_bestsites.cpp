@@ -238,6 +238,44 @@ TEST(BestSites, FramesFoldersPicturesAndCombined) {
     EXPECT_EQ(frame.pixel(195, 195) & 0xFFFFFF, 0xFFFFFFu);
 }
 
+TEST(BestSites, OldFramesInTheLastFolderAreDeletedOnlyOnYes) {
+    BestScope s;
+    CovFileName = s.folder + "rede.cov";
+    for (int n = 1; n <= 999; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "frames%03d", n);
+        QDir().mkpath(PathToQ(s.folder + name));
+    }
+    const std::string last = s.folder + "frames999/";
+    test::WriteFileBytes(last + "cov0007.bmp", "old");
+    test::WriteFileBytes(last + "outro.bmp", "keep");
+    QDir().mkpath(PathToQ(last + "cov_pasta"));
+    const std::string path = s.Plt({{20, 20}});
+    struct Case {
+        const char* what;
+        int answer;
+        bool ran;
+    };
+    for (const Case& c : {Case{"No: nothing computed", mb::No, false}, Case{"Yes: old frames go", mb::Yes, true}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {c.answer};
+        const UnitRecord a0 = Units[1], b0 = Units[2];
+        BestSites(path, 90, 100, true, false);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().prompts[0].text, L("Sobrescrever ") + "cov" + L(" arquivos BMP ?"));
+        EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::YesNo | mb::Question);
+        EXPECT_EQ(LastBestSites.completed, c.ran);
+        EXPECT_EQ(FileExists(last + "cov0007.bmp"), !c.ran);
+        EXPECT_EQ(IsFile(last + "cov0001.bmp"), c.ran);
+        EXPECT_TRUE(IsFile(last + "outro.bmp"));
+        EXPECT_TRUE(QDir(PathToQ(last + "cov_pasta")).exists());  // only files are deleted
+        EXPECT_TRUE(SameBits(Units[1], a0));
+        EXPECT_TRUE(SameBits(Units[2], b0));
+        EXPECT_EQ(BusyState, 0);
+    }
+}
+
 TEST(BestSites, FramesFolderThatCannotBeMadeSaysSoOnce) {
     BestScope s;
     test::WriteFileBytes(s.folder + "arquivo", "x");
