@@ -116,7 +116,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"mnuRadioCoverage", "mnuCov_2", "&Interferência", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},
-        {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, kSites},
+        {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, kSites},
         {"4", "mnuVisualCoverage", "&Cobertura Visual", "F11", R::None, ""},
         {"4", "mnuHorizon", "&Horizonte visual", "F12", R::None, ""},

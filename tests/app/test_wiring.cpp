@@ -57,6 +57,8 @@
 #include "coverage/frmHorizon.h"
 #include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
+#include "routes/bestsites.h"
+#include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
@@ -1639,6 +1641,51 @@ TEST_F(AppWiring, FresnelCommandRunsTheFresnelCoverageOverTheSampleMapPicture) {
     EXPECT_GT(LastFresnelStats.painted, 100);
     EXPECT_NE(run.target->Picture1->image(), run.before);  // the coverage painted the map picture
     EXPECT_TRUE(test::SaveArtifact(run.target->Picture1->image(), "coverage_menu_fresnel.png"));
+}
+
+TEST_F(AppWiring, F5OpensTheBestSitesDialogOverAMapPictureAndShowRunsTheSearch) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_5"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F5));
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    const QImage before = pic->Picture1->image().copy();
+    KeepSilently = true;
+    bool shown = false;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmBestSites*>(&d);
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        if (!w) return int(QDialog::Rejected);
+        shown = true;
+        SetOptionValue(w->Option1(0), true);
+        SetListIndex(w->Combo2[0], 0);
+        SetText(w->Text3, QStringLiteral("25"));
+        w->Command3_Click();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    KeepSilently = false;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CurrentPicture.data(), pic);
+    EXPECT_EQ(LoadedBestSitesDialog(), nullptr);
+    EXPECT_TRUE(LastBestSites.completed);
+    EXPECT_NE(pic->Picture1->image(), before);
+
+    pic->Pictype = 0;  // a plain picture: no dialog
+    int opened = 0;
+    SetModalRunner([&](QDialog& d) {
+        ++opened;
+        d.reject();
+        return int(QDialog::Rejected);
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    EXPECT_EQ(opened, 0);
 }
 
 TEST_F(AppWiring, F4OpensTheCartesianDialogOverAGeoreferencedPictureOnly) {

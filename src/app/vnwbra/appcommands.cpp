@@ -61,6 +61,7 @@
 #include "pictools/keepresult.h"
 #include "pictools/selectiontools.h"
 #include "pictools/shading.h"
+#include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
@@ -345,6 +346,14 @@ void CartesianCoverageCommand() {
     ShowCartesianCoverageDialog(g_main);
 }
 
+// Tools > "Cobe&rtura" > "&Encontrar melhores locais": over the active map picture only.
+void BestSitesCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    CurrentPicture = active;
+    ShowBestSitesDialog(g_main);
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -583,6 +592,7 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
     // Tools > "Cobe&rtura" > "&Fresnel": after the map picture is found.
     Bind("mnuCov_3", FresnelCoverageCommand);
+    Bind("mnuCov_5", BestSitesCommand);
 
     // Help
     Bind("mnuHelpContents", [main] { HelpCommand(main); });

@@ -1,0 +1,493 @@
+// The best-sites search: position files, the grid of cells, the counts of one position computed
+// on worker threads row by row, frame pictures, the colour pass, legend and keep question. Paints
+// into a picture window's box and asks the keep question, so it works with widgets.
+#include "routes/bestsites.h"
+
+#include <QFile>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/uiservices.h"
+#include "coverage/cartesian.h"
+#include "coverage/covcells.h"
+#include "coverage/covglobals.h"
+#include "coverage/covrun.h"
+#include "geo/georef.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "network/nettables.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/legend.h"
+#include "pictures/mapcolors.h"
+#include "pictures/netoverlays.h"
+#include "pictures/picsave.h"
+#include "terrain/elevmap.h"
+#include "terrain/landcover.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+
+BestSitesRun LastBestSites;
+
+namespace {
+
+constexpr float kFeetToMetres = 0.3048f;
+constexpr uint8_t kNotPainted = 255;
+
+// A ".plt" or ".dat" number: "." as separator, anything that is no finite number reads as 0.
+float FileNumber(const std::vector<std::string>& f, size_t i) {
+    if (i >= f.size()) return 0;
+    const double v = Val(f[i]);
+    return std::isfinite(v) && std::fabs(v) < 3.0e38 ? static_cast<float>(v) : 0.0f;
+}
+
+std::string LineMessage(const std::string& path, int64_t line) {
+    return L("Erro de leitura no arquivo ") + PathShown(path) + L(", linha ") + std::to_string(line) + ".";
+}
+
+// Splits a ".txt" line at TABs: fields 1..9 kept, further fields dropped but their TABs counted.
+// Returns the field counter (1 + the number of TABs).
+int SplitTabLine(const std::string& line, std::array<std::string, 10>& f) {
+    for (auto& s : f) s.clear();
+    int counter = 1;
+    for (char ch : line) {
+        if (ch == '\t') {
+            if (counter < 1000000) ++counter;
+        } else if (counter <= 9) {
+            f[static_cast<size_t>(counter)].push_back(ch);
+        }
+    }
+    return counter;
+}
+
+// What one position's cells read on every thread.
+struct PositionPass {
+    PropagationRecord record;   // inputs after this position's budget
+    float lonB = 0, latB = 0;   // the mobile's position
+    bool setLastAltitude = false;
+    float lastAltitude = 0;     // m: the mobile end of every profile
+    double gainDb = 0;          // G
+    int16_t net = 0;
+    LRnewFunction entry = nullptr;
+};
+
+// The grid of one run, fixed for the run: cell centres and whether each is computed.
+struct CellGrid {
+    int nx = -1, ny = -1, cell = 1;
+    std::vector<float> lon, lat;     // cell centre position, x fastest
+    std::vector<uint8_t> inside;     // 1: inside the selection with a position on the picture
+    std::vector<uint8_t> rowInside;  // per row: 1 when the row's centre is inside the selection
+    size_t Index(int x, int y) const {
+        return static_cast<size_t>(y) * static_cast<size_t>(nx + 1) + static_cast<size_t>(x);
+    }
+};
+
+// Computes row y of one position: every inside cell gets its profile from the cell centre to the
+// mobile and one end-to-end call; reached cells count up and are marked in reached.
+void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
+                std::vector<uint8_t>& reached, ModelOutcome& outcome, int64_t& pairs) {
+    outcome = ModelOutcome{};
+    pairs = 0;
+    const size_t first = g.Index(0, y);
+    std::fill(reached.begin() + static_cast<std::ptrdiff_t>(first),
+              reached.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(g.nx + 1)), uint8_t{0});
+    if (!g.rowInside[static_cast<size_t>(y)]) return;
+    PropagationBuffers& buf = scratch.buf;
+    PropagationContext ctx = buf.Context();
+    for (int x = 0; x <= g.nx; ++x) {
+        const size_t i = first + static_cast<size_t>(x);
+        if (!g.inside[i]) continue;
+        buf.Propagation = p.record;
+        const int16_t n = BuildPathProfile(ctx, g.lon[i], g.lat[i], p.lonB, p.latB);
+        if (n < 1) continue;
+        if (p.setLastAltitude) buf.PathProfile[static_cast<size_t>(n) + 3] = p.lastAltitude;
+        ModelOutcome o;
+        ComputeLinkMargin(ctx, p.net, 1, p.entry, o);
+        if (o.failed) outcome.failed = true;
+        if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
+        ++pairs;
+        if (p.gainDb - buf.Propagation.Loss > 0) {
+            if (hits[i] < UINT16_MAX) ++hits[i];
+            reached[i] = 1;
+        }
+    }
+}
+
+void PaintCell(PictureBox& box, const CellGrid& g, int x, int y, uint32_t colour) {
+    const double left = static_cast<double>(x) * g.cell, top = static_cast<double>(y) * g.cell;
+    box.Line(left, top, left + g.cell, top + g.cell, colour, lineflag::BoxFilled);
+}
+
+bool ValidUnit(int16_t u) { return u > 0 && static_cast<size_t>(u) < Units.size(); }
+
+// Puts a unit's longitude and latitude back bit for bit however the search ends.
+struct PositionGuard {
+    int16_t unit = 0;
+    float lon = 0, lat = 0;
+    bool saved = false;
+    void Save(int16_t u) {
+        if (!ValidUnit(u)) return;
+        unit = u;
+        lon = Units[static_cast<size_t>(u)].Lon;
+        lat = Units[static_cast<size_t>(u)].Lat;
+        saved = true;
+    }
+    void Restore() {
+        if (!saved || !ValidUnit(unit)) return;
+        Units[static_cast<size_t>(unit)].Lon = lon;
+        Units[static_cast<size_t>(unit)].Lat = lat;
+    }
+    ~PositionGuard() { Restore(); }
+};
+
+// Ends of the search after the task began that are not failures to tell.
+struct QuietEnd {};
+
+}  // namespace
+
+PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<BestSitePosition>& positions) {
+    PositionFileRead r;
+    positions.clear();
+    const std::string kind = LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
+    if (kind != "plt" && kind != "dat" && kind != "txt") {
+        r.end = PositionFileEnd::OtherKind;
+        return r;
+    }
+    r.altitudes = kind != "dat";
+    QFile file(PathToQ(path));
+    if (!IsFile(path) || !file.open(QIODevice::ReadOnly)) {
+        r.message = L("Impossível ler ") + PathShown(path);
+        return r;
+    }
+    auto add = [&](const BestSitePosition& p) {
+        if (positions.size() >= static_cast<size_t>(kBestSitesMaxPositions)) {
+            r.end = PositionFileEnd::TooMany;
+            r.message = L("Posições demais (max=1024)");
+            return false;
+        }
+        positions.push_back(p);
+        return true;
+    };
+    int64_t line = 0;
+    if (kind == "txt") {
+        std::array<std::string, 10> f;
+        while (!file.atEnd()) {
+            QByteArray bytes = file.readLine();
+            if (bytes.isEmpty() && file.error() != QFileDevice::NoError) break;
+            ++line;
+            std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            if (line == 1) continue;
+            if (SplitTabLine(text, f) < 8) continue;
+            BestSitePosition p;
+            float* out[3] = {&p.lat, &p.lon, &p.alt};
+            for (size_t k = 0; k < 3; ++k) {
+                bool ok = false;
+                const double v = ParseLocaleNumber(TrimText(f[k + 3]), &ok);
+                if (!ok || !std::isfinite(v) || std::fabs(v) > 3.0e38) {
+                    r.message = LineMessage(path, line);
+                    positions.clear();
+                    return r;
+                }
+                *out[k] = static_cast<float>(v);
+            }
+            if (!add(p)) return r;
+        }
+    } else {
+        std::vector<std::string> f;
+        float factor = 1;
+        while (!file.atEnd()) {
+            const int count = ReadDelimitedLine(file, f, 1, 10, sep::Comma);
+            ++line;
+            if (kind == "plt" && line == 3 && count >= 1) {
+                const std::string first = LowerAscii(TrimText(f[1]));
+                factor = first.size() >= 4 && first.compare(first.size() - 4, 4, "feet") == 0 ? kFeetToMetres : 1.0f;
+            }
+            if (count < 3) continue;
+            BestSitePosition p;
+            if (kind == "plt") {
+                if (line < 7) continue;
+                p.lat = FileNumber(f, 1);
+                p.lon = FileNumber(f, 2);
+                p.alt = FileNumber(f, 4) * factor;
+            } else {
+                if (line < 2) continue;
+                p.lat = FileNumber(f, 2);
+                p.lon = FileNumber(f, 3);
+            }
+            if (!add(p)) return r;
+        }
+    }
+    if (file.error() != QFileDevice::NoError) {
+        r.message = LineMessage(path, line + 1);
+        positions.clear();
+        return r;
+    }
+    r.end = PositionFileEnd::Read;
+    return r;
+}
+
+int BestSitesColourStep(double score, double lowest, double highest) {
+    if (highest == lowest) return score >= lowest ? 11 : 0;
+    const double v = (score - lowest) / (highest - lowest) * 10 + 1;
+    if (!std::isfinite(v)) return v > 0 ? 11 : 0;
+    return static_cast<int>(RoundHalfEven(std::clamp(v, 0.0, 11.0)));
+}
+
+void BestSites(const std::string& source, float lowest, float highest, bool saveFrames, bool useFileAltitude) {
+    LastBestSites = BestSitesRun{};
+    BestSitesRun& run = LastBestSites;
+    // Step 1.
+    if (!ValidUnit(LinkUnitA) || LinkNet < 1 || static_cast<size_t>(LinkNet) >= Nets.size()) return;
+    QPointer<frmPic> pic = CurrentPicture.data();
+    if (!pic || !pic->Picture1) return;
+    PositionGuard central, mobile;
+    // Step 2.
+    const std::string lowered = LowerAscii(source);
+    const bool network = lowered.size() >= 3 && lowered.compare(lowered.size() - 3, 3, "net") == 0;
+    if (network) {
+        useFileAltitude = false;
+    } else {
+        if (LinkUnitA == LinkUnitB || !ValidUnit(LinkUnitB) || !FileExists(source)) return;
+    }
+    central.Save(LinkUnitA);
+    if (!network) mobile.Save(LinkUnitB);
+
+    // Step 3: the frames folder.
+    std::string extension;
+    if (saveFrames) {
+        extension = GetSettingValue("PicExt", "bmp");
+        std::string framesFolder = ChooseFramesFolder();
+        if (framesFolder.empty()) {
+            std::string base = CovFileName.empty() ? ProgramWriteFolder() : NormalizePath(GetPathFolder(CovFileName));
+            LangMsgBox(L("Impossível criar ") + PathShown(base + "frames"), mb::Exclamation | mb::OKOnly);
+            run.failed = true;
+            return;
+        }
+        if (FileExists(framesFolder + "cov*")) {
+            if (LangMsgBox(L("Sobrescrever ") + "cov" + L(" arquivos BMP ?"), mb::YesNo | mb::Question) != mb::Yes)
+                return;
+            std::vector<std::string> old;
+            const int count = ListFiles(framesFolder, "cov*", old, true);
+            for (int k = 1; k <= count; ++k) QFile::remove(PathToQ(old[static_cast<size_t>(k)]));
+        }
+        run.framesFolder = framesFolder;
+    }
+
+    // Step 4.
+    BringPictureToFront(*pic);
+    QPointer<PictureBox> box = pic->Picture1;
+    const TaskBegin begun = BeginTask(11);
+    if (!begun) return;
+    TaskTotal = 100;
+    SetProgress(1);
+    std::string message;
+    try {
+        // Step 5: the positions, read whole before anything is computed.
+        std::vector<BestSitePosition> positions;
+        int32_t N = 0;
+        if (network) {
+            N = static_cast<int32_t>(std::min<size_t>(Units.size() - 1, 32767));
+        } else {
+            const PositionFileRead read = ReadBestSitesPositions(source, positions);
+            if (read.end == PositionFileEnd::OtherKind) throw QuietEnd{};
+            if (read.end != PositionFileEnd::Read) {
+                message = read.message;
+                throw std::runtime_error("positions");
+            }
+            if (!read.altitudes) useFileAltitude = false;
+            N = static_cast<int32_t>(positions.size());
+            SetLinkBudget(LinkUnitA, LinkUnitB, LinkNet);
+        }
+        if (!box) throw QuietEnd{};
+
+        // Step 6: selection, grid, centres (computed once for the run).
+        const CellSelection sel = PictureSelection(*pic, CovSelectionOnly != 0);
+        CellGrid g;
+        g.cell = std::clamp<int>(CombCellSize, 1, 50);
+        g.nx = CartesianLastCell(box->PixelWidth(), g.cell);
+        g.ny = CartesianLastCell(box->PixelHeight(), g.cell);
+        if (g.nx < 0 || g.ny < 0) g.nx = g.ny = -1;
+        const size_t cells = g.nx < 0 ? 0 : static_cast<size_t>(g.nx + 1) * static_cast<size_t>(g.ny + 1);
+        g.lon.assign(cells, 0);
+        g.lat.assign(cells, 0);
+        g.inside.assign(cells, 0);
+        g.rowInside.assign(static_cast<size_t>(g.ny + 1), 0);
+        const PictureGeoref georef = pic->Georef();
+        const double half = g.cell / 2.0;
+        for (int y = 0; y <= g.ny; ++y) {
+            const double cy = static_cast<double>(y) * g.cell + half;
+            if (sel.OutsideY(cy)) continue;
+            g.rowInside[static_cast<size_t>(y)] = 1;
+            for (int x = 0; x <= g.nx; ++x) {
+                const double cx = static_cast<double>(x) * g.cell + half;
+                if (sel.OutsideX(cx)) continue;
+                const size_t i = g.Index(x, y);
+                if (PixelToLatLon(georef, static_cast<float>(cx), static_cast<float>(cy), g.lon[i], g.lat[i]))
+                    g.inside[i] = 1;
+            }
+        }
+        run.nx = g.nx;
+        run.ny = g.ny;
+        run.cellPx = g.cell;
+        run.hits.assign(cells, 0);
+        std::vector<uint8_t> reached(cells, 0);
+        std::vector<ModelOutcome> rowOutcome(static_cast<size_t>(g.ny + 1));
+        std::vector<int64_t> rowPairs(static_cast<size_t>(g.ny + 1), 0);
+        GetClutterHeight(0);  // the clutter tables are read before any worker starts
+        PositionPass p;
+        p.net = LinkNet;
+        p.entry = LRnewEntry();
+        const uint32_t frameColour = static_cast<uint32_t>(Plot.ColorArea) & 0xFFFFFFu;
+        bool toldFailure = false;
+        int32_t k = 0;
+        const int16_t a = LinkUnitA;
+
+        // Step 7.
+        for (int32_t pos = 1; pos <= N; ++pos) {
+            SetProgress(std::max(1.0, static_cast<double>(pos) / N * 100));
+            if (network) {
+                LinkUnitB = static_cast<int16_t>(pos);
+                const size_t u = static_cast<size_t>(pos);
+                const bool member = NetRole.InRange(LinkNet, LinkUnitB) && (NetRole(LinkNet, LinkUnitB) & 0x80) != 0;
+                if (member && LinkUnitB != a && (Units[u].Flags & 1) != 0) SetLinkBudget(a, LinkUnitB, LinkNet);
+                else LinkUnitB = 0;
+            } else {
+                UnitRecord& m = Units[static_cast<size_t>(LinkUnitB)];
+                m.Lat = positions[static_cast<size_t>(pos - 1)].lat;
+                m.Lon = positions[static_cast<size_t>(pos - 1)].lon;
+            }
+            if (LinkUnitB == 0) continue;
+            const UnitRecord& mob = Units[static_cast<size_t>(LinkUnitB)];
+            float gx = 0, gy = 0, elev = 0;
+            uint8_t cls = 0;
+            if (!LatLonToGridCell(mob.Lon, mob.Lat, gx, gy, elev, 1, cls)) continue;
+            ClearNetOverlays();
+            if (!box) throw QuietEnd{};
+            if (saveFrames) SetCellPen(*box, false);
+            else DrawUnits(LinkUnitB, 0);
+            if (CovLinkDir == 0) p.gainDb = NominalSystemGainAB;
+            else if (CovLinkDir == 1) p.gainDb = NominalSystemGainBA;
+            else p.gainDb = std::min(NominalSystemGainAB, NominalSystemGainBA);
+            p.record = Propagation;
+            p.lonB = mob.Lon;
+            p.latB = mob.Lat;
+            p.setLastAltitude = network || useFileAltitude;
+            p.lastAltitude = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
+
+            bool stopped = false, gone = false;
+            auto compute = [&](int y, CellScratch& scratch) {
+                ComputeRow(g, p, y, scratch, run.hits, reached, rowOutcome[static_cast<size_t>(y)],
+                           rowPairs[static_cast<size_t>(y)]);
+            };
+            auto rowDone = [&](int y) {
+                if (!box) {
+                    gone = true;
+                    return false;
+                }
+                const ModelOutcome& o = rowOutcome[static_cast<size_t>(y)];
+                if (o.failed && !toldFailure) {
+                    toldFailure = true;
+                    TellModelOutcome(o);
+                } else if (o.refusal != 0) {
+                    TellModelOutcome(o);
+                }
+                run.pairs += rowPairs[static_cast<size_t>(y)];
+                if (g.rowInside[static_cast<size_t>(y)]) {
+                    for (int x = 0; x <= g.nx; ++x) {
+                        const size_t i = g.Index(x, y);
+                        if (saveFrames && reached[i]) PaintCell(*box, g, x, y, frameColour);
+                        JobYield(false);
+                    }
+                    // The central unit stands where the last cell of the row was evaluated.
+                    for (int x = g.nx; x >= 0; --x)
+                        if (g.inside[g.Index(x, y)]) {
+                            Units[static_cast<size_t>(a)].Lon = g.lon[g.Index(x, y)];
+                            Units[static_cast<size_t>(a)].Lat = g.lat[g.Index(x, y)];
+                            break;
+                        }
+                }
+                DoEvents();
+                if (BusyState == 0) {
+                    stopped = true;
+                    return false;
+                }
+                return true;
+            };
+            const CellRunOutcome ran = RunCellRows(g.ny + 1, compute, rowDone);
+            if (ran.failed) throw std::runtime_error("cells");
+            if (stopped || gone) throw QuietEnd{};
+            ++k;
+            run.evaluated = k;
+            if (saveFrames) {
+                DrawUnits(LinkUnitB, 0);
+                DoEvents();
+                if (!pic || !SavePicture(*pic, run.framesFolder + "cov" + FormatNumber(k, "0000") + "." + extension, true))
+                    throw QuietEnd{};  // SavePicture said why
+            }
+        }
+
+        // Step 8.
+        ClearNetOverlays();
+        if (!box || !pic) throw QuietEnd{};
+        SetCellPen(*box, false);
+        // Step 9: the colour pass.
+        if (BusyState > 0 && k > 0) {
+            run.steps.assign(cells, kNotPainted);
+            for (int y = 0; y <= g.ny; ++y) {
+                if (!box) throw QuietEnd{};
+                if (g.rowInside[static_cast<size_t>(y)]) {
+                    for (int x = 0; x <= g.nx; ++x) {
+                        const double cx = static_cast<double>(x) * g.cell + half;
+                        if (sel.OutsideX(cx)) continue;
+                        const size_t i = g.Index(x, y);
+                        const double score = static_cast<double>(run.hits[i]) / k * 100;
+                        const int step = BestSitesColourStep(score, lowest, highest);
+                        run.steps[i] = static_cast<uint8_t>(step);
+                        PaintCell(*box, g, x, y, static_cast<uint32_t>(RainbowColors[static_cast<size_t>(step)]) & 0xFFFFFFu);
+                        JobYield(false);
+                    }
+                }
+                DoEvents();
+                if (BusyState == 0) throw QuietEnd{};
+            }
+        }
+        if (!box || !pic) throw QuietEnd{};
+        // Step 10: the legend.
+        if (CovLegendPos >= 1) {
+            CovColorStyle = 2;
+            for (size_t i = 0; i <= 10; ++i)
+                RainbowLevels[i] = static_cast<float>(lowest + (static_cast<double>(highest) - lowest) * static_cast<double>(i) / 10);
+            DrawLegend(*box, pic->bri);
+        }
+        // Step 11.
+        if (saveFrames && !SavePicture(*pic, run.framesFolder + "Combined." + extension, true)) throw QuietEnd{};
+        // Step 12.
+        PlayComplete();
+        run.completed = true;
+        if (box) KeepResult(*box, L("a cobertura"));
+    } catch (const QuietEnd&) {
+    } catch (const std::exception&) {
+        run.failed = true;
+    }
+    // Step 13.
+    if (box) ResetCellPen(*box);
+    central.Restore();
+    mobile.Restore();
+    if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
+    if (begun) EndTask();
+}
+
+}  // namespace vantrel

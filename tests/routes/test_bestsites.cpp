@@ -1,0 +1,489 @@
+// The best-sites search: colour steps, the three position file kinds written by hand (feet,
+// fields that are no numbers, 1024 and 1025 positions, a 10 MB line), counts under a scripted
+// model against the distance rule it follows, network mode's skipped units, frame folders and
+// pictures, cancelled and failed runs that leave both units as they were, equal bounds, cell
+// sizes out of range, and one thread against all cores.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <cstring>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/paths.h"
+#include "core/supportlib.h"
+#include "coverage/covglobals.h"
+#include "coverage/polar.h"
+#include "link/linkbudget.h"
+#include "mapworld.h"
+#include "network/nettables.h"
+#include "pictures/frmPic.h"
+#include "pictures/mapcolors.h"
+#include "routes/bestsites.h"
+#include "bestscope.h"
+#include "samplemap.h"
+#include "scriptedkeep.h"
+#include "testsupport.h"
+#include "toolkit/picturebox.h"
+
+namespace vantrel {
+namespace {
+
+using test::BestScope;
+using test::ScriptedUi;
+
+// Loss from the terrain: 140 dB, 0.1 dB per interval, 0.01 dB per metre of the profile's middle
+// and of its mobile end, so the end altitude counts.
+int32_t TerrainLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const int n = static_cast<int>(profile[1]);
+    const double loss = 140 + 0.1 * n + 0.01 * profile[2 + n / 2] + 0.01 * profile[3 + n];
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+
+bool SameBits(const UnitRecord& a, const UnitRecord& b) {
+    return std::memcmp(&a.Lon, &b.Lon, 4) == 0 && std::memcmp(&a.Lat, &b.Lat, 4) == 0 && a == b;
+}
+
+// Hits the scripted distance model gives cell (x, y) of cell size c for positions at the pixels.
+int ExpectedHits(const BestScope& s, int x, int y, int c, const std::vector<std::pair<float, float>>& pixels) {
+    float lonA = 0, latA = 0;
+    s.At(x * c + c / 2.0f, y * c + c / 2.0f, lonA, latA);
+    int hits = 0;
+    for (const auto& [px, py] : pixels) {
+        float lon = 0, lat = 0;
+        s.At(px, py, lon, lat);
+        PropagationBuffers buf;
+        PropagationContext ctx = buf.Context();
+        const int16_t n = BuildPathProfile(ctx, lonA, latA, lon, lat);
+        if (n >= 1 && 150 - (140 + 0.1 * n) > 0) ++hits;
+    }
+    return hits;
+}
+
+TEST(BestSitesSteps, DefaultPercentagesAndEqualBounds) {
+    struct Case {
+        const char* what;
+        double score, low, high;
+        int step;
+    };
+    const Case cases[] = {
+        {"80 below the scale", 80, 90, 100, 0},      {"89 still below", 89, 90, 100, 0},
+        {"90 the lowest", 90, 90, 100, 1},           {"92.5: v 3.5 rounds to even 4", 92.5, 90, 100, 4},
+        {"95", 95, 90, 100, 6},                      {"99", 99, 90, 100, 10},
+        {"100 the highest", 100, 90, 100, 11},       {"equal bounds, reached", 50, 50, 50, 11},
+        {"equal bounds, above", 100, 50, 50, 11},    {"equal bounds, below", 49.9, 50, 50, 0},
+        {"0 to 100: 25 gives 3.5, even 4", 25, 0, 100, 4},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BestSitesColourStep(c.score, c.low, c.high), c.step) << c.what;
+}
+
+TEST(BestSitesFiles, EachKindByItsRules) {
+    BestScope s;
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet \r\n"
+                            "Reserved 3\r\n0,2,255,x\r\n3\r\n-22.5,-43.25,0,1000\r\n-22.6,-43.3\r\n"
+                            "-22.7,-43.35,1\r\nabc,-43.4,0,nan\r\n";
+    const std::string pltMetres = "OziExplorer\nWGS 84\nAltitude is in metre\nfeet\n0,2,255\n1\n-22.5,-43.25,0,1000\n";
+    const std::string dat = "Vantrel Labels\r\nFF,-22.1,-43.1,Morro,0,-1\r\n0,-22.2,-43.2\r\n0,-22.3\r\n";
+    const std::string txt = "Nome\tx\tLat\tLon\tAlt\r\n"
+                            "A\t1\t-22.5\t-43.25\t120.5\t\t\t\r\n"     // 7 TABs
+                            "B\t1\t-22.6\t-43.3\t130\t\t\r\n"          // 6 TABs: ignored
+                            "C\t1\t-22.7\t-43.35\t140\t\t\t\t\t\t\tX\r\n";  // more fields: dropped
+    struct Case {
+        const char* what;
+        std::string name, bytes;
+        PositionFileEnd end;
+        std::vector<BestSitePosition> positions;
+    };
+    const Case cases[] = {
+        {"plt in feet, two fields short, text reads 0", "P1.plt", plt, PositionFileEnd::Read,
+         {{-22.5f, -43.25f, 304.8f}, {-22.7f, -43.35f, 0}, {0, -43.4f, 0}}},
+        {"plt in metres: only line 3 names the unit", "P2.PLT", pltMetres, PositionFileEnd::Read, {{-22.5f, -43.25f, 1000}}},
+        {"dat: fields 2 and 3 from line 2", "e.dat", dat, PositionFileEnd::Read, {{-22.1f, -43.1f, 0}, {-22.2f, -43.2f, 0}}},
+        {"txt: at least 7 TABs, first line skipped", "u.txt", txt, PositionFileEnd::Read,
+         {{-22.5f, -43.25f, 120.5f}, {-22.7f, -43.35f, 140}}},
+        {"other kind", "x.csv", "a,b,c\n", PositionFileEnd::OtherKind, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BestSitePosition> got;
+        const PositionFileRead r = ReadBestSitesPositions(s.File(c.name, c.bytes), got);
+        ASSERT_EQ(r.end, c.end);
+        ASSERT_EQ(got.size(), c.positions.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].lat, c.positions[i].lat, 1e-4) << i;
+            EXPECT_NEAR(got[i].lon, c.positions[i].lon, 1e-4) << i;
+            EXPECT_NEAR(got[i].alt, c.positions[i].alt, 1e-3) << i;
+        }
+    }
+}
+
+TEST(BestSitesFiles, BadFilesNameFileAndLine) {
+    BestScope s;
+    std::string many = "Vantrel Labels\r\n";
+    for (int i = 0; i < 1024; ++i) many += "0,-22.5,-43.2,p\r\n";
+    std::vector<BestSitePosition> got;
+    EXPECT_EQ(ReadBestSitesPositions(s.File("m1024.dat", many), got).end, PositionFileEnd::Read);
+    EXPECT_EQ(got.size(), 1024u);
+    const PositionFileRead tooMany = ReadBestSitesPositions(s.File("m1025.dat", many + "0,-22.5,-43.2,p\r\n"), got);
+    EXPECT_EQ(tooMany.end, PositionFileEnd::TooMany);
+    EXPECT_EQ(tooMany.message, L("Posições demais (max=1024)"));
+
+    const PositionFileRead abc =
+        ReadBestSitesPositions(s.File("bad.txt", "h\r\nA\t1\t-22.5\t-43.2\t1\t\t\t\r\nB\t1\tabc\t-43.2\t1\t\t\t\r\n"), got);
+    EXPECT_EQ(abc.end, PositionFileEnd::Failed);
+    EXPECT_NE(abc.message.find("bad.txt"), std::string::npos) << abc.message;
+    EXPECT_NE(abc.message.find(L(", linha 3")), std::string::npos) << abc.message;
+    EXPECT_TRUE(got.empty());
+    const PositionFileRead nan =
+        ReadBestSitesPositions(s.File("nan.txt", "h\nA\t1\tnan\t-43.2\t1\t\t\t\n"), got);
+    EXPECT_EQ(nan.end, PositionFileEnd::Failed);
+
+    const std::string folderAsFile = s.folder + "pasta.plt";
+    QDir().mkpath(PathToQ(folderAsFile));
+    const PositionFileRead unreadable = ReadBestSitesPositions(folderAsFile, got);
+    EXPECT_EQ(unreadable.end, PositionFileEnd::Failed);
+    EXPECT_NE(unreadable.message.find("pasta.plt"), std::string::npos);
+
+    // A 10 MB line is one line: no position from it, the next line still read.
+    const std::string huge = "h\n" + std::string(10 * 1024 * 1024, 'x') + "\nA\t1\t-22.5\t-43.2\t1\t\t\t\n";
+    EXPECT_EQ(ReadBestSitesPositions(s.File("big.txt", huge), got).end, PositionFileEnd::Read);
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(BestSites, FileModeCountsFollowTheModelAndPaintTheScale) {
+    BestScope s;
+    const std::vector<std::pair<float, float>> pixels = {{20, 20}, {180, 180}, {100, 100}, {190, 10}};
+    // The third position lies off the map (latitude 95): not evaluated.
+    std::string path = s.Plt({{20, 20}, {180, 180}, {100, 100}, {190, 10}});
+    {
+        std::string text = test::ReadFileBytes(path);
+        text += "95.0,-43.0,0,100\r\n";
+        test::WriteFileBytes(path, text);
+    }
+    CovLegendPos = 1;
+    const UnitRecord a0 = Units[1], b0 = Units[2];
+    const QImage before = s.Shot();
+    BestSites(path, 50, 100, false, false);
+    const BestSitesRun& r = LastBestSites;
+    EXPECT_TRUE(r.completed);
+    EXPECT_EQ(r.evaluated, 4);
+    ASSERT_EQ(r.nx, 19);
+    ASSERT_EQ(r.ny, 19);
+    for (int y = 0; y <= r.ny; ++y)
+        for (int x = 0; x <= r.nx; ++x) ASSERT_EQ(r.Hits(x, y), ExpectedHits(s, x, y, 10, pixels)) << x << "," << y;
+    EXPECT_TRUE(SameBits(Units[1], a0));
+    EXPECT_TRUE(SameBits(Units[2], b0));
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_EQ(s.keep.questions.size(), 1u);
+    EXPECT_NE(s.keep.questions[0].find(L("a cobertura")), std::string::npos);
+    // Cells are painted in their step's colour with the mask pen over the white map; the legend
+    // takes the top-left corner.
+    const QImage shot = s.Shot();
+    for (int y = 10; y <= r.ny; ++y)
+        for (int x = 10; x <= r.nx; ++x) {
+            const int step = BestSitesColourStep(r.Hits(x, y) * 100.0 / 4, 50, 100);
+            ASSERT_EQ(shot.pixel(x * 10 + 5, y * 10 + 5) & 0xFFFFFF, static_cast<uint32_t>(RainbowColors[step] & 0xFFFFFF))
+                << x << "," << y;
+        }
+    EXPECT_NE(shot.pixel(3, 3), before.pixel(3, 3));
+    EXPECT_EQ(CovColorStyle, 0);
+    EXPECT_FLOAT_EQ(RainbowLevels[5], 75);
+    test::SaveArtifact(shot, "bestsites_flat.png");
+}
+
+TEST(BestSites, NetworkModeSkipsTheCentreNonMembersAndDisabledUnits) {
+    BestScope s;
+    NetRole(1, 3) = 0;          // not a member
+    Units[4].Flags = 0;         // disabled
+    BestSites("net", 90, 100, false, false);
+    EXPECT_EQ(LastBestSites.evaluated, 1);  // unit 2 only
+    for (int y = 0; y <= LastBestSites.ny; ++y)
+        for (int x = 0; x <= LastBestSites.nx; ++x)
+            ASSERT_EQ(LastBestSites.Hits(x, y), ExpectedHits(s, x, y, 10, {{10, 10}})) << x << "," << y;
+    EXPECT_EQ(LinkUnitB, 0);  // the last unit looked at was disabled
+}
+
+TEST(BestSites, OnlyTheCentralUnitLeavesNothingToCount) {
+    BestScope s;
+    for (int16_t u = 2; u <= 4; ++u) NetRole(1, u) = 0;
+    CovLegendPos = 2;
+    BestSites("NET", 90, 100, false, false);
+    EXPECT_EQ(LastBestSites.evaluated, 0);
+    EXPECT_TRUE(LastBestSites.steps.empty());
+    EXPECT_EQ(s.keep.questions.size(), 1u);  // legend and question still come
+}
+
+TEST(BestSites, FramesFoldersPicturesAndCombined) {
+    BestScope s;
+    CovFileName = s.folder + "rede.cov";
+    const std::string path = s.Plt({{20, 20}, {180, 180}});
+    for (int run = 1; run <= 2; ++run) {
+        BestSites(path, 90, 100, true, false);
+        const std::string frames = s.folder + (run == 1 ? "frames001/" : "frames002/");
+        EXPECT_EQ(LastBestSites.framesFolder, frames);
+        EXPECT_TRUE(IsFile(frames + "cov0001.bmp")) << run;
+        EXPECT_TRUE(IsFile(frames + "cov0002.bmp")) << run;
+        EXPECT_FALSE(FileExists(frames + "cov0003.bmp"));
+        EXPECT_TRUE(IsFile(frames + "Combined.bmp")) << run;
+    }
+    // The first frame shows the reached cells of the first position in the frame colour.
+    QImage frame(PathToQ(s.folder + "frames001/cov0001.bmp"));
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.pixel(55, 45) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(frame.pixel(195, 195) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(BestSites, OldFramesInTheLastFolderAreDeletedOnlyOnYes) {
+    BestScope s;
+    CovFileName = s.folder + "rede.cov";
+    for (int n = 1; n <= 999; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "frames%03d", n);
+        QDir().mkpath(PathToQ(s.folder + name));
+    }
+    const std::string last = s.folder + "frames999/";
+    test::WriteFileBytes(last + "cov0007.bmp", "old");
+    test::WriteFileBytes(last + "outro.bmp", "keep");
+    QDir().mkpath(PathToQ(last + "cov_pasta"));
+    const std::string path = s.Plt({{20, 20}});
+    struct Case {
+        const char* what;
+        int answer;
+        bool ran;
+    };
+    for (const Case& c : {Case{"No: nothing computed", mb::No, false}, Case{"Yes: old frames go", mb::Yes, true}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {c.answer};
+        const UnitRecord a0 = Units[1], b0 = Units[2];
+        BestSites(path, 90, 100, true, false);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().prompts[0].text, L("Sobrescrever ") + "cov" + L(" arquivos BMP ?"));
+        EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::YesNo | mb::Question);
+        EXPECT_EQ(LastBestSites.completed, c.ran);
+        EXPECT_EQ(FileExists(last + "cov0007.bmp"), !c.ran);
+        EXPECT_EQ(IsFile(last + "cov0001.bmp"), c.ran);
+        EXPECT_TRUE(IsFile(last + "outro.bmp"));
+        EXPECT_TRUE(QDir(PathToQ(last + "cov_pasta")).exists());  // only files are deleted
+        EXPECT_TRUE(SameBits(Units[1], a0));
+        EXPECT_TRUE(SameBits(Units[2], b0));
+        EXPECT_EQ(BusyState, 0);
+    }
+}
+
+TEST(BestSites, FramesFolderThatCannotBeMadeSaysSoOnce) {
+    BestScope s;
+    test::WriteFileBytes(s.folder + "arquivo", "x");
+    CovFileName = s.folder + "arquivo/rede.cov";  // a file where the folder should be
+    const std::string path = s.Plt({{20, 20}});
+    const UnitRecord a0 = Units[1], b0 = Units[2];
+    const QImage before = s.Shot();
+    BestSites(path, 90, 100, true, false);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_TRUE(LastBestSites.failed);
+    EXPECT_TRUE(SameBits(Units[1], a0));
+    EXPECT_TRUE(SameBits(Units[2], b0));
+    EXPECT_EQ(s.Shot(), before);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(BestSites, FramePictureThatCannotBeWrittenEndsTheRunWithOneMessage) {
+    BestScope s;
+    CovFileName = s.folder + "rede.cov";
+    const std::string path = s.Plt({{20, 20}, {150, 150}});
+    const UnitRecord a0 = Units[1], b0 = Units[2];
+    {
+        test::ScopedFileSizeLimit full(4096);  // a frame of 201 x 201 pixels does not fit
+        BestSites(path, 90, 100, true, false);
+    }
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_FALSE(LastBestSites.completed);
+    EXPECT_EQ(LastBestSites.evaluated, 1);
+    EXPECT_TRUE(s.keep.questions.empty());
+    EXPECT_FALSE(FileExists(s.folder + "frames001/cov0001.bmp"));
+    EXPECT_TRUE(SameBits(Units[1], a0));
+    EXPECT_TRUE(SameBits(Units[2], b0));
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(BestSites, CancelledAndFailedRunsLeaveBothUnitsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::string name, bytes;
+        bool stop;
+        int messages;
+    };
+    std::string many = "Vantrel Labels\r\n";
+    for (int i = 0; i < 1025; ++i) many += "0,-22.5,-43.2,p\r\n";
+    const Case cases[] = {
+        {"stopped in the first position", "", "", true, 0},
+        {"a txt field that is no number", "bad.txt", "h\nA\t1\t-22.5\t-43.0\t1\t\t\t\nB\t1\tabc\t1\t1\t\t\t\n", false, 1},
+        {"1025 positions", "many.dat", many, false, 1},
+        {"a kind the search does not read", "pos.csv", "1,2,3\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BestScope s;
+        const std::string path = c.name.empty() ? s.Plt({{20, 20}, {150, 150}}) : s.File(c.name, c.bytes);
+        int rows = 0;
+        if (c.stop) {
+            ScriptedUi().yieldAction = [&rows] {
+                if (BusyState != 0 && ++rows == 5) BusyState = 0;
+            };
+        }
+        const UnitRecord a0 = Units[1], b0 = Units[2];
+        BestSites(path, 90, 100, false, false);
+        ScriptedUi().yieldAction = nullptr;
+        EXPECT_TRUE(SameBits(Units[1], a0));
+        EXPECT_TRUE(SameBits(Units[2], b0));
+        EXPECT_FALSE(LastBestSites.completed);
+        EXPECT_TRUE(s.keep.questions.empty());
+        EXPECT_TRUE(LastBestSites.steps.empty());
+        EXPECT_EQ(ScriptedUi().MessageCount(), c.messages);
+        EXPECT_EQ(BusyState, 0);
+    }
+    {
+        BestScope s;
+        s.File("bad.txt", "h\nA\t1\tx\t1\t1\t\t\t\n");
+        BestSites(s.folder + "bad.txt", 90, 100, false, false);
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find("bad.txt, linha 2"), std::string::npos)
+            << ScriptedUi().LastMessageUtf8();
+    }
+}
+
+TEST(BestSites, EqualBoundsPaintElevenWhereReachedAndZeroElsewhere) {
+    BestScope s;
+    CovLegendPos = 1;
+    const std::string path = s.Plt({{20, 20}, {180, 180}});
+    BestSites(path, 50, 50, false, false);
+    const BestSitesRun& r = LastBestSites;
+    ASSERT_TRUE(r.completed);
+    int elevens = 0, zeros = 0;
+    for (int y = 0; y <= r.ny; ++y)
+        for (int x = 0; x <= r.nx; ++x) {
+            const uint8_t step = r.steps[static_cast<size_t>(y) * 20 + static_cast<size_t>(x)];
+            EXPECT_EQ(step, r.Hits(x, y) >= 1 ? 11 : 0);
+            (step == 11 ? elevens : zeros) += 1;
+        }
+    EXPECT_GT(elevens, 0);
+    EXPECT_GT(zeros, 0);
+    EXPECT_EQ(s.keep.questions.size(), 1u);
+}
+
+TEST(BestSites, CellSizesOutOfRangeAndPicturesSmallerThanACell) {
+    struct Case {
+        const char* what;
+        int width, cell, nx;
+    };
+    const Case cases[] = {
+        {"cell 0 is taken as 1", 60, 0, 59},
+        {"cell 500 is taken as 50", 201, 500, 3},
+        {"a picture narrower than a cell", 20, 50, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BestScope s(c.width, 60);
+        test::PlaceAtPixel(*s.pic, 1, 5, 5);
+        CombCellSize = static_cast<int16_t>(c.cell);
+        const UnitRecord a0 = Units[1], b0 = Units[2];
+        BestSites(s.Plt({{10, 10}}), 90, 100, false, false);
+        EXPECT_EQ(LastBestSites.nx, c.nx);
+        EXPECT_TRUE(SameBits(Units[1], a0));
+        EXPECT_TRUE(SameBits(Units[2], b0));
+        EXPECT_EQ(BusyState, 0);
+    }
+}
+
+TEST(BestSites, SelectionLimitsTheCells) {
+    BestScope s;
+    s.pic->Shape2().left = 50;
+    s.pic->Shape2().top = 45;
+    s.pic->Shape2().width = 60;   // centres 55 .. 105 inside, 115 outside
+    s.pic->Shape2().height = 60;  // rows with centres 45 .. 95 inside, 105 outside
+    CovSelectionOnly = 1;
+    BestSites(s.Plt({{100, 100}}), 90, 100, false, false);
+    const BestSitesRun& r = LastBestSites;
+    for (int y = 0; y <= r.ny; ++y)
+        for (int x = 0; x <= r.nx; ++x) {
+            const bool inside = x >= 5 && x <= 10 && y >= 4 && y <= 9;
+            EXPECT_EQ(r.steps[static_cast<size_t>(y) * 20 + static_cast<size_t>(x)] != 255, inside) << x << "," << y;
+            if (!inside) {
+                EXPECT_EQ(r.Hits(x, y), 0);
+            }
+        }
+}
+
+TEST(BestSites, FileAltitudeReachesTheModelAndEveryThreadCountAgrees) {
+    BestScope s;
+    SetLRnewOverride(&TerrainLRnew);
+    for (int y = 0; y <= ElevGrid.UBoundY(); ++y)
+        for (int x = 0; x <= ElevGrid.UBoundX(); ++x)
+            ElevGrid.At(x, y) = static_cast<int16_t>(100 + 60 * std::sin(x * 0.11) * std::cos(y * 0.07));
+    CombCellSize = 7;
+    s.keep.answer = 2;  // on screen only: every run starts from the white bitmap
+    const std::string path = s.Plt({{20, 20}, {180, 180}, {60, 150}, {120, 30}, {100, 100}}, "L1.plt", "Altitude is in feet");
+    std::vector<uint16_t> hits[3][2];
+    QImage shots[3][2];
+    const int threads[3] = {1, 2, 0};
+    for (int t = 0; t < 3; ++t)
+        for (int alt = 0; alt < 2; ++alt) {
+            s.pic->PicCls();
+            CoverageThreads = threads[t];
+            BestSites(path, 20, 100, false, alt == 1);
+            ASSERT_TRUE(LastBestSites.completed);
+            hits[t][alt] = LastBestSites.hits;
+            shots[t][alt] = s.Shot();
+        }
+    for (int t = 1; t < 3; ++t)
+        for (int alt = 0; alt < 2; ++alt) {
+            EXPECT_EQ(hits[t][alt], hits[0][alt]) << threads[t];
+            EXPECT_EQ(shots[t][alt], shots[0][alt]) << threads[t];
+        }
+    EXPECT_NE(hits[0][0], hits[0][1]);  // 30.48 m at the mobile end changes some counts
+}
+
+TEST(BestSites, FailingModelIsToldOnceAndCountsAsLost) {
+    BestScope s;
+    SetLRnewOverride(nullptr);
+    Support().Unload();  // no model to call: every call fails (1000 dB)
+    BestSites(s.Plt({{20, 20}, {150, 150}}), 90, 100, false, false);
+    EXPECT_EQ(LastBestSites.evaluated, 2);
+    for (uint16_t h : LastBestSites.hits) ASSERT_EQ(h, 0);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+}
+
+TEST(BestSites, ResultWithLegendOverTheSampleMap) {
+    const test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 5u);
+    LinkUnitA = 1;
+    LinkNet = 1;
+    CovLinkDir = 2;
+    CombCellSize = 8;
+    CovSelectionOnly = 0;
+    CovLegendPos = 2;
+    CoverageThreads = 0;
+    const std::array<int32_t, 12> colours = {0xFFFFFF, 0x0000FF, 0x0040FF, 0x0080FF, 0x00C0FF, 0x00FFFF,
+                                             0x00FFC0, 0x00FF80, 0x40FF00, 0x80FF00, 0xC0C000, 0x00A000};
+    RainbowColors = colours;
+    const std::vector<UnitRecord> before(Units.begin(), Units.end());
+    BestSites("net", 40, 100, false, false);
+    ASSERT_TRUE(LastBestSites.completed);
+    EXPECT_EQ(LastBestSites.evaluated, static_cast<int32_t>(Units.size()) - 2);
+    for (size_t u = 1; u < Units.size(); ++u) EXPECT_TRUE(SameBits(Units[u], before[u])) << u;
+    const QImage shot = sample.pic->Picture1->image();
+    test::SaveArtifact(shot, "bestsites_sample_map.png");
+    int tinted = 0;
+    for (uint8_t step : LastBestSites.steps) tinted += step != 0 && step != 255;
+    EXPECT_GT(tinted, 20);
+    EXPECT_EQ(sample.keep.questions.size(), 1u);
+    CoverageThreads = 0;
+}
+
+}  // namespace
+}  // namespace vantrel
