@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 
@@ -34,6 +35,12 @@ std::string LineBreak = "\n\r";
 Form1* PathWindow = nullptr;
 
 namespace {
+// The picture's scale width and height as the last drawing found them (the picture is drawn
+// again at every change of its size).
+double g_plotWidth = 0, g_plotHeight = 0;
+}  // namespace
+
+namespace {
 
 // The drawing stops here (a division by zero, a position no pixel can take).
 struct DrawStop {};
@@ -57,6 +64,99 @@ constexpr uint32_t kScaleStrip = VbRgb(128, 128, 128);
 constexpr double kMostLines = 100000;
 
 bool Checked(const QAction* a) { return a && a->isChecked(); }
+
+// One side of a filled band: its row at the band's left and at its right column.
+struct Edge {
+    int left, right;
+};
+
+// The fill of the profile, band by band between two columns, written straight into the bitmap:
+// three four-sided polygons with vertical sides (sky, earth band, terrain, painted in that order),
+// each covering in every column the rows from its upper side (in) to its lower side (out), and the
+// columns from the left side (in) to the right side (out), as a polygon fill takes them. A band of
+// a column or less wide covers nothing. The bands only note their rows per column; Paint writes
+// the pixels in blocks of 16 columns, row after row, so that each cache line is written once.
+class ColumnFill {
+public:
+    ColumnFill(QImage& img, std::array<QRgb, 3> colours) : img_(img), colours_(colours) {
+        const auto w = static_cast<size_t>(std::max(0, img.width()));
+        for (auto& band : from_) band.assign(w, 0);
+        for (auto& band : length_) band.assign(w, 0);
+    }
+    void Step(int colA, int colB, std::array<Edge, 2> sky, std::array<Edge, 2> earth, std::array<Edge, 2> terrain) {
+        if (colB <= colA) return;
+        const int x0 = std::max(colA, 0), x1 = std::min(colB, img_.width());
+        const std::array<Edge, 2>* sides[3] = {&sky, &earth, &terrain};
+        const double span = colB - colA;
+        for (int x = x0; x < x1; ++x) {
+            const double t = (x - colA) / span;
+            for (size_t p = 0; p < 3; ++p) {
+                const Edge& e1 = (*sides[p])[0];
+                const Edge& e2 = (*sides[p])[1];
+                const double ra = e1.left + t * (e1.right - e1.left);
+                const double rb = e2.left + t * (e2.right - e2.left);
+                const int from = std::max(0, static_cast<int>(std::ceil(std::min(ra, rb) - 1e-9)));
+                const int to = std::min(img_.height(), static_cast<int>(std::ceil(std::max(ra, rb) - 1e-9)));
+                from_[p][static_cast<size_t>(x)] = from;
+                length_[p][static_cast<size_t>(x)] = static_cast<uint32_t>(std::max(0, to - from));
+            }
+        }
+    }
+    void Paint() {
+        const int w = img_.width(), h = img_.height();
+        const auto stride = static_cast<size_t>(img_.bytesPerLine() / 4);
+        uint32_t* bits = reinterpret_cast<uint32_t*>(img_.bits());
+        for (int xb = 0; xb < w; xb += 16) {
+            const int xe = std::min(w, xb + 16);
+            int top = h, bottom = 0;
+            for (size_t p = 0; p < 3; ++p)
+                for (int x = xb; x < xe; ++x) {
+                    const auto i = static_cast<size_t>(x);
+                    if (length_[p][i] == 0) continue;
+                    top = std::min(top, from_[p][i]);
+                    bottom = std::max(bottom, from_[p][i] + static_cast<int>(length_[p][i]));
+                }
+            const int* __restrict f0 = from_[0].data() + xb;
+            const int* __restrict f1 = from_[1].data() + xb;
+            const int* __restrict f2 = from_[2].data() + xb;
+            const uint32_t* __restrict l0 = length_[0].data() + xb;
+            const uint32_t* __restrict l1 = length_[1].data() + xb;
+            const uint32_t* __restrict l2 = length_[2].data() + xb;
+            const int n = xe - xb;
+            const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
+            for (int y = top; y < bottom; ++y) {
+                uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride + xb;
+                const auto yy = static_cast<uint32_t>(y);
+                // The last polygon painted wins: sky, then earth, then terrain over them.
+                for (int k = 0; k < n; ++k) {
+                    uint32_t v = line[k];
+                    v = yy - static_cast<uint32_t>(f0[k]) < l0[k] ? c0 : v;
+                    v = yy - static_cast<uint32_t>(f1[k]) < l1[k] ? c1 : v;
+                    v = yy - static_cast<uint32_t>(f2[k]) < l2[k] ? c2 : v;
+                    line[k] = v;
+                }
+            }
+        }
+    }
+
+private:
+    QImage& img_;
+    std::array<QRgb, 3> colours_;
+    // Per polygon and column: the first row covered and the number of rows.
+    std::array<std::vector<int>, 3> from_;
+    std::array<std::vector<uint32_t>, 3> length_;
+};
+
+QRgb Rgb(uint32_t colour) { return VbColorToQRgb(colour) | 0xFF000000u; }
+
+// A label's opaque background in a colour.
+void SetLabelBack(QLabel* label, uint32_t colour) {
+    const QColor c(VbColorToQRgb(colour));
+    if (label->palette().color(QPalette::Window) == c) return;
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, c);
+    label->setPalette(pal);
+}
 
 void FillPolygon(PictureBox& box, uint32_t colour, std::initializer_list<QPoint> corners) {
     box.SetFillColor(colour);
@@ -94,13 +194,13 @@ void DrawAltitudeGrid(PictureBox& box, int n, double lowM, double highM, bool be
         const std::string label = " " + FormatPathNumber(a, "0") + " ";
         const double y0 = At(PathY(static_cast<float>(a)));
         PrintAt(box, x0, y0, label);
-        line[0] = box.ToDevice(x0, y0);
+        line[0] = QPoint(Px(static_cast<float>(x0)), Px(static_cast<float>(y0)));
         double endX = x0, endY = y0;
         for (int k = 0; k < n; ++k) {
             const auto s = static_cast<size_t>(k);
             endX = At(PathX(ProfileDist[s]));
             endY = At(PathY(static_cast<float>(a + (bendTerrain ? EarthBulge[s] : 0.0f))));
-            line[s + 1] = box.ToDevice(endX, endY);
+            line[s + 1] = QPoint(Px(static_cast<float>(endX)), Px(static_cast<float>(endY)));
         }
         box.GdiPolyline(line);
         PrintAt(box, endX - box.TextWidth(label), endY, label);
@@ -192,13 +292,11 @@ void ResetPathViewValues() {
 }
 
 float PathX(float distanceKm) {
-    const double w = PathWindow ? PathWindow->Picture1->ScaleWidth() : 0;
-    return static_cast<float>((distanceKm - PlotXMin) * (w - 6) / (PlotXMax - PlotXMin) + 2);
+    return static_cast<float>((distanceKm - PlotXMin) * (g_plotWidth - 6) / (PlotXMax - PlotXMin) + 2);
 }
 
 float PathY(float altitudeM) {
-    const double h = PathWindow ? PathWindow->Picture1->ScaleHeight() : 0;
-    return static_cast<float>((PlotYMax - altitudeM) * (h - 18) / (PlotYMax - PlotYMin) + 2);
+    return static_cast<float>((PlotYMax - altitudeM) * (g_plotHeight - 18) / (PlotYMax - PlotYMin) + 2);
 }
 
 uint32_t LandCoverColor(uint8_t landClass) {
@@ -289,6 +387,8 @@ void DrawPath() {
             }
         }
 
+        g_plotWidth = box.ScaleWidth();
+        g_plotHeight = box.ScaleHeight();
         // Altitude range by the vertical scale (the first checked item).
         const double halfHeightM = box.ScaleHeight() / box.ScaleWidth() * distKm * 500;
         int scale = 1;
@@ -312,6 +412,7 @@ void DrawPath() {
 
         // Sky, earth band and terrain, column after column to the right edge.
         const int bottomRow = Px(PathY(PlotYMin)), topRow = Px(PathY(PlotYMax)) - 1;
+        ColumnFill fill(box.image(), {Rgb(PathColors[2]), Rgb(PathColors[0]), Rgb(PathColors[1])});
         int prevCol = 0, prevEarth = bottomRow, prevTerrain = Px(PathY(ProfileAlt[0]));
         for (int k = 0; k <= n; ++k) {
             int col = static_cast<int>(box.ScaleWidth()) - 1, earth = prevEarth, terrain = prevTerrain;
@@ -322,13 +423,16 @@ void DrawPath() {
                 earth = Px(PathY(PlotYMin + b));
                 terrain = Px(PathY(b + ProfileAlt[s]));
             }
-            FillPolygon(box, PathColors[2], {{prevCol, prevTerrain}, {col, terrain}, {col, topRow}, {prevCol, topRow}});
-            FillPolygon(box, PathColors[0], {{prevCol, bottomRow}, {col, bottomRow}, {col, earth}, {prevCol, prevEarth}});
-            FillPolygon(box, PathColors[1], {{col, earth}, {prevCol, prevEarth}, {prevCol, prevTerrain}, {col, terrain}});
+            // The sky from the terrain line up to the top row, the earth band from the bottom row
+            // up to the earth line, the terrain between the earth and the terrain lines.
+            fill.Step(prevCol, col, {Edge{prevTerrain, terrain}, Edge{topRow, topRow}},
+                      {Edge{bottomRow, bottomRow}, Edge{prevEarth, earth}},
+                      {Edge{prevEarth, earth}, Edge{prevTerrain, terrain}});
             prevCol = col;
             prevEarth = earth;
             prevTerrain = terrain;
         }
+        fill.Paint();
 
         // Land-cover bars on the inner points with a class.
         for (int i = 1; i <= n - 2; ++i) {
@@ -359,7 +463,7 @@ void DrawPath() {
                 Form1::SetLabelText(label, TrimText(EndName[e]) + LineBreak + "Alt" +
                                                FormatPathNumber(EndAltitude[e], " 0000.0 m") + LineBreak + "Ant" +
                                                FormatPathNumber(EndHeight[e], " 0000.0 m"));
-                label->setStyleSheet(QStringLiteral("background-color: %1;").arg(QColor(VbColorToQRgb(PathColors[2])).name()));
+                SetLabelBack(label, PathColors[2]);
                 label->move(end == 0 ? 3 : widthPx - label->width() - 4, 3);
                 label->show();
             }
@@ -370,7 +474,7 @@ void DrawPath() {
                                               FormatPathNumber(PathFrequency, "0.000 GHz") + LineBreak +
                                               L("Espaço livre ") +
                                               FormatPathNumber(FreeSpaceLossDb(PathFrequency, distKm), "0.0 dB"));
-            w.Label2->setStyleSheet(QStringLiteral("background-color: %1;").arg(QColor(VbColorToQRgb(PathColors[2])).name()));
+            SetLabelBack(w.Label2, PathColors[2]);
             w.Label2->move((widthPx - w.Label2->width()) / 2, 3);
             w.Label2->show();
         }

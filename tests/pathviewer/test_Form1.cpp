@@ -130,7 +130,14 @@ TEST(PathWindow, SmallWindowsScroll) {
     EXPECT_EQ(v.Pic().x(), -50);
     v.w->VScroll1->setValue(v.w->VScroll1->maximum());
     EXPECT_EQ(v.Pic().y(), -barH);
-    test::GrabAndSave(*v.w, "pathviewer/window_small.png");
+    // What the screen shows of the scrolled window: the picture stays under the menu bar.
+    QApplication::processEvents();
+    const QImage screen = v.w->screen()->grabWindow(v.w->winId()).toImage();
+    ASSERT_FALSE(screen.isNull());
+    test::SaveArtifact(screen, "pathviewer/window_small.png");
+    const int menuBottom = v.w->Client->y();
+    EXPECT_NE(screen.pixel(150, menuBottom / 2) & 0xFFFFFF, VbColorToQRgb(PathColors[2]) & 0xFFFFFF);
+    EXPECT_EQ(screen.pixel(150, menuBottom + 2) & 0xFFFFFF, VbColorToQRgb(PathColors[2]) & 0xFFFFFF);
     // Wide and low: both bars again; large: none.
     v.Resize(500, 150);
     EXPECT_EQ(v.Pic().size(), QSize(500, 200));
