@@ -58,9 +58,15 @@ private:
     std::ifstream& in_;
 };
 
+// Longest number text taken, blanks around it not counted: no number the export writes comes near.
+constexpr size_t kLongestNumber = 400;
+
 // A number of the file in the regional format (blanks around allowed); ReadStop for anything
-// else, a number that is not finite (NaN, infinity) included.
+// else, a number that is not finite (NaN, infinity) or longer than kLongestNumber included.
 double Number(const std::string& text) {
+    const size_t a = text.find_first_not_of(' ');
+    const size_t b = text.find_last_not_of(' ');
+    if (a != std::string::npos && b - a + 1 > kLongestNumber) throw ReadStop{};
     bool ok = false;
     const double v = ParseLocaleNumber(text, &ok);
     if (!ok || !std::isfinite(v)) throw ReadStop{};
