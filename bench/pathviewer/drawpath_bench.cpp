@@ -67,6 +67,8 @@ void BM_DrawPath(benchmark::State& state) {
     state.counters["cursor_point"] = CursorIndex;
 }
 BENCHMARK(BM_DrawPath)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Five drawings exactly, for instruction counts (valgrind --tool=callgrind).
+BENCHMARK(BM_DrawPath)->Name("BM_DrawPathFive")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The parts: the picture cleared alone, and the drawing without the altitude grid.
 void BM_ClearOnly(benchmark::State& state) {

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/helpers.h"
 #include "core/oldsem.h"
 #include "core/text.h"
@@ -53,8 +57,8 @@ double At(float v) {
     if (!std::isfinite(v) || std::fabs(v) > kFarPx) throw DrawStop{};
     return v;
 }
-// A position rounded to a whole pixel, halves to even.
-int Px(float v) { return static_cast<int>(RoundHalfEven(At(v))); }
+// A position rounded to a whole pixel, halves to even (the default rounding of nearbyint).
+int Px(float v) { return static_cast<int>(std::nearbyint(At(v))); }
 
 constexpr uint32_t kBeamColour = VbRgb(20, 20, 255);
 constexpr uint32_t kBlack = VbRgb(0, 0, 0);
@@ -124,6 +128,12 @@ public:
             const uint32_t* __restrict l2 = length_[2].data() + xb;
             const int n = xe - xb;
             const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
+#ifdef __SSE2__
+            if (n == 16) {
+                PaintBlock16(bits + xb, stride, top, bottom, {f0, f1, f2}, {l0, l1, l2});
+                continue;
+            }
+#endif
             for (int y = top; y < bottom; ++y) {
                 uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride + xb;
                 const auto yy = static_cast<uint32_t>(y);
@@ -140,6 +150,37 @@ public:
     }
 
 private:
+#ifdef __SSE2__
+    // Rows top .. bottom - 1 of 16 columns from block, four pixels at a time: a pixel takes the
+    // colour of the last polygon whose rows hold it. (y - from) < length is compared unsigned, as
+    // signed numbers with the top bit flipped.
+    void PaintBlock16(uint32_t* block, size_t stride, int top, int bottom, std::array<const int*, 3> from,
+                      std::array<const uint32_t*, 3> length) const {
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        __m128i f[3][4], l[3][4], c[3];
+        for (size_t p = 0; p < 3; ++p) {
+            c[p] = _mm_set1_epi32(static_cast<int>(colours_[p]));
+            for (int q = 0; q < 4; ++q) {
+                f[p][q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[p] + 4 * q));
+                l[p][q] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(length[p] + 4 * q)), flip);
+            }
+        }
+        for (int y = top; y < bottom; ++y) {
+            const __m128i yv = _mm_set1_epi32(y);
+            auto* line = reinterpret_cast<__m128i*>(block + static_cast<size_t>(y) * stride);
+            for (int q = 0; q < 4; ++q) {
+                __m128i v = _mm_loadu_si128(line + q);
+                for (size_t p = 0; p < 3; ++p) {
+                    const __m128i d = _mm_xor_si128(_mm_sub_epi32(yv, f[p][q]), flip);
+                    const __m128i in = _mm_cmplt_epi32(d, l[p][q]);
+                    v = _mm_or_si128(_mm_and_si128(in, c[p]), _mm_andnot_si128(in, v));
+                }
+                _mm_storeu_si128(line + q, v);
+            }
+        }
+    }
+#endif
+
     QImage& img_;
     std::array<QRgb, 3> colours_;
     // Per polygon and column: the first row covered and the number of rows.
@@ -188,21 +229,42 @@ void DrawAltitudeGrid(PictureBox& box, int n, double lowM, double highM, bool be
     box.SetDrawStyle(draw::Dot);
     box.SetDrawWidth(1);
     box.SetForeColor(PathColors[3]);
-    std::vector<QPoint> line(static_cast<size_t>(n) + 1);
+    // The columns and the bend of every point, the same for each grid line.
+    std::vector<int> cols(static_cast<size_t>(n));
+    std::vector<float> bend(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const auto s = static_cast<size_t>(k);
+        cols[s] = Px(PathX(ProfileDist[s]));
+        bend[s] = bendTerrain ? EarthBulge[s] : 0.0f;
+    }
+    std::vector<QPoint> line;
+    line.reserve(static_cast<size_t>(n) + 1);
+    // A point on the row of the points before and after it adds nothing to the line's pixels:
+    // the grid follows the gentle bulge, so most of its points lie in long runs of one row.
+    const auto add = [&line](QPoint p) {
+        const size_t m = line.size();
+        if (m >= 2 && line[m - 1].y() == p.y() && line[m - 2].y() == p.y())
+            line[m - 1] = p;
+        else
+            line.push_back(p);
+    };
     const double x0 = At(PathX(0));
+    const double endX = At(PathX(ProfileDist[static_cast<size_t>(n - 1)]));
     for (double a = first; a <= last; a += step) {
         const std::string label = " " + FormatPathNumber(a, "0") + " ";
         const double y0 = At(PathY(static_cast<float>(a)));
         PrintAt(box, x0, y0, label);
-        line[0] = QPoint(Px(static_cast<float>(x0)), Px(static_cast<float>(y0)));
-        double endX = x0, endY = y0;
+        line.clear();
+        line.push_back(QPoint(Px(static_cast<float>(x0)), Px(static_cast<float>(y0))));
+        double endY = y0;
         for (int k = 0; k < n; ++k) {
             const auto s = static_cast<size_t>(k);
-            endX = At(PathX(ProfileDist[s]));
-            endY = At(PathY(static_cast<float>(a + (bendTerrain ? EarthBulge[s] : 0.0f))));
-            line[s + 1] = QPoint(Px(static_cast<float>(endX)), Px(static_cast<float>(endY)));
+            endY = At(PathY(static_cast<float>(a + bend[s])));
+            add(QPoint(cols[s], Px(static_cast<float>(endY))));
         }
-        box.GdiPolyline(line);
+        // Segment by segment: each leaves out its end point, so the joints are drawn once.
+        box.GdiMoveTo(line[0].x(), line[0].y());
+        for (size_t i = 1; i < line.size(); ++i) box.GdiLineTo(line[i].x(), line[i].y());
         PrintAt(box, endX - box.TextWidth(label), endY, label);
     }
 }
@@ -241,7 +303,9 @@ void DrawBeamAndZones(PictureBox& box, int n, float distKm, float tipA, float ti
             const QPoint to(col, Px(PathY(static_cast<float>(y + l.factor * r))));
             uint32_t colour = l.colour;
             if (i + 1 == lines.size()) colour = p % 2 == 0 ? kWhite : kBlack;
-            box.Line(l.last.x(), l.last.y(), to.x(), to.y(), colour);
+            box.SetForeColor(colour);
+            box.GdiMoveTo(l.last.x(), l.last.y());
+            box.GdiLineTo(to.x(), to.y());
             l.last = to;
         }
     }
