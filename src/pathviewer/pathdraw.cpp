@@ -106,6 +106,16 @@ public:
             }
         }
     }
+    // A filled rectangle without outline: columns left .. right - 1, rows from the upper to the
+    // lower side, the lower one left out (either may be the smaller).
+    void Bar(int left, int right, int rowA, int rowB, QRgb colour) {
+        const int x0 = std::max(left, 0), x1 = std::min(right, img_.width());
+        const int y0 = std::max(std::min(rowA, rowB), 0), y1 = std::min(std::max(rowA, rowB), img_.height());
+        const auto stride = static_cast<size_t>(img_.bytesPerLine() / 4);
+        uint32_t* bits = reinterpret_cast<uint32_t*>(img_.bits());
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = colour;
+    }
     void Paint() {
         const int w = img_.width(), h = img_.height();
         const auto stride = static_cast<size_t>(img_.bytesPerLine() / 4);
@@ -199,11 +209,6 @@ void SetLabelBack(QLabel* label, uint32_t colour) {
     label->setPalette(pal);
 }
 
-void FillPolygon(PictureBox& box, uint32_t colour, std::initializer_list<QPoint> corners) {
-    box.SetFillColor(colour);
-    box.GdiPolygon(std::vector<QPoint>(corners));
-}
-
 void PrintAt(PictureBox& box, double x, double y, const std::string& text) {
     box.SetCurrentX(x);
     box.SetCurrentY(y);
@@ -269,6 +274,13 @@ void DrawAltitudeGrid(PictureBox& box, int n, double lowM, double highM, bool be
     }
 }
 
+void Segment(PictureBox& box, QPoint a, QPoint b, uint32_t colour) {
+    if (a == b) return;
+    box.SetForeColor(colour);
+    box.GdiMoveTo(a.x(), a.y());
+    box.GdiLineTo(b.x(), b.y());
+}
+
 void DrawBeamAndZones(PictureBox& box, int n, float distKm, float tipA, float tipB) {
     box.SetDrawStyle(draw::Solid);
     box.SetDrawWidth(1);
@@ -278,17 +290,18 @@ void DrawBeamAndZones(PictureBox& box, int n, float distKm, float tipA, float ti
         bool on;
         double factor;  // of the radius, added to the beam
         uint32_t colour;
-        QPoint last;
+        QPoint last;  // the line's end so far
+        QPoint from;  // where its part not drawn yet begins
     };
-    std::vector<ZoneLine> lines = {{true, 0, kBeamColour, {}}};
+    std::vector<ZoneLine> lines = {{true, 0, kBeamColour, {}, {}}};
     const double zone[3] = {0.6, 1, 1.414213562};
     for (int z = 0; z < 3; ++z) {
-        lines.push_back({FresnelOptions[static_cast<size_t>(z)], -zone[z], kBlack, {}});
-        lines.push_back({FresnelOptions[static_cast<size_t>(z)], zone[z], kBlack, {}});
+        lines.push_back({FresnelOptions[static_cast<size_t>(z)], -zone[z], kBlack, {}, {}});
+        lines.push_back({FresnelOptions[static_cast<size_t>(z)], zone[z], kBlack, {}, {}});
     }
-    lines.push_back({FresnelOptions[3], -MinClearance, kBlack, {}});
+    lines.push_back({FresnelOptions[3], -MinClearance, kBlack, {}, {}});
     const QPoint start(Px(PathX(0)), Px(PathY(tipA)));
-    for (ZoneLine& l : lines) l.last = start;
+    for (ZoneLine& l : lines) l.last = l.from = start;
     for (int k = 1; k < n; ++k) {
         const auto s = static_cast<size_t>(k);
         const int p = k + 1;
@@ -301,14 +314,25 @@ void DrawBeamAndZones(PictureBox& box, int n, float distKm, float tipA, float ti
             ZoneLine& l = lines[i];
             if (!l.on) continue;
             const QPoint to(col, Px(PathY(static_cast<float>(y + l.factor * r))));
-            uint32_t colour = l.colour;
-            if (i + 1 == lines.size()) colour = p % 2 == 0 ? kWhite : kBlack;
-            box.SetForeColor(colour);
-            box.GdiMoveTo(l.last.x(), l.last.y());
-            box.GdiLineTo(to.x(), to.y());
+            if (i + 1 == lines.size()) {
+                // The free-space line changes colour at every point.
+                Segment(box, l.last, to, p % 2 == 0 ? kWhite : kBlack);
+                l.last = to;
+                continue;
+            }
+            // A run along one row is drawn as one segment: a segment leaves out its end point,
+            // so the pixels are those of drawing each piece.
+            if (to.y() == l.last.y() && l.from.y() == l.last.y()) {
+                l.last = to;
+                continue;
+            }
+            Segment(box, l.from, l.last, l.colour);
+            l.from = l.last;
             l.last = to;
         }
     }
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].on) Segment(box, lines[i].from, lines[i].last, lines[i].colour);
 }
 
 void DrawDistanceScale(PictureBox& box, float distKm) {
@@ -505,7 +529,7 @@ void DrawPath() {
             const float h = (CurveOnTerrain ? EarthBulge[s] : 0.0f) + ProfileAlt[s];
             const int left = Px(PathX(ProfileDist[s]) - 1), right = left + 2;
             const int lower = Px(PathY(h) + 1), upper = Px(PathY(h + ProfileClutter[s]));
-            FillPolygon(box, LandCoverColor(ProfileClass[s]), {{left, lower}, {right, lower}, {right, upper}, {left, upper}});
+            fill.Bar(left, right, upper, lower, Rgb(LandCoverColor(ProfileClass[s])));
         }
 
         if (Checked(w.menu35[3])) DrawAltitudeGrid(box, n, lowM, highM, CurveOnTerrain);
