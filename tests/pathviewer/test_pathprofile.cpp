@@ -1,0 +1,218 @@
+// The path viewer's reader of path profile files (the start line, the ends, frequency and k kept
+// when 0 or less, records, every way a file can end or go wrong, the regional decimal separator,
+// the three line ends) and the turning of a path end for end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/lang.h"
+#include "core/text.h"
+#include "viewerfixture.h"
+
+namespace vantrel {
+namespace {
+
+using namespace pathview;
+using test::EvenRecords;
+using test::PathFileText;
+using test::Rec;
+using test::ScriptedUi;
+using test::WritePathFile;
+
+std::vector<std::string> ThreePoints() { return {Rec("0.000", "100.0"), Rec("1.000", "150.0"), Rec("2.000", "120.0")}; }
+
+PathFileRead Read(const std::string& text) {
+    ResetPathProfile();
+    return ReadPathFile(WritePathFile("case.txt", text));
+}
+
+TEST(PathFile, HowEachKindOfFileEnds) {
+    const std::string whole = PathFileText(ThreePoints());
+    const std::string head = "Start\r\nAlfa\r\n10\r\nBravo\r\n20\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool message;  // "Erro no arquivo !" due
+        bool draw;     // the picture is drawn
+        int points;    // records whose distance was stored (slots with a distance, slot 0 included)
+    };
+    const std::vector<Case> cases = {
+        {"a whole file", whole, false, true, 3},
+        {"no start line", "Alfa\r\n10\r\n", true, false, 0},
+        {"start after a blank: not a start line", " start\r\nA\r\n1\r\nB\r\n2\r\n0.3\r\n1.3\r\n" + Rec("0", "1") + "\r\n", true, false, 0},
+        {"ends before the second antenna height", "Start\r\nAlfa\r\n10\r\nBravo\r\n", true, false, 0},
+        {"a height that is text", "Start\r\nAlfa\r\ndez\r\nBravo\r\n20\r\n0.3\r\n1.3\r\n", true, false, 0},
+        {"ends at the frequency line", head, false, true, 0},
+        {"ends at the earth-factor line", head + "0.3\r\n", false, true, 0},
+        {"ends at record 1", head + "0.3\r\n1.3\r\n", true, false, 0},
+        {"ends at record 2", head + "0.3\r\n1.3\r\n" + Rec("0", "1") + "\r\n", true, false, 1},
+        {"unreadable record 2", PathFileText({Rec("0", "1"), Rec("x", "1")}), true, false, 1},
+        {"ends at record 3", PathFileText({Rec("0", "1"), Rec("1", "2")}), false, true, 2},
+        {"unreadable record 3: the two before drawn", PathFileText({Rec("0", "1"), Rec("1", "2"), Rec("2", "abc")}), false, true, 3},
+        {"record 4 ends the reading", PathFileText({Rec("0", "1"), Rec("1", "2"), Rec("2", "3"), "3\t1"}), false, true, 4},
+        {"a record of one field", PathFileText({"0.000"}), true, false, 1},
+        {"a record of three fields (no clutter)", PathFileText({"0\t100\t2"}), true, false, 1},
+        {"twelve fields: the extra ones ignored", PathFileText({"0\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11", Rec("1", "2"), Rec("2", "2")}), false, true, 3},
+        {"\"nodata\" is no number", PathFileText({Rec("0", "1"), Rec("1", "1"), Rec("2", "nodata")}), false, true, 3},
+        {"NaN is no number", PathFileText({Rec("NaN", "1")}), true, false, 0},
+        {"infinity is no number", PathFileText({Rec("0", "1"), Rec("1", "inf")}), true, false, 2},
+        {"class -3 ends the reading", PathFileText({Rec("0", "1", "-3")}), true, false, 1},
+        {"class 300 ends the reading", PathFileText({Rec("0", "1", "300")}), true, false, 1},
+        {"10 MB on one record line", PathFileText({Rec("0", "1"), Rec("1", "2"), std::string(10 << 20, '7')}), false, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PathFileRead r = Read(c.text);
+        EXPECT_EQ(r.MessageDue(), c.message) << r.counter;
+        EXPECT_EQ(r.DrawDue(), c.draw) << r.counter;
+        int stored = 0;
+        for (int i = 0; i < kPathPoints; ++i)
+            if (ProfileDist[static_cast<size_t>(i)] != 0 || (i == 0 && c.points > 0)) ++stored;
+        if (c.points <= 1) continue;  // slot 0 sits at 0 km either way
+        EXPECT_EQ(stored, c.points);
+    }
+}
+
+TEST(PathFile, ATenMegabyteNameLineIsReadAndTheRestGoesOn) {
+    const std::string name(10 << 20, 'n');
+    const PathFileRead r = Read(PathFileText(ThreePoints(), "0.3", "1.333", "\r\n", name));
+    EXPECT_TRUE(r.DrawDue());
+    EXPECT_EQ(EndName[0].size(), name.size());
+}
+
+TEST(PathFile, StartLineFrequencyAndEarthFactor) {
+    // Only the first five characters count, trimmed and lower-cased.
+    for (const char* start : {"START", "Start of the data", "start", "  sta"}) {
+        SCOPED_TRACE(start);
+        std::string text = PathFileText(ThreePoints());
+        text.replace(text.find("Start"), 5, start);
+        const bool accepted = std::string(start) != "  sta";
+        EXPECT_EQ(Read(text).DrawDue(), accepted);
+    }
+    // " 0 " (no network) keeps 0.3 GHz in a fresh viewer and an earlier file's value after one.
+    Read(PathFileText(ThreePoints(), " 0 ", "1.333"));
+    EXPECT_NEAR(PathFrequency, 0.3, 1e-12);
+    ReadPathFile(WritePathFile("a.txt", PathFileText(ThreePoints(), "0.450000", "-1")));
+    EXPECT_NEAR(PathFrequency, 0.45, 1e-6);
+    EXPECT_FLOAT_EQ(EarthFactor, 1.333f) << "k of -1 keeps the previous factor";
+    ReadPathFile(WritePathFile("b.txt", PathFileText(ThreePoints(), " 0 ", "1.25")));
+    EXPECT_NEAR(PathFrequency, 0.45, 1e-6);
+    EXPECT_FLOAT_EQ(EarthFactor, 1.25f);
+    EXPECT_EQ(EndName[0], "Alfa");
+    EXPECT_FLOAT_EQ(EndHeight[1], 20);
+}
+
+TEST(PathFile, RecordFields) {
+    const PathFileRead r = Read(PathFileText({Rec(" 0.000 ", "NODATA", " 14.5 ", " 0 "), Rec("1.000", "150.5", "15.5", "12"),
+                                             Rec("2.000", " 120 ", "2.5", "0"), Rec("3.000", "Nodata")}));
+    EXPECT_FALSE(r.MessageDue());
+    EXPECT_TRUE(r.DrawDue());
+    EXPECT_TRUE(r.hasClutter);
+    EXPECT_FLOAT_EQ(ProfileAlt[0], 0) << "NODATA: altitude 0";
+    EXPECT_EQ(ProfileClass[0], 14) << "14.5 rounds to the even 14";
+    EXPECT_EQ(ProfileClass[1], 16) << "15.5 rounds to the even 16";
+    EXPECT_EQ(ProfileClass[2], 2);
+    EXPECT_FLOAT_EQ(ProfileAlt[1], 150.5f);
+    EXPECT_FLOAT_EQ(ProfileClutter[1], 12);
+    EXPECT_FLOAT_EQ(ProfileAlt[2], 120);
+    // "Nodata" is no number: the distance of that record stays, its altitude is not read.
+    EXPECT_FLOAT_EQ(ProfileDist[3], 3);
+    EXPECT_FLOAT_EQ(ProfileAlt[3], 0);
+    EXPECT_FALSE(Read(PathFileText(ThreePoints())).hasClutter);
+}
+
+TEST(PathFile, AFullExportIsReadWhole) {
+    for (int records : {2001, 2003}) {
+        SCOPED_TRACE(records);
+        const PathFileRead r = Read(PathFileText(EvenRecords(records - 1, 40.0, [](int i) { return 100 + i % 50; })));
+        EXPECT_TRUE(r.DrawDue());
+        EXPECT_FALSE(r.MessageDue());
+        EXPECT_EQ(CountPathPoints(), records);
+        EXPECT_NEAR(ProfileDist[static_cast<size_t>(records - 1)], 40.0, 1e-4);
+    }
+    // Records after the profile's room are not read.
+    const PathFileRead r = Read(PathFileText(EvenRecords(2100, 42.0, [](int) { return 100; })));
+    EXPECT_EQ(r.counter, kPathPoints + 1);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(CountPathPoints(), kPathPoints);
+}
+
+TEST(PathFile, LineEndsCrCrLfAndLf) {
+    std::vector<float> first;
+    for (const char* eol : {"\r\n", "\r", "\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+        const PathFileRead r = Read(PathFileText(ThreePoints(), "0.3", "1.333", eol));
+        EXPECT_TRUE(r.DrawDue());
+        EXPECT_EQ(r.counter, 4) << "the end of the file after the third record ends the reading";
+        EXPECT_EQ(EndName[1], "Bravo");
+        EXPECT_FLOAT_EQ(ProfileAlt[1], 150);
+        EXPECT_FLOAT_EQ(ProfileDist[2], 2);
+    }
+}
+
+TEST(PathFile, RegionalDecimalSeparator) {
+    const std::string dotted = PathFileText({Rec("0.000", "100.5"), Rec("1.250", "150.25"), Rec("2.500", "120.0")}, "0.450000", "1.333000000");
+    for (const QLocale& l : {QLocale::c(), QLocale(QLocale::Portuguese, QLocale::Brazil)}) {
+        SCOPED_TRACE(l.name().toStdString());
+        test::LocaleScope scope(l);
+        ASSERT_TRUE(Read(dotted).DrawDue());
+        EXPECT_FLOAT_EQ(ProfileDist[1], 1.25f);
+        EXPECT_FLOAT_EQ(ProfileAlt[1], 150.25f);
+        EXPECT_NEAR(PathFrequency, 0.45, 1e-6);
+        EXPECT_FLOAT_EQ(EarthFactor, 1.333f);
+    }
+    test::LocaleScope brazil(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    ASSERT_TRUE(Read(PathFileText({Rec("0,000", "100,5"), Rec("1,250", "150,25"), Rec("2,500", "120,0")}, "0,450000", "1,333")).DrawDue());
+    EXPECT_FLOAT_EQ(ProfileDist[1], 1.25f);
+    EXPECT_FLOAT_EQ(ProfileAlt[0], 100.5f);
+    // A group separator is no decimal point: "1.250,5" is no number.
+    EXPECT_TRUE(Read(PathFileText({Rec("1.250,5", "1")})).MessageDue());
+}
+
+TEST(PathFile, AccentedFolderAndTheMessage) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho";
+    const std::string path = folder + "/perfil São João.txt";
+    ASSERT_TRUE(test::WriteFileBytes(path, PathFileText(ThreePoints(), "0.3", "1.333", "\r\n", L("Estação Ré"))));
+    ResetPathProfile();
+    ScriptedUi().Clear();
+    LoadPathFile(path);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(LangToUtf8(EndName[0]), "Estação Ré");
+    EXPECT_EQ(LastPathFile, path);
+    EXPECT_TRUE(LastPathRead.DrawDue());
+    LoadPathFile(folder + "/não existe.txt");
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Erro no arquivo !");
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
+    EXPECT_EQ(CountPathPoints(), 1) << "a failed load leaves the profile cleared";
+}
+
+TEST(InvertPath, FivePointsAndBack) {
+    Read(PathFileText({Rec("0", "100", "1", "5"), Rec("1", "110", "2", "6"), Rec("2", "120", "3", "7"),
+                       Rec("3", "130", "4", "8"), Rec("5", "140", "5", "9")}));
+    ReversePathProfile();
+    const float dist[] = {0, 2, 3, 4, 5};
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(ProfileDist[i], dist[i]);
+        EXPECT_FLOAT_EQ(ProfileAlt[i], 140 - 10 * static_cast<float>(i));
+        EXPECT_EQ(ProfileClass[i], 5 - i);
+        EXPECT_FLOAT_EQ(ProfileClutter[i], 9 - static_cast<float>(i));
+    }
+    EXPECT_EQ(EndName[0], "Bravo");
+    EXPECT_FLOAT_EQ(EndHeight[0], 20);
+    ReversePathProfile();
+    const float back[] = {0, 1, 2, 3, 5};
+    for (size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(ProfileDist[i], back[i]);
+    EXPECT_EQ(EndName[0], "Alfa");
+    EXPECT_EQ(ProfileClass[4], 5);
+    // An empty profile only swaps the ends.
+    ResetPathProfile();
+    EndName = {"a", "b"};
+    ReversePathProfile();
+    EXPECT_EQ(EndName[0], "b");
+    EXPECT_EQ(CountPathPoints(), 1);
+}
+
+}  // namespace
+}  // namespace vantrel
