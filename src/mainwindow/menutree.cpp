@@ -117,7 +117,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, kSites},
-        {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, kSites},
+        {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, ""},
         {"4", "mnuVisualCoverage", "&Cobertura Visual", "F11", R::None, ""},
         {"4", "mnuHorizon", "&Horizonte visual", "F12", R::None, ""},
         {"4", "mnuFox", "Fox Hunt", "", R::None, ""},

@@ -693,6 +693,7 @@ protected:
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},
+            {"frmRoute", [this] { Trigger("mnuCov_6"); }, {}, {}},
         };
     }
 

@@ -62,6 +62,7 @@
 #include "pictools/selectiontools.h"
 #include "pictools/shading.h"
 #include "routes/frmHaat.h"
+#include "routes/frmRoute.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
 #include "pictures/legend.h"
@@ -345,6 +346,18 @@ void CartesianCoverageCommand() {
     ShowCartesianCoverageDialog(g_main);
 }
 
+// Tools > Cobertura > "&Percurso": the route window modal over the active map picture, then the
+// keep question for the route drawn on it (the window leaves BusyState 1 when a result shows).
+void RouteCoverageCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    CurrentPicture = active;
+    ShowRouteWindow(g_main);
+    if (CurrentPicture && CurrentPicture->Picture1 && KeepResult(*CurrentPicture->Picture1, L("percurso")))
+        ClearNetOverlays();
+    BusyState = 0;
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -583,6 +596,7 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuCov_2", [main] { ShowInterferenceCoverage(main); });
     // Tools > "Cobe&rtura" > "&Fresnel": after the map picture is found.
     Bind("mnuCov_3", FresnelCoverageCommand);
+    Bind("mnuCov_6", RouteCoverageCommand);
 
     // Help
     Bind("mnuHelpContents", [main] { HelpCommand(main); });
