@@ -551,7 +551,8 @@ void frmRoute::mnuStop_Click() { BusyState = 0; }
 
 void frmRoute::mnuCopy_Click() {
     if (qGuiApp) QGuiApplication::clipboard()->clear();
-    CopyPictureToClipboard(*Picture1, 0, 0, Picture1->PixelWidth(), 0);
+    // From the bitmap, so the graph keeps its point-index scale for the cursor and the clicks.
+    CopyPictureToClipboard(Picture1->image(), 0, 0, Picture1->PixelWidth(), 0);
 }
 
 // ---- the run ----
@@ -687,7 +688,7 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     int32_t i = static_cast<int32_t>(std::clamp<double>(r, 1, n));
     if (shift == vbshift::Shift) {
         i = button == vbbutton::Left ? 1 : n;
-        if (HScroll1->isVisible()) HScroll1->setValue(button == vbbutton::Left ? HScroll1->minimum() : HScroll1->maximum());
+        if (!HScroll1->isHidden()) HScroll1->setValue(button == vbbutton::Left ? HScroll1->minimum() : HScroll1->maximum());
     }
     const size_t k = static_cast<size_t>(i);
     LineControl& l = Line1();
@@ -782,10 +783,11 @@ void frmRoute::DrawP() {
 }
 
 void frmRoute::Picture2_MouseDown() {
-    if (RouteWindowState > 0 || !HScroll1->isVisible()) return;
+    if (RouteWindowState > 0 || HScroll1->isHidden()) return;
     const double sl = Picture1->ScaleLeft(), sw = Picture1->ScaleWidth();
     const double x = Picture1->ToScaleX(Line1().x1);
-    // The graph's scale width runs from its left edge: the cursor's share of it, in pixels.
+    // The cursor's share of the graph's scale width from its left edge, in pixels, less half the
+    // window: the cursor comes to the middle.
     const double v = Picture1->width() * (x - sl) / sw - InnerWidth() / 2.0;
     const double clamped = std::clamp(v, static_cast<double>(HScroll1->minimum()), static_cast<double>(HScroll1->maximum()));
     HScroll1->setValue(static_cast<int16_t>(std::clamp(RoundHalfEven(clamped), -32768.0, 32767.0)));

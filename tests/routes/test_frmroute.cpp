@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>
@@ -450,6 +452,106 @@ TEST(RouteWindow, SaveWritesTheRouteDataInTheNetworkFolder) {
     w.reject();
     BusyState = 0;
     NetFileName.clear();
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+TEST(RouteWindow, EscDuringARunStopsItAndTheWindowStaysOpen) {
+    WindowScope s;
+    const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("5"));
+    const UnitRecord mobile = Units[2];
+    int pressed = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (BusyState == 1 && pressed++ == 0) w.reject();  // what Esc and the close box do
+    };
+    w.Command1_Click();
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(pressed > 0, true);
+    EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::Stopped);
+    EXPECT_EQ(w.RouteWindowState, 2);
+    EXPECT_TRUE(RouteWindowOpen);
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    EXPECT_EQ(std::memcmp(&Units[2].Lon, &mobile.Lon, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&Units[2].Lat, &mobile.Lat, sizeof(float)), 0);
+    w.reject();
+    EXPECT_FALSE(RouteWindowOpen);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(RouteWindow, ProcurarOffersTheNetworkFolderAndThePatternListShowsThePointing) {
+    WindowScope s;
+    const std::string patterns = s.folder + "antenas/";
+    std::string cut;
+    for (int i = 0; i < 720; ++i) cut += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 10) : "0") + "\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "Yagi.ant", cut));
+    const std::string savedFolder = AntennaFolder;
+    AntennaFolder = patterns;
+    AntennaFile = "yagi.ant";
+    Plot.AntAzt = 45;
+    NetFileName = s.folder + "rede.net";
+    {
+        frmRoute w;
+        ASSERT_EQ(w.Combo1->count(), 2);
+        EXPECT_EQ(FromQ(w.Combo1->currentText()), "Yagi.ant");
+        EXPECT_FALSE(w.Text4->isHidden());
+        EXPECT_EQ(FromQ(w.Text4->text()), "45");
+        SetListIndex(w.Combo1, 0);
+        EXPECT_TRUE(w.Text4->isHidden() && w.Label1->isHidden() && w.Text3->isHidden() && w.Label7->isHidden());
+        EXPECT_EQ(AntennaFile, "omni.ant");
+
+        SetText(w.Text1, QStringLiteral("/nao/existe/trilha.plt"));
+        test::ScriptedUi().Clear();
+        const std::string chosen = s.folder + "trilha.plt";
+        test::ScriptedUi().fileAnswers = {chosen};
+        w.Command2_Click();
+        ASSERT_FALSE(test::ScriptedUi().prompts.empty());
+        const auto& asked = test::ScriptedUi().prompts.back();
+        EXPECT_EQ(asked.kind, "open");
+        EXPECT_EQ(asked.text, s.folder);  // the network's folder, the typed file's name
+        EXPECT_EQ(w.RouteFilePath, chosen);
+        EXPECT_EQ(FromQ(w.Text1->text()), chosen);
+        // A cancelled picker changes nothing.
+        w.Command2_Click();
+        EXPECT_EQ(w.RouteFilePath, chosen);
+        w.reject();
+    }
+    AntennaFolder = savedFolder;
+    NetFileName.clear();
+}
+
+TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
+    WindowScope s;
+    const std::string route = Route(s, {{10, 100}, {190, 100}, {10, 110}, {190, 110}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("20"));
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    ASSERT_GT(w.Picture1->width(), w.Body->width());
+    ASSERT_FALSE(w.HScroll1->isHidden());
+    EXPECT_EQ(w.HScroll1->maximum(), w.Picture1->width() - w.Body->width());
+    const int32_t n = w.Route.Count();
+    w.Picture1_MouseDown(1, 0, n / 2, 0);
+    w.Picture2_MouseDown();
+    const int cursorInWindow = w.Picture1->x() + w.Line1().x1;
+    EXPECT_NEAR(cursorInWindow, w.Body->width() / 2, 2);
+    // Shift with the right button: the last point, scrolled to the end.
+    w.Picture1_MouseDown(2, vbshift::Shift, 3, 0);
+    EXPECT_EQ(w.HScroll1->value(), w.HScroll1->maximum());
+    EXPECT_EQ(w.Picture1->x(), -w.HScroll1->maximum());
+    // The copy keeps the graph's scale.
+    const double top = w.Picture1->ScaleTop(), left = w.Picture1->ScaleLeft();
+    w.mnuCopy_Click();
+    EXPECT_EQ(w.Picture1->ScaleTop(), top);
+    EXPECT_EQ(w.Picture1->ScaleLeft(), left);
+    w.reject();
+    BusyState = 0;
 }
 
 }  // namespace vantrel
