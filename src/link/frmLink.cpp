@@ -1327,6 +1327,9 @@ int ShowLinkWindowModal(QWidget* owner) {
     QPointer<frmLink> w = new frmLink(&host);
     w->setWindowFlags(Qt::Widget);
     w->move(0, 0);
+    // A menu bar follows its window's width only on a window: inside the host it is sized here.
+    if (auto* bar = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setGeometry(0, 0, w->width(), bar->sizeHint().height());
     w->show();
     host.setWindowTitle(w->windowTitle());
     host.setFixedSize(w->size());

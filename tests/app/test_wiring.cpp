@@ -1522,6 +1522,8 @@ TEST_F(AppWiring, F6RunsTheRouteWindowOverTheActivePictureAndKeepsTheRoute) {
         EXPECT_EQ(CurrentPicture.data(), pic);
         SetText(w->Text1, ToQ(route));
         SetText(w->Text2, QStringLiteral("100"));
+        SetCheckValue(w->Check3, 1);  // the point marks
+        SetCheckValue(w->Check4, 1);  // the central station's pattern
         w->Command1_Click();
         end = w->LastOutcome.end;
         w->reject();
@@ -1536,8 +1538,18 @@ TEST_F(AppWiring, F6RunsTheRouteWindowOverTheActivePictureAndKeepsTheRoute) {
     EXPECT_FALSE(RouteWindowOpen);
     EXPECT_EQ(BusyState, 0);
     pic->PicCls();  // the kept route is part of the bitmap now
-    EXPECT_NE(pic->Picture1->image(), before);
-    EXPECT_TRUE(test::SaveArtifact(pic->Picture1->image(), "route_menu_f6.png"));
+    const QImage kept = pic->Picture1->image();
+    EXPECT_NE(kept, before);
+    int yellow = 0, marks = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+            const QRgb p = kept.pixel(x, y) & 0xFFFFFF;
+            yellow += p == 0xFFFF00u;
+            marks += p == 0x010000u;
+        }
+    EXPECT_GT(yellow, 100);  // the pattern's outline
+    EXPECT_GT(marks, 20);    // the point circles
+    EXPECT_TRUE(test::SaveArtifact(kept, "route_menu_f6.png"));
 }
 
 TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {

@@ -382,6 +382,11 @@ TEST(RouteWindow, ProfileAndLinkWindowPutEveryNetworkValueBack) {
             EXPECT_EQ(NetAntAzt(1, 1), 122);  // 10 x 12.25 = 122.5, halves to even
             EXPECT_EQ(NetAntElv(1, 1), -25);
             EXPECT_TRUE(RouteWindowOpen);
+            if (systems == 1) {
+                const QImage shown = test::GrabAndSave(d, "route_link_at_point.png");
+                EXPECT_EQ(shown.size(), d.size());
+                EXPECT_EQ(d.findChild<frmLink*>()->pos(), QPoint(0, 0));
+            }
             return int(QDialog::Rejected);
         });
         w.mnuLink_Click();
