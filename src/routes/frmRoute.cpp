@@ -530,10 +530,11 @@ void frmRoute::mnuSave_Click() {
     if (LowerAscii(GetPathFolder(DataFilePath)) != LowerAscii(GetPathFolder(NetFileName)))
         DataFilePath = GetPathFolder(NetFileName) + "RouteData." + ext;
     const std::string initial = DataFilePath.size() >= 4 ? DataFilePath.substr(0, DataFilePath.size() - 4) : DataFilePath;
-    // The picker takes one filter name and pattern list; the first filter is the proposed type.
-    const std::string name = txtFirst ? txtName : kmlName;
-    const std::string pattern = txtFirst ? "*.txt" : "*.kml";
-    const std::string chosen = PickSaveFile(initial, name, pattern, L("Gravar dados de percurso"), ext);
+    // Two types in the picker's filter layout (name NUL pattern), the proposed one first.
+    const std::string txtFilter = txtName + std::string(1, '\0') + "*.txt";
+    const std::string kmlFilter = kmlName + std::string(1, '\0') + "*.kml";
+    const std::string chosen = PickSaveFile(initial, txtFirst ? txtFilter : kmlFilter, txtFirst ? kmlFilter : txtFilter,
+                                            L("Gravar dados de percurso"), ext);
     if (chosen.empty()) return;
     DataFilePath = chosen;
     ProcessJob(chosen);

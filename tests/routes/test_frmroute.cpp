@@ -450,6 +450,11 @@ TEST(RouteWindow, SaveWritesTheRouteDataInTheNetworkFolder) {
     const auto& asked = test::ScriptedUi().prompts.back();
     EXPECT_EQ(asked.kind, "save");
     EXPECT_EQ(asked.text, s.folder + "RouteData");
+    // The kml type first, then the txt type; kml the default extension.
+    ASSERT_GE(asked.args.size(), 4u);
+    EXPECT_EQ(asked.args[1], L("Dados de percurso (kml)") + std::string(1, '\0') + "*.kml");
+    EXPECT_EQ(asked.args[2], L("Dados de percurso (txt)") + std::string(1, '\0') + "*.txt");
+    EXPECT_EQ(asked.args[3], "kml");
     EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
     const std::string kml = test::ReadFileBytes(s.folder + "dados.kml");
     EXPECT_NE(kml.find("<kml"), std::string::npos);
