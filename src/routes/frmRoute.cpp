@@ -611,7 +611,8 @@ void frmRoute::ProcessJob(const std::string& file) {
     };
     job.draw = [this] {
         const int32_t n = Route.Count();
-        const int width = static_cast<int>(std::min<double>(kGraphMostPx, std::max<double>(InnerWidth(), 1.1 * n)));
+        const double wide = RoundHalfEven(std::max<double>(InnerWidth(), 1.1 * n));
+        const int width = static_cast<int>(std::min<double>(kGraphMostPx, wide));
         Picture1->SetPictureSize(width, Picture1->height());
         drawRoute();
         ShowResultsView();

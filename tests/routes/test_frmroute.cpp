@@ -262,7 +262,7 @@ TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     EXPECT_EQ(w.StripTexts[0], L("Percurso: índice=") + "1");
     EXPECT_EQ(w.CursorIndex(), 1);
     EXPECT_EQ(w.StripTexts[4].substr(0, 2), "Tx");
-    EXPECT_EQ(w.Picture1->width(), std::max(w.Body->width(), static_cast<int>(1.1 * n)));
+    EXPECT_EQ(w.Picture1->width(), std::max(w.Body->width(), static_cast<int>(RoundHalfEven(1.1 * n))));
 
     // A point of -2.5 dB: red in the strip and the status text; 0 dB black.
     w.Route.RouteMargin[5] = -2.5f;
@@ -529,6 +529,27 @@ TEST(RouteWindow, ProcurarOffersTheNetworkFolderAndThePatternListShowsThePointin
         // A cancelled picker changes nothing.
         w.Command2_Click();
         EXPECT_EQ(w.RouteFilePath, chosen);
+
+        // The pattern viewer: fixed antenna without target, the boxes' pointing, the system's gain.
+        SetListIndex(w.Combo1, 1);
+        SetText(w.Text4, QStringLiteral("400"));
+        SetText(w.Text3, QStringLiteral("x"));
+        PlotAntElv = -4;
+        Systems[1].AntGainDbi = 7.5f;
+        QWidget* owner = nullptr;
+        float azt = 0;
+        SetAntennaViewer([&](QWidget* o) {
+            owner = o;
+            azt = AntennaAzt;
+        });
+        w.Command5_Click();
+        SetAntennaViewer(nullptr);
+        EXPECT_EQ(owner, &w);
+        EXPECT_EQ(azt, -2);
+        EXPECT_EQ(Plot.AntAzt, 360);   // clamped
+        EXPECT_EQ(PlotAntElv, -4);     // no number: left as it was
+        EXPECT_EQ(AntennaFile, "yagi.ant");
+        EXPECT_DOUBLE_EQ(AntennaGainA, 7.5);
         w.reject();
     }
     AntennaFolder = savedFolder;
