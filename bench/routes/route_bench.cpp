@@ -5,9 +5,11 @@
 // (arrays and files compared between 1, 2 and all threads); a plain reference loop on one thread
 // (the same points, one profile and one end-to-end call each); the cost per point at 5,000,
 // 10,000 and 20,000 points; the read of a 99,999-line NMEA log. Best of three where timed against
-// each other (the machine may be shared).
+// each other (the machine may be shared). Last, the drawing of a 100,000-point route (level graph
+// with altitude, outline, points and pattern on the map) on one core.
 //
 //   build/bin/route_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/route_bench draw       the drawing alone
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -25,6 +27,8 @@
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
 #include "network/nettables.h"
+#include "toolkit/picturebox.h"
+#include "routes/routedraw.h"
 #include "routes/routeengine.h"
 #include "routes/routefiles.h"
 
@@ -138,11 +142,49 @@ double Reference(const World& w, float step) {
 
 }  // namespace
 
+// drawRoute of 100,000 points along the track: the graph as the route window sizes it (1.1 pixels a
+// point, bounded to 32,000) and the map picture; best of three.
+void TimeDrawing(const World& w) {
+    const int32_t n = 100000;
+    RouteArrays a;
+    a.RouteLat.assign(1, 0), a.RouteLon.assign(1, 0), a.RouteMargin.assign(1, 0), a.RouteAltitude.assign(1, 0);
+    a.RouteSegmentStart.assign(1, 0), a.RouteLineOfSight.assign(1, 0), a.RouteFileAlt.assign(1, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        const double f = (i - 1.0) / (n - 1);
+        a.RouteLat.push_back(w.lat + 0.01f * static_cast<float>(std::sin(f * 40)));
+        a.RouteLon.push_back(static_cast<float>(w.lonW + (w.lonE - w.lonW) * f));
+        a.RouteMargin.push_back(static_cast<float>(20 * std::sin(i * 0.001)));
+        a.RouteAltitude.push_back(static_cast<float>(300 + 200 * std::cos(i * 0.0003)));
+        a.RouteSegmentStart.push_back(i == 1 || i % 25000 == 0 ? 1 : 0);
+        a.RouteLineOfSight.push_back((i / 500) % 2);
+        a.RouteFileAlt.push_back(0);
+    }
+    PictureBox graph;
+    graph.SetAutoRedraw(true);
+    graph.SetPictureSize(std::min(32000, static_cast<int>(1.1 * n)), 226);
+    RouteDrawOptions o;
+    o.outline = o.points = o.altitude = o.pattern = true;
+    o.patternFile = "omni.ant";
+    o.centralUnit = 1;
+    double best = 1e30;
+    for (int k = 0; k < 3; ++k) {
+        const auto t = Clock::now();
+        DrawRouteResult(graph, w.pic, a, o);
+        best = std::min(best, Since(t));
+    }
+    std::printf("drawRoute of %d points (graph %d x %d px and map): %.3f s\n", n, graph.PixelWidth(),
+                graph.PixelHeight(), best);
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (!LoadModelBesideTheProgram()) return 1;
     const World w = Prepare();
+    if (argc > 1 && std::string(argv[1]) == "draw") {
+        TimeDrawing(w);
+        return 0;
+    }
     const int cores = ThreadBudget();
     std::printf("cores %d\n", cores);
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
@@ -194,6 +236,7 @@ int main(int argc, char** argv) {
     int64_t lines = 0;
     while (lines < reader.Count() && reader.ReadLine(p)) ++lines;
     std::printf("NMEA log: %lld lines read in %.3f s\n", static_cast<long long>(lines), Since(t));
+    TimeDrawing(w);
     CoverageThreads = 0;
     return 0;
 }

@@ -1314,6 +1314,39 @@ frmLink* ShowLinkWindowFor(int16_t unitA, int16_t unitB) {
     return w;
 }
 
+int ShowLinkWindowModal(QWidget* owner) {
+    if (g_window) {
+        g_window->close();
+        if (g_window) return QDialog::Rejected;  // the open window refused to close
+    }
+    const std::string top = GetSettingValue("LinkTop", ""), left = GetSettingValue("LinkLeft", "");
+    QDialog host(owner);
+    host.setObjectName(QStringLiteral("frmLinkModal"));
+    host.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                        Qt::MSWindowsFixedSizeDialogHint);
+    QPointer<frmLink> w = new frmLink(&host);
+    w->setWindowFlags(Qt::Widget);
+    w->move(0, 0);
+    // A menu bar follows its window's width only on a window: inside the host it is sized here.
+    if (auto* bar = w->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setGeometry(0, 0, w->width(), bar->sizeHint().height());
+    w->show();
+    host.setWindowTitle(w->windowTitle());
+    host.setFixedSize(w->size());
+    g_window = w;
+    ResetModelRefusalNotices();
+    const QMetaObject::Connection ended =
+        QObject::connect(w.data(), &QObject::destroyed, &host, [&host] { host.reject(); });
+    const int result = RunModal(host);
+    QObject::disconnect(ended);
+    if (w) w->close();  // its closing steps: settings, link lines hidden
+    delete w.data();
+    g_window = nullptr;
+    if (!top.empty()) SaveSettingValue("LinkTop", top);
+    if (!left.empty()) SaveSettingValue("LinkLeft", left);
+    return result;
+}
+
 void CloseLinkWindow() {
     if (g_window) g_window->close();
 }

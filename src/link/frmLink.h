@@ -181,6 +181,10 @@ frmLink* LoadLinkWindow();
 frmLink* ShowLinkWindow();
 // A picture's Ctrl-clicks on two unit labels: the unit lists on a and b (unit numbers), shown.
 frmLink* ShowLinkWindowFor(int16_t unitA, int16_t unitB);
+// The window shown modally over owner (through RunModal; the route window's link at a point):
+// loaded afresh from LinkUnitA, LinkUnitB and LinkNet, a modeless one closed first. Its stored
+// place stays that of the modeless window. Returns the dialog's result.
+int ShowLinkWindowModal(QWidget* owner);
 // Closes the window as its close box does (a running task is only stopped).
 void CloseLinkWindow();
 // Whether the window is loaded and visible.

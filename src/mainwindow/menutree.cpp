@@ -11,7 +11,6 @@ using R = CommandRegistry;
 
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
-constexpr const char* kSites = "the routes and best sites (route coverage, best sites, HAAT)";
 constexpr const char* kInternet = "the internet and data source options";
 
 }  // namespace
@@ -117,7 +116,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"mnuRadioCoverage", "mnuCov_3", "&Fresnel", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_4", "-", "", R::None, ""},
         {"mnuRadioCoverage", "mnuCov_5", "&Encontrar melhores locais", "F5", R::None, ""},
-        {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, kSites},
+        {"mnuRadioCoverage", "mnuCov_6", "&Percurso", "F6", R::None, ""},
         {"4", "mnuVisualCoverage", "&Cobertura Visual", "F11", R::None, ""},
         {"4", "mnuHorizon", "&Horizonte visual", "F12", R::None, ""},
         {"4", "mnuFox", "Fox Hunt", "", R::None, ""},

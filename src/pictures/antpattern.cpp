@@ -27,7 +27,7 @@ constexpr int kSolidFill = 0;
 }  // namespace
 
 void DrawAntennaPattern(PictureBox& box, int16_t unit, const std::string& patternFile, float azimuth,
-                        bool background, bool large) {
+                        bool background, bool large, bool outlined) {
     if (unit < 1 || static_cast<size_t>(unit) >= Units.size()) return;
     frmPic* window = PictureWindowOfBox(&box);
     if (!window) return;
@@ -66,10 +66,12 @@ void DrawAntennaPattern(PictureBox& box, int16_t unit, const std::string& patter
         box.PSet(px[0], py[0], colour);
         for (size_t i = 1; i <= 360; ++i) box.Line(px[i - 1], py[i - 1], px[i], py[i], colour);
     };
-    box.SetDrawWidth(3);
-    outline(kBlack);
-    box.SetDrawWidth(1);
-    box.Circle(x, y, 1);
+    if (outlined) {
+        box.SetDrawWidth(3);
+        outline(kBlack);
+        box.SetDrawWidth(1);
+        box.Circle(x, y, 1);
+    }
     outline(std::nullopt);
 }
 

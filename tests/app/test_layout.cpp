@@ -694,6 +694,7 @@ protected:
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},
             {"frmBestSites", [this] { Trigger("mnuCov_5"); }, {}, {}},
+            {"frmRoute", [this] { Trigger("mnuCov_6"); }, {}, {}},
         };
     }
 

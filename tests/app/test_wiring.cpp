@@ -60,6 +60,7 @@
 #include "routes/bestsites.h"
 #include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
+#include "routes/frmRoute.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
 #include "pictools/objectfile.h"
@@ -1484,6 +1485,73 @@ TEST_F(AppWiring, ToolsHaatOpensTheDialogModallyAndCalcularWritesAndOpensTheRepo
     EXPECT_EQ(path, folder_ + "Haat.txt");
     EXPECT_NE(test::ReadFileBytes(path).find("HAAT: "), std::string::npos);
     SetProgramFolder(bin_);
+}
+
+// Tools > Cobertura > "&Percurso" (F6): the route window modal over the main window on the active
+// picture; a run over a route file in an accented folder draws on the picture, and the closing
+// with the result shown leads to the keep question, which keeps it in the picture.
+TEST_F(AppWiring, F6RunsTheRouteWindowOverTheActivePictureAndKeepsTheRoute) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuCov_6"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(FromQ(item->text()), L("&Percurso"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_TRUE(item->isEnabled());
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* pic = PictureWindows().front();
+    main_->MdiArea->setActiveSubWindow(pic->SubWindow());
+    ASSERT_GE(Units.size(), 4u);
+    std::string text;
+    for (size_t u : {1, 2, 3}) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.6f\t%.6f\t0\r\n", Units[u].Lat, Units[u].Lon);
+        text += line;
+    }
+    const std::string route = folder_ + "Área de Trabalho/rota.txt";
+    ASSERT_TRUE(test::WriteFileBytes(route, text));
+    LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+    const QImage before = pic->Picture1->image().copy();
+    KeepSilently = true;
+    int opened = 0;
+    RouteRunEnd end = RouteRunEnd::NoResult;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmRoute*>(&d);
+        EXPECT_EQ(d.parentWidget(), main_.data());
+        if (!w) return int(QDialog::Rejected);
+        ++opened;
+        EXPECT_TRUE(RouteWindowOpen);
+        EXPECT_EQ(CurrentPicture.data(), pic);
+        SetText(w->Text1, ToQ(route));
+        SetText(w->Text2, QStringLiteral("100"));
+        SetCheckValue(w->Check3, 1);  // the point marks
+        SetCheckValue(w->Check4, 1);  // the central station's pattern
+        w->Command1_Click();
+        end = w->LastOutcome.end;
+        w->reject();
+        EXPECT_EQ(BusyState, 1);  // the result shows: the keep question follows
+        return int(d.result());
+    });
+    item->trigger();
+    SetModalRunner(nullptr);
+    KeepSilently = false;
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(end, RouteRunEnd::Completed);
+    EXPECT_FALSE(RouteWindowOpen);
+    EXPECT_EQ(BusyState, 0);
+    pic->PicCls();  // the kept route is part of the bitmap now
+    const QImage kept = pic->Picture1->image();
+    EXPECT_NE(kept, before);
+    int yellow = 0, marks = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+            const QRgb p = kept.pixel(x, y) & 0xFFFFFF;
+            yellow += p == 0xFFFF00u;
+            marks += p == 0x010000u;
+        }
+    EXPECT_GT(yellow, 100);  // the pattern's outline
+    EXPECT_GT(marks, 20);    // the point circles
+    EXPECT_TRUE(test::SaveArtifact(kept, "route_menu_f6.png"));
 }
 
 TEST_F(AppWiring, CtrlUAndADoubleClickOnAUnitOpenTheUnitProperties) {

@@ -63,6 +63,7 @@
 #include "pictools/shading.h"
 #include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
+#include "routes/frmRoute.h"
 #include "pictures/clipgeo.h"
 #include "pictures/cornertext.h"
 #include "pictures/legend.h"
@@ -354,6 +355,18 @@ void BestSitesCommand() {
     ShowBestSitesDialog(g_main);
 }
 
+// Tools > Cobertura > "&Percurso": the route window modal over the active map picture, then the
+// keep question for the route drawn on it (the window leaves BusyState 1 when a result shows).
+void RouteCoverageCommand() {
+    frmPic* active = ActiveChildPicture();
+    if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
+    CurrentPicture = active;
+    ShowRouteWindow(g_main);
+    if (CurrentPicture && CurrentPicture->Picture1 && KeepResult(*CurrentPicture->Picture1, L("percurso")))
+        ClearNetOverlays();
+    BusyState = 0;
+}
+
 void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
@@ -593,6 +606,7 @@ void InstallAppCommands(frmMain* main) {
     // Tools > "Cobe&rtura" > "&Fresnel": after the map picture is found.
     Bind("mnuCov_3", FresnelCoverageCommand);
     Bind("mnuCov_5", BestSitesCommand);
+    Bind("mnuCov_6", RouteCoverageCommand);
 
     // Help
     Bind("mnuHelpContents", [main] { HelpCommand(main); });

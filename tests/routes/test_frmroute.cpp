@@ -1,0 +1,588 @@
+// The route coverage window: loading its settings and lists (bad stored values included), a run
+// from "Mostrar" over a route file in an accented folder with the results, the level graph and
+// the route on the map, the point inspection and its strip, the profile and the link window
+// leaving every network value as it was, and the closing sequence.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QAction>
+#include <QPalette>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/oldsem.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "coverage/covglobals.h"
+#include "link/frmLink.h"
+#include "network/antenna.h"
+#include "network/unitgeom.h"
+#include "routes/frmRoute.h"
+#include "routes/routedraw.h"
+#include "routescope.h"
+#include "toolkit/controls.h"
+#include "toolkit/modalrunner.h"
+#include "toolkit/picturebox.h"
+#include "toolkit/raster.h"
+#include "toolkit/vbkeys.h"
+
+namespace vantrel {
+namespace {
+
+std::string Num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.8f", v);
+    return b;
+}
+
+// A tab text route through picture pixels, at 120 m.
+std::string Route(const test::RouteScope& s, std::initializer_list<std::pair<float, float>> pixels,
+                  const std::string& name = "rota.txt") {
+    std::string text;
+    for (const auto& [x, y] : pixels) {
+        float lon = 0, lat = 0;
+        s.At(x, y, lon, lat);
+        text += Num(lat) + "\t" + Num(lon) + "\t120\r\n";
+    }
+    test::WriteFileBytes(s.folder + name, text);
+    return s.folder + name;
+}
+
+// True when a pixel within radius of (x, y) of the image has the program colour.
+bool ColourNear(const QImage& img, int x, int y, uint32_t colour, int radius = 1) {
+    const QRgb want = VbColorToQRgb(colour) | 0xFF000000u;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < img.width() && py < img.height() && (img.pixel(px, py) | 0xFF000000u) == want)
+                return true;
+        }
+    return false;
+}
+
+// A fresh settings store and the window's globals as at start.
+struct WindowScope : test::RouteScope {
+    WindowScope() {
+        LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+        AntennaFile = "omni.ant";
+        Plot.AntAzt = 0, PlotAntElv = 0;
+        CovOptions = 0;
+        CovReverse = 0;
+        const std::pair<const char*, const char*> defaults[] = {
+            {"CovDir", "2"},         {"CovAntDraw", "0"},   {"CovIndex", "0"},       {"RouteFile", ""},
+            {"RouteStep", "100"},    {"RouteHeight", "0"},  {"Routeoutline", "1"},   {"RouteWaypoints", "0"},
+            {"RouteElevation", "0"}, {"RouteDataFile", "RouteData.txt"}};
+        for (const auto& [key, value] : defaults) SaveSettingValue(key, value);
+        NetStyle[0] = 175, NetStyle[1] = 181;
+    }
+    ~WindowScope() { RouteWindowOpen = false; }
+};
+
+}  // namespace
+
+TEST(RouteDraw, LevelClassesAndThresholdCrossingsOfTheCurve) {
+    struct Case {
+        double margin;
+        uint32_t colour;
+    } cases[] = {{3.0, routecolour::Green}, {2.9, routecolour::Yellow}, {-2.9, routecolour::Yellow}, {-3.0, routecolour::Red}};
+    for (const Case& c : cases) EXPECT_EQ(RouteLevelColour(c.margin, -3, 3), c.colour) << c.margin;
+
+    // +10 to -10 dB between points 1 and 2: green down to (1.5, 3), yellow to (1.5, -3), red to (2, -10).
+    test::RouteScope s;
+    RouteArrays a;
+    auto put = [&](float x, float y, float m, uint8_t start) {
+        float lon = 0, lat = 0;
+        s.At(x, y, lon, lat);
+        a.RouteLon.push_back(lon), a.RouteLat.push_back(lat), a.RouteMargin.push_back(m);
+        a.RouteSegmentStart.push_back(start), a.RouteAltitude.push_back(120), a.RouteLineOfSight.push_back(1);
+        a.RouteFileAlt.push_back(0);
+    };
+    put(0, 0, 0, 0);  // element 0, unused
+    put(20, 180, 10, 1);
+    put(90, 180, -10, 0);
+    PictureBox graph;
+    graph.SetAutoRedraw(true);
+    graph.SetBackColor(routecolour::GraphBack);
+    graph.SetPictureSize(600, 400);
+    RouteDrawOptions o;
+    o.altitude = true;
+    o.pattern = true;
+    o.patternFile = "omni.ant";
+    o.centralUnit = 1;
+    DrawRouteResult(graph, s.pic, a, o);
+    const QImage g = graph.image();
+    auto dev = [&](double x, double y) { return graph.ToDevice(x, y); };
+    const QPoint green = dev(1.25, 6.5), yellow = dev(1.5, 1.5), red = dev(1.75, -6.5);
+    EXPECT_TRUE(ColourNear(g, green.x(), green.y(), routecolour::Green));
+    EXPECT_TRUE(ColourNear(g, yellow.x(), yellow.y(), routecolour::Yellow));
+    EXPECT_TRUE(ColourNear(g, red.x(), red.y(), routecolour::Red));
+    // The scale is back on the route's: x the point index, 72 dB at the top.
+    EXPECT_DOUBLE_EQ(graph.ScaleTop(), 72);
+    EXPECT_DOUBLE_EQ(graph.ScaleLeft() + graph.ScaleWidth(), 3);
+    EXPECT_LE(graph.ScaleLeft(), 0);
+    // One altitude of 120 m: its scale runs from 180 m down to 110 m.
+    const int altY = static_cast<int>((180.0 - 120.0) / 70.0 * graph.PixelHeight());
+    EXPECT_TRUE(ColourNear(g, dev(1.5, 0).x(), altY, routecolour::AltitudeLos, 2));
+    // A new piece starts with a blue line across the graph at its first point.
+    EXPECT_TRUE(ColourNear(g, dev(1, 60).x(), dev(1, 60).y(), routecolour::PieceStart));
+    EXPECT_TRUE(test::SaveArtifact(g, "route_graph_crossings.png"));
+
+    // The map: the isotropic pattern a yellow circle of radius 60 on the grey disc's edge.
+    const QImage m = s.pic->Picture1->image();
+    EXPECT_TRUE(ColourNear(m, 100, 100 - 60, routecolour::Yellow, 1));
+    EXPECT_TRUE(ColourNear(m, 100 + 60, 100, routecolour::Yellow, 1));
+    EXPECT_EQ(m.pixel(100, 100 - 30) & 0xFFFFFF, 0x808080u);  // white under the disc, darkened
+    EXPECT_EQ(m.pixel(100, 100 - 75) & 0xFFFFFF, 0xFFFFFFu);
+    // The track in the colour of its end point, over the black outline.
+    EXPECT_TRUE(ColourNear(m, 55, 180, routecolour::Red, 0));
+    EXPECT_TRUE(ColourNear(m, 55, 180, 0, 3));
+    EXPECT_FALSE(ColourNear(m, 55, 186, 0, 1));
+}
+
+TEST(RouteWindow, LoadTakesTheSettingsAndSurvivesBadStoredValues) {
+    WindowScope s;
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        std::function<void(frmRoute&)> check;
+    } cases[] = {
+        {"defaults", [] {},
+         [](frmRoute& w) {
+             EXPECT_TRUE(w.Option2(2)->isChecked());
+             EXPECT_EQ(w.MaxStep, 100);
+             EXPECT_EQ(w.Combo3->count(), 1);
+             EXPECT_EQ(w.NetChoices[0], 1);
+             EXPECT_EQ(FromQ(w.Combo1->currentText()), "omni.ant");
+             EXPECT_FALSE(w.Text4->isVisibleTo(&w));  // the isotropic antenna has no pointing
+             EXPECT_EQ(CheckValue(w.Check2), 1);
+         }},
+        {"CovDir 7 selects no direction", [] { SaveSettingValue("CovDir", "7"); },
+         [](frmRoute& w) {
+             for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.Option2(i)->isChecked());
+         }},
+        {"RouteStep abc", [] { SaveSettingValue("RouteStep", "abc"); },
+         [](frmRoute& w) {
+             SetText(w.Text2, QStringLiteral("abc"));
+             EXPECT_EQ(w.MaxStep, 1);
+             EXPECT_EQ(w.Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
+             SetText(w.Text2, QStringLiteral("20000"));
+             EXPECT_EQ(w.MaxStep, 10000);
+         }},
+        {"a stored pattern not in the list", [] { AntennaFile = "nenhum.ant"; },
+         [](frmRoute& w) {
+             EXPECT_EQ(w.Combo1->currentIndex(), 0);
+             EXPECT_EQ(AntennaFile, "omni.ant");
+         }},
+        {"LinkUnitA beyond the table", [] { LinkUnitA = 9; },
+         [](frmRoute& w) { EXPECT_EQ(w.Combo3->count(), 0); }},
+        {"one unit in both lists", [] { LinkUnitA = 2; },
+         [](frmRoute& w) {
+             EXPECT_EQ(w.CentralUnit, 2);
+             EXPECT_EQ(w.Combo3->count(), 0);
+         }},
+        {"no common network", [] { NetRole(1, 2) = 0; },
+         [](frmRoute& w) {
+             ASSERT_EQ(w.Combo3->count(), 1);
+             EXPECT_EQ(FromQ(w.Combo3->itemText(0)), L("Sem rede comum"));
+             EXPECT_EQ(w.NetChoices[0], 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowScope fresh;
+        c.set();
+        {
+            frmRoute w;
+            EXPECT_TRUE(RouteWindowOpen);
+            c.check(w);
+            w.Command1_Click();  // a run over no route file ends without result
+            EXPECT_NE(w.LastOutcome.end, RouteRunEnd::Completed);
+            EXPECT_FALSE(w.Frame1->isHidden());
+            w.reject();
+        }
+        EXPECT_FALSE(RouteWindowOpen);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(Units[2].Lon, fresh.pic ? Units[2].Lon : 0);
+    }
+}
+
+TEST(RouteWindow, NetworkAntennaAimedAtAUnitTakesItsAzimuthToATenth) {
+    WindowScope s;
+    InitNetTables(1, 3, 1);
+    for (int16_t u = 1; u <= 3; ++u) NetRole(1, u) = 0x80, NetSystem(1, u) = 1;
+    Units[1].Lon = -43.0f, Units[1].Lat = -22.0f, Units[3].Lon = -42.9f, Units[3].Lat = -21.93f;
+    SystemAntenna[1] = "omni.ant";
+    NetAntAzt(1, 1) = 10003;
+    frmRoute w;
+    SetCheckValue(w.Check8, 1);
+    double ab = 0, ba = 0;
+    UnitAzimuths(1, 3, ab, ba);
+    EXPECT_FLOAT_EQ(Plot.AntAzt, static_cast<float>(RoundHalfEven(ab * 10) / 10));
+    EXPECT_FALSE(w.Combo1->isEnabled());
+    EXPECT_TRUE(CovOptions & covopt::NetworkAntennas);
+    SetCheckValue(w.Check8, 0);
+    EXPECT_FALSE(CovOptions & covopt::NetworkAntennas);
+    w.reject();
+}
+
+TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
+    WindowScope s;
+    const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
+    frmRoute w;
+    const QImage options = test::GrabAndSave(w, "route_window_options.png");
+    ASSERT_FALSE(options.isNull());
+    EXPECT_FALSE(w.Frame1->isHidden());
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("250"));
+    SetCheckValue(w.Check3, 1);
+    SetCheckValue(w.Check5, 1);
+    SetCheckValue(w.Check4, 1);
+    const QImage before = s.pic->Picture1->image();
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const int32_t n = w.Route.Count();
+    ASSERT_GT(n, 20);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_FALSE(w.Picture1->isHidden());
+    EXPECT_TRUE(w.mnuSwap->isEnabled() && w.mnuLink->isEnabled() && w.mnuCopy->isEnabled());
+    EXPECT_FALSE(w.mnuStop->isEnabled());
+    // The first point is inspected.
+    ASSERT_EQ(w.StripTexts.size(), 8u);
+    EXPECT_EQ(w.StripTexts[0], L("Percurso: índice=") + "1");
+    EXPECT_EQ(w.CursorIndex(), 1);
+    EXPECT_EQ(w.StripTexts[4].substr(0, 2), "Tx");
+    EXPECT_EQ(w.Picture1->width(), std::max(w.Body->width(), static_cast<int>(RoundHalfEven(1.1 * n))));
+
+    // A point of -2.5 dB: red in the strip and the status text; 0 dB black.
+    w.Route.RouteMargin[5] = -2.5f;
+    w.Picture1_MouseDown(1, 0, 4.5, 0);  // halves to even: point 4
+    EXPECT_EQ(w.StripTexts[0], L("Percurso: índice=") + "4");
+    w.Picture1_MouseDown(1, 0, 5.4, 0);
+    EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + "-2.5dB");
+    EXPECT_EQ(StatusText(), L("Rx relativo=") + "-2.5dB");
+    const QImage strip = w.Picture2->image();
+    const int cellX = w.Picture2->PixelWidth() * 3 / 4, cellY = w.Picture2->PixelHeight() / 2;
+    bool red = false;
+    for (int y = cellY; y < strip.height(); ++y)
+        for (int x = cellX; x < strip.width(); ++x) red |= (strip.pixel(x, y) & 0xFFFFFF) == 0xFF0000u;
+    EXPECT_TRUE(red);
+    // Clicks beside the graph clamp to its ends; Shift jumps to an end.
+    w.Picture1_MouseDown(1, 0, -50, 0);
+    EXPECT_EQ(w.CursorIndex(), 1);
+    w.Picture1_MouseDown(1, 0, 1e9, 0);
+    EXPECT_EQ(w.CursorIndex(), n);
+    w.Picture1_MouseDown(1, vbshift::Shift, 7, 0);
+    EXPECT_EQ(w.CursorIndex(), 1);
+    w.Picture1_MouseDown(2, vbshift::Shift, 7, 0);
+    EXPECT_EQ(w.CursorIndex(), n);
+    w.Form_KeyDown(vbkey::Left, 0);
+    EXPECT_EQ(w.CursorIndex(), n - 1);
+    w.Picture1_MouseDown(1, 0, 3, 0);
+
+    // What the user sees: the window with strip, graph (with altitude) and profile; the map.
+    const QImage shown = test::GrabAndSave(w, "route_window_results.png");
+    ASSERT_FALSE(shown.isNull());
+    const QPoint stripAt = w.Picture2->mapTo(&w, QPoint(3, 3));
+    EXPECT_EQ(shown.pixel(stripAt) & 0xFFFFFF, 0xA0FFA0u);  // RGB(160, 255, 160)
+    const QImage graph = w.Picture1->image();
+    bool green = false, grey = false, altitude = false;
+    for (int y = 0; y < graph.height(); ++y)
+        for (int x = 0; x < graph.width(); ++x) {
+            const uint32_t p = graph.pixel(x, y) & 0xFFFFFF;
+            green |= p == 0x00FF00u || p == 0xFFFF00u || p == 0xFF0000u;
+            grey |= p == 0xC0C0C0u;
+            altitude |= p == 0x3CA0FAu || p == 0xA08264u;
+        }
+    EXPECT_TRUE(green && grey && altitude);
+    const QImage map = s.pic->Picture1->image();
+    EXPECT_NE(map, before);
+    EXPECT_TRUE(test::SaveArtifact(map, "route_on_map.png"));
+    // The map's bitmap itself is unchanged until the keep question.
+    s.pic->PicCls();
+    EXPECT_EQ(s.pic->Picture1->image(), before);
+
+    // "&Opções" goes back to the options; closing from there clears the overlays, BusyState 0.
+    w.mnuOptions_Click();
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    w.reject();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(RouteWindowOpen);
+}
+
+TEST(RouteWindow, ProfileAndLinkWindowPutEveryNetworkValueBack) {
+    for (int systems : {1, 2}) {
+        SCOPED_TRACE(systems);
+        WindowScope s;
+        if (systems == 2) {
+            InitNetTables(1, 2, 2);
+            for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
+            NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+            test::NameUnits({"Central", "Movel"});
+            test::PlaceAtPixel(*s.pic, 1, 100, 100);
+            test::PlaceAtPixel(*s.pic, 2, 10, 10);
+            for (int16_t u = 1; u <= 2; ++u) Units[static_cast<size_t>(u)].Elev = 100;
+        } else {
+            NetSystem(1, 1) = 1, NetSystem(1, 2) = 1;
+        }
+        SystemAntenna[1] = "yagi.ant";
+        SystemAntenna[static_cast<size_t>(systems)] = systems == 2 ? "dipolo.ant" : "yagi.ant";
+        NetAntAzt(1, 1) = 455, NetAntElv(1, 1) = -15;
+        const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}});
+        frmRoute w;
+        SetText(w.Text1, ToQ(route));
+        SetOptionValue(w.Option2(1), true);  // the centre receives
+        w.Command1_Click();
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        EXPECT_EQ(CovReverse, 1);
+        EXPECT_EQ(w.StripTexts[4].substr(0, 2), "Rx");
+        Plot.AntAzt = 12.25f, PlotAntElv = -2.5f;
+        AntennaFile = "omni.ant";
+
+        const std::vector<UnitRecord> units = Units;
+        const std::vector<std::string> antennas = SystemAntenna;
+        const int16_t azt = NetAntAzt(1, 1), elv = NetAntElv(1, 1);
+        auto same = [&] {
+            for (size_t u = 1; u < Units.size(); ++u) {
+                EXPECT_EQ(std::memcmp(&Units[u].Lon, &units[u].Lon, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(&Units[u].Lat, &units[u].Lat, sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(&Units[u].Elev, &units[u].Elev, sizeof(float)), 0);
+            }
+            EXPECT_EQ(SystemAntenna, antennas);
+            EXPECT_EQ(NetAntAzt(1, 1), azt);
+            EXPECT_EQ(NetAntElv(1, 1), elv);
+        };
+        w.Picture1_MouseDown(1, 0, 2, 0);
+        w.DrawP();
+        same();
+        int opened = 0;
+        SetModalRunner([&](QDialog& d) {
+            ++opened;
+            EXPECT_EQ(d.parentWidget(), &w);
+            EXPECT_NE(d.findChild<frmLink*>(), nullptr);
+            // The mobile at the point is the link's first unit; the centre's antenna as chosen.
+            EXPECT_EQ(LinkUnitA, 2);
+            EXPECT_EQ(Units[2].Lon, w.Route.RouteLon[2]);
+            EXPECT_EQ(Units[2].Elev, w.Route.RouteAltitude[2]);
+            EXPECT_EQ(SystemAntenna[1], "omni.ant");
+            if (systems == 2) {
+                EXPECT_EQ(SystemAntenna[2], "");
+            }
+            EXPECT_EQ(NetAntAzt(1, 1), 122);  // 10 x 12.25 = 122.5, halves to even
+            EXPECT_EQ(NetAntElv(1, 1), -25);
+            EXPECT_TRUE(RouteWindowOpen);
+            if (systems == 1) {
+                const QImage shown = test::GrabAndSave(d, "route_link_at_point.png");
+                EXPECT_EQ(shown.size(), d.size());
+                EXPECT_EQ(d.findChild<frmLink*>()->pos(), QPoint(0, 0));
+            }
+            return int(QDialog::Rejected);
+        });
+        w.mnuLink_Click();
+        SetModalRunner(nullptr);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(LinkUnitA, 1);
+        EXPECT_EQ(LinkUnitB, 2);
+        same();
+
+        // "&Inverter" reruns the other way and comes back to the same point.
+        w.mnuSwap_Click();
+        EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        EXPECT_EQ(CovReverse, 0);
+        EXPECT_TRUE(w.Option2(0)->isChecked());
+        EXPECT_EQ(w.CursorIndex(), 2);
+        same();
+        // Closing with results leaves BusyState 1 for the keep question.
+        w.reject();
+        EXPECT_EQ(BusyState, 1);
+        BusyState = 0;
+    }
+}
+
+TEST(RouteWindow, CloseDuringATaskStopsItAndStaysOpenAndTheSettingsComeBack) {
+    WindowScope s;
+    {
+        frmRoute w;
+        SetCheckValue(w.Check2, 0);
+        SetText(w.Text2, QStringLiteral("333"));
+        w.Command1_Click();  // takes the check boxes into the members
+        BusyState = 1;        // a task runs
+        w.reject();
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(w.RouteWindowState, 2);
+        EXPECT_TRUE(RouteWindowOpen);
+        // While closing nothing else starts.
+        w.ProcessJob("");
+        EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
+        w.reject();
+        EXPECT_FALSE(RouteWindowOpen);
+    }
+    EXPECT_EQ(GetSettingValue("Routeoutline", ""), "0");
+    EXPECT_EQ(GetSettingValue("RouteStep", ""), "333");
+    frmRoute again;
+    EXPECT_EQ(CheckValue(again.Check2), 0);
+    EXPECT_EQ(again.MaxStep, 333);
+    again.reject();
+}
+
+TEST(RouteWindow, SaveWritesTheRouteDataInTheNetworkFolder) {
+    WindowScope s;
+    const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}});
+    NetFileName = s.folder + "rede.net";
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    w.DataFilePath = "/outra/pasta/x.kml";
+    test::ScriptedUi().Clear();
+    test::ScriptedUi().fileAnswers = {s.folder + "dados.kml"};
+    w.mnuSave_Click();
+    ASSERT_FALSE(test::ScriptedUi().prompts.empty());
+    const auto& asked = test::ScriptedUi().prompts.back();
+    EXPECT_EQ(asked.kind, "save");
+    EXPECT_EQ(asked.text, s.folder + "RouteData");
+    // The kml type first, then the txt type; kml the default extension.
+    ASSERT_GE(asked.args.size(), 4u);
+    EXPECT_EQ(asked.args[1], L("Dados de percurso (kml)") + std::string(1, '\0') + "*.kml");
+    EXPECT_EQ(asked.args[2], L("Dados de percurso (txt)") + std::string(1, '\0') + "*.txt");
+    EXPECT_EQ(asked.args[3], "kml");
+    EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const std::string kml = test::ReadFileBytes(s.folder + "dados.kml");
+    EXPECT_NE(kml.find("<kml"), std::string::npos);
+    EXPECT_EQ(w.DataFilePath, s.folder + "dados.kml");
+    w.reject();
+    BusyState = 0;
+    NetFileName.clear();
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+TEST(RouteWindow, EscDuringARunStopsItAndTheWindowStaysOpen) {
+    WindowScope s;
+    const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("5"));
+    const UnitRecord mobile = Units[2];
+    int pressed = 0;
+    test::ScriptedUi().yieldAction = [&] {
+        if (BusyState == 1 && pressed++ == 0) w.reject();  // what Esc and the close box do
+    };
+    w.Command1_Click();
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(pressed > 0, true);
+    EXPECT_EQ(w.LastOutcome.end, RouteRunEnd::Stopped);
+    EXPECT_EQ(w.RouteWindowState, 2);
+    EXPECT_TRUE(RouteWindowOpen);
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_TRUE(w.Picture1->isHidden());
+    EXPECT_EQ(std::memcmp(&Units[2].Lon, &mobile.Lon, sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(&Units[2].Lat, &mobile.Lat, sizeof(float)), 0);
+    w.reject();
+    EXPECT_FALSE(RouteWindowOpen);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(RouteWindow, ProcurarOffersTheNetworkFolderAndThePatternListShowsThePointing) {
+    WindowScope s;
+    const std::string patterns = s.folder + "antenas/";
+    std::string cut;
+    for (int i = 0; i < 720; ++i) cut += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 10) : "0") + "\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "Yagi.ant", cut));
+    const std::string savedFolder = AntennaFolder;
+    AntennaFolder = patterns;
+    AntennaFile = "yagi.ant";
+    Plot.AntAzt = 45;
+    NetFileName = s.folder + "rede.net";
+    {
+        frmRoute w;
+        ASSERT_EQ(w.Combo1->count(), 2);
+        EXPECT_EQ(FromQ(w.Combo1->currentText()), "Yagi.ant");
+        EXPECT_FALSE(w.Text4->isHidden());
+        EXPECT_EQ(FromQ(w.Text4->text()), "45");
+        SetListIndex(w.Combo1, 0);
+        EXPECT_TRUE(w.Text4->isHidden() && w.Label1->isHidden() && w.Text3->isHidden() && w.Label7->isHidden());
+        EXPECT_EQ(AntennaFile, "omni.ant");
+
+        SetText(w.Text1, QStringLiteral("/nao/existe/trilha.plt"));
+        test::ScriptedUi().Clear();
+        const std::string chosen = s.folder + "trilha.plt";
+        test::ScriptedUi().fileAnswers = {chosen};
+        w.Command2_Click();
+        ASSERT_FALSE(test::ScriptedUi().prompts.empty());
+        const auto& asked = test::ScriptedUi().prompts.back();
+        EXPECT_EQ(asked.kind, "open");
+        EXPECT_EQ(asked.text, s.folder);  // the network's folder, the typed file's name
+        EXPECT_EQ(w.RouteFilePath, chosen);
+        EXPECT_EQ(FromQ(w.Text1->text()), chosen);
+        // A cancelled picker changes nothing.
+        w.Command2_Click();
+        EXPECT_EQ(w.RouteFilePath, chosen);
+
+        // The pattern viewer: fixed antenna without target, the boxes' pointing, the system's gain.
+        SetListIndex(w.Combo1, 1);
+        SetText(w.Text4, QStringLiteral("400"));
+        SetText(w.Text3, QStringLiteral("x"));
+        PlotAntElv = -4;
+        Systems[1].AntGainDbi = 7.5f;
+        QWidget* owner = nullptr;
+        float azt = 0;
+        SetAntennaViewer([&](QWidget* o) {
+            owner = o;
+            azt = AntennaAzt;
+        });
+        w.Command5_Click();
+        SetAntennaViewer(nullptr);
+        EXPECT_EQ(owner, &w);
+        EXPECT_EQ(azt, -2);
+        EXPECT_EQ(Plot.AntAzt, 360);   // clamped
+        EXPECT_EQ(PlotAntElv, -4);     // no number: left as it was
+        EXPECT_EQ(AntennaFile, "yagi.ant");
+        EXPECT_DOUBLE_EQ(AntennaGainA, 7.5);
+        w.reject();
+    }
+    AntennaFolder = savedFolder;
+    NetFileName.clear();
+}
+
+TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
+    WindowScope s;
+    const std::string route = Route(s, {{10, 100}, {190, 100}, {10, 110}, {190, 110}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("20"));
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    ASSERT_GT(w.Picture1->width(), w.Body->width());
+    ASSERT_FALSE(w.HScroll1->isHidden());
+    EXPECT_EQ(w.HScroll1->maximum(), w.Picture1->width() - w.Body->width());
+    const int32_t n = w.Route.Count();
+    w.Picture1_MouseDown(1, 0, n / 2, 0);
+    w.Picture2_MouseDown();
+    const int cursorInWindow = w.Picture1->x() + w.Line1().x1;
+    EXPECT_NEAR(cursorInWindow, w.Body->width() / 2, 2);
+    // Shift with the right button: the last point, scrolled to the end.
+    w.Picture1_MouseDown(2, vbshift::Shift, 3, 0);
+    EXPECT_EQ(w.HScroll1->value(), w.HScroll1->maximum());
+    EXPECT_EQ(w.Picture1->x(), -w.HScroll1->maximum());
+    // The copy keeps the graph's scale.
+    const double top = w.Picture1->ScaleTop(), left = w.Picture1->ScaleLeft();
+    w.mnuCopy_Click();
+    EXPECT_EQ(w.Picture1->ScaleTop(), top);
+    EXPECT_EQ(w.Picture1->ScaleLeft(), left);
+    w.reject();
+    BusyState = 0;
+}
+
+}  // namespace vantrel
