@@ -26,6 +26,7 @@
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
 #include "scriptedkeep.h"
+#include "testpaths.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -366,4 +367,42 @@ TEST(PictureGeometry, ProjectionAndOrthorectification) {
     EXPECT_EQ(At(o, 25, 25), qRgb(9, 9, 9) & 0xFFFFFF);
     EXPECT_EQ(At(o, 0, 0), qRgb(255, 255, 255) & 0xFFFFFF) << "not covered: white";
     EXPECT_TRUE(env.keep.questions.empty());
+}
+
+// A georeferenced image file merged over the sample map picture with white transparency: the
+// picture of the window shows its colour where it lies and the map elsewhere.
+TEST(PictureMerge, AnImageFileOverTheSampleMapPicture) {
+    MergeEnv env;
+    frmPic* map = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::Map, false);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Pictype, pictype::FourCorners) << "its side file gives four corners";
+    const QImage before = map->Picture1->screenImage(false).copy();
+    // A blue ring on white, over the middle of the map.
+    QImage ring(200, 200, QImage::Format_RGB32);
+    ring.fill(Qt::white);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int r2 = (x - 100) * (x - 100) + (y - 100) * (y - 100);
+            if (r2 > 60 * 60 && r2 < 90 * 90) ring.setPixel(x, y, qRgb(20, 40, 220));
+        }
+    ASSERT_TRUE(ring.save(PathToQ(env.folder + "/anel.png")));
+    env.Write("anel.dat", "1\r\n-47.1,-22.4\r\n-46.9,-22.4\r\n-46.9,-22.6\r\n-47.1,-22.6\r\n");
+    MergePath = env.folder;
+    MergeFilter = "*.PNG";
+    PngWhiteTransparent = true;
+    MergeImageFiles(map, 0);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    const QImage after = map->Picture1->screenImage(false);
+    int blue = 0, kept = 0, total = 0;
+    for (int y = 0; y < after.height(); y += 2)
+        for (int x = 0; x < after.width(); x += 2) {
+            ++total;
+            blue += (after.pixel(x, y) & 0xFFFFFF) == (qRgb(20, 40, 220) & 0xFFFFFF);
+            kept += after.pixel(x, y) == before.pixel(x, y);
+        }
+    EXPECT_GT(blue, total / 50) << "the ring is drawn";
+    EXPECT_GT(kept, total / 2) << "white is transparent: the map shows around it";
+    const std::string dir = std::string(VANTREL_BUILD_DIR) + "/test-artifacts/pictools";
+    QDir().mkpath(PathToQ(dir));
+    EXPECT_TRUE(map->Picture1->grab().toImage().save(PathToQ(dir + "/picture_merge_sample.png")));
 }
