@@ -318,7 +318,7 @@ bool RowHits(const WarpSetup& w, int y) {
 }
 
 // Rows handed to one thread at a time, and the fewest rows worth more than one thread.
-constexpr int kWarpRowGrain = 4;
+constexpr int kWarpRowGrain = 16;
 constexpr int kWarpMinParallelRows = 64;
 
 template <int Op, bool Nearest, bool SkipWhite>

@@ -608,8 +608,8 @@ TEST(WarpPixels, AllCoresGiveTheBytesOfOneThread) {
             for (int mode = 0; mode < 4; ++mode) {
                 const bool nearest = mode & 1, skip = mode & 2;
                 int yieldsOne = 0, yieldsAll = 0;
-                auto run = [&](int slots, const QRect* r, int& yields) {
-                    ScopedWorkerSlots threads(slots);
+                auto run = [&](int threadCount, const QRect* r, int& yields) {
+                    ScopedWorkerSlots threads(threadCount);
                     PixelBuffer out = base;
                     ScriptedUi().yieldAction = [&] { ++yields; };
                     WarpPixels(out, 0, 0, 311, 407, source, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
