@@ -1,9 +1,12 @@
 // Raster maps: 36 CADRG frames (6 x 6 of a quarter degree) decoded one after the other on one
-// core, frames per second reported; and the tiles of a 40 x 40-tile ADRG image that meet a
+// core, frames per second reported; the whole merge of those frames on one thread and on every
+// core; and the tiles of a 40 x 40-tile ADRG image that meet a
 // 2000 x 2000 buffer over a part of it, drawn by getadrg (only those tiles are read).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <string>
@@ -12,6 +15,11 @@
 #include "adrgcadrg_fixture.h"
 #include "core/busy.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
+#include "core/startsettings.h"
+#include "pictools/keepresult.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
 #include "pictools/adrgcadrg.h"
@@ -66,6 +74,52 @@ void BM_CadrgDecode36Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_CadrgDecode36Frames)->Unit(benchmark::kMillisecond);
 
+// The whole CADRG merge of the 36 frames over a 2000 x 2000 picture, kept silently: frames decoded
+// on one thread (arg 1) or on every core (0) and warped in list order; the picture must be the
+// one a single thread draws.
+frmPic* CadrgTarget() {
+    frmPic* win = OpenPicture("", pictype::FourCorners, true);
+    win->Picture1->SetPictureSize(2000, 2000);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->image().fill(qRgb(90, 120, 60));
+    win->PicSet();
+    win->Pictype = pictype::FourCorners;
+    win->lon1 = win->lon4 = -47;
+    win->lon2 = win->lon3 = -45.5f;
+    win->lat1 = win->lat2 = -23;
+    win->lat3 = win->lat4 = -24.5f;
+    return win;
+}
+
+QImage CadrgMergeOnce() {
+    frmPic* w = CadrgTarget();
+    KeepSilently = true;
+    MergeCadrg(0, w);
+    QImage out = w->Picture1->image().copy();
+    w->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return out;
+}
+
+void BM_CadrgMerge36Frames(benchmark::State& state) {
+    Frames();
+    AdrgFolder = PathFromQ(Folder().path());
+    static QImage reference;
+    if (reference.isNull()) {
+        ScopedWorkerSlots one(1);
+        reference = CadrgMergeOnce();
+    }
+    ScopedWorkerSlots threadScope(static_cast<int>(state.range(0)));
+    const int threads = WorkerSlots();
+    bool same = true;
+    for (auto _ : state) same = CadrgMergeOnce() == reference && same;
+    if (!same) state.SkipWithError("the picture differs from one thread's");
+    state.counters["threads"] = threads;
+    state.counters["identical"] = same ? 1 : 0;
+    state.counters["frames_per_s"] = benchmark::Counter(36.0 * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CadrgMerge36Frames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A 40 x 40-tile image (ISO 8211 record with the field IMG) of 1600 tiles.
 std::string AdrgImage() {
     static std::string path = [] {
@@ -114,4 +168,12 @@ BENCHMARK(BM_AdrgTilesMeetingTheBuffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,15 @@
 // Timing of WarpPixels on 4000 x 4000 pixel buffers: a rotated quadrilateral resampled with every
-// merge operation, bilinear and nearest.
+// merge operation, bilinear and nearest, on one thread and on every core the process may use; the
+// bytes of the two are compared once per case (a difference fails the case).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "pictures/pixelbuffer.h"
 
 namespace {
@@ -26,32 +31,70 @@ const vantrel::PixelBuffer& Source() {
     return src;
 }
 
-// args: operation, nearest (0/1), rotated (0/1)
+void WarpOnce(vantrel::PixelBuffer& dst, int16_t op, bool nearest, bool rotated) {
+    const float m = Side - 1;
+    // Rotated: a quadrilateral about 10 degrees off the axes, inside the source.
+    const float a = rotated ? 300.0f : 0.0f;
+    vantrel::WarpPixels(dst, 0, 0, Side, Side, Source(), a, 0, m, a, m - a, m, 0, m - a, op, 1.3f, 0.9f, true, nearest,
+                        false);
+}
+
+// The destination every case starts from.
+void Fill(vantrel::PixelBuffer& dst) {
+    vantrel::AllocPixels(dst, Side, Side);
+    for (int y = 1; y <= Side; ++y) {
+        uint32_t* row = dst.Row(y);
+        for (int x = 0; x < Side; ++x) row[x] = static_cast<uint32_t>(x * 131 + y * 17) & 0xFFFFFF;
+    }
+}
+
+// True when all cores give the bytes of one thread for the case (computed once per case).
+bool SameBytes(int16_t op, bool nearest, bool rotated) {
+    static std::map<std::tuple<int, bool, bool>, bool> known;
+    const auto key = std::make_tuple(int(op), nearest, rotated);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    vantrel::PixelBuffer one, all;
+    Fill(one);
+    Fill(all);
+    {
+        vantrel::ScopedWorkerSlots threads(1);
+        WarpOnce(one, op, nearest, rotated);
+    }
+    WarpOnce(all, op, nearest, rotated);
+    const bool same = std::memcmp(one.Data(), all.Data(), size_t(Side) * Side * 4) == 0;
+    known[key] = same;
+    return same;
+}
+
+// args: operation, nearest (0/1), rotated (0/1), threads (1: one thread, 0: every core)
 void BM_Warp(benchmark::State& state) {
     const auto op = static_cast<int16_t>(state.range(0));
     const bool nearest = state.range(1) != 0;
     const bool rotated = state.range(2) != 0;
-    const vantrel::PixelBuffer& src = Source();
-    vantrel::PixelBuffer dst;
-    vantrel::AllocPixels(dst, Side, Side);
+    const int threads = static_cast<int>(state.range(3));
     vantrel::BusyState = 1;  // a running task: the warp goes on past row 32
-    const float m = Side - 1;
-    // Rotated: a quadrilateral about 10 degrees off the axes, inside the source.
-    const float a = rotated ? 300.0f : 0.0f;
+    if (!SameBytes(op, nearest, rotated)) {
+        state.SkipWithError("all cores differ from one thread");
+        return;
+    }
+    vantrel::ScopedWorkerSlots threadScope(threads);
+    vantrel::PixelBuffer dst;
+    Fill(dst);
     for (auto _ : state) {
-        vantrel::WarpPixels(dst, 0, 0, Side, Side, src, a, 0, m, a, m - a, m, 0, m - a, op, 1.0f, 1.0f, true,
-                            nearest, false);
+        WarpOnce(dst, op, nearest, rotated);
         benchmark::DoNotOptimize(dst.Data());
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = vantrel::WorkerSlots();
     state.SetItemsProcessed(state.iterations() * int64_t(Side) * Side);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Warp)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}})
-    ->ArgNames({"op", "nearest", "rotated"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}, {0, 1}, {1, 0}})
+    ->ArgNames({"op", "nearest", "rotated", "threads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

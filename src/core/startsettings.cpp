@@ -67,6 +67,7 @@ std::string VirtualEarthFolder;
 int16_t VirtualEarthMode = 0;
 std::string GoogleMapFolder;
 int16_t GoogleMapMode = 0;
+std::string VirtualEarthUrl, GoogleMapUrl;
 std::string SrtmInternetSource, SrtmLocalFolder;
 int16_t SrtmInternetMode = 0;
 std::string LcvInternetSource, LcvLocalFolder;

@@ -111,6 +111,10 @@ extern std::string VirtualEarthFolder;
 extern int16_t VirtualEarthMode;
 extern std::string GoogleMapFolder;
 extern int16_t GoogleMapMode;
+// URL templates of the VirtualEarth and Google sources, read from "Map_Link.txt" at start-up
+// (empty when the file does not name them: the merge dialog then hides those sources).
+extern std::string VirtualEarthUrl;
+extern std::string GoogleMapUrl;
 extern std::string SrtmInternetSource;  // base address of SRTM tile archives, "" = built-in
 extern std::string SrtmLocalFolder;
 extern int16_t SrtmInternetMode;        // 0 download and use once, 1 download and keep, 2 local only

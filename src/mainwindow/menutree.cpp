@@ -9,8 +9,6 @@ namespace {
 
 using R = CommandRegistry;
 
-constexpr const char* kMerge = "the picture merge (picture tools)";
-constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
 constexpr const char* kInternet = "the internet and data source options";
 
 }  // namespace
@@ -54,7 +52,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"2", "mnuEditPaste", "Co&lar", "", R::None, ""},
         {"2", "mnuEditPasteNew", "Colar como &nova imagem", "Ctrl+V", R::None, ""},
         {"2", "mnuEditBar1", "-", "", R::None, ""},
-        {"2", "mnuEditMerge", "&Mesclar imagens...", "F7", R::None, kMerge},
+        {"2", "mnuEditMerge", "&Mesclar imagens...", "F7", R::None, ""},
         {"2", "mnuEditBar3", "-", "", R::None, ""},
         {"2", "mnuGRll", "Mostrar &grade...", "", R::None, ""},
         {"2", "mnuCircle", "Mostrar anéis...", "", R::None, ""},
@@ -67,8 +65,8 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"mnuObj", "mnuEditbar40", "-", "", R::None, ""},
         {"mnuObj", "mnuImpTxt", "&Importar do arquivo texto", "", R::None, ""},
         {"2", "mnuEditbar5", "-", "", R::None, ""},
-        {"2", "mnuFitpic", "Ajustar à janela", "", R::None, kFitRotate},
-        {"2", "mnuRot", "Girar/Esticar", "", R::None, kFitRotate},
+        {"2", "mnuFitpic", "Ajustar à janela", "", R::None, ""},
+        {"2", "mnuRot", "Girar/Esticar", "", R::None, ""},
         {"2", "mnuFlood", "Inundar", "", R::None, ""},
         {"2", "mnuStrat", "Estratificação", "", R::None, ""},
         {"2", "mnuContour", "Curvas de nível", "", R::None, ""},
@@ -81,8 +79,8 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"2", "mnuEditbar7", "-", "", R::None, ""},
         {"2", "mnuFixmap", "Ajustar mapa a imagem/seleção", "F9", R::None, ""},
         {"2", "mnuFitMapUnits", "Ajustar mapa a estações", "", R::None, ""},
-        {"2", "mnuOrtho", "Ortoretificação", "", R::None, kFitRotate},
-        {"2", "mnuProject", "Projeção", "", R::None, kFitRotate},
+        {"2", "mnuOrtho", "Ortoretificação", "", R::None, ""},
+        {"2", "mnuProject", "Projeção", "", R::None, ""},
 
         // View
         {"3", "mnuViewGrid", "&Matriz de altitude", "", R::Checked, ""},

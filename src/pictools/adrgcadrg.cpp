@@ -1,6 +1,7 @@
 #include "pictools/adrgcadrg.h"
 
 #include <QFile>
+#include <QRect>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -104,17 +106,23 @@ std::optional<int32_t> ReadBigEndian(int16_t count, QFile& file) {
     return static_cast<int32_t>(v);
 }
 
-bool ReadCadrgFrame(const std::string& path, float latmin, float lonmin, float latmax, float lonmax,
-                    PixelBuffer& buffer, std::string* problem) {
-    if (problem) problem->clear();
-    if (path.empty() || BusyState <= 0 || !IsFile(path)) return false;
+namespace {
+
+// The decoder behind ReadCadrgFrame. withEvents: pending events are let through after every
+// subframe and Stop (BusyState 0) ends it, as on the UI thread; without them (a worker thread)
+// neither BusyState nor the event loop is touched. The reason of a refused NITF file goes to
+// *reason (UTF-8, a literal), the corners read to *extent.
+bool DecodeFrame(const std::string& path, float latmin, float lonmin, float latmax, float lonmax, PixelBuffer& buffer,
+                 const char** reason, FrameExtentRecord* extent, bool withEvents) {
+    *reason = nullptr;
+    if (path.empty() || (withEvents && BusyState <= 0) || !IsFile(path)) return false;
     QFile file(PathToQ(path));
     if (!file.open(QIODevice::ReadOnly)) return false;
     Source src(file);
     std::string head;
     const bool nitf = src.Get(0, 4, head) && head == "NITF";
     auto fail = [&](const char* utf8) {
-        if (nitf && problem) *problem = L(utf8);
+        if (nitf) *reason = utf8;
         return false;
     };
     if (!src.Get(0, 379, head)) return fail("cabeçalho NITF cortado");
@@ -140,7 +148,7 @@ bool ReadCadrgFrame(const std::string& path, float latmin, float lonmin, float l
         e.east = std::max(e.east, static_cast<float>(lon));
     }
     if (!(e.north > e.south && e.east > e.west)) return fail("cantos geográficos (IGEOLO) sem área");
-    FrameExtent = e;
+    *extent = e;
     if (!(latmin < e.north && latmax > e.south && lonmin < e.east && lonmax > e.west)) return false;
 
     const int64_t nicom = Number(sub, 432, 1);
@@ -214,10 +222,26 @@ bool ReadCadrgFrame(const std::string& path, float latmin, float lonmin, float l
                 }
             }
         }
-        DoEvents();
-        if (BusyState == 0) return false;
+        if (withEvents) {
+            DoEvents();
+            if (BusyState == 0) return false;
+        }
     }
     return true;
+}
+
+// Frames decoded at once on all cores: each holds a 1536 x 1536 buffer until it is warped.
+constexpr int kFramesAtOnce = 16;
+
+}  // namespace
+
+bool ReadCadrgFrame(const std::string& path, float latmin, float lonmin, float latmax, float lonmax,
+                    PixelBuffer& buffer, std::string* problem) {
+    if (problem) problem->clear();
+    const char* reason = nullptr;
+    const bool decoded = DecodeFrame(path, latmin, lonmin, latmax, lonmax, buffer, &reason, &FrameExtent, true);
+    if (reason && problem) *problem = L(reason);
+    return decoded;
 }
 
 void MergeCadrg(int16_t mode, frmPic* picture) {
@@ -247,23 +271,79 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     if (!BitmapToPixels(pic.dib, destination)) return finish();
     TaskTotal = static_cast<float>(files.size() - 1);
     const std::string status = StatusText();
-    PixelBuffer frame;
     std::vector<std::string> damaged;
-    std::string problem;
-    for (size_t i = 1; i < files.size(); ++i) {
-        if (BusyState > 0 && ReadCadrgFrame(files[i], latmin, lonmin, latmax, lonmax, frame, &problem)) {
-            const FrameExtentRecord& e = FrameExtent;
-            float cx[4], cy[4];
-            for (int k = 0; k < 4; ++k) {
-                cx[k] = static_cast<float>((frame.Width() - 1) * (double(lons[k]) - e.west) / (double(e.east) - e.west));
-                cy[k] = static_cast<float>((frame.Height() - 1) * (double(e.north) - lats[k]) / (double(e.north) - e.south));
-            }
-            SetStatusText(status + GetPathFileName(files[i]));
+    // A decoded frame warped onto the picture, which is then redrawn; false (nothing redrawn) when
+    // drawStopped is off and Stop came during the warp.
+    auto place = [&](const PixelBuffer& frame, const FrameExtentRecord& e, const std::string& path, bool drawStopped) {
+        float cx[4], cy[4];
+        for (int k = 0; k < 4; ++k) {
+            cx[k] = static_cast<float>((frame.Width() - 1) * (double(lons[k]) - e.west) / (double(e.east) - e.west));
+            cy[k] = static_cast<float>((frame.Height() - 1) * (double(e.north) - lats[k]) / (double(e.north) - e.south));
+        }
+        SetStatusText(status + GetPathFileName(path));
+        // Only the rows and columns the frame reaches are visited (the same pixels as the whole
+        // picture's warp).
+        const QRect reach = WarpReach(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0],
+                                      cx[1], cy[1], cx[2], cy[2], cx[3], cy[3]);
+        if (!reach.isEmpty())
             WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0], cx[1], cy[1],
-                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false);
-            int32_t rop = 0;
-            PixelsToPicture(box.image(), destination, rop);
-            box.update();
+                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, &reach);
+        if (!drawStopped && BusyState == 0) return false;
+        int32_t rop = 0;
+        PixelsToPicture(box.image(), destination, rop);
+        box.update();
+        return true;
+    };
+    const int frameCount = static_cast<int>(files.size()) - 1;
+    const bool onAllCores = WorkerSlots() > 1 && frameCount > 1;
+    if (onAllCores) {
+        // Frames decoded on all cores, a bounded number at a time, then warped in list order (each
+        // warp on all cores): the picture is the one a single thread draws.
+        const int atOnce = std::min(WorkerSlots(), kFramesAtOnce);
+        std::vector<PixelBuffer> frames(static_cast<size_t>(atOnce));
+        std::vector<FrameExtentRecord> extents(static_cast<size_t>(atOnce));
+        std::vector<const char*> reasons(static_cast<size_t>(atOnce));
+        std::vector<char> decoded(static_cast<size_t>(atOnce));
+        bool stopped = false;
+        for (int first = 0; first < frameCount && !stopped && BusyState > 0; first += atOnce) {
+            const int count = std::min(atOnce, frameCount - first);
+            const int ready = RunItemsInOrder(
+                count, 2, 1,
+                [&](int item, int) {
+                    const size_t k = static_cast<size_t>(item);
+                    decoded[k] = DecodeFrame(files[size_t(first + item + 1)], latmin, lonmin, latmax, lonmax, frames[k],
+                                             &reasons[k], &extents[k], false);
+                },
+                [&](int) {
+                    DoEvents();
+                    return BusyState != 0;
+                });
+            for (int item = 0; item < ready && !stopped; ++item) {
+                const size_t k = static_cast<size_t>(item), f = static_cast<size_t>(first + item + 1);
+                // The events the frame's decode lets through on one thread.
+                DoEvents();
+                if (BusyState == 0) {
+                    stopped = true;
+                } else if (decoded[k]) {
+                    FrameExtent = extents[k];
+                    stopped = !place(frames[k], extents[k], files[f], false);
+                } else if (reasons[k]) {
+                    damaged.push_back(PathShown(files[f]) + ": " + L(reasons[k]));
+                }
+                if (stopped) break;
+                SetProgress(static_cast<double>(f));
+                DoEvents();
+                stopped = BusyState == 0;
+            }
+            if (ready < count) stopped = true;
+        }
+        frames.clear();
+    }
+    PixelBuffer frame;
+    std::string problem;
+    for (size_t i = 1; !onAllCores && i < files.size(); ++i) {
+        if (BusyState > 0 && ReadCadrgFrame(files[i], latmin, lonmin, latmax, lonmax, frame, &problem)) {
+            place(frame, FrameExtent, files[i], true);
         } else if (!problem.empty()) {
             damaged.push_back(PathShown(files[i]) + ": " + problem);
         }

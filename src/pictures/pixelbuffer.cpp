@@ -293,24 +293,86 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
     return !rowEmpty;
 }
 
+// The two ends of row y in the source, as 1-based buffer positions.
+inline void RowEnds(const WarpSetup& w, int y, double& lx, double& ly, double& dx, double& dy) {
+    const double hm1 = w.height > 1 ? static_cast<double>(w.height - 1) : 0.0;
+    const double v = hm1 > 0 ? static_cast<double>(y - w.top - 1) / hm1 : 0.0;
+    lx = w.x1 + (w.x4 - w.x1) * v + 1, ly = w.y1 + (w.y4 - w.y1) * v + 1;
+    const double rx = w.x2 + (w.x3 - w.x2) * v + 1, ry = w.y2 + (w.y3 - w.y2) * v + 1;
+    dx = rx - lx;
+    dy = ry - ly;
+}
+
+// True when row y holds an inside point: the inside test of WarpRow, with its arithmetic.
+bool RowHits(const WarpSetup& w, int y) {
+    double lx, ly, dx, dy;
+    RowEnds(w, y, lx, ly, dx, dy);
+    const float ws = static_cast<float>(w.srcW), hs = static_cast<float>(w.srcH);
+    for (int x = w.xFirst; x <= w.xLast; ++x) {
+        const double u = w.u[x - w.xFirst];
+        const float sx = static_cast<float>(lx + dx * u);
+        const float sy = static_cast<float>(ly + dy * u);
+        if (sx >= 1.0f && sx <= ws && sy >= 1.0f && sy <= hs) return true;
+    }
+    return false;
+}
+
+// Rows handed to one thread at a time, and the fewest rows worth more than one thread.
+constexpr int kWarpRowGrain = 16;
+constexpr int kWarpMinParallelRows = 64;
+
 template <int Op, bool Nearest, bool SkipWhite>
 void WarpRows(const WarpSetup& w) {
+    const int rows = w.yLast - w.yFirst + 1;
+    if (WorkerSlots() <= 1 || rows < kWarpMinParallelRows) {
+        bool reached = false;
+        for (int y = w.yFirst; y <= w.yLast; ++y) {
+            double lx, ly, dx, dy;
+            RowEnds(w, y, lx, ly, dx, dy);
+            uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth;
+            const bool rowHit = WarpRow<Op, Nearest, SkipWhite>(w, drow, lx, ly, dx, dy);
+            if (rowHit) reached = true;
+            if (y % 32 == 0) {
+                if (!w.quiet) TaskProgressCallback(y);
+                Ui().Yield();
+                if (BusyState == 0) return;
+            }
+            if (!rowHit && reached) return;
+        }
+        return;
+    }
+    // On all cores. The rows the one-thread loop visits are known first (it ends at the first row
+    // without inside points after rows with them), so no thread writes a row beyond them.
+    std::vector<uint8_t> hits(static_cast<size_t>(rows), 0);
+    RunItemsInOrder(
+        rows, kWarpMinParallelRows, 16, [&](int item, int) { hits[static_cast<size_t>(item)] = RowHits(w, w.yFirst + item); },
+        [](int) { return true; });
+    int yEnd = w.yLast;
     bool reached = false;
-    const double hm1 = w.height > 1 ? static_cast<double>(w.height - 1) : 0.0;
-    for (int y = w.yFirst; y <= w.yLast; ++y) {
-        const double v = hm1 > 0 ? static_cast<double>(y - w.top - 1) / hm1 : 0.0;
-        const double lx = w.x1 + (w.x4 - w.x1) * v + 1, ly = w.y1 + (w.y4 - w.y1) * v + 1;
-        const double rx = w.x2 + (w.x3 - w.x2) * v + 1, ry = w.y2 + (w.y3 - w.y2) * v + 1;
-        uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth;
-        const bool rowHit = WarpRow<Op, Nearest, SkipWhite>(w, drow, lx, ly, rx - lx, ry - ly);
-        if (rowHit) reached = true;
-        if (y % 32 == 0) {
+    for (int i = 0; i < rows; ++i) {
+        if (hits[static_cast<size_t>(i)]) {
+            reached = true;
+        } else if (reached) {
+            yEnd = w.yFirst + i;
+            break;
+        }
+    }
+    RunItemsInOrder(
+        yEnd - w.yFirst + 1, kWarpMinParallelRows, kWarpRowGrain,
+        [&](int item, int) {
+            const int y = w.yFirst + item;
+            if (!hits[static_cast<size_t>(item)]) return;  // nothing inside: nothing written
+            double lx, ly, dx, dy;
+            RowEnds(w, y, lx, ly, dx, dy);
+            WarpRow<Op, Nearest, SkipWhite>(w, w.dst + static_cast<size_t>(y - 1) * w.dstWidth, lx, ly, dx, dy);
+        },
+        [&](int item) {
+            const int y = w.yFirst + item;
+            if (y % 32 != 0) return true;
             if (!w.quiet) TaskProgressCallback(y);
             Ui().Yield();
-            if (BusyState == 0) return;
-        }
-        if (!rowHit && reached) return;
-    }
+            return BusyState != 0;
+        });
 }
 
 template <int Op>

@@ -110,6 +110,8 @@ FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y,
 // quiet), window events are let through, and the warp stops when BusyState is 0. A row ends at its
 // first outside point after inside ones; the warp ends at the first row without inside points
 // after rows with them. A rectangle 1 pixel wide (high) samples along the left (top) edge only.
+// The rows run on all cores (WorkerSlots) with the very bytes, progress and events of one thread:
+// the rows one thread would visit are found first, and no other row is written.
 // clip, when given, limits the pixels visited to that rectangle of destination (1-based pixel
 // coordinates; the mapping stays that of the whole rectangle): with a clip holding every pixel
 // the quadrilateral reaches (WarpReach) the result is the same as without it.

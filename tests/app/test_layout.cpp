@@ -76,6 +76,9 @@
 #include "pictools/frmCircle.h"
 #include "pictools/frmDrawGrid.h"
 #include "pictools/frmFox.h"
+#include "pictools/frmMerge.h"
+#include "toolkit/controls.h"
+#include "pictools/frmRotate.h"
 #include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
 #include "pictools/terraindialogs.h"
@@ -695,6 +698,24 @@ protected:
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},
             {"frmBestSites", [this] { Trigger("mnuCov_5"); }, {}, {}},
             {"frmRoute", [this] { Trigger("mnuCov_6"); }, {}, {}},
+            {"frmMerge", [this] { Trigger("mnuEditMerge"); },
+             {{"other picture", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(0); }},
+              {"files", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(1); }},
+              {"Terraserver", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(2); }},
+              {"Yahoo", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(3); }},
+              {"Toporama", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(4); }},
+              {"land cover with legend", [](QWidget& w) {
+                   auto& d = static_cast<frmMerge&>(w);
+                   d.Source_Click(5);
+                   SetCheckValue(d.Check1, 1);
+               }},
+              {"ADRG", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(6); }},
+              {"VirtualEarth", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(8); }},
+              {"National Map", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(9); }},
+              {"Google", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(10); }},
+              {"OpenStreetMap", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(11); }}},
+             {}},
+            {"frmRotate", [this] { Trigger("mnuRot"); }, {}, {}},
         };
     }
 

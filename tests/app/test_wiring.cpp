@@ -63,6 +63,7 @@
 #include "routes/frmRoute.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
+#include "pictools/mergehooks.h"
 #include "pictools/objectfile.h"
 #include "pictures/picopen.h"
 #include "toolkit/controls.h"
@@ -300,6 +301,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     const PicProHooks& pp = PicProHook();
     const BusyHookState busy = InstalledBusyHooks();
     const std::string designed = "-";  // empty on purpose: the built-in behaviour runs
+    const std::string kWebTilesAndSheets = "web map tiles and Canadian map sheets (internet data)";
 
     const std::vector<HookRow> rows = {
         {"MainHooks.closeAllFiles", bool(m.closeAllFiles), ""},
@@ -359,7 +361,9 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), "the internet and data source options"},
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
-        {"ExtractHooks.mergePictures", bool(x.mergePictures), "the picture merge (picture tools)"},
+        {"ExtractHooks.mergePictures", bool(x.mergePictures), ""},
+        {"WebTilesMerge (merge dialog)", bool(WebTilesMerge), kWebTilesAndSheets},
+        {"MapSheetsMerge (merge dialog)", bool(MapSheetsMerge), kWebTilesAndSheets},
         {"ExtractHooks.greyCurrentPicture", bool(x.greyCurrentPicture), ""},
         {"ExtractHooks.redrawNetworks", bool(x.redrawNetworks), ""},
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
@@ -455,12 +459,10 @@ TEST_F(AppWiring, EveryMenuItemIsBoundOrGreyedWithTheCapabilityThatWillBindIt) {
         EXPECT_FALSE(reg.Action(name)->isEnabled());
         later[reg.Pending(name)].push_back(name);
     }
-    // Greyed in this state of the program: the windows they open are still to come.
-    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuRot"}) {
+    // The picture merge and the derived pictures are reached from the Edit menu.
+    for (const char* name : {"mnuEditMerge", "mnuFitpic", "mnuRot", "mnuProject", "mnuOrtho"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(reg.Bound(name));
-        EXPECT_FALSE(reg.Action(name)->isEnabled());
-        EXPECT_FALSE(reg.Run(name));
+        EXPECT_TRUE(reg.Bound(name));
     }
     std::string list;
     for (const auto& [capability, names] : later) {

@@ -12,6 +12,7 @@
 #include "../pictures/pichost.h"
 #include "adrgcadrg_fixture.h"
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -296,5 +297,61 @@ TEST(CadrgMerge, OverTheSampleMapPicture) {
     EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
     ASSERT_EQ(keep.questions.size(), 1u);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge_sample.png").isNull());
+    AdrgFolder = saved;
+}
+
+// Frames decoded on several threads and warped in list order give the picture, the messages and
+// the question of one thread; Stop on one thread leaves the earlier frames on screen as well.
+TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    const std::string folder = NewFolder();
+    // Six overlapping frames (later ones partly over earlier ones) and a damaged one among them.
+    for (int i = 0; i < 6; ++i) {
+        Frame f;
+        f.west = -47 + 0.05 * i;
+        f.east = f.west + 0.25;
+        f.code = [i](int k, int, int, int) { return (k + i) % 5; };
+        ASSERT_TRUE(WriteFileBytes(folder + "/F" + std::to_string(i) + ".I21", f.Bytes()));
+    }
+    Frame bad;
+    bad.nelut = "99999";
+    ASSERT_TRUE(WriteFileBytes(folder + "/F3A.I21", bad.Bytes()));
+    AdrgFolder = folder;
+    auto run = [&](int threadCount) {
+        ScopedWorkerSlots threads(threadCount);
+        ScriptedUi().Clear();
+        keep.questions.clear();
+        frmPic* w = Picture(120, 60, -47, -46.5f, -23, -22.75f);
+        MergeCadrg(1, w);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F3A.I21"), std::string::npos);
+        EXPECT_EQ(keep.questions.size(), 1u);
+        return w->Picture1->screenImage(false).copy();
+    };
+    const QImage one = run(1);
+    const QImage all = run(4);
+    EXPECT_TRUE(one == all);
+    EXPECT_NE(one.pixel(100, 30) & 0xFFFFFF, 0x808080u) << "the frames are drawn";
+
+    // Stop on one thread while the second frame decodes: the first stays on screen, no prompt.
+    ScopedWorkerSlots threads(1);
+    frmPic* s = Picture(120, 60, -47, -46.5f, -23, -22.75f);
+    keep.questions.clear();
+    ScriptedUi().Clear();
+    int after = 0;
+    const uint32_t before = At(s, 5, 30);
+    ScriptedUi().yieldAction = [&after, s, before] {
+        if (BusyState <= 0) return;
+        if (after == 0 && At(s, 5, 30) == before) return;
+        if (++after == 3) BusyState = 0;
+    };
+    MergeCadrg(0, s);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_NE(At(s, 5, 30), before);
+    EXPECT_EQ(At(s, 115, 30), 0x808080u);
+    EXPECT_TRUE(keep.questions.empty());
     AdrgFolder = saved;
 }

@@ -7,7 +7,11 @@
 #include <QMimeData>
 #include <QRect>
 
+#include <cstring>
+#include <vector>
+
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "picturetest.h"
 #include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
@@ -577,4 +581,50 @@ TEST(WarpReach, ClippedWarpEqualsTheWholeWarp) {
         }
     }
     BusyState = 0;
+}
+
+// The warp on several threads writes exactly the bytes of one thread: every operation and
+// sampling, a crossed shape (its rows after the first empty row stay untouched), a shape
+// starting below the first rows, a clipped warp, events let through as often.
+TEST(WarpPixels, AllCoresGiveTheBytesOfOneThread) {
+    const PixelBuffer source = MakeBuffer(97, 83, [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; });
+    const PixelBuffer base = MakeBuffer(311, 407, [](int x, int y) { return uint32_t(x * 131 + (y << 9)) | 0x5A000000u; });
+    struct Case {
+        const char* what;
+        float q[8];
+    } cases[] = {
+        {"spread over the picture", {0, 0, 96, 0, 96, 82, 0, 82}},
+        {"rotated and partly outside", {-60, 20, 120, -40, 150, 100, -20, 130}},
+        {"crossed: rows after the empty band stay", {-1, 1, 119, 1, -1, 1, 119, 1}},
+        {"starting far below the top", {0, -300, 96, -300, 96, 82, 0, 82}},
+        {"mirrored", {96, 82, 0, 82, 0, 0, 96, 0}},
+    };
+    const QRect clip(40, 30, 200, 300);
+    TaskScope task;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float* q = c.q;
+        for (int op = 0; op <= 4; ++op)
+            for (int mode = 0; mode < 4; ++mode) {
+                const bool nearest = mode & 1, skip = mode & 2;
+                int yieldsOne = 0, yieldsAll = 0;
+                auto run = [&](int threadCount, const QRect* r, int& yields) {
+                    ScopedWorkerSlots threads(threadCount);
+                    PixelBuffer out = base;
+                    ScriptedUi().yieldAction = [&] { ++yields; };
+                    WarpPixels(out, 0, 0, 311, 407, source, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7],
+                               static_cast<int16_t>(op), 1.3f, 0.8f, true, nearest, skip, r);
+                    ScriptedUi().yieldAction = nullptr;
+                    return out;
+                };
+                for (const QRect* r : {static_cast<const QRect*>(nullptr), &clip}) {
+                    yieldsOne = yieldsAll = 0;
+                    const PixelBuffer one = run(1, r, yieldsOne);
+                    const PixelBuffer all = run(4, r, yieldsAll);
+                    ASSERT_EQ(0, std::memcmp(one.Data(), all.Data(), size_t(311) * 407 * 4))
+                        << "op " << op << " nearest " << nearest << " skipWhite " << skip << " clip " << (r != nullptr);
+                    EXPECT_EQ(yieldsOne, yieldsAll);
+                }
+            }
+    }
 }

@@ -53,6 +53,9 @@
 #include "pictools/frmCircle.h"
 #include "pictools/frmDrawGrid.h"
 #include "pictools/frmFox.h"
+#include "pictools/frmMerge.h"
+#include "pictools/frmRotate.h"
+#include "pictools/picgeometry.h"
 #include "pictools/frmObject.h"
 #include "pictools/frmScale.h"
 #include "pictools/frmShadow.h"
@@ -547,6 +550,27 @@ void InstallAppCommands(frmMain* main) {
     // Tools > "Fox Hunt": the bearings window over the active map picture, then the keep question.
     Bind("mnuFox", [main] { ShowFoxHunt(main, ActivePicture()); });
     // Edit > "Forçar escala de cinza" on the active picture; "Sombra" on the map picture.
+    // Edit > "&Mesclar imagens..." (F7): the merge dialog over the active map or four-corner picture.
+    Bind("mnuEditMerge", [main] {
+        frmPic* active = ActiveChildPicture();
+        if (active && (active->Pictype == 1 || active->Pictype == 2)) ShowMergeDialog(main, active);
+    });
+    // Edit > "Girar/Esticar": the rotate and stretch dialog over the active picture.
+    Bind("mnuRot", [main] {
+        if (ActiveChildPicture()) ShowRotateDialog(main);
+    });
+    // Edit > "Ajustar à janela": a new picture holding the active one scaled to the window's
+    // inner size.
+    Bind("mnuFitpic", [] {
+        frmPic* active = ActiveChildPicture();
+        if (!active || !active->Picture1) return;
+        const double w = active->Picture1->PixelWidth(), h = active->Picture1->PixelHeight();
+        if (w < 1 || h < 1) return;
+        const double factor = std::min((active->InnerWidth() - 1) / w, (active->InnerHeight() - 1) / h);
+        if (factor > 0) FitRotatePicture(0, static_cast<float>(factor));
+    });
+    Bind("mnuProject", [] { ProjectPicture(); });
+    Bind("mnuOrtho", [] { OrthoPicture(); });
     Bind("mnuGrey", [main] {
         frmPic* active = ActivePicture();
         if (!active) return;

@@ -41,8 +41,6 @@
 namespace vantrel {
 
 std::string OpenStreetMapHost;
-std::string VirtualEarthUrl;
-std::string GoogleMapUrl;
 
 namespace {
 

@@ -20,8 +20,7 @@ inline constexpr int kSupportInterfaceVersion = 37;
 
 // Web map endpoints read from "Map_Link.txt" (empty when the file does not name them).
 extern std::string OpenStreetMapHost;  // tile host of the OpenStreetMap service
-extern std::string VirtualEarthUrl;    // URL template of the VirtualEarth source
-extern std::string GoogleMapUrl;       // URL template of the Google source
+// VirtualEarthUrl and GoogleMapUrl (the two URL templates) live in core/startsettings.h.
 // Host of the public OpenStreetMap tile service, used when "Map_Link.txt" names none.
 inline constexpr const char* kBuiltInOpenStreetMapHost = "tile.openstreetmap.org";
 

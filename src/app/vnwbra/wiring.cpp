@@ -42,6 +42,7 @@
 #include "pictools/shading.h"
 #include "pictools/frmObject.h"
 #include "pictools/objectfile.h"
+#include "pictools/frmMerge.h"
 #include "pictools/mergetarget.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
@@ -471,6 +472,11 @@ void InstallAppWiring(frmMain* main) {
     extract.internetItemCaption = [] { return L("&Internet"); };
     // The extraction's "Forçar escala de cinza" on the new map picture (CurrentPicture).
     extract.greyCurrentPicture = [] { GreyPicture(); };
+    // The extraction's "Mesclar imagens": the merge dialog over the new map picture.
+    extract.mergePictures = [main] {
+        frmPic* target = ActivePicture(main);
+        ShowMergeDialog(main, target ? target : CurrentPicture.data());
+    };
     extract.adjustUnitAltitudes = [] {
         for (size_t i = 1; i < Units.size(); ++i)
             Units[i].Elev = AdjustedUnitAltitude(Units[i].Lon, Units[i].Lat, Units[i].Elev, Units[i].Locked);

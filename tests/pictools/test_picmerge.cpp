@@ -1,0 +1,408 @@
+// Georeferenced pictures merged into map pictures: the per-pixel operations through a picture
+// merge, the overlap test, side files (hand-written, cut short, text and NaN corners, other
+// kinds), the file merge over an accented folder in name order, and the derived pictures
+// (rotation, projection, orthorectification).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "pictools/keepresult.h"
+#include "pictools/mergetarget.h"
+#include "pictools/picgeometry.h"
+#include "pictools/picmerge.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/picopen.h"
+#include "scriptedkeep.h"
+#include "testpaths.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+struct MergeEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    std::string savedPath = MergePath, savedFilter = MergeFilter;
+    bool savedWhite = PngWhiteTransparent;
+    std::string folder;
+    MergeEnv() {
+        MergeContrast = MergeBrightness = 1;
+        static int run = 0;
+        folder = TempDir() + "/Área de Trabalho/mrg" + std::to_string(++run);
+        QDir().mkpath(PathToQ(folder));
+    }
+    ~MergeEnv() {
+        MergePath = savedPath;
+        MergeFilter = savedFilter;
+        PngWhiteTransparent = savedWhite;
+        MergeContrast = MergeBrightness = 1;
+        ScriptedUi().yieldAction = nullptr;
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        QFile f(PathToQ(folder + "/" + name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    // An image of one colour with its side file over the box.
+    void Image(const std::string& name, int w, int h, QRgb colour, float lonW, float lonE, float latS, float latN,
+               int kind = 1) const {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(PathToQ(folder + "/" + name)));
+        const std::string base = name.substr(0, name.rfind('.'));
+        Write(base + ".dat", std::to_string(kind) + "\r\n" + Corner(lonW, latN) + Corner(lonE, latN) + Corner(lonE, latS) +
+                                 Corner(lonW, latS));
+    }
+    static std::string Corner(float lon, float lat) {
+        return std::to_string(lon) + "," + std::to_string(lat) + "\r\n";
+    }
+};
+
+// A picture of w x h pixels of one colour over the box, with its bitmap.
+frmPic* Picture(int16_t kind, int w, int h, QRgb colour, float lonW, float lonE, float latS, float latN) {
+    frmPic* win = OpenPicture("", kind, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->image().fill(colour);
+    win->PicSet();
+    win->Pictype = kind;
+    win->lon1 = win->lon4 = lonW;
+    win->lon2 = win->lon3 = lonE;
+    win->lat1 = win->lat2 = latN;
+    win->lat3 = win->lat4 = latS;
+    win->Source = "Mapa";
+    return win;
+}
+
+QRgb At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
+
+// Makes the window the document area's active child.
+void ActivateForTest(frmPic* w) {
+    if (w->SubWindow()) w->SubWindow()->mdiArea()->setActiveSubWindow(w->SubWindow());
+    ASSERT_EQ(ActivePicture(), w);
+}
+
+CornerArray Lats(float s, float n) { return {0, n, n, s, s}; }
+CornerArray Lons(float w, float e) { return {0, w, e, e, w}; }
+
+}  // namespace
+
+TEST(PictureMerge, PerPixelOperationsThroughAPictureMerge) {
+    struct Case {
+        const char* what;
+        QRgb source, target;
+        int16_t mode;
+        float contrast, brightness;
+        bool white;
+        QRgb expected;
+    } cases[] = {
+        {"contrast 1, brightness 1, bilinear: the source", qRgb(10, 100, 200), qRgb(50, 50, 50), 0, 1, 1, false, qRgb(10, 100, 200)},
+        {"contrast 0: flat middle grey", qRgb(10, 100, 200), qRgb(50, 50, 50), 0, 0, 1, false, qRgb(128, 128, 128)},
+        {"brightness 2 adds 128, at most 255", qRgb(10, 100, 200), qRgb(50, 50, 50), 0, 1, 2, false, qRgb(138, 228, 255)},
+        {"add, brightness 1: half and half", qRgb(10, 100, 200), qRgb(50, 50, 50), 1, 1, 1, false, qRgb(30, 75, 125)},
+        {"add, nearest: half and half too", qRgb(10, 100, 200), qRgb(50, 50, 50), 1, 1, 1, true, qRgb(30, 75, 125)},
+        {"add, brightness 2: the source", qRgb(10, 100, 200), qRgb(50, 50, 50), 1, 1, 2, false, qRgb(10, 100, 200)},
+        {"multiply", qRgb(255, 128, 0), qRgb(100, 100, 100), 2, 1, 1, false, qRgb(100, 50, 0)},
+        {"bitwise AND", qRgb(0xF0, 0x0F, 0xFF), qRgb(0x3C, 0x3C, 0x3C), 3, 1, 1, false, qRgb(0x30, 0x0C, 0x3C)},
+        {"nearest ignores contrast", qRgb(10, 100, 200), qRgb(50, 50, 50), 0, 0, 2, true, qRgb(10, 100, 200)},
+        {"(253,253,253) skipped with white transparency", qRgb(253, 253, 253), qRgb(50, 50, 50), 0, 1, 1, true, qRgb(50, 50, 50)},
+        {"(252,255,255) merged", qRgb(252, 255, 255), qRgb(50, 50, 50), 0, 1, 1, true, qRgb(252, 255, 255)},
+        {"(253,253,253) bilinear without transparency", qRgb(253, 253, 253), qRgb(50, 50, 50), 0, 1, 1, false, qRgb(253, 253, 253)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeEnv env;
+        frmPic* src = Picture(1, 6, 5, c.source, -44, -43, -23, -22);
+        frmPic* dst = Picture(1, 6, 5, c.target, -44, -43, -23, -22);
+        MergeContrast = c.contrast;
+        MergeBrightness = c.brightness;
+        MergePicture(src, dst, c.mode, true, c.white);
+        EXPECT_EQ(At(dst, 0, 0), c.expected & 0xFFFFFF);
+        EXPECT_EQ(At(dst, 5, 4), c.expected & 0xFFFFFF);
+        ASSERT_EQ(env.keep.questions.size(), 1u);
+        EXPECT_EQ(env.keep.questions[0], "Manter merged picture na imagem ?");
+        EXPECT_EQ(MergeTargetBox.data(), dst->Picture1);
+        EXPECT_EQ(BusyState, 0);
+    }
+    // Contrast and brightness are left out unless asked for.
+    MergeEnv env;
+    frmPic* src = Picture(1, 6, 5, qRgb(10, 100, 200), -44, -43, -23, -22);
+    frmPic* dst = Picture(1, 6, 5, qRgb(0, 0, 0), -44, -43, -23, -22);
+    MergeContrast = 0;
+    MergePicture(src, dst, 0, false, false);
+    EXPECT_EQ(At(dst, 3, 3), qRgb(10, 100, 200) & 0xFFFFFF);
+}
+
+TEST(PictureMerge, TargetWithoutBitmapOrOnePixelOrStopped) {
+    MergeEnv env;
+    frmPic* src = Picture(1, 8, 8, qRgb(1, 2, 3), -44, -43, -23, -22);
+    // A one-pixel target takes the source's corner pixel, no division by zero.
+    frmPic* dot = Picture(1, 1, 1, qRgb(9, 9, 9), -44, -43, -23, -22);
+    MergePicture(src, dot, 0, true, false);
+    EXPECT_EQ(At(dot, 0, 0), qRgb(1, 2, 3) & 0xFFFFFF);
+    // No bitmap yet: made from the box first.
+    frmPic* bare = OpenPicture("", 1, false);
+    bare->Picture1->SetPictureSize(5, 5);
+    bare->Picture1->image().fill(qRgb(9, 9, 9));
+    bare->lon1 = bare->lon4 = -44;
+    bare->lon2 = bare->lon3 = -43;
+    bare->lat1 = bare->lat2 = -22;
+    bare->lat3 = bare->lat4 = -23;
+    ASSERT_EQ(bare->dib, nullptr);
+    MergePicture(src, bare, 0, true, false);
+    EXPECT_EQ(At(bare, 2, 2), qRgb(1, 2, 3) & 0xFFFFFF);
+    EXPECT_EQ(env.keep.questions.size(), 2u);
+    // Stop during the warp: no question, the picture as it was.
+    env.keep.questions.clear();
+    frmPic* big = Picture(1, 40, 200, qRgb(9, 9, 9), -44, -43, -23, -22);
+    ScriptedUi().yieldAction = [] { BusyState = 0; };
+    MergePicture(src, big, 0, true, false);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_EQ(At(big, 10, 100), qRgb(9, 9, 9) & 0xFFFFFF);
+}
+
+TEST(PictureMerge, QuadsOverlapByCornersOrCentres) {
+    struct Case {
+        const char* what;
+        CornerArray latsA, lonsA, latsB, lonsB;
+        bool overlap;
+    } cases[] = {
+        {"B inside A", Lats(-23, -22), Lons(-44, -43), Lats(-22.6f, -22.4f), Lons(-43.6f, -43.4f), true},
+        {"A inside B", Lats(-22.6f, -22.4f), Lons(-43.6f, -43.4f), Lats(-23, -22), Lons(-44, -43), true},
+        {"a plus sign: no corner inside, the centres", Lats(-22.6f, -22.4f), Lons(-44, -43), Lats(-23, -22),
+         Lons(-43.6f, -43.4f), true},
+        {"side by side", Lats(-23, -22), Lons(-44, -43), Lats(-23, -22), Lons(-42.9f, -42), false},
+        {"far apart", Lats(-23, -22), Lons(-44, -43), Lats(10, 11), Lons(5, 6), false},
+        {"corner overlapping", Lats(-23, -22), Lons(-44, -43), Lats(-23.5f, -22.5f), Lons(-43.5f, -42.5f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QuadsOverlap(c.latsA, c.lonsA, c.latsB, c.lonsB), c.overlap);
+        EXPECT_EQ(QuadsOverlap(c.latsB, c.lonsB, c.latsA, c.lonsA), c.overlap);
+    }
+}
+
+TEST(PictureMerge, SideFilesReadByHandWrittenBytes) {
+    MergeEnv env;
+    struct Case {
+        const char* what;
+        const char* image;
+        const char* side;  // name of the side file
+        std::string bytes;
+        int16_t kind;
+    } cases[] = {
+        {"x.jpeg reads x.dat", "x.jpeg", "x.dat", "2\r\n-44,-22\r\n-43,-22.5\r\n-43.2,-23\r\n-44.1,-23.1\r\nsrc\r\n", 2},
+        {"x.jpg reads x.dat", "x.jpg", "x.dat", "2\r\n-44,-22\r\n-43,-22.5\r\n-43.2,-23\r\n-44.1,-23.1\r\n", 2},
+        {"a side file found without regard to case", "y.png", "Y.DAT", "1\n-44,-22\n-43,-22\n-43,-23\n-44,-23\n", 1},
+        {"three lines", "t.png", "t.dat", "1\r\n-44,-22\r\n-43,-22\r\n", 0},
+        {"text where a corner belongs", "a.png", "a.dat", "1\r\n-44,-22\r\nabc,-22\r\n-43,-23\r\n-44,-23\r\n", 0},
+        {"a NaN corner", "n.png", "n.dat", "1\r\n-44,-22\r\n-43,nan\r\n-43,-23\r\n-44,-23\r\n", 0},
+        {"kind 7 is given as written", "k.png", "k.dat", "7\r\n-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23\r\n", 7},
+        {"no side file", "none.png", "other.txt", "1\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(PathToQ(env.folder)).removeRecursively();
+        QDir().mkpath(PathToQ(env.folder));
+        env.Write(c.side, c.bytes);
+        CornerArray lats{}, lons{};
+        EXPECT_EQ(ReadPictureCorners(env.folder + "/" + c.image, lats, lons), c.kind);
+        if (c.kind == 2) {
+            EXPECT_FLOAT_EQ(lons[1], -44);
+            EXPECT_FLOAT_EQ(lats[2], -22.5f);
+            EXPECT_FLOAT_EQ(lons[4], -44.1f);
+            EXPECT_FLOAT_EQ(lats[4], -23.1f);
+        }
+    }
+}
+
+TEST(PictureMerge, FileMergeInNameOrderSkippingWhatDoesNotServe) {
+    MergeEnv env;
+    // Two images over the same area: "a" and "B" in name order without regard to case, "B" last.
+    env.Image("a.png", 10, 10, qRgb(200, 0, 0), -44, -43, -23, -22);
+    env.Image("B.png", 10, 10, qRgb(0, 200, 0), -44, -43.5f, -23, -22);
+    env.Image("far.png", 10, 10, qRgb(0, 0, 200), 10, 11, 10, 11);
+    env.Image("seven.png", 10, 10, qRgb(0, 0, 200), -44, -43, -23, -22, 7);
+    env.Write("broken.png", "not an image at all");
+    env.Write("broken.dat", "1\r\n-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23\r\n");
+    env.Write("short.png", "");
+    env.Write("short.dat", "1\r\n-44,-22\r\n");
+    MergePath = env.folder;
+    MergeFilter = "*.png";
+    PngWhiteTransparent = false;
+    frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+    MergeImageFiles(dst, 0);
+    EXPECT_EQ(At(dst, 5, 20), qRgb(0, 200, 0) & 0xFFFFFF) << "B.png after a.png";
+    EXPECT_EQ(At(dst, 35, 20), qRgb(200, 0, 0) & 0xFFFFFF);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter imagem mesclada na imagem ?");
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(ScriptedUi().prompts.empty()) << "no message";
+
+    // A folder holding no overlapping image still asks.
+    env.keep.questions.clear();
+    frmPic* north = Picture(1, 20, 20, qRgb(9, 9, 9), 60, 61, 60, 61);
+    MergeImageFiles(north, 0);
+    EXPECT_EQ(At(north, 10, 10), qRgb(9, 9, 9) & 0xFFFFFF);
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+
+    // Add with brightness 1 blends half and half, nearest sampling too.
+    env.keep.questions.clear();
+    MergeFilter = "a.png";
+    frmPic* blend = Picture(1, 20, 20, qRgb(0, 100, 0), -44, -43, -23, -22);
+    MergeImageFiles(blend, 1);
+    EXPECT_EQ(At(blend, 10, 10), qRgb(100, 50, 0) & 0xFFFFFF);
+
+    // Stop during the scan: no merge, no question.
+    env.keep.questions.clear();
+    MergeFilter = "*.png";
+    frmPic* stopped = Picture(1, 20, 20, qRgb(9, 9, 9), -44, -43, -23, -22);
+    ScriptedUi().yieldAction = [] { BusyState = 0; };
+    MergeImageFiles(stopped, 0);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_EQ(At(stopped, 10, 10), qRgb(9, 9, 9) & 0xFFFFFF);
+    EXPECT_TRUE(env.keep.questions.empty());
+}
+
+TEST(PictureGeometry, RotationStretchKeepsTheAreaAndTurnsTheContent) {
+    MergeEnv env;
+    frmPic* src = Picture(1, 40, 20, qRgb(9, 9, 9), -44, -43, -23, -22);
+    // Left quarter red: after a turn by 90 degrees it is the top quarter.
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 10; ++x) src->Picture1->image().setPixel(x, y, qRgb(255, 0, 0));
+    src->PicSet();
+    ActivateForTest(src);
+    const size_t before = PictureWindows().size();
+    FitRotatePicture(0, 2);
+    ASSERT_EQ(PictureWindows().size(), before + 1);
+    frmPic* twice = PictureWindows().back();
+    EXPECT_EQ(twice->Picture1->PixelWidth(), 80);
+    EXPECT_EQ(twice->Picture1->PixelHeight(), 40);
+    EXPECT_EQ(twice->Pictype, pictype::FourCorners);
+    EXPECT_NEAR(twice->lon1, -44, 1e-4);
+    EXPECT_NEAR(twice->lon3, -43, 0.03);
+    EXPECT_NEAR(twice->lat1, -22, 1e-4);
+    EXPECT_NEAR(twice->lat3, -23, 0.06);
+    EXPECT_EQ(At(twice, 70, 20), qRgb(9, 9, 9) & 0xFFFFFF);
+    EXPECT_EQ(At(twice, 5, 20), qRgb(255, 0, 0) & 0xFFFFFF);
+
+    ActivateForTest(src);
+    FitRotatePicture(90, 1);
+    frmPic* turned = PictureWindows().back();
+    EXPECT_EQ(turned->Picture1->PixelWidth(), 20) << "BW = h";
+    EXPECT_EQ(turned->Picture1->PixelHeight(), 40) << "BH = w";
+    EXPECT_EQ(At(turned, 10, 3), qRgb(255, 0, 0) & 0xFFFFFF) << "the source's left edge on top";
+    EXPECT_EQ(At(turned, 10, 36), qRgb(9, 9, 9) & 0xFFFFFF);
+    EXPECT_TRUE(env.keep.questions.empty()) << "no prompt";
+
+    // A plain picture works through the unit square and keeps it.
+    frmPic* plain = Picture(0, 10, 10, qRgb(7, 7, 7), 0, 0, 0, 0);
+    ActivateForTest(plain);
+    FitRotatePicture(45, 1);
+    EXPECT_EQ(plain->Pictype, pictype::FourCorners);
+    EXPECT_FLOAT_EQ(plain->lon2, 1);
+    EXPECT_FLOAT_EQ(plain->lat1, 1);
+    EXPECT_EQ(PictureWindows().back()->Picture1->PixelWidth(), 14);
+    EXPECT_TRUE(env.keep.questions.empty());
+}
+
+TEST(PictureGeometry, ProjectionAndOrthorectification) {
+    MergeEnv env;
+    frmPic* north = Picture(1, 50, 40, qRgb(9, 9, 9), 10, 20, 50, 60);
+    ActivateForTest(north);
+    size_t count = PictureWindows().size();
+    ProjectPicture();
+    ASSERT_EQ(PictureWindows().size(), count + 1);
+    frmPic* p = PictureWindows().back();
+    EXPECT_EQ(p->Pictype, pictype::FourCorners);
+    EXPECT_GT(p->lon2 - p->lon1, p->lon3 - p->lon4) << "wider on top in the north";
+    EXPECT_EQ(p->Picture1->PixelHeight(), 40);
+    EXPECT_GT(p->Picture1->PixelWidth(), 50);
+
+    frmPic* south = Picture(1, 50, 40, qRgb(9, 9, 9), 10, 20, -60, -50);
+    ActivateForTest(south);
+    ProjectPicture();
+    p = PictureWindows().back();
+    EXPECT_GT(p->lon3 - p->lon4, p->lon2 - p->lon1) << "wider at the bottom in the south";
+
+    // More than 180 degrees of longitude: no window.
+    frmPic* wide = Picture(1, 50, 40, qRgb(9, 9, 9), -100, 100, 0, 10);
+    ActivateForTest(wide);
+    count = PictureWindows().size();
+    ProjectPicture();
+    EXPECT_EQ(PictureWindows().size(), count);
+
+    // Orthorectifying a map picture does nothing; a four-corner picture gets a kind 1 picture.
+    ActivateForTest(north);
+    OrthoPicture();
+    EXPECT_EQ(PictureWindows().size(), count);
+    frmPic* quad = Picture(2, 50, 40, qRgb(9, 9, 9), 10, 11, 0, 1);
+    quad->lon1 = 10.2f;
+    quad->Source = "Quadro";
+    ActivateForTest(quad);
+    OrthoPicture();
+    ASSERT_EQ(PictureWindows().size(), count + 2);
+    frmPic* o = PictureWindows().back();
+    EXPECT_EQ(o->Pictype, pictype::Map);
+    EXPECT_EQ(LangToUtf8(o->Source), "Quadro (Ortoretificado)");
+    EXPECT_FLOAT_EQ(o->lon1, 10);
+    EXPECT_FLOAT_EQ(o->lon2, 11);
+    EXPECT_EQ(o->Picture1->PixelWidth(), 50);
+    EXPECT_EQ(o->Picture1->PixelHeight(), 50) << "latSpan / cos / span x 49 + 1";
+    EXPECT_EQ(At(o, 25, 25), qRgb(9, 9, 9) & 0xFFFFFF);
+    EXPECT_EQ(At(o, 0, 0), qRgb(255, 255, 255) & 0xFFFFFF) << "not covered: white";
+    EXPECT_TRUE(env.keep.questions.empty());
+}
+
+// A georeferenced image file merged over the sample map picture with white transparency: the
+// picture of the window shows its colour where it lies and the map elsewhere.
+TEST(PictureMerge, AnImageFileOverTheSampleMapPicture) {
+    MergeEnv env;
+    frmPic* map = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::Map, false);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Pictype, pictype::FourCorners) << "its side file gives four corners";
+    const QImage before = map->Picture1->screenImage(false).copy();
+    // A blue ring on white, over the middle of the map.
+    QImage ring(200, 200, QImage::Format_RGB32);
+    ring.fill(Qt::white);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int r2 = (x - 100) * (x - 100) + (y - 100) * (y - 100);
+            if (r2 > 60 * 60 && r2 < 90 * 90) ring.setPixel(x, y, qRgb(20, 40, 220));
+        }
+    ASSERT_TRUE(ring.save(PathToQ(env.folder + "/anel.png")));
+    env.Write("anel.dat", "1\r\n-47.1,-22.4\r\n-46.9,-22.4\r\n-46.9,-22.6\r\n-47.1,-22.6\r\n");
+    MergePath = env.folder;
+    MergeFilter = "*.PNG";
+    PngWhiteTransparent = true;
+    MergeImageFiles(map, 0);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    const QImage after = map->Picture1->screenImage(false);
+    int blue = 0, kept = 0, total = 0;
+    for (int y = 0; y < after.height(); y += 2)
+        for (int x = 0; x < after.width(); x += 2) {
+            ++total;
+            blue += (after.pixel(x, y) & 0xFFFFFF) == (qRgb(20, 40, 220) & 0xFFFFFF);
+            kept += after.pixel(x, y) == before.pixel(x, y);
+        }
+    EXPECT_GT(blue, total / 50) << "the ring is drawn";
+    EXPECT_GT(kept, total / 2) << "white is transparent: the map shows around it";
+    const std::string dir = std::string(VANTREL_BUILD_DIR) + "/test-artifacts/pictools";
+    QDir().mkpath(PathToQ(dir));
+    EXPECT_TRUE(map->Picture1->grab().toImage().save(PathToQ(dir + "/picture_merge_sample.png")));
+}
