@@ -39,6 +39,8 @@
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
+#include "live/livesources.h"
+#include "live/livestate.h"
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -279,6 +281,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
+    static_assert(sizeof(LiveSourceHooks) == 5 * kFn);
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
@@ -409,7 +412,13 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"PrinterProvider (system queues and \"Arquivo PDF\")", OffersPdfFilePrinter(), ""},
         {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), "the internet update check"},
-        {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), "live positions"},
+        {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), ""},
+        {"LiveHooks.setLampVisible", bool(LiveHooks().setLampVisible), ""},
+        {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},
+        {"LiveHooks.setTimerInterval", bool(LiveHooks().setTimerInterval), ""},
+        {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), "APRS"},
+        {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), "APRS"},
+        {"LivePositionSources", &LiveSources() == &TheLivePositions(), ""},
         {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), "APRS"},
     };
     std::vector<HookRow> allRows = rows;

@@ -59,6 +59,10 @@
 #include "link/linkeval.h"
 #include "link/linklines.h"
 #include "mainwindow/polltimer.h"
+#include "live/gpsreceiver.h"
+#include "live/livesources.h"
+#include "live/livestate.h"
+#include "live/udpchannel.h"
 #include "mainwindow/toolwindows.h"
 #include "network/moveunit.h"
 #include "network/netopen.h"
@@ -234,6 +238,7 @@ void BindSubsystemSettings() {
         BindStartSetting("DRV" + std::to_string(i), &SourceFolders[static_cast<size_t>(i)]);
     }
     BindStartSetting("IGNMIS", &IgnoreMissingFiles);
+    BindStartSetting("GPSpeers", &GPSpeers);
     BindStartSetting("SU1", &SUnitRefLow);
     BindStartSetting("SU2", &SUnitStepLow);
     BindStartSetting("SU3", &SUnitRefHigh);
@@ -360,8 +365,23 @@ void InstallAppWiring(frmMain* main) {
     SetCsvSeparatorDialog([main] { ShowCsvSeparator(main); });
     hooks.closeAllFiles = [] {
         CloseIdleTileFiles(TimerSeconds(), -1);
+        CloseGpsLog();
         WmapMode = WorldMapMode;
     };
+
+    // Live positions: the sources the poll timer drives, their lamps in the status bar, and their
+    // start from the settings at start-up (and from the GPS options).
+    LiveHooks().setLampVisible = [main](int lamp, bool visible) {
+        if (main) main->SetLampVisible(lamp, visible);
+    };
+    LiveHooks().setLampColour = [main](int lamp, uint32_t colour) {
+        if (main) main->SetLampColour(lamp, colour);
+    };
+    LiveHooks().setTimerInterval = [main](int ms) {
+        if (main) main->SetTimerInterval(ms);
+    };
+    SetLivePositionSources(&TheLivePositions());
+    LaterStartup().startLivePositions = [] { StartLivePositions(); };
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
     PicProHook().findMapPicture = [] { return FindMapPicture(); };
