@@ -15,6 +15,7 @@
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
@@ -235,7 +236,7 @@ std::string GpsLogHeader() {
 
 bool OpenGpsLogForWriting(const std::string& path) {
     CloseGpsLog();
-    auto file = std::make_unique<QFile>(QString::fromStdString(path));
+    auto file = std::make_unique<QFile>(PathToQ(path));
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     g_log = std::move(file);
     g_logReading = false;
@@ -245,7 +246,7 @@ bool OpenGpsLogForWriting(const std::string& path) {
 
 bool OpenGpsLogForReading(const std::string& path) {
     CloseGpsLog();
-    auto file = std::make_unique<QFile>(QString::fromStdString(path));
+    auto file = std::make_unique<QFile>(PathToQ(path));
     if (!file->open(QIODevice::ReadOnly)) return false;
     g_log = std::move(file);
     g_logReading = true;

@@ -5,6 +5,7 @@
 #include "core/startsettings.h"
 #include "live/gpsreceiver.h"
 #include "live/livestate.h"
+#include "live/udpchannel.h"
 
 namespace vantrel {
 
@@ -21,6 +22,7 @@ void StartLivePositions() {
     if (GPSstatus & gpsbit::Replay) {
         if (IsFile(logPath)) OpenGpsLogForReading(logPath);
     } else {
+        if (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) OpenUdpChannel();
         if (GPSstatus & gpsbit::Receiver) {
             if (GPSstatus & gpsbit::Tcp) {
                 ConnectGpsTcp();
@@ -38,6 +40,7 @@ void StartLivePositions() {
 void ClosePositionSockets() {
     ColourLamp(kTxLamp, kLampDarkRed);
     ColourLamp(kRxLamp, kLampDarkRed);
+    CloseUdpChannel();
     ShowLamp(kTxLamp, false);
     if (!AprsSocketOpen()) ShowLamp(kRxLamp, false);
     CloseGpsSocket();
@@ -56,8 +59,8 @@ std::string LivePositions::ReadReplayLine() { return ReadGpsLogLine(); }
 void LivePositions::CloseReplayLog() { CloseGpsLog(); }
 bool LivePositions::ParseNmea(const std::string& sentence) { return vantrel::ParseNmea(sentence); }
 bool LivePositions::PollGps() { return vantrel::PollGps(); }
-bool LivePositions::ReceiveUnitPosition() { return false; }
-void LivePositions::SendUnitPosition(int16_t) {}
+bool LivePositions::ReceiveUnitPosition() { return vantrel::ReceiveUnitPosition(); }
+void LivePositions::SendUnitPosition(int16_t unit) { vantrel::SendUnitPosition(unit); }
 bool LivePositions::PollAprs() { return LiveHooks().pollAprs && LiveHooks().pollAprs(); }
 void LivePositions::CloseGpsPort() { vantrel::CloseGpsPort(); }
 void LivePositions::ClosePositionSockets() { vantrel::ClosePositionSockets(); }

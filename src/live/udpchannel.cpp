@@ -301,7 +301,7 @@ void LogUdpLine(const std::string& text) {
         const std::string own = GPSunit > 0 && static_cast<size_t>(GPSunit) < Units.size()
                                     ? Units[static_cast<size_t>(GPSunit)].Name
                                     : std::string();
-        QFile file(QString::fromStdString(ProgramWriteFile(MulticastLogName(own, QDate::currentDate()))));
+        QFile file(PathToQ(ProgramWriteFile(MulticastLogName(own, QDate::currentDate()))));
         if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             const std::string bytes = text + "\r\n";
             file.write(bytes.data(), static_cast<qint64>(bytes.size()));

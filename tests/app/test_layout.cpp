@@ -103,6 +103,7 @@
 #include "network/nettables.h"
 #include "terrain/elevmap.h"
 #include "pictures/frmPic.h"
+#include "live/frmGPS.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -693,6 +694,10 @@ protected:
             {"frmKeep", [m] { ShowNew<frmKeep>(m, L("Sombra")); }, {}, {}},
             {"frmObject", [this] { Trigger("mnuObject"); }, {}, {}},
             {"frmHaat", [this] { Trigger("mnuHaat"); }, {}, {}},
+            {"frmGPS", [this] { Trigger("mnuGPS"); },
+             {{"TCP", [](QWidget& w) { static_cast<frmGPS&>(w).Option3(1)->click(); }}},
+             {}},
+            {"frmDebug", [this] { Trigger("mnuMonitor"); }, {}, {}},
         };
     }
 

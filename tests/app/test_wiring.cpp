@@ -41,6 +41,9 @@
 #include "app/vnwbra/wiring.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
+#include "live/frmDebug.h"
+#include "live/frmGPS.h"
+#include "live/udpchannel.h"
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -383,7 +386,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
         {"MoveHooks.markUnitsMoved", bool(mv.markUnitsMoved), ""},
-        {"MoveHooks.sendPosition", bool(mv.sendPosition), "live positions", true},
+        {"MoveHooks.sendPosition", bool(mv.sendPosition), ""},
 
         {"NetOpenHooks.screenSize", bool(no.screenSize), designed},
         {"NetOpenHooks.openMap", bool(no.openMap), designed},
@@ -2007,10 +2010,22 @@ TEST_F(AppWiring, TheWindowMenuTilesInRowsOrColumnsAndListsTheWindows) {
         }
     EXPECT_EQ(listed, static_cast<int>(subs.size()));
     EXPECT_EQ(checked, 1);
-    // The lamps run the live-position items, greyed here: nothing happens.
+    // The lamps run the live-position items: "GPS" the GPS options, "Tx" the multicast monitor,
+    // which the next top-level menu closes.
     ScriptedUi().Clear();
-    MainHooks().lampDoubleClick(0);
+    {
+        test::ScriptedDialog<frmGPS> gps([](frmGPS&) {}, &frmGPS::Command3);
+        MainHooks().lampDoubleClick(0);
+        EXPECT_EQ(gps.opened, 1);
+    }
     MainHooks().lampDoubleClick(1);
+    ASSERT_NE(MulticastMonitorWindow(), nullptr);
+    EXPECT_TRUE(MonitorOpen);
+    MainHooks().lampDoubleClick(2);  // already open: nothing more
+    emit main_->menu(1)->aboutToShow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MulticastMonitorWindow(), nullptr);
+    EXPECT_FALSE(MonitorOpen);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 

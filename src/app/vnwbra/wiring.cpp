@@ -453,11 +453,11 @@ void InstallAppWiring(frmMain* main) {
     LinkHooks().viewFromUnit = [](PictureBox*, int16_t, int16_t, int16_t, float, bool, int) {
         LangMsgBox(L("A vista a partir de uma estação ainda não está disponível nesta versão."), mb::Information);
     };
-    // Live positions are not in this version yet: the APRS feed is never on, nothing has been
-    // heard, and a moved unit is not sent as a position datagram.
+    // The APRS feed is not in this version yet: it is never on and nothing has been heard.
     PicHooks().aprsFeedOn = [] { return false; };
     PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };
-    MoveHooks().sendPosition = [](int16_t) {};
+    // A unit the user moves goes out on the position channel while sharing is on.
+    MoveHooks().sendPosition = [](int16_t unit) { SendUnitPosition(unit); };
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
     hooks.linkWindowShown = [] { return LinkWindowShown(); };
     hooks.recomputeLink = [] { RecomputeLinkWindow(); };
