@@ -52,6 +52,7 @@ int16_t GPSTTL = 0;
 float GPStx = 0, GPSdraw = 0, GPSplay = 0;
 std::string LocalGPSHost;
 int32_t LocalGPSport = 0;
+std::string GPSdevice;
 std::string AprsHost;
 int32_t AprsPort = 0;
 int16_t AprsMode = 0, AprsMinUnit = 0;
@@ -216,6 +217,8 @@ std::vector<StartSetting> BuildTable() {
     add(g, "GPSplay", D::Text, "2", K::NumReal, &GPSplay);
     add(g, "LocalGPSHost", D::Text, "127.0.0.1", K::Text, &LocalGPSHost);
     add(g, "LocalGPSport", D::Text, "2222", K::NumLong, &LocalGPSport);
+    add(g, "GPSdevice", D::Text, "", K::Path, &GPSdevice);
+    add(g, "GPSpeers", D::Text, "", K::Text, U);  // bound by the live positions
 
     const B a = B::Aprs;
     add(a, "AprsHost", D::Text, "127.0.0.1", K::Text, &AprsHost);

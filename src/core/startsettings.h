@@ -91,6 +91,7 @@ extern float GPSdraw;       // seconds between network redraws when units moved
 extern float GPSplay;       // seconds between GPS-log replay steps
 extern std::string LocalGPSHost;
 extern int32_t LocalGPSport;
+extern std::string GPSdevice;  // device path of the serial receiver; "" takes port GPSserial
 extern std::string AprsHost;
 extern int32_t AprsPort;
 extern int16_t AprsMode;     // bit 0 APRS feed on, bit 1 draw digipeater paths

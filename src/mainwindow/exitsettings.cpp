@@ -103,6 +103,8 @@ std::vector<ExitSetting> BuildTable() {
     single("GPSplay", &GPSplay);
     text("LocalGPSHost", &LocalGPSHost);
     whole32("LocalGPSport", &LocalGPSport);
+    path("GPSdevice", &GPSdevice);
+    bound("GPSpeers");
     text("AprsHost", &AprsHost);
     whole32("AprsPort", &AprsPort);
     whole16("AprsMode", &AprsMode);

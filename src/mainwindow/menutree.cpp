@@ -126,12 +126,12 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"4", "mnuReport", "Relatório de rede", "", R::None, ""},
         {"4", "mnuExportKml", "Exportar rede para KML...", "", R::None, ""},
         {"4", "mnuVNpath", "=VNpath", "", R::None, ""},
-        {"4", "mnuMonitor", "Monitor Multicast", "", R::None, "the live positions (multicast monitor)"},
+        {"4", "mnuMonitor", "Monitor Multicast", "", R::None, ""},
         {"4", "mnuToolBar1", "-", "", R::None, ""},
         {"4", "mnuMetric", "Conversão métrica", "Ctrl+M", R::None, ""},
 
         // Options
-        {"5", "mnuGPS", "GPS", "", R::None, "the live positions (GPS options)"},
+        {"5", "mnuGPS", "GPS", "", R::None, ""},
         {"5", "mnuAPRS", "&APRS", "", R::None, "the live positions (APRS)"},
         {"5", "mnuPreferences", "&Internet", "", R::None, kInternet},
         {"5", "mnuData", "&Dados de altitude", "", R::None, kInternet},

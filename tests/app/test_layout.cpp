@@ -106,6 +106,7 @@
 #include "network/nettables.h"
 #include "terrain/elevmap.h"
 #include "pictures/frmPic.h"
+#include "live/frmGPS.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -716,6 +717,10 @@ protected:
               {"OpenStreetMap", [](QWidget& w) { static_cast<frmMerge&>(w).Source_Click(11); }}},
              {}},
             {"frmRotate", [this] { Trigger("mnuRot"); }, {}, {}},
+            {"frmGPS", [this] { Trigger("mnuGPS"); },
+             {{"TCP", [](QWidget& w) { static_cast<frmGPS&>(w).Option3(1)->click(); }}},
+             {}},
+            {"frmDebug", [this] { Trigger("mnuMonitor"); }, {}, {}},
         };
     }
 

@@ -39,6 +39,11 @@
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
 #include "app/vnwbra/wiring.h"
+#include "live/livesources.h"
+#include "live/livestate.h"
+#include "live/frmDebug.h"
+#include "live/frmGPS.h"
+#include "live/udpchannel.h"
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -283,6 +288,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
+    static_assert(sizeof(LiveSourceHooks) == 5 * kFn);
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
@@ -387,7 +393,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"MoveHooks.drawUnits", bool(mv.drawUnits), ""},
         {"MoveHooks.markUnitsMoved", bool(mv.markUnitsMoved), ""},
-        {"MoveHooks.sendPosition", bool(mv.sendPosition), "live positions", true},
+        {"MoveHooks.sendPosition", bool(mv.sendPosition), ""},
 
         {"NetOpenHooks.screenSize", bool(no.screenSize), designed},
         {"NetOpenHooks.openMap", bool(no.openMap), designed},
@@ -416,7 +422,13 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
 
         {"PrinterProvider (system queues and \"Arquivo PDF\")", OffersPdfFilePrinter(), ""},
         {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), "the internet update check"},
-        {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), "live positions"},
+        {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), ""},
+        {"LiveHooks.setLampVisible", bool(LiveHooks().setLampVisible), ""},
+        {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},
+        {"LiveHooks.setTimerInterval", bool(LiveHooks().setTimerInterval), ""},
+        {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), "APRS"},
+        {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), "APRS"},
+        {"LivePositionSources", &LiveSources() == &TheLivePositions(), ""},
         {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), "APRS"},
     };
     std::vector<HookRow> allRows = rows;
@@ -2115,10 +2127,22 @@ TEST_F(AppWiring, TheWindowMenuTilesInRowsOrColumnsAndListsTheWindows) {
         }
     EXPECT_EQ(listed, static_cast<int>(subs.size()));
     EXPECT_EQ(checked, 1);
-    // The lamps run the live-position items, greyed here: nothing happens.
+    // The lamps run the live-position items: "GPS" the GPS options, "Tx" the multicast monitor,
+    // which the next top-level menu closes.
     ScriptedUi().Clear();
-    MainHooks().lampDoubleClick(0);
+    {
+        test::ScriptedDialog<frmGPS> gps([](frmGPS&) {}, &frmGPS::Command3);
+        MainHooks().lampDoubleClick(0);
+        EXPECT_EQ(gps.opened, 1);
+    }
     MainHooks().lampDoubleClick(1);
+    ASSERT_NE(MulticastMonitorWindow(), nullptr);
+    EXPECT_TRUE(MonitorOpen);
+    MainHooks().lampDoubleClick(2);  // already open: nothing more
+    emit main_->menu(1)->aboutToShow();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MulticastMonitorWindow(), nullptr);
+    EXPECT_FALSE(MonitorOpen);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 

@@ -19,12 +19,13 @@
 namespace vantrel::test {
 
 // Working values of subsystems this suite does not link, bound into the start-up table as their
-// owners bind theirs (S-meter scale, picture save options).
+// owners bind theirs (S-meter scale, picture save options, accepted position senders).
 struct ForeignValues {
     float su[4] = {0, 6, 0, 3};
     int32_t pngOpacity = 255;
     bool pngWhite = true;
     bool pngOptimize = false;
+    std::string gpsPeers;
 };
 inline ForeignValues& Foreign() {
     static ForeignValues v;
@@ -39,6 +40,7 @@ inline void BindForeignValues() {
     BindStartSetting("PngTransparency", &v.pngOpacity);
     BindStartSetting("PngWhiteTrans", &v.pngWhite);
     BindStartSetting("PngOptPallette", &v.pngOptimize);
+    BindStartSetting("GPSpeers", &v.gpsPeers);
 }
 
 inline void ClearSettingsStore() {

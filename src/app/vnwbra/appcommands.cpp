@@ -38,6 +38,9 @@
 #include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
+#include "live/frmDebug.h"
+#include "live/frmGPS.h"
+#include "mainwindow/toolwindows.h"
 #include "editors/frmNet.h"
 #include "editors/frmUnit.h"
 #include "link/linkbudget.h"
@@ -536,6 +539,12 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuExportKml", ExportNetworkKmlCommand);
     Bind("mnuVNpath", PathViewerCommand);
     Bind("mnuMetric", [main] { ShowConversionFromMenu(main); });
+    // Tools > "Monitor Multicast": the position channel's monitor, modeless over the main window
+    // and closed with the other tool windows.
+    Bind("mnuMonitor", [main] { ShowMulticastMonitor(main); });
+    SetToolWindowCloser(ToolWindow::MulticastMonitor, CloseMulticastMonitor);
+    // Options > "GPS": the live-position options, modal over the main window.
+    Bind("mnuGPS", [main] { ShowGpsOptions(main); });
 
     // Options > "&S-Unit": the S-meter scale, modal over the main window.
     Bind("mnuSunit", [main] {

@@ -60,6 +60,10 @@
 #include "link/linkeval.h"
 #include "link/linklines.h"
 #include "mainwindow/polltimer.h"
+#include "live/gpsreceiver.h"
+#include "live/livesources.h"
+#include "live/livestate.h"
+#include "live/udpchannel.h"
 #include "mainwindow/toolwindows.h"
 #include "network/moveunit.h"
 #include "network/netopen.h"
@@ -235,6 +239,7 @@ void BindSubsystemSettings() {
         BindStartSetting("DRV" + std::to_string(i), &SourceFolders[static_cast<size_t>(i)]);
     }
     BindStartSetting("IGNMIS", &IgnoreMissingFiles);
+    BindStartSetting("GPSpeers", &GPSpeers);
     BindStartSetting("SU1", &SUnitRefLow);
     BindStartSetting("SU2", &SUnitStepLow);
     BindStartSetting("SU3", &SUnitRefHigh);
@@ -361,8 +366,23 @@ void InstallAppWiring(frmMain* main) {
     SetCsvSeparatorDialog([main] { ShowCsvSeparator(main); });
     hooks.closeAllFiles = [] {
         CloseIdleTileFiles(TimerSeconds(), -1);
+        CloseGpsLog();
         WmapMode = WorldMapMode;
     };
+
+    // Live positions: the sources the poll timer drives, their lamps in the status bar, and their
+    // start from the settings at start-up (and from the GPS options).
+    LiveHooks().setLampVisible = [main](int lamp, bool visible) {
+        if (main) main->SetLampVisible(lamp, visible);
+    };
+    LiveHooks().setLampColour = [main](int lamp, uint32_t colour) {
+        if (main) main->SetLampColour(lamp, colour);
+    };
+    LiveHooks().setTimerInterval = [main](int ms) {
+        if (main) main->SetTimerInterval(ms);
+    };
+    SetLivePositionSources(&TheLivePositions());
+    LaterStartup().startLivePositions = [] { StartLivePositions(); };
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
     PicProHook().findMapPicture = [] { return FindMapPicture(); };
@@ -434,11 +454,11 @@ void InstallAppWiring(frmMain* main) {
     LinkHooks().viewFromUnit = [](PictureBox*, int16_t, int16_t, int16_t, float, bool, int) {
         LangMsgBox(L("A vista a partir de uma estação ainda não está disponível nesta versão."), mb::Information);
     };
-    // Live positions are not in this version yet: the APRS feed is never on, nothing has been
-    // heard, and a moved unit is not sent as a position datagram.
+    // The APRS feed is not in this version yet: it is never on and nothing has been heard.
     PicHooks().aprsFeedOn = [] { return false; };
     PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };
-    MoveHooks().sendPosition = [](int16_t) {};
+    // A unit the user moves goes out on the position channel while sharing is on.
+    MoveHooks().sendPosition = [](int16_t unit) { SendUnitPosition(unit); };
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
     hooks.linkWindowShown = [] { return LinkWindowShown(); };
     hooks.recomputeLink = [] { RecomputeLinkWindow(); };

@@ -1,0 +1,272 @@
+#include "live/gpsreceiver.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <memory>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/sysprobe.h"
+#include "core/text.h"
+#include "live/liveio.h"
+#include "live/livestate.h"
+#include "mainwindow/polltimer.h"
+#include "network/nettables.h"
+#include "terrain/elevmap.h"
+
+namespace vantrel {
+
+NmeaBufferRecord NmeaBuffer;
+std::string LastFixTime;
+
+namespace {
+
+SerialLink g_port;
+TcpLink g_gpsSocket;
+// The GPS log, open for appending (the receiver writes) or for reading (the replay).
+std::unique_ptr<QFile> g_log;
+bool g_logReading = false;
+
+constexpr double kKnotsToKmh = 1.852;
+constexpr int kTcpConnectWaitMs = 5000;
+constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Characters from (0-based) start, at most count, "" past the end.
+std::string Mid(const std::string& s, size_t start, size_t count = std::string::npos) {
+    return start < s.size() ? s.substr(start, count) : std::string();
+}
+
+// A latitude (2 degree digits, at most 90) or longitude (3 degree digits, at most 180) field:
+// the degree digits and two minute digits, then at most one "." among further digits, minutes
+// below 60. Anything else is no position.
+bool CoordinateFieldValid(const std::string& field, size_t degreeDigits, double maxDegrees) {
+    if (field.size() < degreeDigits + 2) return false;
+    int dots = 0;
+    for (size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '.') {
+            if (i < degreeDigits + 2 || ++dots > 1) return false;
+        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    const double degrees = Val(field.substr(0, degreeDigits));
+    const double minutes = Val(field.substr(degreeDigits));
+    return minutes < 60 && degrees + minutes / 60 <= maxDegrees;
+}
+
+// A time field's first six characters read as a number, shown "00:00:00": the last two digits
+// are the seconds, the two before the minutes, the rest the hours.
+std::string ClockText(const std::string& field) {
+    const double value = std::fabs(std::round(Val(Mid(field, 0, 6))));
+    std::string digits = value < 1e15 ? std::to_string(static_cast<long long>(value)) : std::string("0");
+    if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
+    const size_t n = digits.size();
+    return digits.substr(0, n - 4) + ":" + digits.substr(n - 4, 2) + ":" + digits.substr(n - 2);
+}
+
+void WriteLogLine(const std::string& line) {
+    if (!g_log || g_logReading) return;
+    const std::string bytes = line + "\r\n";
+    g_log->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    g_log->flush();
+}
+
+}  // namespace
+
+// ---- Receiver ----
+
+void OpenGpsPort(int16_t port, int32_t speed) {
+    if (g_port.IsOpen()) CloseGpsPort();
+    ShowLamp(kGpsLamp, true);
+    if (port < 1 || port > 256 || speed < 4800 || speed > 9600) return;
+    std::string device = GPSdevice;
+    if (device.empty()) {
+        const std::vector<std::string> ports = SerialPortLocations();
+        if (static_cast<size_t>(port) > ports.size()) return;
+        device = ports[static_cast<size_t>(port) - 1];
+    }
+    if (g_port.Open(device, speed)) ArmLamp(kGpsLamp, 1);
+}
+
+void CloseGpsPort() {
+    ColourLamp(kGpsLamp, kLampDarkRed);
+    g_port.Close();
+    ShowLamp(kGpsLamp, false);
+}
+
+bool GpsPortOpen() { return g_port.IsOpen(); }
+
+void ConnectGpsTcp() {
+    StartWinsock();
+    g_gpsSocket.Close();
+    const std::string address = ResolveHost(LocalGPSHost);
+    if (address.empty() || !g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+        SetStatusText(L("Erro de conexão GPS"));
+        g_gpsSocket.Close();
+    }
+    ShowLamp(kGpsLamp, true);
+}
+
+void CloseGpsSocket() { g_gpsSocket.Close(); }
+bool GpsSocketOpen() { return g_gpsSocket.IsOpen(); }
+
+bool PollGps() {
+    if (!(GPSstatus & gpsbit::Receiver)) return false;
+    std::string bytes;
+    if (GPSstatus & gpsbit::Tcp) {
+        bytes = g_gpsSocket.ReadWaiting();
+    } else {
+        bytes = g_port.ReadWaiting();
+    }
+    return TakeNmeaBytes(bytes);
+}
+
+bool TakeNmeaBytes(const std::string& bytes) {
+    NmeaBufferRecord& b = NmeaBuffer;
+    bool handed = false;
+    for (const char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\n') c = '\r';
+        if (c == '$') {
+            b.text = "$";
+            b.checksum = 0;
+            b.starPosition = 0;
+        } else if (c == '*') {
+            b.starPosition = static_cast<int16_t>(b.text.size());
+        } else if (c == '\r') {
+            if (b.starPosition <= 0) continue;
+            const int32_t sent = HexToLong(Mid(b.text, static_cast<size_t>(b.starPosition), 2));
+            if (sent != b.checksum && (GPSstatus & gpsbit::Checksum)) continue;  // dropped, star kept
+            const double now = LiveClock();
+            if (ParseNmea(b.text)) {
+                ArmLamp(kGpsLamp, 1);
+                if (GPSstatus & gpsbit::LogWrite) WriteLogLine(b.text);
+            } else if (now > MainValues.LampUntil[kGpsLamp]) {
+                ArmLamp(kGpsLamp, 0.2);
+            }
+            ColourLamp(kGpsLamp, kLampBright);
+            handed = true;
+            b.starPosition = -1;
+        } else {
+            if (b.text.size() < kNmeaMaxText && c >= 32 && c <= 127) b.text.push_back(static_cast<char>(c));
+            if (b.starPosition == 0) b.checksum = static_cast<uint16_t>(b.checksum ^ c);
+        }
+    }
+    return handed;
+}
+
+bool ParseNmea(const std::string& sentence) {
+    const std::string kind = Upper(Mid(sentence, 1, 5));
+    const bool gga = (GPSstatus & gpsbit::Gga) != 0;
+    if (kind != (gga ? "GPGGA" : "GPRMC")) return false;
+    const size_t b = gga ? 2 : 3;  // field of the latitude
+
+    std::array<std::string, 21> f;  // fields 1..20
+    const size_t firstComma = sentence.find(',');
+    if (firstComma != std::string::npos) {
+        size_t n = 1;
+        for (size_t i = firstComma + 1; i < sentence.size() && n <= 20; ++i) {
+            if (sentence[i] == ',') {
+                ++n;
+            } else {
+                f[n].push_back(sentence[i]);
+            }
+        }
+    }
+
+    const bool fix = gga ? Val(f[6]) > 0 : f[2] == "A";
+    if (!fix || f[b].empty() || f[b + 2].empty()) return false;
+    if (!CoordinateFieldValid(f[b], 2, 90) || !CoordinateFieldValid(f[b + 2], 3, 180)) return false;
+
+    if (!f[1].empty()) LastFixTime = Mid(f[1], 0, 2) + ":" + Mid(f[1], 2, 2) + ":" + Mid(f[1], 4, 2);
+
+    float lat = static_cast<float>(Val(f[b].substr(0, 2)) + Val(f[b].substr(2)) / 60);
+    if (Upper(f[b + 1]) == "S") lat = -lat;
+    float lon = static_cast<float>(Val(f[b + 2].substr(0, 3)) + Val(f[b + 2].substr(3)) / 60);
+    if (Upper(f[b + 3]) != "E") lon = -lon;
+
+    if (GPSunit > 0 && static_cast<size_t>(GPSunit) < Units.size()) {
+        UnitRecord& u = Units[static_cast<size_t>(GPSunit)];
+        if (lon != u.Lon || lat != u.Lat) {
+            u.Lon = lon;
+            u.Lat = lat;
+            float x = 0, y = 0, elev = 0;
+            uint8_t landClass = 0;
+            if (LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) u.Elev = elev;
+            u.Flags = static_cast<int16_t>(u.Flags | 1);
+            UnitsMoved = true;
+        }
+    }
+
+    std::string speedText;
+    if (!gga) {
+        const double speedKmh = std::min(Val(f[7]) * kKnotsToKmh, 999.0);
+        const double courseDeg = std::clamp(Val(f[8]), 0.0, 360.0);
+        speedText = " " + FormatNumber(speedKmh, "000.0") + "km/hr " + FormatNumber(courseDeg, "000.0") + DegreeSign;
+    }
+    SetStatusText(ClockText(f[1]) + "UTC" + speedText);
+    return true;
+}
+
+// ---- GPS log ----
+
+std::string GpsLogHeader() {
+    const QLocale locale = QLocale::system();
+    const QString when = locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QStringLiteral(" ") +
+                         locale.toString(QDate::currentDate(), QLocale::ShortFormat);
+    return L("Iniciar arquivo de registro ") + FromQ(when);
+}
+
+bool OpenGpsLogForWriting(const std::string& path) {
+    CloseGpsLog();
+    auto file = std::make_unique<QFile>(PathToQ(path));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    g_log = std::move(file);
+    g_logReading = false;
+    WriteLogLine(GpsLogHeader());
+    return true;
+}
+
+bool OpenGpsLogForReading(const std::string& path) {
+    CloseGpsLog();
+    auto file = std::make_unique<QFile>(PathToQ(path));
+    if (!file->open(QIODevice::ReadOnly)) return false;
+    g_log = std::move(file);
+    g_logReading = true;
+    return true;
+}
+
+void CloseGpsLog() {
+    if (g_log) g_log->close();
+    g_log.reset();
+    g_logReading = false;
+}
+
+bool GpsLogReading() { return g_log && g_logReading; }
+bool GpsLogAtEnd() { return !GpsLogReading() || g_log->atEnd(); }
+
+std::string ReadGpsLogLine() {
+    if (!GpsLogReading()) return {};
+    std::string line = g_log->readLine(kLogLineLimit).toStdString();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,69 @@
+#pragma once
+// The own GPS receiver: a serial port or a TCP connection to a local server delivering NMEA 0183,
+// the sentence assembly with its checksum, the $GPRMC / $GPGGA parser that moves the own unit
+// (GPSunit), the time of the last fix, the status text of a fix, and the GPS log.
+//
+// GpsLog (text, lines ended by CR LF): the header "Iniciar arquivo de registro " + local time + " " +
+// local date (regional formats), then one line per sentence that gave a valid fix, as held in
+// NmeaBuffer: from "$", without the "*", the two checksum digits glued to the last field.
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+// The sentence being assembled, kept between reads so that a sentence may arrive in pieces.
+struct NmeaBufferRecord {
+    std::string text;       // from "$" on, at most 80 characters (32..127); the "*" is not stored
+    uint16_t checksum = 0;  // exclusive-or of every byte after "$" up to "*", stored or not
+    // 0 while no "*" was seen in this sentence, then the length of text when it came; -1 once the
+    // sentence was handed on or rejected (and before the first "$"). Only a value above 0 lets a
+    // line end end a sentence.
+    int16_t starPosition = -1;
+};
+extern NmeaBufferRecord NmeaBuffer;
+// Longest sentence text kept, characters.
+constexpr size_t kNmeaMaxText = 80;
+
+// hh:mm:ss of the UTC time field of the last valid fix; "" until the first.
+extern std::string LastFixTime;
+
+// Opens the serial receiver: port 1..256 is the port-th device of SerialPortLocations() (or
+// GPSdevice), speed 4800..9600 bit/s. Shows the GPS lamp (closed); on success it turns idle after
+// 1 s. Outside those ranges, or when the device does not open, nothing is opened.
+void OpenGpsPort(int16_t port, int32_t speed);
+// Colours the GPS lamp closed, closes the serial port, hides the GPS lamp.
+void CloseGpsPort();
+// True while the serial port is open.
+bool GpsPortOpen();
+// (Re)connects to LocalGPSHost:LocalGPSport, waiting at most 5 s; on failure the status text
+// "Erro de conexão GPS". Shows the GPS lamp.
+void ConnectGpsTcp();
+// Closes the GPS TCP connection.
+void CloseGpsSocket();
+// True while the GPS TCP connection is open.
+bool GpsSocketOpen();
+
+// Reads what the receiver holds (nothing unless bit 0x4 is set) and assembles sentences; true when
+// at least one complete sentence passed the checksum test and was handed to ParseNmea.
+bool PollGps();
+// Feeds bytes to the sentence assembly as PollGps does; true as PollGps.
+bool TakeNmeaBytes(const std::string& bytes);
+// One sentence (from "$", without "*"): true when it is the chosen kind ($GPRMC, or $GPGGA with
+// bit 0x400) with a valid fix; then LastFixTime, the own unit and the status text follow it.
+bool ParseNmea(const std::string& sentence);
+
+// Opens the GPS log at path for appending (created when missing) and writes its header; false
+// when it cannot be opened.
+bool OpenGpsLogForWriting(const std::string& path);
+// Opens the GPS log at path for reading (the replay); false when it is missing or unreadable.
+bool OpenGpsLogForReading(const std::string& path);
+// Closes the GPS log, whichever way it is open.
+void CloseGpsLog();
+// True while the log is open for reading; at its end; its next line without its line end.
+bool GpsLogReading();
+bool GpsLogAtEnd();
+std::string ReadGpsLogLine();
+// The header line of a new log section, without its line end.
+std::string GpsLogHeader();
+
+}  // namespace vantrel

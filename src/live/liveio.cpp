@@ -1,0 +1,152 @@
+#include "live/liveio.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace vantrel {
+
+std::vector<std::string> SerialPortLocations() {
+    std::vector<std::string> list;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        list.push_back(info.systemLocation().toStdString());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// ---- Serial ----
+
+SerialLink::SerialLink() = default;
+SerialLink::~SerialLink() { Close(); }
+
+bool SerialLink::Open(const std::string& device, int32_t baud) {
+    Close();
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(QString::fromStdString(device));
+    if (!port->open(QIODevice::ReadOnly)) return false;
+    const bool settled = port->setBaudRate(baud) && port->setDataBits(QSerialPort::Data8) &&
+                         port->setParity(QSerialPort::NoParity) && port->setStopBits(QSerialPort::OneStop) &&
+                         port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!settled) {
+        port->close();
+        return false;
+    }
+    port_ = std::move(port);
+    return true;
+}
+
+bool SerialLink::IsOpen() const { return port_ && port_->isOpen(); }
+
+std::string SerialLink::ReadWaiting() {
+    if (!IsOpen()) return {};
+    port_->waitForReadyRead(0);  // takes what the driver holds into the port's buffer, no wait
+    const QByteArray bytes = port_->readAll();
+    if (port_->error() == QSerialPort::ResourceError) Close();  // the device went away
+    return bytes.toStdString();
+}
+
+void SerialLink::Close() {
+    if (port_ && port_->isOpen()) port_->close();
+    port_.reset();
+}
+
+// ---- TCP ----
+
+TcpLink::TcpLink() = default;
+TcpLink::~TcpLink() { Close(); }
+
+bool TcpLink::Connect(const std::string& address, int32_t port, int timeoutMs) {
+    Close();
+    QHostAddress host;
+    if (port < 1 || port > 65535 || !host.setAddress(QString::fromStdString(address)) ||
+        host.protocol() != QAbstractSocket::IPv4Protocol)
+        return false;
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadOnly);
+    if (!socket->waitForConnected(timeoutMs)) {
+        socket->abort();
+        return false;
+    }
+    socket_ = std::move(socket);
+    return true;
+}
+
+bool TcpLink::IsOpen() const { return socket_ != nullptr; }
+
+std::string TcpLink::ReadWaiting() {
+    if (!socket_) return {};
+    if (socket_->state() == QAbstractSocket::ConnectedState) socket_->waitForReadyRead(0);
+    return socket_->readAll().toStdString();  // after a hang-up: what came before it, then nothing
+}
+
+void TcpLink::Close() {
+    if (socket_) socket_->abort();
+    socket_.reset();
+}
+
+// ---- UDP ----
+
+UdpLink::UdpLink() = default;
+UdpLink::~UdpLink() { Close(); }
+
+bool UdpLink::Bind(int32_t port) {
+    Close();
+    if (port < 1 || port > 65535) return false;
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port),
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        return false;
+    socket_ = std::move(socket);
+    return true;
+}
+
+bool UdpLink::IsOpen() const { return socket_ != nullptr; }
+
+bool UdpLink::JoinGroup(const std::string& group) {
+    QHostAddress address;
+    if (!socket_ || !address.setAddress(QString::fromStdString(group)) || !address.isMulticast()) return false;
+    return socket_->joinMulticastGroup(address);
+}
+
+void UdpLink::SetMulticastTtl(int ttl) {
+    if (socket_) socket_->setSocketOption(QAbstractSocket::MulticastTtlOption, std::clamp(ttl, 0, 255));
+}
+
+void UdpLink::SetMulticastLoopback(bool on) {
+    if (socket_) socket_->setSocketOption(QAbstractSocket::MulticastLoopbackOption, on ? 1 : 0);
+}
+
+bool UdpLink::SendTo(const std::string& bytes, const std::string& address, int32_t port) {
+    QHostAddress host;
+    if (!socket_ || port < 1 || port > 65535 || !host.setAddress(QString::fromStdString(address))) return false;
+    return socket_->writeDatagram(bytes.data(), static_cast<qint64>(bytes.size()), host,
+                                  static_cast<quint16>(port)) == static_cast<qint64>(bytes.size());
+}
+
+bool UdpLink::HasDatagram() { return socket_ && socket_->hasPendingDatagrams(); }
+
+bool UdpLink::ReadDatagram(std::string& bytes, uint32_t& sender, int maxBytes) {
+    bytes.clear();
+    sender = 0;
+    if (!HasDatagram()) return false;
+    const QNetworkDatagram datagram = socket_->receiveDatagram(std::max(0, maxBytes));
+    if (!datagram.isValid()) return false;
+    const QByteArray data = datagram.data();
+    bytes.assign(data.constData(), static_cast<size_t>(std::min<qsizetype>(data.size(), maxBytes)));
+    bool ipv4 = false;
+    const quint32 from = datagram.senderAddress().toIPv4Address(&ipv4);
+    sender = ipv4 ? from : 0;
+    return true;
+}
+
+void UdpLink::Close() {
+    if (socket_) socket_->close();
+    socket_.reset();
+}
+
+}  // namespace vantrel

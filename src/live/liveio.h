@@ -1,0 +1,82 @@
+#pragma once
+// The sockets and the serial port of the live sources, over Qt Network and Qt SerialPort. Every
+// link is polled from the poll timer: a read takes only what is already waiting and never waits,
+// and nothing relies on Qt's event loop having run since the last read. A link that fails or whose
+// peer went away reads nothing more; no call here shows anything.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSerialPort;
+class QTcpSocket;
+class QUdpSocket;
+
+namespace vantrel {
+
+// Device paths of the serial ports the system lists, ordered by their system location
+// ("/dev/ttyS0", "/dev/ttyUSB0", ...); entry n - 1 is port n.
+std::vector<std::string> SerialPortLocations();
+
+// A serial port opened read-only: 8 data bits, no parity, 1 stop bit, no flow control.
+class SerialLink {
+public:
+    SerialLink();
+    ~SerialLink();
+    // Opens device at baud bit/s; false (the link closed) when the device does not open or
+    // refuses the line settings.
+    bool Open(const std::string& device, int32_t baud);
+    bool IsOpen() const;
+    // The bytes waiting in the driver's input queue; "" when none or closed. A device that went
+    // away closes the link.
+    std::string ReadWaiting();
+    void Close();
+
+private:
+    std::unique_ptr<QSerialPort> port_;
+};
+
+// A TCP client stream.
+class TcpLink {
+public:
+    TcpLink();
+    ~TcpLink();
+    // Connects to an IPv4 address text and port (1..65535), waiting at most timeoutMs; false (the
+    // link closed) on failure.
+    bool Connect(const std::string& address, int32_t port, int timeoutMs);
+    bool IsOpen() const;
+    // The bytes already received; "" when none, closed or the server hung up.
+    std::string ReadWaiting();
+    void Close();
+
+private:
+    std::unique_ptr<QTcpSocket> socket_;
+};
+
+// An IPv4 datagram socket bound to a port of every interface.
+class UdpLink {
+public:
+    UdpLink();
+    ~UdpLink();
+    // Binds any IPv4 interface and port (1..65535) with address reuse; false when that fails.
+    bool Bind(int32_t port);
+    bool IsOpen() const;
+    // Joins an IPv4 multicast group on the default interface; false when the system refuses.
+    bool JoinGroup(const std::string& group);
+    // Multicast time-to-live (0..255) and loopback of the own datagrams.
+    void SetMulticastTtl(int ttl);
+    void SetMulticastLoopback(bool on);
+    // Sends bytes to address:port; false when the system refused them.
+    bool SendTo(const std::string& bytes, const std::string& address, int32_t port);
+    // True when a datagram waits (it is read without waiting).
+    bool HasDatagram();
+    // Reads one waiting datagram of at most maxBytes (a longer one is cut); false when none
+    // waits. sender gets the IPv4 address of its sender as a 32-bit number (0 when not IPv4).
+    bool ReadDatagram(std::string& bytes, uint32_t& sender, int maxBytes);
+    void Close();
+
+private:
+    std::unique_ptr<QUdpSocket> socket_;
+};
+
+}  // namespace vantrel

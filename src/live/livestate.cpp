@@ -1,0 +1,90 @@
+#include "live/livestate.h"
+
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QString>
+
+#include "core/helpers.h"
+#include "core/sysprobe.h"
+#include "mainwindow/polltimer.h"
+#include "network/nettables.h"
+
+namespace vantrel {
+
+int32_t WinsockStarted = 0;
+
+namespace {
+std::function<double()> g_clock;
+
+// Blanks trimmed from both ends (names are blank-padded to 20 characters).
+std::string TrimBlanks(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    const size_t b = s.find_last_not_of(' ');
+    return s.substr(a, b - a + 1);
+}
+}  // namespace
+
+LiveSourceHooks& LiveHooks() {
+    static LiveSourceHooks hooks;
+    return hooks;
+}
+
+double LiveClock() { return g_clock ? g_clock() : TimerSeconds(); }
+void SetLiveClock(std::function<double()> clock) { g_clock = std::move(clock); }
+
+bool StartWinsock() {
+    if (WinsockStarted <= 0) WinsockStarted = 1;
+    return WinsockStarted > 0;
+}
+
+std::string ResolveHost(const std::string& name) {
+    const QString host = QString::fromStdString(name).trimmed();
+    if (host.isEmpty()) return {};
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        bool ipv4 = false;
+        literal.toIPv4Address(&ipv4);
+        return ipv4 ? QHostAddress(literal.toIPv4Address()).toString().toStdString() : std::string();
+    }
+    const QHostInfo info = QHostInfo::fromName(host);
+    if (info.error() != QHostInfo::NoError) return {};
+    for (const QHostAddress& a : info.addresses()) {
+        bool ipv4 = false;
+        const quint32 v = a.toIPv4Address(&ipv4);
+        if (ipv4) return QHostAddress(v).toString().toStdString();
+    }
+    return {};
+}
+
+int16_t FindUnitByName(const std::string& text) {
+    // Names are code page 1252 bytes; their letters compare as Latin-1 ones.
+    const QString wanted = QString::fromLatin1(TrimBlanks(text));
+    for (size_t i = 1; i < Units.size() && i <= 32767; ++i) {
+        if (QString::fromLatin1(TrimBlanks(Units[i].Name)).compare(wanted, Qt::CaseInsensitive) == 0)
+            return static_cast<int16_t>(i);
+    }
+    return -1;
+}
+
+void ShowLamp(int lamp, bool visible) {
+    if (LiveHooks().setLampVisible) LiveHooks().setLampVisible(lamp, visible);
+}
+
+void ColourLamp(int lamp, uint32_t colour) {
+    if (LiveHooks().setLampColour) LiveHooks().setLampColour(lamp, colour);
+}
+
+void LightLamp(int lamp, double seconds) {
+    ColourLamp(lamp, kLampBright);
+    ArmLamp(lamp, seconds);
+}
+
+void ArmLamp(int lamp, double seconds) {
+    if (lamp < 0 || lamp > 2) return;
+    MainValues.LampUntil[static_cast<size_t>(lamp)] = LiveClock() + seconds;
+}
+
+bool AprsSocketOpen() { return LiveHooks().aprsSocketOpen && LiveHooks().aprsSocketOpen(); }
+
+}  // namespace vantrel

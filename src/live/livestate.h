@@ -1,0 +1,75 @@
+#pragma once
+// What every live source shares: the bits of GPSstatus, the socket library bookkeeping, host-name
+// lookup, the unit lookup by name, the clock of the poll timer and the three status lamps of the
+// main window (0 GPS, 1 Tx, 2 Rx), which the application reaches through LiveHooks.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vantrel {
+
+// Bits of GPSstatus.
+namespace gpsbit {
+constexpr int32_t LogWrite = 0x1;        // write the own GPS sentences to the GPS log
+constexpr int32_t Replay = 0x2;          // replay the GPS log
+constexpr int32_t Receiver = 0x4;        // GPS receiver on
+constexpr int32_t SendOwn = 0x8;         // send the own unit every GPStx seconds
+constexpr int32_t Share = 0x10;          // receive positions; a unit the user moves is sent
+constexpr int32_t PeriodicRedraw = 0x20; // networks redrawn every GPSdraw seconds
+constexpr int32_t Checksum = 0x80;       // NMEA checksums checked
+constexpr int32_t Track = 0x100;         // the own unit leaves a track
+constexpr int32_t LogAllUdp = 0x200;     // every received datagram appended to the multicast log
+constexpr int32_t Gga = 0x400;           // $GPGGA instead of $GPRMC
+constexpr int32_t Tcp = 0x800;           // GPS over TCP instead of the serial port
+}  // namespace gpsbit
+
+// Lamp indexes.
+constexpr int kGpsLamp = 0, kTxLamp = 1, kRxLamp = 2;
+
+// What the live sources need of the application; every member may stay empty.
+struct LiveSourceHooks {
+    // Shows or hides lamp i with its caption.
+    std::function<void(int lamp, bool visible)> setLampVisible;
+    // Fill colour of lamp i (0x00BBGGRR).
+    std::function<void(int lamp, uint32_t colour)> setLampColour;
+    // The poll timer's interval in ms (0 stops it).
+    std::function<void(int ms)> setTimerInterval;
+    // True while the APRS feed's socket is open (keeps the Rx lamp shown).
+    std::function<bool()> aprsSocketOpen;
+    // Reads the APRS feed once; true when something was read (the poll timer drains it).
+    std::function<bool()> pollAprs;
+};
+LiveSourceHooks& LiveHooks();
+
+// Time of day in seconds since midnight, the poll timer's clock. Tests install a fake one (null
+// restores the time of day).
+double LiveClock();
+void SetLiveClock(std::function<double()> clock);
+
+// 1 once the socket library was started, 0 or less when not. Here the start is bookkeeping only:
+// Qt's sockets need no library start.
+extern int32_t WinsockStarted;
+// Starts the socket library when not started; true when it is.
+bool StartWinsock();
+
+// The first IPv4 address of a host name (trimmed) as four decimal numbers joined by "."; an
+// address text gives itself; "" when the name is empty or unknown. Blocks while the system looks
+// the name up.
+std::string ResolveHost(const std::string& name);
+
+// Index of the first unit whose name, blanks trimmed, equals text trimmed, without regard to case;
+// -1 when none does or the table is empty.
+int16_t FindUnitByName(const std::string& text);
+
+// Lamp looks. ShowLamp shows or hides lamp i and its caption; ColourLamp fills it;
+// LightLamp colours it active (RGB(0, 255, 0)) and keeps it so for seconds; ArmLamp only sets the
+// time after which the poll timer turns it idle (RGB(0, 96, 0)).
+void ShowLamp(int lamp, bool visible);
+void ColourLamp(int lamp, uint32_t colour);
+void LightLamp(int lamp, double seconds);
+void ArmLamp(int lamp, double seconds);
+
+// True while the APRS socket is open (the hook's answer; false without it).
+bool AprsSocketOpen();
+
+}  // namespace vantrel

@@ -1,0 +1,368 @@
+// The position channel on loopback against a socket of the test: the datagram's bytes, what a
+// received datagram moves, the peers accepted, hostile datagrams, the monitor lines, the multicast
+// log; then the position-log replay.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QUdpSocket>
+
+#include <random>
+
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "geo/postext.h"
+#include "live/positionlog.h"
+#include "live/udpchannel.h"
+#include "livetest.h"
+#include "network/moveunit.h"
+#include "pictures/netoverlays.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// A port no socket holds now.
+int32_t FreePort() {
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+// The channel on 127.0.0.1 and a peer of the test bound to 127.0.0.2 on the same port: datagrams
+// the channel sends to 127.0.0.2 reach the peer, the peer's datagrams to 127.0.0.1 reach the
+// channel. Monitor lines are captured as the open monitor would get them.
+struct Channel : LiveEnv {
+    QUdpSocket peer;
+    std::vector<std::pair<int, std::string>> shown;
+    std::string folder;
+    explicit Channel(const std::string& peers = "") {
+        NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
+        DegreeSign = "\xB0";
+        folder = TempDir() + "/Área de Trabalho/";
+        QDir().mkpath(PathToQ(folder));
+        SetProgramFolder(folder);
+        GPSport = FreePort();
+        GPSudp = "127.0.0.2";
+        GPSpeers = peers;
+        GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+        InitNetTables(1, 12, 1);
+        StartLivePositions();
+        peer.bind(QHostAddress(QStringLiteral("127.0.0.2")), static_cast<quint16>(GPSport),
+                  QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+        MonitorOpen = true;
+        MonitorSink() = [this](int u, const std::string& t) { shown.push_back({u, t}); };
+    }
+    ~Channel() {
+        MonitorOpen = false;
+        MonitorSink() = nullptr;
+        GPSpeers.clear();
+        SetProgramFolder("");
+    }
+    // Sends bytes from the peer to the channel and takes them; ReceiveUnitPosition's answer.
+    bool Deliver(const std::string& bytes) {
+        peer.writeDatagram(bytes.data(), qint64(bytes.size()), QHostAddress::LocalHost, quint16(GPSport));
+        bool taken = false;
+        PumpUntil([&] { return taken = ReceiveUnitPosition(); }, 2000);
+        return taken;
+    }
+    std::string PeerRead() {
+        std::string got;
+        PumpUntil([&] {
+            if (!peer.hasPendingDatagrams()) return false;
+            QByteArray b(int(peer.pendingDatagramSize()), '\0');
+            peer.readDatagram(b.data(), b.size());
+            got = b.toStdString();
+            return true;
+        });
+        return got;
+    }
+};
+
+const std::string kBase =
+    std::string("0007\t045\xB0") + "30'00.0\"O\t23\xB0" + "15'00.0\"S\tBase                \t00:00:00\t";
+
+}  // namespace
+
+TEST(PositionDatagram, UnitSevenBaseIsTheDescribedSixtyTwoBytes) {
+    LiveEnv env;
+    NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
+    DegreeSign = "\xB0";
+    InitNetTables(1, 10, 1);
+    Units[7].Name = FixedWidthText("Base", UnitNameWidth);
+    Units[7].Lon = -45.5f;
+    Units[7].Lat = -23.25f;
+    EXPECT_EQ(PositionDatagramOf(7), kBase);
+    EXPECT_EQ(kBase.size(), 62u);
+    LastFixTime = "12:35:19";
+    EXPECT_EQ(PositionDatagramOf(7).substr(53, 8), "12:35:19");
+    EXPECT_EQ(PositionDatagramOf(0), "");
+    EXPECT_EQ(PositionDatagramOf(11), "");
+}
+
+TEST(UdpChannel, MoveUnitSendsAndThePeersDatagramMovesAUnit) {
+    Channel c;
+    ASSERT_TRUE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), L("Grupo inacessível, unicast em uso."));
+    EXPECT_TRUE(c.lamps.visible[1]);
+    EXPECT_TRUE(c.lamps.visible[2]);
+    // The user moves unit 7: its datagram goes out at once.
+    MoveHooks().sendPosition = [](int16_t u) { SendUnitPosition(u); };
+    Units[7].Name = FixedWidthText("Base", UnitNameWidth);
+    CurrentUnit = 7;
+    MoveUnit(-45.5f, -23.25f);
+    EXPECT_EQ(c.PeerRead(), kBase);
+    EXPECT_EQ(c.lamps.colour[1], kLampBright);
+    MoveHooks().sendPosition = nullptr;
+
+    // The peer's datagram for unit 3 moves it and gives its name; the log line ends in a blank.
+    GPSstatus |= gpsbit::LogAllUdp;
+    GPSunit = 1;
+    Units[1].Name = FixedWidthText("Mobile-1", UnitNameWidth);
+    std::string d = kBase;
+    d.replace(0, 4, "0003");
+    d.replace(32, 20, "Outra               ");
+    ASSERT_TRUE(c.Deliver(d));
+    EXPECT_FLOAT_EQ(Units[3].Lon, -45.5f);
+    EXPECT_FLOAT_EQ(Units[3].Lat, -23.25f);
+    EXPECT_EQ(Units[3].Name, FixedWidthText("Outra", UnitNameWidth));
+    EXPECT_TRUE(UnitsMoved);
+    ASSERT_EQ(c.shown.size(), 1u);
+    EXPECT_EQ(c.shown[0].first, 3);
+    const std::string log = ReadFileBytes(ProgramWriteFolder() + MulticastLogName(Units[1].Name, QDate::currentDate()));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.substr(0, 62), d);
+    EXPECT_NE(log.find("\t[127.000.000.002]\t"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 3), " \r\n");
+}
+
+TEST(UdpChannel, ReceivedDatagramsTable) {
+    struct Case {
+        const char* what;
+        std::string datagram;
+        int16_t ownUnit;
+        char mark;        // 0: none
+        bool moves;
+    };
+    std::string own = kBase;
+    std::string letters = kBase;
+    letters.replace(5, 3, "04x");
+    std::string minutes = kBase;
+    minutes.replace(9, 2, "61");
+    std::string control = kBase;
+    control.replace(32, 4, "B\x01s\x7F");
+    std::string zero = kBase;
+    zero.replace(0, 4, "0000");
+    std::string beyond = kBase;
+    beyond.replace(0, 4, "0099");
+    std::string tabs = kBase;
+    tabs[18] = ' ';
+    std::mt19937 rng(11);
+    auto noise = [&rng](size_t n) {
+        std::string s(n, '\0');
+        for (char& ch : s) ch = static_cast<char>(rng() & 0xFF);
+        if (!s.empty() && s[0] == '$') s[0] = '#';
+        return s;
+    };
+    const std::vector<Case> cases = {
+        {"a unit of the table", kBase, 1, ' ', true},
+        {"the own unit", own, 7, '*', false},
+        {"unit 0", zero, 1, '*', false},
+        {"unit beyond the table", beyond, 1, '*', false},
+        {"letters in a number", letters, 1, '*', false},
+        {"minutes of 61", minutes, 1, '*', false},
+        {"a TAB missing", tabs, 1, '*', false},
+        {"an NMEA sentence", "$GPRMC,123519,A,4807.038,N", 1, 0, false},
+        {"1 random byte", noise(1), 1, '*', false},
+        {"52 random bytes", noise(52), 1, '*', false},
+        {"61 random bytes", noise(61), 1, '*', false},
+        {"1536 random bytes", noise(1536), 1, '*', false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Channel c;
+        GPSunit = k.ownUnit;
+        Units[7].Name = FixedWidthText("Sete", UnitNameWidth);
+        const std::vector<UnitRecord> before = Units;
+        ASSERT_TRUE(c.Deliver(k.datagram));
+        ASSERT_EQ(c.shown.size(), 1u);
+        const std::string& line = c.shown[0].second;
+        // Shown as the line (TABs as blanks) + the mark + one blank.
+        const size_t tail = line.rfind(' ', line.size() - 2);
+        ASSERT_NE(tail, std::string::npos);
+        if (k.mark) {
+            EXPECT_EQ(line.substr(line.size() - 2), std::string(1, k.mark) + " ");
+        } else {
+            EXPECT_EQ(c.shown[0].first, 0);
+            EXPECT_NE(line[line.size() - 2], '*');
+        }
+        EXPECT_EQ(line.find('\x01'), std::string::npos);
+        if (k.moves) {
+            EXPECT_FLOAT_EQ(Units[7].Lon, -45.5f);
+            EXPECT_EQ(Units[7].Name, FixedWidthText("Base", UnitNameWidth));
+        } else {
+            EXPECT_EQ(Units, before);
+        }
+    }
+    // Control characters of a name become "?" before being stored.
+    Channel c;
+    GPSunit = 1;
+    ASSERT_TRUE(c.Deliver(control));
+    EXPECT_EQ(Units[7].Name.substr(0, 4), "B?s?");
+}
+
+TEST(UdpChannel, SendersOutsideTheAcceptedPeersMoveNothing) {
+    Channel c("10.0.0.0/8 192.168.1.7");
+    GPSunit = 1;
+    const std::vector<UnitRecord> before = Units;
+    ASSERT_TRUE(c.Deliver(kBase));
+    EXPECT_EQ(Units, before);
+    ASSERT_EQ(c.shown.size(), 1u);
+    EXPECT_EQ(c.shown[0].second.substr(c.shown[0].second.size() - 2), "* ");
+    // The loopback subnet named: accepted.
+    Channel d("127.0.0.0/8");
+    GPSunit = 1;
+    ASSERT_TRUE(d.Deliver(kBase));
+    EXPECT_FLOAT_EQ(Units[7].Lat, -23.25f);
+}
+
+TEST(UdpChannel, ReceivingOffDropsOneDatagramPerCall) {
+    Channel c;
+    GPSstatus = gpsbit::SendOwn;
+    c.peer.writeDatagram(kBase.data(), qint64(kBase.size()), QHostAddress::LocalHost, quint16(GPSport));
+    PumpUntil([] { return false; }, 50);
+    const std::vector<UnitRecord> before = Units;
+    EXPECT_FALSE(ReceiveUnitPosition());
+    EXPECT_TRUE(c.shown.empty());
+    EXPECT_EQ(Units, before);
+    EXPECT_EQ(ReceiveUdpLine(), "");  // it was read and thrown away
+}
+
+TEST(UdpChannel, BroadcastDestinationNeitherJoinsNorResolves) {
+    LiveEnv env;
+    GPSport = FreePort();
+    GPSudp = "127.255.255.255";
+    GPSstatus = gpsbit::Share;
+    StartLivePositions();
+    EXPECT_TRUE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), L("Pronto para receber..."));
+    EXPECT_TRUE(env.lamps.visible[1]);
+    // An unknown host name closes the channel with "Erro !".
+    GPSudp = "no-such-host.invalid";
+    StartLivePositions();
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), L("Resolvendo no-such-host.invalid...Erro !"));
+}
+
+TEST(UdpChannel, MulticastJoinWhereTheSystemAllowsIt) {
+    LiveEnv env;
+    GPSport = FreePort();
+    GPSudp = "239.255.31.31";
+    GPSstatus = gpsbit::Share;
+    StartLivePositions();
+    if (StatusText() == L("Grupo inacessível, unicast em uso."))
+        GTEST_SKIP() << "this system refuses the multicast join";
+    EXPECT_TRUE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), L("Pronto para receber..."));
+}
+
+TEST(MulticastLog, NameOfTheOwnUnitAndTheDay) {
+    EXPECT_EQ(MulticastLogName("Mobile-1", QDate(2024, 12, 31)), "Log_Mobile_1_12_31_2024.txt");
+    EXPECT_EQ(MulticastLogName("", QDate(2024, 1, 2)), "Log_Multicast_01_02_2024.txt");
+    EXPECT_EQ(MulticastLogName("../../etc/x", QDate(2024, 1, 2)), "Log_etcx_01_02_2024.txt");
+    EXPECT_EQ(MulticastLogName(L("Estação A"), QDate(2024, 1, 2)), "Log_Estação A_01_02_2024.txt");
+}
+
+// ---- Position-log replay ----
+
+namespace {
+struct Replay : LiveEnv {
+    double clock = 0;
+    std::string folder;
+    Replay() {
+        NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
+        folder = TempDir() + "/Área de Trabalho/";
+        QDir().mkpath(PathToQ(folder));
+        SetBusyClock([this] { return clock; });
+        // The program evaluates the links itself in a redraw, as the application installs it.
+        NetOverlays().evaluateLinks = [](int16_t) {};
+        ScriptedUi().Clear();
+        ScriptedUi().yieldAction = [this] { clock += 0.25; };
+    }
+    ~Replay() {
+        NetOverlays().evaluateLinks = nullptr;
+        SetBusyClock({});
+        ScriptedUi().Clear();
+    }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder + name;
+        WriteFileBytes(path, text);
+        return path;
+    }
+};
+}  // namespace
+
+TEST(PositionLogReplay, MovesUnitsAtTheirFixedPositions) {
+    Replay r;
+    const std::string path = r.Write("log.txt",
+                                     "0003\t045\xB0" "30'15.7\"O\t23\xB0" "15'05.2\"S\n"
+                                     "4\t010\xB0" "00'00\"l\t05\xB0" "00'00\"n\textra\t\t\t\t\t\t\t\t\n"
+                                     "0099\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n"
+                                     "0002\t000\xB0" "00'00\"L\t00\xB0" "00'00\"N\n"
+                                     "0005\t045\xB0" "00'00\"O\n"
+                                     "\n"
+                                     "0001\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n");
+    const std::vector<UnitRecord> before = Units;
+    ReplayPositionLog(path);
+    EXPECT_FLOAT_EQ(Units[3].Lon, static_cast<float>(-(45 + (30 + 15 / 60.0) / 60)));
+    EXPECT_FLOAT_EQ(Units[3].Lat, static_cast<float>(-(23 + (15 + 5 / 60.0) / 60)));
+    EXPECT_FLOAT_EQ(Units[4].Lon, 10);  // lower-case letters are the language's letters
+    EXPECT_FLOAT_EQ(Units[4].Lat, 5);
+    EXPECT_EQ(Units[2], before[2]) << "0 / 0 is skipped";
+    EXPECT_EQ(Units[5], before[5]) << "a move needs both positions";
+    EXPECT_EQ(Units[1], before[1]) << "the empty line ended the replay";
+    EXPECT_FALSE(UnitsMoved);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+}
+
+TEST(PositionLogReplay, DelayLinesPauseOneToTenSeconds) {
+    struct Case {
+        const char* line;
+        double seconds;
+    };
+    // The clock steps 0.25 s at every event round; a log of one move line gives the rounds of the
+    // task's start, its lines and its end, which every delay line below adds its pause to.
+    double baseline = 0;
+    {
+        Replay r;
+        ReplayPositionLog(r.Write("nodelay.txt", "0003\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\n"));
+        baseline = r.clock;
+    }
+    for (const Case c : {Case{"delay\t30", 10}, Case{"DELAY\t0.2", 1}, Case{"Delay", 1}, Case{"delay\t4", 4}}) {
+        SCOPED_TRACE(c.line);
+        Replay r;
+        ReplayPositionLog(r.Write("delay.txt", std::string(c.line) + "\n"));
+        EXPECT_NEAR(r.clock - baseline, c.seconds, 0.6);
+    }
+}
+
+TEST(PositionLogReplay, StopEndsCancelledAndMissingFileEndsFinished) {
+    Replay r;
+    const std::string path =
+        r.Write("stop.txt", "delay\t2\n0003\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\n");
+    ScriptedUi().yieldAction = [&r] {
+        r.clock += 0.25;
+        if (r.clock > 1) BusyState = 0;  // Stop during the pause
+    };
+    const UnitRecord before = Units[3];
+    ReplayPositionLog(path);
+    EXPECT_EQ(Units[3], before);
+    EXPECT_EQ(StatusText(), L("Cancelado pelo usuário"));
+    ScriptedUi().yieldAction = [&r] { r.clock += 0.25; };
+    ReplayPositionLog(r.folder + "missing.txt");
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+}
