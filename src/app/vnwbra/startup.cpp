@@ -40,10 +40,6 @@
 
 namespace vantrel {
 
-std::string OpenStreetMapHost;
-std::string VirtualEarthUrl;
-std::string GoogleMapUrl;
-
 namespace {
 
 std::string TrimBlanks(const std::string& s) {
