@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/filesave.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -63,6 +64,31 @@ void KeepInCache(const std::string& fetched, const std::string& cachePath) {
     const QByteArray bytes = in.readAll();
     std::string error;
     WriteFileWhole(cachePath, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), error);
+}
+
+// Rows first..last (1-based) of the buffer into the surface as PixelsToPicture's plain copy puts
+// them, on all cores; the other rows of the surface stay. A surface of another format takes the
+// whole buffer through PixelsToPicture.
+void CopyRows(QImage& surface, const PixelBuffer& pixels, int first, int last) {
+    int32_t rop = 0;
+    if (surface.format() != QImage::Format_RGB32) {
+        PixelsToPicture(surface, pixels, rop);
+        return;
+    }
+    const int w = std::min(pixels.Width(), surface.width());
+    first = std::max(first, 1);
+    last = std::min({last, pixels.Height(), surface.height()});
+    if (first > last || w < 1) return;
+    uchar* bits = surface.bits();  // detached here, on this thread
+    const size_t stride = static_cast<size_t>(surface.bytesPerLine());
+    RunChunks(static_cast<size_t>(last - first + 1), 32, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const int y = first + static_cast<int>(i);
+            const uint32_t* src = pixels.Row(y);
+            auto* dst = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(y - 1) * stride);
+            for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+        }
+    });
 }
 
 int64_t FileBytes(const std::string& path) { return QFileInfo(PathToQ(path)).size(); }
@@ -121,12 +147,18 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
 
     TaskTotal = static_cast<float>((range.lastRow - range.firstRow + 1) * (range.lastColumn - range.firstColumn + 1));
     PixelBuffer tile;
+    bool shownOnce = false;
     const auto firstRow = static_cast<int64_t>(range.firstRow), lastRow = static_cast<int64_t>(range.lastRow);
     const auto firstColumn = static_cast<int64_t>(range.firstColumn);
     const auto lastColumn = static_cast<int64_t>(range.lastColumn);
     for (int64_t row = firstRow; row <= lastRow; ++row) {
         if (row < 0 || row >= gridSide) continue;  // beyond a pole: no tile, no progress step
-        bool drawn = false;
+        // Rows of the buffer the tiles of this row wrote (1-based).
+        int dirtyFirst = height + 1, dirtyLast = 0;
+        auto touched = [&](int64_t a, int64_t b) {
+            dirtyFirst = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(dirtyFirst, a), 1, height + 1));
+            dirtyLast = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(dirtyLast, b), 0, height));
+        };
         for (int64_t column = firstColumn; column <= lastColumn; ++column) {
             const int64_t wrapped = WebTileWrappedColumn(column, zoom);
             const WebTileBox edges = WebTileEdges(static_cast<double>(column), static_cast<double>(row), zoom);
@@ -171,6 +203,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                                        tile, sx.sourceFirst, sy.sourceFirst, sx.sourceLast, sy.sourceFirst,
                                        sx.sourceLast, sy.sourceLast, sx.sourceFirst, sy.sourceLast, mode,
                                        MergeContrast, MergeBrightness, true, false, false);
+                            touched(int64_t{sy.first} + 1, int64_t{sy.last} + 1);
                         } else {
                             float sx[4], sy[4];
                             for (int k = 0; k < 4; ++k) {
@@ -180,12 +213,13 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                             // Only the part of the picture the tile reaches is visited.
                             const QRect reach = WarpReach(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1],
                                                           sy[1], sx[2], sy[2], sx[3], sy[3]);
-                            if (!reach.isEmpty())
+                            if (!reach.isEmpty()) {
                                 WarpPixels(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1], sx[2],
                                            sy[2], sx[3], sy[3], mode, MergeContrast, MergeBrightness, true, false,
                                            false, &reach);
+                                touched(reach.top(), reach.bottom());
+                            }
                         }
-                        drawn = true;
                     }
                 }
             }
@@ -195,9 +229,16 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
             SetProgress(TaskFileIndex);
             DoEvents();
         }
-        if (drawn) {
-            int32_t rop = 0;
-            PixelsToPicture(box.image(), pixels, rop);
+        // The first drawing puts the whole buffer into the box (the picture's bitmap with the tiles);
+        // later rows of tiles only change the rows of the buffer they wrote.
+        if (dirtyFirst <= dirtyLast) {
+            if (!shownOnce) {
+                int32_t rop = 0;
+                PixelsToPicture(box.image(), pixels, rop);
+                shownOnce = true;
+            } else {
+                CopyRows(box.image(), pixels, dirtyFirst, dirtyLast);
+            }
             box.Refresh();
         }
     }
