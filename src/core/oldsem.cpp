@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -148,6 +149,16 @@ std::string FormatWith(double x, const std::string& pattern, char decimalSep) {
 }  // namespace
 
 std::string FormatNumber(double x, const std::string& pattern) { return FormatWith(x, pattern, '.'); }
+
+std::string PlainNumber(float v) {
+    if (v == 0.0f || std::isnan(v)) return "0";
+    char b[40];
+    std::snprintf(b, sizeof b, "%.7G", double(v));
+    // The C library follows the process locale, which a Qt program takes from the system.
+    for (char* c = b; *c; ++c)
+        if (*c == ',') *c = '.';
+    return b;
+}
 
 std::string SingleText(float value) {
     if (!std::isfinite(value)) return "0";

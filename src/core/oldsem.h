@@ -39,6 +39,9 @@ std::string SingleText(float value);
 // The same with the fewest significant digits (7 to 9) that read back as the very same float
 // ("0,005", "146,123459"), for texts that are read again into the value.
 std::string SingleTextExact(float value);
+// A 32-bit float as plain number text: "." as separator whatever the locale, at most 7 significant
+// digits, no blanks ("45.5", "-0.001", "1E-05"); "0" for 0 and for a value that is no number.
+std::string PlainNumber(float v);
 // Parses a typed number in the user's regional format, or failing that with "." as decimal point;
 // ok=false (result 0) for text that is no number, including one with a group separator ("2,125"
 // where "," is no decimal point, "1.000,5").

@@ -112,10 +112,22 @@ extern std::string VirtualEarthFolder;
 extern int16_t VirtualEarthMode;
 extern std::string GoogleMapFolder;
 extern int16_t GoogleMapMode;
-// URL templates of the VirtualEarth and Google sources, read from "Map_Link.txt" at start-up
-// (empty when the file does not name them: the merge dialog then hides those sources).
-extern std::string VirtualEarthUrl;
-extern std::string GoogleMapUrl;
+// Web map endpoints read from "Map_Link.txt" at start-up (empty when the file does not name them).
+extern std::string OpenStreetMapHost;  // tile host of the OpenStreetMap service
+extern std::string VirtualEarthUrl;    // domain of the VirtualEarth tile servers, or a local tile folder
+extern std::string GoogleMapUrl;       // domain of the Google tile servers
+// Host of the public OpenStreetMap tile service, used when "Map_Link.txt" names none.
+inline constexpr const char* kBuiltInOpenStreetMapHost = "tile.openstreetmap.org";
+// Endpoints of the government map servers (settings; a value without a scheme is reached over
+// HTTPS, one with a scheme as given): the WMS server of the Toporama and CanImage tiles
+// ("ToporamaWmsHost"), the ArcGIS tile server of NationalMap ("NationalMapHost") and the server
+// of the Canadian map-sheet archives ("MapSheetHost").
+extern std::string ToporamaWmsHost;
+extern std::string NationalMapHost;
+extern std::string MapSheetHost;
+inline constexpr const char* kDefaultToporamaWmsHost = "wms.ess-ws.nrcan.gc.ca";
+inline constexpr const char* kDefaultNationalMapHost = "basemap.nationalmap.gov";
+inline constexpr const char* kDefaultMapSheetHost = "ftp.maps.canada.ca";
 extern std::string SrtmInternetSource;  // base address of SRTM tile archives, "" = built-in
 extern std::string SrtmLocalFolder;
 extern int16_t SrtmInternetMode;        // 0 download and use once, 1 download and keep, 2 local only

@@ -72,13 +72,6 @@ void SaveFailed(const std::string& message) {
 
 }  // namespace
 
-std::string PlainNumber(float v) {
-    if (v == 0.0f || std::isnan(v)) return "0";
-    char b[40];
-    std::snprintf(b, sizeof b, "%.7G", double(v));
-    return b;
-}
-
 std::string SignedBlankNumber(float v) {
     const std::string s = PlainNumber(v);
     return s[0] == '-' ? s : " " + s;

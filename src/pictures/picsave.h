@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/oldsem.h"
+
 namespace vantrel {
 
 class frmPic;
@@ -36,9 +38,8 @@ struct PictureMembers {
     std::string ObjDrive;              // object folder of the objects drawn on it
 };
 
-// Number forms of the side files: "." separator, at most 7 significant digits, no blanks
-// ("45.5", "-0.001", "1E-05"); the signed-blank form puts one blank before values >= 0.
-std::string PlainNumber(float v);
+// Number forms of the side files: PlainNumber (core/oldsem.h: "." separator, at most 7
+// significant digits, no blanks); the signed-blank form puts one blank before values >= 0.
 std::string SignedBlankNumber(float v);
 
 // The side-file texts (language texts, lines ending in CR LF; the KML text is UTF-8). fileName and

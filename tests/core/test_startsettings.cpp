@@ -241,7 +241,7 @@ TEST_F(StartSettingsTest, BatchesHoldTheirKeysInOrder) {
     EXPECT_EQ(StartSettingsTable().front().key, "HomeLat");
     size_t mainCount = 0;
     for (const StartSetting& row : StartSettingsTable()) mainCount += row.batch == SettingsBatch::Main;
-    EXPECT_EQ(mainCount, 71u);
+    EXPECT_EQ(mainCount, 74u);
 }
 
 TEST_F(StartSettingsTest, LanguageIndexComesFromTheSystemStoreEvenInPortableMode) {

@@ -32,7 +32,8 @@ public:
         if (python.isEmpty()) return false;
         proc_ = std::make_unique<QProcess>();
         proc_->setProcessChannelMode(QProcess::SeparateChannels);
-        proc_->start(python, QStringList{QString(VANTREL_TEST_DATA) + "/servers.py"} + args);
+        // The servers live beside the internet tests; other suites start them from there too.
+        proc_->start(python, QStringList{QString(::vantrel::testpaths::TestData("internet")) + "/servers.py"} + args);
         if (!proc_->waitForStarted(10000)) return false;
         while (!proc_->canReadLine()) {
             if (!proc_->waitForReadyRead(15000)) return false;

@@ -40,8 +40,6 @@
 
 namespace vantrel {
 
-std::string OpenStreetMapHost;
-
 namespace {
 
 std::string TrimBlanks(const std::string& s) {

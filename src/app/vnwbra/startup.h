@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/startsettings.h"
+
 namespace vantrel {
 
 class frmMain;
@@ -18,11 +20,8 @@ extern frmMain* MainForm;
 // Interface version of the support library this program needs.
 inline constexpr int kSupportInterfaceVersion = 37;
 
-// Web map endpoints read from "Map_Link.txt" (empty when the file does not name them).
-extern std::string OpenStreetMapHost;  // tile host of the OpenStreetMap service
-// VirtualEarthUrl and GoogleMapUrl (the two URL templates) live in core/startsettings.h.
-// Host of the public OpenStreetMap tile service, used when "Map_Link.txt" names none.
-inline constexpr const char* kBuiltInOpenStreetMapHost = "tile.openstreetmap.org";
+// The web map endpoints OpenStreetMapHost, VirtualEarthUrl and GoogleMapUrl that ApplyMapLinks
+// sets are working values of core/startsettings.h.
 
 // What the command line names, after double quotes are removed and blanks trimmed: "" for an
 // empty command line or one ending in "exe" (any case).
