@@ -154,7 +154,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"7", "mnuHelpContents", "&Conteúdo", "", R::None, ""},
         {"7", "mnuHelpSearch", "&Procurar", "", R::None, ""},
         {"7", "mnuHelpBar1", "-", "", R::None, ""},
-        {"7", "mnuHelpCheck", "Verificar atualização", "", R::None, "the update check (internet)"},
+        {"7", "mnuHelpCheck", "Verificar atualização", "", R::None, ""},
         {"7", "mnuDonate", "=** Donate **", "", R::None, ""},
         {"7", "mnuHelpBar2", "-", "", R::None, ""},
         {"7", "mnuHelpAbout", "&Sobre", "", R::None, ""},

@@ -408,7 +408,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), ""},
 
         {"PrinterProvider (system queues and \"Arquivo PDF\")", OffersPdfFilePrinter(), ""},
-        {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), "the internet update check"},
+        {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), ""},
         {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), "live positions"},
         {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), "APRS"},
     };

@@ -83,6 +83,7 @@
 #include "terrain/mapfile.h"
 #include "terrain/maphistory.h"
 #include "toolkit/frmAbout.h"
+#include "internet/updatecheck.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
 #include "view3d/mappicture.h"
@@ -589,6 +590,10 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuHelpSearch", [main] { HelpCommand(main); });
     Bind("mnuDonate", [main] { DonateCommand(main); });
     Bind("mnuHelpAbout", [main] { ShowAbout(main); });
+    Bind("mnuHelpCheck", [] { CheckForUpdate(true); });
+    // The hand-over to the updater closes this window through its close path (exit question,
+    // settings saved) and ends the program only when it closed.
+    SetUpdateHandOverHooks({[main] { return main->close(); }, [] { QCoreApplication::exit(0); }});
 
     // The toolbar greys the buttons whose item has no handler.
     main->LayoutToolbar();

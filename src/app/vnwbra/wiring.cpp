@@ -52,6 +52,7 @@
 #include "core/sysprobe.h"
 #include "pictures/piclayout.h"
 #include "terrain/maphistory.h"
+#include "internet/updatecheck.h"
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -510,6 +511,9 @@ void InstallAppWiring(frmMain* main) {
     RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
     // Tiles the readers found missing are searched again once the oldest miss is 5 s old.
     RegisterIdleTileFile({AnyTileMisses, OldestTileMiss, ForgetAllTileMisses});
+
+    // The silent version check of the start-up (when WWWstart is on).
+    LaterStartup().checkForUpdate = [] { CheckForUpdate(false); };
 
     // Password archives: the unzip binding asks through the masked input box of the UI services.
     SetInputBox([](const std::string& prompt, const std::string& title, const std::string& defaultText) {
