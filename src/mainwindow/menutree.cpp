@@ -12,7 +12,6 @@ using R = CommandRegistry;
 constexpr const char* kMerge = "the picture merge (picture tools)";
 constexpr const char* kFitRotate = "the rotate and stretch tool (picture tools)";
 constexpr const char* kSites = "the routes and best sites (route coverage, best sites, HAAT)";
-constexpr const char* kInternet = "the internet and data source options";
 
 }  // namespace
 
@@ -136,8 +135,8 @@ const std::vector<MenuRow>& MainMenuTree() {
         // Options
         {"5", "mnuGPS", "GPS", "", R::None, "the live positions (GPS options)"},
         {"5", "mnuAPRS", "&APRS", "", R::None, "the live positions (APRS)"},
-        {"5", "mnuPreferences", "&Internet", "", R::None, kInternet},
-        {"5", "mnuData", "&Dados de altitude", "", R::None, kInternet},
+        {"5", "mnuPreferences", "&Internet", "", R::None, ""},
+        {"5", "mnuData", "&Dados de altitude", "", R::None, ""},
         {"5", "mnuSunit", "&S-Unit", "", R::None, ""},
         {"5", "mnuTool", "&Barra de Ferramentas", "", R::None, ""},
         {"5", "mnuCoor", "&Coordenadas", "", R::None, ""},

@@ -353,7 +353,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.closeDialog", bool(x.closeDialog), ""},
         {"ExtractHooks.optionsMenuCaption", bool(x.optionsMenuCaption), ""},
         {"ExtractHooks.internetItemCaption", bool(x.internetItemCaption), ""},
-        {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), "the internet and data source options"},
+        {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), ""},
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), "the picture merge (picture tools)"},

@@ -84,6 +84,10 @@
 #include "terrain/maphistory.h"
 #include "toolkit/frmAbout.h"
 #include "internet/updatecheck.h"
+#include "editors/frmData.h"
+#include "editors/frmPreferences.h"
+#include "terrain/landgrid.h"
+#include "startup.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
 #include "view3d/mappicture.h"
@@ -447,6 +451,11 @@ void HelpCommand(frmMain* main) {
     Ui().OpenWithDesktop(main->HelpFile);
 }
 
+void ShowInternetOptions(QWidget* owner) {
+    frmPreferences dlg(owner, !VirtualEarthUrl.empty(), !GoogleMapUrl.empty());
+    RunModal(dlg);
+}
+
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
@@ -512,6 +521,20 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuExportKml", ExportNetworkKmlCommand);
     Bind("mnuVNpath", PathViewerCommand);
     Bind("mnuMetric", [main] { ShowConversionFromMenu(main); });
+
+    // Options > "&Internet": the internet options, modal, on the page last shown.
+    Bind("mnuPreferences", [main] { ShowInternetOptions(main); });
+    // Options > "&Dados de altitude": the elevation data options, modal; then the land-cover grid
+    // is refreshed, extracted again when the land-cover file changed.
+    Bind("mnuData", [main] {
+        const std::string before = LandCoverPath;
+        {
+            frmData dlg(main);
+            RunModal(dlg);
+        }
+        DoEvents();
+        RefreshLandCover(LandCoverPath != before);
+    });
 
     // Options > "&S-Unit": the S-meter scale, modal over the main window.
     Bind("mnuSunit", [main] {

@@ -53,6 +53,7 @@
 #include "pictures/piclayout.h"
 #include "terrain/maphistory.h"
 #include "internet/updatecheck.h"
+#include "editors/frmPreferences.h"
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -470,6 +471,11 @@ void InstallAppWiring(frmMain* main) {
         return main && main->menu(5) ? FromQ(main->menu(5)->title()) : L("&Opções");
     };
     extract.internetItemCaption = [] { return L("&Internet"); };
+    // After the SRTM warning: the internet options on the given page (2, SRTM).
+    extract.showDataSourceOptions = [main](int page) {
+        PreferencesPage = static_cast<int16_t>(page);
+        ShowInternetOptions(main);
+    };
     // The extraction's "Forçar escala de cinza" on the new map picture (CurrentPicture).
     extract.greyCurrentPicture = [] { GreyPicture(); };
     extract.adjustUnitAltitudes = [] {
