@@ -60,6 +60,7 @@ constexpr const char* kFtpPassword = "vantrel@example.com";  // anonymous FTP pa
 constexpr int kWaitMs = 50;                        // longest wait for the network between yields
 
 std::function<int64_t()> g_clock;
+std::string g_authorityFile;  // authorities trusted for HTTPS instead of the system's ("" = system)
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr std::array<int64_t, 3> kDefaultCaps = {128 * kMiB, 512 * kMiB, 16 * kMiB};
@@ -303,6 +304,7 @@ void CommonOptions(CURL* e, Transfer& t, const std::string& url) {
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, SettingOr(DownloadLowSpeedBps, kDefaultDownloadLowSpeedBps));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, SettingOr(DownloadLowSpeedSeconds, kDefaultDownloadLowSpeedSeconds));
     curl_easy_setopt(e, CURLOPT_TIMEOUT, SettingOr(DownloadMaxSeconds, kDefaultDownloadMaxSeconds));
+    if (!g_authorityFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, g_authorityFile.c_str());
     // An announced length above the cap is refused before the body; the write callback counts
     // what really comes.
     if (t.capBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.capBytes));
@@ -552,6 +554,72 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     }
     Ui().Yield();
     return result;
+}
+
+void SetFetchAuthorityFile(const std::string& pemPath) { g_authorityFile = pemPath; }
+
+FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capBytes,
+                        const std::function<bool(const char*, int)>& onBlock, const std::function<bool()>& keepGoing,
+                        long* status) {
+    if (status) *status = 0;
+    if (LowerAscii(address.substr(0, 8)) != "https://") return FetchEnd::NotHttps;
+    if (blockBytes <= 0) blockBytes = 256;
+    InitCurl();
+    auto session = std::make_shared<CurlSession>();
+    session->multi = curl_multi_init();
+    if (!session->multi) return FetchEnd::NoConnection;
+    Transfer t;
+    t.session = session;
+    t.multi = session->multi;
+    t.capBytes = capBytes;
+    t.easy = curl_easy_init();
+    t.ownsEasy = true;
+    if (!t.easy) return FetchEnd::NoConnection;
+    CURL* e = t.easy;
+    CommonOptions(e, t, ToQ(address).toUtf8().toStdString());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "vnUpdate");
+    curl_easy_setopt(e, CURLOPT_PROXY, "");  // direct: no proxy, also none from the environment
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+    if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return FetchEnd::NoConnection;
+    t.added = true;
+    auto finish = [&](FetchEnd end) {
+        if (status) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, status);
+        return end;
+    };
+    std::string block(static_cast<size_t>(blockBytes), '\0');
+    for (;;) {
+        const size_t avail = t.Available();
+        if (avail >= static_cast<size_t>(blockBytes) || (t.done && avail > 0)) {
+            if (t.done && t.rc != CURLE_OK) break;  // a failed transfer keeps nothing
+            const size_t n = std::min<size_t>(static_cast<size_t>(blockBytes), avail);
+            std::copy_n(t.pending.data() + t.taken, n, block.data());
+            t.taken += n;
+            if (t.taken >= 65536) {
+                t.pending.erase(0, t.taken);
+                t.taken = 0;
+            }
+            if (!onBlock(block.data(), static_cast<int>(n))) return finish(FetchEnd::Stopped);
+            Ui().Yield();
+            if (!keepGoing()) return finish(FetchEnd::Stopped);
+            continue;
+        }
+        if (t.done) break;
+        Pump(t, kWaitMs);
+        if (!t.done && t.Available() < static_cast<size_t>(blockBytes)) {
+            Ui().Yield();
+            if (!keepGoing()) return finish(FetchEnd::Stopped);
+        }
+    }
+    if (t.overCap) return finish(FetchEnd::TooLarge);
+    if (t.rc == CURLE_OK) return finish(FetchEnd::Complete);
+    if (t.rc == CURLE_HTTP_RETURNED_ERROR) return finish(FetchEnd::HttpError);
+    return finish(t.anyData ? FetchEnd::Broken : FetchEnd::NoConnection);
 }
 
 void CloseInternetSession() { InternetSession.reset(); }

@@ -57,6 +57,29 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
 int64_t DownloadCapBytes(DownloadKind kind);
 void SetDownloadCapBytes(DownloadKind kind, int64_t bytes);
 
+// How a fetch of FetchOverHttps ended.
+enum class FetchEnd {
+    Complete,      // the whole body arrived with a status below 400
+    NotHttps,      // the address is no "https://" address: nothing was asked
+    NoConnection,  // no connection, a certificate that does not verify, or no answer
+    HttpError,     // the server answered 400 or more
+    Broken,        // the transfer failed after it began (cut, stalled, too slow)
+    TooLarge,      // the body is (or announced itself) larger than the cap
+    Stopped,       // onBlock or keepGoing asked to stop
+};
+// Fetches an HTTPS address with a connection of its own: no shared session, no proxy (neither the
+// setting nor the environment), certificates and host names verified against the system's
+// authorities (or the file of SetFetchAuthorityFile), redirects kept to HTTPS, the stall and
+// time limits of DownloadToFile and a body cap of capBytes. Each block of at most blockBytes goes
+// to onBlock (false stops); keepGoing is asked after every pass of window events (Ui().Yield),
+// also while waiting for the network (false stops). status gets the HTTP status (0 when none).
+FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capBytes,
+                        const std::function<bool(const char* data, int bytes)>& onBlock,
+                        const std::function<bool()>& keepGoing, long* status = nullptr);
+// The authorities every HTTPS request trusts (DownloadToFile and FetchOverHttps): a PEM file
+// (tests pass their own authority); "" restores the system's.
+void SetFetchAuthorityFile(const std::string& pemPath);
+
 // Drops the shared session (the next download opens one with the current proxy and user agent).
 void CloseInternetSession();
 // Drops the direct FTP connection. Installed as the abort-download hook of EndTask when a

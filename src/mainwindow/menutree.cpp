@@ -9,8 +9,6 @@ namespace {
 
 using R = CommandRegistry;
 
-constexpr const char* kInternet = "the internet and data source options";
-
 }  // namespace
 
 const std::vector<MenuRow>& MainMenuTree() {
@@ -133,8 +131,8 @@ const std::vector<MenuRow>& MainMenuTree() {
         // Options
         {"5", "mnuGPS", "GPS", "", R::None, ""},
         {"5", "mnuAPRS", "&APRS", "", R::None, "the live positions (APRS)"},
-        {"5", "mnuPreferences", "&Internet", "", R::None, kInternet},
-        {"5", "mnuData", "&Dados de altitude", "", R::None, kInternet},
+        {"5", "mnuPreferences", "&Internet", "", R::None, ""},
+        {"5", "mnuData", "&Dados de altitude", "", R::None, ""},
         {"5", "mnuSunit", "&S-Unit", "", R::None, ""},
         {"5", "mnuTool", "&Barra de Ferramentas", "", R::None, ""},
         {"5", "mnuCoor", "&Coordenadas", "", R::None, ""},
@@ -151,7 +149,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"7", "mnuHelpContents", "&Conteúdo", "", R::None, ""},
         {"7", "mnuHelpSearch", "&Procurar", "", R::None, ""},
         {"7", "mnuHelpBar1", "-", "", R::None, ""},
-        {"7", "mnuHelpCheck", "Verificar atualização", "", R::None, "the update check (internet)"},
+        {"7", "mnuHelpCheck", "Verificar atualização", "", R::None, ""},
         {"7", "mnuDonate", "=** Donate **", "", R::None, ""},
         {"7", "mnuHelpBar2", "-", "", R::None, ""},
         {"7", "mnuHelpAbout", "&Sobre", "", R::None, ""},

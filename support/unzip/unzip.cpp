@@ -72,6 +72,7 @@ private:
         uint64_t compressedBytes = 0;
         int32_t compression = ZIP_CM_STORE;
         uint16_t encryption = ZIP_EM_NONE;
+        unsigned execBits = 0;  // execute bits of the entry's Unix mode (0111 at most)
     };
 
     bool Selected(const char* name, int ifnc, const char* const* ifnv, int xfnc, const char* const* xfnv) const;
@@ -287,8 +288,9 @@ bool Run::WriteEntry(zip_file_t* f, const EntryInfo& e, const fs::path& target, 
     if (std::fclose(out) != 0) ok = false;
     if (ok) {
         std::error_code ec;
-        fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                 fs::perms::others_read, ec);
+        fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+        if (c_.KeepExecBits) mode |= static_cast<fs::perms>(e.execBits & 0111u);
+        fs::permissions(tmp, mode, ec);
         if (mtime > 0)
             fs::last_write_time(tmp, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(mtime)), ec);
         // rename replaces a file (or a link) of that name itself, never what a link points to.
@@ -378,6 +380,12 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         info.compressedBytes = (st.valid & ZIP_STAT_COMP_SIZE) ? std::min<uint64_t>(csize, archiveBytes_) : archiveBytes_;
         if (st.valid & ZIP_STAT_COMP_METHOD) info.compression = st.comp_method;
         if (encrypted) info.encryption = st.encryption_method;
+        {
+            zip_uint8_t opsys = 0;
+            zip_uint32_t attributes = 0;
+            if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+                info.execBits = (attributes >> 16) & 0111u;
+        }
         uf_.TotalSize += usize;
         uf_.TotalSizeComp += csize;
         ++uf_.NumMembers;

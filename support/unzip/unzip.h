@@ -89,6 +89,9 @@ struct DCL {
     uint64_t MaxBytes = 0;
     unsigned MaxRatio = 0;
     uint64_t RatioGraceBytes = 0;
+    // Files are written rw-r--r--; with this on, an entry stored with Unix mode bits also keeps
+    // its execute bits (owner, group, others). Set-id and sticky bits are never set.
+    int KeepExecBits = 0;
 };
 
 // User functions, in the library's order. Any may be empty.

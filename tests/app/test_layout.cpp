@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPointer>
@@ -55,6 +56,8 @@
 #include "coverage/frmInterference.h"
 #include "coverage/frmVisual.h"
 #include "editors/frmAntenna.h"
+#include "editors/frmData.h"
+#include "editors/frmPreferences.h"
 #include "editors/frmIcon.h"
 #include "editors/frmManager.h"
 #include "editors/frmNewNet.h"
@@ -618,6 +621,18 @@ protected:
                }}},
              {}},
             {"frmAntenna", [this] { Trigger("mnuAntenna"); }, {}, {}},
+            {"frmPreferences", [this] { Trigger("mnuPreferences"); },
+             {{"Atualização", [](QWidget& w) { static_cast<frmPreferences&>(w).List1->setCurrentRow(1); }},
+              {"SRTM", [](QWidget& w) { static_cast<frmPreferences&>(w).List1->setCurrentRow(2); }},
+              {"Cobertura terrestre", [](QWidget& w) { static_cast<frmPreferences&>(w).List1->setCurrentRow(3); }},
+              {"OpenStreetMap", [](QWidget& w) { static_cast<frmPreferences&>(w).List1->setCurrentRow(4); }},
+              {"Proxy", [](QWidget& w) { static_cast<frmPreferences&>(w).List1->setCurrentRow(0); }}},
+             {}},
+            {"frmData", [this] { Trigger("mnuData"); },
+             {{"banco de dados", [](QWidget& w) { static_cast<frmData&>(w).Option1(1)->click(); }},
+              {"Cobertura terrestre", [](QWidget& w) { static_cast<frmData&>(w).Command5_Click(1); }},
+              {"Dados de altitude", [](QWidget& w) { static_cast<frmData&>(w).Command5_Click(0); }}},
+             {}},
             {"frmNet", [this] { Trigger("mnuFileNet"); },
              {{"Topologia", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(1); }},
               {"Membros", [](QWidget& w) { static_cast<frmNet&>(w).Command4_Click(2); }},

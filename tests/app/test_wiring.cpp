@@ -364,7 +364,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.closeDialog", bool(x.closeDialog), ""},
         {"ExtractHooks.optionsMenuCaption", bool(x.optionsMenuCaption), ""},
         {"ExtractHooks.internetItemCaption", bool(x.internetItemCaption), ""},
-        {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), "the internet and data source options"},
+        {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), ""},
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), ""},
@@ -421,7 +421,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"CovDialogHooks.showColorScale", bool(CovDialogHooks().showColorScale), ""},
 
         {"PrinterProvider (system queues and \"Arquivo PDF\")", OffersPdfFilePrinter(), ""},
-        {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), "the internet update check"},
+        {"LaterStartup.checkForUpdate", bool(LaterStartup().checkForUpdate), ""},
         {"LaterStartup.startLivePositions", bool(LaterStartup().startLivePositions), ""},
         {"LiveHooks.setLampVisible", bool(LiveHooks().setLampVisible), ""},
         {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},

@@ -91,6 +91,11 @@
 #include "terrain/mapfile.h"
 #include "terrain/maphistory.h"
 #include "toolkit/frmAbout.h"
+#include "internet/updatecheck.h"
+#include "editors/frmData.h"
+#include "editors/frmPreferences.h"
+#include "terrain/landgrid.h"
+#include "startup.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
 #include "view3d/mappicture.h"
@@ -474,6 +479,11 @@ void HelpCommand(frmMain* main) {
     Ui().OpenWithDesktop(main->HelpFile);
 }
 
+void ShowInternetOptions(QWidget* owner) {
+    frmPreferences dlg(owner, !VirtualEarthUrl.empty(), !GoogleMapUrl.empty());
+    RunModal(dlg);
+}
+
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
@@ -545,6 +555,20 @@ void InstallAppCommands(frmMain* main) {
     SetToolWindowCloser(ToolWindow::MulticastMonitor, CloseMulticastMonitor);
     // Options > "GPS": the live-position options, modal over the main window.
     Bind("mnuGPS", [main] { ShowGpsOptions(main); });
+
+    // Options > "&Internet": the internet options, modal, on the page last shown.
+    Bind("mnuPreferences", [main] { ShowInternetOptions(main); });
+    // Options > "&Dados de altitude": the elevation data options, modal; then the land-cover grid
+    // is refreshed, extracted again when the land-cover file changed.
+    Bind("mnuData", [main] {
+        const std::string before = LandCoverPath;
+        {
+            frmData dlg(main);
+            RunModal(dlg);
+        }
+        DoEvents();
+        RefreshLandCover(LandCoverPath != before);
+    });
 
     // Options > "&S-Unit": the S-meter scale, modal over the main window.
     Bind("mnuSunit", [main] {
@@ -646,6 +670,10 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuHelpSearch", [main] { HelpCommand(main); });
     Bind("mnuDonate", [main] { DonateCommand(main); });
     Bind("mnuHelpAbout", [main] { ShowAbout(main); });
+    Bind("mnuHelpCheck", [] { CheckForUpdate(true); });
+    // The hand-over to the updater closes this window through its close path (exit question,
+    // settings saved) and ends the program only when it closed.
+    SetUpdateHandOverHooks({[main] { return main->close(); }, [] { QCoreApplication::exit(0); }});
 
     // The toolbar greys the buttons whose item has no handler.
     main->LayoutToolbar();

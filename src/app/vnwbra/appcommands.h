@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace vantrel {
 
 class frmMain;
@@ -84,5 +86,8 @@ void LanguageSwitchCommand(frmMain* main, int index);
 void DonateCommand(frmMain* main);
 // Help > "&Conteúdo" / "&Procurar": the help file opened, or a message naming it when missing.
 void HelpCommand(frmMain* main);
+// Options > "&Internet" (also the map extraction after its SRTM warning): the internet options,
+// modal over owner, on the page PreferencesPage.
+void ShowInternetOptions(QWidget* owner);
 
 }  // namespace vantrel

@@ -53,6 +53,8 @@
 #include "core/sysprobe.h"
 #include "pictures/piclayout.h"
 #include "terrain/maphistory.h"
+#include "internet/updatecheck.h"
+#include "editors/frmPreferences.h"
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -490,6 +492,11 @@ void InstallAppWiring(frmMain* main) {
         return main && main->menu(5) ? FromQ(main->menu(5)->title()) : L("&Opções");
     };
     extract.internetItemCaption = [] { return L("&Internet"); };
+    // After the SRTM warning: the internet options on the given page (2, SRTM).
+    extract.showDataSourceOptions = [main](int page) {
+        PreferencesPage = static_cast<int16_t>(page);
+        ShowInternetOptions(main);
+    };
     // The extraction's "Forçar escala de cinza" on the new map picture (CurrentPicture).
     extract.greyCurrentPicture = [] { GreyPicture(); };
     // The extraction's "Mesclar imagens": the merge dialog over the new map picture.
@@ -536,6 +543,9 @@ void InstallAppWiring(frmMain* main) {
     RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
     // Tiles the readers found missing are searched again once the oldest miss is 5 s old.
     RegisterIdleTileFile({AnyTileMisses, OldestTileMiss, ForgetAllTileMisses});
+
+    // The silent version check of the start-up (when WWWstart is on).
+    LaterStartup().checkForUpdate = [] { CheckForUpdate(false); };
 
     // Password archives: the unzip binding asks through the masked input box of the UI services.
     SetInputBox([](const std::string& prompt, const std::string& title, const std::string& defaultText) {

@@ -19,8 +19,8 @@ LaterStartupHooks& LaterStartup();
 void WiredOpenNetFile(const std::string& path);
 // The cursor readout at a position (degrees); scroll: the pictures follow the cursor.
 void WiredCursorReadout(float lon, float lat, bool scroll);
-// The silent web version check (shows nothing when the version is current); nothing until the
-// internet update check is installed.
+// The silent web version check of the start-up: CheckForUpdate(false) (shows nothing when the
+// version is current).
 void WiredCheckForUpdate();
 // Starts the GPS and position-datagram sources; nothing until live positions are installed.
 void WiredStartLivePositions();
