@@ -79,6 +79,13 @@ std::string UnitLabelLine(const NetworkTables& t, int u) {
     const UnitRecord& r = t.Units[size_t(u)];
     std::string name = TrimText(NameForFile(r.Name));
     CommaToDot(name);
+    // A double quote opens a quoted run for the labels readers: such a name goes in quotes, its
+    // quotes doubled, and reads back as it was. Other names are written as they are.
+    if (name.find('"') != std::string::npos) {
+        std::string quoted = "\"";
+        for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        name = quoted + "\"";
+    }
     return HexColourText(r.ForeColor) + "," + LabelNumberText(r.Lat) + "," + LabelNumberText(r.Lon) + "," + name +
            ",0," + (r.Style != 0 ? std::string("-1") : HexColourText(r.BackColor));
 }

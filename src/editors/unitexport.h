@@ -24,6 +24,7 @@ std::string LabelNumberText(float value);
 std::string UnitTextHeader();
 // One unit as a line of each format (no line end); a name's bytes below 32 are written as blanks.
 std::string UnitTextLine(const NetworkTables& tables, int unit);
+// In a labels line a name holding a double quote is quoted, its quotes doubled.
 std::string UnitLabelLine(const NetworkTables& tables, int unit);
 // The whole KML document of the units (UTF-8, lines ended by CR LF).
 std::string UnitKmlDocument(const NetworkTables& tables, const std::vector<int>& units);

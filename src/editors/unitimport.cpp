@@ -43,10 +43,15 @@ bool WholeNumber(const std::string& text, int16_t& out) {
     return true;
 }
 
-// "\n" (backslash and a lower-case n) becomes CR LF; everything else is copied. A text longer
-// than a network file can store is cut there (never between the CR and the LF of a line break) and
-// cut is set.
-std::string DecodeDescription(const std::string& s, bool& cut) {
+// "\n" (backslash and a lower-case n) becomes CR LF; everything else is copied but the bytes below
+// 32, which no export writes (a text written out and read in again stays the same); they go first,
+// so that no "\n" forms across one. A text longer than a network file can store is cut there (never
+// between the CR and the LF of a line break) and cut is set.
+std::string DecodeDescription(const std::string& field, bool& cut) {
+    std::string s;
+    s.reserve(field.size());
+    for (char c : field)
+        if (static_cast<unsigned char>(c) >= 32) s += c;
     std::string out;
     cut = false;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -376,8 +381,12 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
                     ++r.BadLines;
                 } else if (lo != 0 || la != 0) {
-                    const size_t first = name.find_first_not_of(' ');
-                    ImportEntry e = NewEntry(ReplaceKmlEntities(first == std::string::npos ? std::string() : name.substr(first)));
+                    // The bytes below 32 go before the leading blanks and the references: a line
+                    // feed inside a reference or before a blank would otherwise leave a name that
+                    // reads back otherwise once written out.
+                    const std::string clean = CleanName(name);
+                    const size_t first = clean.find_first_not_of(' ');
+                    ImportEntry e = NewEntry(ReplaceKmlEntities(first == std::string::npos ? std::string() : clean.substr(first)));
                     e.Record.Flags = 1;
                     e.Record.Lat = float(la);
                     e.Record.Lon = float(lo);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "geo/postext.h"
 #include "mainwindow/frmCoor.h"
 #include "mainwindow/mainrect.h"
 #include "mainwindow/toolbar.h"
@@ -127,11 +129,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), poll_(*this) {
     DecLon = new QLabel(Picture1);
     DecLon->setObjectName(QStringLiteral("DecLon"));
     DecLon->hide();
-    auto* line1 = new QFrame(Picture1);  // Line1: the strip's top edge
-    line1->setObjectName(QStringLiteral("Line1"));
-    line1->setFrameShape(QFrame::HLine);
-    line1->setFrameShadow(QFrame::Sunken);
-    line1->setGeometry(0, 0, 4000, 2);
+    Line1 = new QFrame(Picture1);  // the strip's top edge, as wide as the window (LayoutToolbar)
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::HLine);
+    Line1->setFrameShadow(QFrame::Sunken);
+    Line1->setGeometry(0, 0, 1, 2);
     MdiArea = new QMdiArea(central);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     Picture2 = new QWidget(central);
@@ -381,11 +383,12 @@ void frmMain::BuildStatusBar() {
     Shape1(1)->setGeometry(PxX(kProgressLeftTw), (h - barHeight) / 2, 1, barHeight);
     Shape1(0)->setGeometry(PxX(kProgressLeftTw), (h - barHeight) / 2, 1, barHeight);
 
+    // The two texts stand inside their panes' sunken frames, over the whole height between them.
     Label1 = new QLabel(ToQ(L("Pronto")), Picture3(1));
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAttribute(Qt::WA_TranslucentBackground);
-    Label1->move(4, 0);
-    Label1->setFixedHeight(h);
+    Label1->move(4, Picture3(1)->frameWidth());
+    Label1->setFixedHeight(std::max(1, h - 2 * Picture3(1)->frameWidth()));
     Label1->adjustSize();
 
     Label2 = new QLabel(ToQ(L("-")), Picture3(2));
@@ -394,8 +397,8 @@ void frmMain::BuildStatusBar() {
     QPalette pal = Label2->palette();
     pal.setColor(QPalette::WindowText, QColor(0, 96, 0));
     Label2->setPalette(pal);
-    Label2->move(4, 0);
-    Label2->setFixedHeight(h);
+    Label2->move(4, Picture3(2)->frameWidth());
+    Label2->setFixedHeight(std::max(1, h - 2 * Picture3(2)->frameWidth()));
     Label2->adjustSize();
 
     Grip = new GripBox(Picture3(3));
@@ -428,10 +431,20 @@ void frmMain::Form_Load() {
     // The rectangle first, so that a maximised window keeps it as its restore rectangle.
     move(PxX(r.left), PxY(r.top));
     resize(std::max(1, PxX(r.width)), std::max(1, PxY(r.height)));
-    // A first start (no stored rectangle) opens wide enough for every menu title, "&Parar" too.
+    // A first start (no stored rectangle) opens wide enough for every menu title, "&Parar" too,
+    // and, as far as the screen allows, for a status bar whose two panes each hold a cursor
+    // readout (the position, the grid cell and the map altitude at their widest): the readout
+    // and the status text then stand side by side whole.
     if (GetSettingValue("MainWidth", "").empty()) {
         const int menusWidth = menuBar()->sizeHint().width() + 24;
-        if (width() < menusWidth) resize(menusWidth, std::max(height(), menusWidth * 3 / 4));
+        const QString readout =
+            ToQ(LatToDms(-88.8888f) + "  " + LonToDms(-178.8888f) + "   x=8888 y=8888 Mapa= 8888m");
+        const int pane = 2 * Label1->x() + QFontMetrics(Label1->font()).horizontalAdvance(readout);
+        int barWidth = Picture3(0)->width() + 2 * pane + PxX(kGripWidthTw + 140);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            barWidth = std::min(barWidth, screen->availableGeometry().width());
+        const int wanted = std::max(menusWidth, barWidth);
+        if (width() < wanted) resize(wanted, std::max(height(), menusWidth * 3 / 4));
     }
     setWindowState(ChildState == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 
@@ -588,6 +601,7 @@ void frmMain::LayoutToolbar() {
     int h = kToolbarRowHeight;
     if (MainHooks().layoutToolbar) Safely([&h] { h = MainHooks().layoutToolbar(); });
     Picture1->setFixedHeight(std::max(0, h));
+    Line1->resize(width(), Line1->height());
     LayoutStatusBar();
     Picture1->update();
 }
@@ -599,17 +613,24 @@ void frmMain::LayoutStatusBar() {
     const double paneW = std::max(1000.0, RoundHalfEven((W - 140 - lampW - gripW) / 2));
     const int h = Picture2->height();
     const int x1 = Picture3(0)->x() + Picture3(0)->width();
+    const int gripX = PxX(W - gripW - 140);
+    // Both panes lie between the lamps and the grip: each w wide while the bar holds two, the room
+    // there shared when it does not (w, at least 1000 twips, would run them past a narrow
+    // window's edge and under the grip).
+    const int total = std::max(2, std::min(2 * PxX(paneW), gripX - x1));
+    const int half = std::min(PxX(paneW), total / 2);
     // The readout pane is sized to its text before the status pane gets its share: at the
-    // first-start width half the bar cuts the position, x/y and altitude. It keeps inside the bar
-    // up to the grip; the status pane takes what is left, at least its usual width.
-    const int available = std::max(PxX(paneW), PxX(W - gripW - 140) - x1);
-    const int readoutW = std::clamp(ReadoutWidthNeeded(), PxX(paneW), available);
-    const int statusW = std::max(PxX(paneW), PxX(2 * paneW) - readoutW);
+    // first-start width half the bar cuts the position, x/y and altitude. It leaves the status
+    // pane what the status text needs, up to half the room.
+    const int statusKeeps = std::min(StatusWidthNeeded(), total - half);
+    const int readoutW = std::clamp(ReadoutWidthNeeded(), half, std::max(half, total - statusKeeps));
+    const int statusW = std::max(1, total - readoutW);
     Picture3(1)->setGeometry(x1, 0, readoutW, h);
     Picture3(2)->setGeometry(x1 + readoutW, 0, statusW, h);
-    Picture3(3)->move(PxX(W - gripW - 140), 0);
+    Picture3(3)->move(gripX, 0);
     Picture3(3)->setVisible(!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)));
-    const int inner = Picture3(2)->contentsRect().width();
+    // The progress bar lies in the readout pane, within its frame.
+    const int inner = Picture3(1)->contentsRect().width();
     QFrame* outline = Shape1(1);
     outline->resize(std::max(1, inner - PxX(kProgressLeftTw) - PxX(80)), outline->height());
 }
@@ -667,6 +688,7 @@ void frmMain::LockUi(bool busy) {
 void frmMain::ShowStatus(const std::string& text) {
     Label2->setText(ToQ(text));
     Label2->adjustSize();
+    if (StatusWidthNeeded() > Picture3(2)->width()) LayoutStatusBar();
 }
 
 void frmMain::ShowReadout(const std::string& text) {
@@ -676,6 +698,8 @@ void frmMain::ShowReadout(const std::string& text) {
 }
 
 int frmMain::ReadoutWidthNeeded() const { return Label1 ? Label1->x() + Label1->width() + Label1->x() : 0; }
+
+int frmMain::StatusWidthNeeded() const { return Label2 ? Label2->x() + Label2->width() + Label2->x() : 0; }
 
 void frmMain::ShowProgressBar(int percent) {
     percent = std::clamp(percent, 1, 100);

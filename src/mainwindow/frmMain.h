@@ -117,6 +117,7 @@ public:
 
     // Toolbar box (top strip) with the hidden readout labels, the picture area, the status bar.
     QWidget* Picture1 = nullptr;
+    QFrame* Line1 = nullptr;              // the toolbar box's top edge
     QLabel* DecLat = nullptr;
     QLabel* DecLon = nullptr;
     QMdiArea* MdiArea = nullptr;
@@ -146,11 +147,14 @@ public:
     bool CleanNet();
     // Lays out the toolbar strip and the status-bar panes (the resize handling).
     void LayoutToolbar();
-    // Status-bar pane layout for the current width: the readout pane at least as wide as its
-    // text (ReadoutWidthNeeded), the status pane after it.
+    // Status-bar pane layout for the current width: both panes between the lamps and the grip,
+    // the readout pane as wide as its text (ReadoutWidthNeeded) while the status pane keeps room
+    // for its own (StatusWidthNeeded), the status pane after it.
     void LayoutStatusBar();
     // Width in pixels the readout pane needs to show the whole readout or progress text.
     int ReadoutWidthNeeded() const;
+    // Width in pixels the status pane needs to show the whole status text.
+    int StatusWidthNeeded() const;
     // Lamp i (0 GPS, 1 Tx, 2 Rx): its label and rectangle shown or hidden.
     void SetLampVisible(int lamp, bool visible);
     // Fill colour of lamp i (0x00BBGGRR).

@@ -44,6 +44,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -108,6 +109,7 @@
 #include "mainwindow/frmMain.h"
 #include "network/nettables.h"
 #include "terrain/elevmap.h"
+#include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
 #include "live/frmGPS.h"
 #include "testsupport.h"
@@ -403,10 +405,7 @@ struct PendingRow {
     const char* form;
     const char* reason;
 };
-const PendingRow kPending[] = {
-    {"frmMain", "main window: its status bar panes are laid out for a wider window than the audit "
-                "opens, and their labels stand a pixel beyond the panes' frames"},
-};
+const std::vector<PendingRow> kPending = {};
 
 bool Pending(const QString& form) {
     for (const PendingRow& p : kPending)
@@ -594,12 +593,41 @@ protected:
         w->show();
     }
 
+    // The main window at the width it opens with, then with the cursor over the map and a status
+    // text, at a wider and a much wider width, and back at its first width for the windows after it.
+    static std::vector<WindowState> MainWindowStates() {
+        auto first = std::make_shared<QSize>();
+        auto wider = [first](double factor) {
+            return [first, factor](QWidget& w) {
+                if (first->isEmpty()) *first = w.size();
+                w.resize(int(first->width() * factor), first->height());
+                QApplication::processEvents();
+            };
+        };
+        return {
+            {"readout", [first](QWidget& w) {
+                 if (first->isEmpty()) *first = w.size();
+                 // The readout alone: the elevation matrix window it would also fill has its own row.
+                 QAction* matrix = static_cast<frmMain&>(w).mnuViewGrid;
+                 const bool matrixOn = matrix->isChecked();
+                 matrix->setChecked(false);
+                 CursorReadout((MapCorners.lon1 + MapCorners.lon2 + MapCorners.lon3 + MapCorners.lon4) / 4,
+                               (MapCorners.lat1 + MapCorners.lat2 + MapCorners.lat3 + MapCorners.lat4) / 4, false);
+                 matrix->setChecked(matrixOn);
+                 SetStatusText(L("Gravando configurações..."));
+             }},
+            {"wider", wider(1.5)},
+            {"much wider", wider(3)},
+            {"first width", wider(1)},
+        };
+    }
+
     // Every window of the program and how a user opens it on the sample network.
     std::vector<WindowRow> Table() {
         frmMain* m = main_.data();
         auto pic = [] { return PictureWindows().empty() ? nullptr : PictureWindows().front(); };
         return {
-            {"frmMain", nullptr, {}, {}},
+            {"frmMain", nullptr, MainWindowStates(), {}},
             {"frmPic", nullptr, {}, {}},
             {"frmLink", [this] { Trigger("mnuRadioLink"); },
              {{"readout", [](QWidget& w) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "core/oldsem.h"
 #include "core/supportlib.h"
@@ -520,6 +521,53 @@ TEST(CartesianCoverage, BestStationOverTheSampleMap) {
     EXPECT_GT(seen[2], 10);
     EXPECT_GT(seen[3], 10);
     EXPECT_EQ(sample.keep.questions.size(), 1u);
+}
+
+
+// The scripted model at one loss everywhere (dB), so that every cell stands at one margin.
+double g_constantLossDb = 0;
+int32_t ConstantLRnew(double*, double*, double*, double*, uint8_t*, uint8_t* record) {
+    ++test::ModelCalls();
+    std::memcpy(record + 92, &g_constantLossDb, 8);
+    return 0;
+}
+
+TEST(CartesianCoverage, ALevelOnEachNetworkStyleBoundTakesItsColour) {
+    // NetStyle 175, 181, 129: every class shown, yellow from margin -3 dB, green from +3 dB. The
+    // unit's gain is 150 dB, so the green bound is a cell loss of 147.0 dB and the yellow one of
+    // 153.0 dB: on the green bound a cell is green, on the yellow bound it is red (the yellow
+    // class lies strictly between), a tenth inside either bound yellow.
+    constexpr int32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;  // red in the low byte
+    struct Case {
+        const char* what;
+        double lossDb;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {"well above the green bound", 140, kGreen},
+        {"exactly on the green bound", 147, kGreen},
+        {"a tenth under the green bound", 147.1, kYellow},
+        {"zero margin", 150, kYellow},
+        {"a tenth over the yellow bound", 152.9, kYellow},
+        {"exactly on the yellow bound", 153, kRed},
+        {"well below the yellow bound", 160, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CartScope s;
+        SetLRnewOverride(&ConstantLRnew);
+        g_constantLossDb = c.lossDb;
+        NetStyle = {175, 181, 129};
+        CovOptions = covopt::NetworkStyle;
+        ASSERT_TRUE(CombinedCoverage());
+        // The lower loss limit the run took: 150 dB of gain and 3 dB of margin, in tenths.
+        EXPECT_FLOAT_EQ(CoverageSigHeader.SigCellOffset, 1530);
+        // Cells near, far and across the picture from the unit, none of them its own.
+        for (const auto& [i, j] : {std::pair{2, 2}, std::pair{14, 20}, std::pair{39, 39}, std::pair{30, 5}}) {
+            SCOPED_TRACE(testing::Message() << "cell " << i << ", " << j);
+            EXPECT_EQ(s.At(i * 5 + 2, j * 5 + 2), c.colour);
+        }
+    }
 }
 
 }  // namespace

@@ -350,6 +350,41 @@ TEST_F(FrmMainTest, StatusBarShowsTheBusyStateAndFollowsTheLayoutRule) {
     EXPECT_TRUE(w.Picture3(3)->isHidden());
 }
 
+TEST_F(FrmMainTest, StatusBarPanesEndAtTheGripAndHoldTheirTextsAtAnyWidth) {
+    StoreRect("0", "0", "9000", "6000");
+    frmMain w;
+    w.show();
+    const std::string readout = L("22°30'00\"S  047°00'00\"O   x=120 y=90 Mapa= 643m Água");
+    const std::string status = L("Gravando configurações...");
+    // 300 px: the two panes of at least 1000 twips each no longer fit beside the lamps.
+    for (int px : {300, 420, 600, 900, 1600}) {
+        SCOPED_TRACE(px);
+        w.resize(px, 400);
+        w.LayoutToolbar();
+        w.ShowReadout(readout);
+        w.ShowStatus(status);
+        const QRect lamps = w.Picture3(0)->geometry(), r = w.Picture3(1)->geometry(), st = w.Picture3(2)->geometry();
+        EXPECT_EQ(r.x(), lamps.right() + 1);
+        EXPECT_EQ(st.x(), r.right() + 1);
+        EXPECT_LT(st.right(), w.Picture3(3)->x()) << "the status pane ends before the grip";
+        EXPECT_EQ(w.Line1->width(), w.width());
+        // Each text between its pane's frame lines, the progress bar inside the readout pane.
+        for (auto [label, pane] : {std::pair{w.Label1, w.Picture3(1)}, std::pair{w.Label2, w.Picture3(2)}}) {
+            const QRect inside = pane->contentsRect(), g = label->geometry();
+            EXPECT_EQ(g.top(), inside.top());
+            EXPECT_EQ(g.bottom(), inside.bottom());
+            // Wide enough for both texts side by side (600 px is not): each whole in its pane.
+            if (px >= 900) {
+                EXPECT_TRUE(inside.contains(g)) << label->text().toStdString() << ": x " << g.x() << ".." << g.right()
+                                                << " in " << inside.x() << ".." << inside.right();
+            }
+        }
+        EXPECT_LE(w.Shape1(1)->x() + w.Shape1(1)->width(), w.Picture3(1)->contentsRect().right() + 1);
+        w.ShowReadout("Pronto");
+        w.ShowStatus("-");
+    }
+}
+
 TEST_F(FrmMainTest, TimerTicksDriveLampsAndTheGripResizes) {
     StoreRect("0", "0", "9000", "6000");
     frmMain w;
