@@ -23,6 +23,19 @@ function(vantrel_library name)
   # meta-object code was missing at link time.
   list(FILTER srcs INCLUDE REGEX "\\.h$")
   set_property(TARGET ${name} PROPERTY AUTOGEN_TARGET_DEPENDS ${srcs})
+  # moc's own step does not see a header that joined the list after its first run (it keeps the
+  # headers it parsed then): when the list differs from the one of the last configure, its
+  # timestamp goes, so that it scans every header again.
+  set(headerList ${CMAKE_CURRENT_BINARY_DIR}/${name}_headers.txt)
+  string(REPLACE ";" "\n" headerText "${srcs}")
+  set(oldHeaderText "")
+  if(EXISTS ${headerList})
+    file(READ ${headerList} oldHeaderText)
+  endif()
+  if(NOT oldHeaderText STREQUAL headerText)
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+    file(WRITE ${headerList} "${headerText}")
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/support)
   set(qtlibs Qt6::Core Qt6::Gui)
   foreach(m ${A_QT})

@@ -307,7 +307,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     const PicProHooks& pp = PicProHook();
     const BusyHookState busy = InstalledBusyHooks();
     const std::string designed = "-";  // empty on purpose: the built-in behaviour runs
-    const std::string kWebTilesAndSheets = "web map tiles and Canadian map sheets (internet data)";
 
     const std::vector<HookRow> rows = {
         {"MainHooks.closeAllFiles", bool(m.closeAllFiles), ""},
@@ -368,8 +367,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), ""},
-        {"WebTilesMerge (merge dialog)", bool(WebTilesMerge), kWebTilesAndSheets},
-        {"MapSheetsMerge (merge dialog)", bool(MapSheetsMerge), kWebTilesAndSheets},
+        {"WebTilesMerge (merge dialog)", bool(WebTilesMerge), ""},
+        {"MapSheetsMerge (merge dialog)", bool(MapSheetsMerge), ""},
         {"ExtractHooks.greyCurrentPicture", bool(x.greyCurrentPicture), ""},
         {"ExtractHooks.redrawNetworks", bool(x.redrawNetworks), ""},
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},

@@ -65,8 +65,11 @@
 #include "pictools/terraindialogs.h"
 #include "pictools/terraintools.h"
 #include "pictools/keepresult.h"
+#include "pictools/mapsheetmerge.h"
+#include "pictools/mergehooks.h"
 #include "pictools/selectiontools.h"
 #include "pictools/shading.h"
+#include "pictools/webtilemerge.h"
 #include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
 #include "routes/frmRoute.h"
@@ -487,6 +490,9 @@ void ShowInternetOptions(QWidget* owner) {
 void InstallAppCommands(frmMain* main) {
     g_main = main;
     if (!main || !main->menu(1)) return;
+    // The merge dialog's web-map and map-sheet sources.
+    WebTilesMerge = MergeWebTiles;
+    MapSheetsMerge = MergeMapSheets;
     // File
     Bind("mnuFileNewNet", NewNetworkCommand);
     Bind("mnuFileOpenNet", OpenNetworkCommand);
