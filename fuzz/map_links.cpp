@@ -3,6 +3,7 @@
 #include "fuzz.h"
 
 #include "core/paths.h"
+#include "core/startsettings.h"
 #include "vnwbra/startup.h"
 
 using namespace vantrel;

@@ -228,7 +228,7 @@ inline uint32_t Merge(double s, uint32_t d, double weight) {
     }
 }
 
-// One row: returns true when it held an inside point.
+// One row (drow: its pixel at column xFirst): returns true when it held an inside point.
 template <int Op, bool Nearest, bool SkipWhite>
 bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx, double dy) {
     const float ws = static_cast<float>(w.srcW), hs = static_cast<float>(w.srcH);
@@ -249,7 +249,7 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
         if constexpr (SkipWhite) {
             if (p00[0] >= 253 && p00[1] >= 253 && p00[2] >= 253) continue;
         }
-        uint32_t& out = drow[x - 1];
+        uint32_t& out = drow[x - w.xFirst];
         const uint32_t d = out;
         if constexpr (Nearest && (Op < 1 || Op > 3)) {
             out = (d & 0xFF000000u) | (*reinterpret_cast<const uint32_t*>(p00) & 0x00FFFFFFu);
@@ -329,7 +329,7 @@ void WarpRows(const WarpSetup& w) {
         for (int y = w.yFirst; y <= w.yLast; ++y) {
             double lx, ly, dx, dy;
             RowEnds(w, y, lx, ly, dx, dy);
-            uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth;
+            uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1);
             const bool rowHit = WarpRow<Op, Nearest, SkipWhite>(w, drow, lx, ly, dx, dy);
             if (rowHit) reached = true;
             if (y % 32 == 0) {
@@ -342,7 +342,8 @@ void WarpRows(const WarpSetup& w) {
         return;
     }
     // On all cores. The rows the one-thread loop visits are known first (it ends at the first row
-    // without inside points after rows with them), so no thread writes a row beyond them.
+    // without inside points after rows with them). Each row is warped into a scratch copy and put
+    // in place in row order by the calling thread, so Stop leaves every later row untouched.
     std::vector<uint8_t> hits(static_cast<size_t>(rows), 0);
     RunItemsInOrder(
         rows, kWarpMinParallelRows, 16, [&](int item, int) { hits[static_cast<size_t>(item)] = RowHits(w, w.yFirst + item); },
@@ -357,6 +358,15 @@ void WarpRows(const WarpSetup& w) {
             break;
         }
     }
+    // Pieces in flight are at most PiecesAheadOfDone() past the last one put in place: a ring of
+    // one more than that never hands a piece's rows to the next before they are in place.
+    const size_t span = static_cast<size_t>(w.xLast - w.xFirst + 1);
+    const size_t ring = static_cast<size_t>(PiecesAheadOfDone()) + 2;
+    std::vector<uint32_t> scratch(ring * kWarpRowGrain * span);
+    auto scratchRow = [&](int item) {
+        const size_t piece = static_cast<size_t>(item / kWarpRowGrain) % ring;
+        return scratch.data() + (piece * kWarpRowGrain + static_cast<size_t>(item % kWarpRowGrain)) * span;
+    };
     RunItemsInOrder(
         yEnd - w.yFirst + 1, kWarpMinParallelRows, kWarpRowGrain,
         [&](int item, int) {
@@ -364,10 +374,14 @@ void WarpRows(const WarpSetup& w) {
             if (!hits[static_cast<size_t>(item)]) return;  // nothing inside: nothing written
             double lx, ly, dx, dy;
             RowEnds(w, y, lx, ly, dx, dy);
-            WarpRow<Op, Nearest, SkipWhite>(w, w.dst + static_cast<size_t>(y - 1) * w.dstWidth, lx, ly, dx, dy);
+            uint32_t* row = scratchRow(item);
+            std::memcpy(row, w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1), span * 4);
+            WarpRow<Op, Nearest, SkipWhite>(w, row, lx, ly, dx, dy);
         },
         [&](int item) {
             const int y = w.yFirst + item;
+            if (hits[static_cast<size_t>(item)])
+                std::memcpy(w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1), scratchRow(item), span * 4);
             if (y % 32 != 0) return true;
             if (!w.quiet) TaskProgressCallback(y);
             Ui().Yield();
