@@ -366,3 +366,24 @@ TEST(PositionLogReplay, StopEndsCancelledAndMissingFileEndsFinished) {
     ReplayPositionLog(r.folder + "missing.txt");
     EXPECT_EQ(StatusText(), L("Finalizado."));
 }
+
+TEST(UdpChannel, TheTimerDrainsTheChannelAndTheStatusNamesTheSender) {
+    Channel c;
+    GPSunit = 1;
+    MonitorOpen = false;  // the status text is written only while the monitor is closed
+    std::string d3 = kBase, d4 = kBase;
+    d3.replace(0, 4, "0003");
+    d4.replace(0, 4, "0004");
+    for (const std::string* d : {&d3, &d4})
+        c.peer.writeDatagram(d->data(), qint64(d->size()), QHostAddress::LocalHost, quint16(GPSport));
+    PumpUntil([] { return false; }, 50);
+    SetLivePositionSources(&TheLivePositions());
+    PollHost host;
+    PollTimer timer(host, [&c] { return c.now; });
+    timer.Tick();
+    EXPECT_FLOAT_EQ(Units[3].Lat, -23.25f);
+    EXPECT_FLOAT_EQ(Units[4].Lat, -23.25f) << "both datagrams in one tick";
+    EXPECT_EQ(StatusText().rfind("UDP Rx [127.000.000.002]", 0), 0u) << StatusText();
+    EXPECT_EQ(StatusText().size(), std::string("UDP Rx [127.000.000.002]hh:mm:ss").size());
+    EXPECT_EQ(c.lamps.colour[2], kLampBright);
+}
