@@ -455,3 +455,31 @@ TEST(WebTileMerge, RefusedTilesAreLeftOutAndTheMergeGoesOn) {
     EXPECT_EQ(srv.Requests(), 3);
     EXPECT_EQ(BusyState, 0);
 }
+
+TEST(WebTileMerge, ALowZoomOverADetailedMapPictureKeepsEachPixelsPlaceInTheTile) {
+    PictureEnv env;
+    ScriptedKeep keep;
+    OsmScope scope;
+    const std::string cache = NewFolder("cache zoom baixo");
+    OpenStreetMapFolder = cache;
+    OpenStreetMapMode = 2;
+    // Zoom 2, column 2 (0° to 90° E), row 1 (66.5° N to the equator): red counts the tile's
+    // columns, green its rows.
+    QImage img(256, 256, QImage::Format_RGB32);
+    for (int j = 0; j < 256; ++j)
+        for (int i = 0; i < 256; ++i) img.setPixel(i, j, qRgb(i, j, 100));
+    QDir().mkpath(PathToQ(cache + "2/2"));
+    ASSERT_TRUE(img.save(PathToQ(cache + "2/2/1.png"), "PNG"));
+    // 200 x 100 pixels over a thousandth of a degree: the tile's corners lie millions of pixels
+    // away, far beyond 16 bits.
+    frmPic* pic = Picture(pictype::Map, 200, 100, 30.0f, 30.001f, 45.0f, 45.0005f);
+    MergeWebTiles(0, 6, pic, 2);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    const WebTileBox b = WebTileEdges(2, 1, 2);
+    const double sx = 255 * (30.0005 - b.west) / b.width;                   // about 85
+    const double sy = 255 * (b.south + b.height - 45.00025) / b.height;     // about 82
+    const QRgb shown = pic->Picture1->screenImage(false).pixel(100, 50);
+    EXPECT_NEAR(qRed(shown), sx, 1.5) << std::hex << shown;
+    EXPECT_NEAR(qGreen(shown), sy, 1.5) << std::hex << shown;
+    EXPECT_EQ(qBlue(shown), 100);
+}
