@@ -77,7 +77,7 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
                 if (lowest == 0) break;
             }
         }
-        z += std::max(0.5, z * 0.003);
+        z += std::max(0.5, z * 0.006);
     }
     if (lowest > 0 && v.horizon < lowest) {
         const int32_t top = static_cast<int32_t>(std::max(0.0, std::ceil(v.horizon)));
@@ -123,7 +123,8 @@ extern "C" __attribute__((visibility("default"))) int32_t drawpic3D(
     v.horizon = outputHeight / 2.0 + (distanceM > 0 ? v.focal * (talt - v.oalt) / distanceM : 0.0);
     v.sky = Pixel(colour1), v.beyond = Pixel(colour2), v.mask = colour3 == 0 ? 0 : Pixel(colour3);
 
-    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth));
+    // At least 64 columns a thread: starting one costs more than drawing fewer.
+    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth / 64));
     std::atomic<int32_t> next{0}, done{0};
     std::atomic<bool> stop{false};
     auto work = [&] {
