@@ -132,11 +132,12 @@ bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double
 void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, float angle, bool stereo,
                   int16_t frames) {
     TaskBegin begun;
+    bool refused = false;    // another task's event round: its task is not ours to end
     QPointer<PictureBox> box;
     QPointer<frmPic> owner;  // the picture window pic belongs to, if any
     auto finish = [&] {
         if (box) box->SetDrawMode(13);
-        if (!begun.nested()) EndTask();
+        if (!refused && !begun.nested()) EndTask();
         DrawUnits(0, 1);
     };
     const auto unitOk = [](int16_t u) { return u >= 1 && static_cast<size_t>(u) < Units.size(); };
@@ -183,7 +184,8 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     if (frames > 0 && !PrepareFlight(flight, xA, yA, hA, xB, yB, hB)) return finish();
 
     begun = BeginTask(9);
-    if (begun.refused()) return finish();
+    refused = begun.refused();
+    if (refused) return finish();
     DoEvents();
     if (!box || !src) return finish();
     box->Cls();
