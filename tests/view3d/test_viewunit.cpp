@@ -355,9 +355,10 @@ TEST(Flight, ZeroFramesOrAnUnwritableFolderRecordNothing) {
 TEST(Flight, PlaybackPausesAfterTheLastFrameAndTheButtonRestartsIt) {
     AccentedProgramFolder here;
     QDir().mkpath(PathToQ(here.Frames()));
-    for (int i = 1; i <= 3; ++i)
+    // 150 frames written by hand, frame i with red i: the scroll bar's maximum grows past 100.
+    for (int i = 1; i <= 150; ++i)
         test::WriteFileBytes(here.Frames() + FlightFrameName(i),
-                             test::Bmp24(320, 200, [i](int, int) { return 0x101010u * i; }));
+                             test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
     double now = 0;
     SetFlightClock([&now] { return now += 0.05; });
     std::vector<int> shown;
@@ -368,10 +369,10 @@ TEST(Flight, PlaybackPausesAfterTheLastFrameAndTheButtonRestartsIt) {
         frmAnimate* w = AnimateWindow();
         if (!w) return;
         if (BusyState == 2 && restarts == 0) {
-            EXPECT_EQ(w->HScroll1->value(), 4);
-            EXPECT_EQ(w->HScroll1->maximum(), 4);
+            EXPECT_EQ(w->HScroll1->value(), 151);
+            EXPECT_EQ(w->HScroll1->maximum(), 151);
             EXPECT_EQ(w->Command1->text(), ToQ(L("Reproduzir")));
-            EXPECT_EQ(qRed(w->Picture1->image().pixel(5, 5)), 0x30) << "the last frame stays";
+            EXPECT_EQ(qRed(w->Picture1->image().pixel(5, 5)), 150) << "the last frame stays";
             test::GrabAndSave(*w, "view3d_frmAnimate.png");
             ++restarts;
             w->Command1_Click();
