@@ -95,7 +95,7 @@ const std::vector<MenuRow>& MainMenuTree() {
         {"3", "mnuViewHideNet", "&Ocultar redes", "", R::None, ""},
         {"3", "mnuViewAutoRedraw", "&Mostrar redes automaticamente", "", R::Checked, ""},
         {"3", "mnuViewBar2", "-", "", R::None, ""},
-        {"3", "mnuViewFlight", "Vôo", "", R::None, "the 3D views (flight)"},
+        {"3", "mnuViewFlight", "Vôo", "", R::None, ""},
         {"3", "mnuViewBar3", "-", "", R::None, ""},
         {"3", "mnuViewToolbar", "Barra de ferramentas", "", R::Checked, ""},
         {"3", "mnuViewStatusBar", "Barra de status", "", R::Checked, ""},

@@ -15,6 +15,7 @@ View3DParams View3D;
 Projection3D Proj3D;
 bool New3DPicture = false;
 int16_t Pic3DCount = 0;
+int16_t ViewCount = 0;
 
 namespace {
 

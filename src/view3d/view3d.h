@@ -71,5 +71,7 @@ void StoreView3D(PictureMembers& picture);
 extern bool New3DPicture;
 // New 3D picture windows made in this run (their file names are numbered with it).
 extern int16_t Pic3DCount;
+// View-from-a-unit picture windows made in this run ("Visualizar" + n; the first is 1).
+extern int16_t ViewCount;
 
 }  // namespace vantrel

@@ -150,6 +150,10 @@ int32_t DrawAll(const Picture& p, int32_t threads) {
 
 }  // namespace
 
+namespace vantrel::vnwdlx32 {
+int32_t DrawThreadCount() { return g_threads.load() > 0 ? g_threads.load() : UsableCpus(); }
+}  // namespace vantrel::vnwdlx32
+
 extern "C" __attribute__((visibility("default"))) int32_t drawthreads(int32_t threads) {
     g_threads.store(std::clamp<int32_t>(threads, 0, kMaxThreads));
     return g_threads.load() > 0 ? g_threads.load() : UsableCpus();

@@ -20,4 +20,6 @@ constexpr int32_t kInterfaceVersion = 37;
 VnProgressCallback RegisteredCallback();
 // Calls the registered callback; true when the work may go on (no callback: always true).
 bool ReportProgress(int32_t progress);
+// Threads the drawing entries use: the count set by drawthreads, or the CPUs this process may run on.
+int32_t DrawThreadCount();
 }  // namespace vantrel::vnwdlx32

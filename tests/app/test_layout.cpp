@@ -97,7 +97,9 @@
 #include "toolkit/frmAbout.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/frmSplash.h"
+#include "view3d/flight.h"
 #include "view3d/frm3Dpic.h"
+#include "view3d/frmObs.h"
 #include "app/vnwbra/wiring.h"
 #include "core/busy.h"
 #include "core/lang.h"
@@ -692,6 +694,10 @@ protected:
              }, {}, {}},
             {"frmColors", [m] { ShowColorScaleDialog(m); }, {}, {}},
             {"frm3Dpic", [m] { ShowNew<frm3Dpic>(m); }, {}, {}},
+            {"frmObs", [m] { ShowNew<frmObs>(m); }, {}, {}},
+            {"frmAnimate", [m] { OpenAnimateWindow(m).show(); },
+             {{"paused", [](QWidget& w) { static_cast<frmAnimate&>(w).Command1->setText(ToQ(L("Reproduzir"))); }}},
+             {}},
             {"frmCustom", [m, pic] {
                  if (frmPic* p = pic()) ShowCustomGeoref(p, m);
              }, {}, {}},

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QProcess>
@@ -124,6 +125,7 @@
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/flight.h"
 #include "view3d/frm3Dpic.h"
 #include "view3d/mappicture.h"
 #include "pictures/drawmap.h"
@@ -342,11 +344,11 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"PicHooks.closeMatrixAndLinkWindows (closes both)", ClosesMatrixAndLinkWindows(), ""},
         {"LinkHooks.mainWindow", bool(LinkHooks().mainWindow), ""},
         {"LinkHooks.showAntennaViewer", bool(LinkHooks().showAntennaViewer), ""},
-        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), "the view from a unit (3D views)", true},
-        {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), "the 3D views"},
-        {"LinkHooks.playFlight", bool(LinkHooks().playFlight), "the 3D views"},
-        {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), "the 3D views"},
-        {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), "the 3D views"},
+        {"LinkHooks.viewFromUnit", bool(LinkHooks().viewFromUnit), ""},
+        {"LinkHooks.animateViewFromUnit", bool(LinkHooks().animateViewFromUnit), ""},
+        {"LinkHooks.playFlight", bool(LinkHooks().playFlight), ""},
+        {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), ""},
+        {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), ""},
         {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
         {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "APRS", true},
         {"PicHooks.aprsHeard", bool(p.aprsHeard), "APRS", true},
@@ -616,6 +618,62 @@ TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
 
 // The 3D picture of the sample map with relief 10 seen 70 degrees from the vertical: the hill
 // stands above the plateau, its contour rings drawn around it.
+// The link window's Observe on two sample units: the view drawn into the window's own picture
+// and, stereo, into a new view window; no message box on the way.
+TEST_F(AppWiring, ObserveInTheLinkWindowDrawsTheViewFromAUnit) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(FindMapPicture());
+    ScriptedUi().prompts.clear();
+    frmLink* link = ShowLinkWindowFor(1, 2);
+    ASSERT_NE(link, nullptr);
+    QApplication::processEvents();
+    ASSERT_NE(link->Picture1, nullptr);
+    const QImage before = link->Picture1->image().copy();
+    link->menu21_Click(3);  // Observe at 20 degrees
+    EXPECT_EQ(BusyState, 0);
+    const QImage& view = link->Picture1->image();
+    EXPECT_NE(view, before);
+    // Seen from the hill, looking down: the top row is the ground beyond the map (or the sky),
+    // the bottom row the map picture's ground.
+    const uint32_t top = view.pixel(3, 3) & 0xFFFFFF;
+    EXPECT_TRUE(top == 0x146414u || top == 0xA6CAF0u) << std::hex << top;
+    const uint32_t bottom = view.pixel(view.width() / 2, view.height() - 2) & 0xFFFFFF;
+    EXPECT_NE(bottom, 0x146414u);
+    EXPECT_NE(bottom, 0xA6CAF0u);
+    test::GrabAndSave(*link, "app_link_observe.png");
+    const size_t pictures = PictureWindows().size();
+    link->menu21_Click(7);  // stereo in a new window (the link window closes)
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_EQ(PictureWindows().size(), pictures + 1);
+    frmPic* made = PictureWindows().back();
+    EXPECT_EQ(made->Pictype, pictype::UnitView);
+    EXPECT_NE(made->dib, nullptr);
+    for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "msgbox") << p.text;
+    test::GrabAndSave(*made, "app_unitview_stereo.png");
+}
+
+// View > "Vôo" plays the recorded frames in the flight window; without frames it pauses on the
+// first at once, and Esc closes it with no task left running.
+TEST_F(AppWiring, TheFlightCommandOfTheViewMenuOpensThePlaybackWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    SetProgramFolder(folder_);  // no frames there
+    bool paused = false;
+    QTimer::singleShot(100, [&paused] {
+        frmAnimate* w = AnimateWindow();
+        if (!w) return;
+        paused = BusyState == 2 && w->HScroll1->value() == 1 && w->Command1->text() == ToQ(L("Reproduzir"));
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(w, &esc);
+    });
+    EXPECT_TRUE(main_->Commands.Run("mnuViewFlight"));
+    EXPECT_TRUE(paused);
+    EXPECT_EQ(BusyState, 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AnimateWindow(), nullptr);
+}
+
 TEST_F(AppWiring, The3DPictureOfTheSampleMapShowsTheHillStanding) {
     Start();
     ASSERT_NE(main_, nullptr);

@@ -101,6 +101,7 @@
 #include "startup.h"
 #include "toolkit/frmConversion.h"
 #include "toolkit/modalrunner.h"
+#include "view3d/flight.h"
 #include "view3d/mappicture.h"
 
 namespace vantrel {
@@ -519,6 +520,7 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuFileOpenPic", OpenPictureCommand);
     Bind("mnuFileSavePic", SavePictureAsCommand);
     Bind("mnuFilePic", PicturePropertiesCommand);
+    Bind("mnuViewFlight", [] { PlayFlight(3); });
     // Greyed while a 3D view is active and no 3D properties dialog is installed.
     QObject::connect(main->MdiArea, &QMdiArea::subWindowActivated, main, [main] { UpdatePicturePropertiesItem(main); });
     Bind("mnuFilePrint", [main] { PrintPictureCommand(main); });

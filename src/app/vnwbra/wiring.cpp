@@ -92,6 +92,9 @@
 #include "view3d/mappicture.h"
 #include "view3d/stereo.h"
 #include "view3d/view3d.h"
+#include "view3d/flight.h"
+#include "view3d/frmObs.h"
+#include "view3d/viewunit.h"
 #include "pictures/frmPicPro.h"
 
 namespace vantrel {
@@ -189,7 +192,10 @@ public:
         return names;
     }
     // Every network starts with usable 3D view parameters.
-    void Set3DDefaults() override { Set3DParams(false); }
+    void Set3DDefaults() override {
+        Set3DParams(false);
+        SetViewDefaults();
+    }
     void SetCoverageDefaults(int32_t colorArea) override { vantrel::SetCoverageDefaults(colorArea); }
     void SetCoverageFillColor(int32_t colour) override { CombColor[0] = colour; }
     std::string LandHeightPath() override { return vantrel::LandHeightPath; }
@@ -451,11 +457,16 @@ void InstallAppWiring(frmMain* main) {
     // by Ctrl-clicks on two unit labels, recomputed by the poll timer, closed with the tool windows.
     LinkHooks().mainWindow = [main]() -> QWidget* { return main; };
     LinkHooks().setDrawToNewPicture = [](bool on) { DrawToNewPicture = on; };
-    // The link window's Observe views from a unit: the 3D view from a unit is not in this
-    // version yet, which the user is told (the strip and the link lines are still drawn).
-    LinkHooks().viewFromUnit = [](PictureBox*, int16_t, int16_t, int16_t, float, bool, int) {
-        LangMsgBox(L("A vista a partir de uma estação ainda não está disponível nesta versão."), mb::Information);
+    // The link window's Observe views: the view from a unit into its own picture or a new window,
+    // the recorded flight and its playback, the options window.
+    LinkHooks().viewFromUnit = [](PictureBox* box, int16_t net, int16_t a, int16_t b, float fov, bool stereo,
+                                  int frames) {
+        ViewFromUnit(box, net, a, b, fov, stereo, static_cast<int16_t>(std::clamp(frames, 0, 32767)));
     };
+    LinkHooks().animateViewFromUnit = AnimateViewFromUnit;
+    LinkHooks().playFlight = PlayFlight;
+    LinkHooks().showObserveOptions = ShowObserveOptions;
+    LinkHooks().closeAnimationWindow = CloseAnimateWindow;
     // The APRS feed is not in this version yet: it is never on and nothing has been heard.
     PicHooks().aprsFeedOn = [] { return false; };
     PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };

@@ -1,0 +1,272 @@
+#include "view3d/viewunit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
+#include "core/oldsem.h"
+#include "core/parallel.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/text.h"
+#include "core/uiservices.h"
+#include "geo/georef.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
+#include "pictures/drawmap.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/netoverlays.h"
+#include "pictures/piclayout.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "terrain/elevmap.h"
+#include "toolkit/picturebox.h"
+#include "view3d/flight.h"
+#include "view3d/mappicture.h"
+#include "view3d/view3d.h"
+#include "vnwdlx32/draw.h"
+#include "vnwdlx32/viewunit.h"
+
+namespace vantrel {
+
+float StereoEyeDist = 20;
+float FlightSpeed = 500;
+float FlightFps = 3;
+
+void SetViewDefaults() {
+    StereoEyeDist = 20;
+    FlightSpeed = 500;
+    FlightFps = 3;
+}
+
+int32_t FlightFrameCount(double lengthM, double speed, double fps) {
+    const double n = RoundHalfEven(lengthM / std::max(1.0, speed) * fps);
+    if (!std::isfinite(n) || n < -32768 || n > 32767) return -1;
+    return static_cast<int32_t>(n);
+}
+
+std::string FlightFolder() { return ProgramWriteFolder() + "frames/"; }
+
+std::string FlightFrameName(int frame) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", frame);
+    return std::string("flig") + digits + ".bmp";
+}
+
+namespace {
+
+// The regular files flig*.bmp (any case) of the frames folder.
+QFileInfoList FrameFiles(const std::string& folder) {
+    QDir dir(PathToQ(folder));
+    QFileInfoList files;
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("flig*.bmp")},
+                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
+        if (f.isFile() && !f.isSymLink()) files.push_back(f);
+    // The pattern is matched without regard to case.
+    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = f.fileName().toLower();
+        if (name.startsWith(QLatin1String("flig")) && name.endsWith(QLatin1String(".bmp")) && f.isFile() &&
+            !f.isSymLink() && !files.contains(f))
+            files.push_back(f);
+    }
+    return files;
+}
+
+int RoundPixel(double v) { return static_cast<int>(std::clamp(RoundHalfEven(v), -1.0e9, 1.0e9)); }
+
+// Antenna altitude above sea level of a unit: its height, to which the ground is added unless the
+// height is at or above a non-zero FixedElevThreshold.
+float AntennaAltitude(int16_t net, int16_t unit, float defaultHeight) {
+    float h = net > 0 ? MemberAntennaHeight(net, unit) : defaultHeight;
+    if (FixedElevThreshold == 0 || h < FixedElevThreshold) h += Units[static_cast<size_t>(unit)].Elev;
+    return h;
+}
+
+// The flight of one call: frame count, the observer's steps and the folder.
+struct Flight {
+    int16_t frames = 0;
+    double dx = 0, dy = 0, dh = 0;
+    std::string folder;
+};
+
+// Prepares the recording; false ends the view (a count of 0 or beyond 16 bits, a folder that cannot
+// be made, No to the overwrite question).
+bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double yB, double hB) {
+    const double length = PathProfile[1] * PathProfile[2];
+    PathDistanceKm = length / 1000;
+    const int32_t n = FlightFrameCount(length, FlightSpeed, FlightFps);
+    if (n <= 0) return false;
+    f.frames = static_cast<int16_t>(n);
+    f.folder = FlightFolder();
+    f.dx = (xB - xA) / n;
+    f.dy = (yB - yA) / n;
+    f.dh = (hB - hA) / n;
+    QDir dir(PathToQ(f.folder));
+    if (!dir.exists() && !QDir().mkpath(PathToQ(f.folder))) return false;
+    const QFileInfoList old = FrameFiles(f.folder);
+    if (!old.isEmpty()) {
+        if (LangMsgBox(L("Sobrescrever ") + "flig" + L(" arquivos BMP ?"), mb::YesNo | mb::Question) != mb::Yes)
+            return false;
+        for (const QFileInfo& file : old) QFile::remove(file.filePath());
+    }
+    return true;
+}
+
+}  // namespace
+
+void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, float angle, bool stereo,
+                  int16_t frames) {
+    TaskBegin begun;
+    bool refused = false;    // another task's event round: its task is not ours to end
+    QPointer<PictureBox> box;
+    QPointer<frmPic> owner;  // the picture window pic belongs to, if any
+    auto finish = [&] {
+        if (box) box->SetDrawMode(13);
+        if (!refused && !begun.nested()) EndTask();
+        DrawUnits(0, 1);
+    };
+    const auto unitOk = [](int16_t u) { return u >= 1 && static_cast<size_t>(u) < Units.size(); };
+    if (unitA == unitB || !unitOk(unitA) || !unitOk(unitB)) return finish();
+    if (!FindMapPicture() || !CurrentPicture) return finish();
+    QPointer<frmPic> src = CurrentPicture.data();
+    const UnitRecord a = Units[static_cast<size_t>(unitA)], b = Units[static_cast<size_t>(unitB)];
+    float xAf = 0, yAf = 0, xBf = 0, yBf = 0;
+    if (!LatLonToPixel(src->Georef(), a.Lon, a.Lat, xAf, yAf) || !LatLonToPixel(src->Georef(), b.Lon, b.Lat, xBf, yBf))
+        return finish();
+    double xA = xAf, yA = yAf;
+    const double xB = xBf, yB = yBf;
+
+    if (DrawToNewPicture) {
+        owner = OpenPicture("", -1, false);
+        if (!owner || !owner->Picture1) return finish();
+        ++ViewCount;
+        owner->filename = L("Visualizar") + std::to_string(ViewCount) + "." + GetSettingValue("PicExt", "bmp");
+        owner->SetCaption(owner->filename);
+        owner->Pictype = pictype::UnitView;
+        owner->Source = L("Observação de ") + TrimText(a.Name) + L(" até ") + TrimText(b.Name);
+        owner->lon1 = a.Lon, owner->lat1 = a.Lat;
+        owner->lon2 = b.Lon, owner->lat2 = b.Lat;
+        QSize screen(1024, 768);
+        if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
+        owner->Picture1->SetPictureSize(RoundPixel(screen.width() * 0.95), RoundPixel(screen.height() * 0.75));
+        LayoutPictureWindow(*owner);
+        if (!owner) return finish();
+        pic = owner->Picture1;
+    } else if (pic) {
+        owner = qobject_cast<frmPic*>(pic->window());
+        for (QWidget* w = pic->parentWidget(); w && !owner; w = w->parentWidget()) owner = qobject_cast<frmPic*>(w);
+        if (owner && owner->Picture1 != pic) owner = nullptr;
+    }
+    box = pic;
+    if (!box) return finish();
+
+    double hA = AntennaAltitude(net, unitA, DefaultHeightA);
+    const double hB = AntennaAltitude(net, unitB, DefaultHeightB);
+    const double az = VectorAngle(xB - xA, yB - yA);
+    const double e = StereoEyeDist * ElevGrid.UBoundY() / std::max(1.0, double(MapHeader.MapSizeKm) * 1000);
+
+    Flight flight;
+    if (frames > 0 && !PrepareFlight(flight, xA, yA, hA, xB, yB, hB)) return finish();
+
+    begun = BeginTask(9);
+    refused = begun.refused();
+    if (refused) return finish();
+    DoEvents();
+    if (!box || !src) return finish();
+    box->Cls();
+    box->SetAutoSize(false);
+    box->SetPicture(QImage());
+    box->ScalePixels();
+    box->SetAutoRedraw(true);
+    box->SetDrawMode(13);
+    box->SetDrawWidth(1);
+    box->SetDrawStyle(0);
+    box->SetFillStyle(1);
+
+    PixelBuffer texture, output;
+    if (!BitmapToPixels(src->dib, texture, true)) return finish();
+    const int width = RoundPixel(box->ScaleWidth()), height = RoundPixel(box->ScaleHeight());
+    if (!AllocPixels(output, width, height)) return finish();
+    const auto entry = reinterpret_cast<vnwdlx32::DrawPic3DFn>(Support().Entry("drawpic3D"));
+    if (!entry) {
+        SetStatusText(L("Vista não desenhada: função drawpic3D não encontrada na VNWDLX32.DLL"));
+        return finish();
+    }
+    if (const auto threads = reinterpret_cast<vnwdlx32::DrawThreadsFn>(Support().Entry("drawthreads")))
+        threads(WorkerSlots());
+    // The grid from a copy: window events run inside the library's progress calls.
+    const int gridWidth = ElevGrid.Width(), gridHeight = ElevGrid.Height();
+    const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(gridWidth) * gridHeight);
+    const float mapSize = MapHeader.MapSizeKm;
+    const float radians = static_cast<float>(angle * 0.017453292519943278);
+    auto draw = [&](double ox, double oy, double oh, const ViewColours& c) {
+        return entry(grid.data(), gridWidth, gridHeight, texture.Data(), texture.Width(), texture.Height(),
+                     output.Data(), output.Width(), output.Height(), mapSize, radians, 0.5f, static_cast<float>(ox),
+                     static_cast<float>(oy), static_cast<float>(oh), static_cast<float>(xB), static_cast<float>(yB),
+                     static_cast<float>(hB), c.sky, c.beyond, c.mask);
+    };
+
+    const int last = std::max(1, std::min<int>(flight.frames, 9999));
+    for (int i = 1; i <= last; ++i) {
+        TaskFileIndex = 0;
+        const int cx = RoundPixel(box->ScaleWidth() / 2), cy = RoundPixel(box->ScaleHeight() / 2);
+        int32_t r = 0;
+        int32_t copy = 0;
+        if (!stereo) {
+            TaskTotal = static_cast<float>(box->ScaleWidth());
+            r = draw(xA, yA, hA, kNormalView);
+            if (!box) return finish();
+            PixelsToPicture(*box, output, copy);
+        } else {
+            TaskTotal = static_cast<float>(2 * box->ScaleWidth());
+            const int32_t r1 = draw(xA + e * std::sin(az), yA - e * std::cos(az), hA, kRedEyeView);
+            if (BusyState == 0 || !box) return finish();
+            PixelsToPicture(*box, output, copy);
+            TaskFileIndex = 1;
+            const int32_t r2 = draw(xA - e * std::sin(az), yA + e * std::cos(az), hA, kCyanEyeView);
+            if (!box) return finish();
+            int32_t paint = rop::SrcPaint;
+            PixelsToPicture(*box, output, paint);
+            r = std::min(r1, r2);
+        }
+        box->Refresh();
+        if (r >= cy) {
+            box->Circle(cx, cy, 3, 0x000000);
+            box->Circle(cx, cy, 5, 0xFFFFFF);
+            box->Line(cx, r, cx, cy - 1, 0x000000);
+        }
+        DoEvents();
+        if (BusyState == 0 || !box) return finish();
+        if (flight.frames > 0) {
+            const std::string name = FlightFrameName(i);
+            SetFlightCaption(name + " (" + std::to_string(i) + "/" + std::to_string(flight.frames) + ")");
+            if (!SaveImageFile(*box, nullptr, flight.folder + name, true)) return finish();
+            xA += flight.dx;
+            yA += flight.dy;
+            hA += flight.dh;
+        }
+    }
+    if (owner && box && BusyState > 0) {
+        CommitPicture(*box, [owner] {
+            if (owner) owner->PicSet();
+        });
+    }
+    finish();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,482 @@
+// The view from a unit toward another: the library call's arguments (radians, colours, altitudes,
+// stereo eye positions), the target mark, the silent ends; the view drawn by the support library
+// into a new window over the sample map (normal and stereo); flights recorded into the frames
+// folder (count, names, overwrite question, a key stopping them) and played back; the options
+// window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/supportlib.h"
+#include "core/supportoverride.h"
+#include "core/text.h"
+#include "geo/georef.h"
+#include "link/linkbudget.h"
+#include "link/propagation.h"
+#include "network/nettables.h"
+#include "pictures/drawmap.h"
+#include "pictures/frmPic.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "samplemap.h"
+#include "terrain/elevmap.h"
+#include "testsupport.h"
+#include "toolkit/modalrunner.h"
+#include "toolkit/picturebox.h"
+#include "view3d/flight.h"
+#include "view3d/frmObs.h"
+#include "view3d/view3d.h"
+#include "view3d/viewunit.h"
+#include "vnwdlx32/viewunit.h"
+
+namespace vantrel {
+namespace {
+
+// What one drawpic3D call received.
+struct DrawCall {
+    int gridWidth, gridHeight, textureWidth, textureHeight, outputWidth, outputHeight;
+    float mapSize, angle, constant, ox, oy, oh, tx, ty, th;
+    int32_t c1, c2, c3;
+};
+std::vector<DrawCall> g_calls;
+int32_t g_row = 0;                        // what the recorder returns
+std::function<void(int call)> g_during;   // run inside the call (call number from 1)
+
+int32_t RecordDraw(const int16_t*, int32_t gw, int32_t gh, const uint32_t*, int32_t tw, int32_t th, uint32_t* out,
+                   int32_t ow, int32_t oh, float size, float angle, float constant, float ox, float oy, float oalt,
+                   float tx, float ty, float talt, int32_t c1, int32_t c2, int32_t c3) {
+    g_calls.push_back({gw, gh, tw, th, ow, oh, size, angle, constant, ox, oy, oalt, tx, ty, talt, c1, c2, c3});
+    for (int64_t i = 0; i < int64_t(ow) * oh; ++i) out[i] = 0xFFFFFF;
+    if (g_during) g_during(static_cast<int>(g_calls.size()));
+    return g_row;
+}
+
+// A 121 x 81 grid of 12 km with its white map picture (the active window), two units due east of
+// each other at pixels (30, 40) and (90, 40), ground 100 and 200 m; no network.
+struct ViewMap {
+    test::PictureEnv env;
+    frmPic* map = nullptr;
+    std::vector<UnitRecord> savedUnits = Units;
+    ViewMap() {
+        g_calls.clear();
+        g_row = 0;
+        g_during = nullptr;
+        OverrideSupportEntry(Support(), "drawpic3D", reinterpret_cast<QFunctionPointer>(&RecordDraw));
+        ElevGrid.Resize(121, 81);
+        for (int y = 0; y < 81; ++y)
+            for (int x = 0; x < 121; ++x) ElevGrid.At(x, y) = 150;
+        MapHeader = MapHeaderRecord();
+        MapHeader.MapCenterLon = -43;
+        MapHeader.MapCenterLat = -22;
+        MapHeader.MapSizeKm = 12;
+        ComputeMapCorners(MapHeader);
+        map = OpenPicture("", 1, false);
+        map->Pictype = 1;
+        map->lon1 = MapCorners.lon1, map->lat1 = MapCorners.lat1;
+        map->lon2 = MapCorners.lon2, map->lat2 = MapCorners.lat2;
+        map->lon3 = MapCorners.lon3, map->lat3 = MapCorners.lat3;
+        map->lon4 = MapCorners.lon4, map->lat4 = MapCorners.lat4;
+        map->Source = "plano.map";
+        map->Picture1->SetPictureSize(120, 80);
+        map->Picture1->image().fill(0xFFFFFFFF);
+        map->PicSet();
+        env.host.area.setActiveSubWindow(map->SubWindow());
+        Units.assign(3, UnitRecord());
+        Place(1, 30, 40, 100, "Alfa");
+        Place(2, 90, 40, 200, "Beta");
+        DefaultHeightA = 2;
+        DefaultHeightB = 3;
+        FixedElevThreshold = 0;
+        SetViewDefaults();
+        DrawToNewPicture = false;
+    }
+    void Place(int unit, float x, float y, float ground, const std::string& name) {
+        float lon = 0, lat = 0;
+        PixelToLatLon(map->Georef(), x, y, lon, lat);
+        Units[static_cast<size_t>(unit)].Lon = lon;
+        Units[static_cast<size_t>(unit)].Lat = lat;
+        Units[static_cast<size_t>(unit)].Elev = ground;
+        Units[static_cast<size_t>(unit)].Name = name;
+    }
+    ~ViewMap() {
+        ClearSupportEntryOverrides();
+        g_during = nullptr;
+        test::ScriptedUi().yieldAction = nullptr;
+        test::ScriptedUi().msgAnswers.clear();
+        Units = savedUnits;
+        ElevGrid.Resize(1, 1);
+        MapHeader = MapHeaderRecord();
+        MapCorners = MapCornersRecord();
+        DrawToNewPicture = false;
+        FixedElevThreshold = 0;
+    }
+};
+
+TEST(ViewFromUnit, TheSameUnitTwiceBeginsNoTaskYetEndsIt) {
+    ViewMap m;
+    PictureBox box;
+    box.SetPictureSize(100, 60);
+    PictureBox* pic = &box;
+    SetStatusText("x");
+    ViewFromUnit(pic, 0, 1, 1, 40, false, 0);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(StatusText(), L("Cancelado pelo usuário"));
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(ViewFromUnit, PassesRadiansColoursAndAltitudes) {
+    ViewMap m;
+    PictureBox box;
+    box.SetPictureSize(200, 100);
+    PictureBox* pic = &box;
+    ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    const DrawCall& c = g_calls[0];
+    EXPECT_EQ(c.angle, static_cast<float>(40 * 0.017453292519943278));
+    EXPECT_EQ(c.constant, 0.5f);
+    EXPECT_EQ(c.mapSize, 12.0f);
+    EXPECT_EQ(c.gridWidth, 121);
+    EXPECT_EQ(c.gridHeight, 81);
+    EXPECT_EQ(c.textureWidth, 120);
+    EXPECT_EQ(c.textureHeight, 80);
+    EXPECT_EQ(c.outputWidth, 200);
+    EXPECT_EQ(c.outputHeight, 100);
+    EXPECT_NEAR(c.ox, 30, 1);
+    EXPECT_NEAR(c.oy, 40, 1);
+    EXPECT_NEAR(c.tx, 90, 1);
+    EXPECT_FLOAT_EQ(c.oh, 102);  // no network: default heights above the ground
+    EXPECT_FLOAT_EQ(c.th, 203);
+    EXPECT_EQ(c.c1, 166 + 256 * 202 + 65536 * 240);
+    EXPECT_EQ(c.c2, 20 + 256 * 100 + 65536 * 20);
+    EXPECT_EQ(c.c3, 0);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+
+    // A height at or above a non-zero threshold is an altitude.
+    g_calls.clear();
+    FixedElevThreshold = 3;
+    ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_FLOAT_EQ(g_calls[0].oh, 102);  // 2 < 3: above ground
+    EXPECT_FLOAT_EQ(g_calls[0].th, 3);    // 3 >= 3: an altitude
+}
+
+TEST(ViewFromUnit, StereoPutsTheRedEyeNorthAndTheCyanEyeSouthOfAnEastwardView) {
+    ViewMap m;
+    PictureBox box;
+    box.SetPictureSize(200, 100);
+    PictureBox* pic = &box;
+    ViewFromUnit(pic, 0, 1, 2, 20, true, 0);
+    ASSERT_EQ(g_calls.size(), 2u);
+    const float e = 20.0f * 80 / 12000;
+    const float y = g_calls[0].ty;  // the target's row, the same as the observer's
+    EXPECT_NEAR(g_calls[0].oy, y - e, 1e-4);
+    EXPECT_NEAR(g_calls[1].oy, y + e, 1e-4);
+    EXPECT_FLOAT_EQ(g_calls[0].ox, g_calls[1].ox);
+    EXPECT_EQ(g_calls[0].c1, 200);
+    EXPECT_EQ(g_calls[0].c2, 50);
+    EXPECT_EQ(g_calls[0].c3, 255);
+    EXPECT_EQ(g_calls[1].c1, 200 * 256 + 200 * 65536);
+    EXPECT_EQ(g_calls[1].c2, 50 * 256 + 50 * 65536);
+    EXPECT_EQ(g_calls[1].c3, 255 * 256 + 255 * 65536);
+}
+
+TEST(ViewFromUnit, TheTargetMarkStandsOnTheRoundedCentreOnlyWhenTheRowIsBelowIt) {
+    ViewMap m;
+    PictureBox box;
+    box.SetPictureSize(321, 101);  // cx = 160 (160.5 to even), cy = 50 (50.5 to even)
+    PictureBox* pic = &box;
+    struct Case {
+        int32_t row;
+        bool line;
+    } cases[] = {{80, true}, {50, true}, {40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        g_row = c.row;
+        ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+        const QImage& img = box.image();
+        EXPECT_EQ(qRed(img.pixel(160, 70)) < 64, c.row == 80);
+        EXPECT_EQ(qRed(img.pixel(160, 47)) < 64, c.line);  // the black circle of radius 3
+        EXPECT_GT(qRed(img.pixel(161, 70)), 200);
+        EXPECT_GT(qRed(img.pixel(170, 20)), 200);
+    }
+}
+
+TEST(ViewFromUnit, UnitsOffTheMapOrWithoutAMapPictureEndSilently) {
+    ViewMap m;
+    PictureBox box;
+    box.SetPictureSize(50, 50);
+    PictureBox* pic = &box;
+    m.Place(2, 500, 40, 0, "Longe");
+    ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+    EXPECT_TRUE(g_calls.empty());
+    m.Place(2, 90, 40, 0, "Beta");
+    ViewFromUnit(pic, 0, 1, 7, 40, false, 0);  // no such unit
+    EXPECT_TRUE(g_calls.empty());
+    // No map picture and No to composing one.
+    m.map->Pictype = 0;
+    test::ScriptedUi().prompts.clear();
+    test::ScriptedUi().msgAnswers = {mb::No};
+    ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(test::ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(test::ScriptedUi().prompts.size() == 1 &&
+                test::ScriptedUi().prompts[0].text.find(L("Nenhuma imagem 2D válida")) == 0);
+}
+
+TEST(Flight, FrameCountsRoundHalvesToEvenAndCountSlowSpeedsAsOne) {
+    struct Case {
+        double length, speed, fps;
+        int32_t frames;
+    } cases[] = {{10000, 500, 3, 60}, {2.5, 1, 1, 2}, {3.5, 1, 1, 4}, {3, 0.5, 1, 3},
+                 {1000, 0.1, 10, 10000}, {40000, 1, 1, -1}, {0, 500, 3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(FlightFrameCount(c.length, c.speed, c.fps), c.frames);
+    }
+    EXPECT_EQ(FlightFrameName(7), "flig0007.bmp");
+    EXPECT_DOUBLE_EQ(FlightPeriod(50), 0.1);
+    EXPECT_DOUBLE_EQ(FlightPeriod(0.01), 10);
+    EXPECT_DOUBLE_EQ(FlightPeriod(3), 1.0 / 3);
+}
+
+// A program folder with an accent in its path, for the frames.
+struct AccentedProgramFolder {
+    std::string folder = test::TempDir() + "/Área de Trabalho/";
+    AccentedProgramFolder() {
+        QDir(PathToQ(folder)).removeRecursively();
+        QDir().mkpath(PathToQ(folder));
+        SetProgramFolder(folder);
+    }
+    ~AccentedProgramFolder() { SetProgramFolder(""); }
+    std::string Frames() const { return ProgramWriteFolder() + "frames/"; }
+    QStringList Names() const {
+        return QDir(PathToQ(Frames())).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST(Flight, RecordsNumberedFramesAsksBeforeOverwritingAndStopsOnAKey) {
+    ViewMap m;
+    AccentedProgramFolder here;
+    PathProfile[1] = 200;
+    PathProfile[2] = 50;
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_DOUBLE_EQ(PathDistanceKm, 10);
+    ASSERT_EQ(g_calls.size(), 60u);
+    QStringList names = here.Names();
+    ASSERT_EQ(names.size(), 60);
+    EXPECT_EQ(names.front(), "flig0001.bmp");
+    EXPECT_EQ(names.back(), "flig0060.bmp");
+    EXPECT_EQ(g_calls[0].outputWidth, 320);
+    EXPECT_EQ(g_calls[0].outputHeight, 200);
+    // The observer moves a sixtieth of the way each frame; the target stays.
+    EXPECT_NEAR(g_calls[1].ox - g_calls[0].ox, (g_calls[0].tx - g_calls[0].ox) / 60, 1e-3);
+    EXPECT_NEAR(g_calls[1].oh - g_calls[0].oh, (203.0 - 102.0) / 60, 1e-3);
+    EXPECT_EQ(g_calls[59].tx, g_calls[0].tx);
+    {
+        PixelBuffer frame;
+        ASSERT_TRUE(LoadImagePixels(here.Frames() + "flig0001.bmp", frame));
+        EXPECT_EQ(frame.Width(), 320);
+        EXPECT_EQ(frame.Height(), 200);
+    }
+    ASSERT_NE(AnimateWindow(), nullptr);
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Old frames and No: nothing recorded, the old frames stay.
+    test::WriteFileBytes(here.Frames() + "FLIG9999.BMP", "x");
+    test::WriteFileBytes(here.Frames() + "other.bmp", "x");
+    QDir().mkpath(PathToQ(here.Frames() + "flig_dir.bmp"));
+    test::ScriptedUi().prompts.clear();
+    test::ScriptedUi().msgAnswers = {mb::No};
+    g_calls.clear();
+    FlightSpeed = 2000;  // 10 km at 2000 m/s, 3 frames a second: 15 frames
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_TRUE(g_calls.empty());
+    ASSERT_EQ(test::ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(test::ScriptedUi().prompts[0].text, L("Sobrescrever flig arquivos BMP ?"));
+    EXPECT_EQ(here.Names().size(), 62);
+
+    // Yes: only the regular flig*.bmp files go; a key at the third frame stops before it is saved.
+    test::ScriptedUi().msgAnswers = {mb::Yes};
+    g_during = [](int call) {
+        if (call != 3) return;
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(AnimateWindow(), &key);
+    };
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_EQ(g_calls.size(), 3u);
+    names = here.Names();
+    EXPECT_EQ(names, (QStringList{"flig0001.bmp", "flig0002.bmp", "other.bmp"}));
+    EXPECT_TRUE(QFileInfo(PathToQ(here.Frames() + "flig_dir.bmp")).isDir());
+    ASSERT_NE(AnimateWindow(), nullptr) << "the window stays open until its caller closes it";
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(BusyState, 0);
+}
+
+TEST(Flight, ZeroFramesOrAnUnwritableFolderRecordNothing) {
+    ViewMap m;
+    AccentedProgramFolder here;
+    PathProfile[1] = 0;
+    PathProfile[2] = 50;
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(here.Frames()))) << "no folder made";
+    PathProfile[1] = 2000;  // 40000 frames do not fit
+    FlightSpeed = 1;
+    FlightFps = 1;
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_TRUE(g_calls.empty());
+    // A file where the folder belongs.
+    PathProfile[1] = 10;
+    test::WriteFileBytes(here.Frames().substr(0, here.Frames().size() - 1), "x");
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_TRUE(g_calls.empty());
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Flight, PlaybackPausesAfterTheLastFrameAndTheButtonRestartsIt) {
+    AccentedProgramFolder here;
+    QDir().mkpath(PathToQ(here.Frames()));
+    // 150 frames written by hand, frame i with red i: the scroll bar's maximum grows past 100.
+    for (int i = 1; i <= 150; ++i)
+        test::WriteFileBytes(here.Frames() + FlightFrameName(i),
+                             test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
+    double now = 0;
+    SetFlightClock([&now] { return now += 0.05; });
+    std::vector<int> shown;
+    int restarts = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        frmAnimate* w = AnimateWindow();
+        if (!w) return;
+        if (BusyState == 2 && restarts == 0) {
+            EXPECT_EQ(w->HScroll1->value(), 151);
+            EXPECT_EQ(w->HScroll1->maximum(), 151);
+            EXPECT_EQ(w->Command1->text(), ToQ(L("Reproduzir")));
+            EXPECT_EQ(qRed(w->Picture1->image().pixel(5, 5)), 150) << "the last frame stays";
+            test::GrabAndSave(*w, "view3d_frmAnimate.png");
+            ++restarts;
+            w->Command1_Click();
+            EXPECT_EQ(w->HScroll1->value(), 1);
+            EXPECT_EQ(BusyState, 1);
+            EXPECT_EQ(w->Command1->text(), ToQ(L("Pausar")));
+        } else if (BusyState == 2 && restarts == 1) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &esc);
+        }
+    });
+    watch.start();
+    PlayFlight(50);
+    watch.stop();
+    SetFlightClock(nullptr);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(BusyState, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AnimateWindow(), nullptr) << "Esc closes the window";
+}
+
+TEST(ObserveOptions, BoxesClampAndStoreAtOnceAndCancelRestoresAll) {
+    SetViewDefaults();
+    {
+        frmObs d;
+        d.show();
+        EXPECT_EQ(d.Text1->text(), "20");
+        EXPECT_EQ(d.Text2->text(), "3");
+        EXPECT_EQ(d.Text3->text(), "500");
+        d.Text1->setText("0");
+        EXPECT_FLOAT_EQ(StereoEyeDist, 0.01f);
+        EXPECT_EQ(d.Text1->palette().color(QPalette::Text), QColor(255, 0, 0));
+        d.Text3->setText("");
+        EXPECT_FLOAT_EQ(FlightSpeed, 0.1f);
+        d.Text2->setText("20");
+        EXPECT_FLOAT_EQ(FlightFps, 10);
+        d.Text2->setText("5");
+        EXPECT_FLOAT_EQ(FlightFps, 5);
+        EXPECT_NE(d.Text2->palette().color(QPalette::Text), QColor(255, 0, 0));
+        test::GrabAndSave(d, "view3d_frmObs.png");
+        d.Command2_Click();
+        EXPECT_FLOAT_EQ(StereoEyeDist, 20);
+        EXPECT_FLOAT_EQ(FlightFps, 3);
+        EXPECT_FLOAT_EQ(FlightSpeed, 500);
+    }
+    {
+        frmObs d;
+        d.show();
+        d.Text1->setText("35");
+        d.close();  // the close box keeps the edits
+        EXPECT_FLOAT_EQ(StereoEyeDist, 35);
+    }
+    SetViewDefaults();
+}
+
+// The view drawn by the support library over the sample map, normal and stereo, each into a new
+// picture window kept as its picture.
+TEST(ViewFromUnit, TheLibraryDrawsTheViewOverTheSampleMapIntoANewWindow) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 3u);
+    SetViewDefaults();
+    for (bool stereo : {false, true}) {
+        SCOPED_TRACE(stereo);
+        DrawToNewPicture = true;
+        PictureBox* pic = nullptr;
+        const int16_t before = ViewCount;
+        ViewFromUnit(pic, 1, 1, 2, 40, stereo, 0);
+        DrawToNewPicture = false;
+        ASSERT_NE(pic, nullptr);
+        EXPECT_EQ(ViewCount, before + 1);
+        frmPic* view = nullptr;
+        for (frmPic* p : PictureWindows())
+            if (p->Picture1 == pic) view = p;
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->Pictype, pictype::UnitView);
+        EXPECT_EQ(view->filename, L("Visualizar") + std::to_string(ViewCount) + ".bmp");
+        EXPECT_EQ(view->Source, L("Observação de ") + TrimText(Units[1].Name) + L(" até ") + TrimText(Units[2].Name));
+        EXPECT_EQ(view->lon1, Units[1].Lon);
+        EXPECT_EQ(view->lat2, Units[2].Lat);
+        EXPECT_NE(view->dib, nullptr) << "committed as the window's picture";
+        EXPECT_EQ(StatusText(), L("Finalizado."));
+        const QImage img = test::GrabAndSave(*view, stereo ? "view3d_unitview_stereo.png" : "view3d_unitview.png");
+        ASSERT_FALSE(img.isNull());
+        const QImage& drawn = pic->image();
+        const QRgb sky = drawn.pixel(2, 2);
+        if (!stereo) {
+            EXPECT_EQ(sky & 0xFFFFFF, 0xA6CAF0u);
+        } else {
+            EXPECT_EQ(sky & 0xFFFFFF, 0xC8C8C8u) << "the red and cyan skies OR-combined";
+        }
+        // Ground below the centre: not sky, and in stereo the two eyes differ somewhere.
+        int ground = 0, apart = 0;
+        for (int x = 0; x < drawn.width(); x += 7) {
+            const QRgb p = drawn.pixel(x, drawn.height() - 3);
+            ground += (p & 0xFFFFFF) != (sky & 0xFFFFFF);
+            apart += qRed(p) != qGreen(p);
+        }
+        EXPECT_GT(ground, drawn.width() / 14);
+        if (stereo) {
+            EXPECT_GT(apart, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
