@@ -384,6 +384,40 @@ VN_CONTOUR_AVX2 void ContourShiftAvx2(uint32_t* target, const uint32_t* value, c
     }
 }
 
+// ContourBands by gathers from the same tables.
+VN_CONTOUR_AVX2 void ContourBandsAvx2(const ContourJob& j, const int16_t* cells, int c0, int c1, int32_t* const out[3]) {
+    const __m256i zlo = _mm256_set1_epi32(j.zlo);
+    const auto* t0 = reinterpret_cast<const int*>(j.table[0]);
+    const auto* t1 = reinterpret_cast<const int*>(j.table[1]);
+    const auto* t2 = reinterpret_cast<const int*>(j.table[2]);
+    int x = c0;
+    for (; x + 7 <= c1; x += 8) {
+        const __m256i i = _mm256_sub_epi32(Load8(cells + x), zlo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + x), _mm256_i32gather_epi32(t0, i, 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x), _mm256_i32gather_epi32(t1, i, 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x), _mm256_i32gather_epi32(t2, i, 4));
+    }
+    if (x <= c1) ContourBands(j, cells, x, c1, out);
+}
+
+// The lowest and highest of n altitudes (n >= 1).
+VN_CONTOUR_AVX2 std::pair<int, int> AltitudeRangeAvx2(const int16_t* z, size_t n) {
+    __m256i lo = _mm256_set1_epi16(z[0]), hi = lo;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + i));
+        lo = _mm256_min_epi16(lo, v);
+        hi = _mm256_max_epi16(hi, v);
+    }
+    alignas(32) int16_t l[16], h[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+    int a = l[0], b = h[0];
+    for (int k = 1; k < 16; ++k) a = std::min<int>(a, l[k]), b = std::max<int>(b, h[k]);
+    for (; i < n; ++i) a = std::min<int>(a, z[i]), b = std::max<int>(b, z[i]);
+    return {a, b};
+}
+
 bool ContourAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has && !g_portableContours.load(std::memory_order_relaxed);
@@ -406,6 +440,26 @@ void ContourRow(const ContourJob& j, const ContourRowView& v, bool avx2) {
     (void)avx2;
 #endif
     if (x <= j.right) ContourSpanPortable(j, v, x, j.right);
+}
+
+void ContourBandsOf(const ContourJob& j, const int16_t* cells, int c0, int c1, int32_t* const out[3], bool avx2) {
+#if defined(__x86_64__)
+    if (avx2) return ContourBandsAvx2(j, cells, c0, c1, out);
+#else
+    (void)avx2;
+#endif
+    ContourBands(j, cells, c0, c1, out);
+}
+
+std::pair<int, int> AltitudeRange(const int16_t* z, size_t n, bool avx2) {
+#if defined(__x86_64__)
+    if (avx2) return AltitudeRangeAvx2(z, n);
+#else
+    (void)avx2;
+#endif
+    int a = z[0], b = z[0];
+    for (size_t i = 1; i < n; ++i) a = std::min<int>(a, z[i]), b = std::max<int>(b, z[i]);
+    return {a, b};
 }
 
 void ContourShift(uint32_t* target, const uint32_t* value, const uint32_t* line, int left, int right, bool avx2) {
@@ -434,11 +488,11 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     if (range.Empty()) return true;
     const int w = grid.Width(), ub2 = grid.UBoundY();
     const int16_t* cells = grid.Data();
-    int zlo = 0, zhi = 0;
-    {
-        const auto [lo, hi] = std::minmax_element(cells, cells + static_cast<size_t>(w) * grid.Height());
-        zlo = *lo, zhi = *hi;
-    }
+    const bool avx2 = ContourAvx2();
+    // The altitudes of the grid rows the range reads (its own and one beyond each side).
+    const int rowLo = std::max(0, ub2 - range.bottom - 1), rowHi = std::min(ub2, ub2 - range.top + 1);
+    const auto [zlo, zhi] = AltitudeRange(cells + static_cast<size_t>(rowLo) * static_cast<size_t>(w),
+                                          static_cast<size_t>(rowHi - rowLo + 1) * static_cast<size_t>(w), avx2);
     // The bands of the family and of its two thinned families, looked up by altitude.
     ContourJob job;
     job.ub1 = grid.UBoundX();
@@ -458,7 +512,6 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     job.kpix = Pack(0, k.r, k.g, k.b);
     job.add = add;
     job.op = ByteOp(colour, add);
-    const bool avx2 = ContourAvx2();
 
     // Rows go in blocks to the threads; each block reuses a row's bands as the south ones of the
     // row above it. With bold a line pixel also overwrites its neighbour up and to the left, in
@@ -469,11 +522,7 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     const int blocks = (range.bottom - range.top) / kRowGrain + 1;
     const int c0 = std::max(0, range.left - 1);
     std::vector<ContourScratch> scratch(static_cast<size_t>(std::max(1, WorkerSlots())));
-    std::vector<uint32_t> heldValue, heldLine;
-    if (bold) {
-        heldValue.resize(static_cast<size_t>(blocks) * static_cast<size_t>(span));
-        heldLine.resize(heldValue.size());
-    }
+    std::vector<std::vector<uint32_t>> held(bold ? static_cast<size_t>(blocks) : 0);  // values, then masks
     auto row = [&](int r) { return cells + static_cast<size_t>(r) * static_cast<size_t>(w); };
     auto work = [&](int block, int slot) {
         ContourScratch& s = scratch[static_cast<size_t>(slot)];
@@ -487,9 +536,9 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
         const int first = range.top + block * kRowGrain, last = std::min(range.bottom, first + kRowGrain - 1);
         for (int y = first; y <= last; ++y) {
             const int r = ub2 - y, rs = std::max(0, r - 1), rn = std::min(ub2, r + 1);
-            if (y == first) ContourBands(job, row(r), c0, range.right, cur);
+            if (y == first) ContourBandsOf(job, row(r), c0, range.right, cur, avx2);
             else std::swap(cur, south);
-            ContourBands(job, row(rs), c0, range.right, south);
+            ContourBandsOf(job, row(rs), c0, range.right, south, avx2);
             ContourRowView v;
             v.zn = row(rn), v.zc = row(r), v.zs = row(rs);
             for (int i = 0; i < 3; ++i) v.b[i] = cur[i], v.bs[i] = south[i];
@@ -498,9 +547,9 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
             ContourRow(job, v, avx2);
             if (!bold) continue;
             if (y == first && block > 0) {
-                const size_t at = static_cast<size_t>(block) * static_cast<size_t>(span);
-                std::copy(s.value.begin(), s.value.end(), heldValue.begin() + static_cast<std::ptrdiff_t>(at));
-                std::copy(s.line.begin(), s.line.end(), heldLine.begin() + static_cast<std::ptrdiff_t>(at));
+                std::vector<uint32_t>& h = held[static_cast<size_t>(block)];
+                h.assign(s.value.begin(), s.value.end());
+                h.insert(h.end(), s.line.begin(), s.line.end());
             } else {
                 ContourShift(pixels.Row(std::max(y, 1)), v.value, v.line, range.left, range.right, avx2);
             }
@@ -510,8 +559,9 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     RunItemsInOrder(blocks, 2, 1, work, [&](int block) {
         const int first = range.top + block * kRowGrain, last = std::min(range.bottom, first + kRowGrain - 1);
         if (bold && block > 0) {
-            const size_t at = static_cast<size_t>(block) * static_cast<size_t>(span);
-            ContourShift(pixels.Row(first), heldValue.data() + at, heldLine.data() + at, range.left, range.right, avx2);
+            std::vector<uint32_t>& h = held[static_cast<size_t>(block)];
+            ContourShift(pixels.Row(first), h.data(), h.data() + span, range.left, range.right, avx2);
+            std::vector<uint32_t>().swap(h);
         }
         for (int y = first; y <= last; ++y)
             if (done && !done(y)) {
