@@ -521,16 +521,21 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     const int span = range.right - range.left + 1;
     const int blocks = (range.bottom - range.top) / kRowGrain + 1;
     const int c0 = std::max(0, range.left - 1);
-    std::vector<ContourScratch> scratch(static_cast<size_t>(std::max(1, WorkerSlots())));
-    std::vector<std::vector<uint32_t>> held(bold ? static_cast<size_t>(blocks) : 0);  // values, then masks
+    // A block's held row (values, then masks) lives until done() for it: a ring as long as the
+    // blocks handed out ahead of done(), so that a slot is free again when the next block takes it.
+    const size_t ring = static_cast<size_t>(std::min(blocks, PiecesAheadOfDone() + 1));
+    std::vector<uint32_t> held(bold ? ring * 2 * static_cast<size_t>(span) : 0);
+    auto heldRow = [&](int block) { return held.data() + static_cast<size_t>(block) % ring * 2 * static_cast<size_t>(span); };
     auto row = [&](int r) { return cells + static_cast<size_t>(r) * static_cast<size_t>(w); };
-    auto work = [&](int block, int slot) {
-        ContourScratch& s = scratch[static_cast<size_t>(slot)];
-        if (s.bands[0][0].empty()) {
+    auto work = [&](int block, int) {
+        // Kept by each thread from one pass to the next.
+        thread_local ContourScratch s;
+        if (s.bands[0][0].size() < static_cast<size_t>(w)) {
             for (auto& family : s.bands)
                 for (auto& b : family) b.resize(static_cast<size_t>(w));
-            if (bold) s.value.resize(static_cast<size_t>(span)), s.line.resize(static_cast<size_t>(span));
         }
+        if (bold && s.value.size() < static_cast<size_t>(span))
+            s.value.resize(static_cast<size_t>(span)), s.line.resize(static_cast<size_t>(span));
         int32_t* cur[3] = {s.bands[0][0].data(), s.bands[0][1].data(), s.bands[0][2].data()};
         int32_t* south[3] = {s.bands[1][0].data(), s.bands[1][1].data(), s.bands[1][2].data()};
         const int first = range.top + block * kRowGrain, last = std::min(range.bottom, first + kRowGrain - 1);
@@ -547,9 +552,9 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
             ContourRow(job, v, avx2);
             if (!bold) continue;
             if (y == first && block > 0) {
-                std::vector<uint32_t>& h = held[static_cast<size_t>(block)];
-                h.assign(s.value.begin(), s.value.end());
-                h.insert(h.end(), s.line.begin(), s.line.end());
+                uint32_t* h = heldRow(block);
+                std::copy(s.value.begin(), s.value.begin() + span, h);
+                std::copy(s.line.begin(), s.line.begin() + span, h + span);
             } else {
                 ContourShift(pixels.Row(std::max(y, 1)), v.value, v.line, range.left, range.right, avx2);
             }
@@ -559,9 +564,8 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
     RunItemsInOrder(blocks, 2, 1, work, [&](int block) {
         const int first = range.top + block * kRowGrain, last = std::min(range.bottom, first + kRowGrain - 1);
         if (bold && block > 0) {
-            std::vector<uint32_t>& h = held[static_cast<size_t>(block)];
-            ContourShift(pixels.Row(first), h.data(), h.data() + span, range.left, range.right, avx2);
-            std::vector<uint32_t>().swap(h);
+            const uint32_t* h = heldRow(block);
+            ContourShift(pixels.Row(first), h, h + span, range.left, range.right, avx2);
         }
         for (int y = first; y <= last; ++y)
             if (done && !done(y)) {

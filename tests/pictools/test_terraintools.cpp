@@ -360,13 +360,14 @@ TEST(TerrainTools, OneThreadDrawsWhatAllCoresDraw) {
     }
 }
 
-TEST(DrawContours, VectorAndPortableLoopsDrawTheSamePixels) {
+TEST(DrawContours, VectorLoopsAndAllCoresDrawWhatPortableLoopsDrawOnOneThread) {
     // Rugged and noisy ground, whole grids and boxes off the edges, every interval size the bands
-    // meet (thinned on the steep parts), add and multiply, thin and bold, one thread and all cores.
+    // meet (thinned on the steep parts), add and multiply, thin and bold, one thread and all cores
+    // (a tall grid: more row blocks than bold keeps rows for at once).
     struct Ground {
         int w, h;
         bool noisy;
-    } grounds[] = {{301, 257, false}, {700, 90, true}, {9, 9, true}, {1, 5, false}, {5, 1, true}};
+    } grounds[] = {{301, 257, false}, {700, 90, true}, {40, 1500, true}, {9, 9, true}, {1, 5, false}, {5, 1, true}};
     for (const Ground& gr : grounds) {
         ElevationGrid g;
         g.Resize(gr.w, gr.h);
@@ -384,20 +385,26 @@ TEST(DrawContours, VectorAndPortableLoopsDrawTheSamePixels) {
         for (const PixelRange& range : ranges)
             for (float interval : {10.0f, 7.5f, 0.001f, 1.0f, 200.0f})
                 for (int mode = 0; mode < 4; ++mode)
-                    for (int threads : {1, 0}) {
-                        SCOPED_TRACE(std::to_string(gr.w) + "x" + std::to_string(gr.h) + " box " +
-                                     std::to_string(range.left) + "," + std::to_string(range.top) + " interval " +
-                                     std::to_string(interval) + " mode " + std::to_string(mode));
-                        SetWorkerSlots(threads);
-                        PixelBuffer vector = start, portable = start;
-                        const bool add = mode & 1, bold = mode & 2;
-                        ASSERT_TRUE(ContourPixels(vector, g, range, interval, 0x8090A0, add, bold, {}));
-                        UsePortableContourLoops(true);
-                        ASSERT_TRUE(ContourPixels(portable, g, range, interval, 0x8090A0, add, bold, {}));
-                        UsePortableContourLoops(false);
+                {
+                    SCOPED_TRACE(std::to_string(gr.w) + "x" + std::to_string(gr.h) + " box " +
+                                 std::to_string(range.left) + "," + std::to_string(range.top) + " interval " +
+                                 std::to_string(interval) + " mode " + std::to_string(mode));
+                    const bool add = mode & 1, bold = mode & 2;
+                    // The portable loops on one thread against the vector ones and all cores.
+                    PixelBuffer one = start;
+                    SetWorkerSlots(1);
+                    UsePortableContourLoops(true);
+                    ASSERT_TRUE(ContourPixels(one, g, range, interval, 0x8090A0, add, bold, {}));
+                    for (int run = 0; run < 3; ++run) {
+                        SetWorkerSlots(run == 0 ? 1 : 0);
+                        UsePortableContourLoops(run == 2);
+                        PixelBuffer other = start;
+                        ASSERT_TRUE(ContourPixels(other, g, range, interval, 0x8090A0, add, bold, {}));
                         for (int y = 1; y <= gr.h + 2; ++y)
-                            ASSERT_EQ(std::memcmp(vector.Row(y), portable.Row(y), (gr.w + 3) * 4u), 0) << "row " << y;
+                            ASSERT_EQ(std::memcmp(one.Row(y), other.Row(y), (gr.w + 3) * 4u), 0) << run << " row " << y;
                     }
+                    UsePortableContourLoops(false);
+                }
     }
     SetWorkerSlots(0);
 }
