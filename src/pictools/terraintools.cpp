@@ -226,6 +226,8 @@ struct ContourJob {
     int ub1 = 0, left = 0, right = -1, zlo = 0;
     float interval = 1, interval5 = 5, spacing = contour::kMinSpacingPx;
     const int32_t* table[3] = {};  // bands of the family and its thinned ones, by altitude - zlo
+    float width[3] = {}, perM[3] = {};  // their intervals and the reciprocals contour::Interval keeps
+    bool computeBands = false;          // the vector loops may compute the bands (no int overflow)
     uint32_t kpix = 0;             // the colour as pixel bytes
     bool add = false;
     ByteOp op{0, false};
@@ -249,6 +251,7 @@ struct ContourRowView {
 inline bool ContourLinePixel(const ContourJob& j, const ContourRowView& v, int x) {
     const int xw = x > 0 ? x - 1 : 0, xe = x < j.ub1 ? x + 1 : j.ub1;
     const bool d0 = (v.b[0][x] != v.b[0][xw]) | (v.b[0][x] != v.bs[0][x]);
+    if (!d0) return false;  // most pixels: no gradient needed
     const bool d1 = (v.b[1][x] != v.b[1][xw]) | (v.b[1][x] != v.bs[1][x]);
     const bool d2 = (v.b[2][x] != v.b[2][xw]) | (v.b[2][x] != v.bs[2][x]);
     const int east8 = (v.zn[xe] + 2 * v.zc[xe] + v.zs[xe]) - (v.zn[xw] + 2 * v.zc[xw] + v.zs[xw]);
@@ -256,7 +259,7 @@ inline bool ContourLinePixel(const ContourJob& j, const ContourRowView& v, int x
     const float e = static_cast<float>(east8) * 0.125f, n = static_cast<float>(north8) * 0.125f;
     const float need = j.spacing * std::sqrt(e * e + n * n);
     const bool all = j.interval >= need, fifth = j.interval5 >= need;
-    return d0 & (all | (fifth ? d1 : d2));
+    return all | (fifth ? d1 : d2);
 }
 
 // Columns x0..x1 of one row, one pixel at a time.
@@ -384,8 +387,34 @@ VN_CONTOUR_AVX2 void ContourShiftAvx2(uint32_t* target, const uint32_t* value, c
     }
 }
 
-// ContourBands by gathers from the same tables.
+// contour::Interval::Band of 8 altitudes, step for step (the table's values where b + 1 cannot
+// overflow).
+VN_CONTOUR_AVX2_INLINE __m256i Band8(__m256 z, __m256 perM, __m256 m) {
+    const __m256 v = _mm256_mul_ps(z, perM);
+    __m256i b = _mm256_cvttps_epi32(v);
+    b = _mm256_add_epi32(b, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(b), v, _CMP_GT_OQ)));  // floor
+    const __m256 next = _mm256_cvtepi32_ps(_mm256_add_epi32(b, _mm256_set1_epi32(1)));
+    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(next, m), z, _CMP_LE_OQ));
+    const __m256i down = _mm256_andnot_si256(
+        up, _mm256_castps_si256(_mm256_cmp_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(b), m), z, _CMP_GT_OQ)));
+    return _mm256_add_epi32(_mm256_sub_epi32(b, up), down);
+}
+
+// ContourBands eight at a time: computed, or else gathered from the same tables.
 VN_CONTOUR_AVX2 void ContourBandsAvx2(const ContourJob& j, const int16_t* cells, int c0, int c1, int32_t* const out[3]) {
+    if (j.computeBands) {
+        const __m256 p0 = _mm256_set1_ps(j.perM[0]), p1 = _mm256_set1_ps(j.perM[1]), p2 = _mm256_set1_ps(j.perM[2]);
+        const __m256 m0 = _mm256_set1_ps(j.width[0]), m1 = _mm256_set1_ps(j.width[1]), m2 = _mm256_set1_ps(j.width[2]);
+        int x = c0;
+        for (; x + 7 <= c1; x += 8) {
+            const __m256 z = _mm256_cvtepi32_ps(Load8(cells + x));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + x), Band8(z, p0, m0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x), Band8(z, p1, m1));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x), Band8(z, p2, m2));
+        }
+        if (x <= c1) ContourBands(j, cells, x, c1, out);
+        return;
+    }
     const __m256i zlo = _mm256_set1_epi32(j.zlo);
     const auto* t0 = reinterpret_cast<const int*>(j.table[0]);
     const auto* t1 = reinterpret_cast<const int*>(j.table[1]);
@@ -507,7 +536,10 @@ bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRa
         tables[i].resize(static_cast<size_t>(zhi - zlo + 1));
         for (int z = zlo; z <= zhi; ++z) tables[i][static_cast<size_t>(z - zlo)] = interval.Band(static_cast<float>(z));
         job.table[i] = tables[i].data();
+        job.width[i] = widths[i];
+        job.perM[i] = 1.0f / widths[i];
     }
+    job.computeBands = std::max(std::abs(zlo), std::abs(zhi)) * static_cast<double>(job.perM[0]) < 1073741824.0;
     const Rgb k = Split(colour);
     job.kpix = Pack(0, k.r, k.g, k.b);
     job.add = add;
