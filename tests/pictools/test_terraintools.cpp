@@ -318,7 +318,9 @@ TEST(DrawContours, BadIntervalsAndSmallPicturesDrawNothingAndAskNothing) {
         EXPECT_TRUE(s.keep.questions.empty());
         StratifyPicture(0, 1000, 0);
         EXPECT_EQ(s.keep.questions.size(), c.picW ? 0u : 1u);  // the strata run where the picture fits
-        if (c.picW) EXPECT_TRUE(s.Shown() == before);
+        if (c.picW) {
+            EXPECT_TRUE(s.Shown() == before);
+        }
         EXPECT_EQ(BusyState, 0);
     }
     MapScope one(1, 1, [](int, int) { return 5; });
