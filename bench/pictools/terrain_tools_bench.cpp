@@ -1,6 +1,7 @@
 // Timing of the altitude tools' own pass on a pixel buffer (no bitmap copies): strata and contour
 // lines on a 4000 x 4000 grid of rugged made-up terrain, one thread and all cores (the pixels are
-// compared: they must be the same bytes), and the flood of a 500 x 500 square spiral lake by the
+// compared: they must be the same bytes), the contour pass on its portable loops and the floor
+// under it (a bare pass reading the altitudes and writing the picture), and the flood of a 500 x 500 square spiral lake by the
 // queue fill beside the serpentine sweeps (the marks are compared).
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,29 @@ void BM_Contours10mBold(benchmark::State& state) {
     Run(state, [](PixelBuffer& p) { ContourPixels(p, Terrain(), kAll, 10, 0x8090A0, true, true, {}); });
 }
 
+// The contour pass on its portable loops (what processors without AVX2 run).
+void BM_Contours10mPortable(benchmark::State& state) {
+    Terrain();
+    UsePortableContourLoops(true);
+    Run(state, [](PixelBuffer& p) { ContourPixels(p, Terrain(), kAll, 10, 0x8090A0, false, false, {}); });
+    UsePortableContourLoops(false);
+}
+
+// The floor under the contour pass: one bare pass that reads every altitude and every pixel and
+// writes the pixel back, on one thread.
+void BM_ContourFloor(benchmark::State& state) {
+    Terrain();
+    Run(state, [](PixelBuffer& p) {
+        const ElevationGrid& g = Terrain();
+        for (int y = 0; y < kSide; ++y) {
+            const int16_t* z = g.Data() + static_cast<size_t>(kSide - 1 - y) * kSide;
+            uint32_t* r = p.Row(y + 1);
+            for (int x = 0; x < kSide; ++x) r[x] = (r[x] & 0xFF000000u) | static_cast<uint16_t>(z[x]);
+        }
+        benchmark::ClobberMemory();
+    });
+}
+
 void SpiralLake(ElevationGrid& g, int n) {
     g.Resize(n, n);
     g.Fill(100);
@@ -141,8 +165,12 @@ void BM_FloodSweeps(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Strata)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Contours10m)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Contours10mBold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// The CPU column of the contour runs is the whole process's (all its threads'), so that on a
+// loaded machine the work done shows beside the wall time.
+BENCHMARK(BM_Contours10m)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_Contours10mBold)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_Contours10mPortable)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
+BENCHMARK(BM_ContourFloor)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(1.0);
 BENCHMARK(BM_FloodFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloodSweeps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

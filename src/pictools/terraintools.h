@@ -66,6 +66,10 @@ bool PaintFlood(PixelBuffer& pixels, const ElevationGrid& grid, const std::vecto
 // when the interval is no positive number, done stopped it or the picture is smaller than the grid.
 bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRange& range, float intervalM,
                    uint32_t colour, bool add, bool bold, const RowDone& done);
+// True makes ContourPixels use its portable loops where the processor has AVX2 ones (the two
+// draw the same pixels), for tests and timings that compare them; false goes back to the choice
+// by processor.
+void UsePortableContourLoops(bool portable);
 
 // The tools on CurrentPicture (the map picture of ElevGrid) as long tasks with the keep prompt;
 // the selection box counts while it is visible. A stopped or failed run leaves the picture as it

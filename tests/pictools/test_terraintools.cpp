@@ -13,6 +13,7 @@
 #include <QRadioButton>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "../pictures/pichost.h"
@@ -317,7 +318,9 @@ TEST(DrawContours, BadIntervalsAndSmallPicturesDrawNothingAndAskNothing) {
         EXPECT_TRUE(s.keep.questions.empty());
         StratifyPicture(0, 1000, 0);
         EXPECT_EQ(s.keep.questions.size(), c.picW ? 0u : 1u);  // the strata run where the picture fits
-        if (c.picW) EXPECT_TRUE(s.Shown() == before);
+        if (c.picW) {
+            EXPECT_TRUE(s.Shown() == before);
+        }
         EXPECT_EQ(BusyState, 0);
     }
     MapScope one(1, 1, [](int, int) { return 5; });
@@ -357,6 +360,55 @@ TEST(TerrainTools, OneThreadDrawsWhatAllCoresDraw) {
         }
         EXPECT_TRUE(one == all);
     }
+}
+
+TEST(DrawContours, VectorLoopsAndAllCoresDrawWhatPortableLoopsDrawOnOneThread) {
+    // Rugged and noisy ground, whole grids and boxes off the edges, every interval size the bands
+    // meet (thinned on the steep parts), add and multiply, thin and bold, one thread and all cores
+    // (a tall grid: more row blocks than bold keeps rows for at once).
+    struct Ground {
+        int w, h;
+        bool noisy;
+    } grounds[] = {{301, 257, false}, {700, 90, true}, {40, 1500, true}, {9, 9, true}, {1, 5, false}, {5, 1, true}};
+    for (const Ground& gr : grounds) {
+        ElevationGrid g;
+        g.Resize(gr.w, gr.h);
+        for (int y = 0; y < gr.h; ++y)
+            for (int x = 0; x < gr.w; ++x)
+                g.At(x, y) = static_cast<int16_t>(
+                    gr.noisy ? static_cast<int>(((x * 2654435761u + y * 40503u) >> 7) % 3000) - 500 : Rugged(x, y));
+        PixelBuffer start;
+        AllocPixels(start, gr.w + 3, gr.h + 2);
+        for (int y = 1; y <= gr.h + 2; ++y)
+            for (int x = 0; x < gr.w + 3; ++x) start.Row(y)[x] = (x * 2654435761u) ^ (y * 97531u);
+        const PixelRange ranges[] = {{0, 0, gr.w - 1, gr.h - 1},
+                                     {std::min(3, gr.w - 1), std::min(2, gr.h - 1), gr.w - 1, gr.h - 1},
+                                     {gr.w / 3, gr.h / 4, gr.w / 2, gr.h / 2}};
+        for (const PixelRange& range : ranges)
+            for (float interval : {10.0f, 7.5f, 0.001f, 1.0f, 200.0f})
+                for (int mode = 0; mode < 4; ++mode)
+                {
+                    SCOPED_TRACE(std::to_string(gr.w) + "x" + std::to_string(gr.h) + " box " +
+                                 std::to_string(range.left) + "," + std::to_string(range.top) + " interval " +
+                                 std::to_string(interval) + " mode " + std::to_string(mode));
+                    const bool add = mode & 1, bold = mode & 2;
+                    // The portable loops on one thread against the vector ones and all cores.
+                    PixelBuffer one = start;
+                    SetWorkerSlots(1);
+                    UsePortableContourLoops(true);
+                    ASSERT_TRUE(ContourPixels(one, g, range, interval, 0x8090A0, add, bold, {}));
+                    for (int run = 0; run < 3; ++run) {
+                        SetWorkerSlots(run == 0 ? 1 : 0);
+                        UsePortableContourLoops(run == 2);
+                        PixelBuffer other = start;
+                        ASSERT_TRUE(ContourPixels(other, g, range, interval, 0x8090A0, add, bold, {}));
+                        for (int y = 1; y <= gr.h + 2; ++y)
+                            ASSERT_EQ(std::memcmp(one.Row(y), other.Row(y), (gr.w + 3) * 4u), 0) << run << " row " << y;
+                    }
+                    UsePortableContourLoops(false);
+                }
+    }
+    SetWorkerSlots(0);
 }
 
 // The sample SRTM tile S23W044 (3 arc seconds, made up steep coastal range), ncols x nrows of its
