@@ -23,15 +23,23 @@
 
 namespace vantrel::itm::detail {
 
-Horizons HorizonScanScalar(const double* e, int n, double dxM, double d, double z1, double z2,
-                           double twoAe) {
+namespace {
+
+// The horizons of the direct path alone: the angle toward the other terminal at its distance.
+Horizons DirectPath(double d, double z1, double z2, double twoAe) {
   Horizons h;
   h.theta1 = ElevAngle(z2 - z1, d, twoAe);
   h.theta2 = ElevAngle(z1 - z2, d, twoAe);
   h.dL1 = d;
   h.dL2 = d;
-  double xa = 0.0, xb = d;
-  for (int k = 1; k < n; ++k) {
+  return h;
+}
+
+// Points from..n-1 by the plain loop, going on from the running distances xa and xb and the
+// horizons so far.
+void Rest(const double* e, int from, int n, double dxM, double xa, double xb, double z1, double z2,
+          double twoAe, Horizons& h) {
+  for (int k = from; k < n; ++k) {
     xa += dxM;
     xb -= dxM;
     const double a = ElevAngle(e[k] - z1, xa, twoAe);
@@ -47,6 +55,14 @@ Horizons HorizonScanScalar(const double* e, int n, double dxM, double d, double 
       h.clear = false;
     }
   }
+}
+
+}  // namespace
+
+Horizons HorizonScanScalar(const double* e, int n, double dxM, double d, double z1, double z2,
+                           double twoAe) {
+  Horizons h = DirectPath(d, z1, z2, twoAe);
+  Rest(e, 1, n, dxM, 0.0, d, z1, z2, twoAe, h);
   return h;
 }
 
@@ -74,7 +90,7 @@ struct LaneBest {
   double angle[kLanes], index[kLanes], dist[kLanes];
 };
 
-// Joins the lanes into the horizon, then goes on with the points left over.
+// Joins one terminal's lanes into its horizon.
 void Join(const LaneBest& best, double& theta, double& dL, bool& clear) {
   int pick = -1;
   for (int l = 0; l < kLanes; ++l) {
@@ -90,25 +106,17 @@ void Join(const LaneBest& best, double& theta, double& dL, bool& clear) {
   }
 }
 
-// The points left after the lanes, by the plain loop from the lanes' result on.
-void Rest(const double* e, int from, int n, double dxM, double xa, double xb, double z1, double z2,
-          double twoAe, Horizons& h) {
-  for (int k = from; k < n; ++k) {
-    xa += dxM;
-    xb -= dxM;
-    const double a = ElevAngle(e[k] - z1, xa, twoAe);
-    if (a > h.theta1) {
-      h.theta1 = a;
-      h.dL1 = xa;
-      h.clear = false;
-    }
-    const double b = ElevAngle(e[k] - z2, xb, twoAe);
-    if (b > h.theta2) {
-      h.theta2 = b;
-      h.dL2 = xb;
-      h.clear = false;
-    }
+// Joins both terminals' lanes, then takes the points after the last whole group of lanes
+// (whole + 1 .. n - 1) by the plain loop.
+void Finish(const LaneBest& ba, const LaneBest& bb, bool exact, int whole, const double* e, int n,
+            double dxM, double xa, double xb, double z1, double z2, double twoAe, Horizons& h) {
+  Join(ba, h.theta1, h.dL1, h.clear);
+  Join(bb, h.theta2, h.dL2, h.clear);
+  if (exact) {
+    xa = static_cast<double>(whole) * dxM;
+    xb = static_cast<double>(n - whole) * dxM;
   }
+  Rest(e, whole + 1, n, dxM, xa, xb, z1, z2, twoAe, h);
 }
 
 // The running distances of points from..from+count-1, continuing the sums xa and xb.
@@ -126,11 +134,7 @@ void RunDistances(int count, double dxM, double& xa, double& xb, double* da, dou
 // Portable lanes: plain arrays of four, the same operations as the vector path.
 Horizons HorizonScanLanes(const double* e, int n, double dxM, double d, double z1, double z2,
                    double twoAe) {
-  Horizons h;
-  h.theta1 = ElevAngle(z2 - z1, d, twoAe);
-  h.theta2 = ElevAngle(z1 - z2, d, twoAe);
-  h.dL1 = d;
-  h.dL2 = d;
+  Horizons h = DirectPath(d, z1, z2, twoAe);
   const int interior = n - 1;
   const int whole = interior / kLanes * kLanes;  // points 1..whole go through the lanes
   LaneBest ba, bb;
@@ -166,13 +170,7 @@ Horizons HorizonScanLanes(const double* e, int n, double dxM, double d, double z
       }
     }
   }
-  Join(ba, h.theta1, h.dL1, h.clear);
-  Join(bb, h.theta2, h.dL2, h.clear);
-  if (exact) {
-    xa = static_cast<double>(whole) * dxM;
-    xb = static_cast<double>(n - whole) * dxM;
-  }
-  Rest(e, whole + 1, n, dxM, xa, xb, z1, z2, twoAe, h);
+  Finish(ba, bb, exact, whole, e, n, dxM, xa, xb, z1, z2, twoAe, h);
   return h;
 }
 
@@ -181,11 +179,7 @@ namespace {
 #if defined(__x86_64__)
 VN_AVX2 Horizons ScanAvx2(const double* e, int n, double dxM, double d, double z1, double z2,
                           double twoAe) {
-  Horizons h;
-  h.theta1 = ElevAngle(z2 - z1, d, twoAe);
-  h.theta2 = ElevAngle(z1 - z2, d, twoAe);
-  h.dL1 = d;
-  h.dL2 = d;
+  Horizons h = DirectPath(d, z1, z2, twoAe);
   const int interior = n - 1;
   const int whole = interior / kLanes * kLanes;
   const bool exact = SumsExact(dxM, n);
@@ -234,13 +228,7 @@ VN_AVX2 Horizons ScanAvx2(const double* e, int n, double dxM, double d, double z
   _mm256_storeu_pd(bb.angle, bestB);
   _mm256_storeu_pd(bb.index, idxB);
   _mm256_storeu_pd(bb.dist, distB);
-  Join(ba, h.theta1, h.dL1, h.clear);
-  Join(bb, h.theta2, h.dL2, h.clear);
-  if (exact) {
-    xa = static_cast<double>(whole) * dxM;
-    xb = static_cast<double>(n - whole) * dxM;
-  }
-  Rest(e, whole + 1, n, dxM, xa, xb, z1, z2, twoAe, h);
+  Finish(ba, bb, exact, whole, e, n, dxM, xa, xb, z1, z2, twoAe, h);
   return h;
 }
 
