@@ -228,6 +228,9 @@ VN_AVX2 Horizons ScanAvx2(const double* e, int n, double dxM, double d, double z
   _mm256_storeu_pd(bb.angle, bestB);
   _mm256_storeu_pd(bb.index, idxB);
   _mm256_storeu_pd(bb.dist, distB);
+  // The rest of the model is plain SSE code: leave it no dirty upper halves (GCC does not clear
+  // them before the call below or the return, and the mix cost a few microseconds a call).
+  _mm256_zeroupper();
   Finish(ba, bb, exact, whole, e, n, dxM, xa, xb, z1, z2, twoAe, h);
   return h;
 }
