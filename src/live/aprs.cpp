@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <unordered_map>
 
@@ -78,11 +79,19 @@ std::string LogNumber(double v) {
     return v >= 0 ? " " + s : s;
 }
 
+// Date and time in the system's short formats; formatted once a second.
 std::string NowText() {
-    const QLocale locale = QLocale::system();
-    return (locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QStringLiteral(" ") +
-            locale.toString(QDate::currentDate(), QLocale::ShortFormat))
-        .toStdString();
+    static std::time_t shownSecond = -1;
+    static std::string shown;
+    const std::time_t now = std::time(nullptr);
+    if (now != shownSecond) {
+        const QLocale locale = QLocale::system();
+        shown = (locale.toString(QTime::currentTime(), QLocale::ShortFormat) + QStringLiteral(" ") +
+                 locale.toString(QDate::currentDate(), QLocale::ShortFormat))
+                    .toStdString();
+        shownSecond = now;
+    }
+    return shown;
 }
 
 void AppendLog(const std::string& line) {
@@ -94,14 +103,26 @@ void AppendLog(const std::string& line) {
 
 int16_t LastUnit() { return static_cast<int16_t>(std::min<size_t>(Units.size() ? Units.size() - 1 : 0, 32767)); }
 
+// Latin-1 letters folded to lower case (names are code page 1252 bytes).
+unsigned char FoldLatin1(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 32);
+    return c;
+}
+
+bool SameNameFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldLatin1(static_cast<unsigned char>(a[i])) != FoldLatin1(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
 // The unit of the APRS range named like the station (trimmed, case-insensitive); -1 when none.
 int16_t FindRangeUnit(const std::string& name) {
     const int16_t last = LastUnit();
     if (AprsMinUnit < 1 || AprsMinUnit > last) return -1;
-    const QString wanted = QString::fromLatin1(TrimBlanks(name));
+    const std::string wanted = TrimBlanks(name);
     for (int i = AprsMinUnit; i <= last; ++i)
-        if (QString::fromLatin1(TrimBlanks(Units[static_cast<size_t>(i)].Name)).compare(wanted, Qt::CaseInsensitive) == 0)
-            return static_cast<int16_t>(i);
+        if (SameNameFolded(TrimBlanks(Units[static_cast<size_t>(i)].Name), wanted)) return static_cast<int16_t>(i);
     return -1;
 }
 
