@@ -58,6 +58,7 @@ int32_t AprsPort = 0;
 int16_t AprsMode = 0, AprsMinUnit = 0;
 std::string AprsServerFilter;
 int16_t AprsLog = 0;
+std::string AprsAcceptCalls;
 std::string OpenStreetMapFolder;
 int16_t OpenStreetMapMode = 0;
 std::string NationalMapFolder;
@@ -235,6 +236,7 @@ std::vector<StartSetting> BuildTable() {
     add(a, "AprsMinUnit", D::Text, "10", K::NumInt, &AprsMinUnit);
     add(a, "APRSserverFilter", D::Text, "t/p", K::Text, &AprsServerFilter);
     add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
+    add(a, "AprsAcceptCalls", D::Text, "", K::Text, &AprsAcceptCalls);
 
     const B l = B::Late;
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);

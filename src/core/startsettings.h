@@ -98,6 +98,9 @@ extern int16_t AprsMode;     // bit 0 APRS feed on, bit 1 draw digipeater paths
 extern int16_t AprsMinUnit;  // lowest unit index that heard stations may take
 extern std::string AprsServerFilter;
 extern int16_t AprsLog;      // record every decoded station
+// Calls whose APRS stations may move or take over units, blank or comma separated, a final "*"
+// matching any tail; empty: stations on the map in memory may.
+extern std::string AprsAcceptCalls;
 
 // ---- Internet data access and data source options (src/internet) ----
 // Download policies: 0 download when not in the folder, 1 download and keep a copy, 2 folder only.

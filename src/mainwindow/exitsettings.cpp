@@ -111,6 +111,7 @@ std::vector<ExitSetting> BuildTable() {
     whole16("AprsMinUnit", &AprsMinUnit);
     text("AprsServerFilter", &AprsServerFilter);
     whole16("AprsLog", &AprsLog);
+    text("AprsAcceptCalls", &AprsAcceptCalls);
 
     path("ColorFile", &TerrainColorFile);
     path("ColorFile2", &ColorFile2);

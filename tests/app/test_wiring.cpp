@@ -350,8 +350,8 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"LinkHooks.showObserveOptions", bool(LinkHooks().showObserveOptions), ""},
         {"LinkHooks.closeAnimationWindow", bool(LinkHooks().closeAnimationWindow), ""},
         {"LinkHooks.setDrawToNewPicture", bool(LinkHooks().setDrawToNewPicture), ""},
-        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), "APRS", true},
-        {"PicHooks.aprsHeard", bool(p.aprsHeard), "APRS", true},
+        {"PicHooks.aprsFeedOn", bool(p.aprsFeedOn), ""},
+        {"PicHooks.aprsHeard", bool(p.aprsHeard), ""},
         {"PicHooks.infoLabelShown", bool(p.infoLabelShown), ""},
         {"PicHooks.unitDoubleClick", bool(p.unitDoubleClick), ""},
 
@@ -427,10 +427,10 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"LiveHooks.setLampVisible", bool(LiveHooks().setLampVisible), ""},
         {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},
         {"LiveHooks.setTimerInterval", bool(LiveHooks().setTimerInterval), ""},
-        {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), "APRS"},
-        {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), "APRS"},
+        {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), ""},
+        {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), ""},
         {"LivePositionSources", &LiveSources() == &TheLivePositions(), ""},
-        {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), "APRS"},
+        {"LaterStartup.connectAprs", bool(LaterStartup().connectAprs), ""},
     };
     std::vector<HookRow> allRows = rows;
     for (const HookRow& row : StartupSeamRows()) allRows.push_back(row);

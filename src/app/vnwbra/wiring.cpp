@@ -62,6 +62,7 @@
 #include "link/linkeval.h"
 #include "link/linklines.h"
 #include "mainwindow/polltimer.h"
+#include "live/aprs.h"
 #include "live/gpsreceiver.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
@@ -391,6 +392,10 @@ void InstallAppWiring(frmMain* main) {
     };
     SetLivePositionSources(&TheLivePositions());
     LaterStartup().startLivePositions = [] { StartLivePositions(); };
+    // The APRS feed: connected at start-up after the other sources, drained by the poll timer.
+    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
+    LiveHooks().pollAprs = [] { return PollAprs(); };
+    LaterStartup().connectAprs = [] { ConnectAprs(); };
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
     PicProHook().findMapPicture = [] { return FindMapPicture(); };
@@ -467,9 +472,9 @@ void InstallAppWiring(frmMain* main) {
     LinkHooks().playFlight = PlayFlight;
     LinkHooks().showObserveOptions = ShowObserveOptions;
     LinkHooks().closeAnimationWindow = CloseAnimateWindow;
-    // The APRS feed is not in this version yet: it is never on and nothing has been heard.
-    PicHooks().aprsFeedOn = [] { return false; };
-    PicHooks().aprsHeard = [] { return std::vector<std::pair<std::string, std::string>>{}; };
+    // A unit label click shows what the APRS feed heard of the station while the feed is on.
+    PicHooks().aprsFeedOn = [] { return (AprsMode & 1) != 0; };
+    PicHooks().aprsHeard = [] { return AprsHeardList(); };
     // A unit the user moves goes out on the position channel while sharing is on.
     MoveHooks().sendPosition = [](int16_t unit) { SendUnitPosition(unit); };
     PicHooks().showLinkWindow = [](int16_t a, int16_t b) { ShowLinkWindowFor(a, b); };
