@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/paths.h"
@@ -200,38 +200,28 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath) {
     g_lastCancelled = false;
     const QString local = PathToQ(localPath);
     QFile::remove(local);
+    // The body is held (at most the cap) and saved whole by the program's one safe-write path.
     int result = 0;
-    {
-        QSaveFile out(local);
-        if (out.open(QIODevice::WriteOnly)) {
-            int64_t count = 0;
-            bool written = true;
-            int64_t lastShown = std::numeric_limits<int64_t>::min();
-            const bool archive = name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".zip";
-            const int64_t cap = archive ? DownloadCapBytes(DownloadKind::UpdateArchive) : kSmallFileCap;
-            const FetchEnd end = FetchOverHttps(
-                UpdateFileAddress(DownloadBase, name), kBlockBytes, cap,
-                [&](const char* data, int n) {
-                    if (out.write(data, n) != n) {
-                        written = false;
-                        return false;
-                    }
-                    count += n;
-                    const int64_t now = NowMs();
-                    if (lastShown == std::numeric_limits<int64_t>::min() || std::llabs(now - lastShown) > 1000) {
-                        lastShown = now;
-                        if (g_progress) g_progress(name + "\r\n" + std::to_string((count + 500) / 1000) + " k");
-                    }
-                    return true;
-                },
-                [] { return DownloadState == 1; });
-            g_lastCancelled = DownloadState == 2;
-            if (end == FetchEnd::Complete && written && count > 0 && DownloadState == 1 && out.commit())
-                result = 1;
-            else
-                out.cancelWriting();
-        }
-    }
+    std::string body;
+    int64_t lastShown = std::numeric_limits<int64_t>::min();
+    const bool archive = name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".zip";
+    const int64_t cap = archive ? DownloadCapBytes(DownloadKind::UpdateArchive) : kSmallFileCap;
+    const FetchEnd end = FetchOverHttps(
+        UpdateFileAddress(DownloadBase, name), kBlockBytes, cap,
+        [&](const char* data, int n) {
+            body.append(data, static_cast<size_t>(n));
+            const int64_t now = NowMs();
+            if (lastShown == std::numeric_limits<int64_t>::min() || std::llabs(now - lastShown) > 1000) {
+                lastShown = now;
+                if (g_progress) g_progress(name + "\r\n" + std::to_string((body.size() + 500) / 1000) + " k");
+            }
+            return true;
+        },
+        [] { return DownloadState == 1; });
+    g_lastCancelled = DownloadState == 2;
+    std::string message;
+    if (end == FetchEnd::Complete && !body.empty() && DownloadState == 1 && SaveFileWhole(localPath, body, message))
+        result = 1;
     if (result != 1) QFile::remove(local);
     DownloadState = 0;
     return result;
