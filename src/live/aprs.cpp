@@ -22,6 +22,7 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "geo/postext.h"
+#include "live/aprspath.h"
 #include "live/livestate.h"
 #include "network/nettables.h"
 #include "pictures/netoverlays.h"
@@ -478,13 +479,17 @@ void DecodeAprsLine(const int16_t& length) {
         if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
     }
     UnitRecord& unit = Units[static_cast<size_t>(u)];
-    if (unit.Locked == 255) return;
-    unit.Elev = elev;
-    unit.Name = FixedWidthText(source, PlotAntNameWidth);
-    if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
-    unit.Lon = lon;
-    unit.Lat = lat;
-    DrawUnits(u, 2);
+    // A locked unit stays where it is; its path starts from there.
+    float stationLon = unit.Lon, stationLat = unit.Lat;
+    if (unit.Locked != 255) {
+        unit.Elev = elev;
+        unit.Name = FixedWidthText(source, PlotAntNameWidth);
+        if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
+        unit.Lon = stationLon = lon;
+        unit.Lat = stationLat = lat;
+        DrawUnits(u, 2);
+    }
+    if (AprsLog == 0) ShowAprsPath(header, u, stationLon, stationLat);
 }
 
 // ---- connection ----
