@@ -338,6 +338,34 @@ TEST_F(AprsDialog, CheckedBlockAndTheFirstUnitOfNewStations) {
     EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
 }
 
+TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
+    AprsMode = 3;
+    AprsPort = 0;  // connects nowhere
+    struct Case {
+        const char* what;
+        int lastUsed;      // highest unit with a position (0: none)
+        int16_t ringBefore;
+        int clicked;       // List2 row clicked (-1: none)
+        int16_t ringAfter;
+    };
+    for (const Case& c : {Case{"empty block from the new first unit", 0, 15, 11, 12},
+                          Case{"block begins after units in use", 16, 18, 11, 17},
+                          Case{"last unit in use: the ring goes on", 20, 13, 11, 13},
+                          Case{"first unit unchanged: the ring stays", 0, 15, -1, 15}}) {
+        SCOPED_TRACE(c.what);
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        if (c.lastUsed > 0) Units[static_cast<size_t>(c.lastUsed)].Lat = -23;
+        AprsMinUnit = 10;
+        AprsFirstFree = c.ringBefore;
+        frmAPRS d(nullptr);
+        if (c.clicked >= 0) ClickCheck(d.List2, c.clicked);
+        d.Command1->click();
+        EXPECT_EQ(AprsFirstFree, c.ringAfter);
+    }
+    CloseAprs();
+}
+
 TEST_F(AprsDialog, ClearEmptiesTheUnitsFromTheFirstOne) {
     ClearAprsHeard();
     Units[10].Name = FixedWidthText("Minha", 20);  // not taken by APRS: emptied too
