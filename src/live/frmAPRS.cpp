@@ -68,6 +68,24 @@ QString ShownInfo(const std::string& info) {
     return text;
 }
 
+// The same with a break opportunity (zero-width space) after every 24 characters without a blank,
+// so that a long path or comment wraps inside the label instead of widening the dialog.
+QString WrappableInfo(const QString& text) {
+    constexpr int kRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / kRun);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run == kRun) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
@@ -131,6 +149,8 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     List2->setMinimumSize(List2->fontMetrics().horizontalAdvance(QString(20, QLatin1Char('W'))) + 56, 180);
     Label5 = Caption(Frame2, "Label5", "-");
     Label5->setWordWrap(true);
+    // The frame's width comes from the other controls; the text wraps within it.
+    Label5->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label5->setTextInteractionFlags(Qt::TextSelectableByMouse);
     {
@@ -138,7 +158,7 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
         p.setColor(QPalette::WindowText, QColor(0, 0, 192));
         Label5->setPalette(p);
         const int lineHeight = Label5->fontMetrics().lineSpacing();
-        Label5->setFixedHeight(lineHeight * 5 + 4);
+        Label5->setFixedHeight(lineHeight * 6 + 4);
     }
     Text1 = Box(Frame2, "Text1");
     Command7 = Button(Frame2, "Command7", "R");
@@ -252,6 +272,7 @@ void frmAPRS::update() {
     for (const std::string& name : AprsHeardNames)
         if (!name.empty()) ListAdd(List1, name);
     Label5->setText(ToQ(" " + std::to_string(List1->count()) + L(" entradas")));
+    Label5->setToolTip(QString());
     const int first = AprsMinUnit - 1;
     if (first >= 0 && first < List2->count()) List2->item(first)->setCheckState(Qt::Checked);
     if (List2->count() > 0) List2->setCurrentRow(0);
@@ -350,7 +371,9 @@ void frmAPRS::List1_Click() {
     QListWidgetItem* station = List1->currentItem();
     if (!station) return;
     CurrentUnit = static_cast<int16_t>(List2->currentRow() + 1);
-    Label5->setText(ShownInfo(AprsHeardInfoOf(FromQ(station->text()))));
+    const QString info = ShownInfo(AprsHeardInfoOf(FromQ(station->text())));
+    Label5->setText(WrappableInfo(info));
+    Label5->setToolTip(info);
 }
 
 void frmAPRS::List2_Changed(int row) {

@@ -4,6 +4,7 @@
 // from an accented folder, with hostile settings and log lines; a screenshot with heard stations.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -635,5 +636,20 @@ TEST_F(AprsDialog, ScreenshotWithHeardStations) {
             if (c.blue() > 120 && c.red() < 80 && c.green() < 80) ++blue;
         }
     EXPECT_GT(blue, 20) << "the information text is drawn";
+
+    // A station with a long path and a long comment without blanks: the dialog keeps its size.
+    const QSize size = d.size();
+    const int labelHeight = d.Label5->height();
+    ASSERT_TRUE(feed.Send("PY2LNG>APRS,WIDE1-1,WIDE2-2,qAR,PY2AAA-10,PY2BBB-11,PY2CCC-12:!2330.00S/04630.00W>" +
+                              std::string(300, 'z') + "\r\n",
+                          4));
+    d.Command3_Click();
+    d.List1->setCurrentRow(d.List1->count() - 1);
+    QApplication::processEvents();
+    EXPECT_EQ(FromQ(d.List1->currentItem()->text()), "PY2LNG");
+    EXPECT_NE(d.Label5->toolTip().indexOf(QString(300, QLatin1Char('z'))), -1) << "the whole text in the tool tip";
+    EXPECT_EQ(d.size(), size);
+    EXPECT_EQ(d.Label5->height(), labelHeight);
+    GrabAndSave(d, "frmAPRS_long.png");
     CloseAprs();
 }
