@@ -149,6 +149,20 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList() {
     return list;
 }
 
+int16_t AprsStationUnit(const std::string& name) {
+    const int16_t last = LastUnit();
+    if (AprsMinUnit < 1 || AprsMinUnit > last) return -1;
+    int16_t u = FindRangeUnit(name);
+    if (u >= 0) return u;
+    if (AprsFirstFree == 0) return -1;
+    AprsFirstFree = std::max(AprsFirstFree, AprsMinUnit);
+    if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
+    u = AprsFirstFree;
+    ++AprsFirstFree;
+    if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
+    return u;
+}
+
 // ---- position formats ----
 
 std::string DecodeCompressedPos(const std::string& information, float& lat, float& lon) {
