@@ -271,6 +271,11 @@ TEST_F(AprsPathTest, StationAloneDrawsOneRingOnPicturesHoldingIt) {
     EXPECT_GT(Ring(img, station, kGreen), 60);   // no "*": the station heard straight
     EXPECT_GT(Ring(img, station, kBlackRgb), 60);
     EXPECT_EQ(CountColour(img, kYellow), 0);     // no other ring, no line
+    // The station's unit drawn again over the restored map, inside its ring.
+    int drawn = 0;
+    for (int y = station.y() - 8; y <= station.y() + 8; ++y)
+        for (int x = station.x() - 8; x <= station.x() + 8; ++x) drawn += Rgb(img, x, y) != kWhite;
+    EXPECT_GT(drawn, 10);
     EXPECT_EQ(far->Picture1->image(), farBefore);
 }
 
