@@ -308,8 +308,11 @@ TEST_F(AprsPathTest, RingsLinesAndGaps) {
             EXPECT_GT(Ring(img, at, want), 20) << c.path;
             EXPECT_GT(Ring(img, at, kBlackRgb), 80) << c.path;
             // The other colour: none, or only where a joining line crosses the ring.
-            if (want == kYellow) EXPECT_EQ(Ring(img, at, kGreen), 0) << c.path;
-            else EXPECT_LT(Ring(img, at, kYellow), 10) << c.path;
+            if (want == kYellow) {
+                EXPECT_EQ(Ring(img, at, kGreen), 0) << c.path;
+            } else {
+                EXPECT_LT(Ring(img, at, kYellow), 10) << c.path;
+            }
         }
         const std::pair<QPoint, QPoint> segments[] = {{station, digi1}, {digi1, digi2}, {digi2, gate}};
         const bool lines[] = {c.line01, c.line12, c.line2g};
