@@ -271,6 +271,11 @@ TEST_F(AprsPathTest, StationAloneDrawsOneRingOnPicturesHoldingIt) {
     EXPECT_GT(Ring(img, station, kGreen), 60);   // no "*": the station heard straight
     EXPECT_GT(Ring(img, station, kBlackRgb), 60);
     EXPECT_EQ(CountColour(img, kYellow), 0);     // no other ring, no line
+    // The station's unit drawn again over the restored map, inside its ring.
+    int drawn = 0;
+    for (int y = station.y() - 8; y <= station.y() + 8; ++y)
+        for (int x = station.x() - 8; x <= station.x() + 8; ++x) drawn += Rgb(img, x, y) != kWhite;
+    EXPECT_GT(drawn, 10);
     EXPECT_EQ(far->Picture1->image(), farBefore);
 }
 
@@ -303,8 +308,11 @@ TEST_F(AprsPathTest, RingsLinesAndGaps) {
             EXPECT_GT(Ring(img, at, want), 20) << c.path;
             EXPECT_GT(Ring(img, at, kBlackRgb), 80) << c.path;
             // The other colour: none, or only where a joining line crosses the ring.
-            if (want == kYellow) EXPECT_EQ(Ring(img, at, kGreen), 0) << c.path;
-            else EXPECT_LT(Ring(img, at, kYellow), 10) << c.path;
+            if (want == kYellow) {
+                EXPECT_EQ(Ring(img, at, kGreen), 0) << c.path;
+            } else {
+                EXPECT_LT(Ring(img, at, kYellow), 10) << c.path;
+            }
         }
         const std::pair<QPoint, QPoint> segments[] = {{station, digi1}, {digi1, digi2}, {digi2, gate}};
         const bool lines[] = {c.line01, c.line12, c.line2g};
