@@ -22,6 +22,7 @@
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "live/aprs.h"
+#include "live/liveforms.h"
 #include "network/nettables.h"
 #include "pictures/netoverlays.h"
 #include "toolkit/controls.h"
@@ -33,24 +34,9 @@ namespace vantrel {
 
 namespace {
 
-QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(ToQ(L(text)), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
-    auto* box = new QCheckBox(ToQ(L(text)), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(ToQ(L(text)), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
+using liveforms::Button;
+using liveforms::Caption;
+using liveforms::Check;
 
 QLineEdit* Box(QWidget* parent, const char* name) {
     auto* box = new QLineEdit(parent);

@@ -32,28 +32,13 @@
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "testsupport.h"
+#include "../live/livetest.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/picturebox.h"
 
 namespace vantrel {
 namespace {
 
-// "!" + the plain APRS position of lon, lat to a hundredth of a minute + ">".
-std::string PosText(float lon, float lat) {
-    auto part = [](double v, int degreeDigits, char plus, char minus) {
-        const double a = std::fabs(v);
-        int deg = static_cast<int>(a);
-        double min = std::round((a - deg) * 6000) / 100;
-        if (min >= 60) {
-            ++deg;
-            min -= 60;
-        }
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*d%05.2f%c", degreeDigits, deg, min, v < 0 ? minus : plus);
-        return std::string(buf);
-    };
-    return "!" + part(lat, 2, 'N', 'S') + "/" + part(lon, 3, 'E', 'W') + ">";
-}
 
 // Light-green pixels at 23.5 to 26.5 pixels from c.
 int GreenRing(const QImage& img, QPoint c) {
@@ -67,16 +52,6 @@ int GreenRing(const QImage& img, QPoint c) {
     return n;
 }
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
     QApplication::setQuitOnLastWindowClosed(false);
@@ -111,7 +86,7 @@ TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
     QPointer<frmMain> main = r.mainWindow;
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(AprsConnected());
-    ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+    ASSERT_TRUE(test::PumpUntil([&] { return server.hasPendingConnections(); }, 5000));
     std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
 
     // The map picture the start-up opened.
@@ -127,11 +102,11 @@ TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
     float lon = 0, lat = 0;
     ASSERT_TRUE(PixelToLatLon(pic->Georef(), 40, 150, lon, lat));
 
-    const std::string lines = "# test server\r\nPY2MOV-9>APRS,PY2RPT-1*,qAR,PY2GAT:" + PosText(lon, lat) + "car\r\n";
+    const std::string lines = "# test server\r\nPY2MOV-9>APRS,PY2RPT-1*,qAR,PY2GAT:" + test::AprsPosText(lon, lat) + "car\r\n";
     peer->write(lines.data(), static_cast<qint64>(lines.size()));
     peer->flush();
     // Nothing but the program's own poll timer reads the feed.
-    ASSERT_TRUE(PumpUntil([&] { return AprsHeardIndex("PY2MOV-9") >= 0; }));
+    ASSERT_TRUE(test::PumpUntil([&] { return AprsHeardIndex("PY2MOV-9") >= 0; }, 5000));
     const QImage img = pic->Picture1->image().copy();
     EXPECT_GT(GreenRing(img, QPoint(static_cast<int>(rx), static_cast<int>(ry))), 20);
     test::SaveArtifact(img, "app_aprs_path.png");

@@ -34,28 +34,12 @@ namespace {
 
 constexpr QRgb kWhite = 0xFFFFFF, kBlackRgb = 0x000000, kGreen = 0x80FF80, kYellow = 0xFFFF80;
 
-// "!" + the plain APRS position of lon, lat to a hundredth of a minute + ">" (car symbol).
-std::string PosText(float lon, float lat) {
-    auto part = [](double v, int degreeDigits, char plus, char minus) {
-        const double a = std::fabs(v);
-        int deg = static_cast<int>(a);
-        double min = std::round((a - deg) * 6000) / 100;
-        if (min >= 60) {
-            ++deg;
-            min -= 60;
-        }
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%0*d%05.2f%c", degreeDigits, deg, min, v < 0 ? minus : plus);
-        return std::string(buf);
-    };
-    return "!" + part(lat, 2, 'N', 'S') + "/" + part(lon, 3, 'E', 'W') + ">";
-}
 
 // The position text of a pixel of a picture.
 std::string PosOfPixel(const frmPic& pic, int x, int y) {
     float lon = 0, lat = 0;
     PixelToLatLon(pic.Georef(), static_cast<float>(x), static_cast<float>(y), lon, lat);
-    return PosText(lon, lat);
+    return test::AprsPosText(lon, lat);
 }
 
 QPoint PixelOf(const frmPic& pic, float lon, float lat) {
