@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,13 @@ constexpr int kWindowPerThread = 4;
 constexpr int kPaintEvery = 10;
 
 double Nearest(double x) { return RoundHalfEven(x); }
+
+// Processor time the calling thread has used, seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
 QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
@@ -460,12 +468,16 @@ public:
     // Radials up to i are painted and the radial after i is planned: their slots may take later
     // radials.
     void Release(int i) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (i <= released_) return;
             released_ = i;
+            // Only a worker held up by the window needs waking (a wake-up may well take this
+            // thread's core).
+            wake = idle_ > 0;
         }
-        space_.notify_all();
+        if (wake) space_.notify_all();
     }
     // Ends every worker (after the radials they are computing or planning).
     void Stop() {
@@ -544,7 +556,7 @@ private:
         const size_t waitingBefore = toPlan_.size();
         Advance();
         // The thread plans the first of them next; the others may take the rest.
-        if (toPlan_.size() > waitingBefore + 1 || Finished()) space_.notify_all();
+        if (idle_ > 0 && (toPlan_.size() > waitingBefore + 1 || Finished())) space_.notify_all();
         return true;
     }
 
@@ -553,7 +565,9 @@ private:
         RadialResult result;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            ++idle_;
             space_.wait(lock, [&] { return stop_ || !toPlan_.empty() || CanCompute() || Finished(); });
+            --idle_;
             if (stop_) return;
             if (!RunTask(lock, buf, result) && Finished()) return;
         }
@@ -582,6 +596,7 @@ private:
     std::vector<uint8_t> stateAtP_;  // StateAtLastPoint of radials stateBase_ .. computed_
     int stateBase_ = 0;
     int released_ = -1;
+    int idle_ = 0;  // workers waiting for a task
     bool stop_ = false;
     PropagationBuffers ownBuf_;  // the user-interface thread's
     RadialResult ownResult_;
@@ -644,7 +659,7 @@ bool PolarCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastPolarStats = PolarRunStats{};
-    double paintSeconds = 0;
+    double paintSeconds = 0, paintCpuSeconds = 0;
     // Preconditions: nothing changes when they fail.
     const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
     if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return false;
@@ -790,7 +805,6 @@ bool PolarCoverage() {
         // before each refresh: the same pixels as painting each radial as it comes.
         std::vector<PictureBox::SpanRun> paintRuns;
         size_t batchSpans = 0;
-        int paintedUpTo = -1;
         auto paintBatch = [&] {
             if (!paintRuns.empty() && box) box->GdiPaintSpanRuns(paintRuns);
             paintRuns.clear();
@@ -821,6 +835,7 @@ bool PolarCoverage() {
             if (!box) throw std::runtime_error("picture closed");
             if (r.failed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
+            const double paintCpuStart = ThreadCpuSeconds();
             LastPolarStats.cells += r.count;
             if (PolarKeepLevels)
                 LastPolarStats.levels.insert(LastPolarStats.levels.end(), r.level.begin() + 1, r.level.end());
@@ -867,13 +882,12 @@ bool PolarCoverage() {
                 paintRuns.push_back({from.data() + p.from, p.count, p.mode});
             }
             batchSpans += r.paintSpans;
-            if (i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans) {
-                paintBatch();
-                paintedUpTo = i;
-                // The radial just painted stays: the next one is planned against it.
-                if (pipeline) pipeline->Release(paintedUpTo - 1);
-            }
+            const bool paintNow = i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans;
+            if (paintNow) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
+            paintCpuSeconds += ThreadCpuSeconds() - paintCpuStart;
+            // The radial just painted stays: the next one is planned against it.
+            if (paintNow && pipeline) pipeline->Release(i - 1);
             if (i % kPaintEvery == 0) {
                 TaskProgressCallback(i);
                 if (box) box->Refresh();
@@ -940,6 +954,7 @@ bool PolarCoverage() {
         }
     }
     LastPolarStats.paintSeconds = paintSeconds;
+    LastPolarStats.paintCpuSeconds = paintCpuSeconds;
     LastPolarStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
 }
