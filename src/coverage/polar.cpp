@@ -227,6 +227,7 @@ struct RadialResult {
     bool planned = false;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
+    bool planFailed = false;      // the planning threw
 };
 
 constexpr uint8_t kFromSpans = 0, kFromOutline = 1, kFromAcross = 2;
@@ -289,7 +290,8 @@ uint8_t StateAtLastPoint(const PolarRun& run, const RadialResult& r, uint8_t bef
 // The order of radial r's painting: the fills point by point, each outline after the fills up
 // to its point; a line across to the radial before where the outline state changed across.
 // `before` is the radial before (null for the first) and stateAtP the state the radials before
-// left at point P before `before` (StateAtLastPoint). Reads `before`'s states only, so radials plan at once.
+// `before` left at point P (StateAtLastPoint). It reads no more of other radials than `before`'s
+// states, so several radials are planned at once.
 void PlanPainting(const PolarRun& run, const RadialResult* before, uint8_t stateAtP, RadialResult& r) {
     r.runs.clear();
     r.across.clear();
@@ -430,8 +432,8 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
 class RadialPipeline {
 public:
     RadialPipeline(const PolarRun& run, int radials, int threads) : run_(run), radials_(radials) {
-        // The painting releases its radials once a batch: the window is that much wider than the
-        // four radials a thread that keep a descheduled thread from holding up the others.
+        // Four radials a thread, so that a descheduled thread does not hold up the others, and a
+        // batch more: the painting releases its radials once a batch.
         window_ = std::max(8, threads * kWindowPerThread) + kPaintEvery + 2;
         batch_ = std::max(1, threads);
         slots_.resize(static_cast<size_t>(window_));
@@ -522,11 +524,12 @@ private:
             lock.unlock();
             RadialResult& r = Slot(i);
             const RadialResult* before = i > 0 ? &Slot(i - 1) : nullptr;
+            r.planFailed = false;
             if (!r.failed && !(before && before->failed)) {
                 try {
                     PlanPainting(run_, before, stateAtP, r);
                 } catch (...) {
-                    r.failed = true;
+                    r.planFailed = true;
                 }
             }
             lock.lock();
@@ -553,10 +556,9 @@ private:
         lock.lock();
         std::swap(Slot(i), result);
         --computing_;
-        const size_t waitingBefore = toPlan_.size();
         Advance();
-        // The thread plans the first of them next; the others may take the rest.
-        if (idle_ > 0 && (toPlan_.size() > waitingBefore + 1 || Finished())) space_.notify_all();
+        // The thread plans the first waiting radial next; idle workers may take the rest.
+        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) space_.notify_all();
         return true;
     }
 
@@ -833,7 +835,7 @@ bool PolarCoverage() {
             }
             RadialResult& r = *got;
             if (!box) throw std::runtime_error("picture closed");
-            if (r.failed) throw std::runtime_error("radial");
+            if (r.failed || r.planFailed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
             const double paintCpuStart = ThreadCpuSeconds();
             LastPolarStats.cells += r.count;
