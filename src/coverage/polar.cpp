@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,13 @@ constexpr int kWindowPerThread = 4;
 constexpr int kPaintEvery = 10;
 
 double Nearest(double x) { return RoundHalfEven(x); }
+
+// Processor time the calling thread has used, seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
 QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
@@ -219,6 +227,7 @@ struct RadialResult {
     bool planned = false;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
+    bool planFailed = false;      // the planning threw
 };
 
 constexpr uint8_t kFromSpans = 0, kFromOutline = 1, kFromAcross = 2;
@@ -281,7 +290,8 @@ uint8_t StateAtLastPoint(const PolarRun& run, const RadialResult& r, uint8_t bef
 // The order of radial r's painting: the fills point by point, each outline after the fills up
 // to its point; a line across to the radial before where the outline state changed across.
 // `before` is the radial before (null for the first) and stateAtP the state the radials before
-// left at point P before `before` (StateAtLastPoint). Reads `before`'s states only, so radials plan at once.
+// `before` left at point P (StateAtLastPoint). It reads no more of other radials than `before`'s
+// states, so several radials are planned at once.
 void PlanPainting(const PolarRun& run, const RadialResult* before, uint8_t stateAtP, RadialResult& r) {
     r.runs.clear();
     r.across.clear();
@@ -422,8 +432,8 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
 class RadialPipeline {
 public:
     RadialPipeline(const PolarRun& run, int radials, int threads) : run_(run), radials_(radials) {
-        // The painting releases its radials once a batch: the window is that much wider than the
-        // four radials a thread that keep a descheduled thread from holding up the others.
+        // Four radials a thread, so that a descheduled thread does not hold up the others, and a
+        // batch more: the painting releases its radials once a batch.
         window_ = std::max(8, threads * kWindowPerThread) + kPaintEvery + 2;
         batch_ = std::max(1, threads);
         slots_.resize(static_cast<size_t>(window_));
@@ -460,12 +470,16 @@ public:
     // Radials up to i are painted and the radial after i is planned: their slots may take later
     // radials.
     void Release(int i) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (i <= released_) return;
             released_ = i;
+            // Only a worker held up by the window needs waking (a wake-up may well take this
+            // thread's core).
+            wake = idle_ > 0;
         }
-        space_.notify_all();
+        if (wake) space_.notify_all();
     }
     // Ends every worker (after the radials they are computing or planning).
     void Stop() {
@@ -510,11 +524,12 @@ private:
             lock.unlock();
             RadialResult& r = Slot(i);
             const RadialResult* before = i > 0 ? &Slot(i - 1) : nullptr;
+            r.planFailed = false;
             if (!r.failed && !(before && before->failed)) {
                 try {
                     PlanPainting(run_, before, stateAtP, r);
                 } catch (...) {
-                    r.failed = true;
+                    r.planFailed = true;
                 }
             }
             lock.lock();
@@ -541,10 +556,9 @@ private:
         lock.lock();
         std::swap(Slot(i), result);
         --computing_;
-        const size_t waitingBefore = toPlan_.size();
         Advance();
-        // The thread plans the first of them next; the others may take the rest.
-        if (toPlan_.size() > waitingBefore + 1 || Finished()) space_.notify_all();
+        // The thread plans the first waiting radial next; idle workers may take the rest.
+        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) space_.notify_all();
         return true;
     }
 
@@ -553,7 +567,9 @@ private:
         RadialResult result;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
+            ++idle_;
             space_.wait(lock, [&] { return stop_ || !toPlan_.empty() || CanCompute() || Finished(); });
+            --idle_;
             if (stop_) return;
             if (!RunTask(lock, buf, result) && Finished()) return;
         }
@@ -582,6 +598,7 @@ private:
     std::vector<uint8_t> stateAtP_;  // StateAtLastPoint of radials stateBase_ .. computed_
     int stateBase_ = 0;
     int released_ = -1;
+    int idle_ = 0;  // workers waiting for a task
     bool stop_ = false;
     PropagationBuffers ownBuf_;  // the user-interface thread's
     RadialResult ownResult_;
@@ -644,7 +661,7 @@ bool PolarCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastPolarStats = PolarRunStats{};
-    double paintSeconds = 0;
+    double paintSeconds = 0, paintCpuSeconds = 0;
     // Preconditions: nothing changes when they fail.
     const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
     if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return false;
@@ -790,7 +807,6 @@ bool PolarCoverage() {
         // before each refresh: the same pixels as painting each radial as it comes.
         std::vector<PictureBox::SpanRun> paintRuns;
         size_t batchSpans = 0;
-        int paintedUpTo = -1;
         auto paintBatch = [&] {
             if (!paintRuns.empty() && box) box->GdiPaintSpanRuns(paintRuns);
             paintRuns.clear();
@@ -819,8 +835,9 @@ bool PolarCoverage() {
             }
             RadialResult& r = *got;
             if (!box) throw std::runtime_error("picture closed");
-            if (r.failed) throw std::runtime_error("radial");
+            if (r.failed || r.planFailed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
+            const double paintCpuStart = ThreadCpuSeconds();
             LastPolarStats.cells += r.count;
             if (PolarKeepLevels)
                 LastPolarStats.levels.insert(LastPolarStats.levels.end(), r.level.begin() + 1, r.level.end());
@@ -867,13 +884,12 @@ bool PolarCoverage() {
                 paintRuns.push_back({from.data() + p.from, p.count, p.mode});
             }
             batchSpans += r.paintSpans;
-            if (i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans) {
-                paintBatch();
-                paintedUpTo = i;
-                // The radial just painted stays: the next one is planned against it.
-                if (pipeline) pipeline->Release(paintedUpTo - 1);
-            }
+            const bool paintNow = i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans;
+            if (paintNow) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
+            paintCpuSeconds += ThreadCpuSeconds() - paintCpuStart;
+            // The radial just painted stays: the next one is planned against it.
+            if (paintNow && pipeline) pipeline->Release(i - 1);
             if (i % kPaintEvery == 0) {
                 TaskProgressCallback(i);
                 if (box) box->Refresh();
@@ -940,6 +956,7 @@ bool PolarCoverage() {
         }
     }
     LastPolarStats.paintSeconds = paintSeconds;
+    LastPolarStats.paintCpuSeconds = paintCpuSeconds;
     LastPolarStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
 }
