@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/rawvector.h"
 
 using namespace vantrel;
 
@@ -145,6 +146,27 @@ TEST_F(ParallelTest, ARunStartedFromDoneRunsOnTheCallingThread) {
 
 // The thread budget from what the system grants: affinity, cgroup quota (v2 and v1 texts) and the
 // VANTREL_THREADS cap, with the texts a scheduler or a user may leave there.
+// Small and large raw buffers (the large ones on 2 MiB boundaries, asked for in large pages)
+// hold, copy and grow their values like any vector, filled on all cores.
+TEST_F(ParallelTest, RawBuffersSmallAndLargeKeepTheirValues) {
+    SetWorkerSlots(4);
+    for (size_t count : {size_t{0}, size_t{1}, size_t{1000}, (size_t{4} << 20) / 4 - 1, (size_t{4} << 20) / 4,
+                         size_t{3} << 20}) {
+        RawVector<int32_t> v(count);
+        RunChunks(v.size(), 1 << 16, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) v[i] = static_cast<int32_t>(i * 7);
+        });
+        if (count * sizeof(int32_t) >= (size_t{4} << 20)) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % (uintptr_t{2} << 20), 0u) << count;
+        }
+        RawVector<int32_t> copy = v;
+        copy.resize(count + (size_t{2} << 20));  // crosses into (or grows within) the large blocks
+        bool same = true;
+        for (size_t i = 0; i < count; ++i) same = same && v[i] == static_cast<int32_t>(i * 7) && copy[i] == v[i];
+        EXPECT_TRUE(same) << count;
+    }
+}
+
 TEST(ThreadBudget, SizedFromAffinityQuotaAndTheCap) {
     struct QuotaCase {
         const char* what;
