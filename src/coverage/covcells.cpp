@@ -71,7 +71,9 @@ CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)
         }
         return rowDone(row);
     };
-    outcome.rowsShown = RunItemsInOrder(rows, 2, 1, work, done);
+    // Each row has its own storage: a slow row (or a thread the system leaves waiting) holds up
+    // only its own hand-over, the others go on computing the rows after it.
+    outcome.rowsShown = RunOwnItemsInOrder(rows, 2, 1, work, done);
     return outcome;
 }
 
