@@ -481,6 +481,7 @@ bool CombinedCoverage() {
                 return true;
             };
             const CellRunOutcome ran = RunCellRows(g.H + 1, compute, rowDone);
+            LastCartesianStats.paintSeconds += ran.doneSeconds;
             if (ran.failed || pictureGone) throw std::runtime_error("cells");
             if (stopped) throw std::runtime_error("stopped");
             ++frame;
@@ -504,6 +505,7 @@ bool CombinedCoverage() {
         SetStatusText(StatusText() + " ");
         DoEvents();
         int64_t covered = 0;
+        const Clock::time_point finalPainting = Clock::now();
         for (int j = 0; j <= g.H; ++j) {
             if (!box) throw std::runtime_error("picture closed");
             const double y = g.Corner(j);
@@ -540,6 +542,7 @@ bool CombinedCoverage() {
             DoEvents();
             if (BusyState == 0) throw std::runtime_error("stopped");
         }
+        LastCartesianStats.paintSeconds += std::chrono::duration<double>(Clock::now() - finalPainting).count();
         const double cells = (static_cast<double>(g.H) + 1) * (static_cast<double>(g.W) + 1);
         areaKm2 = CurrentPicture ? covered / cells * PictureAreaKm2(CurrentPicture->Georef()) : 0;
         SetProgress(g.H);
@@ -622,6 +625,7 @@ bool CombinedCoverage() {
                 std::vector<std::string> rowLines(static_cast<size_t>(g.H) + 1);
                 bool complete = true;
                 const ScopedWorkerSlots lineThreads(CoverageThreads);
+                const Clock::time_point writing = Clock::now();
                 RunOwnItemsInOrder(
                     g.H + 1, 2, 1,
                     [&](int j, int) {
@@ -650,6 +654,7 @@ bool CombinedCoverage() {
                         if (BusyState == 0) complete = false;
                         return complete;
                     });
+                LastCartesianStats.dataSeconds = std::chrono::duration<double>(Clock::now() - writing).count();
                 if (complete) SaveFileWholeOrSay(path, bytes, mb::Exclamation);
             }
         }

@@ -41,6 +41,7 @@ struct CellScratch {
 struct CellRunOutcome {
     int rowsShown = 0;     // rows handed to rowDone that it returned true for
     bool failed = false;   // a row computation threw (that row and later ones are not shown)
+    double doneSeconds = 0;  // time the calling thread spent in rowDone
 };
 
 // Threads of a run: CoverageThreads (coverage/polar.h) when it is above 0, else every core.
