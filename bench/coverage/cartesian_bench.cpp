@@ -8,7 +8,9 @@
 // counted over each run. Then a 1-million-line data file is drawn, and the interference coverage
 // (units 1 and 3 as wanted and interfering transmitter, the delay test on) runs at cells 4 and 2
 // the same way. Each row is also timed loaded: half as many busy-looping threads as cores run
-// through both of its runs, and the loaded line gives the speed-up and whether the results match.
+// through both of its runs, and the loaded line gives the speed-up, the shares of the all-core runs
+// spent on the user-interface thread painting (the rows' hand-over and the final painting) and
+// writing the data file, and whether the results match.
 //
 //   build/bin/cartesian_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/cartesian_bench full       (every size over the whole picture: minutes)
@@ -100,7 +102,7 @@ frmPic* Prepare() {
 }
 
 struct Run {
-    double seconds = 0;
+    double seconds = 0, paint = 0, dataSeconds = 0;
     int64_t cells = 0;
     long long allocations = 0;
     QImage picture;
@@ -134,6 +136,8 @@ Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::
     Run r;
     r.allocations = g_allocations.load() - before;
     r.seconds = LastCartesianStats.totalSeconds;
+    r.paint = LastCartesianStats.paintSeconds;
+    r.dataSeconds = LastCartesianStats.dataSeconds;
     r.cells = LastCartesianStats.cellsComputed;
     r.picture = pic->Picture1->image().copy();
     r.result = LastCartesianGrids.ResultGrid;
@@ -189,9 +193,12 @@ int main(int argc, char** argv) {
             const bool loadedSame = loadedOne.picture == one.picture && loadedAll.picture == one.picture &&
                                     loadedOne.result == one.result && loadedAll.result == one.result &&
                                     loadedOne.data == one.data && loadedAll.data == one.data;
-            std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f), %s\n", "", busy,
-                        loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
-                        one.seconds / all.seconds, same && loadedSame ? "identical" : "DIFFERENT");
+            std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f); all cores: "
+                        "painting %.1f %% (idle %.1f %%), data file %.1f %% (idle %.1f %%); %s\n",
+                        "", busy, loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                        one.seconds / all.seconds, 100 * loadedAll.paint / loadedAll.seconds,
+                        100 * all.paint / all.seconds, 100 * loadedAll.dataSeconds / loadedAll.seconds,
+                        100 * all.dataSeconds / all.seconds, same && loadedSame ? "identical" : "DIFFERENT");
         }
         if (row.window == !full && row.cell == 4) perCell4 = usOne;
         if (row.window == !full && row.cell == 1) perCell1 = usOne;
@@ -205,7 +212,7 @@ int main(int argc, char** argv) {
     for (const Row& row : std::vector<Row>{{4, false}, {2, true}, {2, false}}) {
         if (row.cell == 2 && !row.window && !full) continue;
         struct Intf {
-            double seconds = 0;
+            double seconds = 0, paint = 0;
             int64_t cells = 0;
             long long allocations = 0;
             QImage picture;
@@ -247,6 +254,7 @@ int main(int argc, char** argv) {
             Intf r;
             r.allocations = g_allocations.load() - before;
             r.seconds = LastInterferenceStats.totalSeconds;
+            r.paint = LastInterferenceStats.paintSeconds;
             r.cells = LastInterferenceStats.cells;
             r.picture = pic->Picture1->image().copy();
             test::ClosePictureWindow(pic);
@@ -265,9 +273,10 @@ int main(int argc, char** argv) {
                     1e6 * all.seconds / std::max<int64_t>(1, all.cells), one.seconds / all.seconds,
                     static_cast<double>(all.allocations) / std::max<int64_t>(1, all.cells),
                     one.picture == all.picture ? "yes" : "NO");
-        std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f), %s\n", "", busy,
-                    loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
-                    one.seconds / all.seconds,
+        std::printf("%5s loaded (%d busy): 1 thr %.2f s, all %.2f s, speedup %.2f (idle %.2f); all cores: painting "
+                    "%.1f %% (idle %.1f %%); %s\n",
+                    "", busy, loadedOne.seconds, loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+                    one.seconds / all.seconds, 100 * loadedAll.paint / loadedAll.seconds, 100 * all.paint / all.seconds,
                     one.picture == all.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture
                         ? "identical"
                         : "DIFFERENT");

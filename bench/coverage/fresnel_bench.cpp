@@ -2,8 +2,10 @@
 // default) a map of N x N cells of rough synthetic terrain at 3 arc-seconds (92.6 m a cell), one
 // pixel a cell, the central unit in the middle with a 30 m antenna, the mobile with 2 m, 900 MHz,
 // a full circle with DMax beyond the corners: one thread, then all cores, with the pixels
-// compared. The cost grows about as W x H x R. Each side is timed idle and loaded: loaded, half
-// as many busy-looping threads as cores run through both of its runs.
+// compared; hand% is the share of the all-core run spent handing the pixels to their rays, paint%
+// the share drawing each side's pixels into the picture. The cost grows about as W x H x R. Each
+// side is timed idle and loaded: loaded, half as many busy-looping threads as cores run through
+// both of its runs.
 //
 //   build/bin/fresnel_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/fresnel_bench 500 1000   (only those sides)
@@ -70,7 +72,7 @@ frmPic* Prepare(int side) {
 }
 
 struct Run {
-    double seconds = 0, hand = 0;
+    double seconds = 0, hand = 0, draw = 0;
     int64_t decided = 0, painted = 0;
     QImage picture;
 };
@@ -85,6 +87,7 @@ Run Once(int side, int threads) {
     Run r;
     r.seconds = LastFresnelStats.seconds;
     r.hand = LastFresnelStats.handSeconds;
+    r.draw = LastFresnelStats.drawSeconds;
     r.decided = LastFresnelStats.decided;
     r.painted = LastFresnelStats.painted;
     r.picture = pic->Picture1->image().copy();
@@ -109,8 +112,9 @@ int main(int argc, char** argv) {
     std::printf("cores %u, all-cores run on %d threads\n", cores, allThreads > 0 ? allThreads : static_cast<int>(cores));
     const int busy = bench::LoadThreads(static_cast<int>(cores));
     std::printf("loaded: %d busy threads\n", busy);
-    std::printf("%6s %10s %10s %8s %8s %7s %8s | %8s %8s %7s %8s %8s %s\n", "side", "decided", "painted", "1 thr s",
-                "all s", "hand%", "speedup", "1 thr s", "all s", "hand%", "speedup", "goal", "(idle | loaded)");
+    std::printf("%6s %10s %10s %8s %8s %7s %7s %8s | %8s %8s %7s %7s %8s %8s %s\n", "side", "decided", "painted",
+                "1 thr s", "all s", "hand%", "paint%", "speedup", "1 thr s", "all s", "hand%", "paint%", "speedup", "goal",
+                "(idle | loaded)");
     for (int side : sides) {
         if (side < 3) continue;
         const Run one = Once(side, 1);
@@ -124,10 +128,11 @@ int main(int argc, char** argv) {
         const int n = allThreads > 0 ? allThreads : static_cast<int>(cores);
         const bool identical =
             all.picture == one.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture;
-        std::printf("%6d %10lld %10lld %8.2f %8.2f %6.1f%% %8.2f | %8.2f %8.2f %6.1f%% %8.2f %8.2f %s\n", side,
-                    static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds, all.seconds,
-                    100 * all.hand / all.seconds, one.seconds / all.seconds, loadedOne.seconds, loadedAll.seconds,
-                    100 * loadedAll.hand / loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
+        std::printf("%6d %10lld %10lld %8.2f %8.2f %6.1f%% %6.1f%% %8.2f | %8.2f %8.2f %6.1f%% %6.1f%% %8.2f %8.2f %s\n",
+                    side, static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds,
+                    all.seconds, 100 * all.hand / all.seconds, 100 * all.draw / all.seconds, one.seconds / all.seconds,
+                    loadedOne.seconds, loadedAll.seconds, 100 * loadedAll.hand / loadedAll.seconds,
+                    100 * loadedAll.draw / loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
                     0.6 * std::max(1, n - busy), identical ? "identical" : "DIFFERENT");
     }
     SetWorkerSlots(0);

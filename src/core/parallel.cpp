@@ -168,7 +168,9 @@ public:
     int Ahead() const { return std::max(8, 4 * slots_); }
     bool Running() const { return running_; }
 
-    int Run(int count, int grain, const std::function<void(int, int)>& work, const std::function<bool(int)>& done) {
+    // ownItems: the window holds only while done() runs (see RunOwnItemsInOrder).
+    int Run(int count, int grain, bool ownItems, const std::function<void(int, int)>& work,
+            const std::function<bool(int)>& done) {
         running_ = true;
         const int helpers = slots_ - 1;
         {
@@ -184,7 +186,7 @@ public:
             finished_.reset(new std::atomic<char>[static_cast<size_t>(pieces_)]);
             for (int p = 0; p < pieces_; ++p) finished_[p].store(0, std::memory_order_relaxed);
             next_.store(0, std::memory_order_relaxed);
-            limit_.store(std::min(pieces_, Ahead()), std::memory_order_relaxed);
+            limit_.store(ownItems ? pieces_ : std::min(pieces_, Ahead()), std::memory_order_relaxed);
             stop_.store(false, std::memory_order_relaxed);
             helpers_ = helpers;
             active_ = true;
@@ -200,6 +202,8 @@ public:
                 if (!Take(0)) WaitFor([&] { return finished_[piece].load(std::memory_order_acquire) != 0; }, m_, more_,
                                       sleepers_);
             }
+            // done() may hold the caller (a paused task): meanwhile no piece starts past the window.
+            if (ownItems) limit_.store(std::min(pieces_, piece + 1 + Ahead()), std::memory_order_release);
             const int end = std::min(count_, (piece + 1) * grain_);
             for (int i = piece * grain_; i < end; ++i) {
                 if (!done(i)) {
@@ -209,7 +213,7 @@ public:
                 ++shown;
             }
             if (go) {
-                limit_.store(std::min(pieces_, piece + 1 + Ahead()), std::memory_order_release);
+                limit_.store(ownItems ? pieces_ : std::min(pieces_, piece + 1 + Ahead()), std::memory_order_release);
                 if (sleepers_.load() > 0) more_.notify_all();
             }
         }
@@ -334,11 +338,13 @@ ScopedWorkerSlots::~ScopedWorkerSlots() { SetWorkerSlots(saved_); }
 
 int PiecesAheadOfDone() { return Pool::Get().Ahead(); }
 
-int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int, int)>& work,
-                    const std::function<bool(int)>& done) {
+namespace {
+
+int RunInOrder(int count, int minParallel, int grain, bool ownItems, const std::function<void(int, int)>& work,
+               const std::function<bool(int)>& done) {
     if (count <= 0) return 0;
     Pool& pool = Pool::Get();
-    if (pool.Slots() > 1 && count >= minParallel && !pool.Running()) return pool.Run(count, grain, work, done);
+    if (pool.Slots() > 1 && count >= minParallel && !pool.Running()) return pool.Run(count, grain, ownItems, work, done);
     int shown = 0;
     for (int i = 0; i < count; ++i) {
         work(i, 0);
@@ -346,6 +352,18 @@ int RunItemsInOrder(int count, int minParallel, int grain, const std::function<v
         ++shown;
     }
     return shown;
+}
+
+}  // namespace
+
+int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int, int)>& work,
+                    const std::function<bool(int)>& done) {
+    return RunInOrder(count, minParallel, grain, false, work, done);
+}
+
+int RunOwnItemsInOrder(int count, int minParallel, int grain, const std::function<void(int, int)>& work,
+                       const std::function<bool(int)>& done) {
+    return RunInOrder(count, minParallel, grain, true, work, done);
 }
 
 void RunChunks(size_t count, size_t chunk, const std::function<void(size_t from, size_t to)>& work) {

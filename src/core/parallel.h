@@ -63,6 +63,14 @@ int PiecesAheadOfDone();
 int RunItemsInOrder(int count, int minParallel, int grain, const std::function<void(int item, int slot)>& work,
                     const std::function<bool(int item)>& done);
 
+// RunItemsInOrder for items that each keep their result in storage of their own (a row of a grid,
+// a text per item), not in a ring of PiecesAheadOfDone() places: while the calling thread is not
+// inside done(), the threads take any piece, so that one slow item (or a thread the system leaves
+// waiting) does not hold up the rest; while done() runs (a paused task) no piece starts more than
+// PiecesAheadOfDone() pieces past the one it sees through. Results still reach done() in order.
+int RunOwnItemsInOrder(int count, int minParallel, int grain, const std::function<void(int item, int slot)>& work,
+                       const std::function<bool(int item)>& done);
+
 // Runs work(from, to) over 0 .. count-1 cut in pieces of `chunk` (the last one shorter), on all
 // cores like RunItemsInOrder (from the same thread). For the set-up of large buffers: memory is
 // first touched (and mapped) by several threads at once.

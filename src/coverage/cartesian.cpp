@@ -19,6 +19,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -480,6 +481,7 @@ bool CombinedCoverage() {
                 return true;
             };
             const CellRunOutcome ran = RunCellRows(g.H + 1, compute, rowDone);
+            LastCartesianStats.paintSeconds += ran.doneSeconds;
             if (ran.failed || pictureGone) throw std::runtime_error("cells");
             if (stopped) throw std::runtime_error("stopped");
             ++frame;
@@ -503,6 +505,7 @@ bool CombinedCoverage() {
         SetStatusText(StatusText() + " ");
         DoEvents();
         int64_t covered = 0;
+        const Clock::time_point finalPainting = Clock::now();
         for (int j = 0; j <= g.H; ++j) {
             if (!box) throw std::runtime_error("picture closed");
             const double y = g.Corner(j);
@@ -539,6 +542,7 @@ bool CombinedCoverage() {
             DoEvents();
             if (BusyState == 0) throw std::runtime_error("stopped");
         }
+        LastCartesianStats.paintSeconds += std::chrono::duration<double>(Clock::now() - finalPainting).count();
         const double cells = (static_cast<double>(g.H) + 1) * (static_cast<double>(g.W) + 1);
         areaKm2 = CurrentPicture ? covered / cells * PictureAreaKm2(CurrentPicture->Georef()) : 0;
         SetProgress(g.H);
@@ -611,26 +615,46 @@ bool CombinedCoverage() {
                     bytes += GridUnitLine(kind, unit, Units[u].Name, Units[u].Lat, Units[u].Lon, Units[u].Elev);
                 }
                 bytes += GridHeadingLine();
+                // The rows' lines are written on all cores, each row into a text of its own, and
+                // appended in row order (with progress, events and Stop after every row) while
+                // the picture whose georeference they use stays the current one.
                 const int half = g.cell / 2;
+                constexpr size_t kCellLineBytes = 36;  // a line as "-22.12345\t-045.12345\t-123.4\t12\r\n"
+                const frmPic* linesPicture = CurrentPicture.data();
+                const PictureGeoref linesGeoref = linesPicture ? linesPicture->Georef() : PictureGeoref{};
+                std::vector<std::string> rowLines(static_cast<size_t>(g.H) + 1);
                 bool complete = true;
-                for (int j = 0; j <= g.H && complete; ++j) {
-                    const double y = g.Corner(j);
-                    for (int i = 0; i <= g.W; ++i) {
-                        const int16_t r = grids.ResultGrid.At(i, j);
-                        if (r >= kNoProfile) continue;
-                        const double x = g.Corner(i);
-                        if (g.sel.OutsideX(x) || g.sel.OutsideY(y)) continue;
-                        float lon = 0, lat = 0;
-                        if (!CurrentPicture ||
-                            !PixelToLatLon(CurrentPicture->Georef(), static_cast<float>(x + half),
-                                           static_cast<float>(y + half), lon, lat))
-                            continue;
-                        AppendGridCellLine(bytes, lat, lon, -static_cast<double>(r) / 10, grids.BestUnitGrid.At(i, j));
-                    }
-                    SetProgress(j);
-                    DoEvents();
-                    if (BusyState == 0) complete = false;
-                }
+                const ScopedWorkerSlots lineThreads(CoverageThreads);
+                const Clock::time_point writing = Clock::now();
+                RunOwnItemsInOrder(
+                    g.H + 1, 2, 1,
+                    [&](int j, int) {
+                        if (!linesPicture) return;
+                        std::string& out = rowLines[static_cast<size_t>(j)];
+                        const double y = g.Corner(j);
+                        for (int i = 0; i <= g.W; ++i) {
+                            const int16_t r = grids.ResultGrid.At(i, j);
+                            if (r >= kNoProfile) continue;
+                            const double x = g.Corner(i);
+                            if (g.sel.OutsideX(x) || g.sel.OutsideY(y)) continue;
+                            float lon = 0, lat = 0;
+                            if (!PixelToLatLon(linesGeoref, static_cast<float>(x + half), static_cast<float>(y + half),
+                                               lon, lat))
+                                continue;
+                            if (out.empty()) out.reserve(static_cast<size_t>(g.W - i + 1) * kCellLineBytes);
+                            AppendGridCellLine(out, lat, lon, -static_cast<double>(r) / 10, grids.BestUnitGrid.At(i, j));
+                        }
+                    },
+                    [&](int j) {
+                        std::string& lines = rowLines[static_cast<size_t>(j)];
+                        if (linesPicture && CurrentPicture.data() == linesPicture) bytes += lines;
+                        std::string().swap(lines);
+                        SetProgress(j);
+                        DoEvents();
+                        if (BusyState == 0) complete = false;
+                        return complete;
+                    });
+                LastCartesianStats.dataSeconds = std::chrono::duration<double>(Clock::now() - writing).count();
                 if (complete) SaveFileWholeOrSay(path, bytes, mb::Exclamation);
             }
         }

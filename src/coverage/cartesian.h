@@ -37,6 +37,9 @@ extern CartesianGrids LastCartesianGrids;
 // (cells x fixed units that got a value or a no-profile mark) and the frames folder used ("" none).
 struct CartesianRunStats {
     double totalSeconds = 0;
+    double paintSeconds = 0;  // of which the user-interface thread merged and painted the rows
+                              // and made the final painting
+    double dataSeconds = 0;   // and wrote the data file's lines
     int64_t cellsComputed = 0;
     int fixedUnits = 0;
     std::string framesFolder;

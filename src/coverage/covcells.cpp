@@ -2,6 +2,7 @@
 #include "coverage/covcells.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -69,9 +70,14 @@ CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)
             outcome.failed = true;
             return false;
         }
-        return rowDone(row);
+        const auto handing = std::chrono::steady_clock::now();
+        const bool go = rowDone(row);
+        outcome.doneSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - handing).count();
+        return go;
     };
-    outcome.rowsShown = RunItemsInOrder(rows, 2, 1, work, done);
+    // Each row has its own storage: a slow row (or a thread the system leaves waiting) holds up
+    // only its own hand-over, the others go on computing the rows after it.
+    outcome.rowsShown = RunOwnItemsInOrder(rows, 2, 1, work, done);
     return outcome;
 }
 

@@ -2,7 +2,7 @@
 // The cell runner of the grid coverages (cartesian, interference, best sites): the rows of a grid
 // of picture cells are computed on worker threads, each thread with a propagation context of its
 // own, and handed to the user-interface thread one row at a time in row order, where the caller
-// merges, paints and reports them. A computation only reads the run's inputs and writes its own
+// merges, paints and reports them; the threads go on past a row that is slow to come. A computation only reads the run's inputs and writes its own
 // row of the caller's storage, so every thread count gives the same result; progress, pause and
 // Stop stay in the row callback on the user-interface thread (core/parallel.h).
 #include <cstdint>
@@ -41,6 +41,7 @@ struct CellScratch {
 struct CellRunOutcome {
     int rowsShown = 0;     // rows handed to rowDone that it returned true for
     bool failed = false;   // a row computation threw (that row and later ones are not shown)
+    double doneSeconds = 0;  // time the calling thread spent in rowDone
 };
 
 // Threads of a run: CoverageThreads (coverage/polar.h) when it is above 0, else every core.

@@ -402,9 +402,10 @@ void FresnelCoverage() {
         RunChunks(cellCount, kCellChunk, [&](size_t from, size_t to) {
             std::fill(claim.begin() + static_cast<ptrdiff_t>(from), claim.begin() + static_cast<ptrdiff_t>(to), kNoRay);
         });
-        // Long runs of neighbouring rays a thread: rays far apart in the order meet only near the
-        // centre, so the threads rarely write the same claims.
-        const int claimGrain = std::max(16, firstRay[4] / std::max(1, 2 * WorkerSlots()));
+        // Runs of neighbouring rays a piece: rays far apart in the order meet only near the centre,
+        // so the threads rarely write the same claims. Eight pieces a thread, so that a thread the
+        // system leaves waiting holds up one short run while the others take the rest.
+        const int claimGrain = std::max(16, firstRay[4] / std::max(1, 8 * WorkerSlots()));
         RunItemsInOrder(
             firstRay[4], 2, claimGrain,
             [&](int i, int) {
@@ -463,9 +464,11 @@ void FresnelCoverage() {
                 ended = true;
                 break;
             }
+            const Clock::time_point drawing = Clock::now();
             int32_t rasterOp = 0;
             PixelsToPicture(*box, pixels, rasterOp);
             box->Refresh();
+            LastFresnelStats.drawSeconds += std::chrono::duration<double>(Clock::now() - drawing).count();
             ++LastFresnelStats.passesDrawn;
         }
         if (!ended) {

@@ -44,7 +44,8 @@ struct FresnelRunStats {
     int64_t decided = 0;     // pixels decided, painted or not
     int64_t painted = 0;     // pixels painted
     double seconds = 0;      // wall-clock time from the task's start to the keep question
-    double handSeconds = 0;  // of which the pixels were handed to their rays (one thread)
+    double handSeconds = 0;  // of which the pixels were handed to their rays
+    double drawSeconds = 0;  // and the sides' pixels drawn into the picture (user-interface thread)
 };
 extern FresnelRunStats LastFresnelStats;
 

@@ -250,6 +250,7 @@ bool InterferenceCoverage() {
             return true;
         };
         const CellRunOutcome ran = RunCellRows(rows, compute, rowDone);
+        LastInterferenceStats.paintSeconds = ran.doneSeconds;
         if (ran.failed || pictureGone) throw std::runtime_error("cells");
         if (!stopped) {
             // 15 to 17.

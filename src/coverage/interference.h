@@ -38,6 +38,7 @@ bool InterferenceCoverage();
 // Seconds of the last run and cells evaluated (for the benchmark).
 struct InterferenceRunStats {
     double totalSeconds = 0;
+    double paintSeconds = 0;  // of which the user-interface thread painted the rows
     int64_t cells = 0;
 };
 extern InterferenceRunStats LastInterferenceStats;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/parallel.h"
+#include "core/rawvector.h"
 
 using namespace vantrel;
 
@@ -43,6 +44,7 @@ TEST_F(ParallelTest, EveryItemRunsOnceAndIsSeenInOrder) {
     const Case cases[] = {{1, 100, 4, 0},   {2, 1000, 1, 0}, {8, 1000, 7, 0}, {8, 1, 1, 0},
                           {8, 0, 1, 0},     {3, 64, 64, 0},  {8, 500, 3, 1000}, {64, 2000, 5, 0}};
     const auto caller = std::this_thread::get_id();
+    for (bool own : {false, true})
     for (const Case& c : cases) {
         SetWorkerSlots(c.threads);
         ASSERT_EQ(WorkerSlots(), c.threads);
@@ -51,7 +53,7 @@ TEST_F(ParallelTest, EveryItemRunsOnceAndIsSeenInOrder) {
         std::atomic<int> badSlot{0};
         int seen = 0;
         bool inOrder = true, afterWork = true, onCaller = true;
-        const int shown = RunItemsInOrder(
+        const int shown = (own ? RunOwnItemsInOrder : RunItemsInOrder)(
             c.count, c.minParallel, c.grain,
             [&](int i, int slot) {
                 if (slot < 0 || slot >= c.threads) ++badSlot;
@@ -65,7 +67,7 @@ TEST_F(ParallelTest, EveryItemRunsOnceAndIsSeenInOrder) {
                 ++seen;
                 return true;
             });
-        EXPECT_EQ(shown, c.count) << c.threads << " threads, " << c.count << " items";
+        EXPECT_EQ(shown, c.count) << c.threads << " threads, " << c.count << " items" << (own ? ", own" : "");
         EXPECT_EQ(seen, c.count);
         EXPECT_TRUE(inOrder);
         EXPECT_TRUE(afterWork);
@@ -122,6 +124,56 @@ TEST_F(ParallelTest, ACallerHeldInDoneHoldsTheWork) {
     EXPECT_EQ(started.load(), 1000);
 }
 
+// Items with storage of their own: one slow item does not hold up the rest. The first item waits
+// for one far past the window, which the others reach while the caller waits for the first.
+TEST_F(ParallelTest, OwnItemsGoPastASlowOne) {
+    for (int threads : {2, 4, 64}) {
+        SetWorkerSlots(threads);
+        const int far = 3 * PiecesAheadOfDone() + 5, count = far + 50;
+        std::atomic<bool> farStarted{false};
+        bool sawFar = false;
+        const int shown = RunOwnItemsInOrder(
+            count, 0, 1,
+            [&](int i, int) {
+                if (i == far) farStarted = true;
+                if (i != 0) return;
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!farStarted && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                sawFar = farStarted;
+            },
+            [](int) { return true; });
+        EXPECT_EQ(shown, count);
+        EXPECT_TRUE(sawFar) << threads << " threads";
+    }
+}
+
+// ... and a caller held in done() (a paused task) still holds them: while it is held, no more
+// pieces start than those running when it came in and those within the window.
+TEST_F(ParallelTest, OwnItemsStopWhileTheCallerIsHeldInDone) {
+    SetWorkerSlots(4);
+    const int grain = 2, count = 400;
+    std::atomic<int> started{0};
+    int atEntry = -1, atHold = -1;
+    RunOwnItemsInOrder(
+        count, 0, grain,
+        [&](int, int) {
+            ++started;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [&](int i) {
+            if (i == 0) {
+                atEntry = started.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                atHold = started.load();
+            }
+            return true;
+        });
+    EXPECT_LT(atEntry, count);
+    EXPECT_LE(atHold, std::max(atEntry + 4 * grain, (PiecesAheadOfDone() + 1 + 4) * grain));
+    EXPECT_LT(atHold, count);
+    EXPECT_EQ(started.load(), count);
+}
+
 // A run started from done() (an event handler during a task) runs on the calling thread.
 TEST_F(ParallelTest, ARunStartedFromDoneRunsOnTheCallingThread) {
     SetWorkerSlots(4);
@@ -145,6 +197,27 @@ TEST_F(ParallelTest, ARunStartedFromDoneRunsOnTheCallingThread) {
 
 // The thread budget from what the system grants: affinity, cgroup quota (v2 and v1 texts) and the
 // VANTREL_THREADS cap, with the texts a scheduler or a user may leave there.
+// Small and large raw buffers (the large ones on 2 MiB boundaries, asked for in large pages)
+// hold, copy and grow their values like any vector, filled on all cores.
+TEST_F(ParallelTest, RawBuffersSmallAndLargeKeepTheirValues) {
+    SetWorkerSlots(4);
+    for (size_t count : {size_t{0}, size_t{1}, size_t{1000}, (size_t{4} << 20) / 4 - 1, (size_t{4} << 20) / 4,
+                         size_t{3} << 20}) {
+        RawVector<int32_t> v(count);
+        RunChunks(v.size(), 1 << 16, [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) v[i] = static_cast<int32_t>(i * 7);
+        });
+        if (count * sizeof(int32_t) >= (size_t{4} << 20)) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % (uintptr_t{2} << 20), 0u) << count;
+        }
+        RawVector<int32_t> copy = v;
+        copy.resize(count + (size_t{2} << 20));  // crosses into (or grows within) the large blocks
+        bool same = true;
+        for (size_t i = 0; i < count; ++i) same = same && v[i] == static_cast<int32_t>(i * 7) && copy[i] == v[i];
+        EXPECT_TRUE(same) << count;
+    }
+}
+
 TEST(ThreadBudget, SizedFromAffinityQuotaAndTheCap) {
     struct QuotaCase {
         const char* what;

@@ -469,14 +469,17 @@ TEST(CartesianCoverage, AllCoresGiveTheOneThreadResult) {
         return o;
     };
     const Outcome one = runWith(1);
-    const Outcome many = runWith(4);
     EXPECT_FALSE(one.readout.empty());
-    EXPECT_EQ(many.readout, one.readout);
     EXPECT_GT(one.data.size(), 10000u);
-    EXPECT_EQ(many.data, one.data);
-    EXPECT_TRUE(many.result == one.result);
-    EXPECT_TRUE(many.best == one.best);
-    EXPECT_TRUE(many.picture == one.picture);
+    for (int threads : {2, 4, 64}) {
+        SCOPED_TRACE(threads);
+        const Outcome many = runWith(threads);
+        EXPECT_EQ(many.readout, one.readout);
+        EXPECT_EQ(many.data, one.data);
+        EXPECT_TRUE(many.result == one.result);
+        EXPECT_TRUE(many.best == one.best);
+        EXPECT_TRUE(many.picture == one.picture);
+    }
     one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_cartesian_relief.png"));
     // The rainbow covers a good part of the picture.
     int painted = 0;
@@ -484,6 +487,60 @@ TEST(CartesianCoverage, AllCoresGiveTheOneThreadResult) {
         for (int x = 1; x < one.picture.width(); x += 3)
             if ((one.picture.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++painted;
     EXPECT_GT(painted, 80 * 80 / 5);
+}
+
+// Stop in the middle of a pass on all cores: the rows seen through before it are painted, the
+// others not, the same picture for every thread count; Stop while the data file's lines are
+// written leaves no file. The mobile is where it was and the task is over either way.
+TEST(CartesianCoverage, StopInAParallelPassOrInTheDataFile) {
+    // Cells beside unit 1 (52, 102) in rows 21 and 30: painted by a finished run.
+    const int row21x = 57, row21y = 107, row30x = 57, row30y = 152;
+    {
+        CartScope s;
+        ASSERT_TRUE(CombinedCoverage());
+        ASSERT_NE(s.At(row21x, row21y), kWhite);
+        ASSERT_NE(s.At(row30x, row30y), kWhite);
+    }
+    QImage onOne;
+    for (int threads : {1, 2, 4, 64}) {
+        SCOPED_TRACE(threads);
+        for (bool inData : {false, true}) {
+            CartScope s;
+            UnitCombFlags[3] = 1;
+            CoverageThreads = threads;
+            const std::string path = s.folder + "dados.txt";
+            if (inData) {
+                CovOptions = covopt::DataFile;
+                ScriptedUi().fileAnswers = {path};
+            }
+            int rounds = 0;
+            // Stop once row 21 of the first unit shows, or in the fifth event round of the lines.
+            ScriptedUi().yieldAction = [&] {
+                if (BusyState == 0) return;
+                if (!inData) {
+                    if (s.At(row21x, row21y) != kWhite) StopTask();
+                } else if (StatusText().find(L(" (gravando dados no arquivo)")) != std::string::npos && ++rounds == 5) {
+                    StopTask();
+                }
+            };
+            const UnitRecord mobile = Units[2];
+            EXPECT_FALSE(CombinedCoverage());
+            ScriptedUi().yieldAction = nullptr;
+            EXPECT_EQ(BusyState, 0);
+            EXPECT_TRUE(SameBits(Units[2], mobile));
+            if (inData) {
+                EXPECT_EQ(rounds, 5);
+                EXPECT_FALSE(QFile::exists(PathToQ(path)));
+                continue;
+            }
+            EXPECT_TRUE(s.keep.questions.empty());
+            EXPECT_NE(s.At(row21x, row21y), kWhite);
+            EXPECT_EQ(s.At(row30x, row30y), kWhite);  // computed perhaps, never painted
+            const QImage shot = s.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+            if (threads == 1) onOne = shot;
+            else EXPECT_TRUE(shot == onOne);
+        }
+    }
 }
 
 TEST(CartesianCoverage, BestStationOverTheSampleMap) {

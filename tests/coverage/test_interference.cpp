@@ -159,9 +159,12 @@ TEST(InterferenceCoverage, EndingsAndPreconditions) {
         EXPECT_EQ(test::ModelCalls(), 0);
         EXPECT_EQ(s.pic->Picture1->image(), before);
     }
-    {
-        // Stop after some rows: the drawn cells stay, no pattern, no prompt, the mobile in place.
+    for (int threads : {1, 2, 64}) {
+        // Stop after some rows: the drawn cells stay, no pattern, no prompt, the mobile in place,
+        // on any count of threads (the rows past the Stop may be computed, never drawn).
+        SCOPED_TRACE(threads);
         IntfScope s;
+        CoverageThreads = threads;
         UnitCombFlags[1] = 2;
         Units[2].Lat = std::nextafter(Units[2].Lat, 0.0f);
         const UnitRecord before = Units[2];
@@ -211,8 +214,7 @@ TEST(InterferenceCoverage, AllCoresGiveTheOneThreadPicture) {
         return s.pic->Picture1->image().copy();
     };
     const QImage one = runWith(1);
-    const QImage many = runWith(4);
-    EXPECT_TRUE(one == many);
+    for (int threads : {2, 4, 64}) EXPECT_TRUE(runWith(threads) == one) << threads << " threads";
     one.save(QString::fromStdString(test::ArtifactDir() + "/coverage_interference_relief.png"));
     int painted = 0;
     for (int y = 0; y < one.height(); y += 3)
