@@ -534,7 +534,12 @@ private:
             }
             lock.lock();
             r.planned = true;
-            if (waiting_) ready_.notify_all();
+            if (waiting_) {
+                // Woken with the lock free: a thread woken on this core would only block on it.
+                lock.unlock();
+                ready_.notify_all();
+                lock.lock();
+            }
             return true;
         }
         if (!CanCompute()) return false;
@@ -558,7 +563,11 @@ private:
         --computing_;
         Advance();
         // The thread plans the first waiting radial next; idle workers may take the rest.
-        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) space_.notify_all();
+        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) {
+            lock.unlock();
+            space_.notify_all();
+            lock.lock();
+        }
         return true;
     }
 
