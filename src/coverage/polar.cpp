@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -62,13 +61,6 @@ constexpr int kWindowPerThread = 4;
 constexpr int kPaintEvery = 10;
 
 double Nearest(double x) { return RoundHalfEven(x); }
-
-// Processor time the calling thread has used, seconds.
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
 QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
@@ -534,7 +526,12 @@ private:
             }
             lock.lock();
             r.planned = true;
-            if (waiting_) ready_.notify_all();
+            if (waiting_) {
+                // Woken with the lock free: a thread woken on this core would only block on it.
+                lock.unlock();
+                ready_.notify_all();
+                lock.lock();
+            }
             return true;
         }
         if (!CanCompute()) return false;
@@ -558,7 +555,11 @@ private:
         --computing_;
         Advance();
         // The thread plans the first waiting radial next; idle workers may take the rest.
-        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) space_.notify_all();
+        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) {
+            lock.unlock();
+            space_.notify_all();
+            lock.lock();
+        }
         return true;
     }
 
@@ -661,7 +662,7 @@ bool PolarCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastPolarStats = PolarRunStats{};
-    double paintSeconds = 0, paintCpuSeconds = 0;
+    double paintSeconds = 0;
     // Preconditions: nothing changes when they fail.
     const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
     if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return false;
@@ -837,7 +838,6 @@ bool PolarCoverage() {
             if (!box) throw std::runtime_error("picture closed");
             if (r.failed || r.planFailed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
-            const double paintCpuStart = ThreadCpuSeconds();
             LastPolarStats.cells += r.count;
             if (PolarKeepLevels)
                 LastPolarStats.levels.insert(LastPolarStats.levels.end(), r.level.begin() + 1, r.level.end());
@@ -887,7 +887,6 @@ bool PolarCoverage() {
             const bool paintNow = i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans;
             if (paintNow) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
-            paintCpuSeconds += ThreadCpuSeconds() - paintCpuStart;
             // The radial just painted stays: the next one is planned against it.
             if (paintNow && pipeline) pipeline->Release(i - 1);
             if (i % kPaintEvery == 0) {
@@ -956,7 +955,6 @@ bool PolarCoverage() {
         }
     }
     LastPolarStats.paintSeconds = paintSeconds;
-    LastPolarStats.paintCpuSeconds = paintCpuSeconds;
     LastPolarStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
 }

@@ -23,12 +23,10 @@ extern int CoverageThreads;
 
 // Measurements of the last run, for the benchmark: wall-clock seconds of the whole run and of the
 // painting on the user-interface thread (taking the planned radials in order and painting them),
-// the processor seconds that thread spent on the painting (the wall-clock time less the time the
-// system gave its core to others), and the points computed.
+// and the points computed.
 struct PolarRunStats {
     double totalSeconds = 0;
     double paintSeconds = 0;
-    double paintCpuSeconds = 0;
     int64_t cells = 0;
     std::vector<float> levels;  // every point's margin, radial after radial (with PolarKeepLevels)
 };
