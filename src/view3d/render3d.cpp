@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/parallel.h"
+#include "core/rawvector.h"
 #include "core/settings.h"
 #include "core/uiservices.h"
 #include "geo/georef.h"
@@ -87,7 +88,7 @@ constexpr int64_t kCellsPerBlock = 65536;
 // events through reaches them.
 struct CellSource {
     int W = 0, H = 0;
-    std::vector<int16_t> elev;   // (W + 1) x (H + 1), row by row from the south
+    RawVector<int16_t> elev;     // (W + 1) x (H + 1), row by row from the south
     PixelBuffer texture;
     Projection3D proj;
     float At(int j, int i) const { return elev[static_cast<size_t>(i) * static_cast<size_t>(W + 1) + j]; }
@@ -268,15 +269,19 @@ void Draw3DPicture(frmPic* redraw) {
     if (!texture || !BitmapToPixels(texture->dib, src->texture) || W < 1 || H < 1) return FailWithoutPicture();
     src->W = W;
     src->H = H;
-    src->elev.assign(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));
+    src->elev.resize(static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));
+    RunChunks(src->elev.size(), size_t{1} << 18, [&](size_t from, size_t to) {
+        std::copy(ElevGrid.Data() + from, ElevGrid.Data() + to, src->elev.begin() + static_cast<ptrdiff_t>(from));
+    });
     src->proj = Proj3D;
 
     // The painting goes by blocks of outer steps, each ending at an outer index that is a multiple
     // of 10 (where the picture is refreshed and progress reported) once it holds kCellsPerBlock
-    // cells, or at the last step. A block's
-    // cells are worked out on all cores, piece by piece; then horizontal bands of the picture are
-    // painted at once, one thread to a band, each applying the block's cells in painting order
-    // clipped to its rows: the same pixels as one thread painting cell after cell.
+    // cells, or at the last step. A block's cells are worked out on all cores, piece by piece;
+    // horizontal bands of the picture are painted at once, one thread to a band, each applying
+    // the block's cells in painting order clipped to its rows: the same pixels as one thread
+    // painting cell after cell. The two go in one run of the threads: the bands of a block are
+    // painted while the next block's cells are worked out, so the threads meet once a block.
     const PaintOrder order = PaintOrderFor(View3D.theta, W, H);
     const int steps = std::abs(order.outerLast - order.outerFirst) + 1;
     const int inner = std::abs(order.innerLast - order.innerFirst) + 1;
@@ -284,80 +289,118 @@ void Draw3DPicture(frmPic* redraw) {
     auto outerIndex = [&](int step) { return order.outerFirst + step * order.outerStep; };
     // The largest block: enough steps for kCellsPerBlock cells, then up to 10 more.
     const int blockSteps = static_cast<int>(std::min<int64_t>(steps, (kCellsPerBlock + inner - 1) / inner + 10));
-    std::vector<PieceCells> pieces(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
+    struct Block {
+        int first = 0, last = -1;
+        int items = 0;       // pieces of the block
+        int paintItems = 0;  // of which painted (fewer after a Stop or a failure)
+        std::vector<PieceCells> pieces;
+    };
+    Block blocks[2];
+    for (Block& b : blocks) b.pieces.resize(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
     std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
     const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
     const int rowsPerBand = (height + bands - 1) / bands;
     auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
-    for (int first = 0; first < steps && !stopped && !failed;) {
-        int last = first;
-        while (last + 1 < steps &&
-               (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
-            ++last;
-        const int items = (last - first + 1) * piecesPerStep;
-        // While a block's cells are worked out, a Stop seen after a step (but the block's last)
-        // ends the painting after that step.
-        int paintItems = items;
-        RunItemsInOrder(
-            items, 2, 1,
-            [&](int item, int) {
-                const int step = first + item / piecesPerStep, from = (item % piecesPerStep) * kCellsPerPiece;
+    Block* painting = nullptr;  // the block whose bands the next run paints
+    for (int first = 0, round = 0;; ++round) {
+        // The next block to work out, unless the painting ends.
+        Block* working = nullptr;
+        if (first < steps && !stopped && !failed) {
+            working = &blocks[round % 2];
+            working->first = first;
+            int last = first;
+            while (last + 1 < steps &&
+                   (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
+                ++last;
+            working->last = last;
+            working->items = (last - first + 1) * piecesPerStep;
+            working->paintItems = working->items;
+            first = last + 1;
+        }
+        if (!painting && !working) break;
+        uchar* bits = nullptr;
+        qsizetype bytesPerLine = 0;
+        if (painting) {
+            if (!target) break;
+            QImage& picture = target->Picture1->image();
+            if (picture.size() != QSize(width, height)) {
+                failed = true;
+                break;
+            }
+            bits = picture.bits();
+            bytesPerLine = picture.bytesPerLine();
+        }
+        const int bandItems = painting ? bands : 0;
+        const int pieceItems = working ? working->items : 0;
+        std::atomic<bool> bandFailed{false};
+        RunOwnItemsInOrder(
+            bandItems + pieceItems, 2, 1,
+            [&](int item, int slot) {
+                if (item < bandItems) {
+                    const int y0 = item * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
+                    if (y0 > y1) return;
+                    if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), bits, bytesPerLine,
+                                   width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
+                        bandFailed = true;
+                    return;
+                }
+                const int piece = item - bandItems;
+                const int step = working->first + piece / piecesPerStep, from = (piece % piecesPerStep) * kCellsPerPiece;
                 WorkOutPiece(*src, order, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
-                             pieces[static_cast<size_t>(item)]);
+                             working->pieces[static_cast<size_t>(piece)]);
             },
             [&](int item) {
-                if (pieces[static_cast<size_t>(item)].failed) {
+                if (item < bandItems) {
+                    // The bands are all painted once the last one is seen (the threads now only
+                    // work cells out): the picture is refreshed, the progress of the block's last
+                    // outer index that is a multiple of 10 shown, and events let through.
+                    if (item + 1 < bandItems) return true;
+                    if (bandFailed) failed = true;
+                    target->Picture1->Refresh();
+                    if (stopped || failed) {
+                        if (working) working->paintItems = 0;  // its cells are not all worked out
+                        return false;
+                    }
+                    for (int step = painting->last; step >= painting->first; --step)
+                        if (outerIndex(step) % 10 == 0) {
+                            SetProgress(order.Progress(outerIndex(step), W, H));
+                            break;
+                        }
+                    DoEvents();
+                    lastEvents = std::chrono::steady_clock::now();
+                    if (BusyState == 0 || !target) {
+                        stopped = true;
+                        if (working) working->paintItems = 0;
+                        return false;
+                    }
+                    return true;
+                }
+                const int piece = item - bandItems;
+                if (working->pieces[static_cast<size_t>(piece)].failed) {
                     failed = true;
-                    paintItems = item;
+                    working->paintItems = piece;
                     return false;
                 }
-                if (item % piecesPerStep != piecesPerStep - 1 || item + 1 == items) return true;
+                if (piece % piecesPerStep != piecesPerStep - 1 || piece + 1 == working->items) return true;
                 // After each step a Stop ends the painting; events are let through every
-                // kEventInterval (and at the end of the block).
+                // kEventInterval (and after the block's bands).
                 if (BusyState != 0 && target && std::chrono::steady_clock::now() - lastEvents >= kEventInterval) {
                     DoEvents();
                     lastEvents = std::chrono::steady_clock::now();
                 }
                 if (BusyState == 0 || !target) {
                     stopped = true;
-                    paintItems = item + 1;
+                    working->paintItems = piece + 1;
                     return false;
                 }
                 return true;
             });
+        if (painting && bandFailed) failed = true;
         if (!target) break;
-        QImage& picture = target->Picture1->image();
-        if (picture.size() != QSize(width, height)) {
-            failed = true;
-            break;
-        }
-        uchar* bits = picture.bits();
-        const qsizetype bytesPerLine = picture.bytesPerLine();
-        std::atomic<bool> bandFailed{false};
-        RunItemsInOrder(
-            bands, 2, 1,
-            [&](int band, int slot) {
-                const int y0 = band * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
-                if (y0 > y1) return;
-                if (!PaintBand(pieces, static_cast<size_t>(paintItems), bits, bytesPerLine, width, y0, y1,
-                               spans[static_cast<size_t>(slot) % spans.size()]))
-                    bandFailed = true;
-            },
-            [](int) { return true; });
-        if (bandFailed) failed = true;
-        target->Picture1->Refresh();
-        if (stopped || failed) break;
-        // The progress of the block's last outer index that is a multiple of 10.
-        for (int step = last; step >= first; --step)
-            if (outerIndex(step) % 10 == 0) {
-                SetProgress(order.Progress(outerIndex(step), W, H));
-                break;
-            }
-        DoEvents();
-        lastEvents = std::chrono::steady_clock::now();
-        if (BusyState == 0 || !target) stopped = true;
-        first = last + 1;
+        // The block just worked out is painted in the next run; after a Stop or a failure while
+        // its cells were worked out, up to there.
+        painting = working && working->paintItems > 0 ? working : nullptr;
     }
 
     if (target && !stopped && !failed) {
