@@ -6,7 +6,9 @@
 // circle against the per-point run on those radials (three interleaved runs of each, the best
 // time of each taken: the machine may be shared). Each range is timed idle and loaded: loaded,
 // half as many busy-looping threads as cores run through both of its runs, as other programs on a
-// desktop do; the pictures of all four runs must be the one-thread picture.
+// desktop do; the pictures of all four runs must be the one-thread picture. The painting share is
+// the user-interface thread's wall-clock time in the painting over the all-core run's; its
+// processor time beside it shows how much of that was the system running other threads there.
 //
 //   build/bin/polar_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/polar_bench 15 30      (only those ranges)
@@ -69,7 +71,7 @@ Setup Prepare(double rangeKm) {
 }
 
 struct Run {
-    double seconds = 0, paint = 0;
+    double seconds = 0, paint = 0, paintCpu = 0;
     int64_t cells = 0;
     QImage picture;
     std::vector<float> levels;
@@ -87,6 +89,7 @@ Run Once(double rangeKm, int threads, float stepFactor = 1, bool reference = fal
     Run r;
     r.seconds = LastPolarStats.totalSeconds;
     r.paint = LastPolarStats.paintSeconds;
+    r.paintCpu = LastPolarStats.paintCpuSeconds;
     r.cells = LastPolarStats.cells;
     r.levels = LastPolarStats.levels;
     r.picture = s.pic->Picture1->image().copy();
@@ -130,8 +133,23 @@ int main(int argc, char** argv) {
                     one.seconds / all.seconds, loadedOne.seconds, loadedAll.seconds,
                     100 * loadedAll.paint / loadedAll.seconds, loadedOne.seconds / loadedAll.seconds,
                     identical ? "identical" : "DIFFERENT");
-        std::printf("       all cores %.0f cells/s idle, %.0f loaded\n", all.cells / all.seconds,
-                    loadedAll.cells / loadedAll.seconds);
+        std::printf("       all cores %.0f cells/s idle, %.0f loaded; painting's processor time %.1f%% of the "
+                    "all-core run idle, %.1f%% loaded\n",
+                    all.cells / all.seconds, loadedAll.cells / loadedAll.seconds, 100 * all.paintCpu / all.seconds,
+                    100 * loadedAll.paintCpu / loadedAll.seconds);
+        // The goals: all cores at least 0.7 x cores faster than one thread idle, 0.6 x (cores - busy
+        // threads) loaded, the painting at most 20 % of the all-core run in both.
+        if (allThreads == 0)
+            std::printf("       goals: speed-up %.2f idle (>= %.2f), %.2f loaded (>= %.2f), painting %.1f%% and %.1f%% "
+                        "(<= 20%%): %s\n",
+                        one.seconds / all.seconds, 0.7 * cores, loadedOne.seconds / loadedAll.seconds,
+                        0.6 * (static_cast<int>(cores) - busy), 100 * all.paint / all.seconds,
+                        100 * loadedAll.paint / loadedAll.seconds,
+                        one.seconds / all.seconds >= 0.7 * cores &&
+                                loadedOne.seconds / loadedAll.seconds >= 0.6 * (static_cast<int>(cores) - busy) &&
+                                all.paint <= 0.2 * all.seconds && loadedAll.paint <= 0.2 * loadedAll.seconds
+                            ? "met"
+                            : "NOT met");
         if (R == 15) perCell15 = all.seconds / all.cells;
         if (R == 60) perCell60 = all.seconds / all.cells;
         if (R == 60) {

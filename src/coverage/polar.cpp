@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -56,8 +58,17 @@ constexpr int kSolidFill = 0;
 constexpr uint32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;
 // Radials computed ahead of the painting, per worker thread.
 constexpr int kWindowPerThread = 4;
+// The painting goes onto the picture, and Stop is seen, every this many radials.
+constexpr int kPaintEvery = 10;
 
 double Nearest(double x) { return RoundHalfEven(x); }
+
+// Processor time the calling thread has used, seconds.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // A point of the cell polygon: distance factor k along direction (qx, qy) from the centre.
 QPoint CellPoint(double k, float qx, float qy, float cx, float cy) {
@@ -169,6 +180,7 @@ struct PolarRun {
     float dMinPx = 0;               // points up to here are not drawn
     bool fillCells = false;         // Plot.Area bit 0
     bool outlines = false;          // Plot.Contour above 0
+    int fillMode = kCopyPen;        // the draw mode of the fills
     QRect clip;
     RasterPen outlinePen;           // the pen of the outlines
     PictureBox::DeviceMapping toDevice;
@@ -198,9 +210,27 @@ struct RadialResult {
     std::vector<uint32_t> alongEnd;
     std::vector<RasterSpan> outline;
     std::vector<QPoint> corners;
+    // The radial's painting in order (PlanPainting, once the radial before is known): runs of
+    // `spans`, `outline` and `across` (the lines across to the radial before), and what drawing
+    // them one by one leaves in the box: the current position of the last outline, drawn at
+    // point lastOutline (0: none).
+    struct PaintRun {
+        uint8_t source;  // kFromSpans, kFromOutline, kFromAcross
+        int mode;
+        size_t from, count;
+    };
+    std::vector<PaintRun> runs;
+    std::vector<RasterSpan> across;
+    int lastOutline = 0;
+    QPoint position;
+    size_t paintSpans = 0;        // spans in `runs`
+    bool planned = false;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
+    bool planFailed = false;      // the planning threw
 };
+
+constexpr uint8_t kFromSpans = 0, kFromOutline = 1, kFromAcross = 2;
 
 // The spans of an outline from a to b (scale positions of the picture box).
 void OutlineSpans(const PolarRun& run, QPoint a, QPoint b, std::vector<RasterSpan>& out) {
@@ -249,6 +279,64 @@ void PlanCells(const PolarRun& run, float az, RadialResult& out) {
         if (run.outlines) out.alongEnd[k] = static_cast<uint32_t>(out.outline.size());
         previous = state;
     }
+}
+
+// The outline state the radials after r see at point P (the last point a radial can reach):
+// r's own where it reaches P, else the one before it (`before`: that of the radial before r).
+uint8_t StateAtLastPoint(const PolarRun& run, const RadialResult& r, uint8_t before) {
+    return r.count >= run.P && run.P >= 1 ? r.state[static_cast<size_t>(run.P)] : before;
+}
+
+// The order of radial r's painting: the fills point by point, each outline after the fills up
+// to its point; a line across to the radial before where the outline state changed across.
+// `before` is the radial before (null for the first) and stateAtP the state the radials before
+// `before` left at point P (StateAtLastPoint). It reads no more of other radials than `before`'s
+// states, so several radials are planned at once.
+void PlanPainting(const PolarRun& run, const RadialResult* before, uint8_t stateAtP, RadialResult& r) {
+    r.runs.clear();
+    r.across.clear();
+    r.lastOutline = 0;
+    r.position = QPoint();
+    r.paintSpans = 0;
+    const int count = r.count;
+    const float f = FirstDrawnAfter(count, run.dMinPx);
+    int first = 1;  // the first drawn point: m > f
+    while (first <= count && !(first > f)) ++first;
+    auto add = [&](uint8_t source, int mode, size_t from, size_t n) {
+        if (n == 0) return;
+        r.runs.push_back({source, mode, from, n});
+        r.paintSpans += n;
+    };
+    size_t painted = 0;
+    auto fillsUpTo = [&](int m) {
+        const size_t upTo = r.spanEnd[static_cast<size_t>(m)];
+        if (upTo > painted) add(kFromSpans, run.fillMode, painted, upTo - painted);
+        painted = std::max(painted, upTo);
+    };
+    // The state the radial before left at point m: its own where it reached m, else none, except
+    // at P, which keeps the state of the last radial that reached it.
+    auto stateBefore = [&](int m) -> uint8_t {
+        if (before && m <= before->count) return before->state[static_cast<size_t>(m)];
+        return m < run.P ? 0 : stateAtP;
+    };
+    if (run.outlines)
+        for (int m = first; m <= count; ++m) {
+            const size_t k = static_cast<size_t>(m);
+            const bool along = (r.fill[k] & kCellAlong) != 0;
+            const bool crossed = before && stateBefore(m) != r.state[k];
+            if (!along && !crossed) continue;
+            fillsUpTo(m);
+            const QPoint* corner = &r.corners[3 * k];
+            if (along) add(kFromOutline, run.outlinePen.mode, r.alongEnd[k - 1], r.alongEnd[k] - r.alongEnd[k - 1]);
+            if (crossed) {
+                const size_t from = r.across.size();
+                OutlineSpans(run, corner[0], corner[1], r.across);
+                add(kFromAcross, run.outlinePen.mode, from, r.across.size() - from);
+            }
+            r.position = corner[crossed ? 1 : 2];
+            r.lastOutline = m;
+        }
+    if (count > 0) fillsUpTo(count);
 }
 
 // Radial i: the terrain profile along it, one per-point model run, and every point's level.
@@ -334,32 +422,42 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
     PlanCells(run, a, out);
 }
 
-// Radials computed on worker threads a bounded window ahead of the radial being painted.
+// Radials computed and planned on worker threads a bounded window ahead of the painting. A
+// radial is computed (its levels, fills and outlines, independent of the others); once every
+// radial up to it is computed, the ordered pass (a few steps under the lock) carries the outline
+// state at the last point along, and the radial's painting is planned against the radial before
+// it (PlanPainting), ahead of computing further radials. The user-interface thread takes planned
+// radials in order and paints them in batches; while its next radial is not ready it takes part
+// in the computing and planning, so that the run's threads are the workers and itself.
 class RadialPipeline {
 public:
     RadialPipeline(const PolarRun& run, int radials, int threads) : run_(run), radials_(radials) {
-        window_ = std::max(2, threads * kWindowPerThread);
+        // Four radials a thread, so that a descheduled thread does not hold up the others, and a
+        // batch more: the painting releases its radials once a batch.
+        window_ = std::max(8, threads * kWindowPerThread) + kPaintEvery + 2;
         batch_ = std::max(1, threads);
         slots_.resize(static_cast<size_t>(window_));
-        for (int t = 0; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+        for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
     }
     ~RadialPipeline() { Stop(); }
 
-    // Waits for radial i (letting window events through at least every 100 ms) and hands it out.
-    // When it has to wait, it waits until a batch of radials (one a worker) is ready, so that the
-    // painting does not wake once a radial.
+    // Waits for radial i planned (letting window events through at least every 100 ms) and hands
+    // it out. When it has to wait, it waits until a batch of radials (one a thread) is ready, so
+    // that the painting does not wake once a radial, and works on radials meanwhile.
     RadialResult& Get(int i) {
         std::unique_lock<std::mutex> lock(mutex_);
         RadialResult& slot = slots_[static_cast<size_t>(i % window_)];
-        if (slot.radial == i) return slot;
+        if (slot.radial == i && slot.planned) return slot;
         const int last = std::min(i + batch_, radials_ - 1);
         const RadialResult& lastSlot = slots_[static_cast<size_t>(last % window_)];
         using Clock = std::chrono::steady_clock;
         Clock::time_point eventsDue = Clock::now() + std::chrono::milliseconds(100);
-        while (slot.radial != i || lastSlot.radial != last) {
-            waiting_ = true;
-            ready_.wait_until(lock, eventsDue);
-            waiting_ = false;
+        while (!(slot.radial == i && slot.planned && lastSlot.radial == last && lastSlot.planned)) {
+            if (!RunTask(lock, ownBuf_, ownResult_)) {
+                waiting_ = true;
+                ready_.wait_until(lock, eventsDue);
+                waiting_ = false;
+            }
             if (Clock::now() >= eventsDue) {
                 lock.unlock();
                 DoEvents();
@@ -369,15 +467,21 @@ public:
         }
         return slot;
     }
-    // Radial i is painted: its slot may take a later radial.
+    // Radials up to i are painted and the radial after i is planned: their slots may take later
+    // radials.
     void Release(int i) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            painted_ = i;
+            if (i <= released_) return;
+            released_ = i;
+            // Only a worker held up by the window needs waking (a wake-up may well take this
+            // thread's core).
+            wake = idle_ > 0;
         }
-        space_.notify_all();
+        if (wake) space_.notify_all();
     }
-    // Ends every worker (after the radials they are computing).
+    // Ends every worker (after the radials they are computing or planning).
     void Stop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -390,31 +494,92 @@ public:
     }
 
 private:
+    RadialResult& Slot(int i) { return slots_[static_cast<size_t>(i % window_)]; }
+    // Under the lock.
+    bool CanCompute() const { return next_ < radials_ && next_ <= released_ + window_; }
+    bool Finished() const { return next_ >= radials_ && computing_ == 0 && toPlan_.empty(); }
+
+    // Under the lock: radials computed in order past the frontier get their state at point P and
+    // become ready to plan.
+    void Advance() {
+        while (computed_ + 1 < radials_) {
+            const RadialResult& r = Slot(computed_ + 1);
+            if (r.radial != computed_ + 1) break;
+            ++computed_;
+            stateAtP_.push_back(StateAtLastPoint(run_, r, stateAtP_.empty() ? 0 : stateAtP_.back()));
+            toPlan_.push_back(computed_);
+        }
+    }
+
+    // Under `lock`: takes the next task, planning first (it is short and lets the painting on),
+    // and runs it with the lock released; false when there is none now.
+    bool RunTask(std::unique_lock<std::mutex>& lock, PropagationBuffers& buf, RadialResult& result) {
+        if (stop_) return false;
+        if (!toPlan_.empty()) {
+            const int i = toPlan_.front();
+            toPlan_.pop_front();
+            // The state at P the radials before i - 1 left.
+            const uint8_t stateAtP = i >= 2 ? stateAtP_[static_cast<size_t>(i - 2 - stateBase_)] : 0;
+            if (i >= 2) TrimStates(i - 2);
+            lock.unlock();
+            RadialResult& r = Slot(i);
+            const RadialResult* before = i > 0 ? &Slot(i - 1) : nullptr;
+            r.planFailed = false;
+            if (!r.failed && !(before && before->failed)) {
+                try {
+                    PlanPainting(run_, before, stateAtP, r);
+                } catch (...) {
+                    r.planFailed = true;
+                }
+            }
+            lock.lock();
+            r.planned = true;
+            if (waiting_) ready_.notify_all();
+            return true;
+        }
+        if (!CanCompute()) return false;
+        const int i = next_++;
+        ++computing_;
+        lock.unlock();
+        try {
+            ComputeRadial(run_, i, buf, result);
+        } catch (...) {
+            result.radial = i;
+            result.failed = true;
+        }
+        if (result.failed) {
+            // Nothing of it is read: the painting stops at it.
+            result.count = 0;
+            result.state.assign(1, 0);
+        }
+        result.planned = false;
+        lock.lock();
+        std::swap(Slot(i), result);
+        --computing_;
+        Advance();
+        // The thread plans the first waiting radial next; idle workers may take the rest.
+        if (idle_ > 0 && (toPlan_.size() > 1 || Finished())) space_.notify_all();
+        return true;
+    }
+
     void Work() {
         PropagationBuffers buf;
         RadialResult result;
+        std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            int i = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                space_.wait(lock, [this] { return stop_ || next_ > radials_ - 1 || next_ <= painted_ + window_; });
-                if (stop_ || next_ > radials_ - 1) return;
-                i = next_++;
-            }
-            try {
-                ComputeRadial(run_, i, buf, result);
-            } catch (...) {
-                result.radial = i;
-                result.failed = true;
-            }
-            bool wake = false;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                std::swap(slots_[static_cast<size_t>(i % window_)], result);
-                wake = waiting_;
-            }
-            if (wake) ready_.notify_all();
+            ++idle_;
+            space_.wait(lock, [&] { return stop_ || !toPlan_.empty() || CanCompute() || Finished(); });
+            --idle_;
+            if (stop_) return;
+            if (!RunTask(lock, buf, result) && Finished()) return;
         }
+    }
+    // Under the lock: the states at P of radials before `from` are no longer read.
+    void TrimStates(int from) {
+        if (from - stateBase_ < 4096) return;
+        const size_t drop = static_cast<size_t>(from - stateBase_);
+        stateAtP_.erase(stateAtP_.begin(), stateAtP_.begin() + static_cast<std::ptrdiff_t>(drop));
+        stateBase_ = from;
     }
 
     const PolarRun& run_;
@@ -426,18 +591,27 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable ready_, space_;
-    int next_ = 0;
-    int painted_ = -1;
+    int next_ = 0;       // the next radial to compute
+    int computing_ = 0;  // radials being computed
+    int computed_ = -1;  // every radial up to it is computed
+    std::deque<int> toPlan_;
+    std::vector<uint8_t> stateAtP_;  // StateAtLastPoint of radials stateBase_ .. computed_
+    int stateBase_ = 0;
+    int released_ = -1;
+    int idle_ = 0;  // workers waiting for a task
     bool stop_ = false;
+    PropagationBuffers ownBuf_;  // the user-interface thread's
+    RadialResult ownResult_;
 };
 
-// Worker threads of a run: none (the user-interface thread computes) for CoverageThreads 1 or a
-// budget of one thread; CoverageThreads of them when above 1; else the thread budget less the
-// user-interface thread, which paints.
-int WorkerCount() {
+// Threads of a run's pipeline, the user-interface thread included: none (the user-interface
+// thread computes alone) for CoverageThreads 1 or a budget of one thread; else CoverageThreads
+// when above 1, or the thread budget.
+int PipelineThreads() {
     if (CoverageThreads == 1) return 0;
     if (CoverageThreads > 1) return CoverageThreads;
-    return ThreadBudget() - 1;
+    const int budget = ThreadBudget();
+    return budget > 1 ? budget : 0;
 }
 
 // A data row of a point: azimuth, distance (km), latitude, longitude, ground altitude, received
@@ -487,7 +661,7 @@ bool PolarCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastPolarStats = PolarRunStats{};
-    double paintSeconds = 0;
+    double paintSeconds = 0, paintCpuSeconds = 0;
     // Preconditions: nothing changes when they fail.
     const int16_t unitA = LinkUnitA, unitB = LinkUnitB, net = LinkNet;
     if (net == 0 || unitA == unitB || unitA == 0 || unitB == 0) return false;
@@ -594,7 +768,6 @@ bool PolarCoverage() {
         }
         stepM = run.s * run.mapSizeKm / static_cast<float>(run.H) * 1000;
 
-        std::vector<uint8_t> contour(static_cast<size_t>(run.P) + 1, 0);
         PictureBox& b = *box;
         b.SetDrawWidth(1);
         b.SetFillStyle(kSolidFill);
@@ -608,6 +781,7 @@ bool PolarCoverage() {
         run.dMinPx = Plot.DMin / (run.s * run.mapSizeKm / static_cast<float>(run.H));
         run.fillCells = (Plot.Area & 1) != 0;
         run.outlines = Plot.Contour > 0;
+        run.fillMode = fillMode;
         b.SetDrawMode(kCopyPen);
         b.SetDrawStyle(kSolidPen);
         if (outlineWidth > 0) b.SetDrawWidth(outlineWidth);
@@ -620,37 +794,23 @@ bool PolarCoverage() {
 
         // The painting takes the run's thread count too (one thread paints alone).
         const ScopedWorkerSlots painters(CoverageThreads >= 1 ? CoverageThreads : 0);
-        const int workers = static_cast<int>(std::min<int64_t>(WorkerCount(), static_cast<int64_t>(N) + 1));
+        const int threads = static_cast<int>(std::min<int64_t>(PipelineThreads(), static_cast<int64_t>(N) + 1));
         std::unique_ptr<RadialPipeline> pipeline;
-        if (workers > 0) pipeline = std::make_unique<RadialPipeline>(run, N + 1, workers);
+        if (threads > 1) pipeline = std::make_unique<RadialPipeline>(run, N + 1, threads);
+        // Without workers the radials are computed and planned here, kept until painted.
         PropagationBuffers inlineBuf;
-        RadialResult inlineResult;
+        std::vector<RadialResult> inlineResults(pipeline ? 0 : kPaintEvery + 2);
+        uint8_t inlineStateAtP = 0;  // StateAtLastPoint of the radials before the one before
         bool toldFailure = false;
-        // A radial's painting in order: runs of the planned spans and of the lines across.
-        struct PendingRun {
-            const std::vector<RasterSpan>* spans;
-            size_t from, count;
-            int mode;
-        };
-        std::vector<PendingRun> pending;
-        std::vector<RasterSpan> across;
+        // The planned radials wait in a batch (their runs in painting order, pointing into the
+        // radials kept until then) and go onto the picture in horizontal bands on all cores
+        // before each refresh: the same pixels as painting each radial as it comes.
         std::vector<PictureBox::SpanRun> paintRuns;
-        // Radials' painting waits in a batch (copies of their spans, in painting order) and goes
-        // onto the picture in horizontal bands on all cores before each refresh: the same pixels
-        // as painting each radial as it comes, without the painting holding up the workers.
-        struct BatchRun {
-            size_t from, count;
-            int mode;
-        };
-        std::vector<RasterSpan> batchSpans;
-        std::vector<BatchRun> batchRuns;
+        size_t batchSpans = 0;
         auto paintBatch = [&] {
-            if (batchRuns.empty()) return;
+            if (!paintRuns.empty() && box) box->GdiPaintSpanRuns(paintRuns);
             paintRuns.clear();
-            for (const BatchRun& p : batchRuns) paintRuns.push_back({batchSpans.data() + p.from, p.count, p.mode});
-            if (box) box->GdiPaintSpanRuns(paintRuns);
-            batchRuns.clear();
-            batchSpans.clear();
+            batchSpans = 0;
         };
         constexpr size_t kBatchSpans = size_t{1} << 20;
         // A failure on the way still leaves the radials before it painted.
@@ -661,11 +821,23 @@ bool PolarCoverage() {
 
         bool stopped = false;
         for (int32_t i = 0; i <= N; ++i) {
-            RadialResult& r = pipeline ? pipeline->Get(i) : inlineResult;
-            if (!pipeline) ComputeRadial(run, i, inlineBuf, inlineResult);
+            RadialResult* got = nullptr;
+            if (pipeline) {
+                got = &pipeline->Get(i);
+            } else {
+                RadialResult& r = inlineResults[static_cast<size_t>(i) % inlineResults.size()];
+                const RadialResult* before =
+                    i > 0 ? &inlineResults[static_cast<size_t>(i - 1) % inlineResults.size()] : nullptr;
+                ComputeRadial(run, i, inlineBuf, r);
+                PlanPainting(run, before, inlineStateAtP, r);
+                if (before) inlineStateAtP = StateAtLastPoint(run, *before, inlineStateAtP);
+                got = &r;
+            }
+            RadialResult& r = *got;
             if (!box) throw std::runtime_error("picture closed");
-            if (r.failed) throw std::runtime_error("radial");
+            if (r.failed || r.planFailed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
+            const double paintCpuStart = ThreadCpuSeconds();
             LastPolarStats.cells += r.count;
             if (PolarKeepLevels)
                 LastPolarStats.levels.insert(LastPolarStats.levels.end(), r.level.begin() + 1, r.level.end());
@@ -690,60 +862,35 @@ bool PolarCoverage() {
             if (run.fillCells)
                 for (int m = first; m <= count; ++m)
                     if (r.fill[static_cast<size_t>(m)] & kCellCounted) areaSum += m - 0.3;
-            // The planned fills go onto the picture in point order, each outline after the fills
-            // up to its point; the box is left as drawing them one by one leaves it (mode, pen,
-            // position, and the fill colour of the last drawn point).
-            pending.clear();
-            across.clear();
-            size_t painted = 0;
-            int lastEvent = 0;
-            auto fillsUpTo = [&](int m) {
-                const size_t k = static_cast<size_t>(m), upTo = r.spanEnd[k];
-                if (upTo > painted) pending.push_back({&r.spans, painted, upTo - painted, fillMode});
-                painted = upTo;
-                if (r.lastDrawn[k] > lastEvent) {
-                    b.SetDrawMode(fillMode);
-                    b.SetDrawStyle(kNullPen);
-                    b.SetFillColor(r.colour[static_cast<size_t>(r.lastDrawn[k])]);
-                }
-                lastEvent = m;
-            };
-            if (run.outlines)
-                for (int m = first; m <= count; ++m) {
-                    const size_t k = static_cast<size_t>(m);
-                    const bool along = (r.fill[k] & kCellAlong) != 0;
-                    const bool crossed = i > 0 && contour[k] != r.state[k];
-                    if (!along && !crossed) continue;
-                    fillsUpTo(m);
-                    const QPoint* corner = &r.corners[3 * k];
-                    if (along) {
-                        const size_t from = r.alongEnd[k - 1];
-                        pending.push_back({&r.outline, from, r.alongEnd[k] - from, run.outlinePen.mode});
-                    }
-                    if (crossed) {
-                        const size_t from = across.size();
-                        OutlineSpans(run, corner[0], corner[1], across);
-                        pending.push_back({&across, from, across.size() - from, run.outlinePen.mode});
-                    }
-                    const QPoint last = corner[crossed ? 1 : 2];
-                    b.SetCurrentX(last.x());
-                    b.SetCurrentY(last.y());
-                    b.SetDrawMode(kCopyPen);
-                    b.SetDrawStyle(kSolidPen);
-                }
-            if (count > 0) fillsUpTo(count);
-            for (const PendingRun& p : pending)
-                if (p.count > 0) {
-                    const RasterSpan* from = p.spans->data() + p.from;
-                    batchRuns.push_back({batchSpans.size(), p.count, p.mode});
-                    batchSpans.insert(batchSpans.end(), from, from + p.count);
-                }
-            if (count > 0) std::copy(r.state.begin() + 1, r.state.end(), contour.begin() + 1);
-            for (int m = count + 1; m <= run.P - 1; ++m) contour[static_cast<size_t>(m)] = 0;
-            if (pipeline) pipeline->Release(i);
-            if (i % 10 == 0 || i == N || batchSpans.size() >= kBatchSpans) paintBatch();
+            // The box is left as drawing the radial's fills and outlines one by one leaves it: the
+            // fill colour of its last drawn point, the position of its last outline, and the mode
+            // and pen of whichever of the two came last.
+            const int lastDrawn = count > 0 ? r.lastDrawn[static_cast<size_t>(count)] : 0;
+            if (lastDrawn > 0) b.SetFillColor(r.colour[static_cast<size_t>(lastDrawn)]);
+            if (r.lastOutline > 0) {
+                b.SetCurrentX(r.position.x());
+                b.SetCurrentY(r.position.y());
+            }
+            if (lastDrawn > r.lastOutline) {
+                b.SetDrawMode(fillMode);
+                b.SetDrawStyle(kNullPen);
+            } else if (r.lastOutline > 0) {
+                b.SetDrawMode(kCopyPen);
+                b.SetDrawStyle(kSolidPen);
+            }
+            for (const RadialResult::PaintRun& p : r.runs) {
+                const std::vector<RasterSpan>& from =
+                    p.source == kFromSpans ? r.spans : p.source == kFromOutline ? r.outline : r.across;
+                paintRuns.push_back({from.data() + p.from, p.count, p.mode});
+            }
+            batchSpans += r.paintSpans;
+            const bool paintNow = i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans;
+            if (paintNow) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
-            if (i % 10 == 0) {
+            paintCpuSeconds += ThreadCpuSeconds() - paintCpuStart;
+            // The radial just painted stays: the next one is planned against it.
+            if (paintNow && pipeline) pipeline->Release(i - 1);
+            if (i % kPaintEvery == 0) {
                 TaskProgressCallback(i);
                 if (box) box->Refresh();
                 if (BusyState == 0) {
@@ -809,6 +956,7 @@ bool PolarCoverage() {
         }
     }
     LastPolarStats.paintSeconds = paintSeconds;
+    LastPolarStats.paintCpuSeconds = paintCpuSeconds;
     LastPolarStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;
 }

@@ -6,10 +6,12 @@
 // antenna pattern, the keep question, the coverage log and the coverage data file.
 //
 // The radials are computed on worker threads (CoverageThreads) a bounded window ahead of the
-// painting, each with the pixel runs of its cells' fills and outlines worked out beside it; the
-// painting of those runs stays on the user-interface thread in radial order, so every thread count gives
-// the same picture, area, log and file; progress, pause, slow-down and Stop act as in a one-thread
-// run (Stop at every tenth radial and after the last).
+// painting, each with the pixel runs of its cells' fills and outlines worked out beside it and,
+// once the radial before it is computed, the order of its painting (the lines across to that
+// radial included). The user-interface thread takes part in that work while it waits, and paints
+// the planned runs in radial order, ten radials at a time in horizontal bands on all cores, so
+// every thread count gives the same picture, box state, area, log and file; progress, pause,
+// slow-down and Stop act as in a one-thread run (Stop at every tenth radial and after the last).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,10 +22,13 @@ namespace vantrel {
 extern int CoverageThreads;
 
 // Measurements of the last run, for the benchmark: wall-clock seconds of the whole run and of the
-// painting on the user-interface thread, and the points computed.
+// painting on the user-interface thread (taking the planned radials in order and painting them),
+// the processor seconds that thread spent on the painting (the wall-clock time less the time the
+// system gave its core to others), and the points computed.
 struct PolarRunStats {
     double totalSeconds = 0;
     double paintSeconds = 0;
+    double paintCpuSeconds = 0;
     int64_t cells = 0;
     std::vector<float> levels;  // every point's margin, radial after radial (with PolarKeepLevels)
 };

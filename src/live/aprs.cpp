@@ -22,6 +22,7 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "geo/postext.h"
+#include "live/aprspath.h"
 #include "live/livestate.h"
 #include "network/nettables.h"
 #include "pictures/netoverlays.h"
@@ -146,6 +147,20 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList() {
     std::vector<std::pair<std::string, std::string>> list;
     for (size_t i = 0; i < AprsHeardNames.size(); ++i) list.emplace_back(AprsHeardNames[i], AprsHeardInfo[i]);
     return list;
+}
+
+int16_t AprsStationUnit(const std::string& name) {
+    const int16_t last = LastUnit();
+    if (AprsMinUnit < 1 || AprsMinUnit > last) return -1;
+    int16_t u = FindRangeUnit(name);
+    if (u >= 0) return u;
+    if (AprsFirstFree == 0) return -1;
+    AprsFirstFree = std::max(AprsFirstFree, AprsMinUnit);
+    if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
+    u = AprsFirstFree;
+    ++AprsFirstFree;
+    if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
+    return u;
 }
 
 // ---- position formats ----
@@ -478,13 +493,17 @@ void DecodeAprsLine(const int16_t& length) {
         if (AprsFirstFree > last) AprsFirstFree = AprsMinUnit;
     }
     UnitRecord& unit = Units[static_cast<size_t>(u)];
-    if (unit.Locked == 255) return;
-    unit.Elev = elev;
-    unit.Name = FixedWidthText(source, PlotAntNameWidth);
-    if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
-    unit.Lon = lon;
-    unit.Lat = lat;
-    DrawUnits(u, 2);
+    // A locked unit stays where it is; its path starts from there.
+    float stationLon = unit.Lon, stationLat = unit.Lat;
+    if (unit.Locked != 255) {
+        unit.Elev = elev;
+        unit.Name = FixedWidthText(source, PlotAntNameWidth);
+        if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
+        unit.Lon = stationLon = lon;
+        unit.Lat = stationLat = lat;
+        DrawUnits(u, 2);
+    }
+    if (AprsLog == 0) ShowAprsPath(header, u, stationLon, stationLat);
 }
 
 // ---- connection ----

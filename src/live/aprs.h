@@ -34,6 +34,11 @@ void ClearAprsHeard();
 int AprsHeardIndex(const std::string& name);
 // Names with their information texts, in heard order.
 std::vector<std::pair<std::string, std::string>> AprsHeardList();
+// The unit a station named name goes to, by the decoder's rules: the unit of the APRS range
+// (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive), else the next unit of
+// the ring from AprsFirstFree (which advances, wrapping to AprsMinUnit); -1 when the range is
+// empty or no free block was left at the end of the table. Locked units are returned too.
+int16_t AprsStationUnit(const std::string& name);
 
 // ---- position formats ----
 

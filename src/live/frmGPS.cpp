@@ -22,6 +22,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "live/liveforms.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
 #include "live/positionlog.h"
@@ -37,6 +38,10 @@
 namespace vantrel {
 
 namespace {
+
+using liveforms::Button;
+using liveforms::Caption;
+using liveforms::Check;
 
 // The check boxes and the bit each one sets.
 struct CheckBit {
@@ -63,25 +68,6 @@ QLineEdit* NumberBox(QWidget* parent, const char* name) {
     box->setObjectName(QString::fromLatin1(name));
     box->setAlignment(Qt::AlignRight);
     return box;
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const char* text) {
-    auto* label = new QLabel(ToQ(L(text)), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
-    auto* box = new QCheckBox(ToQ(L(text)), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* text) {
-    auto* b = new QPushButton(ToQ(L(text)), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QGroupBox* Frame(QWidget* parent, const char* name, const char* text) {

@@ -130,7 +130,7 @@ const std::vector<MenuRow>& MainMenuTree() {
 
         // Options
         {"5", "mnuGPS", "GPS", "", R::None, ""},
-        {"5", "mnuAPRS", "&APRS", "", R::None, "the live positions (APRS)"},
+        {"5", "mnuAPRS", "&APRS", "", R::None, ""},
         {"5", "mnuPreferences", "&Internet", "", R::None, ""},
         {"5", "mnuData", "&Dados de altitude", "", R::None, ""},
         {"5", "mnuSunit", "&S-Unit", "", R::None, ""},

@@ -113,6 +113,8 @@
 #include "terrain/elevmap.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
+#include "live/aprs.h"
+#include "live/frmAPRS.h"
 #include "live/frmGPS.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
@@ -770,6 +772,16 @@ protected:
              {{"TCP", [](QWidget& w) { static_cast<frmGPS&>(w).Option3(1)->click(); }}},
              {}},
             {"frmDebug", [this] { Trigger("mnuMonitor"); }, {}, {}},
+            {"frmAPRS", [this] { Trigger("mnuAPRS"); },
+             {{"feed on", [](QWidget& w) { static_cast<frmAPRS&>(w).Check1->click(); }},
+              {"heard station", [](QWidget& w) {
+                   auto& d = static_cast<frmAPRS&>(w);
+                   TakeAprsBytes("\r\nPY2ABC-9>APRS,WIDE1-1,WIDE2-1,qAR,PY2XYZ-10:!2330.00S/04630.00W>"
+                                 "Movel 145.550\r\n");
+                   d.Command3_Click();
+                   d.List1->setCurrentRow(0);
+               }}},
+             {}},
         };
     }
 

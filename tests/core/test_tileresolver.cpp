@@ -49,7 +49,9 @@ TEST(TileResolver, NamesFoundWithoutRegardToCaseAsFindFileNoCaseDoes) {
         EXPECT_EQ(ResolveFileNoCase(c.asked), c.expected) << c.asked;
         // The same answers as the general helper where that finds a regular file.
         const std::string general = FindFileNoCase(c.asked);
-        if (!c.expected.empty()) EXPECT_EQ(general, c.expected) << c.asked;
+        if (!c.expected.empty()) {
+            EXPECT_EQ(general, c.expected) << c.asked;
+        }
     }
     EXPECT_EQ(ResolveFolderNoCase(root + "srtm/n45"), root + "SRTM/N45/");
     EXPECT_EQ(ResolveFolderNoCase(root + "ÁREA DE TRABALHO\\tiles\\"), root + "Área de Trabalho/Tiles/");

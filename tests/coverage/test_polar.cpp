@@ -424,6 +424,127 @@ TEST(PolarCoverage, PaintingInBandsGivesTheOneThreadPictureAndBoxState) {
     }
 }
 
+// Radials of different lengths around a centre near the map's west edge (some reach the last
+// point, the ones between them stop at the edge), outlines and a blank centre: every thread count
+// paints the one-thread picture and leaves the one-thread box state.
+TEST(PolarCoverage, RadialsOfDifferentLengthsGiveTheOneThreadPictureOnTwoToSixtyFourThreads) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
+    ASSERT_NE(g_real, nullptr);
+    struct Outcome {
+        QImage picture;
+        int mode = 0, style = 0;
+        double x = 0, y = 0;
+        uint32_t fill = 0;
+        std::string readout;
+    };
+    auto runWith = [](int threads) {
+        ScopedWorkerSlots workers(threads);
+        PolarScope s(241, 24);
+        Relief(241);
+        s.Place(1, 60, 120);
+        SetLRnewOverride(&CountedLRnew);
+        Plot.ColorArea = 0;
+        Plot.Contour = 1;
+        Plot.ColorContour = 0x00FFFF;
+        Plot.DMin = 1.5f;
+        Plot.DMax = 20;
+        Plot.AztInc = 0.5f;
+        CovLevelLow = -95;
+        CovLevelHigh = -45;
+        CoverageThreads = threads;
+        EXPECT_TRUE(PolarCoverage()) << threads;
+        PictureBox& b = *s.pic->Picture1;
+        return Outcome{b.image().copy(), b.DrawMode(), b.DrawStyle(), b.CurrentX(), b.CurrentY(), b.FillColor(),
+                       s.env.host.readout};
+    };
+    const Outcome one = runWith(1);
+    EXPECT_FALSE(one.readout.empty());
+    for (const int threads : {2, 3, 64}) {
+        const Outcome many = runWith(threads);
+        EXPECT_TRUE(many.picture == one.picture) << threads << " threads";
+        EXPECT_EQ(many.mode, one.mode) << threads;
+        EXPECT_EQ(many.style, one.style) << threads;
+        EXPECT_EQ(many.x, one.x) << threads;
+        EXPECT_EQ(many.y, one.y) << threads;
+        EXPECT_EQ(many.fill, one.fill) << threads;
+        EXPECT_EQ(many.readout, one.readout) << threads;
+    }
+    one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_edge.png"));
+}
+
+// Stop pressed while the workers compute ahead and the batches go onto the picture in bands: the
+// run ends without a question or a log line, and the picture is the one-thread picture stopped at
+// the same tenth radial (every radial up to it painted, none after it).
+TEST(PolarCoverage, StopDuringAParallelRunPaintsTheRadialsUpToWhereItWasSeen) {
+    struct Outcome {
+        bool finished = true;
+        int64_t cells = 0;
+        QImage picture;
+        double x = 0, y = 0;
+        uint32_t fill = 0;
+        size_t questions = 0;
+        std::string log;
+    };
+    // Stopped once model call `stopAt` was made: the Stop command comes with the next window
+    // events (one thread: right there).
+    auto runWith = [](int threads, int stopAt) {
+        ScopedWorkerSlots workers(threads);
+        PolarScope s(801, 80);
+        g_coveredTo = 1000;
+        Plot.DMax = 40;
+        Plot.ColorArea = kFill;
+        CoverageThreads = threads;
+        static std::atomic<bool> pressed{false};
+        pressed = false;
+        g_onCall = [threads, stopAt](int call) {
+            if (call != stopAt) return;
+            if (threads == 1)
+                StopTask();
+            else
+                pressed = true;
+        };
+        ScriptedUi().yieldAction = [] {
+            if (pressed) StopTask();
+        };
+        Outcome o;
+        o.finished = PolarCoverage();
+        g_onCall = nullptr;
+        ScriptedUi().yieldAction = nullptr;
+        o.cells = LastPolarStats.cells;
+        PictureBox& b = *s.pic->Picture1;
+        o.picture = b.image().copy();
+        o.x = b.CurrentX();
+        o.y = b.CurrentY();
+        o.fill = b.FillColor();
+        o.questions = s.keep.questions.size();
+        o.log = s.Log();
+        return o;
+    };
+    // With 64 threads the painting starts once 65 radials are ready: Stop comes later there.
+    for (const auto& [threads, stopAt] : {std::pair{2, 200}, std::pair{8, 200}, std::pair{64, 340}}) {
+        const Outcome many = runWith(threads, stopAt);
+        EXPECT_FALSE(many.finished) << threads;
+        EXPECT_EQ(many.questions, 0u) << threads;
+        EXPECT_EQ(many.log, "") << threads;
+        EXPECT_EQ(BusyState, 0);
+        // The one-thread run stopped at the same radial (a tenth one) took as many points.
+        bool matched = false;
+        for (int radial = 0; radial <= 360 && !matched; radial += 10) {
+            const Outcome one = runWith(1, radial + 1);
+            if (one.cells < many.cells) continue;
+            EXPECT_EQ(one.cells, many.cells) << threads;
+            EXPECT_TRUE(many.picture == one.picture) << threads << " threads, stopped at radial " << radial;
+            EXPECT_EQ(many.x, one.x) << threads;
+            EXPECT_EQ(many.y, one.y) << threads;
+            EXPECT_EQ(many.fill, one.fill) << threads;
+            EXPECT_LT(radial, 360) << threads;
+            matched = true;
+        }
+        EXPECT_TRUE(matched) << threads;
+    }
+}
+
 TEST(PolarCoverage, OverTheSampleMap) {
     const test::SampleMapScope sample(true);
     ASSERT_EQ(sample.failed, "");

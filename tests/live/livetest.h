@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -92,6 +93,23 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
         QThread::msleep(5);
     }
     return true;
+}
+
+// "!" + the plain APRS position of lon, lat to a hundredth of a minute + ">" (car symbol).
+inline std::string AprsPosText(float lon, float lat) {
+    auto part = [](double v, int degreeDigits, char plus, char minus) {
+        const double a = std::fabs(v);
+        int deg = static_cast<int>(a);
+        double min = std::round((a - deg) * 6000) / 100;
+        if (min >= 60) {
+            ++deg;
+            min -= 60;
+        }
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*d%05.2f%c", degreeDigits, deg, min, v < 0 ? minus : plus);
+        return std::string(buf);
+    };
+    return "!" + part(lat, 2, 'N', 'S') + "/" + part(lon, 3, 'E', 'W') + ">";
 }
 
 }  // namespace vantrel::test

@@ -26,7 +26,7 @@ void ExpectSame(const Horizons& got, const Horizons& want, const std::string& wh
   EXPECT_EQ(got.clear, want.clear) << what;
 }
 
-enum class Shape { Hills, Flat, Plateaus, Valley, Spike };
+enum class Shape { Hills, Flat, Plateaus, Valley, Spike, Ramp, Rough, Bowl };
 
 std::vector<double> Profile(Shape shape, int n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -42,6 +42,12 @@ std::vector<double> Profile(Shape shape, int n, unsigned seed) {
       case Shape::Plateaus: e[k] = 200.0 + 50.0 * std::floor(4.0 * t); break;
       case Shape::Valley: e[k] = 500.0 - 400.0 * std::sin(3.14159265358979 * t); break;
       case Shape::Spike: e[k] = k == n / 3 ? 900.0 : 100.0; break;
+      // Ground rising toward B (a new highest angle from A at nearly every point) and falling
+      // toward it, rough ground whose best points sit anywhere in a group of points, and a bowl
+      // below both antennas (every point below the direct path).
+      case Shape::Ramp: e[k] = 50.0 + 0.5 * k * (k % 3 == 0 ? 1.0 : 0.999); break;
+      case Shape::Rough: e[k] = 200.0 + 10.0 * noise(rng) * (k % 16 == 15 ? 3.0 : 1.0); break;
+      case Shape::Bowl: e[k] = 100.0 - 80.0 * std::sin(3.14159265358979 * t); break;
     }
   }
   return e;
@@ -52,8 +58,10 @@ TEST(ItmHorizon, EveryPathGivesThePlainLoopsBits) {
   // Whole metres (sums exact), an odd fraction, a spacing of a real profile (distance / n) and
   // one so large that k * dx loses bits.
   const double spacings[] = {100.0, 30.0, 100.0 + 1.0 / 3.0, 12345.678 / 1000.0, 0.1, 9007199254740.0};
-  const Shape shapes[] = {Shape::Hills, Shape::Flat, Shape::Plateaus, Shape::Valley, Shape::Spike};
-  const double twoAe = 2.0 * 8.5e6;
+  const Shape shapes[] = {Shape::Hills, Shape::Flat,  Shape::Plateaus, Shape::Valley,
+                          Shape::Spike, Shape::Ramp,  Shape::Rough,    Shape::Bowl};
+  // The model's earth radius, a small one (a strong bulge) and ones with no bound on the angles.
+  for (const double twoAe : {2.0 * 8.5e6, 2.0 * 4.1e5, -2.0e6, 0.0})
   for (const int n : sizes)
     for (const double dx : spacings)
       for (const Shape shape : shapes)
@@ -62,7 +70,8 @@ TEST(ItmHorizon, EveryPathGivesThePlainLoopsBits) {
           const double d = static_cast<double>(n) * dx;
           const double z1 = e[0] + h, z2 = e[n] + 10.0;
           const std::string what = "n " + std::to_string(n) + " dx " + std::to_string(dx) + " shape " +
-                                   std::to_string(static_cast<int>(shape)) + " h " + std::to_string(h);
+                                   std::to_string(static_cast<int>(shape)) + " h " + std::to_string(h) +
+                                   " 2ae " + std::to_string(twoAe);
           const Horizons want = detail::HorizonScanScalar(e.data(), n, dx, d, z1, z2, twoAe);
           ExpectSame(detail::HorizonScan(e.data(), n, dx, d, z1, z2, twoAe), want, what + " (chosen)");
           ExpectSame(detail::HorizonScanLanes(e.data(), n, dx, d, z1, z2, twoAe), want, what + " (lanes)");

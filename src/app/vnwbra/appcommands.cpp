@@ -39,6 +39,7 @@
 #include "coverage/frmVisual.h"
 #include "link/frmSunit.h"
 #include "live/frmDebug.h"
+#include "live/frmAPRS.h"
 #include "live/frmGPS.h"
 #include "mainwindow/toolwindows.h"
 #include "editors/frmNet.h"
@@ -563,6 +564,8 @@ void InstallAppCommands(frmMain* main) {
     SetToolWindowCloser(ToolWindow::MulticastMonitor, CloseMulticastMonitor);
     // Options > "GPS": the live-position options, modal over the main window.
     Bind("mnuGPS", [main] { ShowGpsOptions(main); });
+    // Options > "&APRS": the APRS feed's options and heard stations, modal over the main window.
+    Bind("mnuAPRS", [main] { ShowAprsOptions(main); });
 
     // Options > "&Internet": the internet options, modal, on the page last shown.
     Bind("mnuPreferences", [main] { ShowInternetOptions(main); });

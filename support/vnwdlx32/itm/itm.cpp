@@ -584,10 +584,11 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
     line += bs;
   }
 
-  // m-th largest and m-th smallest residual (exact order statistics, duplicates counted).
+  // m-th largest and m-th smallest residual (exact order statistics, duplicates counted). After
+  // the first selection the m-th smallest is among the values below the m largest.
   std::nth_element(s, s + (ns - mm), s + ns);
   const double qHi = s[ns - mm];
-  std::nth_element(s, s + (mm - 1), s + ns);
+  std::nth_element(s, s + (mm - 1), s + (ns - mm));
   const double qLo = s[mm - 1];
   return (qHi - qLo) / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
 }
@@ -743,25 +744,63 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 // ---------------------------------------------------------------------------------------------
 // Single point-to-point run
 
+namespace {
+
+bool SameInputs(const Inputs& a, const Inputs& b) {
+  return a.heightTxM == b.heightTxM && a.heightRxM == b.heightRxM && a.climate == b.climate &&
+         a.refractivityN0 == b.refractivityN0 && a.freqMHz == b.freqMHz &&
+         a.polarization == b.polarization && a.epsilon == b.epsilon &&
+         a.sigmaSPerM == b.sigmaSPerM && a.mdvar == b.mdvar && a.timePct == b.timePct &&
+         a.locationPct == b.locationPct && a.situationPct == b.situationPct;
+}
+
+// Prepare, remembered per thread for the last inputs: a coverage or a table of links calls the
+// model many times with the same inputs, and the preparation (three inverse normals, the complex
+// ground impedance, cube roots and logarithms) is a tenth of a short call. The result is the
+// same as a fresh Prepare (equal inputs give equal bits; a NaN input never matches).
+int PrepareRemembered(const Inputs& in, detail::Prepared& p) {
+  struct Memo {
+    bool valid = false;
+    Inputs in;
+    detail::Prepared p;
+    int code = 0;
+  };
+  thread_local Memo memo;
+  if (!memo.valid || !SameInputs(memo.in, in)) {
+    memo.code = detail::Prepare(in, memo.p);
+    memo.in = in;
+    memo.valid = true;
+  }
+  p = memo.p;
+  return memo.code;
+}
+
+// Whether every elevation e[0..np] is finite: x - x is +0 for a finite x and NaN otherwise, and
+// a sum of zeros and NaNs is 0 exactly when there is no NaN (four sums, no branch a point).
+bool AllFinite(const double* e, int np) {
+  double acc[4] = {0.0, 0.0, 0.0, 0.0};
+  int k = 0;
+  for (; k + 3 <= np; k += 4)
+    for (int l = 0; l < 4; ++l) acc[l] += e[k + l] - e[k + l];
+  for (; k <= np; ++k) acc[0] += e[k] - e[k];
+  return (acc[0] + acc[1]) + (acc[2] + acc[3]) == 0.0;
+}
+
+}  // namespace
+
 int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
   using namespace detail;
   r = Result{};
   Prepared p;
-  int code = Prepare(in, p);
+  int code = PrepareRemembered(in, p);
   r.warnings = p.warnings;
   if (code != 0) {
     r.code = code;
     return code;
   }
-  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM)) {
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM) || !AllFinite(e, np)) {
     r.code = kErrProfile;
     return r.code;
-  }
-  for (int k = 0; k <= np; ++k) {
-    if (!std::isfinite(e[k])) {
-      r.code = kErrProfile;
-      return r.code;
-    }
   }
   Path path;
   const bool clear = SinglePath(p, e, np, dxM, path);

@@ -1,0 +1,34 @@
+#pragma once
+// The named controls the live-position dialogs are built from: each takes its object name (the
+// name the form's code, its tests and the layout audit find it by) and its text in the
+// program's language.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include "core/text.h"
+
+namespace vantrel::liveforms {
+
+inline QLabel* Caption(QWidget* parent, const char* name, const char* text) {
+    auto* label = new QLabel(ToQ(L(text)), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+inline QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
+    auto* box = new QCheckBox(ToQ(L(text)), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+// A command button that Enter in a text box does not press.
+inline QPushButton* Button(QWidget* parent, const char* name, const char* text) {
+    auto* b = new QPushButton(ToQ(L(text)), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace vantrel::liveforms

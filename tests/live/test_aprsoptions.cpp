@@ -1,0 +1,655 @@
+// The APRS options dialog offscreen: Apply with the feed on and off (the recent servers, the first
+// unit, the reconnection against a loopback server of the test), the checked block of units,
+// giving a heard station to a unit, Clear, the two filter buttons, and the replay of an APRS log
+// from an accented folder, with hostile settings and log lines; a screenshot with heard stations.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+#include "core/lang.h"
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "live/aprs.h"
+#include "live/aprsoptions.h"
+#include "live/frmAPRS.h"
+#include "livetest.h"
+#include "mapworld.h"
+#include "scripteddialog.h"
+#include "terrain/elevmap.h"
+#include "testsupport.h"
+#include "toolkit/controls.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+std::string Name(int u) {
+    std::string n = Units[static_cast<size_t>(u)].Name;
+    return n.substr(0, n.find_last_not_of(' ') + 1);
+}
+
+// A station line as the feed delivers it, position on the test map unless told.
+std::string Station(const std::string& call, const std::string& pos = "2330.00S/04630.00W>") {
+    return call + ">APRS,WIDE1-1:!" + pos + "test\r\n";
+}
+
+// A loopback APRS-IS server of the test: accepts the feed and sends it lines.
+struct FeedServer {
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+    FeedServer() { server.listen(QHostAddress::LocalHost); }
+    int32_t Port() const { return server.serverPort(); }
+    bool Accept() {
+        if (!PumpUntil([&] { return server.hasPendingConnections(); })) return false;
+        peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }
+    // Sends the lines and drains the feed until the heard list holds `heard` names.
+    bool Send(const std::string& lines, size_t heard) {
+        peer->write(lines.data(), static_cast<qint64>(lines.size()));
+        peer->flush();
+        return PumpUntil([&] {
+            while (PollAprs()) {
+            }
+            return AprsHeardNames.size() >= heard;
+        });
+    }
+};
+
+struct AprsDialog : ::testing::Test, LiveEnv {
+    DialogFolder settings{"aprsdlg"};
+    AprsDialog() {
+        ClearAprsHeard();
+        CloseAprs();
+        AprsLineBuffer = AprsLineBufferRecord{};
+        AprsMode = 2;
+        AprsLog = 0;
+        AprsHost = "127.0.0.1";
+        AprsPort = 8000;
+        AprsMinUnit = 10;
+        AprsServerFilter = "t/p";
+        AprsAcceptCalls.clear();
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        for (int u = 1; u <= 5; ++u) {
+            Units[static_cast<size_t>(u)].Name = FixedWidthText("Base " + std::to_string(u), 20);
+            Units[static_cast<size_t>(u)].Lon = -46.45f;
+            Units[static_cast<size_t>(u)].Lat = -23.45f;
+        }
+        AprsFirstFree = 0;
+        ComputeAprsFirstFree();
+        MapSpec map;
+        map.centreLon = -46.5f;
+        map.centreLat = -23.5f;
+        map.sizeKm = 40;
+        BuildMap(map);
+        ScriptedUi().Clear();
+    }
+    ~AprsDialog() override {
+        CloseAprs();
+        ClearMap();
+        AprsMode = 0;
+        AprsAcceptCalls.clear();
+        SetProgramFolder("");
+    }
+};
+
+std::vector<std::string> ListTexts(const QListWidget* list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list->count(); ++i) out.push_back(FromQ(list->item(i)->text()));
+    return out;
+}
+
+std::vector<int> CheckedRows(const QListWidget* list) {
+    std::vector<int> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked) out.push_back(i);
+    return out;
+}
+
+// A click on an item's check box, as the user makes it: the check toggles.
+void ClickCheck(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+std::vector<int> Range(int from, int to) {
+    std::vector<int> out;
+    for (int i = from; i <= to; ++i) out.push_back(i);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(AprsDialog, LoadShowsTheSettingsAndCheck1EnablesTheFeedControls) {
+    AprsServerFilter = "r/-23/-46/50";
+    AprsAcceptCalls = "PY2*";
+    AprsLog = 1;
+    {
+        frmAPRS d(nullptr);
+        EXPECT_EQ(FromQ(d.windowTitle()), L("Opções APRS"));
+        EXPECT_EQ(d.Check1->checkState(), Qt::Unchecked);
+        EXPECT_EQ(d.Check4->checkState(), Qt::Checked);
+        EXPECT_EQ(d.Check3->checkState(), Qt::Checked);
+        EXPECT_EQ(d.combo1->currentText(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(d.Text2->text(), QStringLiteral("8000"));
+        EXPECT_EQ(d.Text1->text(), QStringLiteral("r/-23/-46/50"));
+        EXPECT_EQ(d.Text3->text(), QStringLiteral("PY2*"));
+        // With the feed off at load the table's initial states stay.
+        EXPECT_FALSE(d.List1->isEnabled());
+        EXPECT_FALSE(d.Command2->isEnabled());
+        EXPECT_FALSE(d.Command3->isEnabled());
+        EXPECT_TRUE(d.combo1->isEnabled());
+        EXPECT_TRUE(d.Text2->isEnabled());
+        d.Check1->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{d.List1, d.Command2, d.Command3, d.combo1, d.Text2, d.Check3})
+            EXPECT_TRUE(w->isEnabled()) << FromQ(w->objectName());
+        d.Check1->click();
+        for (QWidget* w : std::initializer_list<QWidget*>{d.List1, d.Command2, d.Command3, d.combo1, d.Text2, d.Check3})
+            EXPECT_FALSE(w->isEnabled()) << FromQ(w->objectName());
+        // The units in unit order, checked from the first unit for stations.
+        ASSERT_EQ(d.List2->count(), 20);
+        EXPECT_EQ(FromQ(d.List2->item(0)->text()), FixedWidthText("Base 1", 20));
+        EXPECT_EQ(CheckedRows(d.List2), Range(9, 19));
+        EXPECT_EQ(d.FirstUnitChoice, 10);
+        EXPECT_EQ(d.List2->currentRow(), 0);
+        EXPECT_EQ(FromQ(d.Label5->text()), L(" 0 entradas"));
+        d.Command5->click();
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    }
+    AprsMode = 3;
+    frmAPRS on(nullptr);
+    EXPECT_TRUE(on.List1->isEnabled()) << "the feed on at load runs Check1's click";
+    EXPECT_TRUE(on.Command3->isEnabled());
+    CloseAprs();
+}
+
+TEST_F(AprsDialog, ApplyWithTheFeedOffChangesOnlyModeLogAndFilterAndClosesTheFeed) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    AprsMode = 3;
+    AprsPort = feed.Port();
+    ConnectAprs();
+    ASSERT_TRUE(AprsConnected());
+    SaveSettingValue("AprsHost1", "rotate.aprs2.net");
+    SaveSettingValue("AprsPort1", "14580");
+    frmAPRS d(nullptr);
+    d.show();
+    d.Check3->click();  // record
+    d.Check1->click();  // off
+    d.Check4->click();  // no paths
+    d.combo1->setEditText(QStringLiteral("other.example"));
+    d.Text2->setText(QStringLiteral("9999"));
+    d.Text1->setText(QStringLiteral("  r/1/2/3  "));
+    d.Text3->setText(QStringLiteral("PY*"));
+    d.List2_ItemCheck(14);
+    d.Command1->click();
+    EXPECT_EQ(AprsMode, 0);
+    EXPECT_EQ(AprsLog, 1);
+    EXPECT_EQ(AprsServerFilter, "r/1/2/3");
+    EXPECT_EQ(AprsHost, "127.0.0.1");
+    EXPECT_EQ(AprsPort, feed.Port());
+    EXPECT_EQ(AprsMinUnit, 10);
+    EXPECT_EQ(AprsAcceptCalls, "");
+    EXPECT_FALSE(AprsConnected()) << "the feed is closed";
+    EXPECT_EQ(GetSettingValue("AprsHost1", ""), "rotate.aprs2.net");
+    EXPECT_EQ(GetSettingValue("AprsHost2", ""), "");
+    EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+}
+
+TEST_F(AprsDialog, ApplyWithTheFeedOnRotatesTheRecentServersAndReconnects) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    const std::string port = std::to_string(feed.Port());
+    // Five servers listed; the test's own is the third.
+    const char* hosts[5] = {"192.0.2.1", "192.0.2.2", "127.0.0.1", "192.0.2.4", "192.0.2.5"};
+    for (int n = 1; n <= 5; ++n) {
+        SaveSettingValue("AprsHost" + std::to_string(n), hosts[n - 1]);
+        SaveSettingValue("AprsPort" + std::to_string(n), n == 3 ? port : std::to_string(14580 + n));
+    }
+    frmAPRS d(nullptr);
+    ASSERT_EQ(d.combo1->count(), 5);
+    // Choosing a recent server puts its port in the box.
+    d.combo1->setCurrentIndex(2);
+    emit d.combo1->activated(2);
+    EXPECT_EQ(FromQ(d.Text2->text()), port);
+    d.Check1->click();
+    d.Command1->click();
+    EXPECT_EQ(AprsMode, 3);
+    EXPECT_EQ(AprsPort, feed.Port());
+    EXPECT_TRUE(AprsConnected());
+    EXPECT_TRUE(feed.Accept());
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    // A server already listed keeps the order.
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(GetSettingValue("AprsHost" + std::to_string(n), ""), hosts[n - 1]);
+    // A sixth pushes the oldest out; port "abc" gives 0.
+    d.combo1->setEditText(QStringLiteral(" 192.0.2.6 "));
+    d.Text2->setText(QStringLiteral("abc"));
+    d.Command1->click();
+    EXPECT_EQ(AprsHost, "192.0.2.6");
+    EXPECT_EQ(AprsPort, 0);
+    EXPECT_FALSE(AprsConnected());
+    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet"));
+    const char* after[5] = {"192.0.2.6", "192.0.2.1", "192.0.2.2", "127.0.0.1", "192.0.2.4"};
+    for (int n = 1; n <= 5; ++n) EXPECT_EQ(GetSettingValue("AprsHost" + std::to_string(n), ""), after[n - 1]);
+    EXPECT_EQ(GetSettingValue("AprsPort1", ""), "0");
+    EXPECT_EQ(GetSettingValue("AprsPort4", ""), port);
+    EXPECT_EQ(d.combo1->count(), 5);
+    EXPECT_EQ(FromQ(d.combo1->itemText(0)), "192.0.2.6");
+    EXPECT_EQ(d.combo1->currentText(), QStringLiteral("192.0.2.6"));
+    // The same host on another port is another server; the host compares exactly.
+    RecentAprsServers list = ReadRecentAprsServers();
+    EXPECT_FALSE(RememberAprsServer(list, "127.0.0.1", feed.Port()));
+    EXPECT_TRUE(RememberAprsServer(list, "192.0.2.6", 14580));
+    EXPECT_TRUE(RememberAprsServer(list, "192.0.2.06", 14580));
+    EXPECT_EQ(GetSettingValue("AprsHost1", ""), "192.0.2.06");
+    EXPECT_EQ(GetSettingValue("AprsHost2", ""), "192.0.2.6");
+    EXPECT_EQ(GetSettingValue("AprsPort2", ""), "14580");
+    EXPECT_EQ(GetSettingValue("AprsHost3", ""), "192.0.2.6");
+    EXPECT_EQ(GetSettingValue("AprsPort3", ""), "0");
+    EXPECT_EQ(GetSettingValue("AprsHost5", ""), "192.0.2.2");
+}
+
+TEST(AprsPortText, NumbersAndGarbage) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int32_t port;
+    };
+    for (const Case& c : {Case{"plain", "14580", 14580}, Case{"blanks", " 8000 ", 8000},
+                          Case{"half to even", "8000.5", 8000}, Case{"half up to even", "8001.5", 8002},
+                          Case{"digits then letters", "8000abc", 8000}, Case{"letters", "abc", 0},
+                          Case{"empty", "", 0}, Case{"negative", "-5", 0}, Case{"too large", "70000", 0},
+                          Case{"huge", "1e99", 0}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AprsPortFromText(c.text), c.port);
+    }
+}
+
+TEST_F(AprsDialog, RecentServerSettingsHoldingGarbage) {
+    SaveSettingValue("AprsHost1", "");
+    SaveSettingValue("AprsPort1", "99");
+    SaveSettingValue("AprsHost2", "good.example");
+    SaveSettingValue("AprsPort2", "14580");
+    SaveSettingValue("AprsHost3", std::string("bad\x01host"));
+    SaveSettingValue("AprsPort3", "1e300");
+    SaveSettingValue("AprsHost4", std::string(400, 'x'));
+    SaveSettingValue("AprsPort4", "-1");
+    SaveSettingValue("AprsHost5", "last.example");
+    SaveSettingValue("AprsPort5", "text");
+    const RecentAprsServers list = ReadRecentAprsServers();
+    EXPECT_EQ(list[0], (RecentAprsServer{"", 99}));
+    EXPECT_EQ(list[1], (RecentAprsServer{"good.example", 14580}));
+    EXPECT_EQ(list[2], (RecentAprsServer{"", 0}));
+    EXPECT_EQ(list[3], (RecentAprsServer{"", 0}));
+    EXPECT_EQ(list[4], (RecentAprsServer{"last.example", 0}));
+    frmAPRS d(nullptr);
+    ASSERT_EQ(d.combo1->count(), 2);
+    // Each host shown brings its own port, though empty entries lie between them.
+    d.combo1->setCurrentIndex(0);
+    emit d.combo1->activated(0);
+    EXPECT_EQ(d.Text2->text(), QStringLiteral("14580"));
+    d.combo1->setCurrentIndex(1);
+    emit d.combo1->activated(1);
+    EXPECT_EQ(d.Text2->text(), QStringLiteral("0"));
+}
+
+TEST_F(AprsDialog, CheckedBlockAndTheFirstUnitOfNewStations) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    AprsPort = feed.Port();
+    AprsFirstFree = 15;  // where the ring stood with an older first unit
+    frmAPRS d(nullptr);
+    d.Check1->click();
+    // The user clicks unit 12 (checked, so it unchecks): 12..20 checked, 1..11 not.
+    ClickCheck(d.List2, 11);
+    EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
+    EXPECT_EQ(d.FirstUnitChoice, 12);
+    // Whatever is clicked, the block runs from it to the end.
+    ClickCheck(d.List2, 2);
+    EXPECT_EQ(CheckedRows(d.List2), Range(2, 19));
+    ClickCheck(d.List2, 19);
+    EXPECT_EQ(CheckedRows(d.List2), Range(19, 19));
+    ClickCheck(d.List2, 11);
+    EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
+    d.Command1->click();
+    EXPECT_EQ(AprsMinUnit, 12);
+    ASSERT_TRUE(feed.Accept());
+    ASSERT_TRUE(feed.Send(Station("PY2AAA") + Station("PY2BBB"), 2));
+    EXPECT_EQ(Name(12), "PY2AAA");
+    EXPECT_EQ(Name(13), "PY2BBB");
+    EXPECT_EQ(Name(10), "");
+    // The refresh lists the heard stations.
+    d.Command3->click();
+    EXPECT_EQ(ListTexts(d.List1), (std::vector<std::string>{"PY2AAA", "PY2BBB"}));
+    EXPECT_EQ(FromQ(d.Label5->text()), L(" 2 entradas"));
+    EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
+}
+
+TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
+    AprsMode = 3;
+    AprsPort = 0;  // connects nowhere
+    struct Case {
+        const char* what;
+        int lastUsed;      // highest unit with a position (0: none)
+        int16_t ringBefore;
+        int clicked;       // List2 row clicked (-1: none)
+        int16_t ringAfter;
+    };
+    for (const Case& c : {Case{"empty block from the new first unit", 0, 15, 11, 12},
+                          Case{"block begins after units in use", 16, 18, 11, 17},
+                          Case{"last unit in use: the ring goes on", 20, 13, 11, 13},
+                          Case{"first unit unchanged: the ring stays", 0, 15, -1, 15}}) {
+        SCOPED_TRACE(c.what);
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        if (c.lastUsed > 0) Units[static_cast<size_t>(c.lastUsed)].Lat = -23;
+        AprsMinUnit = 10;
+        AprsFirstFree = c.ringBefore;
+        frmAPRS d(nullptr);
+        if (c.clicked >= 0) ClickCheck(d.List2, c.clicked);
+        d.Command1->click();
+        EXPECT_EQ(AprsFirstFree, c.ringAfter);
+    }
+    CloseAprs();
+}
+
+TEST_F(AprsDialog, ClearEmptiesTheUnitsFromTheFirstOne) {
+    ClearAprsHeard();
+    Units[10].Name = FixedWidthText("Minha", 20);  // not taken by APRS: emptied too
+    Units[10].Lon = -46.4f;
+    Units[10].Flags = 1 | 4;
+    Units[14].Name = FixedWidthText("PY2CCC", 20);
+    Units[14].Lat = -23.2f;
+    Units[14].Flags = 2;
+    UnitIconByte[14] = 9;
+    Units[9].Name = FixedWidthText("Keep", 20);
+    Units[9].Lat = -23.1f;
+    AprsFirstFree = 17;
+    AprsAcceptCalls = "*";
+    TakeAprsBytes("\r\n" + Station("PY2ZZZ"));
+    ASSERT_EQ(AprsHeardNames.size(), 1u);
+    frmAPRS d(nullptr);
+    d.Command4->click();
+    EXPECT_TRUE(AprsHeardNames.empty());
+    EXPECT_TRUE(AprsHeardInfo.empty());
+    EXPECT_EQ(AprsFirstFree, 10);
+    for (int u = 10; u <= 20; ++u) {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
+        EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lat, 0);
+        EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
+        EXPECT_EQ(UnitIconByte[static_cast<size_t>(u)], 0);
+    }
+    EXPECT_EQ(Units[10].Flags, 1);
+    EXPECT_EQ(Units[14].Flags, 0);
+    EXPECT_EQ(Name(9), "Keep");
+    EXPECT_FLOAT_EQ(Units[9].Lat, -23.1f);
+    EXPECT_EQ(d.List1->count(), 0);
+    EXPECT_EQ(FromQ(d.List2->item(9)->text()), FixedWidthText("", 20));
+}
+
+TEST_F(AprsDialog, GiveAStationToAUnitAndShowWhatWasHeard) {
+    AprsAcceptCalls = "NONE";  // the feed moves no unit itself
+    TakeAprsBytes("\r\n" + Station("PY2BBB", "2320.00S/04620.00W-") + Station("PY2AAA"));
+    ASSERT_EQ(AprsHeardNames.size(), 2u);
+    AprsMode = 3;
+    AprsPort = 0;  // connects nowhere
+    frmAPRS d(nullptr);
+    ASSERT_TRUE(d.List1->isEnabled());
+    EXPECT_EQ(ListTexts(d.List1), (std::vector<std::string>{"PY2AAA", "PY2BBB"})) << "sorted";
+    // The station's information below the lists.
+    d.List1->setCurrentRow(1);
+    const std::string info = FromQ(d.Label5->text());
+    EXPECT_NE(info.find("VN:PY2BBB"), std::string::npos) << info;
+    EXPECT_NE(info.find("2320.00S/04620.00W-test"), std::string::npos) << info;
+    // "->" into unit 12: name, icon, icon page 0, position.
+    Units[12].Flags = 1 | 6;
+    d.List2->setCurrentRow(11);
+    d.Command2->click();
+    EXPECT_EQ(CurrentUnit, 12);
+    EXPECT_EQ(Name(12), "PY2BBB");
+    EXPECT_EQ(UnitIconByte[12], 24);  // symbol "-"
+    EXPECT_EQ(Units[12].Flags, 1);
+    EXPECT_FLOAT_EQ(Units[12].Lat, -(23 + 20.0f / 60));
+    EXPECT_FLOAT_EQ(Units[12].Lon, -(46 + 20.0f / 60));
+    EXPECT_EQ(FromQ(d.List2->item(11)->text()), "PY2BBB");
+    EXPECT_EQ(CheckedRows(d.List2), Range(9, 19)) << "a new text is no check";
+    // Not into a unit before the checked block, nor without a station chosen.
+    d.List2->setCurrentRow(2);
+    d.Command2->click();
+    EXPECT_EQ(Name(3), "Base 3");
+    d.List1->clearSelection();
+    d.List2->setCurrentRow(13);
+    d.Command2->click();
+    EXPECT_EQ(Name(14), "");
+    CloseAprs();
+}
+
+TEST_F(AprsDialog, FilterButtons) {
+    frmAPRS d(nullptr);
+    d.Command7->click();
+    EXPECT_EQ(d.Text1->text(), QStringLiteral("t/p"));
+    struct Case {
+        const char* what;
+        float lat, lon, sizeKm;
+        const char* filter;
+    };
+    for (const Case& c : {Case{"whole degrees", -23.5f, -46.5f, 40, "r/-23.5/-46.5/41"},
+                          Case{"seven digits", -22.123456789f, 43.98765f, 10.4f, "r/-22.12346/43.98765/11"},
+                          Case{"half to even", 1.25f, -0.5f, 40.5f, "r/1.25/-0.5/41"},
+                          Case{"half up to even", 0, 0, 41.5f, "r/0/0/43"}}) {
+        SCOPED_TRACE(c.what);
+        MapHeader.MapCenterLat = c.lat;
+        MapHeader.MapCenterLon = c.lon;
+        MapHeader.MapSizeKm = c.sizeKm;
+        d.Command8->click();
+        EXPECT_EQ(FromQ(d.Text1->text()), c.filter);
+    }
+}
+
+TEST_F(AprsDialog, ReplayOfALogFromAnAccentedFolder) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(PathToQ(folder));
+    SetProgramFolder(folder);
+    const std::string log = folder + "APRS_log.txt";
+    Units[20].Name = FixedWidthText("PY2LCK", 20);  // at 0, 0: the block from unit 12 stays empty
+    Units[20].Locked = 255;
+    Units[2].Name = FixedWidthText("PY2LOW", 20);  // below the APRS range
+    UnitIconByte[13] = 7;
+    WriteFileBytes(log,
+                   "PY2AAA\t12:00\t-23.5\t-46.5\t 1\r\n"
+                   "PY2OFF\t12:00\t 10.25\t 20.5\t 5\r\n"  // far off the map
+                   "PY2LCK\t12:00\t-23.5\t-46.5\t 1\r\n"
+                   "PY2LOW\t12:00\t-23.6\t-46.6\t 2\r\n"
+                   "PY2AAA\t12:01\t-23.55\t-46.55\t-1\r\n"  // icon left as it is
+                   "\r\n"
+                   "PY2NOI\t12:00\t-23.4\t-46.4\r\n");      // no icon field: 0
+    AprsAcceptCalls = "NONE";  // not for a log the user chose
+    AprsFirstFree = 0;
+    ComputeAprsFirstFree();
+    ASSERT_EQ(AprsFirstFree, 10);
+    {
+        frmAPRS d(nullptr);
+        ClickCheck(d.List2, 11);  // first unit 12
+        ScriptedUi().Clear();
+        ScriptedUi().fileAnswers = {log};
+        d.Command6->click();
+        EXPECT_EQ(d.result(), QDialog::Rejected) << "the dialog closes";
+    }
+    ASSERT_GE(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(ScriptedUi().prompts[0].kind, "open");
+    EXPECT_EQ(ScriptedUi().prompts[0].args.at(0), folder) << "proposed beside the feed's own log";
+    EXPECT_EQ(ScriptedUi().prompts[0].args.at(1), "APRS_log.txt");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(AprsMinUnit, 12);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    // With the filter "t/p" every station is placed, on the map or off it.
+    EXPECT_EQ(Name(12), "PY2AAA");
+    EXPECT_FLOAT_EQ(Units[12].Lat, -23.55f);
+    EXPECT_EQ(UnitIconByte[12], 1);
+    EXPECT_EQ(Name(13), "PY2OFF");
+    EXPECT_FLOAT_EQ(Units[13].Lat, 10.25f);
+    EXPECT_FLOAT_EQ(Units[13].Elev, MapNoData);
+    EXPECT_EQ(UnitIconByte[13], 5);
+    // A locked unit stays; a unit below the range is not the station's.
+    EXPECT_FLOAT_EQ(Units[20].Lat, 0);
+    EXPECT_FLOAT_EQ(Units[20].Lon, 0);
+    EXPECT_EQ(FindUnitByName("PY2LCK"), 20);
+    EXPECT_FLOAT_EQ(Units[2].Lat, -23.45f);  // as it was
+    EXPECT_EQ(Name(14), "PY2LOW");
+    EXPECT_EQ(Name(15), "PY2NOI");
+    EXPECT_EQ(UnitIconByte[15], 0);
+    EXPECT_NE(Units[15].Elev, MapNoData) << "on the map: its ground elevation";
+    EXPECT_TRUE(AprsHeardNames.empty()) << "the heard lists are not touched";
+
+    // Without a filter only stations on the map are placed.
+    InitNetTables(1, 20, 1);
+    for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+    AprsMinUnit = 10;
+    AprsFirstFree = 10;
+    AprsServerFilter.clear();
+    const AprsReplayOutcome out = ReplayAprsLog(log);
+    EXPECT_TRUE(out.opened);
+    EXPECT_EQ(out.placed, 5);
+    EXPECT_EQ(out.passed, 0);
+    EXPECT_EQ(FindUnitByName("PY2OFF"), -1);
+    EXPECT_EQ(FindUnitByName("PY2AAA"), 10);
+    EXPECT_EQ(FindUnitByName("PY2LCK"), 11);
+}
+
+TEST_F(AprsDialog, ReplayOfHostileLogs) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(PathToQ(folder));
+    std::string fifty = "PY2F50";
+    for (int i = 0; i < 49; ++i) fifty += "\t-23.5";
+    const std::string log = folder + "ruim.txt";
+    WriteFileBytes(log, "PY2ONE\r\n"                                    // 1 field
+                        + fifty + "\r\n"                                // 50 fields: the first five count
+                        + "PY2TXT\t12:00\tnorte\t-46.5\t1\r\n"          // text in the numbers
+                        + "PY2HLF\t12:00\t-23.5x\t-46.5\t1\r\n"         // number with text after it
+                        + "PY2BIG\t12:00\t-95\t-46.5\t1\r\n"            // no latitude
+                        + "PY2\x01" "CC\t12:00\t-23.5\t-46.5\t1\r\n"    // control character
+                        + "PY2\tTAB\t12:00\t-23.5\t-46.5\t1\r\n"          // TAB in the name
+                        + std::string(200, 'X') + "\t12:00\t-23.5\t-46.5\t1\r\n"  // 200 characters
+                        + "\t12:00\t-23.5\t-46.5\t1\r\n"                // no name
+                        + "PY2ICO\t12:00\t-23.5\t-46.5\tabc\r\n"        // icon of no number: 0
+                        + "PY2ICB\t12:00\t-23.5\t-46.5\t300\r\n"        // icon past a byte: 0
+                        + std::string("\xff\xfe\0\0garbage", 11));
+    const std::vector<UnitRecord> before(Units.begin(), Units.begin() + 10);
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {log};
+    {
+        frmAPRS d(nullptr);
+        d.Command6->click();
+    }
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string message = ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(message.find("9 linhas de"), std::string::npos) << message;
+    EXPECT_NE(message.find("ruim.txt"), std::string::npos) << message;
+    EXPECT_EQ(FindUnitByName("PY2F50"), 10);
+    EXPECT_EQ(FindUnitByName("PY2ICO"), 11);
+    EXPECT_EQ(UnitIconByte[11], 0);
+    EXPECT_EQ(FindUnitByName("PY2ICB"), 12);
+    EXPECT_EQ(UnitIconByte[12], 0);
+    for (const char* bad : {"PY2ONE", "PY2TXT", "PY2HLF", "PY2BIG", "PY2"}) EXPECT_EQ(FindUnitByName(bad), -1) << bad;
+    for (int u = 13; u <= 20; ++u) EXPECT_EQ(Name(u), "") << u;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), Units.begin())) << "units below the range untouched";
+
+    // A file that is not there: one message, nothing changed.
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {folder + "nada.txt"};
+    {
+        frmAPRS d(nullptr);
+        d.Command6->click();
+    }
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("nada.txt"), std::string::npos);
+    EXPECT_EQ(BusyState, 0);
+    // Cancelled picker: nothing happens, the dialog stays.
+    ScriptedUi().Clear();
+    frmAPRS d(nullptr);
+    d.show();
+    d.Command6->click();
+    EXPECT_FALSE(d.isHidden());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+TEST_F(AprsDialog, StopEndsTheReplay) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string log = folder + "longo.txt";
+    std::string lines;
+    for (int i = 0; i < 200; ++i) lines += "PY" + std::to_string(1000 + i) + "\t12:00\t-23.5\t-46.5\t1\r\n";
+    WriteFileBytes(log, lines);
+    int yields = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().yieldAction = [&] {
+        if (++yields == 5) StopTask();
+    };
+    const AprsReplayOutcome out = ReplayAprsLog(log);
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_TRUE(out.stopped);
+    EXPECT_LT(out.placed, 200);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(StatusText(), L("Cancelado pelo usuário"));
+}
+
+TEST_F(AprsDialog, ScreenshotWithHeardStations) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    AprsMode = 3;
+    AprsPort = feed.Port();
+    AprsAcceptCalls = "*";
+    ConnectAprs();
+    ASSERT_TRUE(feed.Accept());
+    ASSERT_TRUE(feed.Send(Station("PY2AAA") + Station("PY2BBB", "2320.00S/04620.00W-") +
+                              Station("PY2CCC", "2340.00S/04640.00W_"),
+                          3));
+    frmAPRS d(nullptr);
+    d.show();
+    d.List1->setCurrentRow(0);
+    const QImage shot = GrabAndSave(d, "frmAPRS.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(d.List1->count(), 3);
+    EXPECT_EQ(FromQ(d.List2->item(9)->text()), FixedWidthText("PY2AAA", 20));
+    // The station's information is written in dark blue.
+    const QRect info(d.Label5->mapTo(&d, QPoint(0, 0)), d.Label5->size());
+    int blue = 0;
+    for (int y = info.top(); y <= info.bottom(); ++y)
+        for (int x = info.left(); x <= info.right(); ++x) {
+            const QColor c = shot.pixelColor(x * shot.width() / d.width(), y * shot.height() / d.height());
+            if (c.blue() > 120 && c.red() < 80 && c.green() < 80) ++blue;
+        }
+    EXPECT_GT(blue, 20) << "the information text is drawn";
+
+    // A station with a long path and a long comment without blanks: the dialog keeps its size.
+    const QSize size = d.size();
+    const int labelHeight = d.Label5->height();
+    ASSERT_TRUE(feed.Send("PY2LNG>APRS,WIDE1-1,WIDE2-2,qAR,PY2AAA-10,PY2BBB-11,PY2CCC-12:!2330.00S/04630.00W>" +
+                              std::string(300, 'z') + "\r\n",
+                          4));
+    d.Command3_Click();
+    d.List1->setCurrentRow(d.List1->count() - 1);
+    QApplication::processEvents();
+    EXPECT_EQ(FromQ(d.List1->currentItem()->text()), "PY2LNG");
+    EXPECT_NE(d.Label5->toolTip().indexOf(QString(300, QLatin1Char('z'))), -1) << "the whole text in the tool tip";
+    EXPECT_EQ(d.size(), size);
+    EXPECT_EQ(d.Label5->height(), labelHeight);
+    GrabAndSave(d, "frmAPRS_long.png");
+    CloseAprs();
+}
