@@ -103,8 +103,9 @@ struct CellQuad {
 };
 
 // The cells of one piece of an outer step, in painting order; failed: they could not be held
-// (out of memory), painting stops before them.
-struct PieceCells {
+// (out of memory), painting stops before them. One to a cache line: neighbouring pieces are
+// worked out by different threads at once.
+struct alignas(64) PieceCells {
     std::vector<CellQuad> quads;
     int top = 0, bottom = -1;  // the picture rows the quads span (none: bottom < top)
     bool failed = false;
@@ -115,10 +116,12 @@ struct PieceCells {
 // the north edge), clamped to the texture's last column and row, so that a map picture a pixel
 // short of the grid still colours every cell.
 void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int first, int count, PieceCells& out) {
-    out.quads.clear();
-    out.failed = false;
-    out.top = std::numeric_limits<int>::max();
-    out.bottom = std::numeric_limits<int>::min();
+    // Filled in locals, so that the thread keeps its own cache lines while it works.
+    std::vector<CellQuad> quads;
+    quads.swap(out.quads);
+    quads.clear();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    bool failed = false;
     try {
         const int tw = src.texture.Width(), th = src.texture.Height();
         for (int n = first, inner = order.innerFirst + first * order.innerStep; n < first + count;
@@ -139,13 +142,17 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int
                 q.top = std::min(q.top, p[k].y);
                 q.bottom = std::max(q.bottom, p[k].y);
             }
-            out.top = std::min(out.top, q.top);
-            out.bottom = std::max(out.bottom, q.bottom);
-            out.quads.push_back(q);
+            top = std::min(top, q.top);
+            bottom = std::max(bottom, q.bottom);
+            quads.push_back(q);
         }
     } catch (...) {
-        out.failed = true;
+        failed = true;
     }
+    out.quads.swap(quads);
+    out.top = top;
+    out.bottom = bottom;
+    out.failed = failed;
 }
 
 // Paints the cells of pieces[0 .. count - 1], in that order, into picture rows y0 .. y1 of the
