@@ -108,19 +108,37 @@ struct CellQuad {
 struct alignas(64) PieceCells {
     std::vector<CellQuad> quads;
     int top = 0, bottom = -1;  // the picture rows the quads span (none: bottom < top)
+    // The quads each band of the picture meets, in painting order: for band b of band0 .. band1,
+    // bandQuads[bandFirst[b - band0] .. bandFirst[b - band0 + 1] - 1] index `quads`.
+    int band0 = 0, band1 = -1;
+    std::vector<uint32_t> bandFirst, bandQuads, cursor;
     bool failed = false;
+};
+
+// How the picture's rows are cut into bands: band b holds rows b * rowsPerBand up to the next
+// band's first row (the last band ends at the picture's last row).
+struct BandCut {
+    int height = 1, rowsPerBand = 1;
 };
 
 // Works out the cells first .. first + count - 1 (in painting order) of the outer step `outer`.
 // The colour is the texture pixel of the cell's south-west grid point (row 1 of the picture is
 // the north edge), clamped to the texture's last column and row, so that a map picture a pixel
 // short of the grid still colours every cell.
-void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int first, int count, PieceCells& out) {
+void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut& cut, int outer, int first, int count,
+                  PieceCells& out) {
     // Filled in locals, so that the thread keeps its own cache lines while it works.
     std::vector<CellQuad> quads;
+    std::vector<uint32_t> bandFirst, bandQuads, cursor;
     quads.swap(out.quads);
+    bandFirst.swap(out.bandFirst);
+    bandQuads.swap(out.bandQuads);
+    cursor.swap(out.cursor);
     quads.clear();
+    bandFirst.clear();
+    bandQuads.clear();
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    int band0 = 0, band1 = -1;
     bool failed = false;
     try {
         const int tw = src.texture.Width(), th = src.texture.Height();
@@ -146,25 +164,51 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int
             bottom = std::max(bottom, q.bottom);
             quads.push_back(q);
         }
+        // Each quad under every band its rows (within the picture) meet, in order.
+        const int rows = cut.rowsPerBand, last = cut.height - 1;
+        if (std::max(top, 0) <= std::min(bottom, last)) {
+            band0 = std::max(top, 0) / rows;
+            band1 = std::min(bottom, last) / rows;
+            bandFirst.assign(static_cast<size_t>(band1 - band0) + 2, 0);
+            for (const CellQuad& q : quads) {
+                const int lo = std::max(q.top, 0), hi = std::min(q.bottom, last);
+                for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b) ++bandFirst[static_cast<size_t>(b - band0) + 1];
+            }
+            for (size_t b = 1; b < bandFirst.size(); ++b) bandFirst[b] += bandFirst[b - 1];
+            bandQuads.resize(bandFirst.back());
+            cursor.assign(bandFirst.begin(), bandFirst.end() - 1);
+            for (size_t k = 0; k < quads.size(); ++k) {
+                const int lo = std::max(quads[k].top, 0), hi = std::min(quads[k].bottom, last);
+                for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b)
+                    bandQuads[cursor[static_cast<size_t>(b - band0)]++] = static_cast<uint32_t>(k);
+            }
+        }
     } catch (...) {
         failed = true;
     }
     out.quads.swap(quads);
+    out.bandFirst.swap(bandFirst);
+    out.bandQuads.swap(bandQuads);
+    out.cursor.swap(cursor);
     out.top = top;
     out.bottom = bottom;
+    out.band0 = band0;
+    out.band1 = band1;
     out.failed = failed;
 }
 
-// Paints the cells of pieces[0 .. count - 1], in that order, into picture rows y0 .. y1 of the
-// RGB32 pixels at bits; false when the spans could not be held.
-bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, uchar* bits, qsizetype bytesPerLine, int width,
-               int y0, int y1, std::vector<RasterSpan>& spans) {
+// Paints the cells of pieces[0 .. count - 1] that meet band `band` (picture rows y0 .. y1), in
+// painting order, into the RGB32 pixels at bits; false when the spans could not be held.
+bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, int band, uchar* bits, qsizetype bytesPerLine,
+               int width, int y0, int y1, std::vector<RasterSpan>& spans) {
     try {
         const QRect clip(0, y0, width, y1 - y0 + 1);
         for (size_t k = 0; k < count; ++k) {
-            if (pieces[k].bottom < y0 || pieces[k].top > y1) continue;
-            for (const CellQuad& q : pieces[k].quads) {
-                if (q.bottom < y0 || q.top > y1) continue;
+            const PieceCells& piece = pieces[k];
+            if (band < piece.band0 || band > piece.band1) continue;
+            const size_t b = static_cast<size_t>(band - piece.band0);
+            for (uint32_t n = piece.bandFirst[b]; n < piece.bandFirst[b + 1]; ++n) {
+                const CellQuad& q = piece.quads[piece.bandQuads[n]];
                 spans.clear();
                 PolygonFillSpans(q.pts, 4, clip, q.colour, spans);
                 for (const RasterSpan& s : spans) {
@@ -307,6 +351,7 @@ void Draw3DPicture(frmPic* redraw) {
     std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
     const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
     const int rowsPerBand = (height + bands - 1) / bands;
+    const BandCut cut{height, rowsPerBand};
     auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
     Block* painting = nullptr;  // the block whose bands the next run paints
@@ -347,14 +392,14 @@ void Draw3DPicture(frmPic* redraw) {
                 if (item < bandItems) {
                     const int y0 = item * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
                     if (y0 > y1) return;
-                    if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), bits, bytesPerLine,
-                                   width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
+                    if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), item, bits,
+                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
                         bandFailed = true;
                     return;
                 }
                 const int piece = item - bandItems;
                 const int step = working->first + piece / piecesPerStep, from = (piece % piecesPerStep) * kCellsPerPiece;
-                WorkOutPiece(*src, order, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
+                WorkOutPiece(*src, order, cut, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
                              working->pieces[static_cast<size_t>(piece)]);
             },
             [&](int item) {
