@@ -8,11 +8,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/cartesian.h"
@@ -581,6 +584,50 @@ TEST(CartesianCoverage, StopInAParallelPassOrInTheDataFile) {
             if (threads == 1) onOne = shot;
             else EXPECT_TRUE(shot == onOne);
         }
+    }
+}
+
+// Pause on all cores: once past half way the task is paused (Space) and held for five event
+// rounds; while it is held the threads start no more rows than the look-ahead window, and the
+// result is the unpaused one.
+TEST(CartesianCoverage, PauseOnAllCoresHoldsTheRowsAndKeepsTheResult) {
+    QImage unpaused;
+    for (bool pause : {false, true}) {
+        SCOPED_TRACE(pause);
+        CartScope s(401);
+        CoverageThreads = 4;
+        bool paused = false, resumed = false;
+        int rounds = 0, callsAtPause = 0, callsAtResume = 0;
+        if (pause) {
+            ScriptedUi().yieldAction = [&] {
+                if (BusyState == 0) return;
+                if (!paused && test::ModelCalls() > 80 * 80 / 2) {
+                    paused = true;
+                    TaskKeyPress(' ');
+                    callsAtPause = test::ModelCalls();
+                    return;
+                }
+                if (paused && !resumed && JobPaused && ++rounds == 5) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    callsAtResume = test::ModelCalls();
+                    resumed = true;
+                    TaskKeyPress(' ');
+                }
+            };
+        }
+        ASSERT_TRUE(CombinedCoverage());
+        ScriptedUi().yieldAction = nullptr;
+        EXPECT_FALSE(JobPaused);
+        const QImage shot = s.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        if (!pause) {
+            unpaused = shot;
+            continue;
+        }
+        EXPECT_TRUE(paused);
+        EXPECT_TRUE(resumed);
+        // Rows running when the pause came and those within the window: 80 cells a row.
+        EXPECT_LE(callsAtResume - callsAtPause, (PiecesAheadOfDone() + 4 + 1) * 80);
+        EXPECT_TRUE(shot == unpaused);
     }
 }
 
