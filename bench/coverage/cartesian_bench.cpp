@@ -14,7 +14,8 @@
 //
 //   build/bin/cartesian_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/cartesian_bench full       (every size over the whole picture: minutes)
-// CARTESIAN_THREADS=n times n threads in place of all cores.
+// CARTESIAN_THREADS=n times n threads in place of all cores; CARTESIAN_REPEAT=n takes the fastest of
+// n runs for each timing (the machine's other work comes and goes).
 #include <QApplication>
 #include <QDir>
 
@@ -115,7 +116,9 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::string& dataPath) {
+int g_repeat = 1;  // CARTESIAN_REPEAT: each timing the fastest of that many runs
+
+Run OnceTimed(ScriptedUiServices& ui, int cell, int threads, bool window, const std::string& dataPath) {
     frmPic* pic = Prepare();
     CombCellSize = static_cast<int16_t>(cell);
     CovSelectionOnly = window ? 1 : 0;
@@ -146,6 +149,18 @@ Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::
     return r;
 }
 
+// The fastest of g_repeat runs; a run whose results differ from the first one's is kept instead,
+// so that the comparison after it tells.
+Run Once(ScriptedUiServices& ui, int cell, int threads, bool window, const std::string& dataPath) {
+    Run fastest = OnceTimed(ui, cell, threads, window, dataPath);
+    for (int k = 1; k < g_repeat; ++k) {
+        Run r = OnceTimed(ui, cell, threads, window, dataPath);
+        if (!(r.picture == fastest.picture && r.result == fastest.result && r.data == fastest.data)) return r;
+        if (r.seconds < fastest.seconds) fastest = std::move(r);
+    }
+    return fastest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +172,7 @@ int main(int argc, char** argv) {
     const bool full = argc > 1 && std::strcmp(argv[1], "full") == 0;
     const unsigned cores = static_cast<unsigned>(ThreadBudget());
     const int allThreads = qEnvironmentVariableIntValue("CARTESIAN_THREADS");
+    g_repeat = std::max(1, qEnvironmentVariableIntValue("CARTESIAN_REPEAT"));
     const std::string folder = QDir::tempPath().toStdString() + "/cartesian_bench_" + std::to_string(getpid()) + "/";
     QDir().mkpath(QString::fromStdString(folder));
     SetProgramFolder(folder);
@@ -217,7 +233,7 @@ int main(int argc, char** argv) {
             long long allocations = 0;
             QImage picture;
         };
-        auto once = [&](int threads) {
+        auto onceTimed = [&](int threads) {
             frmPic* pic = Prepare();
             LinkUnitA = 1;
             InterferingUnit = 3;
@@ -259,6 +275,15 @@ int main(int argc, char** argv) {
             r.picture = pic->Picture1->image().copy();
             test::ClosePictureWindow(pic);
             return r;
+        };
+        auto once = [&](int threads) {
+            Intf fastest = onceTimed(threads);
+            for (int k = 1; k < g_repeat; ++k) {
+                Intf r = onceTimed(threads);
+                if (!(r.picture == fastest.picture)) return r;
+                if (r.seconds < fastest.seconds) fastest = std::move(r);
+            }
+            return fastest;
         };
         const Intf one = once(1), all = once(allThreads);
         Intf loadedOne, loadedAll;

@@ -10,6 +10,8 @@
 //   build/bin/fresnel_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/fresnel_bench 500 1000   (only those sides)
 //   FRESNEL_THREADS=n                  n threads in place of all cores
+//   FRESNEL_REPEAT=n                   each timing the fastest of n runs (3; the machine's other
+//                                      work comes and goes)
 #include <QApplication>
 #include <QMdiArea>
 
@@ -115,19 +117,31 @@ int main(int argc, char** argv) {
     std::printf("%6s %10s %10s %8s %8s %7s %7s %8s | %8s %8s %7s %7s %8s %8s %s\n", "side", "decided", "painted",
                 "1 thr s", "all s", "hand%", "paint%", "speedup", "1 thr s", "all s", "hand%", "paint%", "speedup", "goal",
                 "(idle | loaded)");
+    const int repeat = std::max(1, qEnvironmentVariableIsSet("FRESNEL_REPEAT") ? qEnvironmentVariableIntValue("FRESNEL_REPEAT") : 3);
     for (int side : sides) {
         if (side < 3) continue;
-        const Run one = Once(side, 1);
-        const Run all = Once(side, allThreads);
+        // The fastest of `repeat` runs of each, every picture compared with the first.
+        bool identical = true;
+        QImage first;
+        auto best = [&](int threads) {
+            Run fastest;
+            for (int k = 0; k < repeat; ++k) {
+                Run r = Once(side, threads);
+                if (first.isNull()) first = r.picture;
+                identical = identical && r.picture == first;
+                if (k == 0 || r.seconds < fastest.seconds) fastest = std::move(r);
+            }
+            return fastest;
+        };
+        const Run one = best(1);
+        const Run all = best(allThreads);
         Run loadedOne, loadedAll;
         {
             bench::BusyLoad load(busy);
-            loadedOne = Once(side, 1);
-            loadedAll = Once(side, allThreads);
+            loadedOne = best(1);
+            loadedAll = best(allThreads);
         }
         const int n = allThreads > 0 ? allThreads : static_cast<int>(cores);
-        const bool identical =
-            all.picture == one.picture && loadedOne.picture == one.picture && loadedAll.picture == one.picture;
         std::printf("%6d %10lld %10lld %8.2f %8.2f %6.1f%% %6.1f%% %8.2f | %8.2f %8.2f %6.1f%% %6.1f%% %8.2f %8.2f %s\n",
                     side, static_cast<long long>(one.decided), static_cast<long long>(one.painted), one.seconds,
                     all.seconds, 100 * all.hand / all.seconds, 100 * all.draw / all.seconds, one.seconds / all.seconds,

@@ -1,6 +1,7 @@
 // Timing driver of the 3D views: a map of 1000 x 1000 cells of rough synthetic terrain with a
-// patterned map picture, drawn as a 1024 x 768 perspective picture with the default view, and a
-// 513 x 513 map as a 1200 x 900 picture; then the stereo picture (top3d of the support library)
+// patterned map picture, drawn as a 1024 x 768 perspective picture with the default view, a
+// 513 x 513 map as a 1200 x 900 picture and, the case large enough to time on a busy machine, a
+// 2500 x 2500 map as a 2400 x 1800 picture (each timing the best of three runs); then the stereo picture (top3d of the support library)
 // of a 2000 x 2000 map picture. Each on one thread, then on all cores, idle and then loaded (half
 // as many busy-looping threads as cores running through both runs); the pictures must be
 // identical.
@@ -59,18 +60,30 @@ QImage Once(frmPic* map, int threadCount, int width, int height, double& seconds
 template <class Result, class Timed>
 void Report(const std::string& what, const Timed& timed) {
     double one = 0, all = 0, loadedOne = 0, loadedAll = 0;
-    const Result a = timed(1, one);
-    const Result b = timed(g_many, all);
-    Result c, d;
+    // The best of three runs of each: other work on the machine comes and goes.
+    auto best = [&](int threads, double& seconds, Result& result) {
+        bool same = true;
+        for (int k = 0; k < 3; ++k) {
+            double s = 0;
+            Result r = timed(threads, s);
+            if (k == 0 || s < seconds) seconds = s;
+            if (k == 0) result = r;
+            else same = same && r == result;
+        }
+        return same;
+    };
+    Result a, b, c, d;
+    bool repeatable = best(1, one, a) && best(g_many, all, b);
     const int busy = bench::LoadThreads(ThreadBudget());
     {
         bench::BusyLoad load(busy);
-        c = timed(1, loadedOne);
-        d = timed(g_many, loadedAll);
+        repeatable = best(1, loadedOne, c) && repeatable;
+        repeatable = best(g_many, loadedAll, d) && repeatable;
     }
     std::printf("%s: idle one thread %.3f s, many %.3f s, %.2f x; loaded (%d busy) %.3f s, %.3f s, %.2f x; %s\n",
                 what.c_str(), one, all, all > 0 ? one / all : 0.0, busy, loadedOne, loadedAll,
-                loadedAll > 0 ? loadedOne / loadedAll : 0.0, a == b && a == c && a == d ? "identical" : "PICTURES DIFFER");
+                loadedAll > 0 ? loadedOne / loadedAll : 0.0,
+                repeatable && a == b && a == c && a == d ? "identical" : "PICTURES DIFFER");
 }
 
 void Render(int side, int width, int height) {
@@ -135,6 +148,7 @@ int main(int argc, char** argv) {
     std::printf("cores %u, worker threads %d\n", static_cast<unsigned>(ThreadBudget()), WorkerSlots());
     Render(1000, 1024, 768);
     Render(513, 1200, 900);
+    Render(2500, 2400, 1800);
     Stereo(2000);
     SetWorkerSlots(0);
     return 0;

@@ -374,7 +374,8 @@ void RunChunks(size_t count, size_t chunk, const std::function<void(size_t from,
         work(0, count);
         return;
     }
-    RunItemsInOrder(
+    // Each piece works on its own range: no piece waits for the calling thread to see one through.
+    RunOwnItemsInOrder(
         static_cast<int>(pieces), 2, 1,
         [&](int piece, int) {
             const size_t from = static_cast<size_t>(piece) * chunk;

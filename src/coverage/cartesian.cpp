@@ -155,17 +155,18 @@ void PaintBox(PictureBox& b, double x, double y, int cell, uint32_t colour) {
     b.Line(x, y, x + cell, y + cell, colour, lineflag::BoxFilled);
 }
 
-// Computes one row of a unit's pass into grid (its UnitGrid): 20000 for a cell not computed,
-// 19999 without a terrain profile, else the value. outcome keeps what the model met.
-void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, CellScratch& scratch, SigGridArray& grid,
-                ModelOutcome& outcome, int64_t& computed) {
+// Computes columns i0 .. i1 - 1 of one row of a unit's pass into grid (its UnitGrid): 20000 for a
+// cell not computed, 19999 without a terrain profile, else the value. outcome keeps what the model
+// met.
+void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, int i0, int i1, CellScratch& scratch,
+                SigGridArray& grid, ModelOutcome& outcome, int64_t& computed) {
     outcome = ModelOutcome{};
     const double yc = g.Centre(j);
     if (g.sel.OutsideY(yc)) return;
     PropagationBuffers& buf = scratch.buf;
     PropagationContext ctx = buf.Context();
     const double cosLat = std::cos(p.latU * kRangeK);
-    for (int i = 0; i <= g.W; ++i) {
+    for (int i = i0; i < i1; ++i) {
         const double xc = g.Centre(i);
         if (g.sel.OutsideX(xc)) continue;
         float lon = 0, lat = 0;
@@ -362,8 +363,10 @@ bool CombinedCoverage() {
         const bool sum = (CovOptions & covopt::SumLevels) != 0;
         GetClutterHeight(0);  // the clutter tables are read before any worker starts
         const LRnewFunction entry = LRnewEntry();
-        std::vector<ModelOutcome> rowOutcome(static_cast<size_t>(g.H) + 1);
-        std::vector<int64_t> rowComputed(static_cast<size_t>(g.H) + 1, 0);
+        // Rows are computed in parts, each with its own outcome and count.
+        const int parts = CellRowParts(g.W + 1);
+        std::vector<ModelOutcome> partOutcome((static_cast<size_t>(g.H) + 1) * static_cast<size_t>(parts));
+        std::vector<int64_t> partComputed(partOutcome.size(), 0);
         bool toldFailure = false;
         int unitsDone = 0, frame = 0;
 
@@ -425,18 +428,26 @@ bool CombinedCoverage() {
 
             bool stopped = false, pictureGone = false;
             SigGridArray& unitGrid = grids.UnitGrid;
-            auto compute = [&](int j, CellScratch& scratch) {
-                rowComputed[static_cast<size_t>(j)] = 0;
-                ComputeRow(g, p, j, scratch, unitGrid, rowOutcome[static_cast<size_t>(j)],
-                           rowComputed[static_cast<size_t>(j)]);
+            auto compute = [&](int j, int part, CellScratch& scratch) {
+                const size_t k = static_cast<size_t>(j) * static_cast<size_t>(parts) + static_cast<size_t>(part);
+                int i0 = 0, i1 = 0;
+                CellRowPart(g.W + 1, parts, part, i0, i1);
+                partComputed[k] = 0;
+                ComputeRow(g, p, j, i0, i1, scratch, unitGrid, partOutcome[k], partComputed[k]);
             };
             auto rowDone = [&](int j) {
                 if (!box) {
                     pictureGone = true;
                     return false;
                 }
-                LastCartesianStats.cellsComputed += rowComputed[static_cast<size_t>(j)];
-                const ModelOutcome& o = rowOutcome[static_cast<size_t>(j)];
+                // The row's outcome: what its parts met, the first refusal in column order.
+                ModelOutcome o;
+                for (int part = 0; part < parts; ++part) {
+                    const size_t k = static_cast<size_t>(j) * static_cast<size_t>(parts) + static_cast<size_t>(part);
+                    LastCartesianStats.cellsComputed += partComputed[k];
+                    o.failed = o.failed || partOutcome[k].failed;
+                    if (o.refusal == 0) o.refusal = partOutcome[k].refusal;
+                }
                 if (o.failed && !toldFailure) {
                     toldFailure = true;
                     TellModelOutcome(o);
@@ -480,7 +491,7 @@ bool CombinedCoverage() {
                 }
                 return true;
             };
-            const CellRunOutcome ran = RunCellRows(g.H + 1, compute, rowDone);
+            const CellRunOutcome ran = RunCellRowParts(g.H + 1, parts, compute, rowDone);
             LastCartesianStats.paintSeconds += ran.doneSeconds;
             if (ran.failed || pictureGone) throw std::runtime_error("cells");
             if (stopped) throw std::runtime_error("stopped");

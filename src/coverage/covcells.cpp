@@ -1,8 +1,10 @@
 // The cell runner of the grid coverages over core/parallel's ordered item runner.
 #include "coverage/covcells.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,40 +47,52 @@ void ResetCellPen(PictureBox& box) {
 
 int CellRunnerThreads() { return CoverageThreads > 0 ? CoverageThreads : 0; }
 
-CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)>& computeRow,
-                           const std::function<bool(int)>& rowDone) {
+CellRunOutcome RunCellRowParts(int rows, int parts, const std::function<void(int, int, CellScratch&)>& computePart,
+                               const std::function<bool(int)>& rowDone) {
     CellRunOutcome outcome;
     if (rows <= 0) return outcome;
+    parts = std::max(1, parts);
+    const int64_t items64 = static_cast<int64_t>(rows) * parts;
+    if (items64 > std::numeric_limits<int>::max()) parts = 1;
+    const int items = rows * parts;
     // The thread count of this run, restored afterwards (CoverageThreads 0 keeps the budget's).
     const ScopedWorkerSlots runThreads(CoverageThreads);
     const int threads = WorkerSlots();
     std::vector<std::unique_ptr<CellScratch>> scratch(static_cast<size_t>(threads));
     for (auto& s : scratch) s = std::make_unique<CellScratch>();
-    // Per row: 1 computed, 2 its computation threw.
-    std::unique_ptr<std::atomic<char>[]> state(new std::atomic<char>[static_cast<size_t>(rows)]);
-    for (int r = 0; r < rows; ++r) state[r].store(0, std::memory_order_relaxed);
-    auto work = [&](int row, int slot) {
+    // Per piece: 1 computed, 2 its computation threw.
+    std::unique_ptr<std::atomic<char>[]> state(new std::atomic<char>[static_cast<size_t>(items)]);
+    for (int r = 0; r < items; ++r) state[r].store(0, std::memory_order_relaxed);
+    auto work = [&](int item, int slot) {
         try {
-            computeRow(row, *scratch[static_cast<size_t>(slot)]);
-            state[row].store(1, std::memory_order_release);
+            computePart(item / parts, item % parts, *scratch[static_cast<size_t>(slot)]);
+            state[item].store(1, std::memory_order_release);
         } catch (...) {
-            state[row].store(2, std::memory_order_release);
+            state[item].store(2, std::memory_order_release);
         }
     };
-    auto done = [&](int row) {
-        if (state[row].load(std::memory_order_acquire) != 1) {
+    auto done = [&](int item) {
+        if (state[item].load(std::memory_order_acquire) != 1) {
             outcome.failed = true;
             return false;
         }
+        if (item % parts != parts - 1) return true;
         const auto handing = std::chrono::steady_clock::now();
-        const bool go = rowDone(row);
+        const bool go = rowDone(item / parts);
         outcome.doneSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - handing).count();
+        if (go) ++outcome.rowsShown;
         return go;
     };
-    // Each row has its own storage: a slow row (or a thread the system leaves waiting) holds up
-    // only its own hand-over, the others go on computing the rows after it.
-    outcome.rowsShown = RunOwnItemsInOrder(rows, 2, 1, work, done);
+    // Each piece has its own storage: a slow one (or a thread the system leaves waiting) holds up
+    // only its own hand-over, the others go on computing the pieces after it.
+    RunOwnItemsInOrder(items, 2, 1, work, done);
     return outcome;
+}
+
+CellRunOutcome RunCellRows(int rows, const std::function<void(int, CellScratch&)>& computeRow,
+                           const std::function<bool(int)>& rowDone) {
+    return RunCellRowParts(
+        rows, 1, [&](int row, int, CellScratch& scratch) { computeRow(row, scratch); }, rowDone);
 }
 
 }  // namespace vantrel

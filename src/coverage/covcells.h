@@ -54,5 +54,18 @@ int CellRunnerThreads();
 // spaces are made before the first row and reused: no allocation per cell or row.
 CellRunOutcome RunCellRows(int rows, const std::function<void(int row, CellScratch& scratch)>& computeRow,
                            const std::function<bool(int row)>& rowDone);
+// The same with each row computed in `parts` pieces (computePart(row, part, scratch), part 0 ..
+// parts - 1, each writing only its own storage): rowDone(row) once all of them are done. Shorter
+// pieces leave less for the last threads of a run to finish alone.
+CellRunOutcome RunCellRowParts(int rows, int parts,
+                               const std::function<void(int row, int part, CellScratch& scratch)>& computePart,
+                               const std::function<bool(int row)>& rowDone);
+// Columns of part `part` of `parts` over columns 0 .. columns - 1: [first, end).
+inline void CellRowPart(int columns, int parts, int part, int& first, int& end) {
+    first = static_cast<int>(static_cast<int64_t>(columns) * part / parts);
+    end = static_cast<int>(static_cast<int64_t>(columns) * (part + 1) / parts);
+}
+// Parts a row of `columns` cells is computed in: up to 4, at least 64 cells each.
+inline int CellRowParts(int columns) { return columns >= 256 ? 4 : columns >= 128 ? 2 : 1; }
 
 }  // namespace vantrel

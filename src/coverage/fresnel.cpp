@@ -406,7 +406,7 @@ void FresnelCoverage() {
         // so the threads rarely write the same claims. Eight pieces a thread, so that a thread the
         // system leaves waiting holds up one short run while the others take the rest.
         const int claimGrain = std::max(16, firstRay[4] / std::max(1, 8 * WorkerSlots()));
-        RunItemsInOrder(
+        RunOwnItemsInOrder(
             firstRay[4], 2, claimGrain,
             [&](int i, int) {
                 SideRay& ray = rays[static_cast<size_t>(i)];
@@ -422,10 +422,11 @@ void FresnelCoverage() {
             TaskTotal = 4;
             const Side& side = sides[static_cast<size_t>(pass - 1)];
             const int32_t base = firstRay[static_cast<size_t>(pass - 1)];
-            // The side's clearances on all cores, seen through in ray order.
+            // The side's clearances on all cores, seen through in ray order. A ray writes only the
+            // pixels it decides, so the threads go on past a ray that is slow to come.
             int64_t cast = 0;
             bool stopped = false, failed = false, castInBatch = false;
-            RunItemsInOrder(
+            RunOwnItemsInOrder(
                 side.n + 1, 2, kRayBatch,
                 [&](int k, int slot) {
                     const SideRay& ray = rays[static_cast<size_t>(base + k)];
@@ -472,9 +473,19 @@ void FresnelCoverage() {
             ++LastFresnelStats.passesDrawn;
         }
         if (!ended) {
-            for (uint8_t d : decision) {
-                if (d != kUndecided) ++LastFresnelStats.decided;
-                if (d == kPainted) ++LastFresnelStats.painted;
+            // The counts, a piece of the grid at a time on all cores.
+            const size_t chunks = (decision.size() + kCellChunk - 1) / kCellChunk;
+            std::vector<std::array<int64_t, 2>> counts(chunks, std::array<int64_t, 2>{0, 0});
+            RunChunks(decision.size(), kCellChunk, [&](size_t from, size_t to) {
+                std::array<int64_t, 2>& c = counts[from / kCellChunk];
+                for (size_t i = from; i < to; ++i) {
+                    c[0] += decision[i] != kUndecided;
+                    c[1] += decision[i] == kPainted;
+                }
+            });
+            for (const auto& c : counts) {
+                LastFresnelStats.decided += c[0];
+                LastFresnelStats.painted += c[1];
             }
             ranToEnd = true;
         }

@@ -189,16 +189,22 @@ bool InterferenceCoverage() {
         const int columns = in.cmax + 1, rows = in.rmax + 1;
         std::vector<uint8_t> decided(static_cast<size_t>(std::max(0, columns)) * static_cast<size_t>(std::max(0, rows)),
                                      0);
-        std::vector<ModelOutcome> rowOutcome(static_cast<size_t>(std::max(0, rows)));
-        std::vector<int32_t> rowCells(static_cast<size_t>(std::max(0, rows)), 0);
+        // Rows are computed in parts, each with its own outcome and count.
+        const int parts = CellRowParts(std::max(0, columns));
+        std::vector<ModelOutcome> partOutcome(static_cast<size_t>(std::max(0, rows)) * static_cast<size_t>(parts));
+        std::vector<int32_t> partCells(partOutcome.size(), 0);
         bool toldFailure = false, stopped = false, pictureGone = false;
-        auto compute = [&](int r, CellScratch& scratch) {
-            ModelOutcome& outcome = rowOutcome[static_cast<size_t>(r)];
+        auto compute = [&](int r, int part, CellScratch& scratch) {
+            const size_t k = static_cast<size_t>(r) * static_cast<size_t>(parts) + static_cast<size_t>(part);
+            ModelOutcome& outcome = partOutcome[k];
             outcome = ModelOutcome{};
+            partCells[k] = 0;
             const double yc = in.Centre(r);
             if (in.sel.OutsideY(yc)) return;
             uint8_t* row = decided.data() + static_cast<size_t>(r) * static_cast<size_t>(columns);
-            for (int c = 0; c < columns; ++c) {
+            int c0 = 0, c1 = 0;
+            CellRowPart(columns, parts, part, c0, c1);
+            for (int c = c0; c < c1; ++c) {
                 const double xc = in.Centre(c);
                 if (in.sel.OutsideX(xc)) continue;
                 float lon = 0, lat = 0;
@@ -208,7 +214,7 @@ bool InterferenceCoverage() {
                 bool reached = true;
                 for (int k = 0; k < 2 && reached; ++k)
                     reached = Reach(in, in.tx[k], lon, lat, scratch.buf, level[k], path[k], outcome);
-                ++rowCells[static_cast<size_t>(r)];
+                ++partCells[k];
                 // A cell without a profile to either transmitter stays untouched.
                 if (!reached) continue;
                 row[c] = static_cast<uint8_t>(
@@ -222,8 +228,14 @@ bool InterferenceCoverage() {
                 pictureGone = true;
                 return false;
             }
-            LastInterferenceStats.cells += rowCells[static_cast<size_t>(r)];
-            const ModelOutcome& o = rowOutcome[static_cast<size_t>(r)];
+            // The row's outcome: what its parts met, the first refusal in column order.
+            ModelOutcome o;
+            for (int part = 0; part < parts; ++part) {
+                const size_t k = static_cast<size_t>(r) * static_cast<size_t>(parts) + static_cast<size_t>(part);
+                LastInterferenceStats.cells += partCells[k];
+                o.failed = o.failed || partOutcome[k].failed;
+                if (o.refusal == 0) o.refusal = partOutcome[k].refusal;
+            }
             if (o.failed && !toldFailure) {
                 toldFailure = true;
                 TellModelOutcome(o);
@@ -249,7 +261,7 @@ bool InterferenceCoverage() {
             }
             return true;
         };
-        const CellRunOutcome ran = RunCellRows(rows, compute, rowDone);
+        const CellRunOutcome ran = RunCellRowParts(rows, parts, compute, rowDone);
         LastInterferenceStats.paintSeconds = ran.doneSeconds;
         if (ran.failed || pictureGone) throw std::runtime_error("cells");
         if (!stopped) {

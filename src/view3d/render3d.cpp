@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/parallel.h"
+#include "core/rawvector.h"
 #include "core/settings.h"
 #include "core/uiservices.h"
 #include "geo/georef.h"
@@ -87,7 +88,7 @@ constexpr int64_t kCellsPerBlock = 65536;
 // events through reaches them.
 struct CellSource {
     int W = 0, H = 0;
-    std::vector<int16_t> elev;   // (W + 1) x (H + 1), row by row from the south
+    RawVector<int16_t> elev;     // (W + 1) x (H + 1), row by row from the south
     PixelBuffer texture;
     Projection3D proj;
     float At(int j, int i) const { return elev[static_cast<size_t>(i) * static_cast<size_t>(W + 1) + j]; }
@@ -102,22 +103,43 @@ struct CellQuad {
 };
 
 // The cells of one piece of an outer step, in painting order; failed: they could not be held
-// (out of memory), painting stops before them.
-struct PieceCells {
+// (out of memory), painting stops before them. One to a cache line: neighbouring pieces are
+// worked out by different threads at once.
+struct alignas(64) PieceCells {
     std::vector<CellQuad> quads;
     int top = 0, bottom = -1;  // the picture rows the quads span (none: bottom < top)
+    // The quads each band of the picture meets, in painting order: for band b of band0 .. band1,
+    // bandQuads[bandFirst[b - band0] .. bandFirst[b - band0 + 1] - 1] index `quads`.
+    int band0 = 0, band1 = -1;
+    std::vector<uint32_t> bandFirst, bandQuads, cursor;
     bool failed = false;
+};
+
+// How the picture's rows are cut into bands: band b holds rows b * rowsPerBand up to the next
+// band's first row (the last band ends at the picture's last row).
+struct BandCut {
+    int height = 1, rowsPerBand = 1;
 };
 
 // Works out the cells first .. first + count - 1 (in painting order) of the outer step `outer`.
 // The colour is the texture pixel of the cell's south-west grid point (row 1 of the picture is
 // the north edge), clamped to the texture's last column and row, so that a map picture a pixel
 // short of the grid still colours every cell.
-void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int first, int count, PieceCells& out) {
-    out.quads.clear();
-    out.failed = false;
-    out.top = std::numeric_limits<int>::max();
-    out.bottom = std::numeric_limits<int>::min();
+void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut& cut, int outer, int first, int count,
+                  PieceCells& out) {
+    // Filled in locals, so that the thread keeps its own cache lines while it works.
+    std::vector<CellQuad> quads;
+    std::vector<uint32_t> bandFirst, bandQuads, cursor;
+    quads.swap(out.quads);
+    bandFirst.swap(out.bandFirst);
+    bandQuads.swap(out.bandQuads);
+    cursor.swap(out.cursor);
+    quads.clear();
+    bandFirst.clear();
+    bandQuads.clear();
+    int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+    int band0 = 0, band1 = -1;
+    bool failed = false;
     try {
         const int tw = src.texture.Width(), th = src.texture.Height();
         for (int n = first, inner = order.innerFirst + first * order.innerStep; n < first + count;
@@ -138,25 +160,55 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, int outer, int
                 q.top = std::min(q.top, p[k].y);
                 q.bottom = std::max(q.bottom, p[k].y);
             }
-            out.top = std::min(out.top, q.top);
-            out.bottom = std::max(out.bottom, q.bottom);
-            out.quads.push_back(q);
+            top = std::min(top, q.top);
+            bottom = std::max(bottom, q.bottom);
+            quads.push_back(q);
+        }
+        // Each quad under every band its rows (within the picture) meet, in order.
+        const int rows = cut.rowsPerBand, last = cut.height - 1;
+        if (std::max(top, 0) <= std::min(bottom, last)) {
+            band0 = std::max(top, 0) / rows;
+            band1 = std::min(bottom, last) / rows;
+            bandFirst.assign(static_cast<size_t>(band1 - band0) + 2, 0);
+            for (const CellQuad& q : quads) {
+                const int lo = std::max(q.top, 0), hi = std::min(q.bottom, last);
+                for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b) ++bandFirst[static_cast<size_t>(b - band0) + 1];
+            }
+            for (size_t b = 1; b < bandFirst.size(); ++b) bandFirst[b] += bandFirst[b - 1];
+            bandQuads.resize(bandFirst.back());
+            cursor.assign(bandFirst.begin(), bandFirst.end() - 1);
+            for (size_t k = 0; k < quads.size(); ++k) {
+                const int lo = std::max(quads[k].top, 0), hi = std::min(quads[k].bottom, last);
+                for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b)
+                    bandQuads[cursor[static_cast<size_t>(b - band0)]++] = static_cast<uint32_t>(k);
+            }
         }
     } catch (...) {
-        out.failed = true;
+        failed = true;
     }
+    out.quads.swap(quads);
+    out.bandFirst.swap(bandFirst);
+    out.bandQuads.swap(bandQuads);
+    out.cursor.swap(cursor);
+    out.top = top;
+    out.bottom = bottom;
+    out.band0 = band0;
+    out.band1 = band1;
+    out.failed = failed;
 }
 
-// Paints the cells of pieces[0 .. count - 1], in that order, into picture rows y0 .. y1 of the
-// RGB32 pixels at bits; false when the spans could not be held.
-bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, uchar* bits, qsizetype bytesPerLine, int width,
-               int y0, int y1, std::vector<RasterSpan>& spans) {
+// Paints the cells of pieces[0 .. count - 1] that meet band `band` (picture rows y0 .. y1), in
+// painting order, into the RGB32 pixels at bits; false when the spans could not be held.
+bool PaintBand(const std::vector<PieceCells>& pieces, size_t count, int band, uchar* bits, qsizetype bytesPerLine,
+               int width, int y0, int y1, std::vector<RasterSpan>& spans) {
     try {
         const QRect clip(0, y0, width, y1 - y0 + 1);
         for (size_t k = 0; k < count; ++k) {
-            if (pieces[k].bottom < y0 || pieces[k].top > y1) continue;
-            for (const CellQuad& q : pieces[k].quads) {
-                if (q.bottom < y0 || q.top > y1) continue;
+            const PieceCells& piece = pieces[k];
+            if (band < piece.band0 || band > piece.band1) continue;
+            const size_t b = static_cast<size_t>(band - piece.band0);
+            for (uint32_t n = piece.bandFirst[b]; n < piece.bandFirst[b + 1]; ++n) {
+                const CellQuad& q = piece.quads[piece.bandQuads[n]];
                 spans.clear();
                 PolygonFillSpans(q.pts, 4, clip, q.colour, spans);
                 for (const RasterSpan& s : spans) {
@@ -268,15 +320,19 @@ void Draw3DPicture(frmPic* redraw) {
     if (!texture || !BitmapToPixels(texture->dib, src->texture) || W < 1 || H < 1) return FailWithoutPicture();
     src->W = W;
     src->H = H;
-    src->elev.assign(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));
+    src->elev.resize(static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));
+    RunChunks(src->elev.size(), size_t{1} << 18, [&](size_t from, size_t to) {
+        std::copy(ElevGrid.Data() + from, ElevGrid.Data() + to, src->elev.begin() + static_cast<ptrdiff_t>(from));
+    });
     src->proj = Proj3D;
 
     // The painting goes by blocks of outer steps, each ending at an outer index that is a multiple
     // of 10 (where the picture is refreshed and progress reported) once it holds kCellsPerBlock
-    // cells, or at the last step. A block's
-    // cells are worked out on all cores, piece by piece; then horizontal bands of the picture are
-    // painted at once, one thread to a band, each applying the block's cells in painting order
-    // clipped to its rows: the same pixels as one thread painting cell after cell.
+    // cells, or at the last step. A block's cells are worked out on all cores, piece by piece;
+    // horizontal bands of the picture are painted at once, one thread to a band, each applying
+    // the block's cells in painting order clipped to its rows: the same pixels as one thread
+    // painting cell after cell. The two go in one run of the threads: the bands of a block are
+    // painted while the next block's cells are worked out, so the threads meet once a block.
     const PaintOrder order = PaintOrderFor(View3D.theta, W, H);
     const int steps = std::abs(order.outerLast - order.outerFirst) + 1;
     const int inner = std::abs(order.innerLast - order.innerFirst) + 1;
@@ -284,80 +340,119 @@ void Draw3DPicture(frmPic* redraw) {
     auto outerIndex = [&](int step) { return order.outerFirst + step * order.outerStep; };
     // The largest block: enough steps for kCellsPerBlock cells, then up to 10 more.
     const int blockSteps = static_cast<int>(std::min<int64_t>(steps, (kCellsPerBlock + inner - 1) / inner + 10));
-    std::vector<PieceCells> pieces(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
+    struct Block {
+        int first = 0, last = -1;
+        int items = 0;       // pieces of the block
+        int paintItems = 0;  // of which painted (fewer after a Stop or a failure)
+        std::vector<PieceCells> pieces;
+    };
+    Block blocks[2];
+    for (Block& b : blocks) b.pieces.resize(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
     std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
     const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
     const int rowsPerBand = (height + bands - 1) / bands;
+    const BandCut cut{height, rowsPerBand};
     auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
-    for (int first = 0; first < steps && !stopped && !failed;) {
-        int last = first;
-        while (last + 1 < steps &&
-               (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
-            ++last;
-        const int items = (last - first + 1) * piecesPerStep;
-        // While a block's cells are worked out, a Stop seen after a step (but the block's last)
-        // ends the painting after that step.
-        int paintItems = items;
-        RunItemsInOrder(
-            items, 2, 1,
-            [&](int item, int) {
-                const int step = first + item / piecesPerStep, from = (item % piecesPerStep) * kCellsPerPiece;
-                WorkOutPiece(*src, order, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
-                             pieces[static_cast<size_t>(item)]);
+    Block* painting = nullptr;  // the block whose bands the next run paints
+    for (int first = 0, round = 0;; ++round) {
+        // The next block to work out, unless the painting ends.
+        Block* working = nullptr;
+        if (first < steps && !stopped && !failed) {
+            working = &blocks[round % 2];
+            working->first = first;
+            int last = first;
+            while (last + 1 < steps &&
+                   (outerIndex(last) % 10 != 0 || int64_t(last - first + 1) * inner < kCellsPerBlock))
+                ++last;
+            working->last = last;
+            working->items = (last - first + 1) * piecesPerStep;
+            working->paintItems = working->items;
+            first = last + 1;
+        }
+        if (!painting && !working) break;
+        uchar* bits = nullptr;
+        qsizetype bytesPerLine = 0;
+        if (painting) {
+            if (!target) break;
+            QImage& picture = target->Picture1->image();
+            if (picture.size() != QSize(width, height)) {
+                failed = true;
+                break;
+            }
+            bits = picture.bits();
+            bytesPerLine = picture.bytesPerLine();
+        }
+        const int bandItems = painting ? bands : 0;
+        const int pieceItems = working ? working->items : 0;
+        std::atomic<bool> bandFailed{false};
+        RunOwnItemsInOrder(
+            bandItems + pieceItems, 2, 1,
+            [&](int item, int slot) {
+                if (item < bandItems) {
+                    const int y0 = item * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
+                    if (y0 > y1) return;
+                    if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), item, bits,
+                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
+                        bandFailed = true;
+                    return;
+                }
+                const int piece = item - bandItems;
+                const int step = working->first + piece / piecesPerStep, from = (piece % piecesPerStep) * kCellsPerPiece;
+                WorkOutPiece(*src, order, cut, outerIndex(step), from, std::min(kCellsPerPiece, inner - from),
+                             working->pieces[static_cast<size_t>(piece)]);
             },
             [&](int item) {
-                if (pieces[static_cast<size_t>(item)].failed) {
+                if (item < bandItems) {
+                    // The bands are all painted once the last one is seen (the threads now only
+                    // work cells out): the picture is refreshed, the progress of the block's last
+                    // outer index that is a multiple of 10 shown, and events let through.
+                    if (item + 1 < bandItems) return true;
+                    if (bandFailed) failed = true;
+                    target->Picture1->Refresh();
+                    if (stopped || failed) {
+                        if (working) working->paintItems = 0;  // its cells are not all worked out
+                        return false;
+                    }
+                    for (int step = painting->last; step >= painting->first; --step)
+                        if (outerIndex(step) % 10 == 0) {
+                            SetProgress(order.Progress(outerIndex(step), W, H));
+                            break;
+                        }
+                    DoEvents();
+                    lastEvents = std::chrono::steady_clock::now();
+                    if (BusyState == 0 || !target) {
+                        stopped = true;
+                        if (working) working->paintItems = 0;
+                        return false;
+                    }
+                    return true;
+                }
+                const int piece = item - bandItems;
+                if (working->pieces[static_cast<size_t>(piece)].failed) {
                     failed = true;
-                    paintItems = item;
+                    working->paintItems = piece;
                     return false;
                 }
-                if (item % piecesPerStep != piecesPerStep - 1 || item + 1 == items) return true;
+                if (piece % piecesPerStep != piecesPerStep - 1 || piece + 1 == working->items) return true;
                 // After each step a Stop ends the painting; events are let through every
-                // kEventInterval (and at the end of the block).
+                // kEventInterval (and after the block's bands).
                 if (BusyState != 0 && target && std::chrono::steady_clock::now() - lastEvents >= kEventInterval) {
                     DoEvents();
                     lastEvents = std::chrono::steady_clock::now();
                 }
                 if (BusyState == 0 || !target) {
                     stopped = true;
-                    paintItems = item + 1;
+                    working->paintItems = piece + 1;
                     return false;
                 }
                 return true;
             });
+        if (painting && bandFailed) failed = true;
         if (!target) break;
-        QImage& picture = target->Picture1->image();
-        if (picture.size() != QSize(width, height)) {
-            failed = true;
-            break;
-        }
-        uchar* bits = picture.bits();
-        const qsizetype bytesPerLine = picture.bytesPerLine();
-        std::atomic<bool> bandFailed{false};
-        RunItemsInOrder(
-            bands, 2, 1,
-            [&](int band, int slot) {
-                const int y0 = band * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
-                if (y0 > y1) return;
-                if (!PaintBand(pieces, static_cast<size_t>(paintItems), bits, bytesPerLine, width, y0, y1,
-                               spans[static_cast<size_t>(slot) % spans.size()]))
-                    bandFailed = true;
-            },
-            [](int) { return true; });
-        if (bandFailed) failed = true;
-        target->Picture1->Refresh();
-        if (stopped || failed) break;
-        // The progress of the block's last outer index that is a multiple of 10.
-        for (int step = last; step >= first; --step)
-            if (outerIndex(step) % 10 == 0) {
-                SetProgress(order.Progress(outerIndex(step), W, H));
-                break;
-            }
-        DoEvents();
-        lastEvents = std::chrono::steady_clock::now();
-        if (BusyState == 0 || !target) stopped = true;
-        first = last + 1;
+        // The block just worked out is painted in the next run; after a Stop or a failure while
+        // its cells were worked out, up to there.
+        painting = working && working->paintItems > 0 ? working : nullptr;
     }
 
     if (target && !stopped && !failed) {

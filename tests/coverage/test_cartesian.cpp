@@ -8,14 +8,18 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/cartesian.h"
+#include "coverage/covcells.h"
 #include "coverage/covcolors.h"
 #include "coverage/covdata.h"
 #include "covscope.h"
@@ -165,6 +169,46 @@ SigGridArray RunGrid(std::initializer_list<int16_t> fixedUnits, int16_t options,
     if (best) *best = LastCartesianGrids.BestUnitGrid;
     if (picture) *picture = s.pic->Picture1->image().copy();
     return LastCartesianGrids.ResultGrid;
+}
+
+// Rows of many cells are computed in parts: every cell still gets its value, and the picture is
+// the same on 1, 2 and 64 threads (cell size 1: the centre is the cell's corner).
+TEST(CartesianCoverage, RowsComputedInPartsGiveEveryCellItsValue) {
+    ASSERT_EQ(CellRowParts(259), 4);
+    QImage onOne;
+    int callsOnOne = 0;
+    for (int threads : {1, 2, 64}) {
+        SCOPED_TRACE(threads);
+        CartScope s(260);
+        CombCellSize = 1;
+        CoverageThreads = threads;
+        ASSERT_TRUE(CombinedCoverage());
+        const CartesianGrids& g = LastCartesianGrids;
+        ASSERT_EQ(g.ResultGrid.UBoundX(), 259);
+        PropagationBuffers buf;
+        PropagationContext ctx = buf.Context();
+        int wrong = 0;
+        for (int j = 0; j <= 259; j += 7)
+            for (int i = 0; i <= 259; ++i) {
+                float lon = 0, lat = 0;
+                PixelToLatLon(s.pic->Georef(), static_cast<float>(i), static_cast<float>(j), lon, lat);
+                const int16_t n = BuildPathProfile(ctx, Units[1].Lon, Units[1].Lat, lon, lat);
+                const int16_t want = n <= 0 ? int16_t{19999}
+                                            : static_cast<int16_t>(RoundHalfEven(
+                                                  RoundHalfEven(test::ScriptedLossDb(n) * 10) - 1500));
+                wrong += g.ResultGrid.At(i, j) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(test::ModelCalls(), 260 * 260 - 20);  // every cell with a profile, once
+        const QImage shot = s.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        if (threads == 1) {
+            onOne = shot;
+            callsOnOne = test::ModelCalls();
+        } else {
+            EXPECT_TRUE(shot == onOne);
+            EXPECT_EQ(test::ModelCalls(), callsOnOne);
+        }
+    }
 }
 
 TEST(CartesianCoverage, BestUnitRuleAndAmplitudeSum) {
@@ -540,6 +584,50 @@ TEST(CartesianCoverage, StopInAParallelPassOrInTheDataFile) {
             if (threads == 1) onOne = shot;
             else EXPECT_TRUE(shot == onOne);
         }
+    }
+}
+
+// Pause on all cores: once past half way the task is paused (Space) and held for five event
+// rounds; while it is held the threads start no more rows than the look-ahead window, and the
+// result is the unpaused one.
+TEST(CartesianCoverage, PauseOnAllCoresHoldsTheRowsAndKeepsTheResult) {
+    QImage unpaused;
+    for (bool pause : {false, true}) {
+        SCOPED_TRACE(pause);
+        CartScope s(401);
+        CoverageThreads = 4;
+        bool paused = false, resumed = false;
+        int rounds = 0, callsAtPause = 0, callsAtResume = 0;
+        if (pause) {
+            ScriptedUi().yieldAction = [&] {
+                if (BusyState == 0) return;
+                if (!paused && test::ModelCalls() > 80 * 80 / 2) {
+                    paused = true;
+                    TaskKeyPress(' ');
+                    callsAtPause = test::ModelCalls();
+                    return;
+                }
+                if (paused && !resumed && JobPaused && ++rounds == 5) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    callsAtResume = test::ModelCalls();
+                    resumed = true;
+                    TaskKeyPress(' ');
+                }
+            };
+        }
+        ASSERT_TRUE(CombinedCoverage());
+        ScriptedUi().yieldAction = nullptr;
+        EXPECT_FALSE(JobPaused);
+        const QImage shot = s.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        if (!pause) {
+            unpaused = shot;
+            continue;
+        }
+        EXPECT_TRUE(paused);
+        EXPECT_TRUE(resumed);
+        // Rows running when the pause came and those within the window: 80 cells a row.
+        EXPECT_LE(callsAtResume - callsAtPause, (PiecesAheadOfDone() + 4 + 1) * 80);
+        EXPECT_TRUE(shot == unpaused);
     }
 }
 

@@ -228,7 +228,8 @@ private:
 };
 
 TEST(FresnelCoverage, StopInTheSecondSideDrawsOnlyTheFirstAndAsksNothing) {
-    for (int threads : {1, 4}) {
+    for (int threads : {1, 2, 4, 64}) {
+        SCOPED_TRACE(threads);
         FresnelScope s;
         SetWorkerSlots(threads);
         StoppingHost host(25);
@@ -432,7 +433,7 @@ TEST(FresnelCoverage, AllCoresGiveTheOneThreadAndThePlainPicture) {
     for (const Setting& st : settings) {
         QImage reference;
         std::vector<uint32_t> plain;
-        for (int threads : {1, 4, 0}) {
+        for (int threads : {1, 2, 4, 64, 0}) {
             FresnelScope s(161);
             Relief(161);
             Units[1].Elev = 320;

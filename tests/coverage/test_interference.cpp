@@ -4,6 +4,8 @@
 // a run over the sample map saved under test-artifacts.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QImage>
 
 #include <cstring>
@@ -187,6 +189,28 @@ TEST(InterferenceCoverage, EndingsAndPreconditions) {
         EXPECT_FALSE(InterferenceCoverage());
         EXPECT_TRUE(s.keep.questions.empty());
         EXPECT_EQ(BusyState, 0);
+    }
+}
+
+// Rows of many cells are computed in parts: the three outcomes painted and every cell counted,
+// the same on 1, 2 and 64 threads.
+TEST(InterferenceCoverage, RowsComputedInPartsAreTheSameOnAnyThreads) {
+    QImage onOne;
+    for (int threads : {1, 2, 64}) {
+        SCOPED_TRACE(threads);
+        IntfScope s;
+        CombCellSize = 1;
+        CovOptions = covopt::Solid;
+        CoverageThreads = threads;
+        EXPECT_TRUE(InterferenceCoverage());
+        EXPECT_EQ(LastInterferenceStats.cells, 200 * 200);
+        const QImage shot = s.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        std::set<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y) & 0xFFFFFF);
+        EXPECT_GE(colours.size(), 3u);
+        if (threads == 1) onOne = shot;
+        else EXPECT_TRUE(shot == onOne);
     }
 }
 

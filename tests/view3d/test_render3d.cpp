@@ -183,6 +183,78 @@ TEST(Draw3DPicture, RoughTerrainIsTheSameOnAnyNumberOfThreads) {
     SetWorkerSlots(0);
 }
 
+// A progress display that stops the task once past a share of the way.
+class StoppingHost final : public BusyHost {
+public:
+    explicit StoppingHost(int at) : at_(at) {}
+    void LockUi(bool) override {}
+    void ShowStatus(const std::string&) override {}
+    void ShowReadout(const std::string&) override {}
+    void ShowProgressBar(int percent) override {
+        if (percent > at_ && BusyState != 0) StopTask();
+    }
+    void HideProgressBar() override {}
+    bool StatusBarVisible() const override { return true; }
+
+private:
+    int at_;
+};
+
+// A map of many blocks (the next block's cells worked out while the last one's bands are painted):
+// the whole picture and one stopped half way are the same on 1, 2 and 64 threads, and the stopped
+// one holds the far blocks only.
+TEST(Draw3DPicture, ManyBlocksWholeOrStoppedAreTheSameOnAnyNumberOfThreads) {
+    constexpr int bigW = 400, bigH = 300;
+    RidgeMap m(bigH + 1, true, bigW + 1);
+    ElevGrid.Resize(bigW + 1, bigH + 1);
+    for (int i = 0; i <= bigH; ++i)
+        for (int j = 0; j <= bigW; ++j) ElevGrid.At(j, i) = int16_t(100 + (j * 37 + i * 91) % 300 + 40 * (j % 5));
+    QImage& t = m.map->Picture1->image();
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+    m.map->PicSet();
+    View3D.width = 640;
+    View3D.height = 480;
+    View3D.ofx = 320;
+    View3D.ofy = 240;
+    for (float theta : {30.0f, 250.0f}) {
+        SCOPED_TRACE(theta);
+        View3D.theta = theta;
+        QImage whole, stopped;
+        for (int threads : {1, 2, 64}) {
+            SCOPED_TRACE(threads);
+            SetWorkerSlots(threads);
+            Draw3DPicture();
+            frmPic* drawn = PictureWindows().back();
+            const QImage w = drawn->Picture1->image().copy();
+            EXPECT_NE(drawn->dib, nullptr);
+            drawn->CloseWindow();
+            StoppingHost host(45);
+            SetBusyHost(&host);
+            Draw3DPicture();
+            SetBusyHost(nullptr);
+            EXPECT_EQ(BusyState, 0);
+            drawn = PictureWindows().back();
+            EXPECT_EQ(drawn->dib, nullptr);
+            const QImage st = drawn->Picture1->image().copy();
+            drawn->CloseWindow();
+            if (threads == 1) {
+                whole = w;
+                stopped = st;
+                EXPECT_NE(whole, stopped);
+                int painted = 0;
+                for (int y = 0; y < stopped.height(); y += 4)
+                    for (int x = 0; x < stopped.width(); x += 4) painted += stopped.pixel(x, y) != kGrey;
+                EXPECT_GT(painted, 100);  // the far block is there
+                continue;
+            }
+            EXPECT_EQ(w, whole);
+            EXPECT_EQ(st, stopped);
+        }
+    }
+    SetWorkerSlots(0);
+}
+
 TEST(Draw3DPicture, StopLeavesWhatWasPaintedWithoutMakingItThePicture) {
     RidgeMap m;
     // Stop as soon as the task lets events through.
