@@ -55,6 +55,12 @@ void MakeReadOnly(const QString& folder) {
     }
 }
 
+// The benchmark programs the build puts beside the programs: no part of the program folder, and
+// most of its bytes.
+bool IsBenchmark(const QString& name) {
+    return name.endsWith(QStringLiteral("_bench")) || name == QStringLiteral("itm_cases");
+}
+
 // A copy of the program folder, read-only, made once; its listing before any run.
 struct ProgramCopy {
     QString folder;
@@ -66,6 +72,7 @@ struct ProgramCopy {
         QDirIterator it(bin, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
+            if (IsBenchmark(it.fileName())) continue;
             const QString target = folder + "/" + QDir(bin).relativeFilePath(path);
             if (QFileInfo(path).isDir())
                 QDir().mkpath(target);
@@ -286,9 +293,8 @@ TEST_P(JobRunCase, EndsByItselfWithItsExitCodeAndMessage) { GetParam().check(); 
 INSTANTIATE_TEST_SUITE_P(Cases, JobRunCase, ::testing::ValuesIn(kJobCases),
                          [](const ::testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
-// Two processes on one job file of six jobs run each job once; a run killed after a job's BEGIN
-// leaves it to the next run, which moves the log aside and does the job again.
-TEST(JobRun, TwoProcessesShareTheJobsAndAKilledJobIsRedone) {
+// Two processes on one job file of six jobs run each job once.
+TEST(JobRun, TwoProcessesShareTheJobs) {
     JobFolder f("partilha");
     std::string jobs;
     for (int i = 1; i <= 6; ++i) jobs += f.Job("cobertura " + std::to_string(i) + ".png");
@@ -307,7 +313,11 @@ TEST(JobRun, TwoProcessesShareTheJobsAndAKilledJobIsRedone) {
         EXPECT_FALSE(f.Exists("cobertura " + std::to_string(i) + ".log.1"));
         EXPECT_TRUE(f.Exists("cobertura " + std::to_string(i) + ".png"));
     }
+}
 
+// A run killed after a job's BEGIN leaves it to the next run, which moves the log aside and does
+// the job again.
+TEST(JobRun, AKilledJobIsRedone) {
     // Killed while its first job runs (a larger map, so that it is still running).
     JobFolder g("morta");
     test::WriteFileBytes(g.folder + "lote.txt", g.Job("grande.png", {{12, "20"}, {13, "10"}}));
