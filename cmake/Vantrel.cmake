@@ -65,13 +65,29 @@ function(vantrel_library_sources name)
   target_sources(${name} PRIVATE ${compiled})
 endfunction()
 
-# vantrel_add_gtests(exe): one ctest entry per GoogleTest suite of the executable, each running
-# all of that suite's cases in one process (a process per case costs more than the cases), named
-# "<exe>.<Suite>". Suites are read from the sources' TEST macros; a last entry "<exe>.others" runs
+# vantrel_add_gtests(exe): ctest entries by GoogleTest suite of the executable, each running all of
+# its suites' cases in one process (a process per case costs more than the cases): a LONG suite
+# alone ("<exe>.<Suite>"), the short ones a few together ("<exe>.<Suite>+<Suite>..."). Suites are read from the sources' TEST macros; a last entry "<exe>.others" runs
 # whatever no scanned suite matched, so a suite the scan misses still runs. One case:
 #   build/tests/<exe> --gtest_filter=Suite.Case
+# One ctest entry for the short suites gathered so far (group_names, group_pat of the caller).
+macro(vantrel_add_gtest_group exe)
+  if(group_names)
+    list(JOIN group_names "+" group_entry)
+    string(SUBSTRING "${group_pat}" 1 -1 group_pat)
+    add_test(NAME ${exe}.${group_entry} COMMAND ${exe} --gtest_filter=${group_pat} --gtest_brief=1)
+    set_tests_properties(${exe}.${group_entry} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set(group_names "")
+  set(group_pat "")
+endmacro()
+
+set(VANTREL_TEST_GROUP 8 CACHE STRING "How many short GoogleTest suites share one ctest entry (1: an entry each)")
+
 function(vantrel_add_gtests exe)
   cmake_parse_arguments(A "" "" "SOURCES;LONG" ${ARGN})
+  set(group_names "")
+  set(group_pat "")
   set(suites "")
   foreach(src ${A_SOURCES})
     file(READ ${src} text)
@@ -117,14 +133,22 @@ function(vantrel_add_gtests exe)
         set_tests_properties(${exe}.${s}.${i} PROPERTIES COST ${cost} ENVIRONMENT
           "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
       endforeach()
-    else()
+    elseif(cost GREATER 0)
       add_test(NAME ${exe}.${s} COMMAND ${exe} --gtest_filter=${pat} --gtest_brief=1)
-      set_tests_properties(${exe}.${s} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-      if(cost GREATER 0)
-        set_tests_properties(${exe}.${s} PROPERTIES COST ${cost})
+      set_tests_properties(${exe}.${s} PROPERTIES COST ${cost} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    else()
+      # Short suites share an entry, VANTREL_TEST_GROUP at a time, named by their suites
+      # ("<exe>.A+B+C"): starting a test process (loading Qt and mapping its libraries) cost more
+      # than most suites' cases, several times more with every core starting processes at once.
+      list(APPEND group_names ${s})
+      string(APPEND group_pat ":${pat}")
+      list(LENGTH group_names group_size)
+      if(group_size GREATER_EQUAL VANTREL_TEST_GROUP)
+        vantrel_add_gtest_group(${exe})
       endif()
     endif()
   endforeach()
+  vantrel_add_gtest_group(${exe})
   string(SUBSTRING "${all}" 1 -1 all)
   add_test(NAME ${exe}.others COMMAND ${exe} --gtest_filter=-${all} --gtest_brief=1)
   set_tests_properties(${exe}.others PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

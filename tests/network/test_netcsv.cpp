@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/busy.h"
+#include "core/lang.h"
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "nethost.h"
@@ -228,6 +229,13 @@ TEST(CsvText, QuotingEscapingAndKeywords) {
 }
 
 TEST(CsvWrite, SemicolonAndDecimalCommaLayout) {
+    // The main program's files name it first; a window of another suite may have loaded the
+    // language as the path viewer.
+    struct TitleGuard {
+        std::string kept = AppTitle;
+        ~TitleGuard() { AppTitle = kept; }
+    } guard;
+    AppTitle = "Vantrel";
     const std::string folder = NewFolder();
     const CsvNetworkFiles f = WriteSample(folder, ';', ',');
     const auto main = Lines(f.main);
