@@ -33,6 +33,7 @@
 #include "terrain/mapfile.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
+#include "stoppinghost.h"
 
 namespace vantrel {
 namespace {
@@ -210,22 +211,7 @@ TEST(FresnelCoverage, CentralUnitOnABorderPointCastsEveryOtherRayAndAsks) {
     EXPECT_EQ(BusyState, 0);
 }
 
-// A status bar whose progress display presses Stop once the progress passes the given percentage.
-class StoppingHost final : public BusyHost {
-public:
-    explicit StoppingHost(int at) : at_(at) {}
-    void LockUi(bool) override {}
-    void ShowStatus(const std::string&) override {}
-    void ShowReadout(const std::string&) override {}
-    void ShowProgressBar(int percent) override {
-        if (percent > at_ && BusyState != 0) StopTask();
-    }
-    void HideProgressBar() override {}
-    bool StatusBarVisible() const override { return true; }
-
-private:
-    int at_;
-};
+using test::StoppingHost;
 
 TEST(FresnelCoverage, StopInTheSecondSideDrawsOnlyTheFirstAndAsksNothing) {
     for (int threads : {1, 2, 4, 64}) {

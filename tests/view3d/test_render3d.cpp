@@ -25,6 +25,7 @@
 #include "ridgemap.h"
 #include "view3d/render3d.h"
 #include "view3d/view3d.h"
+#include "stoppinghost.h"
 
 namespace vantrel {
 namespace {
@@ -183,22 +184,7 @@ TEST(Draw3DPicture, RoughTerrainIsTheSameOnAnyNumberOfThreads) {
     SetWorkerSlots(0);
 }
 
-// A progress display that stops the task once past a share of the way.
-class StoppingHost final : public BusyHost {
-public:
-    explicit StoppingHost(int at) : at_(at) {}
-    void LockUi(bool) override {}
-    void ShowStatus(const std::string&) override {}
-    void ShowReadout(const std::string&) override {}
-    void ShowProgressBar(int percent) override {
-        if (percent > at_ && BusyState != 0) StopTask();
-    }
-    void HideProgressBar() override {}
-    bool StatusBarVisible() const override { return true; }
-
-private:
-    int at_;
-};
+using test::StoppingHost;
 
 // A map of many blocks (the next block's cells worked out while the last one's bands are painted):
 // the whole picture and one stopped half way are the same on 1, 2 and 64 threads, and the stopped
