@@ -412,19 +412,11 @@ void frmCombine::CopyNetAntennas() {
         const int s = NetSystem(net, u);
         if (s >= 1 && s < static_cast<int>(SystemAntenna.size()) && k < UnitCombAnt.size())
             UnitCombAnt[k] = SystemAntenna[static_cast<size_t>(s)];
-        const int a = NetAntAzt(net, u);
         if (k >= UnitCombAntAzt.size() || k >= UnitCombAntElv.size()) continue;
-        if (a > 9999) {
-            const int t = a - 10000;
-            if (!ValidUnit(t)) continue;
-            double ab = 0, ba = 0;
-            UnitAzimuths(static_cast<int16_t>(u), static_cast<int16_t>(t), ab, ba);
-            UnitCombAntAzt[k] = static_cast<float>(ab);
-            UnitCombAntElv[k] = static_cast<float>(UnitElevationAngle(static_cast<int16_t>(net), static_cast<int16_t>(u), static_cast<int16_t>(t)));
-        } else {
-            UnitCombAntAzt[k] = static_cast<float>(a / 10.0);
-            UnitCombAntElv[k] = static_cast<float>(NetAntElv(net, u) / 10.0);
-        }
+        double azimuth = 0, tilt = 0;
+        if (!MemberPointing(static_cast<int16_t>(net), static_cast<int16_t>(u), azimuth, tilt)) continue;
+        UnitCombAntAzt[k] = static_cast<float>(azimuth);
+        UnitCombAntElv[k] = static_cast<float>(tilt);
     }
 }
 

@@ -399,20 +399,11 @@ void frmCoverage::UpdateCoverageAntenna() {
                 AntennaGainA = Systems[static_cast<size_t>(sys)].AntGainDbi;
             }
         }
-        if (NetAntAzt.InRange(net, centre)) {
-            const int v = NetAntAzt(net, centre);
-            if (v >= 10000) {
-                const int target = v - 10000;
-                if (ValidUnit(target)) {
-                    double ab = 0, ba = 0;
-                    UnitAzimuths(centre, static_cast<int16_t>(target), ab, ba);
-                    Plot.AntAzt = static_cast<float>(Round(ab, 1));
-                    PlotAntElv = static_cast<float>(UnitElevationAngle(net, centre, static_cast<int16_t>(target)));
-                }
-            } else {
-                Plot.AntAzt = static_cast<float>(v / 10.0);
-                PlotAntElv = static_cast<float>(NetAntElv(net, centre) / 10.0);
-            }
+        double azimuth = 0, tilt = 0;
+        if (MemberPointing(net, centre, azimuth, tilt)) {
+            // A stored azimuth has one decimal already, so rounding changes only an aimed one.
+            Plot.AntAzt = static_cast<float>(Round(azimuth, 1));
+            PlotAntElv = static_cast<float>(tilt);
         }
         SelectAllSingle(Plot.AntAzt, Text4);
         SelectAllSingle(PlotAntElv, Text9);

@@ -59,18 +59,8 @@ std::vector<int16_t> Members(int n) {
 
 // The pointing text of member u in network n; "" when it aims at a unit beyond Units.
 std::string PointingText(int n, int16_t u) {
-    const int16_t azt = NetAntAzt(n, u);
     double azimuth = 0, tilt = 0;
-    if (azt > 9999) {
-        const int target = azt - 10000;
-        if (target < 1 || target >= static_cast<int>(Units.size())) return {};
-        double back = 0;
-        UnitAzimuths(u, static_cast<int16_t>(target), azimuth, back);
-        tilt = UnitElevationAngle(static_cast<int16_t>(n), u, static_cast<int16_t>(target));
-    } else {
-        azimuth = azt / 10.0;
-        tilt = NetAntElv(n, u) / 10.0;
-    }
+    if (!MemberPointing(static_cast<int16_t>(n), u, azimuth, tilt)) return {};
     return FormatNumber(azimuth, "000.0") + DegreeSign + (tilt > 0 ? " +" : " ") + FormatNumber(tilt, "00.0") +
            DegreeSign;
 }

@@ -73,6 +73,22 @@ double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB) {
     return UnitElevationAngle(TheNetwork.Tables, net, unitA, unitB);
 }
 
+bool MemberPointing(int16_t net, int16_t u, double& azimuth, double& tilt) {
+    if (!NetAntAzt.InRange(net, u)) return false;
+    const int stored = NetAntAzt(net, u);
+    if (stored < 10000) {
+        azimuth = stored / 10.0;
+        tilt = (NetAntElv.InRange(net, u) ? NetAntElv(net, u) : 0) / 10.0;
+        return true;
+    }
+    const int target = stored - 10000;
+    if (target < 1 || target >= static_cast<int>(Units.size())) return false;
+    double back = 0;
+    UnitAzimuths(u, static_cast<int16_t>(target), azimuth, back);
+    tilt = UnitElevationAngle(net, u, static_cast<int16_t>(target));
+    return true;
+}
+
 double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unitA, int16_t unitB) {
     const int units = tables.UnitCount();
     if (unitA < 1 || unitA > units || unitB < 1 || unitB > units) return 0;

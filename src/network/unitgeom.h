@@ -23,6 +23,11 @@ void PositionAzimuths(double lonA, double latA, double lonB, double latB, double
 double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB);
 // The same over the given tables (a working copy): their units, heights and systems.
 double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unitA, int16_t unitB);
+// Where member u of network net points its antenna, degrees: toward the unit its stored azimuth
+// names (10000 + unit: the azimuth and elevation angle toward that unit) or at the stored azimuth
+// and tilt (tenths of a degree). False, with nothing set, when u is not in the network's tables or
+// aims at a unit outside the unit table.
+bool MemberPointing(int16_t net, int16_t u, double& azimuth, double& tilt);
 // Elevation angle, degrees, between the antenna heightA m above the start of a terrain profile and
 // an antenna heightB m above profile point i (reverse: seen from point i toward the start), on a
 // sphere of 6367 km. profile holds profileSize elements: [1] the number of intervals n, [2] the

@@ -431,20 +431,10 @@ void frmRoute::UpdateAntennaFields() {
             AntennaFile = static_cast<size_t>(s) < SystemAntenna.size() ? SystemAntenna[static_cast<size_t>(s)] : "";
             AntennaGainA = Systems[static_cast<size_t>(s)].AntGainDbi;
         }
-        if (NetAntAzt.InRange(net, c)) {
-            const int a = NetAntAzt(net, c);
-            if (a >= 10000) {
-                const int target = a - 10000;
-                if (ValidUnit(target)) {
-                    double ab = 0, ba = 0;
-                    UnitAzimuths(c, static_cast<int16_t>(target), ab, ba);
-                    Plot.AntAzt = static_cast<float>(RoundHalfEven(ab * 10) / 10);
-                    PlotAntElv = static_cast<float>(UnitElevationAngle(net, c, static_cast<int16_t>(target)));
-                }
-            } else {
-                Plot.AntAzt = static_cast<float>(a / 10.0);
-                PlotAntElv = static_cast<float>((NetAntElv.InRange(net, c) ? NetAntElv(net, c) : 0) / 10.0);
-            }
+        double azimuth = 0, tilt = 0;
+        if (MemberPointing(net, c, azimuth, tilt)) {
+            Plot.AntAzt = static_cast<float>(Round(azimuth, 1));
+            PlotAntElv = static_cast<float>(tilt);
         }
     }
     SelectAllSingle(Plot.AntAzt, Text4);
