@@ -1,8 +1,8 @@
 // Longley-Rice ITM 1.2.2: delta h of every prefix (DeltaHPoints). Every code path (portable,
 // AVX2, AVX-512) must give the same bits; the samples must be those of the earlier per-prefix
 // implementation (kept below as the oracle), the result the exact m-th largest minus m-th
-// smallest residual about the line the function fits, and within rounding of the single-path
-// DeltaH.
+// smallest residual about the line the function fits, and equal to the single-path DeltaH (the
+// same samples and fit, its quantiles selected without a previous prefix).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +115,14 @@ struct Runner {
     int mm = 0;
     const int ns = oracle::Samples(e, n, dx, sa, sb, want.data(), mm);
     const double single = detail::DeltaH(e, n, dx, sa, sb);
+    for (const PathCase& path : paths) {  // the single delta h takes the same value on every path
+      detail::SetPointsSimdAllowed(path.simd);
+      detail::SetPointsAvx512Allowed(path.simd512);
+      const double other = detail::DeltaH(e, n, dx, sa, sb);
+      detail::SetPointsSimdAllowed(true);
+      detail::SetPointsAvx512Allowed(true);
+      ASSERT_EQ(other, single) << path.name;
+    }
     double first = 0.0, c0First = 0.0, bsFirst = 0.0;
     for (size_t p = 0; p < paths.size(); ++p) {
       SCOPED_TRACE(paths[p].name);
@@ -135,7 +143,7 @@ struct Runner {
       // The exact order statistics of the residuals about the line the function fits (equal
       // values; a zero may carry either sign).
       ASSERT_EQ(dh, oracle::FromLine(want.data(), ns, mm, c0, bs, sa, sb));
-      ASSERT_NEAR(dh, single, 1e-9 * std::max(1.0, std::fabs(single)));
+      ASSERT_EQ(dh, single);
       if (p == 0) {
         first = dh;
         c0First = c0;
@@ -214,7 +222,7 @@ TEST(ItmDeltaH, LastPointSwappedPerPrefix) {
       detail::DeltaHState fresh;
       const double got = detail::DeltaHPoints(work.data(), i, dx, sa, sb, fresh, run.buf.data(),
                                               run.paths[p].simd, run.paths[p].simd512);
-      ASSERT_NEAR(got, single, 1e-9 * std::max(1.0, std::fabs(single))) << i;
+      ASSERT_EQ(got, single) << i;
     }
     work[i] = e[i];
     if (HasFatalFailure()) return;
@@ -243,8 +251,7 @@ TEST(ItmDeltaH, StateAndDegenerateRanges) {
       detail::DeltaHState fresh;
       const double want = detail::DeltaHPoints(e.data(), n, dx, range.first, range.second, fresh,
                                                buf.data(), path.simd, path.simd512);
-      EXPECT_NEAR(want, detail::DeltaH(e.data(), n, dx, range.first, range.second),
-                  1e-9 * std::max(1.0, std::fabs(want)));
+      EXPECT_EQ(want, detail::DeltaH(e.data(), n, dx, range.first, range.second));
       for (const auto& sc : states) {
         detail::DeltaHState st{true, sc.qHi, sc.qLo, sc.wHi, sc.wLo};
         EXPECT_EQ(detail::DeltaHPoints(e.data(), n, dx, range.first, range.second, st, buf.data(),

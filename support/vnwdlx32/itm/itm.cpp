@@ -10,6 +10,7 @@
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_horizon.h"
 #include "vnwdlx32/itm/itm_math.h"
 
@@ -526,20 +527,47 @@ void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib) {
   ib = static_cast<int>(b);
 }
 
+namespace {
+// Sum of e[lo..hi] in four independent lanes.
+double SumOf(const double* e, int lo, int hi) {
+  double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+  int k = lo;
+  for (; k + 3 <= hi; k += 4) {
+    a0 += e[k];
+    a1 += e[k + 1];
+    a2 += e[k + 2];
+    a3 += e[k + 3];
+  }
+  for (; k <= hi; ++k) a0 += e[k];
+  return (a0 + a1) + (a2 + a3);
+}
+}  // namespace
+
 void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
                    double& zn) {
   int ia = 0, ib = 0;
   FitRange(n, dxM, s1M, s2M, ia, ib);
   const double len = ib - ia;
-  double off = -0.5 * len;
-  const double mid = ib + off;
-  double sa = 0.5 * (e[ia] + e[ib]);
-  double sb = 0.5 * (e[ia] - e[ib]) * off;
-  for (int k = ia + 1; k < ib; ++k) {
-    off += 1.0;
-    sa += e[k];
-    sb += e[k] * off;
+  const double mid = ib - 0.5 * len;
+  // The sums in four independent lanes (k - mid is exact: a multiple of one half).
+  double a0 = 0.5 * (e[ia] + e[ib]), a1 = 0, a2 = 0, a3 = 0;
+  double b0 = 0.5 * (e[ia] - e[ib]) * (ia - mid), b1 = 0, b2 = 0, b3 = 0;
+  int k = ia + 1;
+  for (; k + 3 < ib; k += 4) {
+    a0 += e[k];
+    b0 += e[k] * (k - mid);
+    a1 += e[k + 1];
+    b1 += e[k + 1] * (k + 1 - mid);
+    a2 += e[k + 2];
+    b2 += e[k + 2] * (k + 2 - mid);
+    a3 += e[k + 3];
+    b3 += e[k + 3] * (k + 3 - mid);
   }
+  for (; k < ib; ++k) {
+    a0 += e[k];
+    b0 += e[k] * (k - mid);
+  }
+  const double sa = (a0 + a1) + (a2 + a3), sb = (b0 + b1) + (b2 + b3);
   const double mean = sa / len;
   const double beta = 12.0 / ((len * len + 2.0) * len) * sb;
   z0 = mean - beta * mid;
@@ -547,50 +575,14 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
 }
 
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
-  const double ua = saM / dxM;
-  const double ub = sbM / dxM;
-  int ns = 0, mm = 0;
-  if (!DeltaHGrid(ua, ub, n, ns, mm)) return 0.0;
-  const double step = (ub - ua) / (ns - 1);
-  const int kaLo = static_cast<int>(ua);
-
-  // Resample by linear interpolation (running offset for the sample positions), fit a straight
-  // line to the samples (unit spacing, whole range: half-weighted end samples, sums in sample
-  // order) and keep the residuals about it (line built by repeated addition).
-  double s[245];
-  double t = ua;
-  for (int j = 0; j < ns; ++j) {
-    s[j] = DeltaHSample(e, n, kaLo, t);
-    t += step;
-  }
-  const double len = ns - 1;
-  double off = -0.5 * len;
-  const double mid = len + off;
-  double sumA = 0.5 * (s[0] + s[ns - 1]);
-  double sumB = 0.5 * (s[0] - s[ns - 1]) * off;
-  for (int j = 1; j < ns - 1; ++j) {
-    off += 1.0;
-    sumA += s[j];
-    sumB += s[j] * off;
-  }
-  const double mean = sumA / len;
-  const double beta = 12.0 / ((len * len + 2.0) * len) * sumB;
-  const double c0 = mean - beta * mid;
-  const double c1 = mean + beta * (len - mid);
-  const double bs = (c1 - c0) / len;
-  double line = c0;
-  for (int j = 0; j < ns; ++j) {
-    s[j] -= line;
-    line += bs;
-  }
-
-  // m-th largest and m-th smallest residual (exact order statistics, duplicates counted). After
-  // the first selection the m-th smallest is among the values below the m largest.
-  std::nth_element(s, s + (ns - mm), s + ns);
-  const double qHi = s[ns - mm];
-  std::nth_element(s, s + (mm - 1), s + (ns - mm));
-  const double qLo = s[mm - 1];
-  return (qHi - qLo) / (1.0 - 0.8 * std::exp(-(sbM - saM) / 50000.0));
+  // The loss at every point's delta h without a previous prefix: the same resampling and fit
+  // on the vector paths, and the exact order statistics.
+  static const bool simd = CpuHasAvx2(), simd512 = simd && CpuHasAvx512();
+  const bool useSimd = simd && PointsSimdAllowed();
+  double buf[kDeltaHScratch];
+  DeltaHState st;
+  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, useSimd,
+                      useSimd && simd512 && PointsAvx512Allowed(), true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -711,9 +703,7 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 
   // Mean elevation of the path without its first and last 10 %, then Ns and a_e.
   const int pt = static_cast<int>(0.1 * n);
-  double hs = 0.0;
-  for (int k = pt; k <= n - pt; ++k) hs += e[k];
-  const double hsys = hs / (n - 2 * pt + 1);
+  const double hsys = SumOf(e, pt, n - pt) / (n - 2 * pt + 1);
   path.dM = d;
   SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
 
@@ -778,12 +768,16 @@ int PrepareRemembered(const Inputs& in, detail::Prepared& p) {
 // Whether every elevation e[0..np] is finite: x - x is +0 for a finite x and NaN otherwise, and
 // a sum of zeros and NaNs is 0 exactly when there is no NaN (four sums, no branch a point).
 bool AllFinite(const double* e, int np) {
-  double acc[4] = {0.0, 0.0, 0.0, 0.0};
+  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
   int k = 0;
-  for (; k + 3 <= np; k += 4)
-    for (int l = 0; l < 4; ++l) acc[l] += e[k + l] - e[k + l];
-  for (; k <= np; ++k) acc[0] += e[k] - e[k];
-  return (acc[0] + acc[1]) + (acc[2] + acc[3]) == 0.0;
+  for (; k + 3 <= np; k += 4) {
+    a0 += e[k] - e[k];
+    a1 += e[k + 1] - e[k + 1];
+    a2 += e[k + 2] - e[k + 2];
+    a3 += e[k + 3] - e[k + 3];
+  }
+  for (; k <= np; ++k) a0 += e[k] - e[k];
+  return (a0 + a1) + (a2 + a3) == 0.0;
 }
 
 }  // namespace

@@ -67,8 +67,10 @@ inline double ElevAngle(double riseM, double distM, double twoAeM) {
   return riseM / distM - distM / twoAeM;
 }
 
-// Terrain irregularity delta h (m) of the range [saM, sbM] of a profile with n intervals, computed
-// exactly as the published model does (running sample offset, sums in sample order).
+// Terrain irregularity delta h (m) of the range [saM, sbM] of a profile with n intervals: the
+// published model's resampling, line fit and exact quantiles of the residuals, with the sample
+// positions and the fit sums formed without serial dependencies (equal to the published order up
+// to rounding), as the loss at every point forms them.
 double DeltaH(const double* elev, int n, double dxM, double saM, double sbM);
 
 // Resampling of delta h: the sample count n and quantile index m for the index span ub - ua, or
@@ -98,7 +100,7 @@ inline double DeltaHSample(const double* e, int n, int kaLo, double t) {
 // Index range of the weighted least-squares fit over [s1, s2] of a profile with n intervals.
 void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib);
 
-// Weighted least-squares line over [s1, s2], summed point by point; z0 and zn are the line's
+// Weighted least-squares line over [s1, s2], summed in four lanes; z0 and zn are the line's
 // values at the ends of the whole profile (index 0 and index n).
 void FitSequential(const double* elev, int n, double dxM, double s1M, double s2M, double& z0,
                    double& zn);

@@ -629,6 +629,63 @@ VN_AVX512 double KthLargestAvx512(const double* v, int n, int k) {
   const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
   return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
 }
+// Values of r[0..n) above p compressed into gt and below p into lt (each holding n + 8 values);
+// returns the two counts.
+struct Split {
+  int above = 0, below = 0;
+};
+VN_AVX512 Split PartitionAvx512(const double* r, int n, double p, double* gt, double* lt) {
+  const __m512d vp = _mm512_set1_pd(p);
+  Split c;
+  for (int q = 0; q < n; q += 8) {
+    const int left = n - q;
+    const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __m512d x = _mm512_maskz_loadu_pd(m, r + q);
+    const __mmask8 mg = _mm512_mask_cmp_pd_mask(m, x, vp, _CMP_GT_OQ);
+    const __mmask8 ml = _mm512_mask_cmp_pd_mask(m, x, vp, _CMP_LT_OQ);
+    _mm512_storeu_pd(gt + c.above, _mm512_maskz_compress_pd(mg, x));
+    _mm512_storeu_pd(lt + c.below, _mm512_maskz_compress_pd(ml, x));
+    c.above += __builtin_popcount(mg);
+    c.below += __builtin_popcount(ml);
+  }
+  return c;
+}
+
+// k-th largest (1-based) of r[0..n), 1 <= k <= n <= 256, without a previous guess: partitions
+// around a pivot drawn from eight spread values, placed just beyond the k-th so that the side
+// holding it is small, until at most 16 values are left.
+VN_AVX512 double SelectAvx512(const double* r, int n, int k) {
+  alignas(64) double store[3][256 + 8];
+  const double* cur = r;
+  int free0 = 0, free1 = 1;  // the two buffers cur is not in
+  while (n > 16) {
+    double v[8];
+    for (int i = 0; i < 8; ++i) v[i] = cur[(2 * i + 1) * n / 16];
+    std::sort(v, v + 8);
+    const bool upper = 2 * k <= n;
+    const int from = upper ? k : n - k + 1;  // rank from the near end
+    const int t = std::min(8, (8 * from + n - 1) / n + 1);
+    const double p = upper ? v[8 - t] : v[t - 1];
+    double* gt = store[free0];
+    double* lt = store[free1];
+    const Split c = PartitionAvx512(cur, n, p, gt, lt);
+    const int used = cur == r ? -1 : 3 - free0 - free1;
+    if (k <= c.above) {
+      cur = gt;
+      n = c.above;
+      free0 = used < 0 ? 2 : used;
+    } else if (k <= n - c.below) {
+      return p;
+    } else {
+      k -= n - c.below;
+      cur = lt;
+      n = c.below;
+      free1 = used < 0 ? 2 : used;
+    }
+  }
+  return n <= 8 ? KthLargestAvx512<1>(cur, n, k) : KthLargestAvx512<2>(cur, n, k);
+}
+
 #undef VN_AVX2
 #undef VN_AVX512
 #undef VN_AVX2_INLINE
@@ -748,7 +805,7 @@ int DeltaHPointsFit(const double* e, int n, double dxM, double saM, double sbM, 
 // kDeltaHRetries further passes with wider windows beside the old one, and only then among all
 // residuals.
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
-                    double* buf, bool simd, bool simd512) {
+                    double* buf, bool simd, bool simd512, bool guess) {
   DeltaHGridFit g;
   if (!MakeGrid(n, dxM, saM, sbM, g)) return 0.0;
   const int ns = g.ns, mm = g.mm;
@@ -762,17 +819,26 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
     if (!stored) Residuals(s, ns, line, path);
     stored = true;
   };
-
   double qHi = 0.0, qLo = 0.0;
   int heldHi = 0, heldLo = 0;
   bool doneHi = false, doneLo = false;
+#if defined(__x86_64__)
+  if (!st.valid && guess && path == 2) {
+    // No previous quantiles: vector partitions of the stored residuals.
+    store();
+    qHi = SelectAvx512(s, ns, mm);
+    qLo = SelectAvx512(s, ns, ns - mm + 1);
+    doneHi = doneLo = true;
+  }
+#endif
   if (st.valid) {
     Windows lim;
     lim.hiL = st.qHi - st.wHi;
     lim.hiU = st.qHi + st.wHi;
     lim.loL = st.qLo - st.wLo;
     lim.loU = st.qLo + st.wLo;
-    const WindowPass w = RunWindowPass(s, ns, line, lim, winHi, winLo, path);
+    // Stored residuals pass through the zero line unchanged.
+    const WindowPass w = RunWindowPass(s, ns, stored ? Line{} : line, lim, winHi, winLo, path);
     if (w.above < mm && w.above + w.nh >= mm) {  // the (mm - above)-th largest in the window
       qHi = KthLargest(winHi, w.nh, mm - w.above, path);
       doneHi = true;
