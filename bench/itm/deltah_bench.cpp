@@ -1,4 +1,4 @@
-// Timing of delta h of every prefix (DeltaHPoints) on the 2000-interval hilly profile of
+// Timing of delta h of every prefix (DeltaHPoints) on the 200- and 2000-interval hilly profiles of
 // itm_bench: the fit ranges [sa, sb] of every prefix are taken from one run of the loss at every
 // point, then DeltaHPoints is replayed over all prefixes in order (as the loss at every point
 // calls it) on the portable, AVX2 and AVX-512 paths. Counters: ns and TSC ticks per call.
@@ -51,7 +51,7 @@ const Replay& GetReplay(int np) {
   return r;
 }
 
-// range(0): 0 portable, 1 AVX2, 2 AVX-512.
+// range(0): 0 portable, 1 AVX2, 2 AVX-512; range(1): intervals of the profile.
 void BM_DeltaHPoints(benchmark::State& state) {
   const int path = static_cast<int>(state.range(0));
   const bool simd = path >= 1, simd512 = path >= 2;
@@ -59,7 +59,7 @@ void BM_DeltaHPoints(benchmark::State& state) {
     state.SkipWithError("processor lacks this path");
     return;
   }
-  const Replay& r = GetReplay(2000);
+  const Replay& r = GetReplay(static_cast<int>(state.range(1)));
   std::vector<double> buf(detail::kDeltaHScratch);
   double sum = 0.0;
   unsigned long long ticks = 0;
@@ -83,7 +83,7 @@ void BM_DeltaHPoints(benchmark::State& state) {
   state.counters["tsc/call"] = static_cast<double>(ticks) / calls;
 }
 
-BENCHMARK(BM_DeltaHPoints)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeltaHPoints)->ArgsProduct({{0, 1, 2}, {200, 2000}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

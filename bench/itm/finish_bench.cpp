@@ -1,6 +1,7 @@
 // Timing of the Longley-Rice attenuation stage alone (reference attenuation, free space and
 // variability) on the path states of a realistic profile: the 2000-interval hilly profile of
-// itm_bench, every prefix 1..2000, split into line-of-sight and beyond-horizon points. The path
+// itm_bench, every prefix 1..2000, split into line-of-sight and beyond-horizon points, and every
+// prefix of the 200-interval one (the floor of the loss at every point on that profile). The path
 // state of each prefix is built with the single-path steps (horizons, delta h, least-squares
 // fit, effective heights), so the calls see exactly the values the per-point run hands over.
 #include <benchmark/benchmark.h>
@@ -46,10 +47,10 @@ Path PrefixPath(const Prepared& p, const double* e, int n, double dxM) {
 struct Fixture {
   Prepared p;
   std::vector<Path> all, los, beyond;
-  Fixture() {
+  explicit Fixture(int intervals) {
     Prepare(MakeInputs(), p);
-    const auto e = MakeProfile(kIntervals);
-    for (int n = 1; n <= kIntervals; ++n) {
+    const auto e = MakeProfile(intervals);
+    for (int n = 1; n <= intervals; ++n) {
       const Path path = PrefixPath(p, e.data(), n, kDxM);
       Result r;
       Finish(p, path, p.warnings, r);
@@ -59,15 +60,16 @@ struct Fixture {
   }
 };
 
-const Fixture& TheFixture() {
-  static const Fixture f;
-  return f;
+const Fixture& TheFixture(int intervals = kIntervals) {
+  static const Fixture f(kIntervals), f200(200);
+  return intervals == 200 ? f200 : f;
 }
 
 // Finish on every path in profile order; with useMemo one memo is kept across the calls, as
 // the loss at every point keeps it from point to point.
-void RunFinish(benchmark::State& state, const std::vector<Path>& paths, bool useMemo = false) {
-  const Prepared& p = TheFixture().p;
+void RunFinish(benchmark::State& state, const std::vector<Path>& paths, bool useMemo = false,
+               int intervals = kIntervals) {
+  const Prepared& p = TheFixture(intervals).p;
   Result r;
   double sum = 0.0;
   uint64_t ticks = 0;
@@ -93,11 +95,15 @@ void RunFinish(benchmark::State& state, const std::vector<Path>& paths, bool use
 
 void BM_FinishAllPoints(benchmark::State& state) { RunFinish(state, TheFixture().all); }
 void BM_FinishAllPointsMemo(benchmark::State& state) { RunFinish(state, TheFixture().all, true); }
+void BM_FinishAllPoints200Memo(benchmark::State& state) {
+  RunFinish(state, TheFixture(200).all, true, 200);
+}
 void BM_FinishLineOfSight(benchmark::State& state) { RunFinish(state, TheFixture().los); }
 void BM_FinishBeyondHorizon(benchmark::State& state) { RunFinish(state, TheFixture().beyond); }
 
 BENCHMARK(BM_FinishAllPoints)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishAllPointsMemo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FinishAllPoints200Memo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishLineOfSight)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FinishBeyondHorizon)->Unit(benchmark::kMicrosecond);
 
