@@ -185,6 +185,7 @@ bool VisualCoverage() {
                 if (!box) throw std::runtime_error("picture closed");
                 const VisualRadial& r = radials[static_cast<size_t>(i) % ring];
                 LastVisualStats.samples += r.count;
+                const Clock::time_point paintStart = Clock::now();
                 if (fill || outline) {
                     const float c = azimuth[static_cast<size_t>(i)] - 90.0f;
                     const Direction dc(c), dl(c - half), dr(c + half);
@@ -222,6 +223,7 @@ bool VisualCoverage() {
                         previous = v;
                     }
                 }
+                LastVisualStats.paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
                 if (i % 10 == 0) {
                     TaskProgressCallback(i);
                     if (box) box->Refresh();

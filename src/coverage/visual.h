@@ -54,9 +54,11 @@ struct VisualSight {
 // the picture) into out.
 void VisualTestRadial(const VisualSight& sight, float azDeg, VisualRadial& out);
 
-// Measurements of the last run, for the benchmark: wall-clock seconds and samples tested.
+// Measurements of the last run, for the benchmark: wall-clock seconds, the user-interface
+// thread's seconds in the painting, and samples tested.
 struct VisualRunStats {
     double totalSeconds = 0;
+    double paintSeconds = 0;
     int64_t samples = 0;
 };
 extern VisualRunStats LastVisualStats;
