@@ -95,12 +95,12 @@ void RunCase(frmPic* pic, float stepDeg, int radials) {
     }
     const bool same = a.picture == b.picture && a.picture == c.picture && a.picture == d.picture;
     std::printf("visual coverage, %g degree, %d radials: %lld samples\n"
-                "  idle:   one thread %.3f s, all cores %.3f s, %.2f x, painting %.1f %% of the all-core run\n"
+                "  idle:   one thread %.3f s (painting %.1f %%), all cores %.3f s, %.2f x, painting %.1f %%\n"
                 "  loaded: one thread %.3f s, all cores %.3f s, %.2f x, painting %.1f %% (%d busy threads)\n"
                 "  %s, picture checksum %016llx\n",
-                static_cast<double>(stepDeg), radials, static_cast<long long>(a.samples), a.seconds, b.seconds,
-                a.seconds / b.seconds, 100 * b.paint / b.seconds, c.seconds, d.seconds, c.seconds / d.seconds,
-                100 * d.paint / d.seconds, busy, same ? "identical" : "PICTURES DIFFER",
+                static_cast<double>(stepDeg), radials, static_cast<long long>(a.samples), a.seconds,
+                100 * a.paint / a.seconds, b.seconds, a.seconds / b.seconds, 100 * b.paint / b.seconds, c.seconds,
+                d.seconds, c.seconds / d.seconds, 100 * d.paint / d.seconds, busy, same ? "identical" : "PICTURES DIFFER",
                 static_cast<unsigned long long>(Checksum(a.picture)));
 }
 
