@@ -329,7 +329,9 @@ public:
 private:
     VisualSlot& Slot(int i) { return slots_[static_cast<size_t>(i % window_)]; }
     // Under the lock: the next radial's slot is free once the radial a window before it is painted.
-    bool CanTest() const { return !stop_ && next_ < count_ && next_ <= released_ + window_; }
+    bool CanTest() const {
+        return !stop_ && next_ < count_ && next_ <= static_cast<int64_t>(released_) + window_;
+    }
 
     // Under `lock`: tests the next radial, if any may start, with the lock released, then makes
     // the ordered pass over the radials tested in order so far and plans their painting; false
