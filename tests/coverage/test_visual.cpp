@@ -7,8 +7,10 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
@@ -655,6 +657,40 @@ TEST(VisualCoverage, StopDuringAParallelRunPaintsTheRadialsUpToWhereItWasSeen) {
             EXPECT_TRUE(many == one) << threads << " threads, stopped at radial " << lastRadial;
         }
     }
+}
+
+// Pause on all cores: past a third of the run the task is paused (Space) and held for five event
+// rounds while the workers fill their window, then resumed: the run ends with the unpaused
+// picture.
+TEST(VisualCoverage, PauseDuringAParallelRunKeepsThePicture) {
+    const PaintCase& c = kPaintCases[5];
+    const Painted unpaused = RunWith(c, 8);
+    VisualScope s(161, 100);
+    SetUpPaintCase(s, c);
+    CoverageThreads = 8;
+    bool paused = false, resumed = false;
+    int rounds = 0;
+    ScriptedUi().yieldAction = [&] {
+        if (BusyState == 0) return;
+        if (!paused && LastVisualStats.samples > unpaused.samples / 3) {
+            paused = true;
+            TaskKeyPress(' ');
+            return;
+        }
+        if (paused && !resumed && JobPaused && ++rounds == 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            resumed = true;
+            TaskKeyPress(' ');
+        }
+    };
+    EXPECT_TRUE(VisualCoverage());
+    ScriptedUi().yieldAction = nullptr;
+    CoverageThreads = 0;
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(JobPaused);
+    EXPECT_EQ(LastVisualStats.samples, unpaused.samples);
+    EXPECT_TRUE(StateOf(*s.pic->Picture1) == unpaused);
 }
 
 }  // namespace
