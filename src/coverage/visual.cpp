@@ -177,6 +177,9 @@ void PlanCells(const VisualPaint& p, float azDeg, VisualSlot& s) {
     const float c = azDeg - 90.0f;
     const Direction dc(c), dl(c - p.half), dr(c + p.half);
     QPoint cell[6];
+    // The outer corners of a drawn cell (distance j + 0.5) are the inner ones of the next
+    // (distance (j + 1) - 0.5, the same number): they are worked out once.
+    bool outerKnown = false;
     uint8_t previous = 0;
     for (int32_t j = 1; j <= n; ++j) {
         const size_t k = static_cast<size_t>(j);
@@ -184,15 +187,20 @@ void PlanCells(const VisualPaint& p, float azDeg, VisualSlot& s) {
         const bool filled = p.fill && v;
         if (filled || p.outline) {
             const double r1 = j - 0.5, r2 = j + 0.5;
-            cell[0] = RadialPoint(r1, dl, p.px, p.py);
-            cell[1] = RadialPoint(r2, dl, p.px, p.py);
-            cell[4] = RadialPoint(r1, dr, p.px, p.py);
-            cell[5] = RadialPoint(r1, dc, p.px, p.py);
-            if (filled) {
-                cell[2] = RadialPoint(r2, dc, p.px, p.py);
-                cell[3] = RadialPoint(r2, dr, p.px, p.py);
-                PolygonFillSpans(cell, 6, p.clip, p.fillColour, s.fills);
+            if (outerKnown) {
+                cell[0] = cell[1];
+                cell[5] = cell[2];
+                cell[4] = cell[3];
+            } else {
+                cell[0] = RadialPoint(r1, dl, p.px, p.py);
+                cell[4] = RadialPoint(r1, dr, p.px, p.py);
+                cell[5] = RadialPoint(r1, dc, p.px, p.py);
             }
+            cell[1] = RadialPoint(r2, dl, p.px, p.py);
+            cell[2] = RadialPoint(r2, dc, p.px, p.py);
+            cell[3] = RadialPoint(r2, dr, p.px, p.py);
+            outerKnown = true;
+            if (filled) PolygonFillSpans(cell, 6, p.clip, p.fillColour, s.fills);
             if (p.outline) {
                 if (v != previous && j > p.first) {
                     s.lines[k] = kInner;
@@ -204,6 +212,8 @@ void PlanCells(const VisualPaint& p, float azDeg, VisualSlot& s) {
                 s.corners[3 * k + 2] = cell[4];
                 previous = v;
             }
+        } else {
+            outerKnown = false;
         }
         s.fillEnd[k] = static_cast<uint32_t>(s.fills.size());
         if (p.outline) s.innerEnd[k] = static_cast<uint32_t>(s.inner.size());
