@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "core/busy.h"
@@ -35,8 +38,6 @@ namespace {
 constexpr int kCopyPen = 13, kMaskPen = 9;
 constexpr int kSolidPen = 0, kNullPen = 5;
 constexpr int kSolidFill = 0;
-// Radials handed to a thread at once.
-constexpr int kRadialsPerPiece = 2;
 
 // A direction of a radial: the unit vector (cos, sin) of deg, in picture pixels with y downward.
 struct Direction {
@@ -97,6 +98,331 @@ void VisualTestRadial(const VisualSight& s, float azDeg, VisualRadial& out) {
     }
 }
 
+namespace {
+
+// The painting goes onto the picture, and Stop is seen, every this many radials.
+constexpr int kPaintEvery = 10;
+// Radials tested ahead of the painting, per thread: a thread the system leaves waiting holds up
+// its own radials only.
+constexpr int kWindowPerThread = 4;
+// A batch this large goes onto the picture before the next tenth radial.
+constexpr size_t kBatchSpans = size_t{1} << 20;
+// Batches from this size on are painted in bands on all cores. A tenth of radials is far smaller
+// (tens of thousands of spans, a fraction of a millisecond on one thread), and bands handed to
+// threads the system leaves waiting would hold the painting up.
+constexpr size_t kBandedBatchSpans = size_t{1} << 18;
+
+// What the planning of a run's painting reads, fixed at its start.
+struct VisualPaint {
+    float px = 0, py = 0;         // observer pixel
+    float half = 0;               // half the azimuth step: the cell's half width
+    int32_t first = 1;            // F: outlines along a radial start after it
+    bool fill = false;            // Plot.Area bit 0
+    bool outline = false;         // Plot.Contour above 0
+    QRgb fillColour = 0;
+    int fillMode = kCopyPen;
+    RasterPen outlinePen;         // the pen the outlines are drawn with
+    PictureBox::DeviceMapping toDevice;
+    QRect clip;
+};
+
+constexpr uint8_t kInner = 1, kSide = 2;  // the outlines of a cell: along the radial, across to the one before
+constexpr uint8_t kFromFills = 0, kFromInner = 1, kFromSides = 2;
+
+// One radial on its way from the line-of-sight test to the picture: its visibility, each drawn
+// cell's fill and the outlines along the radial as pixel spans (worked out beside the test), the
+// cells whose visibility differs from the radials before (the ordered pass), and then its painting
+// in order as runs of those spans, with the lines across worked out where they are drawn.
+struct VisualSlot {
+    int radial = -1;
+    bool tested = false, ready = false, failed = false;
+    VisualRadial sight;
+    std::vector<uint8_t> lines;      // per sample j: kInner | kSide
+    std::vector<uint32_t> fillEnd;   // per j: the fills of the cells up to j end here in `fills`
+    std::vector<uint32_t> innerEnd;  // per j: the outlines along the radial up to j end here in `inner`
+    std::vector<QPoint> corners;     // with outlines, per j: corners 0, 1 and 4 of the cell
+    std::vector<RasterSpan> fills, inner, sides;
+    struct PaintRun {
+        uint8_t source;  // kFromFills, kFromInner, kFromSides
+        int mode;
+        size_t from, count;
+    };
+    std::vector<PaintRun> runs;
+    size_t paintSpans = 0;
+    // What drawing the radial's outlines one by one leaves in the box: the end of the last line,
+    // drawn at sample lastOutline (0: none).
+    int lastOutline = 0;
+    QPoint position;
+};
+
+// The spans of an outline from a to b (positions in the box's scale).
+void OutlineSpans(const VisualPaint& p, QPoint a, QPoint b, std::vector<RasterSpan>& out) {
+    const QPoint da = p.toDevice(a.x(), a.y()), db = p.toDevice(b.x(), b.y());
+    LineSpans(da.x(), da.y(), db.x(), db.y(), p.outlinePen, false, p.clip, out);
+}
+
+// Radial s.sight's cells toward azimuth azDeg: the fills of its visible cells and its outlines
+// along the radial (where the visibility changes from the sample before; F >= 1, so that sample
+// is always the radial's own) as spans, and the corners of its lines across.
+void PlanCells(const VisualPaint& p, float azDeg, VisualSlot& s) {
+    const int32_t n = s.sight.count;
+    const size_t size = static_cast<size_t>(n) + 1;
+    s.lines.assign(size, 0);
+    s.fillEnd.assign(size, 0);
+    s.innerEnd.assign(p.outline ? size : 0, 0);
+    s.corners.assign(p.outline ? 3 * size : 0, QPoint());
+    s.fills.clear();
+    s.inner.clear();
+    if (!p.fill && !p.outline) return;
+    const float c = azDeg - 90.0f;
+    const Direction dc(c), dl(c - p.half), dr(c + p.half);
+    QPoint cell[6];
+    // The outer corners of a drawn cell (distance j + 0.5) are the inner ones of the next
+    // (distance (j + 1) - 0.5, the same number): they are worked out once.
+    bool outerKnown = false;
+    uint8_t previous = 0;
+    for (int32_t j = 1; j <= n; ++j) {
+        const size_t k = static_cast<size_t>(j);
+        const uint8_t v = s.sight.visible[k];
+        const bool filled = p.fill && v;
+        if (filled || p.outline) {
+            const double r1 = j - 0.5, r2 = j + 0.5;
+            if (outerKnown) {
+                cell[0] = cell[1];
+                cell[5] = cell[2];
+                cell[4] = cell[3];
+            } else {
+                cell[0] = RadialPoint(r1, dl, p.px, p.py);
+                cell[4] = RadialPoint(r1, dr, p.px, p.py);
+                cell[5] = RadialPoint(r1, dc, p.px, p.py);
+            }
+            cell[1] = RadialPoint(r2, dl, p.px, p.py);
+            cell[2] = RadialPoint(r2, dc, p.px, p.py);
+            cell[3] = RadialPoint(r2, dr, p.px, p.py);
+            outerKnown = true;
+            if (filled) PolygonFillSpans(cell, 6, p.clip, p.fillColour, s.fills);
+            if (p.outline) {
+                if (v != previous && j > p.first) {
+                    s.lines[k] = kInner;
+                    OutlineSpans(p, cell[0], cell[5], s.inner);
+                    OutlineSpans(p, cell[5], cell[4], s.inner);
+                }
+                s.corners[3 * k] = cell[0];
+                s.corners[3 * k + 1] = cell[1];
+                s.corners[3 * k + 2] = cell[4];
+                previous = v;
+            }
+        } else {
+            outerKnown = false;
+        }
+        s.fillEnd[k] = static_cast<uint32_t>(s.fills.size());
+        if (p.outline) s.innerEnd[k] = static_cast<uint32_t>(s.inner.size());
+    }
+}
+
+// The ordered pass of radial i (radials in order): the cells whose visibility differs from that
+// of the last radial before i reaching so far get their line across; `across` keeps, per sample,
+// the visibility of the last radial that reached it.
+void MarkSides(int i, VisualSlot& s, std::vector<uint8_t>& across) {
+    for (int32_t j = 1; j <= s.sight.count; ++j) {
+        const size_t k = static_cast<size_t>(j);
+        const uint8_t v = s.sight.visible[k];
+        if (i > 0 && v != across[k]) s.lines[k] |= kSide;
+        across[k] = v;
+    }
+}
+
+// The radial's painting in the order of drawing its cells one by one: the fills cell by cell,
+// each cell's outlines (along, then across) after the fills up to it.
+void PlanRuns(const VisualPaint& p, VisualSlot& s) {
+    s.runs.clear();
+    s.sides.clear();
+    s.paintSpans = 0;
+    s.lastOutline = 0;
+    s.position = QPoint();
+    auto add = [&](uint8_t source, int mode, size_t from, size_t n) {
+        if (n == 0) return;
+        s.runs.push_back({source, mode, from, n});
+        s.paintSpans += n;
+    };
+    size_t painted = 0;
+    auto fillsUpTo = [&](int32_t j) {
+        const size_t upTo = s.fillEnd[static_cast<size_t>(j)];
+        if (upTo > painted) add(kFromFills, p.fillMode, painted, upTo - painted);
+        painted = std::max(painted, upTo);
+    };
+    const int32_t n = s.sight.count;
+    if (p.outline)
+        for (int32_t j = 1; j <= n; ++j) {
+            const size_t k = static_cast<size_t>(j);
+            const uint8_t lines = s.lines[k];
+            if (lines == 0) continue;
+            fillsUpTo(j);
+            const QPoint* corner = &s.corners[3 * k];
+            if (lines & kInner) add(kFromInner, p.outlinePen.mode, s.innerEnd[k - 1], s.innerEnd[k] - s.innerEnd[k - 1]);
+            if (lines & kSide) {
+                const size_t from = s.sides.size();
+                OutlineSpans(p, corner[0], corner[1], s.sides);
+                add(kFromSides, p.outlinePen.mode, from, s.sides.size() - from);
+            }
+            s.position = corner[(lines & kSide) ? 1 : 2];
+            s.lastOutline = j;
+        }
+    if (n > 0) fillsUpTo(n);
+}
+
+// Radials tested and planned on worker threads a bounded window ahead of the painting. A radial
+// is tested and its cells planned on its own; once every radial up to it is tested, the ordered
+// pass (a few steps under the lock) marks its lines across, and the thread that made the pass
+// plans its painting. The user-interface thread takes planned radials in order; while its next
+// one is not ready it tests radials too, so that the run's threads are the workers and itself.
+class VisualPipeline {
+public:
+    VisualPipeline(const VisualSight& sight, const VisualPaint& paint, const std::vector<float>& azimuth,
+                   int threads)
+        : sight_(sight), paint_(paint), azimuth_(azimuth), count_(static_cast<int>(azimuth.size())) {
+        window_ = std::max(8, threads * kWindowPerThread) + kPaintEvery + 2;
+        slots_.resize(static_cast<size_t>(std::min(window_, count_)));
+        window_ = static_cast<int>(slots_.size());
+        across_.assign(static_cast<size_t>(sight.geo.samples) + 1, 0);
+        for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
+    }
+    ~VisualPipeline() { Stop(); }
+    VisualPipeline(const VisualPipeline&) = delete;
+    VisualPipeline& operator=(const VisualPipeline&) = delete;
+
+    // Waits for radial i planned (letting window events through at least every 100 ms), testing
+    // radials meanwhile, and hands it out.
+    VisualSlot& Get(int i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        VisualSlot& slot = Slot(i);
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point eventsDue = Clock::now() + std::chrono::milliseconds(100);
+        while (!(slot.radial == i && slot.ready)) {
+            if (!RunTask(lock)) {
+                waiting_ = true;
+                ready_.wait_until(lock, eventsDue);
+                waiting_ = false;
+            }
+            if (Clock::now() >= eventsDue) {
+                lock.unlock();
+                DoEvents();
+                lock.lock();
+                eventsDue = Clock::now() + std::chrono::milliseconds(100);
+            }
+        }
+        return slot;
+    }
+    // Radials up to i are on the picture: their slots may take later radials.
+    void Release(int i) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (i <= released_) return;
+            released_ = i;
+            wake = idle_ > 0;
+        }
+        if (wake) space_.notify_all();
+    }
+    // Ends every worker (after the radials they are testing or planning).
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        space_.notify_all();
+        for (std::thread& t : workers_)
+            if (t.joinable()) t.join();
+        workers_.clear();
+    }
+
+private:
+    VisualSlot& Slot(int i) { return slots_[static_cast<size_t>(i % window_)]; }
+    // Under the lock: the next radial's slot is free once the radial a window before it is painted.
+    bool CanTest() const {
+        return !stop_ && next_ < count_ && next_ <= static_cast<int64_t>(released_) + window_;
+    }
+
+    // Under `lock`: tests the next radial, if any may start, with the lock released, then makes
+    // the ordered pass over the radials tested in order so far and plans their painting; false
+    // when there was nothing to do.
+    bool RunTask(std::unique_lock<std::mutex>& lock) {
+        if (!CanTest()) return false;
+        const int i = next_++;
+        VisualSlot& s = Slot(i);
+        s.radial = i;
+        s.tested = s.ready = s.failed = false;
+        lock.unlock();
+        const float az = azimuth_[static_cast<size_t>(i)];
+        try {
+            VisualTestRadial(sight_, az, s.sight);
+            PlanCells(paint_, az, s);
+        } catch (...) {
+            s.failed = true;
+        }
+        lock.lock();
+        s.tested = true;
+        const int from = frontier_ + 1;
+        while (frontier_ + 1 < count_) {
+            VisualSlot& f = Slot(frontier_ + 1);
+            if (f.radial != frontier_ + 1 || !f.tested) break;
+            ++frontier_;
+            if (!f.failed && paint_.outline) MarkSides(frontier_, f, across_);
+        }
+        const int to = frontier_;
+        if (to < from) return true;
+        lock.unlock();
+        for (int k = from; k <= to; ++k) {
+            VisualSlot& f = Slot(k);
+            if (f.failed) continue;
+            try {
+                PlanRuns(paint_, f);
+            } catch (...) {
+                f.failed = true;
+            }
+        }
+        lock.lock();
+        for (int k = from; k <= to; ++k) Slot(k).ready = true;
+        if (waiting_) {
+            // Woken with the lock free: a thread woken on this core would only block on it.
+            lock.unlock();
+            ready_.notify_all();
+            lock.lock();
+        }
+        return true;
+    }
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            space_.wait(lock, [&] { return stop_ || next_ >= count_ || CanTest(); });
+            --idle_;
+            if (stop_ || next_ >= count_) return;
+            RunTask(lock);
+        }
+    }
+
+    const VisualSight& sight_;
+    const VisualPaint& paint_;
+    const std::vector<float>& azimuth_;
+    const int count_;
+    int window_ = 1;
+    std::vector<VisualSlot> slots_;
+    std::vector<uint8_t> across_;  // the ordered pass's visibility per sample
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable ready_, space_;
+    int next_ = 0;       // the next radial to test
+    int frontier_ = -1;  // every radial up to it is tested and through the ordered pass
+    int released_ = -1;  // every radial up to it is on the picture
+    int idle_ = 0;       // workers waiting for a radial
+    bool waiting_ = false;
+    bool stop_ = false;
+};
+
+}  // namespace
+
 bool VisualCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
@@ -143,20 +469,33 @@ bool VisualCoverage() {
         sight.tanMin = static_cast<float>(std::tan(static_cast<double>(VisualAngleMin) * kDegToRad));
         sight.tanMax = static_cast<float>(std::tan(static_cast<double>(VisualAngleMax) * kDegToRad));
         sight.geo = VisualRadialGeometry(sight.W, sight.H, mapSizeKm, px, py, Plot.DMin, Plot.DMax);
-        const int32_t N = sight.geo.samples, F = sight.geo.first;
-        if (N < 1) throw std::range_error("samples");
+        if (sight.geo.samples < 1) throw std::range_error("samples");
 
         PictureBox& b = *box;
         const int fillMode = (Plot.Area & 2) ? kCopyPen : kMaskPen;
         b.SetDrawWidth(1);
         b.SetFillStyle(kSolidFill);
         b.SetFillColor(static_cast<uint32_t>(Plot.VisualColor));
+        VisualPaint paint;
+        paint.px = px;
+        paint.py = py;
+        paint.half = Plot.AztInc / 2;
+        paint.first = sight.geo.first;
+        paint.fill = (Plot.Area & 1) != 0;
+        paint.outline = Plot.Contour > 0;
+        paint.fillColour = VbColorToQRgb(static_cast<uint32_t>(Plot.VisualColor));
+        paint.fillMode = fillMode;
+        // The outlines' pen: copy, solid, one or two pixels wide; between them the box keeps the
+        // fills' mode, no pen and width 1.
+        b.SetDrawMode(kCopyPen);
+        b.SetDrawStyle(kSolidPen);
+        b.SetDrawWidth(std::min<int>(std::max<int>(Plot.Contour, 1), 2));
+        paint.outlinePen = b.LinePen(static_cast<uint32_t>(Plot.ColorContour));
+        paint.toDevice = b.DeviceMap();
+        paint.clip = b.DrawingRect();
+        b.SetDrawWidth(1);
         b.SetDrawMode(fillMode);
         b.SetDrawStyle(kNullPen);
-        const bool fill = (Plot.Area & 1) != 0;
-        const bool outline = Plot.Contour > 0;
-        const int outlineWidth = std::min<int>(Plot.Contour, 2);
-        const auto outlineColour = static_cast<uint32_t>(Plot.ColorContour);
 
         // Azimuth of every radial, summed in single precision as the radials advance.
         const int count = n + 1;
@@ -168,75 +507,61 @@ bool VisualCoverage() {
         }
         GetClutterHeight(0);  // the clutter tables are read before any worker starts
 
-        // Radials tested ahead of the painting; a radial's slot is taken again only after it was
-        // painted (items start at most PiecesAheadOfDone() pieces past the one being painted).
-        const int grain = kRadialsPerPiece;
-        const size_t ring = static_cast<size_t>(std::min(count, (PiecesAheadOfDone() + 2) * grain));
-        std::vector<VisualRadial> radials(ring);
-        for (VisualRadial& r : radials) r.visible.assign(static_cast<size_t>(N) + 1, 0);
-        std::vector<uint8_t> across(static_cast<size_t>(N) + 1, 0);  // visibility at each index, earlier radials
-        uint8_t previous = 0;                                          // visibility of the previous sample
-        std::vector<QPoint> cell(6);
-        const float half = Plot.AztInc / 2;
-
-        auto work = [&](int i, int) { VisualTestRadial(sight, azimuth[static_cast<size_t>(i)], radials[i % ring]); };
-        auto done = [&](int i) -> bool {
-            try {
-                if (!box) throw std::runtime_error("picture closed");
-                const VisualRadial& r = radials[static_cast<size_t>(i) % ring];
-                LastVisualStats.samples += r.count;
-                if (fill || outline) {
-                    const float c = azimuth[static_cast<size_t>(i)] - 90.0f;
-                    const Direction dc(c), dl(c - half), dr(c + half);
-                    for (int32_t j = 1; j <= r.count; ++j) {
-                        const uint8_t v = r.visible[static_cast<size_t>(j)];
-                        const bool filled = fill && v;
-                        if (!filled && !outline) continue;
-                        const double r1 = j - 0.5, r2 = j + 0.5;
-                        cell[0] = RadialPoint(r1, dl, px, py);
-                        cell[1] = RadialPoint(r2, dl, px, py);
-                        cell[4] = RadialPoint(r1, dr, px, py);
-                        cell[5] = RadialPoint(r1, dc, px, py);
-                        if (filled) {
-                            cell[2] = RadialPoint(r2, dc, px, py);
-                            cell[3] = RadialPoint(r2, dr, px, py);
-                            b.GdiPolygon(cell);
-                        }
-                        if (!outline) continue;
-                        const bool inner = v != previous && j > F;
-                        const bool side = v != across[static_cast<size_t>(j)] && i > 0;
-                        if (inner || side) {
-                            b.SetDrawMode(kCopyPen);
-                            b.SetDrawStyle(kSolidPen);
-                            b.SetDrawWidth(outlineWidth);
-                            if (inner) {
-                                b.Line(cell[0].x(), cell[0].y(), cell[5].x(), cell[5].y(), outlineColour);
-                                b.Line(cell[5].x(), cell[5].y(), cell[4].x(), cell[4].y(), outlineColour);
-                            }
-                            if (side) b.Line(cell[0].x(), cell[0].y(), cell[1].x(), cell[1].y(), outlineColour);
-                            b.SetDrawWidth(1);
-                            b.SetDrawMode(fillMode);
-                            b.SetDrawStyle(kNullPen);
-                        }
-                        across[static_cast<size_t>(j)] = v;
-                        previous = v;
-                    }
+        const int threads = std::max(1, std::min(WorkerSlots(), count));
+        VisualPipeline pipeline(sight, paint, azimuth, threads);
+        // The planned radials wait in a batch (their runs in painting order, pointing into the
+        // radials kept until then) and go onto the picture before each refresh, large batches in
+        // horizontal bands on all cores: the same pixels as painting each cell as it comes.
+        std::vector<PictureBox::SpanRun> paintRuns;
+        size_t batchSpans = 0;
+        auto paintBatch = [&] {
+            if (!paintRuns.empty() && box) {
+                if (batchSpans >= kBandedBatchSpans) {
+                    box->GdiPaintSpanRuns(paintRuns);
+                } else {
+                    for (const PictureBox::SpanRun& run : paintRuns) box->GdiPaintSpans(run.spans, run.count, run.mode);
                 }
-                if (i % 10 == 0) {
-                    TaskProgressCallback(i);
-                    if (box) box->Refresh();
-                    if (BusyState == 0) {
-                        stopped = true;
-                        return false;
-                    }
-                }
-                return true;
-            } catch (const std::exception&) {
-                failed = true;
-                return false;
             }
+            paintRuns.clear();
+            batchSpans = 0;
         };
-        RunItemsInOrder(count, 8, grain, work, done);
+        // A failure on the way still leaves the radials before it painted.
+        struct PaintAtExit {
+            const decltype(paintBatch)& paint;
+            ~PaintAtExit() { paint(); }
+        } paintAtExit{paintBatch};
+        // Time in the painting, up to handing the painted radials' slots back (which wakes
+        // waiting workers: under load they take the core from this thread there).
+
+        for (int i = 0; i < count; ++i) {
+            VisualSlot& r = pipeline.Get(i);
+            if (!box) throw std::runtime_error("picture closed");
+            if (r.failed) throw std::runtime_error("radial");
+            const Clock::time_point paintStart = Clock::now();
+            LastVisualStats.samples += r.sight.count;
+            if (r.lastOutline > 0) {
+                b.SetCurrentX(r.position.x());
+                b.SetCurrentY(r.position.y());
+            }
+            for (const VisualSlot::PaintRun& p : r.runs) {
+                const std::vector<RasterSpan>& from =
+                    p.source == kFromFills ? r.fills : p.source == kFromInner ? r.inner : r.sides;
+                paintRuns.push_back({from.data() + p.from, p.count, p.mode});
+            }
+            batchSpans += r.paintSpans;
+            const bool paintNow = i % kPaintEvery == 0 || i == count - 1 || batchSpans >= kBatchSpans;
+            if (paintNow) paintBatch();
+            LastVisualStats.paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();
+            if (paintNow) pipeline.Release(i);
+            if (i % kPaintEvery == 0) {
+                TaskProgressCallback(i);
+                if (box) box->Refresh();
+                if (BusyState == 0) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
     } catch (const std::exception&) {
         failed = true;
     }

@@ -7,11 +7,12 @@
 // visible and hidden cells outlined in Plot.ColorContour.
 //
 // The observer is the unit CurrentUnit, or the map cursor (CursorLon, CursorLat, CursorElevation)
-// when CurrentUnit lies outside the unit table. The line-of-sight test of the radials runs on the
-// machine's cores (core/parallel.h) a bounded window ahead of the painting, which stays on the
-// user-interface thread in radial order: every thread count gives the same picture; progress,
-// pause and Stop act at every tenth radial. No log line, no sound; a kept result empties the
-// picture's signal layer.
+// when CurrentUnit lies outside the unit table. The line-of-sight test of the radials and the
+// planning of their painting (every cell's fill and outline as pixel spans) run on the machine's
+// cores (core/parallel.h) a bounded window ahead of the painting; the user-interface thread puts
+// the planned spans onto the picture in radial order: every thread count gives the picture (and
+// the box's drawing state) of drawing cell by cell; progress, pause and Stop act at every tenth
+// radial. No log line, no sound; a kept result empties the picture's signal layer.
 #include <cstdint>
 #include <vector>
 
@@ -54,9 +55,11 @@ struct VisualSight {
 // the picture) into out.
 void VisualTestRadial(const VisualSight& sight, float azDeg, VisualRadial& out);
 
-// Measurements of the last run, for the benchmark: wall-clock seconds and samples tested.
+// Measurements of the last run, for the benchmark: wall-clock seconds, the user-interface
+// thread's seconds in the painting, and samples tested.
 struct VisualRunStats {
     double totalSeconds = 0;
+    double paintSeconds = 0;
     int64_t samples = 0;
 };
 extern VisualRunStats LastVisualStats;

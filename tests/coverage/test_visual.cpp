@@ -1,20 +1,26 @@
 // The visual coverage: its sampling, the line-of-sight test of one radial against values worked by
 // hand over small synthetic terrain, full runs into a picture (fill, outline, keep question,
-// observer off the picture, Stop, odd inputs), one thread against all cores, and a run over the
-// sample map saved under test-artifacts.
+// observer off the picture, Stop, odd inputs), one thread against all cores, the planned painting
+// against drawing every cell with the box's primitives, and a run over the sample map saved under
+// test-artifacts.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
+#include "core/helpers.h"
+#include "core/oldsem.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
+#include "coverage/polar.h"
 #include "coverage/visual.h"
 #include "geo/georef.h"
 #include "mapworld.h"
@@ -386,6 +392,305 @@ TEST(VisualCoverage, OverTheSampleMap) {
     EXPECT_GT(seen, total / 20);
     EXPECT_GT(unchanged, total / 20);
     EXPECT_GT(outline, 200);
+}
+
+// ---- the planned painting against the box's primitives ----
+
+// Relief over the scope's map: hills and hollows, so that visibility changes along and across
+// the radials.
+void Relief(int side) {
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            ElevGrid.At(x, y) = static_cast<int16_t>(100 + 40 * std::sin(x * 0.21) * std::cos(y * 0.17) +
+                                                     15 * std::sin((x + 2 * y) * 0.05));
+}
+
+// A picture that is not white, so that the masked fill shows what it ANDs.
+void Backdrop(frmPic& pic) {
+    QImage& image = pic.Picture1->image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(128 + (x * 7) % 128, 255 - (y * 5) % 96, 64 + ((x + y) * 3) % 192));
+    pic.PicSet();
+}
+
+// What the coverage paints drawn cell by cell with the box's primitives: each visible cell a
+// hexagon (GdiPolygon with the fill's mode, no pen), the outlines with Line between switches of
+// mode, pen and width, over radials 0..lastRadial.
+void PaintByPrimitives(PictureBox& b, float px, float py, int lastRadial) {
+    VisualSight sight;
+    sight.W = ElevGrid.UBoundX();
+    sight.H = ElevGrid.UBoundY();
+    sight.px = px;
+    sight.py = py;
+    sight.eyeM = Units[1].Elev + Plot.SensorH;
+    sight.targetM = Plot.TargetH;
+    sight.aboveGround = VisualAboveGround;
+    sight.tanMin = static_cast<float>(std::tan(static_cast<double>(VisualAngleMin) * kDegToRad));
+    sight.tanMax = static_cast<float>(std::tan(static_cast<double>(VisualAngleMax) * kDegToRad));
+    sight.geo = VisualRadialGeometry(sight.W, sight.H, MapHeader.MapSizeKm, px, py, Plot.DMin, Plot.DMax);
+    const int32_t N = sight.geo.samples, F = sight.geo.first;
+    const int fillMode = (Plot.Area & 2) ? 13 : 9;
+    b.SetDrawWidth(1);
+    b.SetFillStyle(0);
+    b.SetFillColor(static_cast<uint32_t>(Plot.VisualColor));
+    b.SetDrawMode(fillMode);
+    b.SetDrawStyle(5);
+    const bool fill = (Plot.Area & 1) != 0, outline = Plot.Contour > 0;
+    const int width = std::min<int>(Plot.Contour, 2);
+    auto point = [&](double r, double deg) {
+        const double rad = deg * kDegToRad;
+        auto toInt = [](double v) { return static_cast<int>(std::clamp(RoundHalfEven(v), -1.0e9, 1.0e9)); };
+        return QPoint(toInt(px + r * std::cos(rad)), toInt(py + r * std::sin(rad)));
+    };
+    std::vector<uint8_t> across(static_cast<size_t>(N) + 1, 0);
+    uint8_t previous = 0;
+    std::vector<QPoint> cell(6);
+    VisualRadial r;
+    float az = Plot.AztMin;
+    const float half = Plot.AztInc / 2;
+    for (int i = 0; i <= lastRadial; ++i, az = az + Plot.AztInc) {
+        VisualTestRadial(sight, az, r);
+        const float c = az - 90.0f;
+        for (int32_t j = 1; j <= r.count; ++j) {
+            const uint8_t v = r.visible[static_cast<size_t>(j)];
+            if (!(fill && v) && !outline) continue;
+            cell[0] = point(j - 0.5, c - half);
+            cell[1] = point(j + 0.5, c - half);
+            cell[4] = point(j - 0.5, c + half);
+            cell[5] = point(j - 0.5, c);
+            if (fill && v) {
+                cell[2] = point(j + 0.5, c);
+                cell[3] = point(j + 0.5, c + half);
+                b.GdiPolygon(cell);
+            }
+            if (!outline) continue;
+            const bool inner = v != previous && j > F;
+            const bool side = v != across[static_cast<size_t>(j)] && i > 0;
+            if (inner || side) {
+                b.SetDrawMode(13);
+                b.SetDrawStyle(0);
+                b.SetDrawWidth(width);
+                const auto colour = static_cast<uint32_t>(Plot.ColorContour);
+                if (inner) {
+                    b.Line(cell[0].x(), cell[0].y(), cell[5].x(), cell[5].y(), colour);
+                    b.Line(cell[5].x(), cell[5].y(), cell[4].x(), cell[4].y(), colour);
+                }
+                if (side) b.Line(cell[0].x(), cell[0].y(), cell[1].x(), cell[1].y(), colour);
+                b.SetDrawWidth(1);
+                b.SetDrawMode(fillMode);
+                b.SetDrawStyle(5);
+            }
+            across[static_cast<size_t>(j)] = v;
+            previous = v;
+        }
+    }
+    b.SetDrawMode(13);
+    b.SetDrawStyle(0);
+}
+
+// A picture and the drawing state the run left in the box.
+struct Painted {
+    QImage picture;
+    int mode = 0, style = 0, width = 0;
+    double x = 0, y = 0;
+    uint32_t fill = 0;
+    int64_t samples = 0;
+    bool finished = false;
+    bool operator==(const Painted& o) const {
+        return picture == o.picture && mode == o.mode && style == o.style && width == o.width && x == o.x &&
+               y == o.y && fill == o.fill;
+    }
+};
+Painted StateOf(PictureBox& b) {
+    Painted p;
+    p.picture = b.image().copy();
+    p.mode = b.DrawMode();
+    p.style = b.DrawStyle();
+    p.width = b.DrawWidth();
+    p.x = b.CurrentX();
+    p.y = b.CurrentY();
+    p.fill = b.FillColor();
+    return p;
+}
+
+// The settings of a painting case over a relief map of 161 x 161 cells, the observer off the
+// middle (radials of very different lengths: a sample far out takes its line across from a
+// radial long before), the whole circle every half degree up to the farthest corner.
+struct PaintCase {
+    const char* what;
+    int16_t area;  // Plot.Area: bit 0 fill, bit 1 copy (else mask)
+    int16_t contour;
+    float dMinKm;
+    float sensorM;  // the eye above the ground
+};
+const PaintCase kPaintCases[] = {
+    {"fill only, copy", 1 | 2, 0, 0.001f, 2},
+    {"fill only, mask", 1, 0, 0.001f, 2},
+    {"outline only", 2, 1, 0.001f, 2},
+    {"outline only, a high eye", 2, 1, 0.001f, 60},
+    {"fill and outline, copy, two pixels", 1 | 2, 2, 0.001f, 2},
+    {"fill and outline, mask, a high eye", 1, 1, 0.001f, 60},
+    {"fill and outline, distance band from 2.3 km", 1 | 2, 1, 2.3f, 2},
+};
+
+void SetUpPaintCase(VisualScope& s, const PaintCase& c) {
+    Relief(s.side);
+    s.PlaceUnit(45, 110);
+    Units[1].Elev = ElevGrid.At(45, 110);
+    Backdrop(*s.pic);
+    Plot.AztInc = 3;
+    Plot.Area = c.area;
+    Plot.Contour = c.contour;
+    Plot.DMin = c.dMinKm;
+    Plot.SensorH = c.sensorM;
+}
+
+Painted RunWith(const PaintCase& c, int threads) {
+    VisualScope s(161, 100);
+    SetUpPaintCase(s, c);
+    CoverageThreads = threads;
+    const bool finished = VisualCoverage();
+    CoverageThreads = 0;
+    Painted p = StateOf(*s.pic->Picture1);
+    p.finished = finished;
+    p.samples = LastVisualStats.samples;
+    return p;
+}
+
+// The same case drawn with the primitives over the same picture.
+Painted ByPrimitives(const PaintCase& c, int lastRadial) {
+    VisualScope s(161, 100);
+    SetUpPaintCase(s, c);
+    float px = 0, py = 0;
+    EXPECT_TRUE(LatLonToPixel(s.pic->Georef(), Units[1].Lon, Units[1].Lat, px, py));
+    PictureBox& b = *s.pic->Picture1;
+    PaintByPrimitives(b, px, py, lastRadial);
+    return StateOf(b);
+}
+
+TEST(VisualCoverage, PlannedPaintingDrawsWhatThePrimitivesDrawOnEveryThreadCount) {
+    for (const PaintCase& c : kPaintCases) {
+        SCOPED_TRACE(c.what);
+        const Painted reference = ByPrimitives(c, 120);
+        for (const int threads : {1, 2, 3, 8, 64}) {
+            const Painted p = RunWith(c, threads);
+            EXPECT_TRUE(p.finished) << threads;
+            EXPECT_TRUE(p.picture == reference.picture) << threads << " threads";
+            EXPECT_EQ(p.mode, reference.mode) << threads;
+            EXPECT_EQ(p.style, reference.style) << threads;
+            EXPECT_EQ(p.width, reference.width) << threads;
+            EXPECT_EQ(p.x, reference.x) << threads;
+            EXPECT_EQ(p.y, reference.y) << threads;
+            EXPECT_EQ(p.fill, reference.fill) << threads;
+        }
+        // The case paints something, and with outlines the position is where the last one ended.
+        EXPECT_FALSE(reference.picture == ByPrimitives(c, -1).picture);
+        if (c.contour > 0) {
+            EXPECT_FALSE(reference.x == 0 && reference.y == 0);
+        }
+    }
+    ByPrimitives(kPaintCases[5], 120).picture.save(
+        QString::fromStdString(test::ArtifactDir() + "/coverage_visual_relief.png"));
+}
+
+// Stop pressed while workers test ahead: the run ends without a question, and the picture and the
+// box are those of a one-thread run stopped at the same tenth radial, that is of drawing every
+// radial up to it (and none after it) with the primitives.
+TEST(VisualCoverage, StopDuringAParallelRunPaintsTheRadialsUpToWhereItWasSeen) {
+    const PaintCase& c = kPaintCases[5];
+    for (const int64_t stopAfter : {int64_t{1000}, int64_t{6000}}) {
+        auto stopped = [&](int threads) {
+            VisualScope s(161, 100);
+            SetUpPaintCase(s, c);
+            CoverageThreads = threads;
+            ScriptedUi().yieldAction = [stopAfter] {
+                if (LastVisualStats.samples > stopAfter) StopTask();
+            };
+            const bool finished = VisualCoverage();
+            ScriptedUi().yieldAction = nullptr;
+            CoverageThreads = 0;
+            Painted p = StateOf(*s.pic->Picture1);
+            p.finished = finished;
+            p.samples = LastVisualStats.samples;
+            EXPECT_TRUE(s.keep.questions.empty()) << threads;
+            EXPECT_EQ(BusyState, 0) << threads;
+            return p;
+        };
+        const Painted one = stopped(1);
+        EXPECT_FALSE(one.finished);
+        EXPECT_GT(one.samples, stopAfter);
+        // Radials up to the stop: their samples add up to what the run took.
+        VisualScope s(161, 100);
+        SetUpPaintCase(s, c);
+        int lastRadial = -1;
+        {
+            float px = 0, py = 0;
+            ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), Units[1].Lon, Units[1].Lat, px, py));
+            VisualSight sight;
+            sight.W = sight.H = 160;
+            sight.px = px;
+            sight.py = py;
+            sight.eyeM = Units[1].Elev + Plot.SensorH;
+            sight.targetM = Plot.TargetH;
+            sight.tanMin = static_cast<float>(std::tan(static_cast<double>(VisualAngleMin) * kDegToRad));
+            sight.tanMax = static_cast<float>(std::tan(static_cast<double>(VisualAngleMax) * kDegToRad));
+            sight.geo = VisualRadialGeometry(160, 160, MapHeader.MapSizeKm, px, py, Plot.DMin, Plot.DMax);
+            VisualRadial r;
+            int64_t samples = 0;
+            float az = Plot.AztMin;
+            while (samples < one.samples) {
+                VisualTestRadial(sight, az, r);
+                samples += r.count;
+                az = az + Plot.AztInc;
+                ++lastRadial;
+            }
+            EXPECT_EQ(samples, one.samples);
+        }
+        EXPECT_EQ(lastRadial % 10, 0);
+        EXPECT_LT(lastRadial, 120);
+        EXPECT_TRUE(one == ByPrimitives(c, lastRadial)) << "stopped at radial " << lastRadial;
+        for (const int threads : {2, 8, 64}) {
+            const Painted many = stopped(threads);
+            EXPECT_FALSE(many.finished) << threads;
+            EXPECT_EQ(many.samples, one.samples) << threads;
+            EXPECT_TRUE(many == one) << threads << " threads, stopped at radial " << lastRadial;
+        }
+    }
+}
+
+// Pause on all cores: past a third of the run the task is paused (Space) and held for five event
+// rounds while the workers fill their window, then resumed: the run ends with the unpaused
+// picture.
+TEST(VisualCoverage, PauseDuringAParallelRunKeepsThePicture) {
+    const PaintCase& c = kPaintCases[5];
+    const Painted unpaused = RunWith(c, 8);
+    VisualScope s(161, 100);
+    SetUpPaintCase(s, c);
+    CoverageThreads = 8;
+    bool paused = false, resumed = false;
+    int rounds = 0;
+    ScriptedUi().yieldAction = [&] {
+        if (BusyState == 0) return;
+        if (!paused && LastVisualStats.samples > unpaused.samples / 3) {
+            paused = true;
+            TaskKeyPress(' ');
+            return;
+        }
+        if (paused && !resumed && JobPaused && ++rounds == 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            resumed = true;
+            TaskKeyPress(' ');
+        }
+    };
+    EXPECT_TRUE(VisualCoverage());
+    ScriptedUi().yieldAction = nullptr;
+    CoverageThreads = 0;
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumed);
+    EXPECT_FALSE(JobPaused);
+    EXPECT_EQ(LastVisualStats.samples, unpaused.samples);
+    EXPECT_TRUE(StateOf(*s.pic->Picture1) == unpaused);
 }
 
 }  // namespace
