@@ -104,7 +104,10 @@ namespace {
 constexpr int kPaintEvery = 10;
 // Radials tested ahead of the painting, per thread: a thread the system leaves waiting holds up
 // its own radials only.
-constexpr int kWindowPerThread = 4;
+constexpr int kWindowPerThread = 16;
+// Radials a thread claims at once: one radial is tens of microseconds of work, so claiming them
+// singly spends much of a loaded machine's time handing the lock around.
+constexpr int kClaim = 4;
 // A batch this large goes onto the picture before the next tenth radial.
 constexpr size_t kBatchSpans = size_t{1} << 20;
 // Batches from this size on are painted in bands on all cores. A tenth of radials is far smaller
@@ -281,7 +284,7 @@ public:
     VisualPipeline(const VisualSight& sight, const VisualPaint& paint, const std::vector<float>& azimuth,
                    int threads)
         : sight_(sight), paint_(paint), azimuth_(azimuth), count_(static_cast<int>(azimuth.size())) {
-        window_ = std::max(8, threads * kWindowPerThread) + kPaintEvery + 2;
+        window_ = std::max(8, threads * kWindowPerThread) * kClaim + kPaintEvery + 2;
         slots_.resize(static_cast<size_t>(std::min(window_, count_)));
         window_ = static_cast<int>(slots_.size());
         across_.assign(static_cast<size_t>(sight.geo.samples) + 1, 0);
@@ -343,25 +346,32 @@ private:
         return !stop_ && next_ < count_ && next_ <= static_cast<int64_t>(released_) + window_;
     }
 
-    // Under `lock`: tests the next radial, if any may start, with the lock released, then makes
+    // Under `lock`: tests the next radials (up to kClaim), if any may start, with the lock released, then makes
     // the ordered pass over the radials tested in order so far and plans their painting; false
     // when there was nothing to do.
     bool RunTask(std::unique_lock<std::mutex>& lock) {
         if (!CanTest()) return false;
-        const int i = next_++;
-        VisualSlot& s = Slot(i);
-        s.radial = i;
-        s.tested = s.ready = s.failed = false;
+        const int first = next_;
+        do {
+            VisualSlot& s = Slot(next_);
+            s.radial = next_;
+            s.tested = s.ready = s.failed = false;
+            ++next_;
+        } while (next_ - first < kClaim && CanTest());
+        const int last = next_ - 1;
         lock.unlock();
-        const float az = azimuth_[static_cast<size_t>(i)];
-        try {
-            VisualTestRadial(sight_, az, s.sight);
-            PlanCells(paint_, az, s);
-        } catch (...) {
-            s.failed = true;
+        for (int i = first; i <= last; ++i) {
+            VisualSlot& s = Slot(i);
+            const float az = azimuth_[static_cast<size_t>(i)];
+            try {
+                VisualTestRadial(sight_, az, s.sight);
+                PlanCells(paint_, az, s);
+            } catch (...) {
+                s.failed = true;
+            }
         }
         lock.lock();
-        s.tested = true;
+        for (int i = first; i <= last; ++i) Slot(i).tested = true;
         const int from = frontier_ + 1;
         while (frontier_ + 1 < count_) {
             VisualSlot& f = Slot(frontier_ + 1);
