@@ -102,8 +102,8 @@ namespace {
 
 // The painting goes onto the picture, and Stop is seen, every this many radials.
 constexpr int kPaintEvery = 10;
-// Radials tested ahead of the painting, per thread: a thread the system leaves waiting holds up
-// its own radials only.
+// Claims of radials tested ahead of the painting, per thread: a thread the system leaves waiting
+// holds up its own radials only.
 constexpr int kWindowPerThread = 16;
 // Radials a thread claims at once: one radial is tens of microseconds of work, so claiming them
 // singly spends much of a loaded machine's time handing the lock around.
