@@ -71,6 +71,20 @@ TEST(ItmP2P, PublishedCases) {
   }
 }
 
+// The five cases' losses as this library gave them before its delta h, horizon scan and fits were
+// vectorised (all digits): a faster path may move a loss by rounding only.
+TEST(ItmP2P, PublishedCasesKeepTheirLossesToRounding) {
+  const double before[5] = {207.65478878914726, 157.10373515002377, 178.52929329705751,
+                            183.25558085765567, 218.90767034154058};
+  const auto cases = LoadReferenceCases();
+  ASSERT_EQ(cases.size(), 5u);
+  for (int c = 0; c < 5; ++c) {
+    Result r;
+    ItmP2P(cases[c].in, cases[c].elev.data(), cases[c].np, cases[c].dxM, r);
+    EXPECT_NEAR(r.lossDb, before[c], 1e-9) << "case " << c + 1;
+  }
+}
+
 // Branch (i) (well within line of sight), the clamp of A_ref at 0 and the soft clamp of the
 // variability: a short unobstructed path on high ground, the inputs of the published
 // command-line example (142 intervals of 25.6 m).
