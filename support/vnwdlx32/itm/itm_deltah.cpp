@@ -629,26 +629,39 @@ VN_AVX512 double KthLargestAvx512(const double* v, int n, int k) {
   const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
   return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
 }
-// Values of r[0..n) above p compressed into gt and below p into lt (each holding n + 8 values);
-// returns the two counts.
+// Values of r[0..n) above pAbove compressed into gt and below pBelow into lt (each holding n + 8
+// values); returns the two counts.
 struct Split {
   int above = 0, below = 0;
 };
-VN_AVX512 Split PartitionAvx512(const double* r, int n, double p, double* gt, double* lt) {
-  const __m512d vp = _mm512_set1_pd(p);
+VN_AVX512 Split PartitionAvx512(const double* r, int n, double pAbove, double pBelow, double* gt,
+                                double* lt) {
+  const __m512d va = _mm512_set1_pd(pAbove), vb = _mm512_set1_pd(pBelow);
   Split c;
   for (int q = 0; q < n; q += 8) {
     const int left = n - q;
     const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
     const __m512d x = _mm512_maskz_loadu_pd(m, r + q);
-    const __mmask8 mg = _mm512_mask_cmp_pd_mask(m, x, vp, _CMP_GT_OQ);
-    const __mmask8 ml = _mm512_mask_cmp_pd_mask(m, x, vp, _CMP_LT_OQ);
+    const __mmask8 mg = _mm512_mask_cmp_pd_mask(m, x, va, _CMP_GT_OQ);
+    const __mmask8 ml = _mm512_mask_cmp_pd_mask(m, x, vb, _CMP_LT_OQ);
     _mm512_storeu_pd(gt + c.above, _mm512_maskz_compress_pd(mg, x));
     _mm512_storeu_pd(lt + c.below, _mm512_maskz_compress_pd(ml, x));
     c.above += __builtin_popcount(mg);
     c.below += __builtin_popcount(ml);
   }
   return c;
+}
+
+// Ascending order of eight values without branches: a sorting network of 19 exchanges.
+inline void SortEight(double* v) {
+  static constexpr int kPairs[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                        {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                        {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+  for (const auto& pr : kPairs) {
+    const double a = v[pr[0]], b = v[pr[1]];
+    v[pr[0]] = b < a ? b : a;
+    v[pr[1]] = b < a ? a : b;
+  }
 }
 
 // k-th largest (1-based) of r[0..n), 1 <= k <= n <= 256, without a previous guess: partitions
@@ -661,14 +674,14 @@ VN_AVX512 double SelectAvx512(const double* r, int n, int k) {
   while (n > 16) {
     double v[8];
     for (int i = 0; i < 8; ++i) v[i] = cur[(2 * i + 1) * n / 16];
-    std::sort(v, v + 8);
+    SortEight(v);
     const bool upper = 2 * k <= n;
     const int from = upper ? k : n - k + 1;  // rank from the near end
     const int t = std::min(8, (8 * from + n - 1) / n + 1);
     const double p = upper ? v[8 - t] : v[t - 1];
     double* gt = store[free0];
     double* lt = store[free1];
-    const Split c = PartitionAvx512(cur, n, p, gt, lt);
+    const Split c = PartitionAvx512(cur, n, p, p, gt, lt);
     const int used = cur == r ? -1 : 3 - free0 - free1;
     if (k <= c.above) {
       cur = gt;
@@ -684,6 +697,24 @@ VN_AVX512 double SelectAvx512(const double* r, int n, int k) {
     }
   }
   return n <= 8 ? KthLargestAvx512<1>(cur, n, k) : KthLargestAvx512<2>(cur, n, k);
+}
+
+// The kHi-th and the kLo-th largest of r[0..n), 2 kHi <= n < 2 kLo (the two quantiles of delta
+// h): one pass splits off the values above a pivot just beyond the upper one and those below a
+// pivot just beyond the lower one, and each side goes on alone (the whole set again should a
+// pivot fall short).
+VN_AVX512 void SelectPairAvx512(const double* r, int n, int kHi, int kLo, double& qHi,
+                                double& qLo) {
+  const int jLo = n - kLo + 1;  // rank of the lower one from the smallest
+  double v[8];
+  for (int i = 0; i < 8; ++i) v[i] = r[(2 * i + 1) * n / 16];
+  SortEight(v);
+  const double pHi = v[8 - std::min(8, (8 * kHi + n - 1) / n + 1)];
+  const double pLo = v[std::min(8, (8 * jLo + n - 1) / n + 1) - 1];
+  alignas(64) double gt[256 + 8], lt[256 + 8];
+  const Split c = PartitionAvx512(r, n, pHi, pLo, gt, lt);
+  qHi = kHi <= c.above ? SelectAvx512(gt, c.above, kHi) : SelectAvx512(r, n, kHi);
+  qLo = jLo <= c.below ? SelectAvx512(lt, c.below, c.below - jLo + 1) : SelectAvx512(r, n, kLo);
 }
 
 #undef VN_AVX2
@@ -826,8 +857,7 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
   if (!st.valid && guess && path == 2) {
     // No previous quantiles: vector partitions of the stored residuals.
     store();
-    qHi = SelectAvx512(s, ns, mm);
-    qLo = SelectAvx512(s, ns, ns - mm + 1);
+    SelectPairAvx512(s, ns, mm, ns - mm + 1, qHi, qLo);
     doneHi = doneLo = true;
   }
 #endif
