@@ -29,6 +29,8 @@
 #include "coverage/covcolors.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
+#include "coverage/handover.h"
+#include "coverage/paintplan.h"
 #include "geo/georef.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
@@ -206,16 +208,10 @@ struct RadialResult {
     // `spans`, `outline` and `across` (the lines across to the radial before), and what drawing
     // them one by one leaves in the box: the current position of the last outline, drawn at
     // point lastOutline (0: none).
-    struct PaintRun {
-        uint8_t source;  // kFromSpans, kFromOutline, kFromAcross
-        int mode;
-        size_t from, count;
-    };
-    std::vector<PaintRun> runs;
+    RadialPaintPlan plan;  // lists kFromSpans, kFromOutline, kFromAcross
     std::vector<RasterSpan> across;
     int lastOutline = 0;
     QPoint position;
-    size_t paintSpans = 0;        // spans in `runs`
     bool planned = false;
     ModelOutcome outcome;
     bool failed = false;          // the computation threw
@@ -285,26 +281,16 @@ uint8_t StateAtLastPoint(const PolarRun& run, const RadialResult& r, uint8_t bef
 // `before` left at point P (StateAtLastPoint). It reads no more of other radials than `before`'s
 // states, so several radials are planned at once.
 void PlanPainting(const PolarRun& run, const RadialResult* before, uint8_t stateAtP, RadialResult& r) {
-    r.runs.clear();
+    r.plan.Clear();
     r.across.clear();
     r.lastOutline = 0;
     r.position = QPoint();
-    r.paintSpans = 0;
     const int count = r.count;
     const float f = FirstDrawnAfter(count, run.dMinPx);
     int first = 1;  // the first drawn point: m > f
     while (first <= count && !(first > f)) ++first;
-    auto add = [&](uint8_t source, int mode, size_t from, size_t n) {
-        if (n == 0) return;
-        r.runs.push_back({source, mode, from, n});
-        r.paintSpans += n;
-    };
-    size_t painted = 0;
-    auto fillsUpTo = [&](int m) {
-        const size_t upTo = r.spanEnd[static_cast<size_t>(m)];
-        if (upTo > painted) add(kFromSpans, run.fillMode, painted, upTo - painted);
-        painted = std::max(painted, upTo);
-    };
+    auto add = [&](uint8_t source, int mode, size_t from, size_t n) { r.plan.Add(source, mode, from, n); };
+    auto fillsUpTo = [&](int m) { r.plan.FillsUpTo(r.spanEnd[static_cast<size_t>(m)], run.fillMode); };
     // The state the radial before left at point m: its own where it reached m, else none, except
     // at P, which keeps the state of the last radial that reached it.
     auto stateBefore = [&](int m) -> uint8_t {
@@ -421,7 +407,7 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
 // it (PlanPainting), ahead of computing further radials. The user-interface thread takes planned
 // radials in order and paints them in batches; while its next radial is not ready it takes part
 // in the computing and planning, so that the run's threads are the workers and itself.
-class RadialPipeline {
+class RadialPipeline : public RadialHandOver {
 public:
     RadialPipeline(const PolarRun& run, int radials, int threads) : run_(run), radials_(radials) {
         // Four radials a thread, so that a descheduled thread does not hold up the others, and a
@@ -442,47 +428,11 @@ public:
         if (slot.radial == i && slot.planned) return slot;
         const int last = std::min(i + batch_, radials_ - 1);
         const RadialResult& lastSlot = slots_[static_cast<size_t>(last % window_)];
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point eventsDue = Clock::now() + std::chrono::milliseconds(100);
-        while (!(slot.radial == i && slot.planned && lastSlot.radial == last && lastSlot.planned)) {
-            if (!RunTask(lock, ownBuf_, ownResult_)) {
-                waiting_ = true;
-                ready_.wait_until(lock, eventsDue);
-                waiting_ = false;
-            }
-            if (Clock::now() >= eventsDue) {
-                lock.unlock();
-                DoEvents();
-                lock.lock();
-                eventsDue = Clock::now() + std::chrono::milliseconds(100);
-            }
-        }
+        WaitUntil(
+            lock,
+            [&] { return slot.radial == i && slot.planned && lastSlot.radial == last && lastSlot.planned; },
+            [&](std::unique_lock<std::mutex>& l) { return RunTask(l, ownBuf_, ownResult_); });
         return slot;
-    }
-    // Radials up to i are painted and the radial after i is planned: their slots may take later
-    // radials.
-    void Release(int i) {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (i <= released_) return;
-            released_ = i;
-            // Only a worker held up by the window needs waking (a wake-up may well take this
-            // thread's core).
-            wake = idle_ > 0;
-        }
-        if (wake) space_.notify_all();
-    }
-    // Ends every worker (after the radials they are computing or planning).
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        space_.notify_all();
-        for (std::thread& t : workers_)
-            if (t.joinable()) t.join();
-        workers_.clear();
     }
 
 private:
@@ -587,20 +537,13 @@ private:
     const int radials_;
     int window_ = 2;
     int batch_ = 1;
-    bool waiting_ = false;
     std::vector<RadialResult> slots_;
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable ready_, space_;
     int next_ = 0;       // the next radial to compute
     int computing_ = 0;  // radials being computed
     int computed_ = -1;  // every radial up to it is computed
     std::deque<int> toPlan_;
     std::vector<uint8_t> stateAtP_;  // StateAtLastPoint of radials stateBase_ .. computed_
     int stateBase_ = 0;
-    int released_ = -1;
-    int idle_ = 0;  // workers waiting for a task
-    bool stop_ = false;
     PropagationBuffers ownBuf_;  // the user-interface thread's
     RadialResult ownResult_;
 };
@@ -878,12 +821,8 @@ bool PolarCoverage() {
                 b.SetDrawMode(kCopyPen);
                 b.SetDrawStyle(kSolidPen);
             }
-            for (const RadialResult::PaintRun& p : r.runs) {
-                const std::vector<RasterSpan>& from =
-                    p.source == kFromSpans ? r.spans : p.source == kFromOutline ? r.outline : r.across;
-                paintRuns.push_back({from.data() + p.from, p.count, p.mode});
-            }
-            batchSpans += r.paintSpans;
+            r.plan.AppendTo(r.spans, r.outline, r.across, paintRuns);
+            batchSpans += r.plan.paintSpans;
             const bool paintNow = i % kPaintEvery == 0 || i == N || batchSpans >= kBatchSpans;
             if (paintNow) paintBatch();
             paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();

@@ -20,6 +20,8 @@
 #include "core/parallel.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
+#include "coverage/handover.h"
+#include "coverage/paintplan.h"
 #include "coverage/polar.h"
 #include "geo/georef.h"
 #include "network/nettables.h"
@@ -145,13 +147,7 @@ struct VisualSlot {
     std::vector<uint32_t> innerEnd;  // per j: the outlines along the radial up to j end here in `inner`
     std::vector<QPoint> corners;     // with outlines, per j: corners 0, 1 and 4 of the cell
     std::vector<RasterSpan> fills, inner, sides;
-    struct PaintRun {
-        uint8_t source;  // kFromFills, kFromInner, kFromSides
-        int mode;
-        size_t from, count;
-    };
-    std::vector<PaintRun> runs;
-    size_t paintSpans = 0;
+    RadialPaintPlan plan;  // lists kFromFills, kFromInner, kFromSides
     // What drawing the radial's outlines one by one leaves in the box: the end of the last line,
     // drawn at sample lastOutline (0: none).
     int lastOutline = 0;
@@ -238,22 +234,12 @@ void MarkSides(int i, VisualSlot& s, std::vector<uint8_t>& across) {
 // The radial's painting in the order of drawing its cells one by one: the fills cell by cell,
 // each cell's outlines (along, then across) after the fills up to it.
 void PlanRuns(const VisualPaint& p, VisualSlot& s) {
-    s.runs.clear();
+    s.plan.Clear();
     s.sides.clear();
-    s.paintSpans = 0;
     s.lastOutline = 0;
     s.position = QPoint();
-    auto add = [&](uint8_t source, int mode, size_t from, size_t n) {
-        if (n == 0) return;
-        s.runs.push_back({source, mode, from, n});
-        s.paintSpans += n;
-    };
-    size_t painted = 0;
-    auto fillsUpTo = [&](int32_t j) {
-        const size_t upTo = s.fillEnd[static_cast<size_t>(j)];
-        if (upTo > painted) add(kFromFills, p.fillMode, painted, upTo - painted);
-        painted = std::max(painted, upTo);
-    };
+    auto add = [&](uint8_t source, int mode, size_t from, size_t n) { s.plan.Add(source, mode, from, n); };
+    auto fillsUpTo = [&](int32_t j) { s.plan.FillsUpTo(s.fillEnd[static_cast<size_t>(j)], p.fillMode); };
     const int32_t n = s.sight.count;
     if (p.outline)
         for (int32_t j = 1; j <= n; ++j) {
@@ -279,7 +265,7 @@ void PlanRuns(const VisualPaint& p, VisualSlot& s) {
 // pass (a few steps under the lock) marks its lines across, and the thread that made the pass
 // plans its painting. The user-interface thread takes planned radials in order; while its next
 // one is not ready it tests radials too, so that the run's threads are the workers and itself.
-class VisualPipeline {
+class VisualPipeline : public RadialHandOver {
 public:
     VisualPipeline(const VisualSight& sight, const VisualPaint& paint, const std::vector<float>& azimuth,
                    int threads)
@@ -291,52 +277,16 @@ public:
         for (int t = 1; t < threads; ++t) workers_.emplace_back([this] { Work(); });
     }
     ~VisualPipeline() { Stop(); }
-    VisualPipeline(const VisualPipeline&) = delete;
-    VisualPipeline& operator=(const VisualPipeline&) = delete;
 
     // Waits for radial i planned (letting window events through at least every 100 ms), testing
     // radials meanwhile, and hands it out.
     VisualSlot& Get(int i) {
         std::unique_lock<std::mutex> lock(mutex_);
         VisualSlot& slot = Slot(i);
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point eventsDue = Clock::now() + std::chrono::milliseconds(100);
-        while (!(slot.radial == i && slot.ready)) {
-            if (!RunTask(lock)) {
-                waiting_ = true;
-                ready_.wait_until(lock, eventsDue);
-                waiting_ = false;
-            }
-            if (Clock::now() >= eventsDue) {
-                lock.unlock();
-                DoEvents();
-                lock.lock();
-                eventsDue = Clock::now() + std::chrono::milliseconds(100);
-            }
-        }
+        WaitUntil(
+            lock, [&] { return slot.radial == i && slot.ready; },
+            [&](std::unique_lock<std::mutex>& l) { return RunTask(l); });
         return slot;
-    }
-    // Radials up to i are on the picture: their slots may take later radials.
-    void Release(int i) {
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (i <= released_) return;
-            released_ = i;
-            wake = idle_ > 0;
-        }
-        if (wake) space_.notify_all();
-    }
-    // Ends every worker (after the radials they are testing or planning).
-    void Stop() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        space_.notify_all();
-        for (std::thread& t : workers_)
-            if (t.joinable()) t.join();
-        workers_.clear();
     }
 
 private:
@@ -420,15 +370,8 @@ private:
     int window_ = 1;
     std::vector<VisualSlot> slots_;
     std::vector<uint8_t> across_;  // the ordered pass's visibility per sample
-    std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable ready_, space_;
     int next_ = 0;       // the next radial to test
     int frontier_ = -1;  // every radial up to it is tested and through the ordered pass
-    int released_ = -1;  // every radial up to it is on the picture
-    int idle_ = 0;       // workers waiting for a radial
-    bool waiting_ = false;
-    bool stop_ = false;
 };
 
 }  // namespace
@@ -553,12 +496,8 @@ bool VisualCoverage() {
                 b.SetCurrentX(r.position.x());
                 b.SetCurrentY(r.position.y());
             }
-            for (const VisualSlot::PaintRun& p : r.runs) {
-                const std::vector<RasterSpan>& from =
-                    p.source == kFromFills ? r.fills : p.source == kFromInner ? r.inner : r.sides;
-                paintRuns.push_back({from.data() + p.from, p.count, p.mode});
-            }
-            batchSpans += r.paintSpans;
+            r.plan.AppendTo(r.fills, r.inner, r.sides, paintRuns);
+            batchSpans += r.plan.paintSpans;
             const bool paintNow = i % kPaintEvery == 0 || i == count - 1 || batchSpans >= kBatchSpans;
             if (paintNow) paintBatch();
             LastVisualStats.paintSeconds += std::chrono::duration<double>(Clock::now() - paintStart).count();

@@ -498,7 +498,7 @@ VN_AVX512 Line SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* 
   }
   if (j < ns) {
     const int left = ns - j;
-    const __mmask8 m0 = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __mmask8 m0 = FirstLanes(left);
     const __m512d v0 = Samples8(em1, j == 0 || j >= jClamp, c, _mm512_load_pd(kJ + j));
     _mm512_mask_storeu_pd(s + j, m0, v0);
     a0 = _mm512_mask_add_pd(a0, m0, a0, v0);
@@ -526,8 +526,7 @@ VN_AVX512 void ResidualsAvx512(double* s, int ns, const Line& l) {
   const __m512d vc0 = _mm512_set1_pd(l.c0), vbs = _mm512_set1_pd(l.bs), eight = _mm512_set1_pd(8.0);
   __m512d vj = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
   for (int q = 0; q < ns; q += 8) {
-    const int left = ns - q;
-    const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __mmask8 m = FirstLanes(ns - q);
     const __m512d r = _mm512_sub_pd(_mm512_maskz_loadu_pd(m, s + q),
                                     _mm512_add_pd(vc0, _mm512_mul_pd(vj, vbs)));
     _mm512_mask_storeu_pd(s + q, m, r);
@@ -588,8 +587,7 @@ VN_AVX512 WindowCount CountCollectAvx512(const double* r, int ns, double lo, dou
   const __m512d vlo = _mm512_set1_pd(lo), vhi = _mm512_set1_pd(hi);
   WindowCount c;
   for (int q = 0; q < ns; q += 8) {
-    const int left = ns - q;
-    const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __mmask8 m = FirstLanes(ns - q);
     const __m512d x = _mm512_maskz_loadu_pd(m, r + q);
     c.above += __builtin_popcount(_mm512_mask_cmp_pd_mask(m, x, vhi, _CMP_GT_OQ));
     c.below += __builtin_popcount(_mm512_mask_cmp_pd_mask(m, x, vlo, _CMP_LT_OQ));
@@ -610,7 +608,7 @@ VN_AVX512 double KthLargestAvx512(const double* v, int n, int k) {
   __mmask8 valid[NV];
   for (int u = 0; u < NV; ++u) {
     const int left = n - 8 * u;
-    valid[u] = left >= 8 ? 0xff : left <= 0 ? 0 : static_cast<__mmask8>((1u << left) - 1);
+    valid[u] = FirstLanes(left);
     xs[u] = _mm512_maskz_loadu_pd(valid[u], v + 8 * u);
     gt[u] = _mm512_setzero_si512();
   }
@@ -639,8 +637,7 @@ VN_AVX512 Split PartitionAvx512(const double* r, int n, double pAbove, double pB
   const __m512d va = _mm512_set1_pd(pAbove), vb = _mm512_set1_pd(pBelow);
   Split c;
   for (int q = 0; q < n; q += 8) {
-    const int left = n - q;
-    const __mmask8 m = left >= 8 ? 0xff : static_cast<__mmask8>((1u << left) - 1);
+    const __mmask8 m = FirstLanes(n - q);
     const __m512d x = _mm512_maskz_loadu_pd(m, r + q);
     const __mmask8 mg = _mm512_mask_cmp_pd_mask(m, x, va, _CMP_GT_OQ);
     const __mmask8 ml = _mm512_mask_cmp_pd_mask(m, x, vb, _CMP_LT_OQ);
