@@ -296,10 +296,35 @@ private:
         return !stop_ && next_ < count_ && next_ <= static_cast<int64_t>(released_) + window_;
     }
 
-    // Under `lock`: tests the next radials (up to kClaim), if any may start, with the lock released, then makes
-    // the ordered pass over the radials tested in order so far and plans their painting; false
-    // when there was nothing to do.
+    // Under `lock`: plans the painting of up to kClaim radials through the ordered pass, or else
+    // tests the next radials (up to kClaim), if any may start, with the lock released, then makes
+    // the ordered pass over the radials tested in order so far; false when there was nothing to do.
     bool RunTask(std::unique_lock<std::mutex>& lock) {
+        if (planNext_ <= frontier_) {
+            // Radials through the ordered pass are planned first, a claim at a time by whichever
+            // thread is free, so that those piled up behind a slow one are not left to one thread.
+            const int from = planNext_, to = std::min(frontier_, planNext_ + kClaim - 1);
+            planNext_ = to + 1;
+            lock.unlock();
+            for (int k = from; k <= to; ++k) {
+                VisualSlot& f = Slot(k);
+                if (f.failed) continue;
+                try {
+                    PlanRuns(paint_, f);
+                } catch (...) {
+                    f.failed = true;
+                }
+            }
+            lock.lock();
+            for (int k = from; k <= to; ++k) Slot(k).ready = true;
+            if (waiting_) {
+                // Woken with the lock free: a thread woken on this core would only block on it.
+                lock.unlock();
+                ready_.notify_all();
+                lock.lock();
+            }
+            return true;
+        }
         if (!CanTest()) return false;
         const int first = next_;
         do {
@@ -322,31 +347,16 @@ private:
         }
         lock.lock();
         for (int i = first; i <= last; ++i) Slot(i).tested = true;
-        const int from = frontier_ + 1;
         while (frontier_ + 1 < count_) {
             VisualSlot& f = Slot(frontier_ + 1);
             if (f.radial != frontier_ + 1 || !f.tested) break;
             ++frontier_;
             if (!f.failed && paint_.outline) MarkSides(frontier_, f, across_);
         }
-        const int to = frontier_;
-        if (to < from) return true;
-        lock.unlock();
-        for (int k = from; k <= to; ++k) {
-            VisualSlot& f = Slot(k);
-            if (f.failed) continue;
-            try {
-                PlanRuns(paint_, f);
-            } catch (...) {
-                f.failed = true;
-            }
-        }
-        lock.lock();
-        for (int k = from; k <= to; ++k) Slot(k).ready = true;
-        if (waiting_) {
-            // Woken with the lock free: a thread woken on this core would only block on it.
+        // More than this thread's next claim to plan: idle workers help.
+        if (frontier_ - planNext_ >= kClaim && idle_ > 0) {
             lock.unlock();
-            ready_.notify_all();
+            space_.notify_all();
             lock.lock();
         }
         return true;
@@ -356,9 +366,9 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             ++idle_;
-            space_.wait(lock, [&] { return stop_ || next_ >= count_ || CanTest(); });
+            space_.wait(lock, [&] { return stop_ || planNext_ <= frontier_ || next_ >= count_ || CanTest(); });
             --idle_;
-            if (stop_ || next_ >= count_) return;
+            if (stop_ || (next_ >= count_ && planNext_ > frontier_)) return;
             RunTask(lock);
         }
     }
@@ -372,6 +382,7 @@ private:
     std::vector<uint8_t> across_;  // the ordered pass's visibility per sample
     int next_ = 0;       // the next radial to test
     int frontier_ = -1;  // every radial up to it is tested and through the ordered pass
+    int planNext_ = 0;   // the next radial through the ordered pass to plan
 };
 
 }  // namespace
