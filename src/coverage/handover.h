@@ -51,6 +51,15 @@ protected:
         }
     }
 
+    // Under `lock`: wakes the user-interface thread if it waits for a radial, with the lock free
+    // (a thread woken on this core would only block on it).
+    void WakePainting(std::unique_lock<std::mutex>& lock) {
+        if (!waiting_) return;
+        lock.unlock();
+        ready_.notify_all();
+        lock.lock();
+    }
+
     std::mutex mutex_;
     std::condition_variable ready_, space_;  // a radial ready for the painting; room in the window
     std::vector<std::thread> workers_;

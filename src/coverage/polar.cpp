@@ -476,12 +476,7 @@ private:
             }
             lock.lock();
             r.planned = true;
-            if (waiting_) {
-                // Woken with the lock free: a thread woken on this core would only block on it.
-                lock.unlock();
-                ready_.notify_all();
-                lock.lock();
-            }
+            WakePainting(lock);
             return true;
         }
         if (!CanCompute()) return false;

@@ -317,12 +317,7 @@ private:
             }
             lock.lock();
             for (int k = from; k <= to; ++k) Slot(k).ready = true;
-            if (waiting_) {
-                // Woken with the lock free: a thread woken on this core would only block on it.
-                lock.unlock();
-                ready_.notify_all();
-                lock.lock();
-            }
+            WakePainting(lock);
             return true;
         }
         if (!CanTest()) return false;
