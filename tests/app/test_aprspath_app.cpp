@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QTcpServer>
@@ -54,20 +52,13 @@ int GreenRing(const QImage& img, QPoint c) {
 
 
 TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
-    QApplication::setQuitOnLastWindowClosed(false);
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    if (QFileInfo::exists(QString::fromStdString(bin + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
-    SetProgramFolder(bin);
-    {
-        QSettings s("Vantrel", "Vantrel");
-        s.remove("Settings");
-    }
+    test::PrepareProgramStart(bin);
     // A private copy of the sample network and its map picture, in an accented folder.
     const std::string folder = test::TempDir() + "/Área de Trabalho/aprs/";
-    QDir().mkpath(QString::fromStdString(folder));
-    for (const char* f : {"sample.net", "sample.map", "sample.bmp", "sample.dat"})
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(bin + "samples/" + f), QString::fromStdString(folder + f)));
+    ASSERT_TRUE(test::CopySamples(bin, folder));
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));

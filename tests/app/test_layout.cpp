@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +30,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSizeGrip>
-#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -423,21 +421,12 @@ bool Pending(const QString& form) {
 class Layout : public ::testing::Test {
 protected:
     void SetUp() override {
-        QApplication::setQuitOnLastWindowClosed(false);
         bin_ = std::string(VANTREL_BIN_DIR) + "/";
-        if (QFileInfo::exists(QString::fromStdString(bin_ + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+        if (test::HasPortableSettings(bin_)) GTEST_SKIP() << "portable settings in the program folder";
         cwd_ = QDir::currentPath();
-        SetProgramFolder(bin_);
-        {
-            QSettings s("Vantrel", "Vantrel");
-            s.remove("Settings");
-        }
+        test::PrepareProgramStart(bin_);
         folder_ = test::TempDir() + "/Área de Trabalho/layout/";
-        QDir().mkpath(PathToQ(folder_));
-        for (const char* f : {"sample.net", "sample.map", "sample.bmp", "sample.dat"}) {
-            QFile::remove(PathToQ(folder_ + f));
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(bin_ + "samples/" + f), PathToQ(folder_ + f)));
-        }
+        ASSERT_TRUE(test::CopySamples(bin_, folder_));
         IniPath.clear();
         SaveSettingValue("LastProject", folder_ + "sample.net");
         ScriptedUi().Clear();

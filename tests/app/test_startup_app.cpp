@@ -40,15 +40,10 @@ namespace {
 using test::ScriptedUi;
 
 TEST(StartupApp, OpensTheSampleNetworkAndExitsThroughTheConfirmation) {
-    QApplication::setQuitOnLastWindowClosed(false);
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    if (QFileInfo::exists(QString::fromStdString(bin + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
-    SetProgramFolder(bin);
-    {
-        QSettings s("Vantrel", "Vantrel");
-        s.remove("Settings");
-    }
+    test::PrepareProgramStart(bin);
     ScriptedUi().Clear();
 
     StartupSeams seams = DefaultStartupSeams();
@@ -165,18 +160,13 @@ void Stop(frmMain* w) {
 // The program folder under "joão"; networks in folders with accents started as the last project,
 // from a relative command line, and a picture opened through File > "Abrir imagem".
 TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
-    QApplication::setQuitOnLastWindowClosed(false);
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
-    if (QFileInfo::exists(QString::fromStdString(bin + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     const std::string root = test::TempDir() + "/startpaths/";
     const std::string program = root + "joão/bin/";
     CopyProgramFolder(PathToQ(bin), PathToQ(program));
-    SetProgramFolder(program);
-    {
-        QSettings s("Vantrel", "Vantrel");
-        s.remove("Settings");
-    }
+    test::PrepareProgramStart(program);
 
     // Nothing named: the sample network of the program folder under "joão", with its map, the
     // support library, the world picture and the unit icons found there.

@@ -27,7 +27,6 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -145,20 +144,13 @@ using test::ScriptedUi;
 class AppWiring : public ::testing::Test {
 protected:
     void SetUp() override {
-        QApplication::setQuitOnLastWindowClosed(false);
         bin_ = std::string(VANTREL_BIN_DIR) + "/";
-        if (QFileInfo::exists(QString::fromStdString(bin_ + "vnw.ini"))) GTEST_SKIP() << "portable settings in the program folder";
+        if (test::HasPortableSettings(bin_)) GTEST_SKIP() << "portable settings in the program folder";
         cwd_ = QDir::currentPath();
-        SetProgramFolder(bin_);
-        {
-            QSettings s("Vantrel", "Vantrel");
-            s.remove("Settings");
-        }
+        test::PrepareProgramStart(bin_);
         static int run = 0;
         folder_ = test::TempDir() + "/wiring" + std::to_string(++run) + "/";
-        QDir().mkpath(QString::fromStdString(folder_));
-        for (const char* f : {"sample.net", "sample.map", "sample.bmp", "sample.dat"})
-            ASSERT_TRUE(QFile::copy(QString::fromStdString(bin_ + "samples/" + f), QString::fromStdString(folder_ + f)));
+        ASSERT_TRUE(test::CopySamples(bin_, folder_));
         net_ = folder_ + "sample.net";
         IniPath.clear();
         SaveSettingValue("LastProject", net_);

@@ -31,6 +31,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "boxstate.h"
 #include "samplemap.h"
 #include "scriptedkeep.h"
 #include "terrain/elevmap.h"
@@ -388,12 +389,6 @@ TEST(PolarCoverage, PaintingInBandsGivesTheOneThreadPictureAndBoxState) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
     ASSERT_NE(g_real, nullptr);
-    struct Outcome {
-        QImage picture;
-        int mode = 0, style = 0, width = 0;
-        double x = 0, y = 0;
-        uint32_t fill = 0;
-    };
     auto runWith = [](int threads) {
         ScopedWorkerSlots workers(threads);
         PolarScope s(301, 30);
@@ -408,20 +403,10 @@ TEST(PolarCoverage, PaintingInBandsGivesTheOneThreadPictureAndBoxState) {
         CoverageThreads = threads;
         EXPECT_TRUE(PolarCoverage()) << threads;
         PictureBox& b = *s.pic->Picture1;
-        return Outcome{b.image().copy(), b.DrawMode(), b.DrawStyle(), b.DrawWidth(), b.CurrentX(), b.CurrentY(),
-                       b.FillColor()};
+        return test::BoxState::Of(b);
     };
-    const Outcome one = runWith(1);
-    for (const int threads : {3, 8}) {
-        const Outcome many = runWith(threads);
-        EXPECT_TRUE(many.picture == one.picture) << threads << " threads";
-        EXPECT_EQ(many.mode, one.mode) << threads;
-        EXPECT_EQ(many.style, one.style) << threads;
-        EXPECT_EQ(many.width, one.width) << threads;
-        EXPECT_EQ(many.x, one.x) << threads;
-        EXPECT_EQ(many.y, one.y) << threads;
-        EXPECT_EQ(many.fill, one.fill) << threads;
-    }
+    const test::BoxState one = runWith(1);
+    for (const int threads : {3, 8}) test::ExpectSameBox(runWith(threads), one, std::to_string(threads) + " threads");
 }
 
 // Radials of different lengths around a centre near the map's west edge (some reach the last
@@ -431,11 +416,7 @@ TEST(PolarCoverage, RadialsOfDifferentLengthsGiveTheOneThreadPictureOnTwoToSixty
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
     ASSERT_NE(g_real, nullptr);
-    struct Outcome {
-        QImage picture;
-        int mode = 0, style = 0;
-        double x = 0, y = 0;
-        uint32_t fill = 0;
+    struct Outcome : test::BoxState {
         std::string readout;
     };
     auto runWith = [](int threads) {
@@ -455,19 +436,13 @@ TEST(PolarCoverage, RadialsOfDifferentLengthsGiveTheOneThreadPictureOnTwoToSixty
         CoverageThreads = threads;
         EXPECT_TRUE(PolarCoverage()) << threads;
         PictureBox& b = *s.pic->Picture1;
-        return Outcome{b.image().copy(), b.DrawMode(), b.DrawStyle(), b.CurrentX(), b.CurrentY(), b.FillColor(),
-                       s.env.host.readout};
+        return Outcome{test::BoxState::Of(b), s.env.host.readout};
     };
     const Outcome one = runWith(1);
     EXPECT_FALSE(one.readout.empty());
     for (const int threads : {2, 3, 64}) {
         const Outcome many = runWith(threads);
-        EXPECT_TRUE(many.picture == one.picture) << threads << " threads";
-        EXPECT_EQ(many.mode, one.mode) << threads;
-        EXPECT_EQ(many.style, one.style) << threads;
-        EXPECT_EQ(many.x, one.x) << threads;
-        EXPECT_EQ(many.y, one.y) << threads;
-        EXPECT_EQ(many.fill, one.fill) << threads;
+        test::ExpectSameBox(many, one, std::to_string(threads) + " threads");
         EXPECT_EQ(many.readout, one.readout) << threads;
     }
     one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_edge.png"));

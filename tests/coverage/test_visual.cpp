@@ -30,6 +30,7 @@
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "boxstate.h"
 #include "samplemap.h"
 #include "scriptedkeep.h"
 #include "terrain/elevmap.h"
@@ -489,30 +490,13 @@ void PaintByPrimitives(PictureBox& b, float px, float py, int lastRadial) {
     b.SetDrawStyle(0);
 }
 
-// A picture and the drawing state the run left in the box.
-struct Painted {
-    QImage picture;
-    int mode = 0, style = 0, width = 0;
-    double x = 0, y = 0;
-    uint32_t fill = 0;
+// A picture and the drawing state the run left in the box (compared as a BoxState), with the
+// run's sample count and outcome.
+struct Painted : test::BoxState {
     int64_t samples = 0;
     bool finished = false;
-    bool operator==(const Painted& o) const {
-        return picture == o.picture && mode == o.mode && style == o.style && width == o.width && x == o.x &&
-               y == o.y && fill == o.fill;
-    }
 };
-Painted StateOf(PictureBox& b) {
-    Painted p;
-    p.picture = b.image().copy();
-    p.mode = b.DrawMode();
-    p.style = b.DrawStyle();
-    p.width = b.DrawWidth();
-    p.x = b.CurrentX();
-    p.y = b.CurrentY();
-    p.fill = b.FillColor();
-    return p;
-}
+Painted StateOf(PictureBox& b) { return Painted{test::BoxState::Of(b)}; }
 
 // The settings of a painting case over a relief map of 161 x 161 cells, the observer off the
 // middle (radials of very different lengths: a sample far out takes its line across from a
@@ -576,13 +560,7 @@ TEST(VisualCoverage, PlannedPaintingDrawsWhatThePrimitivesDrawOnEveryThreadCount
         for (const int threads : {1, 2, 3, 8, 64}) {
             const Painted p = RunWith(c, threads);
             EXPECT_TRUE(p.finished) << threads;
-            EXPECT_TRUE(p.picture == reference.picture) << threads << " threads";
-            EXPECT_EQ(p.mode, reference.mode) << threads;
-            EXPECT_EQ(p.style, reference.style) << threads;
-            EXPECT_EQ(p.width, reference.width) << threads;
-            EXPECT_EQ(p.x, reference.x) << threads;
-            EXPECT_EQ(p.y, reference.y) << threads;
-            EXPECT_EQ(p.fill, reference.fill) << threads;
+            test::ExpectSameBox(p, reference, std::to_string(threads) + " threads");
         }
         // The case paints something, and with outlines the position is where the last one ended.
         EXPECT_FALSE(reference.picture == ByPrimitives(c, -1).picture);

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QPixmap>
+#include <QSettings>
 #include <QWidget>
 
 #include <linux/capability.h>
@@ -120,6 +122,26 @@ ReadOnlyFolder::ReadOnlyFolder(const std::string& folder) : folder_(folder) {
 ReadOnlyFolder::~ReadOnlyFolder() {
     QFile::setPermissions(PathToQ(folder_),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void PrepareProgramStart(const std::string& programFolder) {
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetProgramFolder(programFolder);
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
+}
+
+bool HasPortableSettings(const std::string& programFolder) {
+    return QFile::exists(PathToQ(programFolder + "vnw.ini"));
+}
+
+bool CopySamples(const std::string& programFolder, const std::string& folder) {
+    QDir().mkpath(PathToQ(folder));
+    for (const char* f : {"sample.net", "sample.map", "sample.bmp", "sample.dat"}) {
+        QFile::remove(PathToQ(folder + f));
+        if (!QFile::copy(PathToQ(programFolder + "samples/" + f), PathToQ(folder + f))) return false;
+    }
+    return true;
 }
 
 }  // namespace vantrel::test

@@ -3,6 +3,7 @@
 // Here, each declared below:
 //   ScriptedUi()          the scripted message boxes and pickers installed for the whole run
 //   TempDir()             a private folder for this executable's run
+//   PrepareProgramStart(), HasPortableSettings(), CopySamples()   the running program in a test
 //   ArtifactDir()         <build>/test-artifacts, for pictures a reviewer looks at
 //   GrabAndSave()         grabs a window, saves its PNG under test-artifacts, returns the image
 //   SaveArtifact()        saves an image as a PNG under test-artifacts
@@ -13,6 +14,8 @@
 //   ReadOnlyFolder        a folder made read-only (mode bits bound) for a scope
 // Beside it, header only (include the one a suite needs):
 //   scriptedkeep.h        ScriptedKeep: answers the keep question and records it
+//   boxstate.h            BoxState: a picture box's picture and drawing state, to compare runs
+//   stoppinghost.h        StoppingHost: a status bar that presses Stop past a progress figure
 //   mapworld.h            a map, its white map picture, units by pixel, one network, the plot
 //                         over the whole circle (the benchmarks use it too)
 //   samplemap.h           the sample network, map and picture of the program folder opened
@@ -39,6 +42,14 @@ ScriptedUiServices& ScriptedUi();
 const std::string& TempDir();
 // Folder for pictures a test renders, for a reviewer to look at: <build>/test-artifacts.
 std::string ArtifactDir();
+// The running program started in a test from programFolder: the last window closing does not
+// quit, the folder is the program folder and the stored settings are cleared.
+void PrepareProgramStart(const std::string& programFolder);
+// Whether a program folder holds portable settings (vnw.ini), which a test run must not touch.
+bool HasPortableSettings(const std::string& programFolder);
+// The sample network, map, picture and its data file of programFolder/samples copied into folder
+// (replacing copies there); false when one could not be copied.
+bool CopySamples(const std::string& programFolder, const std::string& folder);
 // Grabs what w shows and saves it as ArtifactDir()/name; the grabbed image, or a null image when
 // it could not be saved.
 QImage GrabAndSave(QWidget& w, const std::string& name);
