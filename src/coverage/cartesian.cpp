@@ -440,14 +440,10 @@ bool CombinedCoverage() {
                     pictureGone = true;
                     return false;
                 }
-                // The row's outcome: what its parts met, the first refusal in column order.
-                ModelOutcome o;
-                for (int part = 0; part < parts; ++part) {
-                    const size_t k = static_cast<size_t>(j) * static_cast<size_t>(parts) + static_cast<size_t>(part);
-                    LastCartesianStats.cellsComputed += partComputed[k];
-                    o.failed = o.failed || partOutcome[k].failed;
-                    if (o.refusal == 0) o.refusal = partOutcome[k].refusal;
-                }
+                const size_t first = static_cast<size_t>(j) * static_cast<size_t>(parts);
+                for (int part = 0; part < parts; ++part)
+                    LastCartesianStats.cellsComputed += partComputed[first + static_cast<size_t>(part)];
+                const ModelOutcome o = MergedRowOutcome(partOutcome, first, parts);
                 if (o.failed && !toldFailure) {
                     toldFailure = true;
                     TellModelOutcome(o);

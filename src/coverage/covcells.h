@@ -7,6 +7,7 @@
 // Stop stay in the row callback on the user-interface thread (core/parallel.h).
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "link/linkbudget.h"
 
@@ -67,5 +68,16 @@ inline void CellRowPart(int columns, int parts, int part, int& first, int& end) 
 }
 // Parts a row of `columns` cells is computed in: up to 4, at least 64 cells each.
 inline int CellRowParts(int columns) { return columns >= 256 ? 4 : columns >= 128 ? 2 : 1; }
+// What a row's parts (outcome[first .. first + parts - 1], in column order) met together: failed
+// when one failed, the first refusal in column order, as one pass along the row would meet them.
+inline ModelOutcome MergedRowOutcome(const std::vector<ModelOutcome>& outcome, size_t first, int parts) {
+    ModelOutcome o;
+    for (int part = 0; part < parts; ++part) {
+        const ModelOutcome& p = outcome[first + static_cast<size_t>(part)];
+        o.failed = o.failed || p.failed;
+        if (o.refusal == 0) o.refusal = p.refusal;
+    }
+    return o;
+}
 
 }  // namespace vantrel
