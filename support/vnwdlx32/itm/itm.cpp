@@ -577,12 +577,11 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
   // The loss at every point's delta h without a previous prefix: the same resampling and fit
   // on the vector paths, and the exact order statistics.
-  static const bool simd = CpuHasAvx2(), simd512 = simd && CpuHasAvx512();
-  const bool useSimd = simd && PointsSimdAllowed();
+  const bool simd = CpuHasAvx2() && PointsSimdAllowed();
   double buf[kDeltaHScratch];
   DeltaHState st;
-  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, useSimd,
-                      useSimd && simd512 && PointsAvx512Allowed(), true);
+  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed(),
+                      true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -833,7 +833,7 @@ int DeltaHPointsFit(const double* e, int n, double dxM, double saM, double sbM, 
 // kDeltaHRetries further passes with wider windows beside the old one, and only then among all
 // residuals.
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
-                    double* buf, bool simd, bool simd512, bool guess) {
+                    double* buf, bool simd, bool simd512, bool alone) {
   DeltaHGridFit g;
   if (!MakeGrid(n, dxM, saM, sbM, g)) return 0.0;
   const int ns = g.ns, mm = g.mm;
@@ -851,7 +851,7 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
   int heldHi = 0, heldLo = 0;
   bool doneHi = false, doneLo = false;
 #if defined(__x86_64__)
-  if (!st.valid && guess && path == 2) {
+  if (!st.valid && alone && path == 2) {
     // No previous quantiles: vector partitions of the stored residuals.
     store();
     SelectPairAvx512(s, ns, mm, ns - mm + 1, qHi, qLo);
