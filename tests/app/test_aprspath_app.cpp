@@ -29,6 +29,7 @@
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "runningprogram.h"
 #include "testsupport.h"
 #include "../live/livetest.h"
 #include "toolkit/appsetup.h"
@@ -104,19 +105,8 @@ TEST(AprsPathApp, TheRunningProgramDrawsTheFeedsPathOnTheSampleMap) {
 
     CloseAprs();
     test::ScriptedUi().Clear();
-    MainValues.StartupDone = false;   // the window closes without the exit question
-    delete main.data();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    BusyState = 0;
-    MainForm = nullptr;
-    InstallAppWiring(nullptr);
-    MainValues = MainWindowValues{};
-    {
-        QSettings s("Vantrel", "Vantrel");
-        s.remove("Settings");
-    }
-    QDir::setCurrent(cwd);
-    SetProgramFolder("");
+    test::CloseRunningProgram(main, cwd);
+    QSettings("Vantrel", "Vantrel").remove("Settings");
 }
 
 }  // namespace

@@ -114,6 +114,7 @@
 #include "live/aprs.h"
 #include "live/frmAPRS.h"
 #include "live/frmGPS.h"
+#include "runningprogram.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -442,19 +443,7 @@ protected:
     void TearDown() override {
         SetModalRunner(nullptr);
         ScriptedUi().Clear();
-        if (main_) {
-            MainValues.StartupDone = false;
-            delete main_.data();
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BusyState = 0;
-        MainForm = nullptr;
-        InstallAppWiring(nullptr);
-        MainValues = MainWindowValues{};
-        NetModified = false;
-        MapModified = false;
-        QDir::setCurrent(cwd_);
-        SetProgramFolder("");
+        test::CloseRunningProgram(main_, cwd_);
     }
 
     // Audits a window in the state it shows, then in each of its states; saves a picture of each.

@@ -121,6 +121,7 @@
 #include "editors/frmSaveNet.h"
 #include "editors/netmanager.h"
 #include "scripteddialog.h"
+#include "runningprogram.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/modalrunner.h"
@@ -169,19 +170,7 @@ protected:
 
     void TearDown() override {
         ScriptedUi().Clear();
-        if (main_) {
-            MainValues.StartupDone = false;  // the window closes without the exit question
-            delete main_.data();
-        }
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BusyState = 0;
-        MainForm = nullptr;
-        InstallAppWiring(nullptr);
-        MainValues = MainWindowValues{};
-        NetModified = false;
-        MapModified = false;
-        QDir::setCurrent(cwd_);
-        SetProgramFolder("");
+        test::CloseRunningProgram(main_, cwd_);
     }
 
     // The exit as File > "Sair" asks for it; true when the program would end.
