@@ -15,12 +15,24 @@ void SetUpdateSiteAddress(const std::string& site);
 // The download base: the update site + "/download/".
 std::string UpdateDownloadBase();
 
-// The public half of the Ed25519 key that signs update archives, 64 hexadecimal digits: the
-// setting UpdatePublicKey of the system store, whose default is the key of this build
-// (VANTREL_UPDATE_PUBLIC_KEY at configure time). "" when neither holds 64 hexadecimal digits,
-// and then no archive verifies.
+// The public half of the Ed25519 key that signs update manifests, 64 hexadecimal digits: the key
+// compiled into this build (VANTREL_UPDATE_PUBLIC_KEY at configure time), never a setting or an
+// environment value, since whoever could write those could install any code. "" when the build
+// holds no valid key, and then nothing verifies.
 std::string UpdatePublicKeyHex();
-// The build's key (the setting's default).
+// The build's key.
 std::string BuiltInUpdatePublicKeyHex();
+
+// Reads a version "a.b.c" (three numbers of one to four decimal digits, nothing else) into out.
+bool ParseVersionText(const std::string& text, int out[3]);
+// Compares two versions number by number: -1 when a is older than b, 0 equal (also when either is
+// no version), 1 newer.
+int CompareVersionTexts(const std::string& a, const std::string& b);
+// The version of this build, "11.6.7".
+std::string BuildVersionText();
+
+// Test builds only: the key UpdatePublicKeyHex answers instead of the build's ("" restores it).
+// A program built without the test suites has no such function.
+void SetUpdatePublicKeyForTests(const std::string& publicKeyHex);
 
 }  // namespace vantrel

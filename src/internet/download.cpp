@@ -61,6 +61,7 @@ constexpr int kWaitMs = 50;                        // longest wait for the netwo
 
 std::function<int64_t()> g_clock;
 std::string g_authorityFile;  // authorities trusted for HTTPS instead of the system's ("" = system)
+std::string g_fetchProxy;     // proxy of FetchOverHttps ("" = the environment's)
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 constexpr std::array<int64_t, 3> kDefaultCaps = {128 * kMiB, 512 * kMiB, 16 * kMiB};
@@ -558,6 +559,32 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
 
 void SetFetchAuthorityFile(const std::string& pemPath) { g_authorityFile = pemPath; }
 
+void SetFetchProxy(const std::string& proxy) { g_fetchProxy = proxy; }
+
+std::string FetchProxy() { return g_fetchProxy; }
+
+std::string FetchFailureText(const std::string& address, FetchEnd end, long status) {
+    const size_t scheme = address.find("://");
+    std::string host = scheme == std::string::npos ? address : address.substr(scheme + 3);
+    host.erase(std::min(host.find('/'), host.size()));
+    const size_t colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']') == std::string::npos) host.erase(colon);
+    std::string cause;
+    switch (end) {
+        case FetchEnd::Complete: cause = L("resposta vazia"); break;
+        case FetchEnd::NotHttps: cause = L("endereço sem HTTPS recusado"); break;
+        case FetchEnd::NoConnection:
+            cause = g_fetchProxy.empty() ? L("sem resposta ou certificado não aceito")
+                                         : L("sem resposta pelo proxy ") + g_fetchProxy + L(" ou certificado não aceito");
+            break;
+        case FetchEnd::HttpError: cause = L("o servidor respondeu ") + std::to_string(status); break;
+        case FetchEnd::Broken: cause = L("transferência cortada antes do fim"); break;
+        case FetchEnd::TooLarge: cause = L("arquivo maior que o permitido"); break;
+        case FetchEnd::Stopped: cause = L("Cancelado pelo usuário"); break;
+    }
+    return host + ": " + cause;
+}
+
 FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capBytes,
                         const std::function<bool(const char*, int)>& onBlock, const std::function<bool()>& keepGoing,
                         long* status) {
@@ -578,7 +605,11 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     CURL* e = t.easy;
     CommonOptions(e, t, ToQ(address).toUtf8().toStdString());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "vnUpdate");
-    curl_easy_setopt(e, CURLOPT_PROXY, "");  // direct: no proxy, also none from the environment
+    // The proxy handed over (SetFetchProxy), else the proxy variables of the environment.
+    if (!g_fetchProxy.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXY, g_fetchProxy.c_str());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+    }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);

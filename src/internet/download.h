@@ -67,8 +67,8 @@ enum class FetchEnd {
     TooLarge,      // the body is (or announced itself) larger than the cap
     Stopped,       // onBlock or keepGoing asked to stop
 };
-// Fetches an HTTPS address with a connection of its own: no shared session, no proxy (neither the
-// setting nor the environment), certificates and host names verified against the system's
+// Fetches an HTTPS address with a connection of its own: no shared session, the proxy of
+// SetFetchProxy (else the proxy variables of the environment, https_proxy and no_proxy), certificates and host names verified against the system's
 // authorities (or the file of SetFetchAuthorityFile), redirects kept to HTTPS, the stall and
 // time limits of DownloadToFile and a body cap of capBytes. Each block of at most blockBytes goes
 // to onBlock (false stops); keepGoing is asked after every pass of window events (Ui().Yield),
@@ -79,6 +79,13 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
 // The authorities every HTTPS request trusts (DownloadToFile and FetchOverHttps): a PEM file
 // (tests pass their own authority); "" restores the system's.
 void SetFetchAuthorityFile(const std::string& pemPath);
+// Why a fetch of FetchOverHttps did not complete (language text): the address's host, ": " and
+// the cause ("o servidor respondeu 404", "sem resposta ou certificado não aceito", ...).
+std::string FetchFailureText(const std::string& address, FetchEnd end, long status);
+// The proxy of FetchOverHttps as "host:port" (the updater takes it from the main program's
+// setting); "" leaves it to the environment.
+void SetFetchProxy(const std::string& proxy);
+std::string FetchProxy();
 
 // Drops the shared session (the next download opens one with the current proxy and user agent).
 void CloseInternetSession();

@@ -18,15 +18,19 @@ void SetUpdateHandOverHooks(UpdateHandOverHooks hooks);
 std::string RunningVersionText();
 // The query address: download base + "version.aspx?ID=VNWBRA" + AppId + "&VER=" + version.
 std::string VersionQueryUrl();
-// The version an answer names: its last group of three numbers of one to four digits joined by
-// dots ("Version 11.6.10" gives 11.6.10); "" when it has none.
+// The version an answer names: an answer under 4096 bytes whose first line is "Version a.b.c"
+// (three numbers of one to four digits; blanks and a CR may end the line) gives "a.b.c"; "" for
+// anything else (an HTML page, "12.31.2025", "Version 11.6.8x").
 std::string VersionInAnswer(const std::string& answer);
 
-// The check: asks the update site for the current version (task 19, status "Versão"), tells the
-// user the version is current (from the menu only), or asks whether to update; Yes copies the
-// shipped updater "vnUpdatebra_" to "vnupdatebra" (mode kept), closes the main window through its
-// close path and, when it closed, starts the updater with "BRA," + download base and ends the
-// program. Without an updater the download page opens in the browser.
+// The check: asks the update site for the current version (task 19, status "Versão"); from the
+// menu, an answer that names no version says "Impossível verificar versão !" and the same or an
+// older version is current; a newer one is offered (also at start-up). Yes copies the shipped
+// updater "vnUpdatebra_" to "vnupdatebra" (mode kept), asks the download area for "version.html"
+// the way the updater will (the proxy setting, else the environment's: on failure it says why and
+// the program stays), closes the main window through its close path and, when it closed, starts
+// the updater with "BRA," + download base (and "--proxy=" + the proxy setting when there is one)
+// and ends the program. Without an updater the download page opens in the browser.
 void CheckForUpdate(bool fromMenu);
 
 }  // namespace vantrel

@@ -109,8 +109,8 @@ void Form1::DoStep() {
         text = L("Por favor feche todas as instâncias do") + "\r\n" + L("Vantrel neste computador") + "\r\n" +
                L("ou conectados na LAN !");
     } else if (UpdateStep == 1) {
-        text = DownloadBase.empty() ? std::string("S") : L("Utilize") + "\r\n" + DownloadBase + "\r\n" + L(" ou s");
-        text += L("escolha um endereço abaixo") + "\r\n" + L("para baixar a atualização:");
+        text = DownloadBase.empty() ? L("E") : L("Utilize") + "\r\n" + DownloadBase + "\r\n" + L(" ou e");
+        text += L("scolha um endereço abaixo") + "\r\n" + L("para baixar a atualização:");
         Frame2->setVisible(true);
     }
     if (UpdateStep == 2) {

@@ -1,6 +1,8 @@
 #include "updater/updater.h"
 
 #include <openssl/evp.h>
+#include <stdlib.h>
+#include <sys/statvfs.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -25,6 +29,7 @@
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "unzip/unzip.h"
+#include "updater/updateinstall.h"
 
 namespace vantrel {
 
@@ -36,9 +41,15 @@ namespace {
 
 std::function<void(const std::string&)> g_progress;
 bool g_lastCancelled = false;  // the last DownloadUpdateFile ended by "Cancelar"
+FetchEnd g_lastEnd = FetchEnd::Complete;  // how the last DownloadUpdateFile's fetch ended
+long g_lastStatus = 0;                    // and the HTTP status it had
+std::string g_lastAddress;                // the address it asked
+std::string g_installReason;              // the system's text of a failed installation step
 
 constexpr int kBlockBytes = 256;               // bytes per read, as the progress counts them
-constexpr int64_t kSmallFileCap = 1 << 20;     // version text, checksum and signature files
+constexpr int64_t kSmallFileCap = 1 << 20;     // the version text
+constexpr int64_t kManifestCap = 4096;         // the manifest
+constexpr int64_t kSignatureBytes = 64;        // an Ed25519 signature
 
 std::function<int64_t()> g_clock;
 
@@ -68,8 +79,6 @@ bool SplitAddress(const std::string& address, std::string& origin, std::string& 
     while (!path.empty() && path.back() == '/') path.pop_back();
     return origin.size() > scheme + 3;
 }
-
-std::string FsPath(const QString& p) { return PathFromQ(p); }
 
 // One message of the library (kept with the binding's log, shown nowhere).
 int PrintMessage(const char* buffer, unsigned long size) { return UnzipPrint(buffer, size); }
@@ -108,6 +117,7 @@ unzip::DCL UpdateOptions(const std::string& archivePath, const std::string& fold
     o.MaxRatio = kUnzipMaxRatio;
     o.RatioGraceBytes = kUnzipRatioGraceBytes;
     o.KeepExecBits = 1;
+    o.FilesAndFoldersOnly = 1;  // a link or device entry would land as a plain file
     return o;
 }
 
@@ -125,6 +135,11 @@ unzip::USERFUNCTIONS UpdateFunctions() {
 bool SafeEntryName(const std::string& name) {
     if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
     if (name.size() >= 2 && name[1] == ':') return false;
+    for (unsigned char c : name)
+        if (c < ' ' || c == 0x7F) return false;
+    // The installation's own files (".vnupdate-*") are never an entry's.
+    const size_t base = name.find_last_of("/\\");
+    if (name.compare(base == std::string::npos ? 0 : base + 1, 10, ".vnupdate-") == 0) return false;
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || name[i] == '/' || name[i] == '\\') {
@@ -135,29 +150,38 @@ bool SafeEntryName(const std::string& name) {
     return true;
 }
 
-// Every entry name of the archive through the library's listing; false when it cannot be listed.
-bool ListEntries(const std::string& archivePath, std::vector<std::string>& names) {
+// Every entry name of the archive through the library's listing; the library's status (PK_OK
+// with at least one name when it could be listed).
+int ListEntries(const std::string& archivePath, std::vector<std::string>& names, uint64_t& totalBytes) {
     unzip::DCL o = UpdateOptions(archivePath, "");
     o.nvflag = 1;
     unzip::USERFUNCTIONS uf = UpdateFunctions();
-    uf.SendApplicationMessage = [&names](uint64_t, uint64_t, unsigned, unsigned, unsigned, unsigned, unsigned,
-                                         unsigned, char, const char* fileName, const char*, uint32_t,
-                                         char) { names.push_back(fileName ? fileName : ""); };
+    totalBytes = 0;
+    uf.SendApplicationMessage = [&names, &totalBytes](uint64_t ucsize, uint64_t, unsigned, unsigned, unsigned,
+                                                      unsigned, unsigned, unsigned, char, const char* fileName,
+                                                      const char*, uint32_t, char) {
+        names.push_back(fileName ? fileName : "");
+        totalBytes += ucsize;
+    };
     const char* const none[1] = {""};
     int status = unzip::PK_ERR;
     try {
         status = unzip::Wiz_SingleEntryUnzip(0, none, 0, none, o, uf);
     } catch (...) {
-        return false;
+        return unzip::PK_ERR;
     }
-    return status == unzip::PK_OK && !names.empty();
+    if (status == unzip::PK_OK && names.empty()) return unzip::PK_NOZIP;
+    return status;
 }
 
-bool MoveFile(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+// Bytes a new file may still take in folder; the largest number when it cannot be told.
+uint64_t FreeBytes(const std::string& folder) {
+    struct statvfs st{};
+    if (::statvfs(folder.c_str(), &st) != 0) return UINT64_MAX;
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
-bool EntryExists(const QString& path) { return QFileInfo(path).exists() || QFileInfo(path).isSymLink(); }
+
 
 }  // namespace
 
@@ -196,6 +220,10 @@ void SetUpdateClock(std::function<int64_t()> clockMs) { g_clock = std::move(cloc
 void SetUpdateProgressDisplay(std::function<void(const std::string&)> show) { g_progress = std::move(show); }
 
 int DownloadUpdateFile(const std::string& name, const std::string& localPath) {
+    return DownloadUpdateFile(name, localPath, 0);
+}
+
+int DownloadUpdateFile(const std::string& name, const std::string& localPath, int64_t capBytes) {
     DownloadState = 1;
     g_lastCancelled = false;
     const QString local = PathToQ(localPath);
@@ -205,27 +233,44 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath) {
     std::string body;
     int64_t lastShown = std::numeric_limits<int64_t>::min();
     const bool archive = name.size() > 4 && LowerAscii(name.substr(name.size() - 4)) == ".zip";
-    const int64_t cap = archive ? DownloadCapBytes(DownloadKind::UpdateArchive) : kSmallFileCap;
-    const FetchEnd end = FetchOverHttps(
-        UpdateFileAddress(DownloadBase, name), kBlockBytes, cap,
+    const int64_t cap =
+        capBytes > 0 ? capBytes : archive ? DownloadCapBytes(DownloadKind::UpdateArchive) : kSmallFileCap;
+    // The label names the file as soon as it starts and follows it once a second, also while
+    // nothing arrives.
+    auto show = [&](bool now) {
+        const int64_t t = NowMs();
+        if (!now && lastShown != std::numeric_limits<int64_t>::min() && std::llabs(t - lastShown) <= 1000) return;
+        lastShown = t;
+        if (g_progress) g_progress(name + "\r\n" + std::to_string((body.size() + 500) / 1000) + " k");
+    };
+    show(true);
+    const std::string address = UpdateFileAddress(DownloadBase, name);
+    g_lastAddress = address;
+    g_lastStatus = 0;
+    g_lastEnd = FetchOverHttps(
+        address, kBlockBytes, cap,
         [&](const char* data, int n) {
             body.append(data, static_cast<size_t>(n));
-            const int64_t now = NowMs();
-            if (lastShown == std::numeric_limits<int64_t>::min() || std::llabs(now - lastShown) > 1000) {
-                lastShown = now;
-                if (g_progress) g_progress(name + "\r\n" + std::to_string((body.size() + 500) / 1000) + " k");
-            }
+            show(false);
             return true;
         },
-        [] { return DownloadState == 1; });
+        [&] {
+            show(false);
+            return DownloadState == 1;
+        },
+        &g_lastStatus);
     g_lastCancelled = DownloadState == 2;
     std::string message;
-    if (end == FetchEnd::Complete && !body.empty() && DownloadState == 1 && SaveFileWhole(localPath, body, message))
-        result = 1;
+    if (g_lastEnd == FetchEnd::Complete && !body.empty() && DownloadState == 1) {
+        if (SaveFileWhole(localPath, body, message)) result = 1;
+        else g_lastEnd = FetchEnd::Broken;
+    }
     if (result != 1) QFile::remove(local);
     DownloadState = 0;
     return result;
 }
+
+std::string LastUpdateFetchFailure() { return FetchFailureText(g_lastAddress, g_lastEnd, g_lastStatus); }
 
 std::string VersionDigitsOf(const std::string& text) {
     std::string digits;
@@ -271,13 +316,20 @@ bool ArchiveChecksumMatches(const std::string& archivePath, const std::string& s
 
 bool ArchiveSignatureMatches(const std::string& archivePath, const std::string& signature,
                              const std::string& publicKeyHex) {
-    if (signature.size() != 64 || publicKeyHex.size() != 64) return false;
-    const QByteArray key = QByteArray::fromHex(QByteArray::fromStdString(publicKeyHex));
-    if (key.size() != 32) return false;
     QFile f(PathToQ(archivePath));
     if (!f.open(QIODevice::ReadOnly) || f.size() <= 0) return false;
     const uchar* data = f.map(0, f.size());
     if (!data) return false;
+    return SignatureMatches(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(f.size())),
+                            signature, publicKeyHex);
+}
+
+bool SignatureMatches(std::string_view message, const std::string& signature, const std::string& publicKeyHex) {
+    if (signature.size() != 64 || publicKeyHex.size() != 64 || message.empty()) return false;
+    for (char c : publicKeyHex)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    const QByteArray key = QByteArray::fromHex(QByteArray::fromStdString(publicKeyHex));
+    if (key.size() != 32) return false;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
                                     32),
@@ -286,29 +338,41 @@ bool ArchiveSignatureMatches(const std::string& archivePath, const std::string& 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
     const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                    signature.size(), data, static_cast<size_t>(f.size()));
+                                    signature.size(), reinterpret_cast<const unsigned char*>(message.data()),
+                                    message.size());
     return ok == 1;
 }
 
-bool UnzipUpdate(const std::string& archivePath, const std::string& folder) {
+UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder) {
     UnzipMessageLog.clear();
     UnzipListCount = 0;
     UnzipListing.clear();
-    if (!UnzipDllPresent()) return false;
+    if (!UnzipDllPresent()) return UpdateOutcome::NoUnzip;
     std::vector<std::string> names;
-    if (!ListEntries(archivePath, names)) return false;
+    uint64_t totalBytes = 0;
+    const int listed = ListEntries(archivePath, names, totalBytes);
+    if (listed == unzip::PK_SPECIAL) return UpdateOutcome::SpecialEntry;
+    if (listed != unzip::PK_OK) return UpdateOutcome::ArchiveDamaged;
     for (const std::string& n : names)
-        if (!SafeEntryName(n)) return false;
+        if (!SafeEntryName(n)) return UpdateOutcome::UnsafeName;
 
-    QString dest = PathToQ(folder);
-    if (!dest.endsWith('/')) dest += '/';
-    QTemporaryDir staging(dest + ".vnupdate-XXXXXX");
-    if (!staging.isValid()) return false;
-    const QString fresh = staging.path() + "/new";
-    const QString kept = staging.path() + "/old";
-    if (!QDir().mkpath(fresh) || !QDir().mkpath(kept)) return false;
-
-    unzip::DCL o = UpdateOptions(archivePath, FsPath(fresh));
+    std::string dest = folder;
+    if (dest.empty() || dest.back() != '/') dest += '/';
+    // A half-done installation of an earlier run is put right first.
+    if (!RecoverInterruptedUpdate(dest)) return UpdateOutcome::InstallFailed;
+    std::string tmpl = dest + ".vnupdate-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
+        return errno == ENOSPC || errno == EDQUOT ? UpdateOutcome::DiskFull : UpdateOutcome::FolderNotWritable;
+    }
+    const std::string staging = tmpl;
+    const std::string fresh = staging + "/new";
+    const QDir stagingDir(PathToQ(staging));
+    auto dropStaging = [&] { QDir(PathToQ(staging)).removeRecursively(); };
+    if (!QDir().mkpath(PathToQ(fresh))) {
+        dropStaging();
+        return UpdateOutcome::FolderNotWritable;
+    }
+    unzip::DCL o = UpdateOptions(archivePath, fresh);
     unzip::USERFUNCTIONS uf = UpdateFunctions();
     const char* const none[1] = {""};
     int status = unzip::PK_ERR;
@@ -317,48 +381,95 @@ bool UnzipUpdate(const std::string& archivePath, const std::string& folder) {
     } catch (...) {
         status = unzip::PK_ERR;
     }
-    if (status != unzip::PK_OK) return false;
+    if (status != unzip::PK_OK) {
+        dropStaging();
+        if (status == unzip::PK_SPECIAL) return UpdateOutcome::SpecialEntry;
+        if (status == unzip::PK_DISK)
+            return FreeBytes(dest) < totalBytes + (1 << 20) ? UpdateOutcome::DiskFull : UpdateOutcome::FolderNotWritable;
+        return UpdateOutcome::ArchiveDamaged;
+    }
+    std::vector<std::string> files;
+    for (const QFileInfo& f : QDir(PathToQ(fresh)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files.push_back(PathFromQ(f.fileName()));
+    if (files.empty()) {
+        dropStaging();
+        return UpdateOutcome::ArchiveDamaged;
+    }
+    g_installReason.clear();
+    switch (InstallStagedFiles(dest, staging, files, &g_installReason)) {
+        case InstallEnd::Installed: return UpdateOutcome::Installed;
+        case InstallEnd::DiskFull: return UpdateOutcome::DiskFull;
+        case InstallEnd::RolledBack: break;
+    }
+    return UpdateOutcome::InstallFailed;
+}
 
-    // Each new file over its target, the old one kept aside until every file is in place.
-    struct Moved {
-        QString name;
-        bool hadOld = false;
-        bool installed = false;
-    };
-    std::vector<Moved> moved;
-    bool ok = true;
-    const QFileInfoList files = QDir(fresh).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    if (files.isEmpty()) ok = false;
-    for (const QFileInfo& f : files) {
-        Moved m;
-        m.name = f.fileName();
-        const QString target = dest + m.name;
-        if (QFileInfo(target).isDir()) {
-            ok = false;
-            break;
-        }
-        if (EntryExists(target)) {
-            if (!MoveFile(target, kept + "/" + m.name)) {
-                ok = false;
+bool UnzipUpdate(const std::string& archivePath, const std::string& folder) {
+    return InstallArchive(archivePath, folder) == UpdateOutcome::Installed;
+}
+
+bool ParseUpdateManifest(const std::string& text, UpdateManifest& m) {
+    if (text.empty() || static_cast<int64_t>(text.size()) > kManifestCap) return false;
+    for (unsigned char c : text)
+        if ((c < ' ' && c != '\n') || c == 0x7F) return false;  // CR LF, tabs, NUL: not the signed form
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() != 6 || lines[0] != "VANTREL-UPDATE 1") return false;
+    UpdateManifest r;
+    bool seen[5] = {};
+    static const char* const keys[5] = {"VERSION", "LANG", "ARCHIVE", "SIZE", "SHA256"};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const size_t sp = l.find(' ');
+        if (sp == std::string::npos) return false;
+        const std::string key = l.substr(0, sp), value = l.substr(sp + 1);
+        int k = -1;
+        for (int j = 0; j < 5; ++j)
+            if (key == keys[j]) k = j;
+        if (k < 0 || seen[k] || value.empty() || value.find(' ') != std::string::npos) return false;
+        seen[k] = true;
+        switch (k) {
+            case 0: {
+                int n[3];
+                if (!ParseVersionText(value, n)) return false;
+                r.version = value;
                 break;
             }
-            m.hadOld = true;
-        }
-        m.installed = MoveFile(f.absoluteFilePath(), target);
-        moved.push_back(m);
-        if (!m.installed) {
-            ok = false;
-            break;
+            case 1:
+                if (value.size() != 3) return false;
+                for (char c : value)
+                    if (c < 'a' || c > 'z') return false;
+                r.lang = value;
+                break;
+            case 2:
+                for (char c : value)
+                    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+                r.archive = value;
+                break;
+            case 3:
+                if (value.size() > 15) return false;
+                r.size = 0;
+                for (char c : value) {
+                    if (c < '0' || c > '9') return false;
+                    r.size = r.size * 10 + (c - '0');
+                }
+                if (r.size <= 0) return false;
+                break;
+            case 4:
+                if (value.size() != 64) return false;
+                for (char c : value)
+                    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+                r.sha256 = value;
+                break;
         }
     }
-    if (!ok) {
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-            const QString target = dest + it->name;
-            if (it->installed) QFile::remove(target);
-            if (it->hadOld) MoveFile(kept + "/" + it->name, target);
-        }
-        return false;
-    }
+    m = r;
     return true;
 }
 
@@ -370,33 +481,85 @@ std::string UpdateArchiveFailureText() { return L("DLL Unzip não encontrada ou 
 
 std::string UpdateConnectionFailureText() { return L("Falha na conexão à internet..."); }
 
+std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail) {
+    const std::string nothing = L(" — nada foi instalado");
+    switch (outcome) {
+        case UpdateOutcome::Installed: return UpdateSuccessText(detail);
+        case UpdateOutcome::ConnectionFailed:
+            return UpdateConnectionFailureText() + (detail.empty() ? std::string() : "\r\n" + detail);
+        case UpdateOutcome::Cancelled: return L("Cancelado pelo usuário") + nothing;
+        case UpdateOutcome::NoVersion: return L("Nenhuma versão em version.html") + nothing;
+        case UpdateOutcome::SignatureInvalid: return L("Assinatura inválida") + nothing;
+        case UpdateOutcome::ManifestInvalid: return L("Manifesto da atualização ilegível") + nothing;
+        case UpdateOutcome::ManifestMismatch: return L("Manifesto não corresponde à versão oferecida") + nothing;
+        case UpdateOutcome::NotNewer:
+            return L("Versão ") + detail + L(" não é mais nova que a instalada (") + BuildVersionText() + ")" +
+                   nothing;
+        case UpdateOutcome::ArchiveAltered: return L("Arquivo baixado incompleto ou alterado") + nothing;
+        case UpdateOutcome::ArchiveDamaged: return L("Arquivo de atualização danificado") + nothing;
+        case UpdateOutcome::UnsafeName: return L("Arquivo de atualização com nome inseguro") + nothing;
+        case UpdateOutcome::SpecialEntry:
+            return L("Arquivo de atualização com entrada que não é arquivo nem pasta") + nothing;
+        case UpdateOutcome::DiskFull: return L("Disco cheio") + nothing;
+        case UpdateOutcome::FolderNotWritable: return L("Pasta do programa sem permissão de gravação") + nothing;
+        case UpdateOutcome::InstallFailed:
+            return L("Falha na instalação") + (detail.empty() ? std::string() : " (" + detail + ")") +
+                   L(" — os arquivos antigos foram mantidos");
+        case UpdateOutcome::NoUnzip: return UpdateArchiveFailureText();
+    }
+    return UpdateArchiveFailureText();
+}
+
 std::string RunUpdateInstall(const std::string& langCode, const std::string& folder) {
+    auto failed = [] {
+        return g_lastCancelled ? UpdateOutcomeText(UpdateOutcome::Cancelled)
+                               : UpdateOutcomeText(UpdateOutcome::ConnectionFailed, LastUpdateFetchFailure());
+    };
     const std::string tmp = TempPath();
-    if (tmp.empty()) return UpdateConnectionFailureText();
+    if (tmp.empty()) return UpdateOutcomeText(UpdateOutcome::ConnectionFailed);
     const std::string versionPath = tmp + "version.html";
-    if (DownloadUpdateFile("version.html", versionPath) != 1) return UpdateConnectionFailureText();
+    if (DownloadUpdateFile("version.html", versionPath) != 1) return failed();
     const std::string digits = VersionDigitsOf(ReadWholeFile(versionPath));
     QFile::remove(PathToQ(versionPath));
-    if (digits.size() != 4) return UpdateConnectionFailureText();
+    if (digits.size() != 4) return UpdateOutcomeText(UpdateOutcome::NoVersion);
 
+    // The signed manifest first: it names the version, language, archive, size and digest, and
+    // nothing else is believed.
     const std::string name = UpdateArchiveName(digits, langCode);
+    const std::string manifestName = "vnw" + digits + langCode + ".manifest";
+    const std::string manifestPath = tmp + manifestName;
     const std::string archive = tmp + name;
     auto removeAll = [&] {
-        for (const char* ext : {"", ".sha256", ".sig"}) QFile::remove(PathToQ(archive + ext));
+        for (const std::string& p : {manifestPath, manifestPath + ".sig", archive}) QFile::remove(PathToQ(p));
     };
-    if (DownloadUpdateFile(name, archive) != 1) {
-        removeAll();
-        return g_lastCancelled ? UpdateArchiveFailureText() : UpdateConnectionFailureText();
+    struct Cleanup {
+        std::function<void()> f;
+        ~Cleanup() { f(); }
+    } cleanup{removeAll};
+    if (DownloadUpdateFile(manifestName, manifestPath, kManifestCap) != 1)
+        return g_lastEnd == FetchEnd::TooLarge ? UpdateOutcomeText(UpdateOutcome::ManifestInvalid)
+                                               : failed();
+    if (DownloadUpdateFile(manifestName + ".sig", manifestPath + ".sig", kSignatureBytes) != 1)
+        return g_lastEnd == FetchEnd::TooLarge ? UpdateOutcomeText(UpdateOutcome::SignatureInvalid)
+                                               : failed();
+    const std::string manifestText = ReadWholeFile(manifestPath);
+    if (!SignatureMatches(manifestText, ReadWholeFile(manifestPath + ".sig"), UpdatePublicKeyHex()))
+        return UpdateOutcomeText(UpdateOutcome::SignatureInvalid);
+    UpdateManifest m;
+    if (!ParseUpdateManifest(manifestText, m)) return UpdateOutcomeText(UpdateOutcome::ManifestInvalid);
+    if (m.version != VersionOfDigits(digits) || m.lang != langCode || m.archive != name)
+        return UpdateOutcomeText(UpdateOutcome::ManifestMismatch);
+    if (CompareVersionTexts(m.version, BuildVersionText()) <= 0)
+        return UpdateOutcomeText(UpdateOutcome::NotNewer, m.version);
+
+    if (DownloadUpdateFile(name, archive, m.size) != 1) {
+        if (g_lastCancelled) return UpdateOutcomeText(UpdateOutcome::Cancelled);
+        return g_lastEnd == FetchEnd::TooLarge ? UpdateOutcomeText(UpdateOutcome::ArchiveAltered) : failed();
     }
-    // Nothing downloaded runs or lands in the program folder unchecked: its SHA-256 and its
-    // signature by the update key must both match.
-    const bool verified = DownloadUpdateFile(name + ".sha256", archive + ".sha256") == 1 &&
-                          ArchiveChecksumMatches(archive, ReadWholeFile(archive + ".sha256")) &&
-                          DownloadUpdateFile(name + ".sig", archive + ".sig") == 1 &&
-                          ArchiveSignatureMatches(archive, ReadWholeFile(archive + ".sig"), UpdatePublicKeyHex());
-    const bool installed = verified && UnzipUpdate(archive, folder);
-    removeAll();
-    return installed ? UpdateSuccessText(digits) : UpdateArchiveFailureText();
+    if (QFileInfo(PathToQ(archive)).size() != m.size || !ArchiveChecksumMatches(archive, m.sha256))
+        return UpdateOutcomeText(UpdateOutcome::ArchiveAltered);
+    const UpdateOutcome outcome = InstallArchive(archive, folder);
+    return UpdateOutcomeText(outcome, outcome == UpdateOutcome::Installed ? digits : g_installReason);
 }
 
 std::string MainProgramPath(const std::string& folder, const std::string& langCode) {

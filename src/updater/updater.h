@@ -3,9 +3,23 @@
 // HTTPS, the version read from "version.html", the two checks of a downloaded archive (SHA-256
 // and Ed25519 signature) and the installation of a verified archive into the program folder as
 // one step. The wizard window (Form1) drives it.
+//
+// What the download area holds for a version with the digits 1168 (11.6.8) and the code bra:
+//   version.html              "Version 11.6.8" (its digits name the version)
+//   vnw1168bra.manifest       the maker's signed statement, six lines of "KEY value", LF only:
+//                               VANTREL-UPDATE 1
+//                               VERSION 11.6.8
+//                               LANG bra
+//                               ARCHIVE vnw1168bra.zip
+//                               SIZE <bytes of the archive>
+//                               SHA256 <its SHA-256, 64 small hexadecimal digits>
+//   vnw1168bra.manifest.sig   the raw 64-byte Ed25519 signature of the manifest's bytes
+//                             (openssl pkeyutl -sign -rawin; scripts/sign-update writes both)
+//   vnw1168bra.zip            the archive
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
@@ -46,6 +60,11 @@ void SetUpdateClock(std::function<int64_t()> clockMs);
 // a broken or cancelled transfer, a file that could not be written), and then no file is left at
 // localPath (one that was there is deleted first).
 int DownloadUpdateFile(const std::string& name, const std::string& localPath);
+// The same with a cap of its own on the body (0: the archive cap for a ".zip", 1 MiB otherwise).
+int DownloadUpdateFile(const std::string& name, const std::string& localPath, int64_t capBytes);
+// Why the last DownloadUpdateFile gave 0 (language text): the host it asked, ": " and the cause
+// ("o servidor respondeu 404", "sem resposta ou certificado não aceito", ...).
+std::string LastUpdateFetchFailure();
 
 // The four digits of the version named by the text of "version.html": every decimal digit of the
 // lines before the first empty line, in order, cut to the last four; "" when there are fewer.
@@ -62,6 +81,21 @@ bool ArchiveChecksumMatches(const std::string& archivePath, const std::string& s
 // given as 64 hexadecimal digits.
 bool ArchiveSignatureMatches(const std::string& archivePath, const std::string& signature,
                              const std::string& publicKeyHex);
+// True when signature (64 bytes) is an Ed25519 signature of message (not empty) under the key.
+bool SignatureMatches(std::string_view message, const std::string& signature, const std::string& publicKeyHex);
+
+// What a manifest says.
+struct UpdateManifest {
+    std::string version;  // "11.6.8"
+    std::string lang;     // "bra"
+    std::string archive;  // "vnw1168bra.zip"
+    int64_t size = 0;     // bytes of the archive, above 0
+    std::string sha256;   // 64 small hexadecimal digits
+};
+// Reads a manifest of the form above: at most 4096 bytes, the header line first, each of the five
+// keys exactly once and nothing else, LF line ends only (a CR, a tab or a NUL refuses it), a
+// version of three numbers of one to four digits. False for anything else.
+bool ParseUpdateManifest(const std::string& text, UpdateManifest& manifest);
 
 // Unpacks a verified archive into folder (a path with a trailing "/") as one step: every entry
 // flat in the folder, an entry whose name holds a ".." part or is absolute refuses the whole
@@ -71,9 +105,34 @@ bool ArchiveSignatureMatches(const std::string& archivePath, const std::string& 
 // was installed. Prompts: "Overwrite " + name + "?" and "Please Enter The Password!".
 bool UnzipUpdate(const std::string& archivePath, const std::string& folder);
 
-// Step 2 of the wizard: version text, archive, its checksum and signature, installation into
-// folder. Returns the outcome text (language text): success, the archive failure or the
-// connection failure.
+// How an update ended; each has its own text.
+enum class UpdateOutcome {
+    Installed,          // "Atualização bem sucedida !" + the version
+    ConnectionFailed,   // "Falha na conexão à internet..." + host and cause
+    Cancelled,          // "Cancelar" during a download
+    NoVersion,          // "version.html" names no version
+    SignatureInvalid,   // the manifest's signature is missing, malformed or not by the build's key
+    ManifestInvalid,    // the signed manifest is not of the form above
+    ManifestMismatch,   // it names another version, language or archive than the one offered
+    NotNewer,           // its version is not newer than the installed one
+    ArchiveAltered,     // the archive is larger or smaller than SIZE, or its digest differs
+    ArchiveDamaged,     // not a zip archive, or one that does not inflate
+    UnsafeName,         // an entry with "..", an absolute name or a control character
+    SpecialEntry,       // an entry that is neither a file nor a folder (link, device, pipe)
+    DiskFull,           // no room for the staged files or the backups
+    FolderNotWritable,  // the program folder cannot be written
+    InstallFailed,      // a move failed: the old files were put back
+    NoUnzip,            // the unzip library is missing
+};
+// The installation alone (the archive verified by the caller): UnzipUpdate with its outcome.
+UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder);
+// The text of an outcome (language text); detail: the digits for Installed, host and cause for
+// ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed.
+std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail = {});
+
+// Step 2 of the wizard: the version text, the signed manifest (checked first, with the build's
+// key), the archive of at most SIZE bytes with its digest, the installation into folder. Returns
+// the outcome's text (language text).
 std::string RunUpdateInstall(const std::string& langCode, const std::string& folder);
 
 // The outcome texts (language texts).

@@ -383,8 +383,16 @@ int Run::Execute(int ifnc, const char* const* ifnv, int xfnc, const char* const*
         {
             zip_uint8_t opsys = 0;
             zip_uint32_t attributes = 0;
-            if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
+            if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
                 info.execBits = (attributes >> 16) & 0111u;
+                const unsigned type = (attributes >> 16) & S_IFMT;
+                if (c_.FilesAndFoldersOnly && type != 0 && type != S_IFREG && type != S_IFDIR) {
+                    Say("error:  " + entry + " is neither a file nor a folder\n", true);
+                    uf_.FailedEntry = entry;
+                    Worse(PK_SPECIAL);
+                    break;
+                }
+            }
         }
         uf_.TotalSize += usize;
         uf_.TotalSizeComp += csize;

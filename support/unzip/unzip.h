@@ -28,6 +28,7 @@ enum : int {
     IZ_CTRLC = 80,   // the service or progress function asked to stop
     IZ_UNSUP = 81,   // compression or encryption method not supported
     IZ_BADPWD = 82,  // an encrypted entry was skipped: no or wrong password
+    PK_SPECIAL = 83, // FilesAndFoldersOnly: an entry is a link, device, pipe or socket
 };
 
 // Answers of the replace function.
@@ -92,6 +93,10 @@ struct DCL {
     // Files are written rw-r--r--; with this on, an entry stored with Unix mode bits also keeps
     // its execute bits (owner, group, others). Set-id and sticky bits are never set.
     int KeepExecBits = 0;
+    // With this on, an entry whose stored Unix type is neither a plain file nor a folder (a link,
+    // a device, a pipe, a socket) stops the whole run with PK_SPECIAL, in list mode too; off, such
+    // an entry's stored bytes are written as a plain file.
+    int FilesAndFoldersOnly = 0;
 };
 
 // User functions, in the library's order. Any may be empty.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QProcess>
+
+#include <set>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +17,7 @@
 #include "core/updatesite.h"
 #include "internet/download.h"
 #include "updater/Form1.h"
+#include "updater/updateinstall.h"
 #include "updater/updater.h"
 #include "updatefixtures.h"
 
@@ -41,8 +45,8 @@ std::string Utf8(const std::string& lang) { return ToQ(lang).toStdString(); }
 
 }  // namespace
 
-// An HTTPS download area on loopback with version 11.6.7, its archive, checksum and signature,
-// and a copy of a program folder under an accented folder.
+// An HTTPS download area on loopback with version 11.6.8, its archive, the signed manifest, and
+// a copy of a program folder (version 11.6.7) under an accented folder.
 class UpdaterInstall : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -69,7 +73,7 @@ protected:
     void SetUp() override {
         if (!up_) GTEST_SKIP() << "openssl or python3 missing: no HTTPS loopback server";
         ScriptedUi().Clear();
-        SaveSystemSettingValue("UpdatePublicKey", key_.publicHex);
+        SetUpdatePublicKeyForTests(key_.publicHex);
         SetUpdateClock(nullptr);
         SetUpdateProgressDisplay(nullptr);
         DownloadBase = UpdateDownloadBase();
@@ -84,9 +88,10 @@ protected:
                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         WriteFileBytes(folder_ + "colors.dat", "old colours");
         WriteFileBytes(folder_ + "keep.txt", "not in the archive");
-        Serve("Version 11.6.7\r\n", Good());
+        Serve("Version 11.6.8\r\n", Good());
     }
     void TearDown() override {
+        SetUpdatePublicKeyForTests("");
         ScriptedUi().Clear();
         ScriptedUi().yieldAction = nullptr;
         SetUpdateProgressDisplay(nullptr);
@@ -99,19 +104,44 @@ protected:
     std::string Zip(const std::vector<updfix::Entry>& entries) {
         return updfix::ZipOf(entries, test::TempDir() + "/scratch.zip");
     }
-    // Puts version.html and the archive with its checksum and signature into the download area.
-    void Serve(const std::string& versionText, const std::vector<updfix::Entry>& entries) {
+    // The manifest of an archive's bytes for a version and language.
+    static std::string ManifestOf(const std::string& archive, const std::string& version = "11.6.8",
+                                  const std::string& lang = "bra", const std::string& name = "vnw1168bra.zip") {
+        return "VANTREL-UPDATE 1\nVERSION " + version + "\nLANG " + lang + "\nARCHIVE " + name + "\nSIZE " +
+               std::to_string(archive.size()) + "\nSHA256 " + Sha256Hex(archive) + "\n";
+    }
+    // Puts version.html, the archive, its manifest and the manifest's signature into the download
+    // area, for the digits of versionText's version (1168 unless told).
+    void Serve(const std::string& versionText, const std::vector<updfix::Entry>& entries,
+               const std::string& digits = "1168") {
         const std::string d = www_ + "/download/";
-        for (const char* f : {"version.html", "vnw1167bra.zip", "vnw1167bra.zip.sha256", "vnw1167bra.zip.sig"})
-            QFile::remove(QString::fromStdString(d + f));
+        QDir(QString::fromStdString(d)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(d));
         WriteFileBytes(d + "version.html", versionText);
         archive_ = Zip(entries);
-        WriteFileBytes(d + "vnw1167bra.zip", archive_);
-        WriteFileBytes(d + "vnw1167bra.zip.sha256", Sha256Hex(archive_) + "  vnw1167bra.zip\n");
-        WriteFileBytes(d + "vnw1167bra.zip.sig", updfix::Sign(key_, archive_));
+        const std::string version = VersionOfDigits(digits);
+        const std::string name = "vnw" + digits + "bra.zip";
+        WriteFileBytes(d + name, archive_);
+        SignManifest(ManifestOf(archive_, version, "bra", name), digits);
+    }
+    // Replaces the manifest (signed with the test's key unless another signature is given).
+    void SignManifest(const std::string& manifest, const std::string& digits = "1168") {
+        const std::string d = www_ + "/download/vnw" + digits + "bra.manifest";
+        WriteFileBytes(d, manifest);
+        WriteFileBytes(d + ".sig", updfix::Sign(key_, manifest));
     }
     std::string Area(const std::string& name) const { return www_ + "/download/" + name; }
-    bool ArchiveLeft() const { return QFileInfo::exists(QString::fromStdString(TempPath() + "vnw1167bra.zip")); }
+    bool ArchiveLeft() const {
+        for (const char* f : {"vnw1168bra.zip", "vnw1168bra.manifest", "vnw1168bra.manifest.sig"})
+            if (QFileInfo::exists(QString::fromStdString(TempPath() + f))) return true;
+        return false;
+    }
+    // True when the program folder holds an installation's leftovers.
+    bool StagingLeft() const {
+        return !QDir(QString::fromStdString(folder_))
+                    .entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
+                    .isEmpty();
+    }
 
     static inline test::LoopbackServer* server_ = nullptr;
     static inline std::string www_;
@@ -123,7 +153,7 @@ protected:
 
 TEST_F(UpdaterInstall, InstallsAVerifiedArchiveKeepingExecuteBits) {
     const std::string outcome = RunUpdateInstall("bra", folder_);
-    EXPECT_EQ(Utf8(outcome), "Atualização bem sucedida !\r\nVersão 11.6.7");
+    EXPECT_EQ(Utf8(outcome), "Atualização bem sucedida !\r\nVersão 11.6.8");
     EXPECT_EQ(ReadFileBytes(folder_ + "vnwbra"), "new main program");
     EXPECT_EQ(updfix::ModeOf(folder_ + "vnwbra"), 0755u);
     EXPECT_EQ(ReadFileBytes(folder_ + "colors.dat"), "new colours");  // folder names dropped
@@ -135,77 +165,250 @@ TEST_F(UpdaterInstall, InstallsAVerifiedArchiveKeepingExecuteBits) {
     EXPECT_EQ(QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
-TEST_F(UpdaterInstall, RefusedArchivesLeaveTheProgramFolderByteForByte) {
-    const std::string archiveFailure = "DLL Unzip não encontrada ou arquivo baixado incompleto !";
+TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
+    const std::string nothing = " — nada foi instalado";
+    const std::string badSignature = "Assinatura inválida" + nothing;
+    const std::string badManifest = "Manifesto da atualização ilegível" + nothing;
+    const std::string mismatch = "Manifesto não corresponde à versão oferecida" + nothing;
+    const std::string altered = "Arquivo baixado incompleto ou alterado" + nothing;
+    const std::string damaged = "Arquivo de atualização danificado" + nothing;
+    const std::string unsafe = "Arquivo de atualização com nome inseguro" + nothing;
+    const std::string special = "Arquivo de atualização com entrada que não é arquivo nem pasta" + nothing;
     const updfix::KeyPair other = updfix::NewKeyPair();
+    const std::string manifestPath = Area("vnw1168bra.manifest");
+    auto reSign = [&](const std::string& bytes) {
+        WriteFileBytes(Area("vnw1168bra.zip"), bytes);
+        SignManifest(ManifestOf(bytes));
+    };
+    auto withEntry = [&](const std::string& name, unsigned type) {
+        std::vector<updfix::Entry> e = Good();
+        e.push_back({name, "/etc/passwd", 0777, type});
+        Serve("Version 11.6.8", e);
+    };
     struct Case {
         const char* what;
         std::function<void()> prepare;
+        std::string text;
     };
     const std::vector<Case> cases = {
-        {"wrong checksum", [&] { WriteFileBytes(Area("vnw1167bra.zip.sha256"), std::string(64, 'a')); }},
-        {"checksum too short", [&] { WriteFileBytes(Area("vnw1167bra.zip.sha256"), Sha256Hex(archive_).substr(0, 63)); }},
-        {"checksum missing", [&] { QFile::remove(QString::fromStdString(Area("vnw1167bra.zip.sha256"))); }},
-        {"signature by another key", [&] { WriteFileBytes(Area("vnw1167bra.zip.sig"), updfix::Sign(other, archive_)); }},
-        {"signature of another archive",
-         [&] { WriteFileBytes(Area("vnw1167bra.zip.sig"), updfix::Sign(key_, Zip({{"x", "y", 0644}}))); }},
-        {"signature missing", [&] { QFile::remove(QString::fromStdString(Area("vnw1167bra.zip.sig"))); }},
-        {"no key configured", [&] { SaveSystemSettingValue("UpdatePublicKey", "not a key"); }},
-        {"entry with ..", [&] { Serve("Version 11.6.7", {{"vnwbra", "evil", 0755}, {"../escape", "x", 0644}}); }},
-        {"absolute entry", [&] { Serve("Version 11.6.7", {{"/etc/evil", "x", 0644}}); }},
-        {"not a zip (signed)",
+        {"signature by another key",
+         [&] { WriteFileBytes(manifestPath + ".sig", updfix::Sign(other, ReadFileBytes(manifestPath))); }, badSignature},
+        {"the archive's signature",
+         [&] { WriteFileBytes(manifestPath + ".sig", updfix::Sign(key_, archive_)); }, badSignature},
+        {"63-byte signature",
+         [&] { WriteFileBytes(manifestPath + ".sig", updfix::Sign(key_, ReadFileBytes(manifestPath)).substr(0, 63)); },
+         badSignature},
+        {"65-byte signature",
+         [&] { WriteFileBytes(manifestPath + ".sig", updfix::Sign(key_, ReadFileBytes(manifestPath)) + "x"); },
+         badSignature},
+        {"signature missing", [&] { QFile::remove(QString::fromStdString(manifestPath + ".sig")); }, badSignature},
+        {"no key in the build", [&] { SetUpdatePublicKeyForTests("not a key"); }, badSignature},
+        {"manifest changed after signing",
          [&] {
-             const std::string junk = "this is no zip archive at all";
-             WriteFileBytes(Area("vnw1167bra.zip"), junk);
-             WriteFileBytes(Area("vnw1167bra.zip.sha256"), Sha256Hex(junk));
-             WriteFileBytes(Area("vnw1167bra.zip.sig"), updfix::Sign(key_, junk));
-         }},
-        {"truncated (signed)",
+             std::string m = ReadFileBytes(manifestPath);
+             m.replace(m.find("11.6.8"), 6, "11.6.9");
+             WriteFileBytes(manifestPath, m);
+         },
+         badSignature},
+        {"CR LF manifest",
          [&] {
-             const std::string cut = archive_.substr(0, archive_.size() / 2);
-             WriteFileBytes(Area("vnw1167bra.zip"), cut);
-             WriteFileBytes(Area("vnw1167bra.zip.sha256"), Sha256Hex(cut));
-             WriteFileBytes(Area("vnw1167bra.zip.sig"), updfix::Sign(key_, cut));
-         }},
+             std::string m = ManifestOf(archive_), crlf;
+             for (char c : m) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             SignManifest(crlf);
+         },
+         badManifest},
+        {"repeated key", [&] { SignManifest(ManifestOf(archive_) + "VERSION 11.6.8\n"); }, badManifest},
+        {"VERSION 11.6.8x",
+         [&] {
+             std::string m = ManifestOf(archive_);
+             m.replace(m.find("11.6.8"), 6, "11.6.8x");
+             SignManifest(m);
+         },
+         badManifest},
+        {"2 MB manifest", [&] { SignManifest(ManifestOf(archive_) + std::string(2 << 20, '#')); }, badManifest},
+        {"11.6.5 named as 11.6.8",
+         [&] { SignManifest(ManifestOf(archive_, "11.6.5", "bra", "vnw1168bra.zip")); }, mismatch},
+        {"another language", [&] { SignManifest(ManifestOf(archive_, "11.6.8", "eng", "vnw1168bra.zip")); }, mismatch},
+        {"another archive", [&] { SignManifest(ManifestOf(archive_, "11.6.8", "bra", "vnw1169bra.zip")); }, mismatch},
+        {"digest of another archive",
+         [&] { WriteFileBytes(Area("vnw1168bra.zip"), Zip({{"vnwbra", "evil", 0755}})); }, altered},
+        {"archive over SIZE", [&] { WriteFileBytes(Area("vnw1168bra.zip"), archive_ + "tail"); }, altered},
+        {"archive under SIZE", [&] { WriteFileBytes(Area("vnw1168bra.zip"), archive_.substr(0, 100)); }, altered},
+        {"entry with ..",
+         [&] { Serve("Version 11.6.8", {{"vnwbra", "evil", 0755}, {"../escape", "x", 0644}}); }, unsafe},
+        {"absolute entry", [&] { Serve("Version 11.6.8", {{"/etc/evil", "x", 0644}}); }, unsafe},
+        {"entry named like the journal", [&] { Serve("Version 11.6.8", {{".vnupdate-journal", "x", 0644}}); }, unsafe},
+        {"link entry", [&] { withEntry("passwd", S_IFLNK); }, special},
+        {"FIFO entry", [&] { withEntry("pipe", S_IFIFO); }, special},
+        {"device entry", [&] { withEntry("disk", S_IFCHR); }, special},
+        {"not a zip (signed)", [&] { reSign("this is no zip archive at all"); }, damaged},
+        {"truncated (signed)", [&] { reSign(archive_.substr(0, archive_.size() / 2)); }, damaged},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Serve("Version 11.6.7", Good());
-        SaveSystemSettingValue("UpdatePublicKey", key_.publicHex);
+        Serve("Version 11.6.8", Good());
+        SetUpdatePublicKeyForTests(key_.publicHex);
         c.prepare();
         const auto before = updfix::Snapshot(folder_);
-        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), archiveFailure);
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), c.text);
         EXPECT_EQ(updfix::Snapshot(folder_), before);
         EXPECT_FALSE(ArchiveLeft());
+        EXPECT_FALSE(StagingLeft());
     }
 }
 
+TEST_F(UpdaterInstall, OnlyANewerVersionInstalls) {
+    const std::string installed = "11.6.7";
+    ASSERT_EQ(BuildVersionText(), installed);
+    struct Case {
+        std::string digits;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"1165", "Versão 11.6.5 não é mais nova que a instalada (11.6.7) — nada foi instalado"},
+        {"1167", "Versão 11.6.7 não é mais nova que a instalada (11.6.7) — nada foi instalado"},
+        {"1159", "Versão 11.5.9 não é mais nova que a instalada (11.6.7) — nada foi instalado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digits);
+        Serve("Version " + VersionOfDigits(c.digits), Good(), c.digits);
+        const auto before = updfix::Snapshot(folder_);
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), c.text);
+        EXPECT_EQ(updfix::Snapshot(folder_), before);
+        EXPECT_FALSE(StagingLeft());
+    }
+    Serve("Version 12.0.0", Good(), "1200");
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Atualização bem sucedida !\r\nVersão 12.0.0");
+}
+
+TEST_F(UpdaterInstall, ManifestSignedByOpensslWithTheMakersScript) {
+    // The maker's side: an openssl-made key, scripts/sign-update, openssl's own verification.
+    const QString dir = QString::fromStdString(test::TempDir() + "/Área de Trabalho/maker");
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    auto run = [](const QString& program, const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return -1;
+        if (out) *out = p.readAllStandardOutput();
+        return p.exitCode();
+    };
+    ASSERT_EQ(run("openssl", {"genpkey", "-algorithm", "ed25519", "-out", dir + "/key.pem"}), 0);
+    QByteArray der;
+    ASSERT_EQ(run("openssl", {"pkey", "-in", dir + "/key.pem", "-pubout", "-outform", "DER", "-out", dir + "/pub.der"}), 0);
+    der = QByteArray::fromStdString(ReadFileBytes((dir + "/pub.der").toStdString()));
+    ASSERT_EQ(der.size(), 44);
+    const std::string pub = der.right(32).toHex().toStdString();
+    Serve("Version 11.6.8", Good());
+    const QString archive = dir + "/vnw1168bra.zip";
+    ASSERT_TRUE(WriteFileBytes(archive.toStdString(), archive_));
+    const QString script = QString(::vantrel::testpaths::SourceDir()) + "/scripts/sign-update";
+    ASSERT_EQ(run("sh", {script, archive, "11.6.8", "bra", dir + "/key.pem"}), 0);
+    const std::string manifest = ReadFileBytes((dir + "/vnw1168bra.manifest").toStdString());
+    EXPECT_EQ(manifest, ManifestOf(archive_));
+    EXPECT_EQ(run("openssl", {"pkeyutl", "-verify", "-rawin", "-pubin", "-keyform", "DER", "-inkey", dir + "/pub.der",
+                              "-in", dir + "/vnw1168bra.manifest", "-sigfile", dir + "/vnw1168bra.manifest.sig"}),
+              0);
+    WriteFileBytes(Area("vnw1168bra.manifest"), manifest);
+    WriteFileBytes(Area("vnw1168bra.manifest.sig"), ReadFileBytes((dir + "/vnw1168bra.manifest.sig").toStdString()));
+    // Under the test's own key the maker's signature is refused; under the maker's key it installs.
+    const auto before = updfix::Snapshot(folder_);
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Assinatura inválida — nada foi instalado");
+    EXPECT_EQ(updfix::Snapshot(folder_), before);
+    SetUpdatePublicKeyForTests(pub);
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Atualização bem sucedida !\r\nVersão 11.6.8");
+    EXPECT_EQ(ReadFileBytes(folder_ + "vnwbra"), "new main program");
+}
+
+TEST_F(UpdaterInstall, AKeyOnlyInTheSettingsOrTheEnvironmentIsNotBelieved) {
+    // The seam unused: only the build's key counts, whatever the settings and the environment say.
+    SetUpdatePublicKeyForTests("");
+    ASSERT_NE(UpdatePublicKeyHex(), key_.publicHex);
+    SaveSystemSettingValue("UpdatePublicKey", key_.publicHex);
+    const std::string programFolder = ProgramFolder();
+    WriteFileBytes(programFolder + "vnw.ini", "UpdatePublicKey\t" + key_.publicHex);
+    SaveSettingValue("UpdatePublicKey", key_.publicHex);
+    qputenv("VANTREL_UPDATE_PUBLIC_KEY", QByteArray::fromStdString(key_.publicHex));
+    qputenv("UpdatePublicKey", QByteArray::fromStdString(key_.publicHex));
+    const auto before = updfix::Snapshot(folder_);
+    const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
+    qunsetenv("VANTREL_UPDATE_PUBLIC_KEY");
+    qunsetenv("UpdatePublicKey");
+    QFile::remove(QString::fromStdString(programFolder + "vnw.ini"));
+    SaveSystemSettingValue("UpdatePublicKey", "");
+    EXPECT_EQ(outcome, "Assinatura inválida — nada foi instalado");
+    EXPECT_EQ(updfix::Snapshot(folder_), before);
+}
+
+TEST_F(UpdaterInstall, ASecondMoveThatFailsPutsTheOldFilesBack) {
+    // "a" is moved first; "b" finds a folder in its way: "a" is old again, byte for byte.
+    WriteFileBytes(folder_ + "a", "old a");
+    QDir().mkpath(QString::fromStdString(folder_ + "b"));
+    WriteFileBytes(folder_ + "b/inside", "the user's");
+    Serve("Version 11.6.8", {{"a", "new a", 0644}, {"b", "new b", 0644}});
+    const auto before = updfix::Snapshot(folder_);
+    const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
+    EXPECT_EQ(outcome.rfind("Falha na instalação", 0), 0u) << outcome;
+    EXPECT_NE(outcome.find("os arquivos antigos foram mantidos"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder_ + "a"), "old a");
+    EXPECT_EQ(updfix::Snapshot(folder_), before);
+    EXPECT_FALSE(StagingLeft());
+}
+
+TEST_F(UpdaterInstall, AFullDiskInstallsNothing) {
+    Serve("Version 11.6.8", {{"vnwbra", Noise(600 * 1024, 4), 0755}, {"colors.dat", "new colours", 0644}});
+    const std::string archive = test::TempDir() + "/full-disk.zip";
+    WriteFileBytes(archive, archive_);
+    const std::string disk = folder_ + "disk/";
+    QDir().mkpath(QString::fromStdString(disk));
+    const test::ChildOutcome out = test::OnSmallFileSystem(disk.substr(0, disk.size() - 1), 256, [&] {
+        WriteFileBytes(disk + "vnwbra", "old main program");
+        WriteFileBytes(disk + "colors.dat", "old colours");
+        const auto before = updfix::Snapshot(disk);
+        const UpdateOutcome o = InstallArchive(archive, disk);
+        std::string said = Utf8(UpdateOutcomeText(o));
+        if (updfix::Snapshot(disk) != before) said += " | folder changed";
+        if (!QDir(QString::fromStdString(disk)).entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            said += " | staging left";
+        return test::ChildOutcome{0, said};
+    });
+    if (out.code == test::kNoSmallFileSystem) GTEST_SKIP() << "no small file system here: " << out.said;
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.said, "Disco cheio — nada foi instalado");
+}
+
 TEST_F(UpdaterInstall, VersionTextAndConnectionFailures) {
-    const std::string connection = "Falha na conexão à internet...";
+    const std::string noVersion = "Nenhuma versão em version.html — nada foi instalado";
+    const std::string connection = "Falha na conexão à internet...\r\n127.0.0.1: ";
     struct Case {
         const char* what;
         std::string version;  // "" = no version.html
+        std::string text;     // the outcome, or its beginning for a connection failure
     };
     const std::vector<Case> cases = {
-        {"three digits", "Version 1.6.7"},
-        {"no digits", "Version"},
-        {"digits after the first empty line only", "Version\r\n\r\n11.6.7"},
-        {"ten megabytes", std::string(10 << 20, '7')},
-        {"missing", ""},
+        {"three digits", "Version 1.6.7", noVersion},
+        {"no digits", "Version", noVersion},
+        {"digits after the first empty line only", "Version\r\n\r\n11.6.8", noVersion},
+        {"ten megabytes", std::string(10 << 20, '7'), connection + "arquivo maior que o permitido"},
+        {"missing", "", connection + "o servidor respondeu 404"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Serve(c.version, Good());
         if (c.version.empty()) QFile::remove(QString::fromStdString(Area("version.html")));
         const auto before = updfix::Snapshot(folder_);
-        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), connection);
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), c.text);
         EXPECT_EQ(updfix::Snapshot(folder_), before);
     }
-    // A version whose archive is not there.
-    Serve("Version 11.6.8", Good());
+    // A version whose manifest is not there.
+    Serve("Version 11.6.9", Good());
     const auto before = updfix::Snapshot(folder_);
-    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), connection);
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), connection + "o servidor respondeu 404");
     EXPECT_EQ(updfix::Snapshot(folder_), before);
+    // No server at all: host and cause.
+    DownloadBase = "https://127.0.0.1:1/download/";
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)),
+              "Falha na conexão à internet...\r\n127.0.0.1: sem resposta ou certificado não aceito");
 }
 
 TEST_F(UpdaterInstall, ReadOnlyProgramFolderChangesNothing) {
@@ -213,9 +416,11 @@ TEST_F(UpdaterInstall, ReadOnlyProgramFolderChangesNothing) {
     {
         test::ReadOnlyFolder ro(folder_.substr(0, folder_.size() - 1));
         if (!ro.Binds()) GTEST_SKIP() << "mode bits do not bind here";
-        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "DLL Unzip não encontrada ou arquivo baixado incompleto !");
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)),
+                  "Pasta do programa sem permissão de gravação — nada foi instalado");
     }
     EXPECT_EQ(updfix::Snapshot(folder_), before);
+    EXPECT_FALSE(StagingLeft());
 }
 
 TEST_F(UpdaterInstall, DownloadUpdateFileProgressAndRefusals) {
@@ -228,12 +433,12 @@ TEST_F(UpdaterInstall, DownloadUpdateFileProgressAndRefusals) {
     const std::string local = TempPath() + "b1536";
     ASSERT_EQ(DownloadUpdateFile("b1536", local), 1);
     EXPECT_EQ(ReadFileBytes(local), Noise(1536, 3));
-    ASSERT_EQ(shown.size(), 6u);
+    ASSERT_GE(shown.size(), 7u);  // the name at the start, then every block (each a second later)
     EXPECT_EQ(shown.front(), "b1536\r\n0 k");
     EXPECT_EQ(shown.back(), "b1536\r\n2 k");
     EXPECT_EQ(DownloadState, 0);
 
-    // Within one second only the first block is shown.
+    // Within one second only the start is shown.
     shown.clear();
     SetUpdateClock([] { return int64_t{5000}; });
     ASSERT_EQ(DownloadUpdateFile("b1536", local), 1);
@@ -266,21 +471,34 @@ TEST_F(UpdaterInstall, DownloadUpdateFileProgressAndRefusals) {
 }
 
 TEST_F(UpdaterInstall, CancelDuringEachDownload) {
-    Serve("Version 11.6.7", {{"vnwbra", Noise(400 * 1024, 9), 0755}});
+    const std::string cancelled = "Cancelado pelo usuário — nada foi instalado";
+    Serve("Version 11.6.8", {{"vnwbra", Noise(400 * 1024, 9), 0755}});
     const auto before = updfix::Snapshot(folder_);
-    // During the archive: the archive failure, no archive left.
-    SetUpdateProgressDisplay([](const std::string& t) {
-        if (t.rfind("vnw1167bra.zip\r\n", 0) == 0) DownloadState = 2;
+    for (const char* file : {"vnw1168bra.zip\r\n", "version.html\r\n", "vnw1168bra.manifest\r\n"}) {
+        SCOPED_TRACE(file);
+        SetUpdateProgressDisplay([file](const std::string& t) {
+            if (t.rfind(file, 0) == 0) DownloadState = 2;
+        });
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), cancelled);
+        EXPECT_FALSE(ArchiveLeft());
+        EXPECT_EQ(updfix::Snapshot(folder_), before);
+    }
+}
+
+TEST_F(UpdaterInstall, ATrickledArchiveIsNamedAndFollowedWhileNothingArrives) {
+    Serve("Version 11.6.8", Good());
+    WriteFileBytes(Area("vnw1168bra.zip.trickle"), "");  // the server sends a byte every half second
+    std::vector<std::string> shown;
+    SetUpdateProgressDisplay([&](const std::string& t) {
+        if (t.rfind("vnw1168bra.zip\r\n", 0) != 0) return;
+        shown.push_back(t);
+        if (shown.size() == 3) DownloadState = 2;
     });
-    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "DLL Unzip não encontrada ou arquivo baixado incompleto !");
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Cancelado pelo usuário — nada foi instalado");
+    // Named as it starts, then refreshed each second although no block of 256 bytes came.
+    ASSERT_EQ(shown.size(), 3u);
+    for (const std::string& t : shown) EXPECT_EQ(t, "vnw1168bra.zip\r\n0 k");
     EXPECT_FALSE(ArchiveLeft());
-    EXPECT_EQ(updfix::Snapshot(folder_), before);
-    // During the version text: the connection failure.
-    SetUpdateProgressDisplay([](const std::string& t) {
-        if (t.rfind("version.html\r\n", 0) == 0) DownloadState = 2;
-    });
-    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Falha na conexão à internet...");
-    EXPECT_EQ(updfix::Snapshot(folder_), before);
 }
 
 TEST_F(UpdaterInstall, WizardStepsScreenshotsAndCancel) {
@@ -299,14 +517,15 @@ TEST_F(UpdaterInstall, WizardStepsScreenshotsAndCancel) {
     w.Command2->click();
     EXPECT_EQ(UpdateStep, 1);
     EXPECT_TRUE(w.Frame2->isVisible());
-    EXPECT_TRUE(w.Label1->text().startsWith(QString::fromUtf8("Utilize\n") + QString::fromStdString(UpdateDownloadBase())));
+    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("Utilize\n") + QString::fromStdString(UpdateDownloadBase()) +
+                                    QString::fromUtf8("\n ou escolha um endereço abaixo\npara baixar a atualização:"));
     EXPECT_TRUE(w.Command1->isEnabled());
     const QImage s1 = test::GrabAndSave(w, "updater_step1.png");
     ASSERT_FALSE(s1.isNull());
     EXPECT_NE(s0, s1);  // the option frame and the new text show
     w.Command2->click();
     EXPECT_EQ(UpdateStep, 2);
-    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("Atualização bem sucedida !\nVersão 11.6.7"));
+    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("Atualização bem sucedida !\nVersão 11.6.8"));
     EXPECT_EQ(w.Command3->text(), QString::fromUtf8("Terminar"));
     EXPECT_FALSE(w.Command1->isEnabled());
     EXPECT_FALSE(w.Command2->isEnabled());
@@ -327,22 +546,68 @@ TEST_F(UpdaterInstall, WizardStepsScreenshotsAndCancel) {
 }
 
 TEST_F(UpdaterInstall, WizardCancelDuringTheArchive) {
-    Serve("Version 11.6.7", {{"vnwbra", Noise(400 * 1024, 5), 0755}});
+    Serve("Version 11.6.8", {{"vnwbra", Noise(400 * 1024, 5), 0755}});
     const auto before = updfix::Snapshot(folder_);
     Form1 w("BRA," + UpdateDownloadBase(), folder_);
     bool ended = false;
     w.onEnd = [&] { ended = true; };
     ScriptedUi().yieldAction = [&] {
-        if (DownloadState == 1 && w.Label1->text().startsWith("vnw1167bra.zip")) w.Command3->click();
+        if (DownloadState == 1 && w.Label1->text().startsWith("vnw1168bra.zip")) w.Command3->click();
     };
     w.Command2_Click();
     w.Command2_Click();
     ScriptedUi().yieldAction = nullptr;
-    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("DLL Unzip não encontrada ou arquivo baixado incompleto !"));
+    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("Cancelado pelo usuário — nada foi instalado"));
     EXPECT_FALSE(ended);  // the click during the download only cancelled it
     EXPECT_TRUE(ScriptedUi().prompts.empty());
     EXPECT_FALSE(ArchiveLeft());
     EXPECT_EQ(updfix::Snapshot(folder_), before);
+}
+
+TEST_F(UpdaterInstall, WizardShowsEachRefusalInItsOwnWords) {
+    struct Case {
+        const char* png;
+        std::function<void()> prepare;
+        const char* text;
+    };
+    const updfix::KeyPair other = updfix::NewKeyPair();
+    const std::vector<Case> cases = {
+        {"updater_refused_signature.png",
+         [&] {
+             const std::string m = ReadFileBytes(Area("vnw1168bra.manifest"));
+             WriteFileBytes(Area("vnw1168bra.manifest.sig"), updfix::Sign(other, m));
+         },
+         "Assinatura inválida — nada foi instalado"},
+        {"updater_refused_version.png", [&] { Serve("Version 11.6.5", Good(), "1165"); },
+         "Versão 11.6.5 não é mais nova que a instalada (11.6.7) — nada foi instalado"},
+        {"updater_refused_link.png",
+         [&] {
+             std::vector<updfix::Entry> e = Good();
+             e.push_back({"passwd", "/etc/passwd", 0777, S_IFLNK});
+             Serve("Version 11.6.8", e);
+         },
+         "Arquivo de atualização com entrada que não é arquivo nem pasta — nada foi instalado"},
+    };
+    QImage first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        Serve("Version 11.6.8", Good());
+        c.prepare();
+        const auto before = updfix::Snapshot(folder_);
+        Form1 w("BRA," + UpdateDownloadBase(), folder_);
+        w.show();
+        w.Command2_Click();
+        w.Command2_Click();
+        EXPECT_EQ(w.Label1->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(w.Command3->text(), QString::fromUtf8("Terminar"));
+        const QImage shot = test::GrabAndSave(w, c.png);
+        ASSERT_FALSE(shot.isNull());
+        // The whole text shows: the label's wrapped text fits its height.
+        EXPECT_LE(w.Label1->heightForWidth(w.Label1->width()), w.Label1->height());
+        if (first.isNull()) first = shot;
+        else EXPECT_NE(shot, first);
+        EXPECT_EQ(updfix::Snapshot(folder_), before);
+    }
 }
 
 TEST(UpdaterCommandLine, ReadsTheLanguageAndOnlyTheConfiguredBase) {
@@ -385,7 +650,7 @@ TEST(UpdaterCommandLine, WizardWithoutABaseWaitsForTheOption) {
     EXPECT_TRUE(DownloadBase.empty());
     w.Command2_Click();
     EXPECT_EQ(UpdateStep, 1);
-    EXPECT_TRUE(w.Label1->text().startsWith(QString::fromUtf8("Sescolha um endereço abaixo\npara baixar a atualização:")));
+    EXPECT_EQ(w.Label1->text(), QString::fromUtf8("Escolha um endereço abaixo\npara baixar a atualização:"));
     EXPECT_FALSE(w.Command2->isEnabled());
     w.Command2_Click();  // disabled: nothing happens
     EXPECT_EQ(UpdateStep, 1);
@@ -396,7 +661,7 @@ TEST(UpdaterCommandLine, WizardWithoutABaseWaitsForTheOption) {
     w.Command1_Click();
     EXPECT_EQ(UpdateStep, 0);
     w.Command2_Click();
-    EXPECT_TRUE(w.Label1->text().startsWith(QString::fromUtf8("Utilize\nvantrel.example.org/download\n ou sescolha")));
+    EXPECT_TRUE(w.Label1->text().startsWith(QString::fromUtf8("Utilize\nvantrel.example.org/download\n ou escolha")));
     // The close box does not start the main program.
     ScriptedUi().Clear();
     w.close();
@@ -460,4 +725,135 @@ TEST(UpdaterVersion, ChecksumAndSignatureFromBytesWrittenByHand) {
     bent[10] ^= 1;
     EXPECT_FALSE(ArchiveSignatureMatches(dir + "r", bent, pub2));
     EXPECT_FALSE(ArchiveSignatureMatches(dir + "r", sig2.toStdString().substr(0, 63), pub2));
+}
+
+// An installation killed after each of its file operations in turn, then its recovery killed
+// likewise: every file holds its old or its new bytes at every instant, and after the next start
+// the folder is one version with no ".vnupdate-*" left, and its main program runs.
+class UpdaterCrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        child_ = QString(VANTREL_BIN_DIR) + "/update_install_child";
+        if (!QFileInfo(child_).isExecutable()) GTEST_SKIP() << "no update_install_child";
+        root_ = test::TempDir() + "/Área de Trabalho/crash/";
+        QDir(QString::fromStdString(root_)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(root_));
+        archive_ = root_ + "vnw1168bra.zip";
+        WriteFileBytes(archive_, updfix::ZipOf({{"vnwbra", "#!/bin/sh\necho new\n", 0755},
+                                                {"colors.dat", "new colours", 0644},
+                                                {"added.dat", "new file", 0644}},
+                                               root_ + "scratch.zip"));
+    }
+    // A program folder of the old version.
+    void OldFolder(const std::string& folder) {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        WriteFileBytes(folder + "vnwbra", "#!/bin/sh\necho old\n");
+        QFile::setPermissions(QString::fromStdString(folder + "vnwbra"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteFileBytes(folder + "colors.dat", "old colours");
+        WriteFileBytes(folder + "keep.txt", "the user's");
+    }
+    // Runs the child; true when it was killed at its step.
+    bool Killed(const QStringList& args, int* code = nullptr) {
+        QProcess p;
+        p.start(child_, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        if (code) *code = p.exitCode();
+        return p.exitStatus() == QProcess::CrashExit;
+    }
+    // "old", "new" or "mixed: ..." for the files of the two versions; every file is whole.
+    std::string Version(const std::string& folder) {
+        const std::string main = ReadFileBytes(folder + "vnwbra"), colours = ReadFileBytes(folder + "colors.dat");
+        const bool added = QFileInfo::exists(QString::fromStdString(folder + "added.dat"));
+        EXPECT_EQ(ReadFileBytes(folder + "keep.txt"), "the user's");
+        EXPECT_TRUE(main == "#!/bin/sh\necho old\n" || main == "#!/bin/sh\necho new\n") << main;
+        EXPECT_TRUE(colours == "old colours" || colours == "new colours") << colours;
+        if (added) EXPECT_EQ(ReadFileBytes(folder + "added.dat"), "new file");
+        if (main.find("old") != std::string::npos && colours == "old colours" && !added) return "old";
+        if (main.find("new") != std::string::npos && colours == "new colours" && added) return "new";
+        return "mixed: " + main + "/" + colours + "/" + (added ? "added" : "-");
+    }
+    bool Leftovers(const std::string& folder) {
+        return !QDir(QString::fromStdString(folder))
+                    .entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
+                    .isEmpty();
+    }
+    QString child_;
+    std::string root_, archive_;
+};
+
+TEST_F(UpdaterCrash, KilledAfterEachFileOperationTheNextStartLeavesOneVersion) {
+    const std::string folder = root_ + "program/";
+    std::set<std::string> outcomes;
+    int installSteps = 0;
+    for (int k = 1; k < 60; ++k) {
+        SCOPED_TRACE("install killed at step " + std::to_string(k));
+        OldFolder(folder);
+        int code = -1;
+        if (!Killed({"install", QString::fromStdString(archive_), QString::fromStdString(folder), QString::number(k)},
+                    &code)) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(Version(folder), "new");
+            EXPECT_FALSE(Leftovers(folder));
+            installSteps = k - 1;
+            break;
+        }
+        Version(folder);  // whole files, whatever the version
+        // The next start recovers, itself killed after each of its operations in turn.
+        for (int j = 1; j < 60; ++j) {
+            SCOPED_TRACE("recovery killed at step " + std::to_string(j));
+            if (!Killed({"recover", QString::fromStdString(folder), QString::number(j)}, &code)) {
+                EXPECT_EQ(code, 0);
+                break;
+            }
+            Version(folder);
+        }
+        const std::string v = Version(folder);
+        EXPECT_TRUE(v == "old" || v == "new") << v;
+        EXPECT_FALSE(Leftovers(folder));
+        outcomes.insert(v);
+        QProcess run;
+        run.start(QString::fromStdString(folder + "vnwbra"), {});
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.readAllStandardOutput().trimmed().toStdString(), v);
+    }
+    // Staging, journal, a backup and a move for each of the three files, the journal's and the
+    // staging's removal: every one of them was a kill point.
+    EXPECT_GE(installSteps, 8);
+    EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));  // before the journal, and after it
+}
+
+TEST_F(UpdaterCrash, ARecoveryNeverActsOnAJournalItCannotRead) {
+    const std::string folder = root_ + "garbage/";
+    const std::string good = std::string(64, 'a');
+    struct Case {
+        const char* what;
+        std::string journal;
+    };
+    const std::vector<Case> cases = {
+        {"garbage", "\x01\x02 not a journal at all"},
+        {"cut before its end", "VANTREL-JOURNAL 1\nSTAGING .vnupdate-abc\nPHASE install\nFILE " + good + " - vnwbra\n"},
+        {"staging outside the folder",
+         "VANTREL-JOURNAL 1\nSTAGING ../elsewhere\nPHASE install\nFILE " + good + " - vnwbra\nEND\n"},
+        {"a file in a subfolder",
+         "VANTREL-JOURNAL 1\nSTAGING .vnupdate-abc\nPHASE install\nFILE " + good + " - ../vnwbra\nEND\n"},
+        {"unknown phase", "VANTREL-JOURNAL 1\nSTAGING .vnupdate-abc\nPHASE later\nFILE " + good + " - x\nEND\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OldFolder(folder);
+        QDir().mkpath(QString::fromStdString(folder + ".vnupdate-abc/new"));
+        WriteFileBytes(folder + ".vnupdate-abc/new/vnwbra", "staged");
+        WriteFileBytes(folder + ".vnupdate-journal", c.journal);
+        const auto before = updfix::Snapshot(folder);
+        EXPECT_TRUE(RecoverInterruptedUpdate(folder));
+        auto after = updfix::Snapshot(folder);
+        for (auto it = after.begin(); it != after.end();) it = it->first.rfind(".vnupdate-", 0) == 0 ? after.erase(it) : std::next(it);
+        auto kept = before;
+        for (auto it = kept.begin(); it != kept.end();) it = it->first.rfind(".vnupdate-", 0) == 0 ? kept.erase(it) : std::next(it);
+        EXPECT_EQ(after, kept);
+        EXPECT_FALSE(Leftovers(folder));
+        EXPECT_EQ(Version(folder), "old");
+    }
 }

@@ -80,6 +80,7 @@ struct Entry {
     std::string name;
     std::string bytes;
     unsigned mode = 0644;
+    unsigned type = S_IFREG;  // S_IFLNK, S_IFIFO, S_IFCHR: entries that are no plain file
 };
 
 // The bytes of a zip archive of the entries (deflated, Unix modes stored); "" on failure.
@@ -99,7 +100,7 @@ inline std::string ZipOf(const std::vector<Entry>& entries, const std::string& s
             return {};
         }
         zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
-                                         static_cast<zip_uint32_t>((S_IFREG | e.mode) << 16));
+                                         static_cast<zip_uint32_t>((e.type | e.mode) << 16));
     }
     if (zip_close(za) != 0) {
         zip_discard(za);

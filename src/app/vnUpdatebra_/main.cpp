@@ -1,9 +1,9 @@
-// vnUpdatebra_: the updater. One copy at a time; its window leads through closing the running
-// copies, choosing the download address, and the verified download and installation.
+// vnUpdatebra_: the updater. One copy at a time; it first puts right an installation that was
+// interrupted, then its window leads through closing the running copies, choosing the download
+// address, and the verified download and installation.
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include "core/lang.h"
@@ -12,17 +12,19 @@
 #include "core/text.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/qtuiservices.h"
+#include "internet/download.h"
 #include "updater/Form1.h"
+#include "updater/updateinstall.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // One copy at a time: a second one ends at once, silently. The lock lives in the user's
     // private runtime folder (the temporary folder when there is none).
-    QString lockDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (lockDir.isEmpty()) lockDir = QDir::tempPath();
-    QLockFile lock(lockDir + "/vnupdatebra.lock");
+    QLockFile lock(vantrel::PathToQ(vantrel::UpdaterLockPath()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) return 0;
+    // An installation that a crash or a kill interrupted is finished or undone before anything.
+    vantrel::RecoverInterruptedUpdate(vantrel::ProgramFolder());
 
     vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
@@ -33,6 +35,15 @@ int main(int argc, char** argv) {
 
     QStringList args = app.arguments();
     args.removeFirst();
+    // "--proxy=host:port": the main program's proxy, handed over; without it the environment's.
+    for (auto it = args.begin(); it != args.end();) {
+        if (it->startsWith("--proxy=")) {
+            vantrel::SetFetchProxy(vantrel::PathFromQ(it->mid(8)));
+            it = args.erase(it);
+        } else {
+            ++it;
+        }
+    }
     const std::string commandLine = vantrel::PathFromQ(args.join(' '));
     vantrel::Form1 w(commandLine, vantrel::ProgramFolder());
     w.onEnd = [&app] { app.quit(); };

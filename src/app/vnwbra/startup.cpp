@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
 #include "toolkit/frmSplash.h"
+#include "updater/updateinstall.h"
 #include "wiring.h"
 
 namespace vantrel {
@@ -250,8 +252,18 @@ std::string SupportVersionMessage(int version) {
            std::to_string(kSupportInterfaceVersion);
 }
 
+// An installation that a crash or a kill interrupted is finished or undone, unless an updater
+// runs (it holds the lock and does that itself).
+void StepRecoverUpdate() {
+    QLockFile lock(PathToQ(UpdaterLockPath()));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) return;
+    RecoverInterruptedUpdate(ProgramFolder());
+}
+
 StartupSeams DefaultStartupSeams() {
     StartupSeams s;
+    s.recoverUpdate = StepRecoverUpdate;
     s.portableSettings = StepPortableSettings;
     s.languageIndex = StepLanguageIndex;
     s.showSplash = StepShowSplash;
@@ -294,6 +306,8 @@ StartupSeams DefaultStartupSeams() {
 
 StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams) {
     StartupResult result;
+    // 0: the program folder holds one version.
+    if (seams.recoverUpdate) seams.recoverUpdate();
     // 1-3: settings store, language index, splash.
     seams.portableSettings();
     seams.languageIndex();
@@ -340,9 +354,6 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
     Skip(seams.restoreRecentFiles);
     Skip(seams.readMapLinks);
     Skip(seams.chooseAntennaFolder);
-
-    // 10: the silent version check.
-    if (UpdateAtStart) Skip(seams.checkForUpdate);
 
     // 11: busy mode entered and left once.
     Skip(seams.resetBusyMode);
@@ -397,6 +408,10 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
         SaveSettingValue("LastProject", lastProjectText);
         SetStatusText(L("Arquivo não encontrado: ") + PathShown(lastProjectMissing));
     }
+
+    // The silent version check, once the start-up is done: its hand-over closes the main window,
+    // which refuses to close before.
+    if (UpdateAtStart) Skip(seams.checkForUpdate);
 
     // 19: a batch job runs last and ends the program.
     if (!result.batchJob.empty()) {

@@ -43,6 +43,7 @@ std::string SupportVersionMessage(int version);
 // The steps of the start-up, in the order StartUp calls them. The defaults call the real
 // functions (DefaultStartupSeams); a test replaces or wraps any of them.
 struct StartupSeams {
+    std::function<void()> recoverUpdate;             // 0: an interrupted installation put right
     std::function<void()> portableSettings;          // 1: vnw.ini in the program folder
     std::function<void()> languageIndex;             // 2: LangueIndex, IsMainProgram
     std::function<void()> showSplash;                // 3: splash on top, language prepared
@@ -59,7 +60,7 @@ struct StartupSeams {
     std::function<void()> restoreRecentFiles;        // 9: Previous7..Previous0
     std::function<void()> readMapLinks;              //    Map_Link.txt
     std::function<void()> chooseAntennaFolder;
-    std::function<void()> checkForUpdate;            // 10: when WWWstart
+    std::function<void()> checkForUpdate;            // when WWWstart, once the start-up is done
     std::function<void()> resetBusyMode;             // 11: BeginTask(0), EndTask
     std::function<void(const std::string&)> openNetwork;  // 12: "net" / "csv"
     std::function<void(const std::string&)> openPicture;  //     anything else

@@ -4,11 +4,18 @@ port on its first line of standard output.
   servers.py http  DIR LOG           files of DIR; /short announces more than it sends, /empty is empty;
                                      the hostile answers of HOSTILE below
   servers.py proxy LOG               HTTP proxy stand-in: answers every request itself
-  servers.py tls   DIR CERT KEY      HTTPS server of DIR
+  servers.py tls   DIR CERT KEY      HTTPS server of DIR; a file F beside a file "F.trickle" is sent
+                                     a byte every half second
+  servers.py connect LOG             CONNECT proxy: every tunnel goes to 127.0.0.1 at the port asked
+                                     (so names under ".invalid" reach the loopback servers); each
+                                     CONNECT line is logged to LOG
   servers.py ftp   DIR LOG           anonymous FTP of DIR (pyftpdlib), connections logged to LOG
 """
 import functools
 import http.server
+import os
+import select
+import socket
 import sys
 import time
 
@@ -104,6 +111,21 @@ class FileHandler(http.server.SimpleHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
+        local = self.translate_path(self.path)
+        if os.path.isfile(local) and os.path.isfile(local + ".trickle"):
+            with open(local, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            try:
+                for i in range(len(data)):
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            except (BrokenPipeError, ConnectionResetError):
+                self.close_connection = True
+            return
         if self.path == "/empty":
             self.send_response(200)
             self.send_header("Content-Length", "0")
@@ -130,6 +152,41 @@ class ProxyHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class ConnectHandler(http.server.BaseHTTPRequestHandler):
+    log_path = None
+
+    def do_CONNECT(self):
+        log_line(self.log_path, "CONNECT " + self.path)
+        try:
+            port = int(self.path.rsplit(":", 1)[1])
+            upstream = socket.create_connection(("127.0.0.1", port), timeout=10)
+        except (ValueError, IndexError, OSError):
+            self.send_error(502)
+            return
+        self.send_response(200, "Connection established")
+        self.end_headers()
+        self.wfile.flush()
+        sockets = [self.connection, upstream]
+        try:
+            while True:
+                ready, _, _ = select.select(sockets, [], [], 30)
+                if not ready:
+                    break
+                for s in ready:
+                    data = s.recv(65536)
+                    if not data:
+                        return
+                    (upstream if s is self.connection else self.connection).sendall(data)
+        except OSError:
+            pass
+        finally:
+            upstream.close()
+            self.close_connection = True
+
+    def log_message(self, *args):
+        pass
+
+
 def serve_http(handler, wrap=None):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     if wrap:
@@ -146,6 +203,9 @@ def main():
     elif mode == "proxy":
         ProxyHandler.log_path = sys.argv[2]
         serve_http(ProxyHandler)
+    elif mode == "connect":
+        ConnectHandler.log_path = sys.argv[2]
+        serve_http(ConnectHandler)
     elif mode == "tls":
         import ssl
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -1,0 +1,451 @@
+#include "updater/updateinstall.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/paths.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr const char* kJournalName = ".vnupdate-journal";
+constexpr const char* kPrefix = ".vnupdate-";
+
+#ifdef VANTREL_TEST_SEAMS
+std::function<void(const char*)> g_stepHook;
+#endif
+
+// After every file operation: the point where a test build may stop the process.
+void Step([[maybe_unused]] const char* what) {
+#ifdef VANTREL_TEST_SEAMS
+    if (g_stepHook) g_stepHook(what);
+#endif
+}
+
+struct JournalFile {
+    std::string newDigest, oldDigest, name;  // oldDigest "-": there was no old file
+};
+
+struct Journal {
+    std::string staging;  // ".vnupdate-XXXXXX"
+    std::string phase;    // "install" or "rollback"
+    std::vector<JournalFile> files;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// SHA-256 of a regular file in small hexadecimal letters; "" when it is missing or no file.
+std::string DigestOf(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    QFile f(PathToQ(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f)) return {};
+    return hash.result().toHex().toStdString();
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+    ::close(fd);
+    return ok;
+}
+
+// Writes bytes to path whole: a ".part" beside it, synced, renamed over it, the folder synced.
+bool WriteSynced(const std::string& path, const std::string& bytes, int& err) {
+    const std::string part = path + ".part";
+    ::unlink(part.c_str());
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    if (ok && ::rename(part.c_str(), path.c_str()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(part.c_str());
+        return false;
+    }
+    SyncFolder(path.substr(0, path.rfind('/') + 1));
+    return true;
+}
+
+std::string JournalText(const Journal& j) {
+    std::string t = "VANTREL-JOURNAL 1\nSTAGING " + j.staging + "\nPHASE " + j.phase + "\n";
+    for (const JournalFile& f : j.files) t += "FILE " + f.newDigest + " " + f.oldDigest + " " + f.name + "\n";
+    return t + "END\n";
+}
+
+bool IsDigestText(const std::string& s) {
+    if (s.size() != 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// A plain name of the folder: no "/", no control character, not "." or "..".
+bool IsPlainName(const std::string& s) {
+    if (s.empty() || s == "." || s == "..") return false;
+    for (unsigned char c : s)
+        if (c < ' ' || c == '/' || c == 0x7F) return false;
+    return true;
+}
+
+// Reads the journal; false when it is not a whole journal of this form.
+bool ParseJournal(const std::string& text, Journal& j) {
+    if (text.size() > (1 << 20)) return false;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) return false;  // a journal always ends in a line feed
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.size() < 4 || lines[0] != "VANTREL-JOURNAL 1" || lines.back() != "END") return false;
+    if (lines[1].rfind("STAGING ", 0) != 0 || lines[2].rfind("PHASE ", 0) != 0) return false;
+    j.staging = lines[1].substr(8);
+    j.phase = lines[2].substr(6);
+    if (!IsPlainName(j.staging) || j.staging.rfind(kPrefix, 0) != 0 || j.staging == kJournalName) return false;
+    if (j.phase != "install" && j.phase != "rollback") return false;
+    for (size_t i = 3; i + 1 < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (l.size() < 5 + 64 + 1 + 1 + 1 || l.rfind("FILE ", 0) != 0) return false;
+        JournalFile f;
+        f.newDigest = l.substr(5, 64);
+        if (!IsDigestText(f.newDigest) || l[69] != ' ') return false;
+        const size_t sp = l.find(' ', 70);
+        if (sp == std::string::npos) return false;
+        f.oldDigest = l.substr(70, sp - 70);
+        if (f.oldDigest != "-" && !IsDigestText(f.oldDigest)) return false;
+        f.name = l.substr(sp + 1);
+        if (!IsPlainName(f.name) || f.name.rfind(kPrefix, 0) == 0) return false;
+        j.files.push_back(f);
+    }
+    return !j.files.empty();
+}
+
+bool ReadSmallFile(const std::string& path, std::string& out) {
+    QFile f(PathToQ(path));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20)) return false;
+    out = f.readAll().toStdString();
+    return true;
+}
+
+// Removes a file or a whole folder (links are removed, never followed).
+void RemoveTree(const std::string& path) {
+    if (!IsDirectory(path)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    if (DIR* d = ::opendir(path.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+        for (const std::string& n : names) RemoveTree(path + "/" + n);
+    }
+    ::rmdir(path.c_str());
+}
+
+// Removes every ".vnupdate-*" of the folder, the journal last.
+void RemoveLeftovers(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.rfind(kPrefix, 0) == 0 && n != kJournalName) names.push_back(n);
+        }
+        ::closedir(d);
+    }
+    for (const std::string& n : names) {
+        RemoveTree(folder + n);
+        Step("leftover");
+    }
+    if (Exists(folder + kJournalName)) {
+        ::unlink((folder + kJournalName).c_str());
+        Step("journal removed");
+    }
+    SyncFolder(folder);
+}
+
+// A second name for the old file in the backup: a hard link, or a synced copy with its mode.
+bool Backup(const std::string& target, const std::string& backup, int& err) {
+    ::unlink(backup.c_str());
+    if (::link(target.c_str(), backup.c_str()) == 0) return true;
+    struct stat st{};
+    if (::stat(target.c_str(), &st) != 0) {
+        err = errno;
+        return false;
+    }
+    const int in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        err = errno;
+        return false;
+    }
+    const int out = ::open(backup.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        err = errno;
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            ok = false;
+            break;
+        }
+        ssize_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                ok = false;
+            } else {
+                done += w;
+            }
+        }
+        if (!ok) break;
+    }
+    if (ok && ::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
+        err = errno;
+        ok = false;
+    }
+    ::fchmod(out, st.st_mode & 0777);
+    if (::close(out) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    ::close(in);
+    if (!ok) ::unlink(backup.c_str());
+    return ok;
+}
+
+// Puts every file of the journal back to its old bytes (files that had none go). True when each
+// file now holds its old bytes.
+bool RollBack(const std::string& folder, const Journal& j) {
+    const std::string old = folder + j.staging + "/old/";
+    bool ok = true;
+    for (auto it = j.files.rbegin(); it != j.files.rend(); ++it) {
+        const std::string target = folder + it->name;
+        const std::string now = DigestOf(target);
+        if (it->oldDigest == "-") {
+            if (now == it->newDigest) {
+                ::unlink(target.c_str());
+                Step("remove new");
+            } else if (!now.empty() || IsDirectory(target)) {
+                // Something else than the new file stands there: it was not ours.
+            }
+            continue;
+        }
+        if (now == it->oldDigest) continue;
+        if (DigestOf(old + it->name) == it->oldDigest && ::rename((old + it->name).c_str(), target.c_str()) == 0) {
+            Step("restore");
+            continue;
+        }
+        ok = false;
+    }
+    SyncFolder(folder);
+    return ok;
+}
+
+// Moves every staged file not yet in place over its target. True when every file is new.
+bool RollForward(const std::string& folder, const Journal& j) {
+    const std::string fresh = folder + j.staging + "/new/";
+    bool ok = true;
+    for (const JournalFile& f : j.files) {
+        const std::string target = folder + f.name;
+        if (DigestOf(target) == f.newDigest) continue;
+        if (::rename((fresh + f.name).c_str(), target.c_str()) != 0) {
+            ok = false;
+            continue;
+        }
+        Step("move");
+    }
+    SyncFolder(folder);
+    return ok;
+}
+
+// True when every file of the journal is new or has its staged copy whole.
+bool CanFinish(const std::string& folder, const Journal& j) {
+    const std::string fresh = folder + j.staging + "/new/";
+    for (const JournalFile& f : j.files) {
+        if (DigestOf(folder + f.name) == f.newDigest) continue;
+        if (IsDirectory(folder + f.name) || DigestOf(fresh + f.name) != f.newDigest) return false;
+    }
+    return true;
+}
+
+bool IsOwnedLeftover(const std::string& name) { return name.rfind(kPrefix, 0) == 0; }
+
+}  // namespace
+
+#ifdef VANTREL_TEST_SEAMS
+void SetInstallStepHook(std::function<void(const char*)> hook) { g_stepHook = std::move(hook); }
+#endif
+
+std::string UpdaterLockPath() {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty()) dir = QDir::tempPath();
+    return PathFromQ(dir + "/vnupdatebra.lock");
+}
+
+InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stagingDir,
+                              const std::vector<std::string>& names, std::string* reason) {
+    int err = 0;
+    auto fail = [&](const Journal* j, bool journalWritten) {
+        if (journalWritten && j) {
+            Journal back = *j;
+            back.phase = "rollback";
+            int ignored = 0;
+            if (WriteSynced(folder + kJournalName, JournalText(back), ignored)) Step("journal");
+            // A file that could not be put back keeps the journal for the next start's recovery.
+            if (RollBack(folder, back)) RemoveLeftovers(folder);
+        } else {
+            RemoveLeftovers(folder);
+        }
+        if (reason) *reason = err ? std::strerror(err) : std::string();
+        return err == ENOSPC || err == EDQUOT ? InstallEnd::DiskFull : InstallEnd::RolledBack;
+    };
+    const size_t slash = stagingDir.find_last_of('/');
+    Journal j;
+    j.staging = stagingDir.substr(slash == std::string::npos ? 0 : slash + 1);
+    j.phase = "install";
+    if (!IsOwnedLeftover(j.staging) || names.empty()) return fail(nullptr, false);
+    const std::string fresh = stagingDir + "/new/";
+    const std::string old = stagingDir + "/old/";
+    ::mkdir(old.c_str(), 0700);
+    for (const std::string& n : names) {
+        if (!IsPlainName(n) || IsOwnedLeftover(n)) return fail(nullptr, false);
+        JournalFile f;
+        f.name = n;
+        if (!SyncFile(fresh + n)) {
+            err = errno;
+            return fail(nullptr, false);
+        }
+        f.newDigest = DigestOf(fresh + n);
+        if (f.newDigest.empty()) return fail(nullptr, false);
+        const std::string target = folder + n;
+        f.oldDigest = Exists(target) ? DigestOf(target) : std::string("-");
+        if (f.oldDigest.empty()) f.oldDigest = "-";  // a folder or link in the way: found at its turn
+        j.files.push_back(f);
+    }
+    SyncFolder(fresh);
+    SyncFolder(folder);
+    Step("staged");
+    if (!WriteSynced(folder + kJournalName, JournalText(j), err)) return fail(nullptr, false);
+    Step("journal");
+
+    for (const JournalFile& f : j.files) {
+        const std::string target = folder + f.name;
+        if (IsDirectory(target)) {
+            err = EISDIR;
+            return fail(&j, true);
+        }
+        if (f.oldDigest != "-") {
+            if (!Backup(target, old + f.name, err)) return fail(&j, true);
+            Step("backup");
+        } else if (Exists(target)) {
+            err = EEXIST;  // something that is no readable file stands in the way
+            return fail(&j, true);
+        }
+        if (::rename((fresh + f.name).c_str(), target.c_str()) != 0) {
+            err = errno;
+            return fail(&j, true);
+        }
+        Step("move");
+    }
+    SyncFolder(folder);
+    ::unlink((folder + kJournalName).c_str());
+    Step("journal removed");
+    SyncFolder(folder);
+    RemoveTree(stagingDir);
+    Step("staging removed");
+    return InstallEnd::Installed;
+}
+
+bool RecoverInterruptedUpdate(const std::string& folderIn) {
+    std::string folder = folderIn;
+    if (folder.empty()) return true;
+    if (folder.back() != '/') folder += '/';
+    const std::string journalPath = folder + kJournalName;
+    bool ok = true;
+    std::string text;
+    Journal j;
+    if (Exists(journalPath) && ReadSmallFile(journalPath, text) && ParseJournal(text, j)) {
+        if (j.phase == "install" && CanFinish(folder, j)) {
+            ok = RollForward(folder, j);
+        } else {
+            if (j.phase != "rollback") {
+                j.phase = "rollback";
+                int err = 0;
+                if (WriteSynced(journalPath, JournalText(j), err)) Step("journal");
+            }
+            ok = RollBack(folder, j);
+        }
+        if (!ok) return false;  // the journal stays for another try; nothing is guessed
+    }
+    RemoveLeftovers(folder);
+    return ok;
+}
+
+}  // namespace vantrel

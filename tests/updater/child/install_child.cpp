@@ -1,0 +1,30 @@
+// A child of the installation tests: installs a verified archive into a folder, or recovers the
+// folder, and kills itself (SIGKILL, nothing flushed or cleaned up) after its n-th file operation.
+//   update_install_child install ARCHIVE FOLDER N
+//   update_install_child recover FOLDER N
+// Exit code 0 when the operation ended before the n-th step, 1 when it failed.
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "updater/updateinstall.h"
+#include "updater/updater.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 4) return 2;
+    const std::string mode = argv[1];
+    const int killAt = std::atoi(argv[argc - 1]);
+    int steps = 0;
+    vantrel::SetInstallStepHook([&](const char*) {
+        if (++steps == killAt) ::kill(::getpid(), SIGKILL);
+    });
+    if (mode == "install" && argc == 5) return vantrel::UnzipUpdate(argv[2], argv[3]) ? 0 : 1;
+    if (mode == "recover" && argc == 4) return vantrel::RecoverInterruptedUpdate(argv[2]) ? 0 : 1;
+    return 2;
+}
