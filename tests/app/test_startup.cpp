@@ -44,6 +44,7 @@ struct Recorder {
     StartupSeams Seams() {
         StartupSeams s;
         auto step = [this](const char* name) { return [this, name] { log.emplace_back(name); }; };
+        s.recoverUpdate = step("recoverUpdate");
         s.portableSettings = step("portableSettings");
         s.languageIndex = step("languageIndex");
         s.showSplash = step("showSplash");
@@ -116,7 +117,7 @@ TEST_F(StartupTest, StepsRunInOrder) {
     r.sample = "/samples/sample.net";
     const StartupResult res = StartUp("", r.Seams());
     const std::vector<std::string> expected = {
-        "portableSettings", "languageIndex", "showSplash", "pause 1", "supportVersion", "selectGrid",
+        "recoverUpdate", "portableSettings", "languageIndex", "showSplash", "pause 1", "supportVersion", "selectGrid",
         "createMainWindow", "pause 1", "programFolderFiles", "readSettings", "restoreRecentFiles",
         "readMapLinks", "chooseAntennaFolder", "resetBusyMode", "openNetwork /samples/sample.net [Default.net]",
         "pictureWindowState", "cursorReadout", "startLiveSources", "colourTables", "readLateSettings", "finish"};
@@ -135,12 +136,13 @@ TEST_F(StartupTest, WineUpdateCheckAndBatchJobAddTheirSteps) {
     // Under Wine the pause after the main window is doubled.
     EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 1], "pause 1");
     EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 2], "pause 1");
-    // The version check runs between the antenna folder and the busy-mode reset.
-    EXPECT_EQ(at("checkForUpdate"), at("chooseAntennaFolder") + 1);
-    EXPECT_EQ(at("resetBusyMode"), at("checkForUpdate") + 1);
+    // The version check runs once the start-up is done (its hand-over closes the main window,
+    // which refuses to close before): right after the window takes over.
+    EXPECT_EQ(at("checkForUpdate"), at("finish") + 1);
+    EXPECT_EQ(at("resetBusyMode"), at("chooseAntennaFolder") + 1);
     // The batch job runs last, after the window is enabled, and ends the program.
     EXPECT_EQ(r.log.back(), "runJobFile /jobs/night.TXT");
-    EXPECT_EQ(r.log[r.log.size() - 2], "finish");
+    EXPECT_EQ(r.log[r.log.size() - 2], "checkForUpdate");
     EXPECT_TRUE(res.endProgram);
     EXPECT_EQ(res.batchJob, "/jobs/night.TXT");
     EXPECT_TRUE(NetFileName.empty());

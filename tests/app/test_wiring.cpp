@@ -210,9 +210,10 @@ bool OffersPdfFilePrinter() {
 
 // Every step of the real start-up is bound.
 std::vector<HookRow> StartupSeamRows() {
-    static_assert(sizeof(StartupSeams) == 28 * kFn);
+    static_assert(sizeof(StartupSeams) == 29 * kFn);
     const StartupSeams s = DefaultStartupSeams();
     return {
+        {"StartupSeams.recoverUpdate", bool(s.recoverUpdate), ""},
         {"StartupSeams.portableSettings", bool(s.portableSettings), ""},
         {"StartupSeams.languageIndex", bool(s.languageIndex), ""},
         {"StartupSeams.showSplash", bool(s.showSplash), ""},
