@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -27,7 +29,7 @@ protected:
         QDir().mkpath(QString::fromStdString(dir));
         QProcess ssl;
         ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout",
+                              "subjectAltName=IP:127.0.0.1,DNS:update.invalid", "-days", "1", "-keyout",
                               QString::fromStdString(dir + "/key.pem"), "-out", QString::fromStdString(dir + "/cert.pem")});
         if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) return;
         www_ = test::TempDir() + "/update-www";
@@ -95,15 +97,25 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
         bool fromMenu;
         std::vector<std::string> prompts;
     };
+    const std::string cannot = "msgbox:Impossível verificar versão !";
+    const std::string current = "msgbox:Versão atual 11.6.7 está atualizada";
     const std::vector<Case> cases = {
-        {"current, from the menu", "Version 11.6.7", true, {"msgbox:Versão atual 11.6.7 está atualizada"}},
+        {"current, from the menu", "Version 11.6.7", true, {current}},
         {"current, at start-up", "Version 11.6.7", false, {}},
         {"newer, at start-up", "Version 11.6.8", false, {"msgbox:Nova versão 11.6.8 está disponível. Atualizo ?"}},
-        {"older", "11.5.9", true, {"msgbox:Nova versão 11.5.9 está disponível. Atualizo ?"}},
-        {"two-digit revision", "<p>Version 11.6.10</p>", true,
-         {"msgbox:Nova versão 11.6.10 está disponível. Atualizo ?"}},
-        {"error page", "<html>Not found</html>", true, {}},
-        {"no version but two dots", "1..2", true, {"msgbox:Impossível verificar versão !"}},
+        {"newer, CR LF and more lines", "Version 11.6.8\r\nnotes 12.0.0\r\n", true,
+         {"msgbox:Nova versão 11.6.8 está disponível. Atualizo ?"}},
+        {"older reads as current", "Version 11.5.9", true, {current}},
+        {"much older, number by number", "Version 9.9.9", true, {current}},
+        {"two-digit revision", "Version 11.6.10", true, {"msgbox:Nova versão 11.6.10 está disponível. Atualizo ?"}},
+        {"a date", "12.31.2025", true, {cannot}},
+        {"a date, at start-up", "12.31.2025", false, {}},
+        {"HTML around the version", "<p>Version 11.6.8</p>", true, {cannot}},
+        {"error page", "<html>Not found</html>", true, {cannot}},
+        {"not the first line", "Vantrel\nVersion 11.6.8", true, {cannot}},
+        {"letters after the version", "Version 11.6.8x", true, {cannot}},
+        {"4 KB", "Version 11.6.8\n" + std::string(4096, '#'), true, {cannot}},
+        {"no version but two dots", "1..2", true, {cannot}},
         {"empty", "", true, {}},
     };
     for (const Case& c : cases) {
@@ -126,13 +138,18 @@ TEST_F(UpdateCheck, NoSiteWarnsFromTheMenuOnly) {
     ScriptedUi().Clear();
     CheckForUpdate(false);
     EXPECT_TRUE(Kinds().empty());
-    UpdateSite1 = true;  // the first site has no address: silent
+    UpdateSite1 = true;  // the first site has no address: it never counts as chosen
     CheckForUpdate(true);
+    EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Endereço não definido nas opções de internet"});
+    ScriptedUi().Clear();
+    CheckForUpdate(false);
     EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(BusyState, 0);
 }
 
 TEST_F(UpdateCheck, HandsOverToTheShippedUpdater) {
     Answer("Version 11.6.8");
+    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
     WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
     QFile::setPermissions(QString::fromStdString(folder_ + "vnUpdatebra_"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
@@ -161,6 +178,57 @@ TEST_F(UpdateCheck, HandsOverToTheShippedUpdater) {
     EXPECT_EQ(ends_, 1);
 }
 
+TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNotFetch) {
+    const std::string log = test::TempDir() + "/connect-proxy.log";
+    QFile::remove(QString::fromStdString(log));
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
+    Answer("Version 11.6.8");
+    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
+    WriteFileBytes(folder_ + "vnUpdatebra_", "shipped updater");
+    // A site name no resolver knows: only the proxy's tunnel reaches the loopback server.
+    const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
+    SetUpdateSiteAddress(site);
+    const std::string saved = ProxyAddress;
+    ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    CloseInternetSession();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    CheckForUpdate(true);
+    EXPECT_EQ(closes_, 1);
+    EXPECT_EQ(ends_, 1);
+    ASSERT_FALSE(ScriptedUi().prompts.empty());
+    EXPECT_EQ(ScriptedUi().prompts.back().kind, "start");
+    EXPECT_EQ(ScriptedUi().prompts.back().args,
+              (std::vector<std::string>{"BRA," + site + "/download/", "--proxy=" + ProxyAddress}));
+    const std::string tunnel = "CONNECT update.invalid:" + std::to_string(server_->Port());
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_GE(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // the check and the hand-over
+    EXPECT_NE(logged.find(tunnel), std::string::npos) << logged;
+
+    // The proxy stops once the check got its answer: the hand-over says so and the program stays.
+    SetUpdateSiteAddress(server_->Base("https"));
+    ProxyAddress.clear();
+    CloseInternetSession();
+    const std::string dead = "127.0.0.1:" + std::to_string(proxy.Port());
+    proxy.Stop();
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    ScriptedUi().yieldAction = [&] {
+        if (InternetSession) ProxyAddress = dead;  // the check's session is open without it
+    };
+    closes_ = ends_ = 0;
+    CheckForUpdate(true);
+    ScriptedUi().yieldAction = nullptr;
+    ProxyAddress = saved;
+    EXPECT_EQ(closes_, 0);
+    EXPECT_EQ(ends_, 0);
+    const std::vector<std::string> k = Kinds();
+    ASSERT_EQ(k.size(), 2u);
+    EXPECT_EQ(k[1], "msgbox:O atualizador não alcança o site de atualização:\r\n127.0.0.1: sem resposta pelo proxy " +
+                        dead + " ou certificado não aceito\r\nO programa continua aberto.");
+    for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "start");
+}
+
 TEST_F(UpdateCheck, WithoutAnUpdaterOpensTheDownloadPage) {
     Answer("Version 11.6.8");
     ScriptedUi().msgAnswers = {mb::Yes};
@@ -171,19 +239,24 @@ TEST_F(UpdateCheck, WithoutAnUpdaterOpensTheDownloadPage) {
     EXPECT_EQ(closes_, 0);
 }
 
-TEST(UpdateCheckVersion, LastGroupOfThreeNumbers) {
+TEST(UpdateCheckVersion, TheFirstLineNamesTheVersion) {
     struct Case {
         const char* what;
         std::string answer, version;
     };
     const std::vector<Case> cases = {
-        {"plain", "11.6.7", "11.6.7"},
+        {"plain", "Version 11.6.7", "11.6.7"},
         {"two-digit revision", "Version 11.6.10", "11.6.10"},
-        {"the last of two", "was 11.6.7, now 11.6.8", "11.6.8"},
-        {"with a build number after", "Version 11.6.8 (build 1234)", "11.6.8"},
-        {"four numbers", "1.2.3.4", ""},
-        {"two numbers", "11.6", ""},
-        {"five-digit part", "11.6.81234", ""},
+        {"CR LF, blanks and more lines", "Version 11.6.8 \r\nwas 11.6.7\r\n", "11.6.8"},
+        {"no word", "11.6.7", ""},
+        {"a date", "12.31.2025", ""},
+        {"a build number after", "Version 11.6.8 (build 1234)", ""},
+        {"four numbers", "Version 1.2.3.4", ""},
+        {"two numbers", "Version 11.6", ""},
+        {"five-digit part", "Version 11.6.81234", ""},
+        {"small letters", "version 11.6.8", ""},
+        {"on the second line", "\nVersion 11.6.8", ""},
+        {"4096 bytes", "Version 11.6.8\n" + std::string(4081, ' '), ""},
         {"none", "Not found", ""},
     };
     for (const Case& c : cases) {

@@ -411,6 +411,48 @@ TEST_F(UpdaterInstall, VersionTextAndConnectionFailures) {
               "Falha na conexão à internet...\r\n127.0.0.1: sem resposta ou certificado não aceito");
 }
 
+TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
+    const std::string log = test::TempDir() + "/updater-proxy.log";
+    QFile::remove(QString::fromStdString(log));
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
+    const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    // The site under a name no resolver knows: only the tunnel reaches it.
+    DownloadBase = "https://update.invalid:" + std::to_string(server_->Port()) + "/download/";
+    const std::string tunnel = "CONNECT update.invalid:" + std::to_string(server_->Port());
+    struct Case {
+        const char* what;
+        std::string handedOver, environment;
+    };
+    const std::vector<Case> cases = {{"handed over", proxyAddress, ""}, {"from the environment", "", proxyAddress}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        DownloadBase = "https://update.invalid:" + std::to_string(server_->Port()) + "/download/";
+        QFile::remove(QString::fromStdString(log));
+        SetFetchProxy(c.handedOver);
+        if (!c.environment.empty()) qputenv("https_proxy", QByteArray::fromStdString("http://" + c.environment));
+        const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
+        qunsetenv("https_proxy");
+        SetFetchProxy("");
+        EXPECT_EQ(outcome, "Atualização bem sucedida !\r\nVersão 11.6.8");
+        EXPECT_EQ(ReadFileBytes(folder_ + "vnwbra"), "new main program");
+        const std::string logged = ReadFileBytes(log);
+        EXPECT_NE(logged.find(tunnel), std::string::npos) << logged;
+    }
+    // The proxy stopped: the connection failure names the host.
+    proxy.Stop();
+    SetUp();
+    DownloadBase = "https://update.invalid:" + std::to_string(server_->Port()) + "/download/";
+    SetFetchProxy(proxyAddress);
+    const auto before = updfix::Snapshot(folder_);
+    const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
+    SetFetchProxy("");
+    EXPECT_EQ(outcome, "Falha na conexão à internet...\r\nupdate.invalid: sem resposta pelo proxy " + proxyAddress +
+                           " ou certificado não aceito");
+    EXPECT_EQ(updfix::Snapshot(folder_), before);
+}
+
 TEST_F(UpdaterInstall, ReadOnlyProgramFolderChangesNothing) {
     const auto before = updfix::Snapshot(folder_);
     {

@@ -32,7 +32,7 @@ inline bool MakeAuthority(const std::string& dir) {
     QDir().mkpath(QString::fromStdString(dir));
     QProcess ssl;
     ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
-                          "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout",
+                          "subjectAltName=IP:127.0.0.1,DNS:update.invalid", "-days", "1", "-keyout",
                           QString::fromStdString(dir + "/key.pem"), "-out", QString::fromStdString(dir + "/cert.pem")});
     return ssl.waitForFinished(60000) && ssl.exitStatus() == QProcess::NormalExit && ssl.exitCode() == 0;
 }
