@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 
 #include "app/vnwbra/startup.h"
 #include "core/busy.h"
@@ -18,6 +19,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "core/updatesite.h"
+#include "internet/updatecheck.h"
 #include "internet/download.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
@@ -89,6 +91,14 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     if (!prompts.empty() && prompts.back().kind == "start")
         EXPECT_EQ(prompts.back().args, std::vector<std::string>{"BRA," + UpdateDownloadBase()});
     EXPECT_TRUE(main.isNull() || !main->isVisible());  // the window closed through its own path
+    // The program ends once its event loop runs, as main() starts it after the start-up (an end
+    // asked before the loop must not be forgotten).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    SetUpdateHandOverHooks({});
 
     QFile::remove(PathToQ(bin + "vnupdatebra"));
     SaveSettingValue("WWWstart", "0");

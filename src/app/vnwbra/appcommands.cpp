@@ -683,8 +683,14 @@ void InstallAppCommands(frmMain* main) {
     Bind("mnuHelpAbout", [main] { ShowAbout(main); });
     Bind("mnuHelpCheck", [] { CheckForUpdate(true); });
     // The hand-over to the updater closes this window through its close path (exit question,
-    // settings saved) and ends the program only when it closed.
-    SetUpdateHandOverHooks({[main] { return main->close(); }, [] { QCoreApplication::exit(0); }});
+    // settings saved) and ends the program only when it closed. The end is queued: the start-up's
+    // check hands over before the event loop runs, and an exit asked then would be forgotten
+    // once the loop starts (the program would go on without a window).
+    SetUpdateHandOverHooks({[main] { return main->close(); }, [] {
+                                QMetaObject::invokeMethod(
+                                    QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
+                                    Qt::QueuedConnection);
+                            }});
 
     // The toolbar greys the buttons whose item has no handler.
     main->LayoutToolbar();
