@@ -193,6 +193,21 @@ UpdaterCommandLine ReadUpdaterCommandLine(const std::string& line) {
     return c;
 }
 
+UpdaterArguments ReadUpdaterArguments(const std::vector<std::string>& args) {
+    UpdaterArguments a;
+    bool first = true;
+    for (const std::string& arg : args) {
+        if (arg.rfind("--proxy=", 0) == 0) {
+            a.proxy = arg.substr(8);
+            continue;
+        }
+        if (!first) a.commandLine += ' ';
+        a.commandLine += arg;
+        first = false;
+    }
+    return a;
+}
+
 bool IsConfiguredDownloadBase(const std::string& base) {
     if (base.empty() || base.size() > 2048) return false;
     std::string o1, p1, o2, p2;

@@ -38,6 +38,13 @@ struct UpdaterCommandLine {
     std::string base;
 };
 UpdaterCommandLine ReadUpdaterCommandLine(const std::string& line);
+// The updater's arguments: "--proxy=host:port" (the main program's proxy, handed over) is taken
+// out into proxy; the others, joined by blanks, are the command line above.
+struct UpdaterArguments {
+    std::string commandLine;
+    std::string proxy;  // "" when none was handed over (the environment's proxy is used)
+};
+UpdaterArguments ReadUpdaterArguments(const std::vector<std::string>& args);
 // True when base names the configured download base: same scheme and host without regard to
 // case, same path, the final "/" optional. Only such a base is used.
 bool IsConfiguredDownloadBase(const std::string& base);

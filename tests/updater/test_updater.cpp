@@ -681,6 +681,14 @@ TEST(UpdaterCommandLine, ReadsTheLanguageAndOnlyTheConfiguredBase) {
         EXPECT_EQ(IsConfiguredDownloadBase(cl.base), c.baseUsed);
     }
     EXPECT_EQ(DownloadAreaCaption(), "vantrel.example.org/download");
+    // The proxy handed over is no part of the command line.
+    const UpdaterArguments a = ReadUpdaterArguments({"BRA," + base, "--proxy=127.0.0.1:3128"});
+    EXPECT_EQ(a.commandLine, "BRA," + base);
+    EXPECT_EQ(a.proxy, "127.0.0.1:3128");
+    EXPECT_TRUE(IsConfiguredDownloadBase(ReadUpdaterCommandLine(a.commandLine).base));
+    const UpdaterArguments none = ReadUpdaterArguments({"BRA,", "x"});
+    EXPECT_EQ(none.commandLine, "BRA, x");
+    EXPECT_TRUE(none.proxy.empty());
 }
 
 TEST(UpdaterCommandLine, WizardWithoutABaseWaitsForTheOption) {

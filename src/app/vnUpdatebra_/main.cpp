@@ -6,6 +6,9 @@
 #include <QLockFile>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -15,6 +18,7 @@
 #include "internet/download.h"
 #include "updater/Form1.h"
 #include "updater/updateinstall.h"
+#include "updater/updater.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,18 +37,14 @@ int main(int argc, char** argv) {
     // The language index comes from the system store only; no other setting is read.
     vantrel::ReadLanguageIndex();
 
-    QStringList args = app.arguments();
-    args.removeFirst();
+    QStringList argList = app.arguments();
+    argList.removeFirst();
+    std::vector<std::string> args;
+    for (const QString& a : argList) args.push_back(vantrel::PathFromQ(a));
     // "--proxy=host:port": the main program's proxy, handed over; without it the environment's.
-    for (auto it = args.begin(); it != args.end();) {
-        if (it->startsWith("--proxy=")) {
-            vantrel::SetFetchProxy(vantrel::PathFromQ(it->mid(8)));
-            it = args.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    const std::string commandLine = vantrel::PathFromQ(args.join(' '));
+    const vantrel::UpdaterArguments given = vantrel::ReadUpdaterArguments(args);
+    vantrel::SetFetchProxy(given.proxy);
+    const std::string commandLine = given.commandLine;
     vantrel::Form1 w(commandLine, vantrel::ProgramFolder());
     w.onEnd = [&app] { app.quit(); };
     w.show();
