@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -381,7 +380,6 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
     }
     const std::string staging = tmpl;
     const std::string fresh = staging + "/new";
-    const QDir stagingDir(PathToQ(staging));
     auto dropStaging = [&] { QDir(PathToQ(staging)).removeRecursively(); };
     if (!QDir().mkpath(PathToQ(fresh))) {
         dropStaging();
