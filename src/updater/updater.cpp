@@ -472,7 +472,7 @@ bool ParseUpdateManifest(const std::string& text, UpdateManifest& m) {
                     if (c < '0' || c > '9') return false;
                     r.size = r.size * 10 + (c - '0');
                 }
-                if (r.size <= 0) return false;
+                if (r.size <= 0 || r.size > DownloadCapBytes(DownloadKind::UpdateArchive)) return false;
                 break;
             case 4:
                 if (value.size() != 64) return false;

@@ -101,7 +101,8 @@ struct UpdateManifest {
 };
 // Reads a manifest of the form above: at most 4096 bytes, the header line first, each of the five
 // keys exactly once and nothing else, LF line ends only (a CR, a tab or a NUL refuses it), a
-// version of three numbers of one to four digits. False for anything else.
+// version of three numbers of one to four digits, a SIZE within the cap of update archives. False
+// for anything else.
 bool ParseUpdateManifest(const std::string& text, UpdateManifest& manifest);
 
 // Unpacks a verified archive into folder (a path with a trailing "/") as one step: every entry

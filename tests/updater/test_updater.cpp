@@ -225,6 +225,14 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
              SignManifest(m);
          },
          badManifest},
+        {"SIZE beyond the archive cap",
+         [&] {
+             std::string m = ManifestOf(archive_);
+             const size_t at = m.find("SIZE ") + 5;
+             m.replace(at, m.find('\n', at) - at, "999999999999999");
+             SignManifest(m);
+         },
+         badManifest},
         {"2 MB manifest", [&] { SignManifest(ManifestOf(archive_) + std::string(2 << 20, '#')); }, badManifest},
         {"11.6.5 named as 11.6.8",
          [&] { SignManifest(ManifestOf(archive_, "11.6.5", "bra", "vnw1168bra.zip")); }, mismatch},
@@ -819,7 +827,9 @@ protected:
         EXPECT_EQ(ReadFileBytes(folder + "keep.txt"), "the user's");
         EXPECT_TRUE(main == "#!/bin/sh\necho old\n" || main == "#!/bin/sh\necho new\n") << main;
         EXPECT_TRUE(colours == "old colours" || colours == "new colours") << colours;
-        if (added) EXPECT_EQ(ReadFileBytes(folder + "added.dat"), "new file");
+        if (added) {
+            EXPECT_EQ(ReadFileBytes(folder + "added.dat"), "new file");
+        }
         if (main.find("old") != std::string::npos && colours == "old colours" && !added) return "old";
         if (main.find("new") != std::string::npos && colours == "new colours" && added) return "new";
         return "mixed: " + main + "/" + colours + "/" + (added ? "added" : "-");
