@@ -88,8 +88,9 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     };
     EXPECT_EQ(seen, expected);
     const auto& prompts = test::ScriptedUi().prompts;
-    if (!prompts.empty() && prompts.back().kind == "start")
+    if (!prompts.empty() && prompts.back().kind == "start") {
         EXPECT_EQ(prompts.back().args, std::vector<std::string>{"BRA," + UpdateDownloadBase()});
+    }
     EXPECT_TRUE(main.isNull() || !main->isVisible());  // the window closed through its own path
     // The program ends once its event loop runs, as main() starts it after the start-up (an end
     // asked before the loop must not be forgotten).
