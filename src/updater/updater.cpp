@@ -552,9 +552,12 @@ std::string RunUpdateInstall(const std::string& langCode, const std::string& fol
     if (DownloadUpdateFile(manifestName, manifestPath, kManifestCap) != 1)
         return g_lastEnd == FetchEnd::TooLarge ? UpdateOutcomeText(UpdateOutcome::ManifestInvalid)
                                                : failed();
-    if (DownloadUpdateFile(manifestName + ".sig", manifestPath + ".sig", kSignatureBytes) != 1)
-        return g_lastEnd == FetchEnd::TooLarge ? UpdateOutcomeText(UpdateOutcome::SignatureInvalid)
-                                               : failed();
+    // A signature over 64 bytes, or none on the server (404, 410), is no valid signature.
+    if (DownloadUpdateFile(manifestName + ".sig", manifestPath + ".sig", kSignatureBytes) != 1) {
+        const bool none = g_lastEnd == FetchEnd::HttpError && (g_lastStatus == 404 || g_lastStatus == 410);
+        return g_lastEnd == FetchEnd::TooLarge || none ? UpdateOutcomeText(UpdateOutcome::SignatureInvalid)
+                                                       : failed();
+    }
     const std::string manifestText = ReadWholeFile(manifestPath);
     if (!SignatureMatches(manifestText, ReadWholeFile(manifestPath + ".sig"), UpdatePublicKeyHex()))
         return UpdateOutcomeText(UpdateOutcome::SignatureInvalid);
