@@ -102,6 +102,7 @@ JobLog::~JobLog() { Release(); }
 void JobLog::Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unlocked_ = false;
 }
 
 bool JobLog::Append(const std::vector<std::string>& lines) { return fd_ >= 0 && WriteAll(fd_, Lines(lines)); }
@@ -110,16 +111,39 @@ namespace {
 
 // A write lock on the whole file, held by this open file (not by the process: closing another
 // descriptor of the same file keeps it, and two claims in one process exclude each other too).
-bool LockWhole(int fd) {
+// 0 when taken, else the errno (EAGAIN / EACCES: another holds it).
+int DefaultJobLock(int fd) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 #else
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno;
 #endif
+}
+
+JobLockFunction& LockFunction() {
+    static JobLockFunction fn = DefaultJobLock;
+    return fn;
+}
+
+// The file system takes no record locks here (an NFS mount without its lock service, some
+// network or FUSE file systems): the job goes on without one.
+bool LocksRefused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
+
+// Locks fd for the claim: true when locked or when the file system refuses record locks
+// (*unlocked set); false when another holds the lock or the lock failed otherwise (errno set).
+bool LockForClaim(int fd, bool& unlocked) {
+    const int error = LockFunction()(fd);
+    if (error == 0) return true;
+    if (LocksRefused(error)) {
+        unlocked = true;
+        return true;
+    }
+    errno = error;
+    return false;
 }
 
 std::string ReadAll(int fd) {
@@ -145,7 +169,7 @@ bool SameFile(int fd, const std::string& path) {
 // The lines go into a new file under a private name first, which is then linked to the log's
 // name: another process never sees the log without its lock or its first line. On a file system
 // without hard links the log itself is made with O_EXCL and locked at once.
-int CreateLockedLog(const std::string& path, const std::string& first, int& error) {
+int CreateLockedLog(const std::string& path, const std::string& first, int& error, bool& unlocked) {
     static int serial = 0;
     const std::string temp = path + ".claim." + std::to_string(::getpid()) + "." + std::to_string(++serial);
     int fd = ::open(temp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -153,7 +177,7 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
         error = errno;
         return -1;
     }
-    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+    if (!LockForClaim(fd, unlocked) || !WriteAll(fd, first)) {
         error = errno ? errno : EIO;
         ::close(fd);
         ::unlink(temp.c_str());
@@ -173,7 +197,7 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
         error = errno;
         return -1;
     }
-    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+    if (!LockForClaim(fd, unlocked) || !WriteAll(fd, first)) {
         error = errno ? errno : EIO;
         ::close(fd);
         return -1;
@@ -183,6 +207,12 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
 
 }  // namespace
 
+JobLockFunction SetJobLockFunction(JobLockFunction fn) {
+    const JobLockFunction before = LockFunction();
+    LockFunction() = fn ? fn : DefaultJobLock;
+    return before;
+}
+
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
                      const std::string& picturePath) {
     log.Release();
@@ -190,10 +220,12 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
     std::string restartLine;
     for (int attempt = 0; attempt < 8; ++attempt) {
         int error = 0;
-        const int fd = CreateLockedLog(path, restartLine + firstLine + "\r\n", error);
+        bool unlocked = false;
+        const int fd = CreateLockedLog(path, restartLine + firstLine + "\r\n", error, unlocked);
         if (fd >= 0) {
             log.fd_ = fd;
             log.path_ = path;
+            log.unlocked_ = unlocked;
             return restarts > 0 ? JobClaim::Restarted : JobClaim::Claimed;
         }
         if (error != EEXIST) {
@@ -207,7 +239,8 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             why = std::strerror(errno);
             return JobClaim::Failed;
         }
-        if (!LockWhole(old)) {
+        bool oldUnlocked = false;
+        if (!LockForClaim(old, oldUnlocked)) {
             ::close(old);
             return JobClaim::Busy;
         }
@@ -353,6 +386,7 @@ struct JobRun {
     int outcome = 0;      // 1 after a job passed the position test or ended; 0 once a job began
     JobRunCounts counts;  // jobs met, done, held elsewhere, failed
     JobLog log;           // the log of the job running now
+    bool toldUnlocked = false;  // the run said that its logs take no lock
 
     void Caption(const std::string& text) const {
         if (host.setCaption) host.setCaption(text);
@@ -474,6 +508,13 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     }
     begun = true;
     outcome = 0;
+    if (log.Unlocked() && !toldUnlocked) {
+        toldUnlocked = true;
+        std::fprintf(stderr, "%s: %s: %s\n", LangToUtf8(AppTitle).c_str(),
+                     LangToUtf8(PathShown(GetPathFolder(job.logPath))).c_str(),
+                     "record locks refused here: processes cannot share this folder, this run goes on alone");
+        std::fflush(stderr);
+    }
     // Messages shown while the job runs go to its log too.
     UnattendedUiServices::SetMessageLog([this](const std::string& line) { log.Append({line}); });
 

@@ -131,6 +131,13 @@ enum class JobClaim {
     Failed,     // the log cannot be made (why says the system's reason)
 };
 class JobLog;
+// How a log is locked: takes a write lock on the whole open file fd and returns 0, or the errno of
+// the refusal (EAGAIN or EACCES when another holds it; ENOLCK, EOPNOTSUPP, ENOSYS when the file
+// system takes no record locks, and the job then goes on unlocked). Record locks of the open file
+// by default; a test puts a refusing one in place. nullptr restores the default; the one before
+// is returned.
+using JobLockFunction = int (*)(int fd);
+JobLockFunction SetJobLockFunction(JobLockFunction fn);
 // Claims the job of the log at path: creates it (exclusively) holding firstLine and locks it, so
 // that of several processes on one job file exactly one runs each job. log holds it when the
 // result is Claimed or Restarted. With picturePath, a finished log whose picture is not there is
@@ -149,11 +156,15 @@ public:
     // Appends lines, each ended by CR LF; false when the log is not held or cannot be written.
     bool Append(const std::vector<std::string>& lines);
     bool Held() const { return fd_ >= 0; }
+    // Held without a lock: the log's file system refuses record locks, so other processes
+    // cannot see that this one runs the job.
+    bool Unlocked() const { return fd_ >= 0 && unlocked_; }
     void Release();
 
 private:
     friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&);
     int fd_ = -1;
+    bool unlocked_ = false;
     std::string path_;
 };
 

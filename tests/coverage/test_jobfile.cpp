@@ -680,3 +680,41 @@ TEST(RunJobFile, TheEndOfTheFileListsNoFields) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+int RefusedLock(int) { return ENOLCK; }
+
+}  // namespace
+
+// An output folder whose file system refuses record locks: the jobs are still claimed (created
+// exclusively) and done; the run says once that processes cannot share the folder.
+TEST(RunJobFile, AFolderWithoutRecordLocksIsToldOnceAndTheRunGoesOnAlone) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("semTrava");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("um.png", {{13, "5"}}) + s.Job("dois.png", {{13, "5"}}));
+    const JobLockFunction before = SetJobLockFunction(RefusedLock);
+    ::testing::internal::CaptureStderr();
+    const int code = RunJobFile(path, s.host);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetJobLockFunction(before);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(Count(err, "record locks refused here"), 1) << err;
+    EXPECT_NE(err.find("2 jobs, 2 done"), std::string::npos) << err;
+    for (const char* name : {"um", "dois"}) {
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + name + ".png"))) << name;
+        EXPECT_EQ(Count(test::ReadFileBytes(s.folder + name + ".log"), "END\t"), 1) << name;
+    }
+    // A log left without END is still taken up again.
+    JobLog log;
+    std::string why;
+    SetJobLockFunction(RefusedLock);
+    test::WriteFileBytes(s.folder + "tres.log", "BEGIN\t1\t01-01-2026\t10:00:00\r\n");
+    EXPECT_EQ(ClaimJobLog(s.folder + "tres.log", "BEGIN\t2", log, why), JobClaim::Restarted) << why;
+    EXPECT_TRUE(log.Unlocked());
+    SetJobLockFunction(nullptr);
+}
+
+}  // namespace vantrel
