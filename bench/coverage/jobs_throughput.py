@@ -21,11 +21,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jobsave_share import job_line, write_tile  # noqa: E402  (the same tiles and job lines)
+from jobsave_share import job_line, terrain  # noqa: E402  (the same tiles and job lines)
 
 
 def sites(count):
@@ -102,12 +101,7 @@ def main():
     range_km = sys.argv[3] if len(sys.argv) > 3 else "60"
     splits = [tuple(int(n) for n in s.split("x")) for s in (sys.argv[4] if len(sys.argv) > 4 else "1x8,2x4,4x2,8x1").split(",")]
     program = os.path.abspath(os.path.join(bin_dir, "vnwbra"))
-    root = os.path.join(tempfile.gettempdir(), "vantrel-jobsave", "Área de Trabalho")
-    srtm = os.path.join(root, "srtm morros")
-    os.makedirs(srtm, exist_ok=True)
-    for lat0 in (-24, -23, -22):
-        for lon0 in (-45, -44, -43):
-            write_tile(srtm, lat0, lon0)
+    root, srtm = terrain()
     print("%d polar jobs of %s km at 100 m, CPUs %d, load average before %s" % (count, range_km, os.cpu_count(), uptime()))
     best = None
     for processes, threads in splits:

@@ -4,8 +4,10 @@
 // the transmitter is extracted from local SRTM tiles (with land cover when a source is given), a
 // map picture is composed, the polar coverage (a sector in fields 22..23) or the cartesian one runs,
 // and the picture is saved with its side files where field 1 says. Each job appends its stages to a
-// log beside its picture (the picture path with "log" for its last three characters); a job whose
-// picture or log exists is skipped, so a file can be run again after an interruption.
+// log beside its picture (the picture path with "log" for its last three characters). A job whose
+// picture is there, or whose log another process holds, is skipped; a log without END, or with
+// END but no picture, is moved aside and the job redone, so a file can be run again after an
+// interruption and only the missing pictures are made.
 //
 // Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
 // HH:MM:SS (24 hours):
