@@ -718,3 +718,28 @@ TEST(RunJobFile, AFolderWithoutRecordLocksIsToldOnceAndTheRunGoesOnAlone) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// A finished log whose picture is gone is redone, unless another process holds it (that process
+// is making the picture now); with the picture there it is done.
+TEST(JobLogClaim, AFinishedLogWithoutItsPictureIsRedoneUnlessHeld) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/posse sem imagem/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "cobertura.log", picture = folder + "cobertura.png";
+    for (const std::string& p : {path, path + ".1", picture}) QFile::remove(PathToQ(p));
+    std::string why;
+    JobLog holder;
+    ASSERT_EQ(ClaimJobLog(path, "BEGIN\t1", holder, why, picture), JobClaim::Claimed);
+    ASSERT_TRUE(holder.Append({"END\t1"}));
+    JobLog other;
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t2", other, why, picture), JobClaim::Busy) << "held: not taken away";
+    holder.Release();
+    ASSERT_TRUE(test::WriteFileBytes(picture, "png"));
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t3", other, why, picture), JobClaim::Done);
+    ASSERT_TRUE(QFile::remove(PathToQ(picture)));
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t4", other, why, picture), JobClaim::Restarted);
+    EXPECT_EQ(test::ReadFileBytes(path + ".1"), "BEGIN\t1\r\nEND\t1\r\n");
+}
+
+}  // namespace vantrel
