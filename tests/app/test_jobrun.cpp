@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "terrain/srtmextract.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -167,15 +166,7 @@ struct JobFolder {
         folder = test::TempDir() + "/Área de Trabalho/lotes " + name + std::to_string(++run) + "/";
         QDir().mkpath(QString::fromStdString(folder));
         srtm = test::TempDir() + "/Área de Trabalho/srtm plano/";
-        const std::string tile = srtm + "S23W044.hgt";
-        if (!QFileInfo::exists(QString::fromStdString(tile))) {
-            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                bytes[i] = char(300 >> 8);
-                bytes[i + 1] = char(300 & 0xff);
-            }
-            test::WriteFileBytes(tile, bytes);
-        }
+        test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
     }
     // A polar job of a quarter circle, range 5 km at 100 m, over the tile.
     std::string Job(const std::string& picture, std::map<int, std::string> extra = {}) const {

@@ -198,15 +198,7 @@ struct JobScope {
         folder = test::TempDir() + "/Área de Trabalho/lote " + name + std::to_string(++run) + "/";
         QDir().mkpath(PathToQ(folder));
         srtm = test::TempDir() + "/Área de Trabalho/srtm/";
-        const std::string tile = srtm + "S23W044.hgt";
-        if (!QFileInfo::exists(PathToQ(tile))) {
-            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                bytes[i] = char(300 >> 8);
-                bytes[i + 1] = char(300 & 0xff);
-            }
-            test::WriteFileBytes(tile, bytes);
-        }
+        test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
         SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
         KeepSilently = false;
         CoverageThreads = 0;
@@ -616,14 +608,9 @@ TEST(RunJobFile, VoidsInATileThatIsThereAreCountedAndTheJobEnds) {
     const std::string voidTiles = test::TempDir() + "/Área de Trabalho/srtm com vazios/";
     // The flat tile with 20 x 20 void samples (-32768) around -22.5, -43.5: rows and columns 590
     // to 609 of 1201.
-    std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-    for (size_t row = 0; row < 1201; ++row)
-        for (size_t col = 0; col < 1201; ++col) {
-            const int v = row >= 590 && row < 610 && col >= 590 && col < 610 ? -32768 : 300;
-            bytes[(row * 1201 + col) * 2] = char((v >> 8) & 0xff);
-            bytes[(row * 1201 + col) * 2 + 1] = char(v & 0xff);
-        }
-    ASSERT_TRUE(test::WriteFileBytes(voidTiles + "S23W044.hgt", bytes));
+    ASSERT_TRUE(test::WriteFileBytes(voidTiles + "S23W044.hgt", test::Srtm3Tile([](int row, int col) -> int16_t {
+        return row >= 590 && row < 610 && col >= 590 && col < 610 ? -32768 : 300;
+    })));
     const std::string path = s.folder + "lote.txt";
     test::WriteFileBytes(path, s.Job("vazio.png", {{13, "5"}, {15, voidTiles}}));
     EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();

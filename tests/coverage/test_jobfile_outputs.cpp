@@ -18,7 +18,6 @@
 #include "coverage/jobfile.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
-#include "terrain/srtmextract.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -47,15 +46,7 @@ namespace {
 // A folder with a flat S23W044 tile (300 m) beside it, in an accented folder.
 std::string FlatTileFolder() {
     const std::string srtm = TempDir() + "/Área de Trabalho/srtm plano saídas/";
-    const std::string tile = srtm + "S23W044.hgt";
-    if (!QFileInfo::exists(PathToQ(tile))) {
-        std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            bytes[i] = char(300 >> 8);
-            bytes[i + 1] = char(300 & 0xff);
-        }
-        WriteFileBytes(tile, bytes);
-    }
+    WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
     return srtm;
 }
 
