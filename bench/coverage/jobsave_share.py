@@ -55,6 +55,18 @@ def write_tile(folder, lat0, lon0):
     os.replace(path + ".part", path)
 
 
+def terrain():
+    """The scratch folder under "Área de Trabalho" and its tile folder with the nine tiles
+    (latitudes -24..-21, longitudes -45..-42), written when missing or older than this script."""
+    root = os.path.join(tempfile.gettempdir(), "vantrel-jobsave", "Área de Trabalho")
+    srtm = os.path.join(root, "srtm morros")
+    os.makedirs(srtm, exist_ok=True)
+    for lat0 in (-24, -23, -22):
+        for lon0 in (-45, -44, -43):
+            write_tile(srtm, lat0, lon0)
+    return root, srtm
+
+
 def job_line(fields):
     return "\t".join(fields.get(i, "") for i in range(1, 26)) + "\r\n"
 
@@ -110,12 +122,7 @@ def main():
     threshold = sys.argv[4] if len(sys.argv) > 4 else "110"
     colours = sys.argv[5] if len(sys.argv) > 5 else ""
     program = os.path.abspath(os.path.join(bin_dir, "vnwbra"))
-    root = os.path.join(tempfile.gettempdir(), "vantrel-jobsave", "Área de Trabalho")
-    srtm = os.path.join(root, "srtm morros")
-    os.makedirs(srtm, exist_ok=True)
-    for lat0 in (-24, -23, -22):
-        for lon0 in (-45, -44, -43):
-            write_tile(srtm, lat0, lon0)
+    root, srtm = terrain()
     folder = os.path.join(root, "lotes")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)

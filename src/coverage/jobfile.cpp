@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <set>
+#include <map>
 #include <stdexcept>
 
 #include "core/busy.h"
@@ -102,6 +102,7 @@ JobLog::~JobLog() { Release(); }
 void JobLog::Release() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    unlocked_ = false;
 }
 
 bool JobLog::Append(const std::vector<std::string>& lines) { return fd_ >= 0 && WriteAll(fd_, Lines(lines)); }
@@ -110,16 +111,39 @@ namespace {
 
 // A write lock on the whole file, held by this open file (not by the process: closing another
 // descriptor of the same file keeps it, and two claims in one process exclude each other too).
-bool LockWhole(int fd) {
+// 0 when taken, else the errno (EAGAIN / EACCES: another holds it).
+int DefaultJobLock(int fd) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 #else
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno;
 #endif
+}
+
+JobLockFunction& LockFunction() {
+    static JobLockFunction fn = DefaultJobLock;
+    return fn;
+}
+
+// The file system takes no record locks here (an NFS mount without its lock service, some
+// network or FUSE file systems): the job goes on without one.
+bool LocksRefused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
+
+// Locks fd for the claim: true when locked or when the file system refuses record locks
+// (*unlocked set); false when another holds the lock or the lock failed otherwise (errno set).
+bool LockForClaim(int fd, bool& unlocked) {
+    const int error = LockFunction()(fd);
+    if (error == 0) return true;
+    if (LocksRefused(error)) {
+        unlocked = true;
+        return true;
+    }
+    errno = error;
+    return false;
 }
 
 std::string ReadAll(int fd) {
@@ -145,7 +169,7 @@ bool SameFile(int fd, const std::string& path) {
 // The lines go into a new file under a private name first, which is then linked to the log's
 // name: another process never sees the log without its lock or its first line. On a file system
 // without hard links the log itself is made with O_EXCL and locked at once.
-int CreateLockedLog(const std::string& path, const std::string& first, int& error) {
+int CreateLockedLog(const std::string& path, const std::string& first, int& error, bool& unlocked) {
     static int serial = 0;
     const std::string temp = path + ".claim." + std::to_string(::getpid()) + "." + std::to_string(++serial);
     int fd = ::open(temp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -153,7 +177,7 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
         error = errno;
         return -1;
     }
-    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+    if (!LockForClaim(fd, unlocked) || !WriteAll(fd, first)) {
         error = errno ? errno : EIO;
         ::close(fd);
         ::unlink(temp.c_str());
@@ -173,7 +197,7 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
         error = errno;
         return -1;
     }
-    if (!LockWhole(fd) || !WriteAll(fd, first)) {
+    if (!LockForClaim(fd, unlocked) || !WriteAll(fd, first)) {
         error = errno ? errno : EIO;
         ::close(fd);
         return -1;
@@ -183,16 +207,25 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
 
 }  // namespace
 
-JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why) {
+JobLockFunction SetJobLockFunction(JobLockFunction fn) {
+    const JobLockFunction before = LockFunction();
+    LockFunction() = fn ? fn : DefaultJobLock;
+    return before;
+}
+
+JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
+                     const std::string& picturePath) {
     log.Release();
     int restarts = 0;
     std::string restartLine;
     for (int attempt = 0; attempt < 8; ++attempt) {
         int error = 0;
-        const int fd = CreateLockedLog(path, restartLine + firstLine + "\r\n", error);
+        bool unlocked = false;
+        const int fd = CreateLockedLog(path, restartLine + firstLine + "\r\n", error, unlocked);
         if (fd >= 0) {
             log.fd_ = fd;
             log.path_ = path;
+            log.unlocked_ = unlocked;
             return restarts > 0 ? JobClaim::Restarted : JobClaim::Claimed;
         }
         if (error != EEXIST) {
@@ -206,7 +239,8 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             why = std::strerror(errno);
             return JobClaim::Failed;
         }
-        if (!LockWhole(old)) {
+        bool oldUnlocked = false;
+        if (!LockForClaim(old, oldUnlocked)) {
             ::close(old);
             return JobClaim::Busy;
         }
@@ -214,7 +248,9 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             ::close(old);
             continue;
         }
-        if (JobLogHasEnd(ReadAll(old))) {
+        // A finished log whose picture is gone (deleted, or lost with a disk) did not leave what the
+        // job makes: it is redone like an interrupted one.
+        if (JobLogHasEnd(ReadAll(old)) && (picturePath.empty() || IsFile(picturePath))) {
             ::close(old);
             return JobClaim::Done;
         }
@@ -348,40 +384,74 @@ struct JobRun {
     const JobRunHost& host;
     int counter = 0;      // lines with a positive resolution
     int outcome = 0;      // 1 after a job passed the position test or ended; 0 once a job began
-    bool failed = false;  // a job that passed the position test was not done
+    JobRunCounts counts;  // jobs met, done, held elsewhere, failed
     JobLog log;           // the log of the job running now
+    bool toldUnlocked = false;  // the run said that its logs take no lock
 
     void Caption(const std::string& text) const {
         if (host.setCaption) host.setCaption(text);
     }
 
+    // What became of a line that did not fail.
+    enum class LineEnd { NoJob, Done, Elsewhere };
     // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded. begun: the job holds its log.
-    void Run(const CoverageJob& job, bool& begun);
+    LineEnd Run(const CoverageJob& job, bool& begun);
     // Appends to the job's log; a log that cannot be written gives the job up.
     void Log(const std::vector<std::string>& lines) {
         if (!log.Append(lines)) throw JobAbandoned("log cannot be written");
     }
 };
 
-// Names of the SRTM tiles under the grid's cells still holding MapNoData (the map's corners as
-// ComputeMapCorners set them).
-std::vector<std::string> TilesWithoutData() {
-    std::vector<std::string> names;
-    std::set<std::pair<int, int>> seen;
-    const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    if (W < 2 || H < 2) return names;
-    const double lat1 = MapCorners.lat1, lat3 = MapCorners.lat3, lon1 = MapCorners.lon1, lon3 = MapCorners.lon3;
+}  // namespace
+
+std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners, int16_t noData) {
+    std::vector<JobTileCells> tiles;
+    std::map<std::pair<int, int>, size_t> index;
+    const int W = grid.Width(), H = grid.Height();
+    if (W < 2 || H < 2) return tiles;
+    const double lat1 = corners.lat1, lat3 = corners.lat3, lon1 = corners.lon1, lon3 = corners.lon3;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            if (ElevGrid.At(x, y) != MapNoData) continue;
+            if (grid.At(x, y) != noData) continue;
             const double lat = lat3 + (lat1 - lat3) * y / (H - 1);
             const double lon = lon1 + (lon3 - lon1) * x / (W - 1);
             if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
             const std::pair<int, int> tile(static_cast<int>(std::floor(lat)), static_cast<int>(std::floor(lon)));
-            if (seen.insert(tile).second) names.push_back(SrtmMapTileName(tile.first, tile.second));
+            auto [it, fresh] = index.emplace(tile, tiles.size());
+            if (fresh) tiles.push_back({SrtmMapTileName(tile.first, tile.second), 0});
+            ++tiles[it->second].cells;
         }
-    return names;
+    return tiles;
 }
+
+std::string JobCellsWithoutDataText(const std::vector<JobTileCells>& tiles) {
+    std::string text;
+    for (const JobTileCells& t : tiles)
+        text += (text.empty() ? "" : ", ") + t.name + " (" + std::to_string(t.cells) + (t.cells == 1 ? " cell)" : " cells)");
+    return text.empty() ? text : "cells without data: " + text;
+}
+
+std::string JobShortName(const std::string& picturePath) {
+    const std::string name = GetPathFileName(PathShown(picturePath));
+    constexpr size_t kHead = 22, kTail = 10;
+    if (name.size() <= kHead + kTail + 3) return name;
+    return name.substr(0, kHead) + "..." + name.substr(name.size() - kTail);
+}
+
+std::string JobRunSummary(const JobRunCounts& counts) {
+    auto jobs = [](int n) { return std::to_string(n) + (n == 1 ? " job" : " jobs"); };
+    std::string text = jobs(counts.jobs) + ", " + std::to_string(counts.done) + " done";
+    if (counts.elsewhere > 0) text += ", " + std::to_string(counts.elsewhere) + " run by another process";
+    if (counts.failures.empty()) return text;
+    text += ", " + std::to_string(counts.failures.size()) + " failed: ";
+    constexpr size_t kNamed = 8;
+    for (size_t i = 0; i < counts.failures.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + JobShortName(counts.failures[i].first) + " (" + counts.failures[i].second + ")";
+    if (counts.failures.size() > kNamed) text += ", and " + std::to_string(counts.failures.size() - kNamed) + " more";
+    return text;
+}
+
+namespace {
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
@@ -389,7 +459,14 @@ std::string Joined(const std::vector<std::string>& names) {
     return text;
 }
 
-void JobRun::Run(const CoverageJob& job, bool& begun) {
+// One line of a job on standard error: the picture path, the kind (ERROR, WARNING) and the text
+// (UTF-8).
+void TellJob(const CoverageJob& job, const char* kind, const std::string& text) {
+    std::fprintf(stderr, "%s: %s %s\n", LangToUtf8(PathShown(job.picturePath)).c_str(), kind, LangToUtf8(text).c_str());
+    std::fflush(stderr);
+}
+
+JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     Systems[1].RxThresholdDbm = job.thresholdDbm;
     UnitCombAnt[1] = job.antenna;
     UnitCombAntAzt[1] = job.antAztDeg;
@@ -408,20 +485,21 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
         ++counter;
         Caption("Job " + std::to_string(counter) + " of " + PathShown(path));
     }
-    if ((job.lat == 0 && job.lon == 0) || r <= 0) return;
+    if ((job.lat == 0 && job.lon == 0) || r <= 0) return LineEnd::NoJob;
     outcome = 1;
     if (job.logPath.empty()) throw JobAbandoned("picture path too short");
     struct stat st;
     if (::stat(job.picturePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         throw JobAbandoned("the picture path is not a file");
     // A picture without a log was made before (or by hand): the job is done.
-    if (!FileExists(job.logPath) && IsFile(job.picturePath)) return;
+    if (!FileExists(job.logPath) && IsFile(job.picturePath)) return LineEnd::Done;
 
     std::string why;
-    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp(), log, why)) {
+    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp(), log, why, job.picturePath)) {
         case JobClaim::Done:
+            return LineEnd::Done;
         case JobClaim::Busy:
-            return;
+            return LineEnd::Elsewhere;
         case JobClaim::Failed:
             throw JobAbandoned("log cannot be written: " + why);
         case JobClaim::Claimed:
@@ -430,6 +508,13 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     }
     begun = true;
     outcome = 0;
+    if (log.Unlocked() && !toldUnlocked) {
+        toldUnlocked = true;
+        std::fprintf(stderr, "%s: %s: %s\n", LangToUtf8(AppTitle).c_str(),
+                     LangToUtf8(PathShown(GetPathFolder(job.logPath))).c_str(),
+                     "record locks refused here: processes cannot share this folder, this run goes on alone");
+        std::fflush(stderr);
+    }
     // Messages shown while the job runs go to its log too.
     UnattendedUiServices::SetMessageLog([this](const std::string& line) { log.Append({line}); });
 
@@ -538,16 +623,20 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     SrtmInternetMode = 0;
     LcvInternetMode = 0;
 
-    // Local and zipped tiles only: the jobs never download. A tile missing or refused, or a cell
-    // left without data, leaves the map incomplete: the job is not done.
+    // Local and zipped tiles only: the jobs never download. A tile missing or refused leaves part
+    // of the map without terrain: the job is not done. Voids inside tiles that are there keep the
+    // cell's former value (MapNoData) as everywhere else; they are counted and told, and the job
+    // goes on.
     if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
-    std::vector<std::string> missing = LastSrtmMissingTiles();
-    for (const std::string& name : TilesWithoutData())
-        if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.push_back(name);
-    if (!missing.empty()) throw JobAbandoned("missing tiles " + Joined(missing));
+    if (!LastSrtmMissingTiles().empty()) throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()));
+    const std::string voids = JobCellsWithoutDataText(JobCellsWithoutData(ElevGrid, MapCorners, MapNoData));
     if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
     std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
     if (LandcoverOn) lines.push_back("Landcover path\t" + LogText(LandCoverPath));
+    if (!voids.empty()) {
+        lines.push_back("WARNING\t" + voids);
+        TellJob(job, "WARNING", voids);
+    }
     Log(lines);
 
     float x = 0, y = 0, a = 0;
@@ -585,12 +674,17 @@ void JobRun::Run(const CoverageJob& job, bool& begun) {
     if (!saved || !IsFile(job.picturePath)) throw JobAbandoned("picture not saved");
     Log({"END\t" + Stamp()});
     outcome = 1;
+    return LineEnd::Done;
 }
 
-// One line of a job failure on standard error: the picture path and the reason (UTF-8).
-void TellJobFailure(const CoverageJob& job, const std::string& reason) {
-    std::fprintf(stderr, "%s: ERROR %s\n", LangToUtf8(PathShown(job.picturePath)).c_str(), reason.c_str());
-    std::fflush(stderr);
+// True when nothing but line ends and blanks is left in the file: the end of the job list (a
+// file may close with empty lines).
+bool OnlyBlankLeft(QFile& file) {
+    for (;;) {
+        char c = 0;
+        if (!file.getChar(&c)) return true;
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t') return false;
+    }
 }
 
 }  // namespace
@@ -600,10 +694,15 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     if (host.setCaption) host.setCaption(PathShown(path));
     if (host.prepareMainWindow) host.prepareMainWindow();
     QFile file;
-    // Only a plain file is read: a pipe or a device would wait for a writer.
+    // Only a plain file is read: a pipe or a device would wait for a writer, a folder holds no
+    // lines.
     struct stat st;
-    const bool plain = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    if (!plain || !OpenBinaryIfExists(file, path)) {
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    if (there && !S_ISREG(st.st_mode)) {
+        LangMsgBox(PathShown(path) + "\r\n" + L("não é um arquivo comum"), mb::Critical);
+        return 2;
+    }
+    if (!there || !OpenBinaryIfExists(file, path)) {
         // A file that is there but cannot be read says so; a missing one says it is missing.
         LangMsgBox(PathShown(path) + "\r\n" + SystemErrorText(FileExists(path) ? EACCES : ENOENT), mb::Critical);
         return 2;
@@ -611,42 +710,70 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
 
     JobRun run(path, host);
     std::vector<std::string> fields(26);
+    bool endedByLine = false;  // a line, not the end of the file, ended the run
     for (;;) {
-        if (ReadDelimitedLine(file, fields, 1, 25, sep::Tab) < 15) break;
+        const int found = ReadDelimitedLine(file, fields, 1, 25, sep::Tab);
+        if (found < 15) {
+            endedByLine = found > 0 || !OnlyBlankLeft(file);
+            break;
+        }
         DoEvents();
         const CoverageJob job = ReadCoverageJob(fields, path, ProgramFolder());
         InitNetTables(1, 2, 1);
         bool begun = false;
         bool endRun = false;
         try {
-            run.Run(job, begun);
-        } catch (const RunEnded& e) {
-            if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
-            TellJobFailure(job, e.what());
-            CloseWindowQuietly(CurrentPicture);
-            run.failed = true;
-            endRun = true;
+            switch (run.Run(job, begun)) {
+                case JobRun::LineEnd::Done:
+                    ++run.counts.jobs;
+                    ++run.counts.done;
+                    break;
+                case JobRun::LineEnd::Elsewhere:
+                    ++run.counts.jobs;
+                    ++run.counts.elsewhere;
+                    break;
+                case JobRun::LineEnd::NoJob:
+                    break;
+            }
         } catch (const std::exception& e) {
-            // The job is given up; the next line is read.
+            // The job is given up; the next line is read unless the run ends with it.
+            endRun = dynamic_cast<const RunEnded*>(&e) != nullptr;
             if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
-            TellJobFailure(job, e.what());
+            TellJob(job, "ERROR", e.what());
             CloseWindowQuietly(CurrentPicture);
-            run.failed = true;
+            ++run.counts.jobs;
+            run.counts.failures.emplace_back(job.picturePath, e.what());
         }
         UnattendedUiServices::SetMessageLog(nullptr);
         run.log.Release();
         if (BusyState != 0) EndTask();
-        if (endRun) break;
+        if (endRun) {
+            endedByLine = true;
+            break;
+        }
     }
     file.close();
     if (BusyState != 0) EndTask();
-    if (run.outcome == 1 && !run.failed) {
+    if (endedByLine) {
+        // The line that ended the run is shown field by field.
+        LangMsgBox(JobInvalidDataMessage(path, fields), mb::Exclamation);
+        return 1;
+    }
+    const std::string summary = JobRunSummary(run.counts);
+    if (!run.counts.failures.empty()) {
+        // The closing message names the failed jobs and why.
+        LangMsgBox(summary, mb::Exclamation);
+        return 1;
+    }
+    std::fprintf(stderr, "%s: %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(summary).c_str());
+    std::fflush(stderr);
+    if (run.outcome == 1) {
         if (host.clearStatus) host.clearStatus();
         if (host.setCaption) host.setCaption("Job completed - shutting down");
-        Ui().Sleep(2000);
         return 0;
     }
-    LangMsgBox(JobInvalidDataMessage(path, fields), mb::Exclamation);
+    // A file without a single job.
+    LangMsgBox(SystemErrorText(EINVAL) + "\r\n" + PathShown(path), mb::Exclamation);
     return 1;
 }
 

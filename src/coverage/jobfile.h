@@ -4,25 +4,35 @@
 // the transmitter is extracted from local SRTM tiles (with land cover when a source is given), a
 // map picture is composed, the polar coverage (a sector in fields 22..23) or the cartesian one runs,
 // and the picture is saved with its side files where field 1 says. Each job appends its stages to a
-// log beside its picture (the picture path with "log" for its last three characters); a job whose
-// picture or log exists is skipped, so a file can be run again after an interruption.
+// log beside its picture (the picture path with "log" for its last three characters). A job whose
+// picture is there, or whose log another process holds, is skipped; a log without END, or with
+// END but no picture, is moved aside and the job redone, so a file can be run again after an
+// interruption and only the missing pictures are made.
 //
 // Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
 // HH:MM:SS (24 hours):
 //   BEGIN <stamp> / SRTM path <folder> / Landcover path <path> (land cover only) /
 //   ELEVATION File=<n> [SRTM=<n>] Used=<n> / Landcover test <class name> / COMPUTE_COV <stamp> /
-//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>.
+//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>. A map
+//   with cells left without data inside tiles that are there (voids) logs, after the SRTM path,
+//   WARNING cells without data: <tile> (<n> cells), ... and the job goes on; only tiles that are
+//   missing or refused give the job up. A log moved aside starts the new one with RESTART <stamp>
+//   <name it was moved to>; a message shown while the job runs is a MESSAGE <text> line.
 // Numbers after "File=", "SRTM=" and "Used=" carry up to 7 significant digits, with a blank in
 // front when not negative.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QDateTime;
 
 namespace vantrel {
+
+class ElevationGrid;
+struct MapCornersRecord;
 
 // One job line interpreted. Numbers are read from their fields with "," taken as "."; a field
 // without a leading number reads 0. Paths use "/" ("\" in the file reads as "/").
@@ -85,6 +95,30 @@ std::string JobElevationLine(float givenM, bool onMap, float mapM, float usedM);
 // then CR LF, "01 - " field 1, ... CR LF, "25 - " field 25 of the last line read (language text).
 std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vector<std::string>& fields);
 
+// The cells of a grid still holding noData, counted per one-degree SRTM tile under them (by the
+// cell's position between the map's corners), tiles in the order met from the south-west.
+struct JobTileCells {
+    std::string name;   // "S23W044"
+    int64_t cells = 0;
+};
+std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners, int16_t noData);
+// The text of the WARNING line: "cells without data: S23W044 (400 cells), ..."; "" for no tile.
+std::string JobCellsWithoutDataText(const std::vector<JobTileCells>& tiles);
+
+// What a run that read its job file to the end did, for its summary line.
+struct JobRunCounts {
+    int jobs = 0;       // lines that name a job (a position and a positive resolution)
+    int done = 0;       // ended here, or found done
+    int elsewhere = 0;  // held by another process sharing the file
+    std::vector<std::pair<std::string, std::string>> failures;  // picture path, first ERROR text
+};
+// A picture's file name cut to a readable length (language text): long ones keep their start and
+// their end around "...".
+std::string JobShortName(const std::string& picturePath);
+// "9 jobs, 6 done, 3 failed: j4.png (missing tiles S24W044), ..." (language text); at most eight
+// failures are named, the rest counted.
+std::string JobRunSummary(const JobRunCounts& counts);
+
 // True when a log's text holds its job's "END" line.
 bool JobLogHasEnd(const std::string& logText);
 
@@ -94,15 +128,24 @@ enum class JobClaim {
     Restarted,  // a log without "END" whose lock was free (a run that stopped) was moved aside
                 // (log path + ".1", ".2", ...); the new log starts with "RESTART", stamp, the
                 // name it was moved to; the job is ours
-    Done,       // the log holds "END": the job was done
+    Done,       // the log holds "END" (and the picture, when one is named, is there): the job was done
     Busy,       // the log is locked: another process runs the job
     Failed,     // the log cannot be made (why says the system's reason)
 };
 class JobLog;
+// How a log is locked: takes a write lock on the whole open file fd and returns 0, or the errno of
+// the refusal (EAGAIN or EACCES when another holds it; ENOLCK, EOPNOTSUPP, ENOSYS when the file
+// system takes no record locks, and the job then goes on unlocked). Record locks of the open file
+// by default; a test puts a refusing one in place. nullptr restores the default; the one before
+// is returned.
+using JobLockFunction = int (*)(int fd);
+JobLockFunction SetJobLockFunction(JobLockFunction fn);
 // Claims the job of the log at path: creates it (exclusively) holding firstLine and locks it, so
 // that of several processes on one job file exactly one runs each job. log holds it when the
-// result is Claimed or Restarted.
-JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why);
+// result is Claimed or Restarted. With picturePath, a finished log whose picture is not there is
+// an interrupted job too (moved aside and Restarted).
+JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
+                     const std::string& picturePath = {});
 
 // A job's log held open, with a write lock on it, while this process runs the job: other
 // processes running the same job file see the job is taken. Released (closed) at the end.
@@ -115,11 +158,15 @@ public:
     // Appends lines, each ended by CR LF; false when the log is not held or cannot be written.
     bool Append(const std::vector<std::string>& lines);
     bool Held() const { return fd_ >= 0; }
+    // Held without a lock: the log's file system refuses record locks, so other processes
+    // cannot see that this one runs the job.
+    bool Unlocked() const { return fd_ >= 0 && unlocked_; }
     void Release();
 
 private:
-    friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&);
+    friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&);
     int fd_ = -1;
+    bool unlocked_ = false;
     std::string path_;
 };
 
@@ -138,9 +185,12 @@ struct JobRunHost {
 };
 
 // Runs the job file and returns the program's exit code: 0 when every line was done or skipped
-// ("Job completed - shutting down", then 2 s), 1 when the run ended with a job not done (the
-// warning was shown), 2 when the job file cannot be opened (an error box). The caller ends the
-// program without its exit steps (no question, no settings written).
+// ("Job completed - shutting down"; nothing waits), 1 when a job was not done, 2 when the job file
+// cannot be opened or is no plain file (an error box). A run that read its file to the end tells
+// its summary (JobRunSummary) on standard error; when jobs failed that is the closing message. A
+// line that ended the run (fewer than 15 fields, an invalid sector, a coverage stopped) gives the
+// warning listing that line's fields. The caller ends the program without its exit steps (no
+// question, no settings written).
 int RunJobFile(const std::string& path, const JobRunHost& host);
 
 }  // namespace vantrel

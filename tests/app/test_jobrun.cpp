@@ -16,11 +16,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "terrain/srtmextract.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -166,15 +166,7 @@ struct JobFolder {
         folder = test::TempDir() + "/Área de Trabalho/lotes " + name + std::to_string(++run) + "/";
         QDir().mkpath(QString::fromStdString(folder));
         srtm = test::TempDir() + "/Área de Trabalho/srtm plano/";
-        const std::string tile = srtm + "S23W044.hgt";
-        if (!QFileInfo::exists(QString::fromStdString(tile))) {
-            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                bytes[i] = char(300 >> 8);
-                bytes[i + 1] = char(300 & 0xff);
-            }
-            test::WriteFileBytes(tile, bytes);
-        }
+        test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
     }
     // A polar job of a quarter circle, range 5 km at 100 m, over the tile.
     std::string Job(const std::string& picture, std::map<int, std::string> extra = {}) const {
@@ -238,6 +230,78 @@ void MissingTile() {
     EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
 }
 
+// The shipped sample tiles (S23W044 and S23W043, each with a 20 x 20 block of void samples around
+// its middle) as a user finds them in the program folder.
+std::string SampleTiles() { return Program().folder.toStdString() + "/samples/srtm/"; }
+
+// A job over the void block of S23W044 ends with END and a WARNING naming the tile and its cells;
+// a job whose map runs past the east edge of the samples (longitude -42) fails naming the tile it
+// lacks. The run tells both, and its last line names the failed job and why.
+void SampleTilesVoidAndMissingTile() {
+    JobFolder f("amostras");
+    test::WriteFileBytes(f.folder + "lote.txt",
+                         f.Job("vazio.png", {{15, SampleTiles()}}) +
+                             f.Job("borda.png", {{10, "-22.8"}, {11, "-42"}, {15, SampleTiles()}}));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    const std::string log = f.Log("vazio");
+    const size_t warning = log.find("\r\nWARNING\tcells without data: S23W044 (");
+    ASSERT_NE(warning, std::string::npos) << log;
+    const int cells = std::atoi(log.c_str() + warning + std::string("\r\nWARNING\tcells without data: S23W044 (").size());
+    EXPECT_GT(cells, 0) << log;
+    EXPECT_NE(log.find("\r\nEND\t"), std::string::npos) << log;
+    EXPECT_TRUE(f.Exists("vazio.png"));
+    EXPECT_NE(o.err.find("vazio.png: WARNING cells without data: S23W044 (" + std::to_string(cells) + " cells)"),
+              std::string::npos) << o.err;
+    EXPECT_NE(f.Log("borda").find("ERROR\tmissing tiles S23W042\r\n"), std::string::npos) << f.Log("borda");
+    EXPECT_FALSE(f.Exists("borda.png"));
+    std::string last = o.err.substr(0, o.err.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last, "Vantrel: 2 jobs, 1 done, 1 failed: borda.png (missing tiles S23W042)") << o.err;
+    EXPECT_EQ(o.err.find("25 - "), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Invalid argument"), std::string::npos) << o.err;
+}
+
+// The same job alone over the void block ends 0.
+void SampleTilesVoidJobEndsZero() {
+    JobFolder f("amostra vazia");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("vazio.png", {{15, SampleTiles()}}));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_TRUE(f.Exists("vazio.png"));
+    EXPECT_NE(o.err.find("Vantrel: 1 job, 1 done\n"), std::string::npos) << o.err;
+}
+
+// A finished log whose picture was removed is done again: RESTART, one new END, the picture back.
+void FinishedLogWithoutPicture() {
+    JobFolder f("refeita");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("refeita.png"));
+    RunOutcome o = RunProgram(f.folder + "lote.txt");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(f.folder + "refeita.png")));
+    o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    const std::string log = f.Log("refeita");
+    EXPECT_EQ(log.rfind("RESTART\t", 0), 0u) << log;
+    EXPECT_EQ(Count(log, "END\t"), 1) << log;
+    EXPECT_TRUE(f.Exists("refeita.log.1"));
+    EXPECT_TRUE(f.Exists("refeita.png"));
+}
+
+// A job file that is a FIFO or a folder is refused at once, without waiting for a writer.
+void JobFileNoPlainFile() {
+    JobFolder f("fila");
+    const std::string fifo = f.folder + "fila.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QDir().mkpath(QString::fromStdString(f.folder + "pasta.txt"));
+    for (const std::string& path : {fifo, f.folder + "pasta.txt"}) {
+        const RunOutcome o = RunProgram(path);
+        EXPECT_EQ(o.exitCode, 2) << o.err;
+        EXPECT_NE(o.err.find("não é um arquivo comum"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.find("Permission denied"), std::string::npos) << o.err;
+    }
+}
+
 void UnwritablePictureFolder() {
     JobFolder f("fechada");
     // /proc takes no new file, not even from root; for other users a folder without write
@@ -280,6 +344,10 @@ const JobCase kJobCases[] = {
     {"MissingTile", MissingTile},
     {"UnwritablePictureFolder", UnwritablePictureFolder},
     {"TwoGoodJobsThenTheSameFileAgain", TwoGoodJobsThenTheSameFileAgain},
+    {"SampleTilesVoidAndMissingTile", SampleTilesVoidAndMissingTile},
+    {"SampleTilesVoidJobEndsZero", SampleTilesVoidJobEndsZero},
+    {"FinishedLogWithoutPicture", FinishedLogWithoutPicture},
+    {"JobFileNoPlainFile", JobFileNoPlainFile},
 };
 
 class JobRunCase : public ::testing::TestWithParam<JobCase> {};

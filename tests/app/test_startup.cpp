@@ -127,15 +127,26 @@ TEST_F(StartupTest, StepsRunInOrder) {
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
 
+TEST_F(StartupTest, WineDoublesThePauseAfterTheMainWindow) {
+    Recorder r;
+    r.wine = true;
+    StartUp("/nets/area.net", r.Seams());
+    auto at = [&](const std::string& name) { return std::find(r.log.begin(), r.log.end(), name) - r.log.begin(); };
+    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 1], "pause 1");
+    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 2], "pause 1");
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "pause 1"), 3);
+}
+
 TEST_F(StartupTest, WineUpdateCheckAndBatchJobAddTheirSteps) {
     Recorder r;
     r.wine = true;
     UpdateAtStart = true;
     const StartupResult res = StartUp("/jobs/night.TXT", r.Seams());
     auto at = [&](const std::string& name) { return std::find(r.log.begin(), r.log.end(), name) - r.log.begin(); };
-    // Under Wine the pause after the main window is doubled.
-    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 1], "pause 1");
-    EXPECT_EQ(r.log[static_cast<size_t>(at("createMainWindow")) + 2], "pause 1");
+    // A job run waits for nobody: no splash pause, not even under Wine.
+    EXPECT_EQ(std::count_if(r.log.begin(), r.log.end(), [](const std::string& s) { return s.rfind("pause", 0) == 0; }), 0);
+    EXPECT_EQ(at("selectGrid"), at("supportVersion") + 1);
+    EXPECT_EQ(at("programFolderFiles"), at("createMainWindow") + 1);
     // The version check runs once the start-up is done (its hand-over closes the main window,
     // which refuses to close before): right after the window takes over.
     EXPECT_EQ(at("checkForUpdate"), at("finish") + 1);

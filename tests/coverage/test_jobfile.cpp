@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <map>
@@ -196,15 +198,7 @@ struct JobScope {
         folder = test::TempDir() + "/Área de Trabalho/lote " + name + std::to_string(++run) + "/";
         QDir().mkpath(PathToQ(folder));
         srtm = test::TempDir() + "/Área de Trabalho/srtm/";
-        const std::string tile = srtm + "S23W044.hgt";
-        if (!QFileInfo::exists(PathToQ(tile))) {
-            std::string bytes(static_cast<size_t>(kSrtm3TileBytes), '\0');
-            for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                bytes[i] = char(300 >> 8);
-                bytes[i + 1] = char(300 & 0xff);
-            }
-            test::WriteFileBytes(tile, bytes);
-        }
+        test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
         SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
         KeepSilently = false;
         CoverageThreads = 0;
@@ -556,6 +550,183 @@ TEST(UnattendedUi, SafeAnswersAndOneLogLine) {
     EXPECT_EQ(ui.PickOpenFile("", "", "", "", "", ""), "");
     EXPECT_EQ(ui.InputBox("senha", "", "x", true), "");
     EXPECT_FALSE(ui.StartProgram("true", {}));
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// Cells left at the no-data value are counted under the tile their position falls in, tiles in
+// the order met from the south-west, row after row.
+TEST(JobCellsWithoutData, CountedPerTileInTheOrderMet) {
+    ElevationGrid grid;
+    grid.Resize(3, 3);
+    grid.Fill(120);
+    // x: -44.6 (W045), -44.0 and -43.4 (W044); y: -23.4 (S24), -23.0 and -22.6 (S23).
+    MapCornersRecord corners;
+    corners.lon1 = corners.lon4 = -44.6f;
+    corners.lon2 = corners.lon3 = -43.4f;
+    corners.lat1 = corners.lat2 = -22.6f;
+    corners.lat3 = corners.lat4 = -23.4f;
+    for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 2}, {2, 2}}) grid.At(x, y) = -1;
+    const std::vector<JobTileCells> tiles = JobCellsWithoutData(grid, corners, -1);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(JobCellsWithoutDataText(tiles), "cells without data: S24W045 (1 cell), S24W044 (1 cell), S23W044 (3 cells)");
+    grid.Fill(0);
+    EXPECT_TRUE(JobCellsWithoutData(grid, corners, -1).empty());
+    EXPECT_EQ(JobCellsWithoutDataText({}), "");
+}
+
+TEST(JobRunSummaryLine, NamesTheFailedJobsAndWhy) {
+    JobRunCounts c;
+    c.jobs = 2;
+    c.done = 2;
+    EXPECT_EQ(JobRunSummary(c), "2 jobs, 2 done");
+    c.jobs = 9;
+    c.done = 5;
+    c.elsewhere = 1;
+    c.failures = {{"/dados/j4.png", "missing tiles S24W044"},
+                  {"/dados/cobertura da estação repetidora do morro.png", "invalid sector"},
+                  {"/dados/j7.png", "picture not saved"}};
+    EXPECT_EQ(JobRunSummary(c),
+              "9 jobs, 5 done, 1 run by another process, 3 failed: j4.png (missing tiles S24W044), " +
+                  L("cobertura da estação r... morro.png") + " (invalid sector), j7.png (picture not saved)");
+    JobRunCounts many;
+    for (int i = 1; i <= 10; ++i) many.failures.emplace_back("j" + std::to_string(i) + ".png", "x");
+    many.jobs = 10;
+    const std::string text = JobRunSummary(many);
+    EXPECT_NE(text.find("j8.png (x), and 2 more"), std::string::npos) << text;
+    EXPECT_EQ(text.find("j9.png"), std::string::npos) << text;
+    EXPECT_EQ(JobShortName("/a/b/curto.png"), "curto.png");
+}
+
+// A void block inside a tile that is there (as real 3" tiles have over mountains and water) is
+// told on a WARNING line with its cell count; the job goes on to its end.
+TEST(RunJobFile, VoidsInATileThatIsThereAreCountedAndTheJobEnds) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("vazios");
+    const std::string voidTiles = test::TempDir() + "/Área de Trabalho/srtm com vazios/";
+    // The flat tile with 20 x 20 void samples (-32768) around -22.5, -43.5: rows and columns 590
+    // to 609 of 1201.
+    ASSERT_TRUE(test::WriteFileBytes(voidTiles + "S23W044.hgt", test::Srtm3Tile([](int row, int col) -> int16_t {
+        return row >= 590 && row < 610 && col >= 590 && col < 610 ? -32768 : 300;
+    })));
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("vazio.png", {{13, "5"}, {15, voidTiles}}));
+    EXPECT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const std::string log = test::ReadFileBytes(s.folder + "vazio.log");
+    const QRegularExpression warning(
+        QStringLiteral("\r\nSRTM path\t[^\r]*\r\nWARNING\tcells without data: S23W044 \\((\\d+) cells\\)\r\nELEVATION\t"));
+    const QRegularExpressionMatch m = warning.match(QString::fromLatin1(log.data(), qsizetype(log.size())));
+    ASSERT_TRUE(m.hasMatch()) << log;
+    // 20 samples of 3" are about 1.85 km north-south and 1.71 km east-west here: at 100 m a step
+    // some 19 x 18 cells touch a void.
+    const int cells = m.captured(1).toInt();
+    EXPECT_GE(cells, 250) << log;
+    EXPECT_LE(cells, 450) << log;
+    EXPECT_NE(log.find("\r\nEND\t"), std::string::npos) << log;
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "vazio.png")));
+    EXPECT_EQ(s.captions.back(), "Job completed - shutting down");
+}
+
+// A job file that is no plain file is refused at once: a folder, a FIFO (which would wait for a
+// writer).
+TEST(RunJobFile, AJobFileThatIsNoPlainFileIsRefused) {
+    JobScope s("comum");
+    const std::string folder = s.folder + "pasta.txt";
+    const std::string fifo = s.folder + "fila.txt";
+    QDir().mkpath(PathToQ(folder));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {folder, fifo}) {
+        SCOPED_TRACE(path);
+        ScriptedUi().Clear();
+        EXPECT_EQ(RunJobFile(path, s.host), 2);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().prompts[0].text, PathShown(path) + "\r\n" + L("não é um arquivo comum"));
+    }
+}
+
+// The end of the file is no line that ended the run: an empty file has no job to do and says so
+// without a field listing; a last line without its line end is read.
+TEST(RunJobFile, TheEndOfTheFileListsNoFields) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("fim");
+    const std::string empty = s.folder + "vazio.txt";
+    test::WriteFileBytes(empty, "\r\n\r\n");
+    EXPECT_EQ(RunJobFile(empty, s.host), 1);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().prompts[0].text, SystemErrorText(EINVAL) + "\r\n" + PathShown(empty));
+    ScriptedUi().Clear();
+    const std::string open = s.folder + "sem fim.txt";
+    std::string job = s.Job("sem fim.png", {{13, "5"}});
+    job.resize(job.size() - 2);
+    test::WriteFileBytes(open, job);
+    EXPECT_EQ(RunJobFile(open, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "sem fim.png")));
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+int RefusedLock(int) { return ENOLCK; }
+
+}  // namespace
+
+// An output folder whose file system refuses record locks: the jobs are still claimed (created
+// exclusively) and done; the run says once that processes cannot share the folder.
+TEST(RunJobFile, AFolderWithoutRecordLocksIsToldOnceAndTheRunGoesOnAlone) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("semTrava");
+    const std::string path = s.folder + "lote.txt";
+    test::WriteFileBytes(path, s.Job("um.png", {{13, "5"}}) + s.Job("dois.png", {{13, "5"}}));
+    const JobLockFunction before = SetJobLockFunction(RefusedLock);
+    ::testing::internal::CaptureStderr();
+    const int code = RunJobFile(path, s.host);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    SetJobLockFunction(before);
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(Count(err, "record locks refused here"), 1) << err;
+    EXPECT_NE(err.find("2 jobs, 2 done"), std::string::npos) << err;
+    for (const char* name : {"um", "dois"}) {
+        EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + name + ".png"))) << name;
+        EXPECT_EQ(Count(test::ReadFileBytes(s.folder + name + ".log"), "END\t"), 1) << name;
+    }
+    // A log left without END is still taken up again.
+    JobLog log;
+    std::string why;
+    SetJobLockFunction(RefusedLock);
+    test::WriteFileBytes(s.folder + "tres.log", "BEGIN\t1\t01-01-2026\t10:00:00\r\n");
+    EXPECT_EQ(ClaimJobLog(s.folder + "tres.log", "BEGIN\t2", log, why), JobClaim::Restarted) << why;
+    EXPECT_TRUE(log.Unlocked());
+    SetJobLockFunction(nullptr);
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A finished log whose picture is gone is redone, unless another process holds it (that process
+// is making the picture now); with the picture there it is done.
+TEST(JobLogClaim, AFinishedLogWithoutItsPictureIsRedoneUnlessHeld) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/posse sem imagem/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "cobertura.log", picture = folder + "cobertura.png";
+    for (const std::string& p : {path, path + ".1", picture}) QFile::remove(PathToQ(p));
+    std::string why;
+    JobLog holder;
+    ASSERT_EQ(ClaimJobLog(path, "BEGIN\t1", holder, why, picture), JobClaim::Claimed);
+    ASSERT_TRUE(holder.Append({"END\t1"}));
+    JobLog other;
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t2", other, why, picture), JobClaim::Busy) << "held: not taken away";
+    holder.Release();
+    ASSERT_TRUE(test::WriteFileBytes(picture, "png"));
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t3", other, why, picture), JobClaim::Done);
+    ASSERT_TRUE(QFile::remove(PathToQ(picture)));
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t4", other, why, picture), JobClaim::Restarted);
+    EXPECT_EQ(test::ReadFileBytes(path + ".1"), "BEGIN\t1\r\nEND\t1\r\n");
 }
 
 }  // namespace vantrel

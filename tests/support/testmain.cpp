@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -34,6 +35,24 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!f) return false;
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
+}
+
+std::string Srtm3Tile(const std::function<int16_t(int row, int col)>& height) {
+    constexpr int kSide = 1201;
+    std::string bytes(static_cast<size_t>(kSide) * kSide * 2, '\0');
+    for (int row = 0; row < kSide; ++row)
+        for (int col = 0; col < kSide; ++col) {
+            const uint16_t v = static_cast<uint16_t>(height(row, col));
+            const size_t at = (static_cast<size_t>(row) * kSide + col) * 2;
+            bytes[at] = static_cast<char>(v >> 8);
+            bytes[at + 1] = static_cast<char>(v & 0xff);
+        }
+    return bytes;
+}
+
+bool WriteFlatSrtm3Tile(const std::string& path, int16_t heightM) {
+    if (QFileInfo::exists(QString::fromStdString(path))) return true;
+    return WriteFileBytes(path, Srtm3Tile([heightM](int, int) { return heightM; }));
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -8,6 +8,7 @@
 //   GrabAndSave()         grabs a window, saves its PNG under test-artifacts, returns the image
 //   SaveArtifact()        saves an image as a PNG under test-artifacts
 //   WriteFileBytes(), ReadFileBytes(), Bmp24()   files by hand (Bmp24: a 24-bit BMP's bytes)
+//   Srtm3Tile(), WriteFlatSrtm3Tile()             3" SRTM tiles by hand
 //   ScopedFileSizeLimit   no file may grow past a size: a write fails as on a full disk
 //   OnSmallFileSystem()   runs a body in a child process with a small file system of its own
 //   ModeBitsBind          the file mode bits bind this thread even for the superuser
@@ -59,6 +60,11 @@ bool SaveArtifact(const QImage& image, const std::string& name);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file ("" when missing).
 std::string ReadFileBytes(const std::string& path);
+// The bytes of a 3" SRTM tile (1201 x 1201 big-endian signed 16-bit samples, rows from the north
+// edge); height(row, col) gives the sample.
+std::string Srtm3Tile(const std::function<int16_t(int row, int col)>& height);
+// Writes a 3" SRTM tile of heightM everywhere to path unless a file is there; true when it is.
+bool WriteFlatSrtm3Tile(const std::string& path, int16_t heightM);
 // The bytes of a width x height 24-bit BMP written from the format's description (bottom-up rows
 // padded to 4 bytes with zeros); rgb(x, row) gives 0xRRGGBB of the pixel in file row `row`
 // (row 0 is the bottom one).

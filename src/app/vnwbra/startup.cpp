@@ -308,11 +308,17 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
     StartupResult result;
     // 0: the program folder holds one version.
     if (seams.recoverUpdate) seams.recoverUpdate();
+    // The pauses only let a person at the screen see the splash: a job file named on the command
+    // line runs without them.
+    const bool jobRun = StartFileKindOf(CommandLineFile(commandLine)) == StartFileKind::BatchJob;
+    const auto pause = [&seams, jobRun](double seconds) {
+        if (!jobRun) seams.pause(seconds);
+    };
     // 1-3: settings store, language index, splash.
     seams.portableSettings();
     seams.languageIndex();
     seams.showSplash();
-    seams.pause(1);
+    pause(1);
 
     // 4: the support library must answer interface version 37; otherwise end at once.
     int version = 0;
@@ -345,8 +351,8 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
         Skip(seams.showMainWindow, w);
         Skip(seams.startPolling, w);
     }
-    seams.pause(1);
-    if (seams.isWine && seams.isWine()) seams.pause(1);
+    pause(1);
+    if (seams.isWine && seams.isWine()) pause(1);
 
     // 7-9: program folder files, settings, recent files, map links, antenna folder.
     Skip(seams.programFolderFiles);
