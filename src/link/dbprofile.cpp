@@ -116,7 +116,7 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     else
         ProfilePoints.assign(1, ProfilePointRecord{});
     if (n <= 0 || n >= std::numeric_limits<int16_t>::max()) return false;
-    const double dKm = D / 1000;
+    double dKm = D / 1000;
     const double step = 1.0 / n;
 
     // End altitudes of the profile the caller built last (list and file modes).
@@ -126,6 +126,11 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         if (!(m >= 0 && m <= kMaxPathIntervals)) return false;
         endA = PathProfile[3];
         endB = PathProfile[3 + static_cast<int>(m)];
+        // The records of a file run over the length the link was evaluated on (its profile's
+        // intervals times their length), whatever the resolution chosen, so the viewer and the
+        // link window show one distance.
+        const double evaluatedM = m * PathProfile[2];
+        if (toFile && !list && m > 0 && std::isfinite(evaluatedM) && evaluatedM > 0) dKm = evaluatedM / 1000;
     }
 
     double f = 0;

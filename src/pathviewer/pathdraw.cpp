@@ -7,7 +7,9 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -38,6 +40,8 @@ float HorzScaleChoice = 0;
 std::string LineBreak = "\n\r";
 Form1* PathWindow = nullptr;
 
+PathDrawStageTimes LastDrawStageTimes;
+
 namespace {
 // The picture's scale width and height as the last drawing found them (the picture is drawn
 // again at every change of its size).
@@ -48,6 +52,17 @@ namespace {
 
 // The drawing stops here (a division by zero, a position no pixel can take).
 struct DrawStop {};
+
+// Milliseconds between laps.
+struct StageClock {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    double Lap() {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        return ms;
+    }
+};
 
 // Positions beyond this many pixels from the picture count as out of range.
 constexpr float kFarPx = 1e8f;
@@ -343,13 +358,14 @@ void DrawDistanceScale(PictureBox& box, float distKm) {
     box.Line(0, height - 16, width, height, kScaleStrip, lineflag::BoxFilled);
     if (distKm / step > kMostLines) throw DrawStop{};
     box.SetForeColor(kBlack);
-    for (float x = step; x <= distKm; x += step) {
-        const double col = At(PathX(x));
+    const DistanceScalePlan plan =
+        PlanDistanceScale(distKm, step, width, [&box](const std::string& t) { return box.TextWidth(t); });
+    for (double col : plan.ticks) {
+        At(static_cast<float>(col));
         box.Line(col, height - 16, col, height - 10, kBlack);
-        const std::string label = FormatPathNumber(x, step < 1 ? "0.0" : "0");
-        PrintAt(box, col - box.TextWidth(label) / 2, height - 10, label);
     }
-    box.Print(std::string(" km"), true);
+    for (const DistanceScalePlan::Label& label : plan.labels) PrintAt(box, label.left, height - 10, label.text);
+    PrintAt(box, plan.unitLeft, height - 10, plan.unit);
 }
 
 }  // namespace
@@ -397,7 +413,30 @@ uint32_t LandCoverColor(uint8_t landClass) {
 }
 
 double FreeSpaceLossDb(double frequencyGHz, double distanceKm) {
-    return 92.4 + 20 * std::log10(frequencyGHz) + 20 * std::log10(distanceKm);
+    // The model's free-space loss, 32.45 + 20 log10 f (MHz) + 20 log10 d (km), with f in GHz.
+    return 92.45 + 20 * std::log10(frequencyGHz) + 20 * std::log10(distanceKm);
+}
+
+DistanceScalePlan PlanDistanceScale(float distKm, float step, double widthPx,
+                                    const std::function<double(const std::string&)>& textWidth) {
+    DistanceScalePlan plan;
+    plan.unit = " km";
+    const double unitW = textWidth(plan.unit);
+    for (float x = step; x <= distKm; x += step) {
+        const double col = PathX(x);
+        plan.ticks.push_back(col);
+        const std::string text = FormatPathNumber(x, step < 1 ? "0.0" : "0");
+        const double w = textWidth(text);
+        plan.labels.push_back({col - w / 2, w, text});
+    }
+    // The unit follows the last label shown, wholly inside the picture: labels at the right end
+    // that leave it no room are left out (their ticks stay).
+    while (!plan.labels.empty() && plan.labels.back().left + plan.labels.back().width + unitW > widthPx)
+        plan.labels.pop_back();
+    plan.unitLeft = plan.labels.empty() ? 2.0 : plan.labels.back().left + plan.labels.back().width;
+    if (plan.labels.empty() && plan.unitLeft + unitW > widthPx) plan.unitLeft = std::max(0.0, widthPx - unitW);
+    plan.unitWidth = unitW;
+    return plan;
 }
 
 float DistanceScaleStep(double spacingKm, float choice) {
@@ -498,6 +537,7 @@ void DrawPath() {
         PlotXMin = 0;
         PlotXMax = distKm;
 
+        StageClock clock;
         // Sky, earth band and terrain, column after column to the right edge.
         const int bottomRow = Px(PathY(PlotYMin)), topRow = Px(PathY(PlotYMax)) - 1;
         ColumnFill fill(box.image(), {Rgb(PathColors[2]), Rgb(PathColors[0]), Rgb(PathColors[1])});
@@ -521,6 +561,7 @@ void DrawPath() {
             prevTerrain = terrain;
         }
         fill.Paint();
+        LastDrawStageTimes.fillMs = clock.Lap();
 
         // Land-cover bars on the inner points with a class.
         for (int i = 1; i <= n - 2; ++i) {
@@ -532,7 +573,9 @@ void DrawPath() {
             fill.Bar(left, right, upper, lower, Rgb(LandCoverColor(ProfileClass[s])));
         }
 
+        LastDrawStageTimes.barsMs = clock.Lap();
         if (Checked(w.menu35[3])) DrawAltitudeGrid(box, n, lowM, highM, CurveOnTerrain);
+        LastDrawStageTimes.gridMs = clock.Lap();
         DrawBeamAndZones(box, n, distKm, tipA, tipB);
 
         // Antenna masts.
@@ -542,6 +585,7 @@ void DrawPath() {
         box.Line(At(PathX(distKm)), At(PathY(tipB)), At(PathX(distKm) + 1), At(PathY(EndAltitude[1])), kBeamColour,
                  lineflag::BoxFilled);
 
+        LastDrawStageTimes.beamMs = clock.Lap();
         // Site and propagation labels.
         const int widthPx = static_cast<int>(box.ScaleWidth());
         if (Checked(w.menu35[1])) {
@@ -567,7 +611,9 @@ void DrawPath() {
             w.Label2->show();
         }
 
+        LastDrawStageTimes.labelsMs = clock.Lap();
         DrawDistanceScale(box, distKm);
+        LastDrawStageTimes.scaleMs = clock.Lap();
         box.Refresh();
         PathCursor(static_cast<float>(MinClearanceKm), 2);
     } catch (const DrawStop&) {
