@@ -94,13 +94,14 @@ struct Edge {
 // each covering in every column the rows from its upper side (in) to its lower side (out), and the
 // columns from the left side (in) to the right side (out), as a polygon fill takes them. A band of
 // a column or less wide covers nothing. The bands only note their rows per column; Paint writes
-// the pixels in blocks of 16 columns, row after row, so that each cache line is written once.
+// the pixels row after row, in the order the bitmap lies in memory.
 class ColumnFill {
 public:
     ColumnFill(QImage& img, std::array<QRgb, 3> colours) : img_(img), colours_(colours) {
         const auto w = static_cast<size_t>(std::max(0, img.width()));
         for (auto& band : from_) band.assign(w, 0);
         for (auto& band : length_) band.assign(w, 0);
+        for (auto& band : lengthFlipped_) band.assign(w, static_cast<int32_t>(0x80000000u));
     }
     void Step(int colA, int colB, std::array<Edge, 2> sky, std::array<Edge, 2> earth, std::array<Edge, 2> terrain) {
         if (colB <= colA) return;
@@ -118,6 +119,7 @@ public:
                 const int to = std::min(img_.height(), static_cast<int>(std::ceil(std::max(ra, rb) - 1e-9)));
                 from_[p][static_cast<size_t>(x)] = from;
                 length_[p][static_cast<size_t>(x)] = static_cast<uint32_t>(std::max(0, to - from));
+                lengthFlipped_[p][static_cast<size_t>(x)] = static_cast<int32_t>(length_[p][static_cast<size_t>(x)] ^ 0x80000000u);
             }
         }
     }
@@ -135,74 +137,64 @@ public:
         const int w = img_.width(), h = img_.height();
         const auto stride = static_cast<size_t>(img_.bytesPerLine() / 4);
         uint32_t* bits = reinterpret_cast<uint32_t*>(img_.bits());
-        for (int xb = 0; xb < w; xb += 16) {
-            const int xe = std::min(w, xb + 16);
-            int top = h, bottom = 0;
-            for (size_t p = 0; p < 3; ++p)
-                for (int x = xb; x < xe; ++x) {
-                    const auto i = static_cast<size_t>(x);
-                    if (length_[p][i] == 0) continue;
-                    top = std::min(top, from_[p][i]);
-                    bottom = std::max(bottom, from_[p][i] + static_cast<int>(length_[p][i]));
-                }
-            const int* __restrict f0 = from_[0].data() + xb;
-            const int* __restrict f1 = from_[1].data() + xb;
-            const int* __restrict f2 = from_[2].data() + xb;
-            const uint32_t* __restrict l0 = length_[0].data() + xb;
-            const uint32_t* __restrict l1 = length_[1].data() + xb;
-            const uint32_t* __restrict l2 = length_[2].data() + xb;
-            const int n = xe - xb;
-            const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
-#ifdef __SSE2__
-            if (n == 16) {
-                PaintBlock16(bits + xb, stride, top, bottom, {f0, f1, f2}, {l0, l1, l2});
-                continue;
+        int top = h, bottom = 0;
+        for (size_t p = 0; p < 3; ++p)
+            for (int x = 0; x < w; ++x) {
+                const auto i = static_cast<size_t>(x);
+                if (length_[p][i] == 0) continue;
+                top = std::min(top, from_[p][i]);
+                bottom = std::max(bottom, from_[p][i] + static_cast<int>(length_[p][i]));
             }
+        // Row after row, so that the bitmap is written in the order it lies in memory (a column
+        // walk meets a new memory page at every row).
+        const int* __restrict f0 = from_[0].data();
+        const int* __restrict f1 = from_[1].data();
+        const int* __restrict f2 = from_[2].data();
+        const uint32_t* __restrict l0 = length_[0].data();
+        const uint32_t* __restrict l1 = length_[1].data();
+        const uint32_t* __restrict l2 = length_[2].data();
+        const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
+        for (int y = top; y < bottom; ++y) {
+            uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride;
+            int x = 0;
+#ifdef __SSE2__
+            x = PaintRow4(line, y, w);
 #endif
-            for (int y = top; y < bottom; ++y) {
-                uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride + xb;
-                const auto yy = static_cast<uint32_t>(y);
-                // The last polygon painted wins: sky, then earth, then terrain over them.
-                for (int k = 0; k < n; ++k) {
-                    uint32_t v = line[k];
-                    v = yy - static_cast<uint32_t>(f0[k]) < l0[k] ? c0 : v;
-                    v = yy - static_cast<uint32_t>(f1[k]) < l1[k] ? c1 : v;
-                    v = yy - static_cast<uint32_t>(f2[k]) < l2[k] ? c2 : v;
-                    line[k] = v;
-                }
+            const auto yy = static_cast<uint32_t>(y);
+            // The last polygon painted wins: sky, then earth, then terrain over them.
+            for (; x < w; ++x) {
+                uint32_t v = line[x];
+                v = yy - static_cast<uint32_t>(f0[x]) < l0[x] ? c0 : v;
+                v = yy - static_cast<uint32_t>(f1[x]) < l1[x] ? c1 : v;
+                v = yy - static_cast<uint32_t>(f2[x]) < l2[x] ? c2 : v;
+                line[x] = v;
             }
         }
     }
 
 private:
 #ifdef __SSE2__
-    // Rows top .. bottom - 1 of 16 columns from block, four pixels at a time: a pixel takes the
+    // Row y of the columns 0 .. w rounded down to four, four pixels at a time: a pixel takes the
     // colour of the last polygon whose rows hold it. (y - from) < length is compared unsigned, as
-    // signed numbers with the top bit flipped.
-    void PaintBlock16(uint32_t* block, size_t stride, int top, int bottom, std::array<const int*, 3> from,
-                      std::array<const uint32_t*, 3> length) const {
+    // signed numbers with the top bit flipped. Returns the first column not painted.
+    int PaintRow4(uint32_t* line, int y, int w) const {
         const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        __m128i f[3][4], l[3][4], c[3];
-        for (size_t p = 0; p < 3; ++p) {
-            c[p] = _mm_set1_epi32(static_cast<int>(colours_[p]));
-            for (int q = 0; q < 4; ++q) {
-                f[p][q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[p] + 4 * q));
-                l[p][q] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(length[p] + 4 * q)), flip);
+        const __m128i yv = _mm_set1_epi32(y);
+        __m128i c[3];
+        for (size_t p = 0; p < 3; ++p) c[p] = _mm_set1_epi32(static_cast<int>(colours_[p]));
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            for (size_t p = 0; p < 3; ++p) {
+                const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_[p].data() + x));
+                const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthFlipped_[p].data() + x));
+                const __m128i d = _mm_xor_si128(_mm_sub_epi32(yv, f), flip);
+                const __m128i in = _mm_cmplt_epi32(d, l);
+                v = _mm_or_si128(_mm_and_si128(in, c[p]), _mm_andnot_si128(in, v));
             }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), v);
         }
-        for (int y = top; y < bottom; ++y) {
-            const __m128i yv = _mm_set1_epi32(y);
-            auto* line = reinterpret_cast<__m128i*>(block + static_cast<size_t>(y) * stride);
-            for (int q = 0; q < 4; ++q) {
-                __m128i v = _mm_loadu_si128(line + q);
-                for (size_t p = 0; p < 3; ++p) {
-                    const __m128i d = _mm_xor_si128(_mm_sub_epi32(yv, f[p][q]), flip);
-                    const __m128i in = _mm_cmplt_epi32(d, l[p][q]);
-                    v = _mm_or_si128(_mm_and_si128(in, c[p]), _mm_andnot_si128(in, v));
-                }
-                _mm_storeu_si128(line + q, v);
-            }
-        }
+        return x;
     }
 #endif
 
@@ -211,6 +203,8 @@ private:
     // Per polygon and column: the first row covered and the number of rows.
     std::array<std::vector<int>, 3> from_;
     std::array<std::vector<uint32_t>, 3> length_;
+    // The lengths with their top bit flipped, for the signed compare of the vector rows.
+    std::array<std::vector<int32_t>, 3> lengthFlipped_;
 };
 
 QRgb Rgb(uint32_t colour) { return VbColorToQRgb(colour) | 0xFF000000u; }
