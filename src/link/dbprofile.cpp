@@ -65,7 +65,7 @@ std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, i
 }
 
 bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, double lonB, double rayB,
-                          int32_t n, int16_t mode, std::ostream* file) {
+                          int32_t n, int16_t mode, std::ostream* file, double lengthKm) {
     constexpr double k = kDegToRad;
     PathLandCover.fill(0);
     PathLoss.fill(0);
@@ -126,12 +126,10 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         if (!(m >= 0 && m <= kMaxPathIntervals)) return false;
         endA = PathProfile[3];
         endB = PathProfile[3 + static_cast<int>(m)];
-        // The records of a file run over the length the link was evaluated on (its profile's
-        // intervals times their length), whatever the resolution chosen, so the viewer and the
-        // link window show one distance.
-        const double evaluatedM = m * PathProfile[2];
-        if (toFile && !list && m > 0 && std::isfinite(evaluatedM) && evaluatedM > 0) dKm = evaluatedM / 1000;
     }
+    // A caller may have the records run over another length than the great circle's (the length a
+    // link was evaluated on), so that what is written agrees with what was shown.
+    if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
     double f = 0;
     for (int i = 0; i <= n; ++i) {
