@@ -59,7 +59,27 @@ int Count(const QImage& img, QRgb rgb) {
 
 void BM_DrawPath(benchmark::State& state) {
     pathview::Form1& w = Window();
-    for (auto _ : state) DrawPath();
+    PathDrawStageTimes sum;
+    int64_t runs = 0;
+    for (auto _ : state) {
+        DrawPath();
+        const PathDrawStageTimes& t = LastDrawStageTimes;
+        sum.fillMs += t.fillMs;
+        sum.barsMs += t.barsMs;
+        sum.gridMs += t.gridMs;
+        sum.beamMs += t.beamMs;
+        sum.labelsMs += t.labelsMs;
+        sum.scaleMs += t.scaleMs;
+        ++runs;
+    }
+    // Each stage's mean time a drawing, ms.
+    const double r = runs > 0 ? static_cast<double>(runs) : 1.0;
+    state.counters["fill_ms"] = sum.fillMs / r;
+    state.counters["bars_ms"] = sum.barsMs / r;
+    state.counters["grid_ms"] = sum.gridMs / r;
+    state.counters["beam_zones_ms"] = sum.beamMs / r;
+    state.counters["labels_ms"] = sum.labelsMs / r;
+    state.counters["scale_ms"] = sum.scaleMs / r;
     const QImage img = w.Picture1->image();
     state.counters["sky_px"] = Count(img, VbColorToQRgb(PathColors[2]));
     state.counters["terrain_px"] = Count(img, VbColorToQRgb(PathColors[1]));

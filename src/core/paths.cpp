@@ -5,8 +5,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <filesystem>
@@ -201,17 +204,45 @@ bool IsFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    if (path.empty()) return {};
+int OpenRegularFile(const std::string& path, int64_t* sizeBytes) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Non-blocking so that opening a FIFO never waits for a writer; fstat on the descriptor, so
+    // what is checked is what is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    const int64_t size = static_cast<int64_t>(st.st_size);
-    if (size <= 0 || size >= kReadWholeFileLimit) return {};
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return {};
-    std::string bytes(static_cast<size_t>(size), '\0');
-    f.read(bytes.data(), static_cast<std::streamsize>(size));
-    if (f.gcount() != static_cast<std::streamsize>(size)) return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = code;
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (sizeBytes) *sizeBytes = static_cast<int64_t>(st.st_size);
+    return fd;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    int64_t size = 0;
+    const int fd = OpenRegularFile(path, &size);
+    if (fd < 0) return {};
+    std::string bytes;
+    if (size > 0 && size < kReadWholeFileLimit) {
+        bytes.assign(static_cast<size_t>(size), '\0');
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        if (got != bytes.size()) bytes.clear();
+    }
+    ::close(fd);
     return bytes;
 }
 

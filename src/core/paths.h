@@ -94,6 +94,12 @@ bool IsFile(const std::string& path);
 // Largest KML file the object editor imports, in bytes (inclusive): a larger one is refused
 // before any byte of it is read.
 constexpr int64_t kKmlImportLimit = 64LL * 1024 * 1024;
+// Opens path for reading when it names a regular file, following links: never blocks (a FIFO
+// without a writer included) and never hands out anything else. Returns the descriptor (close-on-
+// exec, blocking mode restored) with its size in *sizeBytes when given; -1 otherwise, with errno
+// set (EISDIR for a folder, EINVAL for a FIFO, device or socket, the system's code otherwise).
+int OpenRegularFile(const std::string& path, int64_t* sizeBytes = nullptr);
+
 // Largest file ReadWholeFile reads, in bytes (exclusive).
 constexpr int64_t kReadWholeFileLimit = 10'000'000;
 // The bytes of a regular file of 1 .. 9,999,999 bytes, unchanged; "" for a missing, unreadable,

@@ -65,7 +65,7 @@ std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, i
 }
 
 bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, double lonB, double rayB,
-                          int32_t n, int16_t mode, std::ostream* file) {
+                          int32_t n, int16_t mode, std::ostream* file, double lengthKm) {
     constexpr double k = kDegToRad;
     PathLandCover.fill(0);
     PathLoss.fill(0);
@@ -116,7 +116,7 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     else
         ProfilePoints.assign(1, ProfilePointRecord{});
     if (n <= 0 || n >= std::numeric_limits<int16_t>::max()) return false;
-    const double dKm = D / 1000;
+    double dKm = D / 1000;
     const double step = 1.0 / n;
 
     // End altitudes of the profile the caller built last (list and file modes).
@@ -127,6 +127,9 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         endA = PathProfile[3];
         endB = PathProfile[3 + static_cast<int>(m)];
     }
+    // A caller may have the records run over another length than the great circle's (the length a
+    // link was evaluated on), so that what is written agrees with what was shown.
+    if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
     double f = 0;
     for (int i = 0; i <= n; ++i) {

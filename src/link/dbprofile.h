@@ -35,12 +35,13 @@ constexpr int16_t List = -1;    // fills ProfilePoints with n + 1 points
 // AzimuthBA, PathElevMin and PathElevMax, with n = length / 30 m rounded, limited to
 // MaxProfilePoints (and 2002) and at least 5. mode -1: ProfilePoints, n + 1 points. mode 1 or more
 // (a file number): one record line per point, CR LF ended, written to file (nothing is written
-// when file is null). PathLandCover and PathLoss are cleared by every call.
+// when file is null); their distances, ray and Fresnel zone run over lengthKm when it is above 0,
+// else over the great circle's length. PathLandCover and PathLoss are cleared by every call.
 // Returns true when ElevDataMode is 0 or 1 or a point found elevation data; false when
 // ElevDataMode is 2 and no point did, and false when the positions coincide, lie less than 1 m
 // apart in profile mode, n is not usable, or the computation fails (what was written stays).
 bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, double lonB, double rayB,
-                          int32_t n, int16_t mode, std::ostream* file = nullptr);
+                          int32_t n, int16_t mode, std::ostream* file = nullptr, double lengthKm = 0);
 
 // One record line (without its CR LF) of a re-sampled point of the path profile file: distance
 // (km), altitude or "NODATA", class, clutter height (m), latitude, longitude, then for a point with

@@ -105,8 +105,10 @@ void WriteProfileFile(std::ostream& out, int16_t a, int16_t b, int16_t net, int 
     }
     const UnitRecord& ua = Units[static_cast<size_t>(a)];
     const UnitRecord& ub = Units[static_cast<size_t>(b)];
+    // The records run over the length the link window evaluated (its profile's intervals times
+    // their length), whatever the resolution chosen, so the viewer shows the window's distance.
     BuildDatabaseProfile(ua.Lat, ua.Lon, ua.Elev + Propagation.HeightA, ub.Lat, ub.Lon, ub.Elev + Propagation.HeightB,
-                         ExportRecords - 1, 9, &out);
+                         ExportRecords - 1, 9, &out, PathProfile[1] * PathProfile[2] / 1000);
 }
 
 void WriteKml(std::ostream& out, int16_t a, int16_t b, int16_t net, int n, const std::string& caption) {

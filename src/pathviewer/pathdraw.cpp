@@ -7,7 +7,9 @@
 #include <QPoint>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #ifdef __SSE2__
@@ -38,6 +40,8 @@ float HorzScaleChoice = 0;
 std::string LineBreak = "\n\r";
 Form1* PathWindow = nullptr;
 
+PathDrawStageTimes LastDrawStageTimes;
+
 namespace {
 // The picture's scale width and height as the last drawing found them (the picture is drawn
 // again at every change of its size).
@@ -48,6 +52,17 @@ namespace {
 
 // The drawing stops here (a division by zero, a position no pixel can take).
 struct DrawStop {};
+
+// Milliseconds between laps.
+struct StageClock {
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    double Lap() {
+        const auto now = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        return ms;
+    }
+};
 
 // Positions beyond this many pixels from the picture count as out of range.
 constexpr float kFarPx = 1e8f;
@@ -79,13 +94,14 @@ struct Edge {
 // each covering in every column the rows from its upper side (in) to its lower side (out), and the
 // columns from the left side (in) to the right side (out), as a polygon fill takes them. A band of
 // a column or less wide covers nothing. The bands only note their rows per column; Paint writes
-// the pixels in blocks of 16 columns, row after row, so that each cache line is written once.
+// the pixels row after row, in the order the bitmap lies in memory.
 class ColumnFill {
 public:
     ColumnFill(QImage& img, std::array<QRgb, 3> colours) : img_(img), colours_(colours) {
         const auto w = static_cast<size_t>(std::max(0, img.width()));
         for (auto& band : from_) band.assign(w, 0);
         for (auto& band : length_) band.assign(w, 0);
+        for (auto& band : lengthFlipped_) band.assign(w, static_cast<int32_t>(0x80000000u));
     }
     void Step(int colA, int colB, std::array<Edge, 2> sky, std::array<Edge, 2> earth, std::array<Edge, 2> terrain) {
         if (colB <= colA) return;
@@ -103,6 +119,7 @@ public:
                 const int to = std::min(img_.height(), static_cast<int>(std::ceil(std::max(ra, rb) - 1e-9)));
                 from_[p][static_cast<size_t>(x)] = from;
                 length_[p][static_cast<size_t>(x)] = static_cast<uint32_t>(std::max(0, to - from));
+                lengthFlipped_[p][static_cast<size_t>(x)] = static_cast<int32_t>(length_[p][static_cast<size_t>(x)] ^ 0x80000000u);
             }
         }
     }
@@ -120,74 +137,64 @@ public:
         const int w = img_.width(), h = img_.height();
         const auto stride = static_cast<size_t>(img_.bytesPerLine() / 4);
         uint32_t* bits = reinterpret_cast<uint32_t*>(img_.bits());
-        for (int xb = 0; xb < w; xb += 16) {
-            const int xe = std::min(w, xb + 16);
-            int top = h, bottom = 0;
-            for (size_t p = 0; p < 3; ++p)
-                for (int x = xb; x < xe; ++x) {
-                    const auto i = static_cast<size_t>(x);
-                    if (length_[p][i] == 0) continue;
-                    top = std::min(top, from_[p][i]);
-                    bottom = std::max(bottom, from_[p][i] + static_cast<int>(length_[p][i]));
-                }
-            const int* __restrict f0 = from_[0].data() + xb;
-            const int* __restrict f1 = from_[1].data() + xb;
-            const int* __restrict f2 = from_[2].data() + xb;
-            const uint32_t* __restrict l0 = length_[0].data() + xb;
-            const uint32_t* __restrict l1 = length_[1].data() + xb;
-            const uint32_t* __restrict l2 = length_[2].data() + xb;
-            const int n = xe - xb;
-            const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
-#ifdef __SSE2__
-            if (n == 16) {
-                PaintBlock16(bits + xb, stride, top, bottom, {f0, f1, f2}, {l0, l1, l2});
-                continue;
+        int top = h, bottom = 0;
+        for (size_t p = 0; p < 3; ++p)
+            for (int x = 0; x < w; ++x) {
+                const auto i = static_cast<size_t>(x);
+                if (length_[p][i] == 0) continue;
+                top = std::min(top, from_[p][i]);
+                bottom = std::max(bottom, from_[p][i] + static_cast<int>(length_[p][i]));
             }
+        // Row after row, so that the bitmap is written in the order it lies in memory (a column
+        // walk meets a new memory page at every row).
+        const int* __restrict f0 = from_[0].data();
+        const int* __restrict f1 = from_[1].data();
+        const int* __restrict f2 = from_[2].data();
+        const uint32_t* __restrict l0 = length_[0].data();
+        const uint32_t* __restrict l1 = length_[1].data();
+        const uint32_t* __restrict l2 = length_[2].data();
+        const uint32_t c0 = colours_[0], c1 = colours_[1], c2 = colours_[2];
+        for (int y = top; y < bottom; ++y) {
+            uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride;
+            int x = 0;
+#ifdef __SSE2__
+            x = PaintRow4(line, y, w);
 #endif
-            for (int y = top; y < bottom; ++y) {
-                uint32_t* __restrict line = bits + static_cast<size_t>(y) * stride + xb;
-                const auto yy = static_cast<uint32_t>(y);
-                // The last polygon painted wins: sky, then earth, then terrain over them.
-                for (int k = 0; k < n; ++k) {
-                    uint32_t v = line[k];
-                    v = yy - static_cast<uint32_t>(f0[k]) < l0[k] ? c0 : v;
-                    v = yy - static_cast<uint32_t>(f1[k]) < l1[k] ? c1 : v;
-                    v = yy - static_cast<uint32_t>(f2[k]) < l2[k] ? c2 : v;
-                    line[k] = v;
-                }
+            const auto yy = static_cast<uint32_t>(y);
+            // The last polygon painted wins: sky, then earth, then terrain over them.
+            for (; x < w; ++x) {
+                uint32_t v = line[x];
+                v = yy - static_cast<uint32_t>(f0[x]) < l0[x] ? c0 : v;
+                v = yy - static_cast<uint32_t>(f1[x]) < l1[x] ? c1 : v;
+                v = yy - static_cast<uint32_t>(f2[x]) < l2[x] ? c2 : v;
+                line[x] = v;
             }
         }
     }
 
 private:
 #ifdef __SSE2__
-    // Rows top .. bottom - 1 of 16 columns from block, four pixels at a time: a pixel takes the
+    // Row y of the columns 0 .. w rounded down to four, four pixels at a time: a pixel takes the
     // colour of the last polygon whose rows hold it. (y - from) < length is compared unsigned, as
-    // signed numbers with the top bit flipped.
-    void PaintBlock16(uint32_t* block, size_t stride, int top, int bottom, std::array<const int*, 3> from,
-                      std::array<const uint32_t*, 3> length) const {
+    // signed numbers with the top bit flipped. Returns the first column not painted.
+    int PaintRow4(uint32_t* line, int y, int w) const {
         const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        __m128i f[3][4], l[3][4], c[3];
-        for (size_t p = 0; p < 3; ++p) {
-            c[p] = _mm_set1_epi32(static_cast<int>(colours_[p]));
-            for (int q = 0; q < 4; ++q) {
-                f[p][q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[p] + 4 * q));
-                l[p][q] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(length[p] + 4 * q)), flip);
+        const __m128i yv = _mm_set1_epi32(y);
+        __m128i c[3];
+        for (size_t p = 0; p < 3; ++p) c[p] = _mm_set1_epi32(static_cast<int>(colours_[p]));
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+            for (size_t p = 0; p < 3; ++p) {
+                const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_[p].data() + x));
+                const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthFlipped_[p].data() + x));
+                const __m128i d = _mm_xor_si128(_mm_sub_epi32(yv, f), flip);
+                const __m128i in = _mm_cmplt_epi32(d, l);
+                v = _mm_or_si128(_mm_and_si128(in, c[p]), _mm_andnot_si128(in, v));
             }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), v);
         }
-        for (int y = top; y < bottom; ++y) {
-            const __m128i yv = _mm_set1_epi32(y);
-            auto* line = reinterpret_cast<__m128i*>(block + static_cast<size_t>(y) * stride);
-            for (int q = 0; q < 4; ++q) {
-                __m128i v = _mm_loadu_si128(line + q);
-                for (size_t p = 0; p < 3; ++p) {
-                    const __m128i d = _mm_xor_si128(_mm_sub_epi32(yv, f[p][q]), flip);
-                    const __m128i in = _mm_cmplt_epi32(d, l[p][q]);
-                    v = _mm_or_si128(_mm_and_si128(in, c[p]), _mm_andnot_si128(in, v));
-                }
-                _mm_storeu_si128(line + q, v);
-            }
-        }
+        return x;
     }
 #endif
 
@@ -196,6 +203,8 @@ private:
     // Per polygon and column: the first row covered and the number of rows.
     std::array<std::vector<int>, 3> from_;
     std::array<std::vector<uint32_t>, 3> length_;
+    // The lengths with their top bit flipped, for the signed compare of the vector rows.
+    std::array<std::vector<int32_t>, 3> lengthFlipped_;
 };
 
 QRgb Rgb(uint32_t colour) { return VbColorToQRgb(colour) | 0xFF000000u; }
@@ -343,13 +352,14 @@ void DrawDistanceScale(PictureBox& box, float distKm) {
     box.Line(0, height - 16, width, height, kScaleStrip, lineflag::BoxFilled);
     if (distKm / step > kMostLines) throw DrawStop{};
     box.SetForeColor(kBlack);
-    for (float x = step; x <= distKm; x += step) {
-        const double col = At(PathX(x));
+    const DistanceScalePlan plan =
+        PlanDistanceScale(distKm, step, width, [&box](const std::string& t) { return box.TextWidth(t); });
+    for (double col : plan.ticks) {
+        At(static_cast<float>(col));
         box.Line(col, height - 16, col, height - 10, kBlack);
-        const std::string label = FormatPathNumber(x, step < 1 ? "0.0" : "0");
-        PrintAt(box, col - box.TextWidth(label) / 2, height - 10, label);
     }
-    box.Print(std::string(" km"), true);
+    for (const DistanceScalePlan::Label& label : plan.labels) PrintAt(box, label.left, height - 10, label.text);
+    PrintAt(box, plan.unitLeft, height - 10, plan.unit);
 }
 
 }  // namespace
@@ -397,7 +407,30 @@ uint32_t LandCoverColor(uint8_t landClass) {
 }
 
 double FreeSpaceLossDb(double frequencyGHz, double distanceKm) {
-    return 92.4 + 20 * std::log10(frequencyGHz) + 20 * std::log10(distanceKm);
+    // The model's free-space loss, 32.45 + 20 log10 f (MHz) + 20 log10 d (km), with f in GHz.
+    return 92.45 + 20 * std::log10(frequencyGHz) + 20 * std::log10(distanceKm);
+}
+
+DistanceScalePlan PlanDistanceScale(float distKm, float step, double widthPx,
+                                    const std::function<double(const std::string&)>& textWidth) {
+    DistanceScalePlan plan;
+    plan.unit = " km";
+    const double unitW = textWidth(plan.unit);
+    for (float x = step; x <= distKm; x += step) {
+        const double col = PathX(x);
+        plan.ticks.push_back(col);
+        const std::string text = FormatPathNumber(x, step < 1 ? "0.0" : "0");
+        const double w = textWidth(text);
+        plan.labels.push_back({col - w / 2, w, text});
+    }
+    // The unit follows the last label shown, wholly inside the picture: labels at the right end
+    // that leave it no room are left out (their ticks stay).
+    while (!plan.labels.empty() && plan.labels.back().left + plan.labels.back().width + unitW > widthPx)
+        plan.labels.pop_back();
+    plan.unitLeft = plan.labels.empty() ? 2.0 : plan.labels.back().left + plan.labels.back().width;
+    if (plan.labels.empty() && plan.unitLeft + unitW > widthPx) plan.unitLeft = std::max(0.0, widthPx - unitW);
+    plan.unitWidth = unitW;
+    return plan;
 }
 
 float DistanceScaleStep(double spacingKm, float choice) {
@@ -498,6 +531,7 @@ void DrawPath() {
         PlotXMin = 0;
         PlotXMax = distKm;
 
+        StageClock clock;
         // Sky, earth band and terrain, column after column to the right edge.
         const int bottomRow = Px(PathY(PlotYMin)), topRow = Px(PathY(PlotYMax)) - 1;
         ColumnFill fill(box.image(), {Rgb(PathColors[2]), Rgb(PathColors[0]), Rgb(PathColors[1])});
@@ -521,6 +555,7 @@ void DrawPath() {
             prevTerrain = terrain;
         }
         fill.Paint();
+        LastDrawStageTimes.fillMs = clock.Lap();
 
         // Land-cover bars on the inner points with a class.
         for (int i = 1; i <= n - 2; ++i) {
@@ -532,7 +567,9 @@ void DrawPath() {
             fill.Bar(left, right, upper, lower, Rgb(LandCoverColor(ProfileClass[s])));
         }
 
+        LastDrawStageTimes.barsMs = clock.Lap();
         if (Checked(w.menu35[3])) DrawAltitudeGrid(box, n, lowM, highM, CurveOnTerrain);
+        LastDrawStageTimes.gridMs = clock.Lap();
         DrawBeamAndZones(box, n, distKm, tipA, tipB);
 
         // Antenna masts.
@@ -542,6 +579,7 @@ void DrawPath() {
         box.Line(At(PathX(distKm)), At(PathY(tipB)), At(PathX(distKm) + 1), At(PathY(EndAltitude[1])), kBeamColour,
                  lineflag::BoxFilled);
 
+        LastDrawStageTimes.beamMs = clock.Lap();
         // Site and propagation labels.
         const int widthPx = static_cast<int>(box.ScaleWidth());
         if (Checked(w.menu35[1])) {
@@ -567,7 +605,9 @@ void DrawPath() {
             w.Label2->show();
         }
 
+        LastDrawStageTimes.labelsMs = clock.Lap();
         DrawDistanceScale(box, distKm);
+        LastDrawStageTimes.scaleMs = clock.Lap();
         box.Refresh();
         PathCursor(static_cast<float>(MinClearanceKm), 2);
     } catch (const DrawStop&) {

@@ -9,7 +9,9 @@
 // Not an engine file alone: it draws into the controls of the viewer window (Form1.h).
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "pathviewer/pathprofile.h"
 
@@ -51,8 +53,29 @@ float PathY(float altitudeM);
 // Colour of a land-cover class (red + 256 green + 65536 blue); grey for classes above 14.
 uint32_t LandCoverColor(uint8_t landClass);
 
-// Free-space loss (dB) over distanceKm at frequencyGHz: 92.4 + 20 log10 f + 20 log10 D.
+// Free-space loss (dB) over distanceKm at frequencyGHz, as the propagation model has it (and the
+// radio link window shows it): 92.45 + 20 log10 f + 20 log10 D.
 double FreeSpaceLossDb(double frequencyGHz, double distanceKm);
+
+// Where the distance scale's ticks, labels and unit go (pixel columns of a picture widthPx wide;
+// PathX must be set up for the drawing).
+struct DistanceScalePlan {
+    struct Label {
+        double left;   // px
+        double width;  // px
+        std::string text;
+    };
+    std::vector<double> ticks;  // column of each tick, every step up to distKm
+    std::vector<Label> labels;  // the labels shown, left to right
+    std::string unit;           // " km"
+    double unitLeft = 0;        // px: right after the last label shown, wholly inside the picture
+    double unitWidth = 0;       // px
+};
+// The plan for a path of distKm at step km (textWidth measures a text in pixels at the picture's
+// font): a label under each tick, those at the right end that would leave the unit no room inside
+// the picture left out.
+DistanceScalePlan PlanDistanceScale(float distKm, float step, double widthPx,
+                                    const std::function<double(const std::string&)>& textWidth);
 // Step of the distance scale (km) for the distance one label covers (km): the first of 0.1, 0.2,
 // 0.5, 1 .. 200 whose 1.01-fold is above it, else 500; choice 1, 2, 3 forces 1, 5, 10 km.
 float DistanceScaleStep(double spacingKm, float choice);
@@ -63,6 +86,17 @@ double AltitudeGridStep(double rangeM, double limit);
 // x in a display pattern ("0.0 km", " 0000.0 m", "0.0F1") with the regional decimal separator;
 // literal text before and after the digits is kept as it stands.
 std::string FormatPathNumber(double x, const std::string& pattern);
+
+// How long the stages of the last complete drawing took, ms.
+struct PathDrawStageTimes {
+    double fillMs = 0;    // sky, earth band and terrain
+    double barsMs = 0;    // land-cover bars
+    double gridMs = 0;    // altitude grid
+    double beamMs = 0;    // beam, zone lines and masts
+    double labelsMs = 0;  // site and propagation labels
+    double scaleMs = 0;   // distance scale
+};
+extern PathDrawStageTimes LastDrawStageTimes;
 
 // Draws the whole picture of the profile into the window's picture box at its present size, and
 // puts the cursor on the point of smallest clearance. Fewer than 3 valid points leave the picture

@@ -1,8 +1,13 @@
 #include "pathviewer/pathprofile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <memory>
+#include <new>
 
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -32,31 +37,68 @@ namespace {
 // Reading stops here: end of file, or a field that is no number.
 struct ReadStop {};
 
-// Text lines of a file: a line ends at CR (a following LF joins it), or at a lone LF, as files
-// edited on Linux end their lines.
+// Text lines of a file read through its descriptor: a line ends at CR (a following LF joins it),
+// or at a lone LF, as files edited on Linux end their lines. A line longer than kLongestPathLine
+// stops the reading where it stands, so no file holds more than one capped line in memory.
 class LineReader {
 public:
-    explicit LineReader(std::ifstream& in) : in_(in) {}
-    // The next line without its end; ReadStop at the end of the file.
+    explicit LineReader(int fd) : fd_(fd) {}
+    // The next line without its end; ReadStop at the end of the file, on a read error or on a
+    // line over the cap.
     std::string Next() {
         std::string line;
-        int c = in_.get();
-        if (c == std::char_traits<char>::eof()) throw ReadStop{};
-        while (c != std::char_traits<char>::eof()) {
+        int c = Get();
+        if (c < 0) throw ReadStop{};
+        while (c >= 0) {
             if (c == '\r') {
-                if (in_.peek() == '\n') in_.get();
+                if (Peek() == '\n') Get();
                 return line;
             }
             if (c == '\n') return line;
+            if (line.size() >= kLongestPathLine) throw ReadStop{};
             line += static_cast<char>(c);
-            c = in_.get();
+            c = Get();
         }
         return line;
     }
 
 private:
-    std::ifstream& in_;
+    // The next byte, or -1 at the end of the file; ReadStop on a read error.
+    int Get() {
+        const int c = Peek();
+        if (c >= 0) ++pos_;
+        return c;
+    }
+    int Peek() {
+        if (pos_ == len_ && !Fill()) return -1;
+        return static_cast<unsigned char>(buf_[pos_]);
+    }
+    bool Fill() {
+        for (;;) {
+            const ssize_t r = ::read(fd_, buf_.data(), buf_.size());
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) throw ReadStop{};
+            pos_ = 0;
+            len_ = static_cast<size_t>(r);
+            return r > 0;
+        }
+    }
+
+    int fd_;
+    std::array<char, 64 * 1024> buf_{};
+    size_t pos_ = 0, len_ = 0;
 };
+
+// A file descriptor closed when the reading ends, whatever ends it.
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The record at which the next reading fails as if memory ran out (0: none).
+int g_allocationFailureAt = 0;
 
 // Longest number text taken, blanks around it not counted: no number the export writes comes near.
 constexpr size_t kLongestNumber = 400;
@@ -136,25 +178,33 @@ PathFileRead ReadPathFile(const std::string& path) {
     ProfileClass.fill(0);
     ProfileClutter.fill(0);
     ClearPathDrawingValues();
-    std::ifstream in(path, std::ios::binary);
     LastPathFile = path;
+    // Only a regular file is read: a FIFO, device, socket or folder is a file that cannot be
+    // opened. Any failure while reading, memory included, ends the reading as an error does.
+    const int fd = OpenRegularFile(path);
+    const FileCloser closer{fd};
     try {
-        if (!in) throw ReadStop{};
-        LineReader lines(in);
+        if (fd < 0) throw ReadStop{};
+        auto lines = std::make_unique<LineReader>(fd);
         std::string line;
-        while (!IsStartLine(line)) line = lines.Next();
+        while (!IsStartLine(line)) line = lines->Next();
         for (int end = 0; end < 2; ++end) {
             r.counter = end + 1;
-            EndName[static_cast<size_t>(end)] = lines.Next();
-            EndHeight[static_cast<size_t>(end)] = SingleNumber(lines.Next());
+            EndName[static_cast<size_t>(end)] = lines->Next();
+            EndHeight[static_cast<size_t>(end)] = SingleNumber(lines->Next());
         }
         r.counter = 3;
-        const float frequency = SingleNumber(lines.Next());
+        const float frequency = SingleNumber(lines->Next());
         if (frequency > 0) PathFrequency = frequency;
-        const float k = SingleNumber(lines.Next());
+        const float k = SingleNumber(lines->Next());
         if (k > 0) EarthFactor = k;
-        for (r.counter = 1; r.counter <= kPathPoints; ++r.counter) ReadRecord(lines.Next(), r.counter - 1, r.hasClutter);
+        for (r.counter = 1; r.counter <= kPathPoints; ++r.counter) {
+            if (r.counter == g_allocationFailureAt) throw std::bad_alloc();
+            ReadRecord(lines->Next(), r.counter - 1, r.hasClutter);
+        }
     } catch (const ReadStop&) {
+        r.failed = true;
+    } catch (const std::exception&) {
         r.failed = true;
     }
     return r;
@@ -171,6 +221,8 @@ void LoadPathFile(const std::string& path) {
     if (ViewHooks.setLandCoverEnabled) ViewHooks.setLandCoverEnabled(r.hasClutter);
     if (r.DrawDue() && ViewHooks.drawPath) ViewHooks.drawPath();
 }
+
+void InjectAllocationFailureAtRecord(int record) { g_allocationFailureAt = record; }
 
 int CountPathPoints() {
     int n = 1;

@@ -12,10 +12,15 @@
 // to even, 0..255), clutter height (m); further fields are ignored. Numbers are in the regional
 // format the export writes them in (blanks around allowed). A line ends at CR, CR LF or LF.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace vantrel::pathview {
+
+// Longest line the reader takes, in bytes without its end: far above any line the export writes.
+// A longer line is an error where it stands.
+inline constexpr size_t kLongestPathLine = 64 * 1024;
 
 // Points a profile holds: a full export of 2002 intervals has 2003 records.
 inline constexpr int kPathPoints = 2003;
@@ -57,6 +62,9 @@ PathFileRead ReadPathFile(const std::string& path);
 void LoadPathFile(const std::string& path);
 // What the last LoadPathFile came to.
 extern PathFileRead LastPathRead;
+// Test seam: the next readings fail as if memory ran out when about to read record (1-based);
+// 0 turns it off.
+void InjectAllocationFailureAtRecord(int record);
 
 // Number of points from slot 0 while the distances of slots 1, 2, .. are above 0 (1 for none).
 int CountPathPoints();

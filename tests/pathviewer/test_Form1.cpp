@@ -130,14 +130,24 @@ TEST(PathWindow, SmallWindowsScroll) {
     EXPECT_EQ(v.Pic().x(), -50);
     v.w->VScroll1->setValue(v.w->VScroll1->maximum());
     EXPECT_EQ(v.Pic().y(), -barH);
-    // What the screen shows of the scrolled window: the picture stays under the menu bar.
+    // What the window shows scrolled: the picture under the menu bar, both bars beside it.
     QApplication::processEvents();
-    const QImage screen = v.w->screen()->grabWindow(v.w->winId()).toImage();
+    const QImage screen = v.w->grab().toImage();
     ASSERT_FALSE(screen.isNull());
     test::SaveArtifact(screen, "pathviewer/window_small.png");
     const int menuBottom = v.w->Client->y();
     EXPECT_NE(screen.pixel(150, menuBottom / 2) & 0xFFFFFF, VbColorToQRgb(PathColors[2]) & 0xFFFFFF);
     EXPECT_EQ(screen.pixel(150, menuBottom + 2) & 0xFFFFFF, VbColorToQRgb(PathColors[2]) & 0xFFFFFF);
+    // Each bar's pixels are its own, not the picture's: the bar as drawn alone is what the window shows there.
+    for (QWidget* bar : {static_cast<QWidget*>(v.w->HScroll1), static_cast<QWidget*>(v.w->VScroll1)}) {
+        const QImage alone = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint at = bar->mapTo(v.w.get(), QPoint(0, 0));
+        const QImage there = screen.copy(QRect(at, bar->size())).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(there, alone) << bar->objectName().toStdString();
+        const QImage picture = v.Image().convertToFormat(QImage::Format_RGB32);
+        const QPoint inPicture = v.w->Picture1->mapFrom(v.w.get(), at);
+        EXPECT_NE(there, picture.copy(QRect(inPicture, bar->size()))) << "the bar covers the picture there";
+    }
     // Wide and low: both bars again; large: none.
     v.Resize(500, 150);
     EXPECT_EQ(v.Pic().size(), QSize(500, 200));

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 
 #include <cmath>
+#include <string>
 
 #include "../link/linkfixture.h"
 #include "core/lang.h"
@@ -13,6 +15,8 @@
 #include "link/exportprofile.h"
 #include "link/linkdetails.h"
 #include "link/propagation.h"
+#include "link/profiledraw.h"
+#include "samplemap.h"
 #include "viewerfixture.h"
 
 namespace vantrel {
@@ -87,6 +91,60 @@ TEST_F(ExportRead, AFullProfileOf2002IntervalsKeepsItsLastRecord) {
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(pathview::CountPathPoints(), kMaxPathIntervals + 1);
     EXPECT_NEAR(pathview::ProfileDist[kMaxPathIntervals], kMaxPathIntervals * 0.01, 1e-3);
+}
+
+// The sample network's links computed with the real model, exported at the link's own resolution
+// and at 2000 records, and opened in a viewer window: the viewer's length, frequency, K and
+// free-space loss read as the link window shows them, the worst clearance within one interval.
+TEST(ExportReadSample, TheViewerShowsTheLinkWindowsFigures) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    const std::string folder = test::TempDir() + "/Área de Trabalho/perfis";
+    QDir().mkpath(QString::fromStdString(folder));
+    PictureBox box;
+    box.resize(685, 193);
+    struct Link {
+        int16_t a, b;
+    };
+    for (const Link link : {Link{1, 2}, Link{2, 4}, Link{5, 4}, Link{1, 3}}) {
+        for (int16_t records : {int16_t{0}, int16_t{2000}}) {
+            SCOPED_TRACE(testing::Message() << link.a << " -> " << link.b << ", records " << records);
+            ExportRecords = records;
+            ComputeLinkDetails(box, link.a, link.b, 1);
+            const double lengthKm = PathProfile[1] * PathProfile[2] / 1000;
+            ASSERT_GT(lengthKm, 0);
+            const std::string freeSpace = LossTexts[0];  // "Espaço Livre = 104.1 dB"
+            const double worst = WorstClearance, worstKm = WorstClearanceKm;
+            const double k = 1 / (1 - 0.04665 * std::exp(Propagation.Refractivity / 179.3));
+            const std::string path = folder + "/enlace " + std::to_string(link.a) + "-" + std::to_string(link.b) + ".txt";
+            ASSERT_TRUE(ExportProfileToFile(path, link.a, link.b, 1, "Enlace"));
+            ExportRecords = 0;
+            test::Viewer v(900, 400, path);
+            ASSERT_GT(pathview::PlotXMax, 0);
+            const std::string label = v.w->Label2->text().toStdString();
+            EXPECT_EQ(FormatNumberLocale(pathview::PlotXMax, "0.00"), FormatNumberLocale(lengthKm, "0.00")) << label;
+            EXPECT_NE(label.find(FormatNumberLocale(Propagation.Frequency / 1000, "0.000") + " GHz"), std::string::npos) << label;
+            EXPECT_NE(label.find("K=" + FormatNumberLocale(k, "0.000")), std::string::npos) << label;
+            const std::string shownLoss = freeSpace.substr(freeSpace.find("= ") + 2);
+            EXPECT_NE(label.find(LangToUtf8(L("Espaço livre ")) + LangToUtf8(shownLoss)), std::string::npos)
+                << label << " / " << LangToUtf8(freeSpace);
+            // The worst clearance: the same figure as shown ("0.0" F1); at the link's own resolution
+            // at the same point (within one interval), resampled where the resampled terrain puts it,
+            // the link window's worst point then being as bad to the shown decimal.
+            EXPECT_NEAR(pathview::MinClearance, worst, 0.05);
+            if (records == 0) {
+                EXPECT_NEAR(pathview::MinClearanceKm, worstKm, PathProfile[2] / 1000 + 1e-6) << worst << " F1";
+            } else {
+                int nearest = 1;
+                for (int i = 1; i + 1 < pathview::CountPathPoints(); ++i)
+                    if (std::fabs(pathview::ProfileDist[static_cast<size_t>(i)] - worstKm) <
+                        std::fabs(pathview::ProfileDist[static_cast<size_t>(nearest)] - worstKm))
+                        nearest = i;
+                EXPECT_NEAR(pathview::ProfileClearance[static_cast<size_t>(nearest)], pathview::MinClearance, 0.05)
+                    << "at " << worstKm << " km";
+            }
+        }
+    }
 }
 
 }  // namespace

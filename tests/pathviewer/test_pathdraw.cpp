@@ -52,8 +52,10 @@ TEST(PathScales, DistanceStepAltitudeStepAndFreeSpaceLoss) {
     EXPECT_DOUBLE_EQ(AltitudeGridStep(1000, 4.9), 200);
     EXPECT_DOUBLE_EQ(AltitudeGridStep(50000, 5), 5000);
     EXPECT_DOUBLE_EQ(AltitudeGridStep(3, 5), 1) << "none gives more lines: 1 m";
-    EXPECT_NEAR(FreeSpaceLossDb(0.3, 10), 101.9, 0.05);
-    EXPECT_EQ(FormatNumberLocale(FreeSpaceLossDb(0.3, 10), "0.0 dB"), "101.9 dB");
+    // The model's constant (32.45 dB with MHz and km, the link window's figure): 10 km at 0.3 GHz.
+    EXPECT_NEAR(FreeSpaceLossDb(0.3, 10), 92.45 + 20 * std::log10(0.3) + 20, 1e-9);
+    EXPECT_EQ(FormatNumberLocale(FreeSpaceLossDb(0.3, 10), "0.0 dB"), "102.0 dB");
+    EXPECT_EQ(FormatNumberLocale(FreeSpaceLossDb(0.15, 18.38), "0.0 dB"), "101.3 dB");
 }
 
 TEST(PathDrawing, MappingLabelsAndFreeSpaceLoss) {
@@ -67,7 +69,7 @@ TEST(PathDrawing, MappingLabelsAndFreeSpaceLoss) {
     EXPECT_NEAR(PathY(PlotYMin), 344, 1e-3);
     ASSERT_TRUE(v.w->Label2->isVisible());
     const QString prop = v.w->Label2->text();
-    EXPECT_TRUE(prop.contains(QString::fromUtf8("Espaço livre 101.9 dB"))) << prop.toStdString();
+    EXPECT_TRUE(prop.contains(QString::fromUtf8("Espaço livre 102.0 dB"))) << prop.toStdString();
     EXPECT_TRUE(prop.startsWith(QStringLiteral("10.000 km\nK=1.333\n0.300 GHz\n"))) << prop.toStdString();
     EXPECT_EQ(v.w->Label1[1]->text(), QStringLiteral("Alfa\nAlt 0100.0 m\nAnt 0010.0 m"));
     EXPECT_EQ(v.w->Label1[2]->x() + v.w->Label1[2]->width(), 600 - 4) << "the right site's label ends 4 pixels in";
@@ -80,7 +82,36 @@ TEST(PathDrawing, MappingLabelsAndFreeSpaceLoss) {
     // Regional separator in the texts.
     test::LocaleScope brazil(QLocale(QLocale::Portuguese, QLocale::Brazil));
     DrawPath();
-    EXPECT_TRUE(v.w->Label2->text().contains(QString::fromUtf8("Espaço livre 101,9 dB")));
+    EXPECT_TRUE(v.w->Label2->text().contains(QString::fromUtf8("Espaço livre 102,0 dB")));
+}
+
+TEST(PathDrawing, TheScaleUnitStaysInsideAndClearOfTheLabels) {
+    for (int width : {400, 1920}) {
+        for (double km : {0.5, 18.377, 60.0, 250.0}) {
+            SCOPED_TRACE(testing::Message() << km << " km at " << width << " px");
+            Viewer v(width, 300);
+            Load(EvenRecords(40, km, [](int i) { return 100 + 7 * (i % 5); }));
+            ASSERT_GT(PlotXMax, 0);
+            PictureBox& box = v.Pic();
+            const double spacing = km / width * box.TextWidth(FormatPathNumber(km, " 0.0 "));
+            const DistanceScalePlan plan = PlanDistanceScale(static_cast<float>(km), DistanceScaleStep(spacing, 0), width,
+                                                             [&box](const std::string& t) { return box.TextWidth(t); });
+            ASSERT_FALSE(plan.labels.empty());
+            EXPECT_GE(plan.unitLeft, 0);
+            EXPECT_LE(plan.unitLeft + plan.unitWidth, width);
+            for (const DistanceScalePlan::Label& l : plan.labels)
+                EXPECT_TRUE(l.left + l.width <= plan.unitLeft || l.left >= plan.unitLeft + plan.unitWidth) << l.text;
+            EXPECT_DOUBLE_EQ(plan.unitLeft, plan.labels.back().left + plan.labels.back().width) << "beside the last label";
+            // The unit's letters are on the picture: dark pixels in its box within the grey strip.
+            const QImage img = v.Image();
+            int ink = 0;
+            for (int y = img.height() - 10; y < img.height(); ++y)
+                for (int x = static_cast<int>(plan.unitLeft); x < static_cast<int>(plan.unitLeft + plan.unitWidth) && x < img.width(); ++x)
+                    if (qGray(img.pixel(x, y)) < 64) ++ink;
+            EXPECT_GT(ink, 3);
+            if (width == 400 && km == 18.377) test::SaveArtifact(v.w->grab().toImage(), "pathviewer/scale_unit_18km.png");
+        }
+    }
 }
 
 TEST(PathDrawing, ClearanceIsTheSameWhicheverTheCurvatureBends) {

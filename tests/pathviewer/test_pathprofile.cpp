@@ -3,6 +3,11 @@
 // the three line ends) and the turning of a path end for end.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "core/lang.h"
@@ -20,6 +25,14 @@ using test::ScriptedUi;
 using test::WritePathFile;
 
 std::vector<std::string> ThreePoints() { return {Rec("0.000", "100.0"), Rec("1.000", "150.0"), Rec("2.000", "120.0")}; }
+
+// The record with a fifth field of blanks that makes the line size bytes long (fields after the
+// fourth are ignored).
+std::string Padded(const std::string& record, size_t size) {
+    std::string line = record + "\t";
+    line.resize(size, ' ');
+    return line;
+}
 
 PathFileRead Read(const std::string& text) {
     ResetPathProfile();
@@ -59,6 +72,10 @@ TEST(PathFile, HowEachKindOfFileEnds) {
         {"class -3 ends the reading", PathFileText({Rec("0", "1", "-3")}), true, false, 1},
         {"class 300 ends the reading", PathFileText({Rec("0", "1", "300")}), true, false, 1},
         {"10 MB on one record line", PathFileText({Rec("0", "1"), Rec("1", "2"), std::string(10 << 20, '7')}), false, true, 2},
+        {"a first name exactly at the line cap", PathFileText(ThreePoints(), "0.3", "1.333", "\r\n", std::string(kLongestPathLine, 'n')), false, true, 3},
+        {"a first name one byte over the line cap", PathFileText(ThreePoints(), "0.3", "1.333", "\r\n", std::string(kLongestPathLine + 1, 'n')), true, false, 0},
+        {"record 5 exactly at the line cap", PathFileText({Rec("0", "1"), Rec("1", "2"), Rec("2", "3"), Rec("3", "4"), Padded(Rec("4", "5"), kLongestPathLine), Rec("5", "6")}), false, true, 6},
+        {"record 5 one byte over the line cap", PathFileText({Rec("0", "1"), Rec("1", "2"), Rec("2", "3"), Rec("3", "4"), Padded(Rec("4", "5"), kLongestPathLine + 1), Rec("5", "6")}), false, true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,11 +90,68 @@ TEST(PathFile, HowEachKindOfFileEnds) {
     }
 }
 
-TEST(PathFile, ATenMegabyteNameLineIsReadAndTheRestGoesOn) {
+TEST(PathFile, ATenMegabyteNameLineIsRefusedWhereItStands) {
     const std::string name(10 << 20, 'n');
     const PathFileRead r = Read(PathFileText(ThreePoints(), "0.3", "1.333", "\r\n", name));
-    EXPECT_TRUE(r.DrawDue());
-    EXPECT_EQ(EndName[0].size(), name.size());
+    EXPECT_TRUE(r.MessageDue());
+    EXPECT_FALSE(r.DrawDue());
+    EXPECT_TRUE(EndName[0].empty()) << "the capped line is never stored";
+}
+
+TEST(PathFile, RunningOutOfMemoryIsAReadError) {
+    const std::string text = PathFileText({Rec("0", "1"), Rec("1", "2"), Rec("2", "3"), Rec("3", "4"), Rec("4", "5"), Rec("5", "6")});
+    struct Case {
+        int record;
+        bool message;
+        bool draw;
+        int points;
+    };
+    for (const Case& c : {Case{1, true, false, 1}, Case{5, false, true, 4}}) {
+        SCOPED_TRACE(c.record);
+        InjectAllocationFailureAtRecord(c.record);
+        const PathFileRead r = Read(text);
+        InjectAllocationFailureAtRecord(0);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.MessageDue(), c.message);
+        EXPECT_EQ(r.DrawDue(), c.draw);
+        EXPECT_EQ(CountPathPoints(), c.points);
+    }
+}
+
+TEST(PathFile, OnlyRegularFilesAreRead) {
+    // What cannot be opened as a file: nothing is read, nothing waits, the message is due.
+    const std::string folder = test::TempDir() + "/Área de Trabalho/especiais";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string fifo = folder + "/fila";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string toFifo = folder + "/ligação à fila";
+    ::unlink(toFifo.c_str());
+    ASSERT_EQ(::symlink(fifo.c_str(), toFifo.c_str()), 0);
+    const std::string dangling = folder + "/ligação perdida";
+    ::unlink(dangling.c_str());
+    ASSERT_EQ(::symlink((folder + "/nada").c_str(), dangling.c_str()), 0);
+    const std::string toFile = folder + "/ligação ao perfil";
+    ::unlink(toFile.c_str());
+    ASSERT_EQ(::symlink(WritePathFile("alvo.txt", PathFileText(ThreePoints())).c_str(), toFile.c_str()), 0);
+    struct Case {
+        const char* what;
+        std::string path;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO without a writer", fifo, false},  {"a link to a FIFO", toFifo, false},
+        {"a dangling link", dangling, false},      {"a folder", folder, false},
+        {"/dev/zero", "/dev/zero", false},         {"/dev/urandom", "/dev/urandom", false},
+        {"/dev/null", "/dev/null", false},         {"a link to a profile", toFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetPathProfile();
+        const PathFileRead got = ReadPathFile(c.path);
+        EXPECT_EQ(got.DrawDue(), c.read);
+        EXPECT_EQ(got.MessageDue(), !c.read);
+    }
 }
 
 TEST(PathFile, StartLineFrequencyAndEarthFactor) {

@@ -6,6 +6,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
 #include <string>
 
 #include "viewerfixture.h"
@@ -21,8 +28,15 @@ struct ViewerRun {
     std::string err;
 };
 
-ViewerRun RunViewer(const QStringList& args) {
+// addressLimitBytes > 0: the run's address space is limited to it (as a small machine or a
+// container limits it), so a reader that holds a whole endless file fails as it would there.
+ViewerRun RunViewer(const QStringList& args, rlim_t addressLimitBytes = 0) {
     QProcess p;
+    if (addressLimitBytes > 0)
+        p.setChildProcessModifier([addressLimitBytes] {
+            const rlimit limit{addressLimitBytes, addressLimitBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromUtf8(name));
     env.insert(QStringLiteral("HOME"), QString::fromStdString(test::TempDir()) + "/casa");
@@ -67,6 +81,40 @@ TEST(VnPathBra, DrawsTheFileItIsGivenAndEnds) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.err.find("Erro no arquivo !") != std::string::npos, c.message) << r.err;
     }
+}
+
+TEST(VnPathBra, FilesThatAreNoProfileEndTheRunWithTheMessage) {
+    // Under a 1.2 GB address limit, as a small machine has it: nothing here may be held whole,
+    // and nothing may wait for a writer.
+    const std::string folder = test::TempDir() + "/Área de Trabalho/não perfis";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string fifo = folder + "/fila sem escritor";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = folder + "/600 MB sem fim de linha.txt";
+    {
+        QFile f(QString::fromStdString(sparse));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(600LL << 20));
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO without a writer", fifo},
+        {"/dev/zero", "/dev/zero"},
+        {"a 600 MB sparse file without a line end", sparse},
+        {"a folder", folder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ViewerRun r = RunViewer({QString::fromStdString(c.path)}, 1200ULL << 20);
+        ASSERT_TRUE(r.finished) << "the run waited: " << r.err;
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find("Erro no arquivo !"), std::string::npos) << r.err;
+    }
+    QFile::remove(QString::fromStdString(sparse));
 }
 
 }  // namespace
