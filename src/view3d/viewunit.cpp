@@ -209,6 +209,9 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     }
     if (const auto threads = reinterpret_cast<vnwdlx32::DrawThreadsFn>(Support().Entry("drawthreads")))
         threads(WorkerSlots());
+    // The earth's bulge of the link profile: its k with a network, 1 without (as the profile).
+    if (const auto curvature = reinterpret_cast<vnwdlx32::DrawCurvatureFn>(Support().Entry("drawcurvature")))
+        curvature(net > 0 ? EarthRadiusFactor(Propagation.Refractivity) : 1.0);
     // The grid from a copy: window events run inside the library's progress calls.
     const int gridWidth = ElevGrid.Width(), gridHeight = ElevGrid.Height();
     const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(gridWidth) * gridHeight);

@@ -42,6 +42,7 @@
 #include "view3d/frmObs.h"
 #include "view3d/view3d.h"
 #include "view3d/viewunit.h"
+#include "vnwdlx32/draw.h"
 #include "vnwdlx32/viewunit.h"
 
 namespace vantrel {
@@ -66,8 +67,9 @@ int32_t RecordDraw(const int16_t*, int32_t gw, int32_t gh, const uint32_t*, int3
     return g_row;
 }
 
-// A 121 x 81 grid of 12 km with its white map picture (the active window), two units due east of
-// each other at pixels (30, 40) and (90, 40), ground 100 and 200 m; no network.
+// A 121 x 81 grid of 12 km with its white map picture of 121 x 81 pixels (one a grid point, as the
+// program makes it; the active window), two units due east of each other at pixels (30, 40) and
+// (90, 40), ground 100 and 200 m; no network.
 struct ViewMap {
     test::PictureEnv env;
     frmPic* map = nullptr;
@@ -92,7 +94,7 @@ struct ViewMap {
         map->lon3 = MapCorners.lon3, map->lat3 = MapCorners.lat3;
         map->lon4 = MapCorners.lon4, map->lat4 = MapCorners.lat4;
         map->Source = "plano.map";
-        map->Picture1->SetPictureSize(120, 80);
+        map->Picture1->SetPictureSize(121, 81);
         map->Picture1->image().fill(0xFFFFFFFF);
         map->PicSet();
         env.host.area.setActiveSubWindow(map->SubWindow());
@@ -152,8 +154,8 @@ TEST(ViewFromUnit, PassesRadiansColoursAndAltitudes) {
     EXPECT_EQ(c.mapSize, 12.0f);
     EXPECT_EQ(c.gridWidth, 121);
     EXPECT_EQ(c.gridHeight, 81);
-    EXPECT_EQ(c.textureWidth, 120);
-    EXPECT_EQ(c.textureHeight, 80);
+    EXPECT_EQ(c.textureWidth, 121);
+    EXPECT_EQ(c.textureHeight, 81);
     EXPECT_EQ(c.outputWidth, 200);
     EXPECT_EQ(c.outputHeight, 100);
     EXPECT_NEAR(c.ox, 30, 1);
@@ -193,6 +195,39 @@ TEST(ViewFromUnit, StereoPutsTheRedEyeNorthAndTheCyanEyeSouthOfAnEastwardView) {
     EXPECT_EQ(g_calls[1].c1, 200 * 256 + 200 * 65536);
     EXPECT_EQ(g_calls[1].c2, 50 * 256 + 50 * 65536);
     EXPECT_EQ(g_calls[1].c3, 255 * 256 + 255 * 65536);
+}
+
+// With the real library, the map climbing 10 % to the north (15 m a row of 150 m) and its picture
+// coded by pixel address (green the row, blue the column): a 2 m antenna at pixel (100, 60) looking
+// uphill toward (30, 40) sees sky at the top, and at the bottom centre the ground at its feet, from
+// picture pixels next to (100, 60).
+TEST(ViewFromUnit, AnAntennaOnASlopeSeesTheSkyAndTheGroundAtItsFeet) {
+    ViewMap m;
+    ClearSupportEntryOverrides();
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    for (int y = 0; y < 81; ++y)
+        for (int x = 0; x < 121; ++x) ElevGrid.At(x, y) = static_cast<int16_t>(100 + 15 * y);
+    QImage& t = m.map->Picture1->image();
+    for (int y = 0; y < t.height(); ++y)
+        for (int x = 0; x < t.width(); ++x) t.setPixel(x, y, qRgb(0, y, x));
+    m.map->PicSet();
+    m.Place(1, 100, 60, 100 + 15 * 20, "Alfa");
+    m.Place(2, 30, 40, 100 + 15 * 40, "Beta");
+    PictureBox box;
+    box.SetPictureSize(200, 100);
+    PictureBox* pic = &box;
+    ViewFromUnit(pic, 0, 1, 2, 40, false, 0);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    const QImage& view = box.image();
+    test::GrabAndSave(box, "view3d_unitview_slope.png");
+    EXPECT_EQ(view.pixel(100, 1) & 0xFFFFFF, 0xA6CAF0u) << "sky above";
+    for (int x : {95, 100, 105}) {
+        SCOPED_TRACE(x);
+        const QRgb feet = view.pixel(x, 98);
+        EXPECT_EQ(qRed(feet), 0);
+        EXPECT_NEAR(qBlue(feet), 100, 2) << "column of the picture pixel seen";
+        EXPECT_NEAR(qGreen(feet), 60, 2) << "row of the picture pixel seen";
+    }
 }
 
 TEST(ViewFromUnit, TheTargetMarkStandsOnTheRoundedCentreOnlyWhenTheRowIsBelowIt) {
@@ -426,6 +461,116 @@ TEST(ObserveOptions, BoxesClampAndStoreAtOnceAndCancelRestoresAll) {
         EXPECT_FLOAT_EQ(StereoEyeDist, 35);
     }
     SetViewDefaults();
+}
+
+// The library's view over the sample map against a brute-force line of sight (steps of a fiftieth
+// of a cell, the same bulge at k 4/3), the map picture coded by pixel address: unit 2 toward 1 at
+// 20 degrees and toward 4 at 40 degrees. In every column the terrain's skyline lies within a pixel
+// of the brute force's, and every pixel of ground shows the picture pixel the line of sight meets
+// within 1.5 pixels, but where it grazes the ground (the point seen jumps between the pixel's top
+// and bottom edges).
+TEST(ViewFromUnit, TheLibrarySeesWhatALineOfSightSeesOverTheSampleMap) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 5u);
+    const auto draw = reinterpret_cast<vnwdlx32::DrawPic3DFn>(Support().Entry("drawpic3D"));
+    const auto curvature = reinterpret_cast<vnwdlx32::DrawCurvatureFn>(Support().Entry("drawcurvature"));
+    ASSERT_NE(draw, nullptr);
+    ASSERT_NE(curvature, nullptr);
+    const double k = 4.0 / 3.0;
+    curvature(k);
+    const int gw = ElevGrid.Width(), gh = ElevGrid.Height();
+    const int tw = RoundHalfEven(sample.pic->Picture1->ScaleWidth()), th = RoundHalfEven(sample.pic->Picture1->ScaleHeight());
+    std::vector<uint32_t> texture(size_t(tw) * th);  // rows bottom-up; the colour names the pixel
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) texture[size_t(th - 1 - y) * tw + x] = uint32_t(y) << 12 | uint32_t(x);
+    auto altitude = [&](int16_t u) {
+        float h = MemberAntennaHeight(1, u);
+        if (FixedElevThreshold == 0 || h < FixedElevThreshold) h += Units[size_t(u)].Elev;
+        return h;
+    };
+    const double cellM = MapHeader.MapSizeKm * 1000.0 / (gh - 1), R = 6375000.0;
+    auto ground = [&](double x, double y) {
+        const int x0 = std::clamp(int(std::floor(x)), 0, gw - 1), y0 = std::clamp(int(std::floor(y)), 0, gh - 1);
+        const int x1 = std::min(x0 + 1, gw - 1), y1 = std::min(y0 + 1, gh - 1);
+        const double fx = std::clamp(x - x0, 0.0, 1.0), fy = std::clamp(y - y0, 0.0, 1.0);
+        auto at = [&](int cx, int cy) { return ElevGrid.At(cx, cy) <= -32000 ? 0.0 : double(ElevGrid.At(cx, cy)); };
+        const double s = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx, n = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
+        return s + (n - s) * fy;
+    };
+    struct Case {
+        int16_t from, to;
+        float fovDeg;
+    } cases[] = {{2, 1, 20}, {2, 4, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from << " to " << c.to);
+        float xA, yA, xB, yB;
+        ASSERT_TRUE(LatLonToPixel(sample.pic->Georef(), Units[size_t(c.from)].Lon, Units[size_t(c.from)].Lat, xA, yA));
+        ASSERT_TRUE(LatLonToPixel(sample.pic->Georef(), Units[size_t(c.to)].Lon, Units[size_t(c.to)].Lat, xB, yB));
+        const float hA = altitude(c.from), hB = altitude(c.to);
+        const int w = 320, h = 200;
+        std::vector<uint32_t> out(size_t(w) * h);
+        const float fov = static_cast<float>(c.fovDeg * 0.017453292519943278);
+        BusyState = 9;  // the progress calls see the view's task running
+        const int32_t result = draw(ElevGrid.Data(), gw, gh, texture.data(), tw, th, out.data(), w, h,
+                                    MapHeader.MapSizeKm, fov, 0.5f, xA, yA, hA, xB, yB, hB,
+                                    166 + 256 * 202 + 65536 * 240, 20 + 256 * 100 + 65536 * 20, 0);
+        BusyState = 0;
+        ASSERT_NE(result, vnwdlx32::kDrawStopped) << "drawn to the end";
+        // The line of sight, worked out apart.
+        auto col = [&](double x) { return x * (gw - 1) / (tw - 1); };
+        auto row = [&](double y) { return (th - 1 - y) * (gh - 1) / (th - 1); };
+        const double ox = col(xA), oy = row(yA), dist = std::hypot(col(xB) - ox, row(yB) - oy);
+        const double dx = (col(xB) - ox) / dist, dy = (row(yB) - oy) / dist;
+        const double focal = w / 2.0 / std::tan(fov / 2.0);
+        auto drop = [&](double sCells) { return sCells * cellM * sCells * cellM / (2 * k * R); };
+        const double horizon = h / 2.0 + focal * (hB - drop(dist) - hA) / (dist * cellM);
+        int skylines = 0, badSkylines = 0, seen = 0, off = 0, grazing = 0;
+        for (int column = 0; column < w; ++column) {
+            const double u = (column + 0.5 - w / 2.0) / focal;
+            const double rx = dx + u * dy, ry = dy - u * dx, sPerZ = std::sqrt(1 + u * u);
+            // For each row edge the first point of the ray whose ground reaches it (texture pixels).
+            std::vector<QPointF> hit(size_t(2 * h + 1), QPointF(-1e9, -1e9));
+            double lowest = h, top = h;
+            for (double z = 0.02; ; z += 0.02) {
+                const double x = ox + z * rx, y = oy + z * ry;
+                if (x < 0 || y < 0 || x > gw - 1 || y > gh - 1) break;
+                const double r = horizon - focal * (ground(x, y) - drop(z * sPerZ) - hA) / (z * cellM);
+                top = std::min(top, r);
+                while (lowest - 0.5 >= r && lowest > 0) {
+                    lowest -= 0.5;
+                    hit[size_t(std::lround(2 * lowest))] = QPointF(x * (tw - 1) / (gw - 1), th - 1 - y * (th - 1) / (gh - 1));
+                }
+            }
+            int first = 0;
+            while (first < h && out[size_t(first) * w + column] == 0xA6CAF0u) ++first;
+            if (first < h && out[size_t(first) * w + column] != 0x146414u && top > 1) {
+                ++skylines;
+                badSkylines += std::fabs(first - std::ceil(top)) > 1;
+            }
+            for (int r = std::max(first, 1); r < h - 1; ++r) {
+                const uint32_t p = out[size_t(r) * w + column];
+                if (p == 0x146414u || p == 0xA6CAF0u) continue;
+                const QPointF shown(p & 0xFFF, p >> 12);
+                const QPointF above = hit[size_t(2 * r - 1)], at = hit[size_t(2 * r)], below = hit[size_t(2 * r + 1)];
+                if (at.x() < -1e8 || std::hypot(above.x() - below.x(), above.y() - below.y()) > 3) {
+                    ++grazing;
+                    continue;
+                }
+                ++seen;
+                const bool far = std::hypot(shown.x() - at.x(), shown.y() - at.y()) > 1.5;
+                if (far && off < 5)
+                    ADD_FAILURE() << "column " << column << " row " << r << " shows " << shown.x() << "," << shown.y()
+                                  << " sight meets " << at.x() << "," << at.y() << " tw " << tw << " th " << th
+                                  << " gw " << gw << " gh " << gh;
+                off += far;
+            }
+        }
+        EXPECT_GT(skylines, w / 2);
+        EXPECT_EQ(badSkylines, 0) << "of " << skylines;
+        EXPECT_GT(seen, w * h / 4);
+        EXPECT_EQ(off, 0) << "of " << seen << " (" << grazing << " grazing aside)";
+    }
 }
 
 // The view drawn by the support library over the sample map, normal and stereo, each into a new
