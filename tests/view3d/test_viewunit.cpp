@@ -387,6 +387,137 @@ TEST(Flight, ZeroFramesOrAnUnwritableFolderRecordNothing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A flight that cannot be written says which path refused and why, the status names it, and it
+// never ends in "Finalizado.": a folder named like frame 4, a read-only frames folder, a file where
+// the folder belongs, an old frame that will not go (the flight stops before frame 1). Old frames
+// that are symbolic links are replaced by frames, what they point to stays.
+TEST(Flight, RefusedWritesNameThePathAndOldLinksGoWithoutTheirTargets) {
+    ViewMap m;
+    AccentedProgramFolder here;
+    PathProfile[1] = 20;  // 1 km at 500 m/s, 3 frames a second: 6 frames
+    PathProfile[2] = 50;
+    const std::string frames = here.Frames();
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string named;  // the path the message and the status name
+        size_t views;       // frames drawn before the refusal
+        bool readOnly = false;
+    } cases[] = {
+        {"a folder named like frame 4", [&] { QDir().mkpath(PathToQ(frames + "flig0004.bmp")); }, frames + "flig0004.bmp", 4},
+        {"a read-only frames folder", [&] { QDir().mkpath(PathToQ(frames)); }, frames + "flig0001.bmp", 1, true},
+        {"a file where the folder belongs",
+         [&] { test::WriteFileBytes(frames.substr(0, frames.size() - 1), "x"); }, frames, 0},
+        {"an old frame that will not go",
+         [&] {
+             QDir().mkpath(PathToQ(frames));
+             test::WriteFileBytes(frames + "flig0001.bmp", "old");
+         },
+         frames + "flig0001.bmp", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(PathToQ(frames)).removeRecursively();
+        QFile::remove(PathToQ(frames.substr(0, frames.size() - 1)));
+        c.prepare();
+        std::unique_ptr<test::ReadOnlyFolder> locked;
+        if (c.readOnly) {
+            locked = std::make_unique<test::ReadOnlyFolder>(frames);
+            if (!locked->Binds()) {
+                ADD_FAILURE() << "the mode bits do not bind this process";
+                continue;
+            }
+        }
+        test::ScriptedUi().prompts.clear();
+        test::ScriptedUi().msgAnswers = {mb::Yes};
+        g_calls.clear();
+        AnimateViewFromUnit(40, 1, 2, 0, false);
+        locked.reset();
+        EXPECT_EQ(g_calls.size(), c.views);
+        const std::string said = test::ScriptedUi().prompts.empty() ? "" : test::ScriptedUi().prompts.back().text;
+        EXPECT_EQ(said.find(L("Impossível gravar ") + PathShown(c.named)), 0u) << said;
+        const size_t lineEnd = said.find_first_of("\r\n");
+        EXPECT_NE(lineEnd, std::string::npos) << "with the system's reason: " << said;
+        if (lineEnd != std::string::npos) {
+            EXPECT_LT(said.find_first_not_of("\r\n", lineEnd), said.size()) << said;
+        }
+        EXPECT_EQ(StatusText(), L("Impossível gravar ") + PathShown(c.named));
+        EXPECT_EQ(BusyState, 0);
+        CloseAnimateWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QDir(PathToQ(frames)).removeRecursively();
+
+    // Old frames that are links: the links go, frames take their names, the targets stay.
+    const std::string target = here.folder + "keep.bmp";
+    ASSERT_TRUE(test::WriteFileBytes(target, "keep"));
+    QDir().mkpath(PathToQ(frames));
+    ASSERT_TRUE(QFile::link(PathToQ(target), PathToQ(frames + "flig0001.bmp")));
+    ASSERT_TRUE(QFile::link(PathToQ(target), PathToQ(frames + "flig0099.bmp")));
+    test::ScriptedUi().prompts.clear();
+    test::ScriptedUi().msgAnswers = {mb::Yes};
+    g_calls.clear();
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    EXPECT_EQ(g_calls.size(), 6u);
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    EXPECT_FALSE(QFileInfo(PathToQ(frames + "flig0001.bmp")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(frames + "flig0099.bmp")));
+    EXPECT_EQ(test::ReadFileBytes(target), "keep");
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A key stops the playback with the window left open: the button reads "Reproduzir" and no task
+// seems to run; pressed, it plays on from where it stood (from frame 1 at the end); closing the
+// window leaves BusyState 0.
+TEST(Flight, AfterAKeyStopTheButtonPlaysAgain) {
+    AccentedProgramFolder here;
+    QDir().mkpath(PathToQ(here.Frames()));
+    for (int i = 1; i <= 5; ++i)
+        test::WriteFileBytes(here.Frames() + FlightFrameName(i),
+                             test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
+    double now = 0;
+    SetFlightClock([&now] { return now += 0.05; });
+    int step = 0, shownAfterRestart = 0;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        frmAnimate* w = AnimateWindow();
+        if (!w) return;
+        if (step == 0 && BusyState == 1 && w->HScroll1->value() == 3) {
+            step = 1;
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(w, &key);
+        } else if (step == 2 && BusyState == 2) {
+            shownAfterRestart = qRed(w->Picture1->image().pixel(5, 5));
+            step = 3;
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &esc);
+        }
+    });
+    watch.start();
+    PlayFlight(50);
+    ASSERT_EQ(step, 1);
+    frmAnimate* w = AnimateWindow();
+    ASSERT_NE(w, nullptr) << "a key other than Esc leaves the window open";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(w->Playing);
+    EXPECT_EQ(w->Command1->text(), ToQ(L("Reproduzir")));
+    const int stoppedAt = w->HScroll1->value();
+    step = 2;
+    w->Command1_Click();
+    EXPECT_EQ(BusyState, 0) << "the playback starts once the click has returned";
+    EXPECT_EQ(w->HScroll1->value(), stoppedAt) << "from where it stood";
+    for (int i = 0; i < 20000 && step < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    watch.stop();
+    SetFlightClock(nullptr);
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(shownAfterRestart, 5) << "played on to the last frame";
+    EXPECT_EQ(BusyState, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AnimateWindow(), nullptr);
+}
+
 TEST(Flight, PlaybackPausesAfterTheLastFrameAndTheButtonRestartsIt) {
     AccentedProgramFolder here;
     QDir().mkpath(PathToQ(here.Frames()));
