@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "vnwdlx32/draw.h"
 #include "vnwdlx32/vnwdlx32.h"
+#include "vnwdlx32/workers.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ struct View {
     // Highest altitude of each block of kBlock x kBlock cells (its edge points included), m.
     int32_t bw, bh;
     std::vector<double> blockTop;
+    double gridTop;  // the grid's highest altitude, m
 };
 
 double At(const View& v, int32_t cx, int32_t cy) {
@@ -59,13 +60,33 @@ double Altitude(const View& v, double x, double y) {
     return south + (north - south) * fy;
 }
 
+// The same on a column line (x a whole number but for rounding) and on a row line: linear between
+// the two grid points around the point.
+double AltitudeOnColumn(const View& v, double x, double y) {
+    const int32_t cx = static_cast<int32_t>(std::clamp(std::nearbyint(x), 0.0, v.gw - 1.0));
+    const int32_t y0 = static_cast<int32_t>(std::clamp(std::floor(y), 0.0, v.gh - 1.0));
+    const int32_t y1 = std::min(y0 + 1, v.gh - 1);
+    const double a = At(v, cx, y0);
+    return a + (At(v, cx, y1) - a) * std::clamp(y - y0, 0.0, 1.0);
+}
+
+double AltitudeOnRow(const View& v, double x, double y) {
+    const int32_t cy = static_cast<int32_t>(std::clamp(std::nearbyint(y), 0.0, v.gh - 1.0));
+    const int32_t x0 = static_cast<int32_t>(std::clamp(std::floor(x), 0.0, v.gw - 1.0));
+    const int32_t x1 = std::min(x0 + 1, v.gw - 1);
+    const double a = At(v, x0, cy);
+    return a + (At(v, x1, cy) - a) * std::clamp(x - x0, 0.0, 1.0);
+}
+
 void BuildBlocks(View& v) {
+    v.gridTop = -1e300;
     v.bw = (v.gw - 2) / kBlock + 1;
     v.bh = (v.gh - 2) / kBlock + 1;
     v.blockTop.assign(static_cast<size_t>(v.bw) * v.bh, -1e300);
     for (int32_t y = 0; y < v.gh; ++y)
         for (int32_t x = 0; x < v.gw; ++x) {
             const double h = At(v, x, y);
+            v.gridTop = std::max(v.gridTop, h);
             // A point on a block edge belongs to the blocks on both sides.
             for (int32_t by = std::max(0, (y - 1) / kBlock); by <= std::min(v.bh - 1, y / kBlock); ++by)
                 for (int32_t bx = std::max(0, (x - 1) / kBlock); bx <= std::min(v.bw - 1, x / kBlock); ++bx) {
@@ -120,16 +141,24 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
     int32_t blockX = -1, blockY = -1;
     // The last point of the grid the ray passed (where the ground beyond it begins).
     double edgeZ = 0, edgeAlt = 0;
-    bool onGrid = false;
+    bool onGrid = false, hidden = false;
     for (int guard = 0; guard < 1 << 24; ++guard) {
-        const double z = std::min(zx, zy);
+        const bool columnLine = zx <= zy;  // the sample lies on a column line (else on a row line)
+        const double z = columnLine ? zx : zy;
         if (!(z < HUGE_VAL)) break;
-        if (zx <= zy) zx += zPerX;
+        if (columnLine) zx += zPerX;
         else zy += zPerY;
         const double x = v.ox + z * rx, y = v.oy + z * ry;
         if (x < -1e-9 || y < -1e-9 || x > xMax + 1e-9 || y > yMax + 1e-9) break;
         edgeZ = z;
         onGrid = true;
+        // Nothing from here on can rise above the drawn ground, the ground beyond the grid neither.
+        const double topRise = v.gridTop - v.oalt;
+        if (std::ceil(std::clamp(v.horizon - v.focal * (topRise > 0 ? topRise / (z * v.cellM) : 0.0), -1.0e9, 1.0e9)) >=
+            lowest) {
+            hidden = true;
+            break;
+        }
         // Entering another block: step over it when even its highest point stays below the drawn ground.
         const int32_t bx = std::clamp(static_cast<int32_t>((x + (rx > 0 ? 1e-9 : -1e-9)) / kBlock), 0, v.bw - 1);
         const int32_t by = std::clamp(static_cast<int32_t>((y + (ry > 0 ? 1e-9 : -1e-9)) / kBlock), 0, v.bh - 1);
@@ -150,7 +179,7 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
                 continue;
             }
         }
-        const double altitude = Altitude(v, x, y);
+        const double altitude = columnLine ? AltitudeOnColumn(v, x, y) : AltitudeOnRow(v, x, y);
         edgeAlt = altitude;
         const double row = RowOf(v, altitude, z, z * sPerZ);
         if (row < lowest) {
@@ -165,8 +194,8 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
     }
     // The ground beyond the grid goes on at the altitude of its edge over the curved earth: it rises
     // highest at the edge, or where the eye's line grazes the bulge when that lies farther.
-    double beyondRow = v.horizon;
-    if (onGrid || v.dropPerCell2 > 0) {
+    double beyondRow = hidden ? HUGE_VAL : v.horizon;
+    if (!hidden && (onGrid || v.dropPerCell2 > 0)) {
         const double c = v.dropPerCell2 / (v.cellM * v.cellM);  // per m²
         const double a = (onGrid ? edgeAlt : 0.0) - v.oalt;
         const double edgeM = std::max(edgeZ * sPerZ * v.cellM, 1e-6);
@@ -174,7 +203,7 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
         if (a < 0 && c == 0) beyondRow = v.horizon;  // a flat earth: the plain meets the eye's level far away
         else beyondRow = std::clamp(v.horizon - v.focal * (a - c * bestM * bestM) / (bestM / sPerZ), -1.0e9, 1.0e9);
     }
-    if (lowest > 0 && beyondRow < lowest) {
+    if (!hidden && lowest > 0 && beyondRow < lowest) {
         const int32_t top = static_cast<int32_t>(std::clamp(std::ceil(beyondRow), 0.0, double(lowest)));
         for (int32_t r = top; r < lowest; ++r) pixels[static_cast<size_t>(r)] = v.beyond;
         lowest = std::min(lowest, top);
@@ -237,39 +266,29 @@ extern "C" __attribute__((visibility("default"))) int32_t drawpic3D(
         return kDrawNoMemory;
     }
 
-    // At least 64 columns a thread: starting one costs more than drawing fewer.
-    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth / 64));
+    // At least 16 columns a thread: handing out fewer costs more than drawing them.
+    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth / 16));
     std::atomic<int32_t> next{0}, done{0};
-    std::atomic<bool> stop{false};
-    auto work = [&] {
-        std::vector<uint32_t> pixels(static_cast<size_t>(outputHeight));
-        for (int32_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < outputWidth;) {
-            DrawColumn(v, c, pixels);
-            done.fetch_add(1);
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    } catch (...) {
-        // Fewer threads: the columns are shared among those running.
-    }
-    bool stopped = false;
-    try {
-        std::vector<uint32_t> pixels(static_cast<size_t>(outputHeight));
-        for (int32_t c; !stop.load() && (c = next.fetch_add(1)) < outputWidth;) {
-            DrawColumn(v, c, pixels);
-            if (!ReportProgress(done.fetch_add(1) + 1)) {
-                stop.store(true);
-                stopped = true;
+    std::atomic<bool> stop{false}, failed{false};
+    bool stopped = false;  // written by slot 0 only
+    RunOnWorkers(threads, [&](int32_t slot) {
+        try {
+            std::vector<uint32_t> pixels(static_cast<size_t>(outputHeight));
+            for (int32_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < outputWidth;) {
+                DrawColumn(v, c, pixels);
+                const int32_t count = done.fetch_add(1) + 1;
+                // Progress and Stop from the calling thread alone.
+                if (slot == 0 && !ReportProgress(count)) {
+                    stop.store(true);
+                    stopped = true;
+                }
             }
+        } catch (...) {
+            failed.store(true);
+            stop.store(true);
         }
-    } catch (...) {
-        stop.store(true);
-        for (std::thread& h : helpers) h.join();
-        return kDrawNoMemory;
-    }
-    for (std::thread& h : helpers) h.join();
+    });
+    if (failed.load()) return kDrawNoMemory;
     if (stopped) return kDrawStopped;
     if (distanceM <= 1e-9) return -1;
     const double groundRow = v.horizon - v.focal * (Altitude(v, tx, ty) - drop - v.oalt) / distanceM;
