@@ -60,22 +60,17 @@ double Altitude(const View& v, double x, double y) {
     return south + (north - south) * fy;
 }
 
-// The same on a column line (x a whole number but for rounding) and on a row line: linear between
-// the two grid points around the point.
-double AltitudeOnColumn(const View& v, double x, double y) {
-    const int32_t cx = static_cast<int32_t>(std::clamp(std::nearbyint(x), 0.0, v.gw - 1.0));
-    const int32_t y0 = static_cast<int32_t>(std::clamp(std::floor(y), 0.0, v.gh - 1.0));
-    const int32_t y1 = std::min(y0 + 1, v.gh - 1);
-    const double a = At(v, cx, y0);
-    return a + (At(v, cx, y1) - a) * std::clamp(y - y0, 0.0, 1.0);
-}
-
-double AltitudeOnRow(const View& v, double x, double y) {
-    const int32_t cy = static_cast<int32_t>(std::clamp(std::nearbyint(y), 0.0, v.gh - 1.0));
-    const int32_t x0 = static_cast<int32_t>(std::clamp(std::floor(x), 0.0, v.gw - 1.0));
-    const int32_t x1 = std::min(x0 + 1, v.gw - 1);
-    const double a = At(v, x0, cy);
-    return a + (At(v, x1, cy) - a) * std::clamp(x - x0, 0.0, 1.0);
+// The same on a grid line (a column line: x a whole number but for rounding; else a row line: y):
+// linear between the two grid points around the point.
+double AltitudeOnLine(const View& v, double x, double y, bool columnLine) {
+    const double whole = columnLine ? x : y, part = columnLine ? y : x;
+    const double wholeMax = columnLine ? v.gw - 1.0 : v.gh - 1.0, partMax = columnLine ? v.gh - 1.0 : v.gw - 1.0;
+    const int32_t w = static_cast<int32_t>(std::clamp(std::nearbyint(whole), 0.0, wholeMax));
+    const int32_t p0 = static_cast<int32_t>(std::clamp(std::floor(part), 0.0, partMax));
+    const int32_t p1 = std::min(p0 + 1, static_cast<int32_t>(partMax));
+    auto at = [&](int32_t p) { return columnLine ? At(v, w, p) : At(v, p, w); };
+    const double a = at(p0);
+    return a + (at(p1) - a) * std::clamp(part - p0, 0.0, 1.0);
 }
 
 void BuildBlocks(View& v) {
@@ -179,7 +174,7 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
                 continue;
             }
         }
-        const double altitude = columnLine ? AltitudeOnColumn(v, x, y) : AltitudeOnRow(v, x, y);
+        const double altitude = AltitudeOnLine(v, x, y, columnLine);
         edgeAlt = altitude;
         const double row = RowOf(v, altitude, z, z * sPerZ);
         if (row < lowest) {

@@ -303,6 +303,13 @@ struct AccentedProgramFolder {
     QStringList Names() const {
         return QDir(PathToQ(Frames())).entryList(QDir::Files, QDir::Name);
     }
+    // Frames 1 .. count written by hand, frame i all red i.
+    void WriteRedFrames(int count) const {
+        QDir().mkpath(PathToQ(Frames()));
+        for (int i = 1; i <= count; ++i)
+            test::WriteFileBytes(Frames() + FlightFrameName(i),
+                                 test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
+    }
 };
 
 TEST(Flight, RecordsNumberedFramesAsksBeforeOverwritingAndStopsOnAKey) {
@@ -472,10 +479,7 @@ TEST(Flight, RefusedWritesNameThePathAndOldLinksGoWithoutTheirTargets) {
 // window leaves BusyState 0.
 TEST(Flight, AfterAKeyStopTheButtonPlaysAgain) {
     AccentedProgramFolder here;
-    QDir().mkpath(PathToQ(here.Frames()));
-    for (int i = 1; i <= 5; ++i)
-        test::WriteFileBytes(here.Frames() + FlightFrameName(i),
-                             test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
+    here.WriteRedFrames(5);
     double now = 0;
     SetFlightClock([&now] { return now += 0.05; });
     int step = 0, shownAfterRestart = 0;
@@ -520,11 +524,8 @@ TEST(Flight, AfterAKeyStopTheButtonPlaysAgain) {
 
 TEST(Flight, PlaybackPausesAfterTheLastFrameAndTheButtonRestartsIt) {
     AccentedProgramFolder here;
-    QDir().mkpath(PathToQ(here.Frames()));
-    // 150 frames written by hand, frame i with red i: the scroll bar's maximum grows past 100.
-    for (int i = 1; i <= 150; ++i)
-        test::WriteFileBytes(here.Frames() + FlightFrameName(i),
-                             test::Bmp24(320, 200, [i](int, int) { return static_cast<uint32_t>(i) << 16; }));
+    // 150 frames written by hand: the scroll bar's maximum grows past 100.
+    here.WriteRedFrames(150);
     double now = 0;
     SetFlightClock([&now] { return now += 0.05; });
     std::vector<int> shown;
