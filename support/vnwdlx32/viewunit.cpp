@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "vnwdlx32/draw.h"
@@ -73,22 +74,32 @@ double AltitudeOnLine(const View& v, double x, double y, bool columnLine) {
     return a + (at(p1) - a) * std::clamp(part - p0, 0.0, 1.0);
 }
 
-void BuildBlocks(View& v) {
-    v.gridTop = -1e300;
+// The highest altitude of each block (its edge points included, voids as 0 m) and of the grid; the
+// rows of blocks are shared by `threads` worker threads.
+void BuildBlocks(View& v, int32_t threads) {
     v.bw = (v.gw - 2) / kBlock + 1;
     v.bh = (v.gh - 2) / kBlock + 1;
-    v.blockTop.assign(static_cast<size_t>(v.bw) * v.bh, -1e300);
-    for (int32_t y = 0; y < v.gh; ++y)
-        for (int32_t x = 0; x < v.gw; ++x) {
-            const double h = At(v, x, y);
-            v.gridTop = std::max(v.gridTop, h);
-            // A point on a block edge belongs to the blocks on both sides.
-            for (int32_t by = std::max(0, (y - 1) / kBlock); by <= std::min(v.bh - 1, y / kBlock); ++by)
-                for (int32_t bx = std::max(0, (x - 1) / kBlock); bx <= std::min(v.bw - 1, x / kBlock); ++bx) {
-                    double& top = v.blockTop[static_cast<size_t>(by) * v.bw + bx];
-                    top = std::max(top, h);
+    v.blockTop.assign(static_cast<size_t>(v.bw) * v.bh, 0.0);
+    std::vector<int32_t> rowTop(static_cast<size_t>(v.bh), std::numeric_limits<int32_t>::min());
+    std::atomic<int32_t> next{0};
+    vantrel::vnwdlx32::RunOnWorkers(threads, [&](int32_t) {
+        for (int32_t by; (by = next.fetch_add(1)) < v.bh;) {
+            const int32_t y0 = by * kBlock, y1 = std::min(y0 + kBlock, v.gh - 1);
+            int32_t highest = std::numeric_limits<int32_t>::min();
+            for (int32_t bx = 0; bx < v.bw; ++bx) {
+                const int32_t x0 = bx * kBlock, x1 = std::min(x0 + kBlock, v.gw - 1);
+                int32_t top = std::numeric_limits<int32_t>::min();
+                for (int32_t y = y0; y <= y1; ++y) {
+                    const int16_t* line = v.grid + static_cast<int64_t>(y) * v.gw;
+                    for (int32_t x = x0; x <= x1; ++x) top = std::max<int32_t>(top, line[x] <= -32000 ? 0 : line[x]);
                 }
+                v.blockTop[static_cast<size_t>(by) * v.bw + bx] = top;
+                highest = std::max(highest, top);
+            }
+            rowTop[static_cast<size_t>(by)] = highest;
         }
+    });
+    v.gridTop = *std::max_element(rowTop.begin(), rowTop.end());
 }
 
 // The texture's pixel nearest to a point of the grid.
@@ -113,7 +124,7 @@ double RowOf(const View& v, double h, double z, double s) {
 // grid line (cell by cell), each part of the ground above what is already drawn; blocks whose highest
 // point cannot rise above it are stepped over. Then the ground beyond the grid up to the horizon,
 // then the sky.
-void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
+void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
     const double u = (column + 0.5 - v.ow / 2.0) / v.focal;
     const double rx = v.dx + u * v.dy, ry = v.dy - u * v.dx;  // the column's step per unit of depth
     const double sPerZ = std::sqrt(1 + u * u);                // horizontal distance per unit of depth
@@ -204,7 +215,6 @@ void DrawColumn(const View& v, int32_t column, std::vector<uint32_t>& pixels) {
         lowest = std::min(lowest, top);
     }
     for (int32_t r = 0; r < lowest; ++r) pixels[static_cast<size_t>(r)] = v.sky;
-    for (int32_t r = 0; r < v.oh; ++r) v.out[static_cast<int64_t>(r) * v.ow + column] = pixels[static_cast<size_t>(r)];
 }
 
 }  // namespace
@@ -255,27 +265,38 @@ extern "C" __attribute__((visibility("default"))) int32_t drawpic3D(
     v.horizon = outputHeight / 2.0 +
                 (distanceM > 1e-9 ? std::clamp(v.focal * (talt - drop - v.oalt) / distanceM, -1.0e9, 1.0e9) : 0.0);
     v.sky = Pixel(colour1), v.beyond = Pixel(colour2), v.mask = colour3 == 0 ? 0 : Pixel(colour3);
+    // At least 16 columns a thread: handing out fewer costs more than drawing them.
+    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth / 16));
     try {
-        BuildBlocks(v);
+        BuildBlocks(v, threads);
     } catch (...) {
         return kDrawNoMemory;
     }
 
-    // At least 16 columns a thread: handing out fewer costs more than drawing them.
-    const int32_t threads = std::clamp<int32_t>(DrawThreadCount(), 1, std::max(1, outputWidth / 16));
+    // The columns go out in groups of kGroup side by side, drawn into a tile of the thread's own
+    // and written to the picture a row of the group at a time.
+    constexpr int32_t kGroup = 16;
     std::atomic<int32_t> next{0}, done{0};
     std::atomic<bool> stop{false}, failed{false};
     bool stopped = false;  // written by slot 0 only
     RunOnWorkers(threads, [&](int32_t slot) {
         try {
-            std::vector<uint32_t> pixels(static_cast<size_t>(outputHeight));
-            for (int32_t c; !stop.load(std::memory_order_relaxed) && (c = next.fetch_add(1)) < outputWidth;) {
-                DrawColumn(v, c, pixels);
-                const int32_t count = done.fetch_add(1) + 1;
-                // Progress and Stop from the calling thread alone.
-                if (slot == 0 && !ReportProgress(count)) {
-                    stop.store(true);
-                    stopped = true;
+            std::vector<uint32_t> tile(static_cast<size_t>(outputHeight) * kGroup);
+            for (int32_t g; !stop.load(std::memory_order_relaxed) && (g = next.fetch_add(kGroup)) < outputWidth;) {
+                const int32_t n = std::min(kGroup, outputWidth - g);
+                int32_t drawn = 0;
+                for (; drawn < n && !stop.load(std::memory_order_relaxed); ++drawn) {
+                    DrawColumn(v, g + drawn, tile.data() + static_cast<size_t>(drawn) * outputHeight);
+                    const int32_t count = done.fetch_add(1) + 1;
+                    // Progress and Stop from the calling thread alone.
+                    if (slot == 0 && !ReportProgress(count)) {
+                        stop.store(true);
+                        stopped = true;
+                    }
+                }
+                for (int32_t r = 0; r < outputHeight; ++r) {
+                    uint32_t* row = output + static_cast<int64_t>(r) * outputWidth + g;
+                    for (int32_t k = 0; k < drawn; ++k) row[k] = tile[static_cast<size_t>(k) * outputHeight + r];
                 }
             }
         } catch (...) {
