@@ -301,6 +301,12 @@ TEST(Draw3DPicture, AnEyeOverTheMapSeesThePillarBehindItsNadirInFront) {
     EXPECT_GT(compared, size * size / 8);
     EXPECT_GT(pillar, 100) << "the pillar shows";
     EXPECT_EQ(differ, 0) << "of " << compared;
+    // Straight down from the nearest eye the dialog allows: the nadir on the grid's centre.
+    View3D.phi = 0;
+    Draw3DPicture();
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    EXPECT_EQ(PictureWindows().back()->Picture1->image().pixel(CellCentre(W / 2, H / 2, ElevGrid.At(W / 2, H / 2))) & 0xFFFFFF,
+              colourOf(W / 2, H / 2) & 0xFFFFFF);
     test::ClearMap();
     CurrentPicture = nullptr;
 }

@@ -34,6 +34,7 @@
 #include "pictures/picopen.h"
 #include "pictures/pixelbuffer.h"
 #include "samplemap.h"
+#include "smalldisk.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/modalrunner.h"
@@ -452,6 +453,26 @@ TEST(Flight, RefusedWritesNameThePathAndOldLinksGoWithoutTheirTargets) {
         EXPECT_EQ(BusyState, 0);
         CloseAnimateWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QDir(PathToQ(frames)).removeRecursively();
+
+    // A frames folder that fills up after the first frame (a small file system of the test's own).
+    {
+        test::SmallDisk disk(frames.substr(0, frames.size() - 1), 1024 * 1024);
+        if (disk.ok() && disk.LeaveFree(250 * 1024)) {
+            test::ScriptedUi().prompts.clear();
+            g_calls.clear();
+            AnimateViewFromUnit(40, 1, 2, 0, false);
+            EXPECT_EQ(g_calls.size(), 2u);
+            const std::string said = test::ScriptedUi().prompts.empty() ? "" : test::ScriptedUi().prompts.back().text;
+            EXPECT_EQ(said.find(L("Impossível gravar ") + PathShown(frames + "flig0002.bmp")), 0u) << said;
+            EXPECT_EQ(StatusText(), L("Impossível gravar ") + PathShown(frames + "flig0002.bmp"));
+            EXPECT_FALSE(QFileInfo::exists(PathToQ(frames + "flig0002.bmp")));
+            CloseAnimateWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            std::printf("full frames folder not tried: %s\n", disk.why().c_str());
+        }
     }
     QDir(PathToQ(frames)).removeRecursively();
 
