@@ -43,7 +43,13 @@ void Wait(Workers& w, int32_t slot, uint64_t seen) {
 
 void RunOnWorkers(int32_t count, const std::function<void(int32_t slot)>& work) {
     Workers& w = Pool();
-    std::lock_guard<std::mutex> one(w.oneCall);
+    // A call made while the threads work for another (from a progress call that let events through,
+    // or from another thread) runs on its calling thread alone.
+    std::unique_lock<std::mutex> one(w.oneCall, std::try_to_lock);
+    if (!one.owns_lock()) {
+        work(0);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(w.m);
         while (w.started < count - 1) {
