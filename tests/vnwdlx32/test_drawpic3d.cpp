@@ -255,6 +255,42 @@ TEST(DrawPic3D, AViewFromOffTheMiddleRowLooksAtTheRightHalfOfTheMap) {
     EXPECT_EQ(out[w / 2], kSky);
 }
 
+// A view asked for from inside another one's progress call (events let through there) is drawn
+// whole on the calling thread, the same pixels, while the outer view goes on: no wait for the
+// threads the outer view holds.
+std::vector<uint32_t> g_inner;
+bool g_inside = false;
+int32_t DrawAgainInside(int32_t) {
+    if (g_inside || !g_inner.empty()) return 1;
+    g_inside = true;
+    World world;
+    std::vector<uint32_t> out(size_t(64) * 40);
+    Entry<DrawPic3DFn>("drawpic3D")(world.grid.data(), 101, 101, world.texture.data(), 100, 100, out.data(), 64, 40,
+                                    10.f, 0.7f, 0.5f, 10.f, 50.f, 150.f, 90.f, 50.f, 150.f, 0xF0CAA6, 0x146414, 0);
+    g_inner = out;
+    g_inside = false;
+    return 1;
+}
+
+TEST(DrawPic3D, AViewFromInsideAProgressCallIsDrawnWhole) {
+    World world;
+    std::vector<uint32_t> plain;
+    world.Draw(plain, 64, 40, 0xF0CAA6, 0x146414, 0);
+    std::vector<uint32_t> outer(size_t(300) * 100);
+    Threads(1);  // every column from the calling thread, so that the progress calls come
+    Entry<CallbackFn>("callback")(&DrawAgainInside);
+    g_inner.clear();
+    const int32_t r = Entry<DrawPic3DFn>("drawpic3D")(world.grid.data(), 101, 101, world.texture.data(), 100, 100, outer.data(), 300, 100,
+                                    10.f, 0.7f, 0.5f, 10.f, 50.f, 150.f, 90.f, 50.f, 150.f, 0xF0CAA6, 0x146414, 0);
+    EXPECT_EQ(r, 53) << "the row under the target, as drawn alone";
+    Entry<CallbackFn>("callback")(&Reporting);
+    Threads(0);
+    EXPECT_EQ(g_inner, plain);
+    std::vector<uint32_t> again;
+    world.Draw(again, 300, 100, 0xF0CAA6, 0x146414, 0);
+    EXPECT_EQ(outer, again);
+}
+
 // Units on edge pixels, a target in the eye's cell, an eye under the ground, a 2 x 2 grid, cells of
 // 1 m and 3 km, textures one pixel wide or the grid's size less one: every pixel written, no fault.
 TEST(DrawPic3D, OddPlacesAndSizesDrawEveryPixel) {
