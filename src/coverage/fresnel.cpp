@@ -303,8 +303,6 @@ Side SideOf(int pass, int W, int H) {
 
 }  // namespace
 
-double EarthRadiusFactor(double ns) { return 1 / (1 - 0.04665 * std::exp(ns / 179.3)); }
-
 bool InFresnelSector(float az, float aztMin, float aztMax) {
     if (aztMin < aztMax) return aztMin <= az && az <= aztMax;
     if (aztMin > aztMax) return az >= aztMin || az < aztMax;

@@ -15,11 +15,9 @@
 // progress, pause, slow-down and Stop after each. Every thread count gives the same picture.
 #include <cstdint>
 
-namespace vantrel {
+#include "link/propagation.h"  // EarthRadiusFactor
 
-// Effective earth-radius factor K for a surface refractivity ns (N-units):
-// 1 / (1 - 0.04665 e^(ns / 179.3)); 4/3 at ns = 301.
-double EarthRadiusFactor(double ns);
+namespace vantrel {
 
 // Whether a ray toward azimuth az (degrees, clockwise from the top of the picture, 0 <= az < 360)
 // is cast for the sector aztMin..aztMax: both ends included when aztMin < aztMax; az >= aztMin or

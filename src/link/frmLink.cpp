@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -444,6 +445,11 @@ void frmLink::Unload() {
 }
 
 void frmLink::closeEvent(QCloseEvent* e) {
+    if (ObserveRunning > 0) {
+        CloseWaiting = true;
+        e->ignore();
+        return;
+    }
     if (!QueryUnload()) {
         e->ignore();
         return;
@@ -1038,6 +1044,34 @@ void frmLink::menu21_Click(int index) {
     if (lastangle == 0) lastangle = 40;
     LinkWindowHooks& h = LinkHooks();
     QPointer<frmLink> alive(this);
+    if (index == 6 || index == 7) {
+        // The window unloads now and is destroyed only after the menu's event has returned (a
+        // window deleted inside the event of its own menu leaves the menu writing freed memory);
+        // the view runs queued, with the values of this moment.
+        const int16_t net = LinkNet, unitA = LinkUnitA, unitB = LinkUnitB;
+        const float angle = lastangle;
+        const bool stereo = index == 7;
+        close();
+        QTimer::singleShot(0, qApp, [net, unitA, unitB, angle, stereo] {
+            LinkWindowHooks& hooks = LinkHooks();
+            if (hooks.setDrawToNewPicture) hooks.setDrawToNewPicture(true);
+            if (hooks.viewFromUnit) hooks.viewFromUnit(nullptr, net, unitA, unitB, angle, stereo, 0);
+        });
+        return;
+    }
+    // While the handler lets events through, a close request waits for its return; then it is
+    // passed on once the menu's event has returned too.
+    ++ObserveRunning;
+    struct Running {
+        QPointer<frmLink> w;
+        ~Running() {
+            if (!w || --w->ObserveRunning > 0 || !w->CloseWaiting) return;
+            w->CloseWaiting = false;
+            QTimer::singleShot(0, w.data(), [p = w] {
+                if (p) p->close();
+            });
+        }
+    } running{alive};
     if (index >= 1 && index <= 5) {
         Line1().visible = false;
         Picture1->UpdateOverlays();
@@ -1074,11 +1108,6 @@ void frmLink::menu21_Click(int index) {
         RefreshLinkPanels(-1);
         Picture3->show();
         DrawLinkLines(LinkUnitA, LinkUnitB, VbRgb(200, 200, 200));
-    } else if (index == 6 || index == 7) {
-        close();
-        if (h.setDrawToNewPicture) h.setDrawToNewPicture(true);
-        if (h.viewFromUnit) h.viewFromUnit(nullptr, LinkNet, LinkUnitA, LinkUnitB, lastangle, index == 7, 0);
-        return;
     } else if (index == 9 || index == 10) {
         if (h.animateViewFromUnit) h.animateViewFromUnit(lastangle, LinkUnitA, LinkUnitB, LinkNet, index == 10);
         if (h.closeAnimationWindow) h.closeAnimationWindow();

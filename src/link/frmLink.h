@@ -146,6 +146,8 @@ public:
     void menu_Click(int index);
     // The Edit menu: 1 "&Copiar", 3 "&Exportar para...".
     void menu1_Click(int index);
+    // The Observe submenu. Items 6 and 7 unload the window and leave the view queued: it runs with
+    // the values of this moment once the menu's event has returned.
     void menu21_Click(int index);
     void menu22_Click(int index);
     void Form_KeyDown(int keyCode, int shift);
@@ -171,6 +173,10 @@ private:
     void FillPanels();
     void Unload();
     void CursorAtWorstClearance();
+    // Observe handlers running now (they let window events through): a close arriving meanwhile
+    // waits for the last of them to return.
+    int ObserveRunning = 0;
+    bool CloseWaiting = false;
 };
 
 // The loaded link window, or null.

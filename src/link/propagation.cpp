@@ -115,4 +115,6 @@ PropagationRecord UnpackPropagation(const uint8_t* block) {
     return r;
 }
 
+double EarthRadiusFactor(double ns) { return 1 / (1 - 0.04665 * std::exp(ns / 179.3)); }
+
 }  // namespace vantrel

@@ -80,4 +80,8 @@ extern int32_t MaxProfilePoints;
 // Number of intervals a builder may use: MaxProfilePoints limited to 2..2002.
 int ProfileIntervalCap();
 
+// Effective earth-radius factor K for a surface refractivity ns (N-units):
+// 1 / (1 - 0.04665 e^(ns / 179.3)); 4/3 at ns = 301.
+double EarthRadiusFactor(double ns);
+
 }  // namespace vantrel

@@ -162,6 +162,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), poll_(*this) {
 frmMain::~frmMain() {
     SetBusyHost(nullptr);
     SetRecentHost(nullptr);
+    // The picture windows close with the MDI area after this window's members are gone: what the
+    // area signals then must not reach this window's handlers (the command table is freed).
+    if (MdiArea) MdiArea->disconnect(this);
 }
 
 void frmMain::BuildMenus() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -80,18 +81,27 @@ frmAnimate::frmAnimate(QWidget* owner) : QWidget(owner, Qt::Dialog | Qt::MSWindo
 }
 
 void frmAnimate::Command1_Click() {
-    if (BusyState == 1) {
+    if (Playing && BusyState == 1) {
         Command1->setText(ToQ(L("Reproduzir")));
         BusyState = 2;
-    } else {
-        Command1->setText(ToQ(L("Pausar")));
-        if (HScroll1->value() == HScroll1->maximum()) HScroll1->setValue(1);
-        BusyState = 1;
+        return;
     }
+    Command1->setText(ToQ(L("Pausar")));
+    if (HScroll1->value() == HScroll1->maximum()) HScroll1->setValue(1);
+    if (Playing) {
+        BusyState = 1;
+        return;
+    }
+    // No loop runs any more (a key stopped it): a new one starts once the click has returned.
+    QPointer<frmAnimate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->Playing && BusyState == 0) RunPlayback(*self, self->PlayRate, false);
+    });
 }
 
 void frmAnimate::keyPressEvent(QKeyEvent* e) {
     BusyState = 0;
+    if (!Playing && Command1->isEnabled()) Command1->setText(ToQ(L("Reproduzir")));
     if (e->key() == Qt::Key_Escape) close();
     e->accept();
 }
@@ -146,18 +156,27 @@ void AnimateViewFromUnit(float angle, int16_t unitA, int16_t unitB, int16_t net,
 }
 
 void PlayFlight(double rate) {
-    const double period = FlightPeriod(rate);
-    QPointer<frmAnimate> w = &OpenAnimateWindow(nullptr);
-    QScrollBar* bar = w->HScroll1;
+    frmAnimate& w = OpenAnimateWindow(nullptr);
+    QScrollBar* bar = w.HScroll1;
     bar->setRange(1, 100);
     bar->setValue(1);
     bar->setPageStep(10);
     bar->setSingleStep(1);
+    RunPlayback(w, rate, true);
+}
+
+void RunPlayback(frmAnimate& window, double rate, bool show) {
+    const double period = FlightPeriod(rate);
+    QPointer<frmAnimate> w = &window;
+    if (w->Playing) return;
+    w->PlayRate = rate;
+    QScrollBar* bar = w->HScroll1;
     bar->setEnabled(true);
     w->Command1->setEnabled(true);
     bar->setVisible(true);
     w->Command1->setVisible(true);
-    w->show();
+    if (show) w->show();
+    w->Playing = true;
     BusyState = 1;
     w->Command1->setText(ToQ(L("Pausar")));
     const std::string folder = FlightFolder();
@@ -183,7 +202,13 @@ void PlayFlight(double rate) {
         Breathe();
         while (BusyState > 0 && w && static_cast<float>(Clock()()) < static_cast<float>(due)) Breathe();
     }
-    if (!w) BusyState = 0;
+    if (!w) {
+        BusyState = 0;
+        return;
+    }
+    // Stopped with the window open: the button plays again.
+    w->Playing = false;
+    w->Command1->setText(ToQ(L("Reproduzir")));
 }
 
 }  // namespace vantrel

@@ -26,7 +26,12 @@ public:
     QScrollBar* HScroll1 = nullptr;   // frame number while playing
     QPushButton* Command1 = nullptr;  // "Pausar" / "Reproduzir"
 
+    // Pause and resume while a playback runs; once a key has stopped it (the window still open),
+    // plays again from where it stands, from frame 1 at the end.
     void Command1_Click();
+    // A playback loop runs in this window; the rate it plays at (frames a second).
+    bool Playing = false;
+    double PlayRate = 3;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -49,6 +54,10 @@ void AnimateViewFromUnit(float angle, int16_t unitA, int16_t unitB, int16_t net,
 // Plays the recorded frames at rate frames a second (kept within 0.1 .. 10) until a key, Esc or the
 // window's close stops it.
 void PlayFlight(double rate);
+// The playback loop in a flight window from the frame its scroll bar stands on (show: the window
+// is shown first); returns when a key, Esc or the window's close stops it. Nothing when a loop
+// already runs there.
+void RunPlayback(frmAnimate& window, double rate, bool show);
 // Seconds between played frames at a rate.
 double FlightPeriod(double rate);
 // The clock of the playback, seconds on a monotonic clock; tests put their own.

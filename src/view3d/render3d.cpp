@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,6 +33,41 @@ namespace vantrel {
 double PaintOrder::Progress(int outer, int W, int H) const {
     if (rowsOuter) return outerStep < 0 ? double(W) * (H - outer) : double(W) * outer;
     return outerStep < 0 ? double(W - outer) * H : double(outer) * H;
+}
+
+int PaintOrder::Steps() const { return std::abs(outerLast - outerFirst) + 1; }
+int PaintOrder::InnerCount() const { return std::abs(innerLast - innerFirst) + 1; }
+
+int PaintOrder::Outer(int step) const {
+    if (!fromNadir) return outerFirst + step * outerStep;
+    const int north = outerLast - nadirRow;  // rows above the nadir's (outerLast = H - 1)
+    return step < north ? outerLast - step : step - north;
+}
+
+int PaintOrder::Inner(int n) const {
+    if (!fromNadir) return innerFirst + n * innerStep;
+    return n < nadirCol ? n : innerLast - (n - nadirCol);
+}
+
+double PaintOrder::ProgressAfter(int step, int W, int H) const {
+    if (!fromNadir) return Progress(Outer(step), W, H);
+    return double(W) * (step + 1);
+}
+
+PaintOrder PaintOrderForEye(float theta, const Projection3D& p, int W, int H) {
+    // The eye stands eyeDist from the grid centre against the line of sight.
+    const double col = p.midCol - double(p.eyeDist) * p.depthEast;
+    const double row = p.midRow + double(p.eyeDist) * p.depthSouth;
+    if (!(col >= 0 && col <= W && row >= 0 && row <= H) || W < 1 || H < 1) return PaintOrderFor(theta, W, H);
+    PaintOrder o;
+    o.fromNadir = true;
+    o.rowsOuter = true;
+    // All rows and all columns, in the order Outer and Inner give.
+    o.outerFirst = 0, o.outerLast = H - 1, o.outerStep = 1;
+    o.innerFirst = 0, o.innerLast = W - 1, o.innerStep = 1;
+    o.nadirCol = std::clamp(static_cast<int>(std::floor(col)), 0, W - 1);
+    o.nadirRow = std::clamp(static_cast<int>(std::floor(row)), 0, H - 1);
+    return o;
 }
 
 PaintOrder PaintOrderFor(float theta, int W, int H) {
@@ -142,8 +178,8 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
     bool failed = false;
     try {
         const int tw = src.texture.Width(), th = src.texture.Height();
-        for (int n = first, inner = order.innerFirst + first * order.innerStep; n < first + count;
-             ++n, inner += order.innerStep) {
+        for (int n = first; n < first + count; ++n) {
+            const int inner = order.Inner(n);
             const int j = order.rowsOuter ? inner : outer;
             const int i = order.rowsOuter ? outer : inner;
             const int tx = std::clamp(j + 1, 1, tw), ty = std::clamp(src.H - i + 1, 1, th);
@@ -333,11 +369,12 @@ void Draw3DPicture(frmPic* redraw) {
     // the block's cells in painting order clipped to its rows: the same pixels as one thread
     // painting cell after cell. The two go in one run of the threads: the bands of a block are
     // painted while the next block's cells are worked out, so the threads meet once a block.
-    const PaintOrder order = PaintOrderFor(View3D.theta, W, H);
-    const int steps = std::abs(order.outerLast - order.outerFirst) + 1;
-    const int inner = std::abs(order.innerLast - order.innerFirst) + 1;
+    // Over the grid the eye sees cells on every side of its nadir: they are painted outward from it.
+    const PaintOrder order = PaintOrderForEye(View3D.theta, src->proj, W, H);
+    const int steps = order.Steps();
+    const int inner = order.InnerCount();
     const int piecesPerStep = (inner + kCellsPerPiece - 1) / kCellsPerPiece;
-    auto outerIndex = [&](int step) { return order.outerFirst + step * order.outerStep; };
+    auto outerIndex = [&](int step) { return order.Outer(step); };
     // The largest block: enough steps for kCellsPerBlock cells, then up to 10 more.
     const int blockSteps = static_cast<int>(std::min<int64_t>(steps, (kCellsPerBlock + inner - 1) / inner + 10));
     struct Block {
@@ -416,7 +453,7 @@ void Draw3DPicture(frmPic* redraw) {
                     }
                     for (int step = painting->last; step >= painting->first; --step)
                         if (outerIndex(step) % 10 == 0) {
-                            SetProgress(order.Progress(outerIndex(step), W, H));
+                            SetProgress(order.ProgressAfter(step, W, H));
                             break;
                         }
                     DoEvents();

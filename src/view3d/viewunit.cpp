@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "core/busy.h"
@@ -70,21 +74,29 @@ std::string FlightFrameName(int frame) {
 
 namespace {
 
-// The regular files flig*.bmp (any case) of the frames folder.
-QFileInfoList FrameFiles(const std::string& folder) {
-    QDir dir(PathToQ(folder));
-    QFileInfoList files;
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("flig*.bmp")},
-                                                QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive))
-        if (f.isFile() && !f.isSymLink()) files.push_back(f);
-    // The pattern is matched without regard to case.
-    for (const QFileInfo& f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString name = f.fileName().toLower();
-        if (name.startsWith(QLatin1String("flig")) && name.endsWith(QLatin1String(".bmp")) && f.isFile() &&
-            !f.isSymLink() && !files.contains(f))
-            files.push_back(f);
+// The old frames flig*.bmp (any case) of the frames folder: regular files and symbolic links (a
+// link goes, never what it points to); folders of such a name are no frames.
+std::vector<std::string> FrameFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // The pattern is matched without regard to case.
+        std::string name = it->path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name.size() < 8 || name.compare(0, 4, "flig") != 0 || name.compare(name.size() - 4, 4, ".bmp") != 0) continue;
+        std::error_code kind;
+        if (it->is_symlink(kind) || it->is_regular_file(kind)) files.push_back(it->path().string());
     }
+    std::sort(files.begin(), files.end());
     return files;
+}
+
+// "Impossível gravar <path>", a line break and the system's reason for errno code.
+std::string CannotWrite(const std::string& path, int code) {
+    std::string text = L("Impossível gravar ") + PathShown(path);
+    const std::string reason = SystemErrorText(code);
+    if (!reason.empty()) text += "\r\n" + reason;
+    return text;
 }
 
 int RoundPixel(double v) { return static_cast<int>(std::clamp(RoundHalfEven(v), -1.0e9, 1.0e9)); }
@@ -104,9 +116,11 @@ struct Flight {
     std::string folder;
 };
 
-// Prepares the recording; false ends the view (a count of 0 or beyond 16 bits, a folder that cannot
-// be made, No to the overwrite question).
-bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double yB, double hB) {
+// Prepares the recording; false ends the view (a count of 0 or beyond 16 bits, No to the overwrite
+// question, or a folder that cannot be made or an old frame that will not go: then failure holds
+// the message naming it).
+bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double yB, double hB,
+                   std::string& failure) {
     const double length = PathProfile[1] * PathProfile[2];
     PathDistanceKm = length / 1000;
     const int32_t n = FlightFrameCount(length, FlightSpeed, FlightFps);
@@ -116,13 +130,27 @@ bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double
     f.dx = (xB - xA) / n;
     f.dy = (yB - yA) / n;
     f.dh = (hB - hA) / n;
-    QDir dir(PathToQ(f.folder));
-    if (!dir.exists() && !QDir().mkpath(PathToQ(f.folder))) return false;
-    const QFileInfoList old = FrameFiles(f.folder);
-    if (!old.isEmpty()) {
+    std::error_code ec;
+    const std::filesystem::path folder(f.folder);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        ec.clear();
+        std::filesystem::create_directories(folder, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            failure = CannotWrite(f.folder, ec ? ec.value() : ENOTDIR);
+            return false;
+        }
+    }
+    const std::vector<std::string> old = FrameFiles(f.folder);
+    if (!old.empty()) {
         if (LangMsgBox(L("Sobrescrever ") + "flig" + L(" arquivos BMP ?"), mb::YesNo | mb::Question) != mb::Yes)
             return false;
-        for (const QFileInfo& file : old) QFile::remove(file.filePath());
+        // An old frame left behind would play after the new ones: the flight stops before frame 1.
+        for (const std::string& file : old) {
+            if (!std::filesystem::remove(file, ec) || ec) {
+                failure = CannotWrite(file, ec ? ec.value() : ENOENT);
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -135,10 +163,19 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     bool refused = false;    // another task's event round: its task is not ours to end
     QPointer<PictureBox> box;
     QPointer<frmPic> owner;  // the picture window pic belongs to, if any
+    // Why a flight could not be recorded (shown, and named by the status line at the end).
+    std::string failure;
     auto finish = [&] {
         if (box) box->SetDrawMode(13);
         if (!refused && !begun.nested()) EndTask();
+        if (!failure.empty()) SetStatusText(failure.substr(0, failure.find_first_of("\r\n")));
         DrawUnits(0, 1);
+    };
+    auto fail = [&](const std::string& message) {
+        failure = message;
+        LangMsgBox(message, mb::Critical);
+        BusyState = 0;  // nothing recorded to its end
+        finish();
     };
     const auto unitOk = [](int16_t u) { return u >= 1 && static_cast<size_t>(u) < Units.size(); };
     if (unitA == unitB || !unitOk(unitA) || !unitOk(unitB)) return finish();
@@ -181,7 +218,10 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     const double e = StereoEyeDist * ElevGrid.UBoundY() / std::max(1.0, double(MapHeader.MapSizeKm) * 1000);
 
     Flight flight;
-    if (frames > 0 && !PrepareFlight(flight, xA, yA, hA, xB, yB, hB)) return finish();
+    if (frames > 0 && !PrepareFlight(flight, xA, yA, hA, xB, yB, hB, failure)) {
+        if (!failure.empty()) return fail(failure);
+        return finish();
+    }
 
     begun = BeginTask(9);
     refused = begun.refused();
@@ -209,6 +249,9 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     }
     if (const auto threads = reinterpret_cast<vnwdlx32::DrawThreadsFn>(Support().Entry("drawthreads")))
         threads(WorkerSlots());
+    // The earth's bulge of the link profile: its k with a network, 1 without (as the profile).
+    if (const auto curvature = reinterpret_cast<vnwdlx32::DrawCurvatureFn>(Support().Entry("drawcurvature")))
+        curvature(net > 0 ? EarthRadiusFactor(Propagation.Refractivity) : 1.0);
     // The grid from a copy: window events run inside the library's progress calls.
     const int gridWidth = ElevGrid.Width(), gridHeight = ElevGrid.Height();
     const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + static_cast<size_t>(gridWidth) * gridHeight);
@@ -255,7 +298,12 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
         if (flight.frames > 0) {
             const std::string name = FlightFrameName(i);
             SetFlightCaption(name + " (" + std::to_string(i) + "/" + std::to_string(flight.frames) + ")");
-            if (!SaveImageFile(*box, nullptr, flight.folder + name, true)) return finish();
+            if (!SaveImageFile(*box, nullptr, flight.folder + name, true)) {
+                const std::string path = flight.folder + name;
+                return fail(LastImageWriteFailed() ? LastImageError()
+                                                   : L("Impossível gravar ") + PathShown(path) +
+                                                         (LastImageError().empty() ? "" : "\r\n" + LastImageError()));
+            }
             xA += flight.dx;
             yA += flight.dy;
             hA += flight.dh;

@@ -20,9 +20,16 @@
 //   colour3       the eye's channel mask: 0 paints the texture in full colour; otherwise each channel
 //                 of a ground pixel is the texture's grey times the mask's channel / 255, so that a
 //                 red pass and a cyan pass OR-combine into an anaglyph
+// The map picture's pixels 0 .. textureWidth - 1 span the grid's columns 0 .. gridWidth - 1
+// (column = x (gridWidth - 1) / (textureWidth - 1)) and its rows 0 (top) .. textureHeight - 1 the
+// grid's rows gridHeight - 1 .. 0 (row = (textureHeight - 1 - y) (gridHeight - 1) / (textureHeight - 1)),
+// for observer and target alike; a point of the grid takes the colour of the texture pixel nearest to
+// it on the same scale. Any texture size works (the host's is one pixel per grid point).
 // The view is aimed at the target: the target's antenna lands on the picture centre (width / 2,
-// height / 2). Each output column is a ray over the grid from near to far; the ground takes the
-// texture colour where the ray meets it.
+// height / 2). Each output column is a ray over the grid from near to far, sampled at every
+// crossing of a grid line (blocks whose highest point cannot show are stepped over); the ground
+// takes the texture colour where the ray meets it. Every altitude seen, the target's too, lies
+// d² / (2 k R) lower at the horizontal distance d (R = 6375 km, k set by drawcurvature).
 //
 // The columns are drawn on the threads set by drawthreads; the picture does not depend on their
 // number. The calling thread reports the finished column count through the progress callback after
@@ -41,6 +48,11 @@ int32_t drawpic3D(const int16_t* grid, int32_t gridWidth, int32_t gridHeight, co
                   float observerY, float observerAltitude, float targetX, float targetY, float targetAltitude,
                   int32_t colour1, int32_t colour2, int32_t colour3);
 
+// Sets the effective earth radius factor k of the views (the link profile's; 4/3 until set): any
+// value above 0, +infinity for a flat earth; NaN, 0 and below keep the factor in force. Returns
+// the factor now in force.
+double drawcurvature(double k);
+
 }
 
 namespace vantrel::vnwdlx32 {
@@ -48,5 +60,8 @@ namespace vantrel::vnwdlx32 {
 using DrawPic3DFn = int32_t (*)(const int16_t*, int32_t, int32_t, const uint32_t*, int32_t, int32_t, uint32_t*,
                                 int32_t, int32_t, float, float, float, float, float, float, float, float, float,
                                 int32_t, int32_t, int32_t);
+
+// Signature of drawcurvature as the host binds it by name.
+using DrawCurvatureFn = double (*)(double);
 
 }  // namespace vantrel::vnwdlx32

@@ -626,6 +626,7 @@ TEST_F(AppWiring, ObserveInTheLinkWindowDrawsTheViewFromAUnit) {
     test::GrabAndSave(*link, "app_link_observe.png");
     const size_t pictures = PictureWindows().size();
     link->menu21_Click(7);  // stereo in a new window (the link window closes)
+    QApplication::processEvents();  // the view runs once the menu's event has returned
     EXPECT_EQ(BusyState, 0);
     ASSERT_EQ(PictureWindows().size(), pictures + 1);
     frmPic* made = PictureWindows().back();
@@ -633,6 +634,153 @@ TEST_F(AppWiring, ObserveInTheLinkWindowDrawsTheViewFromAUnit) {
     EXPECT_NE(made->dib, nullptr);
     for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "msgbox") << p.text;
     test::GrabAndSave(*made, "app_unitview_stereo.png");
+}
+
+// The link window's Observe items picked with the keyboard in the opened menu, inside a running
+// event loop as the program runs them, with the window events let through where the program lets
+// them through.
+class LinkObserveMenu : public AppWiring {
+protected:
+    void SetUp() override {
+        AppWiring::SetUp();
+        ScriptedUi().yieldAction = [] { QApplication::processEvents(QEventLoop::AllEvents, 5); };
+    }
+    void TearDown() override {
+        ScriptedUi().yieldAction = nullptr;
+        AppWiring::TearDown();
+    }
+
+    // The Observe submenu of the window.
+    static QMenu* ObserveMenu(frmLink* link) {
+        for (QMenu* m : link->findChildren<QMenu*>())
+            if (m->menuAction() == link->menu2[9]) return m;
+        return nullptr;
+    }
+
+    // Opens the link window on units 1 and 2, pops its Observe menu up and presses Return on item
+    // index; the queued work then runs in the same loop. destroyedInDelivery tells whether the
+    // link window went while the key event was being delivered.
+    void PickObserveItem(int index) {
+        frmLink* link = ShowLinkWindowFor(1, 2);
+        ASSERT_NE(link, nullptr);
+        QApplication::processEvents();
+        QMenu* observe = ObserveMenu(link);
+        ASSERT_NE(observe, nullptr);
+        bool delivering = false;
+        destroyed = false;
+        destroyedInDelivery = false;
+        const QMetaObject::Connection watch = QObject::connect(link, &QObject::destroyed, [this, &delivering] {
+            destroyed = true;
+            destroyedInDelivery = delivering;
+        });
+        QEventLoop loop;
+        QPointer<QMenu> menu(observe);
+        QAction* item = link->menu21[static_cast<size_t>(index)];
+        QTimer::singleShot(0, [&] {
+            menu->popup(QPoint(20, 20));
+            menu->setActiveAction(item);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            delivering = true;
+            QApplication::sendEvent(menu, &key);
+            delivering = false;
+            // The queued view runs before this quit.
+            QTimer::singleShot(0, [&loop] { loop.quit(); });
+        });
+        loop.exec();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QObject::disconnect(watch);
+    }
+
+    // The map pictures FindMapPicture would take, closed: the next view asks to compose one.
+    void CloseMapPictures() {
+        for (frmPic* w : PictureWindows())
+            if (w->Pictype == pictype::Map && w->Source != WorldMapTitle()) w->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool destroyed = false, destroyedInDelivery = false;
+};
+
+// "Janela Grande" and "Visão Estereoscópica" of the Observe submenu, without a map picture ("Sim"
+// to composing one) and with one: the link window unloads, is destroyed only after the menu's key
+// event was delivered, and the view is drawn into a new view window and committed. The link
+// window opened again draws a view in its own picture.
+TEST_F(LinkObserveMenu, BigAndStereoViewsCloseTheLinkWindowOnlyAfterTheMenuEvent) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    struct Case {
+        const char* what;
+        int item;
+        bool mapPicture;
+    } cases[] = {{"big window, no map picture", 6, false},
+                 {"stereo, no map picture", 7, false},
+                 {"big window, map picture open", 6, true},
+                 {"stereo, map picture open", 7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mapPicture) ASSERT_TRUE(FindMapPicture());
+        else CloseMapPictures();
+        ScriptedUi().prompts.clear();
+        ScriptedUi().msgAnswers = {mb::Yes};
+        const size_t before = PictureWindows().size();
+        PickObserveItem(c.item);
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(destroyedInDelivery);
+        EXPECT_EQ(LinkWindow(), nullptr);
+        EXPECT_EQ(BusyState, 0);
+        int asked = 0;
+        for (const auto& p : ScriptedUi().prompts)
+            if (p.kind == "msgbox") ++asked;
+        EXPECT_EQ(asked, c.mapPicture ? 0 : 1);
+        ASSERT_EQ(PictureWindows().size(), before + (c.mapPicture ? 1 : 2));
+        frmPic* made = PictureWindows().back();
+        EXPECT_EQ(made->Pictype, pictype::UnitView);
+        ASSERT_NE(made->dib, nullptr) << "the view committed";
+        const QImage shot = test::GrabAndSave(*made, std::string("app_observe_menu_") + std::to_string(c.item) +
+                                                         (c.mapPicture ? "_map" : "_nomap") + ".png");
+        // Sky (or the ground beyond the map) at the top, the map's ground at the bottom centre.
+        const QImage& view = made->Picture1->image();
+        const uint32_t top = view.pixel(3, 3) & 0xFFFFFF, bottom = view.pixel(view.width() / 2, view.height() - 3) & 0xFFFFFF;
+        if (c.item == 6) {
+            EXPECT_TRUE(top == 0xA6CAF0u || top == 0x146414u) << std::hex << top;
+            EXPECT_NE(bottom, 0xA6CAF0u);
+        } else {
+            EXPECT_EQ(qRed(top), 200) << "the red eye's sky";
+            EXPECT_EQ(qGreen(top), 200) << "OR the cyan eye's sky";
+        }
+        EXPECT_FALSE(shot.isNull());
+    }
+    // Opened again: the view at 20 degrees in the window's own picture.
+    PickObserveItem(3);
+    EXPECT_FALSE(destroyed);
+    frmLink* link = LinkWindow();
+    ASSERT_NE(link, nullptr);
+    const QImage& view = link->Picture1->image();
+    const uint32_t top = view.pixel(3, 3) & 0xFFFFFF;
+    EXPECT_TRUE(top == 0xA6CAF0u || top == 0x146414u) << std::hex << top;
+    test::GrabAndSave(*link, "app_observe_menu_reopened.png");
+}
+
+// A close reaching the link window while an Observe view lets events through (the main window
+// closing its tool windows) waits for the view's return, then closes the window.
+TEST_F(LinkObserveMenu, ACloseDuringAnObserveViewWaitsForItsReturn) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(FindMapPicture());
+    bool closedInView = false;
+    ScriptedUi().yieldAction = [&closedInView] {
+        if (BusyState == 9 && LinkWindow()) {
+            CloseLinkWindow();
+            closedInView = closedInView || !LinkWindow() || !LinkWindow()->isVisible();
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    PickObserveItem(2);
+    EXPECT_FALSE(closedInView);
+    EXPECT_FALSE(destroyedInDelivery);
+    EXPECT_TRUE(destroyed) << "closed after the handler returned";
+    EXPECT_EQ(LinkWindow(), nullptr);
+    EXPECT_EQ(BusyState, 0);
 }
 
 // View > "Vôo" plays the recorded frames in the flight window; without frames it pauses on the

@@ -186,6 +186,8 @@ TEST_F(LinkViews, ObserveKeepsItsAngleForTheRun) {
     EXPECT_TRUE(w->Combo1(0)->isEnabled());
     SaveShot(w, "linkviews_observe.png");
     w->menu21_Click(6);
+    EXPECT_EQ(views.size(), 1u) << "the view waits for the menu's event to return";
+    QCoreApplication::sendPostedEvents();  // the queued view
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(views.size(), 2u);
     EXPECT_FALSE(views[1].box);
@@ -195,6 +197,7 @@ TEST_F(LinkViews, ObserveKeepsItsAngleForTheRun) {
     // A new opening keeps the angle.
     w = Open();
     w->menu21_Click(7);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(views.size(), 3u);
     EXPECT_TRUE(views[2].stereo);
     EXPECT_EQ(views[2].fov, 80);

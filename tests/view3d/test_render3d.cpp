@@ -22,6 +22,7 @@
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
+#include "toolkit/raster.h"
 #include "ridgemap.h"
 #include "view3d/render3d.h"
 #include "view3d/view3d.h"
@@ -137,6 +138,177 @@ TEST(Draw3DPicture, NearRidgeHidesTheFarPlainColouredFromTheMapPicture) {
     EXPECT_EQ(pic->Caption(), name);
     EXPECT_EQ(pic->theta, 200);
     EXPECT_NE(pic->Picture1->image(), shown);
+}
+
+// Off the grid the eye keeps the azimuth's order in every octant; over the grid the cells go out
+// from the nadir: every cell once, each after the cells between it and the nadir's row and column.
+TEST(PaintOrder, FromTheNadirWhenTheEyeStandsOverTheGrid) {
+    const int W = 9, H = 7;
+    ElevGrid.Resize(W + 1, H + 1);
+    View3D = View3DParams{1, 60, 0, 3000, 1, 10, 150, 150, 300, 300, 0};
+    for (float theta : {0.f, 44.9f, 45.f, 100.f, 135.f, 200.f, 250.f, 300.f, 350.f}) {
+        SCOPED_TRACE(theta);
+        View3D.theta = theta;
+        Set3DParams(true);
+        const PaintOrder table = PaintOrderFor(theta, W, H), eye = PaintOrderForEye(theta, Proj3D, W, H);
+        EXPECT_FALSE(eye.fromNadir) << "3000 cells away: off the grid";
+        EXPECT_EQ(eye.rowsOuter, table.rowsOuter);
+        EXPECT_EQ(eye.outerFirst, table.outerFirst);
+        EXPECT_EQ(eye.outerStep, table.outerStep);
+        EXPECT_EQ(eye.innerFirst, table.innerFirst);
+        EXPECT_EQ(eye.innerStep, table.innerStep);
+    }
+    // Straight down on the centre: the nadir is cell (4, 3) (midCol 4.5 rounds to 4, midRow 3.5 to 4).
+    View3D = View3DParams{1, 0, 0, 200, 1, 10, 150, 150, 300, 300, 0};
+    Set3DParams(true);
+    const PaintOrder o = PaintOrderForEye(0, Proj3D, W, H);
+    ASSERT_TRUE(o.fromNadir);
+    EXPECT_EQ(o.nadirCol, 4);
+    EXPECT_EQ(o.nadirRow, 4);
+    std::vector<int> at(size_t(W) * H, -1);
+    int n = 0;
+    for (int step = 0; step < o.Steps(); ++step)
+        for (int k = 0; k < o.InnerCount(); ++k) {
+            const int j = o.Inner(k), i = o.Outer(step);
+            ASSERT_TRUE(j >= 0 && j < W && i >= 0 && i < H);
+            EXPECT_EQ(at[size_t(i) * W + j], -1) << "cell " << j << "," << i << " twice";
+            at[size_t(i) * W + j] = n++;
+        }
+    EXPECT_EQ(n, W * H);
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            const int towardCol = j < o.nadirCol ? j + 1 : j > o.nadirCol ? j - 1 : j;
+            const int towardRow = i < o.nadirRow ? i + 1 : i > o.nadirRow ? i - 1 : i;
+            if (towardCol != j) {
+                EXPECT_LT(at[size_t(i) * W + j], at[size_t(i) * W + towardCol]) << j << "," << i;
+            }
+            if (towardRow != i) {
+                EXPECT_LT(at[size_t(i) * W + j], at[size_t(towardRow) * W + j]) << j << "," << i;
+            }
+        }
+    EXPECT_EQ(o.ProgressAfter(o.Steps() - 1, W, H), double(W) * H);
+    ElevGrid.Resize(1, 1);
+}
+
+// The eye over the map (theta 0, phi 10, disto 200, relief 10) with a 1500 m pillar three rows
+// south of its nadir, each cell coloured by its own address: the picture against a depth buffer of
+// the projected cells (two triangles a cell, the nearest surface kept per pixel). Wherever the
+// buffer's 3 x 3 pixels around a pixel show one cell, the picture shows that cell too.
+TEST(Draw3DPicture, AnEyeOverTheMapSeesThePillarBehindItsNadirInFront) {
+    constexpr int W = 100, H = 100;
+    test::PictureEnv env;
+    test::MapSpec spec;
+    spec.width = W + 1;
+    spec.height = H + 1;
+    spec.sizeKm = 10;
+    spec.programCorners = true;
+    // Nadir row: midRow 50 - 200 sin 10 degrees = 15.3; the pillar's top on rows 11 .. 13.
+    spec.altitude = [](int j, int i) { return (i >= 11 && i <= 13 && j >= 48 && j <= 52) ? 1500 : 100 + (j * 7 + i * 3) % 20; };
+    test::BuildMap(spec);
+    MapHeader.MapMeanElev = 100;
+    frmPic* map = OpenPicture("", pictype::Map, false);
+    map->Source = "pilar.map";
+    map->lon1 = MapCorners.lon1, map->lat1 = MapCorners.lat1;
+    map->lon2 = MapCorners.lon2, map->lat2 = MapCorners.lat2;
+    map->lon3 = MapCorners.lon3, map->lat3 = MapCorners.lat3;
+    map->lon4 = MapCorners.lon4, map->lat4 = MapCorners.lat4;
+    map->Picture1->SetPictureSize(W + 1, H + 1);
+    auto colourOf = [](int j, int i) { return qRgb(j, i, 77); };
+    QImage& t = map->Picture1->image();
+    for (int y = 0; y <= H; ++y)
+        for (int x = 0; x <= W; ++x) t.setPixel(x, y, colourOf(x, H - y));  // pixel (j, H - i) is cell (j, i)
+    map->PicSet();
+    CurrentPicture = map;
+    const int size = 600;
+    View3D = View3DParams{10, 10, 0, 200, 1, 0, size / 2.f, size / 2.f, size, size, 0};
+    New3DPicture = true;
+    Draw3DPicture();
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    frmPic* pic = PictureWindows().back();
+    ASSERT_EQ(pic->Pictype, pictype::View3D);
+    const QImage shown = pic->Picture1->image();
+    ASSERT_TRUE(shown.save(QString::fromStdString(test::ArtifactDir() + "/view3d_render3d_pillar.png")));
+
+    // The depth buffer.
+    const Projection3D& p = Proj3D;
+    std::vector<double> nearest(size_t(size) * size, 0);  // 1 / depth, 0 for none
+    std::vector<QRgb> ref(size_t(size) * size, 0);
+    struct Corner {
+        double x, y, invDepth;
+    };
+    auto project = [&](int j, int i, Corner& c) {
+        const double e = j - p.midCol, sth = p.midRow - i, u = (ElevGrid.At(j, i) - p.baseHeight) * p.heightScale;
+        const double depth = p.depthEast * e + p.depthSouth * sth - p.depthHeight * u + p.eyeDist;
+        if (depth <= 1) return false;
+        const double k = p.focal / depth;
+        c = {(p.cosTheta * e + p.sinTheta * sth) * k + p.originX,
+             p.originY - k * (p.upEast * e + p.upSouth * sth - p.upHeight * u), 1 / depth};
+        return true;
+    };
+    // A cell covers what its polygon of rounded corners covers (the renderer's fill); its depth there
+    // comes from the plane of the one of its two triangles (0 1 2, 0 2 3) nearer to holding the pixel.
+    std::vector<RasterSpan> spans;
+    auto weights = [](const Corner& a, const Corner& b, const Corner& c, double px, double py, double w[3]) {
+        const double area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+        if (std::fabs(area) < 1e-12) return -1e300;
+        w[0] = ((b.x - px) * (c.y - py) - (c.x - px) * (b.y - py)) / area;
+        w[1] = ((c.x - px) * (a.y - py) - (a.x - px) * (c.y - py)) / area;
+        w[2] = 1 - w[0] - w[1];
+        return std::min({w[0], w[1], w[2]});
+    };
+    for (int i = 0; i < H; ++i)
+        for (int j = 0; j < W; ++j) {
+            Corner c[4];
+            if (!project(j, i, c[0]) || !project(j + 1, i, c[1]) || !project(j + 1, i + 1, c[2]) || !project(j, i + 1, c[3]))
+                continue;
+            QPoint pts[4];
+            const int cj[4] = {j, j + 1, j + 1, j}, ci[4] = {i, i, i + 1, i + 1};
+            for (int k = 0; k < 4; ++k) {
+                Pixel3D q;
+                Project3D(p, float(cj[k]), float(ci[k]), ElevGrid.At(cj[k], ci[k]), q);
+                pts[k] = QPoint(q.x, q.y);
+            }
+            spans.clear();
+            PolygonFillSpans(pts, 4, QRect(0, 0, size, size), colourOf(j, i), spans);
+            for (const RasterSpan& sp : spans)
+                for (int x = sp.x0; x <= sp.x1; ++x) {
+                    double wa[3] = {}, wb[3] = {};
+                    const double fa = weights(c[0], c[1], c[2], x, sp.y, wa), fb = weights(c[0], c[2], c[3], x, sp.y, wb);
+                    const double inv = fa >= fb ? wa[0] * c[0].invDepth + wa[1] * c[1].invDepth + wa[2] * c[2].invDepth
+                                                : wb[0] * c[0].invDepth + wb[1] * c[2].invDepth + wb[2] * c[3].invDepth;
+                    if (inv > nearest[size_t(sp.y) * size + x]) {
+                        nearest[size_t(sp.y) * size + x] = inv;
+                        ref[size_t(sp.y) * size + x] = colourOf(j, i);
+                    }
+                }
+        }
+    int compared = 0, differ = 0, pillar = 0;
+    for (int y = 1; y < size - 1; ++y)
+        for (int x = 1; x < size - 1; ++x) {
+            const QRgb r = ref[size_t(y) * size + x];
+            bool uniform = r != 0;
+            for (int dy = -1; dy <= 1 && uniform; ++dy)
+                for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = ref[size_t(y + dy) * size + x + dx] == r;
+            if (!uniform) continue;
+            ++compared;
+            const bool other = (shown.pixel(x, y) & 0xFFFFFF) != (r & 0xFFFFFF);
+            if (other && differ < 8)
+                ADD_FAILURE() << "pixel " << x << "," << y << " shows cell " << qRed(shown.pixel(x, y)) << ","
+                              << qGreen(shown.pixel(x, y)) << ", the nearest surface is cell " << qRed(r) << "," << qGreen(r);
+            differ += other;
+            pillar += qGreen(r) >= 10 && qGreen(r) <= 13 && qRed(r) >= 47 && qRed(r) <= 52;
+        }
+    EXPECT_GT(compared, size * size / 8);
+    EXPECT_GT(pillar, 100) << "the pillar shows";
+    EXPECT_EQ(differ, 0) << "of " << compared;
+    // Straight down from the nearest eye the dialog allows: the nadir on the grid's centre.
+    View3D.phi = 0;
+    Draw3DPicture();
+    EXPECT_EQ(StatusText(), L("Finalizado."));
+    EXPECT_EQ(PictureWindows().back()->Picture1->image().pixel(CellCentre(W / 2, H / 2, ElevGrid.At(W / 2, H / 2))) & 0xFFFFFF,
+              colourOf(W / 2, H / 2) & 0xFFFFFF);
+    test::ClearMap();
+    CurrentPicture = nullptr;
 }
 
 TEST(Draw3DPicture, TheSamePictureOnOneThreadAndOnMany) {
