@@ -279,14 +279,10 @@ void frmAPRS::combo1_Click() {
 }
 
 void frmAPRS::TakeFirstUnitChoice() {
+    // New stations take the block of empty units at the end of the table from the new first unit.
     if (FirstUnitChoice == AprsMinUnit) return;
     AprsMinUnit = FirstUnitChoice;
-    // New stations start at the block of empty units from the new first unit; with no such block
-    // the ring goes on where it was.
-    const int16_t ring = AprsFirstFree;
-    AprsFirstFree = 0;
     ComputeAprsFirstFree();
-    if (AprsFirstFree == 0) AprsFirstFree = ring;
 }
 
 void frmAPRS::Command1_Click() {

@@ -52,10 +52,17 @@ struct FeedServer {
     std::unique_ptr<QTcpSocket> peer;
     FeedServer() { server.listen(QHostAddress::LocalHost); }
     int32_t Port() const { return server.serverPort(); }
+    // Takes the feed's connection and greets it as an APRS-IS server does.
     bool Accept() {
         if (!PumpUntil([&] { return server.hasPendingConnections(); })) return false;
         peer.reset(server.nextPendingConnection());
-        return peer != nullptr;
+        if (!peer) return false;
+        peer->write("# test server\r\n");
+        peer->flush();
+        return PumpUntil([&] {
+            PollAprs();
+            return AprsListening();
+        });
     }
     // Sends the lines and drains the feed until the heard list holds `heard` names.
     bool Send(const std::string& lines, size_t heard) {
@@ -339,7 +346,7 @@ TEST_F(AprsDialog, CheckedBlockAndTheFirstUnitOfNewStations) {
     EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
 }
 
-TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
+TEST_F(AprsDialog, ApplyFindsTheFreeBlockAgainAndANewFirstUnitStartsIt) {
     AprsMode = 3;
     AprsPort = 0;  // connects nowhere
     struct Case {
@@ -351,8 +358,8 @@ TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
     };
     for (const Case& c : {Case{"empty block from the new first unit", 0, 15, 11, 12},
                           Case{"block begins after units in use", 16, 18, 11, 17},
-                          Case{"last unit in use: the ring goes on", 20, 13, 11, 13},
-                          Case{"first unit unchanged: the ring stays", 0, 15, -1, 15}}) {
+                          Case{"last unit in use: no unit is free", 20, 13, 11, 0},
+                          Case{"first unit unchanged: the block from it", 0, 15, -1, 10}}) {
         SCOPED_TRACE(c.what);
         InitNetTables(1, 20, 1);
         for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
