@@ -660,3 +660,39 @@ TEST_F(AprsDialog, ScreenshotWithHeardStations) {
     GrabAndSave(d, "frmAPRS_long.png");
     CloseAprs();
 }
+
+TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    AprsServerKind = 2;
+    AprsPort = feed.Port();
+    frmAPRS d(nullptr);
+    ASSERT_EQ(d.Combo2->count(), 3);
+    EXPECT_EQ(FromQ(d.Combo2->itemText(0)), L("Automático"));
+    EXPECT_EQ(d.Combo2->currentIndex(), 2);
+    // Feed off: the kind is left as it was.
+    d.Combo2->setCurrentIndex(1);
+    d.Command1->click();
+    EXPECT_EQ(AprsServerKind, 2);
+    // Feed on: an APRS-IS server gets its login at once, before any greeting.
+    d.Check1->click();
+    EXPECT_TRUE(d.Combo2->isEnabled());
+    d.Command1->click();
+    EXPECT_EQ(AprsServerKind, 1);
+    ASSERT_TRUE(PumpUntil([&] { return feed.server.hasPendingConnections(); }));
+    feed.peer.reset(feed.server.nextPendingConnection());
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += feed.peer->readAll().toStdString();
+        return got.size() >= AprsLoginLine().size();
+    }));
+    EXPECT_EQ(got, AprsLoginLine());
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    d.show();
+    const QImage shot = GrabAndSave(d, "frmAPRS_kind.png");
+    ASSERT_FALSE(shot.isNull());
+    const QRect box(d.Combo2->mapTo(&d, QPoint(0, 0)), d.Combo2->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(box)) << "the kind chooser lies inside the dialog";
+    CloseAprs();
+    AprsServerKind = 0;
+}
