@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -818,4 +819,102 @@ TEST_F(Aprs, FreeBlockFollowsTheUnitTable) {
     Units.resize(16);
     Decode(station(14));
     EXPECT_EQ(Name(13), "PY2S14");
+}
+
+TEST_F(Aprs, DirewolfAsTheAgwEngine) {
+    // Where direwolf is installed: it decodes a packet from audio made by its gen_packets and hands
+    // it over its AGW port; the feed asks it for monitoring only and places the station.
+    if (!QFile::exists(QStringLiteral("/usr/bin/direwolf")) || !QFile::exists(QStringLiteral("/usr/bin/gen_packets")))
+        GTEST_SKIP() << "direwolf is not installed";
+    const QString dir = QString::fromStdString(TempDir() + "/direwolf");
+    QDir().mkpath(dir);
+    QFile msg(dir + "/msg.txt");
+    ASSERT_TRUE(msg.open(QIODevice::WriteOnly));
+    msg.write("PY2DWF>APRS,WIDE1-1:!2330.00S/04630.00W>direwolf\n");
+    msg.close();
+    QProcess gen;
+    gen.setWorkingDirectory(dir);
+    gen.start(QStringLiteral("/usr/bin/gen_packets"), {"-r", "44100", "-o", "dw.wav", "msg.txt"});
+    ASSERT_TRUE(gen.waitForFinished(20000));
+    QFile wav(dir + "/dw.wav");
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray audio = wav.readAll();
+    ASSERT_GT(audio.size(), 1000);
+
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QFile conf(dir + "/dw.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(("ADEVICE stdin null\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\nKISSPORT 0\nAGWPORT " + std::to_string(port) + "\n").c_str());
+    conf.close();
+    QProcess engine;
+    engine.setWorkingDirectory(dir);
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(QStringLiteral("/usr/bin/direwolf"), {"-c", "dw.conf", "-r", "44100", "-t", "0", "-"});
+    ASSERT_TRUE(engine.waitForStarted(10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(200);
+        },
+        15000))
+        << engine.readAll().toStdString();
+
+    // The engine lets go of the probe's connection before the feed connects.
+    PumpUntil([] { return false; }, 1500);
+    AprsPort = port;
+    AprsMode = 1;
+    AprsServerKind = 0;
+    AprsAcceptCalls = "*";
+    ConnectAprs();
+    ASSERT_TRUE(AprsConnected());
+    PumpUntil(
+        [&] {
+            PollAprs();
+            return false;
+        },
+        200);
+    EXPECT_FALSE(AprsListening());  // an engine says nothing first
+    now += 2.1;
+    ASSERT_TRUE(PumpUntil([&] {
+        PollAprs();
+        return AprsListening();
+    }));
+    EXPECT_EQ(AprsLinkKind(), 2);
+    // The engine reads stdin faster than real time: its client thread takes the monitor request
+    // first.
+    PumpUntil(
+        [&] {
+            PollAprs();
+            return false;
+        },
+        700);
+    engine.write(audio);
+    engine.write(QByteArray(200000, '\0'));  // silence after the packet
+
+    QByteArray said;
+    const bool heard = PumpUntil(
+        [&] {
+            PollAprs();
+            said += engine.readAll();
+            return AprsHeardIndex("PY2DWF") >= 0;
+        },
+        15000);
+    engine.closeWriteChannel();
+    if (!engine.waitForFinished(5000)) {
+        engine.kill();
+        engine.waitForFinished(2000);
+    }
+    said += engine.readAll();
+    ASSERT_TRUE(heard) << said.toStdString();
+    EXPECT_EQ(Name(3), "PY2DWF");
+    EXPECT_NEAR(Units[3].Lat, -23.5, 1e-4);
+    EXPECT_NEAR(Units[3].Lon, -46.5, 1e-4);
+    EXPECT_EQ(StatusText(), "[PY2DWF] direwolf");
+    CloseAprs();
 }
