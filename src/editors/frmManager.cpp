@@ -284,7 +284,7 @@ void frmManager::Command1_Click() {
     frmPic::SetOwnerClosing(false);
     // In place of the old tables, as InitNetTables installs new ones.
     TheNetwork.Tables = std::move(enlarged);
-    UnitNamesChanged();
+    UnitTableReplaced();
     LinkStatus.Create(TheNetwork.Tables.NetCount(), TheNetwork.Tables.UnitCount());
     CurrentUnit = 1;
     // The enlarged tables are a change of the network: offered for saving like any other.

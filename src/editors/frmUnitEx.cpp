@@ -199,7 +199,7 @@ void frmUnitEx::Command2_Click() {
 
 void frmUnitEx::mnuApply_Click() {
     target_.Units = WorkUnits;
-    UnitNamesChanged();
+    UnitTableReplaced();
     target_.UnitIconByte = WorkIconByte;
     target_.UnitText = WorkText;
     accept();

@@ -65,7 +65,7 @@ bool InstallUnitEdit(const UnitEdit& edit, const UnitEdit& taken) {
     }
     const bool changed = !(tables == live) || edit.GPSunit != GPSunit || edit.CombMobile != CombMobile;
     TheNetwork.Tables = std::move(tables);
-    UnitNamesChanged();
+    UnitTableReplaced();
     CurrentUnit = edit.CurrentUnit;
     LinkUnitA = edit.LinkUnitA;
     LinkUnitB = edit.LinkUnitB;

@@ -138,6 +138,7 @@ struct FreeBlock {
     int16_t start = 0;  // first unit of the block; 0 when none
     const UnitRecord* table = nullptr;
     size_t size = 0;
+    uint64_t generation = 0;
     int16_t minUnit = 0;
     std::vector<uint8_t> ours;  // unit -> 1 when the feed wrote it
 };
@@ -156,13 +157,16 @@ void FindFreeBlock() {
     AprsFirstFree = g_block.start;
     g_block.table = Units.data();
     g_block.size = Units.size();
+    g_block.generation = UnitTableGeneration();
     g_block.minUnit = AprsMinUnit;
     g_block.ours.assign(Units.size(), 0);
 }
 
 // The block is found again when the table was replaced or resized or the first unit changed.
 void KeepFreeBlock() {
-    if (g_block.table != Units.data() || g_block.size != Units.size() || g_block.minUnit != AprsMinUnit) FindFreeBlock();
+    if (g_block.table != Units.data() || g_block.size != Units.size() || g_block.generation != UnitTableGeneration() ||
+        g_block.minUnit != AprsMinUnit)
+        FindFreeBlock();
 }
 
 // The next unit of the ring for a new station; -1 when the block holds none the feed may take.

@@ -298,14 +298,14 @@ NetworkTables MakeNetTables(int nets, int units, int systems) {
 void InitNetTables(int16_t nets, int16_t units, int16_t systems) {
     NetworkTables t = MakeNetTables(nets, units, systems);
     TheNetwork.Tables = std::move(t);
-    UnitNamesChanged();
+    UnitTableReplaced();
     LinkStatus.Create(nets, units);
     CurrentUnit = 1;
 }
 
 void InstallNetwork(NetworkData&& data) {
     TheNetwork = std::move(data);
-    UnitNamesChanged();
+    UnitTableReplaced();
     LinkStatus.Create(TheNetwork.Tables.NetCount(), TheNetwork.Tables.UnitCount());
     CurrentUnit = 1;
 }

@@ -100,7 +100,16 @@ int16_t FindUnitNamed(const std::string& name, int from) {
     return at == list.end() ? -1 : *at;
 }
 
-void UnitNamesChanged() { g_index.valid = false; }
+namespace {
+uint64_t g_generation = 0;  // tables replaced since the start
+}  // namespace
+
+void UnitTableReplaced() {
+    g_index.valid = false;
+    ++g_generation;
+}
+
+uint64_t UnitTableGeneration() { return g_generation; }
 
 void SetUnitName(int16_t unit, const std::string& name) {
     if (unit < 1 || static_cast<size_t>(unit) >= Units.size()) return;

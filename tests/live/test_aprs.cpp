@@ -579,13 +579,36 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     EXPECT_EQ(Name(3), "PY2ABC-7");
     EXPECT_FLOAT_EQ(Units[3].Lat, -23.5f);
     EXPECT_NE(AprsHeardInfo[0].find("Via WIDE1-1 <UI"), std::string::npos);
-    // A length that cannot be a frame: the stream is broken, the link starts again.
+    // A length that cannot be a frame (-1): the stream is broken, the link starts again.
     std::string broken = AgwFrame('U', "PY2BAD", "APRS", "!2330.00S/04630.00W>");
     for (int i = 28; i < 32; ++i) broken[static_cast<size_t>(i)] = '\xFF';
     engine.Write(broken);
     engine.Run(100);
     EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
     EXPECT_EQ(AprsHeardIndex("PY2BAD"), -1);
+    // After the reconnect: a frame of no data and one cut after its header are passed over, the
+    // frame behind them is read; a length of 2^31 breaks the stream again.
+    now += 5.1;
+    PollAprs();
+    ASSERT_TRUE(engine.Accept());
+    engine.kinds.clear();
+    engine.Run(50);
+    now += 2.1;
+    engine.Run(150);
+    ASSERT_EQ(engine.kinds, "m");
+    std::string empty(36, '\0');
+    empty[4] = 'U';
+    engine.Write(empty + AgwFrame('U', "PY2NXT", "APRS", "!2332.00S/04632.00W>next"));
+    engine.Run(100);
+    EXPECT_GE(AprsHeardIndex("PY2NXT"), 0);
+    std::string huge = AgwFrame('U', "PY2HUG", "APRS", "!2330.00S/04630.00W>");
+    huge[28] = huge[29] = huge[30] = '\0';
+    huge[31] = '\x80';
+    engine.Write(huge);
+    engine.Run(100);
+    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_EQ(AprsHeardIndex("PY2HUG"), -1);
+    engine.kinds.clear();
     now += 5.1;
     PollAprs();
     ASSERT_TRUE(engine.Accept());
