@@ -12,22 +12,16 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../../tests/support/floodserver.h"
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -164,42 +158,17 @@ int Flood(double megabytes) {
     std::string line = "PY2FLD>APRS,WIDE1-1:!2330.00S/04630.00W>";
     line += std::string(1000 - line.size() - 2, 'x') + "\r\n";
     const auto total = static_cast<int64_t>(megabytes * 1024 * 1024);
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    test::FloodServer server(line, total);
+    if (server.port == 0) {
         std::fprintf(stderr, "no loopback listener\n");
         return 1;
     }
-    std::atomic<bool> done{false};
-    std::atomic<int64_t> sent{0};
-    std::thread server([&] {
-        const int peer = accept(listener, nullptr, nullptr);
-        if (peer >= 0) {
-            std::string block;
-            while (block.size() < 256 * 1024) block += line;
-            while (sent < total) {
-                const ssize_t n = send(peer, block.data(), block.size(), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += n;
-            }
-            char sink[4096];
-            while (recv(peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-            }
-            shutdown(peer, SHUT_WR);
-            close(peer);
-        }
-        done = true;
-    });
 
     SetLivePositionSources(&TheLivePositions());
     LiveHooks().pollAprs = [] { return PollAprs(); };
     LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
     AprsHost = "127.0.0.1";
-    AprsPort = ntohs(a.sin_port);
+    AprsPort = server.port;
     AprsMode = 1;
     AprsServerKind = 1;
     ConnectAprs();
@@ -210,7 +179,7 @@ int Flood(double megabytes) {
     const int64_t taken0 = AprsBytesTaken;
     QElapsedTimer wall;
     wall.start();
-    while (!(done && AprsBytesTaken - taken0 >= sent) && wall.elapsed() < 600000) {
+    while (!(server.done && AprsBytesTaken - taken0 >= server.sent) && wall.elapsed() < 600000) {
         QElapsedTimer tick;
         tick.start();
         timer.Tick();
@@ -218,9 +187,6 @@ int Flood(double megabytes) {
         ++ticks;
         QThread::usleep(2000);
     }
-    shutdown(listener, SHUT_RDWR);
-    server.join();
-    close(listener);
     CloseAprs();
     std::printf("%.0f MB in %d ticks (%.1f s); longest tick %.4f s, budget %.3f s: %.2f of the budget (goal 1.5 at most)\n",
                 (AprsBytesTaken - taken0) / 1048576.0, ticks, wall.elapsed() / 1000.0, longest, kDrainTickSeconds,

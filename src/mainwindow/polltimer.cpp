@@ -114,12 +114,17 @@ void PollTimer::Work(double t) {
         // The tick's stations, path and status are drawn once, after the drain.
         const int64_t lines = src.AprsLinesTaken(), bytes = src.AprsBytesTaken();
         src.HoldAprsDisplay(true);
-        for (;;) {
-            const bool got = src.PollAprs();
-            host_.YieldEvents();
-            if (!got || src.AprsLinesTaken() - lines >= kAprsTickLines || src.AprsBytesTaken() - bytes >= kAprsTickBytes ||
-                clock_() - t >= kDrainTickSeconds)
-                break;
+        try {
+            for (;;) {
+                const bool got = src.PollAprs();
+                host_.YieldEvents();
+                if (!got || src.AprsLinesTaken() - lines >= kAprsTickLines ||
+                    src.AprsBytesTaken() - bytes >= kAprsTickBytes || clock_() - t >= kDrainTickSeconds)
+                    break;
+            }
+        } catch (...) {
+            src.HoldAprsDisplay(false);  // a drain that failed does not hold the drawing for good
+            throw;
         }
         src.HoldAprsDisplay(false);
     }

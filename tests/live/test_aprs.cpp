@@ -817,13 +817,16 @@ TEST_F(Aprs, FreeBlockFollowsTheUnitTable) {
     Decode(station(2));
     EXPECT_EQ(Name(9), "PY2S2");
     EXPECT_EQ(Name(8), "MINE");
-    // Another network opened, 12 units all in use: no unit changes.
-    InitNetTables(1, 12, 1);
+    // Another network opened (installed whole, as opening a file does), 12 units all in use: no
+    // unit changes.
+    NetworkData other;
+    other.Tables = MakeNetTables(1, 12, 1);
     for (int u = 1; u <= 12; ++u) {
-        Units[static_cast<size_t>(u)].Name = FixedWidthText("NET " + std::to_string(u), 20);
-        Units[static_cast<size_t>(u)].Lat = -23.45f;
-        Units[static_cast<size_t>(u)].Lon = -46.45f;
+        other.Tables.Units[static_cast<size_t>(u)].Name = FixedWidthText("NET " + std::to_string(u), 20);
+        other.Tables.Units[static_cast<size_t>(u)].Lat = -23.45f;
+        other.Tables.Units[static_cast<size_t>(u)].Lon = -46.45f;
     }
+    InstallNetwork(std::move(other));
     const std::vector<UnitRecord> opened = Units;
     for (int k = 3; k <= 5; ++k) Decode(station(k));
     EXPECT_EQ(Units, opened);

@@ -6,15 +6,10 @@
 
 #include <QElapsedTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pty.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <thread>
-
+#include "floodserver.h"
 #include "live/aprs.h"
 #include "livetest.h"
 #include "mapworld.h"
@@ -34,52 +29,6 @@ double ResidentBytes() {
     std::fclose(f);
     return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
 }
-
-// A loopback server in its own thread that sends `total` bytes of one line, as fast as the link
-// takes them, then closes.
-struct FloodServer {
-    int listener = -1;
-    uint16_t port = 0;
-    std::atomic<bool> done{false};
-    std::atomic<int64_t> sent{0};
-    std::thread thread;
-    FloodServer(const std::string& line, int64_t total) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port = ntohs(a.sin_port);
-        thread = std::thread([this, line, total] {
-            const int peer = accept(listener, nullptr, nullptr);
-            if (peer >= 0) {
-                std::string block;
-                while (block.size() < 256 * 1024) block += line;
-                while (sent < total) {
-                    const ssize_t n = send(peer, block.data(), block.size(), MSG_NOSIGNAL);
-                    if (n <= 0) break;
-                    sent += n;
-                }
-                // What the feed sent (its login) read first: a socket closed over unread bytes resets
-                // the link and the bytes still under way are lost.
-                char sink[4096];
-                while (recv(peer, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-                }
-                shutdown(peer, SHUT_WR);
-                close(peer);
-            }
-            done = true;
-        });
-    }
-    ~FloodServer() {
-        if (listener >= 0) shutdown(listener, SHUT_RDWR);
-        if (thread.joinable()) thread.join();
-        if (listener >= 0) close(listener);
-    }
-};
 
 struct SendCounter : LivePositions {
     std::vector<double> sentAt;
@@ -199,7 +148,10 @@ TEST(AprsFlood, FiveHundredMegabytesKeepEveryTickShort) {
     for (size_t i = 1; i < sources.sentAt.size(); ++i)
         EXPECT_LT(sources.sentAt[i] - sources.sentAt[i - 1], 2.5) << "send " << i;
     EXPECT_LT(lampLate, 0.5) << "the GPS lamp turns idle on time";
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer keeps freed blocks in quarantine: the resident size says nothing there.)
     EXPECT_LT(peak - before, 64.0 * 1024 * 1024) << "resident size bounded";
+#endif
 
     CloseAprs();
     SetLivePositionSources(nullptr);
