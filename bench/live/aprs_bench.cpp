@@ -1,20 +1,34 @@
-// aprs_bench [lines] [calls]: decodes generated lines (TNC2 and AGW, plain, compressed and Mic-E
-// positions) through DecodeAprsLine on one thread, units taken over but no map picture to draw
-// on, and prints the lines per second and the time per line for each tenth of the run as the
-// heard list grows, beside the time of a linear search of the heard names at the same size.
+// aprs_bench [lines] [calls]: decodes generated lines (TNC2 and AGW; plain, compressed and Mic-E
+// positions, objects and third-party packets) through DecodeAprsLine on one thread, with AprsMode
+// 3 (paths drawn) and 200 units taken over, but no map picture to draw on. The display is held
+// over each 1000 lines and shown at their end, as the poll timer's drain does. Prints the lines per
+// second, the time per line for each tenth of the run as the heard list grows, and the last
+// tenth's time per line over the first's.
+//
+// aprs_bench flood [megabytes]: a loopback server thread floods one on-map line into the real
+// poll timer (the time of day as its clock) and prints the longest tick over the drain's budget of
+// seconds (kDrainTickSeconds).
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../tests/support/floodserver.h"
 #include "core/busy.h"
 #include "core/startsettings.h"
+#include "core/sysprobe.h"
 #include "live/aprs.h"
+#include "live/livesources.h"
+#include "live/livestate.h"
+#include "mainwindow/polltimer.h"
 #include "network/nettables.h"
 
 using namespace vantrel;
@@ -33,18 +47,27 @@ std::string Call(int n) {
     return c + "-" + std::to_string(n % 16);
 }
 
-std::string Info(int form, std::mt19937& rng) {
+std::string Info(int form, int n, std::mt19937& rng) {
     std::uniform_int_distribution<int> d(0, 59);
-    char buf[64];
+    char buf[96];
     switch (form) {
     case 0:
         std::snprintf(buf, sizeof buf, "!23%02d.%02dS/046%02d.%02dW>bench", d(rng), d(rng), d(rng), d(rng));
         return buf;
     case 1:
         return "=/5L!!<*e7>7P[ bench";
-    default:
+    case 2:
         return std::string("`") + static_cast<char>(46 + 28) + static_cast<char>(d(rng) + 28) +
-               static_cast<char>(d(rng) + 28) + "l\x1c-/>/]\"4V}";
+               static_cast<char>(d(rng) + 28) + "l!->/]\"4V}";
+    case 3:
+        // An object named after the call number, placed by its sender.
+        std::snprintf(buf, sizeof buf, ";OB%06d *092345z23%02d.%02dS/046%02d.%02dW-obj", n % 1000000, d(rng), d(rng),
+                      d(rng), d(rng));
+        return buf;
+    default:
+        std::snprintf(buf, sizeof buf, "}%s>APRS,TCPIP,PY2GW*:!23%02d.%02dS/046%02d.%02dW>inner", ("PT" + std::to_string(n % 100000)).c_str(),
+                      d(rng), d(rng), d(rng), d(rng));
+        return buf;
     }
 }
 
@@ -61,19 +84,14 @@ std::string Agw(const std::string& from, const std::string& to, const std::strin
     return h + data;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const int calls = argc > 2 ? std::atoi(argv[2]) : 50000;
+int Decode(int lines, int calls) {
     InitNetTables(1, 200, 1);
+    AprsMode = 3;
     AprsMinUnit = 10;
     AprsServerFilter = "t/p";
     AprsAcceptCalls = "*";
     AprsLog = 0;
     BusyState = 0;
-    AprsFirstFree = 0;
     ComputeAprsFirstFree();
     ClearAprsHeard();
 
@@ -82,27 +100,36 @@ int main(int argc, char** argv) {
     input.reserve(static_cast<size_t>(lines));
     for (int i = 0; i < lines; ++i) {
         const int n = i < calls ? i : static_cast<int>(rng() % static_cast<unsigned>(calls));
-        const int form = i % 3;
+        const int form = i % 5;
         const std::string dest = form == 2 ? "S32U6T" : "APRS";
-        const std::string info = Info(form, rng);
-        input.push_back(i % 2 ? std::string(1, '\0') + Agw(Call(n), dest, info) : "\n" + Call(n) + ">" + dest + ",WIDE1-1,qAR,IGATE:" + info + "\r");
+        const std::string info = Info(form, n, rng);
+        input.push_back(i % 2 ? std::string(1, '\0') + Agw(Call(n), dest, info)
+                              : "\n" + Call(n) + ">" + dest + ",WIDE1-1,qAR,IGATE:" + info + "\r");
     }
 
     const int blocks = 10;
     const int per = std::max(1, lines / blocks);
-    double total = 0;
+    double total = 0, first = 0, last = 0;
     std::printf("%10s %10s %14s %18s\n", "lines", "heard", "us per line", "linear search us");
     for (int b = 0; b < blocks; ++b) {
         const auto t0 = Clock::now();
+        HoldAprsDisplay(true);
         for (int i = b * per; i < std::min(lines, (b + 1) * per); ++i) {
             const std::string& s = input[static_cast<size_t>(i)];
             const size_t n = std::min<size_t>(s.size(), 512);
             std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
             const int16_t length = static_cast<int16_t>(n - 1);
             DecodeAprsLine(length);
+            if (i % 1000 == 999) {  // a poll tick's worth
+                HoldAprsDisplay(false);
+                HoldAprsDisplay(true);
+            }
         }
+        HoldAprsDisplay(false);
         const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
         total += secs;
+        if (b == 0) first = secs / per;
+        if (b == blocks - 1) last = secs / per;
         // The reference: a front-to-back search of the heard names for a name not in the list.
         const auto s0 = Clock::now();
         size_t hits = 0;
@@ -113,6 +140,66 @@ int main(int argc, char** argv) {
         std::printf("%10d %10zu %14.3f %18.3f%s\n", (b + 1) * per, AprsHeardNames.size(), secs / per * 1e6, linear * 1e6,
                     hits ? " ?" : "");
     }
-    std::printf("%d lines in %.3f s: %.0f lines a second (one thread)\n", lines, total, lines / total);
+    std::printf("%d lines in %.3f s: %.0f lines a second (one thread; goal 100000)\n", lines, total, lines / total);
+    std::printf("last tenth over first tenth, time per line: %.2f (goal 1.3 at most)\n", first > 0 ? last / first : 0);
     return 0;
+}
+
+int Flood(double megabytes) {
+    InitNetTables(1, 200, 1);
+    AprsMinUnit = 10;
+    AprsServerFilter = "t/p";
+    AprsAcceptCalls = "*";
+    AprsLog = 0;
+    BusyState = 0;
+    GPSstatus = 0;
+    ClearAprsHeard();
+
+    std::string line = "PY2FLD>APRS,WIDE1-1:!2330.00S/04630.00W>";
+    line += std::string(1000 - line.size() - 2, 'x') + "\r\n";
+    const auto total = static_cast<int64_t>(megabytes * 1024 * 1024);
+    test::FloodServer server(line, total);
+    if (server.port == 0) {
+        std::fprintf(stderr, "no loopback listener\n");
+        return 1;
+    }
+
+    SetLivePositionSources(&TheLivePositions());
+    LiveHooks().pollAprs = [] { return PollAprs(); };
+    LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
+    AprsHost = "127.0.0.1";
+    AprsPort = server.port;
+    AprsMode = 1;
+    AprsServerKind = 1;
+    ConnectAprs();
+    PollHost host;
+    PollTimer timer(host);
+    double longest = 0;
+    int ticks = 0;
+    const int64_t taken0 = AprsBytesTaken;
+    QElapsedTimer wall;
+    wall.start();
+    while (!(server.done && AprsBytesTaken - taken0 >= server.sent) && wall.elapsed() < 600000) {
+        QElapsedTimer tick;
+        tick.start();
+        timer.Tick();
+        longest = std::max(longest, tick.nsecsElapsed() / 1e9);
+        ++ticks;
+        QThread::usleep(2000);
+    }
+    CloseAprs();
+    std::printf("%.0f MB in %d ticks (%.1f s); longest tick %.4f s, budget %.3f s: %.2f of the budget (goal 1.5 at most)\n",
+                (AprsBytesTaken - taken0) / 1048576.0, ticks, wall.elapsed() / 1000.0, longest, kDrainTickSeconds,
+                longest / kDrainTickSeconds);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "flood") == 0) return Flood(argc > 2 ? std::atof(argv[2]) : 500);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int calls = argc > 2 ? std::atoi(argv[2]) : 50000;
+    return Decode(lines, calls);
 }

@@ -59,6 +59,7 @@ int16_t AprsMode = 0, AprsMinUnit = 0;
 std::string AprsServerFilter;
 int16_t AprsLog = 0;
 std::string AprsAcceptCalls;
+int16_t AprsServerKind = 0;
 std::string OpenStreetMapFolder;
 int16_t OpenStreetMapMode = 0;
 std::string NationalMapFolder;
@@ -237,6 +238,7 @@ std::vector<StartSetting> BuildTable() {
     add(a, "APRSserverFilter", D::Text, "t/p", K::Text, &AprsServerFilter);
     add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
     add(a, "AprsAcceptCalls", D::Text, "", K::Text, &AprsAcceptCalls);
+    add(a, "AprsServerKind", D::Text, "0", K::NumInt, &AprsServerKind);
 
     const B l = B::Late;
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);

@@ -28,6 +28,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "network/unitnames.h"
 
 namespace vantrel {
 
@@ -283,6 +284,7 @@ void frmManager::Command1_Click() {
     frmPic::SetOwnerClosing(false);
     // In place of the old tables, as InitNetTables installs new ones.
     TheNetwork.Tables = std::move(enlarged);
+    UnitTableReplaced();
     LinkStatus.Create(TheNetwork.Tables.NetCount(), TheNetwork.Tables.UnitCount());
     CurrentUnit = 1;
     // The enlarged tables are a change of the network: offered for saving like any other.

@@ -25,6 +25,7 @@
 #include "toolkit/fonttable.h"
 #include "toolkit/screenunits.h"
 #include "toolkit/translateform.h"
+#include "network/unitnames.h"
 
 namespace vantrel {
 
@@ -198,6 +199,7 @@ void frmUnitEx::Command2_Click() {
 
 void frmUnitEx::mnuApply_Click() {
     target_.Units = WorkUnits;
+    UnitTableReplaced();
     target_.UnitIconByte = WorkIconByte;
     target_.UnitText = WorkText;
     accept();

@@ -4,6 +4,7 @@
 #include "core/startsettings.h"
 #include "coverage/covglobals.h"
 #include "pictures/picmouse.h"
+#include "network/unitnames.h"
 
 namespace vantrel {
 
@@ -64,6 +65,7 @@ bool InstallUnitEdit(const UnitEdit& edit, const UnitEdit& taken) {
     }
     const bool changed = !(tables == live) || edit.GPSunit != GPSunit || edit.CombMobile != CombMobile;
     TheNetwork.Tables = std::move(tables);
+    UnitTableReplaced();
     CurrentUnit = edit.CurrentUnit;
     LinkUnitA = edit.LinkUnitA;
     LinkUnitB = edit.LinkUnitB;

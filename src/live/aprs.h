@@ -20,8 +20,15 @@ struct AprsLineBufferRecord {
 };
 extern AprsLineBufferRecord AprsLineBuffer;
 
-// Next unit offered to a newly heard station; 0 while not computed or when the last unit is in use.
+// Next unit of the free block offered to a newly heard station; 0 when the block is empty (the
+// last unit in use).
 extern int16_t AprsFirstFree;
+// Positions of packets that carried one but failed its form or the position rule (off the Earth,
+// minutes of 60 or more, a character out of place); such a packet moves nothing.
+extern int64_t AprsPositionsRefused;
+// Lines and AGW frames decoded, and bytes taken from the feed, since the start of the run.
+extern int64_t AprsLinesTaken;
+extern int64_t AprsBytesTaken;
 
 // The heard stations, five lists grown together.
 extern std::vector<std::string> AprsHeardNames;
@@ -35,21 +42,28 @@ int AprsHeardIndex(const std::string& name);
 // Names with their information texts, in heard order.
 std::vector<std::pair<std::string, std::string>> AprsHeardList();
 // The unit a station named name goes to, by the decoder's rules: the unit of the APRS range
-// (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive), else the next unit of
-// the ring from AprsFirstFree (which advances, wrapping to AprsMinUnit); -1 when the range is
-// empty or no free block was left at the end of the table. Locked units are returned too.
+// (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive, lower index first),
+// else the next unit of the free block's ring from AprsFirstFree (wrapping inside the block and
+// passing over units filled since by anyone but the feed); -1 when the range is empty or no unit
+// of the block is left. Locked units are returned too.
 int16_t AprsStationUnit(const std::string& name);
 
 // ---- position formats ----
 
-// The 12-character compressed block of an information field ("" when the field does not begin
-// as a compressed position, the block runs past the field, or the position is out of range).
-std::string DecodeCompressedPos(const std::string& information, float& lat, float& lon);
-// The Mic-E position from a destination call and an information field; false (both untouched)
-// when the destination is shorter than 6, the field shorter than 4 or not begun by "`" or "'".
+// The compressed position at the start of text (13 characters: symbol table "/", "\", A-Z or
+// a-j, four latitude and four longitude digits of base 91, symbol code, two course/speed or range
+// characters, compression type): the first 12 characters, or "" (both untouched) when the text is
+// shorter, begins otherwise, holds a digit outside base 91 or the position is off the Earth.
+std::string DecodeCompressedPos(const std::string& text, float& lat, float& lon);
+// The Mic-E position from a destination call (its first 6 characters) and an information field;
+// false (both untouched) when the destination is shorter than 6, the field shorter than 4 or not
+// begun by "`" or "'", a destination character is out of its set, the minutes reach 60, the
+// longitude characters are out of range or the position is off the Earth. An ambiguity mark ("K",
+// "L", "Z") counts as the digit 0 in its place.
 bool DecodeMicE(const std::string& destination, const std::string& information, float& lat, float& lon);
-// The plain form with the 1-based marks of the decoder's scan (first dot, N/S, second dot, E/W);
-// both stay 0 when the marks are out of order, a degree text would begin before the field.
+// The plain form with the 1-based marks of a scan (first dot, N/S, second dot, E/W); both stay 0
+// when the marks are out of order, a degree text would begin before the field or the position is
+// off the Earth.
 void DecodePlainPos(const std::string& information, int d1, int ns, int d2, int ew, float& lat, float& lon);
 
 // Unit icon bytes: from the SSID of a raw GPS sender (-1: leave the icon), from an APRS symbol.
@@ -60,28 +74,54 @@ bool AprsCallAccepted(const std::string& call);
 
 // ---- decoder ----
 
-// Decodes buffer indexes 0..length of AprsLineBuffer (length not changed).
+// Decodes buffer indexes 0..length of AprsLineBuffer (length not changed). The information field
+// decides by its data type: "!" "=" a position, "/" "@" a time stamp then a position, ";" an object
+// and ")" an item (their name placed, moved only when live), "}" the packet relayed inside (one
+// level), "`" "'" Mic-E, "$" a raw GPS sentence (RMC, GGA, GLL); anything else has no position.
+// A position begun by a digit is the plain form, by a symbol table the compressed one.
 void DecodeAprsLine(const int16_t& length);
+
+// Display of decoded lines: while held, the units moved, the last station's path and the last
+// status text wait, and are shown once when the hold ends (the poll timer holds them over its
+// drain). Unheld, every decoder call and PollAprs shows them at its end.
+void HoldAprsDisplay(bool hold);
+void FlushAprsDisplay();
 
 // ---- connection ----
 
-// The opening bytes: the 36-byte AGW monitor-on header, then the APRS-IS login line
-// (CR LF, "user nocall pass -1 vers vnw " + version [+ " filter " + filter], CR LF). Control
-// characters of the filter are left out.
+// The APRS-IS login line: CR LF, "user nocall pass -1 vers vnw " + version [+ " filter " +
+// filter], CR LF. Control characters of the filter are left out.
+std::string AprsLoginLine();
+// The 36-byte AGW monitor-on header followed by the login line (the two openings side by side;
+// a link sends only one of them).
 std::string AprsOpeningBytes();
-// The first unit of the block of empty units at the end of the table, from AprsMinUnit up (0 when
-// the last unit is in use); computed only while AprsFirstFree is 0.
+// Finds the free block again: the units with position 0, 0 at the end of the table, from
+// AprsMinUnit up; AprsFirstFree its first unit (0 when the last unit is in use). The decoder finds
+// it again by itself when the unit table was replaced or resized or AprsMinUnit changed.
 void ComputeAprsFirstFree();
-// Closes the feed, and with AprsMode bit 0 connects to AprsHost:AprsPort (at most 5 s) and sends
-// the opening bytes; the Rx lamp shown while the feed or the position channel is open.
+// Closes the feed, and with AprsMode bit 0 connects to AprsHost:AprsPort (at most 5 s). The
+// opening follows AprsServerKind: 1 (APRS-IS) the login line at once, 2 (AGW) the monitor-on
+// frame at once, 0 (automatic) the login line when the server greets (its first bytes, "#"), the
+// monitor-on frame after 2 s of silence. "Ouvindo nó Packet" once the kind is known. The Rx lamp
+// shown while the feed or the position channel is open.
 void ConnectAprs();
-// Reads what waits and decodes every completed line; true when bytes were waiting.
+// Reads at most 4 KB of what waits and decodes every completed line or AGW frame; true when
+// bytes were read. A hang-up, a reset, 2 min without a byte from an APRS-IS server or an AGW
+// length that breaks the stream: "Erro de conexão Packet", the Rx lamp closed unless the position
+// channel holds it, and a reconnect (without waiting) after 5 s, doubling up to 5 min.
 bool PollAprs();
-// Hands bytes to the line assembler as if read from the socket.
+// Hands bytes to the line assembler (or the AGW frame assembler on an AGW link) as if read from
+// the socket.
 void TakeAprsBytes(const std::string& bytes);
-// True while the feed socket is open.
+// True while the feed is on: connected, or waiting to reconnect.
 bool AprsConnected();
-// Closes the feed socket.
+// True once the link knows its kind and sent its opening; the kind (1 APRS-IS, 2 AGW, 0 unknown).
+bool AprsListening();
+int AprsLinkKind();
+// True while a lost link waits for its reconnect; the seconds of that wait.
+bool AprsLinkWaiting();
+double AprsRetrySeconds();
+// Closes the feed socket; no reconnect follows.
 void CloseAprs();
 
 }  // namespace vantrel

@@ -13,9 +13,11 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "geo/position.h"
 #include "live/aprs.h"
 #include "network/moveunit.h"
 #include "network/nettables.h"
+#include "network/unitnames.h"
 #include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
 
@@ -94,17 +96,18 @@ std::string AprsMapRangeFilter() {
 
 void ClearAprsUnits() {
     ClearAprsHeard();
-    AprsFirstFree = AprsMinUnit;
     const int last = LastUnitIndex();
     for (int i = std::max<int>(1, AprsMinUnit); i <= last; ++i) {
         UnitRecord& u = Units[static_cast<size_t>(i)];
-        u.Name = FixedWidthText("", PlotAntNameWidth);
+        SetUnitName(static_cast<int16_t>(i), "");
         u.Lat = 0;
         u.Lon = 0;
         if (static_cast<size_t>(i) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(i)] = 0;
         u.Flags = static_cast<int16_t>(u.Flags & 1);
         NetModified = true;
     }
+    // The emptied units are the free block again, from AprsMinUnit.
+    ComputeAprsFirstFree();
 }
 
 bool GiveHeardStation(int16_t unit, const std::string& call) {
@@ -114,7 +117,7 @@ bool GiveHeardStation(int16_t unit, const std::string& call) {
     const auto hi = static_cast<size_t>(h);
     CurrentUnit = unit;
     UnitRecord& u = Units[static_cast<size_t>(unit)];
-    u.Name = FixedWidthText(AprsHeardNames[hi], PlotAntNameWidth);
+    SetUnitName(unit, AprsHeardNames[hi]);
     if (static_cast<size_t>(unit) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(unit)] = AprsHeardIcon[hi];
     u.Flags = static_cast<int16_t>(u.Flags & 1);
     MoveUnit(AprsHeardLon[hi], AprsHeardLat[hi]);
@@ -135,7 +138,7 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     if (name.empty() || name.size() > PlotAntNameWidth || HasControl(name)) return -1;
     double lat = 0, lon = 0;
     if (!FieldNumber(fields[3], lat) || !FieldNumber(fields[4], lon)) return -1;
-    if (std::abs(lat) > 90 || std::abs(lon) > 180) return -1;
+    if (!PositionOnEarth(lat, lon)) return -1;
     // The icon byte: "-1" leaves the unit's icon as it is; no number or one outside a byte gives 0.
     int icon = 0;
     if (count >= 5 && fields.size() > 5) {
@@ -153,7 +156,7 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     if (unit.Locked == 255) return 0;
     unit.Elev = elev;
-    unit.Name = FixedWidthText(name, PlotAntNameWidth);
+    SetUnitName(u, name);
     if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
     unit.Lon = static_cast<float>(lon);
     unit.Lat = static_cast<float>(lat);

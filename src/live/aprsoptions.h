@@ -46,8 +46,9 @@ bool RememberAprsServer(RecentAprsServers& list, const std::string& host, int32_
 // The APRS-IS range filter of the map in memory: "r/" + MapCenterLat + "/" + MapCenterLon + "/" +
 // (MapSizeKm rounded halves to even, + 1), the degrees with "." and up to 7 significant digits.
 std::string AprsMapRangeFilter();
-// Empties the heard lists; AprsFirstFree = AprsMinUnit; every unit from AprsMinUnit to the last
-// (whatever its name) gets a blank name, position 0, 0, icon byte 0 and only bit 0 of its flags.
+// Empties the heard lists; every unit from AprsMinUnit to the last (whatever its name) gets a
+// blank name, position 0, 0, icon byte 0 and only bit 0 of its flags; those units are then the
+// free block, AprsFirstFree its first.
 void ClearAprsUnits();
 // Gives the first heard entry named exactly call to unit: CurrentUnit = unit, its name (20
 // characters), its icon byte, icon page 0, then MoveUnit to the entry's position. False, with

@@ -35,14 +35,12 @@ void LookUp(const std::string& call, PathNode& node) {
         node.unit = u;
         return;
     }
-    const size_t count = std::min({AprsHeardNames.size(), AprsHeardLat.size(), AprsHeardLon.size()});
-    for (size_t i = 0; i < count; ++i) {
-        if (AprsHeardNames[i] != call) continue;
-        node.latitude = AprsHeardLat[i];
-        node.longitude = AprsHeardLon[i];
-        node.unit = 0;
-        node.name = call;
-    }
+    const int h = AprsHeardIndex(call);
+    if (h < 0 || static_cast<size_t>(h) >= std::min(AprsHeardLat.size(), AprsHeardLon.size())) return;
+    node.latitude = AprsHeardLat[static_cast<size_t>(h)];
+    node.longitude = AprsHeardLon[static_cast<size_t>(h)];
+    node.unit = 0;
+    node.name = call;
 }
 
 bool IsTwoDimensionalMap(const frmPic& pic) {
@@ -151,9 +149,9 @@ void DrawAprsPath(const AprsPathNodes& nodes) {
 }
 
 void ShowAprsPath(const std::string& header, int16_t unit, float lon, float lat) {
+    if ((AprsMode & 2) == 0) return;  // a path that will not be drawn is not read either
     AprsPathNodes nodes;
     if (!ParseAprsPath(header, unit, lon, lat, nodes)) return;
-    if ((AprsMode & 2) == 0) return;
     DrawAprsPath(nodes);
 }
 

@@ -36,8 +36,8 @@ bool ParseAprsPath(const std::string& header, int16_t unit, float lon, float lat
 // and lines; the information label kept in front; then the node units drawn over the path.
 void DrawAprsPath(const AprsPathNodes& nodes);
 
-// The path display of a decoded station standing for unit at lon, lat: the path of the header
-// text read, and drawn when bit 1 of AprsMode is set.
+// The path display of a decoded station standing for unit at lon, lat: with bit 1 of AprsMode
+// set, the path of the header text read and drawn (without it, not even read).
 void ShowAprsPath(const std::string& header, int16_t unit, float lon, float lat);
 
 }  // namespace vantrel

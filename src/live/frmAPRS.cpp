@@ -95,21 +95,27 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     Text2 = Box(Frame1, "Text2");
     Text2->setAlignment(Qt::AlignRight);
     Text2->setMaximumWidth(80);
+    Label7 = Caption(Frame1, "Label7", "Tipo");
+    Combo2 = new QComboBox(Frame1);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    for (const char* kind : {"Automático", "Servidor APRS-IS", "Motor AGW"}) Combo2->addItem(ToQ(L(kind)));
     Check3 = Check(Frame1, "Check3", "Gravar tudo");
     Check4 = Check(Frame1, "Check4", "o-o-o");
     Command6 = Button(Frame1, "Command6", "Ler");
     auto* connection = new QGridLayout(Frame1);
-    connection->addWidget(Check1, 0, 0, 1, 2);
+    connection->addWidget(Check1, 0, 0, 1, 3);
     connection->addWidget(Label1, 1, 0);
     connection->addWidget(Label2, 1, 1);
     connection->addWidget(combo1, 2, 0);
     connection->addWidget(Text2, 2, 1);
+    connection->addWidget(Label7, 1, 2);
+    connection->addWidget(Combo2, 2, 2);
     auto* logRow = new QHBoxLayout;
     logRow->addWidget(Check3);
     logRow->addWidget(Check4);
     logRow->addStretch(1);
     logRow->addWidget(Command6);
-    connection->addLayout(logRow, 3, 0, 1, 2);
+    connection->addLayout(logRow, 3, 0, 1, 3);
     connection->setColumnStretch(0, 1);
 
     // The stations and their tools.
@@ -224,6 +230,7 @@ void frmAPRS::Form_Load() {
     SetCheckValue(Check1, AprsMode & 1);
     SetCheckValue(Check3, AprsLog != 0 ? 1 : 0);
     SetCheckValue(Check4, (AprsMode >> 1) & 1);
+    Combo2->setCurrentIndex(AprsServerKind >= 0 && AprsServerKind <= 2 ? AprsServerKind : 0);
     Text1->setText(ToQ(AprsServerFilter));
     Text3->setText(ToQ(AprsAcceptCalls));
     // The first unit stays as it is when the list has no unit of that number to check.
@@ -267,7 +274,7 @@ void frmAPRS::update() {
 
 void frmAPRS::Check1_Click() {
     const bool on = CheckValue(Check1) == 1;
-    for (QWidget* w : std::initializer_list<QWidget*>{List1, Command2, Command3, combo1, Text2, Check3, Text3})
+    for (QWidget* w : std::initializer_list<QWidget*>{List1, Command2, Command3, combo1, Text2, Combo2, Check3, Text3})
         w->setEnabled(on);
 }
 
@@ -279,14 +286,10 @@ void frmAPRS::combo1_Click() {
 }
 
 void frmAPRS::TakeFirstUnitChoice() {
+    // New stations take the block of empty units at the end of the table from the new first unit.
     if (FirstUnitChoice == AprsMinUnit) return;
     AprsMinUnit = FirstUnitChoice;
-    // New stations start at the block of empty units from the new first unit; with no such block
-    // the ring goes on where it was.
-    const int16_t ring = AprsFirstFree;
-    AprsFirstFree = 0;
     ComputeAprsFirstFree();
-    if (AprsFirstFree == 0) AprsFirstFree = ring;
 }
 
 void frmAPRS::Command1_Click() {
@@ -295,6 +298,7 @@ void frmAPRS::Command1_Click() {
     if (AprsMode & 1) {
         AprsHost = Trimmed(combo1->currentText());
         AprsPort = AprsPortFromText(FromQ(Text2->text()));
+        AprsServerKind = static_cast<int16_t>(std::max(0, Combo2->currentIndex()));
         TakeFirstUnitChoice();
         AprsAcceptCalls = Trimmed(Text3->text());
         if (RememberAprsServer(recent_, AprsHost, AprsPort)) LoadRecentServers();

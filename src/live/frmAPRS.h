@@ -34,6 +34,8 @@ public:
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr;
     QComboBox* combo1 = nullptr;  // server host; its list holds the recent servers
+    QComboBox* Combo2 = nullptr;  // server kind: automatic, APRS-IS server, AGW engine (AprsServerKind)
+    QLabel* Label7 = nullptr;     // its caption
     // 1 server filter, 2 port, 3 accepted calls.
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr;
     QListWidget* List1 = nullptr;  // calls of the heard stations, sorted

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
+#include "live/aprs.h"
 #include "live/gpsreceiver.h"
 #include "live/livestate.h"
 #include "live/udpchannel.h"
@@ -62,6 +63,11 @@ bool LivePositions::PollGps() { return vantrel::PollGps(); }
 bool LivePositions::ReceiveUnitPosition() { return vantrel::ReceiveUnitPosition(); }
 void LivePositions::SendUnitPosition(int16_t unit) { vantrel::SendUnitPosition(unit); }
 bool LivePositions::PollAprs() { return LiveHooks().pollAprs && LiveHooks().pollAprs(); }
+int64_t LivePositions::AprsLinesTaken() { return vantrel::AprsLinesTaken; }
+int64_t LivePositions::AprsBytesTaken() { return vantrel::AprsBytesTaken; }
+void LivePositions::HoldAprsDisplay(bool hold) {
+    if (LiveHooks().holdAprsDisplay) LiveHooks().holdAprsDisplay(hold);
+}
 void LivePositions::CloseGpsPort() { vantrel::CloseGpsPort(); }
 void LivePositions::ClosePositionSockets() { vantrel::ClosePositionSockets(); }
 void LivePositions::StopPolling() { vantrel::StopPolling(); }

@@ -35,6 +35,9 @@ public:
     bool ReceiveUnitPosition() override;
     void SendUnitPosition(int16_t unit) override;
     bool PollAprs() override;
+    int64_t AprsLinesTaken() override;
+    int64_t AprsBytesTaken() override;
+    void HoldAprsDisplay(bool hold) override;
     void CloseGpsPort() override;
     void ClosePositionSockets() override;
     void StopPolling() override;

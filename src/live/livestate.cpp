@@ -8,6 +8,7 @@
 #include "core/sysprobe.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
+#include "network/unitnames.h"
 
 namespace vantrel {
 
@@ -16,13 +17,6 @@ int32_t WinsockStarted = 0;
 namespace {
 std::function<double()> g_clock;
 
-// Blanks trimmed from both ends (names are blank-padded to 20 characters).
-std::string TrimBlanks(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    const size_t b = s.find_last_not_of(' ');
-    return s.substr(a, b - a + 1);
-}
 }  // namespace
 
 LiveSourceHooks& LiveHooks() {
@@ -59,12 +53,7 @@ std::string ResolveHost(const std::string& name) {
 
 int16_t FindUnitByName(const std::string& text) {
     // Names are code page 1252 bytes; their letters compare as Latin-1 ones.
-    const QString wanted = QString::fromLatin1(TrimBlanks(text));
-    for (size_t i = 1; i < Units.size() && i <= 32767; ++i) {
-        if (QString::fromLatin1(TrimBlanks(Units[i].Name)).compare(wanted, Qt::CaseInsensitive) == 0)
-            return static_cast<int16_t>(i);
-    }
-    return -1;
+    return FindUnitNamed(text, 1);
 }
 
 void ShowLamp(int lamp, bool visible) {

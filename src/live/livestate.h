@@ -38,6 +38,8 @@ struct LiveSourceHooks {
     std::function<bool()> aprsSocketOpen;
     // Reads the APRS feed once; true when something was read (the poll timer drains it).
     std::function<bool()> pollAprs;
+    // Holds the APRS feed's drawing over the poll timer's drain, and shows it when released.
+    std::function<void(bool hold)> holdAprsDisplay;
 };
 LiveSourceHooks& LiveHooks();
 

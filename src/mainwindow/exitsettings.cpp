@@ -112,6 +112,7 @@ std::vector<ExitSetting> BuildTable() {
     text("AprsServerFilter", &AprsServerFilter);
     whole16("AprsLog", &AprsLog);
     text("AprsAcceptCalls", &AprsAcceptCalls);
+    whole16("AprsServerKind", &AprsServerKind);
 
     path("ColorFile", &TerrainColorFile);
     path("ColorFile2", &ColorFile2);

@@ -90,10 +90,10 @@ void PollTimer::Work(double t) {
         ReplayStep(t);
     } else {
         if (src.PollGps()) DrawOwnUnitAfterFix();
-        for (;;) {
+        for (int taken = 0;;) {
             const bool got = src.ReceiveUnitPosition();
             host_.YieldEvents();
-            if (!got) break;
+            if (!got || ++taken >= kUdpTickDatagrams || clock_() - t >= kDrainTickSeconds) break;
         }
         if (GPStx > 0 && t > v.NextSendTime && (GPSstatus & kSendBit)) {
             AdvanceSchedule(v.NextSendTime, GPStx, t);
@@ -111,11 +111,22 @@ void PollTimer::Work(double t) {
     }
 
     if (BusyState == 0 && (AprsMode & 1)) {
-        for (;;) {
-            const bool got = src.PollAprs();
-            host_.YieldEvents();
-            if (!got) break;
+        // The tick's stations, path and status are drawn once, after the drain.
+        const int64_t lines = src.AprsLinesTaken(), bytes = src.AprsBytesTaken();
+        src.HoldAprsDisplay(true);
+        try {
+            for (;;) {
+                const bool got = src.PollAprs();
+                host_.YieldEvents();
+                if (!got || src.AprsLinesTaken() - lines >= kAprsTickLines ||
+                    src.AprsBytesTaken() - bytes >= kAprsTickBytes || clock_() - t >= kDrainTickSeconds)
+                    break;
+            }
+        } catch (...) {
+            src.HoldAprsDisplay(false);  // a drain that failed does not hold the drawing for good
+            throw;
         }
+        src.HoldAprsDisplay(false);
     }
 
     CloseIdleTileFiles(t);

@@ -50,8 +50,13 @@ public:
     virtual bool ReceiveUnitPosition() { return false; }
     // Sends a unit's position datagram.
     virtual void SendUnitPosition(int16_t /*unit*/) {}
-    // Reads the APRS feed; true when bytes were read.
+    // Reads the APRS feed once (a bounded amount); true when bytes were read.
     virtual bool PollAprs() { return false; }
+    // Lines (and AGW frames) decoded and bytes taken by the APRS feed so far: the drain's budget.
+    virtual int64_t AprsLinesTaken() { return 0; }
+    virtual int64_t AprsBytesTaken() { return 0; }
+    // Holds the APRS feed's drawing over a drain (true) and shows what the drain decoded (false).
+    virtual void HoldAprsDisplay(bool /*hold*/) {}
     // Exit: the GPS port, the position and GPS TCP sockets, the socket library.
     virtual void CloseGpsPort() {}
     virtual void ClosePositionSockets() {}
@@ -86,6 +91,14 @@ public:
     // Lets pending window events through.
     virtual void YieldEvents() {}
 };
+
+// What one tick's drains take at most: the UDP channel's datagrams, the APRS feed's lines and bytes,
+// and for each the seconds of the tick's clock it may use. What is left waits for the next tick
+// (TCP holds the APRS server back meanwhile), so the other steps run on every tick.
+inline constexpr int kUdpTickDatagrams = 256;
+inline constexpr int64_t kAprsTickLines = 1000;
+inline constexpr int64_t kAprsTickBytes = 1024 * 1024;
+inline constexpr double kDrainTickSeconds = 0.05;
 
 // Catch-up rule of a schedule: next += interval; when now is still past it, next = now + interval.
 void AdvanceSchedule(double& next, double interval, double now);

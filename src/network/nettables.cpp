@@ -14,6 +14,7 @@
 #include "core/oldsem.h"
 #include "core/recent.h"
 #include "core/supportlib.h"
+#include "network/unitnames.h"
 
 namespace vantrel {
 
@@ -297,12 +298,14 @@ NetworkTables MakeNetTables(int nets, int units, int systems) {
 void InitNetTables(int16_t nets, int16_t units, int16_t systems) {
     NetworkTables t = MakeNetTables(nets, units, systems);
     TheNetwork.Tables = std::move(t);
+    UnitTableReplaced();
     LinkStatus.Create(nets, units);
     CurrentUnit = 1;
 }
 
 void InstallNetwork(NetworkData&& data) {
     TheNetwork = std::move(data);
+    UnitTableReplaced();
     LinkStatus.Create(TheNetwork.Tables.NetCount(), TheNetwork.Tables.UnitCount());
     CurrentUnit = 1;
 }

@@ -237,7 +237,7 @@ TEST_F(StartSettingsTest, BatchesHoldTheirKeysInOrder) {
                                               "KeepChoice", "UnitShowIfMember", "NetHeight", "SU1", "SU2", "SU3",
                                               "SU4", "CombSav"}));
     EXPECT_EQ(aprs, (std::vector<std::string>{"AprsHost", "AprsPort", "AprsMode", "AprsMinUnit",
-                                              "APRSserverFilter", "AprsLog", "AprsAcceptCalls"}));
+                                              "APRSserverFilter", "AprsLog", "AprsAcceptCalls", "AprsServerKind"}));
     EXPECT_EQ(StartSettingsTable().front().key, "HomeLat");
     size_t mainCount = 0;
     for (const StartSetting& row : StartSettingsTable()) mainCount += row.batch == SettingsBatch::Main;

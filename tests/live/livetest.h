@@ -59,6 +59,7 @@ struct LiveEnv {
         LocalGPSport = 2222;
         GPSdevice.clear();
         AprsMode = 0;
+        AprsServerKind = 0;
         SetStatusText("");
         InitNetTables(1, 5, 1);
     }

@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "core/lang.h"
 #include "core/paths.h"
+#include "geo/position.h"
 #include "live/aprs.h"
+#include "live/aprsoptions.h"
 #include "livetest.h"
 #include "mapworld.h"
 #include "testsupport.h"
@@ -81,6 +85,23 @@ std::string AgwFrame(char kind, const std::string& from, const std::string& to, 
     return h + data + std::string(1, '\0');
 }
 
+struct HeardStation {
+    std::string name;
+    float lat, lon;
+    int icon;
+};
+// The heard entry a line alone gives (every station taken, on the map or not); none when nothing
+// was heard.
+std::optional<HeardStation> HeardFrom(const std::string& line) {
+    ClearAprsHeard();
+    const std::string filter = AprsServerFilter;
+    AprsServerFilter = "t/p";
+    Decode(line);
+    AprsServerFilter = filter;
+    if (AprsHeardNames.size() != 1) return std::nullopt;
+    return HeardStation{AprsHeardNames[0], AprsHeardLat[0], AprsHeardLon[0], AprsHeardIcon[0]};
+}
+
 std::string Name(int u) {
     std::string n = Units[static_cast<size_t>(u)].Name;
     return n.substr(0, n.find_last_not_of(' ') + 1);
@@ -99,33 +120,40 @@ TEST(AprsFormats, PlainCompressedAndTimeStamp) {
     EXPECT_EQ(lat, 0);
     EXPECT_EQ(lon, 0);
 
+    // Through the decoder: the data type decides where the position starts; every time stamp
+    // kind ("z", "/", "h") is read, and a "z" among the longitude digits is just a digit.
     struct Case {
         std::string field;
         bool decoded;
+        double lon;
     };
-    for (const Case& c : std::vector<Case>{{"!/5L!!<*e7>7P[", true},
-                                           {"=/5L!!<*e7>7P[", true},
-                                           {"@092345z/5L!!<*e7>7P[", true},
-                                           {"/092345Z/5L!!<*e7>7P[", true},
-                                           {"@092345h/5L!!<*e7>7P[", false},
-                                           {"@092345//5L!!<*e7>7P[", false},
-                                           {"!/5L!!<ze7>7P[", false},  // 8th character "z"
-                                           {"!/5L!!<*e7>", false},     // block past the field
-                                           {"@092345z/5L!", false},
-                                           {"", false},
-                                           {"!", false},
-                                           {"!/~~~~<*e7>7P", false}}) {  // latitude below -90
-        lat = lon = 0;
-        const std::string block = DecodeCompressedPos(c.field, lat, lon);
-        EXPECT_EQ(!block.empty(), c.decoded) << c.field;
-        if (c.decoded) {
-            EXPECT_EQ(block.size(), 12u);
-            EXPECT_EQ(block[0], '/');
-            EXPECT_EQ(block[9], '>');
-            EXPECT_NEAR(lat, 49.5, 1e-4) << c.field;
-            EXPECT_NEAR(lon, -72.75, 1e-4) << c.field;
-        }
+    const double west = -72.75;
+    const double zedLon = -(69 + 16.3046 / 60);  // decode_aprs: W 069 16.3046
+    for (const Case& c : std::vector<Case>{{"!/5L!!<*e7>7P[", true, west},
+                                           {"=/5L!!<*e7>7P[", true, west},
+                                           {"@092345z/5L!!<*e7>7P[", true, west},
+                                           {"/092345z/5L!!<*e7>7P[", true, west},
+                                           {"@092345h/5L!!<*e7>7P[", true, west},
+                                           {"@092345//5L!!<*e7>7P[", true, west},
+                                           {"!/5L!!<ze7>7P[", true, zedLon},  // 8th character "z"
+                                           {"@092345Z/5L!!<*e7>7P[", false, 0},  // no such stamp
+                                           {"!/5L!!<*e7>", false, 0},  // block past the field
+                                           {"@092345z/5L!", false, 0},
+                                           {"!", false, 0},
+                                           {"!/~~~~<*e7>7P[", false, 0},  // digits outside base 91
+                                           {"!/5L!!~~~~>7P[", false, 0}}) {
+        const std::optional<HeardStation> h = HeardFrom("N1ABC>APRS,qAR:" + c.field);
+        EXPECT_EQ(h.has_value(), c.decoded) << c.field;
+        if (!h) continue;
+        EXPECT_EQ(h->icon, 1) << c.field;  // table "/", code ">"
+        EXPECT_NEAR(h->lat, 49.5, 1e-4) << c.field;
+        EXPECT_NEAR(h->lon, c.lon, 1e-4) << c.field;
     }
+    // The block alone.
+    const std::string block = DecodeCompressedPos("/5L!!<*e7>7P[", lat, lon);
+    EXPECT_EQ(block, "/5L!!<*e7>7P");
+    EXPECT_EQ(DecodeCompressedPos("/5L!!<*e7>7P", lat, lon), "");  // 12 characters: cut
+    EXPECT_EQ(DecodeCompressedPos("#5L!!<*e7>7P[", lat, lon), "");  // no symbol table
 }
 
 TEST(AprsFormats, MicE) {
@@ -142,17 +170,21 @@ TEST(AprsFormats, MicE) {
         std::string dest;
         double lat;
     };
+    // An ambiguity mark is the digit 0 in its place (decode_aprs: S32U6Z gives 33 25.6000).
     for (const Case& c : std::vector<Case>{{"S32UZZ", 33 + 25 / 60.0},          // 5th and 6th ambiguous
-                                           {"S32U6Z", 33 + 25 / 60.0 + 6 / 6000.0},  // 5th alone read
-                                           {"S32ULL", 33 + 25 / 60.0},
-                                           {"S32K6T", -(33 + 2 / 60.0 + 64 / 6000.0)}}) {  // 4th "K": blank, south
-        ASSERT_TRUE(DecodeMicE(c.dest, info, lat, lon)) << c.dest;
+                                           {"S32U6Z", 33 + 25.60 / 60},          // 6th alone: 25.60, not 25.06
+                                           {"S32ULL", 33 + 25 / 60.0}}) {
+        ASSERT_TRUE(DecodeMicE(c.dest, "`(_fn\"Oj/", lat, lon)) << c.dest;
         EXPECT_NEAR(lat, c.lat, 1e-4) << c.dest;
     }
     lat = lon = 7;
     EXPECT_FALSE(DecodeMicE("S32U6", info, lat, lon));
     EXPECT_FALSE(DecodeMicE("S32U6T", "`ab", lat, lon));
     EXPECT_FALSE(DecodeMicE("S32U6T", "!abcdef", lat, lon));
+    EXPECT_FALSE(DecodeMicE("S32K6T", info, lat, lon));  // "K" is no N/S mark
+    EXPECT_FALSE(DecodeMicE("S3#U6T", info, lat, lon));
+    EXPECT_FALSE(DecodeMicE("S37U6T", info, lat, lon));  // 72 minutes
+    EXPECT_FALSE(DecodeMicE("S32U6T", std::string("`") + static_cast<char>(28 + 200) + "abc>/", lat, lon));
     EXPECT_EQ(lat, 7);
     EXPECT_EQ(lon, 7);
 }
@@ -288,16 +320,18 @@ TEST_F(Aprs, WhichUnitsChange) {
     Decode("PY1LOCK>APRS" + pos);
     EXPECT_FLOAT_EQ(Units[5].Lat, -23.3f);
     EXPECT_EQ(AprsHeardIndex("PY1LOCK"), 1);
-    // The ring wraps to the first unit of the range.
+    // The ring wraps inside the free block: unit 6 again, never the units before it.
     Decode("PY1BBB>APRS" + pos);
-    EXPECT_EQ(Name(3), "PY1BBB");
+    EXPECT_EQ(Name(6), "PY1BBB");
+    EXPECT_EQ(Name(3), "");
     // Calls listed: only they move units; an off-map station of a listed call does too.
     AprsAcceptCalls = "PY2*, PY3X";
     Decode("PY1CCC>APRS" + pos);
     EXPECT_EQ(AprsHeardIndex("PY1CCC"), 3);
     EXPECT_EQ(FindUnitByName("PY1CCC"), -1);
     Decode("PY3X>APRS:!4903.50N/07201.75W-");
-    EXPECT_EQ(FindUnitByName("PY3X"), 4);  // the ring overwrites the oldest
+    EXPECT_EQ(FindUnitByName("PY3X"), 6);  // the ring takes the block's unit again
+    EXPECT_EQ(Name(4), "MINE");
     EXPECT_EQ(Name(1), "PY1AAA");
     // The last unit in use: no free block, no unit taken.
     InitNetTables(1, 6, 1);
@@ -367,10 +401,38 @@ TEST(AprsOpening, BytesExact) {
     AprsServerFilter = "t/p";
 }
 
-TEST_F(Aprs, LoopbackServer) {
+// A loopback peer of the test: the feed's connection taken, what it sent collected.
+struct Peer {
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    AprsPort = server.serverPort();
+    std::unique_ptr<QTcpSocket> socket;
+    std::string got;
+    Peer() { server.listen(QHostAddress::LocalHost); }
+    bool Accept() {
+        if (!PumpUntil([&] { return server.hasPendingConnections(); })) return false;
+        socket.reset(server.nextPendingConnection());
+        got.clear();
+        return socket != nullptr;
+    }
+    void Write(const std::string& bytes) {
+        socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket->flush();
+    }
+    // Collects what the feed sent for ms milliseconds, polling it meanwhile.
+    const std::string& Collect(int ms = 150) {
+        PumpUntil(
+            [&] {
+                PollAprs();
+                got += socket->readAll().toStdString();
+                return false;
+            },
+            ms);
+        return got;
+    }
+};
+
+TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
+    Peer peer;
+    AprsPort = peer.server.serverPort();
     AprsMode = 2;
     lamps.visible[kRxLamp] = true;
     ConnectAprs();  // feed off: only the lamp
@@ -379,42 +441,212 @@ TEST_F(Aprs, LoopbackServer) {
     EXPECT_EQ(StatusText(), "");
 
     AprsMode = 3;
+    AprsServerKind = 0;
     AprsAcceptCalls = "*";
     ConnectAprs();
     ASSERT_TRUE(AprsConnected());
-    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
     EXPECT_TRUE(lamps.visible[kRxLamp]);
-    ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
-    std::string got;
-    ASSERT_TRUE(PumpUntil([&] {
-        got += peer->readAll().toStdString();
-        return got.size() >= AprsOpeningBytes().size();
-    }));
-    EXPECT_EQ(got, AprsOpeningBytes());
-
-    peer->write("B1>APRS:!2330.00S/04630.00W>1\r\nB2>APRS:!2330.00S/04630.00W>2\r\nB3>APRS:!2330.00S/04630.00W>3\r");
-    peer->flush();
+    ASSERT_TRUE(peer.Accept());
+    // Nothing is sent before the server greets; the kind is not known yet.
+    EXPECT_EQ(peer.Collect(), "");
+    EXPECT_FALSE(AprsListening());
+    EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
+    peer.Write("# aprsc 2.1 test\r\n");
+    EXPECT_EQ(peer.Collect(), AprsLoginLine());
+    EXPECT_TRUE(AprsListening());
+    EXPECT_EQ(AprsLinkKind(), 1);
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    // Two lines and a third split at its CR LF.
+    peer.Write("B1>APRS:!2330.00S/04630.00W>1\r\nB2>APRS:!2330.00S/04630.00W>2\r\nB3>APRS:!2330.00S/04630.00W>3\r");
     ASSERT_TRUE(PumpUntil([&] {
         while (PollAprs()) {
         }
         return AprsHeardNames.size() == 2;
     }));
-    peer->write("\n");
-    peer->flush();
+    peer.Write("\n");
     ASSERT_TRUE(PumpUntil([&] {
         PollAprs();
         return AprsHeardNames.size() == 3;
     }));
-    // Reconnecting closes and opens again, sending the opening bytes once more.
-    ConnectAprs();
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampBright);
+
+    // The server hangs up: the error, the lamp closed, a reconnect 5 s later (not before).
+    peer.socket->disconnectFromHost();
+    ASSERT_TRUE(PumpUntil([&] {
+        PollAprs();
+        return StatusText() == L("Erro de conexão Packet");
+    }));
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     EXPECT_TRUE(AprsConnected());
+    EXPECT_FALSE(AprsListening());
+    now += 4.8;
+    PollAprs();
+    PumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(peer.server.hasPendingConnections());
+    now += 0.3;
+    PollAprs();
+    ASSERT_TRUE(peer.Accept());
+    peer.Write("# again\r\n");
+    EXPECT_EQ(peer.Collect(), AprsLoginLine());
+    EXPECT_EQ(AprsRetrySeconds(), 5);
+
+    // A server quiet for 2 minutes is taken for lost.
+    now += 119;
+    peer.Collect(50);
+    EXPECT_TRUE(AprsListening());
+    now += 2;
+    peer.Collect(50);
+    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    // Nobody listening any more: each failed reconnect doubles the wait, up to 5 minutes.
+    peer.server.close();
+    for (double wait : {5.0, 10.0, 20.0, 40.0, 80.0, 160.0, 300.0, 300.0}) {
+        now += wait + 0.1;
+        PollAprs();  // the reconnect starts
+        EXPECT_FALSE(AprsLinkWaiting());
+        ASSERT_TRUE(PumpUntil([&] {
+            PollAprs();
+            return AprsLinkWaiting();
+        }));
+        EXPECT_EQ(AprsRetrySeconds(), std::min(300.0, wait * 2)) << wait;
+    }
     CloseAprs();
-    // Nobody listening: the failure text, the feed closed.
-    server.close();
+    EXPECT_FALSE(AprsConnected());
+    // A server that is not there at Apply: the failure text, the feed closed.
     ConnectAprs();
     EXPECT_FALSE(AprsConnected());
     EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet"));
+}
+
+// An AGW engine of the test: it reads every 36-byte header, closes the link on one that is not a
+// known request or whose length is not 0, and records the kinds asked.
+struct FakeAgwEngine : Peer {
+    std::string kinds;
+    bool closedOnBadHeader = false;
+    std::string pending;
+    void Take() {
+        if (!socket) return;
+        pending += socket->readAll().toStdString();
+        while (pending.size() >= 36 && !closedOnBadHeader) {
+            const std::string h = pending.substr(0, 36);
+            pending.erase(0, 36);
+            const uint32_t len = static_cast<uint8_t>(h[28]) | (static_cast<uint8_t>(h[29]) << 8) |
+                                 (static_cast<uint8_t>(h[30]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(h[31])) << 24);
+            if (std::string("mRGk").find(h[4]) == std::string::npos || len != 0) {
+                closedOnBadHeader = true;
+                socket->disconnectFromHost();
+                return;
+            }
+            kinds += h[4];
+        }
+    }
+    void Run(int ms) {
+        PumpUntil(
+            [&] {
+                PollAprs();
+                Take();
+                return false;
+            },
+            ms);
+    }
+};
+
+TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
+    FakeAgwEngine engine;
+    AprsPort = engine.server.serverPort();
+    AprsMode = 1;
+    AprsServerKind = 0;
+    AprsAcceptCalls = "*";
+    ConnectAprs();
+    ASSERT_TRUE(engine.Accept());
+    engine.Run(100);
+    EXPECT_EQ(engine.kinds, "");  // the engine says nothing: still waiting to know the kind
+    now += 2.1;                   // two seconds of silence: an engine
+    engine.Run(150);
+    EXPECT_FALSE(engine.closedOnBadHeader);
+    EXPECT_EQ(engine.kinds, "m");
+    EXPECT_EQ(AprsLinkKind(), 2);
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    // The very first frame of the run places its station; a raw frame ("K") is dropped, and a
+    // frame split over two writes is read whole.
+    std::string raw = AgwFrame('K', "PY2RAW", "APRS", "!2330.00S/04630.00W>raw");
+    const std::string first = AgwFrame('U', "PY2ABC-7", "APRS", "!2330.00S/04630.00W>agw");
+    const std::string second = AgwFrame('T', "PY2DEF", "S32U6T", "=2331.00S/04631.00W-two");
+    engine.Write(first + raw + second.substr(0, 20));
+    engine.Run(100);
+    engine.Write(second.substr(20));
+    engine.Run(100);
+    ASSERT_EQ(AprsHeardNames, (std::vector<std::string>{"PY2ABC-7", "PY2DEF"}));
+    EXPECT_EQ(Name(3), "PY2ABC-7");
+    EXPECT_FLOAT_EQ(Units[3].Lat, -23.5f);
+    EXPECT_NE(AprsHeardInfo[0].find("Via WIDE1-1 <UI"), std::string::npos);
+    // A length that cannot be a frame (-1): the stream is broken, the link starts again.
+    std::string broken = AgwFrame('U', "PY2BAD", "APRS", "!2330.00S/04630.00W>");
+    for (int i = 28; i < 32; ++i) broken[static_cast<size_t>(i)] = '\xFF';
+    engine.Write(broken);
+    engine.Run(100);
+    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_EQ(AprsHeardIndex("PY2BAD"), -1);
+    // After the reconnect: a frame of no data and one cut after its header are passed over, the
+    // frame behind them is read; a length of 2^31 breaks the stream again.
+    now += 5.1;
+    PollAprs();
+    ASSERT_TRUE(engine.Accept());
+    engine.kinds.clear();
+    engine.Run(50);
+    now += 2.1;
+    engine.Run(150);
+    ASSERT_EQ(engine.kinds, "m");
+    std::string empty(36, '\0');
+    empty[4] = 'U';
+    engine.Write(empty + AgwFrame('U', "PY2NXT", "APRS", "!2332.00S/04632.00W>next"));
+    engine.Run(100);
+    EXPECT_GE(AprsHeardIndex("PY2NXT"), 0);
+    std::string huge = AgwFrame('U', "PY2HUG", "APRS", "!2330.00S/04630.00W>");
+    huge[28] = huge[29] = huge[30] = '\0';
+    huge[31] = '\x80';
+    engine.Write(huge);
+    engine.Run(100);
+    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_EQ(AprsHeardIndex("PY2HUG"), -1);
+    engine.kinds.clear();
+    now += 5.1;
+    PollAprs();
+    ASSERT_TRUE(engine.Accept());
+    engine.kinds.clear();
+    engine.Run(50);  // the feed sees its connection through
+    now += 2.1;
+    engine.Run(150);
+    EXPECT_EQ(engine.kinds, "m");
+    // The engine hangs up: the error, the lamp closed, a reconnect after the back-off.
+    engine.socket->disconnectFromHost();
+    engine.Run(100);
+    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    // That link had read nothing: the wait doubled to 10 s.
+    EXPECT_EQ(AprsRetrySeconds(), 10);
+    now += 5.1;
+    engine.Run(100);
+    EXPECT_FALSE(engine.server.hasPendingConnections());
+    now += 5;
+    PollAprs();
+    EXPECT_TRUE(engine.Accept());
+    CloseAprs();
+}
+
+TEST_F(Aprs, ServerKindChosenGetsItsOpeningAtOnce) {
+    for (int kind : {1, 2}) {
+        Peer peer;
+        AprsPort = peer.server.serverPort();
+        AprsMode = 1;
+        AprsServerKind = static_cast<int16_t>(kind);
+        ConnectAprs();
+        ASSERT_TRUE(peer.Accept());
+        EXPECT_EQ(peer.Collect(), kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36)) << kind;
+        EXPECT_TRUE(AprsListening());
+        EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+        CloseAprs();
+    }
+    AprsServerKind = 0;
 }
 
 TEST_F(Aprs, HostileLines) {
@@ -444,9 +676,271 @@ TEST_F(Aprs, HostileLines) {
         Decode(line, false);
         TakeAprsBytes(line);
     }
+    // Every packet of the reference table cut after each of its characters.
+    QFile file(QString::fromStdString(std::string(VANTREL_TEST_DATA) + "/aprs_reference.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    while (!file.atEnd()) {
+        const std::string packet = file.readLine().split('\t')[0].toStdString();
+        for (size_t n = 0; n <= packet.size(); ++n) Decode(packet.substr(0, n));
+    }
     EXPECT_EQ(Units[1], before);
     for (int u = 2; u < 4; ++u) EXPECT_EQ(Name(u), "") << u;
+    // Wherever stations landed, they are on the Earth.
+    ASSERT_FALSE(AprsHeardNames.empty());
+    for (size_t i = 0; i < AprsHeardNames.size(); ++i)
+        EXPECT_TRUE(PositionOnEarth(AprsHeardLat[i], AprsHeardLon[i])) << AprsHeardNames[i];
+    for (size_t u = 1; u < Units.size(); ++u) EXPECT_TRUE(PositionOnEarth(Units[u].Lat, Units[u].Lon)) << u;
     int16_t minusOne = -1, big = 32000;
     DecodeAprsLine(minusOne);
     DecodeAprsLine(big);
+}
+
+TEST_F(Aprs, ReferencePacketsGiveWhatDecodeAprsGives) {
+    // Each row: a real packet and the name, position and symbol decode_aprs gives for it
+    // (tests/live/data/aprs_reference.py wrote them).
+    QFile file(QString::fromStdString(std::string(VANTREL_TEST_DATA) + "/aprs_reference.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    AprsAcceptCalls = "*";
+    int rows = 0;
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split('\t');
+        if (f.isEmpty() || f[0].startsWith('#')) continue;
+        ASSERT_GE(f.size(), 5) << f[0].toStdString();
+        const std::string packet = f[0].toStdString(), name = f[1].toStdString(), symbol = f[4].toStdString();
+        SCOPED_TRACE(packet);
+        ++rows;
+        EmptyUnits();
+        const int64_t refused = AprsPositionsRefused;
+        const std::optional<HeardStation> h = HeardFrom(packet);
+        if (f[2] == "none") {
+            EXPECT_FALSE(h.has_value());
+            for (int u = 1; u <= 6; ++u) EXPECT_EQ(Name(u), "") << u;
+            if (packet.find(":!") != std::string::npos) {
+                EXPECT_EQ(AprsPositionsRefused, refused + 1);
+                EXPECT_NE(StatusText().find("??lat/lon??"), std::string::npos);
+            }
+            continue;
+        }
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(h->name, name);
+        EXPECT_NEAR(h->lat, f[2].toDouble(), 1e-4);
+        EXPECT_NEAR(h->lon, f[3].toDouble(), 1e-4);
+        const std::string source = packet.substr(0, packet.find('>'));
+        const int icon = symbol == "-" ? SsidIconTable(source) : SymbolIconTable(symbol[0], symbol[1]);
+        EXPECT_EQ(h->icon, icon < 0 ? 0 : icon);
+        EXPECT_EQ(FindUnitByName(name), 3);  // the unit takes the object's or item's own name
+    }
+    EXPECT_GE(rows, 30);
+}
+
+TEST_F(Aprs, PositionsOffTheEarthMoveNothingAndAreCounted) {
+    AprsAcceptCalls = "*";
+    Units[3].Name = FixedWidthText("PY2ABC", 20);
+    Units[3].Lat = -22;
+    Units[3].Lon = -43;
+    const std::vector<UnitRecord> before = Units;
+    for (const std::string& line : {std::string("PY2ABC>APRS:!9930.00S/04300.00W>"), std::string("PY2ABC>APRS:!2200.00S/54590.00W>"),
+                                    std::string("PY2EXP>APRS:!2200.1e99S/04300.1e99W>"), std::string("PY2ABC>APRS:!2260.00S/04300.00W>"),
+                                    std::string("PY2ABC>APRS:!/5L!!{{{{>7P["), std::string("PY2ABC>APRS:$GPRMC,1,A,9930.00,S,04300.00,W,0,0,1,0,W"),
+                                    std::string("PY2ABC>APRS:$GPRMC,1,V,2200.00,S,04300.00,W,0,0,1,0,W"),
+                                    std::string("PY2ABC>APRS:$GPGGA,1,2200.00,S,04300.00,W,0,04"),
+                                    std::string("PY2ABC>S32U6T:`") + static_cast<char>(28 + 230) + "_fn\"Oj/"}) {
+        SCOPED_TRACE(line);
+        const int64_t refused = AprsPositionsRefused;
+        ClearAprsHeard();
+        Decode(line);
+        EXPECT_EQ(AprsPositionsRefused, refused + 1);
+        EXPECT_TRUE(AprsHeardNames.empty());
+        EXPECT_EQ(Units, before);
+        EXPECT_NE(StatusText().find("??lat/lon??"), std::string::npos);
+    }
+}
+
+TEST_F(Aprs, ObjectsItemsAndThirdPartyPackets) {
+    AprsAcceptCalls = "PY2*";
+    const std::string at = "2336.00S/04636.00W-";
+    // An object of an accepted sender takes a unit under its own name; the sender does not move.
+    Decode("PY2OBM>APRS:;MAPOBJ   *092345z" + at + "obj");
+    EXPECT_EQ(FindUnitByName("MAPOBJ"), 3);
+    EXPECT_EQ(FindUnitByName("PY2OBM"), -1);
+    EXPECT_EQ(StatusText(), "[MAPOBJ] obj");
+    // Killed: it moves nothing.
+    Decode("PY2OBM>APRS:;MAPOBJ   _092345z2340.00S/04640.00W-");
+    EXPECT_NEAR(Units[3].Lat, -23.6, 1e-4);
+    // A sender not accepted: heard, no unit.
+    Decode("N0XXX>APRS:;OTHER    *092345z" + at);
+    EXPECT_GE(AprsHeardIndex("OTHER"), 0);
+    EXPECT_EQ(FindUnitByName("OTHER"), -1);
+    // Names of 0 or 20 characters, or with control characters: nothing placed.
+    for (const std::string& bad : {";         *092345z" + at, ";ABCDEFGHIJKLMNOPQRST*092345z" + at,
+                                   std::string(";AB\x01") + "CDEFG *092345z" + at, std::string(")\x02\x03\x04!") + at,
+                                   std::string(")AB!") + at}) {
+        const size_t heard = AprsHeardNames.size();
+        Decode("PY2OBM>APRS:" + bad);
+        EXPECT_EQ(AprsHeardNames.size(), heard) << bad;
+    }
+    // An item.
+    Decode("PY2ITM>APRS:)AID #2!" + at);
+    EXPECT_EQ(FindUnitByName("AID #2"), 4);
+    // Messages, status and telemetry move nobody, even when they hold position-like text.
+    Decode("PY2MSG>APRS::PY2ABC   :!2330.00S/04630.00W>");
+    Decode("PY2STA>APRS:>!2330.00S/04630.00W>");
+    Decode("PY2TEL>APRS:T#005,!2330.00S/04630.00W>");
+    for (const char* c : {"PY2MSG", "PY2STA", "PY2TEL"}) EXPECT_EQ(AprsHeardIndex(c), -1) << c;
+    // Third party: the inner packet with its own source, one level only.
+    Decode("PY2GW>APRS,WIDE1-1:}PY2INN>APRS,TCPIP,PY2GW*:!2334.00S/04634.00W>inner");
+    EXPECT_EQ(AprsHeardIndex("PY2GW"), -1);
+    EXPECT_GE(AprsHeardIndex("PY2INN"), 0);
+    std::string nested = "!2330.00S/04630.00W>";
+    for (int k = 0; k < 50; ++k) nested = "}PY2N" + std::to_string(k) + ">APRS:" + nested;
+    Decode("PY2GW>APRS:" + nested);
+    for (int k = 0; k < 50; ++k) EXPECT_EQ(AprsHeardIndex("PY2N" + std::to_string(k)), -1) << k;
+}
+
+TEST_F(Aprs, FreeBlockFollowsTheUnitTable) {
+    AprsAcceptCalls.clear();
+    AprsMinUnit = 5;
+    auto station = [](int k) { return "PY2S" + std::to_string(k) + ">APRS:" + AprsPosText(-46.5f + 0.01f * k, -23.5f); };
+    // Units 1-6 in use, 7-20 empty: the block is 7..20.
+    InitNetTables(1, 20, 1);
+    for (int u = 1; u <= 6; ++u) {
+        Units[static_cast<size_t>(u)].Name = FixedWidthText("USER " + std::to_string(u), 20);
+        Units[static_cast<size_t>(u)].Lat = -23.4f;
+    }
+    ComputeAprsFirstFree();
+    EXPECT_EQ(AprsFirstFree, 7);
+    Decode(station(1));
+    EXPECT_EQ(Name(7), "PY2S1");
+    // A unit the user fills since is passed over.
+    Units[8].Lat = -23.3f;
+    Units[8].Name = FixedWidthText("MINE", 20);
+    Decode(station(2));
+    EXPECT_EQ(Name(9), "PY2S2");
+    EXPECT_EQ(Name(8), "MINE");
+    // Another network opened (installed whole, as opening a file does), 12 units all in use: no
+    // unit changes.
+    NetworkData other;
+    other.Tables = MakeNetTables(1, 12, 1);
+    for (int u = 1; u <= 12; ++u) {
+        other.Tables.Units[static_cast<size_t>(u)].Name = FixedWidthText("NET " + std::to_string(u), 20);
+        other.Tables.Units[static_cast<size_t>(u)].Lat = -23.45f;
+        other.Tables.Units[static_cast<size_t>(u)].Lon = -46.45f;
+    }
+    InstallNetwork(std::move(other));
+    const std::vector<UnitRecord> opened = Units;
+    for (int k = 3; k <= 5; ++k) Decode(station(k));
+    EXPECT_EQ(Units, opened);
+    EXPECT_GE(AprsHeardIndex("PY2S5"), 0);
+    // After Clear they fill from AprsMinUnit; the ring then wraps inside the block.
+    ClearAprsUnits();
+    for (int k = 3; k <= 5; ++k) Decode(station(k));
+    EXPECT_EQ(Name(5), "PY2S3");
+    EXPECT_EQ(Name(6), "PY2S4");
+    EXPECT_EQ(Name(7), "PY2S5");
+    EXPECT_EQ(Name(4), "NET 4");
+    for (int k = 6; k <= 13; ++k) Decode(station(k));
+    EXPECT_EQ(Name(5), "PY2S11");
+    EXPECT_EQ(Name(4), "NET 4");
+    // A resized table is found again by itself.
+    Units.resize(16);
+    Decode(station(14));
+    EXPECT_EQ(Name(13), "PY2S14");
+}
+
+TEST_F(Aprs, DirewolfAsTheAgwEngine) {
+    // Where direwolf is installed: it decodes a packet from audio made by its gen_packets and hands
+    // it over its AGW port; the feed asks it for monitoring only and places the station.
+    if (!QFile::exists(QStringLiteral("/usr/bin/direwolf")) || !QFile::exists(QStringLiteral("/usr/bin/gen_packets")))
+        GTEST_SKIP() << "direwolf is not installed";
+    const QString dir = QString::fromStdString(TempDir() + "/direwolf");
+    QDir().mkpath(dir);
+    QFile msg(dir + "/msg.txt");
+    ASSERT_TRUE(msg.open(QIODevice::WriteOnly));
+    msg.write("PY2DWF>APRS,WIDE1-1:!2330.00S/04630.00W>direwolf\n");
+    msg.close();
+    QProcess gen;
+    gen.setWorkingDirectory(dir);
+    gen.start(QStringLiteral("/usr/bin/gen_packets"), {"-r", "44100", "-o", "dw.wav", "msg.txt"});
+    ASSERT_TRUE(gen.waitForFinished(20000));
+    QFile wav(dir + "/dw.wav");
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray audio = wav.readAll();
+    ASSERT_GT(audio.size(), 1000);
+
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QFile conf(dir + "/dw.conf");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(("ADEVICE stdin null\nCHANNEL 0\nMYCALL N0CALL\nMODEM 1200\nKISSPORT 0\nAGWPORT " + std::to_string(port) + "\n").c_str());
+    conf.close();
+    QProcess engine;
+    engine.setWorkingDirectory(dir);
+    engine.setProcessChannelMode(QProcess::MergedChannels);
+    engine.start(QStringLiteral("/usr/bin/direwolf"), {"-c", "dw.conf", "-r", "44100", "-t", "0", "-"});
+    ASSERT_TRUE(engine.waitForStarted(10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            return s.waitForConnected(200);
+        },
+        15000))
+        << engine.readAll().toStdString();
+
+    // The engine lets go of the probe's connection before the feed connects.
+    PumpUntil([] { return false; }, 1500);
+    AprsPort = port;
+    AprsMode = 1;
+    AprsServerKind = 0;
+    AprsAcceptCalls = "*";
+    ConnectAprs();
+    ASSERT_TRUE(AprsConnected());
+    PumpUntil(
+        [&] {
+            PollAprs();
+            return false;
+        },
+        200);
+    EXPECT_FALSE(AprsListening());  // an engine says nothing first
+    now += 2.1;
+    ASSERT_TRUE(PumpUntil([&] {
+        PollAprs();
+        return AprsListening();
+    }));
+    EXPECT_EQ(AprsLinkKind(), 2);
+    // The engine reads stdin faster than real time: its client thread takes the monitor request
+    // first.
+    PumpUntil(
+        [&] {
+            PollAprs();
+            return false;
+        },
+        700);
+    engine.write(audio);
+    engine.write(QByteArray(200000, '\0'));  // silence after the packet
+
+    QByteArray said;
+    const bool heard = PumpUntil(
+        [&] {
+            PollAprs();
+            said += engine.readAll();
+            return AprsHeardIndex("PY2DWF") >= 0;
+        },
+        15000);
+    engine.closeWriteChannel();
+    if (!engine.waitForFinished(5000)) {
+        engine.kill();
+        engine.waitForFinished(2000);
+    }
+    said += engine.readAll();
+    ASSERT_TRUE(heard) << said.toStdString();
+    EXPECT_EQ(Name(3), "PY2DWF");
+    EXPECT_NEAR(Units[3].Lat, -23.5, 1e-4);
+    EXPECT_NEAR(Units[3].Lon, -46.5, 1e-4);
+    EXPECT_EQ(StatusText(), "[PY2DWF] direwolf");
+    CloseAprs();
 }

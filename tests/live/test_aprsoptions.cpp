@@ -52,10 +52,17 @@ struct FeedServer {
     std::unique_ptr<QTcpSocket> peer;
     FeedServer() { server.listen(QHostAddress::LocalHost); }
     int32_t Port() const { return server.serverPort(); }
+    // Takes the feed's connection and greets it as an APRS-IS server does.
     bool Accept() {
         if (!PumpUntil([&] { return server.hasPendingConnections(); })) return false;
         peer.reset(server.nextPendingConnection());
-        return peer != nullptr;
+        if (!peer) return false;
+        peer->write("# test server\r\n");
+        peer->flush();
+        return PumpUntil([&] {
+            PollAprs();
+            return AprsListening();
+        });
     }
     // Sends the lines and drains the feed until the heard list holds `heard` names.
     bool Send(const std::string& lines, size_t heard) {
@@ -339,7 +346,7 @@ TEST_F(AprsDialog, CheckedBlockAndTheFirstUnitOfNewStations) {
     EXPECT_EQ(CheckedRows(d.List2), Range(11, 19));
 }
 
-TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
+TEST_F(AprsDialog, ApplyFindsTheFreeBlockAgainAndANewFirstUnitStartsIt) {
     AprsMode = 3;
     AprsPort = 0;  // connects nowhere
     struct Case {
@@ -351,8 +358,8 @@ TEST_F(AprsDialog, ANewFirstUnitKeepsTheRingWhenNoEmptyBlockFollowsIt) {
     };
     for (const Case& c : {Case{"empty block from the new first unit", 0, 15, 11, 12},
                           Case{"block begins after units in use", 16, 18, 11, 17},
-                          Case{"last unit in use: the ring goes on", 20, 13, 11, 13},
-                          Case{"first unit unchanged: the ring stays", 0, 15, -1, 15}}) {
+                          Case{"last unit in use: no unit is free", 20, 13, 11, 0},
+                          Case{"first unit unchanged: the block from it", 0, 15, -1, 10}}) {
         SCOPED_TRACE(c.what);
         InitNetTables(1, 20, 1);
         for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
@@ -652,4 +659,40 @@ TEST_F(AprsDialog, ScreenshotWithHeardStations) {
     EXPECT_EQ(d.Label5->height(), labelHeight);
     GrabAndSave(d, "frmAPRS_long.png");
     CloseAprs();
+}
+
+TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
+    FeedServer feed;
+    ASSERT_TRUE(feed.server.isListening());
+    AprsServerKind = 2;
+    AprsPort = feed.Port();
+    frmAPRS d(nullptr);
+    ASSERT_EQ(d.Combo2->count(), 3);
+    EXPECT_EQ(FromQ(d.Combo2->itemText(0)), L("Automático"));
+    EXPECT_EQ(d.Combo2->currentIndex(), 2);
+    // Feed off: the kind is left as it was.
+    d.Combo2->setCurrentIndex(1);
+    d.Command1->click();
+    EXPECT_EQ(AprsServerKind, 2);
+    // Feed on: an APRS-IS server gets its login at once, before any greeting.
+    d.Check1->click();
+    EXPECT_TRUE(d.Combo2->isEnabled());
+    d.Command1->click();
+    EXPECT_EQ(AprsServerKind, 1);
+    ASSERT_TRUE(PumpUntil([&] { return feed.server.hasPendingConnections(); }));
+    feed.peer.reset(feed.server.nextPendingConnection());
+    std::string got;
+    ASSERT_TRUE(PumpUntil([&] {
+        got += feed.peer->readAll().toStdString();
+        return got.size() >= AprsLoginLine().size();
+    }));
+    EXPECT_EQ(got, AprsLoginLine());
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    d.show();
+    const QImage shot = GrabAndSave(d, "frmAPRS_kind.png");
+    ASSERT_FALSE(shot.isNull());
+    const QRect box(d.Combo2->mapTo(&d, QPoint(0, 0)), d.Combo2->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(box)) << "the kind chooser lies inside the dialog";
+    CloseAprs();
+    AprsServerKind = 0;
 }

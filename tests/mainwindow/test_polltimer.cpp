@@ -76,8 +76,18 @@ struct RecordingSources : LivePositionSources {
     void SendUnitPosition(int16_t unit) override { log.push_back("tx " + std::to_string(unit)); }
     bool PollAprs() override {
         log.push_back("aprs");
-        return aprs > 0 ? (--aprs, true) : false;
+        if (aprs <= 0) return false;
+        --aprs;
+        lines += linesPerPoll;
+        bytes += bytesPerPoll;
+        if (onAprs) onAprs();
+        return true;
     }
+    int64_t lines = 0, bytes = 0, linesPerPoll = 1, bytesPerPoll = 60;
+    std::function<void()> onAprs;
+    int64_t AprsLinesTaken() override { return lines; }
+    int64_t AprsBytesTaken() override { return bytes; }
+    void HoldAprsDisplay(bool hold) override { log.push_back(hold ? "hold" : "show"); }
 };
 
 class PollTimerTest : public ::testing::Test {
@@ -165,10 +175,12 @@ TEST_F(PollTimerTest, StepsRunInOrder) {
                           "tx 3",
                           "redraw",
                           "link",
+                          "hold",
                           "aprs",
                           "yield",
                           "aprs",
                           "yield",
+                          "show",
                           "tile-close"};
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(tileClosed);
@@ -387,4 +399,47 @@ TEST_F(PollTimerTest, AnErrorEndsTheTick) {
     SetLivePositionSources(&sources);
     TickAt(100.2);
     EXPECT_TRUE(closed);
+}
+
+TEST_F(PollTimerTest, DrainsStopAtTheirBudgetAndTheRestOfTheTickRuns) {
+    GPSstatus = 8;
+    GPSunit = 1;
+    GPStx = 2;
+    AprsMode = 1;
+    double start = 0;
+    struct Case {
+        const char* what;
+        int64_t linesPerPoll, bytesPerPoll;
+        double secondsPerPoll;
+        int polls;  // PollAprs calls of the tick
+    };
+    for (const Case& c : {Case{"lines", 1, 60, 0, int(kAprsTickLines)},
+                          Case{"bytes", 0, 4096, 0, int(kAprsTickBytes / 4096)},
+                          Case{"clock", 0, 1, 0.02, 3}}) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        MainValues = MainWindowValues{};
+        sources.datagrams = 100000;  // the UDP channel never empties either
+        sources.aprs = 1000000;      // nor does the feed
+        sources.linesPerPoll = c.linesPerPoll;
+        sources.bytesPerPoll = c.bytesPerPoll;
+        start += 1000;  // each case later than the one before
+        sources.onAprs = [&] { now += c.secondsPerPoll; };
+        TickAt(start);
+        EXPECT_EQ(Count("rx"), kUdpTickDatagrams);
+        EXPECT_EQ(Count("tx 1"), 1) << "the own unit is sent in the same tick";
+        EXPECT_EQ(Count("aprs"), c.polls);
+        // The drawing is held over the drain and shown once after it.
+        EXPECT_EQ(Count("hold"), 1);
+        ASSERT_EQ(Count("show"), 1);
+        EXPECT_EQ(log.back(), "show");
+        // The next tick goes on with the rest, the lamps and the schedule first.
+        now = start + 0.2;
+        MainValues.LampUntil[0] = start + 0.1;
+        log.clear();
+        timer.Tick();
+        EXPECT_EQ(Count("lamp 0"), 1);
+        EXPECT_GT(Count("aprs"), 0);
+    }
+    sources.onAprs = nullptr;
 }

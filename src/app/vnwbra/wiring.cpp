@@ -395,6 +395,7 @@ void InstallAppWiring(frmMain* main) {
     // The APRS feed: connected at start-up after the other sources, drained by the poll timer.
     LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
     LiveHooks().pollAprs = [] { return PollAprs(); };
+    LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
     LaterStartup().connectAprs = [] { ConnectAprs(); };
 
     // The 3D picture of the picture properties dialog starts from the 2D map picture.
