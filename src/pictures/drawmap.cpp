@@ -6,6 +6,7 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
@@ -35,7 +36,7 @@ void StampMapPicture(frmPic& win) {
     win.lat3 = MapCorners.lat3;
     win.lat4 = MapCorners.lat4;
     win.Pictype = pictype::Map;
-    win.Source = MapFileName;
+    win.Source = PathText(MapFileName);
     win.Mapmode = MapHeader.MapDrawMode;
     win.minx = MapHeader.MapColorMinElev;
     win.maxx = MapHeader.MapColorMaxElev;
