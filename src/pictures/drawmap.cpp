@@ -69,6 +69,8 @@ void ComposeInto(QPointer<frmPic>& target) {
     box.SetFillStyle(draw::FillSolid);
 
     LayoutPictureWindow(win);
+    // Stopped meanwhile: no second start of the composition (from idle it would lose the Stop).
+    if (BusyState == 0) return;
     BeginTask(1);   // nested: the status and total of the composition
     if (!target) return;
 
@@ -128,7 +130,8 @@ bool DrawMapPicture(QWidget* window) {
 
     const bool result = BusyState > 0 && target;
     if (target) target->Picture1->setEnabled(true);
-    EndTask();
+    // A step of a running task (the map extraction) leaves the end to that task.
+    if (begun.started()) EndTask();
     return result;
 }
 
