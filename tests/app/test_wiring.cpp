@@ -184,6 +184,23 @@ protected:
         return !main_->CloseCancelled;
     }
 
+    // Arquivo > "Propriedades do mapa" filled as the README says (a square of sizePx pixels); null
+    // when the dialog did not open.
+    frmMapPro* OpenReadmeExtraction(int sizePx) {
+        main_->Commands.Action("mnuFileMap")->trigger();
+        frmMapPro* pro = MapPropertiesWindow();
+        if (!pro) return nullptr;
+        const QString dec = QLocale::system().decimalPoint();
+        SetText(pro->Text1, QStringLiteral("-43.1").replace(QLatin1Char('.'), dec));
+        SetText(pro->Text2, QStringLiteral("-22.7").replace(QLatin1Char('.'), dec));
+        SetText(pro->Text6, QStringLiteral("60"));
+        SetText(pro->Text3, QString::number(sizePx));
+        SetText(pro->Text4, QString::number(sizePx));
+        pro->Combo1(0)->setCurrentIndex(pro->Combo1(0)->findText(QStringLiteral("SRTM")));
+        SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
+        return pro;
+    }
+
     std::string bin_, folder_, net_;
     QString cwd_;
     QPointer<frmMain> main_;
@@ -754,17 +771,8 @@ TEST_F(AppWiring, TheReadmeExtractionMakesANewMapAndEndsFinished) {
     for (const char* name : {"sample.map", "sample.bmp", "sample.dat"}) sample[name] = test::ReadFileBytes(folder_ + name);
     ASSERT_FALSE(sample["sample.map"].empty());
 
-    main_->Commands.Action("mnuFileMap")->trigger();
-    frmMapPro* pro = MapPropertiesWindow();
+    frmMapPro* pro = OpenReadmeExtraction(400);
     ASSERT_NE(pro, nullptr);
-    const QString dec = QLocale::system().decimalPoint();
-    SetText(pro->Text1, QStringLiteral("-43.1").replace(QLatin1Char('.'), dec));
-    SetText(pro->Text2, QStringLiteral("-22.7").replace(QLatin1Char('.'), dec));
-    SetText(pro->Text6, QStringLiteral("60"));
-    SetText(pro->Text3, QStringLiteral("400"));
-    SetText(pro->Text4, QStringLiteral("400"));
-    pro->Combo1(0)->setCurrentIndex(pro->Combo1(0)->findText(QStringLiteral("SRTM")));
-    SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
 
     ScriptedUi().Clear();
     bool statistics = false, unlocked = false;
@@ -826,17 +834,8 @@ TEST_F(AppWiring, StopDuringTheExtractionsDrawingEndsCancelled) {
     Start();
     ASSERT_NE(main_, nullptr);
     const std::string sampleMap = test::ReadFileBytes(folder_ + "sample.map");
-    main_->Commands.Action("mnuFileMap")->trigger();
-    frmMapPro* pro = MapPropertiesWindow();
+    frmMapPro* pro = OpenReadmeExtraction(200);
     ASSERT_NE(pro, nullptr);
-    const QString dec = QLocale::system().decimalPoint();
-    SetText(pro->Text1, QStringLiteral("-43.1").replace(QLatin1Char('.'), dec));
-    SetText(pro->Text2, QStringLiteral("-22.7").replace(QLatin1Char('.'), dec));
-    SetText(pro->Text6, QStringLiteral("60"));
-    SetText(pro->Text3, QStringLiteral("200"));
-    SetText(pro->Text4, QStringLiteral("200"));
-    pro->Combo1(0)->setCurrentIndex(pro->Combo1(0)->findText(QStringLiteral("SRTM")));
-    SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
     ScriptedUi().Clear();
     bool stopped = false;
     std::vector<std::string> seen;

@@ -427,14 +427,21 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
          "geotifcp terminou com erro 1"},
     };
     const std::string old = std::string("old copy \0\x01\xFF bytes", 19);
+    // A folder holding an old copy, and a picture to save there.
+    auto prepare = [&old](const std::string& d) {
+        QDir().mkpath(QString::fromStdString(d));
+        EXPECT_TRUE(WriteFileBytes(d + "plain_geo.tif", old));
+        ScriptedUi().Clear();
+        PictureMembers m;
+        return MakePicture(m);
+    };
+    auto noTemporary = [](const std::string& d) {
+        return QDir(QString::fromStdString(d)).entryList({QStringLiteral(".vngeo*")}, QDir::Files | QDir::Hidden).isEmpty();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string d = Dir("save_tif_keep") + "ÇÃÕ/";
-        QDir().mkpath(QString::fromStdString(d));
-        ASSERT_TRUE(WriteFileBytes(d + "plain_geo.tif", old));
-        PictureMembers m;
-        frmPic* w = MakePicture(m);
-        ScriptedUi().Clear();
+        frmPic* w = prepare(d);
         SetGeotifcpProgram(c.program);
         SetGeotifcpTimeLimit(c.limitMs);
         SavePicture(*w, d + "plain.tif", false);
@@ -448,18 +455,14 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
         EXPECT_NE(said.find("ÇÃÕ/plain_geo.tif"), std::string::npos) << said;
         EXPECT_NE(said.find(c.cause), std::string::npos) << said;
         for (char ch : said) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\r' && ch != '\n') << said;
-        EXPECT_TRUE(QDir(QString::fromStdString(d)).entryList({QStringLiteral(".vngeo*")}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(noTemporary(d));
         w->close();
     }
 
     // The system's geotifcp replaces the old copy with a GeoTIFF.
     if (QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty()) GTEST_SKIP() << "no geotifcp";
     const std::string d = Dir("save_tif_replace") + "joão/";
-    QDir().mkpath(QString::fromStdString(d));
-    ASSERT_TRUE(WriteFileBytes(d + "plain_geo.tif", old));
-    PictureMembers m;
-    frmPic* w = MakePicture(m);
-    ScriptedUi().Clear();
+    frmPic* w = prepare(d);
     SavePicture(*w, d + "plain.tif", false);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
     const std::string copy = ReadFileBytes(d + "plain_geo.tif");
@@ -467,7 +470,7 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     const std::string magic = copy.substr(0, 4);
     EXPECT_TRUE(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4));
     EXPECT_NE(copy, old);
-    EXPECT_TRUE(QDir(QString::fromStdString(d)).entryList({QStringLiteral(".vngeo*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(noTemporary(d));
     w->close();
 }
 
