@@ -179,6 +179,10 @@ std::string TaskStatusText(int code) {
 
 namespace {
 int g_topLevelTasks = 0;
+
+// Tasks that draw nothing on map pictures leave the network drawn on them: the coverage data (11)
+// and a download of its own (19, the version check among them).
+bool KeepsNetOverlays(int code) { return code == 11 || code == 19; }
 }  // namespace
 
 int TopLevelTaskSerial() { return g_topLevelTasks; }
@@ -198,7 +202,7 @@ TaskBegin BeginTask(int code) {
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;
     Events();
-    if (fromIdle && code != 11 && g_clearOverlays) g_clearOverlays();
+    if (fromIdle && !KeepsNetOverlays(code) && g_clearOverlays) g_clearOverlays();
     if (g_host) g_host->LockUi(true);
     Events();
     RegisterProgressCallback();

@@ -86,6 +86,8 @@ std::string PathFromSettingText(std::string_view text) {
 
 std::string PathShown(std::string_view path) { return Utf8ToLang(path); }
 
+std::string PathText(std::string_view path) { return PathToFileText(path).value_or(PathShown(path)); }
+
 std::string PathNotStorableMessage(std::string_view path, std::string_view file) {
     return L("O caminho ") + PathShown(path) + L(" tem caracteres que não podem ser gravados em ") + PathShown(file);
 }

@@ -46,6 +46,9 @@ std::optional<std::string> PathToFileText(std::string_view path);
 std::string PathFromFileText(std::string_view text);
 // A path as language text for a message or a status text (lossy, for reading only).
 std::string PathShown(std::string_view path);
+// A path as language text kept with a picture or shown as its source: PathToFileText when code
+// page 1252 holds it, otherwise PathShown.
+std::string PathText(std::string_view path);
 
 // The message refusing to store path in file: one sentence naming both.
 std::string PathNotStorableMessage(std::string_view path, std::string_view file);

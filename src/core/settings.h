@@ -1,7 +1,8 @@
 #pragma once
 // The settings store: the portable file vnw.ini in the program folder when it exists at start-up,
 // otherwise the system store (QSettings "Vantrel"/"Vantrel", group "Settings"). Keys compare
-// without regard to case in both; values are language texts. Nothing is cached.
+// without regard to case in both; values are language texts. Stored values are read from the store
+// every time; only a value whose write failed is kept in memory (see below).
 //
 // vnw.ini: one byte a character (the system's 8-bit code page), lines "key<TAB>value" separated by
 // CR LF (none after the last), no header or sections; the first line of a key wins; lines without
@@ -25,6 +26,11 @@ std::string GetSettingValue(const std::string& key, const std::string& def);
 // Stores a key's new value; a line of the key takes the caller's letter case. False when the
 // write failed (the store then holds what it held before) or when key or value holds a TAB, CR or
 // LF (refused, nothing written: the portable file could not hold it).
+//
+// A failed write is not lost: the value stays in memory, reads of the key answer it for the rest
+// of the run, and every later write to the same store takes it along until one succeeds. The
+// first failure of a run in each store is told through the one message box: "Impossível gravar
+// <store path>", a line feed and the system's reason ("No space left on device").
 bool SaveSettingValue(const std::string& key, const std::string& value);
 // A path kept in a setting (stored as language text, read back as a path: core/paths.h); def
 // when the key has none.
@@ -40,6 +46,13 @@ bool MigrateSettingsToIni();
 // SaveSettingValue send that key there themselves).
 std::string GetSystemSettingValue(const std::string& key, const std::string& def);
 bool SaveSystemSettingValue(const std::string& key, const std::string& value);
+
+// The exit save: between these two calls failed writes are not told one by one; the end tells once
+// (the first failure's message) when values are still unsaved, and returns false then.
+void BeginSettingsExitSave();
+bool EndSettingsExitSave();
+// The file of the system store (QSettings).
+std::string SystemStorePath();
 
 // Compares two keys without regard to letter case.
 bool SettingKeysEqual(const std::string& a, const std::string& b);

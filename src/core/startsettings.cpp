@@ -325,7 +325,7 @@ std::string StartSettingDefault(const StartSetting& row) {
             return row.defaultText;
         case DefaultKind::ProgramFolder: {
             const std::string path = StartSettingDefaultPath(row);
-            return PathToFileText(path).value_or(PathShown(path));
+            return PathText(path);
         }
         case DefaultKind::Number: {
             QLocale loc = QLocale::system();

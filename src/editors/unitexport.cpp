@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -130,22 +131,28 @@ ExportResult ExportUnitFile(const std::string& path, const NetworkTables& t, con
                             std::string& error) {
     const UnitFileFormat format = UnitFileFormatOf(path);
     std::string bytes;
+    // A folder, a FIFO or a device under that name is never replaced by the export.
+    const QFileInfo info(PathToQ(path));
+    auto refuse = [&](const std::string& reason) {
+        error = SaveFailedText({PathShown(path), reason});
+        return ExportResult::Failed;
+    };
+    if (info.exists() && info.isDir()) return refuse(SystemErrorText(EISDIR));
+    if (info.exists() && !info.isFile()) return refuse(L("não é um arquivo comum"));
     if (format == UnitFileFormat::Kml) {
         bytes = UnitKmlDocument(t, units);
     } else {
         // The old bytes, read whole (a file too large to read is refused, never replaced).
-        const QFileInfo info(PathToQ(path));
         if (info.exists()) {
-            if (!info.isFile() || info.size() >= kReadWholeFileLimit) {
-                error = L("Impossível gravar ") + PathShown(path);
-                return ExportResult::Failed;
-            }
+            if (info.size() >= kReadWholeFileLimit)
+                return refuse(L("arquivo grande demais para ser lido (") + std::to_string(info.size()) + " bytes)");
             QFile f(PathToQ(path));
-            if (!f.open(QIODevice::ReadOnly)) {
-                error = L("Impossível gravar ") + PathShown(path);
-                return ExportResult::Failed;
-            }
+            errno = 0;
+            if (!f.open(QIODevice::ReadOnly)) return refuse(SystemErrorText(errno != 0 ? errno : EACCES));
+            errno = 0;
             const QByteArray old = f.readAll();
+            if (f.error() != QFileDevice::NoError || old.size() != info.size())
+                return refuse(SystemErrorText(errno != 0 ? errno : EIO));
             bytes.assign(old.constData(), size_t(old.size()));
         }
         if (!bytes.empty()) {
@@ -162,8 +169,9 @@ ExportResult ExportUnitFile(const std::string& path, const NetworkTables& t, con
         for (int u : units) bytes += (format == UnitFileFormat::Text ? UnitTextLine(t, u) : UnitLabelLine(t, u)) + kCrLf;
     }
     std::string why;
-    if (!WriteFileWhole(path, bytes, why)) {
-        error = L("Impossível gravar ") + PathShown(path);
+    SaveFailure failure;
+    if (!WriteFilesWhole({{path, bytes}}, why, failure)) {
+        error = SaveFailedText(failure);
         return ExportResult::Failed;
     }
     return ExportResult::Written;

@@ -155,6 +155,7 @@ const std::vector<ExitSetting>& ExitSettingsTable() {
 }
 
 void WriteExitSettings(const ExitContext& context, const SettingWriter& writer) {
+    BeginSettingsExitSave();
     for (const ExitSetting& row : ExitSettingsTable()) {
         try {
             const std::optional<std::string> value = row.value(context);
@@ -167,6 +168,7 @@ void WriteExitSettings(const ExitContext& context, const SettingWriter& writer) 
             // A setting that cannot be written does not stop the exit.
         }
     }
+    EndSettingsExitSave();  // tells once when values are left unsaved
 }
 
 }  // namespace vantrel

@@ -268,7 +268,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         return t;
     };
     if (list.empty()) {
-        std::string text = L("Nenhum arquivo ADRG encontrado em") + "\r\n" + AdrgFolder;
+        std::string text = L("Nenhum arquivo ADRG encontrado em") + "\r\n" + PathShown(AdrgFolder);
         if (!damaged.empty()) text += "\r\n\r\n" + damageText();
         LangMsgBox(text, mb::Exclamation);
         return finish();

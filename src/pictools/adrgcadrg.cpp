@@ -280,7 +280,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
             cx[k] = static_cast<float>((frame.Width() - 1) * (double(lons[k]) - e.west) / (double(e.east) - e.west));
             cy[k] = static_cast<float>((frame.Height() - 1) * (double(e.north) - lats[k]) / (double(e.north) - e.south));
         }
-        SetStatusText(status + GetPathFileName(path));
+        SetStatusText(status + PathShown(GetPathFileName(path)));
         // Only the rows and columns the frame reaches are visited (the same pixels as the whole
         // picture's warp).
         const QRect reach = WarpReach(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0],

@@ -365,7 +365,7 @@ frmMerge::frmMerge(frmPic* target, QWidget* owner) : QDialog(owner), Target(targ
     // Loading.
     TranslateForm(this);
     if (Target && (Target->Pictype == 1 || Target->Pictype == 2)) ReadSettings();
-    Text6->setText(ToQ(AdrgFolder));
+    Text6->setText(PathToQ(AdrgFolder));
     const int zoom = Target ? DefaultZoom(*Target) : 2;
     for (int n : {3, 4, 5, 6}) HScroll[n]->setValue(std::min(zoom, HScroll[n]->maximum()));
     HScroll[7]->setValue(std::clamp(zoom, 2, 15));
@@ -382,7 +382,7 @@ frmMerge::frmMerge(frmPic* target, QWidget* owner) : QDialog(owner), Target(targ
     for (int k : {803, 902, 1002}) Source[k]->setText(Source[302]->text());
     Check5->setText(Check4->text());
     yahooNote->setText(publicDomain->text());
-    SelectAllText(TrimText(MergePath), Text2);
+    SelectAllPath(TrimText(MergePath), Text2);
     SelectAllText(TrimText(MergeFilter), Text3);
     SetCheckValue(Check4, PngWhiteTransparent ? 1 : 0);
     SetCheckValue(Check5, PngWhiteTransparent ? 1 : 0);
@@ -406,7 +406,7 @@ void frmMerge::ReadSettings() {
         Contrast[size_t(i)] = std::isfinite(c) ? static_cast<float>(c) : 1.0f;
         Brightness[size_t(i)] = std::isfinite(b) ? static_cast<float>(b) : 1.0f;
     }
-    LandCoverLabel->setText(ToQ(GetPathFileName(LandCoverPath)));
+    LandCoverLabel->setText(PathToQ(GetPathFileName(LandCoverPath)));
     const int legend = static_cast<int>(Val(GetSettingValue("LandCoverLegend", "0")));
     LegendPosition = static_cast<int16_t>(legend >= 0 && legend <= 4 ? legend : 0);
     CadrgFlag = static_cast<int16_t>(Val(GetSettingValue("CADRG", "0")) == 1 ? 1 : 0);
@@ -419,11 +419,11 @@ void frmMerge::ReadSettings() {
     for (frmPic* w : PictureWindows()) {
         if (w == Target.data() || (w->Pictype != 1 && w->Pictype != 2)) continue;
         OtherPictures.emplace_back(w);
-        Combo1->addItem(ToQ(GetPathFileName(w->filename)));
+        Combo1->addItem(PathToQ(GetPathFileName(w->filename)));
     }
     if (Combo1->count() > 0) {
         SetListIndex(Combo1, 0);
-        const int last = Combo1->findText(ToQ(GetSettingValue("LastMerge", "")));
+        const int last = Combo1->findText(PathToQ(GetSettingPath("LastMerge", "")));
         if (last > 0) SetListIndex(Combo1, last);
     }
     SetOptionValue(Mode[size_t(Operation)], true);
@@ -503,9 +503,9 @@ void frmMerge::Combo1_Click() {
 }
 
 void frmMerge::Command4_Click() {
-    const std::string folder = Ui().PickFolder(L("Entre o caminho para o diretório"), FromQ(Text2->text()));
+    const std::string folder = Ui().PickFolder(L("Entre o caminho para o diretório"), PathFromQ(Text2->text()));
     if (folder.empty()) return;
-    Text2->setText(ToQ(folder));
+    Text2->setText(PathToQ(folder));
     std::string pattern = "*";
     for (const char* ext : {"bmp", "png", "jpg"}) {
         std::vector<std::string> names;
@@ -518,8 +518,8 @@ void frmMerge::Command4_Click() {
 }
 
 void frmMerge::Command2_Click() {
-    const std::string folder = Ui().PickFolder(L("Digite o caminho para diretório ADRG"), FromQ(Text6->text()));
-    if (!folder.empty()) Text6->setText(ToQ(folder));
+    const std::string folder = Ui().PickFolder(L("Digite o caminho para diretório ADRG"), PathFromQ(Text6->text()));
+    if (!folder.empty()) Text6->setText(PathToQ(folder));
 }
 
 void frmMerge::Command3_Click() {
@@ -535,14 +535,14 @@ void frmMerge::Command3_Click() {
 void frmMerge::Apply_Click() {
     StoredSource = 100 * SourceIndex + SubOptions()[size_t(std::clamp<int>(SourceIndex, 0, 11))];
     // The folder as typed: file names are case-sensitive here, so it is not lower-cased.
-    AdrgFolder = TrimText(FromQ(Text6->text()));
+    AdrgFolder = TrimText(PathFromQ(Text6->text()));
     LegendPosition = 0;
     if (Check1->isChecked())
         for (int n = 1; n <= 4; ++n)
             if (Option2[size_t(n)]->isChecked()) LegendPosition = static_cast<int16_t>(n);
     ToporamaIndex = static_cast<int16_t>(Check3->isChecked() ? 1 : 0);
     CadrgFlag = static_cast<int16_t>(Check2->isChecked() ? 1 : 0);
-    MergePath = FromQ(Text2->text());
+    MergePath = PathFromQ(Text2->text());
     MergeFilter = FromQ(Text3->text());
     MergeContrast = static_cast<float>(HScroll[1]->value() / 10.0);
     MergeBrightness = static_cast<float>(HScroll[2]->value() / 20.0);
@@ -585,7 +585,7 @@ void frmMerge::WriteSettings() {
         SaveSettingValue(SourceKey("MergeCon", i), Decimal(Contrast[size_t(i)]));
         SaveSettingValue(SourceKey("MergeBri", i), Decimal(Brightness[size_t(i)]));
     }
-    SaveSettingValue("LastMerge", FromQ(Combo1->currentText()));
+    SaveSettingPath("LastMerge", PathFromQ(Combo1->currentText()));
 }
 
 void frmMerge::Dispatch() {

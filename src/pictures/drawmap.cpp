@@ -6,6 +6,7 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
@@ -35,7 +36,7 @@ void StampMapPicture(frmPic& win) {
     win.lat3 = MapCorners.lat3;
     win.lat4 = MapCorners.lat4;
     win.Pictype = pictype::Map;
-    win.Source = MapFileName;
+    win.Source = PathText(MapFileName);
     win.Mapmode = MapHeader.MapDrawMode;
     win.minx = MapHeader.MapColorMinElev;
     win.maxx = MapHeader.MapColorMaxElev;
@@ -68,6 +69,8 @@ void ComposeInto(QPointer<frmPic>& target) {
     box.SetFillStyle(draw::FillSolid);
 
     LayoutPictureWindow(win);
+    // Stopped meanwhile: no second start of the composition (from idle it would lose the Stop).
+    if (BusyState == 0) return;
     BeginTask(1);   // nested: the status and total of the composition
     if (!target) return;
 
@@ -127,7 +130,8 @@ bool DrawMapPicture(QWidget* window) {
 
     const bool result = BusyState > 0 && target;
     if (target) target->Picture1->setEnabled(true);
-    EndTask();
+    // A step of a running task (the map extraction) leaves the end to that task.
+    if (begun.started()) EndTask();
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include "core/busy.h"
 #include "core/dialogs.h"
 #include "core/helpers.h"
+#include "core/paths.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/settings.h"
@@ -233,7 +234,7 @@ void frmPicPro::updatefields() {
     frmPic* pic = TargetPicture();
 
     std::string name = L("Nova imagem");
-    std::string source = MapFileName;
+    std::string source = PathText(MapFileName);
     if (!DrawToNewPicture && pic) {
         name = pic->filename;
         source = pic->Source;
@@ -273,7 +274,7 @@ void frmPicPro::updatefields() {
             SignedText(MapHeaderCopy.MapMeanElev, "0.0 m") + crlf + match + L(" dados de altitude em memória") + crlf +
             L("Largura=") + std::to_string(static_cast<long long>(std::lround(w))) + L(" Pixels") + L("  Altura=") +
             std::to_string(static_cast<long long>(std::lround(h))) + L(" Pixels") + crlf + L("Caminho: ") +
-            GetPathFolder(name);
+            PathShown(GetPathFolder(name));
         // The label shows line breaks as LF.
         QString shown = ToQ(text);
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -188,6 +188,8 @@ void DrawUnits(int16_t unit, int16_t mode) {
 
 void ShowNetwork(int16_t mode) {
     const double start = Now();
+    // Drawn as a step of a running task (after a map extraction), the task that runs ends itself.
+    const bool ownTask = BusyState == 0;
     struct Pic {
         QPointer<frmPic> win;
         int kind;
@@ -328,7 +330,7 @@ void ShowNetwork(int16_t mode) {
     }
     LinkStatus.Create(0, 0);
     if (Now() - start > 15.0 && NetOverlays().autoRedrawOff) NetOverlays().autoRedrawOff();
-    if (mode >= 0) EndTask();
+    if (mode >= 0 && ownTask) EndTask();
 }
 
 }  // namespace vantrel

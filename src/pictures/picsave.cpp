@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/busy.h"
 #include "core/filesave.h"
@@ -223,18 +224,38 @@ std::string GeotifcpProgram() {
 
 void SetGeotifcpProgram(const std::string& program) { GeotifcpOverride() = program; }
 
+namespace {
+
+int& GeotifcpLimitMs() {
+    static int limitMs = 120000;
+    return limitMs;
+}
+
+// What a failed geotifcp printed, as one line of language text: its last line, control bytes (a
+// program printing binary) turned into "?", at most 200 characters.
+std::string ProgramSaid(const QByteArray& output) {
+    QString said = QString::fromLocal8Bit(output).trimmed().section(QLatin1Char('\n'), -1).trimmed();
+    for (QChar& c : said)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control ||
+            c == QChar::ReplacementCharacter)
+            c = QLatin1Char('?');
+    if (said.size() > 200) said = said.left(200) + QStringLiteral("...");
+    return FromQ(said);
+}
+
+}  // namespace
+
+void SetGeotifcpTimeLimit(int ms) { GeotifcpLimitMs() = ms > 0 ? ms : 120000; }
+
 bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
                  std::string& message) {
     const std::string program = GeotifcpProgram();
     const QString out = PathToQ(outPath);
-    // An older copy belongs to an older picture: it goes first.
-    if (QFile::exists(out) && !QFile::remove(out)) {
-        message = SystemErrorText(EACCES);
-        return false;
-    }
+    // geotifcp writes a new file beside the old copy; only a complete one replaces it (rename(2)
+    // replaces in one step), so a failure at any point leaves the old copy as it was.
     QTemporaryFile tmp(QFileInfo(out).absolutePath() + QStringLiteral("/.vngeoXXXXXX.tif"));
     if (!tmp.open()) {
-        message = SystemErrorText(EACCES);
+        message = SaveFailedText({PathShown(GetPathFolder(outPath)), SystemErrorText(errno != 0 ? errno : EACCES)});
         return false;
     }
     const QString tmpName = tmp.fileName();
@@ -243,7 +264,7 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     // the key value, so it gets a copy with LF line ends from the private temporary folder.
     QFile tagFile(PathToQ(tagPath));
     if (!tagFile.open(QIODevice::ReadOnly)) {
-        message = SystemErrorText(ENOENT);
+        message = PathShown(tagPath) + ": " + SystemErrorText(errno != 0 ? errno : ENOENT);
         return false;
     }
     QByteArray tagText = tagFile.readAll();
@@ -251,8 +272,9 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     const std::string privateDir = TempPath();
     QTemporaryFile lfTag((privateDir.empty() ? QDir::tempPath() + QLatin1Char('/') : PathToQ(privateDir)) +
                          QStringLiteral("geotagXXXXXX.txt"));
+    errno = 0;
     if (!lfTag.open() || lfTag.write(tagText) != tagText.size() || !lfTag.flush()) {
-        message = SystemErrorText(EACCES);
+        message = SaveFailedText({PathShown(PathFromQ(lfTag.fileName())), SystemErrorText(errno != 0 ? errno : EIO)});
         return false;
     }
     lfTag.close();
@@ -260,27 +282,33 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(PathToQ(program), {QStringLiteral("-g"), lfTag.fileName(), PathToQ(tifPath), tmpName});
     if (!p.waitForStarted(10000)) {
-        message = L("geotifcp não pôde ser iniciado");
+        // The system's reason: missing or not executable, else what the start reported.
+        const QByteArray exe = QFile::encodeName(PathToQ(program));
+        const std::string why = ::access(exe.constData(), X_OK) != 0 ? SystemErrorText(errno) : FromQ(p.errorString());
+        message = L("geotifcp não pôde ser iniciado") + ": " + PathShown(program);
+        if (!why.empty()) message += "\r\n" + why;
         return false;
     }
-    if (!p.waitForFinished(120000)) {
+    if (!p.waitForFinished(GeotifcpLimitMs())) {
         p.kill();
         p.waitForFinished(2000);
-        message = L("geotifcp não terminou");
+        message = L("geotifcp não terminou") + " (" + std::to_string((GeotifcpLimitMs() + 999) / 1000) + " s)";
         return false;
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || QFileInfo(tmpName).size() <= 0) {
-        const QString said = QString::fromLocal8Bit(p.readAll()).trimmed().section(QLatin1Char('\n'), -1);
+        const std::string said = ProgramSaid(p.readAll());
         message = L("geotifcp terminou com erro ") + std::to_string(p.exitCode());
-        if (!said.isEmpty()) message += ": " + FromQ(said);
+        if (!said.empty()) message += ": " + said;
         return false;
     }
     // The temporary file was made private; the copy is an ordinary file like the other side files.
-    ::chmod(QFile::encodeName(tmpName).constData(), static_cast<mode_t>(NewFilePermissions()));
-    if (!QFile::rename(tmpName, out)) {
-        message = SystemErrorText(EACCES);
+    const QByteArray from = QFile::encodeName(tmpName), to = QFile::encodeName(out);
+    ::chmod(from.constData(), static_cast<mode_t>(NewFilePermissions()));
+    if (::rename(from.constData(), to.constData()) != 0) {
+        message = SaveFailedText({PathShown(outPath), SystemErrorText(errno)});
         return false;
     }
+    tmp.setAutoRemove(false);  // its name is gone: the file is the copy now
     return true;
 }
 

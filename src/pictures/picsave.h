@@ -82,8 +82,13 @@ bool WriteSideFile(const std::string& path, const std::string& bytes, std::strin
 // "" when none is found. Tests may override it ("" restores the search).
 std::string GeotifcpProgram();
 void SetGeotifcpProgram(const std::string& program);
+// How long RunGeotifcp waits for geotifcp, in milliseconds (120000 unless a test shortens it; 0
+// or less restores it).
+void SetGeotifcpTimeLimit(int ms);
 // Runs geotifcp -g tag tif into a temporary file beside out, waits for it and renames the result
-// over out. False, with a language text in message, when it cannot start, fails or writes nothing.
+// over out in one step (an old out is replaced only by a complete new copy). False, with a
+// language text in message giving the cause, when it cannot start, fails, outlives its time limit
+// or writes nothing; out is then as it was and no temporary file is left.
 bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
                  std::string& message);
 

@@ -244,7 +244,7 @@ frmBestSites::frmBestSites(QWidget* owner) : QDialog(owner) {
         Combo2[0]->addItem(name);
         Combo2[1]->addItem(name);
     }
-    PositionFile = GetSettingValue("MobileRoute", "L1.plt");
+    PositionFile = GetSettingPath("MobileRoute", "L1.plt");
     LowestPercent = WholePercent(ParseLocaleNumber(GetSettingValue("MinCovPer", "90")));
     HighestPercent = WholePercent(ParseLocaleNumber(GetSettingValue("MaxCovPer", "100")));
     LowestPercent = std::clamp(LowestPercent, 0.0f, 100.0f);
@@ -266,7 +266,7 @@ frmBestSites::frmBestSites(QWidget* owner) : QDialog(owner) {
     } else {
         CovSelectionOnly = 0;
     }
-    SelectAllText(PositionFile, Text1);
+    SelectAllPath(PositionFile, Text1);
     Text1_Change();
     SelectAllText(std::to_string(static_cast<int>(LowestPercent)), Text2);
     SelectAllText(std::to_string(static_cast<int>(HighestPercent)), Text4);
@@ -349,13 +349,13 @@ void frmBestSites::Command2_Click() {
 }
 
 void frmBestSites::Command1_Click() {
-    const std::string typed = TrimText(FromQ(Text1->text()));
+    const std::string typed = TrimText(PathFromQ(Text1->text()));
     std::string initial = typed;
     if (!IsFile(initial)) initial = NormalizePath(GetPathFolder(NetFileName)) + GetPathFileName(typed);
     const std::string path = PickOpenFile(initial, L("Arquivo com posições (PLT DAT TXT)"), "*.plt;*.dat;*.txt",
                                           L("Carregar percurso"), "plt");
     if (path.empty()) return;
-    SelectAllText(path, Text1);
+    SelectAllPath(path, Text1);
 }
 
 void frmBestSites::Command6_Click() {
@@ -364,7 +364,7 @@ void frmBestSites::Command6_Click() {
         QPointer<frmPic> pic = CurrentPicture.data();
         const TaskBegin begun = BeginTask(1);
         if (begun) {
-            std::string pattern = TrimText(FromQ(Text1->text()));
+            std::string pattern = TrimText(PathFromQ(Text1->text()));
             DrawObjectFolder(*pic->Picture1, pic->Georef(), ObjectFolder, pattern, false, 0);
             if (pic && pic->Picture1) KeepResult(*pic->Picture1, L("percurso"));
             EndTask();
@@ -377,13 +377,13 @@ void frmBestSites::Command6_Click() {
 
 void frmBestSites::Command3_Click() {
     // Steps 1 to 5: the choices become settings before they are checked.
-    PositionFile = TrimText(FromQ(Text1->text()));
+    PositionFile = TrimText(PathFromQ(Text1->text()));
     const bool network = Option1(0)->isChecked() || !Option1(1)->isChecked();
     const std::string source = network ? std::string("net") : PositionFile;
     PositionSource = static_cast<int16_t>(network ? 0 : 1);
     for (int i = 0; i < 3; ++i)
         if (Option2(i)->isChecked()) CovLinkDir = static_cast<uint8_t>(i);
-    SaveSettingValue("MobileRoute", PositionFile);
+    SaveSettingPath("MobileRoute", PositionFile);
     SaveSettingValue("MinCovPer", std::to_string(static_cast<int>(LowestPercent)));
     SaveSettingValue("MaxCovPer", std::to_string(static_cast<int>(HighestPercent)));
     SaveSettingValue("UseMobElv", UseFileAltitude == 1 ? "1" : "0");

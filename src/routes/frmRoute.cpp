@@ -385,7 +385,7 @@ void frmRoute::FormLoad() {
     SetListIndex(Combo2(0), std::max(0, LinkUnitA - 1));
     SetListIndex(Combo2(1), std::max(0, LinkUnitB - 1));
 
-    SetText(Text1, ToQ(RouteFilePath));
+    SetText(Text1, PathToQ(RouteFilePath));
     const float step = MaxStep;
     SelectAllSingle(step, Text2);
     Text2_Change();  // the box may have held that text already: MaxStep follows it in any case
@@ -487,13 +487,13 @@ void frmRoute::Command1_Click() { ProcessJob(""); }
 
 void frmRoute::Command2_Click() {
     if (RouteWindowState > 1) return;
-    std::string p = TrimText(FromQ(Text1->text()));
+    std::string p = TrimText(PathFromQ(Text1->text()));
     if (!FileExists(p)) p = GetPathFolder(NetFileName) + GetPathFileName(p);
     const std::string chosen = PickOpenFile(p, L("Arquivo de percurso (PLT) Arquivo de registro GPS (TXT)"), "*.plt;*.txt",
                                             L("Carregar um arquivo de percurso"), "PLT");
     if (chosen.empty()) return;
     RouteFilePath = chosen;
-    SetText(Text1, ToQ(chosen));
+    SetText(Text1, PathToQ(chosen));
 }
 
 void frmRoute::Command5_Click() {
@@ -586,7 +586,7 @@ void frmRoute::ProcessJob(const std::string& file) {
     ShowOutline = static_cast<int16_t>(CheckValue(Check2));
     ShowPoints = static_cast<int16_t>(CheckValue(Check3));
     ShowAltitude = static_cast<int16_t>(CheckValue(Check5));
-    RouteFilePath = FromQ(Text1->text());
+    RouteFilePath = PathFromQ(Text1->text());
     job.useFileAltitude = UseFileAltitude != 0;
     job.routePath = RouteFilePath;
     job.outputPath = file;

@@ -84,8 +84,9 @@ std::string HaatReportText(const HaatRequest& request, const QDateTime& when) {
 
     const QLocale loc;
     line(L("Altura acima da média do terreno"));
+    // The date day first whatever the regional format ("16 Dec 2026" under the C locale).
     line(L("Relatório gerado em ") + FromQ(loc.toString(when.time(), QLocale::ShortFormat)) + ", " +
-         FromQ(loc.toString(when.date(), QLocale::ShortFormat)));
+         FromQ(when.date().toString(QStringLiteral("dd/MM/yyyy"))));
     line(rule);
     line(L("Coordenadas geográficas da antena"));
     line(LatToDms(r.latitude) + "," + LonToDms(r.longitude));
@@ -143,9 +144,16 @@ bool HaatReport(float latitude, float longitude, float groundAltitude, float ant
     r.points = points, r.startDistance = startDistance;
     const std::string path = ProgramWriteFile("Haat.txt");
     std::string error;
-    if (!WriteFileWhole(path, HaatReportText(r, QDateTime::currentDateTime()), error) ||
-        !Ui().OpenWithDesktop(path)) {
-        LangMsgBox(L("Impossível criar relatório HAAT"), mb::Exclamation);
+    SaveFailure failure;
+    if (!WriteFilesWhole({{path, HaatReportText(r, QDateTime::currentDateTime())}}, error, failure)) {
+        LangMsgBox(L("Impossível criar relatório HAAT") + "\r\n" + SaveFailedText(failure), mb::Exclamation);
+        return false;
+    }
+    if (!Ui().OpenWithDesktop(path)) {
+        // The report is written; only the viewer did not start.
+        LangMsgBox(L("Relatório HAAT gravado em ") + PathShown(path) + "\r\n" +
+                       L("Impossível abrir o relatório com o visualizador de textos"),
+                   mb::Exclamation);
         return false;
     }
     return true;

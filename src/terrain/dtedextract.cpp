@@ -153,7 +153,7 @@ bool ExtractDted(const std::string& folder) {
                     if (IgnoreMissingFiles) break;
                     // The path as the user typed it: a lower-cased path may name another folder here.
                     const std::string text =
-                        L("Arquivo DTED não encontrado.") + "\n" + cellFolder + e + "/" + n + ".DT0/1/2";
+                        L("Arquivo DTED não encontrado.") + "\n" + PathShown(cellFolder + e + "/" + n + ".DT0/1/2");
                     const int answer = LangMsgBox(text, mb::AbortRetryIgnore | mb::Exclamation);
                     if (answer == mb::Abort) {
                         BusyState = 0;

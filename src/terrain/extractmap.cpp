@@ -6,6 +6,7 @@
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
@@ -80,6 +81,20 @@ bool ReadLayer(int type, const std::string& folder, bool allowDownload) {
 }
 
 }  // namespace
+
+std::string NewMapFileName() {
+    std::string folder = GetPathFolder(NormalizePath(MapFileName));
+    if (folder.empty()) folder = CurrentFolder();
+    const std::string pictureExt = GetSettingValue("PicExt", "bmp");
+    auto taken = [&folder, &pictureExt](const std::string& base) {
+        for (const std::string& name : {base + ".map", base + "." + pictureExt})
+            if (!FindFileNoCase(folder + name).empty() || !FindFileNoCase(ProgramFolder() + name).empty()) return true;
+        return false;
+    };
+    std::string base = "Novo";
+    for (int n = 2; taken(base); ++n) base = "Novo " + std::to_string(n);
+    return folder + base + ".map";
+}
 
 ExtractMapHooks& ExtractHooks() { return g_hooks; }
 void SetMapStatEntryForTest(vnwdlx32::GetMapStatFn fn) { g_mapStatForTest = fn; }
@@ -199,6 +214,10 @@ bool ExtractMap(const ExtractRequest& request) {
         if (BusyState != 0) EndTask();  // a reader that ran inside another task's code
     }
 
+    // The extracted map is a new map: it gets a name no file has yet, so that saving it (and its
+    // picture) asks for a name instead of writing over the map it came from.
+    MapFileName = NewMapFileName();
+
     // 12. Unit altitudes lifted to the terrain.
     if ((MapHeader.MapOptions & 1) != 0 && g_hooks.adjustUnitAltitudes) g_hooks.adjustUnitAltitudes();
 
@@ -224,17 +243,21 @@ bool ExtractMap(const ExtractRequest& request) {
     // 15. The map picture.
     if (g_hooks.drawMapPicture) g_hooks.drawMapPicture(MapPictureFileName());
 
+    // A Stop during the drawing ends the extraction's work here: the map stays in memory and is
+    // recorded, the steps that would start again from idle (and lose the Stop) are left out.
+    const bool going = BusyState != 0;
+
     // 16. Merge dialog, grey scale.
-    if ((MapHeader.MapOptions & 2) != 0 && g_hooks.mergePictures) g_hooks.mergePictures();
-    if ((MapHeader.MapOptions & 4) != 0 && g_hooks.greyCurrentPicture) g_hooks.greyCurrentPicture();
+    if (going && (MapHeader.MapOptions & 2) != 0 && g_hooks.mergePictures) g_hooks.mergePictures();
+    if (going && (MapHeader.MapOptions & 4) != 0 && g_hooks.greyCurrentPicture) g_hooks.greyCurrentPicture();
 
     // 17. Land cover of the new map (nothing when land cover is not in use).
-    ExtractLandCover();
+    if (going) ExtractLandCover();
 
     // 18. Networks redrawn, the map recorded in the history.
     const bool autoRedraw = g_hooks.autoRedrawOn && g_hooks.autoRedrawOn();
     const int unitsUpper = g_hooks.unitsUpperBound ? g_hooks.unitsUpperBound() : 0;
-    if (autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks) g_hooks.redrawNetworks();
+    if (going && BusyState != 0 && autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks) g_hooks.redrawNetworks();
     MapHistory(0);
 
     // 19. Idle again.

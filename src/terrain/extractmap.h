@@ -67,6 +67,10 @@ float AdjustedUnitAltitude(float lon, float lat, float altitude, uint8_t locked)
 // The map picture's file name: MapFileName without its last three characters followed by the
 // setting PicExt (default "bmp"): serra.map gives serra.bmp; "" when MapFileName is shorter.
 std::string MapPictureFileName();
+// The name an extracted map takes: "Novo.map", else "Novo 2.map", "Novo 3.map"... the first whose
+// map and picture (PicExt) exist neither in the folder of the current map (the current folder
+// when it has none) nor in the program folder.
+std::string NewMapFileName();
 
 // Test seam: the statistics entry used in place of the support library's getmapstat (null: bound
 // by name again).

@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "toolkit/frmConversion.h"
@@ -29,12 +30,17 @@ double CheckNumericBox(double minimum, double maximum, QLineEdit* box) {
     return VarMax(VarMin(value, maximum), minimum);
 }
 
-void SelectAllText(const std::string& value, QLineEdit* box) {
+namespace {
+void SelectAllQ(const QString& text, QLineEdit* box) {
     if (!box) return;
-    const QString text = ToQ(value).trimmed();
     box->setText(text);
     box->setSelection(0, static_cast<int>(text.size()));
 }
+}  // namespace
+
+void SelectAllText(const std::string& value, QLineEdit* box) { SelectAllQ(ToQ(value).trimmed(), box); }
+
+void SelectAllPath(const std::string& path, QLineEdit* box) { SelectAllQ(PathToQ(path).trimmed(), box); }
 
 std::string RegionalNumberText(double value) {
     QLocale loc = QLocale::system();

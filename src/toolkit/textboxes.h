@@ -14,6 +14,8 @@ namespace vantrel {
 double CheckNumericBox(double minimum, double maximum, QLineEdit* box);
 // Sets the box's text to value (language text), trimmed of blanks, with the whole text selected.
 void SelectAllText(const std::string& value, QLineEdit* box);
+// The same with a path (core/paths.h), shown whole.
+void SelectAllPath(const std::string& path, QLineEdit* box);
 // The same with a number written in the user's regional format (up to 15 significant digits).
 void SelectAllText(double value, QLineEdit* box);
 // The same with a 32-bit float, written with the fewest significant digits (7 to 9) that read

@@ -276,12 +276,39 @@ struct Finding {
     QString form, control, what;
 };
 
+// A path's UTF-8 bytes read as code page 1252: "Ã" followed by what a continuation byte (0x80-0xBF)
+// becomes there, U+0080-U+00BF or one of the 1252 forms of 0x80-0x9F ("joÃ£o", "Ãrea").
+bool Mojibake(const QString& text) {
+    static const QString k1252Forms = QStringLiteral(
+        "\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D"
+        "\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178");
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QChar(0x00C3)) continue;
+        const char16_t next = text[i + 1].unicode();
+        if ((next >= 0x80 && next <= 0xBF) || k1252Forms.contains(text[i + 1])) return true;
+    }
+    return false;
+}
+
+// Every text a control shows the user: its caption, a line edit's text, every combo and list item.
+QStringList ShownTexts(const QWidget* w) {
+    QStringList texts;
+    if (const QString c = Caption(w); !c.isEmpty()) texts << c;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) texts << e->text();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+    if (auto* l = qobject_cast<const QListWidget*>(w))
+        for (int i = 0; i < l->count(); ++i) texts << l->item(i)->text();
+    return texts;
+}
+
 // Audits one widget tree in its current state; each finding names the form, the control and the
 // two sizes.
 class LayoutAudit {
 public:
     void Check(const QString& form, QWidget* top) {
         form_ = form;
+        if (Mojibake(top->windowTitle())) Add(top, QStringLiteral("title \"%1\" shows UTF-8 read as 1252").arg(top->windowTitle()));
         Walk(top, top);
     }
     std::vector<Finding> findings;
@@ -349,6 +376,8 @@ private:
             controls.push_back(c);
         }
         for (QWidget* c : controls) {
+            for (const QString& t : ShownTexts(c))
+                if (Mojibake(t)) Add(c, QStringLiteral("shows UTF-8 read as 1252: \"%1\"").arg(t));
             const QRect r = c->geometry();
             if (!area.contains(r) && !MeantOutside(form_, c)) {
                 std::ostringstream s;
@@ -861,6 +890,45 @@ TEST_F(Layout, TheAuditSeesAControlMovedOutOfItsFrameOrMadeNarrower) {
     named = false;
     for (const Finding& f : narrow.findings) named = named || (f.control == Name(tight) && f.what.contains(QLatin1String("needs")));
     EXPECT_TRUE(named) << Describe(narrow.findings);
+}
+
+// A path's UTF-8 read as 1252 is seen in a caption, a title, a line edit and a list item; the
+// same texts written right pass.
+TEST(LayoutAuditSelfTest, SeesUtf8ReadAs1252) {
+    const QString path = QStringLiteral("/home/jo\u00E3o/\u00C1rea de Trabalho/sample.map");
+    const QString wrong = QString::fromLatin1(path.toUtf8());  // "joÃ£o", "Ã\u0081rea"
+    const QString wrong1252 = QStringLiteral("Fonte: /home/jo\u00C3\u201Eo");  // "Ä" read as 1252
+    struct Case {
+        const char* what;
+        std::function<void(QWidget&, const QString&)> put;
+    } cases[] = {
+        {"label", [](QWidget& w, const QString& t) { (new QLabel(t, &w))->setObjectName("Label1"); }},
+        {"title", [](QWidget& w, const QString& t) { w.setWindowTitle(t); }},
+        {"line edit", [](QWidget& w, const QString& t) { (new QLineEdit(t, &w))->setObjectName("Text1"); }},
+        {"list item", [](QWidget& w, const QString& t) {
+             auto* l = new QListWidget(&w);
+             l->addItem(QStringLiteral("ok"));
+             l->addItem(t);
+         }},
+        {"combo item", [](QWidget& w, const QString& t) {
+             auto* c = new QComboBox(&w);
+             c->addItem(QStringLiteral("ok"));
+             c->addItem(t);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const QString& text : {wrong, wrong1252, path}) {
+            SCOPED_TRACE(std::string(c.what) + " " + text.toStdString());
+            QWidget w;
+            w.resize(2000, 400);
+            c.put(w, text);
+            LayoutAudit audit;
+            audit.Check(QStringLiteral("probe"), &w);
+            bool seen = false;
+            for (const Finding& f : audit.findings) seen = seen || f.what.contains(QLatin1String("1252"));
+            EXPECT_EQ(seen, text != path) << Describe(audit.findings);
+        }
+    }
 }
 
 }  // namespace vantrel

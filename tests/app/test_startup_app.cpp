@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QLabel>
 #include <QPixmap>
 #include <QSettings>
@@ -27,7 +28,9 @@
 #include "mainwindow/toolbar.h"
 #include "mainwindow/uniticons.h"
 #include "network/nettables.h"
+#include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/frmPicPro.h"
 #include "pictures/frmPrint.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
@@ -184,6 +187,33 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
         EXPECT_EQ(BuiltInWorldPicture(), world.convertToFormat(QImage::Format_RGB32));
         ASSERT_FALSE(ImgIcons.empty());
         EXPECT_FALSE(ImgIcons[0].isNull());
+        // The map picture drawn again from the map names its source whole: in its window's status
+        // and in its properties, and so do the properties of a new picture.
+        frmPic* mapPicture = nullptr;
+        for (frmPic* p : PictureWindows())
+            if (p->filename == program + "samples/sample.bmp") mapPicture = p;
+        ASSERT_NE(mapPicture, nullptr);
+        const std::string mapPath = program + "samples/sample.map";
+        if (GetPictureHost() && GetPictureHost()->MdiArea() && mapPicture->SubWindow())
+            GetPictureHost()->MdiArea()->setActiveSubWindow(mapPicture->SubWindow());
+        DrawToNewPicture = false;
+        ASSERT_TRUE(DrawMapPicture(mapPicture));
+        EXPECT_EQ(LangToUtf8(mapPicture->Source), mapPath);
+        mapPicture->Form_Activate();
+        EXPECT_EQ(LangToUtf8(StatusText()), mapPath);
+        for (bool newPicture : {false, true}) {
+            SCOPED_TRACE(newPicture ? "Nova imagem" : "the map picture");
+            DrawToNewPicture = newPicture;
+            frmPicPro properties(w);
+            const std::string shown = properties.Label1->text().toStdString();
+            EXPECT_NE(shown.find("Fonte de dados de altitude: " + mapPath + "\n"), std::string::npos) << shown;
+            if (!newPicture) {
+                EXPECT_NE(shown.find("Caminho: " + program + "samples/"), std::string::npos) << shown;
+            }
+            EXPECT_EQ(shown.find("\xC3\x83"), std::string::npos) << shown;  // no "Ã"
+        }
+        DrawToNewPicture = false;
+        mapPicture->PicIsNew = false;  // drawn again from its own map: nothing new to offer at exit
         // The toolbar pictograms are the program folder's files, not the coloured stand-ins.
         ASSERT_NE(w->toolbar, nullptr);
         for (int k : {0, 9, 31, 63}) {

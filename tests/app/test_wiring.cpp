@@ -24,6 +24,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -54,6 +55,7 @@
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "core/updatesite.h"
 #include "coverage/covglobals.h"
 #include "coverage/frmCombine.h"
 #include "coverage/frmCoverage.h"
@@ -180,6 +182,23 @@ protected:
         main_->settingsWriter = [](const std::string&, const std::string&) {};
         main_->mnuFileExit->trigger();
         return !main_->CloseCancelled;
+    }
+
+    // Arquivo > "Propriedades do mapa" filled as the README says (a square of sizePx pixels); null
+    // when the dialog did not open.
+    frmMapPro* OpenReadmeExtraction(int sizePx) {
+        main_->Commands.Action("mnuFileMap")->trigger();
+        frmMapPro* pro = MapPropertiesWindow();
+        if (!pro) return nullptr;
+        const QString dec = QLocale::system().decimalPoint();
+        SetText(pro->Text1, QStringLiteral("-43.1").replace(QLatin1Char('.'), dec));
+        SetText(pro->Text2, QStringLiteral("-22.7").replace(QLatin1Char('.'), dec));
+        SetText(pro->Text6, QStringLiteral("60"));
+        SetText(pro->Text3, QString::number(sizePx));
+        SetText(pro->Text4, QString::number(sizePx));
+        pro->Combo1(0)->setCurrentIndex(pro->Combo1(0)->findText(QStringLiteral("SRTM")));
+        SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
+        return pro;
     }
 
     std::string bin_, folder_, net_;
@@ -889,6 +908,134 @@ TEST_F(AppWiring, NewPictureWithoutAMapPictureComposesOneMapWindow) {
         EXPECT_NE(windows[1]->dib, nullptr);
         EXPECT_EQ(BusyState, 0);
     }
+}
+
+// The README's extraction over the shipped SRTM tiles, from Arquivo > "Propriedades do mapa": the
+// menus stay locked from the statistics to the end, the status ends "Finalizado.", and the map
+// is a new one ("Novo.map", its picture "Novo.bmp"); "Gravar rede" asks both names and leaves
+// the sample's map and picture byte-identical.
+TEST_F(AppWiring, TheReadmeExtractionMakesANewMapAndEndsFinished) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    std::map<std::string, std::string> sample;
+    for (const char* name : {"sample.map", "sample.bmp", "sample.dat"}) sample[name] = test::ReadFileBytes(folder_ + name);
+    ASSERT_FALSE(sample["sample.map"].empty());
+
+    frmMapPro* pro = OpenReadmeExtraction(400);
+    ASSERT_NE(pro, nullptr);
+
+    ScriptedUi().Clear();
+    bool statistics = false, unlocked = false;
+    std::string unlockedAt;
+    ScriptedUi().yieldAction = [&] {
+        const std::string status = LangToUtf8(StatusText());
+        if (status == "Calculando estatísticas do mapa...") statistics = true;
+        if (statistics && !main_->mnuStop->isEnabled() && status != "Finalizado." && !unlocked) {
+            unlocked = true;
+            unlockedAt = status;
+        }
+    };
+    pro->Command5->click();
+    ScriptedUi().yieldAction = nullptr;
+    EXPECT_TRUE(statistics);
+    EXPECT_FALSE(unlocked) << "menus unlocked during: " << unlockedAt;
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(ElevGrid.Width(), 400);
+    EXPECT_EQ(MapFileName, folder_ + "Novo.map");
+    frmPic* picture = nullptr;
+    for (frmPic* p : PictureWindows())
+        if (GetPathFileName(p->filename) == "Novo.bmp") picture = p;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->PicIsNew);
+    EXPECT_NE(picture->dib, nullptr);
+
+    // Arquivo > "Gravar rede": Sim, then a name for the map and one for the picture.
+    const std::string mapPath = folder_ + "Extraído.map", picturePath = folder_ + "Extraído.bmp";
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {mapPath, picturePath};
+    SetModalRunner([](QDialog& d) {
+        auto* save = qobject_cast<frmSaveNet*>(&d);
+        if (!save) return int(QDialog::Rejected);
+        save->Command1_Click();
+        return save->result();
+    });
+    main_->Commands.Action("mnuFileSaveAll")->trigger();
+    SetModalRunner(nullptr);
+    int pickers = 0;
+    for (const auto& prompt : ScriptedUi().prompts) pickers += prompt.kind == "save";
+    EXPECT_EQ(pickers, 2);
+    EXPECT_TRUE(IsFile(mapPath));
+    EXPECT_TRUE(IsFile(picturePath));
+    for (const auto& [name, bytes] : sample) EXPECT_EQ(test::ReadFileBytes(folder_ + name), bytes) << name;
+
+    // A second extraction takes the next free name.
+    std::vector<std::string> names;
+    EXPECT_EQ(GetPathFileName(NewMapFileName()), "Novo.map");
+    ASSERT_TRUE(test::WriteFileBytes(folder_ + "Novo.map", "x"));
+    EXPECT_EQ(GetPathFileName(NewMapFileName()), "Novo 2.map");
+    ASSERT_TRUE(test::WriteFileBytes(folder_ + "Novo 2.bmp", "x"));
+    EXPECT_EQ(GetPathFileName(NewMapFileName()), "Novo 3.map");
+}
+
+// Stop while the extracted map is being drawn: the extraction ends "Cancelado pelo usuário" with
+// the menus unlocked and idle, the sample's map file untouched.
+TEST_F(AppWiring, StopDuringTheExtractionsDrawingEndsCancelled) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string sampleMap = test::ReadFileBytes(folder_ + "sample.map");
+    frmMapPro* pro = OpenReadmeExtraction(200);
+    ASSERT_NE(pro, nullptr);
+    ScriptedUi().Clear();
+    bool stopped = false;
+    std::vector<std::string> seen;
+    ScriptedUi().yieldAction = [&] {
+        if (seen.empty() || seen.back() != LangToUtf8(StatusText()) + std::to_string(BusyState))
+            seen.push_back(LangToUtf8(StatusText()) + std::to_string(BusyState));
+        if (!stopped && LangToUtf8(StatusText()) == "Compondo imagem 2D do mapa...") {
+            stopped = true;
+            main_->mnuStop->trigger();
+        }
+    };
+    pro->Command5->click();
+    ScriptedUi().yieldAction = nullptr;
+    std::string statuses;
+    for (const std::string& t : seen) statuses += t + "|";
+    EXPECT_TRUE(stopped) << statuses << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_FALSE(main_->mnuStop->isEnabled());
+    EXPECT_TRUE(main_->menu(1)->menuAction()->isEnabled());
+    EXPECT_EQ(test::ReadFileBytes(folder_ + "sample.map"), sampleMap);
+}
+
+// Ajuda > "Verificar atualização" with a site that gives no answer: the network drawn on the map
+// picture stays, pixel for pixel (the download draws nothing there).
+TEST_F(AppWiring, TheVersionCheckKeepsTheNetworkDrawing) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* map = nullptr;
+    for (frmPic* p : PictureWindows())
+        if (GetPathFileName(p->filename) == "sample.bmp") map = p;
+    ASSERT_NE(map, nullptr);
+    // What the picture area shows (the picture and the marks drawn above it).
+    auto shown = [map] { return map->Picture1->grab().toImage(); };
+    ClearNetOverlays();
+    const QImage bare = shown();
+    ShowNetwork(0);
+    const QImage drawn = shown();
+    ASSERT_FALSE(drawn == bare) << "the network is drawn on the map picture";
+    UpdateSite1 = true;
+    UpdateSite2 = true;
+    SetUpdateSiteAddress("https://127.0.0.1:1/");
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuHelpCheck")->trigger();
+    SetUpdateSiteAddress("");
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_TRUE(shown() == drawn) << "the network drawing was cleared";
+    const QString shot = QString::fromStdString(test::ArtifactDir() + "/wiring-version-check.png");
+    EXPECT_TRUE(map->grab().save(shot));
 }
 
 TEST_F(AppWiring, TheStartUpNetworkGivesThe3DViewItsDefaults) {
@@ -1724,7 +1871,7 @@ TEST_F(AppWiring, F6RunsTheRouteWindowOverTheActivePictureAndKeepsTheRoute) {
         ++opened;
         EXPECT_TRUE(RouteWindowOpen);
         EXPECT_EQ(CurrentPicture.data(), pic);
-        SetText(w->Text1, ToQ(route));
+        SetText(w->Text1, PathToQ(route));
         SetText(w->Text2, QStringLiteral("100"));
         SetCheckValue(w->Check3, 1);  // the point marks
         SetCheckValue(w->Check4, 1);  // the central station's pattern

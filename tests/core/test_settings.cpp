@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "core/helpers.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "test_lang_support.h"
 #include "testsupport.h"
@@ -137,6 +143,107 @@ TEST_F(PortableSettingsTest, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(File(), old);
     // No stray temporary files are left beside it.
     EXPECT_EQ(QDir(QString::fromStdString(folder_.Folder())).entryList(QDir::Files).size(), 1);
+}
+
+// A write that fails is told once with the file and the system's reason, the value is still read
+// back, a later write stores it, and an exit save that cannot store it tells once at its end.
+TEST_F(PortableSettingsTest, FailedWritesAreToldKeptAndRetried) {
+    const std::string old = "Coor\tQRA\r\nHomeLat\t45.5";
+    auto& ui = ScriptedUi();
+    const std::string reason = LangToUtf8(SystemErrorText(EFBIG));
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+    } failing[] = {
+        {"one key", [] { SaveSettingValue("Coor", "UTM"); }},
+        {"another key", [] { SaveSettingValue("CursLabel", "61"); }},
+    };
+    StartWith(old);
+    ui.Clear();
+    {
+        const ScopedFileSizeLimit full(16);
+        ASSERT_TRUE(full.ok());
+        for (const Case& c : failing) c.write();
+    }
+    EXPECT_EQ(File(), old);
+    ASSERT_EQ(ui.MessageCount(), 1) << "told once per run";
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(Ini())) + "\n" + reason);
+    EXPECT_EQ(GetSettingValue("coor", ""), "UTM");
+    EXPECT_EQ(GetSettingValue("CursLabel", ""), "61");
+    EXPECT_EQ(GetSettingValue("HomeLat", ""), "45.5");
+
+    // Space back: the next write stores every waiting value with its own.
+    ASSERT_TRUE(SaveSettingValue("HomeLon", "-43"));
+    EXPECT_EQ(File(), "Coor\tUTM\r\nHomeLat\t45.5\r\nCursLabel\t61\r\nHomeLon\t-43");
+    EXPECT_EQ(ui.MessageCount(), 1);
+
+    // The exit save: nothing told while it writes, one message at its end.
+    const std::string before = File();
+    {
+        const ScopedFileSizeLimit full(16);
+        ASSERT_TRUE(full.ok());
+        BeginSettingsExitSave();
+        for (const char* key : {"A", "B", "C"}) SaveSettingValue(key, "1");
+        EXPECT_EQ(ui.MessageCount(), 1);
+        EXPECT_FALSE(EndSettingsExitSave());
+    }
+    EXPECT_EQ(File(), before);
+    ASSERT_EQ(ui.MessageCount(), 2);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(Ini())) + "\n" + reason);
+    // An exit save that stores everything says nothing.
+    BeginSettingsExitSave();
+    ASSERT_TRUE(SaveSettingValue("D", "1"));
+    EXPECT_TRUE(EndSettingsExitSave());
+    EXPECT_EQ(ui.MessageCount(), 2);
+    EXPECT_EQ(GetSettingValue("B", ""), "1");
+    EXPECT_NE(File().find("B\t1"), std::string::npos);
+    ui.Clear();
+}
+
+// The system store on a disk that refuses the write, or with a folder in place of its file: one
+// message with the store's file and the cause; the value stays readable until a write succeeds.
+TEST(SystemSettings, FailedWritesAreToldWithTheStoreAndTheCause) {
+    ClearSystemStore();
+    InitSettingsStore();  // no vnw.ini beside the tests: the system store, nothing waiting
+    const std::string savedIni = IniPath;
+    IniPath.clear();
+    auto& ui = ScriptedUi();
+    const std::string store = SystemStorePath();
+    ASSERT_FALSE(store.empty());
+    ui.Clear();
+    {
+        const ScopedFileSizeLimit full(4);
+        ASSERT_TRUE(full.ok());
+        EXPECT_FALSE(SaveSettingValue("Coor", "UTM"));
+        EXPECT_FALSE(SaveSettingValue("CursLabel", "61"));
+    }
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(store)) + "\n" +
+                                        LangToUtf8(SystemErrorText(EFBIG)));
+    EXPECT_EQ(GetSettingValue("Coor", ""), "UTM");
+    EXPECT_EQ(ReadFileBytes(store).find("coor="), std::string::npos);
+    ASSERT_TRUE(SaveSettingValue("HomeLat", "1"));
+    const std::string onDisk = ReadFileBytes(store);
+    EXPECT_NE(onDisk.find("coor=UTM"), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("curslabel=61"), std::string::npos) << onDisk;
+
+    // A folder where the store's file belongs.
+    InitSettingsStore();
+    IniPath.clear();
+    ui.Clear();
+    ASSERT_TRUE(QFile::remove(PathToQ(store)));
+    ASSERT_TRUE(QDir().mkpath(PathToQ(store)));
+    EXPECT_FALSE(SaveSettingValue("Coor", "MGRS"));
+    ASSERT_TRUE(QDir(PathToQ(store)).removeRecursively());
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(store)) + "\n" +
+                                        LangToUtf8(SystemErrorText(EISDIR)));
+    EXPECT_EQ(GetSettingValue("Coor", ""), "MGRS");
+
+    InitSettingsStore();
+    IniPath = savedIni;
+    ClearSystemStore();
+    ui.Clear();
 }
 
 TEST_F(PortableSettingsTest, LineBreaksAndTabsAreRefused) {

@@ -7,8 +7,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "editors/unitexport.h"
 #include "network/nettables.h"
 #include "testsupport.h"
@@ -152,6 +159,61 @@ TEST(UnitExport, ExistingFilesAreCheckedAndAFailedWriteLeavesThemWhole) {
         EXPECT_EQ(ExportUnitFile(path, t, {1, 2}, error), ExportResult::Failed);
     }
     EXPECT_EQ(test::ReadFileBytes(path), before);
+}
+
+// An export that cannot be written names the path and the cause: a folder, a FIFO, a file too
+// large to read, a full disk, in every format; nothing is replaced.
+TEST(UnitExport, FailuresNameThePathAndTheCause) {
+    const NetworkTables t = Units3();
+    const std::string d = Dir() + "Łódź/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(d)));
+    const std::string big(20 * 1000 * 1000, 'x');
+    struct Case {
+        const char* what;
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string cause;
+    } cases[] = {
+        {"a folder (text)", "pasta.txt", [](const std::string& p) { QDir().mkpath(PathToQ(p)); },
+         LangToUtf8(SystemErrorText(EISDIR))},
+        {"a folder (kml)", "pasta.kml", [](const std::string& p) { QDir().mkpath(PathToQ(p)); },
+         LangToUtf8(SystemErrorText(EISDIR))},
+        {"a FIFO", "fila.dat", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "não é um arquivo comum"},
+        {"a FIFO (kml)", "fila.kml", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "não é um arquivo comum"},
+        {"a 20 MB file", "grande.txt", [&big](const std::string& p) { ASSERT_TRUE(test::WriteFileBytes(p, "UNIT\r\n" + big)); },
+         "arquivo grande demais"},
+        {"a full disk", "cheio.txt", [](const std::string& p) { ASSERT_TRUE(test::WriteFileBytes(p, "UNIT NAME\r\n")); },
+         LangToUtf8(SystemErrorText(EFBIG))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = d + c.name;
+        c.make(path);
+        const QFileInfo before(PathToQ(path));
+        const std::string bytes = before.isFile() && before.size() < 1000 ? test::ReadFileBytes(path) : "";
+        std::string error;
+        ExportResult result;
+        if (std::string(c.what) == "a full disk") {
+            test::ScopedFileSizeLimit limit(bytes.size() + 8);
+            ASSERT_TRUE(limit.ok());
+            result = ExportUnitFile(path, t, {1, 2}, error);
+        } else {
+            result = ExportUnitFile(path, t, {1, 2}, error);
+        }
+        EXPECT_EQ(result, ExportResult::Failed);
+        const std::string said = LangToUtf8(error);
+        EXPECT_EQ(said.rfind("Impossível gravar " + LangToUtf8(PathShown(path)) + "\n", 0), 0u) << said;
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+        const QFileInfo after(PathToQ(path));
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+        if (!bytes.empty()) {
+            EXPECT_EQ(test::ReadFileBytes(path), bytes);
+        }
+    }
 }
 
 TEST(UnitExport, TheProposalAndTheFilterOrder) {

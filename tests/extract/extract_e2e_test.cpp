@@ -209,8 +209,10 @@ TEST(ExtractEndToEnd, SrtmAndDtedLayeredIntoOneMapPicture) {
     EXPECT_EQ(MapHeader.MapColorMaxElev, MapHeader.MapMaxElev);
     ASSERT_EQ(MapHistoryList.size(), 2u);
 
-    // The picture: named after the map, saved with its side files.
-    EXPECT_EQ(pictureName, out + "/extract_srtm_dted.bmp");
+    // The picture: named after the new map (a name no file has yet), saved with its side files.
+    EXPECT_EQ(MapFileName.rfind(out + "/Novo", 0), 0u) << MapFileName;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(MapFileName)));
+    EXPECT_EQ(pictureName, MapFileName.substr(0, MapFileName.size() - 3) + "bmp");
     ASSERT_NE(window, nullptr);
     const std::string png = out + "/extract_srtm_dted.png";
     for (const char* ext : {"png", "dat", "inf", "kml"}) QFile::remove(QString::fromStdString(out + "/extract_srtm_dted." + ext));

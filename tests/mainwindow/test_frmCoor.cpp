@@ -2,9 +2,15 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 
+#include <cerrno>
+
+#include "core/helpers.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
+#include "core/text.h"
 #include "geo/grids.h"
 #include "mainwindow/cursorfields.h"
 #include "mainwindow/frmCoor.h"
@@ -114,6 +120,58 @@ TEST_F(FrmCoorTest, StartUpDefaultIs61AndOldValuesGainTheFields) {
     EXPECT_EQ(CursorFields, 3 | 8 | 16 | 32);
     ApplyStartSetting(row, "32");
     EXPECT_EQ(CursorFields, 32);
+}
+
+// Opções > Coordenadas > UTM > Aplicar on a disk that takes no more bytes: one message naming the
+// store and the cause, UTM in force and read back for the rest of the run, a second Aplicar adds
+// no message; with space back the next write stores both keys; an exit save that cannot store
+// its values tells once and the main window still closes.
+TEST_F(FrmCoorTest, ApplyOnAFullDiskIsToldOnceAndKept) {
+    InitSettingsStore();  // the system store, nothing waiting
+    IniPath.clear();
+    const std::string store = SystemStorePath();
+    auto choose = [](int option) {
+        frmCoor dlg;
+        dlg.show();
+        dlg.Option1(option)->click();
+        dlg.Command1->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    };
+    {
+        const ScopedFileSizeLimit full(4);
+        ASSERT_TRUE(full.ok());
+        choose(1);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(store)) + "\n" +
+                                                      LangToUtf8(SystemErrorText(EFBIG)));
+        EXPECT_EQ(GridName, "UTM");
+        EXPECT_EQ(GetSettingValue("Coor", ""), "UTM");
+        choose(1);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    }
+    EXPECT_EQ(ReadFileBytes(store).find("coor="), std::string::npos) << "nothing reached the disk";
+    ASSERT_TRUE(SaveSettingValue("HomeLat", "1"));
+    const std::string onDisk = ReadFileBytes(store);
+    EXPECT_NE(onDisk.find("coor=UTM"), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find("curslabel=" + std::to_string(CursorFields)), std::string::npos) << onDisk;
+
+    // The exit save on a full disk: one message at its end, and the window closes.
+    frmMain w;
+    MainValues.StartupDone = true;
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    bool closed = false;
+    {
+        const ScopedFileSizeLimit full(4);
+        ASSERT_TRUE(full.ok());
+        closed = w.close();
+    }
+    EXPECT_TRUE(closed);
+    int stores = 0;
+    for (const auto& p : ScriptedUi().prompts)
+        if (p.kind == "msgbox" && LangToUtf8(p.text).rfind("Impossível gravar ", 0) == 0) ++stores;
+    EXPECT_EQ(stores, 1);
+    InitSettingsStore();
 }
 
 TEST_F(FrmCoorTest, Screenshot) {

@@ -269,7 +269,7 @@ TEST(MergeDialog, BrowseButtonsGoThroughThePickers) {
     frmMerge d(p);
     ScriptedUi().fileAnswers = {folder, ""};
     d.Command4_Click();
-    EXPECT_EQ(FromQ(d.Text2->text()), folder);
+    EXPECT_EQ(PathFromQ(d.Text2->text()), folder);
     EXPECT_EQ(d.Text3->text(), QStringLiteral("*.png")) << "bmp, png, jpg: the first found";
     d.Text6->setText(QStringLiteral("keep"));
     d.Command2_Click();

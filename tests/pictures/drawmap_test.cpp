@@ -266,7 +266,11 @@ TEST(ShowMapPicture, MakesTheNamedWindowOnceAndComposesIntoItAgain) {
     MapHeader.MapDrawMode = 6;
     ASSERT_TRUE(BeginTask(4));
     ShowMapPicture(TempPath("SERRA.BMP"));
-    EXPECT_EQ(BusyState, 0);
+    // A step of the extraction: the extraction's task goes on, and the extraction ends it.
+    EXPECT_NE(BusyState, 0);
+    EXPECT_NE(LangToUtf8(StatusText()), "Finalizado.");
+    EndTask();
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
     ASSERT_EQ(PictureWindows().size(), 1u);
     EXPECT_EQ(CurrentPicture.data(), &win);
     EXPECT_EQ(win.Mapmode, 6);

@@ -6,8 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/text.h"
 #include "pichost.h"
@@ -393,6 +395,83 @@ TEST(SavePicture, FailingGeotifcpIsReported) {
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("Cópia GeoTIFF não gravada"), std::string::npos);
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
     EXPECT_EQ(env.pngShown, 1);   // the TIFF options were offered first
+}
+
+// A .tif saved over an old "_geo.tif": a geotifcp that fails in any way leaves the old copy
+// byte-identical, one message names the cause and no temporary file stays; a working one (the real
+// geotifcp of the system) replaces it.
+TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
+    PictureEnv env;
+    const std::string tools = Dir("geotifcp_tools") + "Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(tools));
+    auto script = [&tools](const std::string& name, const std::string& body, bool executable) {
+        const std::string path = tools + name;
+        EXPECT_TRUE(WriteFileBytes(path, "#!/bin/sh\n" + body));
+        QFile::setPermissions(QString::fromStdString(path),
+                              executable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                         : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return path;
+    };
+    const struct Case {
+        const char* what;
+        std::string program;
+        int limitMs;
+        std::string cause;  // in the message
+    } cases[] = {
+        {"exit 3 after binary output", script("fail3", "printf 'bad\\001\\377\\033[2J tag'\nexit 3\n", true), 0,
+         "geotifcp terminou com erro 3: bad"},
+        {"outlives its limit", script("hang", "exec sleep 30\n", true), 300, "geotifcp não terminou"},
+        {"not executable", script("noexec", "exit 0\n", false), 0, LangToUtf8(SystemErrorText(EACCES))},
+        {"missing", tools + "absent-geotifcp", 0, LangToUtf8(SystemErrorText(ENOENT))},
+        {"writes half a file then fails", script("half", "printf II > \"$4\"\nexit 1\n", true), 0,
+         "geotifcp terminou com erro 1"},
+    };
+    const std::string old = std::string("old copy \0\x01\xFF bytes", 19);
+    // A folder holding an old copy, and a picture to save there.
+    auto prepare = [&old](const std::string& d) {
+        QDir().mkpath(QString::fromStdString(d));
+        EXPECT_TRUE(WriteFileBytes(d + "plain_geo.tif", old));
+        ScriptedUi().Clear();
+        PictureMembers m;
+        return MakePicture(m);
+    };
+    auto noTemporary = [](const std::string& d) {
+        return QDir(QString::fromStdString(d)).entryList({QStringLiteral(".vngeo*")}, QDir::Files | QDir::Hidden).isEmpty();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = Dir("save_tif_keep") + "ÇÃÕ/";
+        frmPic* w = prepare(d);
+        SetGeotifcpProgram(c.program);
+        SetGeotifcpTimeLimit(c.limitMs);
+        SavePicture(*w, d + "plain.tif", false);
+        SetGeotifcpProgram("");
+        SetGeotifcpTimeLimit(0);
+        EXPECT_TRUE(FileExists(d + "plain.tif"));
+        EXPECT_EQ(ReadFileBytes(d + "plain_geo.tif"), old);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        const std::string said = ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(said.find("Cópia GeoTIFF não gravada"), std::string::npos) << said;
+        EXPECT_NE(said.find("ÇÃÕ/plain_geo.tif"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+        for (char ch : said) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\r' && ch != '\n') << said;
+        EXPECT_TRUE(noTemporary(d));
+        w->close();
+    }
+
+    // The system's geotifcp replaces the old copy with a GeoTIFF.
+    if (QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty()) GTEST_SKIP() << "no geotifcp";
+    const std::string d = Dir("save_tif_replace") + "joão/";
+    frmPic* w = prepare(d);
+    SavePicture(*w, d + "plain.tif", false);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    const std::string copy = ReadFileBytes(d + "plain_geo.tif");
+    ASSERT_GE(copy.size(), 4u);
+    const std::string magic = copy.substr(0, 4);
+    EXPECT_TRUE(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4));
+    EXPECT_NE(copy, old);
+    EXPECT_TRUE(noTemporary(d));
+    w->close();
 }
 
 // A map picture saved into folders with accents and opened again: the picture, its side files and

@@ -15,6 +15,7 @@
 
 #include "bestscope.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -274,7 +275,7 @@ TEST(frmBestSites, BrowseStartsInTheNetworkFolderForAMissingFile) {
     EXPECT_EQ(p.kind, "open");
     ASSERT_GE(p.args.size(), 1u);
     EXPECT_EQ(p.args[0], s.folder);  // the picker opens where the network is
-    EXPECT_EQ(FromQ(w.Text1->text()), s.folder + "escolhido.plt");
+    EXPECT_EQ(PathFromQ(w.Text1->text()), s.folder + "escolhido.plt");
     NetFileName.clear();
 }
 

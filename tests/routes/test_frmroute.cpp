@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "core/text.h"
@@ -242,7 +243,7 @@ TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     const QImage options = test::GrabAndSave(w, "route_window_options.png");
     ASSERT_FALSE(options.isNull());
     EXPECT_FALSE(w.Frame1->isHidden());
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("250"));
     SetCheckValue(w.Check3, 1);
     SetCheckValue(w.Check5, 1);
@@ -341,7 +342,7 @@ TEST(RouteWindow, ProfileAndLinkWindowPutEveryNetworkValueBack) {
         NetAntAzt(1, 1) = 455, NetAntElv(1, 1) = -15;
         const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}});
         frmRoute w;
-        SetText(w.Text1, ToQ(route));
+        SetText(w.Text1, PathToQ(route));
         SetOptionValue(w.Option2(1), true);  // the centre receives
         w.Command1_Click();
         ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
@@ -441,7 +442,7 @@ TEST(RouteWindow, SaveWritesTheRouteDataInTheNetworkFolder) {
     const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}});
     NetFileName = s.folder + "rede.net";
     frmRoute w;
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     w.DataFilePath = "/outra/pasta/x.kml";
     test::ScriptedUi().Clear();
     test::ScriptedUi().fileAnswers = {s.folder + "dados.kml"};
@@ -472,7 +473,7 @@ TEST(RouteWindow, EscDuringARunStopsItAndTheWindowStaysOpen) {
     WindowScope s;
     const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
     frmRoute w;
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("5"));
     const UnitRecord mobile = Units[2];
     int pressed = 0;
@@ -525,7 +526,7 @@ TEST(RouteWindow, ProcurarOffersTheNetworkFolderAndThePatternListShowsThePointin
         EXPECT_EQ(asked.kind, "open");
         EXPECT_EQ(asked.text, s.folder);  // the network's folder, the typed file's name
         EXPECT_EQ(w.RouteFilePath, chosen);
-        EXPECT_EQ(FromQ(w.Text1->text()), chosen);
+        EXPECT_EQ(PathFromQ(w.Text1->text()), chosen);
         // A cancelled picker changes nothing.
         w.Command2_Click();
         EXPECT_EQ(w.RouteFilePath, chosen);
@@ -560,7 +561,7 @@ TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
     WindowScope s;
     const std::string route = Route(s, {{10, 100}, {190, 100}, {10, 110}, {190, 110}});
     frmRoute w;
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("20"));
     w.Command1_Click();
     ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);

@@ -9,11 +9,13 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/settings.h"
@@ -284,16 +286,64 @@ TEST(HaatReport, WritesHaatTxtBesideTheProgramAndOpensIt) {
         EXPECT_FALSE(HaatReport(-22, -43, 500, 30, 10, 3, 5, 3));
     }
     EXPECT_EQ(ui.MessageCount(), 1);
-    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível criar relatório HAAT");
+    // Which step failed, the path and the system's reason.
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível criar relatório HAAT\r\nImpossível gravar " + path + "\n" +
+                                        LangToUtf8(SystemErrorText(EFBIG)));
     EXPECT_EQ(ui.prompts.back().flags & 48, 48);
     EXPECT_EQ(test::ReadFileBytes(path), first);
 
+    // The report is written but the viewer does not start: that is what the message says.
     ui.Clear();
     ui.programsStart = false;
     EXPECT_FALSE(HaatReport(-22, -43, 500, 30, 10, 3, 5, 3));
     ui.programsStart = true;
-    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível criar relatório HAAT");
+    EXPECT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Relatório HAAT gravado em " + path +
+                                        "\r\nImpossível abrir o relatório com o visualizador de textos");
+    EXPECT_NE(test::ReadFileBytes(path), first);
     SetProgramFolder("");
+}
+
+// A read-only program folder sends the report to the per-user folder; when that is read-only
+// too, the message names the report's path there and the cause.
+TEST(HaatReport, AReadOnlyFolderIsNamedWithTheCause) {
+    PlaneMap plane(380);
+    const std::string folder = test::TempDir() + "/ÇÃÕ/haat/";
+    ASSERT_TRUE(test::WriteFileBytes(folder + "x", ""));
+    SetProgramFolder(folder);
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    std::string path;
+    bool written = true, binds = false;
+    {
+        const test::ReadOnlyFolder program(folder);
+        path = ProgramWriteFile("Haat.txt");  // the per-user folder, made when missing
+        const test::ReadOnlyFolder perUser(GetPathFolder(path));
+        binds = program.Binds() && perUser.Binds();
+        written = HaatReport(-22, -43, 500, 30, 45, 0.26f, 51, 3);
+    }
+    SetProgramFolder("");
+    ASSERT_TRUE(binds) << "could not make permissions bind this thread";
+    EXPECT_NE(path, folder + "Haat.txt");
+    EXPECT_FALSE(written);
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível criar relatório HAAT\r\nImpossível gravar " + path + "\n" +
+                                        LangToUtf8(SystemErrorText(EACCES)));
+}
+
+// Under the C locale (LANG=C) the report's date still reads day/month/year.
+TEST(HaatReport, TheDateReadsDayMonthYearInAnyLocale) {
+    PlaneMap plane(380);
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    HaatRequest r;
+    r.latitude = -22, r.longitude = -43, r.groundAltitude = 500, r.antennaHeight = 30;
+    r.azimuthStep = 180, r.distanceStep = 3, r.points = 2, r.startDistance = 3;
+    const std::string text = HaatReportText(r, QDateTime(QDate(2026, 12, 16), QTime(10, 5, 0)));
+    QLocale::setDefault(saved);
+    const std::string second = Lines(text).at(1);
+    EXPECT_NE(second.find(", 16/12/2026"), std::string::npos) << second;
+    EXPECT_EQ(second.find("Dec"), std::string::npos) << second;
 }
 
 struct DialogScope {

@@ -264,11 +264,12 @@ TEST_F(ExtractMapTest, HooksRunAfterTheReadersAsTheOptionsSay) {
         cellSeenByUnits = ElevGrid.At(0, 0);
     };
     ASSERT_TRUE(ExtractMap(r));
-    EXPECT_EQ(log, "hide;close;units;colors;picture c:\\maps\\serra.jpg;grey;redraw;");
+    // The extracted map is a new map beside the old one: "Novo.map", its picture "Novo.jpg".
+    EXPECT_EQ(log, "hide;close;units;colors;picture c:/maps/Novo.jpg;grey;redraw;");
     EXPECT_EQ(cellSeenByUnits, DtedValue(0));
     EXPECT_EQ(MapHeader.MapOptions, 5);
     EXPECT_EQ(MapHeaderCopy.MapOptions, 5);
-    EXPECT_EQ(MapFileName, "c:\\maps\\serra.map");  // saved later under its own name
+    EXPECT_EQ(MapFileName, "c:/maps/Novo.map");  // saved later under the name the user gives it
 
     // Merge only; a network of 51 units is not redrawn.
     log.clear();
@@ -276,7 +277,7 @@ TEST_F(ExtractMapTest, HooksRunAfterTheReadersAsTheOptionsSay) {
     r.mergePictures = true;
     ExtractHooks().unitsUpperBound = [] { return 51; };
     ASSERT_TRUE(ExtractMap(r));
-    EXPECT_EQ(log, "hide;close;colors;picture c:\\maps\\serra.jpg;merge;");
+    EXPECT_EQ(log, "hide;close;colors;picture c:/maps/Novo.jpg;merge;");
     EXPECT_EQ(MapHeader.MapOptions, 2);
     SaveSettingValue("PicExt", "bmp");
 }
@@ -429,7 +430,7 @@ TEST_F(ExtractMapTest, SrtmFolderWarningListsOtherFoldersAndCancelOpensTheOption
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(ElevGrid.At(0, 0), DtedValue(0));
     EXPECT_TRUE(MapModified);
-    EXPECT_EQ(log, "hide;close;colors;picture /maps/serra.bmp;");
+    EXPECT_EQ(log, "hide;close;colors;picture /maps/Novo.bmp;");
 }
 
 TEST_F(ExtractMapTest, SrtmFolderWarningCases) {
