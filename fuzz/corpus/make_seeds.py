@@ -267,3 +267,64 @@ put('radio_system_library', 'two-records.dat', '\r\n'.join(rec('Sistema A') + re
 put('radio_system_library', 'separator-between.dat', '\r\n'.join(rec('Sistema A') + ['  '] + rec('VHF')) + '\r\n')
 put('radio_system_library', 'name-already-there.dat', '\r\n'.join(rec('sistema novo')) + '\r\n')
 put('radio_system_library', 'empty.dat', '')
+
+# ---- live positions: the UDP datagram, position and multicast logs, NMEA, APRS ----
+# A PositionDatagram (62 bytes, code page 1252) of unit, longitude text, latitude text and name.
+def datagram(unit, lon, lat, name='Base', fix='00:00:00'):
+    d = '%04d\t%s\t%s\t%-20s\t%s\t' % (unit, lon, lat, name[:20], fix)
+    assert len(d) == 62, len(d)
+    return d
+good = datagram(3, '045\xb030\'00.0"O', '23\xb015\'00.0"S')
+put('udp_datagram', 'taken.bin', '\x01' + good)
+put('udp_datagram', 'own-unit.bin', '\x03' + good)
+put('udp_datagram', 'exponent-in-the-seconds.bin', '\x01' + datagram(2, '043\xb000\'00.0"O', '22\xb000\'59e9"S'))
+put('udp_datagram', 'south-of-90.bin', '\x01' + datagram(2, '043\xb000\'00.0"O', '90\xb059\'59.9"S'))
+put('udp_datagram', 'west-of-180.bin', '\x01' + datagram(2, '180\xb059\'59.9"O', '22\xb000\'00.0"S'))
+put('udp_datagram', 'pole.bin', '\x01' + datagram(4, '180\xb000\'00.0"L', '90\xb000\'00.0"N'))
+put('udp_datagram', 'no-point.bin', '\x01' + datagram(4, '045\xb030\'00 0"O', '23\xb015\'00.0"S'))
+put('udp_datagram', 'nmea.bin', '\x01$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A')
+for n in (0, 1, 61, 63, 4096):
+    put('udp_datagram', 'length-%d.bin' % n, '\x01' + (good * 70)[:n])
+
+# A MonitorLine with its mark, as the multicast log keeps it.
+def monitor(d, sender='127.000.000.002', mark=' ', fix='12:34:56', local='10:00:00'):
+    return d + '-' * max(0, 68 - len(d)) + '\t' + fix + '\t[' + sender + ']\t' + local + mark
+mlog = [monitor(good), monitor(datagram(2, '043\xb000\'00.0"O', '22\xb000\'00.0"S'), mark='*'),
+        monitor('4', '127.000.000.001', '*'), monitor(datagram(1, '043\xb000\'00.0"O', '22\xb000\'59e9"S')),
+        monitor('$GPRMC,123519,A,4807.038,N,01131.000,E,,,,,', mark='')]
+put('position_log', 'multicast-log.txt', '\x04' + '\r\n'.join(mlog) + '\r\n')
+put('position_log', 'one-byte-datagram-own-unit.txt', '\x04' + monitor('4', '127.000.000.001', '*') + '\r\n')
+put('position_log', 'positions.txt', '\x00' + '0003\t045\xb030\'15.7"O\t23\xb015\'05.2"S\n4\t010\xb000\'00"l\t05\xb000\'00"n\textra\n'
+    'delay\t2\n0002\t000\xb000\'00"L\t00\xb000\'00"N\n0005\t045\xb000\'00"O\n\n0001\t045\xb000\'00"O\t23\xb000\'00"S\n')
+put('position_log', 'off-the-earth.txt', '\x00' + '1\t240\xb000\'00.0"O\t24\xb000\'00.0"S\n')
+put('position_log', 'numbers.txt', '\x00' + '04x\t010\xb000\'00"O\t10\xb000\'00"S\n0004\t045\xb060\'00"O\t23\xb000\'00"S\n'
+    '0 5\t045\xb000\'00"O\t23\xb000\'00"S\n-45\t045\xb000\'00"O\t23\xb000\'00"S\n0003\t045\xb000\'99"O\t23\xb000\'00"S\n')
+put('position_log', 'line-ends.txt', '\x00' + '0003\t045\xb030\'15"O\t23\xb015\'05"S\r\n0004\t010\xb000\'00"L\t05\xb000\'00"N\r0002\t1\t2')
+
+# NMEA: byte 0 bit 0 checksums, bit 1 GGA, bit 2 a GPS log.
+def nmea(body):
+    s = 0
+    for c in body.encode('latin-1'): s ^= c
+    return '$%s*%02X' % (body, s)
+rmc = nmea('GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W')
+gga = nmea('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,')
+put('nmea_sentences', 'rmc.txt', '\x01' + rmc + '\r\n')
+put('nmea_sentences', 'gga.txt', '\x03' + gga + '\r\n')
+put('nmea_sentences', 'time-12.txt', '\x01' + nmea('GPRMC,12,A,4807.038,N,01131.000,E,0,0,,,') + '\r\n')
+put('nmea_sentences', 'off-the-earth.txt', '\x00' + nmea('GPRMC,123519,A,9100.000,N,18100.000,E,0,0,,,') + '\r\n' +
+    nmea('GPRMC,123519,A,48e9.038,N,01131.000,E,0,0,,,') + '\r\n')
+put('nmea_sentences', 'gps-log.txt', '\x05' + 'Iniciar arquivo de registro 10:00 01/02/2024\r\n' +
+    '\r\n'.join([rmc, gga, nmea('GPRMC,123520,V,4807.038,N,01131.000,E,,,,,'), rmc.replace('123519', '123521')]) + '\r\n')
+# gpsbabel-track*.txt: byte 5 (RMC) or 7 (GGA) and what "gpsbabel -i gpx -f t.gpx -o nmea -F t.nmea"
+# writes of a three-point track near -22.9, -43.2 (trkpt with time, <fix>3d</fix>, <sat>8</sat>).
+
+# APRS: byte 0 bit 0 an APRS log, bit 1 every call accepted, bit 2 a server filter.
+put('aprs_lines', 'plain.txt', '\x06' + 'PY2ABC>APRS,WIDE1-1:!2230.00S/04315.00W>\r\n')
+put('aprs_lines', 'compressed.txt', '\x06' + 'PY2CMP>APRS:=/5L!!<*e7>7P[\r\n')
+put('aprs_lines', 'mic-e.txt', '\x06' + 'PY2MIC>T2SP0W,WIDE2-1:`c51!f?>/"4V}\r\n')
+put('aprs_lines', 'latitude-99.txt', '\x06' + 'PY2ABC>APRS:!9930.00S/04300.00W>\r\n')
+put('aprs_lines', 'longitude-545.txt', '\x06' + 'PY2ABC>APRS:!2200.00S/54590.00W>\r\n')
+put('aprs_lines', 'exponents.txt', '\x06' + 'PY2EXP>APRS:!2200.1e99S/04300.1e99W>\r\n')
+put('aprs_lines', 'nul-and-long-path.txt', '\x06' + 'PY2NUL>APRS,' + ','.join(['WIDE%d-%d' % (i % 7, i % 3) for i in range(300)]) +
+    ':!2230.00S/04315.00W>\x00tail\r\n')
+put('aprs_lines', 'aprs-log.txt', '\x05' + 'PY2ABC\t12:00:00\t-22.5\t-43.25\t7\r\nPY2XYZ\t12:00:01\t91\t0\t7\r\nX\t\t1e999\t0\r\n')

@@ -263,18 +263,23 @@ std::string ReceiveUdpLine() {
 }
 
 bool ReceiveUnitPosition() {
-    std::string line = ReceiveUdpLine();
+    const std::string line = ReceiveUdpLine();
     if (line.empty() || !(GPSstatus & gpsbit::Share)) return false;  // read while not receiving: dropped
-    if (line[0] != '$') {
-        const std::string& d = g_lastDatagram;
+    TakeUnitDatagram(g_lastDatagram, g_lastSender, line);
+    return true;
+}
+
+char TakeUnitDatagram(const std::string& d, uint32_t sender, std::string line) {
+    char mark = 0;
+    if (line.empty() || line[0] != '$') {
         const double number = std::round(Val(Chars(d, 1, 4)));
         const bool knownUnit = number >= 1 && number != GPSunit && number < static_cast<double>(Units.size());
-        if (!knownUnit || !PeerAccepted(g_lastSender) || !DatagramFault(d).empty()) {
-            line += "*";
+        float lon = 0, lat = 0;
+        if (!knownUnit || !PeerAccepted(sender) || !DatagramFault(d).empty() || !DatagramPosition(d, lon, lat)) {
+            mark = '*';
         } else {
+            mark = ' ';
             UnitRecord& u = Units[static_cast<size_t>(number)];
-            float lon = 0, lat = 0;
-            DatagramPosition(d, lon, lat);  // DatagramFault found it readable
             std::string name = Chars(d, 33, 20);
             for (char& c : name)
                 if (IsControl(static_cast<unsigned char>(c))) c = '?';
@@ -295,12 +300,12 @@ bool ReceiveUnitPosition() {
                 if (bracket != std::string::npos)
                     SetStatusText("UDP Rx " + line.substr(bracket, 17) + LocalTimeText());
             }
-            line += " ";
         }
+        line += mark;
     }
     LightLamp(kRxLamp, 1);
     LogUdpLine(line);
-    return true;
+    return mark;
 }
 
 void LogUdpLine(const std::string& text) {

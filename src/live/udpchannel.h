@@ -53,6 +53,10 @@ void SendUnitPosition(int16_t unit);
 std::string ReceiveUdpLine();
 // Takes one datagram: moves its unit when accepted, marks, shows and logs it; false when none.
 bool ReceiveUnitPosition();
+// What ReceiveUnitPosition does with datagram bytes from sender (IPv4 as a number) whose
+// MonitorLine (without mark, not empty) is line: the mark given, ' ' when it moved or renamed its
+// unit, '*' when refused, 0 for a "$" line.
+char TakeUnitDatagram(const std::string& datagram, uint32_t sender, std::string line);
 // Shows a marked line in the open monitor and, with bit 0x200, appends it to today's log.
 void LogUdpLine(const std::string& text);
 

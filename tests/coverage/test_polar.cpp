@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <chrono>
+#include <thread>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
@@ -55,8 +57,18 @@ int g_coveredTo = 11;
 double g_coveredLossDb = 0;  // the loss of the covered points
 std::function<void(int call)> g_onCall;  // one-thread runs only
 
+// Which thread the scripted calls run on, and how long each takes (a model run's time).
+std::thread::id g_uiThread;
+std::atomic<int> g_uiCalls{0};
+std::atomic<int> g_callMicroseconds{0};    // on worker threads
+std::atomic<int> g_uiCallMicroseconds{0};  // on the user-interface thread
+
 int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*, uint8_t* record) {
     const int call = ++g_calls;
+    const bool ui = std::this_thread::get_id() == g_uiThread;
+    if (ui) ++g_uiCalls;
+    if (const int us = ui ? g_uiCallMicroseconds : g_callMicroseconds)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
     int32_t pointMode = 0;
     std::memcpy(&pointMode, record + 88, 4);
     if (pointMode != 0) ++g_notPerPoint;
@@ -99,6 +111,10 @@ struct PolarScope {
         g_coveredTo = 11;
         g_coveredLossDb = 0;
         g_onCall = nullptr;
+        g_uiThread = std::this_thread::get_id();
+        g_uiCalls = 0;
+        g_callMicroseconds = 0;
+        g_uiCallMicroseconds = 0;
         SetLRnewOverride(&ScriptedLRnew);
         test::MakeFlatMap(side, sizeKm, 100);
         test::PictureSpec picture;
@@ -381,6 +397,19 @@ TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
     EXPECT_EQ(many.data, one.data);
     EXPECT_TRUE(many.picture == one.picture);
     one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_relief.png"));
+}
+
+// On four threads the workers fill the window of radials computed ahead while the painting
+// thread is held up in a slow radial of its own; from then on they go on only when the painting
+// frees slots of the window, and they, not the painting thread, compute most radials.
+TEST(PolarCoverage, WorkersResumeWhenThePaintingFreesTheWindow) {
+    PolarScope s;
+    g_callMicroseconds = 200;
+    g_uiCallMicroseconds = 20000;
+    CoverageThreads = 4;
+    ASSERT_TRUE(PolarCoverage());
+    EXPECT_EQ(g_calls, 361);
+    EXPECT_LT(g_uiCalls, 361 / 4) << "the painting thread computed " << g_uiCalls << " of 361";
 }
 
 // The painting in bands on several threads leaves the picture and the box's drawing state (mode,
