@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/busy.h"
+#include "core/lang.h"
 #include "fuzz.h"
 #include "geo/position.h"
 #include "geo/postext.h"

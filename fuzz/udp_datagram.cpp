@@ -29,7 +29,9 @@ VANTREL_FUZZ_TARGET(udp_datagram) {
         fuzz::Check(DatagramPosition(again, lon, lat), "its own datagram carries a position");
         const UnitRecord& u = Units[static_cast<size_t>(unit)];
         const double tenth = 0.1 / 3600 + 1e-5;  // a tenth of a second and the floats' rounding
-        fuzz::Check(std::fabs(lon - u.Lon) <= tenth && std::fabs(lat - u.Lat) <= tenth,
+        // 180 east is written as 180 west: the same meridian.
+        const double dLon = std::fabs(static_cast<double>(lon) - u.Lon);
+        fuzz::Check((dLon <= tenth || std::fabs(dLon - 360) <= tenth) && std::fabs(lat - u.Lat) <= tenth,
                     "the datagram written reads back the unit's position");
     }
     GPSstatus = 0;
