@@ -28,8 +28,12 @@ VANTREL_FUZZ_TARGET(path_file) {
     fuzz::Check(std::equal(heights.begin(), heights.end(), EndHeight.begin(),
                            [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }),
                 "two inversions give the heights back");
+    // A profile's distances run up from its left end; a file whose distances do not (the reader
+    // takes them as they come) has no end for end to turn.
+    bool ascending = dist[0] >= 0;
+    for (int i = 1; i < n; ++i) ascending = ascending && dist[static_cast<size_t>(i)] > dist[static_cast<size_t>(i - 1)];
     const double span = std::fabs(static_cast<double>(dist[0])) + std::fabs(static_cast<double>(dist[n - 1]));
-    if (!std::isfinite(span) || span > 1e30) return;  // distances of no profile: nothing to keep
+    if (!ascending || !std::isfinite(span) || span > 1e30) return;
     for (int i = 0; i < n; ++i) {
         const auto k = static_cast<size_t>(i);
         fuzz::Check(ProfileAlt[k] == alt[k] || (std::isnan(ProfileAlt[k]) && std::isnan(alt[k])),

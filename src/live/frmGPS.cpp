@@ -345,11 +345,8 @@ void frmGPS::Command5_Click() {
     if (path.empty()) return;
     const PositionReplayOutcome out = ReplayPositionLog(path);
     if (out.refused > 0)
-        LangMsgBox(std::to_string(out.refused) +
-                       (out.refused == 1 ? L(" linha de ") + PathShown(path) + L(" foi ignorada")
-                                         : L(" linhas de ") + PathShown(path) + L(" foram ignoradas")) +
-                       L(": recusada pelo canal, da unidade própria ou com posição fora da Terra."),
-                   mb::Exclamation);
+        liveforms::TellIgnoredLines(out.refused, path,
+                                    L(": recusada pelo canal, da unidade própria ou com posição fora da Terra."));
 }
 
 void ShowGpsOptions(QWidget* owner) {

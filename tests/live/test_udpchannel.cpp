@@ -86,16 +86,21 @@ struct Channel : LiveEnv {
 const std::string kBase =
     std::string("0007\t045\xB0") + "30'00.0\"O\t23\xB0" + "15'00.0\"S\tBase                \t00:00:00\t";
 
-}  // namespace
-
-TEST(PositionDatagram, UnitSevenBaseIsTheDescribedSixtyTwoBytes) {
-    LiveEnv env;
+// Unit 7 "Base" at -45.5, -23.25 in a table of 10, with the letters of the Portuguese build.
+void PlaceBase() {
     NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
     DegreeSign = "\xB0";
     InitNetTables(1, 10, 1);
     Units[7].Name = FixedWidthText("Base", UnitNameWidth);
     Units[7].Lon = -45.5f;
     Units[7].Lat = -23.25f;
+}
+
+}  // namespace
+
+TEST(PositionDatagram, UnitSevenBaseIsTheDescribedSixtyTwoBytes) {
+    LiveEnv env;
+    PlaceBase();
     EXPECT_EQ(PositionDatagramOf(7), kBase);
     EXPECT_EQ(kBase.size(), 62u);
     LastFixTime = "12:35:19";
@@ -301,12 +306,7 @@ TEST(UdpChannel, MulticastJoinWhereTheSystemAllowsIt) {
 
 TEST(PositionDatagram, AlwaysSixtyTwoBytesAndNeverOffTheEarth) {
     LiveEnv env;
-    NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
-    DegreeSign = "\xB0";
-    InitNetTables(1, 10, 1);
-    Units[7].Name = FixedWidthText("Base", UnitNameWidth);
-    Units[7].Lon = -45.5f;
-    Units[7].Lat = -23.25f;
+    PlaceBase();
     for (const char* fix : {"12::", "12:34:5", "12:34:567", ""}) {
         LastFixTime = fix;
         EXPECT_EQ(PositionDatagramOf(7), kBase) << fix;
