@@ -393,3 +393,13 @@ put('updater_files', 'archive-folder-in-the-way.bin', b'\x01' + zipbytes([('vnwb
 # ---- adrg_files: CADRG frames (byte 0 bit 0); the ADRG seeds come from tests/fuzz (DISABLED_WriteAdrgSeeds) ----
 put('adrg_files', 'nitf-short.bin', b'\x01NITF02.10' + b'0' * 40)
 put('adrg_files', 'not-a-frame.bin', b'\x01Vantrel\r\n')
+
+# An AGW monitor frame ('U'): the 36-byte header (port, kind, PID, call from, call to, data length,
+# user) and its text: the monitor line, CR, the information field, CR, NUL. The line assembler ends
+# a line at the NUL after a CR, so a stream starts with one NUL before its first frame.
+def agw(source, dest, info):
+    text = (' 1:Fm %s To %s <UI pid=F0 Len=%d >[12:00:00]\r%s\r\0' % (source, dest, len(info), info)).encode('latin-1')
+    head = bytes([0, 0, 0, 0]) + b'U' + bytes([0, 0xF0, 0]) + source.encode().ljust(10, b'\0') + dest.encode().ljust(10, b'\0')
+    return head + struct.pack('<II', len(text), 0) + text
+put('aprs_lines', 'agw-frame.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!2230.00S/04315.00W>') + agw('PY2AGX', 'APRS', '!2231.00S/04316.00W>'))
+put('aprs_lines', 'agw-frame-off-the-earth.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!9930.00S/04315.00W>'))

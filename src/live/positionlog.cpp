@@ -77,7 +77,7 @@ LineVerdict ReadMoveLine(const std::string& line, const std::vector<std::string>
     }
     const std::string number = TrimText(f[1]);
     if (!number.empty() && number[0] == '$') return LineVerdict::Pass;  // an NMEA line of a log
-    if (!AllDigits(number) || number.size() > 5) return LineVerdict::Refuse;
+    if (!AllDigits(number) || number.size() > 9) return LineVerdict::Refuse;
     const int n = std::stoi(number);
     if (n < 1 || static_cast<size_t>(n) >= Units.size()) return LineVerdict::Pass;
     if (f[2].empty() || f[3].empty()) return LineVerdict::Pass;  // a move needs both positions
