@@ -267,3 +267,139 @@ put('radio_system_library', 'two-records.dat', '\r\n'.join(rec('Sistema A') + re
 put('radio_system_library', 'separator-between.dat', '\r\n'.join(rec('Sistema A') + ['  '] + rec('VHF')) + '\r\n')
 put('radio_system_library', 'name-already-there.dat', '\r\n'.join(rec('sistema novo')) + '\r\n')
 put('radio_system_library', 'empty.dat', '')
+
+# ---- live positions: the UDP datagram, position and multicast logs, NMEA, APRS ----
+# A PositionDatagram (62 bytes, code page 1252) of unit, longitude text, latitude text and name.
+def datagram(unit, lon, lat, name='Base', fix='00:00:00'):
+    d = '%04d\t%s\t%s\t%-20s\t%s\t' % (unit, lon, lat, name[:20], fix)
+    assert len(d) == 62, len(d)
+    return d
+good = datagram(3, '045\xb030\'00.0"O', '23\xb015\'00.0"S')
+put('udp_datagram', 'taken.bin', '\x01' + good)
+put('udp_datagram', 'own-unit.bin', '\x03' + good)
+put('udp_datagram', 'exponent-in-the-seconds.bin', '\x01' + datagram(2, '043\xb000\'00.0"O', '22\xb000\'59e9"S'))
+put('udp_datagram', 'south-of-90.bin', '\x01' + datagram(2, '043\xb000\'00.0"O', '90\xb059\'59.9"S'))
+put('udp_datagram', 'west-of-180.bin', '\x01' + datagram(2, '180\xb059\'59.9"O', '22\xb000\'00.0"S'))
+put('udp_datagram', 'pole.bin', '\x01' + datagram(4, '180\xb000\'00.0"L', '90\xb000\'00.0"N'))
+put('udp_datagram', 'no-point.bin', '\x01' + datagram(4, '045\xb030\'00 0"O', '23\xb015\'00.0"S'))
+put('udp_datagram', 'nmea.bin', '\x01$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A')
+for n in (0, 1, 61, 63, 4096):
+    put('udp_datagram', 'length-%d.bin' % n, '\x01' + (good * 70)[:n])
+
+# A MonitorLine with its mark, as the multicast log keeps it.
+def monitor(d, sender='127.000.000.002', mark=' ', fix='12:34:56', local='10:00:00'):
+    return d + '-' * max(0, 68 - len(d)) + '\t' + fix + '\t[' + sender + ']\t' + local + mark
+mlog = [monitor(good), monitor(datagram(2, '043\xb000\'00.0"O', '22\xb000\'00.0"S'), mark='*'),
+        monitor('4', '127.000.000.001', '*'), monitor(datagram(1, '043\xb000\'00.0"O', '22\xb000\'59e9"S')),
+        monitor('$GPRMC,123519,A,4807.038,N,01131.000,E,,,,,', mark='')]
+put('position_log', 'multicast-log.txt', '\x04' + '\r\n'.join(mlog) + '\r\n')
+put('position_log', 'one-byte-datagram-own-unit.txt', '\x04' + monitor('4', '127.000.000.001', '*') + '\r\n')
+put('position_log', 'positions.txt', '\x00' + '0003\t045\xb030\'15.7"O\t23\xb015\'05.2"S\n4\t010\xb000\'00"l\t05\xb000\'00"n\textra\n'
+    'delay\t2\n0002\t000\xb000\'00"L\t00\xb000\'00"N\n0005\t045\xb000\'00"O\n\n0001\t045\xb000\'00"O\t23\xb000\'00"S\n')
+put('position_log', 'off-the-earth.txt', '\x00' + '1\t240\xb000\'00.0"O\t24\xb000\'00.0"S\n')
+put('position_log', 'numbers.txt', '\x00' + '04x\t010\xb000\'00"O\t10\xb000\'00"S\n0004\t045\xb060\'00"O\t23\xb000\'00"S\n'
+    '0 5\t045\xb000\'00"O\t23\xb000\'00"S\n-45\t045\xb000\'00"O\t23\xb000\'00"S\n0003\t045\xb000\'99"O\t23\xb000\'00"S\n')
+put('position_log', 'line-ends.txt', '\x00' + '0003\t045\xb030\'15"O\t23\xb015\'05"S\r\n0004\t010\xb000\'00"L\t05\xb000\'00"N\r0002\t1\t2')
+
+# NMEA: byte 0 bit 0 checksums, bit 1 GGA, bit 2 a GPS log.
+def nmea(body):
+    s = 0
+    for c in body.encode('latin-1'): s ^= c
+    return '$%s*%02X' % (body, s)
+rmc = nmea('GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W')
+gga = nmea('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,')
+put('nmea_sentences', 'rmc.txt', '\x01' + rmc + '\r\n')
+put('nmea_sentences', 'gga.txt', '\x03' + gga + '\r\n')
+put('nmea_sentences', 'time-12.txt', '\x01' + nmea('GPRMC,12,A,4807.038,N,01131.000,E,0,0,,,') + '\r\n')
+put('nmea_sentences', 'off-the-earth.txt', '\x00' + nmea('GPRMC,123519,A,9100.000,N,18100.000,E,0,0,,,') + '\r\n' +
+    nmea('GPRMC,123519,A,48e9.038,N,01131.000,E,0,0,,,') + '\r\n')
+put('nmea_sentences', 'gps-log.txt', '\x05' + 'Iniciar arquivo de registro 10:00 01/02/2024\r\n' +
+    '\r\n'.join([rmc, gga, nmea('GPRMC,123520,V,4807.038,N,01131.000,E,,,,,'), rmc.replace('123519', '123521')]) + '\r\n')
+# gpsbabel-track*.txt: byte 5 (RMC) or 7 (GGA) and what "gpsbabel -i gpx -f t.gpx -o nmea -F t.nmea"
+# writes of a three-point track near -22.9, -43.2 (trkpt with time, <fix>3d</fix>, <sat>8</sat>).
+
+# APRS: byte 0 bit 0 an APRS log, bit 1 every call accepted, bit 2 a server filter.
+put('aprs_lines', 'plain.txt', '\x06' + 'PY2ABC>APRS,WIDE1-1:!2230.00S/04315.00W>\r\n')
+put('aprs_lines', 'compressed.txt', '\x06' + 'PY2CMP>APRS:=/5L!!<*e7>7P[\r\n')
+put('aprs_lines', 'mic-e.txt', '\x06' + 'PY2MIC>T2SP0W,WIDE2-1:`c51!f?>/"4V}\r\n')
+put('aprs_lines', 'latitude-99.txt', '\x06' + 'PY2ABC>APRS:!9930.00S/04300.00W>\r\n')
+put('aprs_lines', 'longitude-545.txt', '\x06' + 'PY2ABC>APRS:!2200.00S/54590.00W>\r\n')
+put('aprs_lines', 'exponents.txt', '\x06' + 'PY2EXP>APRS:!2200.1e99S/04300.1e99W>\r\n')
+put('aprs_lines', 'nul-and-long-path.txt', '\x06' + 'PY2NUL>APRS,' + ','.join(['WIDE%d-%d' % (i % 7, i % 3) for i in range(300)]) +
+    ':!2230.00S/04315.00W>\x00tail\r\n')
+put('aprs_lines', 'aprs-log.txt', '\x05' + 'PY2ABC\t12:00:00\t-22.5\t-43.25\t7\r\nPY2XYZ\t12:00:01\t91\t0\t7\r\nX\t\t1e999\t0\r\n')
+
+# ---- path_file: the path viewer's profile file ----
+def pathfile(records, eol='\r\n'):
+    s = 'Visualizador\r\n** Perfil **' + eol + 'Start' + eol + 'Alfa' + eol + '10.000' + eol + 'Bravo' + eol + '20.000' + eol + '0.300000' + eol + '1.333' + eol
+    return s + ''.join('%s\t%s\t 1 \t 2 \t080.0%s' % (d, a, eol) for d, a in records)
+put('path_file', 'three-points.txt', pathfile([('0.000', '100.0'), ('1.000', '150.0'), ('2.000', '120.0')]))
+put('path_file', 'first-not-zero.txt', pathfile([('2.000', '100.0'), ('3.000', '110.0'), ('5.000', '120.0'), ('9.500', '130.0')]))
+put('path_file', 'lf-and-odd-numbers.txt', pathfile([('0', '1e30'), ('1e-7', '-5'), ('3.3333333', 'NaN')], '\n'))
+put('path_file', 'short.txt', 'Visualizador\r\n** Perfil **\r\nStart\r\nAlfa\r\n')
+
+# ---- route_files: byte 0 bits 0-1 the name (0 .plt, 1 .txt, 2 .nmea, 3 .dat), bit 2 best-sites positions ----
+plt = 'OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n0,2,255,Track,0,0,2,8421376\r\n3\r\n'
+plt += '-22.900000,-43.200000,0,100.0,45000.5,,\r\n-22.901000,-43.199000,1,110.0,45000.6,,\r\n-22.902000,-43.198000,0,-777,45000.7,,\r\n'
+put('route_files', 'line-file.plt', b'\x00' + plt.encode('latin-1'))
+rmcs = [nmea('GPRMC,120000,A,2254.000,S,04312.000,W,0,0,020124,,'), nmea('GPRMC,120005,V,2254.060,S,04311.940,W,0,0,020124,,'),
+        nmea('GPRMC,120010,A,2254.120,S,04311.880,W,0,0,020124,,')]
+put('route_files', 'rmc-log.nmea', b'\x02' + ('\r\n'.join(rmcs) + '\r\n').encode('latin-1'))
+ggas = [nmea('GPGGA,120000,2254.000,S,04312.000,W,1,08,0.9,10.0,M,0,M,,'), nmea('GPGGA,120005,2254.060,S,04311.940,W,0,00,0.0,12.0,M,0,M,,'),
+        nmea('GPGGA,120010,9100.000,N,18100.000,E,1,08,0.9,14.0,M,0,M,,')]
+put('route_files', 'gga-log.nmea', b'\x02' + ('\r\n'.join(ggas) + '\r\n').encode('latin-1'))
+put('route_files', 'tab-text.txt', b'\x01' + b'Lat\tLon\tAlt\r\n-22.9\t-43.2\t10\r\n-22.91\t-43.21\t1e999\r\n\t\t\r\n')
+put('route_files', 'best-sites.plt', b'\x04' + plt.encode('latin-1'))
+put('route_files', 'best-sites.dat', b'\x07' + b'Vantrel Labels\r\nFF,-22.5,-43.25,Corcovado,0,-1\r\n00FF00,51.5,0,Greenwich,1,0\r\n')
+put('route_files', 'best-sites.txt', b'\x05' + b'Nome\tA\tB\tC\tD\tE\tF\tG\r\nA\t1\t-22,5\t-43,25\t10\t0\t0\t0\r\nB\t1\tx\t-43\t10\t0\t0\t0\r\n')
+
+# ---- model_paths: byte 0 spacing and earth radius, byte 1 heights and delta h range, 16-bit altitudes ----
+def profile(heights): return b''.join(struct.pack('<h', h) for h in heights)
+put('model_paths', 'hill.bin', bytes([0, 0x35]) + profile([100 + (500 if k == 30 else 0) for k in range(101)]))
+put('model_paths', 'ramp.bin', bytes([3, 0x12]) + profile([50 + k // 2 for k in range(400)]))
+put('model_paths', 'plateaus.bin', bytes([5, 0x7f]) + profile([200 + 50 * (4 * k // 300) for k in range(300)]))
+put('model_paths', 'ties.bin', bytes([0, 0]) + profile([10 * k if k in (2, 7) else 0 for k in range(300)]))
+put('model_paths', 'rough.bin', bytes([9, 0xa4]) + profile([(k * 2654435761) % 3000 - 500 for k in range(1000)]))
+
+# ---- terrain_tools: width, interval, band, flood, how, 16-bit altitudes ----
+put('terrain_tools', 'slope-bold.bin', bytes([39, 3, 20, 60, 10, 5, 2]) + profile([3 * (i % 40) for i in range(40 * 8)]))
+put('terrain_tools', 'strata-half-metres.bin', bytes([3, 1, 10, 8, 0, 0, 4]) + profile([100, 101, 110, 111] * 2))
+put('terrain_tools', 'noisy.bin', bytes([63, 2, 200, 255, 140, 77, 3]) + profile([(i * 40503) % 3000 - 500 for i in range(64 * 40)]))
+put('terrain_tools', 'tiny-interval.bin', bytes([9, 5, 0, 1, 1, 0, 0]) + profile([i for i in range(100)]))
+
+# ---- web_tiles: byte 0 code (bit 7 internet.dat), zoom, a box in hundredths of a degree, the answer ----
+box = lambda w, s, e, n: struct.pack('<hhhh', w, s, e, n)
+put('web_tiles', 'openstreetmap.bin', bytes([6, 12]) + box(-4330, -2300, -4310, -2280) + b'\x89PNG\r\n\x1a\n' + b'\x00' * 60)
+put('web_tiles', 'virtualearth.bin', bytes([3, 15]) + box(-4330, -2300, -4320, -2290) + b'\xff\xd8\xff' + b'\x00' * 1200)
+put('web_tiles', 'nationalmap.bin', bytes([15, 9]) + box(-12000, 3000, -11900, 3100) + b'\xff\xd8' + b'x' * 80)
+put('web_tiles', 'across-180.bin', bytes([5, 3]) + box(17900, -100, -17900, 100) + b'GIF89a')
+put('web_tiles', 'internet-dat.bin', b'\x80' + b'srtm\tNASA\thttps://example.invalid/srtm/\r\nland;"Cobertura; Global";https://example.invalid/lc\r\nsrtm,vazio,\r\nnada\r\n')
+
+# ---- updater_files: byte 0 bit 0 an archive, else the text of version.html ----
+put('updater_files', 'version.bin', b'\x00' + b'<html><body>\r\nVersao 11.6.7\r\n\r\n9999</body></html>\r\n')
+put('updater_files', 'short-version.bin', b'\x00' + b'v1.2\r\n')
+def zipbytes(entries):
+    b = io.BytesIO()
+    with zipfile.ZipFile(b, 'w') as z:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 2, 3, 4, 6))
+            info.external_attr = 0o755 << 16
+            z.writestr(info, data)
+    return b.getvalue()
+put('updater_files', 'archive.bin', b'\x01' + zipbytes([('vnwbra', b'o programa novo\n'), ('leia.txt', b'Leia-me\r\n')]))
+put('updater_files', 'archive-dotdot.bin', b'\x01' + zipbytes([('vnwbra', b'novo'), ('../fora.txt', b'x')]))
+put('updater_files', 'archive-folder-in-the-way.bin', b'\x01' + zipbytes([('vnwbra', b'novo'), ('vnwbra/x', b'y')]))
+
+# ---- adrg_files: CADRG frames (byte 0 bit 0); the ADRG seeds come from tests/fuzz (DISABLED_WriteAdrgSeeds) ----
+put('adrg_files', 'nitf-short.bin', b'\x01NITF02.10' + b'0' * 40)
+put('adrg_files', 'not-a-frame.bin', b'\x01Vantrel\r\n')
+
+# An AGW monitor frame ('U'): the 36-byte header (port, kind, PID, call from, call to, data length,
+# user) and its text: the monitor line, CR, the information field, CR, NUL. The line assembler ends
+# a line at the NUL after a CR, so a stream starts with one NUL before its first frame.
+def agw(source, dest, info):
+    text = (' 1:Fm %s To %s <UI pid=F0 Len=%d >[12:00:00]\r%s\r\0' % (source, dest, len(info), info)).encode('latin-1')
+    head = bytes([0, 0, 0, 0]) + b'U' + bytes([0, 0xF0, 0]) + source.encode().ljust(10, b'\0') + dest.encode().ljust(10, b'\0')
+    return head + struct.pack('<II', len(text), 0) + text
+put('aprs_lines', 'agw-frame.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!2230.00S/04315.00W>') + agw('PY2AGX', 'APRS', '!2231.00S/04316.00W>'))
+put('aprs_lines', 'agw-frame-off-the-earth.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!9930.00S/04315.00W>'))

@@ -25,7 +25,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("XDG_CONFIG_HOME", config.toUtf8());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
-    static QApplication app(*argc, *argv);
+    // The application lives to the end of the process: destroyed with the other statics it would
+    // go after Qt's own thread storage and the worker pool, and fault or leak at exit. Held by a
+    // static pointer, what it owns stays reachable for the leak checker.
+    static QApplication* app = new QApplication(*argc, *argv);
+    (void)app;
     const char* name = std::getenv("VANTREL_FUZZ_TARGET");
     g_target = name ? vantrel::fuzz::FindTarget(name) : nullptr;
     if (!g_target) {

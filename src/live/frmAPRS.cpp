@@ -346,11 +346,8 @@ void frmAPRS::Command6_Click() {
         return;
     }
     if (out.passed > 0)
-        LangMsgBox(std::to_string(out.passed) +
-                       (out.passed == 1 ? L(" linha de ") + PathShown(path) + L(" foi ignorada")
-                                        : L(" linhas de ") + PathShown(path) + L(" foram ignoradas")) +
-                       L(": cada uma deve ter indicativo, hora, latitude e longitude separados por TAB."),
-                   mb::Exclamation);
+        liveforms::TellIgnoredLines(out.passed, path,
+                                    L(": cada uma deve ter indicativo, hora, latitude e longitude separados por TAB."));
 }
 
 void frmAPRS::Command7_Click() { Text1->setText(QStringLiteral("t/p")); }

@@ -22,6 +22,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "live/liveforms.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
@@ -341,7 +342,11 @@ void frmGPS::Command4_Click() {
 void frmGPS::Command5_Click() {
     const std::string path = PickOpenFile("log.txt", L("Arquivo texto (TXT)"), "*.txt", AppTitle, "txt");
     reject();
-    if (!path.empty()) ReplayPositionLog(path);
+    if (path.empty()) return;
+    const PositionReplayOutcome out = ReplayPositionLog(path);
+    if (out.refused > 0)
+        liveforms::TellIgnoredLines(out.refused, path,
+                                    L(": recusada pelo canal, da unidade própria ou com posição fora da Terra."));
 }
 
 void ShowGpsOptions(QWidget* owner) {

@@ -172,6 +172,15 @@ bool TakeNmeaBytes(const std::string& bytes) {
     return handed;
 }
 
+namespace {
+// A time field "hhmmss", with or without fractions of a second after a ".": the one form the fix
+// time is taken from, so that it is always the 8 characters "hh:mm:ss" the datagram carries.
+bool SixDigitTime(const std::string& field) {
+    if (field.size() < 6 || (field.size() > 6 && field[6] != '.')) return false;
+    return std::all_of(field.begin(), field.begin() + 6, [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
 bool ParseNmea(const std::string& sentence) {
     const std::string kind = Upper(Mid(sentence, 1, 5));
     const bool gga = (GPSstatus & gpsbit::Gga) != 0;
@@ -195,7 +204,7 @@ bool ParseNmea(const std::string& sentence) {
     if (!fix || f[b].empty() || f[b + 2].empty()) return false;
     if (!CoordinateFieldValid(f[b], 2, 90) || !CoordinateFieldValid(f[b + 2], 3, 180)) return false;
 
-    if (!f[1].empty()) LastFixTime = Mid(f[1], 0, 2) + ":" + Mid(f[1], 2, 2) + ":" + Mid(f[1], 4, 2);
+    if (SixDigitTime(f[1])) LastFixTime = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2);
 
     float lat = static_cast<float>(Val(f[b].substr(0, 2)) + Val(f[b].substr(2)) / 60);
     if (Upper(f[b + 1]) == "S") lat = -lat;

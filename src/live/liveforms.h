@@ -7,7 +7,12 @@
 #include <QPushButton>
 #include <QString>
 
+#include <string>
+
+#include "core/lang.h"
+#include "core/paths.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 
 namespace vantrel::liveforms {
 
@@ -29,6 +34,16 @@ inline QPushButton* Button(QWidget* parent, const char* name, const char* text) 
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
+}
+
+// Says in the one message box that count lines (1 or more) of the file at path were passed over,
+// and why (a language text beginning ": ").
+inline void TellIgnoredLines(int count, const std::string& path, const std::string& why) {
+    LangMsgBox(std::to_string(count) +
+                   (count == 1 ? L(" linha de ") + PathShown(path) + L(" foi ignorada")
+                               : L(" linhas de ") + PathShown(path) + L(" foram ignoradas")) +
+                   why,
+               mb::Exclamation);
 }
 
 }  // namespace vantrel::liveforms

@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
+#include "geo/dmsangle.h"
+#include "geo/position.h"
 #include "geo/postext.h"
+#include "live/gpsreceiver.h"
 #include "live/udpchannel.h"
 #include "network/nettables.h"
 #include "pictures/netoverlays.h"
@@ -24,10 +28,6 @@ namespace {
 
 constexpr int kMaxFields = 10;
 
-std::string Mid(const std::string& s, size_t from, size_t count) {
-    return from >= 1 && from - 1 < s.size() ? s.substr(from - 1, count) : std::string();
-}
-
 std::string UpperLast(const std::string& s) {
     if (s.empty()) return {};
     return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s.back()))));
@@ -38,26 +38,87 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// Degrees + (minutes + seconds / 60) / 60 from the fixed positions of a field.
-double Angle(const std::string& field, size_t degreeDigits) {
-    const double degrees = Val(Mid(field, 1, degreeDigits));
-    const double minutes = Val(Mid(field, degreeDigits + 2, 2));
-    const double seconds = Val(Mid(field, degreeDigits + 5, 2));
-    return degrees + (minutes + seconds / 60) / 60;
+bool AllDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The datagram of a line the UDP monitor wrote (MonitorLineOf + its mark, udpchannel.h): the
+// padded datagram, then TAB, fix time, TAB, "[ddd.ddd.ddd.ddd]", TAB, local time and " " or "*".
+constexpr size_t kMonitorTail = 37;  // TAB + 8 + TAB + 17 + TAB + 8 + mark
+bool MonitorLineParts(const std::string& line, std::string& datagram, char& mark) {
+    const size_t n = line.size();
+    if (n < kMonitorTail + 1) return false;
+    const size_t t = n - kMonitorTail;
+    if (line[t] != '\t' || line[t + 9] != '\t' || line[t + 10] != '[' || line[t + 26] != ']' ||
+        line[t + 27] != '\t')
+        return false;
+    mark = line.back();
+    if (mark != ' ' && mark != '*') return false;
+    datagram = line.substr(0, t);
+    return true;
+}
+
+enum class LineVerdict { Move, Pass, Refuse };
+
+// What a move line asks for: its unit and position, or why it moves nothing (Pass: not a move of
+// a unit of the table; Refuse: a move the channel would not have made, or numbers off their
+// places or off the Earth).
+LineVerdict ReadMoveLine(const std::string& line, const std::vector<std::string>& f, int16_t& unit, float& lon,
+                         float& lat) {
+    std::string datagram;
+    char mark = 0;
+    if (MonitorLineParts(line, datagram, mark)) {
+        if (datagram.empty() || datagram[0] == '$') return LineVerdict::Pass;
+        if (mark == '*' || !DatagramFault(datagram).empty()) return LineVerdict::Refuse;
+        const double number = Val(datagram.substr(0, 4));
+        if (number < 1 || number >= static_cast<double>(Units.size())) return LineVerdict::Pass;
+        unit = static_cast<int16_t>(number);
+        return DatagramPosition(datagram, lon, lat) ? LineVerdict::Move : LineVerdict::Refuse;
+    }
+    const std::string number = TrimText(f[1]);
+    if (!number.empty() && number[0] == '$') return LineVerdict::Pass;  // an NMEA line of a log
+    if (!AllDigits(number) || number.size() > 9) return LineVerdict::Refuse;
+    const int n = std::stoi(number);
+    if (n < 1 || static_cast<size_t>(n) >= Units.size()) return LineVerdict::Pass;
+    if (f[2].empty() || f[3].empty()) return LineVerdict::Pass;  // a move needs both positions
+    const std::optional<double> x = ReadDmsAngle(f[2], 3, DmsTenths::Ignored);
+    const std::optional<double> y = ReadDmsAngle(f[3], 2, DmsTenths::Ignored);
+    if (!x || !y) return LineVerdict::Refuse;
+    lon = static_cast<float>(UpperLast(f[2]) != EastLetter ? -*x : *x);
+    lat = static_cast<float>(UpperLast(f[3]) != NorthLetter ? -*y : *y);
+    if (!PositionOnEarth(lat, lon)) return LineVerdict::Refuse;
+    unit = static_cast<int16_t>(n);
+    return LineVerdict::Move;
+}
+
+// One line without its line feed, carriage returns dropped; false at the end of the file.
+bool ReadLogLine(QFile& file, std::string& line) {
+    line.clear();
+    if (file.atEnd()) return false;
+    const QByteArray bytes = file.readLine();
+    if (bytes.isEmpty()) return false;
+    line.reserve(static_cast<size_t>(bytes.size()));
+    for (const char c : bytes)
+        if (c != '\r' && c != '\n') line += c;
+    return true;
 }
 
 }  // namespace
 
-void ReplayPositionLog(const std::string& path) {
-    if (!BeginTask(1)) return;
+PositionReplayOutcome ReplayPositionLog(const std::string& path) {
+    PositionReplayOutcome out;
+    if (!BeginTask(1)) return out;
+    out.started = true;
     QFile file(PathToQ(path));
     const double length = static_cast<double>(file.size());
     bool stopped = false;
     if (file.open(QIODevice::ReadOnly)) {
+        out.opened = true;
         std::vector<std::string> f;
+        std::string line;
         bool delaySeen = false;
         for (;;) {
-            if (ReadDelimitedLine(file, f, 1, kMaxFields, sep::Tab) == 0) {
+            if (!ReadLogLine(file, line) || SplitDelimitedLine(line, f, 1, kMaxFields, sep::Tab) == 0) {
                 ShowNetwork(0);
                 break;
             }
@@ -78,15 +139,16 @@ void ReplayPositionLog(const std::string& path) {
                 }
                 continue;
             }
-            const double number = std::round(Val(f[1]));
-            if (number < 1 || number >= static_cast<double>(Units.size())) continue;
-            if (f[2].empty() || f[3].empty()) continue;  // a move needs both positions
-            float lon = static_cast<float>(Angle(f[2], 3));
-            if (UpperLast(f[2]) != EastLetter) lon = -lon;
-            float lat = static_cast<float>(Angle(f[3], 2));
-            if (UpperLast(f[3]) != NorthLetter) lat = -lat;
+            int16_t unit = 0;
+            float lon = 0, lat = 0;
+            const LineVerdict verdict = ReadMoveLine(line, f, unit, lon, lat);
+            if (verdict == LineVerdict::Pass) continue;
+            // The own unit follows its own receiver: a line for it is one the channel refuses too.
+            if (verdict == LineVerdict::Refuse || (GPSunit > 0 && unit == GPSunit)) {
+                ++out.refused;
+                continue;
+            }
             if (lon == 0 && lat == 0) continue;
-            const int16_t unit = static_cast<int16_t>(number);
             UnitRecord& u = Units[static_cast<size_t>(unit)];
             u.Lon = lon;
             u.Lat = lat;
@@ -95,12 +157,14 @@ void ReplayPositionLog(const std::string& path) {
             if (LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) u.Elev = elev;
             if (!delaySeen) DrawUnits(unit, 2);
             SendUnitPosition(unit);
+            ++out.moved;
         }
         file.close();
     }
     // The last network redraw ended the task; a replay the user stopped ends as cancelled.
     if (!stopped) BusyState = 1;
     EndTask();
+    return out;
 }
 
 }  // namespace vantrel

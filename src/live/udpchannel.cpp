@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "geo/dmsangle.h"
+#include "geo/position.h"
 #include "geo/postext.h"
 #include "live/gpsreceiver.h"
 #include "live/liveio.h"
@@ -65,7 +68,8 @@ bool IsControl(unsigned char c) { return c < 32 || c == 127; }
 
 std::string LocalTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString(); }
 
-std::string FixTimeOrZero() { return LastFixTime.empty() ? std::string("00:00:00") : LastFixTime; }
+// LastFixTime when it is a whole "hh:mm:ss", else "00:00:00": the datagram's time field is 8 bytes.
+std::string FixTimeOrZero() { return LastFixTime.size() == 8 ? LastFixTime : std::string("00:00:00"); }
 
 bool IsDottedAddress(const std::string& text, uint32_t* value = nullptr) {
     QHostAddress a;
@@ -170,6 +174,7 @@ std::string UdpDestination() { return g_udp.IsOpen() ? g_dest : std::string(); }
 std::string PositionDatagramOf(int16_t unit) {
     if (unit < 1 || static_cast<size_t>(unit) >= Units.size() || unit > 9999) return {};
     const UnitRecord& u = Units[static_cast<size_t>(unit)];
+    if (!PositionOnEarth(u.Lat, u.Lon)) return {};
     LonToDms(u.Lon);
     std::string lon = LonDmsTenths;
     CommaToDot(lon);
@@ -205,17 +210,28 @@ std::string MonitorLineOf(const std::string& datagram, uint32_t sender, const st
     return line + "\t" + FixTimeOrZero() + "\t" + from + "\t" + receivedAt;
 }
 
+bool DatagramPosition(const std::string& d, float& lon, float& lat) {
+    const std::optional<double> x = ReadDmsAngle(Chars(d, 6, 13), 3, DmsTenths::Required);
+    const std::optional<double> y = ReadDmsAngle(Chars(d, 20, 12), 2, DmsTenths::Required);
+    if (!x || !y) return false;
+    const float east = static_cast<float>(*x), north = static_cast<float>(*y);
+    const float signedLon = Chars(d, 18, 1) != EastLetter ? -east : east;
+    const float signedLat = Chars(d, 31, 1) != NorthLetter ? -north : north;
+    if (!PositionOnEarth(signedLat, signedLon)) return false;
+    lon = signedLon;
+    lat = signedLat;
+    return true;
+}
+
 std::string DatagramFault(const std::string& d) {
     if (d.size() < 53) return "short";
     for (size_t tab : {5, 19, 32, 53})
         if (d[tab - 1] != '\t') return "layout";
     if (!AllDigits(d, 1, 4)) return "unit number";
-    if (!AllDigits(d, 6, 3) || !AllDigits(d, 10, 2) || !AllDigits(d, 13, 2) || !AllDigits(d, 16, 1))
-        return "longitude digits";
-    if (!AllDigits(d, 20, 2) || !AllDigits(d, 23, 2) || !AllDigits(d, 26, 2) || !AllDigits(d, 29, 1))
-        return "latitude digits";
-    if (Val(Chars(d, 10, 2)) >= 60 || Val(Chars(d, 13, 2)) >= 60 || Val(Chars(d, 6, 3)) > 180) return "longitude range";
-    if (Val(Chars(d, 23, 2)) >= 60 || Val(Chars(d, 26, 2)) >= 60 || Val(Chars(d, 20, 2)) > 90) return "latitude range";
+    float lon = 0, lat = 0;
+    if (!ReadDmsAngle(Chars(d, 6, 13), 3, DmsTenths::Required)) return "longitude";
+    if (!ReadDmsAngle(Chars(d, 20, 12), 2, DmsTenths::Required)) return "latitude";
+    if (!DatagramPosition(d, lon, lat)) return "position";
     return {};
 }
 
@@ -247,20 +263,23 @@ std::string ReceiveUdpLine() {
 }
 
 bool ReceiveUnitPosition() {
-    std::string line = ReceiveUdpLine();
+    const std::string line = ReceiveUdpLine();
     if (line.empty() || !(GPSstatus & gpsbit::Share)) return false;  // read while not receiving: dropped
-    if (line[0] != '$') {
-        const std::string& d = g_lastDatagram;
+    TakeUnitDatagram(g_lastDatagram, g_lastSender, line);
+    return true;
+}
+
+char TakeUnitDatagram(const std::string& d, uint32_t sender, std::string line) {
+    char mark = 0;
+    if (line.empty() || line[0] != '$') {
         const double number = std::round(Val(Chars(d, 1, 4)));
         const bool knownUnit = number >= 1 && number != GPSunit && number < static_cast<double>(Units.size());
-        if (!knownUnit || !PeerAccepted(g_lastSender) || !DatagramFault(d).empty()) {
-            line += "*";
+        float lon = 0, lat = 0;
+        if (!knownUnit || !PeerAccepted(sender) || !DatagramFault(d).empty() || !DatagramPosition(d, lon, lat)) {
+            mark = '*';
         } else {
+            mark = ' ';
             UnitRecord& u = Units[static_cast<size_t>(number)];
-            float lon = static_cast<float>(Val(Chars(d, 6, 3)) + Val(Chars(d, 10, 2)) / 60 + Val(Chars(d, 13, 4)) / 3600);
-            if (Chars(d, 18, 1) != EastLetter) lon = -lon;
-            float lat = static_cast<float>(Val(Chars(d, 20, 2)) + Val(Chars(d, 23, 2)) / 60 + Val(Chars(d, 26, 4)) / 3600);
-            if (Chars(d, 31, 1) != NorthLetter) lat = -lat;
             std::string name = Chars(d, 33, 20);
             for (char& c : name)
                 if (IsControl(static_cast<unsigned char>(c))) c = '?';
@@ -281,12 +300,12 @@ bool ReceiveUnitPosition() {
                 if (bracket != std::string::npos)
                     SetStatusText("UDP Rx " + line.substr(bracket, 17) + LocalTimeText());
             }
-            line += " ";
         }
+        line += mark;
     }
     LightLamp(kRxLamp, 1);
     LogUdpLine(line);
-    return true;
+    return mark;
 }
 
 void LogUdpLine(const std::string& text) {

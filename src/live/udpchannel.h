@@ -44,8 +44,8 @@ bool UdpChannelOpen();
 // The address datagrams go to ("" when closed).
 std::string UdpDestination();
 
-// The PositionDatagram of a unit as it is stored now ("" for a unit outside the table or above
-// 9999).
+// The PositionDatagram of a unit as it is stored now, always 62 bytes ("" for a unit outside the
+// table, above 9999 or off the Earth).
 std::string PositionDatagramOf(int16_t unit);
 // Sends the unit's datagram when the channel is open; the Tx lamp lights for 1 s.
 void SendUnitPosition(int16_t unit);
@@ -53,12 +53,19 @@ void SendUnitPosition(int16_t unit);
 std::string ReceiveUdpLine();
 // Takes one datagram: moves its unit when accepted, marks, shows and logs it; false when none.
 bool ReceiveUnitPosition();
+// What ReceiveUnitPosition does with datagram bytes from sender (IPv4 as a number) whose
+// MonitorLine (without mark, not empty) is line: the mark given, ' ' when it moved or renamed its
+// unit, '*' when refused, 0 for a "$" line.
+char TakeUnitDatagram(const std::string& datagram, uint32_t sender, std::string line);
 // Shows a marked line in the open monitor and, with bit 0x200, appends it to today's log.
 void LogUdpLine(const std::string& text);
 
 // The MonitorLine of datagram bytes from sender (IPv4 as a number) received at local time
 // (hh:mm:ss), without mark; control characters but TAB become "?".
 std::string MonitorLineOf(const std::string& datagram, uint32_t sender, const std::string& receivedAt);
+// The position a PositionDatagram carries (angles read by ReadDmsAngle with their tenths, then
+// PositionOnEarth); false, lon and lat untouched, when either angle is unreadable or off the Earth.
+bool DatagramPosition(const std::string& datagram, float& lon, float& lat);
 // Why a datagram moves nothing: "" when it may move its unit (layout, numbers and ranges of a
 // PositionDatagram), otherwise a short reason.
 std::string DatagramFault(const std::string& datagram);

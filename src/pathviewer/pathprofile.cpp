@@ -234,19 +234,21 @@ void ReversePathProfile() {
     std::swap(EndName[0], EndName[1]);
     std::swap(EndHeight[0], EndHeight[1]);
     const int n = CountPathPoints();
-    const float total = ProfileDist[static_cast<size_t>(n - 1)];
+    // A distance d becomes first + last - d: the profile keeps its span, and a second reversal
+    // gives every distance back, also when the first one is not 0.
+    const float sum = ProfileDist[0] + ProfileDist[static_cast<size_t>(n - 1)];
     for (int j = 1; j <= n / 2; ++j) {
         const auto a = static_cast<size_t>(j - 1), b = static_cast<size_t>(n - j);
         std::swap(ProfileAlt[a], ProfileAlt[b]);
         std::swap(ProfileClass[a], ProfileClass[b]);
         std::swap(ProfileClutter[a], ProfileClutter[b]);
         const float da = ProfileDist[a], db = ProfileDist[b];
-        ProfileDist[a] = total - db;
-        ProfileDist[b] = total - da;
+        ProfileDist[a] = sum - db;
+        ProfileDist[b] = sum - da;
     }
     if (n % 2 == 1) {
         const auto m = static_cast<size_t>((n - 1) / 2);
-        ProfileDist[m] = total - ProfileDist[m];
+        ProfileDist[m] = sum - ProfileDist[m];
     }
 }
 

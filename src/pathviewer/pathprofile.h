@@ -68,8 +68,9 @@ void InjectAllocationFailureAtRecord(int record);
 
 // Number of points from slot 0 while the distances of slots 1, 2, .. are above 0 (1 for none).
 int CountPathPoints();
-// Turns the profile end for end (names and heights swapped, distances measured from the other
-// end) without drawing; applied twice it restores the profile up to the rounding of distances.
+// Turns the profile end for end (names and heights swapped, each distance d becoming
+// first + last - d) without drawing; applied twice it restores the profile, its first distance
+// included, up to the rounding of distances.
 void ReversePathProfile();
 // ReversePathProfile, then the picture drawn again.
 void InvertPath();

@@ -26,6 +26,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "vnwdlx32/contours.h"
 
 namespace vantrel {
 
@@ -286,8 +287,8 @@ void frmContour::Command4_Click() {
 void frmContour::Command1_Click() {
     float interval = 0;
     if (!NumberOf(Text1, interval)) return;
-    if (!(interval > 0)) {
-        LangMsgBox(L("Digite números: ") + TrimText(FromQ(Text1->text())), mb::Exclamation);
+    if (!contour::IntervalAllowed(interval)) {
+        LangMsgBox(L("Intervalo de 0,5 m a menos de 100000 m: ") + TrimText(FromQ(Text1->text())), mb::Exclamation);
         return;
     }
     SaveSettingValue("Contour", TrimText(FromQ(Text1->text())));

@@ -513,7 +513,7 @@ void UsePortableContourLoops(bool portable) { g_portableContours.store(portable,
 
 bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRange& range, float intervalM,
                    uint32_t colour, bool add, bool bold, const RowDone& done) {
-    if (!(intervalM > 0) || !std::isfinite(intervalM) || !PictureCoversGrid(pixels, grid)) return false;
+    if (!contour::IntervalAllowed(intervalM) || !PictureCoversGrid(pixels, grid)) return false;
     if (range.Empty()) return true;
     const int w = grid.Width(), ub2 = grid.UBoundY();
     const int16_t* cells = grid.Data();

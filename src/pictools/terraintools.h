@@ -63,7 +63,8 @@ bool PaintFlood(PixelBuffer& pixels, const ElevationGrid& grid, const std::vecto
 // levels of 5 (then 25) times the interval are drawn. The line pixel becomes the mean (add) or the
 // product / 255 of picture and colour; bold writes the same pixel also up and to the left (each
 // coordinate kept within the picture). Rows on all cores, pixels identical to one thread. False
-// when the interval is no positive number, done stopped it or the picture is smaller than the grid.
+// when the interval is outside contour::IntervalAllowed (0.5 m up to, not including, 100,000 m),
+// done stopped it or the picture is smaller than the grid.
 bool ContourPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelRange& range, float intervalM,
                    uint32_t colour, bool add, bool bold, const RowDone& done);
 // True makes ContourPixels use its portable loops where the processor has AVX2 ones (the two

@@ -15,6 +15,13 @@
 
 namespace vantrel::contour {
 
+// The contour intervals drawn, m: kMinIntervalM <= interval < kMaxIntervalM. Below the least one
+// the bands of 16-bit altitudes would pass the range of an int; above it no line lies on the
+// Earth's ground.
+constexpr float kMinIntervalM = 0.5f;
+constexpr float kMaxIntervalM = 100000.f;
+inline bool IntervalAllowed(float intervalM) { return intervalM >= kMinIntervalM && intervalM < kMaxIntervalM; }
+
 // Smallest distance between two drawn lines of one family one pixel wide, pixels.
 constexpr float kMinSpacingPx = 3.0f;
 

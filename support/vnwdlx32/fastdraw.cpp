@@ -210,7 +210,7 @@ std::vector<Contour> ContourFamilies(const Params& p) {
     std::vector<Contour> c;
     if (p.contours & 4) c.emplace_back(500.f, 0.78f, true);
     if (p.contours & 2) c.emplace_back(100.f, 0.60f, true);
-    if ((p.contours & 8) && p.customInterval >= 0.5f && p.customInterval < 100000.f)
+    if ((p.contours & 8) && contour::IntervalAllowed(p.customInterval))
         c.emplace_back(p.customInterval, 0.45f, false);
     if (p.contours & 1) c.emplace_back(10.f, 0.30f, false);
     return c;

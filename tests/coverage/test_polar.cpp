@@ -12,9 +12,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <chrono>
+#include <thread>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
+#include "core/helpers.h"
+#include "core/oldsem.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/supportlib.h"
@@ -55,8 +59,18 @@ int g_coveredTo = 11;
 double g_coveredLossDb = 0;  // the loss of the covered points
 std::function<void(int call)> g_onCall;  // one-thread runs only
 
+// Which thread the scripted calls run on, and how long each takes (a model run's time).
+std::thread::id g_uiThread;
+std::atomic<int> g_uiCalls{0};
+std::atomic<int> g_callMicroseconds{0};    // on worker threads
+std::atomic<int> g_uiCallMicroseconds{0};  // on the user-interface thread
+
 int32_t ScriptedLRnew(double* profile, double* loss, double*, double*, uint8_t*, uint8_t* record) {
     const int call = ++g_calls;
+    const bool ui = std::this_thread::get_id() == g_uiThread;
+    if (ui) ++g_uiCalls;
+    if (const int us = ui ? g_uiCallMicroseconds : g_callMicroseconds)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
     int32_t pointMode = 0;
     std::memcpy(&pointMode, record + 88, 4);
     if (pointMode != 0) ++g_notPerPoint;
@@ -99,6 +113,10 @@ struct PolarScope {
         g_coveredTo = 11;
         g_coveredLossDb = 0;
         g_onCall = nullptr;
+        g_uiThread = std::this_thread::get_id();
+        g_uiCalls = 0;
+        g_callMicroseconds = 0;
+        g_uiCallMicroseconds = 0;
         SetLRnewOverride(&ScriptedLRnew);
         test::MakeFlatMap(side, sizeKm, 100);
         test::PictureSpec picture;
@@ -338,6 +356,148 @@ void Relief(int side) {
                                                      40 * std::sin((x + 2 * y) * 0.31));
 }
 
+// A scripted model over relief: loss 0 where the ground lies below 330 m, 1000 dB above, so
+// that covered patches start and end along the radials and across them.
+int32_t ReliefLRnew(double* profile, double* loss, double*, double*, uint8_t*, uint8_t*) {
+    ++g_calls;
+    const int n = static_cast<int>(profile[1]);
+    for (int i = 1; i <= n; ++i) loss[3 + i] = profile[3 + i] < 330 ? 0 : 1000;
+    return 0;
+}
+
+// What the polar coverage paints drawn cell by cell with the box's primitives, from the levels
+// the run kept: each drawn cell a hexagon (GdiPolygon in the fill's mode, no pen) from its two
+// side edges and its middle line at distances m -/+ 0.5 steps, the outlines with Line where the
+// covered state changes along the radial (from the inner corners through the middle one) and
+// across it (the edge toward the radial before), in cell order.
+void PaintPolarByPrimitives(PictureBox& b, float cx, float cy, const PolarGeometry& geo, int32_t radials,
+                            const std::vector<float>& levels) {
+    const int P = geo.points;
+    const float s = geo.stepPx;
+    const float dMinPx = Plot.DMin / (s * MapHeader.MapSizeKm / static_cast<float>(ElevGrid.UBoundY()));
+    const float f = std::max(1.0f, std::min(static_cast<float>(P - 1), dMinPx));
+    const float h = Plot.AztInc / 2;
+    const bool fill = (Plot.Area & 1) != 0, outline = Plot.Contour > 0;
+    const int fillMode = (Plot.Area & 2) ? 13 : 9;
+    b.SetDrawWidth(1);
+    b.SetFillStyle(0);
+    b.SetFillColor(static_cast<uint32_t>(Plot.ColorArea));
+    b.SetDrawMode(fillMode);
+    b.SetDrawStyle(5);
+    auto corner = [&](double k, float az, float side) {
+        const double dir = (static_cast<double>(az) - 90.0 + side) * kDegToRad;
+        const auto qx = static_cast<float>(s * std::cos(dir)), qy = static_cast<float>(s * std::sin(dir));
+        auto toInt = [](double v) { return static_cast<int>(std::clamp(RoundHalfEven(v), -1.0e9, 1.0e9)); };
+        return QPoint(toInt(k * qx + cx), toInt(k * qy + cy));
+    };
+    std::vector<uint8_t> before(static_cast<size_t>(P) + 1, 0);
+    std::vector<QPoint> cell(6);
+    float az = Plot.AztMin;
+    for (int32_t i = 0; i <= radials; ++i, az = az + Plot.AztInc) {
+        uint8_t previous = 0;
+        for (int m = 1; m <= P; ++m) {
+            const float v = levels[static_cast<size_t>(i) * P + static_cast<size_t>(m - 1)];
+            const bool covered = v > -400;
+            const uint8_t state = outline && covered ? 1 : 0;
+            if (m > f) {
+                cell[0] = corner(m - 0.5, az, -h);
+                cell[1] = corner(m + 0.5, az, -h);
+                cell[2] = corner(m + 0.5, az, 0);
+                cell[3] = corner(m + 0.5, az, h);
+                cell[4] = corner(m - 0.5, az, h);
+                cell[5] = corner(m - 0.5, az, 0);
+                if (fill && covered) b.GdiPolygon(cell);
+                const bool along = previous != state, across = i > 0 && before[static_cast<size_t>(m)] != state;
+                if (outline && (along || across)) {
+                    b.SetDrawMode(13);
+                    b.SetDrawStyle(0);
+                    b.SetDrawWidth(std::min<int>(Plot.Contour, 2));
+                    const auto colour = static_cast<uint32_t>(Plot.ColorContour);
+                    if (along) {
+                        b.Line(cell[0].x(), cell[0].y(), cell[5].x(), cell[5].y(), colour);
+                        b.Line(cell[5].x(), cell[5].y(), cell[4].x(), cell[4].y(), colour);
+                    }
+                    if (across) b.Line(cell[0].x(), cell[0].y(), cell[1].x(), cell[1].y(), colour);
+                    b.SetDrawWidth(1);
+                    b.SetDrawMode(fillMode);
+                    b.SetDrawStyle(5);
+                }
+            }
+            before[static_cast<size_t>(m)] = state;
+            previous = state;
+        }
+    }
+    b.SetDrawMode(13);
+    b.SetDrawStyle(0);
+}
+
+// The coverage's picture and the position its last outline left, against the reference painter
+// over the same picture, on one thread and on four, for fills (copied and masked), outlines of
+// one and two pixels, and a distance band.
+TEST(PolarCoverage, PaintingDrawsWhatThePrimitivesDrawCellByCell) {
+    struct Case {
+        const char* what;
+        int16_t area, contour;
+        float dMinKm;
+    } cases[] = {{"fill copied, outlines", 1 | 2, 1, 0.001f},
+                 {"fill masked, outlines", 1, 1, 0.001f},
+                 {"outlines of two pixels only", 2, 2, 0.001f},
+                 {"fill copied from 1.5 km, outlines", 1 | 2, 1, 1.5f}};
+    auto setUp = [](PolarScope& s, const Case& c) {
+        Relief(161);
+        SetLRnewOverride(&ReliefLRnew);
+        Plot.Area = c.area;
+        Plot.Contour = c.contour;
+        Plot.ColorContour = 0xFF0000;
+        Plot.AztInc = 2;
+        Plot.DMin = c.dMinKm;
+        Plot.DMax = 7;
+        (void)s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int threads : {1, 4}) {
+            std::vector<float> levels;
+            test::BoxState got;
+            {
+                PolarScope s(161, 16);
+                setUp(s, c);
+                PolarKeepLevels = true;
+                CoverageThreads = threads;
+                EXPECT_TRUE(PolarCoverage());
+                PolarKeepLevels = false;
+                levels = LastPolarStats.levels;
+                got = test::BoxState::Of(*s.pic->Picture1);
+            }
+            PolarScope s(161, 16);
+            setUp(s, c);
+            float cx = 0, cy = 0;
+            ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), Units[1].Lon, Units[1].Lat, cx, cy));
+            const PolarGeometry geo = PolarRadialGeometry(ElevGrid.UBoundX(), ElevGrid.UBoundY(), MapHeader.MapSizeKm,
+                                                          cx, cy, Plot.DMax);
+            const int32_t radials = PolarRadialCount(Plot.AztMin, Plot.AztMax, Plot.AztInc);
+            ASSERT_EQ(levels.size(), static_cast<size_t>(radials + 1) * static_cast<size_t>(geo.points))
+                << "every radial reaches its last point";
+            int covered = 0;
+            for (const float v : levels) {
+                ASSERT_TRUE(v > -200 || v < -600) << v;
+                covered += v > -400;
+            }
+            ASSERT_GT(covered, 0);
+            ASSERT_LT(covered, static_cast<int>(levels.size()));
+            PictureBox& b = *s.pic->Picture1;
+            PaintPolarByPrimitives(b, cx, cy, geo, radials, levels);
+            const test::BoxState want = test::BoxState::Of(b);
+            EXPECT_TRUE(got.picture == want.picture) << threads << " threads: the picture";
+            EXPECT_EQ(got.x, want.x) << threads << " threads";
+            EXPECT_EQ(got.y, want.y) << threads << " threads";
+            EXPECT_FALSE(want.x == 0 && want.y == 0);
+            if (threads == 1 && c.area == 3 && c.dMinKm > 1)
+                want.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_by_primitives.png"));
+        }
+    }
+}
+
 TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     g_real = reinterpret_cast<LRnewFunction>(Support().Entry("LRnew"));
@@ -381,6 +541,19 @@ TEST(PolarCoverage, AllCoresGiveTheOneThreadResult) {
     EXPECT_EQ(many.data, one.data);
     EXPECT_TRUE(many.picture == one.picture);
     one.picture.save(QString::fromStdString(test::ArtifactDir() + "/coverage_polar_relief.png"));
+}
+
+// On four threads the workers fill the window of radials computed ahead while the painting
+// thread is held up in a slow radial of its own; from then on they go on only when the painting
+// frees slots of the window, and they, not the painting thread, compute most radials.
+TEST(PolarCoverage, WorkersResumeWhenThePaintingFreesTheWindow) {
+    PolarScope s;
+    g_callMicroseconds = 200;
+    g_uiCallMicroseconds = 20000;
+    CoverageThreads = 4;
+    ASSERT_TRUE(PolarCoverage());
+    EXPECT_EQ(g_calls, 361);
+    EXPECT_LT(g_uiCalls, 361 / 4) << "the painting thread computed " << g_uiCalls << " of 361";
 }
 
 // The painting in bands on several threads leaves the picture and the box's drawing state (mode,

@@ -17,6 +17,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "testsupport.h"
+#include "../pictools/adrg_fixture.h"
 #include "../vnwdlx32/dted_fixture.h"
 
 namespace vantrel {
@@ -111,6 +112,29 @@ TEST(FuzzCorpus, DISABLED_WriteNetworkSeeds) {
 // DTED seeds written from the record layout: a level-0 cell, a level-1 cell cut to a few
 // longitude lines, and one whose first record's checksum is wrong (run by hand as above:
 // --gtest_filter=*WriteDtedSeeds).
+// The ADRG seeds of adrg_files from the tests' own distribution writer: byte 0, then the
+// transmittal header, the general information file and the image, separated by "--8<--" lines.
+TEST(FuzzCorpus, DISABLED_WriteAdrgSeeds) {
+    const std::string folder = kCorpus + "/adrg_files/";
+    QDir().mkpath(QString::fromStdString(folder));
+    auto write = [&](const std::string& name, const test::adrg::Distribution& d) {
+        const std::string bytes = std::string(1, '\0') + d.Thf() + "\n--8<--\n" + d.Gen() + "\n--8<--\n" + d.Img();
+        ASSERT_TRUE(test::WriteFileBytes(folder + name, bytes));
+    };
+    test::adrg::Distribution plain;
+    plain.tiles = 1;
+    plain.nfl = "001", plain.nfc = "001";
+    write("one-tile.bin", plain);
+    test::adrg::Distribution indexed;
+    indexed.tiles = 2;
+    indexed.tif = 'Y';
+    indexed.index = {"00002", "00000", "00001", "00000"};
+    write("indexed.bin", indexed);
+    test::adrg::Distribution north = plain;
+    north.pso = "+950000.00";
+    write("latitude-95.bin", north);
+}
+
 TEST(FuzzCorpus, DISABLED_WriteDtedSeeds) {
     testing::DtedSpec level0;
     level0.level = 0;

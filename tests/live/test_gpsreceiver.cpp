@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "../pictures/pichost.h"
 #include "geo/georef.h"
+#include "live/udpchannel.h"
 #include "livetest.h"
 #include "mapworld.h"
 #include "pictures/netoverlays.h"
@@ -105,7 +106,7 @@ TEST(NmeaParse, TableOfSentences) {
         if (c.moves) {
             EXPECT_FLOAT_EQ(Units[1].Lat, c.lat);
             EXPECT_FLOAT_EQ(Units[1].Lon, c.lon);
-            EXPECT_EQ(LastFixTime, "12:35:19" == c.text.substr(0, 8) ? "12:35:19" : LastFixTime);
+            EXPECT_EQ(LastFixTime, c.text.substr(0, 8));
         } else {
             EXPECT_EQ(Units[1].Lat, 0.0f);
             EXPECT_EQ(Units[1].Lon, 0.0f);
@@ -132,6 +133,26 @@ TEST(NmeaParse, FixTimeLampAndSamePosition) {
     env.now += 2;
     EXPECT_TRUE(TakeNmeaBytes(Line("GPGSV,1,1,00")));
     EXPECT_DOUBLE_EQ(MainValues.LampUntil[0], env.now + 0.2);
+}
+
+TEST(NmeaParse, FixTimeOnlyFromASixDigitField) {
+    struct Case {
+        const char* time;
+        const char* fixTime;  // LastFixTime after the sentence, "" when it stays as it was
+    } cases[] = {{"123519", "12:35:19"}, {"123519.00", "12:35:19"}, {"12", ""},       {"1235", ""},
+                 {"12351", ""},          {"1235199", ""},           {"12a519", ""},   {"", ""},
+                 {"12:35:19", ""},       {"-12351", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        Gps env;
+        InitNetTables(1, 5, 1);
+        LastFixTime = "01:02:03";
+        EXPECT_TRUE(TakeNmeaBytes(Line("GPRMC," + std::string(c.time) + ",A,4807.038,N,01131.000,E,0,0,,,")));
+        EXPECT_TRUE(UnitsMoved);
+        EXPECT_EQ(LastFixTime, *c.fixTime ? c.fixTime : "01:02:03");
+        // The own unit's datagram carries it in its 8 characters: always 62 bytes.
+        EXPECT_EQ(PositionDatagramOf(1).size(), 62u);
+    }
 }
 
 TEST(NmeaParse, SplitOverTwoReadsAndCrLfEndOnce) {

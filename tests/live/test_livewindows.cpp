@@ -139,6 +139,25 @@ TEST(GpsOptions, ReplayButtonsAndEscape) {
         EXPECT_EQ(GPSstatus & gpsbit::Receiver, 0);
         EXPECT_FLOAT_EQ(Units[2].Lon, -45);
         EXPECT_FLOAT_EQ(Units[2].Lat, -23);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    }
+    {
+        // Lines the replay refuses are counted in one message; their units stay.
+        const std::string positions = TempDir() + "/Área de Trabalho/recusadas.txt";
+        WriteFileBytes(positions, "04x\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n"
+                                  "0003\t045\xB0" "60'00\"O\t23\xB0" "00'00\"S\n"
+                                  "0001\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n");
+        const std::vector<UnitRecord> before = Units;
+        frmGPS d(nullptr);
+        ScriptedUi().Clear();
+        ScriptedUi().fileAnswers = {positions};
+        d.Command5->click();
+        EXPECT_FLOAT_EQ(Units[1].Lon, -45);
+        EXPECT_EQ(Units[3], before[3]);
+        EXPECT_EQ(Units[4], before[4]);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8().rfind("2 linhas de ", 0), 0u) << ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find("recusadas.txt foram ignoradas"), std::string::npos);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "geo/position.h"
 #include "geo/postext.h"
 #include "live/positionlog.h"
 #include "live/udpchannel.h"
@@ -85,16 +86,21 @@ struct Channel : LiveEnv {
 const std::string kBase =
     std::string("0007\t045\xB0") + "30'00.0\"O\t23\xB0" + "15'00.0\"S\tBase                \t00:00:00\t";
 
-}  // namespace
-
-TEST(PositionDatagram, UnitSevenBaseIsTheDescribedSixtyTwoBytes) {
-    LiveEnv env;
+// Unit 7 "Base" at -45.5, -23.25 in a table of 10, with the letters of the Portuguese build.
+void PlaceBase() {
     NorthLetter = "N", SouthLetter = "S", EastLetter = "L", WestLetter = "O";
     DegreeSign = "\xB0";
     InitNetTables(1, 10, 1);
     Units[7].Name = FixedWidthText("Base", UnitNameWidth);
     Units[7].Lon = -45.5f;
     Units[7].Lat = -23.25f;
+}
+
+}  // namespace
+
+TEST(PositionDatagram, UnitSevenBaseIsTheDescribedSixtyTwoBytes) {
+    LiveEnv env;
+    PlaceBase();
     EXPECT_EQ(PositionDatagramOf(7), kBase);
     EXPECT_EQ(kBase.size(), 62u);
     LastFixTime = "12:35:19";
@@ -160,6 +166,16 @@ TEST(UdpChannel, ReceivedDatagramsTable) {
     beyond.replace(0, 4, "0099");
     std::string tabs = kBase;
     tabs[18] = ' ';
+    // The angles: the whole angle within 90 / 180 degrees, digits at every place, "ss.t".
+    auto with = [](size_t at, const std::string& part) {
+        std::string d = kBase;
+        d.replace(at, part.size(), part);
+        return d;
+    };
+    const std::string lat91 = with(19, "91"), lat90m30 = with(19, "90\xB0" "30"), lon181 = with(5, "181");
+    const std::string seconds12e5 = with(25, "12e5"), noPoint = with(14, " ");
+    const std::string exponent = with(19, "22\xB0" "00'59e9\"S"), southOf90 = with(19, "90\xB0" "59'59.9\"S");
+    const std::string westOf180 = with(5, "180\xB0" "59'59.9\"O"), pole = with(19, "90\xB0" "00'00.0\"S");
     std::mt19937 rng(11);
     auto noise = [&rng](size_t n) {
         std::string s(n, '\0');
@@ -175,6 +191,18 @@ TEST(UdpChannel, ReceivedDatagramsTable) {
         {"letters in a number", letters, 1, '*', false},
         {"minutes of 61", minutes, 1, '*', false},
         {"a TAB missing", tabs, 1, '*', false},
+        {"latitude 91", lat91, 1, '*', false},
+        {"latitude 90 30'", lat90m30, 1, '*', false},
+        {"longitude 181", lon181, 1, '*', false},
+        {"seconds 12e5", seconds12e5, 1, '*', false},
+        {"the '.' of the seconds missing", noPoint, 1, '*', false},
+        {"an exponent in the seconds", exponent, 1, '*', false},
+        {"90 59'59.9\" S", southOf90, 1, '*', false},
+        {"180 59'59.9\" O", westOf180, 1, '*', false},
+        {"0 random bytes", noise(0), 1, '*', false},
+        {"62 random bytes", noise(62), 1, '*', false},
+        {"63 random bytes", noise(63), 1, '*', false},
+        {"4096 random bytes", noise(4096), 1, '*', false},
         {"an NMEA sentence", "$GPRMC,123519,A,4807.038,N", 1, 0, false},
         {"1 random byte", noise(1), 1, '*', false},
         {"52 random bytes", noise(52), 1, '*', false},
@@ -206,6 +234,13 @@ TEST(UdpChannel, ReceivedDatagramsTable) {
         } else {
             EXPECT_EQ(Units, before);
         }
+    }
+    // The pole itself is on the Earth.
+    {
+        Channel c;
+        GPSunit = 1;
+        ASSERT_TRUE(c.Deliver(pole));
+        EXPECT_FLOAT_EQ(Units[7].Lat, -90.0f);
     }
     // Control characters of a name become "?" before being stored.
     Channel c;
@@ -269,6 +304,22 @@ TEST(UdpChannel, MulticastJoinWhereTheSystemAllowsIt) {
     EXPECT_EQ(StatusText(), L("Pronto para receber..."));
 }
 
+TEST(PositionDatagram, AlwaysSixtyTwoBytesAndNeverOffTheEarth) {
+    LiveEnv env;
+    PlaceBase();
+    for (const char* fix : {"12::", "12:34:5", "12:34:567", ""}) {
+        LastFixTime = fix;
+        EXPECT_EQ(PositionDatagramOf(7), kBase) << fix;
+    }
+    LastFixTime.clear();
+    for (const auto& [lat, lon] : {std::pair{-24.0f, -240.0f}, {91.0f, 0.0f}, {0.0f, NAN}, {-INFINITY, 0.0f}}) {
+        Units[7].Lat = lat, Units[7].Lon = lon;
+        EXPECT_EQ(PositionDatagramOf(7), "") << lat << " " << lon;
+    }
+    Units[7].Lat = -90, Units[7].Lon = 180;
+    EXPECT_EQ(PositionDatagramOf(7).size(), 62u);
+}
+
 TEST(MulticastLog, NameOfTheOwnUnitAndTheDay) {
     EXPECT_EQ(MulticastLogName("Mobile-1", QDate(2024, 12, 31)), "Log_Mobile_1_12_31_2024.txt");
     EXPECT_EQ(MulticastLogName("", QDate(2024, 1, 2)), "Log_Multicast_01_02_2024.txt");
@@ -327,6 +378,91 @@ TEST(PositionLogReplay, MovesUnitsAtTheirFixedPositions) {
     EXPECT_FALSE(UnitsMoved);
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(StatusText(), L("Finalizado."));
+}
+
+TEST(PositionLogReplay, NumbersOffTheirPlacesOrOffTheEarthLeaveTheirUnits) {
+    Replay r;
+    const std::string good4 = "0004\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\n";
+    const std::string log = good4 +
+                            "04x\t010\xB0" "00'00\"O\t10\xB0" "00'00\"S\n"           // letters in the number
+                            "0004\t045\xB0" "60'00\"O\t23\xB0" "00'00\"S\n"          // minutes 60
+                            "0004\t045\xB0" "00'00\"O\t23\xB0" "00'99\"S\n"          // seconds 99
+                            "1\t240\xB0" "00'00.0\"O\t24\xB0" "00'00.0\"S\n"         // off the Earth
+                            "0002\t045\xB0" "00'00\"O\t91\xB0" "00'00\"S\n"          // latitude 91
+                            "0 2\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n"           // a blank in the number
+                            "-3\t045\xB0" "00'00\"O\t23\xB0" "00'00\"S\n"            // a sign
+                            "0003\t-45\xB0" "00'00\"O\t23\xB0" "00'00\"S\n"          // a sign in the degrees
+                            "0003\t045\xB0" "00'0e\"O\t23\xB0" "00'00\"S\n";         // an exponent
+    const std::vector<UnitRecord> before = Units;
+    const PositionReplayOutcome out = ReplayPositionLog(r.Write("numbers.txt", log));
+    EXPECT_TRUE(out.opened);
+    EXPECT_EQ(out.moved, 1);
+    EXPECT_EQ(out.refused, 9);
+    EXPECT_FLOAT_EQ(Units[4].Lon, static_cast<float>(-(45 + (30 + 15 / 60.0) / 60)));
+    EXPECT_FLOAT_EQ(Units[4].Lat, static_cast<float>(-(23 + (15 + 5 / 60.0) / 60)));
+    for (size_t u : {1, 2, 3}) EXPECT_EQ(Units[u], before[u]) << u;
+}
+
+TEST(PositionLogReplay, LineEndsAndAMillionLines) {
+    Replay r;
+    // CR LF, and a last line without its end.
+    const std::string path = r.Write("crlf.txt",
+                                     "0003\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\r\n"
+                                     "0004\t010\xB0" "00'00\"L\t05\xB0" "00'00\"N");
+    PositionReplayOutcome out = ReplayPositionLog(path);
+    EXPECT_EQ(out.moved, 2);
+    EXPECT_FLOAT_EQ(Units[4].Lat, 5);
+    // CR alone ends no line: the file is one line, its unit moved from its first fields.
+    out = ReplayPositionLog(r.Write("cr.txt", "0002\t010\xB0" "00'00\"L\t05\xB0" "00'00\"N\r"
+                                              "0001\t010\xB0" "00'00\"L\t05\xB0" "00'00\"N\r"));
+    EXPECT_EQ(out.moved + out.refused, 1);
+    EXPECT_TRUE(PositionOnEarth(Units[2].Lat, Units[2].Lon));
+    // A million lines, a fifth of them refused.
+    std::string big;
+    big.reserve(40u * 1000000u);
+    for (int i = 0; i < 1000000; ++i)
+        big += i % 5 == 4 ? "0002\t099\xB0" "00'00\"O\t95\xB0" "00'00\"S\n"
+                          : "0003\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\n";
+    out = ReplayPositionLog(r.Write("million.txt", big));
+    EXPECT_EQ(out.moved, 800000);
+    EXPECT_EQ(out.refused, 200000);
+    for (size_t u = 1; u < Units.size(); ++u) EXPECT_TRUE(PositionOnEarth(Units[u].Lat, Units[u].Lon)) << u;
+}
+
+TEST(MulticastLogReplay, OnlyWhatTheChannelTookMovesAUnit) {
+    Replay r;
+    DegreeSign = "\xB0";
+    GPSunit = 4;
+    LastFixTime = "12:34:56";
+    auto datagram = [](const char* unit) {
+        std::string d = kBase;
+        d.replace(0, 4, unit);
+        return d;
+    };
+    const uint32_t peer = 0x7F000002u, self = 0x7F000001u;
+    std::string exponent = datagram("0002");
+    exponent.replace(19, 12, "22\xB0" "00'59e9\"S");
+    const std::string lines[] = {
+        MonitorLineOf(datagram("0003"), peer, "10:00:00") + " ",   // taken: moves unit 3
+        MonitorLineOf(datagram("0002"), peer, "10:00:01") + "*",   // refused by the channel
+        MonitorLineOf(exponent, peer, "10:00:02") + " ",                 // taken by an older copy
+        MonitorLineOf("4", self, "10:00:03") + "*",                      // one byte, the own unit
+        MonitorLineOf(datagram("0004"), peer, "10:00:04") + " ",   // the own unit
+        MonitorLineOf("$GPRMC,123456,A,2315.000,S,04530.000,W,,,,,", peer, "10:00:05"),  // no mark
+    };
+    std::string log;
+    for (const std::string& line : lines) log += line + "\r\n";
+    ASSERT_EQ(lines[3].substr(0, 5), "4----");
+    ASSERT_NE(lines[3].find("\t12:34:56\t[127.000.000.001]\t"), std::string::npos);
+    const std::vector<UnitRecord> before = Units;
+    const PositionReplayOutcome out = ReplayPositionLog(r.Write("Log_Multicast_01_02_2024.txt", log));
+    EXPECT_EQ(out.moved, 1);
+    EXPECT_EQ(out.refused, 4);
+    EXPECT_FLOAT_EQ(Units[3].Lon, -45.5f);
+    EXPECT_FLOAT_EQ(Units[3].Lat, -23.25f);
+    EXPECT_EQ(Units[2], before[2]);
+    EXPECT_EQ(Units[4], before[4]);
+    EXPECT_EQ(Units[1], before[1]);
 }
 
 TEST(PositionLogReplay, DelayLinesPauseOneToTenSeconds) {

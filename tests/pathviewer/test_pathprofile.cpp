@@ -280,6 +280,16 @@ TEST(InvertPath, FivePointsAndBack) {
     for (size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(ProfileDist[i], back[i]);
     EXPECT_EQ(EndName[0], "Alfa");
     EXPECT_EQ(ProfileClass[4], 5);
+    // A profile that does not start at 0 keeps its span, and two reversals give it back.
+    Read(PathFileText({Rec("2", "100", "1", "5"), Rec("3", "110", "2", "6"), Rec("5", "120", "3", "7"),
+                       Rec("9.5", "130", "4", "8")}));
+    ReversePathProfile();
+    const float turned[] = {2, 6.5f, 8.5f, 9.5f};
+    for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ProfileDist[i], turned[i]) << i;
+    ReversePathProfile();
+    const float again[] = {2, 3, 5, 9.5f};
+    for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(ProfileDist[i], again[i]) << i;
+    EXPECT_FLOAT_EQ(ProfileAlt[0], 100);
     // An empty profile only swaps the ends.
     ResetPathProfile();
     EndName = {"a", "b"};

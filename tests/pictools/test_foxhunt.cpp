@@ -116,6 +116,35 @@ TEST(FoxGeometry, WedgeSteps) {
     EXPECT_GE(skipped, 1);
 }
 
+TEST(FoxGeometry, ANorthwardWedgeOfTwentyDegreesHasItsSidesAt350And10) {
+    // 200 pixels a degree; the observer on pixel (200, 200). Each step's side pixels against the
+    // points d km along azimuths 350 (side 1, west of north) and 10 (side 2) on a local flat
+    // ground, to a pixel.
+    const PictureGeoref g = Georef(-44, -42, -24, -22);
+    const double step = FoxStepKm(g);
+    const FoxWedge w = TraceFoxWedge(g, -23, -43, 0, 20, 50, step);
+    ASSERT_GT(w.quads.size(), 5u);
+    const double kmPerDegree = 3.14159265358979 / 180 * 6367;
+    for (size_t i = 0; i < w.quads.size(); ++i) {
+        SCOPED_TRACE(i);
+        const double d = step * static_cast<double>(i + 1);
+        auto expected = [&](double azimuth) {
+            const double a = azimuth * 3.14159265358979 / 180;
+            const double dLat = d * std::cos(a) / kmPerDegree;
+            const double midLat = (-23 + dLat / 2) * 3.14159265358979 / 180;
+            const double dLon = d * std::sin(a) / (kmPerDegree * std::cos(midLat));
+            return QPointF(200 + 200 * dLon, 200 - 200 * dLat);
+        };
+        const QPointF s1 = expected(350), s2 = expected(10);
+        EXPECT_NEAR(w.quads[i].p1.x(), s1.x(), 1.0);
+        EXPECT_NEAR(w.quads[i].p1.y(), s1.y(), 1.0);
+        EXPECT_NEAR(w.quads[i].p2.x(), s2.x(), 1.0);
+        EXPECT_NEAR(w.quads[i].p2.y(), s2.y(), 1.0);
+        EXPECT_LT(w.quads[i].p1.x(), 200 - (i > 1 ? 1 : 0));
+        EXPECT_GT(w.quads[i].p2.x(), 200 + (i > 1 ? 1 : 0));
+    }
+}
+
 TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     FoxEnv env;
     frmPic* w = MapPicture(-44, -42, -24, -22);

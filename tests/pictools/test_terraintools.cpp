@@ -109,6 +109,17 @@ TEST(StratifyPicture, LimitsAreInclusiveSolidCopiesAndOtherwiseAnds) {
     }
 }
 
+TEST(StratifyPicture, LimitsThatAreNotWholeMetresTakeTheWholeAltitudesBetween) {
+    // Cells at 100, 101, 110 and 111 m: of the band 100.5 .. 110.2 only 101 and 110 lie inside.
+    const int heights[] = {100, 101, 110, 111};
+    MapScope s(4, 2, [&](int x, int) { return heights[x]; }, 0x8090A0);
+    Plot.Area = 2;
+    StratifyPicture(100.5f, 110.2f, 0x0000FF);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(s.Cell(x, 1) & 0xFFFFFF, (x == 1 || x == 2 ? qRgb(255, 0, 0) : qRgb(0x80, 0x90, 0xA0)) & 0xFFFFFF)
+            << heights[x];
+}
+
 TEST(StratifyPicture, MinimumAboveMaximumChangesNothingAndStillAsks) {
     MapScope s(20, 10, [](int x, int) { return 100 + x; });
     Plot.Area = 2;
@@ -296,6 +307,31 @@ TEST(DrawContours, BoldAlsoWritesThePixelUpAndToTheLeft) {
         }
 }
 
+TEST(DrawContours, BoldLinesThinWhereTheyWouldLieCloserThanFourPixels) {
+    // Ground rising 3 m a pixel eastward: lines of 10 m lie 3.3 px apart, enough for thin lines
+    // (3 px) but not for bold ones (4 px), which keep only the 50 m levels; lines of 13 m lie
+    // 4.3 px apart and stay whole in bold too.
+    struct Case {
+        float interval;
+        bool bold;
+        float drawn;  // the interval of the lines drawn
+    } cases[] = {{10, false, 10}, {10, true, 50}, {13, true, 13}, {13, false, 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.interval) + (c.bold ? " bold" : " thin"));
+        MapScope s(120, 8, [](int x, int) { return 3 * x; }, 0xFFFFFF);
+        DrawContours(c.interval, 0x000000, false, c.bold);
+        const int y = 4;  // a middle row, its gradient whole
+        auto edge = [&](int x) {
+            return x >= 1 && x <= 118 &&
+                   std::floor(3.0f * x / c.drawn) != std::floor(3.0f * (x - 1) / c.drawn);
+        };
+        for (int x = 2; x < 118; ++x) {
+            const bool want = edge(x) || (c.bold && edge(x + 1));
+            EXPECT_EQ((s.Cell(x, y) & 0xFFFFFF) == 0, want) << x;
+        }
+    }
+}
+
 TEST(DrawContours, FlatTerrainHasNoLineAndStillAsks) {
     MapScope s(4000, 4000, [](int, int) { return 321; }, 0x336699);
     const QImage before = s.Shown();
@@ -308,7 +344,8 @@ TEST(DrawContours, BadIntervalsAndSmallPicturesDrawNothingAndAskNothing) {
     struct Case {
         float interval;
         int picW, picH;
-    } cases[] = {{0, 0, 0}, {-50, 0, 0}, {NAN, 0, 0}, {INFINITY, 0, 0}, {50, 29, 30}, {50, 30, 29}};
+    } cases[] = {{0, 0, 0},      {-50, 0, 0},    {NAN, 0, 0},         {INFINITY, 0, 0}, {0.00001f, 0, 0},
+                 {0.499f, 0, 0}, {100000, 0, 0}, {1e30f, 0, 0}, {50, 29, 30},     {50, 30, 29}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interval);
         MapScope s(30, 30, [](int x, int y) { return x * 7 + y * 3; }, 0xFFFFFF, c.picW, c.picH);
@@ -324,7 +361,7 @@ TEST(DrawContours, BadIntervalsAndSmallPicturesDrawNothingAndAskNothing) {
         EXPECT_EQ(BusyState, 0);
     }
     MapScope one(1, 1, [](int, int) { return 5; });
-    DrawContours(0.001f, 0, false, true);
+    DrawContours(0.5f, 0, false, true);
     StratifyPicture(0, 10, 0);
     CursorGridX = 0, CursorGridY = 0;
     FloodPicture(0, 1, 2);
@@ -385,7 +422,7 @@ TEST(DrawContours, VectorLoopsAndAllCoresDrawWhatPortableLoopsDrawOnOneThread) {
                                      {std::min(3, gr.w - 1), std::min(2, gr.h - 1), gr.w - 1, gr.h - 1},
                                      {gr.w / 3, gr.h / 4, gr.w / 2, gr.h / 2}};
         for (const PixelRange& range : ranges)
-            for (float interval : {10.0f, 7.5f, 0.001f, 1.0f, 200.0f})
+            for (float interval : {10.0f, 7.5f, 0.5f, 1.0f, 200.0f})
                 for (int mode = 0; mode < 4; ++mode)
                 {
                     SCOPED_TRACE(std::to_string(gr.w) + "x" + std::to_string(gr.h) + " box " +
@@ -519,7 +556,8 @@ TEST(TerrainDialogs, ContourIntervalIsTheDrawingPropertiesSetting) {
         test::GrabAndSave(d, "pictools_frmContour.png");
     }
     EXPECT_EQ(GetSettingValue("Contour", ""), "25");
-    for (const char* bad : {"abc", "0", "-5"}) {
+    // The map drawing's limits: 0.5 m up to, not including, 100,000 m.
+    for (const char* bad : {"abc", "0", "-5", "0.00001", "0.49", "100000", "1e30"}) {
         frmContour d;
         d.Text1->setText(QString::fromLatin1(bad));
         ScriptedUi().Clear();
@@ -528,6 +566,13 @@ TEST(TerrainDialogs, ContourIntervalIsTheDrawingPropertiesSetting) {
         EXPECT_EQ(ScriptedUi().prompts.size(), 1u) << bad;
     }
     EXPECT_EQ(GetSettingValue("Contour", ""), "25");
+    for (const char* limit : {"0.5", "99999"}) {
+        frmContour d;
+        d.Text1->setText(QString::fromLatin1(limit));
+        d.Command1_Click();
+        EXPECT_TRUE(d.RunRequested) << limit;
+    }
+    SaveSettingValue("Contour", "25");
     frmContour d;
     d.Command3_Click();
     EXPECT_EQ(FromQ(d.Text1->text()), "50");

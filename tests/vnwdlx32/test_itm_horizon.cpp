@@ -98,5 +98,31 @@ TEST(ItmHorizon, HillTopIsTheHorizonOfBothEnds) {
   EXPECT_EQ(f.dL2, d);
 }
 
+// Two points at exactly the same angle: the first one in the scan (the lower index) is the
+// horizon, on every path, from both ends, wherever the two fall among the lanes and groups.
+TEST(ItmHorizon, OnAnExactTieTheFirstPointWins) {
+  const int n = 1000;
+  const double dx = 100.0, d = n * dx;
+  const double twoAe = 1e300;  // no bulge worth a bit: equal rises over distance tie exactly
+  const int pairs[][2] = {{2, 7}, {1, 2}, {3, 19}, {4, 8}, {5, 300}, {17, 33}, {250, 257}, {600, 998}};
+  for (const auto& p : pairs) {
+    const std::string what = std::to_string(p[0]) + " and " + std::to_string(p[1]);
+    // From A: rise / distance 0.1 at both points.
+    std::vector<double> a(n + 1, 0.0);
+    for (const int k : p) a[k] = 10.0 * k;
+    ASSERT_EQ(a[p[0]] / (p[0] * dx), a[p[1]] / (p[1] * dx)) << what;
+    // From B: the same at both points' distances from B.
+    std::vector<double> b(n + 1, 0.0);
+    for (const int k : p) b[k] = 10.0 * (n - k);
+    for (const auto scan : {&detail::HorizonScan, &detail::HorizonScanLanes, &detail::HorizonScanScalar}) {
+      const Horizons fromA = scan(a.data(), n, dx, d, 0.0, 0.0, twoAe);
+      EXPECT_EQ(fromA.dL1, p[0] * dx) << what;
+      EXPECT_FALSE(fromA.clear) << what;
+      const Horizons fromB = scan(b.data(), n, dx, d, 0.0, 0.0, twoAe);
+      EXPECT_EQ(fromB.dL2, (n - p[0]) * dx) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::itm
