@@ -24,6 +24,8 @@ struct RouteArrays {
     std::vector<float> RouteAzimuth, RouteElevAngle;      // degrees
     std::vector<float> RouteAltitude;                     // m
     std::vector<uint8_t> RouteLineOfSight;
+    std::vector<uint8_t> RoutePath;                       // 1 where a path was built and a level computed
+    bool HasPath(size_t i) const { return i < RoutePath.size() && RoutePath[i] != 0; }
     int32_t Count() const { return RouteLon.empty() ? 0 : static_cast<int32_t>(RouteLon.size() - 1); }
 };
 
@@ -57,6 +59,8 @@ struct RouteRunOutcome {
     RouteRunEnd end = RouteRunEnd::NoResult;
     std::string message;     // the one message shown ("" none): a missing, empty or unreadable route
                              // file, or route data that could not be saved
+    std::string notice;      // shown in the status line ("" none): why a run gave nothing, and the
+                             // sentences and positions the route reader refused
     int64_t records = 0;     // route data records written
 };
 

@@ -3,6 +3,11 @@
 // network (central at the picture's centre), a scripted model of fixed loss, and route files
 // written by hand into a folder with an accented name.
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <vector>
 
 #include <cstring>
 #include <string>
@@ -19,11 +24,45 @@
 
 namespace vantrel::test {
 
+// "$" + body + "*" + the sentence's checksum (the XOR of body's bytes) in two upper-case digits.
+inline std::string NmeaSentence(const std::string& body) {
+    unsigned sum = 0;
+    for (const char c : body) sum ^= static_cast<unsigned char>(c);
+    static const char* const kHex = "0123456789ABCDEF";
+    return "$" + body + "*" + kHex[(sum >> 4) & 15] + kHex[sum & 15];
+}
+
 // Loss 150 dB at every point.
 inline int32_t FixedLossLRnew(double*, double*, double*, double*, uint8_t*, uint8_t* record) {
     const double loss = 150;
     std::memcpy(record + 92, &loss, 8);
     return 0;
+}
+
+// An NMEA log that gpsbabel writes from positions (degrees), one second apart; a position with
+// fix false is written as a receiver without a fix writes it (RMC "V", GGA quality 0). "" when
+// gpsbabel is not installed or failed.
+struct BabelFix {
+    double lat = 0, lon = 0;
+    bool fix = true;
+};
+inline std::string GpsbabelNmea(const std::string& folder, const std::vector<BabelFix>& fixes, const std::string& name) {
+    const QString babel = QStandardPaths::findExecutable("gpsbabel");
+    if (babel.isEmpty()) return "";
+    std::string csv = "lat,lon,date,time,fix,sat\n";
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        char row[160];
+        std::snprintf(row, sizeof row, "%.7f,%.7f,2020/01/01,12:%02d:%02d,%s,%d\n", fixes[i].lat, fixes[i].lon,
+                      static_cast<int>(i / 60 % 60), static_cast<int>(i % 60), fixes[i].fix ? "3d" : "none",
+                      fixes[i].fix ? 8 : 0);
+        csv += row;
+    }
+    const std::string in = folder + name + ".csv", out = folder + name + ".nmea";
+    if (!WriteFileBytes(in, csv)) return "";
+    QProcess p;
+    p.start(babel, {"-i", "unicsv", "-f", PathToQ(in), "-x", "transform,trk=wpt", "-o", "nmea", "-F", PathToQ(out)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return "";
+    return out;
 }
 
 struct RouteScope {

@@ -106,6 +106,7 @@ TEST(RouteDraw, LevelClassesAndThresholdCrossingsOfTheCurve) {
         a.RouteLon.push_back(lon), a.RouteLat.push_back(lat), a.RouteMargin.push_back(m);
         a.RouteSegmentStart.push_back(start), a.RouteAltitude.push_back(120), a.RouteLineOfSight.push_back(1);
         a.RouteFileAlt.push_back(0);
+        a.RoutePath.push_back(1);
     };
     put(0, 0, 0, 0);  // element 0, unused
     put(20, 180, 10, 1);

@@ -275,8 +275,9 @@ TEST(RouteEngine, EverySentenceOfALogGivesARecord) {
     test::RouteScope s;
     std::string text;
     for (int i = 0; i < 1000; ++i)
-        text += "$GPRMC,120000,A,2200." + std::to_string(100 + i) + ",S,04300." + std::to_string(100 + (i * 7) % 900) +
-                ",W,0,0,010120,,*00\r\n";
+        text += test::NmeaSentence("GPRMC,120000,A,2200." + std::to_string(100 + i) + ",S,04300." +
+                                   std::to_string(100 + (i * 7) % 900) + ",W,0,0,010120,,") +
+                "\r\n";
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "gps.txt", text));
     RouteArrays a;
     RouteJob job = s.Job(s.folder + "gps.txt", 20);
