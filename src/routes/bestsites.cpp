@@ -25,6 +25,7 @@
 #include "coverage/covrun.h"
 #include "geo/georef.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
@@ -72,15 +73,11 @@ int SplitTabLine(const std::string& line, std::array<std::string, 10>& f) {
     return counter;
 }
 
-// What one position's cells read on every thread.
+// What one position's cells read on every thread: the link from a cell centre (the site) to the
+// mobile (its position, antenna and, when given, its altitude) in the search's direction.
 struct PositionPass {
-    PropagationRecord record;   // inputs after this position's budget
-    float lonB = 0, latB = 0;   // the mobile's position
-    bool setLastAltitude = false;
-    float lastAltitude = 0;     // m: the mobile end of every profile
+    PointLinkInputs link;
     double gainDb = 0;          // G
-    int16_t net = 0;
-    LRnewFunction entry = nullptr;
 };
 
 // The grid of one run, fixed for the run: cell centres and whether each is computed.
@@ -94,8 +91,9 @@ struct CellGrid {
     }
 };
 
-// Computes row y of one position: every inside cell gets its profile from the cell centre to the
-// mobile and one end-to-end call; reached cells count up and are marked in reached.
+// Computes row y of one position: every inside cell gets its profile between the cell centre and
+// the mobile, from the transmitting end, and one end-to-end call; reached cells count up and are
+// marked in reached. A mobile closer to the cell centre than a profile can be is reached.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
                 std::vector<uint8_t>& reached, ModelOutcome& outcome, int64_t& pairs) {
     outcome = ModelOutcome{};
@@ -104,21 +102,26 @@ void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& sc
     std::fill(reached.begin() + static_cast<std::ptrdiff_t>(first),
               reached.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(g.nx + 1)), uint8_t{0});
     if (!g.rowInside[static_cast<size_t>(y)]) return;
-    PropagationBuffers& buf = scratch.buf;
-    PropagationContext ctx = buf.Context();
+    PropagationContext ctx = scratch.buf.Context();
+    PointLinkInputs in = p.link;
+    PointLinkResult r;
     for (int x = 0; x <= g.nx; ++x) {
         const size_t i = first + static_cast<size_t>(x);
         if (!g.inside[i]) continue;
-        buf.Propagation = p.record;
-        const int16_t n = BuildPathProfile(ctx, g.lon[i], g.lat[i], p.lonB, p.latB);
-        if (n < 1) continue;
-        if (p.setLastAltitude) buf.PathProfile[static_cast<size_t>(n) + 3] = p.lastAltitude;
-        ModelOutcome o;
-        ComputeLinkMargin(ctx, p.net, 1, p.entry, o);
+        in.site.lon = g.lon[i];
+        in.site.lat = g.lat[i];
+        EvaluatePointLink(ctx, in, r);
+        if (r.tooShort) {
+            if (hits[i] < UINT16_MAX) ++hits[i];
+            reached[i] = 1;
+            continue;
+        }
+        if (!r.path) continue;
+        const ModelOutcome& o = r.outcome;
         if (o.failed) outcome.failed = true;
         if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
         ++pairs;
-        if (p.gainDb - buf.Propagation.Loss > 0) {
+        if (p.gainDb - r.loss > 0) {
             if (hits[i] < UINT16_MAX) ++hits[i];
             reached[i] = 1;
         }
@@ -348,8 +351,8 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         std::vector<int64_t> rowPairs(static_cast<size_t>(g.ny + 1), 0);
         GetClutterHeight(0);  // the clutter tables are read before any worker starts
         PositionPass p;
-        p.net = LinkNet;
-        p.entry = LRnewEntry();
+        p.link.net = LinkNet;
+        p.link.entry = LRnewEntry();
         const uint32_t frameColour = static_cast<uint32_t>(Plot.ColorArea) & 0xFFFFFFu;
         bool toldFailure = false;
         int32_t k = 0;
@@ -378,14 +381,19 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             if (!box) throw QuietEnd{};
             if (saveFrames) SetCellPen(*box, false);
             else DrawUnits(LinkUnitB, 0);
-            if (CovLinkDir == 0) p.gainDb = NominalSystemGainAB;
-            else if (CovLinkDir == 1) p.gainDb = NominalSystemGainBA;
-            else p.gainDb = std::min(NominalSystemGainAB, NominalSystemGainBA);
-            p.record = Propagation;
-            p.lonB = mob.Lon;
-            p.latB = mob.Lat;
-            p.setLastAltitude = network || useFileAltitude;
-            p.lastAltitude = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
+            // The direction of the gain: the centre receives for "Centro Rx" and for the worst case
+            // when that way has the smaller gain.
+            const bool centreReceives =
+                CovLinkDir == 1 || (CovLinkDir == 2 && NominalSystemGainBA < NominalSystemGainAB);
+            p.gainDb = centreReceives ? NominalSystemGainBA : NominalSystemGainAB;
+            p.link.record = Propagation;
+            p.link.siteReceives = centreReceives;
+            p.link.site.antenna = Propagation.HeightA;
+            p.link.other.antenna = Propagation.HeightB;
+            p.link.other.lon = mob.Lon;
+            p.link.other.lat = mob.Lat;
+            p.link.other.setGround = network || useFileAltitude;
+            p.link.other.ground = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
 
             bool stopped = false, gone = false;
             auto compute = [&](int y, CellScratch& scratch) {

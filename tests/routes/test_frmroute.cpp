@@ -22,6 +22,7 @@
 #include "core/oldsem.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "link/frmLink.h"
@@ -584,6 +585,140 @@ TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
     EXPECT_EQ(w.Picture1->ScaleLeft(), left);
     w.reject();
     BusyState = 0;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The number after the last "=" of a text ("Rx relativo=-12.3dB"), either decimal separator.
+double NumberAfterEquals(std::string text) {
+    const size_t at = text.rfind('=');
+    text = at == std::string::npos ? text : text.substr(at + 1);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char sep) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == sep) parts.emplace_back();
+        else if (c != '\r') parts.back().push_back(c);
+    }
+    return parts;
+}
+
+// A model that is plainly not reciprocal: the loss grows with the transmitter's ground altitude
+// (the profile's first sample), the same at every point of the profile.
+int32_t TransmitterGroundLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* record) {
+    const int n = static_cast<int>(profile[1]);
+    const double loss = 120 + 0.1 * profile[3];
+    for (int i = 0; i <= n && pathLoss; ++i) pathLoss[3 + i] = loss;
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+// Two systems of different power and threshold on a map with a ridge and a slope, the real model.
+struct TwoSystemsScope : WindowScope {
+    bool model = false;
+    TwoSystemsScope() {
+        InitNetTables(1, 2, 2);
+        for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
+        NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+        Systems[1].TxPowerW = 50, Systems[1].RxThresholdDbm = -110;
+        Systems[2].TxPowerW = 5, Systems[2].RxThresholdDbm = -105;
+        Nets[1].Name = FixedWidthText("Rede A", NetNameWidth);
+        NetAntHeight(1, 1) = 30, NetAntHeight(1, 2) = 2;
+        TwoRayMode = 0;
+        test::NameUnits({"Central", "Movel"});
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y)
+            for (int x = 0; x <= ElevGrid.UBoundX(); ++x)
+                ElevGrid.At(x, y) = static_cast<int16_t>(x >= 60 && x <= 64 ? 420 : 100 + x / 2);
+        test::PlaceAtPixel(*pic, 1, 100, 100);
+        test::PlaceAtPixel(*pic, 2, 10, 10);
+        Units[1].Elev = 150, Units[2].Elev = 105;  // the ground at their pixels
+        SetLRnewOverride(nullptr);
+        model = Support().Load(std::string(VANTREL_BIN_DIR) + "/");
+    }
+};
+
+}  // namespace
+
+// "Centro Tx", "Centro Rx" and "Pior caso" at a line-of-sight point and a point behind a ridge:
+// the route arrays, the strip, the text record, the KML placemark and the link window opened at
+// the point give one level.
+TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
+  for (const bool real : {true, false}) {
+    SCOPED_TRACE(real ? "real model" : "transmitter ground model");
+    TwoSystemsScope s;
+    ASSERT_TRUE(s.model) << "support library";
+    if (!real) SetLRnewOverride(&TransmitterGroundLRnew);
+    const std::string route = Route(s, {{140, 100}, {50, 100}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("10000"));
+    const double thresholdCentre = -110, thresholdMobile = -105;
+    std::vector<double> seen[3];
+    for (int dir = 0; dir <= 2; ++dir) {
+        SCOPED_TRACE(dir);
+        SetOptionValue(w.Option2(dir), true);
+        const std::string txt = s.folder + "dados" + std::to_string(dir) + ".txt";
+        const std::string kml = s.folder + "dados" + std::to_string(dir) + ".kml";
+        w.ProcessJob(txt);
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        w.ProcessJob(kml);
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        ASSERT_EQ(w.Route.Count(), 2);
+        // The mobile's 5 W against the centre's 50 W: the worst case is the centre receiving.
+        EXPECT_EQ(CovReverse, dir == 0 ? 0 : 1);
+        const double threshold = CovReverse != 0 ? thresholdCentre : thresholdMobile;
+        EXPECT_EQ(LastRouteRun.rxThreshold, threshold);
+        if (real) {
+            EXPECT_EQ(w.Route.RouteLineOfSight[1], 1);
+            EXPECT_EQ(w.Route.RouteLineOfSight[2], 0);
+        }
+
+        const std::vector<std::string> lines = SplitAt(test::ReadFileBytes(txt), '\n');
+        ASSERT_GE(lines.size(), 11u);
+        const std::string kmlText = test::ReadFileBytes(kml);
+        std::vector<double> placemarks;
+        for (size_t at = 0; (at = kmlText.find("<Placemark>\r\n<name>", at)) != std::string::npos; ++at)
+            placemarks.push_back(std::strtod(kmlText.c_str() + at + 19, nullptr));
+        ASSERT_EQ(placemarks.size(), 2u);
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            const double margin = w.Route.RouteMargin[static_cast<size_t>(k)];
+            seen[dir].push_back(margin);
+            w.Picture1_MouseDown(1, 0, static_cast<float>(k), 0);
+            EXPECT_NEAR(NumberAfterEquals(w.StripTexts[7]), margin, 0.05);
+            EXPECT_NEAR(NumberAfterEquals(w.StripTexts[6]), margin + threshold, 0.05);
+            const std::vector<std::string> f = SplitAt(lines[static_cast<size_t>(8 + k)], '\t');
+            ASSERT_EQ(f.size(), 10u);
+            EXPECT_NEAR(NumberAfterEquals(f[6]), margin, 0.05);
+            EXPECT_NEAR(NumberAfterEquals(f[7]), margin + threshold, 0.05);
+            EXPECT_NEAR(placemarks[static_cast<size_t>(k - 1)], margin + threshold, 0.05);
+            std::string linkStatus;
+            SetModalRunner([&](QDialog&) {
+                linkStatus = StatusText();
+                return int(QDialog::Rejected);
+            });
+            w.mnuLink_Click();
+            SetModalRunner(nullptr);
+            EXPECT_NE(linkStatus.find(L("Rx relativo=")), std::string::npos) << linkStatus;
+            EXPECT_NEAR(NumberAfterEquals(linkStatus), margin, 0.05) << linkStatus;
+        }
+    }
+    // The two directions differ by the power and threshold and by the model's direction; the worst
+    // case is the centre receiving.
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_GT(std::fabs(seen[0][k] - seen[1][k]), 1) << k;
+        EXPECT_EQ(seen[2][k], seen[1][k]) << k;
+    }
+    w.reject();
+    BusyState = 0;
+  }
 }
 
 }  // namespace vantrel
