@@ -86,6 +86,7 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
 // pointDone(i) runs on this thread for each point in order, false ends the run (stopped).
 struct RowRun {
     bool failed = false, stopped = false;
+    int workers = 0;
 };
 RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
                      const std::function<void(int64_t, float&, float&, float&)>& position,
@@ -128,6 +129,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     }
     CoverageThreads = savedThreads;
     run.failed = ran.failed;
+    run.workers = ran.workers;
     return run;
 }
 
@@ -430,6 +432,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 }
                 writer.WriteTrackPoint(r.p, r.inside, r.brk, v, antennaB);
             }
+            out.workers = std::max(out.workers, run.workers);
             if (run.failed) throw std::runtime_error("point computation");
             if (run.stopped) throw RouteRunEnd::Stopped;
             writer.EndTrack();
@@ -499,6 +502,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 progress(static_cast<double>(i), n);
                 return maybeYield();
             });
+        out.workers = std::max(out.workers, run.workers);
         if (run.failed) throw std::runtime_error("point computation");
         if (run.stopped) throw RouteRunEnd::Stopped;
         mobile.Restore();

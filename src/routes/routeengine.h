@@ -62,6 +62,7 @@ struct RouteRunOutcome {
     std::string notice;      // shown in the status line ("" none): why a run gave nothing, and the
                              // sentences and positions the route reader refused
     int64_t records = 0;     // route data records written
+    int workers = 0;         // most threads that computed points in one pass
 };
 
 // Values the run leaves for the drawing, the inspection and the link window.
