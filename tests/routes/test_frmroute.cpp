@@ -722,3 +722,69 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// A route through the centre with the marks and the pattern on: every point with a path shows its
+// class colour on the map (disc, outline and marks lie under the track); the points beside the
+// centre break the curve and read "sem trajeto"; the strip's texts and the graph's labels stay
+// inside their boxes.
+TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
+    WindowScope s;
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    const std::string route = Route(s, {{40, 60}, {100, 100}, {160, 140}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("100"));
+    SetCheckValue(w.Check3, 1);  // marks
+    SetCheckValue(w.Check4, 1);  // pattern
+    SetCheckValue(w.Check5, 1);  // altitude
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const RouteArrays& A = w.Route;
+    const int32_t n = A.Count();
+    ASSERT_GT(n, 50);
+    const QImage map = s.pic->Picture1->image();
+    EXPECT_TRUE(test::SaveArtifact(map, "route_marks_pattern_on_map.png"));
+    const QImage graph = w.Picture1->image();
+    int none = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (!A.HasPath(u)) {
+            ++none;
+            w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
+            EXPECT_NE(w.StripTexts[6].find(L("sem trajeto")), std::string::npos) << w.StripTexts[6];
+            EXPECT_NE(w.StripTexts[7].find(L("sem trajeto")), std::string::npos) << w.StripTexts[7];
+            // No curve in the point's column (away from the 0 dB line).
+            const int x = w.Picture1->ToDevice(i, 0).x(), zero = w.Picture1->ToDevice(i, 0).y();
+            for (int y = 0; y < graph.height(); ++y) {
+                if (std::abs(y - zero) <= 1) continue;
+                const uint32_t p = graph.pixel(x, y) & 0xFFFFFF;
+                EXPECT_TRUE(p != 0x00FF00u && p != 0xFFFF00u && p != 0xFF0000u) << i << " " << y;
+            }
+            continue;
+        }
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), A.RouteLon[u], A.RouteLat[u], px, py));
+        const uint32_t c = RouteLevelColour(A.RouteMargin[u], LastRouteRun.yellow, LastRouteRun.green);
+        EXPECT_TRUE(ColourNear(map, static_cast<int>(px), static_cast<int>(py), c, 0)) << i << " at " << px << "," << py;
+    }
+    EXPECT_GE(none, 2);
+
+    // The strip: no text runs into the next cell; the graph: the labels' first and last rows clear.
+    w.Picture1_MouseDown(1, 0, 1, 0);
+    const QImage strip = w.Picture2->image();
+    const int cellW = w.Picture2->PixelWidth() / 4;
+    for (int c = 1; c < 4; ++c)
+        for (int y = 0; y < strip.height(); ++y)
+            EXPECT_NE(strip.pixel(c * cellW - 1, y) & 0xFFFFFF, 0u) << "cell " << c - 1 << " row " << y;
+    const int labelRight = w.Picture1->ToDevice(0, 0).x();
+    for (int x = 0; x < labelRight; ++x)
+        for (int y : {0, graph.height() - 1}) EXPECT_NE(graph.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    EXPECT_FALSE(test::GrabAndSave(w, "route_window_results_centre.png").isNull());
+    w.reject();
+    BusyState = 0;
+    SetProgramFolder("");
+}
+
+}  // namespace vantrel
