@@ -183,6 +183,11 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
         if (p < tg && m >= tg) graph.LineFromCurrent(half, tg, routecolour::Yellow);
         graph.LineFromCurrent(i, m, c);
     }
+    // Each point's own pixel last, so that a segment of the next class does not cover it.
+    if (box)
+        for (int32_t i = 1; i <= n; ++i)
+            if (on[static_cast<size_t>(i)] && hasPath(i))
+                box->PSet(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], RouteLevelColour(at(A.RouteMargin, i), ty, tg));
 
     if (box) {
         box->SetDrawMode(draw::CopyPen);

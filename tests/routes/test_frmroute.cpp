@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "core/oldsem.h"
 #include "core/settings.h"
@@ -237,8 +238,17 @@ TEST(RouteWindow, NetworkAntennaAimedAtAUnitTakesItsAzimuthToATenth) {
     w.reject();
 }
 
+// Loss 140 dB + 0.15 dB per profile interval: levels from about +4 dB near the centre down
+// through the classes, none on the 0 dB line's colour by chance alone.
+int32_t SlopedLossLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const double loss = 140 + 0.15 * profile[1];
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
 TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     WindowScope s;
+    SetLRnewOverride(&SlopedLossLRnew);
     const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
     frmRoute w;
     const QImage options = test::GrabAndSave(w, "route_window_options.png");
@@ -298,17 +308,31 @@ TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     const QPoint stripAt = w.Picture2->mapTo(&w, QPoint(3, 3));
     EXPECT_EQ(shown.pixel(stripAt) & 0xFFFFFF, 0xA0FFA0u);  // RGB(160, 255, 160)
     const QImage graph = w.Picture1->image();
-    bool green = false, grey = false, altitude = false;
+    bool grey = false, altitude = false;
     for (int y = 0; y < graph.height(); ++y)
         for (int x = 0; x < graph.width(); ++x) {
             const uint32_t p = graph.pixel(x, y) & 0xFFFFFF;
-            green |= p == 0x00FF00u || p == 0xFFFF00u || p == 0xFF0000u;
             grey |= p == 0xC0C0C0u;
             altitude |= p == 0x3CA0FAu || p == 0xA08264u;
         }
-    EXPECT_TRUE(green && grey && altitude);
+    EXPECT_TRUE(grey && altitude);
+    // Each point's level on the curve and on the map in its class colour (point 5 was changed
+    // after the drawing), in more than one class, away from the 0 dB line.
     const QImage map = s.pic->Picture1->image();
-    EXPECT_NE(map, before);
+    std::set<uint32_t> classes;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (i == 5) continue;
+        classes.insert(RouteLevelColour(w.Route.RouteMargin[static_cast<size_t>(i)], LastRouteRun.yellow, LastRouteRun.green));
+        if (std::fabs(w.Route.RouteMargin[static_cast<size_t>(i)]) < 1) continue;
+        const size_t u = static_cast<size_t>(i);
+        const uint32_t c = RouteLevelColour(w.Route.RouteMargin[u], LastRouteRun.yellow, LastRouteRun.green);
+        const QPoint g = w.Picture1->ToDevice(i, w.Route.RouteMargin[u]);
+        EXPECT_TRUE(ColourNear(graph, g.x(), g.y(), c, 1)) << i;
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), w.Route.RouteLon[u], w.Route.RouteLat[u], px, py));
+        EXPECT_TRUE(ColourNear(map, static_cast<int>(px), static_cast<int>(py), c, 0)) << i;
+    }
+    EXPECT_GE(classes.size(), 2u);
     EXPECT_TRUE(test::SaveArtifact(map, "route_on_map.png"));
     // The map's bitmap itself is unchanged until the keep question.
     s.pic->PicCls();

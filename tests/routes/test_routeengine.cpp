@@ -499,3 +499,50 @@ TEST(RouteEngine, SpoiltAndInvalidSentencesRepeatTheLastPoint) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// A run that gives nothing says why in the status line.
+TEST(RouteEngine, RunsThatGiveNothingSayWhy) {
+    test::RouteScope s;
+    float lon = 0, lat = 0;
+    s.At(50, 50, lon, lat);
+    std::string comma = Num(lat) + "\t" + Num(lon) + "\t100\r\n";
+    for (char& c : comma)
+        if (c == '.') c = ',';
+    std::string allBad;
+    for (int i = 0; i < 5; ++i)
+        allBad += "$GPRMC,12000" + std::to_string(i) + ",A,2200.100,S,04300.100,W,0,0,010120,,*00\r\n";
+    const std::string far = "10.0\t10.0\t5\r\n10.1\t10.1\t5\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        int16_t net;
+        bool sameUnits;
+        std::string notice;
+    } cases[] = {
+        {"no network", "a\tb\r\n", 0, false, L("Nenhuma rede comum às estações central e móvel")},
+        {"same units", "a\tb\r\n", 1, true, L("Escolha duas estações diferentes para o percurso")},
+        {"empty first field", ",x\r\n", 1, false, L("Número de linhas do percurso fora de 1 a 99999: ") + "0"},
+        {"off the picture", far, 1, false, L("Menos de 2 pontos do percurso dentro da imagem")},
+        {"decimal commas", "Lat\tLon\tAlt\r\n" + comma + comma, 1, false,
+         L("Vírgula decimal no arquivo de percurso, linha ") + "2" + L(": use ponto")},
+        {"every checksum wrong", allBad, 1, false,
+         L("Menos de 2 pontos do percurso dentro da imagem") + "; " + L("Sentenças NMEA com soma de verificação errada: ") + "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "nada.txt", c.file));
+        SetStatusText("");
+        RouteArrays a;
+        RouteJob job = s.Job(s.folder + "nada.txt");
+        job.net = c.net;
+        if (c.sameUnits) job.mobileUnit = 1;
+        const RouteRunOutcome o = RunRouteJob(job, a);
+        EXPECT_EQ(o.end, RouteRunEnd::NoResult);
+        EXPECT_EQ(o.notice, c.notice);
+        EXPECT_EQ(StatusText(), c.notice);
+    }
+}
+
+}  // namespace vantrel
