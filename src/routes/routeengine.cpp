@@ -54,6 +54,7 @@ struct PointResult {
     uint8_t los = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;
+    std::string text;  // the point's output lines, formatted on its worker
 };
 
 // One route point: the link in the run's direction and the centre's pattern gain, on ctx.
@@ -83,6 +84,7 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
 
 // Computes points 0 .. count - 1 (position by index) into results, rows of perRow points on all
 // cores (one thread with database profiles, whose reads share the program's own context);
+// finish(i, result) runs on the worker right after point i (its output formatted there);
 // pointDone(i) runs on this thread for each point in order, false ends the run (stopped).
 struct RowRun {
     bool failed = false, stopped = false;
@@ -90,7 +92,8 @@ struct RowRun {
 };
 RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
                      const std::function<void(int64_t, float&, float&, float&)>& position,
-                     std::vector<PointResult>& results, const std::function<bool(int64_t)>& pointDone) {
+                     std::vector<PointResult>& results, const std::function<void(int64_t, PointResult&)>& finish,
+                     const std::function<bool(int64_t)>& pointDone) {
     RowRun run;
     results.assign(static_cast<size_t>(count), PointResult{});
     if (count <= 0) return run;
@@ -107,6 +110,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
             float lon = 0, lat = 0, alt = 0;
             position(i, lon, lat, alt);
             ComputePoint(ctx, in, lon, lat, alt, results[static_cast<size_t>(i)]);
+            if (finish) finish(i, results[static_cast<size_t>(i)]);
         }
     };
     auto rowDone = [&](int row) {
@@ -394,8 +398,19 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             // The link at every line's own position, then the records in file order.
             std::vector<const LineRecord*> byComputation;
             byComputation.reserve(static_cast<size_t>(computations));
-            for (const LineRecord& r : records)
-                if (r.compute >= 0) byComputation.push_back(&r);
+            // The track odometer at each computed record: it depends on the points alone.
+            std::vector<double> odometerAt;
+            odometerAt.reserve(static_cast<size_t>(computations));
+            double odometer = 0;
+            const RoutePoint* last = nullptr;
+            for (const LineRecord& r : records) {
+                if (last && r.inside) odometer += RouteOdometerStep(r.p, *last);
+                last = &r.p;
+                if (r.compute >= 0) {
+                    byComputation.push_back(&r);
+                    odometerAt.push_back(odometer);
+                }
+            }
             std::vector<PointResult> results;
             int64_t computed = 0;  // computations taken in order so far
             const RowRun run = ComputePoints(
@@ -407,19 +422,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     alt = static_cast<float>(p.alt);
                 },
                 results,
-                [&](int64_t c) {
-                    computed = c + 1;
-                    tell(results[static_cast<size_t>(c)].outcome);
-                    progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
-                    return maybeYield();
-                });
-            RouteRecordValues v;
-            for (const LineRecord& r : records) {
-                // A stopped run keeps the records of the lines computed before the stop.
-                if (r.compute >= computed) break;
-                if (r.compute >= 0) {
-                    const PointResult& pr = results[static_cast<size_t>(r.compute)];
-                    v = RouteRecordValues{};
+                [&](int64_t c, PointResult& pr) {
+                    RouteRecordValues v;
                     v.pathKm = pr.distance;
                     v.path = pr.path;
                     if (pr.path) {
@@ -429,8 +433,22 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                         v.urban = pr.urban;
                         v.forest = pr.forest;
                     }
-                }
-                writer.WriteTrackPoint(r.p, r.inside, r.brk, v, antennaB);
+                    pr.text = writer.TrackLine(byComputation[static_cast<size_t>(c)]->p, odometerAt[static_cast<size_t>(c)],
+                                               v, antennaB);
+                },
+                [&](int64_t c) {
+                    computed = c + 1;
+                    tell(results[static_cast<size_t>(c)].outcome);
+                    progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
+                    return maybeYield();
+                });
+            // A repeated line (same position and altitude as the last written) repeats its line.
+            const std::string* line = nullptr;
+            for (const LineRecord& r : records) {
+                // A stopped run keeps the records of the lines computed before the stop.
+                if (r.compute >= computed) break;
+                if (r.compute >= 0) line = &results[static_cast<size_t>(r.compute)].text;
+                writer.WriteTrackLine(*line, r.brk);
             }
             out.workers = std::max(out.workers, run.workers);
             if (run.failed) throw std::runtime_error("point computation");
@@ -458,6 +476,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         A.RouteLineOfSight.assign(size, 0);
         A.RoutePath.assign(size, 0);
         progress(0, n);
+        const bool kml = writer.IsKml();
+        const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         const RowRun run = ComputePoints(
             in, n, perRow,
@@ -468,6 +488,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 alt = A.RouteFileAlt[i];
             },
             results,
+            [&](int64_t c, PointResult& r) {
+                const size_t i = static_cast<size_t>(c) + 1;
+                if (kml && r.path)
+                    r.text = RouteDataWriter::PlacemarkLines(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
+                                                             static_cast<double>(r.margin) + threshold,
+                                                             RouteLevelClass(r.margin, yellow, green));
+            },
             [&](int64_t c) {
                 const size_t i = static_cast<size_t>(c) + 1;
                 const PointResult& r = results[static_cast<size_t>(c)];
@@ -495,10 +522,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     }
                 }
                 // A point without a path has no level to show.
-                if (writer.IsKml() && r.path)
-                    writer.WritePlacemark(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
-                                          static_cast<double>(A.RouteMargin[i]) + threshold,
-                                          RouteLevelClass(A.RouteMargin[i], LastRouteRun.yellow, LastRouteRun.green));
+                if (kml && r.path) writer.WritePlacemarkLines(r.text);
                 progress(static_cast<double>(i), n);
                 return maybeYield();
             });

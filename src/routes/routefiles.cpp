@@ -290,17 +290,31 @@ std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteR
            FormatSignedLocale(v.forest, "0.0");
 }
 
+double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q) {
+    const double a = (p.alt - q.alt) * 0.001;
+    const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
+    const double y = (p.lat - q.lat) * kRad * 6367;
+    return std::sqrt(a * a + x * x + y * y);
+}
+
+std::string RouteDataWriter::TrackLine(const RoutePoint& p, double odometer, const RouteRecordValues& v,
+                                       float antennaM) const {
+    if (kml_)
+        return NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat), static_cast<float>(p.alt + antennaM));
+    return FormatTrackRecord(p, odometer, v);
+}
+
 void RouteDataWriter::WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v,
                                       float antennaM) {
     if (!active_) return;
+    if (records_ >= 1 && inside) odometer_ += RouteOdometerStep(p, lastWritten_);
+    WriteTrackLine(TrackLine(p, odometer_, v, antennaM), breakHere);
+    lastWritten_ = p;
+}
+
+void RouteDataWriter::WriteTrackLine(const std::string& line, bool breakHere) {
+    if (!active_) return;
     ++records_;
-    if (records_ > 1 && inside) {
-        const RoutePoint& q = lastWritten_;
-        const double a = (p.alt - q.alt) * 0.001;
-        const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
-        const double y = (p.lat - q.lat) * kRad * 6367;
-        odometer_ += std::sqrt(a * a + x * x + y * y);
-    }
     if (kml_) {
         if (breakHere && inTrack_) {
             ++segment_;
@@ -309,13 +323,10 @@ void RouteDataWriter::WriteTrackPoint(const RoutePoint& p, bool inside, bool bre
             Line(kStyleLine);
             Line(kLineStringLine);
         }
-        if (inTrack_)
-            Line(NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat),
-                                 static_cast<float>(p.alt + antennaM)));
+        if (inTrack_) Line(line);
     } else {
-        Line(FormatTrackRecord(p, odometer_, v));
+        Line(line);
     }
-    lastWritten_ = p;
 }
 
 void RouteDataWriter::EndTrack() {
@@ -325,15 +336,21 @@ void RouteDataWriter::EndTrack() {
     inData_ = true;
 }
 
-void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
-    if (!active_ || !kml_ || !inData_) return;
+std::string RouteDataWriter::PlacemarkLines(float lon, float lat, float alt, double level, char style) {
     std::string name = FormatSigned(level, "0.0");
     CommaToDot(name);
-    Line("<Placemark>");
-    Line("<name>" + name + " dBm</name>");
-    Line(std::string("<visibility>0</visibility><styleUrl>#") + style + "</styleUrl>");
-    Line("<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) + "</coordinates></Point>");
-    Line("</Placemark>");
+    return "<Placemark>\r\n<name>" + name + " dBm</name>\r\n<visibility>0</visibility><styleUrl>#" +
+           std::string(1, style) + "</styleUrl>\r\n<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) +
+           "</coordinates></Point>\r\n</Placemark>";
+}
+
+void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
+    WritePlacemarkLines(PlacemarkLines(lon, lat, alt, level, style));
+}
+
+void RouteDataWriter::WritePlacemarkLines(const std::string& lines) {
+    if (!active_ || !kml_ || !inData_) return;
+    Line(lines);
 }
 
 bool RouteDataWriter::Finish(std::string& error) {

@@ -78,6 +78,8 @@ struct RouteRecordValues {
 
 // The ten TAB-separated fields of a text track record (without its line end).
 std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v);
+// The track odometer's step (km) from the last written point q to p.
+double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q);
 
 class RouteDataWriter {
 public:
@@ -88,9 +90,17 @@ public:
     // The record of one file line not at (0, 0); inside: the engine's inside flag after the line;
     // breakHere: the line starts a new track segment (KML); antennaM: the mobile antenna height.
     void WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v, float antennaM);
+    // The same in two steps, so that the line can be formatted on any thread: the record's line
+    // (a KML track coordinate or a text record, without its line end) at a given odometer, and
+    // the writing of a line so formatted, as WriteTrackPoint writes it.
+    std::string TrackLine(const RoutePoint& p, double odometer, const RouteRecordValues& v, float antennaM) const;
+    void WriteTrackLine(const std::string& line, bool breakHere);
     void EndTrack();
     // One hidden point placemark (KML) of a route point; level: received level, dBm; style r, g, y.
     void WritePlacemark(float lon, float lat, float alt, double level, char style);
+    // Its five lines (without the last line end), formatted on any thread, and their writing.
+    static std::string PlacemarkLines(float lon, float lat, float alt, double level, char style);
+    void WritePlacemarkLines(const std::string& lines);
     // Whether the route file gave altitudes: the KML track is absolute (file altitude + antenna)
     // with them, relative to the ground (the antenna height) without.
     void SetFileAltitudes(bool given) { fileAltitudes_ = given; }
