@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <cstring>
@@ -37,6 +38,46 @@ inline int32_t FixedLossLRnew(double*, double*, double*, double*, uint8_t*, uint
     const double loss = 150;
     std::memcpy(record + 92, &loss, 8);
     return 0;
+}
+
+// The parts of text between sep characters (CR dropped).
+inline std::vector<std::string> SplitText(const std::string& text, char sep) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == sep) parts.emplace_back();
+        else if (c != '\r') parts.back().push_back(c);
+    }
+    return parts;
+}
+
+// The number after the last "=" of a text ("Rx relativo=-12.3dB"; the whole text without one),
+// either decimal separator.
+inline double NumberAfterEquals(std::string text) {
+    const size_t at = text.rfind('=');
+    text = at == std::string::npos ? text : text.substr(at + 1);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The ten fields of each text track record of route data (the lines after the nine head lines,
+// up to the record count).
+inline std::vector<std::vector<std::string>> TrackRecords(const std::string& data) {
+    std::vector<std::vector<std::string>> records;
+    const std::vector<std::string> lines = SplitText(data, '\n');
+    for (size_t i = 9; i < lines.size(); ++i) {
+        std::vector<std::string> f = SplitText(lines[i], '\t');
+        if (f.size() != 10) break;
+        records.push_back(std::move(f));
+    }
+    return records;
+}
+
+// Units 1 and 2 members of network 1 with systems 1 and 2 of their own.
+inline void TwoSystemNetwork() {
+    InitNetTables(1, 2, 2);
+    for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
+    NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
 }
 
 // An NMEA log that gpsbabel writes from positions (degrees), one second apart; a position with

@@ -352,9 +352,7 @@ TEST(RouteWindow, ProfileAndLinkWindowPutEveryNetworkValueBack) {
         SCOPED_TRACE(systems);
         WindowScope s;
         if (systems == 2) {
-            InitNetTables(1, 2, 2);
-            for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
-            NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+            test::TwoSystemNetwork();
             test::NameUnits({"Central", "Movel"});
             test::PlaceAtPixel(*s.pic, 1, 100, 100);
             test::PlaceAtPixel(*s.pic, 2, 10, 10);
@@ -616,24 +614,6 @@ TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
 namespace vantrel {
 namespace {
 
-// The number after the last "=" of a text ("Rx relativo=-12.3dB"), either decimal separator.
-double NumberAfterEquals(std::string text) {
-    const size_t at = text.rfind('=');
-    text = at == std::string::npos ? text : text.substr(at + 1);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return std::strtod(text.c_str(), nullptr);
-}
-
-std::vector<std::string> SplitAt(const std::string& text, char sep) {
-    std::vector<std::string> parts(1);
-    for (const char c : text) {
-        if (c == sep) parts.emplace_back();
-        else if (c != '\r') parts.back().push_back(c);
-    }
-    return parts;
-}
-
 // A model that is plainly not reciprocal: the loss grows with the transmitter's ground altitude
 // (the profile's first sample), the same at every point of the profile.
 int32_t TransmitterGroundLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* record) {
@@ -648,9 +628,7 @@ int32_t TransmitterGroundLRnew(double* profile, double* pathLoss, double*, doubl
 struct TwoSystemsScope : WindowScope {
     bool model = false;
     TwoSystemsScope() {
-        InitNetTables(1, 2, 2);
-        for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
-        NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+        test::TwoSystemNetwork();
         Systems[1].TxPowerW = 50, Systems[1].RxThresholdDbm = -110;
         Systems[2].TxPowerW = 5, Systems[2].RxThresholdDbm = -105;
         Nets[1].Name = FixedWidthText("Rede A", NetNameWidth);
@@ -704,8 +682,8 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
             EXPECT_EQ(w.Route.RouteLineOfSight[2], 0);
         }
 
-        const std::vector<std::string> lines = SplitAt(test::ReadFileBytes(txt), '\n');
-        ASSERT_GE(lines.size(), 11u);
+        const auto records = test::TrackRecords(test::ReadFileBytes(txt));
+        ASSERT_EQ(records.size(), 2u);
         const std::string kmlText = test::ReadFileBytes(kml);
         std::vector<double> placemarks;
         for (size_t at = 0; (at = kmlText.find("<Placemark>\r\n<name>", at)) != std::string::npos; ++at)
@@ -716,12 +694,11 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
             const double margin = w.Route.RouteMargin[static_cast<size_t>(k)];
             seen[dir].push_back(margin);
             w.Picture1_MouseDown(1, 0, static_cast<float>(k), 0);
-            EXPECT_NEAR(NumberAfterEquals(w.StripTexts[7]), margin, 0.05);
-            EXPECT_NEAR(NumberAfterEquals(w.StripTexts[6]), margin + threshold, 0.05);
-            const std::vector<std::string> f = SplitAt(lines[static_cast<size_t>(8 + k)], '\t');
-            ASSERT_EQ(f.size(), 10u);
-            EXPECT_NEAR(NumberAfterEquals(f[6]), margin, 0.05);
-            EXPECT_NEAR(NumberAfterEquals(f[7]), margin + threshold, 0.05);
+            EXPECT_NEAR(test::NumberAfterEquals(w.StripTexts[7]), margin, 0.05);
+            EXPECT_NEAR(test::NumberAfterEquals(w.StripTexts[6]), margin + threshold, 0.05);
+            const std::vector<std::string>& f = records[static_cast<size_t>(k - 1)];
+            EXPECT_NEAR(test::NumberAfterEquals(f[6]), margin, 0.05);
+            EXPECT_NEAR(test::NumberAfterEquals(f[7]), margin + threshold, 0.05);
             EXPECT_NEAR(placemarks[static_cast<size_t>(k - 1)], margin + threshold, 0.05);
             std::string linkStatus;
             SetModalRunner([&](QDialog&) {
@@ -731,7 +708,7 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
             w.mnuLink_Click();
             SetModalRunner(nullptr);
             EXPECT_NE(linkStatus.find(L("Rx relativo=")), std::string::npos) << linkStatus;
-            EXPECT_NEAR(NumberAfterEquals(linkStatus), margin, 0.05) << linkStatus;
+            EXPECT_NEAR(test::NumberAfterEquals(linkStatus), margin, 0.05) << linkStatus;
         }
     }
     // The two directions differ by the power and threshold and by the model's direction; the worst

@@ -138,9 +138,7 @@ TEST(RouteEngine, RelativeSignalIsNominalGainPlusPatternMinusLoss) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "dir " << c.dir << " centre " << c.centreW << " W");
         test::RouteScope s;
-        InitNetTables(1, 2, 2);
-        for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
-        NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+        test::TwoSystemNetwork();
         Systems[1].TxPowerW = static_cast<float>(c.centreW);
         Systems[2].TxPowerW = static_cast<float>(c.mobileW);
         // Thresholds that differ, so that the wrong end's shows.
@@ -169,26 +167,10 @@ TEST(RouteEngine, RelativeSignalIsNominalGainPlusPatternMinusLoss) {
             EXPECT_EQ(a.RouteAltitude[static_cast<size_t>(i)], 100);
         }
         // Received level = relative signal + the receiving end's threshold, record by record.
-        const std::string text = test::ReadFileBytes(job.outputPath);
-        size_t from = 0;
-        int records = 0;
-        for (int line = 0; line < 9; ++line) from = text.find('\n', from) + 1;
-        while (from < text.size() && text.compare(from, 3, "N\xfam") != 0) {
-            const size_t end = text.find('\n', from);
-            std::vector<double> f;
-            size_t at = from;
-            for (int k = 0; k < 10; ++k) {
-                std::string field = text.substr(at, text.find_first_of("\t\r", at) - at);
-                for (char& ch : field)
-                    if (ch == ',') ch = '.';
-                f.push_back(std::strtod(field.c_str(), nullptr));
-                at = text.find_first_of("\t\r", at) + 1;
-            }
-            EXPECT_NEAR(f[7], f[6] + threshold, 0.051) << records;
-            ++records;
-            from = end + 1;
-        }
-        EXPECT_EQ(records, 3);
+        const auto records = test::TrackRecords(test::ReadFileBytes(job.outputPath));
+        for (const auto& f : records)
+            EXPECT_NEAR(test::NumberAfterEquals(f[7]), test::NumberAfterEquals(f[6]) + threshold, 0.051);
+        EXPECT_EQ(records.size(), 3u);
     }
 }
 
@@ -397,24 +379,10 @@ TEST(RouteEngine, PointsBesideTheCentreHaveNoPathAndNoLevel) {
     for (size_t at = 0; (at = kml.find("<Point>", at)) != std::string::npos; ++at) ++placemarks;
     EXPECT_EQ(placemarks, a.Count() - none);
     // The middle line of the file stands on the centre: its level fields are empty.
-    const std::string text = test::ReadFileBytes(s.folder + "centro.txt");
-    std::vector<std::string> lines;
-    for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
-        lines.push_back(text.substr(from, end - from));
-    ASSERT_GE(lines.size(), 13u);
-    auto fields = [](const std::string& line) {
-        std::vector<std::string> f(1);
-        for (const char c : line) {
-            if (c == '\t') f.emplace_back();
-            else f.back().push_back(c);
-        }
-        return f;
-    };
-    const std::vector<std::string> middle = fields(lines[10]);
-    ASSERT_EQ(middle.size(), 10u);
-    for (size_t f = 5; f < 10; ++f) EXPECT_EQ(middle[f], "") << f;
-    const std::vector<std::string> first = fields(lines[9]);
-    ASSERT_EQ(first.size(), 10u);
+    const auto records = test::TrackRecords(test::ReadFileBytes(s.folder + "centro.txt"));
+    ASSERT_EQ(records.size(), 3u);
+    for (size_t f = 5; f < 10; ++f) EXPECT_EQ(records[1][f], "") << f;
+    const std::vector<std::string>& first = records[0];
     for (size_t f = 5; f < 10; ++f) EXPECT_NE(first[f], "") << f;
     SetProgramFolder("");
 }
