@@ -517,6 +517,10 @@ TEST(BestSites, TheShippedScalePaintsEveryStepAndItsLegend) {
         EXPECT_NE(rgb & 0xDCEBEB, 0xDCEBEBu) << std::hex << rgb;  // RGB(235, 235, 220) changes under the mask
     }
     EXPECT_EQ(distinct.size(), 12u);
+    // A missing file leaves the scale as it was.
+    const auto loaded = RainbowColors;
+    EXPECT_FALSE(LoadColorFile(s.folder + "nenhum.dat", 1));
+    EXPECT_EQ(RainbowColors, loaded);
     SetProgramFolder(s.folder);
     CovLegendPos = 4;
     const QImage before = s.Shot();

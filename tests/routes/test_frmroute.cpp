@@ -782,6 +782,12 @@ TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
     const int labelRight = w.Picture1->ToDevice(0, 0).x();
     for (int x = 0; x < labelRight; ++x)
         for (int y : {0, graph.height() - 1}) EXPECT_NE(graph.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    // The altitude's range is labelled at the graph's right end (in the colour the curve has only
+    // where a point has no line of sight, none of which lies there).
+    int altitudeText = 0;
+    for (int x = std::max(0, graph.width() - 40); x < graph.width(); ++x)
+        for (int y = 0; y < graph.height(); ++y) altitudeText += (graph.pixel(x, y) & 0xFFFFFF) == 0xA08264u;
+    EXPECT_GT(altitudeText, 10);
     EXPECT_FALSE(test::GrabAndSave(w, "route_window_results_centre.png").isNull());
     w.reject();
     BusyState = 0;
