@@ -117,10 +117,12 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
     graph.SetDrawWidth(2);
 
     // Ground altitude on its own vertical scale, its range labelled at the graph's right end; each
-    // half step takes its nearer point's line of sight.
+    // half step takes its nearer point's line of sight. A point without a path has no ground of
+    // the computation: the curve breaks there too.
     if (o.altitude) {
         double lo = 10000, hi = -10000;
         for (int32_t i = 1; i <= n; ++i) {
+            if (!hasPath(i)) continue;
             const double a = at(A.RouteAltitude, i);
             if (a > -500) {
                 lo = std::min(lo, a);
@@ -133,8 +135,9 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
             graph.Scale(graph.ScaleLeft(), hi + 10, graph.ScaleLeft() + graph.ScaleWidth(), lo - 10);
             uint32_t colour = routecolour::AltitudeLos;
             for (int32_t i = 1; i <= n; ++i) {
+                if (!hasPath(i)) continue;
                 const double a = at(A.RouteAltitude, i);
-                if (isStart(i)) {
+                if (isStart(i) || i <= 1 || !hasPath(i - 1)) {
                     graph.PSet(i, a, colour);
                 } else {
                     graph.LineFromCurrent(i - 0.5, (static_cast<double>(at(A.RouteAltitude, i - 1)) + a) / 2, colour);
