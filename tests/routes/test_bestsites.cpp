@@ -546,5 +546,35 @@ TEST(BestSites, TheShippedScalePaintsEveryStepAndItsLegend) {
     EXPECT_EQ(layout.C, 12);
 }
 
+// A model that is plainly not reciprocal: 30 dB more when the transmitter stands above 200 m
+// (the profile's first sample).
+int32_t HighTransmitterLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const double loss = 140 + 0.1 * profile[1] + (profile[3] > 200 ? 30 : 0);
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+// Each cell's link runs from the transmitting end: with the mobile on a 300 m mast of the file
+// ("Centro Rx") the model sees it at profile point 0; with the centre transmitting it does not.
+TEST(BestSites, TheLinkRunsFromTheTransmittingEnd) {
+    for (int dir : {0, 1}) {
+        SCOPED_TRACE(dir);
+        BestScope s;
+        SetLRnewOverride(&HighTransmitterLRnew);
+        float lon = 0, lat = 0;
+        s.At(105, 105, lon, lat);
+        const std::string path = s.File("alto.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"
+                                                    "Altitude is in metre\r\nReserved 3\r\n0,2,255,trilha\r\n1\r\n" +
+                                                        test::BestNum(lat) + "," + test::BestNum(lon) + ",0,300\r\n");
+        CovLinkDir = static_cast<uint8_t>(dir);
+        BestSites(path, 0, 100, false, true);
+        const BestSitesRun& r = LastBestSites;
+        ASSERT_TRUE(r.completed);
+        // A cell 3 cells away is within reach from the centre, not from the high mobile.
+        EXPECT_EQ(r.Hits(13, 10), dir == 0 ? 1 : 0);
+        EXPECT_EQ(r.Hits(10, 10), 1);  // too close for a profile: reached either way
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
