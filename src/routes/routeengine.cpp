@@ -19,9 +19,9 @@
 #include "terrain/landcover.h"
 #include "link/dbprofile.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
-#include "link/pointlink.h"
 #include "network/nettables.h"
 #include "routes/routefiles.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The route coverage engine: replays a recorded route as positions of the mobile unit, computes
-// the link from the central unit at every route point (one terrain profile and one end-to-end
-// Longley-Rice call each) and keeps one result per point in the route arrays; with an output
+// the link between the central unit and every route point in the run's one direction (one terrain
+// profile from the transmitting end and one end-to-end Longley-Rice call each, link/pointlink.h)
+// and keeps one result per point in the route arrays; with an output
 // file it also writes the route data. The points are computed on worker threads in rows of
 // points (coverage/covcells.h); results, the output file and progress are taken in point order
 // on the user-interface thread, so every thread count gives the same arrays and files.
