@@ -72,6 +72,20 @@ bool ColourNear(const QImage& img, int x, int y, uint32_t colour, int radius = 1
     return false;
 }
 
+// The strip: no text runs into the next cell; the graph: the labels' first and last rows clear
+// (text is black; the boxes and the graph are not).
+void ExpectTextsInside(frmRoute& w) {
+    const QImage strip = w.Picture2->image();
+    const int cellW = w.Picture2->PixelWidth() / 4;
+    for (int c = 1; c < 4; ++c)
+        for (int y = 0; y < strip.height(); ++y)
+            EXPECT_NE(strip.pixel(c * cellW - 1, y) & 0xFFFFFF, 0u) << "cell " << c - 1 << " row " << y;
+    const QImage graph = w.Picture1->image();
+    const int labelRight = w.Picture1->ToDevice(0, 0).x();
+    for (int x = 0; x < labelRight; ++x)
+        for (int y : {0, graph.height() - 1}) EXPECT_NE(graph.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
 // A fresh settings store and the window's globals as at start.
 struct WindowScope : test::RouteScope {
     WindowScope() {
@@ -305,6 +319,7 @@ TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     // What the user sees: the window with strip, graph (with altitude) and profile; the map.
     const QImage shown = test::GrabAndSave(w, "route_window_results.png");
     ASSERT_FALSE(shown.isNull());
+    ExpectTextsInside(w);
     const QPoint stripAt = w.Picture2->mapTo(&w, QPoint(3, 3));
     EXPECT_EQ(shown.pixel(stripAt) & 0xFFFFFF, 0xA0FFA0u);  // RGB(160, 255, 160)
     const QImage graph = w.Picture1->image();
@@ -772,16 +787,8 @@ TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
     }
     EXPECT_GE(none, 2);
 
-    // The strip: no text runs into the next cell; the graph: the labels' first and last rows clear.
     w.Picture1_MouseDown(1, 0, 1, 0);
-    const QImage strip = w.Picture2->image();
-    const int cellW = w.Picture2->PixelWidth() / 4;
-    for (int c = 1; c < 4; ++c)
-        for (int y = 0; y < strip.height(); ++y)
-            EXPECT_NE(strip.pixel(c * cellW - 1, y) & 0xFFFFFF, 0u) << "cell " << c - 1 << " row " << y;
-    const int labelRight = w.Picture1->ToDevice(0, 0).x();
-    for (int x = 0; x < labelRight; ++x)
-        for (int y : {0, graph.height() - 1}) EXPECT_NE(graph.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    ExpectTextsInside(w);
     // The altitude's range is labelled at the graph's right end (in the colour the curve has only
     // where a point has no line of sight, none of which lies there).
     int altitudeText = 0;
