@@ -514,3 +514,47 @@ TEST(RouteEngine, RunsThatGiveNothingSayWhy) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// The KML track is absolute (file altitude + antenna) when the route file gives altitudes and
+// lies at the antenna height above the ground when it gives none, in every track segment.
+TEST(RouteEngine, KmlTrackAltitudeModeFollowsTheFile) {
+    test::RouteScope s;
+    float lonA = 0, latA = 0, lonB = 0, latB = 0;
+    s.At(40, 40, lonA, latA);
+    s.At(160, 150, lonB, latB);
+    const std::string a = Num(latA) + "\t" + Num(lonA), b = Num(latB) + "\t" + Num(lonB);
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Meters\r\nReserved 3\r\n"
+                            "0,2,255,Trilha,0,0,2,8421376\r\n3\r\n";
+    auto pltLine = [&](float lat, float lon, const char* brk, const char* alt) {
+        return Num(lat) + "," + Num(lon) + "," + brk + "," + alt + ",0,,\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool absolute;
+    } cases[] = {
+        {"tab text with altitudes", a + "\t120\r\n" + b + "\t130\r\n", true},
+        {"tab text without", a + "\t\r\n" + b + "\t\r\n", false},
+        {"line file", plt + pltLine(latA, lonA, "0", "100") + pltLine(latB, lonB, "1", "110") + pltLine(latA, lonB, "0", "90"), true},
+        {"line file without (-777)", plt + pltLine(latA, lonA, "0", "-777") + pltLine(latB, lonB, "1", "-777") +
+                                         pltLine(latA, lonB, "0", "-777"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string route = s.folder + (c.text.rfind("Ozi", 0) == 0 ? "modo.plt" : "modo.txt");
+        ASSERT_TRUE(test::WriteFileBytes(route, c.text));
+        RouteArrays arrays;
+        RouteJob job = s.Job(route, 500);
+        job.outputPath = s.folder + "modo.kml";
+        ASSERT_EQ(RunRouteJob(job, arrays).end, RouteRunEnd::Completed);
+        const std::string kml = test::ReadFileBytes(job.outputPath);
+        const bool absolute = kml.find("<altitudeMode>absolute</altitudeMode>") != std::string::npos;
+        const bool ground = kml.find("<altitudeMode>relativeToGround</altitudeMode>") != std::string::npos;
+        EXPECT_EQ(absolute, c.absolute);
+        EXPECT_EQ(ground, !c.absolute);
+    }
+}
+
+}  // namespace vantrel
