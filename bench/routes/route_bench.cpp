@@ -219,9 +219,13 @@ int main(int argc, char** argv) {
     // A 99,999-line NMEA log.
     std::string log;
     for (int i = 0; i < 99999; ++i) {
-        char line[120];
-        std::snprintf(line, sizeof line, "$GPRMC,%06d,A,2210.%03d,S,04300.%03d,W,0.0,0.0,010120,,*00\r\n", i % 240000,
-                      i % 1000, (i * 7) % 1000);
+        char body[120];
+        std::snprintf(body, sizeof body, "GPRMC,%06d,A,2210.%03d,S,04300.%03d,W,0.0,0.0,010120,,", i % 240000, i % 1000,
+                      (i * 7) % 1000);
+        unsigned sum = 0;
+        for (const char* c = body; *c; ++c) sum ^= static_cast<unsigned char>(*c);
+        char line[140];
+        std::snprintf(line, sizeof line, "$%s*%02X\r\n", body, sum);
         log += line;
     }
     const std::string logPath = w.folder + "gps.txt";

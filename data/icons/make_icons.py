@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the 89 built-in 16 x 16 unit icons (unit00.png .. unit88.png) for this project, and the
-32 x 32 station icon ../antenna.png that the link's KML export names for both stations.
+"""Draws the 89 built-in 16 x 16 unit icons (unit00.png .. unit88.png) for this project, the
+32 x 32 station icon ../antenna.png that the link's KML export names for both stations, and the
+32 x 32 level dots ../dot_r.png, ../dot_g.png and ../dot_y.png that the route data's KML styles name.
 
 Icon n has shape n // 11 (0..8: dot, square, diamond, triangle, mast, house, car, star, flag)
 and colour n % 11. Run from this folder; uses only the standard library.
@@ -87,8 +88,27 @@ def antenna_pixels():
     return rows
 
 
+def dot_pixels(colour):
+    """A filled disc of the level's colour with a black rim, on transparency."""
+    rows = []
+    for y in range(32):
+        row = []
+        for x in range(32):
+            r = math.hypot(x + 0.5 - 16, y + 0.5 - 16)
+            if r <= 11:
+                row.append(colour + (255,))
+            elif r <= 13:
+                row.append((0, 0, 0, 255))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
 if __name__ == "__main__":
     png("../antenna.png", antenna_pixels())
+    for name, colour in (("r", (255, 0, 0)), ("g", (0, 255, 0)), ("y", (255, 255, 0))):
+        png("../dot_%s.png" % name, dot_pixels(colour))
     for n in range(89):
         shape, colour = divmod(n, 11)
         base = COLOURS[colour]

@@ -184,7 +184,9 @@ std::vector<StartSetting> BuildTable() {
     add(m, "Def_h2", D::Number, "2", K::Real, &DefaultHeightB);
     add(m, "MaxPflPts", D::Number, "2000", K::Long, U, DeriveExportRecords);
     add(m, "ColorFile", D::ProgramFolder, "/colors.dat", K::Path, &TerrainColorFile);
-    add(m, "ColorFile2", D::ProgramFolder, "/colors.dat", K::Path, &ColorFile2);
+    // The coverage scale has a file of its own: the altitude scale ends in white, which paints
+    // nothing under the coverages' mask pen.
+    add(m, "ColorFile2", D::ProgramFolder, "/covcolors.dat", K::Path, &ColorFile2);
     add(m, "PngTransparency", D::Number, "255", K::NumClampByte, U, nullptr, 1, 255);
     add(m, "PngWhiteTrans", D::Text, "True", K::Flag, U);
     add(m, "PngOptPallette", D::Text, "False", K::Flag, U);

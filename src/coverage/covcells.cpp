@@ -63,7 +63,10 @@ CellRunOutcome RunCellRowParts(int rows, int parts, const std::function<void(int
     // Per piece: 1 computed, 2 its computation threw.
     std::unique_ptr<std::atomic<char>[]> state(new std::atomic<char>[static_cast<size_t>(items)]);
     for (int r = 0; r < items; ++r) state[r].store(0, std::memory_order_relaxed);
+    std::unique_ptr<std::atomic<char>[]> used(new std::atomic<char>[static_cast<size_t>(threads)]);
+    for (int t = 0; t < threads; ++t) used[t].store(0, std::memory_order_relaxed);
     auto work = [&](int item, int slot) {
+        used[slot].store(1, std::memory_order_relaxed);
         try {
             computePart(item / parts, item % parts, *scratch[static_cast<size_t>(slot)]);
             state[item].store(1, std::memory_order_release);
@@ -86,6 +89,7 @@ CellRunOutcome RunCellRowParts(int rows, int parts, const std::function<void(int
     // Each piece has its own storage: a slow one (or a thread the system leaves waiting) holds up
     // only its own hand-over, the others go on computing the pieces after it.
     RunOwnItemsInOrder(items, 2, 1, work, done);
+    for (int t = 0; t < threads; ++t) outcome.workers += used[t].load(std::memory_order_relaxed);
     return outcome;
 }
 

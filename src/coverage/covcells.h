@@ -43,6 +43,7 @@ struct CellRunOutcome {
     int rowsShown = 0;     // rows handed to rowDone that it returned true for
     bool failed = false;   // a row computation threw (that row and later ones are not shown)
     double doneSeconds = 0;  // time the calling thread spent in rowDone
+    int workers = 0;         // threads that computed at least one piece
 };
 
 // Threads of a run: CoverageThreads (coverage/polar.h) when it is above 0, else every core.

@@ -152,6 +152,7 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
             n = static_cast<int>(RoundHalfEven(std::min(d, static_cast<double>(ProfileIntervalCap()))));
             if (n < 2) {
                 n = 0;
+                st.tooShort = true;
             } else {
                 if (global) NotePathArrayUse(4 + static_cast<size_t>(n));
                 ctx.PathProfile[2] = st.distanceKm / n * 1000;

@@ -71,6 +71,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b);
 struct ProfileStats {
     double distanceKm = 0;          // km
     float elevMin = 0, elevMax = 0; // m, the maximum with clutter
+    bool tooShort = false;          // both ends on the map, closer than 2 intervals: no profile
 };
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
                          ProfileStats* stats = nullptr);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -25,6 +26,7 @@
 #include "coverage/covrun.h"
 #include "geo/georef.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
@@ -72,15 +74,11 @@ int SplitTabLine(const std::string& line, std::array<std::string, 10>& f) {
     return counter;
 }
 
-// What one position's cells read on every thread.
+// What one position's cells read on every thread: the link from a cell centre (the site) to the
+// mobile (its position, antenna and, when given, its altitude) in the search's direction.
 struct PositionPass {
-    PropagationRecord record;   // inputs after this position's budget
-    float lonB = 0, latB = 0;   // the mobile's position
-    bool setLastAltitude = false;
-    float lastAltitude = 0;     // m: the mobile end of every profile
+    PointLinkInputs link;
     double gainDb = 0;          // G
-    int16_t net = 0;
-    LRnewFunction entry = nullptr;
 };
 
 // The grid of one run, fixed for the run: cell centres and whether each is computed.
@@ -94,34 +92,43 @@ struct CellGrid {
     }
 };
 
-// Computes row y of one position: every inside cell gets its profile from the cell centre to the
-// mobile and one end-to-end call; reached cells count up and are marked in reached.
+// Computes row y of one position: every inside cell gets its profile between the cell centre and
+// the mobile, from the transmitting end, and one end-to-end call; reached cells count up and are
+// marked in reached. A mobile closer to the cell centre than a profile can be is reached.
+// Rows of several positions may run at once: a count goes up atomically (at most 32,767 positions,
+// so it never overflows); reached (frame pictures only, one position at a time) may be null.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
-                std::vector<uint8_t>& reached, ModelOutcome& outcome, int64_t& pairs) {
+                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs) {
     outcome = ModelOutcome{};
     pairs = 0;
     const size_t first = g.Index(0, y);
-    std::fill(reached.begin() + static_cast<std::ptrdiff_t>(first),
-              reached.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(g.nx + 1)), uint8_t{0});
+    if (reached)
+        std::fill(reached->begin() + static_cast<std::ptrdiff_t>(first),
+                  reached->begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(g.nx + 1)), uint8_t{0});
+    auto count = [&](size_t i) {
+        std::atomic_ref<uint16_t>(hits[i]).fetch_add(1, std::memory_order_relaxed);
+        if (reached) (*reached)[i] = 1;
+    };
     if (!g.rowInside[static_cast<size_t>(y)]) return;
-    PropagationBuffers& buf = scratch.buf;
-    PropagationContext ctx = buf.Context();
+    PropagationContext ctx = scratch.buf.Context();
+    PointLinkInputs in = p.link;
+    PointLinkResult r;
     for (int x = 0; x <= g.nx; ++x) {
         const size_t i = first + static_cast<size_t>(x);
         if (!g.inside[i]) continue;
-        buf.Propagation = p.record;
-        const int16_t n = BuildPathProfile(ctx, g.lon[i], g.lat[i], p.lonB, p.latB);
-        if (n < 1) continue;
-        if (p.setLastAltitude) buf.PathProfile[static_cast<size_t>(n) + 3] = p.lastAltitude;
-        ModelOutcome o;
-        ComputeLinkMargin(ctx, p.net, 1, p.entry, o);
+        in.site.lon = g.lon[i];
+        in.site.lat = g.lat[i];
+        EvaluatePointLink(ctx, in, r);
+        if (r.tooShort) {
+            count(i);
+            continue;
+        }
+        if (!r.path) continue;
+        const ModelOutcome& o = r.outcome;
         if (o.failed) outcome.failed = true;
         if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
         ++pairs;
-        if (p.gainDb - buf.Propagation.Loss > 0) {
-            if (hits[i] < UINT16_MAX) ++hits[i];
-            reached[i] = 1;
-        }
+        if (p.gainDb - r.loss > 0) count(i);
     }
 }
 
@@ -344,20 +351,26 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         run.cellPx = g.cell;
         run.hits.assign(cells, 0);
         std::vector<uint8_t> reached(cells, 0);
-        std::vector<ModelOutcome> rowOutcome(static_cast<size_t>(g.ny + 1));
-        std::vector<int64_t> rowPairs(static_cast<size_t>(g.ny + 1), 0);
         GetClutterHeight(0);  // the clutter tables are read before any worker starts
         PositionPass p;
-        p.net = LinkNet;
-        p.entry = LRnewEntry();
+        p.link.net = LinkNet;
+        p.link.entry = LRnewEntry();
         const uint32_t frameColour = static_cast<uint32_t>(Plot.ColorArea) & 0xFFFFFFu;
         bool toldFailure = false;
         int32_t k = 0;
         const int16_t a = LinkUnitA;
 
-        // Step 7.
+        // Step 7. The positions' inputs are taken in order first (each its own budget); then the
+        // rows of every position are computed as one stream, so that no core waits for the last
+        // row of a position before the next one starts. Counts add up whatever the order. With
+        // frame pictures, each position is painted and saved before the next one is computed.
+        struct Evaluated {
+            PositionPass pass;
+            int16_t unit = 0;
+            int32_t pos = 0;
+        };
+        std::vector<Evaluated> todo;
         for (int32_t pos = 1; pos <= N; ++pos) {
-            SetProgress(std::max(1.0, static_cast<double>(pos) / N * 100));
             if (network) {
                 LinkUnitB = static_cast<int16_t>(pos);
                 const size_t u = static_cast<size_t>(pos);
@@ -374,37 +387,69 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             float gx = 0, gy = 0, elev = 0;
             uint8_t cls = 0;
             if (!LatLonToGridCell(mob.Lon, mob.Lat, gx, gy, elev, 1, cls)) continue;
-            ClearNetOverlays();
-            if (!box) throw QuietEnd{};
-            if (saveFrames) SetCellPen(*box, false);
-            else DrawUnits(LinkUnitB, 0);
-            if (CovLinkDir == 0) p.gainDb = NominalSystemGainAB;
-            else if (CovLinkDir == 1) p.gainDb = NominalSystemGainBA;
-            else p.gainDb = std::min(NominalSystemGainAB, NominalSystemGainBA);
-            p.record = Propagation;
-            p.lonB = mob.Lon;
-            p.latB = mob.Lat;
-            p.setLastAltitude = network || useFileAltitude;
-            p.lastAltitude = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
-
+            // The direction of the gain: the centre receives for "Centro Rx" and for the worst case
+            // when that way has the smaller gain.
+            const bool centreReceives =
+                CovLinkDir == 1 || (CovLinkDir == 2 && NominalSystemGainBA < NominalSystemGainAB);
+            Evaluated e;
+            e.unit = LinkUnitB;
+            e.pos = pos;
+            e.pass = p;
+            e.pass.gainDb = centreReceives ? NominalSystemGainBA : NominalSystemGainAB;
+            e.pass.link.record = Propagation;
+            e.pass.link.siteReceives = centreReceives;
+            e.pass.link.site.antenna = Propagation.HeightA;
+            e.pass.link.other.antenna = Propagation.HeightB;
+            e.pass.link.other.lon = mob.Lon;
+            e.pass.link.other.lat = mob.Lat;
+            e.pass.link.other.setGround = network || useFileAltitude;
+            e.pass.link.other.ground = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
+            todo.push_back(e);
+        }
+        const int16_t lastUnitB = LinkUnitB;
+        const int rows = g.ny + 1;
+        // A picture smaller than a cell has no rows: every position counts as evaluated.
+        if (rows <= 0) k = static_cast<int32_t>(todo.size()), run.evaluated = k, todo.clear();
+        // Positions in one stream: all of them, or one at a time with frame pictures.
+        const size_t chunk = saveFrames ? 1 : 256;
+        std::vector<ModelOutcome> itemOutcome;
+        std::vector<int64_t> itemPairs;
+        for (size_t from = 0; from < todo.size(); from += chunk) {
+            const size_t count = std::min(chunk, todo.size() - from);
+            const int items = static_cast<int>(count) * rows;
+            itemOutcome.assign(static_cast<size_t>(items), ModelOutcome{});
+            itemPairs.assign(static_cast<size_t>(items), 0);
             bool stopped = false, gone = false;
-            auto compute = [&](int y, CellScratch& scratch) {
-                ComputeRow(g, p, y, scratch, run.hits, reached, rowOutcome[static_cast<size_t>(y)],
-                           rowPairs[static_cast<size_t>(y)]);
+            auto compute = [&](int item, CellScratch& scratch) {
+                const Evaluated& e = todo[from + static_cast<size_t>(item / rows)];
+                ComputeRow(g, e.pass, item % rows, scratch, run.hits, saveFrames ? &reached : nullptr,
+                           itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)]);
             };
-            auto rowDone = [&](int y) {
+            auto rowDone = [&](int item) {
                 if (!box) {
                     gone = true;
                     return false;
                 }
-                const ModelOutcome& o = rowOutcome[static_cast<size_t>(y)];
+                const Evaluated& e = todo[from + static_cast<size_t>(item / rows)];
+                const int y = item % rows;
+                if (y == 0) {
+                    SetProgress(std::max(1.0, static_cast<double>(e.pos) / N * 100));
+                    LinkUnitB = e.unit;
+                    UnitRecord& m = Units[static_cast<size_t>(e.unit)];
+                    m.Lon = e.pass.link.other.lon;
+                    m.Lat = e.pass.link.other.lat;
+                    ClearNetOverlays();
+                    if (saveFrames) SetCellPen(*box, false);
+                    else DrawUnits(LinkUnitB, 0);
+                }
+                const ModelOutcome& o = itemOutcome[static_cast<size_t>(item)];
                 if (o.failed && !toldFailure) {
                     toldFailure = true;
                     TellModelOutcome(o);
                 } else if (o.refusal != 0) {
                     TellModelOutcome(o);
                 }
-                run.pairs += rowPairs[static_cast<size_t>(y)];
+                run.pairs += itemPairs[static_cast<size_t>(item)];
                 if (g.rowInside[static_cast<size_t>(y)]) {
                     for (int x = 0; x <= g.nx; ++x) {
                         const size_t i = g.Index(x, y);
@@ -424,20 +469,25 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                     stopped = true;
                     return false;
                 }
+                if (y == rows - 1) {
+                    ++k;
+                    run.evaluated = k;
+                    if (saveFrames) {
+                        DrawUnits(LinkUnitB, 0);
+                        DoEvents();
+                        if (!pic || !SavePicture(*pic, run.framesFolder + "cov" + FormatNumber(k, "0000") + "." + extension, true)) {
+                            gone = true;  // SavePicture said why
+                            return false;
+                        }
+                    }
+                }
                 return true;
             };
-            const CellRunOutcome ran = RunCellRows(g.ny + 1, compute, rowDone);
+            const CellRunOutcome ran = RunCellRows(items, compute, rowDone);
             if (ran.failed) throw std::runtime_error("cells");
             if (stopped || gone) throw QuietEnd{};
-            ++k;
-            run.evaluated = k;
-            if (saveFrames) {
-                DrawUnits(LinkUnitB, 0);
-                DoEvents();
-                if (!pic || !SavePicture(*pic, run.framesFolder + "cov" + FormatNumber(k, "0000") + "." + extension, true))
-                    throw QuietEnd{};  // SavePicture said why
-            }
         }
+        LinkUnitB = lastUnitB;
 
         // Step 8.
         ClearNetOverlays();

@@ -721,24 +721,37 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     const int16_t sysRx = SystemOf(LinkNet, CovReverse != 0 ? LinkUnitA : LinkUnitB);
     const double threshold = sysRx > 0 ? Systems[static_cast<size_t>(sysRx)].RxThresholdDbm : 0;
     const double margin = Route.RouteMargin[k];
+    const bool path = Route.HasPath(k);
+    const std::string noPath = L("sem trajeto");
     StripTexts = {
         L("Percurso: índice=") + std::to_string(i),
         L("Percurso: odômetro=") + FormatSigned(Route.RouteOdometer[k], "0.000km"),
         L("Percurso: altitude=") + FormatSigned(Route.RouteFileAlt[k], "0.00m"),
-        L("Trajetória de rádio= ") + FormatSigned(Route.RouteDistance[k], "0.000km") +
+        L("Trajetória de rádio= ") + (path ? FormatSigned(Route.RouteDistance[k], "0.000km") : noPath) +
             (Route.RouteLineOfSight[k] != 0 ? " LOS" : ""),
         role + L(" azimute=") + AzimuthText(Route.RouteAzimuth[k]),
         role + L(" ganho de antena=") + FormatSigned(gain, "0.0dBi"),
-        L("Nível Rx=") + FormatSigned(margin + threshold, "0.0dBm"),
-        L("Rx relativo=") + FormatSigned(margin, "0.0dB"),
+        L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : noPath),
+        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : noPath),
     };
+    // Every text inside its cell: the strip's font (and only it) shrinks until the widest fits.
+    const double fullPt = s.FontSize() > 0 ? s.FontSize() : 8;
+    s.SetFontSize(fullPt);
+    auto widest = [&] {
+        int most = 0;
+        for (const std::string& t : StripTexts) most = std::max(most, s.TextWidthPixels(ToQ(t)));
+        return most;
+    };
+    const int roomPx = static_cast<int>(W) - 4;  // the 3-pixel inset and one pixel before the next cell
+    for (double pt = fullPt - 0.5; pt >= 4 && widest() > roomPx; pt -= 0.5) s.SetFontSize(pt);
     for (int cell = 0; cell < 8; ++cell) {
         const int c = cell % 4, row = cell / 4;
-        s.SetForeColor(cell == 7 && margin < 0 ? kRed : kBlack);
+        s.SetForeColor(cell == 7 && path && margin < 0 ? kRed : kBlack);
         s.SetCurrentX(c * W + 3);
         s.SetCurrentY(row == 0 ? 1 : H + 1);
         s.Print(StripTexts[static_cast<size_t>(cell)], true);
     }
+    s.SetFontSize(fullPt);
     s.SetForeColor(kBlack);
     s.Refresh();
     ScrollPicturesToCursor(StripTexts[7]);

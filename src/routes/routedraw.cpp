@@ -50,6 +50,9 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
         }
     }
     auto isStart = [&](int32_t i) { return at(A.RouteSegmentStart, i) == 1; };
+    // A point without a path has no level: the curve and the track break there.
+    auto hasPath = [&](int32_t i) { return A.HasPath(static_cast<size_t>(i)); };
+    auto startsPiece = [&](int32_t i) { return isStart(i) || i <= 1 || !hasPath(i - 1) || !on[static_cast<size_t>(i - 1)]; };
 
     // The graph, cleared completely.
     graph.SetPicture(QImage());
@@ -67,34 +70,59 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
     graph.SetDrawStyle(draw::Solid);
     graph.SetDrawMode(draw::CopyPen);
 
-    // Grid and labels, right-aligned at x = 0 and centred on their level.
+    // Grid and labels, right-aligned at x = 0 and centred on their level, kept inside the graph.
+    const double scaleTop = graph.ScaleTop(), scaleBottom = graph.ScaleTop() + graph.ScaleHeight();
+    auto labelTop = [&](double centre, const std::string& label) {
+        const double h = graph.TextHeight(label);  // signed like ScaleHeight
+        double y = centre - h / 2;
+        if ((y - scaleTop) * (scaleBottom - scaleTop) < 0) y = scaleTop;
+        if ((y + h - scaleBottom) * (scaleBottom - scaleTop) > 0) y = scaleBottom - h;
+        return y;
+    };
     for (int level = -30; level <= 70; level += 10) {
         graph.Line(1, level, n, level, routecolour::Grid);
         const std::string label = std::to_string(level) + "dB";
         graph.SetCurrentX(-graph.TextWidth(label));
-        graph.SetCurrentY(level - graph.TextHeight(label) / 2);
+        graph.SetCurrentY(labelTop(level, label));
         graph.Print(label, true);
     }
     graph.Line(1, 0, n, 0, routecolour::Yellow);
 
-    // The black outline under the track.
+    // Under the coloured track: the central station's pattern over its disc, the black outline
+    // and the point marks, so that every drawn point shows its class colour.
+    if (box && o.pattern) {
+        DrawAntennaPattern(*box, o.centralUnit, o.patternFile, o.patternAzimuth, true, true, false);
+        box->SetDrawMode(draw::CopyPen);
+        box->SetDrawStyle(draw::Solid);
+        box->SetFillStyle(draw::FillTransparent);
+    }
     if (box && o.outline) {
         box->SetDrawWidth(4);
         for (int32_t i = 1; i <= n; ++i) {
-            if (!on[static_cast<size_t>(i)]) continue;
-            if (isStart(i))
+            if (!on[static_cast<size_t>(i)] || !hasPath(i)) continue;
+            if (startsPiece(i))
                 box->PSet(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], 0);
             else
                 box->LineFromCurrent(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], 0);
         }
     }
+    if (box && o.points) {
+        box->SetDrawWidth(1);
+        box->SetFillStyle(draw::FillTransparent);
+        for (int32_t i = 1; i <= n; ++i)
+            if (on[static_cast<size_t>(i)] && hasPath(i))
+                box->Circle(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], 3, routecolour::Mark);
+    }
     if (box) box->SetDrawWidth(2);
     graph.SetDrawWidth(2);
 
-    // Ground altitude on its own vertical scale; each half step takes its nearer point's line of sight.
+    // Ground altitude on its own vertical scale, its range labelled at the graph's right end; each
+    // half step takes its nearer point's line of sight. A point without a path has no ground of
+    // the computation: the curve breaks there too.
     if (o.altitude) {
         double lo = 10000, hi = -10000;
         for (int32_t i = 1; i <= n; ++i) {
+            if (!hasPath(i)) continue;
             const double a = at(A.RouteAltitude, i);
             if (a > -500) {
                 lo = std::min(lo, a);
@@ -102,12 +130,14 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
             }
         }
         if (hi > -500) {
+            const double shownLo = lo, shownHi = hi;
             hi = std::max(lo + 50, hi);
             graph.Scale(graph.ScaleLeft(), hi + 10, graph.ScaleLeft() + graph.ScaleWidth(), lo - 10);
             uint32_t colour = routecolour::AltitudeLos;
             for (int32_t i = 1; i <= n; ++i) {
+                if (!hasPath(i)) continue;
                 const double a = at(A.RouteAltitude, i);
-                if (isStart(i)) {
+                if (isStart(i) || i <= 1 || !hasPath(i - 1)) {
                     graph.PSet(i, a, colour);
                 } else {
                     graph.LineFromCurrent(i - 0.5, (static_cast<double>(at(A.RouteAltitude, i - 1)) + a) / 2, colour);
@@ -116,19 +146,35 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
                 }
             }
             SetRouteGraphScale(graph, n);
+            graph.SetDrawWidth(1);
+            const double right = graph.ScaleLeft() + graph.ScaleWidth();
+            const double top = graph.ScaleTop(), bottom = graph.ScaleTop() + graph.ScaleHeight();
+            auto label = [&](double altitude) {
+                const std::string text = FormatNumber(altitude, "0") + "m";
+                // The altitude's place on the graph's dB scale.
+                const double y = top + (altitude - (hi + 10)) / ((lo - 10) - (hi + 10)) * (bottom - top);
+                graph.SetCurrentX(right - graph.TextWidth(text) - graph.TextWidth(std::string(" ")));
+                graph.SetCurrentY(labelTop(y, text));
+                graph.SetForeColor(routecolour::AltitudeNlos);
+                graph.Print(text, true);
+                graph.SetForeColor(0);
+            };
+            label(shownHi);
+            if (shownLo != shownHi) label(shownLo);
+            graph.SetDrawWidth(2);
         }
     }
 
-    // The level curve and the coloured track.
+    // The level curve and the coloured track, broken where a point has no path.
     const double top = graph.ScaleTop(), bottom = graph.ScaleTop() + graph.ScaleHeight();
     for (int32_t i = 1; i <= n; ++i) {
-        if (!on[static_cast<size_t>(i)]) continue;
+        if (!on[static_cast<size_t>(i)] || !hasPath(i)) continue;
         const double m = at(A.RouteMargin, i);
         const uint32_t c = RouteLevelColour(m, ty, tg);
         const double x = px[static_cast<size_t>(i)], y = py[static_cast<size_t>(i)];
-        if (isStart(i)) {
+        if (startsPiece(i)) {
             box->PSet(x, y, c);
-            graph.Line(i, top, i, bottom, routecolour::PieceStart);
+            if (isStart(i)) graph.Line(i, top, i, bottom, routecolour::PieceStart);
             graph.PSet(i, m, c);
             continue;
         }
@@ -140,18 +186,12 @@ void DrawRouteResult(PictureBox& graph, frmPic* map, const RouteArrays& A, const
         if (p < tg && m >= tg) graph.LineFromCurrent(half, tg, routecolour::Yellow);
         graph.LineFromCurrent(i, m, c);
     }
-
-    if (box && o.points) {
-        box->SetDrawWidth(1);
-        box->SetFillStyle(draw::FillTransparent);
+    // Each point's own pixel last, so that a segment of the next class does not cover it.
+    if (box)
         for (int32_t i = 1; i <= n; ++i)
-            if (on[static_cast<size_t>(i)])
-                box->Circle(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], 3, routecolour::Mark);
-    }
+            if (on[static_cast<size_t>(i)] && hasPath(i))
+                box->PSet(px[static_cast<size_t>(i)], py[static_cast<size_t>(i)], RouteLevelColour(at(A.RouteMargin, i), ty, tg));
 
-    // The central station's pattern: 0 dB on the edge of the grey disc, 3 pixels a dB.
-    if (box && o.pattern)
-        DrawAntennaPattern(*box, o.centralUnit, o.patternFile, o.patternAzimuth, true, true, false);
     if (box) {
         box->SetDrawMode(draw::CopyPen);
         box->SetDrawStyle(draw::Solid);

@@ -19,6 +19,7 @@
 #include "terrain/landcover.h"
 #include "link/dbprofile.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -40,15 +41,11 @@ constexpr double kRad = 3.14159265358979 / 180;
 
 // What every point computation reads; fixed for the run.
 struct PointInputs {
-    PropagationRecord record;
-    float lonA = 0, latA = 0, elevA = 0;
-    double rayA = 0, hB = 0, mobileElev = 0;
-    int16_t net = 0, slot = 0;
-    LRnewFunction entry = nullptr;
+    PointLinkInputs link;   // the centre as the site, the mobile as the other end
+    int16_t slot = 0;
     float azt = 0, tilt = 0;
     double baseGain = 0;
     bool useFileAltitude = false;
-    bool database = false;  // ElevDataMode 1 or 2: profiles from the elevation database
 };
 
 struct PointResult {
@@ -57,53 +54,46 @@ struct PointResult {
     uint8_t los = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;
+    std::string text;  // the point's output lines, formatted on its worker
 };
 
-// One route point: its profile and its end-to-end call, on ctx.
+// One route point: the link in the run's direction and the centre's pattern gain, on ctx.
 void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, float lat, float fileAlt,
                   PointResult& r) {
     r = PointResult{};
-    ctx.Propagation = in.record;
-    int m = 0;
-    double pathKm = 0;
-    if (in.database) {
-        ctx.PathProfile[1] = 0;
-        if (BuildDatabaseProfile(in.latA, in.lonA, in.rayA, lat, lon, in.mobileElev + in.hB, 0, pflmode::Profile))
-            m = static_cast<int>(RoundHalfEven(ctx.PathProfile[1]));
-        pathKm = PathDistanceKm;
-    } else {
-        ProfileStats st;
-        m = BuildPathProfile(ctx, in.lonA, in.latA, lon, lat, &st);
-        pathKm = st.distanceKm;
-    }
-    ctx.PathProfile[3] = in.elevA;
-    const double pr = RoundHalfEven(ctx.PathProfile[1]) + 3;
-    const size_t p = pr >= 3 && pr < static_cast<double>(kPathArraySize) ? static_cast<size_t>(pr) : 3;
-    if (in.useFileAltitude) ctx.PathProfile[p] = fileAlt;
-    r.altitude = in.useFileAltitude ? fileAlt : (m >= 1 ? static_cast<float>(ctx.PathProfile[p]) : 0.0f);
-    if (m < 1) return;
+    PointLinkInputs li = in.link;
+    li.other.lon = lon;
+    li.other.lat = lat;
+    li.other.setGround = in.useFileAltitude;
+    li.other.ground = fileAlt;
+    PointLinkResult pl;
+    EvaluatePointLink(ctx, li, pl);
+    r.altitude = pl.otherGround;
+    r.outcome = pl.outcome;
+    if (!pl.path) return;
     r.path = true;
-    r.distance = static_cast<float>(pathKm);
-    const double elev = ProfileRayAngle(ctx, static_cast<int16_t>(m), false);
-    ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
-    r.azimuth = static_cast<float>(ctx.AzimuthAB);
-    r.elevAngle = static_cast<float>(elev);
-    r.los = ctx.Propagation.LineOfSight != 0 ? 1 : 0;
-    r.urban = ctx.Propagation.UrbanLoss;
-    r.forest = ctx.Propagation.ForestLoss;
+    r.distance = static_cast<float>(pl.distanceKm);
+    r.azimuth = static_cast<float>(pl.siteAzimuth);
+    r.elevAngle = static_cast<float>(pl.siteRayAngle);
+    r.los = pl.lineOfSight;
+    r.urban = pl.urban;
+    r.forest = pl.forest;
     const double gain = AntennaGain(r.azimuth, r.elevAngle, in.azt, in.tilt, in.slot);
-    r.margin = static_cast<float>(in.baseGain + gain - ctx.Propagation.Loss);
+    r.margin = static_cast<float>(in.baseGain + gain - pl.loss);
 }
 
 // Computes points 0 .. count - 1 (position by index) into results, rows of perRow points on all
 // cores (one thread with database profiles, whose reads share the program's own context);
+// finish(i, result) runs on the worker right after point i (its output formatted there);
 // pointDone(i) runs on this thread for each point in order, false ends the run (stopped).
 struct RowRun {
     bool failed = false, stopped = false;
+    int workers = 0;
 };
 RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
                      const std::function<void(int64_t, float&, float&, float&)>& position,
-                     std::vector<PointResult>& results, const std::function<bool(int64_t)>& pointDone) {
+                     std::vector<PointResult>& results, const std::function<void(int64_t, PointResult&)>& finish,
+                     const std::function<bool(int64_t)>& pointDone) {
     RowRun run;
     results.assign(static_cast<size_t>(count), PointResult{});
     if (count <= 0) return run;
@@ -114,12 +104,13 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     auto compute = [&](int row, CellScratch& scratch) {
         PropagationContext own = scratch.buf.Context();
         PropagationContext global = GlobalPropagation();
-        PropagationContext& ctx = in.database ? global : own;
+        PropagationContext& ctx = in.link.database ? global : own;
         const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
         for (int64_t i = from; i < to; ++i) {
             float lon = 0, lat = 0, alt = 0;
             position(i, lon, lat, alt);
             ComputePoint(ctx, in, lon, lat, alt, results[static_cast<size_t>(i)]);
+            if (finish) finish(i, results[static_cast<size_t>(i)]);
         }
     };
     auto rowDone = [&](int row) {
@@ -132,7 +123,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
         return true;
     };
     const int savedThreads = CoverageThreads;
-    if (in.database) CoverageThreads = 1;
+    if (in.link.database) CoverageThreads = 1;
     CellRunOutcome ran;
     try {
         ran = RunCellRows(rows, compute, rowDone);
@@ -142,6 +133,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     }
     CoverageThreads = savedThreads;
     run.failed = ran.failed;
+    run.workers = ran.workers;
     return run;
 }
 
@@ -181,6 +173,8 @@ bool SamePoint(const RoutePoint& a, const RoutePoint& b) { return a.lat == b.lat
 
 RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     RouteRunOutcome out;
+    std::string notice;
+    RouteReader reader;
     BusyState = 1;
     MobileGuard mobile;
     RouteDataWriter writer;
@@ -229,7 +223,14 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             writer.Begin(job.outputPath, head);
         }
         yieldNow();
-        if (!selection || !network) throw RouteRunEnd::NoResult;
+        if (!selection) {
+            notice = L("Escolha duas estações diferentes para o percurso");
+            throw RouteRunEnd::NoResult;
+        }
+        if (!network) {
+            notice = L("Nenhuma rede comum às estações central e móvel");
+            throw RouteRunEnd::NoResult;
+        }
         LinkUnitA = job.centralUnit;
         LinkUnitB = job.mobileUnit;
         LinkNet = job.net;
@@ -253,39 +254,36 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         mobile.Save(b);
         GPSstatus &= ~int32_t{2};
 
-        // The link inputs fixed for the run.
+        // The link inputs fixed for the run. Every point is evaluated in one direction, the one the
+        // link window and the profile show: the transmitter at profile point 0.
         PointInputs in;
-        in.record = Propagation;
         const UnitRecord& ua = Units[static_cast<size_t>(a)];
-        in.lonA = ua.Lon;
-        in.latA = ua.Lat;
-        in.elevA = ua.Elev;
-        in.rayA = static_cast<double>(ua.Elev) + MemberAntennaHeight(net, a);
-        in.hB = MemberAntennaHeight(net, b);
-        in.mobileElev = Units[static_cast<size_t>(b)].Elev;
-        in.net = net;
+        in.link.record = Propagation;
+        in.link.site.lon = ua.Lon;
+        in.link.site.lat = ua.Lat;
+        in.link.site.antenna = MemberAntennaHeight(net, a);
+        in.link.site.setGround = true;
+        in.link.site.ground = ua.Elev;
+        in.link.site.databaseGround = ua.Elev;
+        in.link.other.antenna = MemberAntennaHeight(net, b);
+        in.link.other.databaseGround = Units[static_cast<size_t>(b)].Elev;
+        in.link.siteReceives = CovReverse != 0;
+        in.link.database = ElevDataMode == 1 || ElevDataMode == 2;
+        in.link.net = net;
+        in.link.entry = LRnewEntry();
         in.slot = slot;
-        in.entry = LRnewEntry();
         in.azt = azt;
         in.tilt = tilt;
-        in.database = ElevDataMode == 1 || ElevDataMode == 2;
-        double threshold = 0;
-        if (dir == 0) {
-            in.baseGain = NominalSystemGainAB;
-            threshold = SystemThreshold(net, b);
-        } else if (dir == 1) {
-            in.baseGain = NominalSystemGainBA;
-            threshold = SystemThreshold(net, a);
-        } else {
-            in.baseGain = std::min(NominalSystemGainAB, NominalSystemGainBA);
-            threshold = SystemThreshold(net, in.baseGain == NominalSystemGainAB ? b : a);
-        }
+        // The level above the threshold of the receiving end (worst case: the direction of the
+        // smaller nominal gain, the mobile receiving on a tie).
+        const bool centreReceives = CovReverse != 0;
+        in.baseGain = centreReceives ? NominalSystemGainBA : NominalSystemGainAB;
+        const double threshold = SystemThreshold(net, centreReceives ? a : b);
         LastRouteRun.rxThreshold = threshold;
         LastRouteRun.patternSlot = slot;
-        const float antennaB = static_cast<float>(in.hB);
+        const float antennaB = static_cast<float>(in.link.other.antenna);
         GetClutterHeight(0);
 
-        RouteReader reader;
         std::string openError;
         if (!reader.Open(job.routePath, openError)) {
             message = openError;
@@ -294,7 +292,10 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         in.useFileAltitude = job.useFileAltitude && reader.Kind() != RouteFileKind::RmcLog &&
                              reader.Kind() != RouteFileKind::GgaLog;
         const int64_t count = reader.Count();
-        if (count < 1 || count > 99999) throw RouteRunEnd::NoResult;
+        if (count < 1 || count > 99999) {
+            notice = L("Número de linhas do percurso fora de 1 a 99999: ") + std::to_string(count);
+            throw RouteRunEnd::NoResult;
+        }
         const double maxStep = job.maxStep;
         if (!(maxStep > 0) || !std::isfinite(maxStep)) throw RouteRunEnd::NoResult;
 
@@ -397,8 +398,19 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             // The link at every line's own position, then the records in file order.
             std::vector<const LineRecord*> byComputation;
             byComputation.reserve(static_cast<size_t>(computations));
-            for (const LineRecord& r : records)
-                if (r.compute >= 0) byComputation.push_back(&r);
+            // The track odometer at each computed record: it depends on the points alone.
+            std::vector<double> odometerAt;
+            odometerAt.reserve(static_cast<size_t>(computations));
+            double odometer = 0;
+            const RoutePoint* last = nullptr;
+            for (const LineRecord& r : records) {
+                if (last && r.inside) odometer += RouteOdometerStep(r.p, *last);
+                last = &r.p;
+                if (r.compute >= 0) {
+                    byComputation.push_back(&r);
+                    odometerAt.push_back(odometer);
+                }
+            }
             std::vector<PointResult> results;
             int64_t computed = 0;  // computations taken in order so far
             const RowRun run = ComputePoints(
@@ -410,20 +422,10 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     alt = static_cast<float>(p.alt);
                 },
                 results,
-                [&](int64_t c) {
-                    computed = c + 1;
-                    tell(results[static_cast<size_t>(c)].outcome);
-                    progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
-                    return maybeYield();
-                });
-            RouteRecordValues v;
-            for (const LineRecord& r : records) {
-                // A stopped run keeps the records of the lines computed before the stop.
-                if (r.compute >= computed) break;
-                if (r.compute >= 0) {
-                    const PointResult& pr = results[static_cast<size_t>(r.compute)];
-                    v = RouteRecordValues{};
+                [&](int64_t c, PointResult& pr) {
+                    RouteRecordValues v;
                     v.pathKm = pr.distance;
+                    v.path = pr.path;
                     if (pr.path) {
                         v.azimuth = pr.azimuth;
                         v.relative = pr.margin;
@@ -431,15 +433,37 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                         v.urban = pr.urban;
                         v.forest = pr.forest;
                     }
-                }
-                writer.WriteTrackPoint(r.p, r.inside, r.brk, v, antennaB);
+                    pr.text = writer.TrackLine(byComputation[static_cast<size_t>(c)]->p, odometerAt[static_cast<size_t>(c)],
+                                               v, antennaB);
+                },
+                [&](int64_t c) {
+                    computed = c + 1;
+                    tell(results[static_cast<size_t>(c)].outcome);
+                    progress(static_cast<double>(c + 1), static_cast<double>(std::max<int64_t>(1, computations)));
+                    return maybeYield();
+                });
+            // A repeated line (same position and altitude as the last written) repeats its line.
+            const std::string* line = nullptr;
+            for (const LineRecord& r : records) {
+                // A stopped run keeps the records of the lines computed before the stop.
+                if (r.compute >= computed) break;
+                if (r.compute >= 0) line = &results[static_cast<size_t>(r.compute)].text;
+                writer.WriteTrackLine(*line, r.brk);
             }
+            out.workers = std::max(out.workers, run.workers);
             if (run.failed) throw std::runtime_error("point computation");
             if (run.stopped) throw RouteRunEnd::Stopped;
             writer.EndTrack();
         }
         const int32_t n = A.Count();
-        if (n < 2) throw RouteRunEnd::NoResult;
+        if (n < 2) {
+            if (reader.DecimalCommaLine() > 0)
+                notice = L("Vírgula decimal no arquivo de percurso, linha ") + std::to_string(reader.DecimalCommaLine()) +
+                         L(": use ponto");
+            else
+                notice = L("Menos de 2 pontos do percurso dentro da imagem");
+            throw RouteRunEnd::NoResult;
+        }
 
         // Pass 2.
         const size_t size = static_cast<size_t>(n) + 1;
@@ -450,7 +474,10 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         A.RouteElevAngle.assign(size, 0);
         A.RouteAltitude.assign(size, 0);
         A.RouteLineOfSight.assign(size, 0);
+        A.RoutePath.assign(size, 0);
         progress(0, n);
+        const bool kml = writer.IsKml();
+        const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         const RowRun run = ComputePoints(
             in, n, perRow,
@@ -461,6 +488,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 alt = A.RouteFileAlt[i];
             },
             results,
+            [&](int64_t c, PointResult& r) {
+                const size_t i = static_cast<size_t>(c) + 1;
+                if (kml && r.path)
+                    r.text = RouteDataWriter::PlacemarkLines(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
+                                                             static_cast<double>(r.margin) + threshold,
+                                                             RouteLevelClass(r.margin, yellow, green));
+            },
             [&](int64_t c) {
                 const size_t i = static_cast<size_t>(c) + 1;
                 const PointResult& r = results[static_cast<size_t>(c)];
@@ -472,6 +506,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     A.RouteElevAngle[i] = r.elevAngle;
                     A.RouteMargin[i] = r.margin;
                     A.RouteLineOfSight[i] = r.los;
+                    A.RoutePath[i] = 1;
                 }
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
@@ -486,13 +521,12 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                             static_cast<float>(A.RouteOdometer[i - 1] + std::sqrt(da * da + dx * dx + dy * dy));
                     }
                 }
-                if (writer.IsKml())
-                    writer.WritePlacemark(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
-                                          static_cast<double>(A.RouteMargin[i]) + threshold,
-                                          RouteLevelClass(A.RouteMargin[i], LastRouteRun.yellow, LastRouteRun.green));
+                // A point without a path has no level to show.
+                if (kml && r.path) writer.WritePlacemarkLines(r.text);
                 progress(static_cast<double>(i), n);
                 return maybeYield();
             });
+        out.workers = std::max(out.workers, run.workers);
         if (run.failed) throw std::runtime_error("point computation");
         if (run.stopped) throw RouteRunEnd::Stopped;
         mobile.Restore();
@@ -506,10 +540,18 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     }
     mobile.Restore();
     out.records = writer.Records();
+    writer.SetFileAltitudes(reader.SawAltitude() && reader.Kind() != RouteFileKind::RmcLog &&
+                            reader.Kind() != RouteFileKind::GgaLog);
     std::string writeError;
     if (!writer.Finish(writeError) && message.empty()) message = writeError;
     if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;
     out.message = message;
+    // What the reader refused, and why a run gave nothing, in the status line.
+    auto add = [&](const std::string& text) { notice += (notice.empty() ? "" : "; ") + text; };
+    if (reader.BadChecksums() > 0) add(L("Sentenças NMEA com soma de verificação errada: ") + std::to_string(reader.BadChecksums()));
+    if (reader.RefusedPositions() > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(reader.RefusedPositions()));
+    out.notice = notice;
+    if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.
     if (!message.empty()) LangMsgBox(message, mb::Exclamation | mb::OKOnly);
     progress(0, 1);

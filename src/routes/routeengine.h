@@ -1,7 +1,8 @@
 #pragma once
 // The route coverage engine: replays a recorded route as positions of the mobile unit, computes
-// the link from the central unit at every route point (one terrain profile and one end-to-end
-// Longley-Rice call each) and keeps one result per point in the route arrays; with an output
+// the link between the central unit and every route point in the run's one direction (one terrain
+// profile from the transmitting end and one end-to-end Longley-Rice call each, link/pointlink.h)
+// and keeps one result per point in the route arrays; with an output
 // file it also writes the route data. The points are computed on worker threads in rows of
 // points (coverage/covcells.h); results, the output file and progress are taken in point order
 // on the user-interface thread, so every thread count gives the same arrays and files.
@@ -24,6 +25,8 @@ struct RouteArrays {
     std::vector<float> RouteAzimuth, RouteElevAngle;      // degrees
     std::vector<float> RouteAltitude;                     // m
     std::vector<uint8_t> RouteLineOfSight;
+    std::vector<uint8_t> RoutePath;                       // 1 where a path was built and a level computed
+    bool HasPath(size_t i) const { return i < RoutePath.size() && RoutePath[i] != 0; }
     int32_t Count() const { return RouteLon.empty() ? 0 : static_cast<int32_t>(RouteLon.size() - 1); }
 };
 
@@ -57,7 +60,10 @@ struct RouteRunOutcome {
     RouteRunEnd end = RouteRunEnd::NoResult;
     std::string message;     // the one message shown ("" none): a missing, empty or unreadable route
                              // file, or route data that could not be saved
+    std::string notice;      // shown in the status line ("" none): why a run gave nothing, and the
+                             // sentences and positions the route reader refused
     int64_t records = 0;     // route data records written
+    int workers = 0;         // most threads that computed points in one pass
 };
 
 // Values the run leaves for the drawing, the inspection and the link window.

@@ -14,6 +14,8 @@
 #include "core/paths.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "geo/nmeasum.h"
+#include "geo/position.h"
 #include "network/netkml.h"
 
 namespace vantrel {
@@ -37,6 +39,7 @@ bool EndsKml(const std::string& path) {
 
 const char* const kStyleLine = "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>";
 const char* const kLineStringLine = "<LineString><altitudeMode>absolute</altitudeMode><coordinates>";
+const char* const kLineStringGroundLine = "<LineString><altitudeMode>relativeToGround</altitudeMode><coordinates>";
 
 }  // namespace
 
@@ -143,41 +146,92 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
     return true;
 }
 
+namespace {
+
+// An NMEA coordinate field: degDigits degree digits, two minute digits, optionally "." and more
+// digits, nothing else; the minutes below 60.
+bool NmeaCoordinate(const std::string& f, size_t degDigits, double& degrees) {
+    if (f.size() < degDigits + 2) return false;
+    bool point = false;
+    for (size_t i = 0; i < f.size(); ++i) {
+        const char c = f[i];
+        if (c == '.' && !point && i >= degDigits + 2) point = true;
+        else if (c < '0' || c > '9') return false;
+    }
+    const double minutes = RouteFieldNumber(f.substr(degDigits));
+    if (!(minutes < 60)) return false;
+    degrees = RouteFieldNumber(f.substr(0, degDigits)) + minutes / 60;
+    return true;
+}
+
+// True when the field begins with a number written with a decimal comma ("-22,5").
+bool DecimalComma(const std::string& f) {
+    size_t i = 0;
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+    const size_t from = i;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
+    return i > from && i + 1 < f.size() && f[i] == ',' && f[i + 1] >= '0' && f[i + 1] <= '9';
+}
+
+}  // namespace
+
 bool RouteReader::ReadLine(RoutePoint& point) {
     if (next_ >= lines_.size()) return false;
     const bool tab = kind_ == RouteFileKind::TabText;
+    const size_t lineIndex = next_++;
     fields_.assign(kFields + 1, std::string());
-    SplitDelimitedLine(lines_[next_++], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
+    SplitDelimitedLine(lines_[lineIndex], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
     if (fields_[1].empty()) return false;
+    // A position off the Earth never becomes a route point: the last point stays.
+    auto take = [&](double lat, double lon, double alt, bool brk) {
+        if (!PositionOnEarth(lat, lon)) {
+            ++offEarth_;
+            return;
+        }
+        last_.lat = lat;
+        last_.lon = lon;
+        last_.alt = alt;
+        last_.brk = brk;
+    };
     switch (kind_) {
     case RouteFileKind::LineFile:
-        last_.lat = RouteFieldNumber(fields_[1]);
-        last_.lon = RouteFieldNumber(fields_[2]);
-        last_.alt = RouteFieldNumber(fields_[4]) * altFactor_;
-        last_.brk = RouteFieldNumber(fields_[3]) > 0;
+        last_.brk = false;
+        if (!TrimText(fields_[4]).empty() && TrimText(fields_[4]) != "-777") sawAltitude_ = true;
+        take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[4]) * altFactor_,
+             RouteFieldNumber(fields_[3]) > 0);
         break;
     case RouteFileKind::TabText:
-        last_.lat = RouteFieldNumber(fields_[1]);
-        last_.lon = RouteFieldNumber(fields_[2]);
-        last_.alt = RouteFieldNumber(fields_[3]);
         last_.brk = false;
+        if (commaLine_ == 0 && (DecimalComma(fields_[1]) || DecimalComma(fields_[2]) || DecimalComma(fields_[3])))
+            commaLine_ = static_cast<int64_t>(lineIndex) + 1;
+        if (!TrimText(fields_[3]).empty()) sawAltitude_ = true;
+        take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[3]), false);
         break;
     default: {
         const bool rmc = kind_ == RouteFileKind::RmcLog;
         last_.brk = false;
         if (Upper6(fields_[1]) != (rmc ? "$GPRMC" : "$GPGGA")) break;
+        // A sentence spoilt on the way repeats the last point.
+        if (NmeaSentenceSum(lines_[lineIndex]) == NmeaSum::Bad) {
+            ++badSums_;
+            break;
+        }
+        // So does a sentence the receiver marked as without a fix (RMC status "V", GGA quality 0).
+        if (rmc ? Upper6(TrimText(fields_[3])) != "A" : !(RouteFieldNumber(fields_[7]) > 0)) break;
         const int f = rmc ? 4 : 3;
         const std::string& la = fields_[static_cast<size_t>(f)];
         const std::string& lo = fields_[static_cast<size_t>(f + 2)];
         // A receiver without a fix leaves the position fields short or empty: the last point stays.
         if (la.size() < 2 || lo.size() < 3) break;
-        double lat = RouteFieldNumber(la.substr(0, 2)) + RouteFieldNumber(la.substr(2)) / 60;
-        double lon = RouteFieldNumber(lo.substr(0, 3)) + RouteFieldNumber(lo.substr(3)) / 60;
+        double lat = 0, lon = 0;
+        if (!NmeaCoordinate(la, 2, lat) || !NmeaCoordinate(lo, 3, lon)) {
+            ++offEarth_;
+            break;
+        }
         if (Upper6(fields_[static_cast<size_t>(f + 1)]) != "N") lat = -lat;
         if (Upper6(fields_[static_cast<size_t>(f + 3)]) != "E") lon = -lon;
-        last_.lat = lat;
-        last_.lon = lon;
-        last_.alt = 0;
+        take(lat, lon, 0, false);
         break;
     }
     }
@@ -224,17 +278,43 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
          L("dBm") + "\t" + L("U(dB)") + "\t" + L("F(dB)"));
 }
 
+std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v) {
+    const std::string t = "\t";
+    std::string line = FormatSignedLocale(p.lat, "00.00000") + t + FormatSignedLocale(p.lon, "000.00000") + t +
+                       FormatSignedLocale(p.alt, "0000.0") + t + FormatSignedLocale(odometer, "000.000") + t +
+                       FormatSignedLocale(v.pathKm, "000.000") + t;
+    // Without a path nothing was computed: the azimuth and level fields stay empty.
+    if (!v.path) return line + t + t + t + t;
+    return line + FormatSignedLocale(v.azimuth, "000.0") + t + FormatSignedLocale(v.relative, "0.0") + t +
+           FormatSignedLocale(v.relative + v.threshold, "0.0") + t + FormatSignedLocale(v.urban, "0.0") + t +
+           FormatSignedLocale(v.forest, "0.0");
+}
+
+double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q) {
+    const double a = (p.alt - q.alt) * 0.001;
+    const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
+    const double y = (p.lat - q.lat) * kRad * 6367;
+    return std::sqrt(a * a + x * x + y * y);
+}
+
+std::string RouteDataWriter::TrackLine(const RoutePoint& p, double odometer, const RouteRecordValues& v,
+                                       float antennaM) const {
+    if (kml_)
+        return NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat), static_cast<float>(p.alt + antennaM));
+    return FormatTrackRecord(p, odometer, v);
+}
+
 void RouteDataWriter::WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v,
                                       float antennaM) {
     if (!active_) return;
+    if (records_ >= 1 && inside) odometer_ += RouteOdometerStep(p, lastWritten_);
+    WriteTrackLine(TrackLine(p, odometer_, v, antennaM), breakHere);
+    lastWritten_ = p;
+}
+
+void RouteDataWriter::WriteTrackLine(const std::string& line, bool breakHere) {
+    if (!active_) return;
     ++records_;
-    if (records_ > 1 && inside) {
-        const RoutePoint& q = lastWritten_;
-        const double a = (p.alt - q.alt) * 0.001;
-        const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
-        const double y = (p.lat - q.lat) * kRad * 6367;
-        odometer_ += std::sqrt(a * a + x * x + y * y);
-    }
     if (kml_) {
         if (breakHere && inTrack_) {
             ++segment_;
@@ -243,18 +323,10 @@ void RouteDataWriter::WriteTrackPoint(const RoutePoint& p, bool inside, bool bre
             Line(kStyleLine);
             Line(kLineStringLine);
         }
-        if (inTrack_)
-            Line(NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat),
-                                 static_cast<float>(p.alt + antennaM)));
+        if (inTrack_) Line(line);
     } else {
-        const std::string t = "\t";
-        Line(FormatSignedLocale(p.lat, "00.00000") + t + FormatSignedLocale(p.lon, "000.00000") + t +
-             FormatSignedLocale(p.alt, "0000.0") + t + FormatSignedLocale(odometer_, "000.000") + t +
-             FormatSignedLocale(v.pathKm, "000.000") + t + FormatSignedLocale(v.azimuth, "000.0") + t +
-             FormatSignedLocale(v.relative, "0.0") + t + FormatSignedLocale(v.relative + v.threshold, "0.0") + t +
-             FormatSignedLocale(v.urban, "0.0") + t + FormatSignedLocale(v.forest, "0.0"));
+        Line(line);
     }
-    lastWritten_ = p;
 }
 
 void RouteDataWriter::EndTrack() {
@@ -264,15 +336,21 @@ void RouteDataWriter::EndTrack() {
     inData_ = true;
 }
 
-void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
-    if (!active_ || !kml_ || !inData_) return;
+std::string RouteDataWriter::PlacemarkLines(float lon, float lat, float alt, double level, char style) {
     std::string name = FormatSigned(level, "0.0");
     CommaToDot(name);
-    Line("<Placemark>");
-    Line("<name>" + name + " dBm</name>");
-    Line(std::string("<visibility>0</visibility><styleUrl>#") + style + "</styleUrl>");
-    Line("<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) + "</coordinates></Point>");
-    Line("</Placemark>");
+    return "<Placemark>\r\n<name>" + name + " dBm</name>\r\n<visibility>0</visibility><styleUrl>#" +
+           std::string(1, style) + "</styleUrl>\r\n<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) +
+           "</coordinates></Point>\r\n</Placemark>";
+}
+
+void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
+    WritePlacemarkLines(PlacemarkLines(lon, lat, alt, level, style));
+}
+
+void RouteDataWriter::WritePlacemarkLines(const std::string& lines) {
+    if (!active_ || !kml_ || !inData_) return;
+    Line(lines);
 }
 
 bool RouteDataWriter::Finish(std::string& error) {
@@ -280,6 +358,17 @@ bool RouteDataWriter::Finish(std::string& error) {
     if (!active_) return true;
     active_ = false;
     if (kml_) {
+        // A route without altitudes puts its track at the antenna height above the ground.
+        if (!fileAltitudes_) {
+            const std::string from = kLineStringLine, to = kLineStringGroundLine;
+            std::string changed;
+            changed.reserve(out_.size() + 64);
+            size_t at = 0;
+            for (size_t hit; (hit = out_.find(from, at)) != std::string::npos; at = hit + from.size())
+                changed.append(out_, at, hit - at).append(to);
+            changed.append(out_, at, std::string::npos);
+            out_.swap(changed);
+        }
         // A stopped or failed run still leaves a well-formed document.
         std::string close;
         if (inTrack_) close = "</coordinates></LineString></Placemark></Folder>";

@@ -36,9 +36,18 @@ public:
     // to the first one with an empty first field, the file's last line included.
     int64_t Count() const { return count_; }
     // The next point line; false at the end of the route (first field empty, or the end of the
-    // file). An NMEA line that is not of the log's kind, or whose position fields are too short,
-    // repeats the last point.
+    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, that the
+    // receiver marked as without a fix (RMC status other than "A", GGA quality 0) or whose position
+    // fields are short or malformed repeats the last point; so does any position off the Earth.
     bool ReadLine(RoutePoint& point);
+    // Sentences of the log's kind refused for their checksum so far.
+    int64_t BadChecksums() const { return badSums_; }
+    // Positions refused so far: off the Earth, or NMEA coordinate fields that are no coordinates.
+    int64_t RefusedPositions() const { return offEarth_; }
+    // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
+    bool SawAltitude() const { return sawAltitude_; }
+    // File line (from 1) of the first tab text position written with a decimal comma; 0 none.
+    int64_t DecimalCommaLine() const { return commaLine_; }
 
 private:
     std::vector<std::string> lines_;
@@ -48,6 +57,8 @@ private:
     int64_t count_ = 0;
     RoutePoint last_;
     std::vector<std::string> fields_;
+    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0;
+    bool sawAltitude_ = false;
 };
 
 // What the head of the route data names.
@@ -62,7 +73,13 @@ struct RouteDataHead {
 // Link values of one track record.
 struct RouteRecordValues {
     double pathKm = 0, azimuth = 0, relative = 0, threshold = 0, urban = 0, forest = 0;
+    bool path = true;  // false: no path, the azimuth and level fields stay empty
 };
+
+// The ten TAB-separated fields of a text track record (without its line end).
+std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v);
+// The track odometer's step (km) from the last written point q to p.
+double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q);
 
 class RouteDataWriter {
 public:
@@ -73,9 +90,20 @@ public:
     // The record of one file line not at (0, 0); inside: the engine's inside flag after the line;
     // breakHere: the line starts a new track segment (KML); antennaM: the mobile antenna height.
     void WriteTrackPoint(const RoutePoint& p, bool inside, bool breakHere, const RouteRecordValues& v, float antennaM);
+    // The same in two steps, so that the line can be formatted on any thread: the record's line
+    // (a KML track coordinate or a text record, without its line end) at a given odometer, and
+    // the writing of a line so formatted, as WriteTrackPoint writes it.
+    std::string TrackLine(const RoutePoint& p, double odometer, const RouteRecordValues& v, float antennaM) const;
+    void WriteTrackLine(const std::string& line, bool breakHere);
     void EndTrack();
     // One hidden point placemark (KML) of a route point; level: received level, dBm; style r, g, y.
     void WritePlacemark(float lon, float lat, float alt, double level, char style);
+    // Its five lines (without the last line end), formatted on any thread, and their writing.
+    static std::string PlacemarkLines(float lon, float lat, float alt, double level, char style);
+    void WritePlacemarkLines(const std::string& lines);
+    // Whether the route file gave altitudes: the KML track is absolute (file altitude + antenna)
+    // with them, relative to the ground (the antenna height) without.
+    void SetFileAltitudes(bool given) { fileAltitudes_ = given; }
     // Closes what is open (also after a stop or failure) and saves the file whole. False with the
     // one message in error when it could not be written.
     bool Finish(std::string& error);
@@ -86,7 +114,7 @@ private:
     void Line(const std::string& text);
     std::string path_;
     std::string out_;
-    bool active_ = false, kml_ = false, inTrack_ = false, inData_ = false;
+    bool active_ = false, kml_ = false, inTrack_ = false, inData_ = false, fileAltitudes_ = true;
     int64_t records_ = 0;
     int segment_ = 1;
     double odometer_ = 0;

@@ -3,6 +3,12 @@
 // network (central at the picture's centre), a scripted model of fixed loss, and route files
 // written by hand into a folder with an accented name.
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <cstring>
 #include <string>
@@ -19,11 +25,85 @@
 
 namespace vantrel::test {
 
+// "$" + body + "*" + the sentence's checksum (the XOR of body's bytes) in two upper-case digits.
+inline std::string NmeaSentence(const std::string& body) {
+    unsigned sum = 0;
+    for (const char c : body) sum ^= static_cast<unsigned char>(c);
+    static const char* const kHex = "0123456789ABCDEF";
+    return "$" + body + "*" + kHex[(sum >> 4) & 15] + kHex[sum & 15];
+}
+
 // Loss 150 dB at every point.
 inline int32_t FixedLossLRnew(double*, double*, double*, double*, uint8_t*, uint8_t* record) {
     const double loss = 150;
     std::memcpy(record + 92, &loss, 8);
     return 0;
+}
+
+// The parts of text between sep characters (CR dropped).
+inline std::vector<std::string> SplitText(const std::string& text, char sep) {
+    std::vector<std::string> parts(1);
+    for (const char c : text) {
+        if (c == sep) parts.emplace_back();
+        else if (c != '\r') parts.back().push_back(c);
+    }
+    return parts;
+}
+
+// The number after the last "=" of a text ("Rx relativo=-12.3dB"; the whole text without one),
+// either decimal separator.
+inline double NumberAfterEquals(std::string text) {
+    const size_t at = text.rfind('=');
+    text = at == std::string::npos ? text : text.substr(at + 1);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The ten fields of each text track record of route data (the lines after the nine head lines,
+// up to the record count).
+inline std::vector<std::vector<std::string>> TrackRecords(const std::string& data) {
+    std::vector<std::vector<std::string>> records;
+    const std::vector<std::string> lines = SplitText(data, '\n');
+    for (size_t i = 9; i < lines.size(); ++i) {
+        std::vector<std::string> f = SplitText(lines[i], '\t');
+        if (f.size() != 10) break;
+        records.push_back(std::move(f));
+    }
+    return records;
+}
+
+// Units 1 and 2 members of network 1 with systems 1 and 2 of their own.
+inline void TwoSystemNetwork() {
+    InitNetTables(1, 2, 2);
+    for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
+    NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+}
+
+// An NMEA log that gpsbabel writes from positions (degrees), one second apart; a position with
+// fix false is written as a receiver without a fix writes it (RMC "V", GGA quality 0). "" when
+// gpsbabel is not installed or failed.
+struct BabelFix {
+    double lat = 0, lon = 0;
+    bool fix = true;
+};
+inline std::string GpsbabelNmea(const std::string& folder, const std::vector<BabelFix>& fixes, const std::string& name) {
+    const QString babel = QStandardPaths::findExecutable("gpsbabel");
+    if (babel.isEmpty()) return "";
+    std::string csv = "lat,lon,date,time,fix,sat\n";
+    for (size_t i = 0; i < fixes.size(); ++i) {
+        char row[160];
+        std::snprintf(row, sizeof row, "%.7f,%.7f,2020/01/01,12:%02d:%02d,%s,%d\n", fixes[i].lat, fixes[i].lon,
+                      static_cast<int>(i / 60 % 60), static_cast<int>(i % 60), fixes[i].fix ? "3d" : "none",
+                      fixes[i].fix ? 8 : 0);
+        csv += row;
+    }
+    const std::string in = folder + name + ".csv", out = folder + name + ".nmea";
+    if (!WriteFileBytes(in, csv)) return "";
+    QProcess p;
+    p.start(babel, {"-i", "unicsv", "-f", PathToQ(in), "-x", "transform,trk=wpt", "-o", "nmea", "-F", PathToQ(out)});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return "";
+    return out;
 }
 
 struct RouteScope {

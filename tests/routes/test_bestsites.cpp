@@ -9,11 +9,14 @@
 #include <QImage>
 
 #include <cstring>
+#include <set>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/paths.h"
+#include "core/startsettings.h"
+#include "pictures/legend.h"
 #include "core/supportlib.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
@@ -483,6 +486,94 @@ TEST(BestSites, ResultWithLegendOverTheSampleMap) {
     EXPECT_GT(tinted, 20);
     EXPECT_EQ(sample.keep.questions.size(), 1u);
     CoverageThreads = 0;
+}
+
+// A position on a cell's centre is closer to it than a profile can be: the cell counts it, as
+// its neighbours in reach do.
+TEST(BestSites, ACellOnAPositionCountsIt) {
+    BestScope s;
+    const std::string path = s.Plt({{105, 105}});
+    BestSites(path, 0, 100, false, false);
+    const BestSitesRun& r = LastBestSites;
+    ASSERT_TRUE(r.completed);
+    EXPECT_EQ(r.Hits(10, 10), 1);
+    for (const auto& [x, y] : {std::pair{9, 10}, {11, 10}, {10, 9}, {10, 11}}) EXPECT_EQ(r.Hits(x, y), 1) << x << "," << y;
+}
+
+// The coverage scale as the start-up loads it from the program folder: twelve distinct colours,
+// none white, each tinting a light map; every cell at the top step is painted and the legend has
+// all its boxes, the 100 one among them.
+TEST(BestSites, TheShippedScalePaintsEveryStepAndItsLegend) {
+    BestScope s;
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    SetProgramFolder(bin);
+    ReadStartSettings(SettingsBatch::Main);
+    EXPECT_EQ(ColorFile2, bin + "covcolors.dat");
+    ASSERT_TRUE(LoadColorFile(ColorFile2, 1));
+    std::set<uint32_t> distinct;
+    for (int32_t c : RainbowColors) {
+        const uint32_t rgb = static_cast<uint32_t>(c) & 0xFFFFFF;
+        distinct.insert(rgb);
+        EXPECT_NE(rgb & 0xDCEBEB, 0xDCEBEBu) << std::hex << rgb;  // RGB(235, 235, 220) changes under the mask
+    }
+    EXPECT_EQ(distinct.size(), 12u);
+    // A missing file leaves the scale as it was.
+    const auto loaded = RainbowColors;
+    EXPECT_FALSE(LoadColorFile(s.folder + "nenhum.dat", 1));
+    EXPECT_EQ(RainbowColors, loaded);
+    SetProgramFolder(s.folder);
+    CovLegendPos = 4;
+    const QImage before = s.Shot();
+    BestSites(s.Plt({{20, 20}, {180, 180}}), 50, 50, false, false);
+    const BestSitesRun& r = LastBestSites;
+    ASSERT_TRUE(r.completed);
+    const QImage shot = s.Shot();
+    test::SaveArtifact(shot, "bestsites_shipped_scale.png");
+    int top = 0;
+    for (int y = 0; y <= r.ny; ++y)
+        for (int x = 0; x <= r.nx; ++x) {
+            if (r.steps[static_cast<size_t>(y) * static_cast<size_t>(r.nx + 1) + static_cast<size_t>(x)] != 11) continue;
+            ++top;
+            EXPECT_NE(shot.pixel(x * 10 + 5, y * 10 + 5), before.pixel(x * 10 + 5, y * 10 + 5)) << x << "," << y;
+        }
+    EXPECT_GT(top, 10);
+    PictureBox legend;
+    legend.SetAutoRedraw(true);
+    legend.SetPictureSize(400, 300);
+    CovColorStyle = 2;
+    float bri = 100;
+    const LegendLayout layout = DrawLegend(legend, bri);
+    EXPECT_EQ(layout.C, 12);
+}
+
+// A model that is plainly not reciprocal: 30 dB more when the transmitter stands above 200 m
+// (the profile's first sample).
+int32_t HighTransmitterLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const double loss = 140 + 0.1 * profile[1] + (profile[3] > 200 ? 30 : 0);
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+// Each cell's link runs from the transmitting end: with the mobile on a 300 m mast of the file
+// ("Centro Rx") the model sees it at profile point 0; with the centre transmitting it does not.
+TEST(BestSites, TheLinkRunsFromTheTransmittingEnd) {
+    for (int dir : {0, 1}) {
+        SCOPED_TRACE(dir);
+        BestScope s;
+        SetLRnewOverride(&HighTransmitterLRnew);
+        float lon = 0, lat = 0;
+        s.At(105, 105, lon, lat);
+        const std::string path = s.File("alto.plt", "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n"
+                                                    "Altitude is in metre\r\nReserved 3\r\n0,2,255,trilha\r\n1\r\n" +
+                                                        test::BestNum(lat) + "," + test::BestNum(lon) + ",0,300\r\n");
+        CovLinkDir = static_cast<uint8_t>(dir);
+        BestSites(path, 0, 100, false, true);
+        const BestSitesRun& r = LastBestSites;
+        ASSERT_TRUE(r.completed);
+        // A cell 3 cells away is within reach from the centre, not from the high mobile.
+        EXPECT_EQ(r.Hits(13, 10), dir == 0 ? 1 : 0);
+        EXPECT_EQ(r.Hits(10, 10), 1);  // too close for a profile: reached either way
+    }
 }
 
 }  // namespace

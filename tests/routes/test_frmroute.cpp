@@ -18,11 +18,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "core/supportlib.h"
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "link/frmLink.h"
@@ -71,6 +73,20 @@ bool ColourNear(const QImage& img, int x, int y, uint32_t colour, int radius = 1
     return false;
 }
 
+// The strip: no text runs into the next cell; the graph: the labels' first and last rows clear
+// (text is black; the boxes and the graph are not).
+void ExpectTextsInside(frmRoute& w) {
+    const QImage strip = w.Picture2->image();
+    const int cellW = w.Picture2->PixelWidth() / 4;
+    for (int c = 1; c < 4; ++c)
+        for (int y = 0; y < strip.height(); ++y)
+            EXPECT_NE(strip.pixel(c * cellW - 1, y) & 0xFFFFFF, 0u) << "cell " << c - 1 << " row " << y;
+    const QImage graph = w.Picture1->image();
+    const int labelRight = w.Picture1->ToDevice(0, 0).x();
+    for (int x = 0; x < labelRight; ++x)
+        for (int y : {0, graph.height() - 1}) EXPECT_NE(graph.pixel(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+}
+
 // A fresh settings store and the window's globals as at start.
 struct WindowScope : test::RouteScope {
     WindowScope() {
@@ -107,6 +123,7 @@ TEST(RouteDraw, LevelClassesAndThresholdCrossingsOfTheCurve) {
         a.RouteLon.push_back(lon), a.RouteLat.push_back(lat), a.RouteMargin.push_back(m);
         a.RouteSegmentStart.push_back(start), a.RouteAltitude.push_back(120), a.RouteLineOfSight.push_back(1);
         a.RouteFileAlt.push_back(0);
+        a.RoutePath.push_back(1);
     };
     put(0, 0, 0, 0);  // element 0, unused
     put(20, 180, 10, 1);
@@ -236,8 +253,17 @@ TEST(RouteWindow, NetworkAntennaAimedAtAUnitTakesItsAzimuthToATenth) {
     w.reject();
 }
 
+// Loss 140 dB + 0.15 dB per profile interval: levels from about +4 dB near the centre down
+// through the classes, none on the 0 dB line's colour by chance alone.
+int32_t SlopedLossLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const double loss = 140 + 0.15 * profile[1];
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
 TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     WindowScope s;
+    SetLRnewOverride(&SlopedLossLRnew);
     const std::string route = Route(s, {{20, 30}, {180, 60}, {120, 180}, {30, 150}});
     frmRoute w;
     const QImage options = test::GrabAndSave(w, "route_window_options.png");
@@ -294,20 +320,35 @@ TEST(RouteWindow, MostrarRunsInspectsThePointsAndDrawsTheRouteOnTheMap) {
     // What the user sees: the window with strip, graph (with altitude) and profile; the map.
     const QImage shown = test::GrabAndSave(w, "route_window_results.png");
     ASSERT_FALSE(shown.isNull());
+    ExpectTextsInside(w);
     const QPoint stripAt = w.Picture2->mapTo(&w, QPoint(3, 3));
     EXPECT_EQ(shown.pixel(stripAt) & 0xFFFFFF, 0xA0FFA0u);  // RGB(160, 255, 160)
     const QImage graph = w.Picture1->image();
-    bool green = false, grey = false, altitude = false;
+    bool grey = false, altitude = false;
     for (int y = 0; y < graph.height(); ++y)
         for (int x = 0; x < graph.width(); ++x) {
             const uint32_t p = graph.pixel(x, y) & 0xFFFFFF;
-            green |= p == 0x00FF00u || p == 0xFFFF00u || p == 0xFF0000u;
             grey |= p == 0xC0C0C0u;
             altitude |= p == 0x3CA0FAu || p == 0xA08264u;
         }
-    EXPECT_TRUE(green && grey && altitude);
+    EXPECT_TRUE(grey && altitude);
+    // Each point's level on the curve and on the map in its class colour (point 5 was changed
+    // after the drawing), in more than one class, away from the 0 dB line.
     const QImage map = s.pic->Picture1->image();
-    EXPECT_NE(map, before);
+    std::set<uint32_t> classes;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (i == 5) continue;
+        classes.insert(RouteLevelColour(w.Route.RouteMargin[static_cast<size_t>(i)], LastRouteRun.yellow, LastRouteRun.green));
+        if (std::fabs(w.Route.RouteMargin[static_cast<size_t>(i)]) < 1) continue;
+        const size_t u = static_cast<size_t>(i);
+        const uint32_t c = RouteLevelColour(w.Route.RouteMargin[u], LastRouteRun.yellow, LastRouteRun.green);
+        const QPoint g = w.Picture1->ToDevice(i, w.Route.RouteMargin[u]);
+        EXPECT_TRUE(ColourNear(graph, g.x(), g.y(), c, 1)) << i;
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), w.Route.RouteLon[u], w.Route.RouteLat[u], px, py));
+        EXPECT_TRUE(ColourNear(map, static_cast<int>(px), static_cast<int>(py), c, 0)) << i;
+    }
+    EXPECT_GE(classes.size(), 2u);
     EXPECT_TRUE(test::SaveArtifact(map, "route_on_map.png"));
     // The map's bitmap itself is unchanged until the keep question.
     s.pic->PicCls();
@@ -327,9 +368,7 @@ TEST(RouteWindow, ProfileAndLinkWindowPutEveryNetworkValueBack) {
         SCOPED_TRACE(systems);
         WindowScope s;
         if (systems == 2) {
-            InitNetTables(1, 2, 2);
-            for (int16_t u = 1; u <= 2; ++u) NetRole(1, u) = 0x80;
-            NetSystem(1, 1) = 1, NetSystem(1, 2) = 2;
+            test::TwoSystemNetwork();
             test::NameUnits({"Central", "Movel"});
             test::PlaceAtPixel(*s.pic, 1, 100, 100);
             test::PlaceAtPixel(*s.pic, 2, 10, 10);
@@ -584,6 +623,183 @@ TEST(RouteWindow, AWideGraphScrollsAndTheStripCentresTheCursor) {
     EXPECT_EQ(w.Picture1->ScaleLeft(), left);
     w.reject();
     BusyState = 0;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A model that is plainly not reciprocal: the loss grows with the transmitter's ground altitude
+// (the profile's first sample), the same at every point of the profile.
+int32_t TransmitterGroundLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* record) {
+    const int n = static_cast<int>(profile[1]);
+    const double loss = 120 + 0.1 * profile[3];
+    for (int i = 0; i <= n && pathLoss; ++i) pathLoss[3 + i] = loss;
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+// Two systems of different power and threshold on a map with a ridge and a slope, the real model.
+struct TwoSystemsScope : WindowScope {
+    bool model = false;
+    TwoSystemsScope() {
+        test::TwoSystemNetwork();
+        Systems[1].TxPowerW = 50, Systems[1].RxThresholdDbm = -110;
+        Systems[2].TxPowerW = 5, Systems[2].RxThresholdDbm = -105;
+        Nets[1].Name = FixedWidthText("Rede A", NetNameWidth);
+        NetAntHeight(1, 1) = 30, NetAntHeight(1, 2) = 2;
+        TwoRayMode = 0;
+        test::NameUnits({"Central", "Movel"});
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y)
+            for (int x = 0; x <= ElevGrid.UBoundX(); ++x)
+                ElevGrid.At(x, y) = static_cast<int16_t>(x >= 60 && x <= 64 ? 420 : 100 + x / 2);
+        test::PlaceAtPixel(*pic, 1, 100, 100);
+        test::PlaceAtPixel(*pic, 2, 10, 10);
+        Units[1].Elev = 150, Units[2].Elev = 105;  // the ground at their pixels
+        SetLRnewOverride(nullptr);
+        model = Support().Load(std::string(VANTREL_BIN_DIR) + "/");
+    }
+};
+
+}  // namespace
+
+// "Centro Tx", "Centro Rx" and "Pior caso" at a line-of-sight point and a point behind a ridge:
+// the route arrays, the strip, the text record, the KML placemark and the link window opened at
+// the point give one level.
+TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
+  for (const bool real : {true, false}) {
+    SCOPED_TRACE(real ? "real model" : "transmitter ground model");
+    TwoSystemsScope s;
+    ASSERT_TRUE(s.model) << "support library";
+    if (!real) SetLRnewOverride(&TransmitterGroundLRnew);
+    const std::string route = Route(s, {{140, 100}, {50, 100}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("10000"));
+    const double thresholdCentre = -110, thresholdMobile = -105;
+    std::vector<double> seen[3];
+    for (int dir = 0; dir <= 2; ++dir) {
+        SCOPED_TRACE(dir);
+        SetOptionValue(w.Option2(dir), true);
+        const std::string txt = s.folder + "dados" + std::to_string(dir) + ".txt";
+        const std::string kml = s.folder + "dados" + std::to_string(dir) + ".kml";
+        w.ProcessJob(txt);
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        w.ProcessJob(kml);
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        ASSERT_EQ(w.Route.Count(), 2);
+        // The mobile's 5 W against the centre's 50 W: the worst case is the centre receiving.
+        EXPECT_EQ(CovReverse, dir == 0 ? 0 : 1);
+        const double threshold = CovReverse != 0 ? thresholdCentre : thresholdMobile;
+        EXPECT_EQ(LastRouteRun.rxThreshold, threshold);
+        if (real) {
+            EXPECT_EQ(w.Route.RouteLineOfSight[1], 1);
+            EXPECT_EQ(w.Route.RouteLineOfSight[2], 0);
+        }
+
+        const auto records = test::TrackRecords(test::ReadFileBytes(txt));
+        ASSERT_EQ(records.size(), 2u);
+        const std::string kmlText = test::ReadFileBytes(kml);
+        std::vector<double> placemarks;
+        for (size_t at = 0; (at = kmlText.find("<Placemark>\r\n<name>", at)) != std::string::npos; ++at)
+            placemarks.push_back(std::strtod(kmlText.c_str() + at + 19, nullptr));
+        ASSERT_EQ(placemarks.size(), 2u);
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            const double margin = w.Route.RouteMargin[static_cast<size_t>(k)];
+            seen[dir].push_back(margin);
+            w.Picture1_MouseDown(1, 0, static_cast<float>(k), 0);
+            EXPECT_NEAR(test::NumberAfterEquals(w.StripTexts[7]), margin, 0.05);
+            EXPECT_NEAR(test::NumberAfterEquals(w.StripTexts[6]), margin + threshold, 0.05);
+            const std::vector<std::string>& f = records[static_cast<size_t>(k - 1)];
+            EXPECT_NEAR(test::NumberAfterEquals(f[6]), margin, 0.05);
+            EXPECT_NEAR(test::NumberAfterEquals(f[7]), margin + threshold, 0.05);
+            EXPECT_NEAR(placemarks[static_cast<size_t>(k - 1)], margin + threshold, 0.05);
+            std::string linkStatus;
+            SetModalRunner([&](QDialog&) {
+                linkStatus = StatusText();
+                return int(QDialog::Rejected);
+            });
+            w.mnuLink_Click();
+            SetModalRunner(nullptr);
+            EXPECT_NE(linkStatus.find(L("Rx relativo=")), std::string::npos) << linkStatus;
+            EXPECT_NEAR(test::NumberAfterEquals(linkStatus), margin, 0.05) << linkStatus;
+        }
+    }
+    // The two directions differ by the power and threshold and by the model's direction; the worst
+    // case is the centre receiving.
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_GT(std::fabs(seen[0][k] - seen[1][k]), 1) << k;
+        EXPECT_EQ(seen[2][k], seen[1][k]) << k;
+    }
+    w.reject();
+    BusyState = 0;
+  }
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A route through the centre with the marks and the pattern on: every point with a path shows its
+// class colour on the map (disc, outline and marks lie under the track); the points beside the
+// centre break the curve and read "sem trajeto"; the strip's texts and the graph's labels stay
+// inside their boxes.
+TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
+    WindowScope s;
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    const std::string route = Route(s, {{40, 60}, {100, 100}, {160, 140}});
+    frmRoute w;
+    SetText(w.Text1, ToQ(route));
+    SetText(w.Text2, QStringLiteral("100"));
+    SetCheckValue(w.Check3, 1);  // marks
+    SetCheckValue(w.Check4, 1);  // pattern
+    SetCheckValue(w.Check5, 1);  // altitude
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const RouteArrays& A = w.Route;
+    const int32_t n = A.Count();
+    ASSERT_GT(n, 50);
+    const QImage map = s.pic->Picture1->image();
+    EXPECT_TRUE(test::SaveArtifact(map, "route_marks_pattern_on_map.png"));
+    const QImage graph = w.Picture1->image();
+    int none = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (!A.HasPath(u)) {
+            ++none;
+            w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
+            EXPECT_NE(w.StripTexts[6].find(L("sem trajeto")), std::string::npos) << w.StripTexts[6];
+            EXPECT_NE(w.StripTexts[7].find(L("sem trajeto")), std::string::npos) << w.StripTexts[7];
+            // No curve in the point's column (away from the 0 dB line).
+            const int x = w.Picture1->ToDevice(i, 0).x(), zero = w.Picture1->ToDevice(i, 0).y();
+            for (int y = 0; y < graph.height(); ++y) {
+                if (std::abs(y - zero) <= 1) continue;
+                const uint32_t p = graph.pixel(x, y) & 0xFFFFFF;
+                EXPECT_TRUE(p != 0x00FF00u && p != 0xFFFF00u && p != 0xFF0000u) << i << " " << y;
+            }
+            continue;
+        }
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), A.RouteLon[u], A.RouteLat[u], px, py));
+        const uint32_t c = RouteLevelColour(A.RouteMargin[u], LastRouteRun.yellow, LastRouteRun.green);
+        EXPECT_TRUE(ColourNear(map, static_cast<int>(px), static_cast<int>(py), c, 0)) << i << " at " << px << "," << py;
+    }
+    EXPECT_GE(none, 2);
+
+    w.Picture1_MouseDown(1, 0, 1, 0);
+    ExpectTextsInside(w);
+    // The altitude's range is labelled at the graph's right end (in the colour the curve has only
+    // where a point has no line of sight, none of which lies there).
+    int altitudeText = 0;
+    for (int x = std::max(0, graph.width() - 40); x < graph.width(); ++x)
+        for (int y = 0; y < graph.height(); ++y) altitudeText += (graph.pixel(x, y) & 0xFFFFFF) == 0xA08264u;
+    EXPECT_GT(altitudeText, 10);
+    EXPECT_FALSE(test::GrabAndSave(w, "route_window_results_centre.png").isNull());
+    w.reject();
+    BusyState = 0;
+    SetProgramFolder("");
 }
 
 }  // namespace vantrel

@@ -4,12 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QImage>
+#include <QUrl>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "core/busy.h"
+#include "core/lang.h"
+#include "core/parallel.h"
 #include "core/startsettings.h"
 #include "routescope.h"
 
@@ -22,6 +30,12 @@ int32_t ProfileLRnew(double* profile, double*, double*, double*, uint8_t*, uint8
     const double loss = 140 + 0.1 * n + 0.01 * profile[2 + n / 2];
     std::memcpy(record + 92, &loss, 8);
     return 0;
+}
+
+// ProfileLRnew taking 20 microseconds a call, so that every worker of a run gets points.
+int32_t SlowProfileLRnew(double* profile, double* loss, double* c, double* d, uint8_t* l, uint8_t* record) {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return ProfileLRnew(profile, loss, c, d, l, record);
 }
 
 std::string Num(double v) {
@@ -112,16 +126,38 @@ TEST(RouteEngine, BreakStoresThePreviousPointAndStartsAPiece) {
     EXPECT_EQ(kml.find("<name>Segment 3</name>"), std::string::npos);
 }
 
+// Two systems of different power and threshold: each direction takes its own gain and the
+// threshold of its receiving end (the worst case the direction of the smaller gain), in the arrays
+// and in the received level of the text records.
 TEST(RouteEngine, RelativeSignalIsNominalGainPlusPatternMinusLoss) {
-    for (int dir = 0; dir <= 2; ++dir) {
+    struct Case {
+        int dir;
+        double centreW, mobileW;
+        bool centreReceives;
+    } cases[] = {{0, 50, 5, false}, {1, 50, 5, true}, {2, 50, 5, true}, {2, 5, 50, false}, {2, 10, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dir " << c.dir << " centre " << c.centreW << " W");
         test::RouteScope s;
+        test::TwoSystemNetwork();
+        Systems[1].TxPowerW = static_cast<float>(c.centreW);
+        Systems[2].TxPowerW = static_cast<float>(c.mobileW);
+        // Thresholds that differ, so that the wrong end's shows.
+        Systems[1].RxThresholdDbm = -112;
+        Systems[2].RxThresholdDbm = -104;
+        NetAntHeight(1, 2) = 10;
+        test::PlaceAtPixel(*s.pic, 1, 100, 100);
+        test::PlaceAtPixel(*s.pic, 2, 10, 10);
+        for (int16_t u = 1; u <= 2; ++u) Units[static_cast<size_t>(u)].Elev = 100;
         RouteArrays a;
         RouteJob job = s.Job(TabRoute(s, {{30, 30}, {170, 60}, {120, 180}}));
-        job.linkDir = dir;
+        job.linkDir = c.dir;
+        job.outputPath = s.folder + "niveis.txt";
         ASSERT_EQ(RunRouteJob(job, a).end, RouteRunEnd::Completed);
-        const double base = dir == 0 ? NominalSystemGainAB : dir == 1 ? NominalSystemGainBA
-                                                                       : std::min(NominalSystemGainAB, NominalSystemGainBA);
-        EXPECT_DOUBLE_EQ(LastRouteRun.rxThreshold, Systems[1].RxThresholdDbm);
+        const double base = c.centreReceives ? NominalSystemGainBA : NominalSystemGainAB;
+        const double threshold = c.centreReceives ? -112 : -104;
+        EXPECT_NE(NominalSystemGainAB, NominalSystemGainBA);
+        EXPECT_EQ(CovReverse, c.centreReceives ? 1 : 0);
+        EXPECT_DOUBLE_EQ(LastRouteRun.rxThreshold, threshold);
         ASSERT_GT(a.Count(), 10);
         for (int32_t i = 1; i <= a.Count(); ++i) {
             const double gain = AntennaGain(a.RouteAzimuth[static_cast<size_t>(i)], a.RouteElevAngle[static_cast<size_t>(i)],
@@ -130,6 +166,11 @@ TEST(RouteEngine, RelativeSignalIsNominalGainPlusPatternMinusLoss) {
             EXPECT_GT(a.RouteDistance[static_cast<size_t>(i)], 0);
             EXPECT_EQ(a.RouteAltitude[static_cast<size_t>(i)], 100);
         }
+        // Received level = relative signal + the receiving end's threshold, record by record.
+        const auto records = test::TrackRecords(test::ReadFileBytes(job.outputPath));
+        for (const auto& f : records)
+            EXPECT_NEAR(test::NumberAfterEquals(f[7]), test::NumberAfterEquals(f[6]) + threshold, 0.051);
+        EXPECT_EQ(records.size(), 3u);
     }
 }
 
@@ -141,7 +182,7 @@ TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
             for (int y = 0; y < 201; ++y)
                 for (int x = 0; x < 201; ++x)
                     ElevGrid.At(x, y) = static_cast<int16_t>(200 + 80 * std::sin(x * 0.09) * std::cos(y * 0.05));
-            SetLRnewOverride(&ProfileLRnew);
+            SetLRnewOverride(&SlowProfileLRnew);
             CoverageThreads = threads;
             ElevDataMode = static_cast<int16_t>(mode);
             std::string all;
@@ -156,12 +197,21 @@ TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
                 job.outputPath = s.folder + out;
                 const RouteRunOutcome o = RunRouteJob(job, a);
                 ASSERT_EQ(o.end, RouteRunEnd::Completed);
+                // Map profiles run on every thread asked for; database profiles share the
+                // program's own reader and run on one, whatever the count.
+                if (mode == 1 || threads == 1)
+                    EXPECT_EQ(o.workers, 1) << out;
+                else if (threads == 2)
+                    EXPECT_EQ(o.workers, 2) << out;
+                else
+                    EXPECT_GT(o.workers, WorkerSlots() > 1 ? 1 : 0) << out;
                 all += test::ReadFileBytes(job.outputPath);
                 auto add = [&](const auto& v) {
                     all.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
                 };
                 add(a.RouteLat), add(a.RouteLon), add(a.RouteMargin), add(a.RouteDistance), add(a.RouteOdometer);
                 add(a.RouteAzimuth), add(a.RouteElevAngle), add(a.RouteAltitude), add(a.RouteLineOfSight);
+                add(a.RoutePath);
                 EXPECT_GT(a.Count(), 100);
             }
             ElevDataMode = 0;
@@ -275,8 +325,9 @@ TEST(RouteEngine, EverySentenceOfALogGivesARecord) {
     test::RouteScope s;
     std::string text;
     for (int i = 0; i < 1000; ++i)
-        text += "$GPRMC,120000,A,2200." + std::to_string(100 + i) + ",S,04300." + std::to_string(100 + (i * 7) % 900) +
-                ",W,0,0,010120,,*00\r\n";
+        text += test::NmeaSentence("GPRMC,120000,A,2200." + std::to_string(100 + i) + ",S,04300." +
+                                   std::to_string(100 + (i * 7) % 900) + ",W,0,0,010120,,") +
+                "\r\n";
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "gps.txt", text));
     RouteArrays a;
     RouteJob job = s.Job(s.folder + "gps.txt", 20);
@@ -289,6 +340,221 @@ TEST(RouteEngine, EverySentenceOfALogGivesARecord) {
     EXPECT_NE(out.find("\t1000\r\n"), std::string::npos);
     // NMEA logs carry no altitude: the terrain's is used.
     for (int32_t i = 1; i <= a.Count(); ++i) EXPECT_EQ(a.RouteAltitude[static_cast<size_t>(i)], 100) << i;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A route through the centre: the points closer to it than a profile can be have no path, no
+// level, no placemark and empty level fields in their record; the others keep theirs.
+TEST(RouteEngine, PointsBesideTheCentreHaveNoPathAndNoLevel) {
+    test::RouteScope s;
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    const std::string route = TabRoute(s, {{60, 100}, {100, 100}, {140, 100}});
+    RouteArrays a;
+    RouteJob job = s.Job(route, 100);
+    job.outputPath = s.folder + "centro.txt";
+    ASSERT_EQ(RunRouteJob(job, a).end, RouteRunEnd::Completed);
+    RouteArrays k;
+    job.outputPath = s.folder + "centro.kml";
+    ASSERT_EQ(RunRouteJob(job, k).end, RouteRunEnd::Completed);
+    int none = 0;
+    for (int32_t i = 1; i <= a.Count(); ++i) {
+        const size_t u = static_cast<size_t>(i);
+        // 100 m grid intervals: a profile needs 1.5 of them (rounded to 2).
+        const double m = FlatMetres(a.RouteLat[u], a.RouteLon[u], Units[1].Lat, Units[1].Lon);
+        if (m < 140) EXPECT_FALSE(a.HasPath(u)) << i << " at " << m << " m";
+        if (m > 160) EXPECT_TRUE(a.HasPath(u)) << i << " at " << m << " m";
+        if (!a.HasPath(u)) {
+            ++none;
+            EXPECT_EQ(a.RouteMargin[u], 0);
+        } else {
+            EXPECT_NEAR(a.RouteMargin[u], NominalSystemGainAB - 150, 1e-3);
+        }
+    }
+    EXPECT_GE(none, 1);
+    const std::string kml = test::ReadFileBytes(s.folder + "centro.kml");
+    int placemarks = 0;
+    for (size_t at = 0; (at = kml.find("<Point>", at)) != std::string::npos; ++at) ++placemarks;
+    EXPECT_EQ(placemarks, a.Count() - none);
+    // The middle line of the file stands on the centre: its level fields are empty.
+    const auto records = test::TrackRecords(test::ReadFileBytes(s.folder + "centro.txt"));
+    ASSERT_EQ(records.size(), 3u);
+    for (size_t f = 5; f < 10; ++f) EXPECT_EQ(records[1][f], "") << f;
+    const std::vector<std::string>& first = records[0];
+    for (size_t f = 5; f < 10; ++f) EXPECT_NE(first[f], "") << f;
+    SetProgramFolder("");
+}
+
+// gpsbabel's NMEA log of a track, the same log with one digit of a position changed (its checksum
+// left as it was), and the track with a fix the receiver marked as invalid: the spoilt and the
+// invalid sentence repeat the point before them, as a receiver standing still would, and the
+// spoilt one is counted. The KML of the log references files that exist, lays the track on the
+// ground and is accepted by xmllint and ogrinfo.
+TEST(RouteEngine, SpoiltAndInvalidSentencesRepeatTheLastPoint) {
+    test::RouteScope s;
+    SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
+    std::vector<test::BabelFix> clean, still;
+    for (int i = 0; i < 12; ++i) {
+        float lon = 0, lat = 0;
+        s.At(30.0f + 12 * i, 40.0f + 9 * i + (i % 3) * 7, lon, lat);
+        clean.push_back({lat, lon, true});
+    }
+    still = clean;
+    still[5] = still[4];
+    std::vector<test::BabelFix> invalid = clean;
+    invalid[5].fix = false;
+    const std::string cleanLog = test::GpsbabelNmea(s.folder, clean, "limpo");
+    if (cleanLog.empty()) GTEST_SKIP() << "gpsbabel is not installed";
+    const std::string stillLog = test::GpsbabelNmea(s.folder, still, "parado");
+    const std::string invalidLog = test::GpsbabelNmea(s.folder, invalid, "invalido");
+    ASSERT_FALSE(stillLog.empty() || invalidLog.empty());
+    // One degree digit of the sixth RMC sentence's latitude: 111 km away if it were read.
+    std::string spoilt = test::ReadFileBytes(cleanLog);
+    size_t at = 0;
+    for (int n = 0; n < 6; ++n) at = spoilt.find("$GPRMC", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    const size_t lat = spoilt.find(",A,", at) + 3;
+    spoilt[lat + 1] = spoilt[lat + 1] == '9' ? '8' : static_cast<char>(spoilt[lat + 1] + 1);
+    const std::string spoiltLog = s.folder + "estragado.nmea";
+    ASSERT_TRUE(test::WriteFileBytes(spoiltLog, spoilt));
+
+    auto run = [&](const std::string& log, const std::string& out, RouteRunOutcome& o) {
+        RouteArrays a;
+        RouteJob job = s.Job(log, 150);
+        job.outputPath = out;
+        o = RunRouteJob(job, a);
+        EXPECT_EQ(o.end, RouteRunEnd::Completed) << log;
+        return a;
+    };
+    RouteRunOutcome o;
+    const RouteArrays ref = run(stillLog, "", o);
+    EXPECT_EQ(o.notice, "");
+    const RouteArrays bad = run(spoiltLog, "", o);
+    EXPECT_EQ(o.notice, L("Sentenças NMEA com soma de verificação errada: ") + "1");
+    EXPECT_EQ(StatusText(), o.notice);
+    const RouteArrays off = run(invalidLog, s.folder + "invalido.kml", o);
+    for (const RouteArrays* a : {&bad, &off}) {
+        EXPECT_EQ(a->RouteLat, ref.RouteLat);
+        EXPECT_EQ(a->RouteLon, ref.RouteLon);
+        EXPECT_EQ(a->RouteOdometer, ref.RouteOdometer);
+    }
+    EXPECT_GT(ref.Count(), 20);
+
+    const std::string kml = test::ReadFileBytes(s.folder + "invalido.kml");
+    EXPECT_NE(kml.find("<altitudeMode>relativeToGround</altitudeMode>"), std::string::npos);
+    EXPECT_EQ(kml.find("<altitudeMode>absolute</altitudeMode>"), std::string::npos);
+    int icons = 0;
+    for (size_t i = 0; (i = kml.find("<Icon>", i)) != std::string::npos; ++i) {
+        const size_t from = i + 6, to = kml.find("</Icon>", from);
+        const QString file = QUrl::fromEncoded(QByteArray::fromStdString(kml.substr(from, to - from))).toLocalFile();
+        EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
+        EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
+        ++icons;
+    }
+    EXPECT_EQ(icons, 3);
+    for (const char* tool : {"xmllint", "ogrinfo"}) {
+        const QString exe = QStandardPaths::findExecutable(tool);
+        if (exe.isEmpty()) continue;
+        QProcess p;
+        p.start(exe, std::string(tool) == "xmllint" ? QStringList{"--noout", PathToQ(s.folder + "invalido.kml")}
+                                                     : QStringList{"-ro", "-al", "-q", PathToQ(s.folder + "invalido.kml")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0) << tool << p.readAllStandardError().toStdString();
+    }
+    SetProgramFolder("");
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A run that gives nothing says why in the status line.
+TEST(RouteEngine, RunsThatGiveNothingSayWhy) {
+    test::RouteScope s;
+    float lon = 0, lat = 0;
+    s.At(50, 50, lon, lat);
+    std::string comma = Num(lat) + "\t" + Num(lon) + "\t100\r\n";
+    for (char& c : comma)
+        if (c == '.') c = ',';
+    std::string allBad;
+    for (int i = 0; i < 5; ++i)
+        allBad += "$GPRMC,12000" + std::to_string(i) + ",A,2200.100,S,04300.100,W,0,0,010120,,*00\r\n";
+    const std::string far = "10.0\t10.0\t5\r\n10.1\t10.1\t5\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        int16_t net;
+        bool sameUnits;
+        std::string notice;
+    } cases[] = {
+        {"no network", "a\tb\r\n", 0, false, L("Nenhuma rede comum às estações central e móvel")},
+        {"same units", "a\tb\r\n", 1, true, L("Escolha duas estações diferentes para o percurso")},
+        {"empty first field", ",x\r\n", 1, false, L("Número de linhas do percurso fora de 1 a 99999: ") + "0"},
+        {"off the picture", far, 1, false, L("Menos de 2 pontos do percurso dentro da imagem")},
+        {"decimal commas", "Lat\tLon\tAlt\r\n" + comma + comma, 1, false,
+         L("Vírgula decimal no arquivo de percurso, linha ") + "2" + L(": use ponto")},
+        {"every checksum wrong", allBad, 1, false,
+         L("Menos de 2 pontos do percurso dentro da imagem") + "; " + L("Sentenças NMEA com soma de verificação errada: ") + "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "nada.txt", c.file));
+        SetStatusText("");
+        RouteArrays a;
+        RouteJob job = s.Job(s.folder + "nada.txt");
+        job.net = c.net;
+        if (c.sameUnits) job.mobileUnit = 1;
+        const RouteRunOutcome o = RunRouteJob(job, a);
+        EXPECT_EQ(o.end, RouteRunEnd::NoResult);
+        EXPECT_EQ(o.notice, c.notice);
+        EXPECT_EQ(StatusText(), c.notice);
+    }
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// The KML track is absolute (file altitude + antenna) when the route file gives altitudes and
+// lies at the antenna height above the ground when it gives none, in every track segment.
+TEST(RouteEngine, KmlTrackAltitudeModeFollowsTheFile) {
+    test::RouteScope s;
+    float lonA = 0, latA = 0, lonB = 0, latB = 0;
+    s.At(40, 40, lonA, latA);
+    s.At(160, 150, lonB, latB);
+    const std::string a = Num(latA) + "\t" + Num(lonA), b = Num(latB) + "\t" + Num(lonB);
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Meters\r\nReserved 3\r\n"
+                            "0,2,255,Trilha,0,0,2,8421376\r\n3\r\n";
+    auto pltLine = [&](float lat, float lon, const char* brk, const char* alt) {
+        return Num(lat) + "," + Num(lon) + "," + brk + "," + alt + ",0,,\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool absolute;
+    } cases[] = {
+        {"tab text with altitudes", a + "\t120\r\n" + b + "\t130\r\n", true},
+        {"tab text without", a + "\t\r\n" + b + "\t\r\n", false},
+        {"line file", plt + pltLine(latA, lonA, "0", "100") + pltLine(latB, lonB, "1", "110") + pltLine(latA, lonB, "0", "90"), true},
+        {"line file without (-777)", plt + pltLine(latA, lonA, "0", "-777") + pltLine(latB, lonB, "1", "-777") +
+                                         pltLine(latA, lonB, "0", "-777"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string route = s.folder + (c.text.rfind("Ozi", 0) == 0 ? "modo.plt" : "modo.txt");
+        ASSERT_TRUE(test::WriteFileBytes(route, c.text));
+        RouteArrays arrays;
+        RouteJob job = s.Job(route, 500);
+        job.outputPath = s.folder + "modo.kml";
+        ASSERT_EQ(RunRouteJob(job, arrays).end, RouteRunEnd::Completed);
+        const std::string kml = test::ReadFileBytes(job.outputPath);
+        const bool absolute = kml.find("<altitudeMode>absolute</altitudeMode>") != std::string::npos;
+        const bool ground = kml.find("<altitudeMode>relativeToGround</altitudeMode>") != std::string::npos;
+        EXPECT_EQ(absolute, c.absolute);
+        EXPECT_EQ(ground, !c.absolute);
+    }
 }
 
 }  // namespace vantrel

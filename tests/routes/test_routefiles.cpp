@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cmath>
 
 #include "core/lang.h"
@@ -47,7 +48,8 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
          46.6},
         {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, -(48 + 7.038 / 60), 11 + 31.0 / 60},
         {"$GPRMC,1,A,2330.5,S,04636.0,W\n$GPRMC,1,V,,,,\n", RouteFileKind::RmcLog, 2, -23.508333, -46.6},
-        {"$GPRMC,1,A,9500.0,N,04636.0,W\n", RouteFileKind::RmcLog, 1, 95, -46.6},
+        // Off the Earth: no point yet, so the last point (none) repeats.
+        {"$GPRMC,1,A,9500.0,N,04636.0,W\n", RouteFileKind::RmcLog, 1, 0, 0},
         {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, -22.6, 0},
     };
     for (const Case& c : cases) {
@@ -66,7 +68,8 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
 TEST(RouteReader, EveryLineOfALogIsRead) {
     std::string text;
     for (int i = 0; i < 1000; ++i)
-        text += "$GPRMC,120000,A,22" + std::to_string(10 + i % 40) + ".000,S,04300.000,W,0,0,010120,,*00\r\n";
+        text += test::NmeaSentence("GPRMC,120000,A,22" + std::to_string(10 + i % 40) + ".000,S,04300.000,W,0,0,010120,,") +
+                "\r\n";
     const std::string path = Folder() + "gps.txt";
     ASSERT_TRUE(test::WriteFileBytes(path, text));
     RouteReader r;
@@ -121,19 +124,14 @@ TEST(RouteReader, JunkAndLongLinesAreNoPoints) {
 }
 
 TEST(RouteReader, GpsbabelNmeaLogReadsTheTrack) {
-    const QString babel = QStandardPaths::findExecutable("gpsbabel");
-    if (babel.isEmpty()) GTEST_SKIP() << "gpsbabel is not installed";
     const std::string f = Folder();
-    std::string csv;
-    for (int i = 0; i < 20; ++i) csv += "-22." + std::to_string(100 + i * 7) + ",-43." + std::to_string(200 + i * 3) + "\n";
-    ASSERT_TRUE(test::WriteFileBytes(f + "track.csv", csv));
-    QProcess p;
-    p.start(babel, {"-i", "csv", "-f", PathToQ(f + "track.csv"), "-x", "transform,trk=wpt", "-o", "nmea", "-F",
-                     PathToQ(f + "track.nmea")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::vector<test::BabelFix> fixes;
+    for (int i = 0; i < 20; ++i) fixes.push_back({-(22 + (100 + i * 7) / 1000.0), -(43 + (200 + i * 3) / 1000.0), true});
+    const std::string log = test::GpsbabelNmea(f, fixes, "track");
+    if (log.empty()) GTEST_SKIP() << "gpsbabel is not installed";
     RouteReader r;
-    const auto points = ReadAll(f + "track.nmea", r);
+    const auto points = ReadAll(log, r);
+    EXPECT_EQ(r.BadChecksums(), 0);
     std::vector<RoutePoint> distinct;
     for (const RoutePoint& q : points)
         if ((q.lat != 0 || q.lon != 0) &&
@@ -144,6 +142,55 @@ TEST(RouteReader, GpsbabelNmeaLogReadsTheTrack) {
         EXPECT_NEAR(distinct[static_cast<size_t>(i)].lat, -(22 + (100 + i * 7) / 1000.0), 2e-5);
         EXPECT_NEAR(distinct[static_cast<size_t>(i)].lon, -(43 + (200 + i * 3) / 1000.0), 2e-5);
     }
+}
+
+// A sentence whose checksum is cut, not hexadecimal or wrong, or that the receiver marked as
+// without a fix, repeats the last point; the program's own log (no "*") is read as it stands.
+TEST(RouteReader, ChecksumsAndFixesDecideWhichSentencesMove) {
+    const std::string good = test::NmeaSentence("GPRMC,120000,A,2230.000,S,04315.000,W,0,0,010120,,");
+    const std::string body = "$GPRMC,120001,A,2231.000,S,04316.000,W,0,0,010120,,";
+    const std::string next = test::NmeaSentence(body.substr(1));
+    const std::string star = next.substr(next.size() - 3);
+    const char sum0 = star[1], sum1 = star[2];
+    std::string lower = next;
+    for (size_t i = lower.size() - 2; i < lower.size(); ++i) lower[i] = static_cast<char>(std::tolower(lower[i]));
+    const std::string wrong = body + "*" + (sum0 == '0' ? "1" : "0") + sum1;
+    struct Case {
+        std::string second;
+        bool moves;
+        int64_t bad;
+    } cases[] = {
+        {next, true, 0},
+        {lower, true, 0},                        // lower-case digits of the right sum
+        {body, true, 0},                         // the program's own log keeps no "*"
+        {body + "*", false, 1},
+        {body + "*G1", false, 1},
+        {body + "*" + std::string(1, sum0), false, 1},  // a cut sum
+        {wrong, false, 1},
+        {test::NmeaSentence("GPRMC,120001,V,2231.000,S,04316.000,W,0,0,010120,,"), false, 0},
+        {test::NmeaSentence("GPRMC,120001,A,22x1.000,S,04316.000,W,0,0,010120,,"), false, 0},
+        {test::NmeaSentence("GPRMC,120001,A,2261.000,S,04316.000,W,0,0,010120,,"), false, 0},
+        {test::NmeaSentence("GPRMC,120001,A,2231.000,S,18116.000,W,0,0,010120,,"), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        const std::string path = Folder() + "nmea.txt";
+        ASSERT_TRUE(test::WriteFileBytes(path, good + "\r\n" + c.second + "\r\n" + good + "\r\n"));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_NEAR(points[0].lat, -22.5, 1e-9);
+        EXPECT_NEAR(points[1].lat, c.moves ? -(22 + 31.0 / 60) : -22.5, 1e-9);
+        EXPECT_EQ(r.BadChecksums(), c.bad);
+    }
+    // GGA quality 0 is no fix.
+    const std::string path = Folder() + "gga.txt";
+    ASSERT_TRUE(test::WriteFileBytes(path, test::NmeaSentence("GPGGA,1,2230.0,S,04315.0,W,1,08") + "\n" +
+                                               test::NmeaSentence("GPGGA,2,2231.0,S,04316.0,W,0,00") + "\n"));
+    RouteReader r;
+    const auto points = ReadAll(path, r);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[1].lat, -22.5, 1e-9);
 }
 
 TEST(RouteDataWriter, TextBytesAsWrittenByHand) {

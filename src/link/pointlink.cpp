@@ -1,0 +1,51 @@
+// The one evaluation of a site-to-point link, in the direction of the transmission.
+#include "link/pointlink.h"
+
+#include <cmath>
+
+#include "core/oldsem.h"
+#include "link/dbprofile.h"
+
+namespace vantrel {
+
+void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, PointLinkResult& r) {
+    r = PointLinkResult{};
+    const PointLinkEnd& tx = in.siteReceives ? in.other : in.site;
+    const PointLinkEnd& rx = in.siteReceives ? in.site : in.other;
+    ctx.Propagation = in.record;
+    ctx.Propagation.HeightA = tx.antenna;
+    ctx.Propagation.HeightB = rx.antenna;
+    int m = 0;
+    if (in.database) {
+        ctx.PathProfile[1] = 0;
+        if (BuildDatabaseProfile(tx.lat, tx.lon, static_cast<double>(tx.databaseGround) + tx.antenna, rx.lat, rx.lon,
+                                 static_cast<double>(rx.databaseGround) + rx.antenna, 0, pflmode::Profile)) {
+            const double v = ctx.PathProfile[1];
+            m = std::isfinite(v) && v >= 0 && v <= kMaxPathIntervals ? static_cast<int>(RoundHalfEven(v)) : 0;
+        }
+        r.distanceKm = PathDistanceKm;
+    } else {
+        ProfileStats st;
+        m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);
+        r.distanceKm = st.distanceKm;
+        r.tooShort = st.tooShort;
+    }
+    const double pr = RoundHalfEven(ctx.PathProfile[1]) + 3;
+    const size_t last = pr >= 3 && pr < static_cast<double>(kPathArraySize) ? static_cast<size_t>(pr) : 3;
+    const size_t otherAt = in.siteReceives ? 3 : last;
+    const size_t siteAt = in.siteReceives ? last : 3;
+    if (in.site.setGround) ctx.PathProfile[siteAt] = in.site.ground;
+    if (in.other.setGround) ctx.PathProfile[otherAt] = in.other.ground;
+    r.otherGround = in.other.setGround ? in.other.ground : (m >= 1 ? static_cast<float>(ctx.PathProfile[otherAt]) : 0.0f);
+    if (m < 1) return;
+    r.path = true;
+    r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
+    r.siteRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), in.siteReceives);
+    ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
+    r.loss = ctx.Propagation.Loss;
+    r.lineOfSight = ctx.Propagation.LineOfSight != 0 ? 1 : 0;
+    r.urban = ctx.Propagation.UrbanLoss;
+    r.forest = ctx.Propagation.ForestLoss;
+}
+
+}  // namespace vantrel

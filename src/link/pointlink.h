@@ -1,0 +1,48 @@
+#pragma once
+// One link between a site and a moving end, as the drive test, the best-sites search and the link
+// window opened at a route point evaluate it: the terrain profile runs from the transmitter (profile
+// point 0) to the receiver, each end at its own antenna height and ground altitude, and the model
+// runs end to end in that direction (Longley-Rice is not reciprocal). The site's pattern gain is
+// looked up from the site's azimuth toward the other end and the ray angle at the site's antenna.
+// Safe on worker threads with a context of their own; database profiles use the program's own.
+#include <cstdint>
+
+#include "link/linkbudget.h"
+
+namespace vantrel {
+
+// One end of the link.
+struct PointLinkEnd {
+    float lon = 0, lat = 0;   // degrees
+    double antenna = 0;       // m above ground
+    bool setGround = false;   // true: ground is put at this end of the profile in place of the terrain
+    float ground = 0;         // m
+    float databaseGround = 0; // m: the ground a database profile's ray starts from
+};
+
+struct PointLinkInputs {
+    PropagationRecord record;      // the run's inputs after its budget (heights are set from the ends)
+    PointLinkEnd site, other;      // the site is the end whose pattern counts
+    bool siteReceives = false;     // the other end transmits: the profile starts at it
+    bool database = false;         // profiles from the elevation database (program's own context only)
+    int16_t net = 0;
+    LRnewFunction entry = nullptr;
+};
+
+struct PointLinkResult {
+    bool path = false;       // a profile of at least 2 intervals was built and the model ran
+    bool tooShort = false;   // both ends on the map, closer than 2 grid intervals: no profile
+    double loss = 0;         // dB, end to end
+    double distanceKm = 0;
+    double siteAzimuth = 0;  // degrees, true, from the site toward the other end
+    double siteRayAngle = 0; // degrees, ray leaving the site's antenna toward the other end's antenna
+    float otherGround = 0;   // m: the other end's profile sample (0 without a profile unless set)
+    uint8_t lineOfSight = 0;
+    double urban = 0, forest = 0;
+    ModelOutcome outcome;
+};
+
+// Builds the profile on ctx and runs the model for one link; r is reset first.
+void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, PointLinkResult& r);
+
+}  // namespace vantrel
