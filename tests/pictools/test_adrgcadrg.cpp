@@ -60,6 +60,10 @@ frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
     return win;
 }
 
+// A frame buffer pixel's colour, and whether the frame covers it (its spare byte).
+uint32_t Rgb(const PixelBuffer& b, int x, int y) { return b(x, y) & 0xFFFFFFu; }
+bool Covered(const PixelBuffer& b, int x, int y) { return (b(x, y) >> 24) != 0; }
+
 uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -87,7 +91,7 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     ASSERT_TRUE(WriteFileBytes(folder + "/a.i21", f.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/a.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
     EXPECT_EQ(b.Width(), 1536);
-    for (int k = 0; k < 36; ++k) EXPECT_EQ(b(256 * (k % 6) + 100, 256 * (k / 6) + 50), Expected(k)) << k;
+    for (int k = 0; k < 36; ++k) EXPECT_EQ(Rgb(b, 256 * (k % 6) + 100, 256 * (k / 6) + 50), Expected(k)) << k;
     EXPECT_FLOAT_EQ(FrameExtent.south, -23);
     EXPECT_FLOAT_EQ(FrameExtent.north, -22.75f);
     EXPECT_FLOAT_EQ(FrameExtent.west, -47);
@@ -99,10 +103,10 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     g.entry = [](int c, int r, int s) { return uint8_t(c == 0x123 ? (r + s) % 4 : c == 0xABC ? 3 - s : 0); };
     ASSERT_TRUE(WriteFileBytes(folder + "/g.i21", g.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/g.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
-    EXPECT_EQ(b(1, 1), Frame::Colour(0));
-    EXPECT_EQ(b(2, 3), Frame::Colour(3));
-    EXPECT_EQ(b(5, 1), Frame::Colour(3));
-    EXPECT_EQ(b(8, 4), Frame::Colour(0));
+    EXPECT_EQ(Rgb(b, 1, 1), Frame::Colour(0));
+    EXPECT_EQ(Rgb(b, 2, 3), Frame::Colour(3));
+    EXPECT_EQ(Rgb(b, 5, 1), Frame::Colour(3));
+    EXPECT_EQ(Rgb(b, 8, 4), Frame::Colour(0));
 
     // M4 with absent subframes: those stay white, the present ones follow in order.
     Frame m;
@@ -113,18 +117,21 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
     ASSERT_TRUE(WriteFileBytes(folder + "/m.i21", m.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/m.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
-    EXPECT_EQ(b(256 + 10, 10), 0xFFFFFFu);
-    EXPECT_EQ(b(256 + 10, 256 + 10), 0xFFFFFFu);
-    EXPECT_EQ(b(512 + 10, 10), Frame::Colour(2));
-    EXPECT_EQ(b(768 + 10, 10), 0xFFFFFFu) << "index 9 of 5 colours stays white";
-    EXPECT_EQ(b(10, 1500), Frame::Colour(30 % 4));
+    EXPECT_EQ(Rgb(b, 256 + 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(b, 256 + 10, 256 + 10), 0xFFFFFFu);
+    EXPECT_FALSE(Covered(b, 256 + 10, 10)) << "absent: no cover";
+    EXPECT_TRUE(Covered(b, 512 + 10, 10));
+    EXPECT_EQ(Rgb(b, 512 + 10, 10), Frame::Colour(2));
+    EXPECT_EQ(Rgb(b, 768 + 10, 10), 0xFFFFFFu) << "index 9 of 5 colours stays white";
+    EXPECT_FALSE(Covered(b, 768 + 10, 10)) << "transparent: no cover";
+    EXPECT_EQ(Rgb(b, 10, 1500), Frame::Colour(30 % 4));
 
     // An offset word of 64 places the codebook at 77.
     Frame o;
     o.offsetWord = 0x00070040;
     ASSERT_TRUE(WriteFileBytes(folder + "/o.i21", o.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/o.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
-    EXPECT_EQ(b(256 * 2 + 3, 3), Expected(2));
+    EXPECT_EQ(Rgb(b, 256 * 2 + 3, 3), Expected(2));
 }
 
 TEST(CadrgFrame, StrictOverlapAndFilesThatAreNoFrames) {
@@ -252,6 +259,53 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     EXPECT_EQ(At(s, 60, 20), 0x808080u);
     EXPECT_TRUE(keep.questions.empty());
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    AdrgFolder = saved;
+}
+
+// What a frame does not cover (absent subframes of an M4 frame, transparent colour indexes, the
+// area past the frame) leaves the picture's pixels as they were.
+TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    const std::string folder = NewFolder();
+    Frame m;
+    m.ic = "M4";
+    m.absent[1] = m.absent[7] = true;
+    m.colours = 5;
+    m.nelut = "00005";
+    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    ASSERT_TRUE(WriteFileBytes(folder + "/M.I21", m.Bytes()));
+    AdrgFolder = folder;
+    // Wider than the frame (to -46.70, the frame ends at -46.75).
+    constexpr int W = 190, H = 160;
+    const double w0 = -47.0, e0 = -46.70, n0 = -22.75, s0 = -23.0;
+    frmPic* pic = Picture(W, H, float(w0), float(e0), float(s0), float(n0));
+    const QImage before = pic->Picture1->screenImage(false).copy();
+    MergeCadrg(0, pic);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    const QImage after = pic->Picture1->screenImage(false);
+    const double px = 0.25 / 1536;  // a frame pixel, degrees
+    int uncovered = 0, kept = 0, drawn = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double lon = w0 + (e0 - w0) * x / (W - 1), lat = n0 + (s0 - n0) * y / (H - 1);
+            const double fx = (lon + 47) / px, fy = (-22.75 - lat) / px;  // frame pixels from its NW corner
+            const int sub = int(fy / 256) * 6 + int(fx / 256);
+            const bool inAbsent = fx >= 0 && fx < 1536 && fy >= 0 && fy < 1536 && (sub == 1 || sub == 7) &&
+                                  std::fmod(fx, 256) > 1 && std::fmod(fx, 256) < 255 && std::fmod(fy, 256) > 1 &&
+                                  std::fmod(fy, 256) < 255;
+            if (inAbsent || fx > 1537) {
+                ++uncovered;
+                kept += after.pixel(x, y) == before.pixel(x, y);
+            } else if (fx > 1 && fx < 1535 && sub == 2) {
+                drawn += after.pixel(x, y) != before.pixel(x, y);
+            }
+        }
+    EXPECT_GT(uncovered, 1000);
+    EXPECT_EQ(kept, uncovered);
+    EXPECT_GT(drawn, 100) << "the present subframes are drawn";
     AdrgFolder = saved;
 }
 
