@@ -458,8 +458,10 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     std::vector<std::string> list;
     std::vector<std::string> damaged;
     const std::string root = AdrgFolderPath(AdrgFolder);
-    list = ListAdrgDistributions(AdrgFolder, &damaged);
-    if (list.empty() && damaged.empty()) {
+    // A drive letter, nothing or a root names the whole file tree: nothing is searched there.
+    const bool wholeTree = NamesWholeFileTree(AdrgFolder);
+    if (!wholeTree) list = ListAdrgDistributions(AdrgFolder, &damaged);
+    if (!wholeTree && list.empty() && damaged.empty()) {
         QDir dir(PathToQ(root));
         const QFileInfoList entries =
             dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);

@@ -265,8 +265,11 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     const float lonmin = *std::min_element(lons, lons + 4), lonmax = *std::max_element(lons, lons + 4);
     const float latmin = *std::min_element(lats, lats + 4), latmax = *std::max_element(lats, lats + 4);
 
+    // A drive letter, nothing or a root names the whole file tree: no folder to search.
+    if (NamesWholeFileTree(AdrgFolder)) return finish();
     std::vector<std::string> files(1);
-    FindFrameFiles(LayerFolderPath(AdrgFolder), files);
+    FrameSearchReport search;
+    FindFrameFiles(LayerFolderPath(AdrgFolder), files, &search);
     PixelBuffer destination;
     if (!BitmapToPixels(pic.dib, destination)) return finish();
     TaskTotal = static_cast<float>(files.size() - 1);
@@ -358,11 +361,16 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     }
     if (BusyState != 0) {
         box.update();
+        std::string text;
+        if (search.boundReached)
+            text = L("A busca de quadros CADRG parou num limite (profundidade de pastas ou número de entradas) após examinar") +
+                   " " + std::to_string(search.examined) + " " + L("entradas em") + " " + PathShown(LayerFolderPath(AdrgFolder));
         if (!damaged.empty()) {
-            std::string text = L("Quadros CADRG danificados, ignorados:");
+            if (!text.empty()) text += "\r\n\r\n";
+            text += L("Quadros CADRG danificados, ignorados:");
             for (const std::string& dmg : damaged) text += "\r\n" + dmg;
-            LangMsgBox(text, mb::Exclamation);
         }
+        if (!text.empty()) LangMsgBox(text, mb::Exclamation);
         KeepResult(box, L("CADRG"));
     }
     finish();

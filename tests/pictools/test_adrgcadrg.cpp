@@ -309,6 +309,42 @@ TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
     AdrgFolder = saved;
 }
 
+// A tree deeper than the search goes: the frames found are drawn and the message says the search
+// stopped at a bound, with the entries examined. A drive letter lists nothing.
+TEST(CadrgMerge, ATreePastTheBoundStopsWithTheCount) {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    MergeContrast = MergeBrightness = 1;
+    const std::string saved = AdrgFolder;
+    const std::string folder = NewFolder();
+    Frame f;
+    f.code = [](int, int, int, int) { return 0; };
+    ASSERT_TRUE(WriteFileBytes(folder + "/F1.I21", f.Bytes()));
+    std::string deep = folder + "/";
+    for (int level = 0; level < 18; ++level) deep += "n/";
+    ASSERT_TRUE(WriteFileBytes(deep + "F2.I21", f.Bytes()));
+    AdrgFolder = folder;
+    frmPic* w = Picture(40, 40, -47, -46.75f, -23, -22.75f);
+    ScriptedUi().Clear();
+    MergeCadrg(0, w);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(text.find("parou num limite"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 18 entradas"), std::string::npos) << text;
+    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_EQ(At(w, 20, 20), Frame::Colour(0)) << "what was found is drawn";
+
+    AdrgFolder = "C";
+    keep.questions.clear();
+    ScriptedUi().Clear();
+    frmPic* c = Picture(40, 40, -47, -46.75f, -23, -22.75f);
+    MergeCadrg(0, c);
+    EXPECT_EQ(At(c, 20, 20), 0x808080u);
+    EXPECT_TRUE(keep.questions.empty());
+    EXPECT_EQ(BusyState, 0);
+    AdrgFolder = saved;
+}
+
 TEST(CadrgMerge, OverTheSampleMapPicture) {
     PictureEnv pics;
     ScriptedKeep keep;
