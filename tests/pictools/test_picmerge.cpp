@@ -252,6 +252,10 @@ TEST(PictureMerge, FileMergeInNameOrderSkippingWhatDoesNotServe) {
     MergeImageFiles(dst, 0);
     EXPECT_EQ(At(dst, 5, 20), qRgb(0, 200, 0) & 0xFFFFFF) << "B.png after a.png";
     EXPECT_EQ(At(dst, 35, 20), qRgb(200, 0, 0) & 0xFFFFFF);
+    // B.png's last column is centred on -43.5 and reaches half a pixel (1/36 degree) further:
+    // target column 20 (-43.487) lies on it, column 21 (-43.462) past it.
+    EXPECT_EQ(At(dst, 20, 20), qRgb(0, 200, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(dst, 21, 20), qRgb(200, 0, 0) & 0xFFFFFF);
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter imagem mesclada na imagem ?");
     EXPECT_EQ(BusyState, 0);
@@ -297,12 +301,17 @@ TEST(PictureGeometry, RotationStretchKeepsTheAreaAndTurnsTheContent) {
     EXPECT_EQ(twice->Picture1->PixelWidth(), 80);
     EXPECT_EQ(twice->Picture1->PixelHeight(), 40);
     EXPECT_EQ(twice->Pictype, pictype::FourCorners);
+    // Angle 0 gives the source's own corners at every factor, and every pixel shows the source.
     EXPECT_NEAR(twice->lon1, -44, 1e-4);
-    EXPECT_NEAR(twice->lon3, -43, 0.03);
+    EXPECT_NEAR(twice->lon3, -43, 1e-4);
     EXPECT_NEAR(twice->lat1, -22, 1e-4);
-    EXPECT_NEAR(twice->lat3, -23, 0.06);
+    EXPECT_NEAR(twice->lat3, -23, 1e-4);
     EXPECT_EQ(At(twice, 70, 20), qRgb(9, 9, 9) & 0xFFFFFF);
     EXPECT_EQ(At(twice, 5, 20), qRgb(255, 0, 0) & 0xFFFFFF);
+    int white = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) white += At(twice, x, y) == 0xFFFFFFu;
+    EXPECT_EQ(white, 0) << "no white row or column";
 
     ActivateForTest(src);
     FitRotatePicture(90, 1);
