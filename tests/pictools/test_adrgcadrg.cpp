@@ -64,6 +64,15 @@ frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
 uint32_t Rgb(const PixelBuffer& b, int x, int y) { return b(x, y) & 0xFFFFFFu; }
 bool Covered(const PixelBuffer& b, int x, int y) { return (b(x, y) >> 24) != 0; }
 
+// A merge test's pictures and keep answers; the ADRG folder is put back afterwards.
+struct CadrgEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    std::string saved = AdrgFolder;
+    CadrgEnv() { MergeContrast = MergeBrightness = 1; }
+    ~CadrgEnv() { AdrgFolder = saved; }
+};
+
 uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -207,10 +216,7 @@ TEST(CadrgFrame, HostileFramesAreRefusedWithAReason) {
 }
 
 TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     // Two frames side by side in the folder, a third over the first in folder "A.B" (searched as
     // a folder, after the folder's own files), a text and a damaged frame.
@@ -237,14 +243,14 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F4.I21"), std::string::npos);
     EXPECT_EQ(ScriptedUi().LastMessageUtf8().find("ABCD.TXT"), std::string::npos);
-    ASSERT_EQ(keep.questions.size(), 1u);
-    EXPECT_EQ(LangToUtf8(keep.questions[0]), "Manter CADRG na imagem ?");
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter CADRG na imagem ?");
     EXPECT_EQ(BusyState, 0);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge.png").isNull());
 
     // Stop while the second frame decodes: the first stays on screen, no prompt.
     frmPic* s = Picture(80, 40, -47, -46.5f, -23, -22.75f);
-    keep.questions.clear();
+    env.keep.questions.clear();
     ScriptedUi().Clear();
     // Once the first frame is on screen, Stop at the third yield after: inside the next decode.
     int after = 0;
@@ -257,18 +263,14 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     ScriptedUi().yieldAction = nullptr;
     EXPECT_EQ(At(s, 20, 5), Frame::Colour(0));
     EXPECT_EQ(At(s, 60, 20), 0x808080u);
-    EXPECT_TRUE(keep.questions.empty());
+    EXPECT_TRUE(env.keep.questions.empty());
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
-    AdrgFolder = saved;
 }
 
 // What a frame does not cover (absent subframes of an M4 frame, transparent colour indexes, the
 // area past the frame) leaves the picture's pixels as they were.
 TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     Frame m;
     m.ic = "M4";
@@ -284,7 +286,7 @@ TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
     frmPic* pic = Picture(W, H, float(w0), float(e0), float(s0), float(n0));
     const QImage before = pic->Picture1->screenImage(false).copy();
     MergeCadrg(0, pic);
-    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
     const QImage after = pic->Picture1->screenImage(false);
     const double px = 0.25 / 1536;  // a frame pixel, degrees
     int uncovered = 0, kept = 0, drawn = 0;
@@ -306,16 +308,12 @@ TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
     EXPECT_GT(uncovered, 1000);
     EXPECT_EQ(kept, uncovered);
     EXPECT_GT(drawn, 100) << "the present subframes are drawn";
-    AdrgFolder = saved;
 }
 
 // A tree deeper than the search goes: the frames found are drawn and the message says the search
 // stopped at a bound, with the entries examined. A drive letter lists nothing.
 TEST(CadrgMerge, ATreePastTheBoundStopsWithTheCount) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     Frame f;
     f.code = [](int, int, int, int) { return 0; };
@@ -331,25 +329,21 @@ TEST(CadrgMerge, ATreePastTheBoundStopsWithTheCount) {
     const std::string text = ScriptedUi().LastMessageUtf8();
     EXPECT_NE(text.find("parou num limite"), std::string::npos) << text;
     EXPECT_NE(text.find(" 18 entradas"), std::string::npos) << text;
-    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(At(w, 20, 20), Frame::Colour(0)) << "what was found is drawn";
 
     AdrgFolder = "C";
-    keep.questions.clear();
+    env.keep.questions.clear();
     ScriptedUi().Clear();
     frmPic* c = Picture(40, 40, -47, -46.75f, -23, -22.75f);
     MergeCadrg(0, c);
     EXPECT_EQ(At(c, 20, 20), 0x808080u);
-    EXPECT_TRUE(keep.questions.empty());
+    EXPECT_TRUE(env.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
-    AdrgFolder = saved;
 }
 
 TEST(CadrgMerge, OverTheSampleMapPicture) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     frmPic* w = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::FourCorners, false);
     ASSERT_NE(w, nullptr);
     w->Pictype = pictype::FourCorners;
@@ -385,18 +379,14 @@ TEST(CadrgMerge, OverTheSampleMapPicture) {
     for (int y = 0; y < after.height(); y += 4)
         for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
     EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
-    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge_sample.png").isNull());
-    AdrgFolder = saved;
 }
 
 // Frames decoded on several threads and warped in list order give the picture, the messages and
 // the question of one thread; Stop on one thread leaves the earlier frames on screen as well.
 TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     // Six overlapping frames (later ones partly over earlier ones) and a damaged one among them.
     for (int i = 0; i < 6; ++i) {
@@ -413,12 +403,12 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     auto run = [&](int threadCount) {
         ScopedWorkerSlots threads(threadCount);
         ScriptedUi().Clear();
-        keep.questions.clear();
+        env.keep.questions.clear();
         frmPic* w = Picture(120, 60, -47, -46.5f, -23, -22.75f);
         MergeCadrg(1, w);
         EXPECT_EQ(ScriptedUi().MessageCount(), 1);
         EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F3A.I21"), std::string::npos);
-        EXPECT_EQ(keep.questions.size(), 1u);
+        EXPECT_EQ(env.keep.questions.size(), 1u);
         return w->Picture1->screenImage(false).copy();
     };
     const QImage one = run(1);
@@ -429,7 +419,7 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     // Stop on one thread while the second frame decodes: the first stays on screen, no prompt.
     ScopedWorkerSlots threads(1);
     frmPic* s = Picture(120, 60, -47, -46.5f, -23, -22.75f);
-    keep.questions.clear();
+    env.keep.questions.clear();
     ScriptedUi().Clear();
     int after = 0;
     const uint32_t before = At(s, 5, 30);
@@ -442,6 +432,5 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     ScriptedUi().yieldAction = nullptr;
     EXPECT_NE(At(s, 5, 30), before);
     EXPECT_EQ(At(s, 115, 30), 0x808080u);
-    EXPECT_TRUE(keep.questions.empty());
-    AdrgFolder = saved;
+    EXPECT_TRUE(env.keep.questions.empty());
 }
