@@ -251,12 +251,13 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
             continue;
         }
         rowEmpty = false;
-        int ix = static_cast<int>(sx);   // sx >= 0.5: truncation is the floor
-        int iy = static_cast<int>(sy);
-        if constexpr (Centred) {
-            ix = std::clamp(ix, 1, w.srcW);
-            iy = std::clamp(iy, 1, w.srcH);
-        }
+        // Between centres the first half pixel reads the first pixel alone (its position taken at
+        // that centre); the nearest pixel's bounds stop short of Ws + 1, so no index leaves the
+        // source.
+        const float px = Centred && !Nearest ? std::max(sx, 1.0f) : sx;
+        const float py = Centred && !Nearest ? std::max(sy, 1.0f) : sy;
+        const int ix = static_cast<int>(px);   // px >= 1: truncation is the floor
+        const int iy = static_cast<int>(py);
         const uint8_t* p00 = w.src + static_cast<size_t>(iy - 1) * srcStride + static_cast<size_t>(ix - 1) * 4;
         if constexpr (Masked && Nearest) {
             if (p00[3] == 0) continue;
@@ -289,9 +290,7 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
             s[1] = p00[1];
             s[2] = p00[2];
         } else {
-            // Between centres the first half pixel of the source reads its first pixel alone.
-            const double fx = Centred && sx < 1.0f ? 0.0 : static_cast<double>(sx) - ix;
-            const double fy = Centred && sy < 1.0f ? 0.0 : static_cast<double>(sy) - iy;
+            const double fx = static_cast<double>(px) - ix, fy = static_cast<double>(py) - iy;
             const int ix1 = std::min(ix + 1, w.srcW), iy1 = std::min(iy + 1, w.srcH);
             const uint8_t* p10 = p00 + static_cast<ptrdiff_t>(ix1 - ix) * 4;
             const uint8_t* p01 = p00 + static_cast<ptrdiff_t>(iy1 - iy) * static_cast<ptrdiff_t>(srcStride);
@@ -444,7 +443,10 @@ void PlaceBounds(WarpPlace place, bool nearest, int srcW, int srcH, double& shif
     if (place == WarpPlace::Floor) {
         shift = 1, lo = 1, hiX = srcW, hiY = srcH;
     } else if (nearest) {
-        shift = 1.5, lo = 1, hiX = srcW + 1.0, hiY = srcH + 1.0;
+        // The far edge itself belongs to the last pixel: the largest float below Ws + 1.
+        shift = 1.5, lo = 1;
+        hiX = std::nextafter(static_cast<float>(srcW + 1), 0.0f);
+        hiY = std::nextafter(static_cast<float>(srcH + 1), 0.0f);
     } else {
         shift = 1, lo = 0.5, hiX = srcW + 0.5, hiY = srcH + 0.5;
     }
