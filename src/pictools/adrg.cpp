@@ -181,11 +181,11 @@ std::string Upper(std::string s) {
     return s;
 }
 
-// A name as a message shows it: control characters become "?".
+// A name from a header (language text) as a message shows it: control characters become "?".
 std::string NameShown(const std::string& name) {
     std::string t;
     for (unsigned char c : name) t += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    return LangToUtf8(t);
+    return t;
 }
 
 // The file name found beside the transmittal header or in the subfolder of the distribution's
@@ -210,8 +210,8 @@ std::vector<std::string> ListAdrgDistributions(const std::string& folderText, st
     const std::string folder = AdrgFolderPath(folderText);
     const std::string thf = Inside(folder, "transh01.thf");
     if (thf.empty() || !IsFile(thf)) return gens;
-    auto refuse = [&](const std::string& utf8) {
-        if (problems) problems->push_back(PathShown(thf) + ": " + utf8);
+    auto refuse = [&](const std::string& text) {
+        if (problems) problems->push_back(PathShown(thf) + ": " + text);
     };
     const std::string header = ReadWholeFile(thf);
     if (header.empty()) {
@@ -267,7 +267,7 @@ std::vector<std::string> ListAdrgDistributions(const std::string& folderText, st
         std::string gen = BesideOrInSubfolder(folder, name, name + ".gen");
         if (gen.empty()) gen = BesideOrInSubfolder(folder, Trim(name), Trim(name) + ".gen");
         if (gen.empty())
-            refuse(L("arquivo .gen da distribuição") + " " + LangToUtf8(Trim(name)) + " " + L("não encontrado"));
+            refuse(L("arquivo .gen da distribuição") + " " + NameShown(Trim(name)) + " " + L("não encontrado"));
         else
             gens.push_back(gen);
     }
@@ -314,12 +314,18 @@ std::string ReadAdrgGen(const std::string& gen, std::string* problem) {
     }
     const int nr = AdrgHeader.tileRows, nc = AdrgHeader.tileColumns;
 
-    // The image beside the general information file, or beside the transmittal header.
-    const std::string here = gen.substr(0, gen.rfind('/') + 1);
+    // The image beside the general information file or, for one in the subfolder of its name,
+    // beside the transmittal header in the folder above.
+    const size_t slash = gen.rfind('/');
+    const std::string here = gen.substr(0, slash + 1);
     std::string imagePath = Inside(here, image);
-    if ((imagePath.empty() || !IsFile(imagePath)) && here.size() > 1) {
-        const std::string parent = here.substr(0, here.rfind('/', here.size() - 2) + 1);
-        imagePath = Inside(parent, image);
+    if ((imagePath.empty() || !IsFile(imagePath)) && slash != std::string::npos && slash > 0) {
+        const size_t up = gen.rfind('/', slash - 1);
+        const std::string folderName = gen.substr(up + 1, slash - up - 1);
+        const std::string genName = gen.substr(slash + 1);
+        const std::string base = genName.substr(0, genName.rfind('.'));
+        if (up != std::string::npos && Upper(Trim(folderName)) == Upper(Trim(base)))
+            imagePath = Inside(gen.substr(0, up + 1), image);
     }
     if (imagePath.empty() || !IsFile(imagePath))
         return fail("arquivo de imagem " + LangToUtf8(image) + " não encontrado");
@@ -559,7 +565,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         const int r0 = std::max(0, static_cast<int>(std::floor((h.originLat - (grid.north - ry0 * grid.pixLat)) / tileLat)));
         const int r1 = std::min(h.tileRows - 1,
                                 static_cast<int>(std::floor((h.originLat - (grid.north - ry1 * grid.pixLat)) / tileLat)));
-        int tried = 0, read = 0;
+        int failed = 0, read = 0;
         for (int row = r0; row <= r1; ++row) {
             int32_t y = 0;
             if (!Round32((grid.north - (h.originLat - row * tileLat)) / grid.pixLat - ry0, y)) break;
@@ -568,8 +574,10 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
                 if (!Round32((h.originLon + col * tileLon - grid.west) / grid.pixLon - rx0, x)) break;
                 const int32_t n = TileIndex.At(row, col);
                 if (n > 0) {
-                    ++tried;
-                    if (getadrg(image.c_str(), area.data(), aw, ah, n - 1, x, y, sy, sx) > 0) ++read;
+                    // 0: the tile lies past the area; below 0: the image does not yield it.
+                    const int32_t got = getadrg(image.c_str(), area.data(), aw, ah, n - 1, x, y, sy, sx);
+                    if (got > 0) ++read;
+                    else if (got < 0) ++failed;
                 }
                 DoEvents();
                 if (BusyState == 0) return finish();
@@ -586,7 +594,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         }
         if (read > 0) {
             drawn = true;
-        } else if (tried > 0) {
+        } else if (failed > 0) {
             damaged.push_back(PathShown(gen) + ": " + L("nenhum bloco legível no arquivo de imagem") + " " +
                               PathShown(image));
         }
