@@ -73,6 +73,18 @@ struct CadrgEnv {
     ~CadrgEnv() { AdrgFolder = saved; }
 };
 
+// An M4 frame with subframes 1 and 7 absent and codebook entry 3 naming index 9 of 5 colours
+// (transparent).
+Frame FrameWithHoles() {
+    Frame m;
+    m.ic = "M4";
+    m.absent[1] = m.absent[7] = true;
+    m.colours = 5;
+    m.nelut = "00005";
+    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    return m;
+}
+
 uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -118,12 +130,7 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     EXPECT_EQ(Rgb(b, 8, 4), Frame::Colour(0));
 
     // M4 with absent subframes: those stay white, the present ones follow in order.
-    Frame m;
-    m.ic = "M4";
-    m.absent[1] = m.absent[7] = true;
-    m.colours = 5;
-    m.nelut = "00005";
-    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    const Frame m = FrameWithHoles();
     ASSERT_TRUE(WriteFileBytes(folder + "/m.i21", m.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/m.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
     EXPECT_EQ(Rgb(b, 256 + 10, 10), 0xFFFFFFu);
@@ -272,12 +279,7 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
 TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
     CadrgEnv env;
     const std::string folder = NewFolder();
-    Frame m;
-    m.ic = "M4";
-    m.absent[1] = m.absent[7] = true;
-    m.colours = 5;
-    m.nelut = "00005";
-    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    const Frame m = FrameWithHoles();
     ASSERT_TRUE(WriteFileBytes(folder + "/M.I21", m.Bytes()));
     AdrgFolder = folder;
     // Wider than the frame (to -46.70, the frame ends at -46.75).
