@@ -1,7 +1,9 @@
 // Raster maps: 36 CADRG frames (6 x 6 of a quarter degree) decoded one after the other on one
 // core, frames per second reported; the whole merge of those frames on one thread and on every
 // core; and the tiles of a 40 x 40-tile ADRG image that meet a
-// 2000 x 2000 buffer over a part of it, drawn by getadrg (only those tiles are read).
+// 2000 x 2000 buffer over a part of it, drawn by getadrg (only those tiles are read); and the warps
+// of an ADRG buffer and of a CADRG frame onto a 2000 x 2000 picture with their coverage mask and
+// without it (the mask's cost), on one thread and on every core.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -120,13 +122,13 @@ void BM_CadrgMerge36Frames(benchmark::State& state) {
 }
 BENCHMARK(BM_CadrgMerge36Frames)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 40 x 40-tile image (ISO 8211 record with the field IMG) of 1600 tiles.
+// A 40 x 40-tile image (ISO 8211 record with the pixel field SCN) of 1600 tiles.
 std::string AdrgImage() {
     static std::string path = [] {
         const std::string p = PathFromQ(Folder().path()) + "/BIG.IMG";
         std::string leader = "00000 D     00067   9903";
         const int64_t data = 1600LL * vnwdlx32::kAdrgTileBytes + 1;
-        std::string dir = "001000000006000000000IMG" + std::string(9 - std::to_string(data).size(), '0') +
+        std::string dir = "001000000006000000000SCN" + std::string(9 - std::to_string(data).size(), '0') +
                           std::to_string(data) + "000000006" + "\x1E";
         std::string ddr = "00024 LE1 0900025 ! 9903\x1E";
         ddr = "00025" + ddr.substr(5);
@@ -165,6 +167,42 @@ void BM_AdrgTilesMeetingTheBuffer(benchmark::State& state) {
     state.counters["tiles_per_s"] = benchmark::Counter(tiles, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AdrgTilesMeetingTheBuffer)->Unit(benchmark::kMillisecond);
+
+// The warp of each merge, masked (arg 1) or not (0), on one thread (arg 1) or every core (0):
+// kind 0 an ADRG buffer (2100 x 2100, its west part and a hole uncovered) over the whole picture,
+// kind 1 a 1536 x 1536 frame (two subframes absent) over a part of it.
+void BM_MergeWarp(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const bool masked = state.range(1) != 0;
+    ScopedWorkerSlots threadScope(static_cast<int>(state.range(2)));
+    BusyState = 1;
+    const int side = kind == 0 ? 2100 : 1536;
+    PixelBuffer source;
+    AllocPixels(source, side, side);
+    for (int y = 1; y <= side; ++y) {
+        uint32_t* row = source.Row(y);
+        for (int x = 0; x < side; ++x) {
+            const bool covered = kind == 0 ? x > 300 && !(x > 900 && x < 1100 && y > 900 && y < 1100)
+                                           : !((y <= 256 && x >= 256 && x < 512) || (y > 256 && y <= 512 && x < 256));
+            row[x] = (covered ? kCoveredPixel : 0u) | ((uint32_t(x * 7 + y) & 0xFF) << 16) | (uint32_t(x ^ y) & 0xFF);
+        }
+    }
+    PixelBuffer dst;
+    AllocPixels(dst, 2000, 2000);
+    const float a = kind == 0 ? 0.3f : -200.5f, b = kind == 0 ? side - 1.6f : 1900.0f;
+    for (auto _ : state) {
+        std::fill(dst.Data(), dst.Data() + 2000 * 2000, 0x00406080u);
+        WarpPixels(dst, 0, 0, 2000, 2000, source, a, a, b, a, b, b, a, b, 0, 1, 1, true, false, false, nullptr,
+                   WarpStyle{WarpPlace::Centred, masked});
+        benchmark::DoNotOptimize(dst.Data());
+    }
+    state.counters["threads"] = WorkerSlots();
+}
+BENCHMARK(BM_MergeWarp)
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
+    ->ArgNames({"cadrg", "masked", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -52,30 +52,60 @@ bool PixelFractions(const CornerArray& lats, const CornerArray& lons, int kind, 
 
 }  // namespace
 
-bool CornerLatLonToPixel(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
-                         int32_t height, float lat, float lon, float& x, float& y) {
+namespace {
+
+// The position as fractions of the width and height minus 1, and whether it lies on the picture.
+bool CornerFractions(const CornerArray& lats, const CornerArray& lons, int kind, float lat, float lon, double& fx,
+                     double& fy) {
     if (lons[2] > 180.0f && lon < 0.0f) lon += 360.0f;
     if (lons[1] < -180.0f && lon > 0.0f) lon -= 360.0f;
-    double fx = -1, fy = -1;
     if (!PixelFractions(lats, lons, kind, lat, lon, fx, fy)) {
         fx = -1;
         fy = -1;
     }
     const float xs = static_cast<float>(fx), ys = static_cast<float>(fy);
-    const bool inside = xs > -0.0001 && xs < 1.0001f && ys > -0.0001 && ys < 1.0001f;
-    x = static_cast<float>(RoundHalfEven(static_cast<double>(xs) * (static_cast<double>(width) - 1)));
-    y = static_cast<float>(RoundHalfEven(static_cast<double>(ys) * (static_cast<double>(height) - 1)));
+    fx = xs;
+    fy = ys;
+    return xs > -0.0001 && xs < 1.0001f && ys > -0.0001 && ys < 1.0001f;
+}
+
+// A picture size as a whole number; sizes beyond any picture are treated as no picture.
+int32_t WholeSize(double v) {
+    const double r = RoundHalfEven(v);
+    return std::isfinite(r) && std::fabs(r) < 1e9 ? static_cast<int32_t>(r) : 0;
+}
+
+CornerArray Lats(const PictureGeoref& pic) { return {0, pic.lat1, pic.lat2, pic.lat3, pic.lat4}; }
+CornerArray Lons(const PictureGeoref& pic) { return {0, pic.lon1, pic.lon2, pic.lon3, pic.lon4}; }
+
+}  // namespace
+
+bool CornerLatLonToPixel(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
+                         int32_t height, float lat, float lon, float& x, float& y) {
+    double fx, fy;
+    const bool inside = CornerFractions(lats, lons, kind, lat, lon, fx, fy);
+    x = static_cast<float>(RoundHalfEven(fx * (static_cast<double>(width) - 1)));
+    y = static_cast<float>(RoundHalfEven(fy * (static_cast<double>(height) - 1)));
+    return inside;
+}
+
+bool CornerLatLonToPixelExact(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
+                              int32_t height, float lat, float lon, float& x, float& y) {
+    double fx, fy;
+    const bool inside = CornerFractions(lats, lons, kind, lat, lon, fx, fy);
+    x = static_cast<float>(fx * (static_cast<double>(width) - 1));
+    y = static_cast<float>(fy * (static_cast<double>(height) - 1));
     return inside;
 }
 
 bool LatLonToPixel(const PictureGeoref& pic, float lon, float lat, float& x, float& y) {
-    const CornerArray lats{0, pic.lat1, pic.lat2, pic.lat3, pic.lat4};
-    const CornerArray lons{0, pic.lon1, pic.lon2, pic.lon3, pic.lon4};
-    const double w = RoundHalfEven(pic.ScaleWidth), h = RoundHalfEven(pic.ScaleHeight);
-    // Sizes beyond any picture are treated as no picture.
-    const int32_t wi = std::isfinite(w) && std::fabs(w) < 1e9 ? static_cast<int32_t>(w) : 0;
-    const int32_t hi = std::isfinite(h) && std::fabs(h) < 1e9 ? static_cast<int32_t>(h) : 0;
-    return CornerLatLonToPixel(lats, lons, pic.Pictype, wi, hi, lat, lon, x, y);
+    return CornerLatLonToPixel(Lats(pic), Lons(pic), pic.Pictype, WholeSize(pic.ScaleWidth), WholeSize(pic.ScaleHeight),
+                               lat, lon, x, y);
+}
+
+bool LatLonToPixelExact(const PictureGeoref& pic, float lon, float lat, float& x, float& y) {
+    return CornerLatLonToPixelExact(Lats(pic), Lons(pic), pic.Pictype, WholeSize(pic.ScaleWidth),
+                                    WholeSize(pic.ScaleHeight), lat, lon, x, y);
 }
 
 bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat) {

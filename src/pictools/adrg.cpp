@@ -120,33 +120,163 @@ struct Reason {
     }
 };
 
+
+// The data fields of the data records of an ISO 8211 file, each as its tag and bytes (without
+// the field terminator), in file order. Records are walked through their directories; a record's
+// 5-digit length is not trusted (large records do not fit in it). Reading stops at the first
+// malformed record.
+struct Iso8211Field {
+    std::string tag;
+    std::string data;
+};
+
+std::vector<Iso8211Field> Iso8211Fields(const std::string& bytes) {
+    std::vector<Iso8211Field> out;
+    auto digits = [&bytes](size_t at, size_t n) -> int64_t {
+        if (at > bytes.size() || bytes.size() - at < n || n == 0) return -1;
+        int64_t v = 0;
+        for (size_t i = at; i < at + n; ++i) {
+            if (bytes[i] < '0' || bytes[i] > '9') return -1;
+            v = v * 10 + (bytes[i] - '0');
+        }
+        return v;
+    };
+    // The descriptive record first: its own length serves (it is small).
+    const int64_t ddr = digits(0, 5);
+    if (ddr < 24 || static_cast<size_t>(ddr) > bytes.size()) return out;
+    size_t at = static_cast<size_t>(ddr);
+    while (bytes.size() - at >= 24) {
+        const int64_t base = digits(at + 12, 5);
+        const int64_t lenSize = digits(at + 20, 1), posSize = digits(at + 21, 1), tagSize = digits(at + 23, 1);
+        if (base < 25 || lenSize < 1 || posSize < 1 || tagSize < 1) break;
+        if (static_cast<uint64_t>(base) > bytes.size() - at) break;
+        const size_t entry = static_cast<size_t>(lenSize + posSize + tagSize);
+        const size_t dirEnd = at + static_cast<size_t>(base) - 1;  // the directory's terminator
+        size_t recordEnd = at + static_cast<size_t>(base);
+        bool good = bytes[dirEnd] == kTerminator;
+        for (size_t e = at + 24; good && e + entry <= dirEnd; e += entry) {
+            const int64_t len = digits(e + static_cast<size_t>(tagSize), static_cast<size_t>(lenSize));
+            const int64_t pos = digits(e + static_cast<size_t>(tagSize + lenSize), static_cast<size_t>(posSize));
+            const size_t area = at + static_cast<size_t>(base);
+            if (len < 1 || pos < 0 || static_cast<uint64_t>(pos) > bytes.size() - area ||
+                static_cast<uint64_t>(len) > bytes.size() - area - static_cast<size_t>(pos)) {
+                good = false;
+                break;
+            }
+            std::string data = bytes.substr(area + static_cast<size_t>(pos), static_cast<size_t>(len));
+            if (!data.empty() && data.back() == kTerminator) data.pop_back();
+            out.push_back({bytes.substr(e, static_cast<size_t>(tagSize)), std::move(data)});
+            recordEnd = std::max(recordEnd, area + static_cast<size_t>(pos + len));
+        }
+        if (!good) break;
+        at = recordEnd;
+    }
+    return out;
+}
+
+// Upper-case ASCII of a name, for comparisons without regard to case.
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// A name from a header (language text) as a message shows it: control characters become "?".
+std::string NameShown(const std::string& name) {
+    std::string t;
+    for (unsigned char c : name) t += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+    return t;
+}
+
+// The file name found beside the transmittal header or in the subfolder of the distribution's
+// name (both without regard to case); "" when neither holds it.
+std::string BesideOrInSubfolder(const std::string& folder, const std::string& distribution, const std::string& name) {
+    std::string f = Inside(folder, name);
+    if (!f.empty() && IsFile(f)) return f;
+    const std::string sub = Inside(folder, distribution);
+    if (sub.empty()) return "";
+    f = Inside(sub + "/", name);
+    return !f.empty() && IsFile(f) ? f : "";
+}
+
 }  // namespace
 
 void SetGetAdrgEntry(vnwdlx32::GetAdrgFn entry) { g_getAdrgOverride = entry; }
 
 std::string AdrgFolderPath(const std::string& folder) { return LayerFolderPath(folder); }
 
-std::string ReadAdrgHeader(const std::string& folderText, std::string* problem) {
-    if (problem) problem->clear();
-    const Reason fail{problem};
+std::vector<std::string> ListAdrgDistributions(const std::string& folderText, std::vector<std::string>* problems) {
+    std::vector<std::string> gens;
     const std::string folder = AdrgFolderPath(folderText);
     const std::string thf = Inside(folder, "transh01.thf");
-    if (thf.empty() || !IsFile(thf)) return "";
+    if (thf.empty() || !IsFile(thf)) return gens;
+    auto refuse = [&](const std::string& text) {
+        if (problems) problems->push_back(PathShown(thf) + ": " + text);
+    };
     const std::string header = ReadWholeFile(thf);
-    if (header.empty()) return fail("transh01.thf vazio ou ilegível");
-    const size_t vth = FindRecord(header, "VTH01");
-    if (vth == std::string::npos) return fail("transh01.thf sem o registro VTH01");
-    std::string name;
-    if (!Field(header, vth, 245, 8, name)) return fail("transh01.thf cortado antes do nome da distribuição");
-    if (!SafeName(name) || !SafeName(Trim(name))) return fail("nome de distribuição inválido em transh01.thf");
+    if (header.empty()) {
+        refuse(L("transh01.thf vazio ou ilegível"));
+        return gens;
+    }
+    // The transmittal's list of files (VFF): each general information file a distribution.
+    std::vector<std::string> seen;
+    bool listed = false;
+    for (const Iso8211Field& f : Iso8211Fields(header)) {
+        if (f.tag != "VFF") continue;
+        std::string name = f.data;
+        while (!name.empty() && (name.back() == ' ' || name.back() == 0x1F)) name.pop_back();
+        if (name.size() < 5 || Upper(name.substr(name.size() - 4)) != ".GEN") {
+            // Other listed files (the header itself, images, test patches) are no distribution;
+            // a listed name that could not be a file name is refused.
+            if (!SafeName(name)) {
+                listed = true;
+                refuse(L("nome inválido na lista de arquivos (VFF):") + " " + NameShown(name));
+            }
+            continue;
+        }
+        listed = true;
+        if (!SafeName(name)) {
+            refuse(L("nome inválido na lista de arquivos (VFF):") + " " + NameShown(name));
+            continue;
+        }
+        if (std::find(seen.begin(), seen.end(), Upper(name)) != seen.end()) {
+            refuse(L("arquivo listado duas vezes (VFF):") + " " + NameShown(name));
+            continue;
+        }
+        seen.push_back(Upper(name));
+        const std::string gen = BesideOrInSubfolder(folder, name.substr(0, name.size() - 4), name);
+        if (gen.empty()) {
+            refuse(L("arquivo listado não encontrado:") + " " + NameShown(name));
+            continue;
+        }
+        gens.push_back(gen);
+    }
+    if (listed) return gens;
 
-    // The name as the header gives it, blanks included; a folder written without them serves too.
-    std::string dist = Inside(folder, name);
-    if (dist.empty() && Trim(name) != name) dist = Inside(folder, Trim(name));
-    if (dist.empty()) return fail("pasta da distribuição " + LangToUtf8(Trim(name)) + " não encontrada");
-    std::string gen = Inside(dist + "/", name + ".gen");
-    if (gen.empty()) gen = Inside(dist + "/", Trim(name) + ".gen");
-    if (gen.empty() || !IsFile(gen)) return fail("arquivo .gen não encontrado");
+    // No list: the distribution named by the transmittal header record.
+    const size_t vth = FindRecord(header, "VTH01");
+    std::string name;
+    if (vth == std::string::npos) {
+        refuse(L("transh01.thf sem o registro VTH01"));
+    } else if (!Field(header, vth, 245, 8, name)) {
+        refuse(L("transh01.thf cortado antes do nome da distribuição"));
+    } else if (!SafeName(name) || !SafeName(Trim(name))) {
+        refuse(L("nome de distribuição inválido em transh01.thf"));
+    } else {
+        // The name as the header gives it, blanks included; a folder written without them serves too.
+        std::string gen = BesideOrInSubfolder(folder, name, name + ".gen");
+        if (gen.empty()) gen = BesideOrInSubfolder(folder, Trim(name), Trim(name) + ".gen");
+        if (gen.empty())
+            refuse(L("arquivo .gen da distribuição") + " " + NameShown(Trim(name)) + " " + L("não encontrado"));
+        else
+            gens.push_back(gen);
+    }
+    return gens;
+}
+
+std::string ReadAdrgGen(const std::string& gen, std::string* problem) {
+    if (problem) problem->clear();
+    const Reason fail{problem};
     const std::string g = ReadWholeFile(gen);
     if (g.empty()) return fail("arquivo .gen vazio, ilegível ou grande demais");
     const size_t gin = FindRecord(g, "GIN01");
@@ -172,10 +302,33 @@ std::string ReadAdrgHeader(const std::string& folderText, std::string* problem) 
     AdrgHeader.originLat = static_cast<float>(lat);
     AdrgHeader.tileRows = static_cast<int16_t>(std::clamp<int64_t>(rows, 1, 999));
     AdrgHeader.tileColumns = static_cast<int16_t>(std::clamp<int64_t>(columns, 1, 999));
+    // The area the image really shows (its corners SW and NE; the tiles past it are padding).
+    AdrgHeader.hasExtent = false;
+    std::string swo, swa, neo, nea;
+    double w = 0, sLat = 0, e = 0, n = 0;
+    if (Field(g, gin, 35, 11, swo) && Field(g, gin, 46, 10, swa) && Field(g, gin, 77, 11, neo) &&
+        Field(g, gin, 88, 10, nea) && Angle(swo, 3, 180, w) && Angle(swa, 2, 90, sLat) && Angle(neo, 3, 180, e) &&
+        Angle(nea, 2, 90, n) && e > w && n > sLat) {
+        AdrgHeader.hasExtent = true;
+        AdrgHeader.west = w, AdrgHeader.south = sLat, AdrgHeader.east = e, AdrgHeader.north = n;
+    }
     const int nr = AdrgHeader.tileRows, nc = AdrgHeader.tileColumns;
 
-    std::string imagePath = Inside(dist + "/", image);
-    if (imagePath.empty()) return fail("arquivo de imagem " + LangToUtf8(image) + " não encontrado");
+    // The image beside the general information file or, for one in the subfolder of its name,
+    // beside the transmittal header in the folder above.
+    const size_t slash = gen.rfind('/');
+    const std::string here = gen.substr(0, slash + 1);
+    std::string imagePath = Inside(here, image);
+    if ((imagePath.empty() || !IsFile(imagePath)) && slash != std::string::npos && slash > 0) {
+        const size_t up = gen.rfind('/', slash - 1);
+        const std::string folderName = gen.substr(up + 1, slash - up - 1);
+        const std::string genName = gen.substr(slash + 1);
+        const std::string base = genName.substr(0, genName.rfind('.'));
+        if (up != std::string::npos && Upper(Trim(folderName)) == Upper(Trim(base)))
+            imagePath = Inside(gen.substr(0, up + 1), image);
+    }
+    if (imagePath.empty() || !IsFile(imagePath))
+        return fail("arquivo de imagem " + LangToUtf8(image) + " não encontrado");
 
     TileIndex.Resize(nr, nc);
     if (tif == "N") {
@@ -208,6 +361,17 @@ std::string ReadAdrgHeader(const std::string& folderText, std::string* problem) 
     return imagePath;
 }
 
+std::string ReadAdrgHeader(const std::string& folderText, std::string* problem) {
+    if (problem) problem->clear();
+    std::vector<std::string> problems;
+    const std::vector<std::string> gens = ListAdrgDistributions(folderText, &problems);
+    if (gens.empty()) {
+        if (problem && !problems.empty()) *problem = problems.front();
+        return "";
+    }
+    return ReadAdrgGen(gens.front(), problem);
+}
+
 namespace {
 
 double Distance(float ax, float ay, float bx, float by) { return std::hypot(double(ax) - bx, double(ay) - by); }
@@ -220,6 +384,63 @@ bool Round32(double v, int32_t& out) {
     out = static_cast<int32_t>(r);
     return true;
 }
+
+}  // namespace
+
+namespace {
+
+// The ADRG buffer's grid: its west and north edges (degrees), the size of a pixel (degrees) and
+// its pixel count. Pixel (i, j), from 0, covers west + i pixLon .. west + (i + 1) pixLon.
+struct AdrgGrid {
+    double west = 0, north = 0, pixLon = 0, pixLat = 0;
+    int width = 0, height = 0;
+};
+
+// Whole pixels from edge to a point past the far edge; false when beyond a buffer.
+bool Span(double from, double to, double pix, int& n) {
+    const double v = std::ceil((to - from) / pix - 1e-9);
+    if (!(v >= 1 && v <= MaxPixelSide)) return false;
+    n = static_cast<int>(v);
+    return true;
+}
+
+// A grid over the bounding box (corner pixels' centres at lonmin .. lonmax, latmax .. latmin) at
+// about the given pixel sizes. With a distribution to align to, a tile spans a whole number of
+// buffer pixels and the tile edges fall on pixel edges, so that its tiles are drawn at their exact
+// place (the drawing entry places tiles at whole pixels).
+bool MakeGrid(double lonmin, double lonmax, double latmin, double latmax, double pixLon, double pixLat,
+              const AdrgHeaderRecord* align, AdrgGrid& g) {
+    g.pixLon = pixLon;
+    g.pixLat = pixLat;
+    g.west = lonmin - pixLon / 2;
+    g.north = latmax + pixLat / 2;
+    if (align) {
+        const double stepX = 128.0 / (pixLon * align->pixelsPerDegLon);
+        const double stepY = 128.0 / (pixLat * align->pixelsPerDegLat);
+        if (stepX >= 1 && stepY >= 1 && stepX < 1e6 && stepY < 1e6) {
+            AdrgGrid a;
+            a.pixLon = 128.0 / (RoundHalfEven(stepX) * align->pixelsPerDegLon);
+            a.pixLat = 128.0 / (RoundHalfEven(stepY) * align->pixelsPerDegLat);
+            a.west = align->originLon + std::floor((g.west - align->originLon) / a.pixLon) * a.pixLon;
+            a.north = align->originLat - std::floor((align->originLat - g.north) / a.pixLat) * a.pixLat;
+            if (Span(a.west, lonmax + a.pixLon / 2, a.pixLon, a.width) &&
+                Span(latmin - a.pixLat / 2, a.north, a.pixLat, a.height)) {
+                g = a;
+                return true;
+            }
+        }
+    }
+    return Span(g.west, lonmax + pixLon / 2, pixLon, g.width) && Span(latmin - pixLat / 2, g.north, pixLat, g.height);
+}
+
+// The first pixel (from 0) whose centre lies at or past edge, edges counted in pixels.
+int FirstCentreFrom(double edgePx, int limit) {
+    const double v = std::ceil(edgePx - 0.5);
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+}
+
+// Sentinel of the drawing area: a pixel the entry writes gets the spare byte 0.
+constexpr uint32_t kNotDrawn = 0x01FFFFFFu;
 
 }  // namespace
 
@@ -239,35 +460,39 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     box.ScalePixels();
     TaskTotal = static_cast<float>(box.height());
 
-    // The distributions: the folder itself, or its direct subfolders.
+    // The distributions: those of the folder itself, or of its direct subfolders.
     std::vector<std::string> list;
     std::vector<std::string> damaged;
     const std::string root = AdrgFolderPath(AdrgFolder);
-    std::string problem;
-    if (!ReadAdrgHeader(AdrgFolder, &problem).empty()) {
-        list.push_back(AdrgFolder);
-    } else if (!problem.empty()) {
-        damaged.push_back(PathShown(root) + ": " + problem);
-    } else {
+    // A drive letter, nothing or a root names the whole file tree: nothing is searched there.
+    const bool wholeTree = NamesWholeFileTree(AdrgFolder);
+    if (!wholeTree) list = ListAdrgDistributions(AdrgFolder, &damaged);
+    if (!wholeTree && list.empty() && damaged.empty()) {
         QDir dir(PathToQ(root));
         const QFileInfoList entries =
             dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
         for (const QFileInfo& e : entries) {
             const std::string name = PathFromQ(e.fileName());
             if (name.empty() || name[0] == '.') continue;
-            const std::string sub = root + name;
-            if (!ReadAdrgHeader(sub, &problem).empty())
-                list.push_back(sub);
-            else if (!problem.empty())
-                damaged.push_back(PathShown(sub) + ": " + problem);
+            const std::vector<std::string> found = ListAdrgDistributions(root + name, &damaged);
+            list.insert(list.end(), found.begin(), found.end());
         }
+    }
+    // Each distribution read once: those that cannot be used are named now.
+    std::vector<std::string> usable;
+    std::string problem;
+    for (const std::string& gen : list) {
+        if (!ReadAdrgGen(gen, &problem).empty())
+            usable.push_back(gen);
+        else
+            damaged.push_back(PathShown(gen) + ": " + problem);
     }
     auto damageText = [&damaged] {
         std::string t = L("Distribuições ADRG danificadas, ignoradas:");
         for (const std::string& d : damaged) t += "\r\n" + d;
         return t;
     };
-    if (list.empty()) {
+    if (usable.empty()) {
         std::string text = L("Nenhum arquivo ADRG encontrado em") + "\r\n" + PathShown(AdrgFolder);
         if (!damaged.empty()) text += "\r\n\r\n" + damageText();
         LangMsgBox(text, mb::Exclamation);
@@ -286,75 +511,105 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     // Corners that enclose no area end the task with the picture as it was.
     if (!(dLon > 0 && dLat > 0)) return finish();
 
+    // About the picture's own resolution: the box's corners as picture pixels (centres).
     const PictureGeoref geo = pic.Georef();
     float nwx, nwy, nex, ney, sex, sey, swx, swy;
-    LatLonToPixel(geo, lonmin, latmax, nwx, nwy);
-    LatLonToPixel(geo, lonmax, latmax, nex, ney);
-    LatLonToPixel(geo, lonmax, latmin, sex, sey);
-    LatLonToPixel(geo, lonmin, latmin, swx, swy);
-    const double wd = RoundHalfEven((Distance(swx, swy, sex, sey) + Distance(nwx, nwy, nex, ney)) / 2);
-    const double hd = RoundHalfEven((Distance(nwx, nwy, swx, swy) + Distance(nex, ney, sex, sey)) / 2);
-    if (!(wd >= 1 && hd >= 1 && wd <= MaxPixelSide && hd <= MaxPixelSide)) return finish();
-    const int W = static_cast<int>(wd), H = static_cast<int>(hd);
+    LatLonToPixelExact(geo, lonmin, latmax, nwx, nwy);
+    LatLonToPixelExact(geo, lonmax, latmax, nex, ney);
+    LatLonToPixelExact(geo, lonmax, latmin, sex, sey);
+    LatLonToPixelExact(geo, lonmin, latmin, swx, swy);
+    const double wd = (Distance(swx, swy, sex, sey) + Distance(nwx, nwy, nex, ney)) / 2;
+    const double hd = (Distance(nwx, nwy, swx, swy) + Distance(nex, ney, sex, sey)) / 2;
+    if (!(std::isfinite(wd) && std::isfinite(hd) && wd <= MaxPixelSide && hd <= MaxPixelSide)) return finish();
+    const double pixLon = dLon / std::max(1.0, wd), pixLat = dLat / std::max(1.0, hd);
+    // The grid follows the first distribution, the others are placed to the nearest pixel.
+    if (ReadAdrgGen(usable.front()).empty()) return finish();
+    const AdrgHeaderRecord first = AdrgHeader;
+    AdrgGrid grid;
+    if (!MakeGrid(lonmin, lonmax, latmin, latmax, pixLon, pixLat, &first, grid)) return finish();
+    const int W = grid.width, H = grid.height;
     PixelBuffer adrg;
     if (!AllocPixels(adrg, W, H)) return finish();
     std::fill(adrg.Data(), adrg.Data() + static_cast<size_t>(W) * H, 0x00FFFFFFu);
 
     const vnwdlx32::GetAdrgFn getadrg = GetAdrgEntry();
     bool drawn = false;
-    for (const std::string& folder : list) {
-        const std::string image = ReadAdrgHeader(folder, &problem);
-        if (image.empty()) continue;
-        if (!getadrg) break;
-        const float sx = static_cast<float>(dLon / W * AdrgHeader.pixelsPerDegLon);
-        const float sy = static_cast<float>(dLat / H * AdrgHeader.pixelsPerDegLat);
+    int64_t rowsDone = 0;
+    for (const std::string& gen : usable) {
+        const std::string image = ReadAdrgGen(gen, &problem);
+        if (image.empty() || !getadrg) continue;
+        const AdrgHeaderRecord& h = AdrgHeader;
+        // Image pixels per buffer pixel, and a tile's span in buffer pixels.
+        const float sx = static_cast<float>(grid.pixLon * h.pixelsPerDegLon);
+        const float sy = static_cast<float>(grid.pixLat * h.pixelsPerDegLat);
         if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy))) continue;
-        const double stepX = 128.0 / sx, stepY = 128.0 / sy;
-        int32_t offX = 0, offY = 0;
-        if (!Round32((double(lonmin) - AdrgHeader.originLon) * AdrgHeader.pixelsPerDegLon / sx, offX) ||
-            !Round32((double(AdrgHeader.originLat) - latmax) * AdrgHeader.pixelsPerDegLat / sy, offY))
-            continue;
-        const std::string imageBytes = image;  // the entry takes a path it only reads
-        double t = offY / stepY;
-        double rowF = std::floor(t);
-        double y = -RoundHalfEven((t - rowF) * stepY);
-        for (; y < H; y += stepY, rowF += 1) {
-            if (rowF >= 0 && rowF < AdrgHeader.tileRows) {
-                const int row = static_cast<int>(rowF);
-                const double tx = offX / stepX;
-                double colF = std::floor(tx);
-                double x = -RoundHalfEven((tx - colF) * stepX);
-                // Columns west of the image are passed over at once, keeping the walk's fractions.
-                for (; x < W; x += stepX, colF += 1) {
-                    if (colF < 0) continue;
-                    if (colF >= AdrgHeader.tileColumns) break;
-                    const int col = static_cast<int>(colF);
-                    const int32_t n = TileIndex.At(row, col);
-                    if (n > 0) {
-                        // Only tiles the image file really held count as drawn.
-                        if (getadrg(imageBytes.c_str(), adrg.Data(), W, H, n - 1,
-                                    static_cast<int32_t>(RoundHalfEven(x)), static_cast<int32_t>(RoundHalfEven(y)), sy,
-                                    sx) > 0)
-                            drawn = true;
-                    }
-                    DoEvents();
-                    if (BusyState == 0) return finish();
+        const double tileLon = 128.0 / h.pixelsPerDegLon, tileLat = 128.0 / h.pixelsPerDegLat;
+        // The buffer pixels the image shows (centres inside its area): only those are drawn.
+        double ew = h.originLon, ee = h.originLon + h.tileColumns * tileLon;
+        double en = h.originLat, es = h.originLat - h.tileRows * tileLat;
+        if (h.hasExtent) {
+            ew = std::max(ew, h.west), ee = std::min(ee, h.east);
+            en = std::min(en, h.north), es = std::max(es, h.south);
+        }
+        const int rx0 = FirstCentreFrom((ew - grid.west) / grid.pixLon, W);
+        const int rx1 = FirstCentreFrom((ee - grid.west) / grid.pixLon, W);
+        const int ry0 = FirstCentreFrom((grid.north - en) / grid.pixLat, H);
+        const int ry1 = FirstCentreFrom((grid.north - es) / grid.pixLat, H);
+        if (rx0 >= rx1 || ry0 >= ry1) continue;  // the image does not meet the picture
+        const int aw = rx1 - rx0, ah = ry1 - ry0;
+        std::vector<uint32_t> area(static_cast<size_t>(aw) * static_cast<size_t>(ah), kNotDrawn);
+        // Tile rows and columns that meet the area.
+        const int c0 = std::max(0, static_cast<int>(std::floor((grid.west + rx0 * grid.pixLon - h.originLon) / tileLon)));
+        const int c1 = std::min(h.tileColumns - 1,
+                                static_cast<int>(std::floor((grid.west + rx1 * grid.pixLon - h.originLon) / tileLon)));
+        const int r0 = std::max(0, static_cast<int>(std::floor((h.originLat - (grid.north - ry0 * grid.pixLat)) / tileLat)));
+        const int r1 = std::min(h.tileRows - 1,
+                                static_cast<int>(std::floor((h.originLat - (grid.north - ry1 * grid.pixLat)) / tileLat)));
+        int failed = 0, read = 0;
+        for (int row = r0; row <= r1; ++row) {
+            int32_t y = 0;
+            if (!Round32((grid.north - (h.originLat - row * tileLat)) / grid.pixLat - ry0, y)) break;
+            for (int col = c0; col <= c1; ++col) {
+                int32_t x = 0;
+                if (!Round32((h.originLon + col * tileLon - grid.west) / grid.pixLon - rx0, x)) break;
+                const int32_t n = TileIndex.At(row, col);
+                if (n > 0) {
+                    // 0: the tile lies past the area; below 0: the image does not yield it.
+                    const int32_t got = getadrg(image.c_str(), area.data(), aw, ah, n - 1, x, y, sy, sx);
+                    if (got > 0) ++read;
+                    else if (got < 0) ++failed;
                 }
-            } else if (rowF >= AdrgHeader.tileRows) {
-                break;
+                DoEvents();
+                if (BusyState == 0) return finish();
             }
-            SetProgress(y + stepY);
+            rowsDone = std::max<int64_t>(rowsDone, static_cast<int64_t>(y) + ry0);
+            SetProgress(static_cast<double>(rowsDone));
+        }
+        // What the entry drew goes into the buffer, marked as covered.
+        for (int j = 0; j < ah; ++j) {
+            const uint32_t* from = area.data() + static_cast<size_t>(j) * aw;
+            uint32_t* to = adrg.Row(ry0 + j + 1) + rx0;
+            for (int i = 0; i < aw; ++i)
+                if ((from[i] >> 24) == 0) to[i] = from[i] | kCoveredPixel;
+        }
+        if (read > 0) {
+            drawn = true;
+        } else if (failed > 0) {
+            damaged.push_back(PathShown(gen) + ": " + L("nenhum bloco legível no arquivo de imagem") + " " +
+                              PathShown(image));
         }
     }
 
     if (drawn) {
+        // The picture's corners (its corner pixels' centres) as buffer positions of pixel centres.
         float cx[4], cy[4];
         for (int k = 0; k < 4; ++k) {
-            cx[k] = static_cast<float>((W - 1) * (double(lons[k]) - lonmin) / dLon);
-            cy[k] = static_cast<float>((H - 1) * (double(latmax) - lats[k]) / dLat);
+            cx[k] = static_cast<float>((double(lons[k]) - grid.west) / grid.pixLon - 0.5);
+            cy[k] = static_cast<float>((grid.north - double(lats[k])) / grid.pixLat - 0.5);
         }
         WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), adrg, cx[0], cy[0], cx[1], cy[1],
-                   cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false);
+                   cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, nullptr,
+                   WarpStyle{WarpPlace::Centred, true});
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();

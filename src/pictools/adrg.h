@@ -21,6 +21,10 @@ struct AdrgHeaderRecord {
     double pixelsPerDegLat = 0;  // along a meridian
     int16_t tileRows = 0;        // 1..999
     int16_t tileColumns = 0;     // 1..999
+    // The area the image shows (its south-west and north-east corners in the general information
+    // record), degrees; hasExtent false when the record holds none (the whole tiles count then).
+    bool hasExtent = false;
+    double west = 0, south = 0, east = 0, north = 0;
 };
 extern AdrgHeaderRecord AdrgHeader;
 
@@ -48,7 +52,20 @@ extern TileIndexTable TileIndex;
 // the root of the file tree.
 std::string AdrgFolderPath(const std::string& folder);
 
-// Reads the distribution in folder: fills AdrgHeader and TileIndex and returns the path of its
+// The general information files of the distributions of folder, in the order of the transmittal
+// header's list of files (VFF; each listed ".GEN" a distribution, found beside "transh01.thf" or in
+// the subfolder of its name, without regard to case); without such a list the one the header
+// record VTH01 names. Empty when the folder holds no "transh01.thf". Listed names that could be no
+// file name ("..", a separator, a control character), names listed twice and listed files that
+// are missing are left out, each with one line in problems (language texts, naming the file).
+std::vector<std::string> ListAdrgDistributions(const std::string& folder, std::vector<std::string>* problems = nullptr);
+
+// Reads the general information file gen: fills AdrgHeader and TileIndex and returns the path of
+// the image file (BAD, beside gen or beside the transmittal header); "" with the reason in problem
+// when the distribution cannot be used.
+std::string ReadAdrgGen(const std::string& gen, std::string* problem = nullptr);
+
+// Reads the (first) distribution in folder: fills AdrgHeader and TileIndex and returns the path of its
 // image file; "" when the folder holds no "transh01.thf" or the distribution cannot be used. In
 // that last case (a header file present but damaged: a record missing, a field past the end of
 // its file, text where digits belong, corners out of range, a name from the header holding a

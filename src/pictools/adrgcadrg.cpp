@@ -193,7 +193,7 @@ bool DecodeFrame(const std::string& path, float latmin, float lonmin, float latm
     std::array<uint32_t, 256> colours{};
     const int64_t usable = std::min<int64_t>(n, 256);
     for (int64_t v = 0; v < usable; ++v)
-        colours[static_cast<size_t>(v)] = uint32_t(static_cast<uint8_t>(luts[size_t(v)])) << 16 |
+        colours[static_cast<size_t>(v)] = kCoveredPixel | uint32_t(static_cast<uint8_t>(luts[size_t(v)])) << 16 |
                                            uint32_t(static_cast<uint8_t>(luts[size_t(n + v)])) << 8 |
                                            uint32_t(static_cast<uint8_t>(luts[size_t(2 * n + v)]));
     int64_t pos = d + cbOffset + kCodebookBytes;
@@ -265,8 +265,11 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     const float lonmin = *std::min_element(lons, lons + 4), lonmax = *std::max_element(lons, lons + 4);
     const float latmin = *std::min_element(lats, lats + 4), latmax = *std::max_element(lats, lats + 4);
 
+    // A drive letter, nothing or a root names the whole file tree: no folder to search.
+    if (NamesWholeFileTree(AdrgFolder)) return finish();
     std::vector<std::string> files(1);
-    FindFrameFiles(LayerFolderPath(AdrgFolder), files);
+    FrameSearchReport search;
+    FindFrameFiles(LayerFolderPath(AdrgFolder), files, &search);
     PixelBuffer destination;
     if (!BitmapToPixels(pic.dib, destination)) return finish();
     TaskTotal = static_cast<float>(files.size() - 1);
@@ -275,19 +278,25 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     // A decoded frame warped onto the picture, which is then redrawn; false (nothing redrawn) when
     // drawStopped is off and Stop came during the warp.
     auto place = [&](const PixelBuffer& frame, const FrameExtentRecord& e, const std::string& path, bool drawStopped) {
+        // IGEOLO is taken as the frame's outer edges (frames that abut share them): frame pixel i
+        // covers west + i (east - west) / 1536 onwards. The picture's corners are its corner
+        // pixels' centres, given here as positions of the frame's pixel centres.
         float cx[4], cy[4];
         for (int k = 0; k < 4; ++k) {
-            cx[k] = static_cast<float>((frame.Width() - 1) * (double(lons[k]) - e.west) / (double(e.east) - e.west));
-            cy[k] = static_cast<float>((frame.Height() - 1) * (double(e.north) - lats[k]) / (double(e.north) - e.south));
+            cx[k] = static_cast<float>(frame.Width() * (double(lons[k]) - e.west) / (double(e.east) - e.west) - 0.5);
+            cy[k] = static_cast<float>(frame.Height() * (double(e.north) - lats[k]) / (double(e.north) - e.south) - 0.5);
         }
         SetStatusText(status + PathShown(GetPathFileName(path)));
         // Only the rows and columns the frame reaches are visited (the same pixels as the whole
-        // picture's warp).
+        // picture's warp). Absent subframes and transparent pixels are no cover: the picture
+        // keeps its pixels there.
+        const WarpStyle style{WarpPlace::Centred, true};
         const QRect reach = WarpReach(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0],
-                                      cx[1], cy[1], cx[2], cy[2], cx[3], cy[3]);
+                                      cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], style.place, false);
         if (!reach.isEmpty())
             WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0], cx[1], cy[1],
-                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, &reach);
+                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, &reach,
+                       style);
         if (!drawStopped && BusyState == 0) return false;
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
@@ -352,11 +361,16 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     }
     if (BusyState != 0) {
         box.update();
+        std::string text;
+        if (search.boundReached)
+            text = L("A busca de quadros CADRG parou num limite (profundidade de pastas ou número de entradas) após examinar") +
+                   " " + std::to_string(search.examined) + " " + L("entradas em") + " " + PathShown(LayerFolderPath(AdrgFolder));
         if (!damaged.empty()) {
-            std::string text = L("Quadros CADRG danificados, ignorados:");
+            if (!text.empty()) text += "\r\n\r\n";
+            text += L("Quadros CADRG danificados, ignorados:");
             for (const std::string& dmg : damaged) text += "\r\n" + dmg;
-            LangMsgBox(text, mb::Exclamation);
         }
+        if (!text.empty()) LangMsgBox(text, mb::Exclamation);
         KeepResult(box, L("CADRG"));
     }
     finish();

@@ -23,7 +23,9 @@ extern FrameExtentRecord FrameExtent;
 // file does not give them all, or when four bytes begin with 128 or more (no 32-bit value).
 std::optional<int32_t> ReadBigEndian(int16_t count, QFile& file);
 
-// Decodes the frame file into buffer (sized 1536 x 1536, white first) when it overlaps the box
+// Decodes the frame file into buffer (sized 1536 x 1536, white first with the spare byte 0; each
+// decoded pixel gets the spare byte kCoveredPixel, so that absent subframes and transparent
+// colour indexes stay uncovered) when it overlaps the box
 // latmin..latmax, lonmin..lonmax (strictly); true when it was decoded. Every length, offset and
 // count of the file is checked against its size before it is used. A file that begins as a NITF
 // file but fails a check (digits, lengths past its end, corners unreadable or out of range, not

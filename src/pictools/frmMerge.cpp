@@ -31,6 +31,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
+#include "terrain/dbelev.h"
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
 #include "toolkit/screenunits.h"
@@ -607,6 +608,13 @@ void frmMerge::Dispatch() {
     case 4: if (MapSheetsMerge) MapSheetsMerge(mode, static_cast<int16_t>(2 - sub), target); break;
     case 5: DrawLandCoverPicture(mode, target, LegendPosition); break;
     case 6:
+        // A drive letter, nothing or a root is no data folder (it names the whole file tree): the
+        // folder is asked for first, and Cancel leaves the picture as it is.
+        if (NamesWholeFileTree(AdrgFolder)) {
+            const std::string folder = Ui().PickFolder(L("Digite o caminho para diretório ADRG"), "");
+            if (folder.empty() || NamesWholeFileTree(folder)) break;
+            AdrgFolder = folder;
+        }
         if (CadrgFlag == 1) MergeCadrg(mode, target);
         else MergeAdrg(mode, target);
         break;

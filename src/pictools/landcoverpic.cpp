@@ -28,6 +28,12 @@
 namespace vantrel {
 
 namespace {
+// The colour grids' samples lie on whole fractions of a degree (a degree's first and last samples
+// on its edges): positions are sample centres, each picture pixel takes the nearest sample.
+constexpr WarpStyle kLandCoverPlace{WarpPlace::Centred, false};
+}  // namespace
+
+namespace {
 
 constexpr uint8_t kNoData = 15;
 
@@ -217,7 +223,7 @@ void DrawLandCoverPicture(int16_t operation, frmPic* picture, int16_t legend) {
             fileSource = false;
             WarpPixels(pixels, 0, 0, w, h, colours, 0, 0, float(colours.Width() - 1), 0, float(colours.Width() - 1),
                        float(colours.Height() - 1), 0, float(colours.Height() - 1), operation, MergeContrast,
-                       MergeBrightness, true, true, false);
+                       MergeBrightness, true, true, false, nullptr, kLandCoverPlace);
         }
     }
     if (fileSource) {
@@ -245,10 +251,11 @@ void DrawLandCoverPicture(int16_t operation, frmPic* picture, int16_t legend) {
                     }
                     // Only the part of the picture this degree reaches is visited.
                     const QRect reach = WarpReach(pixels, 0, 0, w, h, colours, sx[0], sy[0], sx[1], sy[1], sx[2],
-                                                  sy[2], sx[3], sy[3]);
+                                                  sy[2], sx[3], sy[3], kLandCoverPlace.place, true);
                     if (!reach.isEmpty())
                         WarpPixels(pixels, 0, 0, w, h, colours, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], sx[3],
-                                   sy[3], operation, MergeContrast, MergeBrightness, true, true, false, &reach);
+                                   sy[3], operation, MergeContrast, MergeBrightness, true, true, false, &reach,
+                                   kLandCoverPlace);
                 }
                 DoEvents();
                 if (BusyState == 0) return finish();

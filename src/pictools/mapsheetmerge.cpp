@@ -188,11 +188,13 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                 }
                 TaskTotal = static_cast<float>(box.height());
                 // Only the part of the picture the sheet reaches is visited.
+                // The sheet's corners are its corner pixels' centres: sampled between centres.
                 const QRect reach = WarpReach(pixels, 0, 0, width, height, sheet, sx[0], sy[0], sx[1], sy[1], sx[2],
-                                              sy[2], sx[3], sy[3]);
+                                              sy[2], sx[3], sy[3], WarpPlace::Centred, false);
                 if (!reach.isEmpty()) {
                     WarpPixels(pixels, 0, 0, width, height, sheet, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], sx[3],
-                               sy[3], mode, MergeContrast, MergeBrightness, true, false, false, &reach);
+                               sy[3], mode, MergeContrast, MergeBrightness, true, false, false, &reach,
+                               WarpStyle{WarpPlace::Centred, false});
                     int32_t rop = 0;
                     PixelsToPicture(box.image(), pixels, rop);
                     box.Refresh();

@@ -79,7 +79,10 @@ void FitRotatePicture(float angleDeg, float factor) {
         src.lat1 = src.lat2 = 1;
         src.Pictype = pictype::FourCorners;
     }
-    const float bx = bw / 2, by = bh / 2, cx = w / 2, cy = h / 2;
+    // Corners are corner pixels' centres: the picture's middle lies (w - 1) / 2 from the first
+    // centre, and the turned box's corners (bw - 1) / 2 from its middle, so that angle 0 gives the
+    // source's own corners at every factor.
+    const float bx = (bw - 1) / 2, by = (bh - 1) / 2, cx = (w - 1) / 2, cy = (h - 1) / 2;
     const PictureGeoref g = src.Georef();
     PixelToLatLon(g, cx - c * bx - s * by, cy + s * bx - c * by, fresh->lon1, fresh->lat1);
     PixelToLatLon(g, cx + c * bx - s * by, cy - s * bx - c * by, fresh->lon2, fresh->lat2);

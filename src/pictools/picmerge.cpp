@@ -49,11 +49,13 @@ std::string SideFilePath(const std::string& imagePath) {
 }
 
 // The whole target as the destination of one warp, from the source's pixel positions of its
-// corners.
+// corners. Both pictures' corners are their corner pixels' centres, so the positions stay
+// unrounded and the source is sampled about its pixel centres.
 void WarpInto(PixelBuffer& destination, const PixelBuffer& source, const float sx[4], const float sy[4], int16_t mode,
               float contrast, float brightness, bool nearest, bool skipWhite) {
     WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), source, sx[0], sy[0], sx[1], sy[1], sx[2],
-               sy[2], sx[3], sy[3], mode, contrast, brightness, false, nearest, skipWhite);
+               sy[2], sx[3], sy[3], mode, contrast, brightness, false, nearest, skipWhite, nullptr,
+               WarpStyle{WarpPlace::Centred, false});
 }
 
 }  // namespace
@@ -129,7 +131,8 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
         const float cLats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
         const float cLons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
         for (int i = 0; i < 4; ++i)
-            CornerLatLonToPixel(fileLats, fileLons, kind, source.Width(), source.Height(), cLats[i], cLons[i], sx[i], sy[i]);
+            CornerLatLonToPixelExact(fileLats, fileLons, kind, source.Width(), source.Height(), cLats[i], cLons[i], sx[i],
+                                     sy[i]);
         WarpInto(destination, source, sx, sy, mode, MergeContrast, MergeBrightness, true, PngWhiteTransparent);
         if (BusyState <= 0) break;
         SetProgress(TaskTotal);
@@ -157,7 +160,7 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
     const float cLats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
     const float cLons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
     float sx[4], sy[4];
-    for (int i = 0; i < 4; ++i) LatLonToPixel(from, cLons[i], cLats[i], sx[i], sy[i]);
+    for (int i = 0; i < 4; ++i) LatLonToPixelExact(from, cLons[i], cLats[i], sx[i], sy[i]);
     const float contrast = useContrast ? MergeContrast : 1.0f;
     const float brightness = useContrast ? MergeBrightness : 1.0f;
     if (!pic.dib) pic.PicSet();

@@ -201,6 +201,11 @@ struct WarpSetup {
     int xFirst = 0, xLast = 0, yFirst = 0, yLast = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
     double contrast = 1, offset = 0, weight = 0;
+    // The corners' shift into buffer positions and the inside bounds of those positions: the
+    // floor placement takes 1 and 1..Ws; the centred placement 1.5 and 1..Ws + 1 for the nearest
+    // pixel (edge positions), 1 and 0.5..Ws + 0.5 between centres (centre positions).
+    double shift = 1;
+    float lo = 1, hiX = 0, hiY = 0;
     bool quiet = false;
     const double* u = nullptr;      // column fractions, indexed by x - xFirst
 };
@@ -229,23 +234,34 @@ inline uint32_t Merge(double s, uint32_t d, double weight) {
 }
 
 // One row (drow: its pixel at column xFirst): returns true when it held an inside point.
-template <int Op, bool Nearest, bool SkipWhite>
+// Centred: the sample index is kept on the source (the outer half of an edge pixel); Masked:
+// source pixels whose spare byte is 0 are no source (nearest leaves the target, bilinear weighs
+// the covered ones only).
+template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked>
 bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx, double dy) {
-    const float ws = static_cast<float>(w.srcW), hs = static_cast<float>(w.srcH);
+    const float lo = w.lo, hx = w.hiX, hy = w.hiY;
     const size_t srcStride = static_cast<size_t>(w.srcW) * 4;
     bool rowEmpty = true;
     for (int x = w.xFirst; x <= w.xLast; ++x) {
         const double u = w.u[x - w.xFirst];
         const float sx = static_cast<float>(lx + dx * u);
         const float sy = static_cast<float>(ly + dy * u);
-        if (!(sx >= 1.0f && sx <= ws && sy >= 1.0f && sy <= hs)) {
+        if (!(sx >= lo && sx <= hx && sy >= lo && sy <= hy)) {
             if (!rowEmpty) break;
             continue;
         }
         rowEmpty = false;
-        const int ix = static_cast<int>(sx);   // sx >= 1: truncation is the floor
-        const int iy = static_cast<int>(sy);
+        // Between centres the first half pixel reads the first pixel alone (its position taken at
+        // that centre); the nearest pixel's bounds stop short of Ws + 1, so no index leaves the
+        // source.
+        const float px = Centred && !Nearest ? std::max(sx, 1.0f) : sx;
+        const float py = Centred && !Nearest ? std::max(sy, 1.0f) : sy;
+        const int ix = static_cast<int>(px);   // px >= 1: truncation is the floor
+        const int iy = static_cast<int>(py);
         const uint8_t* p00 = w.src + static_cast<size_t>(iy - 1) * srcStride + static_cast<size_t>(ix - 1) * 4;
+        if constexpr (Masked && Nearest) {
+            if (p00[3] == 0) continue;
+        }
         if constexpr (SkipWhite) {
             if (p00[0] >= 253 && p00[1] >= 253 && p00[2] >= 253) continue;
         }
@@ -274,15 +290,30 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
             s[1] = p00[1];
             s[2] = p00[2];
         } else {
-            const double fx = static_cast<double>(sx) - ix, fy = static_cast<double>(sy) - iy;
+            const double fx = static_cast<double>(px) - ix, fy = static_cast<double>(py) - iy;
             const int ix1 = std::min(ix + 1, w.srcW), iy1 = std::min(iy + 1, w.srcH);
             const uint8_t* p10 = p00 + static_cast<ptrdiff_t>(ix1 - ix) * 4;
             const uint8_t* p01 = p00 + static_cast<ptrdiff_t>(iy1 - iy) * static_cast<ptrdiff_t>(srcStride);
             const uint8_t* p11 = p01 + static_cast<ptrdiff_t>(ix1 - ix) * 4;
-            for (int c = 0; c < 3; ++c) {
-                s[c] = ((p11[c] * fx + p01[c] * (1.0 - fx)) * fy + (p10[c] * fx + p00[c] * (1.0 - fx)) * (1.0 - fy)) *
-                           w.contrast +
-                       w.offset;
+            bool whole = true;
+            if constexpr (Masked) {
+                const bool c00 = p00[3] != 0, c10 = p10[3] != 0, c01 = p01[3] != 0, c11 = p11[3] != 0;
+                whole = c00 && c10 && c01 && c11;
+                if (!whole) {
+                    const double w00 = c00 ? (1.0 - fx) * (1.0 - fy) : 0.0, w10 = c10 ? fx * (1.0 - fy) : 0.0;
+                    const double w01 = c01 ? (1.0 - fx) * fy : 0.0, w11 = c11 ? fx * fy : 0.0;
+                    const double sum = w00 + w10 + w01 + w11;
+                    if (!(sum > 0)) continue;
+                    for (int c = 0; c < 3; ++c)
+                        s[c] = (p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11) / sum * w.contrast + w.offset;
+                }
+            }
+            if (whole) {
+                for (int c = 0; c < 3; ++c) {
+                    s[c] = ((p11[c] * fx + p01[c] * (1.0 - fx)) * fy + (p10[c] * fx + p00[c] * (1.0 - fx)) * (1.0 - fy)) *
+                               w.contrast +
+                           w.offset;
+                }
             }
         }
         const uint32_t b = Merge<Op>(s[0], d & 0xFF, w.weight);
@@ -297,8 +328,8 @@ bool WarpRow(const WarpSetup& w, uint32_t* drow, double lx, double ly, double dx
 inline void RowEnds(const WarpSetup& w, int y, double& lx, double& ly, double& dx, double& dy) {
     const double hm1 = w.height > 1 ? static_cast<double>(w.height - 1) : 0.0;
     const double v = hm1 > 0 ? static_cast<double>(y - w.top - 1) / hm1 : 0.0;
-    lx = w.x1 + (w.x4 - w.x1) * v + 1, ly = w.y1 + (w.y4 - w.y1) * v + 1;
-    const double rx = w.x2 + (w.x3 - w.x2) * v + 1, ry = w.y2 + (w.y3 - w.y2) * v + 1;
+    lx = w.x1 + (w.x4 - w.x1) * v + w.shift, ly = w.y1 + (w.y4 - w.y1) * v + w.shift;
+    const double rx = w.x2 + (w.x3 - w.x2) * v + w.shift, ry = w.y2 + (w.y3 - w.y2) * v + w.shift;
     dx = rx - lx;
     dy = ry - ly;
 }
@@ -307,12 +338,11 @@ inline void RowEnds(const WarpSetup& w, int y, double& lx, double& ly, double& d
 bool RowHits(const WarpSetup& w, int y) {
     double lx, ly, dx, dy;
     RowEnds(w, y, lx, ly, dx, dy);
-    const float ws = static_cast<float>(w.srcW), hs = static_cast<float>(w.srcH);
     for (int x = w.xFirst; x <= w.xLast; ++x) {
         const double u = w.u[x - w.xFirst];
         const float sx = static_cast<float>(lx + dx * u);
         const float sy = static_cast<float>(ly + dy * u);
-        if (sx >= 1.0f && sx <= ws && sy >= 1.0f && sy <= hs) return true;
+        if (sx >= w.lo && sx <= w.hiX && sy >= w.lo && sy <= w.hiY) return true;
     }
     return false;
 }
@@ -321,7 +351,7 @@ bool RowHits(const WarpSetup& w, int y) {
 constexpr int kWarpRowGrain = 16;
 constexpr int kWarpMinParallelRows = 64;
 
-template <int Op, bool Nearest, bool SkipWhite>
+template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked>
 void WarpRows(const WarpSetup& w) {
     const int rows = w.yLast - w.yFirst + 1;
     if (WorkerSlots() <= 1 || rows < kWarpMinParallelRows) {
@@ -330,7 +360,7 @@ void WarpRows(const WarpSetup& w) {
             double lx, ly, dx, dy;
             RowEnds(w, y, lx, ly, dx, dy);
             uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1);
-            const bool rowHit = WarpRow<Op, Nearest, SkipWhite>(w, drow, lx, ly, dx, dy);
+            const bool rowHit = WarpRow<Op, Nearest, SkipWhite, Centred, Masked>(w, drow, lx, ly, dx, dy);
             if (rowHit) reached = true;
             if (y % 32 == 0) {
                 if (!w.quiet) TaskProgressCallback(y);
@@ -376,7 +406,7 @@ void WarpRows(const WarpSetup& w) {
             RowEnds(w, y, lx, ly, dx, dy);
             uint32_t* row = scratchRow(item);
             std::memcpy(row, w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1), span * 4);
-            WarpRow<Op, Nearest, SkipWhite>(w, row, lx, ly, dx, dy);
+            WarpRow<Op, Nearest, SkipWhite, Centred, Masked>(w, row, lx, ly, dx, dy);
         },
         [&](int item) {
             const int y = w.yFirst + item;
@@ -389,12 +419,36 @@ void WarpRows(const WarpSetup& w) {
         });
 }
 
-template <int Op>
+template <int Op, bool Centred, bool Masked>
 void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite) {
     if (nearest) {
-        skipWhite ? WarpRows<Op, true, true>(w) : WarpRows<Op, true, false>(w);
+        skipWhite ? WarpRows<Op, true, true, Centred, Masked>(w) : WarpRows<Op, true, false, Centred, Masked>(w);
     } else {
-        skipWhite ? WarpRows<Op, false, true>(w) : WarpRows<Op, false, false>(w);
+        skipWhite ? WarpRows<Op, false, true, Centred, Masked>(w) : WarpRows<Op, false, false, Centred, Masked>(w);
+    }
+}
+
+template <int Op>
+void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite, WarpStyle style) {
+    if (style.place == WarpPlace::Floor)
+        WarpDispatch<Op, false, false>(w, nearest, skipWhite);
+    else if (style.masked)
+        WarpDispatch<Op, true, true>(w, nearest, skipWhite);
+    else
+        WarpDispatch<Op, true, false>(w, nearest, skipWhite);
+}
+
+// The shift of the corners into buffer positions and the inside bounds of those positions.
+void PlaceBounds(WarpPlace place, bool nearest, int srcW, int srcH, double& shift, double& lo, double& hiX, double& hiY) {
+    if (place == WarpPlace::Floor) {
+        shift = 1, lo = 1, hiX = srcW, hiY = srcH;
+    } else if (nearest) {
+        // The far edge itself belongs to the last pixel: the largest float below Ws + 1.
+        shift = 1.5, lo = 1;
+        hiX = std::nextafter(static_cast<float>(srcW + 1), 0.0f);
+        hiY = std::nextafter(static_cast<float>(srcH + 1), 0.0f);
+    } else {
+        shift = 1, lo = 0.5, hiX = srcW + 0.5, hiY = srcH + 0.5;
     }
 }
 
@@ -403,7 +457,7 @@ void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite) {
 void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
-                bool nearest, bool skipWhite, const QRect* clip) {
+                bool nearest, bool skipWhite, const QRect* clip, WarpStyle style) {
     if (destination.Empty() || source.Empty() || width < 1 || height < 1) return;
     WarpSetup w;
     w.dst = destination.Data();
@@ -430,6 +484,9 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
     w.yFirst = static_cast<int>(yf);
     w.yLast = static_cast<int>(yl);
     w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2, w.x3 = x3, w.y3 = y3, w.x4 = x4, w.y4 = y4;
+    double lo, hiX, hiY;
+    PlaceBounds(style.place, nearest, w.srcW, w.srcH, w.shift, lo, hiX, hiY);
+    w.lo = static_cast<float>(lo), w.hiX = static_cast<float>(hiX), w.hiY = static_cast<float>(hiY);
     w.contrast = contrast;
     if (operation == 1) {
         w.offset = 128.0 * (1.0 - static_cast<double>(contrast));
@@ -445,16 +502,16 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
         u[static_cast<size_t>(x - w.xFirst)] = wm1 > 0 ? static_cast<double>(x - w.left - 1) / wm1 : 0.0;
     w.u = u.data();
     switch (operation) {
-    case 1: WarpDispatch<1>(w, nearest, skipWhite); break;
-    case 2: WarpDispatch<2>(w, nearest, skipWhite); break;
-    case 3: WarpDispatch<3>(w, nearest, skipWhite); break;
-    default: WarpDispatch<0>(w, nearest, skipWhite); break;
+    case 1: WarpDispatch<1>(w, nearest, skipWhite, style); break;
+    case 2: WarpDispatch<2>(w, nearest, skipWhite, style); break;
+    case 3: WarpDispatch<3>(w, nearest, skipWhite, style); break;
+    default: WarpDispatch<0>(w, nearest, skipWhite, style); break;
     }
 }
 
 QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                float y4) {
+                float y4, WarpPlace place, bool nearest) {
     if (destination.Empty() || source.Empty() || width < 1 || height < 1) return {};
     const int64_t xf = std::max<int64_t>(1, int64_t{left} + 1), xl = std::min<int64_t>(destination.Width(), int64_t{left} + width);
     const int64_t yf = std::max<int64_t>(1, int64_t{top} + 1), yl = std::min<int64_t>(destination.Height(), int64_t{top} + height);
@@ -462,7 +519,9 @@ QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32
     // The inside test of the warp, widened a little so that rounding in its float arithmetic
     // cannot reach a pixel outside the bounds found here.
     constexpr double eps = 1e-3;
-    const double lo = 1 - eps, wsHi = source.Width() + eps, hsHi = source.Height() + eps;
+    double shift, lo0, hiX, hiY;
+    PlaceBounds(place, nearest, source.Width(), source.Height(), shift, lo0, hiX, hiY);
+    const double lo = lo0 - eps, wsHi = hiX + eps, hsHi = hiY + eps;
     const double wm1 = width > 1 ? static_cast<double>(width - 1) : 0.0;
     const double hm1 = height > 1 ? static_cast<double>(height - 1) : 0.0;
     // u range [ua, ub] where lo <= a + d u <= hi; false when empty.
@@ -479,8 +538,8 @@ QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32
     const double uLast = wm1 > 0 ? static_cast<double>(xl - left - 1) / wm1 : 0.0;
     for (int64_t y = yf; y <= yl; ++y) {
         const double v = hm1 > 0 ? static_cast<double>(y - top - 1) / hm1 : 0.0;
-        const double lx = x1 + (double(x4) - x1) * v + 1, ly = y1 + (double(y4) - y1) * v + 1;
-        const double rx = x2 + (double(x3) - x2) * v + 1, ry = y2 + (double(y3) - y2) * v + 1;
+        const double lx = x1 + (double(x4) - x1) * v + shift, ly = y1 + (double(y4) - y1) * v + shift;
+        const double rx = x2 + (double(x3) - x2) * v + shift, ry = y2 + (double(y3) - y2) * v + shift;
         double ua = uFirst, ub = uLast;
         if (!clipAxis(lx, rx - lx, lo, wsHi, ua, ub) || !clipAxis(ly, ry - ly, lo, hsHi, ua, ub)) continue;
         int64_t xa = xf, xb = xl;

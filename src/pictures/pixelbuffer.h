@@ -99,6 +99,25 @@ bool BitmapToPicture(QImage& surface, FIBITMAP* bitmap, uint32_t backColour = 0x
 // the surface stay white. Null when the bitmap cannot be made.
 FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y, int width, int height);
 
+// Where WarpPixels takes its source positions.
+//   Floor: positions count from the upper-left corner of the source's first pixel; a sample is
+//     the pixel at the floor of the position and the source holds positions 0..Ws - 1 (the last
+//     pixel's far half is outside). Web tiles and older results rely on it.
+//   Centred: positions are pixel centres (pixel i covers i - 0.5 .. i + 0.5, fractions allowed),
+//     so that a corner position names the centre of the picture's corner pixel. Inside is a
+//     pixel's own extent, -0.5 .. Ws - 0.5; nearest takes the pixel whose centre is nearest;
+//     bilinear weighs the four nearest centres, the edge pixels filling the outer half pixel.
+// masked (with Centred only): a source pixel whose spare byte is 0 is not covered. Nearest
+// samples of it leave the target as it was; bilinear samples weigh only the covered pixels among
+// the four and leave the target when none is covered.
+enum class WarpPlace : uint8_t { Floor, Centred };
+struct WarpStyle {
+    WarpPlace place = WarpPlace::Floor;
+    bool masked = false;
+};
+// The spare byte a covered pixel of a masked warp's source holds.
+constexpr uint32_t kCoveredPixel = 0xFF000000u;
+
 // Resamples the quadrilateral (x1, y1) upper-left, (x2, y2) upper-right, (x3, y3) lower-right,
 // (x4, y4) lower-left of source (pixel coordinates from 0, fractions allowed) onto the rectangle
 // of destination whose first pixel is (left + 1, top + 1) and whose size is width x height.
@@ -118,13 +137,14 @@ FIBITMAP* PictureToBitmap(const QImage& surface, FIBITMAP* toFree, int x, int y,
 void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
-                bool nearest, bool skipWhite, const QRect* clip = nullptr);
+                bool nearest, bool skipWhite, const QRect* clip = nullptr, WarpStyle style = {});
 // The smallest rectangle (1-based pixel coordinates of destination) holding every pixel the same
 // WarpPixels call could write: the pixels whose source position falls inside source, found row by
-// row from the same mapping (with a margin for its rounding); empty when there is none.
+// row from the same mapping (with a margin for its rounding); empty when there is none. place and
+// nearest: those of the WarpPixels call.
 QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
-                float x4, float y4);
+                float x4, float y4, WarpPlace place = WarpPlace::Floor, bool nearest = true);
 
 // One stretched copy of a rectangle of source onto a rectangle of destination (nearest pixel),
 // combined by a raster operation; parts outside either surface are ignored.

@@ -313,12 +313,18 @@ bool ExtractBil(const std::string& folder) {
         }
     } else {
         std::vector<std::string> list(1);
-        FindFrameFiles(LayerFolderPath(folder), list);
+        FrameSearchReport search;
+        FindFrameFiles(LayerFolderPath(folder), list, &search);
         for (size_t n = 1; n < list.size(); ++n) {
             const std::string& p = list[n];
             if (p.size() >= 4 && p.compare(p.size() - 4, 4, ".bil") == 0) ReadBilFile(p);
             if (BusyState == 0) break;
         }
+        if (search.boundReached && BusyState != 0)
+            LangMsgBox(L("A busca de arquivos BIL parou num limite (profundidade de pastas ou número de entradas) após examinar") +
+                           " " + std::to_string(search.examined) + " " + L("entradas em") + " " +
+                           PathShown(LayerFolderPath(folder)),
+                       mb::OKOnly | mb::Exclamation);
     }
     const bool done = BusyState != 0;
     if (own) EndTask();

@@ -1,6 +1,7 @@
 #include "terrain/dbelev.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -293,6 +294,13 @@ std::string LayerFolderPath(const std::string& folder) {
         return "/";
     if (f.empty() || f.back() != '/') f += '/';
     return f;
+}
+
+bool NamesWholeFileTree(const std::string& folder) {
+    if (folder.find_first_not_of(" \t") == std::string::npos) return true;
+    const std::string f = LayerFolderPath(folder);
+    if (f == "/") return true;
+    return QFileInfo(QString::fromStdString(f)).canonicalFilePath() == QStringLiteral("/");
 }
 
 std::string FindTileFile(const std::string& path) { return ResolveFileNoCase(path); }

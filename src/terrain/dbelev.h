@@ -35,6 +35,9 @@ std::string Gtopo30TileName(int westEdge, int northEdge);
 // A layer folder as a path ending in "/": blanks trimmed, "\" taken as "/"; a folder of one
 // letter (a drive letter, with or without ":") stands for the root of the file tree.
 std::string LayerFolderPath(const std::string& folder);
+// True when the folder text names no data folder but the whole file tree: empty, one letter (a
+// drive letter, with or without ":" and a separator) or a root (also through a link to it).
+bool NamesWholeFileTree(const std::string& folder);
 // Path of the regular file that matches path without regard to case (folders included); "" when
 // there is none (core/tileresolver.h: one stat when the name is right as given, kept listings
 // otherwise).

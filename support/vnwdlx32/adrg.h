@@ -2,8 +2,9 @@
 // The ADRG tile entry of the support library vnwdlx32, bound by name at run time (C linkage).
 //
 // getadrg draws one 128 x 128-pixel tile of an ADRG image file (an ISO 8211 file whose data
-// record holds the field "IMG": the tiles one after the other, each 128 rows of red, then 128 rows
-// of green, then 128 rows of blue, one byte a pixel) into a pixel buffer.
+// record holds the fields "001", "PAD" and "SCN", SCN found through the record's directory: the
+// tiles one after the other, each 128 rows of red, then 128 rows of green, then 128 rows of blue,
+// one byte a pixel) into a pixel buffer.
 //
 // Arguments, in order:
 //   path       zero-terminated 8-bit text: the image file (read only)
@@ -15,8 +16,9 @@
 //              than 32767 tiles)
 //   x, y       buffer column and row of the tile's upper-left pixel (may be negative)
 //   vscale, hscale  image pixels per buffer pixel along a meridian and along a parallel; the
-//              tile covers 128 / hscale columns and 128 / vscale rows (nearest image pixel)
-// A tile the file does not hold (a number past its end, a file that is no ISO 8211 file or has no
+//              tile covers 128 / hscale columns and 128 / vscale rows; each buffer pixel takes
+//              the image pixel under its centre. Pixels written get the spare byte 0.
+// A tile the file does not hold (a number past the end of its pixel field, a file that is no ISO 8211 file or has no
 // image field) writes nothing.
 // Return value: the number of buffer pixels written (0 when the tile lies outside the buffer),
 // or kAdrgBadArguments / kAdrgNoTile.

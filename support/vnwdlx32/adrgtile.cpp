@@ -1,4 +1,4 @@
-// The ADRG tile entry: finds the image field of an ISO 8211 image file, reads one tile and draws
+// The ADRG tile entry: finds the pixel field of an ISO 8211 image file, reads one tile and draws
 // it, scaled, into the caller's pixel buffer, never outside it.
 #include "adrg.h"
 
@@ -50,31 +50,42 @@ int64_t Digits(const uint8_t* s, int n) {
 
 namespace vantrel::vnwdlx32 {
 
-// Offset of the first byte of the field "IMG" of the first data record, or -1 when the file is
+// Offset and length of the tiles of an ADRG image file: the pixel field "SCN" of its first data
+// record (after the padding field "PAD" that aligns it), found through the record's directory;
+// the record's own 5-digit length is not used (real image records are far longer). A file without
+// SCN whose first data record holds a field "IMG" is read from that field. false when the file is
 // no ISO 8211 file with such a field inside its size.
-int64_t AdrgImageFieldOffset(int fd, int64_t size) {
+bool AdrgImageField(int fd, int64_t size, int64_t& offset, int64_t& length) {
     uint8_t leader[24];
-    if (size < 24 || !ReadFully(fd, 0, leader, 24)) return -1;
+    if (size < 24 || !ReadFully(fd, 0, leader, 24)) return false;
     const int64_t ddrLength = Digits(leader, 5);
-    if (ddrLength < 24 || ddrLength > size - 24) return -1;
+    if (ddrLength < 24 || ddrLength > size - 24) return false;
     const int64_t dr = ddrLength;
-    if (!ReadFully(fd, dr, leader, 24)) return -1;
+    if (!ReadFully(fd, dr, leader, 24)) return false;
     const int64_t base = Digits(leader + 12, 5);
     const int64_t lenSize = Digits(leader + 20, 1), posSize = Digits(leader + 21, 1), tagSize = Digits(leader + 23, 1);
-    if (base < 25 || lenSize < 1 || posSize < 1 || tagSize < 1 || base > size - dr) return -1;
+    if (base < 25 || lenSize < 1 || posSize < 1 || tagSize != 3 || base > size - dr) return false;
     const int64_t entry = tagSize + lenSize + posSize;
     std::vector<uint8_t> directory(static_cast<size_t>(base - 24));
-    if (!ReadFully(fd, dr + 24, directory.data(), base - 24)) return -1;
+    if (!ReadFully(fd, dr + 24, directory.data(), base - 24)) return false;
+    int64_t found = -1, foundLength = 0;
+    bool scn = false;
     for (int64_t at = 0; at + entry <= static_cast<int64_t>(directory.size()) && directory[size_t(at)] != 0x1E;
          at += entry) {
         const uint8_t* e = directory.data() + at;
-        if (tagSize == 3 && std::memcmp(e, "IMG", 3) == 0) {
-            const int64_t pos = Digits(e + tagSize + lenSize, static_cast<int>(posSize));
-            if (pos < 0 || pos > size - dr - base) return -1;
-            return dr + base + pos;
-        }
+        const bool isScn = std::memcmp(e, "SCN", 3) == 0;
+        if (!isScn && (scn || std::memcmp(e, "IMG", 3) != 0)) continue;
+        const int64_t len = Digits(e + tagSize, static_cast<int>(lenSize));
+        const int64_t pos = Digits(e + tagSize + lenSize, static_cast<int>(posSize));
+        if (pos < 0 || len < 0 || pos > size - dr - base) return false;
+        found = dr + base + pos;
+        foundLength = std::min(len, size - found);
+        scn = scn || isScn;
     }
-    return -1;
+    if (found < 0) return false;
+    offset = found;
+    length = foundLength;
+    return true;
 }
 
 }  // namespace vantrel::vnwdlx32
@@ -97,10 +108,11 @@ VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, in
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kAdrgNoTile;
     const int64_t size = st.st_size;
-    const int64_t image = AdrgImageFieldOffset(f.fd, size);
-    if (image < 0) return kAdrgNoTile;
+    int64_t image = 0, length = 0;
+    if (!AdrgImageField(f.fd, size, image, length)) return kAdrgNoTile;
+    // The tile lies wholly inside the field (and so inside the file).
+    if (static_cast<int64_t>(tile) >= length / kAdrgTileBytes) return kAdrgNoTile;
     const int64_t at = image + static_cast<int64_t>(tile) * kAdrgTileBytes;
-    if (at > size - kAdrgTileBytes) return kAdrgNoTile;
     std::vector<uint8_t> planes(static_cast<size_t>(kAdrgTileBytes));
     if (!ReadFully(f.fd, at, planes.data(), kAdrgTileBytes)) return kAdrgNoTile;
 
@@ -108,12 +120,13 @@ VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, in
     const uint8_t* green = red + 128 * 128;
     const uint8_t* blue = green + 128 * 128;
     int32_t written = 0;
+    // Each buffer pixel takes the image pixel under its centre.
     for (int64_t by = y0; by < y1; ++by) {
-        const int64_t row = static_cast<int64_t>(std::floor((by - y) * double(vscale)));
+        const int64_t row = static_cast<int64_t>(std::floor((by - y + 0.5) * double(vscale)));
         if (row < 0 || row > 127) continue;
         uint32_t* out = buffer + by * width;
         for (int64_t bx = x0; bx < x1; ++bx) {
-            const int64_t col = static_cast<int64_t>(std::floor((bx - x) * double(hscale)));
+            const int64_t col = static_cast<int64_t>(std::floor((bx - x + 0.5) * double(hscale)));
             if (col < 0 || col > 127) continue;
             const size_t k = static_cast<size_t>(row * 128 + col);
             out[bx] = uint32_t(blue[k]) | uint32_t(green[k]) << 8 | uint32_t(red[k]) << 16;

@@ -1,8 +1,10 @@
 #pragma once
-// ADRG distributions written byte by byte: ISO 8211 files (leader, directory, field area) holding
-// the transmittal header record VTH01, the general information record GIN01 with its tile index
-// field, and the image file whose field IMG holds the 128 x 128-pixel tiles, each as 128 rows of
-// red, then green, then blue.
+// ADRG distributions written byte by byte as producers write them: ISO 8211 files (leader,
+// directory, field area) holding the transmittal header record VTH01 and its list of files (VFF
+// fields of the record TFN01), the general information record GIN01 with its tile index field,
+// and the image file whose data record holds the fields 001, PAD (padding that puts the pixels on
+// a 2048-byte boundary) and SCN (the 128 x 128-pixel tiles, each as 128 rows of red, then green,
+// then blue).
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -93,6 +95,9 @@ struct Distribution {
     char tif = 'N';
     std::vector<std::string> index;      // 5-character entries, row by row (tif not 'N')
     int tiles = 4;                       // tiles written into the image file
+    bool listFiles = true;               // the transmittal header lists the files (VFF)
+    std::vector<std::string> listed;     // the list's names; empty: TRANSH01.THF, <name>.GEN, the image
+    bool flat = false;                   // everything beside the transmittal header
     // Colour 0xRRGGBB of pixel (row, col) of tile k (0-based).
     std::function<uint32_t(int k, int row, int col)> colour = [](int k, int, int) { return TileColour(k); };
 
@@ -103,7 +108,13 @@ struct Distribution {
     std::string Thf() const {
         std::string vth = Padded("VTH01", 245) + name;
         vth = Padded(vth, 260);
-        return Descriptive({"001", "VTH"}) + Record(false, {{"001", "THF01"}, {"VTH", vth}});
+        std::string out = Descriptive({"001", "VTH", "VFF"}) + Record(false, {{"001", "THF01"}, {"VTH", vth}});
+        if (!listFiles) return out;
+        std::vector<std::string> names = listed;
+        if (names.empty()) names = {"TRANSH01.THF", Stripped(name) + ".GEN", Stripped(bad)};
+        std::vector<Field> fields{{"001", "TFN01"}};
+        for (const std::string& n : names) fields.push_back({"VFF", Padded(n, 51)});
+        return out + Record(false, fields);
     }
     std::string Gen() const {
         std::string gin = Padded("GIN01", 136) + arv + brv + lso + pso;
@@ -122,7 +133,15 @@ struct Distribution {
             for (int plane = 2; plane >= 0; --plane)
                 for (int r = 0; r < 128; ++r)
                     for (int c = 0; c < 128; ++c) data += static_cast<char>((colour(k, r, c) >> (8 * plane)) & 0xFF);
-        return Descriptive({"001", "IMG"}) + Record(false, {{"001", "IMG01"}, {"IMG", data}});
+        // The record's leader (24), directory (3 entries of 21 and a terminator) and the first
+        // field (6) come before the padding.
+        const size_t before = Descriptive({"001", "PAD", "SCN"}).size() + 24 + 3 * 21 + 1 + 6;
+        const std::string pad(2048 - before - 1, ' ');
+        return Descriptive({"001", "PAD", "SCN"}) + Record(false, {{"001", "IMG01"}, {"PAD", pad}, {"SCN", data}});
+    }
+    static std::string Stripped(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
     }
     // Writes the distribution into folder (transh01.thf there, the rest in its named subfolder).
     bool Write(const std::string& folder) const {
@@ -138,8 +157,9 @@ struct Distribution {
         if (!WriteFileBytes(folder + "/TRANSH01.THF", Thf())) return false;
         // A name no file can bear is only in the header.
         if (gen.find('\0') != std::string::npos || gen.find("..") != std::string::npos) return true;
-        return WriteFileBytes(folder + "/" + sub + "/" + gen + ".GEN", Gen()) &&
-               (img.find('/') != std::string::npos || WriteFileBytes(folder + "/" + sub + "/" + img, Img()));
+        const std::string at = flat ? folder + "/" : folder + "/" + sub + "/";
+        return WriteFileBytes(at + gen + ".GEN", Gen()) &&
+               (img.find('/') != std::string::npos || WriteFileBytes(at + img, Img()));
     }
 };
 

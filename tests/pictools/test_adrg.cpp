@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
+
+#include <cmath>
+#include <sstream>
 
 #include <string>
 #include <vector>
 
 #include "../pictures/pichost.h"
 #include "adrg_fixture.h"
+#include "gdaltools.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -203,10 +208,12 @@ TEST(AdrgTileEntry, DrawsScaledTilesInsideTheBufferOnly) {
     EXPECT_EQ(px(49, 39), uint32_t(59) << 16 | uint32_t(59) << 8 | 2u);
     // Two image pixels a column, half a pixel a row: 64 columns and 256 rows.
     std::fill(buffer, buffer + W * H, 0u);
+    // Each buffer pixel takes the image pixel under its centre: buffer column 23 (centre 3.5
+    // columns into the tile) is image column 7, row 9 (4.5 rows in) image row 2.
     EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 1, 20, 5, 0.5f, 2), 30 * 35);
     EXPECT_EQ(px(19, 10), 0u);
-    EXPECT_EQ(px(20, 5), 1u);
-    EXPECT_EQ(px(23, 9), uint32_t(6) << 16 | uint32_t(2) << 8 | 1u);
+    EXPECT_EQ(px(20, 5), uint32_t(1) << 16 | 1u);
+    EXPECT_EQ(px(23, 9), uint32_t(7) << 16 | uint32_t(2) << 8 | 1u);
     // Past the buffer, a tile the file does not hold, arguments that cannot be used: nothing.
     std::fill(buffer, buffer + W * H, 0u);
     EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, W, 0, 1, 1), 0);
@@ -263,9 +270,9 @@ TEST(AdrgMerge, TilesByNumberEmptyPositionsWhiteNorthOfTheImageSkipped) {
         AdrgFolder = folder;
         frmPic* w = Picture(64, 96, -47, -46, -23, -21.5f);
         MergeAdrg(0, w);
-        EXPECT_EQ(At(w, 10, 10), 0xFFFFFFu) << "north of the image stays white";
+        EXPECT_EQ(At(w, 10, 10), 0x808080u) << "north of the image the picture stays as it was";
         EXPECT_EQ(At(w, 10, 45), Distribution::TileColour(3));
-        EXPECT_EQ(At(w, 54, 45), 0xFFFFFFu) << "index 0";
+        EXPECT_EQ(At(w, 54, 45), 0x808080u) << "index 0: no tile, the picture as it was";
         EXPECT_EQ(At(w, 10, 85), Distribution::TileColour(0));
         EXPECT_EQ(At(w, 54, 85), Distribution::TileColour(1));
     }
@@ -378,4 +385,187 @@ TEST(AdrgMerge, OverTheSampleMapPicture) {
         for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
     EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "adrg_merge_sample.png").isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A distribution as gdal_translate -of ADRG writes it (everything beside TRANSH01.THF, the image
+// padded to whole tiles with black, the corners of what it shows in the general information
+// record), from a white picture with 7 x 7 black marks of 3 x 3 pixels. 300 image pixels a degree.
+
+namespace {
+
+constexpr int kImgW = 280, kImgH = 196;
+constexpr double kWest = -47, kNorth = -22, kPpd = 300;
+
+int MarkX(int k) { return 20 + 40 * k; }
+int MarkY(int k) { return 14 + 28 * k; }
+double MarkLon(int k) { return kWest + (MarkX(k) + 0.5) / kPpd; }
+double MarkLat(int k) { return kNorth - (MarkY(k) + 0.5) / kPpd; }
+
+// Writes the distribution into folder; false (with the reason printed) when GDAL fails.
+bool GdalDistribution(const std::string& folder) {
+    using namespace vantrel::test::gdal;
+    QImage img(kImgW, kImgH, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int a = 0; a < 7; ++a)
+        for (int b = 0; b < 7; ++b)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) img.setPixel(MarkX(a) + dx, MarkY(b) + dy, qRgb(0, 0, 0));
+    const std::string work = folder + ".src";
+    QDir().mkpath(PathToQ(work));
+    if (!img.save(PathToQ(work + "/marks.png"))) return false;
+    bool ok = false;
+    Run("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", Num(kWest), Num(kNorth), Num(kWest + kImgW / kPpd),
+                           Num(kNorth - kImgH / kPpd), work + "/marks.png", work + "/marks.tif"},
+        &ok);
+    if (!ok) return false;
+    Run("gdal_translate", {"-q", "-of", "ADRG", work + "/marks.tif", folder + "/ABCDEF01.GEN"}, &ok);
+    return ok;
+}
+
+// Darkness-weighted centre of the picture's pixels within r of (x, y).
+bool DarkCentre(const QImage& img, double x, double y, int r, double& cx, double& cy) {
+    double sw = 0, sx = 0, sy = 0;
+    for (int j = int(std::floor(y)) - r; j <= int(std::ceil(y)) + r; ++j)
+        for (int i = int(std::floor(x)) - r; i <= int(std::ceil(x)) + r; ++i) {
+            if (i < 0 || j < 0 || i >= img.width() || j >= img.height()) return false;
+            const double d = 255 - qGray(img.pixel(i, j));
+            sw += d, sx += d * i, sy += d * j;
+        }
+    if (sw <= 0) return false;
+    cx = sx / sw, cy = sy / sw;
+    return true;
+}
+
+}  // namespace
+
+TEST(AdrgMergeGdal, ADistributionGdalWroteFlatOrInItsSubfolderAtItsTruePlace) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate, gdallocationinfo (gdal-bin) are not installed";
+    struct Case {
+        const char* what;
+        bool subfolder;  // the general information and image files in "abcdef01"
+    } cases[] = {{"flat", false}, {"in a lower-cased subfolder", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdrgEnv env;
+        const std::string folder = NewFolder(c.subfolder ? "sub" : "flat");
+        ASSERT_TRUE(GdalDistribution(folder));
+        // GDAL finds each mark where it was drawn.
+        for (int a = 0; a < 7; a += 3) {
+            const std::string v = vantrel::test::gdal::Run(
+                "gdallocationinfo", {"-valonly", "-wgs84", folder + "/TRANSH01.THF", vantrel::test::gdal::Num(MarkLon(a)), vantrel::test::gdal::Num(MarkLat(a))});
+            EXPECT_EQ(v, "0\n0\n0\n") << "mark " << a;
+        }
+        if (c.subfolder) {
+            QDir().mkpath(PathToQ(folder + "/abcdef01"));
+            for (const char* f : {"ABCDEF01.GEN", "ABCDEF01.IMG"})
+                ASSERT_TRUE(QFile::rename(PathToQ(folder + "/" + f), PathToQ(folder + "/abcdef01/" + f)));
+        }
+        AdrgFolder = folder;
+        // About 1.4 picture pixels an image pixel, reaching east past the distribution (-46.0667).
+        constexpr double ppd = 420, w = -46.98, e = -45.9, n = -22.02, s = -22.64;
+        const int pw = int(std::lround((e - w) * ppd)) + 1, ph = int(std::lround((n - s) * ppd)) + 1;
+        frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+        MergeAdrg(0, pic);
+        ASSERT_EQ(env.keep.questions.size(), 1u);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        const QImage merged = pic->Picture1->screenImage(false).copy();
+        GrabAndSave(*pic->Picture1, std::string("adrg_gdal_") + (c.subfolder ? "sub" : "flat") + ".png");
+        const PictureGeoref g = pic->Georef();
+        double worst = 0;
+        int marks = 0;
+        for (int a = 0; a < 7; ++a)
+            for (int b = 0; b < 7; ++b) {
+                float x = 0, y = 0;
+                if (!LatLonToPixelExact(g, float(MarkLon(a)), float(MarkLat(b)), x, y)) continue;
+                double cx = 0, cy = 0;
+                if (!DarkCentre(merged, x, y, 4, cx, cy)) continue;
+                ++marks;
+                worst = std::max({worst, std::fabs(cx - x), std::fabs(cy - y)});
+            }
+        EXPECT_GE(marks, 40);
+        EXPECT_LE(worst, 0.5);
+        // East of what the distribution shows (its black padding included) the picture is as it was.
+        const double east = kWest + kImgW / kPpd;
+        int kept = 0, checked = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                if (w + x / ppd < east + 1.5 / ppd) continue;
+                ++checked;
+                kept += (merged.pixel(x, y) & 0xFFFFFF) == 0x808080u;
+            }
+        EXPECT_GT(checked, ph * 20);
+        EXPECT_EQ(kept, checked);
+        EXPECT_EQ(merged.pixel(int((MarkLon(3) + 20.0 / kPpd - w) * ppd), int((n - MarkLat(3)) * ppd)) & 0xFFFFFF,
+                  0xFFFFFFu)
+            << "between marks: the map's white";
+    }
+}
+
+TEST(AdrgMergeGdal, AnImageCutToNoTileIsNamedOnceWithoutAPrompt) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate (gdal-bin) is not installed";
+    AdrgEnv env;
+    const std::string folder = NewFolder("cut");
+    ASSERT_TRUE(GdalDistribution(folder));
+    const std::string img = folder + "/ABCDEF01.IMG";
+    const std::string bytes = ReadFileBytes(img);
+    ASSERT_GT(bytes.size(), 2048u + 49152u);
+    ASSERT_TRUE(WriteFileBytes(img, bytes.substr(0, 2048 + 1000)));
+    AdrgFolder = folder;
+    frmPic* pic = Picture(200, 120, -46.9f, -46.3f, -22.5f, -22.1f);
+    const QImage before = pic->Picture1->screenImage(false).copy();
+    ScriptedUi().Clear();
+    MergeAdrg(0, pic);
+    EXPECT_TRUE(env.keep.questions.empty());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(text.find("ABCDEF01.GEN"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ABCDEF01.GEN"), text.rfind("ABCDEF01.GEN")) << "named once: " << text;
+    EXPECT_TRUE(pic->Picture1->screenImage(false) == before);
+}
+
+TEST(AdrgHeader, HostileListsOfFilesAreRefusedOnceEach) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> listed;
+        size_t found;     // distributions listed
+        size_t refusals;  // lines about the list
+    } cases[] = {
+        {"the list as written", {"TRANSH01.THF", "ABCD0101.GEN", "ABCD0101.IMG"}, 1, 0},
+        {"../x", {"../x.GEN", "ABCD0101.GEN"}, 1, 1},
+        {"a/b", {"a/b.GEN", "ABCD0101.GEN"}, 1, 1},
+        {"a NUL", {std::string("AB\0D.GEN", 8), "ABCD0101.GEN"}, 1, 1},
+        {"a missing GEN", {"NONE0101.GEN", "ABCD0101.GEN"}, 1, 1},
+        {"a doubled GEN", {"ABCD0101.GEN", "abcd0101.gen"}, 1, 1},
+        {"no GEN listed: the header record's name", {"TRANSH01.THF"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = NewFolder("");
+        Distribution d;
+        d.listed = c.listed;
+        ASSERT_TRUE(d.Write(folder));
+        std::vector<std::string> problems;
+        const std::vector<std::string> gens = ListAdrgDistributions(folder, &problems);
+        EXPECT_EQ(gens.size(), c.found);
+        EXPECT_EQ(problems.size(), c.refusals);
+        for (const std::string& p : problems) EXPECT_EQ(p.find('\0'), std::string::npos);
+    }
+    // An image without SCN, or short of its tiles: the entry draws nothing from it.
+    const std::string folder = NewFolder("");
+    Distribution d;
+    ASSERT_TRUE(d.Write(folder));
+    const std::string img = folder + "/ABCD0101/ABCD0101.IMG";
+    std::string bytes = ReadFileBytes(img);
+    const size_t tag = bytes.find("SCN", 200);
+    ASSERT_NE(tag, std::string::npos);
+    bytes.replace(tag, 3, "XYZ");
+    ASSERT_TRUE(WriteFileBytes(img, bytes));
+    std::vector<uint32_t> buffer(64 * 64, 7u);
+    EXPECT_EQ(Entry()(img.c_str(), buffer.data(), 64, 64, 0, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
+    Distribution few;
+    few.tiles = 2;  // NFL x NFC = 4
+    ASSERT_TRUE(few.Write(folder));
+    EXPECT_GT(Entry()(img.c_str(), buffer.data(), 64, 64, 1, 0, 0, 1, 1), 0);
+    EXPECT_EQ(Entry()(img.c_str(), buffer.data(), 64, 64, 2, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
 }

@@ -60,6 +60,31 @@ frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
     return win;
 }
 
+// A frame buffer pixel's colour, and whether the frame covers it (its spare byte).
+uint32_t Rgb(const PixelBuffer& b, int x, int y) { return b(x, y) & 0xFFFFFFu; }
+bool Covered(const PixelBuffer& b, int x, int y) { return (b(x, y) >> 24) != 0; }
+
+// A merge test's pictures and keep answers; the ADRG folder is put back afterwards.
+struct CadrgEnv {
+    PictureEnv pics;
+    ScriptedKeep keep;
+    std::string saved = AdrgFolder;
+    CadrgEnv() { MergeContrast = MergeBrightness = 1; }
+    ~CadrgEnv() { AdrgFolder = saved; }
+};
+
+// An M4 frame with subframes 1 and 7 absent and codebook entry 3 naming index 9 of 5 colours
+// (transparent).
+Frame FrameWithHoles() {
+    Frame m;
+    m.ic = "M4";
+    m.absent[1] = m.absent[7] = true;
+    m.colours = 5;
+    m.nelut = "00005";
+    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    return m;
+}
+
 uint32_t At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
 
 }  // namespace
@@ -87,7 +112,7 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     ASSERT_TRUE(WriteFileBytes(folder + "/a.i21", f.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/a.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
     EXPECT_EQ(b.Width(), 1536);
-    for (int k = 0; k < 36; ++k) EXPECT_EQ(b(256 * (k % 6) + 100, 256 * (k / 6) + 50), Expected(k)) << k;
+    for (int k = 0; k < 36; ++k) EXPECT_EQ(Rgb(b, 256 * (k % 6) + 100, 256 * (k / 6) + 50), Expected(k)) << k;
     EXPECT_FLOAT_EQ(FrameExtent.south, -23);
     EXPECT_FLOAT_EQ(FrameExtent.north, -22.75f);
     EXPECT_FLOAT_EQ(FrameExtent.west, -47);
@@ -99,32 +124,30 @@ TEST(CadrgFrame, DecodesCodesCodebookAndColourTables) {
     g.entry = [](int c, int r, int s) { return uint8_t(c == 0x123 ? (r + s) % 4 : c == 0xABC ? 3 - s : 0); };
     ASSERT_TRUE(WriteFileBytes(folder + "/g.i21", g.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/g.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
-    EXPECT_EQ(b(1, 1), Frame::Colour(0));
-    EXPECT_EQ(b(2, 3), Frame::Colour(3));
-    EXPECT_EQ(b(5, 1), Frame::Colour(3));
-    EXPECT_EQ(b(8, 4), Frame::Colour(0));
+    EXPECT_EQ(Rgb(b, 1, 1), Frame::Colour(0));
+    EXPECT_EQ(Rgb(b, 2, 3), Frame::Colour(3));
+    EXPECT_EQ(Rgb(b, 5, 1), Frame::Colour(3));
+    EXPECT_EQ(Rgb(b, 8, 4), Frame::Colour(0));
 
     // M4 with absent subframes: those stay white, the present ones follow in order.
-    Frame m;
-    m.ic = "M4";
-    m.absent[1] = m.absent[7] = true;
-    m.colours = 5;
-    m.nelut = "00005";
-    m.entry = [](int c, int, int) { return uint8_t(c == 3 ? 9 : c % 4); };
+    const Frame m = FrameWithHoles();
     ASSERT_TRUE(WriteFileBytes(folder + "/m.i21", m.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/m.i21", -23.5f, -47.5f, -22.5f, -46.5f, b, &problem)) << LangToUtf8(problem);
-    EXPECT_EQ(b(256 + 10, 10), 0xFFFFFFu);
-    EXPECT_EQ(b(256 + 10, 256 + 10), 0xFFFFFFu);
-    EXPECT_EQ(b(512 + 10, 10), Frame::Colour(2));
-    EXPECT_EQ(b(768 + 10, 10), 0xFFFFFFu) << "index 9 of 5 colours stays white";
-    EXPECT_EQ(b(10, 1500), Frame::Colour(30 % 4));
+    EXPECT_EQ(Rgb(b, 256 + 10, 10), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(b, 256 + 10, 256 + 10), 0xFFFFFFu);
+    EXPECT_FALSE(Covered(b, 256 + 10, 10)) << "absent: no cover";
+    EXPECT_TRUE(Covered(b, 512 + 10, 10));
+    EXPECT_EQ(Rgb(b, 512 + 10, 10), Frame::Colour(2));
+    EXPECT_EQ(Rgb(b, 768 + 10, 10), 0xFFFFFFu) << "index 9 of 5 colours stays white";
+    EXPECT_FALSE(Covered(b, 768 + 10, 10)) << "transparent: no cover";
+    EXPECT_EQ(Rgb(b, 10, 1500), Frame::Colour(30 % 4));
 
     // An offset word of 64 places the codebook at 77.
     Frame o;
     o.offsetWord = 0x00070040;
     ASSERT_TRUE(WriteFileBytes(folder + "/o.i21", o.Bytes()));
     ASSERT_TRUE(ReadCadrgFrame(folder + "/o.i21", -23.5f, -47.5f, -22.5f, -46.5f, b));
-    EXPECT_EQ(b(256 * 2 + 3, 3), Expected(2));
+    EXPECT_EQ(Rgb(b, 256 * 2 + 3, 3), Expected(2));
 }
 
 TEST(CadrgFrame, StrictOverlapAndFilesThatAreNoFrames) {
@@ -200,10 +223,7 @@ TEST(CadrgFrame, HostileFramesAreRefusedWithAReason) {
 }
 
 TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     // Two frames side by side in the folder, a third over the first in folder "A.B" (searched as
     // a folder, after the folder's own files), a text and a damaged frame.
@@ -230,14 +250,14 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F4.I21"), std::string::npos);
     EXPECT_EQ(ScriptedUi().LastMessageUtf8().find("ABCD.TXT"), std::string::npos);
-    ASSERT_EQ(keep.questions.size(), 1u);
-    EXPECT_EQ(LangToUtf8(keep.questions[0]), "Manter CADRG na imagem ?");
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter CADRG na imagem ?");
     EXPECT_EQ(BusyState, 0);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge.png").isNull());
 
     // Stop while the second frame decodes: the first stays on screen, no prompt.
     frmPic* s = Picture(80, 40, -47, -46.5f, -23, -22.75f);
-    keep.questions.clear();
+    env.keep.questions.clear();
     ScriptedUi().Clear();
     // Once the first frame is on screen, Stop at the third yield after: inside the next decode.
     int after = 0;
@@ -250,16 +270,82 @@ TEST(CadrgMerge, FramesInListOrderTextsSilentDamagedNamedAndStop) {
     ScriptedUi().yieldAction = nullptr;
     EXPECT_EQ(At(s, 20, 5), Frame::Colour(0));
     EXPECT_EQ(At(s, 60, 20), 0x808080u);
-    EXPECT_TRUE(keep.questions.empty());
+    EXPECT_TRUE(env.keep.questions.empty());
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
-    AdrgFolder = saved;
+}
+
+// What a frame does not cover (absent subframes of an M4 frame, transparent colour indexes, the
+// area past the frame) leaves the picture's pixels as they were.
+TEST(CadrgMerge, WhatTheFrameDoesNotCoverStaysAsItWas) {
+    CadrgEnv env;
+    const std::string folder = NewFolder();
+    const Frame m = FrameWithHoles();
+    ASSERT_TRUE(WriteFileBytes(folder + "/M.I21", m.Bytes()));
+    AdrgFolder = folder;
+    // Wider than the frame (to -46.70, the frame ends at -46.75).
+    constexpr int W = 190, H = 160;
+    const double w0 = -47.0, e0 = -46.70, n0 = -22.75, s0 = -23.0;
+    frmPic* pic = Picture(W, H, float(w0), float(e0), float(s0), float(n0));
+    const QImage before = pic->Picture1->screenImage(false).copy();
+    MergeCadrg(0, pic);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    const QImage after = pic->Picture1->screenImage(false);
+    const double px = 0.25 / 1536;  // a frame pixel, degrees
+    int uncovered = 0, kept = 0, drawn = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double lon = w0 + (e0 - w0) * x / (W - 1), lat = n0 + (s0 - n0) * y / (H - 1);
+            const double fx = (lon + 47) / px, fy = (-22.75 - lat) / px;  // frame pixels from its NW corner
+            const int sub = int(fy / 256) * 6 + int(fx / 256);
+            const bool inAbsent = fx >= 0 && fx < 1536 && fy >= 0 && fy < 1536 && (sub == 1 || sub == 7) &&
+                                  std::fmod(fx, 256) > 1 && std::fmod(fx, 256) < 255 && std::fmod(fy, 256) > 1 &&
+                                  std::fmod(fy, 256) < 255;
+            if (inAbsent || fx > 1537) {
+                ++uncovered;
+                kept += after.pixel(x, y) == before.pixel(x, y);
+            } else if (fx > 1 && fx < 1535 && sub == 2) {
+                drawn += after.pixel(x, y) != before.pixel(x, y);
+            }
+        }
+    EXPECT_GT(uncovered, 1000);
+    EXPECT_EQ(kept, uncovered);
+    EXPECT_GT(drawn, 100) << "the present subframes are drawn";
+}
+
+// A tree deeper than the search goes: the frames found are drawn and the message says the search
+// stopped at a bound, with the entries examined. A drive letter lists nothing.
+TEST(CadrgMerge, ATreePastTheBoundStopsWithTheCount) {
+    CadrgEnv env;
+    const std::string folder = NewFolder();
+    Frame f;
+    f.code = [](int, int, int, int) { return 0; };
+    ASSERT_TRUE(WriteFileBytes(folder + "/F1.I21", f.Bytes()));
+    std::string deep = folder + "/";
+    for (int level = 0; level < 18; ++level) deep += "n/";
+    ASSERT_TRUE(WriteFileBytes(deep + "F2.I21", f.Bytes()));
+    AdrgFolder = folder;
+    frmPic* w = Picture(40, 40, -47, -46.75f, -23, -22.75f);
+    ScriptedUi().Clear();
+    MergeCadrg(0, w);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(text.find("parou num limite"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 18 entradas"), std::string::npos) << text;
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(At(w, 20, 20), Frame::Colour(0)) << "what was found is drawn";
+
+    AdrgFolder = "C";
+    env.keep.questions.clear();
+    ScriptedUi().Clear();
+    frmPic* c = Picture(40, 40, -47, -46.75f, -23, -22.75f);
+    MergeCadrg(0, c);
+    EXPECT_EQ(At(c, 20, 20), 0x808080u);
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_EQ(BusyState, 0);
 }
 
 TEST(CadrgMerge, OverTheSampleMapPicture) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     frmPic* w = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::FourCorners, false);
     ASSERT_NE(w, nullptr);
     w->Pictype = pictype::FourCorners;
@@ -295,18 +381,14 @@ TEST(CadrgMerge, OverTheSampleMapPicture) {
     for (int y = 0; y < after.height(); y += 4)
         for (int x = 0; x < after.width(); x += 4) changed += (after.pixel(x, y) != before.pixel(x, y));
     EXPECT_GT(changed, after.width() * after.height() / 16 / 4);
-    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
     ASSERT_FALSE(GrabAndSave(*w->Picture1, "cadrg_merge_sample.png").isNull());
-    AdrgFolder = saved;
 }
 
 // Frames decoded on several threads and warped in list order give the picture, the messages and
 // the question of one thread; Stop on one thread leaves the earlier frames on screen as well.
 TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
-    PictureEnv pics;
-    ScriptedKeep keep;
-    MergeContrast = MergeBrightness = 1;
-    const std::string saved = AdrgFolder;
+    CadrgEnv env;
     const std::string folder = NewFolder();
     // Six overlapping frames (later ones partly over earlier ones) and a damaged one among them.
     for (int i = 0; i < 6; ++i) {
@@ -323,12 +405,12 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     auto run = [&](int threadCount) {
         ScopedWorkerSlots threads(threadCount);
         ScriptedUi().Clear();
-        keep.questions.clear();
+        env.keep.questions.clear();
         frmPic* w = Picture(120, 60, -47, -46.5f, -23, -22.75f);
         MergeCadrg(1, w);
         EXPECT_EQ(ScriptedUi().MessageCount(), 1);
         EXPECT_NE(ScriptedUi().LastMessageUtf8().find("F3A.I21"), std::string::npos);
-        EXPECT_EQ(keep.questions.size(), 1u);
+        EXPECT_EQ(env.keep.questions.size(), 1u);
         return w->Picture1->screenImage(false).copy();
     };
     const QImage one = run(1);
@@ -339,7 +421,7 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     // Stop on one thread while the second frame decodes: the first stays on screen, no prompt.
     ScopedWorkerSlots threads(1);
     frmPic* s = Picture(120, 60, -47, -46.5f, -23, -22.75f);
-    keep.questions.clear();
+    env.keep.questions.clear();
     ScriptedUi().Clear();
     int after = 0;
     const uint32_t before = At(s, 5, 30);
@@ -352,6 +434,5 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     ScriptedUi().yieldAction = nullptr;
     EXPECT_NE(At(s, 5, 30), before);
     EXPECT_EQ(At(s, 115, 30), 0x808080u);
-    EXPECT_TRUE(keep.questions.empty());
-    AdrgFolder = saved;
+    EXPECT_TRUE(env.keep.questions.empty());
 }

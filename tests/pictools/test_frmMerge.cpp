@@ -24,8 +24,11 @@
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/supportlib.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "adrg_fixture.h"
+#include "pictools/adrg.h"
 #include "pictools/frmMerge.h"
 #include "pictools/frmRotate.h"
 #include "pictools/mergehooks.h"
@@ -250,7 +253,9 @@ TEST(MergeDialog, OtherPictureWithPreviewAndFileSourceScreenshots) {
     EXPECT_EQ(env.keep.questions.size(), 1u);
 
     frmMerge files(target);
-    files.Source_Click(1);
+    files.Source[1]->click();  // "Arquivo" checked, as a click leaves it
+    ASSERT_TRUE(files.Source[1]->isChecked());
+    EXPECT_FALSE(files.Source[0]->isChecked());
     files.show();
     EXPECT_TRUE(files.Text2->isVisibleTo(&files));
     const QImage f = files.grab().toImage();
@@ -275,6 +280,53 @@ TEST(MergeDialog, BrowseButtonsGoThroughThePickers) {
     d.Command2_Click();
     EXPECT_EQ(d.Text6->text(), QStringLiteral("keep")) << "a cancelled picker changes nothing";
     d.reject();
+}
+
+// A drive letter, nothing or a root names the whole file tree: "Mostrar" on the ADRG/CADRG source
+// asks for the folder first; Cancel leaves the picture and lists nothing, a chosen folder is used.
+TEST(MergeDialog, AdrgSourceOnTheWholeFileTreeAsksForTheFolder) {
+    DialogEnv env;
+    const std::string saved = AdrgFolder;
+    const std::string root = TempDir() + "/Área de Trabalho/merge-root";
+    QDir().mkpath(PathToQ(root));
+    QFile::remove(PathToQ(root + "/raiz"));
+    QFile::link(QStringLiteral("/"), PathToQ(root + "/raiz"));
+    for (const std::string& folder : {std::string("C"), std::string("c:"), std::string(""), std::string("/"), root + "/raiz"})
+        for (int cadrg : {0, 1}) {
+            SCOPED_TRACE(folder + (cadrg ? " CADRG" : " ADRG"));
+            frmPic* p = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+            const QImage before = p->Picture1->screenImage(false).copy();
+            frmMerge d(p);
+            d.Source_Click(6);
+            d.Text6->setText(ToQ(folder));
+            d.Check2->setChecked(cadrg == 1);
+            d.Apply_Click();
+            ScriptedUi().Clear();
+            ScriptedUi().fileAnswers = {""};
+            d.Dispatch();
+            ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+            EXPECT_EQ(ScriptedUi().prompts[0].kind, "folder");
+            EXPECT_TRUE(p->Picture1->screenImage(false) == before);
+            EXPECT_TRUE(env.keep.questions.empty());
+            EXPECT_EQ(BusyState, 0);
+        }
+    // A folder chosen in the picker is merged from.
+    if (!Support().IsLoaded()) Support().Load(std::string(VANTREL_BIN_DIR) + "/");
+    const std::string data = TempDir() + "/Área de Trabalho/merge-adrg";
+    ASSERT_TRUE(test::adrg::Distribution{}.Write(data));
+    frmPic* p = Picture(2, 64, 64, qRgb(9, 9, 9), -47, -46, -23, -22);
+    frmMerge d(p);
+    d.Source_Click(6);
+    d.Text6->setText(QStringLiteral("C"));
+    d.Check2->setChecked(false);
+    d.Apply_Click();
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {data};
+    d.Dispatch();
+    EXPECT_EQ(AdrgFolder, data);
+    EXPECT_EQ(p->Picture1->screenImage(false).pixel(10, 10) & 0xFFFFFF, test::adrg::Distribution::TileColour(0));
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+    AdrgFolder = saved;
 }
 
 TEST(RotateDialog, RefusesABoxWithoutANumberAndClamps) {

@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
+#include "gdaltools.h"
 #include "scriptedkeep.h"
 #include "testpaths.h"
 
@@ -249,6 +252,10 @@ TEST(PictureMerge, FileMergeInNameOrderSkippingWhatDoesNotServe) {
     MergeImageFiles(dst, 0);
     EXPECT_EQ(At(dst, 5, 20), qRgb(0, 200, 0) & 0xFFFFFF) << "B.png after a.png";
     EXPECT_EQ(At(dst, 35, 20), qRgb(200, 0, 0) & 0xFFFFFF);
+    // B.png's last column is centred on -43.5 and reaches half a pixel (1/36 degree) further:
+    // target column 20 (-43.487) lies on it, column 21 (-43.462) past it.
+    EXPECT_EQ(At(dst, 20, 20), qRgb(0, 200, 0) & 0xFFFFFF);
+    EXPECT_EQ(At(dst, 21, 20), qRgb(200, 0, 0) & 0xFFFFFF);
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter imagem mesclada na imagem ?");
     EXPECT_EQ(BusyState, 0);
@@ -294,12 +301,17 @@ TEST(PictureGeometry, RotationStretchKeepsTheAreaAndTurnsTheContent) {
     EXPECT_EQ(twice->Picture1->PixelWidth(), 80);
     EXPECT_EQ(twice->Picture1->PixelHeight(), 40);
     EXPECT_EQ(twice->Pictype, pictype::FourCorners);
+    // Angle 0 gives the source's own corners at every factor, and every pixel shows the source.
     EXPECT_NEAR(twice->lon1, -44, 1e-4);
-    EXPECT_NEAR(twice->lon3, -43, 0.03);
+    EXPECT_NEAR(twice->lon3, -43, 1e-4);
     EXPECT_NEAR(twice->lat1, -22, 1e-4);
-    EXPECT_NEAR(twice->lat3, -23, 0.06);
+    EXPECT_NEAR(twice->lat3, -23, 1e-4);
     EXPECT_EQ(At(twice, 70, 20), qRgb(9, 9, 9) & 0xFFFFFF);
     EXPECT_EQ(At(twice, 5, 20), qRgb(255, 0, 0) & 0xFFFFFF);
+    int white = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) white += At(twice, x, y) == 0xFFFFFFu;
+    EXPECT_EQ(white, 0) << "no white row or column";
 
     ActivateForTest(src);
     FitRotatePicture(90, 1);
@@ -405,4 +417,218 @@ TEST(PictureMerge, AnImageFileOverTheSampleMapPicture) {
     const std::string dir = std::string(VANTREL_BUILD_DIR) + "/test-artifacts/pictools";
     QDir().mkpath(PathToQ(dir));
     EXPECT_TRUE(map->Picture1->grab().toImage().save(PathToQ(dir + "/picture_merge_sample.png")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placement against gdalwarp. Both pictures' corners are their corner pixels' centres; GDAL gets
+// the same georeference as edges (half a pixel further out) or as ground control points at the
+// corner pixels' centres. A pixel-coded source (pixel i, j holds the number 1 + i + j Ws as its
+// colour) shows which source pixel each target pixel took.
+
+namespace {
+
+struct Geo {
+    double lon[4], lat[4];  // corners 1..4 (upper-left, upper-right, lower-right, lower-left)
+};
+
+Geo Axis(double w, double e, double s, double n) { return {{w, e, e, w}, {n, n, s, s}}; }
+
+uint32_t Code(int i, int j, int ws) { return static_cast<uint32_t>(1 + i + j * ws); }
+
+std::string SideFile(int kind, const Geo& g) {
+    std::string t = std::to_string(kind) + "\r\n";
+    for (int k = 0; k < 4; ++k) {
+        char b[96];
+        std::snprintf(b, sizeof b, "%.9g,%.9g\r\n", g.lon[k], g.lat[k]);
+        t += b;
+    }
+    return t;
+}
+
+// The source as a GeoTIFF GDAL reads: kind 1 by its edges, kind 2 by four control points and an
+// affine fit (the corners form a parallelogram).
+bool GdalSource(const std::string& png, const std::string& tif, int ws, int hs, int kind, const Geo& g) {
+    using namespace vantrel::test::gdal;
+    bool ok = false;
+    if (kind == 1) {
+        const double dx = (g.lon[1] - g.lon[0]) / (ws - 1), dy = (g.lat[0] - g.lat[3]) / (hs - 1);
+        Run("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", Num(g.lon[0] - dx / 2), Num(g.lat[0] + dy / 2),
+                               Num(g.lon[1] + dx / 2), Num(g.lat[3] - dy / 2), png, tif},
+            &ok);
+    } else {
+        const double px[4] = {0.5, ws - 0.5, ws - 0.5, 0.5}, py[4] = {0.5, 0.5, hs - 0.5, hs - 0.5};
+        std::vector<std::string> args{"-q", "-a_srs", "EPSG:4326"};
+        for (int k = 0; k < 4; ++k)
+            for (const std::string& v : {std::string("-gcp"), Num(px[k]), Num(py[k]), Num(g.lon[k]), Num(g.lat[k])})
+                args.push_back(v);
+        args.push_back(png);
+        args.push_back(tif);
+        Run("gdal_translate", args, &ok);
+    }
+    return ok;
+}
+
+// gdalwarp of the source onto the target's grid (wt x ht, kind 1 corners t).
+QImage GdalWarp(const std::string& tif, const std::string& out, const Geo& t, int wt, int ht, const char* method) {
+    using namespace vantrel::test::gdal;
+    const double dx = (t.lon[1] - t.lon[0]) / (wt - 1), dy = (t.lat[0] - t.lat[3]) / (ht - 1);
+    bool ok = false;
+    Run("gdalwarp", {"-q", "-overwrite", "-order", "1", "-r", method, "-wo", "INIT_DEST=0", "-t_srs", "EPSG:4326", "-te",
+                     Num(t.lon[0] - dx / 2), Num(t.lat[3] - dy / 2), Num(t.lon[1] + dx / 2), Num(t.lat[0] + dy / 2),
+                     "-ts", std::to_string(wt), std::to_string(ht), tif, out},
+        &ok);
+    return ok ? vantrel::test::gdal::ReadRaster(out) : QImage();
+}
+
+frmPic* Target(int w, int h, const Geo& t) {
+    frmPic* win = Picture(1, w, h, qRgb(0, 0, 0), 0, 0, 0, 0);
+    win->lon1 = float(t.lon[0]), win->lon2 = float(t.lon[1]), win->lon3 = float(t.lon[2]), win->lon4 = float(t.lon[3]);
+    win->lat1 = float(t.lat[0]), win->lat2 = float(t.lat[1]), win->lat3 = float(t.lat[2]), win->lat4 = float(t.lat[3]);
+    return win;
+}
+
+}  // namespace
+
+TEST(PictureMergePlacement, ImageFilesTakeTheSourcePixelGdalwarpNearTakes) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate, gdalwarp (gdal-bin) are not installed";
+    struct Case {
+        const char* what;
+        int kind;
+        Geo source;
+        int factor;  // target pixels per source pixel, about
+    } cases[] = {
+        {"kind 1 at 2x", 1, Axis(-44, -43.125, -22.6875, -22), 2},
+        {"kind 1 at 10x", 1, Axis(-44, -43.125, -22.6875, -22), 10},
+        // Turned by about 20 degrees: corner 1 at (-44, -22), across (+0.82, -0.3), down (+0.25, +0.65).
+        {"kind 2 turned", 2, {{-44, -43.18, -42.93, -43.75}, {-22, -22.3, -22.95, -22.65}}, 3},
+    };
+    constexpr int Ws = 23, Hs = 17;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeEnv env;
+        QImage img(Ws, Hs, QImage::Format_RGB32);
+        for (int j = 0; j < Hs; ++j)
+            for (int i = 0; i < Ws; ++i) img.setPixel(i, j, 0xFF000000u | Code(i, j, Ws));
+        const std::string png = env.folder + "/codes.png";
+        ASSERT_TRUE(img.save(PathToQ(png)));
+        env.Write("codes.dat", SideFile(c.kind, c.source));
+        ASSERT_TRUE(GdalSource(png, env.folder + "/codes.tif", Ws, Hs, c.kind, c.source));
+        // A target reaching past the source on every side, its corners between source pixels.
+        double w = 1e9, e = -1e9, s = 1e9, n = -1e9;
+        for (int k = 0; k < 4; ++k) {
+            w = std::min(w, c.source.lon[k]), e = std::max(e, c.source.lon[k]);
+            s = std::min(s, c.source.lat[k]), n = std::max(n, c.source.lat[k]);
+        }
+        const Geo t = Axis(w - 0.0137, e + 0.0211, s - 0.0173, n + 0.0093);
+        const int wt = c.factor * Ws + 7, ht = c.factor * Hs + 5;
+        const QImage ref = GdalWarp(env.folder + "/codes.tif", env.folder + "/near.tif", t, wt, ht, "near");
+        ASSERT_EQ(ref.width(), wt);
+        MergePath = env.folder;
+        MergeFilter = "*.png";
+        PngWhiteTransparent = false;
+        frmPic* dst = Target(wt, ht, t);
+        MergeImageFiles(dst, 0);
+        int compared = 0, same = 0, notAdjacent = 0;
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < wt; ++x) {
+                const uint32_t a = At(dst, x, y), b = ref.pixel(x, y) & 0xFFFFFF;
+                if (a == 0 && b == 0) continue;
+                ++compared;
+                if (a == b) {
+                    ++same;
+                    continue;
+                }
+                // A tie: the two pixels are neighbours, or one merge put the edge pixel where the
+                // other put none.
+                if (a == 0 || b == 0) continue;
+                const int ia = int(a - 1) % Ws, ja = int(a - 1) / Ws, ib = int(b - 1) % Ws, jb = int(b - 1) / Ws;
+                if (std::abs(ia - ib) > 1 || std::abs(ja - jb) > 1) ++notAdjacent;
+            }
+        EXPECT_GT(compared, Ws * Hs * c.factor * c.factor / 2);
+        EXPECT_GE(same, compared * 0.999) << same << " of " << compared;
+        EXPECT_EQ(notAdjacent, 0);
+    }
+}
+
+TEST(PictureMergePlacement, PicturesSampledBilinearlyAsGdalwarpDoes) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate, gdalwarp (gdal-bin) are not installed";
+    struct Case {
+        const char* what;
+        int kind;
+        Geo source;
+    } cases[] = {
+        {"kind 1", 1, Axis(-44, -43.125, -22.6875, -22)},
+        {"kind 2 turned", 2, {{-44, -43.18, -42.93, -43.75}, {-22, -22.3, -22.95, -22.65}}},
+    };
+    constexpr int Ws = 29, Hs = 21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeEnv env;
+        frmPic* src = Picture(int16_t(c.kind), Ws, Hs, qRgb(0, 0, 0), 0, 0, 0, 0);
+        src->lon1 = float(c.source.lon[0]), src->lon2 = float(c.source.lon[1]);
+        src->lon3 = float(c.source.lon[2]), src->lon4 = float(c.source.lon[3]);
+        src->lat1 = float(c.source.lat[0]), src->lat2 = float(c.source.lat[1]);
+        src->lat3 = float(c.source.lat[2]), src->lat4 = float(c.source.lat[3]);
+        QImage& img = src->Picture1->image();
+        for (int j = 0; j < Hs; ++j)
+            for (int i = 0; i < Ws; ++i)
+                img.setPixel(i, j, qRgb(int(128 + 100 * std::sin(i * 0.9) * std::cos(j * 0.7)), (i * 37 + j * 91) % 256,
+                                        int(128 + 120 * std::cos(i * 0.5 + j * 1.3))));
+        src->PicSet();
+        const std::string png = env.folder + "/smooth.png";
+        ASSERT_TRUE(img.save(PathToQ(png)));
+        ASSERT_TRUE(GdalSource(png, env.folder + "/smooth.tif", Ws, Hs, c.kind, c.source));
+        double w = 1e9, e = -1e9, s = 1e9, n = -1e9;
+        for (int k = 0; k < 4; ++k) {
+            w = std::min(w, c.source.lon[k]), e = std::max(e, c.source.lon[k]);
+            s = std::min(s, c.source.lat[k]), n = std::max(n, c.source.lat[k]);
+        }
+        const Geo t = Axis(w + 0.0137, e - 0.0211, s + 0.0173, n - 0.0093);
+        const int wt = 2 * Ws + 3, ht = 2 * Hs + 1;
+        const QImage ref = GdalWarp(env.folder + "/smooth.tif", env.folder + "/bilinear.tif", t, wt, ht, "bilinear");
+        ASSERT_EQ(ref.width(), wt);
+        frmPic* dst = Target(wt, ht, t);
+        MergePicture(src, dst, 0, false, false);
+        // Off the edges: target pixels whose source position lies a pixel or more inside.
+        const PictureGeoref g = src->Georef();
+        int compared = 0, worst = 0;
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < wt; ++x) {
+                const double lon = t.lon[0] + (t.lon[1] - t.lon[0]) * x / (wt - 1);
+                const double lat = t.lat[0] + (t.lat[3] - t.lat[0]) * y / (ht - 1);
+                float sx = 0, sy = 0;
+                LatLonToPixelExact(g, float(lon), float(lat), sx, sy);
+                if (!(sx >= 1 && sx <= Ws - 2 && sy >= 1 && sy <= Hs - 2)) continue;
+                ++compared;
+                const QRgb a = At(dst, x, y), b = ref.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_GT(compared, wt * ht / 3);
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST(PictureMergePlacement, OnePixelSourcesAndTargetsAndCornersBeyondNumbers) {
+    MergeEnv env;
+    // A 1 x 1 source (its corners one point) over a 5 x 5 target: no crash, nothing read outside.
+    frmPic* one = Picture(1, 1, 1, qRgb(200, 10, 10), -44, -44, -22, -22);
+    frmPic* dst = Picture(1, 5, 5, qRgb(9, 9, 9), -44, -43, -23, -22);
+    MergePicture(one, dst, 0, false, false);
+    // Corners 1e30 and NaN: nothing drawn, no crash.
+    for (float bad : {1e30f, std::nanf("")}) {
+        frmPic* src = Picture(1, 8, 8, qRgb(200, 10, 10), -44, -43, -23, -22);
+        src->lon2 = bad;
+        frmPic* t = Picture(1, 6, 6, qRgb(9, 9, 9), -44, -43, -23, -22);
+        MergePicture(src, t, 0, false, false);
+        SUCCEED();
+    }
+    // A 1 x 1 target on a source pixel's centre takes that pixel.
+    frmPic* src = Picture(1, 4, 4, qRgb(0, 0, 0), -44, -43, -23, -22);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) src->Picture1->image().setPixel(i, j, qRgb(10 * i, 10 * j, 77));
+    src->PicSet();
+    frmPic* dot = Picture(1, 1, 1, qRgb(9, 9, 9), -43 - 1.0f / 3, -43 - 1.0f / 3, -22 - 1.0f / 3, -22 - 1.0f / 3);
+    MergePicture(src, dot, 0, false, true);
+    EXPECT_EQ(At(dot, 0, 0), qRgb(20, 10, 77) & 0xFFFFFF);
 }

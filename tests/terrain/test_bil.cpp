@@ -439,6 +439,29 @@ TEST_F(BilTest, FindFrameFilesOrderAndRules) {
     EXPECT_EQ(stopped, std::vector<std::string>{""});
 }
 
+// The search is bounded in depth and in entries, and says so with the entries it examined.
+TEST_F(BilTest, FindFrameFilesIsBounded) {
+    std::string deep = dir + "deep/";
+    for (int level = 0; level < 20; ++level) {
+        ASSERT_TRUE(test::WriteFileBytes(deep + "f" + std::to_string(level) + ".bil", "x"));
+        deep += "d/";
+    }
+    std::vector<std::string> list;
+    FrameSearchReport report;
+    FindFrameFiles(dir + "deep", list, &report);
+    EXPECT_TRUE(report.boundReached);
+    EXPECT_EQ(list.size(), 1u + 17u) << "the folder and 16 levels below it";
+    EXPECT_EQ(report.examined, 34);
+    FindFrameFiles(dir + "deep", list, &report, {30, 7});
+    EXPECT_TRUE(report.boundReached);
+    EXPECT_EQ(report.examined, 7);
+    std::vector<std::string> whole;
+    FindFrameFiles(dir + "deep", whole, &report, {30, 1000});
+    EXPECT_FALSE(report.boundReached);
+    EXPECT_EQ(whole.size(), 21u);
+    EXPECT_EQ(report.examined, 39);
+}
+
 // Cross-check against GDAL (tests/terrain/data/bil_gdal.txt): a signed 16-bit raster of 40 x 30
 // samples of 1/32 degree, first centre at 46.96875W 23.03125S, read onto a map of 47W..45.75W,
 // 24S..23S with 41 x 33 cells, so that grid cell (gx, gy) lies on the centre of raster column
