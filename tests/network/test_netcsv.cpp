@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "regionallocale.h"
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
@@ -54,12 +55,8 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     ASSERT_TRUE(test::WriteFileBytes(path, bytes));
 }
 
-// Sets the default locale for one scope.
-struct ScopedLocale {
-    QLocale saved;
-    explicit ScopedLocale(const QLocale& l) { QLocale::setDefault(l); }
-    ~ScopedLocale() { QLocale::setDefault(saved); }
-};
+// Sets the regional number format for one scope.
+using ScopedLocale = test::RegionalLocaleScope;
 
 // 3 networks, 4 units, 2 systems with values in every kind of field.
 NetworkData SampleNetwork() {
