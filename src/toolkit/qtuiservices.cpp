@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -143,16 +144,15 @@ std::unique_ptr<QFileDialog> MakeFileDialog(const std::string& title, const QStr
     // Qt's own dialog, whose model the texts above can serve.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
     dlg->setProxyModel(new FileTextsModel(dlg.get()));
-    // The detail columns fit what they show once a folder has been read.
+    // The detail columns fit what they show whenever entries come in or a folder has been read
+    // (the reading runs on Qt's own thread, and may end before the dialog is shown).
     QFileDialog* d = dlg.get();
-    QObject::connect(d, &QFileDialog::directoryEntered, d, [d](const QString&) {
-        if (auto* files = d->findChild<QFileSystemModel*>())
-            QObject::connect(files, &QFileSystemModel::directoryLoaded, d, [d](const QString&) { FitFileDialogColumns(*d); },
-                             Qt::UniqueConnection);
-    });
+    auto fitSoon = [d] { QTimer::singleShot(0, d, [d] { FitFileDialogColumns(*d); }); };
     if (auto* files = d->findChild<QFileSystemModel*>())
-        QObject::connect(files, &QFileSystemModel::directoryLoaded, d, [d](const QString&) { FitFileDialogColumns(*d); },
-                         Qt::UniqueConnection);
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, d, fitSoon);
+    QObject::connect(d->proxyModel(), &QAbstractItemModel::rowsInserted, d, fitSoon);
+    QObject::connect(d->proxyModel(), &QAbstractItemModel::layoutChanged, d, fitSoon);
+    QObject::connect(d, &QFileDialog::directoryEntered, d, fitSoon);
     return dlg;
 }
 

@@ -84,7 +84,7 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
     EXPECT_TRUE(folderRow);
     const QImage shot = dlg->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    test::SaveArtifact(shot, "qtdialogs/file_dialog.png");
+    EXPECT_TRUE(test::SaveArtifact(shot, "qtdialogs_file_dialog.png"));
     dlg->hide();
 
     const std::unique_ptr<QMessageBox> box = MakeMessageBox(L("Gravar as alterações ?"), mb::YesNoCancel + mb::Question, "Vantrel");
@@ -98,7 +98,7 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
     }
     buttons.sort();
     EXPECT_EQ(buttons, QStringList({QStringLiteral("Cancelar"), QStringLiteral("Não"), QStringLiteral("Sim")}));
-    test::SaveArtifact(box->grab().toImage(), "qtdialogs/message_box.png");
+    EXPECT_TRUE(test::SaveArtifact(box->grab().toImage(), "qtdialogs_message_box.png"));
     box->hide();
     QLocale::setDefault(QLocale::c());
 }

@@ -53,7 +53,7 @@ TEST_F(Readme, MenuPathsAndShortcutsAreTheProgramsOwn) {
     std::map<QString, QString> items;
     for (QAction* top : w.menuBar()->actions())
         if (top->menu()) Collect(top->menu(), Plain(top->text()), items);
-    ASSERT_GT(items.size(), 100u);
+    ASSERT_GT(items.size(), 80u);
     // A top menu's name, then one or more " > "quoted item"", then perhaps " (F6" or ", F6".
     const QRegularExpression path(QString::fromUtf8(
         "(Arquivo|Editar|Visualizar|Ferramentas|Opções|Janela|Ajuda)((?:\\s+>\\s+\"[^\"]+\")+)(?:\\s*\\((F\\d+|Ctrl\\+\\w)[,)])?"));

@@ -544,7 +544,7 @@ TEST(CsvWrite, FailureIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(WriteCsvNetwork(folder + "Rede.csv"), CsvWriteResult::Failed);
     SetCsvSeparatorDialog(nullptr);
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
-    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(std::strerror(EISDIR)), std::string::npos)
+    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(test::ReasonText(EISDIR)), std::string::npos)
         << test::ScriptedUi().LastMessageUtf8();
     EXPECT_EQ(SetBytes(folder), old);
     EXPECT_EQ(Lines(old[0]).size(), 14u);
@@ -591,7 +591,7 @@ TEST(CsvWrite, FullDiskKeepsTheOldFiveFilesByteForByte) {
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
     const std::string message = test::ScriptedUi().LastMessageUtf8();
     EXPECT_NE(message.find("Erro ao gravar o arquivo " + folder + "Rede_Unit.csv"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find(test::ReasonText(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(message.find("Unknown error"), std::string::npos) << message;
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }

@@ -59,6 +59,8 @@ bool SaveArtifact(const QImage& image, const std::string& name);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Reads a whole file ("" when missing).
 std::string ReadFileBytes(const std::string& path);
+// The reason the program's messages give for an error number (SystemErrorText), as UTF-8.
+std::string ReasonText(int code);
 // The bytes of a width x height 24-bit BMP written from the format's description (bottom-up rows
 // padded to 4 bytes with zeros); rgb(x, row) gives 0xRRGGBB of the pixel in file row `row`
 // (row 0 is the bottom one).
