@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -90,6 +91,30 @@ std::string FormatSignedLocale(double x, const std::string& pattern) {
 }
 
 std::string SystemErrorText(int code) {
+    // The reasons a user meets most, in the program's language; the system's text for the rest.
+    static constexpr struct {
+        int code;
+        const char* text;
+    } kReasons[] = {
+        {ENOSPC, "Não há espaço livre no disco"},
+        {EACCES, "Permissão negada"},
+        {EPERM, "Operação não permitida"},
+        {ENOENT, "Arquivo ou pasta inexistente"},
+        {EROFS, "Sistema de arquivos somente para leitura"},
+        {EISDIR, "É uma pasta"},
+        {ENOTDIR, "Não é uma pasta"},
+        {EEXIST, "O arquivo já existe"},
+        {EDQUOT, "Cota de disco excedida"},
+        {EFBIG, "Arquivo grande demais"},
+        {EIO, "Erro de entrada e saída"},
+        {ENAMETOOLONG, "Nome de arquivo longo demais"},
+        {EBUSY, "Dispositivo ou recurso ocupado"},
+        {ECONNREFUSED, "Conexão recusada"},
+        {ETIMEDOUT, "Tempo de conexão esgotado"},
+    };
+    for (const auto& r : kReasons)
+        if (r.code == code) return Utf8ToLang(r.text);
+    if (code <= 0) return {};
     const char* msg = std::strerror(code);
     if (!msg || !*msg) return {};
     const std::string text = msg;

@@ -30,8 +30,10 @@ std::string EscapeXml(std::string_view text);
 std::string FormatSigned(double x, const std::string& pattern);
 // The same with the regional decimal separator (display texts built with number pictures).
 std::string FormatSignedLocale(double x, const std::string& pattern);
-// The system's message text for an error number (errno value), as a language text without line
-// end; "" when the system has no text for it.
+// The reason an error number (errno value) stands for, as a language text without line end: in
+// Portuguese for the common ones (disk full, permission, missing file, read-only, folder, quota,
+// too large, input/output, name too long, busy, connection refused or timed out), the system's
+// text for the others; "" for 0, a negative number or one the system has no text for.
 std::string SystemErrorText(int code);
 
 // ---- Files ----

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace vantrel {
 
@@ -160,16 +161,27 @@ std::string PlainNumber(float v) {
     return b;
 }
 
+namespace {
+std::optional<QLocale> g_regional;
+}  // namespace
+
+QLocale RegionalLocale() { return g_regional ? *g_regional : QLocale::system(); }
+
+void SetRegionalLocale(const QLocale* locale) {
+    if (locale) g_regional = *locale;
+    else g_regional.reset();
+}
+
 std::string SingleText(float value) {
     if (!std::isfinite(value)) return "0";
-    QLocale loc = QLocale();
+    QLocale loc = RegionalLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return FromQ(loc.toString(static_cast<double>(value), 'G', 7));
 }
 
 std::string SingleTextExact(float value) {
     if (!std::isfinite(value)) return "0";
-    QLocale loc = QLocale();
+    QLocale loc = RegionalLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text;
     for (int digits = 7; digits <= 9; ++digits) {
@@ -181,7 +193,7 @@ std::string SingleTextExact(float value) {
 }
 
 std::string FormatNumberLocale(double x, const std::string& pattern) {
-    const QString dp = QLocale().decimalPoint();
+    const QString dp = RegionalLocale().decimalPoint();
     return FormatWith(x, pattern, dp.isEmpty() ? '.' : dp.at(0).toLatin1());
 }
 
@@ -189,7 +201,7 @@ double ParseLocaleNumber(const std::string& text, bool* ok) {
     bool good = false;
     const QString t = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed();
     // A group separator is refused: "2,125" under a "." locale is no number, not 2125.
-    QLocale regional = QLocale();
+    QLocale regional = RegionalLocale();
     regional.setNumberOptions(regional.numberOptions() | QLocale::RejectGroupSeparator);
     double v = regional.toDouble(t, &good);
     if (!good) {

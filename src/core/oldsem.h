@@ -1,6 +1,8 @@
 #pragma once
 // Numeric conversions with the rules the program's files and texts were written with:
 // whole-number conversions round halves to even; Int floors; Fix truncates toward zero.
+#include <QLocale>
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -30,8 +32,13 @@ double Fix(double x);
 // or a scientific one ("0.00E+0": 1.00E+4).
 // The decimal separator is "."; digits round halves to even at the last place shown.
 std::string FormatNumber(double x, const std::string& pattern);
-// The same with the user's regional decimal separator (the default QLocale, which follows the
-// system unless the program or a test sets another).
+// The user's regional number format: the system's (LANG, LC_ALL, LC_NUMERIC), whatever default
+// locale the program sets for the texts of Qt's own dialogs.
+QLocale RegionalLocale();
+// Puts locale in the place of the system's for RegionalLocale (tests); null gives the system's back.
+void SetRegionalLocale(const QLocale* locale);
+
+// The same with the user's regional decimal separator (RegionalLocale).
 std::string FormatNumberLocale(double x, const std::string& pattern);
 // A 32-bit float as number text with up to 7 significant digits and the user's regional decimal
 // separator, no group separator ("45,5", "1000", "1,234568E+07"); "0" for a value that is no number.

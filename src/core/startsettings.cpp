@@ -1,5 +1,6 @@
 #include "core/startsettings.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QString>
 
@@ -119,6 +120,16 @@ void DeriveUserAgent(const SettingTarget&) {
 void DeriveGpsStatus(const SettingTarget&) {
     if (GPSstatus & 2) GPSstatus -= 2;  // a log replay never resumes after a restart
 }
+// A data folder stored as a bare drive letter (the old default) or empty reads as the folder it
+// stands for on this system.
+void DeriveDataFolder(const SettingTarget& target) {
+    if (auto p = std::get_if<std::string*>(&target)) **p = DataFolderSetting(**p, false);
+}
+template <int Layer>
+void DeriveLayerFolder(const SettingTarget& target) {
+    const bool srtm = Val(GetSettingValue("DATASOURCE" + std::to_string(Layer), Layer == 0 ? "1" : "")) == 1;
+    if (auto p = std::get_if<std::string*>(&target)) **p = DataFolderSetting(**p, srtm);
+}
 void DeriveMerge(const SettingTarget&) {
     MergeContrast = 1.0f;
     MergeBrightness = 1.0f;
@@ -150,8 +161,8 @@ std::vector<StartSetting> BuildTable() {
     add(m, "LandCoverIcon", D::Text, "True", K::Flag, &ShowLandCoverIcon);
     add(m, "LandHeightFile", D::ProgramFolder, "/landheight.dat", K::Path, U);
     add(m, "LastProject", D::Text, "Default.net", K::Path, &NetFileName);
-    add(m, "AdrgDrive", D::Text, "C", K::Path, &AdrgFolder);
-    add(m, "ObjectDrive", D::Text, "C", K::Path, &ObjectFolder);
+    add(m, "AdrgDrive", D::Text, "", K::Path, &AdrgFolder, DeriveDataFolder);
+    add(m, "ObjectDrive", D::Text, "", K::Path, &ObjectFolder, DeriveDataFolder);
     add(m, "OpenStreetMapPath", D::Text, "", K::Path, &OpenStreetMapFolder);
     clampInt(m, "OpenStreetMapSave", "0", 0, 2, &OpenStreetMapMode);
     add(m, "NationalMapPath", D::Text, "", K::Path, &NationalMapFolder);
@@ -207,10 +218,13 @@ std::vector<StartSetting> BuildTable() {
     add(m, "SetSlave", D::Text, "False", K::Flag, &SlaveAimsAtMaster);
     add(m, "MergePath", D::ProgramFolder, "", K::Path, &MergePath);
     add(m, "MergeFilter", D::Text, "*.png", K::Text, &MergeFilter, DeriveMerge);
+    static constexpr void (*kLayerFolder[5])(const SettingTarget&) = {DeriveLayerFolder<0>, DeriveLayerFolder<1>,
+                                                                       DeriveLayerFolder<2>, DeriveLayerFolder<3>,
+                                                                       DeriveLayerFolder<4>};
     for (int layer = 0; layer < 5; ++layer) {
         const std::string n = std::to_string(layer);
         add(m, "DATASOURCE" + n, D::Text, layer == 0 ? "1" : "", K::NumInt, U);
-        add(m, "DRV" + n, D::Text, "C", K::Path, U);
+        add(m, "DRV" + n, D::Text, "", K::Path, U, kLayerFolder[layer]);
     }
     add(m, "IGNMIS", D::Text, "False", K::Flag, U);
 
@@ -292,6 +306,22 @@ std::map<std::string, SettingTarget>& Bindings() {
     return b;
 }
 }  // namespace
+
+bool IsBareDriveText(const std::string& text) {
+    size_t b = text.find_first_not_of(" \t");
+    if (b == std::string::npos) return true;
+    const size_t e = text.find_last_not_of(" \t");
+    const std::string t = text.substr(b, e - b + 1);
+    const bool letter = (t[0] >= 'A' && t[0] <= 'Z') || (t[0] >= 'a' && t[0] <= 'z');
+    if (!letter) return false;
+    return t.size() == 1 || (t.size() == 2 && t[1] == ':') || (t.size() == 3 && t[1] == ':' && (t[2] == '\\' || t[2] == '/'));
+}
+
+std::string DataFolderSetting(const std::string& stored, bool srtmLayer) {
+    if (!IsBareDriveText(stored)) return stored;
+    if (srtmLayer && !IsBareDriveText(SrtmLocalFolder)) return SrtmLocalFolder;
+    return PathFromQ(QDir::homePath());
+}
 
 bool BindStartSetting(const std::string& key, SettingTarget target) {
     for (const StartSetting& row : StartSettingsTable()) {

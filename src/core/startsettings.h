@@ -193,6 +193,14 @@ struct StartSetting {
     SettingsBatch batch;
 };
 
+// True when text is empty or a bare drive letter ("C", "C:", "C:\", "C:/", blanks around), the old
+// defaults of the data folders, which name no folder here.
+bool IsBareDriveText(const std::string& text);
+// The folder a data-folder setting (a database layer, ADRG, objects) stands for: the stored text
+// itself, unless IsBareDriveText: then, for an SRTM layer with a local SRTM folder set
+// (SRTMlocalPath), that folder, else the home folder.
+std::string DataFolderSetting(const std::string& stored, bool srtmLayer);
+
 // Every setting of the start-up, in reading order.
 const std::vector<StartSetting>& StartSettingsTable();
 // The default text of a row as GetSettingValue receives it.

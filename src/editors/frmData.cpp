@@ -338,13 +338,13 @@ void frmData::Form_Load() {
     for (int layer = 0; layer < kLayers; ++layer) {
         const size_t i = static_cast<size_t>(layer);
         const std::string n = std::to_string(layer);
-        SourceFolders[i] = GetSettingPath("DRV" + n, "C");
-        SetText(Text7(layer), PathToQ(SourceFolders[i]));
         QComboBox* c = Combo1(layer);
         for (int k = 0; k < 6; ++k) ListAdd(c, k == 0 ? L(kSourceNames[k]) : std::string(kSourceNames[k]));
         // The start-up's default: the lowest layer is SRTM, the others none.
         const double stored = Val(GetSettingValue("DATASOURCE" + n, layer == 0 ? "1" : "0"));
         SourceTypes[i] = static_cast<int16_t>(std::clamp(RoundHalfEven(std::isfinite(stored) ? stored : 0), 0.0, 5.0));
+        SourceFolders[i] = DataFolderSetting(GetSettingPath("DRV" + n, ""), SourceTypes[i] == 1);
+        SetText(Text7(layer), PathToQ(SourceFolders[i]));
         SetListIndex(c, SourceTypes[i]);
     }
     updatelh();

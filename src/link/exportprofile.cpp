@@ -55,7 +55,7 @@ std::string TPlus(double x) { return (x >= 0 ? " " : "") + T(x); }
 
 // The print form with the regional separator: a blank, the shortest form, a blank.
 std::string P(double x) {
-    QLocale loc;
+    QLocale loc = RegionalLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return " " + FromQ(loc.toString(x, 'g', 15)) + " ";
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -830,11 +831,17 @@ void frmLink::ProfileView(int listPos) {
     Frame3->setTitle(ToQ(ShowCoordinates ? RxFrameTitle + LatDmsTenths + " " + LonDmsTenths : RxFrameTitle));
     LinkNet = listPos < static_cast<int>(NetChoices.size()) ? NetChoices[static_cast<size_t>(listPos)] : 0;
     ComputeLinkDetails(*Picture1, TxUnit, RxUnit, LinkNet);
-    if (LinkNet > 0) {
+    // Without a profile (no map, a unit off it) nothing of the path is known: the values that
+    // come from it stay empty, and the picture says what is missing.
+    const bool profiled = PathProfile[1] >= 1 && std::isfinite(Propagation.Frequency) && Propagation.Frequency > 0;
+    RequiredField = std::numeric_limits<float>::quiet_NaN();
+    if (LinkNet > 0 && profiled) {
         if (const SystemRecord* sb = MemberSystemOf(LinkNet, RxUnit))
             RequiredField = static_cast<float>(MemberLineLoss(LinkNet, RxUnit) + sb->RxThresholdDbm + kFieldConstantDb -
                                                AntennaGainB + 20 * std::log10(Propagation.Frequency));
     }
+    MissingProfileText.clear();
+    if (PathProfile[1] < 1) ShowMissingProfile();
     Picture1_MouseDown(0, 0, EditingValue ? CursorX : static_cast<float>(Picture1->ScaleWidth()), 0);
     if (LinkNet > 0) {
         FillPanels();
@@ -842,6 +849,31 @@ void frmLink::ProfileView(int listPos) {
         SetText(Text1(0), RegionalNumberText(DefaultHeightA));
         SetText(Text1(1), RegionalNumberText(DefaultHeightB));
     }
+}
+
+void frmLink::ShowMissingProfile() {
+    std::string why;
+    if (ElevDataMode == 0 && (MapFileName.empty() || !IsFile(MapFileName) || ElevGrid.Size() <= 1)) {
+        why = L("Mapa não encontrado: ") + (MapFileName.empty() ? L("nenhum mapa aberto") : PathShown(MapFileName));
+    } else {
+        for (const int16_t u : {TxUnit, RxUnit}) {
+            if (!ValidUnit(u)) continue;
+            const UnitRecord& r = Units[static_cast<size_t>(u)];
+            float x = 0, y = 0, elev = 0;
+            uint8_t cls = 0;
+            if (ElevDataMode == 0 && !LatLonToGridCell(r.Lon, r.Lat, x, y, elev, 0, cls)) {
+                why = L("Unidade fora do mapa: ") + TrimText(r.Name);
+                break;
+            }
+        }
+        if (why.empty()) why = L("Perfil indisponível para este enlace");
+    }
+    Picture1->SetForeColor(kBlack);
+    Picture1->SetCurrentX(Picture1->ScaleLeft() + Picture1->ScaleWidth() / 50);
+    Picture1->SetCurrentY(Picture1->ScaleTop() + Picture1->ScaleHeight() / 10);
+    Picture1->Print(why, false);
+    Picture1->Refresh();
+    MissingProfileText = why;
 }
 
 void frmLink::FillPanels() {
@@ -874,7 +906,7 @@ void frmLink::FillPanels() {
             SetCaption(Label5(15), LineLossText(sys.LineLossDb, memberLoss));
             SetCaption(Label5(16), Plain(std::pow(10.0, (sys.RxThresholdDbm + 107) / 20), 4) + MicrovoltSign);
             SetCaption(Label5(17), Plain(sys.RxThresholdDbm, 2) + " dBm");
-            SetCaption(Label5(12), Plain(RequiredField, 2) + " dB" + MicrovoltSign + "/m");
+            SetCaption(Label5(12), std::isfinite(RequiredField) ? Plain(RequiredField, 2) + " dB" + MicrovoltSign + "/m" : "");
         }
     }
     if (!EditingValue) {

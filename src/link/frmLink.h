@@ -83,6 +83,7 @@ public:
     static int16_t lastangle;
     // The verdict and margin of the last distribution view ("" when none was drawn).
     std::string DistributionText;
+    std::string MissingProfileText;                // why the last link had no profile; "" when it had one
     // The texts the readout strip shows, by row and column (language texts; "" for none).
     std::array<std::array<std::string, 5>, 3> StripTexts;
     // The colour of the last text not in black in each cell (0: all black).
@@ -170,6 +171,8 @@ private:
     void DistributionView(int listPos);
     void BigWindowView(int listPos);
     void DrawPatterns();
+    // Writes into the profile picture why no profile could be made (the missing map, or the unit off it).
+    void ShowMissingProfile();
     void FillPanels();
     void Unload();
     void CursorAtWorstClearance();

@@ -705,7 +705,7 @@ int16_t FindNetKeyword(std::string_view text) {
     return 0;
 }
 
-char CsvDecimalPoint() { return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.'; }
+char CsvDecimalPoint() { return RegionalLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.'; }
 
 CsvNetworkFiles SerializeCsvNetwork(const NetworkData& data, const CsvNetworkExtras& extras,
                                     const std::string& mainPath, char separator, char decimalPoint) {

@@ -49,8 +49,8 @@ struct CsvNetworkFiles {
     std::string main, network, unit, system, netData;
 };
 
-// The decimal separator numbers are written with: "," when the default locale (QLocale(), the
-// system's unless QLocale::setDefault chose another) writes decimals with a comma, else ".".
+// The decimal separator numbers are written with: "," when the regional number format
+// (RegionalLocale, the system's) writes decimals with a comma, else ".".
 char CsvDecimalPoint();
 
 // The five files for data with the main file mainPath (ending in ".csv"), fields separated by

@@ -33,7 +33,7 @@ float Within(float value, float low, float high) {
 
 // A double in the regional format with up to 15 significant digits, no group separator.
 std::string DoubleText(double value) {
-    QLocale loc;
+    QLocale loc = RegionalLocale();
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
     return FromQ(loc.toString(value, 'g', 15));
 }

@@ -172,7 +172,7 @@ frmMapPro::frmMapPro(QWidget* owner) : QDialog(owner) {
             const int row = 1 + (4 - i);
             auto* c = new QComboBox(Frame5);
             c->setObjectName(QStringLiteral("Combo1_%1").arg(i));
-            auto* t = new QLineEdit(ToQ(L("C")), Frame5);
+            auto* t = new QLineEdit(PathToQ(DataFolderSetting("", i == 0)), Frame5);
             t->setObjectName(QStringLiteral("Text7_%1").arg(i));
             t->setMinimumWidth(180);
             auto* b = new QPushButton(ToQ(L("Procurar...")), Frame5);

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -128,7 +129,13 @@ bool ReadExact(QFile& f, void* buffer, int64_t bytes) {
     return f.read(static_cast<char*>(buffer), bytes) == bytes;
 }
 
+// The reason of the last failure on f, read right after it (the system's error number it left):
+// in the program's language where SystemErrorText has it.
 std::string ReadError(const QFile& f) {
+    const int code = errno;
+    if (f.error() == QFileDevice::NoError) return L("Erro de leitura do arquivo de mapa");
+    const std::string reason = SystemErrorText(code);
+    if (!reason.empty()) return reason;
     const QString e = f.errorString();
     return e.isEmpty() ? L("Erro de leitura do arquivo de mapa") : FromQ(e);
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include "core/supportlib.h"
@@ -10,6 +11,10 @@
 namespace vantrel {
 
 bool PrepareApplication(QApplication& app) {
+    // Qt's own dialogs and widgets speak the program's language (its month names, its MIME type
+    // names); the numbers the program reads and writes keep the system's regional format
+    // (RegionalLocale), which this does not change.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     auto* qtTexts = new QTranslator(&app);
     const bool translated =
         qtTexts->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&

@@ -1,5 +1,7 @@
 #include "toolkit/frmAbout.h"
 
+#include <langinfo.h>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -60,9 +62,12 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 std::string frmAbout::VersionText() {
-    std::string t = L("Versão ") + AppVersionText() + "\r\n" + (IsWine() ? "Linux" : "Windows") + " OS";
+    // The system the program runs on, and the character set its session really uses (what file
+    // names and the terminal are written in).
+    std::string t = L("Versão ") + AppVersionText() + "\r\n" + "Linux OS";
     if (UnicodeMode) t += " (Unicode)";
-    t += " Session codepage=" + std::to_string(SystemCodePage);
+    const char* codeset = nl_langinfo(CODESET);
+    t += std::string(" Session charset=") + (codeset && *codeset ? codeset : "ANSI_X3.4-1968");
     return t;
 }
 

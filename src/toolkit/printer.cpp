@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QMarginsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -129,6 +130,8 @@ PrintJob::PrintJob(const std::string& printerName, const std::string& suggestedF
     d_->printer.setColorMode(QPrinter::Color);
     d_->printer.setFullPage(false);
     d_->printer.setPageOrientation(QPageLayout::Portrait);
+    // At least 10 mm of paper around what is printed: the page's printable area, not its edge.
+    d_->printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
     d_->printer.setDocName(QStringLiteral("Vantrel"));
     SetFont("Arial", 10);
 }
@@ -186,6 +189,8 @@ bool PrintJob::Begin() {
 void PrintJob::DrawImage(const QImage& image, double x, double y, double w, double h) {
     if (!Begin()) return;
     d_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // The picture's own pixels go into a PDF as they are, never re-encoded as JPEG.
+    d_->painter.setRenderHint(QPainter::LosslessImageRendering, true);
     d_->painter.drawImage(QRectF(x, y, w, h), image);
     d_->pageUsed = true;
 }

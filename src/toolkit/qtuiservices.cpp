@@ -7,17 +7,24 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
 
 #include "core/dialogs.h"
+#include "core/lang.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -108,34 +115,89 @@ int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::st
     return set.back().answer;
 }
 
+namespace {
+
+// The file model's texts in the program's language and date format: Qt's own catalogue names a
+// folder's kind "Folder" and the model writes its dates in the system's format, whatever the
+// program's locale.
+class FileTextsModel final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.isValid()) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == 2 && files->isDir(source)) return ToQ(L("Pasta"));
+            if (index.column() == 3) {
+                const QDateTime when = files->lastModified(source);
+                if (when.isValid()) return QLocale().toString(when, QStringLiteral("dd/MM/yyyy HH:mm"));
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<QFileDialog> MakeFileDialog(const std::string& title, const QString& folder) {
+    auto dlg = std::make_unique<QFileDialog>(QApplication::activeWindow(), ToQ(title), folder);
+    // Qt's own dialog, whose model the texts above can serve.
+    dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg->setProxyModel(new FileTextsModel(dlg.get()));
+    // The detail columns fit what they show whenever entries come in or a folder has been read
+    // (the reading runs on Qt's own thread, and may end before the dialog is shown).
+    QFileDialog* d = dlg.get();
+    auto fitSoon = [d] { QTimer::singleShot(0, d, [d] { FitFileDialogColumns(*d); }); };
+    if (auto* files = d->findChild<QFileSystemModel*>())
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, d, fitSoon);
+    QObject::connect(d->proxyModel(), &QAbstractItemModel::rowsInserted, d, fitSoon);
+    QObject::connect(d->proxyModel(), &QAbstractItemModel::layoutChanged, d, fitSoon);
+    QObject::connect(d, &QFileDialog::directoryEntered, d, fitSoon);
+    return dlg;
+}
+
+void FitFileDialogColumns(QFileDialog& dlg) {
+    for (QTreeView* view : dlg.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        for (int c = 0; c < header->count(); ++c) view->resizeColumnToContents(c);
+    }
+}
+
 std::string QtUiServices::PickOpenFile(const std::string& folder, const std::string& fileName,
                                        const std::string& filterName, const std::string& filterPattern,
                                        const std::string& title, const std::string& defaultExt) {
+    const std::unique_ptr<QFileDialog> dlg = MakeOpenFileDialog(folder, fileName, filterName, filterPattern, title, defaultExt);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
+    return PathFromQ(dlg->selectedFiles().first());
+}
+
+std::unique_ptr<QFileDialog> MakeOpenFileDialog(const std::string& folder, const std::string& fileName,
+                                                const std::string& filterName, const std::string& filterPattern,
+                                                const std::string& title, const std::string& defaultExt) {
+    std::unique_ptr<QFileDialog> dlg = MakeFileDialog(title, PathToQ(folder));
+    dlg->setAcceptMode(QFileDialog::AcceptOpen);
     // Any name may be chosen, also one that does not exist yet.
-    QFileDialog dlg(QApplication::activeWindow(), ToQ(title), PathToQ(folder));
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilters(QtFilters(filterName, filterPattern));
-    dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
-    if (!fileName.empty()) dlg.selectFile(PathToQ(fileName));
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return PathFromQ(dlg.selectedFiles().first());
+    dlg->setFileMode(QFileDialog::AnyFile);
+    dlg->setNameFilters(QtFilters(filterName, filterPattern));
+    dlg->setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
+    if (!fileName.empty()) dlg->selectFile(PathToQ(fileName));
+    return dlg;
 }
 
 std::string QtUiServices::PickSaveFile(const std::string& path, const std::string& filterName,
                                        const std::string& filterPattern, const std::string& title,
                                        const std::string& defaultExt) {
-    QFileDialog dlg(QApplication::activeWindow(), ToQ(title));
-    dlg.setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
-    dlg.setNameFilters(QtFilters(filterName, filterPattern));
-    dlg.setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
+    const std::unique_ptr<QFileDialog> dlg = MakeFileDialog(title, QString());
+    dlg->setAcceptMode(QFileDialog::AcceptSave);  // asks before an existing file is replaced
+    dlg->setNameFilters(QtFilters(filterName, filterPattern));
+    dlg->setDefaultSuffix(ToQ(defaultExt).remove(QRegularExpression("^\\.+")));
     const QFileInfo proposed(PathToQ(path));
     if (!path.empty()) {
-        if (proposed.absoluteDir().exists()) dlg.setDirectory(proposed.absoluteDir());
-        dlg.selectFile(proposed.fileName());
+        if (proposed.absoluteDir().exists()) dlg->setDirectory(proposed.absoluteDir());
+        dlg->selectFile(proposed.fileName());
     }
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return PathFromQ(dlg.selectedFiles().first());
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
+    return PathFromQ(dlg->selectedFiles().first());
 }
 
 bool QtUiServices::PickColor(uint32_t& colour, std::array<uint32_t, 16>& custom) {
@@ -173,11 +235,13 @@ bool QtUiServices::PickFont(FontChoice& font) {
 
 std::string QtUiServices::PickFolder(const std::string& title, const std::string& initialFolder, int flags) {
     const QString start = QFileInfo(PathToQ(initialFolder)).isDir() ? PathToQ(initialFolder) : QString();
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    const std::unique_ptr<QFileDialog> dlg = MakeFileDialog(title, start);
+    dlg->setFileMode(QFileDialog::Directory);
+    dlg->setOption(QFileDialog::ShowDirsOnly, true);
     // The plain browser has no "new folder" command; the new dialog style (64) has one.
-    if (!(flags & BIF_NEWDIALOGSTYLE)) options |= QFileDialog::ReadOnly;
-    const QString r = QFileDialog::getExistingDirectory(QApplication::activeWindow(), ToQ(title), start, options);
-    return r.isEmpty() ? std::string() : PathFromQ(r);
+    if (!(flags & BIF_NEWDIALOGSTYLE)) dlg->setOption(QFileDialog::ReadOnly, true);
+    if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
+    return PathFromQ(dlg->selectedFiles().first());
 }
 
 void QtUiServices::Yield() {

@@ -6,7 +6,9 @@
 
 #include "core/uiservices.h"
 
+class QFileDialog;
 class QMessageBox;
+class QString;
 
 namespace vantrel {
 
@@ -34,6 +36,17 @@ public:
 // The message box MessageBox shows (title, text, icon, buttons and default button from the flags),
 // not yet shown.
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& prompt, int flags, const std::string& title);
+
+// Qt's own file dialog as the pickers show it (not yet shown): titled, in folder, its model's kind
+// of a folder "Pasta" and dates dd/MM/yyyy HH:mm in the program's locale, the detail columns
+// fitted to their contents whenever a folder has been read.
+std::unique_ptr<QFileDialog> MakeFileDialog(const std::string& title, const QString& folder);
+// The dialog PickOpenFile shows, not yet shown.
+std::unique_ptr<QFileDialog> MakeOpenFileDialog(const std::string& folder, const std::string& fileName,
+                                                const std::string& filterName, const std::string& filterPattern,
+                                                const std::string& title, const std::string& defaultExt);
+// Fits every detail column of the dialog's lists to its contents.
+void FitFileDialogColumns(QFileDialog& dlg);
 
 // Qt name filters "name (p1 p2)", one per entry of SplitFileFilters(filterName, filterPattern).
 QStringList QtFilters(const std::string& filterName, const std::string& filterPattern);

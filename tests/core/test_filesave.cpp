@@ -112,7 +112,7 @@ TEST(FileSave, FailuresKeepTheOldSetByteForByte) {
         const std::string message = LangToUtf8(error);
         EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
         EXPECT_NE(message.find(fresh.files[2].first), std::string::npos) << message;
-        EXPECT_NE(message.find(std::strerror(c.errnoCode)), std::string::npos) << message;
+        EXPECT_NE(message.find(test::ReasonText(c.errnoCode)), std::string::npos) << message;
     }
 }
 
@@ -140,5 +140,5 @@ TEST(FileSave, FullFileSystemSaysSo) {
     if (outcome.code == kNoSmallFileSystem) GTEST_SKIP() << "no private tmpfs here: " << said;
     ASSERT_EQ(outcome.code, 0) << said;
     EXPECT_EQ(said.rfind("Erro ao gravar o arquivo ", 0), 0u) << said;
-    EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
+    EXPECT_NE(said.find(test::ReasonText(ENOSPC)), std::string::npos) << said;
 }

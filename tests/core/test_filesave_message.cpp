@@ -47,9 +47,9 @@ TEST(SaveFileWhole, EachFailureGivesTheOneMessageAndKeepsTheOldFile) {
         std::string message;
         EXPECT_FALSE(SaveFileWhole(c.path, std::string(c.bytes, 'n'), message));
         limit.reset();
-        EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + c.path + "\n" + std::strerror(c.code));
+        EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + c.path + "\n" + test::ReasonText(c.code));
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + c.path + "\n" + std::strerror(c.code));
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + c.path + "\n" + test::ReasonText(c.code));
         EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Exclamation);
         EXPECT_EQ(ReadFileBytes(path), "velho");
     }

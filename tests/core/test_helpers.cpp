@@ -55,6 +55,34 @@ TEST(TextHelpers, CommaEscapeSignedAndErrorText) {
     EXPECT_EQ(SystemErrorText(987654), "");
 }
 
+// The reasons a user meets most read in Portuguese whatever the system's language (the suites
+// run under the build machine's LANG, C.UTF-8 on CI); other numbers keep the system's text, and
+// 0 or a negative number is no reason.
+TEST(SystemErrorText, CommonReasonsInPortuguese) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, "Não há espaço livre no disco"}, {EACCES, "Permissão negada"},
+        {EPERM, "Operação não permitida"},        {ENOENT, "Arquivo ou pasta inexistente"},
+        {EROFS, "Sistema de arquivos somente para leitura"}, {EISDIR, "É uma pasta"},
+        {ENOTDIR, "Não é uma pasta"},             {EEXIST, "O arquivo já existe"},
+        {EDQUOT, "Cota de disco excedida"},       {EFBIG, "Arquivo grande demais"},
+        {EIO, "Erro de entrada e saída"},         {ENAMETOOLONG, "Nome de arquivo longo demais"},
+        {EBUSY, "Dispositivo ou recurso ocupado"}, {ECONNREFUSED, "Conexão recusada"},
+        {ETIMEDOUT, "Tempo de conexão esgotado"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(LangToUtf8(SystemErrorText(c.code)), c.text);
+        EXPECT_EQ(LangToUtf8(SystemErrorText(c.code)).find("No "), std::string::npos);
+    }
+    EXPECT_EQ(SystemErrorText(0), "");
+    EXPECT_EQ(SystemErrorText(-1), "");
+    EXPECT_EQ(SystemErrorText(9999), "");
+    EXPECT_FALSE(SystemErrorText(ENOEXEC).empty()) << "the system's text for the others";
+}
+
 TEST(WildcardMatch, StarQuestionAndCase) {
     struct Case {
         const char* name;

@@ -62,7 +62,7 @@ TEST(LanguageCacheFullDisk, OldCacheStaysAndIsRead) {
     EXPECT_EQ(ReadFileBytes(cache + "language.bin"), old);
     EXPECT_EQ(LangEntry(5), "Velho");
     ASSERT_EQ(ScriptedUi().MessageCount(), 2);  // the rebuild question, then the failure
-    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + cache + "language.bin\n" + std::strerror(code));
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + cache + "language.bin\n" + test::ReasonText(code));
     SetLanguageCacheFolder("");
     SetLanguageFatalHandler(nullptr);
     ScriptedUi().Clear();

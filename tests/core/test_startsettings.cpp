@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
 #include "test_lang_support.h"
@@ -93,7 +96,11 @@ TEST_F(StartSettingsTest, EmptyStoreGivesEveryDefault) {
     EXPECT_EQ(ElevDataMode, 0);
     EXPECT_EQ(gSourceTypes[0], 1);
     EXPECT_EQ(gSourceTypes[4], 0);
-    EXPECT_EQ(gSourceFolders[3], "C");
+    // The data folders: the home folder, never a drive letter.
+    const std::string home = PathFromQ(QDir::homePath());
+    for (const std::string& f : gSourceFolders) EXPECT_EQ(f, home);
+    EXPECT_EQ(AdrgFolder, home);
+    EXPECT_EQ(ObjectFolder, home);
     EXPECT_EQ(SrtmInternetMode, 1);
     EXPECT_EQ(WmapMode, 1);
     EXPECT_EQ(GPSspeed, 4800);
@@ -136,6 +143,41 @@ double Watched(const std::string& w) {
     if (w == "CombCellSize") return CombCellSize;
     ADD_FAILURE() << w;
     return -1;
+}
+
+// A folder stored as the old default (a bare drive letter) reads as the folder it stands for
+// here: the local SRTM folder for an SRTM layer when one is set, else the home folder; any other
+// text stays as stored.
+TEST_F(StartSettingsTest, DriveLettersReadAsTheDataFolderDefault) {
+    ProgramFolderGuard folder("drives");
+    const std::string home = PathFromQ(QDir::homePath());
+    const std::string srtm = test::TempDir() + "/Área de Trabalho/srtm";
+    Store("SRTMlocalPath", srtm);
+    Store("DATASOURCE0", "1");
+    Store("DRV0", "C");
+    Store("DATASOURCE1", "2");
+    Store("DRV1", "C:");
+    Store("DATASOURCE2", "1");
+    Store("DRV2", "d:\\");
+    Store("DRV3", "/dados/dted");
+    Store("DRV4", "");
+    Store("AdrgDrive", " c ");
+    Store("ObjectDrive", "/mapas/objetos");
+    ReadStartSettings(SettingsBatch::Main);
+    EXPECT_EQ(gSourceFolders[0], srtm) << "an SRTM layer: the local SRTM folder";
+    EXPECT_EQ(gSourceFolders[1], home) << "a DTED layer: the home folder";
+    EXPECT_EQ(gSourceFolders[2], srtm);
+    EXPECT_EQ(gSourceFolders[3], "/dados/dted");
+    EXPECT_EQ(gSourceFolders[4], home);
+    EXPECT_EQ(AdrgFolder, home);
+    EXPECT_EQ(ObjectFolder, "/mapas/objetos");
+    struct Case {
+        const char* text;
+        bool bare;
+    };
+    for (const Case& c : {Case{"C", true}, Case{"C:", true}, Case{"c:/", true}, Case{"C:\\", true}, Case{"", true},
+                          Case{"  ", true}, Case{"CD", false}, Case{"C:/x", false}, Case{"/", false}, Case{"1", false}})
+        EXPECT_EQ(IsBareDriveText(c.text), c.bare) << "'" << c.text << "'";
 }
 
 TEST_F(StartSettingsTest, ConversionsClampsAndDerivedValues) {

@@ -87,6 +87,7 @@ protected:
         SetAntennaViewer(nullptr);
         SetProgramFolder("");
         QLocale::setDefault(savedLocale_);
+        SetRegionalLocale(nullptr);
     }
     std::unique_ptr<frmNet> Open() { return std::make_unique<frmNet>(); }
     // Selects unit u in the members list.
@@ -395,6 +396,8 @@ TEST_F(NetPages, LibraryCaptionsListingReadingInsertAndRemove) {
 
 TEST_F(NetPages, ALibraryWrittenUnderPortugueseFormatReadsBackTheSameValues) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    SetRegionalLocale(&brazil);
     NetEditorPage = 3;
     {
         auto w = Open();

@@ -77,6 +77,6 @@ TEST(RadioSysCut, FullDiskKeepsTheLibraryWithTheSaveMessage) {
     std::string message;
     EXPECT_EQ(InsertRadioSys(path, kNew, message), RadioSysChange::Failed);
     limit.reset();
-    EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + path + "\n" + std::strerror(code));
+    EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + path + "\n" + test::ReasonText(code));
     EXPECT_EQ(test::ReadFileBytes(path), old);
 }

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "regionallocale.h"
 #include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "link/linkbudget.h"
@@ -131,11 +132,7 @@ inline std::string Artifact(const std::string& name) { return ArtifactDir() + "/
 // Saves what a window shows under test-artifacts.
 inline bool SaveWidgetShot(QWidget* w, const std::string& name) { return w && !GrabAndSave(*w, name).isNull(); }
 
-// The regional format of a scope (QLocale's default), restored at its end.
-struct ScopedLocale {
-    QLocale saved;
-    explicit ScopedLocale(const QLocale& l) { QLocale::setDefault(l); }
-    ~ScopedLocale() { QLocale::setDefault(saved); }
-};
+// The regional format of a scope, restored at its end.
+using ScopedLocale = RegionalLocaleScope;
 
 }  // namespace vantrel::test

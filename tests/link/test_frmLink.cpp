@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cctype>
 #include <cmath>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "link/frmLink.h"
@@ -26,6 +28,7 @@
 #include "pictures/cursorreadout.h"
 #include "pictures/netoverlays.h"
 #include "pictures/picopen.h"
+#include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/vbkeys.h"
 
@@ -417,4 +420,35 @@ TEST_F(LinkWindowTest, TheReadoutStripKeepsEachTextInItsCell) {
     EXPECT_GE(inkTop, 1);   // the circumflex of "Â" lies below the top edge, not on it
     EXPECT_LT(inkTop, strip.height() / 2);
     SaveShot(w, "linkwindow_strip.png");
+}
+
+// A network whose map file is missing (none in memory): the window opens, names the map, and shows
+// no figure that only a profile gives; nothing anywhere reads "inf" or "nan".
+TEST_F(LinkWindowTest, WithoutAMapTheWindowNamesItAndShowsNoInfinity) {
+    ElevGrid.Resize(1, 1);
+    MapFileName = test::TempDir() + "/Área de Trabalho/sumido.map";
+    Propagation.Frequency = 0;
+    PathProfile[1] = 0;
+    frmLink* w = Open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Utf(w->MissingProfileText), "Mapa não encontrado: " + Utf(PathShown(MapFileName)));
+    std::vector<std::string> shown;
+    for (QLabel* l : w->findChildren<QLabel*>()) shown.push_back(Utf(FromQ(l->text())));
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) shown.push_back(Utf(FromQ(e->text())));
+    for (const auto& row : w->StripTexts)
+        for (const std::string& t : row) shown.push_back(Utf(t));
+    for (const std::string& t : shown) {
+        std::string lower = t;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(lower.find("inf"), std::string::npos) << t;
+        EXPECT_EQ(lower.find("nan"), std::string::npos) << t;
+    }
+    EXPECT_EQ(Utf(Text(w->Label5(12))), "") << "the field at the threshold needs the profile's frequency";
+    // The picture shows the reason: dark text pixels on the profile box.
+    const QImage pic = w->Picture1->image();
+    int dark = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) dark += qGray(pic.pixel(x, y)) < 80;
+    EXPECT_GT(dark, 20);
+    SaveShot(w, "linkwindow_no_map.png");
 }

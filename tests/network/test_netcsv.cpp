@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "regionallocale.h"
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/startsettings.h"
@@ -54,12 +55,8 @@ void WriteLines(const std::string& path, const std::vector<std::string>& lines) 
     ASSERT_TRUE(test::WriteFileBytes(path, bytes));
 }
 
-// Sets the default locale for one scope.
-struct ScopedLocale {
-    QLocale saved;
-    explicit ScopedLocale(const QLocale& l) { QLocale::setDefault(l); }
-    ~ScopedLocale() { QLocale::setDefault(saved); }
-};
+// Sets the regional number format for one scope.
+using ScopedLocale = test::RegionalLocaleScope;
 
 // 3 networks, 4 units, 2 systems with values in every kind of field.
 NetworkData SampleNetwork() {
@@ -547,7 +544,7 @@ TEST(CsvWrite, FailureIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(WriteCsvNetwork(folder + "Rede.csv"), CsvWriteResult::Failed);
     SetCsvSeparatorDialog(nullptr);
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
-    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(std::strerror(EISDIR)), std::string::npos)
+    EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(test::ReasonText(EISDIR)), std::string::npos)
         << test::ScriptedUi().LastMessageUtf8();
     EXPECT_EQ(SetBytes(folder), old);
     EXPECT_EQ(Lines(old[0]).size(), 14u);
@@ -594,7 +591,7 @@ TEST(CsvWrite, FullDiskKeepsTheOldFiveFilesByteForByte) {
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
     const std::string message = test::ScriptedUi().LastMessageUtf8();
     EXPECT_NE(message.find("Erro ao gravar o arquivo " + folder + "Rede_Unit.csv"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find(test::ReasonText(EFBIG)), std::string::npos) << message;
     EXPECT_EQ(message.find("Unknown error"), std::string::npos) << message;
     EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden).size(), 5);
 }

@@ -674,7 +674,7 @@ TEST(NetFile, SaveFailureKeepsTheOldFileAndNamesTheCause) {
     ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
     const std::string message = test::ScriptedUi().LastMessageUtf8();
     EXPECT_NE(message.find("Erro ao gravar o arquivo " + path), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_NE(message.find(test::ReasonText(EFBIG)), std::string::npos) << message;
 }
 
 TEST(NetFile, MismatchedTableCountsSkipThoseTables) {

@@ -62,7 +62,7 @@ TEST(NetKmlFullDisk, OldFileStaysWithOneMessage) {
         limit.reset();
         EXPECT_EQ(ReadFileBytes(path), "<kml>velho</kml>");
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + path + "\n" + std::strerror(code));
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Impossível gravar " + path + "\n" + test::ReasonText(code));
     }
 }
 
@@ -72,6 +72,6 @@ TEST(NetKmlFullDisk, FolderInPlaceOfTheFileSaysSo) {
     QDir().mkpath(PathToQ(d + "rede.kml"));
     std::string message;
     EXPECT_FALSE(WriteNetworkKml(d + "rede.kml", 0, &message));
-    EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + d + "rede.kml\n" + std::strerror(EISDIR));
+    EXPECT_EQ(LangToUtf8(message), "Impossível gravar " + d + "rede.kml\n" + test::ReasonText(EISDIR));
     EXPECT_TRUE(QDir(PathToQ(d + "rede.kml")).exists());
 }

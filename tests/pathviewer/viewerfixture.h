@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "regionallocale.h"
 #include "pathviewer/Form1.h"
 #include "pathviewer/pathdraw.h"
 #include "pathviewer/pathprofile.h"
@@ -51,11 +52,7 @@ inline std::string WritePathFile(const std::string& name, const std::string& tex
 }
 
 // The locale for a scope.
-struct LocaleScope {
-    QLocale saved;
-    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(saved); }
-};
+using LocaleScope = RegionalLocaleScope;
 
 // One viewer window, shown offscreen with its client area clientW x clientH.
 struct Viewer {

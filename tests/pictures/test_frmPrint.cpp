@@ -248,3 +248,55 @@ TEST(FrmPrint, AnOldPdfStaysWholeWhenThePrintCannotReplaceIt) {
     EXPECT_EQ(ReadFileBytes(pdf), "old");
     EXPECT_NE(StatusText(), L("Impressão terminada"));
 }
+
+// A picture with a pixel of its own at every place (coded by its position) printed to a PDF:
+// the file holds it losslessly at its own size, and the page keeps at least 10 mm of margin,
+// as does a text page of the same printer.
+TEST(FrmPrint, APdfHoldsThePicturesOwnPixelsInsideTheMargins) {
+    PrintEnv e("lossless");
+    frmPic* pic = RedPicture(240, 180);
+    QImage coded(240, 180, QImage::Format_RGB32);
+    for (int y = 0; y < coded.height(); ++y)
+        for (int x = 0; x < coded.width(); ++x) coded.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 255));
+    pic->Picture1->image() = coded;
+    pic->PicSet();
+    const std::string pdf = PrintWith(e, true, true);
+    const QString list = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QString::fromStdString(pdf)});
+    ASSERT_FALSE(list.isEmpty()) << "pdfimages (poppler-utils) runs";
+    EXPECT_TRUE(list.contains(QRegularExpression(QStringLiteral("\\n\\s*1\\s+0\\s+image\\s+240\\s+180\\s")))) << list.toStdString();
+    EXPECT_FALSE(list.contains(QStringLiteral("jpeg"))) << list.toStdString();
+    const QString stem = QString::fromStdString(ArtifactDir() + "/pdf-image");
+    Tool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                       QStringLiteral("1"), QString::fromStdString(pdf), stem});
+    const QImage extracted = QImage(stem + QStringLiteral("-000.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(extracted.size(), coded.size());
+    int differ = 0;
+    for (int y = 0; y < coded.height(); ++y)
+        for (int x = 0; x < coded.width(); ++x) differ += extracted.pixel(x, y) != coded.pixel(x, y);
+    EXPECT_EQ(differ, 0) << "the picture's own pixels";
+
+    // No ink within 10 mm of any edge: rendered at 72 dpi, 10 mm is 28.3 px.
+    auto inkNearEdges = [](const std::string& file, const QString& name) {
+        const QString png = QString::fromStdString(ArtifactDir() + "/") + name;
+        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"),
+                                          QString::fromStdString(file), png});
+        const QImage page(png + QStringLiteral(".png"));
+        if (page.isNull()) return -1;
+        const int m = 28;
+        int ink = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const bool edge = x < m || y < m || x >= page.width() - m || y >= page.height() - m;
+                if (edge && qGray(page.pixel(x, y)) < 250) ++ink;
+            }
+        return ink;
+    };
+    EXPECT_EQ(inkNearEdges(pdf, QStringLiteral("pdf-picture-page")), 0);
+    // A text page of the same printer, its lines down to the page's end.
+    {
+        PrintJob job(e.printers.printers[1].first);
+        for (int i = 0; i < 200; ++i) job.PrintText(QString::fromUtf8("Relatório linha %1 ").arg(i).repeated(6));
+        ASSERT_TRUE(job.End());
+    }
+    EXPECT_EQ(inkNearEdges(e.printers.printers[1].second, QStringLiteral("pdf-report-page")), 0);
+}

@@ -63,7 +63,7 @@ std::map<std::string, std::string> Files(const std::string& folder) {
 }
 
 std::string Said(const std::string& path, int code) {
-    return "Impossível gravar " + path + "\n" + std::strerror(code);
+    return "Impossível gravar " + path + "\n" + test::ReasonText(code);
 }
 
 }  // namespace
@@ -151,8 +151,8 @@ TEST(SavePictureFullDisk, ReadOnlyFolderAndFolderInPlaceNameTheirCause) {
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
         const std::string said = ScriptedUi().LastMessageUtf8();
         EXPECT_EQ(said.rfind("Impossível gravar " + d + "área.bmp\n", 0), 0u) << said;
-        EXPECT_TRUE(said.find(std::strerror(EROFS)) != std::string::npos ||
-                    said.find(std::strerror(EACCES)) != std::string::npos)
+        EXPECT_TRUE(said.find(test::ReasonText(EROFS)) != std::string::npos ||
+                    said.find(test::ReasonText(EACCES)) != std::string::npos)
             << said;
         EXPECT_EQ(said.find("imagem não reconhecida"), std::string::npos);
         EXPECT_EQ(LangToUtf8(StatusText()).find("foi gravad"), std::string::npos);

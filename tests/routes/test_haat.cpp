@@ -175,6 +175,8 @@ TEST(HaatReport, EqualsAReportWrittenByHand) {
     PlaneMap plane(-133);  // columns 120 and 121 at -13 and -12 m
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    SetRegionalLocale(&brazil);
     HaatRequest r;
     r.latitude = -22, r.longitude = plane.LonOfColumn(120.5);
     r.groundAltitude = 100.3f, r.antennaHeight = 30;
@@ -196,6 +198,7 @@ TEST(HaatReport, EqualsAReportWrittenByHand) {
             L("Altitude média do terreno acima do nível do mar -12,5m\r\n") + rule + "\r\n" +
             "HAAT: 142,800003051758m\r\n";
     QLocale::setDefault(saved);
+    SetRegionalLocale(nullptr);
     EXPECT_EQ(text, hand);
 }
 

@@ -196,6 +196,8 @@ TEST(RouteReader, ChecksumsAndFixesDecideWhichSentencesMove) {
 TEST(RouteDataWriter, TextBytesAsWrittenByHand) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    SetRegionalLocale(&brazil);
     const std::string path = Folder() + "dados.txt";
     RouteDataWriter w;
     RouteDataHead head;
@@ -212,6 +214,7 @@ TEST(RouteDataWriter, TextBytesAsWrittenByHand) {
     std::string error;
     ASSERT_TRUE(w.Finish(error)) << error;
     QLocale::setDefault(saved);
+    SetRegionalLocale(nullptr);
     const std::string expected = std::string("Arquivo de percurso\r\n/rotas/\xC1rea/r.txt\r\nEsta\xE7\xE3o central\r\n") +
                                  "Central             \t-22,5\t-43,25\r\nEsta\xE7\xE3o m\xF3vel\r\nMovel               \r\n"
                                  "Rede\r\nRede A\r\nLatitude\tLongitude\tAltitude (m)\tOd\xF4metro (km)\tDist\xE2ncia (km)\tAzimute(" +

@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include "core/helpers.h"
+#include "core/text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QApplication>
@@ -143,5 +146,7 @@ bool CopySamples(const std::string& programFolder, const std::string& folder) {
     }
     return true;
 }
+
+std::string ReasonText(int code) { return LangToUtf8(SystemErrorText(code)); }
 
 }  // namespace vantrel::test

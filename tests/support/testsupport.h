@@ -65,6 +65,8 @@ std::string ReadFileBytes(const std::string& path);
 std::string Srtm3Tile(const std::function<int16_t(int row, int col)>& height);
 // Writes a 3" SRTM tile of heightM everywhere to path unless a file is there; true when it is.
 bool WriteFlatSrtm3Tile(const std::string& path, int16_t heightM);
+// The reason the program's messages give for an error number (SystemErrorText), as UTF-8.
+std::string ReasonText(int code);
 // The bytes of a width x height 24-bit BMP written from the format's description (bottom-up rows
 // padded to 4 bytes with zeros); rgb(x, row) gives 0xRRGGBB of the pixel in file row `row`
 // (row 0 is the bottom one).

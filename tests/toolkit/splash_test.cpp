@@ -1,6 +1,8 @@
 // The splash, about and unit-conversion windows.
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -113,9 +115,8 @@ TEST_F(WindowsTest, AboutWindowTexts) {
     EXPECT_EQ(a.size(), QSize(386, 268));
     EXPECT_EQ(FromQ(a.windowTitle()), L("Sobre") + " " + AppTitle);
     EXPECT_EQ(FromQ(a.lblTitle->text()), AppTitle);
-    const std::string os = IsWine() ? "Linux" : "Windows";
-    EXPECT_EQ(LangToUtf8(frmAbout::VersionText()),
-              "Versão 11.6.7\r\n" + os + " OS" + (UnicodeMode ? " (Unicode)" : "") + " Session codepage=1252");
+    EXPECT_EQ(LangToUtf8(frmAbout::VersionText()), "Versão 11.6.7\r\nLinux OS" + std::string(UnicodeMode ? " (Unicode)" : "") +
+                                                      " Session charset=" + nl_langinfo(CODESET));
     const std::string d = frmAbout::DescriptionText();
     EXPECT_EQ(d.rfind(AppSubtitle + "\r\n Id=1A2B3C4D\r\n", 0), 0u);
     // Ends with the memory line, "<available>/<total> MB": the available memory changes between two
@@ -129,6 +130,8 @@ TEST_F(WindowsTest, AboutWindowTexts) {
     EXPECT_EQ(U8(a.Label1->text()), "-");
     EXPECT_EQ(U8(a.Label2->text()), MakerWebPage);
     EXPECT_TRUE(a.cmdOK->isDefault());
+    EXPECT_NE(U8(a.lblVersion->text()).find("\nLinux OS"), std::string::npos) << U8(a.lblVersion->text());
+    EXPECT_EQ(U8(a.lblVersion->text()).find("Windows"), std::string::npos);
     SaveShot(a, "about.png");
 }
 
