@@ -298,14 +298,14 @@ TEST(MergeDialog, AdrgSourceOnTheWholeFileTreeAsksForTheFolder) {
             const QImage before = p->Picture1->screenImage(false).copy();
             frmMerge d(p);
             d.Source_Click(6);
-            d.Text6->setText(ToQ(folder));
+            d.Text6->setText(PathToQ(folder));
             d.Check2->setChecked(cadrg == 1);
             d.Apply_Click();
             ScriptedUi().Clear();
             ScriptedUi().fileAnswers = {""};
             d.Dispatch();
             ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
-            EXPECT_EQ(ScriptedUi().prompts[0].kind, "folder");
+            EXPECT_EQ(ScriptedUi().prompts[0].kind, "folder") << ScriptedUi().LastMessageUtf8();
             EXPECT_TRUE(p->Picture1->screenImage(false) == before);
             EXPECT_TRUE(env.keep.questions.empty());
             EXPECT_EQ(BusyState, 0);

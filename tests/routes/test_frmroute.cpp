@@ -675,7 +675,7 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
     if (!real) SetLRnewOverride(&TransmitterGroundLRnew);
     const std::string route = Route(s, {{140, 100}, {50, 100}});
     frmRoute w;
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("10000"));
     const double thresholdCentre = -110, thresholdMobile = -105;
     std::vector<double> seen[3];
@@ -751,7 +751,7 @@ TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
     SetProgramFolder(std::string(VANTREL_BIN_DIR) + "/");
     const std::string route = Route(s, {{40, 60}, {100, 100}, {160, 140}});
     frmRoute w;
-    SetText(w.Text1, ToQ(route));
+    SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("100"));
     SetCheckValue(w.Check3, 1);  // marks
     SetCheckValue(w.Check4, 1);  // pattern
