@@ -42,7 +42,7 @@ struct GridEnv {
 };
 
 // A north-up map picture of w x h white pixels over lonW..lonE, latS..latN.
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 1000, int h = 1000,
                    int16_t kind = pictype::Map) {
     frmPic* win = OpenPicture("", kind, false);
     win->Picture1->SetPictureSize(w, h);
@@ -88,7 +88,7 @@ TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
     ASSERT_EQ(env.chooser.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.chooser.questions[0]), "Manter Grade UTM na imagem ?");
     EXPECT_EQ(BusyState, 0);
-    // The line through the centre is vertical: column 200 is blue from top to bottom, or the
+    // The line through the centre is vertical: column 500 is blue from top to bottom, or the
     // nearest grid line is a whole column.
     w->Picture1->screenImage(false).save(QString::fromStdString(ArtifactDir() + "/utmgrid_1km.png"));
 }
@@ -117,7 +117,7 @@ TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
         // Stop at the tenth look at the events (each waits past the 50 ms, so every line looks
         // again): the drawing ends there, with no message and no keep question.
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44.75, 45.25, 400, 140);
+        frmPic* w = MapPicture(2, 4, 44.75, 45.25, 1000, 280);
         int looks = 0;
         ScriptedUi().yieldAction = [&looks] {
             if (BusyState <= 0) return;  // busy mode ending: its own rounds
@@ -155,12 +155,12 @@ TEST(DrawUtmGrid, SkippingRepeatedLinesChangesNoPixel) {
     SelectGridSystem(std::string("UTM"));
     PictureGeoref g;
     g.Pictype = pictype::Map;
-    g.ScaleWidth = g.ScaleHeight = 300;
+    g.ScaleWidth = g.ScaleHeight = 300;   // 2.6 km a pixel
     g.lon1 = g.lon4 = 40;
     g.lon2 = g.lon3 = 46.9f;
     g.lat1 = g.lat2 = 3.45f;
     g.lat3 = g.lat4 = -3.45f;
-    for (float spacing : {200.0f, 1000.0f, 5000.0f}) {
+    for (float spacing : {11000.0f, 20000.0f, 50000.0f}) {
         SCOPED_TRACE(spacing);
         const UtmGridPlan plan = PlanUtmGrid(g, 3, spacing);
         ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
