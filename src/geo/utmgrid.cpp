@@ -187,4 +187,14 @@ std::vector<UtmGridLine> UtmGridLines(const UtmGridPlan& plan) {
     return lines;
 }
 
+int FinestReadableUtmMode(const PictureGeoref& pic, double readableGapPx) {
+    for (int mode = 0; mode <= 1; ++mode) {
+        const UtmGridPlan plan = PlanUtmGrid(pic, mode, 0);
+        if (plan.outcome == UtmGridPlan::Outcome::Ready &&
+            plan.spacingM * std::min(plan.kxPxPerM, plan.kyPxPerM) >= readableGapPx)
+            return mode;
+    }
+    return 2;
+}
+
 }  // namespace vantrel

@@ -63,4 +63,8 @@ std::vector<UtmGridLine> UtmGridLines(const UtmGridPlan& plan);
 // UtmZone, UtmEasting, UtmNorthing set.
 UtmGridPlan PlanUtmGrid(const PictureGeoref& pic, int mode, float spacingM);
 
+// The finest preset mode (0 100 m, 1 1 km, 2 10 km) whose lines lie readableGapPx or more apart on
+// the picture; 2 when none does.
+int FinestReadableUtmMode(const PictureGeoref& pic, double readableGapPx = 20);
+
 }  // namespace vantrel

@@ -29,6 +29,13 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What was drawn: the user grid by its name, else the UTM grid (the locator and MGRS texts share
+// its projection).
+std::string UtmGridName() {
+    if (GridName == "QRA" || GridName == "MGRS" || GridName.empty()) return "UTM";
+    return GridName;
+}
+
 }  // namespace
 
 bool DrawUtmGridLines(PictureBox& box, const UtmGridPlan& plan, uint32_t colour, const std::function<bool()>& goOn,
@@ -83,7 +90,7 @@ void DrawUtmGrid(frmPic& pic, int mode, uint32_t colour, float spacingM) {
     if (complete) {
         const double mils = plan.gridNorthDeg / 360 * 6400;
         LangMsgBox(L("Grade UTM") + "\r\n" + L("Azimute do Norte = ") + AzimuthText(plan.gridNorthDeg) + " " +
-                       "(" + FormatNumber(mils, "0") + " mils)" + "\r\n" + GridName + "\r\n",
+                       "(" + FormatNumber(mils, "0") + " mils)" + "\r\n" + UtmGridName() + "\r\n",
                    mb::OKOnly);
         KeepResult(box, L("Grade UTM"));
     }

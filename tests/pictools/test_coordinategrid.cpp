@@ -176,3 +176,39 @@ TEST(frmDrawGrid, ShowStoresTheStyleAndDraws) {
     EXPECT_EQ(GetSettingValue("CircleLabel", ""), "0");
     EXPECT_EQ(env.keep.questions.size(), 1u) << "labels off: the keep question still comes";
 }
+
+TEST(frmDrawGrid, SwitchedToUtmASpacingIsCheckedAndDrawn) {
+    struct Case {
+        const char* what;
+        const char* stored;   // GRDindex
+        int w;                 // picture pixels a side over 2 x 2 degrees at 23 S
+        int checked;           // the UTM option checked
+    } cases[] = {
+        {"from the locator grid, 1 km lines 4.5 px apart: 10 km", "6", 1000, 10},
+        {"from the locator grid on 5000 px, 1 km lines 22 px apart", "6", 5000, 9},
+        {"stored 'Outro'", "11", 1000, 11},
+        {"stored 100 m", "8", 1000, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridEnv env;
+        SaveSettingValue("GRDindex", c.stored);
+        SaveSettingValue("CircleOther", "3000");
+        frmPic* w = MapPicture(-47, -45, -24, -22, c.w, c.w);
+        int checked = -1;
+        ScriptedDialog<frmDrawGrid> script([&](frmDrawGrid& f) {
+            f.Option1[2]->click();
+            for (int i = 8; i <= 11; ++i)
+                if (f.Option3[i]->isChecked()) checked = i;
+            const QImage shot = f.grab().toImage();
+            EXPECT_FALSE(shot.isNull());
+            shot.save(QString::fromStdString(ArtifactDir() + "/drawgrid_utm_" + c.stored + ".png"));
+        }, &frmDrawGrid::Command1);
+        ShowCoordinateGrid(nullptr, [w] { return w; });
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(GetSettingValue("GRDindex", ""), std::to_string(c.checked));
+        if (c.checked == 8) continue;   // 100 m lines: refused on this picture
+        EXPECT_LT(ColouredIn(*w, 0xFFFFFF, QRect(0, 0, c.w, c.w)), c.w * c.w) << "Mostrar draws the grid";
+        EXPECT_EQ(env.keep.questions.size(), 1u);
+    }
+}

@@ -18,6 +18,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 
 using namespace vantrel;
@@ -175,4 +176,29 @@ TEST(DrawUtmGrid, SkippingRepeatedLinesChangesNoPixel) {
         ASSERT_TRUE(DrawUtmGridLines(box, plan, kBlue, [] { return true; }, false));
         EXPECT_EQ(fast, box.image());
     }
+}
+
+TEST(DrawUtmGrid, SampleMapAtOneHundredMetresIsRefusedAndTheMessageNamesTheGrid) {
+    {
+        SampleMapScope sample(false);
+        ASSERT_EQ(sample.failed, "");
+        const std::string saved = GridName;
+        SelectGridSystem(std::string("UTM"));
+        ScriptedUi().Clear();
+        const QImage before = sample.pic->Picture1->screenImage(false);
+        DrawUtmGrid(*sample.pic, 0, kBlue, 0);
+        EXPECT_EQ(sample.pic->Picture1->screenImage(false), before) << "lines a pixel apart paint it solid";
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "Área grande demais para traçar a grade");
+        EXPECT_TRUE(sample.keep.questions.empty());
+        SelectGridSystem(saved);
+    }
+    // The grid drawn is UTM whichever grid the position texts use (the locator's included).
+    GridEnv env;
+    SelectGridSystem(std::string("QRA"));
+    frmPic* w = MapPicture(2, 4, 44, 46);
+    DrawUtmGrid(*w, 2, kBlue, 0);
+    const std::vector<std::string> m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m[0].find(" mils)\r\nUTM\r\n"), std::string::npos) << m[0];
 }
