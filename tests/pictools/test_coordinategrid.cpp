@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -210,5 +211,45 @@ TEST(frmDrawGrid, SwitchedToUtmASpacingIsCheckedAndDrawn) {
         if (c.checked == 8) continue;   // 100 m lines: refused on this picture
         EXPECT_LT(ColouredIn(*w, 0xFFFFFF, QRect(0, 0, c.w, c.w)), c.w * c.w) << "Mostrar draws the grid";
         EXPECT_EQ(env.keep.questions.size(), 1u);
+    }
+}
+
+TEST(DrawGrid, LabelsSkipRatherThanOverlap) {
+    struct Case {
+        const char* what;
+        float index;
+        double spanDeg;
+        bool everyLabel;
+    } cases[] = {{"1 minute over 1 degree", 3, 1, false}, {"1 degree over 4 degrees", 1, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridEnv env;
+        frmPic* w = MapPicture(-44, -44 + c.spanDeg, -23, -23 + c.spanDeg);
+        DrawGrid(*w, c.index, kBlue, gridopt::Labels);
+        SaveArtifact(w->Picture1->screenImage(false),
+                     std::string("grid_labels_") + (c.everyLabel ? "wide" : "1min") + ".png");
+        const PictureGeoref geo = w->Georef();
+        const GridSpacing sp = GridSpacingAt(static_cast<int>(c.index), c.spanDeg);
+        const std::vector<GridLine> parallels = GridLines(-23, -23 + c.spanDeg, sp.latStep, sp.latBold);
+        const std::vector<GridLine> meridians = GridLines(-44, -44 + c.spanDeg, sp.lonStep, sp.lonBold);
+        PictureBox& box = *w->Picture1;
+        const std::vector<GridLabelPlace> labels =
+            GridLabels(geo, parallels, meridians, sp.label, [&box](const std::string& t, double& tw, double& th) {
+                tw = box.TextWidth(t);
+                th = box.TextHeight(t);
+            });
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                ASSERT_FALSE(BoxesMeet(labels[i].box, labels[j].box)) << labels[i].text << " / " << labels[j].text;
+        const auto lat = std::count_if(labels.begin(), labels.end(), [](const GridLabelPlace& l) { return l.latitude; });
+        const auto lon = static_cast<long>(labels.size()) - lat;
+        if (c.everyLabel) {
+            EXPECT_EQ(lat, static_cast<long>(parallels.size()));
+            EXPECT_GE(lon, static_cast<long>(meridians.size()) - 1) << "one may fall in the latitude column";
+        } else {
+            EXPECT_LT(lat, static_cast<long>(parallels.size()));
+            EXPECT_LT(lon, static_cast<long>(meridians.size()));
+            EXPECT_GT(lat, 5);
+        }
     }
 }

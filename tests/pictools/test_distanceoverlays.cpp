@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "scripteddialog.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 
 using namespace vantrel;
@@ -401,4 +403,62 @@ TEST(frmScale, SavedImperialUnitKeepsItsValueAndBadTextDrawsTheLeast) {
     frmPic* plain = MapPicture(10, 11, 0, 1, 100, 100, pictype::Plain);
     ScriptedDialog<frmScale> none([](frmScale&) { ADD_FAILURE() << "opened on a plain picture"; });
     ShowDistanceScale(nullptr, plain);
+}
+
+TEST(DrawRings, LabelsSkipRatherThanOverlapOnTheSampleMap) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& w = *sample.pic;
+    const PictureGeoref geo = w.Georef();
+    float lon = 0, lat = 0;
+    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
+    CurrentUnit = 0;
+    CursorLon = lon;
+    CursorLat = lat;
+    const double reachM = PictureReachM(geo, lon, lat);
+    ASSERT_GT(reachM, 16000) << "two 8 km rings";
+    struct Case {
+        const char* what;
+        float stepKm;
+        bool everyLabel;
+    } cases[] = {{"3 km", 3, false}, {"8 km", 8, true}};
+    sample.keep.answer = 2;   // on screen only: PicCls wipes it for the next case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.PicCls();
+        DrawRings(w, 2, c.stepKm, ringopt::Rings | ringopt::Labels, kBlue, 0);
+        SaveArtifact(w.Picture1->screenImage(false), std::string("rings_sample_") + (c.everyLabel ? "wide" : "3km") + ".png");
+        // The labels as drawn, measured in the font the drawing left set.
+        PictureBox& box = *w.Picture1;
+        const double stepM = c.stepKm * 1000.0, reach = RingReachM(reachM, stepM, 0);
+        const std::vector<RingLabel> labels =
+            RingLabels(geo, lat, lon, stepM, reach, c.stepKm, "km", [&box](const std::string& t, double& tw, double& th) {
+                tw = box.TextWidth(t);
+                th = box.TextHeight(t);
+            });
+        ASSERT_FALSE(labels.empty());
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                ASSERT_FALSE(BoxesMeet(labels[i].box, labels[j].box)) << labels[i].text << " / " << labels[j].text;
+        size_t places = 0;
+        for (int64_t k = 1; k * stepM <= reach; ++k) places += RingLabelPoints(geo, lat, lon, k * stepM).size();
+        if (c.everyLabel)
+            EXPECT_EQ(labels.size(), places) << "wide rings keep every label";
+        else
+            EXPECT_LT(labels.size(), places) << "close rings leave labels out";
+    }
+}
+
+TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
+    const std::vector<LabelBox> same(5, LabelBox{10, 10, 40, 24});
+    const std::vector<bool> keep = KeepClearLabels(same);
+    EXPECT_EQ(std::count(keep.begin(), keep.end(), true), 1);
+    EXPECT_TRUE(keep[0]);
+    // Touching boxes do not meet; one pixel more does; other axes do not count.
+    EXPECT_FALSE(BoxesMeet({0, 0, 10, 10}, {10, 0, 20, 10}));
+    EXPECT_TRUE(BoxesMeet({0, 0, 11, 10}, {10, 0, 20, 10}));
+    EXPECT_EQ(KeepClearLabels({{0, 0, 11, 10}, {10, 0, 20, 10}}, {0, 1}), (std::vector<bool>{true, true}));
+    // Boxes without a size, and far off the picture, draw nothing odd.
+    const std::vector<bool> odd = KeepClearLabels({{5, 5, 5, 5}, {-1e12, 0, 1e12, 10}, {0, 0, 10, 10}});
+    EXPECT_EQ(odd, (std::vector<bool>{false, true, false}));
 }
