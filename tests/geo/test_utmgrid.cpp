@@ -43,6 +43,9 @@ struct UtmScope {
 TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
     const UtmScope utm;
     using O = UtmGridPlan::Outcome;
+    // Two million pixels a side: even 2 m lines lie far enough apart to be drawn. 1000 pixels over
+    // 1 x 2 degrees: 79 m a pixel east-west, 222 m north-south, so lines need 888 m.
+    constexpr int kHuge = 2000000;
     struct Case {
         const char* what;
         double spanDeg;
@@ -50,6 +53,7 @@ TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
         float spacing;
         O outcome;
         double spacingM;
+        int side = kHuge;
     } cases[] = {
         {"2 degrees at 1 km", 2, 1, 0, O::Ready, 1000},
         {"2 degrees at 100 m", 2, 0, 0, O::TooLarge, 100},
@@ -62,14 +66,20 @@ TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
         {"user 5e6 m lowered to 1e6 m", 1, 3, 5e6f, O::Ready, 1e6},
         {"user spacing not a number", 1, 3, std::numeric_limits<float>::quiet_NaN(), O::Ready, 2},
         {"7 degrees at the user's spacing", 7, 3, 500, O::TooLarge, 500},
+        {"lines 0.5 px apart at 100 m", 1, 0, 0, O::TooLarge, 100, 1000},
+        {"lines 3.6 px apart at 800 m", 1, 3, 800, O::TooLarge, 800, 1000},
+        {"lines 4.1 px apart at 900 m", 1, 3, 900, O::Ready, 900, 1000},
+        {"lines 4.5 px apart at 1 km", 1, 1, 0, O::Ready, 1000, 1000},
+        {"user 0.5 m raised to 2 m, too close", 1, 3, 0.5f, O::TooLarge, 2, 1000},
+        {"user 5e6 m, one line", 1, 3, 5e6f, O::Ready, 1e6, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Two million pixels a side: even 2 m lines lie far enough apart to be drawn.
         const UtmGridPlan p =
-            PlanUtmGrid(NorthUp(3 - c.spanDeg / 2, 3 + c.spanDeg / 2, 44, 46, 2000000, 2000000), c.mode, c.spacing);
+            PlanUtmGrid(NorthUp(3 - c.spanDeg / 2, 3 + c.spanDeg / 2, 44, 46, c.side, c.side), c.mode, c.spacing);
         EXPECT_EQ(p.outcome, c.outcome);
         EXPECT_EQ(p.spacingM, c.spacingM);
+        if (p.outcome == O::Ready) EXPECT_GE(p.spacingM * std::min(p.kxPxPerM, p.kyPxPerM), kLeastLineGapPx);
     }
 }
 
@@ -207,28 +217,6 @@ TEST(UtmGridPlan, CrossingsLieWhereAnIndependentInverseSaysThemOnThePicture) {
             worst = std::max(worst, std::hypot(x - wantX, y - wantY));
         }
         EXPECT_LT(worst, 0.5) << "pixels off the independent inverse";
-    }
-}
-
-TEST(UtmGridPlan, LinesCloserThanFourPixelsAreRefused) {
-    const UtmScope utm;
-    using O = UtmGridPlan::Outcome;
-    // 1000 pixels over 1 degree at 23 S: about 102 m a pixel east-west, 111 m north-south.
-    struct Case {
-        const char* what;
-        int mode;
-        float spacing;
-        O outcome;
-    } cases[] = {
-        {"100 m", 0, 0, O::TooLarge},     {"user 300 m", 3, 300, O::TooLarge}, {"user 450 m", 3, 450, O::Ready},
-        {"1 km", 1, 0, O::Ready},         {"user 0.5 m", 3, 0.5f, O::TooLarge},
-        {"user 5e6 m", 3, 5e6f, O::Ready},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const UtmGridPlan p = PlanUtmGrid(NorthUp(-46.5, -45.5, -23.5, -22.5, 1000, 1000), c.mode, c.spacing);
-        EXPECT_EQ(p.outcome, c.outcome);
-        if (p.outcome == O::Ready) EXPECT_GE(p.spacingM * std::min(p.kxPxPerM, p.kyPxPerM), kLeastLineGapPx);
     }
 }
 

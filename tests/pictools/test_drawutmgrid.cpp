@@ -42,32 +42,6 @@ struct GridEnv {
     }
 };
 
-// A north-up map picture of w x h white pixels over lonW..lonE, latS..latN.
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 1000, int h = 1000,
-                   int16_t kind = pictype::Map) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int Coloured(frmPic& w, uint32_t colour) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
-    return n;
-}
-
 std::vector<std::string> Messages() {
     std::vector<std::string> m;
     for (const auto& p : ScriptedUi().prompts)
@@ -79,9 +53,9 @@ std::vector<std::string> Messages() {
 
 TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
     GridEnv env;
-    frmPic* w = MapPicture(2, 4, 44, 46);
+    frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
     DrawUtmGrid(*w, 1, kBlue, 0);
-    EXPECT_GT(Coloured(*w, kBlue), 20000) << "about 220 lines each way";
+    EXPECT_GT(ColourCount(*w, kBlue), 20000) << "about 220 lines each way";
     const std::vector<std::string> m = Messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].rfind("Grade UTM\r\nAzimute do Norte = 0.00", 0), 0u) << m[0];
@@ -97,9 +71,9 @@ TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
 TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     {
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44, 46);
+        frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
         DrawUtmGrid(*w, 0, kBlue, 0);
-        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_EQ(ColourCount(*w, kBlue), 0);
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], "Área grande demais para traçar a grade");
         EXPECT_TRUE(env.chooser.questions.empty());
@@ -108,17 +82,17 @@ TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     }
     {
         GridEnv env;
-        frmPic* w = MapPicture(5.5, 6.5, 44, 45);
+        frmPic* w = BoxPicture(5.5, 6.5, 44, 45, 1000, 1000);
         DrawUtmGrid(*w, 1, kBlue, 0);
         ASSERT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Messages()[0], "Grade se extende a uma zona adjacente");
-        EXPECT_GT(Coloured(*w, kBlue), 0);
+        EXPECT_GT(ColourCount(*w, kBlue), 0);
     }
     {
         // Stop at the tenth look at the events (each waits past the 50 ms, so every line looks
         // again): the drawing ends there, with no message and no keep question.
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44.75, 45.25, 1000, 280);
+        frmPic* w = BoxPicture(2, 4, 44.75, 45.25, 1000, 280);
         int looks = 0;
         ScriptedUi().yieldAction = [&looks] {
             if (BusyState <= 0) return;  // busy mode ending: its own rounds
@@ -143,10 +117,10 @@ TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44, 46, 200, 200, c.kind);
+        frmPic* w = BoxPicture(2, 4, 44, 46, 200, 200, c.kind);
         w->lat3 = c.lat3;
         DrawUtmGrid(*w, 1, kBlue, 0);
-        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_EQ(ColourCount(*w, kBlue), 0);
         EXPECT_TRUE(ScriptedUi().prompts.empty());
         EXPECT_EQ(BusyState, 0);
     }
@@ -196,7 +170,7 @@ TEST(DrawUtmGrid, SampleMapAtOneHundredMetresIsRefusedAndTheMessageNamesTheGrid)
     // The grid drawn is UTM whichever grid the position texts use (the locator's included).
     GridEnv env;
     SelectGridSystem(std::string("QRA"));
-    frmPic* w = MapPicture(2, 4, 44, 46);
+    frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
     DrawUtmGrid(*w, 2, kBlue, 0);
     const std::vector<std::string> m = Messages();
     ASSERT_EQ(m.size(), 1u);

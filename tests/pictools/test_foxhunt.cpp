@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/text.h"
 #include "network/nettables.h"
@@ -38,30 +39,6 @@ PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w =
     g.lat1 = g.lat2 = static_cast<float>(latN);
     g.lat3 = g.lat4 = static_cast<float>(latS);
     return g;
-}
-
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
-    frmPic* win = OpenPicture("", pictype::Map, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = pictype::Map;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int Coloured(frmPic& w, uint32_t colour) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
-    return n;
 }
 
 void ResetRows() {
@@ -118,7 +95,7 @@ TEST(FoxGeometry, WedgeSteps) {
 
 TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     FoxEnv env;
-    frmPic* w = MapPicture(-44, -42, -24, -22);
+    frmPic* w = BoxPicture(-44, -42, -24, -22);
     {
         ScriptedDialog<frmFox> script([](frmFox&) {}, &frmFox::Command2);
         ShowFoxHunt(nullptr, w);
@@ -153,9 +130,9 @@ TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter orientações na imagem ?");
     EXPECT_EQ(BusyState, 0);
     // Mask pen: the map shows through; the two row colours appear, white and black sides.
-    EXPECT_GT(Coloured(*w, FoxRowColour(1)), 200);
-    EXPECT_GT(Coloured(*w, FoxRowColour(2)), 200);
-    EXPECT_GT(Coloured(*w, 0), 20);
+    EXPECT_GT(ColourCount(*w, FoxRowColour(1)), 200);
+    EXPECT_GT(ColourCount(*w, FoxRowColour(2)), 200);
+    EXPECT_GT(ColourCount(*w, 0), 20);
     SaveArtifact(w->Picture1->screenImage(false), "fox_two_wedges.png");
     EXPECT_EQ(FoxWidth[3], 0) << "a box that is no number keeps the stored value";
     // Every close after the first drawing asks again; a switched-off row reopens unchecked.

@@ -18,6 +18,7 @@
 
 #include "../internet/loopback.h"
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -128,17 +129,7 @@ bool Near(QRgb a, QRgb b, int tolerance = 40) {
 
 // A picture of w x h grey pixels over the corners, of the kind given.
 frmPic* Picture(int16_t kind, int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x808080);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, kind, 0x808080);
     win->Source = "Mapa";
     return win;
 }
