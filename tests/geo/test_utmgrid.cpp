@@ -12,6 +12,7 @@
 
 #include "geo/grids.h"
 #include "geo/utmgrid.h"
+#include "mapworld.h"
 #include "utm_pyproj_crossings.h"
 
 using namespace vantrel;
@@ -21,15 +22,7 @@ namespace {
 // A north-up map picture of w x h pixels over lonW..lonE, latS..latN.
 PictureGeoref NorthUp(double lonW, double lonE, double latS, double latN, int w = 800, int h = 800,
                       int16_t kind = pictype::Map) {
-    PictureGeoref g;
-    g.Pictype = kind;
-    g.ScaleWidth = w;
-    g.ScaleHeight = h;
-    g.lon1 = g.lon4 = static_cast<float>(lonW);
-    g.lon2 = g.lon3 = static_cast<float>(lonE);
-    g.lat1 = g.lat2 = static_cast<float>(latN);
-    g.lat3 = g.lat4 = static_cast<float>(latS);
-    return g;
+    return test::BoxGeoref(lonW, lonE, latS, latN, w, h, kind);
 }
 
 struct UtmScope {

@@ -29,18 +29,6 @@ using namespace vantrel::test;
 
 namespace {
 
-PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
-    PictureGeoref g;
-    g.Pictype = pictype::Map;
-    g.ScaleWidth = w;
-    g.ScaleHeight = h;
-    g.lon1 = g.lon4 = static_cast<float>(lonW);
-    g.lon2 = g.lon3 = static_cast<float>(lonE);
-    g.lat1 = g.lat2 = static_cast<float>(latN);
-    g.lat3 = g.lat4 = static_cast<float>(latS);
-    return g;
-}
-
 void ResetRows() {
     FoxUnit.fill(0);
     FoxBearing.fill(0);
@@ -68,7 +56,7 @@ struct FoxEnv {
 }  // namespace
 
 TEST(FoxGeometry, WedgeSteps) {
-    const PictureGeoref g = Georef(-44, -42, -24, -22);
+    const PictureGeoref g = BoxGeoref(-44, -42, -24, -22);
     const double step = FoxStepKm(g);
     EXPECT_NEAR(step, 6 * 2 * 3.14159265358979 / 180 * 6367 / 400, 1e-6);
     // 50 km north from the centre: every step but the first fills, the far edge comes.
@@ -86,7 +74,7 @@ TEST(FoxGeometry, WedgeSteps) {
     const FoxWedge in = TraceFoxWedge(g, -23, -45, 90, 10, 300, step);
     EXPECT_FALSE(in.quads.empty());
     // Across the 180th meridian the quadrilaterals with corners on both sides are left out.
-    const PictureGeoref world = Georef(-180, 180, -90, 90, 720, 360);
+    const PictureGeoref world = BoxGeoref(-180, 180, -90, 90, 720, 360);
     const FoxWedge across = TraceFoxWedge(world, 0, 170, 90, 10, 2000, FoxStepKm(world));
     int skipped = 0;
     for (size_t i = 1; i < across.quads.size(); ++i) skipped += !across.quads[i].fill;

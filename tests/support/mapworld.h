@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "coverage/covglobals.h"
 #include "geo/georef.h"
@@ -235,14 +236,10 @@ inline frmPic* BoxPicture(double lonW, double lonE, double latS, double latN, in
     win->PicSet();
     const PictureGeoref g = BoxGeoref(lonW, lonE, latS, latN, w, h, kind);
     win->Pictype = kind;
-    win->lon1 = g.lon1;
-    win->lon2 = g.lon2;
-    win->lon3 = g.lon3;
-    win->lon4 = g.lon4;
-    win->lat1 = g.lat1;
-    win->lat2 = g.lat2;
-    win->lat3 = g.lat3;
-    win->lat4 = g.lat4;
+    for (auto [to, from] : {std::pair{&win->lon1, g.lon1}, {&win->lon2, g.lon2}, {&win->lon3, g.lon3},
+                            {&win->lon4, g.lon4}, {&win->lat1, g.lat1}, {&win->lat2, g.lat2},
+                            {&win->lat3, g.lat3}, {&win->lat4, g.lat4}})
+        *to = from;
     return win;
 }
 
