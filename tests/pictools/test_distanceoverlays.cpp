@@ -424,4 +424,16 @@ TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
     // Boxes without a size, and far off the picture, draw nothing odd.
     const std::vector<bool> odd = KeepClearLabels({{5, 5, 5, 5}, {-1e12, 0, 1e12, 10}, {0, 0, 10, 10}});
     EXPECT_EQ(odd, (std::vector<bool>{false, true, false}));
+    // Ring labels around a pole, of a 20 000 km step, on a 1-pixel picture: none odd.
+    const TextMeasure fixed = [](const std::string& t, double& w, double& h) {
+        w = 7.0 * static_cast<double>(t.size());
+        h = 13;
+    };
+    const PictureGeoref world = BoxGeoref(-180, 180, -90, 90, 720, 360);
+    EXPECT_TRUE(RingLabels(world, 90, 0, 1e6, 2e7, 1000, "km", fixed).empty());
+    for (const RingLabel& l : RingLabels(world, 0, 0, 2e7, 2e7, 20000, "km", fixed))
+        EXPECT_TRUE(std::isfinite(l.box.left) && std::isfinite(l.box.top)) << l.text;
+    const PictureGeoref tiny = BoxGeoref(10, 10.001, 10, 10.001, 1, 1);
+    for (const RingLabel& l : RingLabels(tiny, 10, 10, 50, 1e3, 50, "m", fixed))
+        EXPECT_TRUE(std::isfinite(l.box.left) && std::isfinite(l.box.top)) << l.text;
 }
