@@ -1,13 +1,15 @@
-// Timing of the UTM grid lines: spacing 2 m on a 2000 x 2000 map picture 6.9 degrees wide (the
-// finest spacing at the widest picture the size limit lets through), and the check that skipping
-// lines with the same end pixels leaves every pixel as drawing each line does (at 200 m, where the
-// plain loop takes a moment).
+// Timing of the UTM grid lines on a 4000 x 4000 map picture 6.9 degrees wide (the widest picture the
+// size limit lets through) at the densest spacing drawn (lines 4 px apart): the polylines on the
+// projection against straight lines between the end points of the linear map about the centre, in
+// the same run (the polylines should take at most three times as long); and the check that
+// skipping lines with the same device points leaves every pixel as drawing each line does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "geo/grids.h"
@@ -19,7 +21,7 @@ using namespace vantrel;
 
 namespace {
 
-constexpr int kSide = 2000;
+constexpr int kSide = 4000;
 
 PictureGeoref Picture() {
     PictureGeoref g;
@@ -30,6 +32,15 @@ PictureGeoref Picture() {
     g.lat1 = g.lat2 = 3.45f;
     g.lat3 = g.lat4 = -3.45f;
     return g;
+}
+
+// The densest whole-metre spacing the plan lets through.
+UtmGridPlan DensestPlan() {
+    const UtmGridPlan probe = PlanUtmGrid(Picture(), 3, 1000);
+    float s = static_cast<float>(std::ceil(kLeastLineGapPx / std::min(probe.kxPxPerM, probe.kyPxPerM)));
+    UtmGridPlan plan = PlanUtmGrid(Picture(), 3, s);
+    while (plan.outcome != UtmGridPlan::Outcome::Ready) plan = PlanUtmGrid(Picture(), 3, ++s);
+    return plan;
 }
 
 PictureBox& Box() {
@@ -59,8 +70,8 @@ struct Clock {
     }
 };
 
-void BM_UtmGrid2m(benchmark::State& state) {
-    const UtmGridPlan plan = PlanUtmGrid(Picture(), 3, 2);
+void BM_UtmGridPolylines(benchmark::State& state) {
+    const UtmGridPlan plan = DensestPlan();
     PictureBox& box = Box();
     int yields = 0;
     for (auto _ : state) {
@@ -69,12 +80,47 @@ void BM_UtmGrid2m(benchmark::State& state) {
         benchmark::DoNotOptimize(DrawUtmGridLines(box, plan, 0x0000FF, std::ref(clock)));
         yields = clock.yields;
     }
-    state.counters["lines"] = (plan.maxEastingM - plan.minEastingM) / plan.spacingM * 2;
+    state.counters["spacing_m"] = plan.spacingM;
+    state.counters["lines"] = static_cast<double>(UtmGridLines(plan).size());
     state.counters["yields"] = yields;
 }
-BENCHMARK(BM_UtmGrid2m)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UtmGridPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The pixels skipping repeats against drawing every line, at a spacing.
+// Reference: the same lines straight, one segment each, placed by one scale per axis and one
+// rotation about the centre.
+void BM_UtmGridStraight(benchmark::State& state) {
+    const UtmGridPlan plan = DensestPlan();
+    PictureBox& box = Box();
+    const double c = std::cos(plan.rotationRad), sn = std::sin(plan.rotationRad);
+    auto pixel = [&](double e, double n, double& x, double& y) {
+        const double de = e - plan.eastingM, dn = n - plan.northingM;
+        x = plan.centreXPx + c * plan.kxPxPerM * de - sn * plan.kyPxPerM * dn;
+        y = plan.centreYPx - sn * plan.kxPxPerM * de - c * plan.kyPxPerM * dn;
+    };
+    long drawn = 0;
+    for (auto _ : state) {
+        box.Cls();
+        Clock clock;
+        drawn = 0;
+        double xa, ya, xb, yb;
+        for (double e = plan.minEastingM; e <= plan.maxEastingM; e += plan.spacingM, ++drawn) {
+            pixel(e, plan.minNorthingM, xa, ya);
+            pixel(e, plan.maxNorthingM, xb, yb);
+            box.Line(xa, ya, xb, yb, 0x0000FF);
+            clock();
+        }
+        for (double n = plan.minNorthingM; n <= plan.maxNorthingM; n += plan.spacingM, ++drawn) {
+            pixel(plan.minEastingM, n, xa, ya);
+            pixel(plan.maxEastingM, n, xb, yb);
+            box.Line(xa, ya, xb, yb, 0x0000FF);
+            clock();
+        }
+    }
+    state.counters["lines"] = static_cast<double>(drawn);
+}
+BENCHMARK(BM_UtmGridStraight)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The pixels skipping repeats against drawing every line, at a spacing (metres).
 void BM_UtmGridSame(benchmark::State& state) {
     const UtmGridPlan plan = PlanUtmGrid(Picture(), 3, static_cast<float>(state.range(0)));
     PictureBox& box = Box();
@@ -92,7 +138,7 @@ void BM_UtmGridSame(benchmark::State& state) {
     }
     state.counters["differing_pixels"] = static_cast<double>(differing);
 }
-BENCHMARK(BM_UtmGridSame)->Arg(200)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_UtmGridSame)->Arg(800)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

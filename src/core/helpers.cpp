@@ -208,7 +208,8 @@ bool DestinationPoint(double latitude, double longitude, double distanceKm, doub
     const double cosPhi1 = std::cos(phi1);
     const double q = cosPhi1 * c;
     if (!(cosPhi1 > kPoleCos && c > kPoleCos && q > 0)) return false;
-    const double lat2 = ArcSin(s) / kDegToRad;
+    // A true arcsine: ArcSin's clamp would stop every destination 0.06 degree short of a pole.
+    const double lat2 = std::asin(std::clamp(s, -1.0, 1.0)) / kDegToRad;
     const double d = AngleDeg((std::cos(delta) - s * std::sin(phi1)) / q, std::sin(delta) * std::sin(theta) / c);
     float lon2 = static_cast<float>(d + longitude);
     if (!std::isfinite(lat2) || !std::isfinite(lon2)) return false;

@@ -108,6 +108,18 @@ bool LatLonToPixelExact(const PictureGeoref& pic, float lon, float lat, float& x
                                     WholeSize(pic.ScaleHeight), lat, lon, x, y);
 }
 
+bool LatLonToPixelExact(const PictureGeoref& pic, double lon, double lat, double& x, double& y) {
+    const CornerArray lats{0, pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    const CornerArray lons{0, pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    if (lons[2] > 180.0f && lon < 0.0) lon += 360.0;
+    if (lons[1] < -180.0f && lon > 0.0) lon -= 360.0;
+    double fx = 0, fy = 0;
+    if (!PixelFractions(lats, lons, pic.Pictype, lat, lon, fx, fy)) return false;
+    x = fx * (static_cast<double>(pic.ScaleWidth) - 1);
+    y = fy * (static_cast<double>(pic.ScaleHeight) - 1);
+    return std::isfinite(x) && std::isfinite(y);
+}
+
 bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat) {
     if (pic.Pictype != pictype::Map && pic.Pictype != pictype::FourCorners) return false;
     double u, v;

@@ -44,6 +44,9 @@ bool CornerLatLonToPixel(const CornerArray& lats, const CornerArray& lons, int k
 bool LatLonToPixelExact(const PictureGeoref& pic, float lon, float lat, float& x, float& y);
 bool CornerLatLonToPixelExact(const CornerArray& lats, const CornerArray& lons, int kind, int32_t width,
                               int32_t height, float lat, float lon, float& x, float& y);
+// The same place unrounded, in doubles, for drawing that follows a curve: kinds 1 and 2, true when
+// x, y are numbers (positions off the picture included).
+bool LatLonToPixelExact(const PictureGeoref& pic, double lon, double lat, double& x, double& y);
 // Position (degrees) of a pixel by bilinear interpolation of the corners; true when the pixel lies
 // on the picture. lon, lat written for kinds 1 and 2 only.
 bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat);

@@ -31,6 +31,33 @@ double Wrap180(double a) {
     return w - 180.0;
 }
 
+// Latitude and degrees east of the central meridian of a grid point (easting with 500000).
+void SeriesInverse(double easting, double northing, double& latDeg, double& eastDeg) {
+    const GridSeriesConstants& g = GridSeries;
+    const double a = EllipsoidA;
+    // Footpoint latitude: eight fixed-point steps on the meridian arc.
+    double phi1 = 0;
+    for (int i = 0; i < 8; ++i)
+        phi1 = (northing / 0.9996 + g.B * std::sin(2 * phi1) - g.C * std::sin(4 * phi1) +
+                g.D * std::sin(6 * phi1) - g.E * std::sin(8 * phi1)) /
+               g.A;
+    const double sinP = std::sin(phi1), cosP = std::cos(phi1);
+    const double nu1 = a / std::sqrt(1 - g.e2 * sinP * sinP);
+    const double c = g.ep2 * cosP * cosP;
+    const double s = g.ep2 * sinP * sinP;
+    const double t = std::tan(phi1);
+    const double nu2 = nu1 * nu1;
+    const double vii = (1 + c) * 1.0321495857937e17 / nu2 * t;
+    const double viii = (5 + 3 * t * t + 6 * c - 6 * s - 3 * c * c - 9 * c * s) * 8.60813167632e27 /
+                        (nu2 * nu2) * t;
+    const double ix = 206347345200.0 / cosP / nu1;
+    const double x = 3.441875369e22 / cosP / (nu2 * nu1) * (1 + 2 * t * t + c);
+    const double q = (easting - 500000.0) * 0.000001;
+    const double q2 = q * q;
+    latDeg = phi1 / kDegToRad - (q2 * vii - q2 * q2 * viii) / 3600.0;
+    eastDeg = (q * ix - q2 * q * x) / 3600.0;
+}
+
 }  // namespace
 
 int32_t UtmZoneOf(double lon) {
@@ -88,35 +115,26 @@ void LatLonToUtm(double lon, double lat, double zone) {
     UtmNorthing = ToInt32(n);
 }
 
+bool TmSeriesInverse(int32_t zone, double easting, double northing, double& lon, double& lat) {
+    if (!std::isfinite(easting) || !std::isfinite(northing) || zone < 1 || zone > 60) return false;
+    double latDeg = 0, eastDeg = 0;
+    SeriesInverse(easting, northing, latDeg, eastDeg);
+    if (!(std::isfinite(latDeg) && std::isfinite(eastDeg) && latDeg > -90.0 && latDeg < 90.0)) return false;
+    lat = latDeg;
+    lon = 6.0 * zone - 183.0 + eastDeg;
+    return true;
+}
+
 bool UtmToLatLon(double zone, double easting, double northing, double& lon, double& lat) {
     if (!std::isfinite(zone) || !std::isfinite(easting) || !std::isfinite(northing)) return false;
     const double z = RoundHalfEven(zone);
     if (z < 1 || z > 60) return false;
-    const GridSeriesConstants& g = GridSeries;
-    const double a = EllipsoidA;
-    // Footpoint latitude: eight fixed-point steps on the meridian arc.
-    double phi1 = 0;
-    for (int i = 0; i < 8; ++i)
-        phi1 = (northing / 0.9996 + g.B * std::sin(2 * phi1) - g.C * std::sin(4 * phi1) +
-                g.D * std::sin(6 * phi1) - g.E * std::sin(8 * phi1)) /
-               g.A;
-    const double sinP = std::sin(phi1), cosP = std::cos(phi1);
-    const double nu1 = a / std::sqrt(1 - g.e2 * sinP * sinP);
-    const double c = g.ep2 * cosP * cosP;
-    const double s = g.ep2 * sinP * sinP;
-    const double t = std::tan(phi1);
-    const double nu2 = nu1 * nu1;
-    const double vii = (1 + c) * 1.0321495857937e17 / nu2 * t;
-    const double viii = (5 + 3 * t * t + 6 * c - 6 * s - 3 * c * c - 9 * c * s) * 8.60813167632e27 /
-                        (nu2 * nu2) * t;
-    const double ix = 206347345200.0 / cosP / nu1;
-    const double x = 3.441875369e22 / cosP / (nu2 * nu1) * (1 + 2 * t * t + c);
-    const double q = (easting - 500000.0) * 0.000001;
-    const double q2 = q * q;
-    const double latDeg = phi1 / kDegToRad - (q2 * vii - q2 * q2 * viii) / 3600.0 + 0.00001;
+    double latS = 0, eastDeg = 0;
+    SeriesInverse(easting, northing, latS, eastDeg);
+    const double latDeg = latS + 0.00001;
     // Degrees west of the zone's eastern edge; eastings rounded to whole metres on a zone edge may
     // lie a little outside the zone, so 0.0001 degree is allowed on either side.
-    const double w = 3.00001 - (q * ix - q2 * q * x) / 3600.0;
+    const double w = 3.00001 - eastDeg;
     if (!(w >= -0.0001 && w <= 6.0001)) return false;
     double lonDeg = 6.0 * z - 180.0 - w;
     // A position a little beyond the 180th meridian (zone 60 east, zone 1 west) is taken round it.

@@ -22,6 +22,12 @@ int32_t UtmZoneOf(double lon);
 // 500000, GridFalseEasting and GridFalseNorthing included.
 void TmSeriesForward(double lon, double lat, int32_t zone, double& easting, double& northing);
 
+// The inverse series alone, without the fixed shifts and without the zone's bounds: lon, lat
+// (degrees) of a grid point of zone 1..60, easting with 500000 and northing negative south of the
+// equator, no other false offsets. lon is not brought into -180..180. False for values that are no
+// numbers, a zone outside 1..60 or a latitude outside -90 < lat < 90.
+bool TmSeriesInverse(int32_t zone, double easting, double northing, double& lon, double& lat);
+
 // Inverse of the series (footpoint latitude by eight fixed-point steps): easting and northing in
 // metres without false offsets beyond 500000; northing negative south of the equator. The result
 // carries the fixed shifts of +0.00001 degree in latitude and -0.00001 degree in longitude.

@@ -27,15 +27,6 @@ bool GoOn() {
     return BusyState != 0;
 }
 
-// A pixel of the picture, kept finite and within reach of the painter.
-void Pixel(const PictureGeoref& geo, double lon, double lat, float& x, float& y) {
-    LatLonToPixel(geo, static_cast<float>(lon), static_cast<float>(lat), x, y);
-    if (!std::isfinite(x)) x = 0;
-    if (!std::isfinite(y)) y = 0;
-    x = std::clamp(x, -1.0e6f, 1.0e6f);
-    y = std::clamp(y, -1.0e6f, 1.0e6f);
-}
-
 }  // namespace
 
 void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
@@ -50,7 +41,6 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
     const float lats[] = {geo.lat1, geo.lat2, geo.lat3, geo.lat4};
     const double lonMin = *std::min_element(lons, lons + 4), lonMax = *std::max_element(lons, lons + 4);
     const double latMin = *std::min_element(lats, lats + 4), latMax = *std::max_element(lats, lats + 4);
-    const double midLon = (lonMin + lonMax) / 2, midLat = (latMin + latMax) / 2;
     const int choice = std::isfinite(index) ? static_cast<int>(std::nearbyint(index)) : 1;
     const GridSpacing sp = GridSpacingAt(choice, latMax - latMin);
     const std::vector<GridLine> parallels = GridLines(latMin, latMax, sp.latStep, sp.latBold);
@@ -74,8 +64,8 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
 
     auto line = [&](double lonA, double latA, double lonB, double latB, bool bold) {
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        Pixel(geo, lonA, latA, x1, y1);
-        Pixel(geo, lonB, latB, x2, y2);
+        ClampedPixel(geo, lonA, latA, x1, y1);
+        ClampedPixel(geo, lonB, latB, x2, y2);
         box.SetDrawWidth(bold ? 2 : 1);
         DrawGdiLine(box, x1, y1, x2, y2, colour);
         box.SetDrawWidth(1);
@@ -89,22 +79,20 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
     box.Refresh();
 
     const bool labels = (options & gridopt::Labels) != 0, transparent = (options & gridopt::Transparent) != 0;
-    double columnLeft = 0, columnRight = 0;
+    std::vector<GridLabelPlace> places;
+    if (complete && labels)
+        places = GridLabels(geo, parallels, meridians, sp.label, [&box](const std::string& t, double& w, double& h) {
+            w = box.TextWidth(t);
+            h = box.TextHeight(t);
+        });
     if (complete && labels) {
-        for (const GridLine& p : parallels) {
-            const std::string t = GridLabelText(p.value, true, sp.label);
-            const double w = std::round(box.TextWidth(t)), h = std::round(box.TextHeight(t));
-            float ax = 0, ay = 0;
-            Pixel(geo, midLon, p.value, ax, ay);
-            const double left = geo.Pictype == pictype::Map ? 0 : ax - w / 2;
-            const double top = ay - h / 2;
-            if (!transparent) box.Line(left, top, left + w, top + h - 1, colour, lineflag::BoxFilled);
+        for (const GridLabelPlace& l : places) {
+            if (!l.latitude) continue;
+            if (!transparent) box.Line(l.box.left, l.box.top, l.box.right - 1, l.box.bottom - 1, colour, lineflag::BoxFilled);
             box.SetForeColor(text);
-            box.SetCurrentX(left);
-            box.SetCurrentY(top);
-            box.Print(t, true);
-            columnLeft = std::round(left);
-            columnRight = std::round(left + w);
+            box.SetCurrentX(l.box.left);
+            box.SetCurrentY(l.box.top);
+            box.Print(l.text, true);
             if (!(complete = GoOn())) break;
         }
     }
@@ -123,36 +111,30 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
         aux.SetForeColor(text);
         aux.SetAutoRedraw(true);
         const QRgb textRgb = VbColorToQRgb(text) & 0xFFFFFF;
-        for (const GridLine& m : meridians) {
-            const std::string t = GridLabelText(m.value, false, sp.label);
-            const int w = static_cast<int>(std::round(aux.TextWidth(t))), h = static_cast<int>(std::round(aux.TextHeight(t)));
-            if (w <= 0 || h <= 0) continue;
+        for (const GridLabelPlace& l : places) {
+            if (l.latitude) continue;
+            const int w = static_cast<int>(l.box.bottom - l.box.top), h = static_cast<int>(l.box.right - l.box.left);
             if (aux.PixelWidth() < w || aux.PixelHeight() < h)
                 aux.SetPictureSize(std::max(aux.PixelWidth(), w), std::max(aux.PixelHeight(), h));
             aux.Line(0, 0, w, h, colour, lineflag::BoxFilled);
             aux.SetForeColor(text);
             aux.SetCurrentX(0);
             aux.SetCurrentY(0);
-            aux.Print(t, true);
-            float ax = 0, ay = 0;
-            Pixel(geo, m.value, midLat, ax, ay);
-            const double r = std::round(ax + h / 2.0);
-            const double top = geo.Pictype == pictype::Map ? 0 : std::round(ay - w / 2.0);
-            if (LongitudeLabelClear(r, h, columnLeft, columnRight)) {
-                const QImage img = aux.image().convertToFormat(QImage::Format_RGB32);
-                if (img.isNull()) {
-                    complete = false;
-                    break;
-                }
-                for (int i = 1; i <= w && i <= img.width(); ++i)
-                    for (int j = 1; j <= h && j <= img.height(); ++j) {
-                        const QRgb px = img.pixel(i - 1, j - 1) & 0xFFFFFF;
-                        if (transparent && px != textRgb) continue;
-                        const uint32_t c = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
-                        box.PSet(r - j + 1, top + i + 1, c);
-                    }
-                box.Refresh();
+            aux.Print(l.text, true);
+            const double r = l.box.right - 1, top = l.box.top - 2;
+            const QImage img = aux.image().convertToFormat(QImage::Format_RGB32);
+            if (img.isNull()) {
+                complete = false;
+                break;
             }
+            for (int i = 1; i <= w && i <= img.width(); ++i)
+                for (int j = 1; j <= h && j <= img.height(); ++j) {
+                    const QRgb px = img.pixel(i - 1, j - 1) & 0xFFFFFF;
+                    if (transparent && px != textRgb) continue;
+                    const uint32_t c = qRed(px) | (qGreen(px) << 8) | (qBlue(px) << 16);
+                    box.PSet(r - j + 1, top + i + 1, c);
+                }
+            box.Refresh();
             if (!(complete = GoOn())) break;
         }
     }

@@ -107,22 +107,27 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
                 complete = GoOn();
             }
         }
+        // The labels that stay clear of each other, worked out once for the centre.
+        std::vector<RingLabel> labels;
+        if (options & ringopt::Labels)
+            labels = RingLabels(geo, c.lat, c.lon, stepM, reach, step, lu.suffix,
+                                [&box](const std::string& t, double& w, double& h) {
+                                    w = box.TextWidth(t);
+                                    h = box.TextHeight(t);
+                                });
+        size_t next = 0;
         for (int64_t k = 1; complete; ++k) {
             const double r = static_cast<double>(k) * stepM;
             if (!(r <= reach)) break;
             if (options & ringopt::Rings) DrawPolyline(box, RingPolyline(geo, c.lat, c.lon, r), c.ring);
-            if (options & ringopt::Labels) {
-                const std::string text = RingLabelText(k, step, lu.suffix);
-                const double w = std::round(box.TextWidth(text)), h = std::round(box.TextHeight(text));
-                for (const PolyVertex& p : RingLabelPoints(geo, c.lat, c.lon, r)) {
-                    const double x = p.x - w / 2, y = p.y - h / 2;
-                    if (!transparent) box.Line(x, y, x + w, y + h, c.ring, lineflag::BoxFilled);
-                    box.SetForeColor(c.label);
-                    box.SetCurrentX(x);
-                    box.SetCurrentY(y);
-                    box.Print(text, true);
-                    box.SetForeColor(c.ring);
-                }
+            for (; next < labels.size() && labels[next].ring == k; ++next) {
+                const RingLabel& l = labels[next];
+                if (!transparent) box.Line(l.box.left, l.box.top, l.box.right - 1, l.box.bottom - 1, c.ring, lineflag::BoxFilled);
+                box.SetForeColor(c.label);
+                box.SetCurrentX(l.box.left);
+                box.SetCurrentY(l.box.top);
+                box.Print(l.text, true);
+                box.SetForeColor(c.ring);
             }
             complete = GoOn();
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/lang.h"
@@ -28,6 +29,13 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What was drawn: the user grid by its name, else the UTM grid (the locator and MGRS texts share
+// its projection).
+std::string UtmGridName() {
+    if (GridName == "QRA" || GridName == "MGRS" || GridName.empty()) return "UTM";
+    return GridName;
+}
+
 }  // namespace
 
 bool DrawUtmGridLines(PictureBox& box, const UtmGridPlan& plan, uint32_t colour, const std::function<bool()>& goOn,
@@ -37,36 +45,19 @@ bool DrawUtmGridLines(PictureBox& box, const UtmGridPlan& plan, uint32_t colour,
     if ((plan.maxEastingM - plan.minEastingM) / s > kMostLines ||
         (plan.maxNorthingM - plan.minNorthingM) / s > kMostLines)
         return false;
-    // One family: value runs from its minimum by s while within its maximum; the line joins the
-    // pixels of end(value, 0) and end(value, 1).
-    auto family = [&](double from, double to, auto&& ends) {
-        QPoint lastA, lastB;
-        bool drawn = false;
-        for (double k = 0;; ++k) {
-            const double v = from + k * s;
-            if (!(v <= to)) break;
-            double xa = 0, ya = 0, xb = 0, yb = 0;
-            ends(v, xa, ya, xb, yb);
-            const QPoint a = box.ToDevice(xa, ya), b = box.ToDevice(xb, yb);
-            if (!skipRepeats || !drawn || a != lastA || b != lastB) {
-                box.Line(xa, ya, xb, yb, colour);
-                lastA = a;
-                lastB = b;
-                drawn = true;
-            }
-            if (!goOn()) return false;
+    const std::vector<UtmGridLine> lines = UtmGridLines(plan);
+    std::vector<QPoint> last, device;
+    for (const UtmGridLine& line : lines) {
+        device.clear();
+        for (const GridPixel& p : line.points) device.push_back(box.ToDevice(p.x, p.y));
+        if (!skipRepeats || device != last) {
+            for (size_t k = 0; k + 1 < line.points.size(); ++k)
+                box.Line(line.points[k].x, line.points[k].y, line.points[k + 1].x, line.points[k + 1].y, colour);
+            last.swap(device);
         }
-        return true;
-    };
-    const bool north = family(plan.minEastingM, plan.maxEastingM, [&](double e, double& xa, double& ya, double& xb, double& yb) {
-        plan.ToPixel(e, plan.minNorthingM, xa, ya);
-        plan.ToPixel(e, plan.maxNorthingM, xb, yb);
-    });
-    if (!north) return false;
-    return family(plan.minNorthingM, plan.maxNorthingM, [&](double n, double& xa, double& ya, double& xb, double& yb) {
-        plan.ToPixel(plan.minEastingM, n, xa, ya);
-        plan.ToPixel(plan.maxEastingM, n, xb, yb);
-    });
+        if (!goOn()) return false;
+    }
+    return true;
 }
 
 void DrawUtmGrid(frmPic& pic, int mode, uint32_t colour, float spacingM) {
@@ -99,7 +90,7 @@ void DrawUtmGrid(frmPic& pic, int mode, uint32_t colour, float spacingM) {
     if (complete) {
         const double mils = plan.gridNorthDeg / 360 * 6400;
         LangMsgBox(L("Grade UTM") + "\r\n" + L("Azimute do Norte = ") + AzimuthText(plan.gridNorthDeg) + " " +
-                       "(" + FormatNumber(mils, "0") + " mils)" + "\r\n" + GridName + "\r\n",
+                       "(" + FormatNumber(mils, "0") + " mils)" + "\r\n" + UtmGridName() + "\r\n",
                    mb::OKOnly);
         KeepResult(box, L("Grade UTM"));
     }

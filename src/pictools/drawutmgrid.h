@@ -17,10 +17,10 @@ class PictureBox;
 // between two lines, keeping the lines drawn, with no message and no keep question.
 void DrawUtmGrid(frmPic& pic, int mode, uint32_t colour, float spacingM);
 
-// The lines of a plan on box in its current draw state: northward lines west to east, then
-// eastward lines south to north. goOn is asked after every line (false stops: the result is then
-// false). With skipRepeats a line whose two end pixels equal the previous line's is not drawn
-// again (the same pixels); false draws every line.
+// The lines of a plan (UtmGridLines: polylines on the projection) on box in its current draw
+// state: northward lines west to east, then eastward lines south to north. goOn is asked after
+// every line (false stops: the result is then false). With skipRepeats a line whose device points
+// all equal the previous line's is not drawn again (the same pixels); false draws every line.
 bool DrawUtmGridLines(PictureBox& box, const UtmGridPlan& plan, uint32_t colour, const std::function<bool()>& goOn,
                       bool skipRepeats = true);
 

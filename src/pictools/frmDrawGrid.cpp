@@ -19,6 +19,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "geo/utmgrid.h"
 #include "pictools/drawgrid.h"
 #include "pictools/drawutmgrid.h"
 #include "pictures/frmPic.h"
@@ -45,7 +46,7 @@ QRadioButton* Option(QWidget* parent, const char* name, int index, const std::st
 
 }  // namespace
 
-frmDrawGrid::frmDrawGrid(QWidget* owner) : QDialog(owner) {
+frmDrawGrid::frmDrawGrid(QWidget* owner, const PictureGeoref* pic) : QDialog(owner) {
     setObjectName(QStringLiteral("frmDrawGrid"));
     setWindowTitle(ToQ(L("Mostrar grade")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -135,11 +136,14 @@ frmDrawGrid::frmDrawGrid(QWidget* owner) : QDialog(owner) {
         Option1[1]->setChecked(true);
     } else if (index > 6) {
         Option1[2]->setChecked(true);
-        Option3[std::clamp(index, 8, 11)]->setChecked(true);
     } else {
         Option1[0]->setChecked(true);
         Option2[std::max(index, 0)]->setChecked(true);
     }
+    // A UTM spacing is always checked: the stored one, else the finest preset that stays readable
+    // on the picture (10 km without one).
+    const int utmIndex = index >= 8 && index <= 11 ? index : 8 + (pic ? FinestReadableUtmMode(*pic) : 2);
+    Option3[std::clamp(utmIndex, 8, 11)]->setChecked(true);
     Text1->setText(ToQ(GetSettingValue("CircleOther", "1")));
     Option2[4]->setText(QStringLiteral("0.") + Option2[1]->text());
     Option2[5]->setText(QStringLiteral("0.0") + Option2[1]->text());
@@ -177,7 +181,7 @@ void frmDrawGrid::Command1_Click() {
     if (Option1[1]->isChecked()) {
         index = 6;
     } else if (Option1[2]->isChecked()) {
-        index = 8;
+        index = 10;
         for (int i = 8; i <= 11; ++i)
             if (Option3[i]->isChecked()) index = i;
         if (index == 11) {
@@ -214,7 +218,9 @@ void ShowCoordinateGrid(QWidget* owner, const std::function<frmPic*()>& target) 
     uint32_t colour = 0;
     float other = 1;
     {
-        frmDrawGrid dialog(owner);
+        frmPic* before = target ? target() : nullptr;
+        const PictureGeoref georef = before ? before->Georef() : PictureGeoref{};
+        frmDrawGrid dialog(owner, before ? &georef : nullptr);
         RunModal(dialog);
         draw = dialog.DrawRequested;
         index = dialog.Index;

@@ -20,11 +20,13 @@ class QRadioButton;
 namespace vantrel {
 
 class frmPic;
+struct PictureGeoref;
 
 class frmDrawGrid : public QDialog {
     Q_OBJECT
 public:
-    explicit frmDrawGrid(QWidget* owner = nullptr);
+    // pic: the picture the grid is meant for (its UTM spacing is preset when none is stored).
+    explicit frmDrawGrid(QWidget* owner = nullptr, const PictureGeoref* pic = nullptr);
 
     QGroupBox* Frame1 = nullptr;              // "Estilo"
     std::array<QRadioButton*, 3> Option1{};   // 0 "Lat-Lon", 1 "QRA", 2 "UTM"

@@ -82,6 +82,12 @@ public:
     int16_t FileKind() const override { return ObjectFileKind; }
     bool& wsns() override { return w_.wsns; }
     bool Metric() const override { return w_.Metric; }
+    bool RefuseWhenFull() override {
+        if (w_.LineCount() < kMaxObjectLines) return false;
+        // The load's message: a file of more lines would not load back whole.
+        LangMsgBox(SystemErrorText(EFBIG) + "\r\n" + PathShown(w_.ObjectFilePath), mb::Critical);
+        return true;
+    }
 
 private:
     frmObject& w_;

@@ -1,9 +1,13 @@
 #pragma once
 // The geometry of the latitude-longitude and locator grids drawn on map pictures: the spacing of
 // each choice, the lines from the floored start with their bold ones, the label texts, and the
-// rule that keeps turned longitude labels out of the column of latitude labels. No windows here.
+// rule that keeps turned longitude labels out of the column of latitude labels, and the labels
+// that stay clear of each other. No windows here.
 #include <string>
 #include <vector>
+
+#include "geo/georef.h"
+#include "pictools/overlaygeom.h"
 
 namespace vantrel {
 
@@ -37,5 +41,26 @@ std::string GridLabelText(double value, bool latitude, GridLabel kind);
 // A turned longitude label with right edge r and width (its text height) h is placed only clear
 // of the latitude label column left..right.
 bool LongitudeLabelClear(double r, double h, double columnLeft, double columnRight);
+
+// A pixel of the picture, kept finite and within reach of the painter.
+void ClampedPixel(const PictureGeoref& geo, double lon, double lat, float& x, float& y);
+
+// One grid label as drawn: latitude labels upright, at the left edge on map pictures (else
+// centred on the middle meridian), longitude labels turned a quarter turn clockwise, at the top
+// edge on map pictures (else centred on the middle parallel). anchorX, anchorY: the pixel of the
+// label's line on the middle meridian or parallel; box: the pixels it covers.
+struct GridLabelPlace {
+    double value = 0;
+    bool latitude = true;
+    std::string text;
+    double anchorX = 0, anchorY = 0;
+    LabelBox box;
+};
+// The labels drawn for the lines: every parallel's and meridian's label whose box meets no label
+// kept before it on its axis (latitude, longitude) is kept, longitude labels also only clear of the
+// column of the last latitude label kept. measure gives the upright text's width and height.
+std::vector<GridLabelPlace> GridLabels(const PictureGeoref& geo, const std::vector<GridLine>& parallels,
+                                       const std::vector<GridLine>& meridians, GridLabel kind,
+                                       const TextMeasure& measure);
 
 }  // namespace vantrel

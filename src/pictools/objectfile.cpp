@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <utility>
 
 #include "core/filesave.h"
 #include "core/helpers.h"
@@ -178,7 +180,9 @@ bool KmlNumber(const std::string& text, double& value) {
     return ec == std::errc() && end == text.data() + n && std::isfinite(value);
 }
 
-// The scanner of the KML import: bytes in, points out, one state across the pieces of the file.
+// The scanner of the KML import: bytes in, segments out, one state across the pieces of the file.
+// Every <coordinates> element opens a segment, and so does a gx:Track (of its gx:coord elements,
+// values separated by blanks); the points go into the list once the whole file is read.
 class KmlScanner {
 public:
     explicit KmlScanner(ObjectFileRead& r) : r_(r) {}
@@ -189,11 +193,27 @@ public:
         return !r_.truncated;
     }
 
-    // The end of the file: a tuple of a <coordinates> element never closed is left out (the file
-    // was cut there, and its last number may be cut too).
+    // The end of the file: a tuple never closed is left out (the file was cut there, and its last
+    // number may be cut too). Then the segments go into the list: a placemark's Point that stands
+    // on a vertex of a line, ring or track of the file is dropped (writers such as gpsbabel give
+    // every track point its own placemark too), other Points stay one-point segments.
     void Finish() {
-        if (tupleOpen_) ++r_.skipped;
+        if (tupleOpen_ && !r_.truncated) ++r_.skipped;
         tupleOpen_ = false;
+        std::set<std::pair<double, double>> vertices;
+        for (const Segment& s : segments_)
+            if (!s.point)
+                for (const Vertex& v : s.vertices) vertices.emplace(v.lon, v.lat);
+        for (const Segment& s : segments_) {
+            if (s.point && s.vertices.size() == 1 && vertices.count({s.vertices[0].lon, s.vertices[0].lat})) continue;
+            const char* code = "1";
+            for (const Vertex& v : s.vertices) {
+                r_.lines.push_back(v.line.first + code + v.line.second);
+                code = "0";
+                ++points;
+            }
+        }
+        segments_.clear();
     }
 
     int points = 0;
@@ -201,6 +221,17 @@ public:
 private:
     // Longest tag name or value kept; a longer one is no coordinate (and no tag the import reads).
     static constexpr size_t kMaxToken = 64;
+
+    struct Vertex {
+        double lon = 0, lat = 0;
+        std::pair<std::string, std::string> line;   // the list line before and after its code
+    };
+    struct Segment {
+        bool point = false;   // the coordinates of a <Point>
+        std::vector<Vertex> vertices;
+    };
+
+    bool InValues() const { return inCoordinates_ || inCoord_; }
 
     void Take(char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -221,10 +252,12 @@ private:
             }
             return;
         }
-        if (!inCoordinates_) return;
+        if (!InValues()) return;
         if (u <= ' ') {
-            EndTuple();
-        } else if (c == ',') {
+            // Within a gx:coord blanks part the values of its one tuple.
+            if (!inCoord_) EndTuple();
+            else if (!token_.empty() || tokenTooLong_) PushValue();
+        } else if (c == ',' && !inCoord_) {
             tupleOpen_ = true;
             PushValue();
         } else {
@@ -246,12 +279,16 @@ private:
         }
         const size_t colon = name.rfind(':');
         if (colon != std::string::npos) name.erase(0, colon + 1);
-        if (name != "coordinates") return;
-        if (closing) {
-            inCoordinates_ = false;
-        } else {
-            inCoordinates_ = true;
-            code_ = "1";
+        if (name == "point") {
+            inPoint_ = !closing;
+        } else if (name == "coordinates") {
+            inCoordinates_ = !closing;
+            if (!closing) segments_.push_back({inPoint_, {}});
+        } else if (name == "track") {
+            inTrack_ = !closing;
+            if (!closing) segments_.push_back({false, {}});
+        } else if (name == "coord") {
+            inCoord_ = !closing && inTrack_;
         }
     }
 
@@ -264,7 +301,7 @@ private:
 
     void EndTuple() {
         if (!tupleOpen_) return;
-        PushValue();
+        if (!inCoord_ || !token_.empty() || tokenTooLong_) PushValue();
         AddPoint();
         values_.clear();
         tooMany_ = false;
@@ -285,22 +322,24 @@ private:
             float terrainM = 0;
             if (GetDatabaseElevation(lat, lon, terrainM) >= 0) altText = ObjectNumberText(terrainM, 7);
         }
-        if (static_cast<int>(r_.lines.size()) >= kMaxObjectLines) {
+        if (static_cast<int>(r_.lines.size()) + taken_ >= kMaxObjectLines) {
             r_.truncated = true;
             return;
         }
-        r_.lines.push_back(values_[1] + "," + values_[0] + "," + code_ + "," + altText);
-        code_ = "0";
-        ++points;
+        if (segments_.empty()) segments_.push_back({});
+        segments_.back().vertices.push_back({lon, lat, {values_[1] + "," + values_[0] + ",", "," + altText}});
+        ++taken_;
     }
 
     ObjectFileRead& r_;
     std::string token_;
     bool tokenTooLong_ = false;
     bool inTag_ = false, nameDone_ = false, inCoordinates_ = false;
+    bool inPoint_ = false, inTrack_ = false, inCoord_ = false;
     bool tupleOpen_ = false, tooMany_ = false;
     std::vector<std::string> values_;
-    std::string code_ = "0";
+    std::vector<Segment> segments_;
+    int taken_ = 0;   // vertices held in segments_
 };
 
 }  // namespace
@@ -333,7 +372,7 @@ ObjectFileRead ImportKml(const std::string& path, const std::string& dateTime) {
         total += got;
         if (!scanner.Scan(piece.data(), static_cast<size_t>(got))) break;
     }
-    if (!r.truncated) scanner.Finish();
+    scanner.Finish();
     if (scanner.points == 0) {
         const int skipped = r.skipped;
         r = ObjectFileRead{};

@@ -86,7 +86,10 @@ ObjectFileRead ReadObjectFile(const std::string& path, const std::string& dateTi
 
 // The KML import: the coordinates of every <coordinates> element (also one with attributes, and
 // with a namespace prefix) become points of a new line file, the first of each element starting a
-// segment. Tuples are separated by white space (or end at the next tag), their values by ",": two
+// segment; a gx:Track is one segment of its gx:coord elements (longitude, latitude and altitude
+// parted by blanks). Once the file is read, a Point that stands on a vertex of a line, ring or
+// track of the file is dropped (the same place imported twice); other Points stay one-point
+// segments. Tuples are separated by white space (or end at the next tag), their values by ",": two
 // values are longitude and latitude (altitude 0), three longitude, latitude and altitude; a tuple
 // of any other count, or with a value that is no decimal number or a position off the globe, is
 // left out and counted in skipped. A tuple at 0, 0 is left out silently; an altitude of 0 is

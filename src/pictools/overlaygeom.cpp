@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/helpers.h"
 #include "core/oldsem.h"
@@ -122,6 +123,88 @@ std::vector<PolyVertex> RingLabelPoints(const PictureGeoref& pic, double lat, do
         if (Destination(pic, lat, lon, radiusM, az, v.x, v.y, lon2, &inside) && inside) out.push_back(v);
     }
     return out;
+}
+
+bool BoxesMeet(const LabelBox& a, const LabelBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis) {
+    // Kept boxes by 64-pixel cell, so that each label looks only at its neighbours; boxes over
+    // many cells (or off any sensible picture) are looked at by every label.
+    constexpr double kCell = 64;
+    constexpr double kFar = 1.0e6;
+    std::vector<bool> keep(boxes.size(), false);
+    std::unordered_map<int64_t, std::vector<size_t>> cells;
+    std::vector<size_t> wide;
+    auto span = [&](const LabelBox& b, int64_t& x0, int64_t& x1, int64_t& y0, int64_t& y1) {
+        if (!(std::fabs(b.left) < kFar && std::fabs(b.right) < kFar && std::fabs(b.top) < kFar &&
+              std::fabs(b.bottom) < kFar))
+            return false;
+        x0 = static_cast<int64_t>(std::floor(b.left / kCell));
+        x1 = static_cast<int64_t>(std::floor(b.right / kCell));
+        y0 = static_cast<int64_t>(std::floor(b.top / kCell));
+        y1 = static_cast<int64_t>(std::floor(b.bottom / kCell));
+        return (x1 - x0 + 1) * (y1 - y0 + 1) <= 16;
+    };
+    auto key = [](int64_t x, int64_t y) { return x * 4000003 + y; };
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const LabelBox& b = boxes[i];
+        if (!(b.right > b.left && b.bottom > b.top)) continue;   // no box: nothing to draw
+        auto meets = [&](size_t j) { return (axis.empty() || axis[j] == axis[i]) && BoxesMeet(b, boxes[j]); };
+        bool clear = std::none_of(wide.begin(), wide.end(), meets);
+        int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        const bool local = span(b, x0, x1, y0, y1);
+        if (clear && local) {
+            for (int64_t x = x0; x <= x1 && clear; ++x)
+                for (int64_t y = y0; y <= y1 && clear; ++y) {
+                    const auto it = cells.find(key(x, y));
+                    if (it != cells.end()) clear = std::none_of(it->second.begin(), it->second.end(), meets);
+                }
+        } else if (clear) {
+            for (size_t j = 0; j < i && clear; ++j) clear = !(keep[j] && meets(j));
+        }
+        if (!clear) continue;
+        keep[i] = true;
+        if (!local) {
+            wide.push_back(i);
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y) cells[key(x, y)].push_back(i);
+    }
+    return keep;
+}
+
+std::vector<RingLabel> RingLabels(const PictureGeoref& pic, double lat, double lon, double stepM, double reachM,
+                                  float step, const std::string& suffix, const TextMeasure& measure) {
+    std::vector<RingLabel> all;
+    if (!(stepM > 0) || !std::isfinite(reachM)) return all;
+    for (int64_t k = 1;; ++k) {
+        const double r = static_cast<double>(k) * stepM;
+        if (!(r <= reachM)) break;
+        const std::string text = RingLabelText(k, step, suffix);
+        double w = 0, h = 0;
+        measure(text, w, h);
+        w = std::round(w);
+        h = std::round(h);
+        for (int az = 0; az < 360; az += 90) {
+            float x = 0, y = 0, lon2 = 0;
+            bool inside = false;
+            if (!Destination(pic, lat, lon, r, az, x, y, lon2, &inside) || !inside) continue;
+            const double left = x - w / 2, top = y - h / 2;
+            // The filled box covers its right and bottom edge pixels too.
+            all.push_back({k, az, text, {left, top, left + w + 1, top + h + 1}});
+        }
+    }
+    std::vector<LabelBox> boxes;
+    boxes.reserve(all.size());
+    for (const RingLabel& l : all) boxes.push_back(l.box);
+    const std::vector<bool> keep = KeepClearLabels(boxes);
+    std::vector<RingLabel> kept;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (keep[i]) kept.push_back(std::move(all[i]));
+    return kept;
 }
 
 ScaleProposal ProposeScale(double lengthKm, int savedUnit, double savedValue) {

@@ -4,6 +4,7 @@
 // and radials (great circles on the 6367 km sphere, the pen lifted across the 180th meridian),
 // the label places, and the distance scale's proposal and box corner. No windows here.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,33 @@ std::string RingLabelText(int64_t ring, float step, const std::string& suffix);
 // Where the ring of radius radiusM around (lat, lon) is labelled: the pixels at azimuths 0, 90,
 // 180 and 270 that lie on the picture.
 std::vector<PolyVertex> RingLabelPoints(const PictureGeoref& pic, double lat, double lon, double radiusM);
+
+// A label's box in picture pixels: left and top inside, right and bottom just outside.
+struct LabelBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+// True when the two boxes share a pixel (boxes that only touch do not meet).
+bool BoxesMeet(const LabelBox& a, const LabelBox& b);
+// Which labels of a row are drawn: each one whose box meets no box kept before it on its axis
+// (axis[i] of box i; an empty axis list puts every box on one axis).
+std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis = {});
+
+// Width and height in pixels of a label text as the drawing prints it.
+using TextMeasure = std::function<void(const std::string& text, double& width, double& height)>;
+
+// One ring label: ring k (1..) and its azimuth (0, 90, 180, 270), its text and box (the text
+// centred on the ring's point at that azimuth).
+struct RingLabel {
+    int64_t ring = 0;
+    int azimuth = 0;
+    std::string text;
+    LabelBox box;
+};
+// The labels of the rings k·stepM (k = 1.. while within reachM) around (lat, lon) that are drawn:
+// at each azimuth whose point lies on the picture, a label whose box meets no label kept before
+// it around the same centre is left out.
+std::vector<RingLabel> RingLabels(const PictureGeoref& pic, double lat, double lon, double stepM, double reachM,
+                                  float step, const std::string& suffix, const TextMeasure& measure);
 
 // The distance scale's proposal from the ground length (km) of the 50 centre pixels: with a saved
 // unit below 3 the metric unit (1 metres below 0.75 km, else 2) and the first of 1, 2, 5 .. 2000

@@ -223,6 +223,7 @@ void putWaypoint(ObjectEditorAccess& ed, float cursorLon, float cursorLat, float
             last = i;
         }
     if (selectedCount > 1) return;
+    if (ed.RefuseWhenFull()) return;
     const std::string pos = FixNbr(cursorLat) + "," + FixNbr(cursorLon);
     std::string line;
     if (ed.FileKind() != 0) {

@@ -133,6 +133,9 @@ public:
     virtual int16_t FileKind() const = 0;
     virtual bool& wsns() = 0;
     virtual bool Metric() const = 0;
+    // True when the list already holds every line a load of its file takes: the editor has then
+    // told the user (the load's message) and no point is added.
+    virtual bool RefuseWhenFull() { return false; }
 };
 
 // The coordinate text of object files: x taken as a 32-bit float, "-" when it is negative (also

@@ -245,3 +245,30 @@ TEST(ReadDelimitedLine, SuccessiveLinesOfAFile) {
     EXPECT_FALSE(none.isOpen());
     EXPECT_EQ(ReadDelimitedLine(none, f, 1, 5, sep::Comma), 0) << "a closed file reads nothing";
 }
+
+TEST(Angles, DestinationPointsUpToThePoles) {
+    // GeodSolve -e 6367000 0 (GeographicLib on the 6367 km sphere): lat1 lon1 azi1 s12 -> lat2 lon2.
+    struct Case {
+        double lat, lon, azi, km, lat2, lon2;
+    } cases[] = {
+        {45, -100, 0, 5000, 89.99432975740719, -100},
+        {89.9, 0, 0, 100, 89.20011340485185, 180},
+        {-89.5, 30, 180, 200, -88.70022680970371, -150},
+        {-80, 10, 180, 1110, -89.98874120614440, 10},
+        {89.99, 50, 90, 5, 89.95390781313756, 127.46966581167923},
+        {88, -120, 30, 400, 87.88192910579164, 1.85815212802063},
+        {-88.5, 150, 200, 300, -88.61168553069425, 11.67445789774834},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.azi) + " " + std::to_string(c.km));
+        float lat2 = 0, lon2 = 0;
+        ASSERT_TRUE(DestinationPoint(c.lat, c.lon, c.km, c.azi, lat2, lon2));
+        // Metres between the two points on the sphere.
+        const double p1 = lat2 * kDegToRad, p2 = c.lat2 * kDegToRad, dl = (lon2 - c.lon2) * kDegToRad;
+        const double h = std::pow(std::sin((p2 - p1) / 2), 2) + std::cos(p1) * std::cos(p2) * std::pow(std::sin(dl / 2), 2);
+        EXPECT_LT(2 * std::asin(std::sqrt(h)) * kSphereRadiusKm * 1000, 1.0) << lat2 << " " << lon2;
+    }
+    float lat2 = 0, lon2 = 0;
+    ASSERT_TRUE(DestinationPoint(45, -100, 5000, 0, lat2, lon2));
+    EXPECT_NEAR(lat2, 89.9943, 1e-4);
+}

@@ -1,13 +1,19 @@
 // Geometry of the UTM grid over a picture: spacings and their clamps, the size limit per mode, the
-// adjacent-zone warning, grid north on and east of a central meridian, and the pictures refused.
+// adjacent-zone warning, grid north on and east of a central meridian, the pictures refused, the
+// crossings against an independent inverse and the lines too close to see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "geo/grids.h"
 #include "geo/utmgrid.h"
+#include "mapworld.h"
+#include "utm_pyproj_crossings.h"
 
 using namespace vantrel;
 
@@ -16,15 +22,7 @@ namespace {
 // A north-up map picture of w x h pixels over lonW..lonE, latS..latN.
 PictureGeoref NorthUp(double lonW, double lonE, double latS, double latN, int w = 800, int h = 800,
                       int16_t kind = pictype::Map) {
-    PictureGeoref g;
-    g.Pictype = kind;
-    g.ScaleWidth = w;
-    g.ScaleHeight = h;
-    g.lon1 = g.lon4 = static_cast<float>(lonW);
-    g.lon2 = g.lon3 = static_cast<float>(lonE);
-    g.lat1 = g.lat2 = static_cast<float>(latN);
-    g.lat3 = g.lat4 = static_cast<float>(latS);
-    return g;
+    return test::BoxGeoref(lonW, lonE, latS, latN, w, h, kind);
 }
 
 struct UtmScope {
@@ -38,6 +36,9 @@ struct UtmScope {
 TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
     const UtmScope utm;
     using O = UtmGridPlan::Outcome;
+    // Two million pixels a side: even 2 m lines lie far enough apart to be drawn. 1000 pixels over
+    // 1 x 2 degrees: 79 m a pixel east-west, 222 m north-south, so lines need 888 m.
+    constexpr int kHuge = 2000000;
     struct Case {
         const char* what;
         double spanDeg;
@@ -45,6 +46,7 @@ TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
         float spacing;
         O outcome;
         double spacingM;
+        int side = kHuge;
     } cases[] = {
         {"2 degrees at 1 km", 2, 1, 0, O::Ready, 1000},
         {"2 degrees at 100 m", 2, 0, 0, O::TooLarge, 100},
@@ -57,19 +59,27 @@ TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
         {"user 5e6 m lowered to 1e6 m", 1, 3, 5e6f, O::Ready, 1e6},
         {"user spacing not a number", 1, 3, std::numeric_limits<float>::quiet_NaN(), O::Ready, 2},
         {"7 degrees at the user's spacing", 7, 3, 500, O::TooLarge, 500},
+        {"lines 0.5 px apart at 100 m", 1, 0, 0, O::TooLarge, 100, 1000},
+        {"lines 3.6 px apart at 800 m", 1, 3, 800, O::TooLarge, 800, 1000},
+        {"lines 4.1 px apart at 900 m", 1, 3, 900, O::Ready, 900, 1000},
+        {"lines 4.5 px apart at 1 km", 1, 1, 0, O::Ready, 1000, 1000},
+        {"user 0.5 m raised to 2 m, too close", 1, 3, 0.5f, O::TooLarge, 2, 1000},
+        {"user 5e6 m, one line", 1, 3, 5e6f, O::Ready, 1e6, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UtmGridPlan p = PlanUtmGrid(NorthUp(3 - c.spanDeg / 2, 3 + c.spanDeg / 2, 44, 46), c.mode, c.spacing);
+        const UtmGridPlan p =
+            PlanUtmGrid(NorthUp(3 - c.spanDeg / 2, 3 + c.spanDeg / 2, 44, 46, c.side, c.side), c.mode, c.spacing);
         EXPECT_EQ(p.outcome, c.outcome);
         EXPECT_EQ(p.spacingM, c.spacingM);
+        if (p.outcome == O::Ready) EXPECT_GE(p.spacingM * std::min(p.kxPxPerM, p.kyPxPerM), kLeastLineGapPx);
     }
 }
 
 TEST(UtmGridPlan, NorthOnTheCentralMeridianAndEastOfIt) {
     const UtmScope utm;
-    // Zone 31 has its central meridian at 3 E.
-    const UtmGridPlan p = PlanUtmGrid(NorthUp(2, 4, 44, 46), 1, 0);
+    // Zone 31 has its central meridian at 3 E (1200 pixels down: 1 km lines more than 4 px apart).
+    const UtmGridPlan p = PlanUtmGrid(NorthUp(2, 4, 44, 46, 800, 1200), 1, 0);
     ASSERT_EQ(p.outcome, UtmGridPlan::Outcome::Ready);
     EXPECT_FALSE(p.adjacentZone);
     // The centre pixel lies a hair east of 3 E (pixels span W - 1): grid north shows as 0.00.
@@ -130,4 +140,107 @@ TEST(UtmGridPlan, PicturesWithoutAGridAreRefused) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(PlanUtmGrid(c.pic, 1, 0).outcome, UtmGridPlan::Outcome::Refused);
     }
+}
+
+namespace {
+
+// Where the polylines of two lines meet (the first meeting found), pixels; false when they do not.
+bool Meet(const UtmGridLine& a, const UtmGridLine& b, double& x, double& y) {
+    for (size_t i = 0; i + 1 < a.points.size(); ++i)
+        for (size_t j = 0; j + 1 < b.points.size(); ++j) {
+            const GridPixel p = a.points[i], r{a.points[i + 1].x - p.x, a.points[i + 1].y - p.y};
+            const GridPixel q = b.points[j], s{b.points[j + 1].x - q.x, b.points[j + 1].y - q.y};
+            const double d = r.x * s.y - r.y * s.x;
+            if (d == 0) continue;
+            const double t = ((q.x - p.x) * s.y - (q.y - p.y) * s.x) / d;
+            const double u = ((q.x - p.x) * r.y - (q.y - p.y) * r.x) / d;
+            if (t >= 0 && t <= 1 && u >= 0 && u <= 1) {
+                x = p.x + t * r.x;
+                y = p.y + t * r.y;
+                return true;
+            }
+        }
+    return false;
+}
+
+const UtmGridLine* FindLine(const std::vector<UtmGridLine>& lines, bool northward, double value) {
+    for (const UtmGridLine& l : lines)
+        if (l.northward == northward && l.valueM == value) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(UtmGridPlan, CrossingsLieWhereAnIndependentInverseSaysThemOnThePicture) {
+    const UtmScope utm;
+    struct Case {
+        const char* what;
+        double lonW, lonE, latS, latN;
+        float spacing;
+        const utmref::Crossing* crossings;
+        size_t count;
+    } cases[] = {
+        {"23 S, 46 W", -46.5, -45.5, -23.5, -22.5, 10000, utmref::kCampinas, std::size(utmref::kCampinas)},
+        {"23 S on the zone's western edge", -48, -47, -23.5, -22.5, 10000, utmref::kZoneEdge,
+         std::size(utmref::kZoneEdge)},
+        {"60 N", 8, 11, 59, 61, 10000, utmref::kNorway, std::size(utmref::kNorway)},
+        {"23 S at 3000 m", -46.5, -45.5, -23.5, -22.5, 3000, utmref::kCampinas3km, std::size(utmref::kCampinas3km)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr int kSide = 1000;
+        const UtmGridPlan plan = PlanUtmGrid(NorthUp(c.lonW, c.lonE, c.latS, c.latN, kSide, kSide), 3, c.spacing);
+        ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
+        const std::vector<UtmGridLine> lines = UtmGridLines(plan);
+        // Standard northings: every eastward line is a whole multiple of the spacing.
+        for (const UtmGridLine& l : lines) {
+            EXPECT_EQ(std::fmod(l.valueM, c.spacing), 0) << l.valueM;
+            for (const GridPixel& p : l.points) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+        }
+        double worst = 0;
+        for (size_t k = 0; k < c.count; ++k) {
+            const utmref::Crossing& r = c.crossings[k];
+            const UtmGridLine* e = FindLine(lines, true, r.easting);
+            const UtmGridLine* n = FindLine(lines, false, r.northing);
+            ASSERT_TRUE(e && n) << r.easting << " " << r.northing;
+            double x = 0, y = 0;
+            ASSERT_TRUE(Meet(*e, *n, x, y)) << r.easting << " " << r.northing;
+            const double wantX = (r.lon - c.lonW) / (c.lonE - c.lonW) * (kSide - 1);
+            const double wantY = (c.latN - r.lat) / (c.latN - c.latS) * (kSide - 1);
+            worst = std::max(worst, std::hypot(x - wantX, y - wantY));
+        }
+        EXPECT_LT(worst, 0.5) << "pixels off the independent inverse";
+    }
+}
+
+TEST(UtmGridPlan, EdgesOfTheWorldDrawNothingNonFinite) {
+    const UtmScope utm;
+    struct Case {
+        const char* what;
+        PictureGeoref pic;
+        int mode;
+        float spacing;
+    } cases[] = {
+        {"84 N", NorthUp(8, 10, 83.5, 84.5, 1000, 1000), 2, 0},
+        {"80 S", NorthUp(-50, -48, -80.5, -79.5, 1000, 1000), 2, 0},
+        {"astride the equator", NorthUp(-46, -45, -0.5, 0.5, 1000, 1000), 1, 0},
+        {"a zone edge", NorthUp(5.5, 6.5, 44, 45, 1000, 1000), 1, 0},
+        {"the 180th meridian", NorthUp(179.5, 180.5, 10, 11, 1000, 1000), 1, 0},
+        {"near a pole", NorthUp(0, 1, 89.5, 89.99, 1000, 1000), 3, 5000},
+        {"a 1-pixel picture", NorthUp(2, 3, 44, 45, 1, 1), 1, 0},
+        {"user 5e6 m", NorthUp(2, 3, 44, 45, 1000, 1000), 3, 5e6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UtmGridPlan p = PlanUtmGrid(c.pic, c.mode, c.spacing);
+        for (const UtmGridLine& l : UtmGridLines(p)) {
+            EXPECT_GE(l.points.size(), 2u);
+            for (const GridPixel& q : l.points) ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+        }
+    }
+    // Astride the equator the centre's hemisphere decides: south of it, standard northings.
+    const UtmGridPlan south = PlanUtmGrid(NorthUp(-46, -45, -0.6, 0.4, 1000, 1000), 1, 0);
+    ASSERT_EQ(south.outcome, UtmGridPlan::Outcome::Ready);
+    EXPECT_GT(south.northingM, 9900000);
+    EXPECT_GT(south.maxNorthingM, 10000000) << "the lines carry on past the equator";
 }

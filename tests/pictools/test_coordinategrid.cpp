@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "pictools/gridgeom.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "mapworld.h"
 #include "scripteddialog.h"
 #include "scriptedkeep.h"
 
@@ -35,32 +37,6 @@ using namespace vantrel::test;
 namespace {
 
 constexpr uint32_t kBlue = 0xFF0000;
-
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
-                   int16_t kind = pictype::Map) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int ColouredIn(frmPic& w, uint32_t colour, QRect area) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
-    area = area.intersected(img.rect());
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
-    return n;
-}
 
 struct GridEnv {
     PictureEnv pics;
@@ -111,16 +87,16 @@ TEST(GridGeometry, LabelTexts) {
 
 TEST(DrawGrid, LatLonGridWithTurnedLabels) {
     GridEnv env;
-    frmPic* w = MapPicture(-44, -42, -24, -22);
+    frmPic* w = BoxPicture(-44, -42, -24, -22);
     DrawGrid(*w, 2, kBlue, gridopt::Labels);
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter grade na imagem ?");
     // Bold whole-degree meridian at -43 (x = 200) is 2 pixels wide; a quarter-degree line 1.
-    EXPECT_GT(ColouredIn(*w, kBlue, QRect(199, 175, 3, 1)), 1);
-    EXPECT_EQ(ColouredIn(*w, kBlue, QRect(248, 175, 5, 1)), 1);
+    EXPECT_GT(ColourCount(*w, kBlue, QRect(199, 175, 3, 1)), 1);
+    EXPECT_EQ(ColourCount(*w, kBlue, QRect(248, 175, 5, 1)), 1);
     // Turned longitude labels along the top: their boxes fill columns near the meridians there,
     // none inside the latitude label column at the left edge.
-    EXPECT_GT(ColouredIn(*w, kBlue, QRect(150, 0, 60, 30)), 60);
+    EXPECT_GT(ColourCount(*w, kBlue, QRect(150, 0, 60, 30)), 60);
     SaveArtifact(w->Picture1->screenImage(false), "grid_latlon.png");
     EXPECT_EQ(BusyState, 0);
 }
@@ -128,7 +104,7 @@ TEST(DrawGrid, LatLonGridWithTurnedLabels) {
 TEST(DrawGrid, LocatorGridTransparentLabelsAndStop) {
     GridEnv env;
     {
-        frmPic* w = MapPicture(-43.5, -42.5, -23, -22);
+        frmPic* w = BoxPicture(-43.5, -42.5, -23, -22);
         DrawGrid(*w, 6, kBlue, gridopt::Labels | gridopt::Transparent);
         // Fine locator grid on exactly 1 degree: 25 parallels and 13 meridians.
         int rows = 0;
@@ -140,7 +116,7 @@ TEST(DrawGrid, LocatorGridTransparentLabelsAndStop) {
     {
         // Stop after the first line of a 0.01 degree grid over the whole world.
         env.keep.questions.clear();
-        frmPic* w = MapPicture(-180, 180, -90, 90, 720, 360);
+        frmPic* w = BoxPicture(-180, 180, -90, 90, 720, 360);
         int yields = 0;
         ScriptedUi().yieldAction = [&yields] {
             if (++yields >= 1) BusyState = 0;
@@ -149,12 +125,12 @@ TEST(DrawGrid, LocatorGridTransparentLabelsAndStop) {
         ScriptedUi().yieldAction = nullptr;
         EXPECT_TRUE(env.keep.questions.empty());
         EXPECT_GT(yields, 0);
-        EXPECT_LT(ColouredIn(*w, kBlue, QRect(0, 0, 720, 360)), 2000) << "a line or so, not 54 000 of them";
+        EXPECT_LT(ColourCount(*w, kBlue, QRect(0, 0, 720, 360)), 2000) << "a line or so, not 54 000 of them";
         EXPECT_EQ(BusyState, 0);
     }
     {
         // A plain picture: no task.
-        frmPic* w = MapPicture(0, 1, 0, 1, 100, 100, pictype::Plain);
+        frmPic* w = BoxPicture(0, 1, 0, 1, 100, 100, pictype::Plain);
         const int serial = TopLevelTaskSerial();
         DrawGrid(*w, 1, kBlue, 1);
         EXPECT_EQ(TopLevelTaskSerial(), serial);
@@ -163,7 +139,7 @@ TEST(DrawGrid, LocatorGridTransparentLabelsAndStop) {
 
 TEST(frmDrawGrid, ShowStoresTheStyleAndDraws) {
     GridEnv env;
-    frmPic* w = MapPicture(-44, -42, -24, -22);
+    frmPic* w = BoxPicture(-44, -42, -24, -22);
     ScriptedDialog<frmDrawGrid> script([](frmDrawGrid& f) {
         EXPECT_TRUE(f.Option1[0]->isChecked());
         EXPECT_TRUE(f.Option2[1]->isChecked());
@@ -175,4 +151,80 @@ TEST(frmDrawGrid, ShowStoresTheStyleAndDraws) {
     EXPECT_EQ(GetSettingValue("GRDindex", ""), "6");
     EXPECT_EQ(GetSettingValue("CircleLabel", ""), "0");
     EXPECT_EQ(env.keep.questions.size(), 1u) << "labels off: the keep question still comes";
+}
+
+TEST(frmDrawGrid, SwitchedToUtmASpacingIsCheckedAndDrawn) {
+    struct Case {
+        const char* what;
+        const char* stored;   // GRDindex
+        int w;                 // picture pixels a side over 2 x 2 degrees at 23 S
+        int checked;           // the UTM option checked
+    } cases[] = {
+        {"from the locator grid, 1 km lines 4.5 px apart: 10 km", "6", 1000, 10},
+        {"from the locator grid on 5000 px, 1 km lines 22 px apart", "6", 5000, 9},
+        {"stored 'Outro'", "11", 1000, 11},
+        {"stored 100 m", "8", 1000, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridEnv env;
+        SaveSettingValue("GRDindex", c.stored);
+        SaveSettingValue("CircleOther", "3000");
+        frmPic* w = BoxPicture(-47, -45, -24, -22, c.w, c.w);
+        int checked = -1;
+        ScriptedDialog<frmDrawGrid> script([&](frmDrawGrid& f) {
+            f.Option1[2]->click();
+            for (int i = 8; i <= 11; ++i)
+                if (f.Option3[i]->isChecked()) checked = i;
+            const QImage shot = f.grab().toImage();
+            EXPECT_FALSE(shot.isNull());
+            shot.save(QString::fromStdString(ArtifactDir() + "/drawgrid_utm_" + c.stored + ".png"));
+        }, &frmDrawGrid::Command1);
+        ShowCoordinateGrid(nullptr, [w] { return w; });
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(GetSettingValue("GRDindex", ""), std::to_string(c.checked));
+        if (c.checked == 8) continue;   // 100 m lines: refused on this picture
+        EXPECT_LT(ColourCount(*w, 0xFFFFFF, QRect(0, 0, c.w, c.w)), c.w * c.w) << "Mostrar draws the grid";
+        EXPECT_EQ(env.keep.questions.size(), 1u);
+    }
+}
+
+TEST(DrawGrid, LabelsSkipRatherThanOverlap) {
+    struct Case {
+        const char* what;
+        float index;
+        double spanDeg;
+        bool everyLabel;
+    } cases[] = {{"1 minute over 1 degree", 3, 1, false}, {"1 degree over 4 degrees", 1, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridEnv env;
+        frmPic* w = BoxPicture(-44, -44 + c.spanDeg, -23, -23 + c.spanDeg);
+        DrawGrid(*w, c.index, kBlue, gridopt::Labels);
+        SaveArtifact(w->Picture1->screenImage(false),
+                     std::string("grid_labels_") + (c.everyLabel ? "wide" : "1min") + ".png");
+        const PictureGeoref geo = w->Georef();
+        const GridSpacing sp = GridSpacingAt(static_cast<int>(c.index), c.spanDeg);
+        const std::vector<GridLine> parallels = GridLines(-23, -23 + c.spanDeg, sp.latStep, sp.latBold);
+        const std::vector<GridLine> meridians = GridLines(-44, -44 + c.spanDeg, sp.lonStep, sp.lonBold);
+        PictureBox& box = *w->Picture1;
+        const std::vector<GridLabelPlace> labels =
+            GridLabels(geo, parallels, meridians, sp.label, [&box](const std::string& t, double& tw, double& th) {
+                tw = box.TextWidth(t);
+                th = box.TextHeight(t);
+            });
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                ASSERT_FALSE(BoxesMeet(labels[i].box, labels[j].box)) << labels[i].text << " / " << labels[j].text;
+        const auto lat = std::count_if(labels.begin(), labels.end(), [](const GridLabelPlace& l) { return l.latitude; });
+        const auto lon = static_cast<long>(labels.size()) - lat;
+        if (c.everyLabel) {
+            EXPECT_EQ(lat, static_cast<long>(parallels.size()));
+            EXPECT_GE(lon, static_cast<long>(meridians.size()) - 1) << "one may fall in the latitude column";
+        } else {
+            EXPECT_LT(lat, static_cast<long>(parallels.size()));
+            EXPECT_LT(lon, static_cast<long>(meridians.size()));
+            EXPECT_GT(lat, 5);
+        }
+    }
 }

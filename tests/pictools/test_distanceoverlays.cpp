@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "scripteddialog.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 
 using namespace vantrel;
@@ -37,43 +39,6 @@ namespace {
 
 constexpr double kKmPerDegree = 6367.0 * 3.14159265358979323846 / 180;
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
-
-PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
-    PictureGeoref g;
-    g.Pictype = pictype::Map;
-    g.ScaleWidth = w;
-    g.ScaleHeight = h;
-    g.lon1 = g.lon4 = static_cast<float>(lonW);
-    g.lon2 = g.lon3 = static_cast<float>(lonE);
-    g.lat1 = g.lat2 = static_cast<float>(latN);
-    g.lat3 = g.lat4 = static_cast<float>(latS);
-    return g;
-}
-
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
-                   int16_t kind = pictype::Map) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int Coloured(frmPic& w, uint32_t colour) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
-    return n;
-}
 
 // Two units 20 km apart near 22.9 S 43.2 W, back colours red and green.
 void TwoUnits() {
@@ -125,7 +90,7 @@ TEST(DistanceGeometry, UnitsContrastAndLabels) {
 TEST(DistanceGeometry, ReachOfTheRings) {
     // Centre at the south-west corner of a 1 x 1 degree picture on the equator: the reach is the
     // diagonal, about 157 km.
-    const PictureGeoref g = Georef(0, 1, 0, 1);
+    const PictureGeoref g = BoxGeoref(0, 1, 0, 1);
     const double r = PictureReachM(g, 0, 0);
     EXPECT_NEAR(r, std::sqrt(2.0) * kKmPerDegree * 1000 * std::cos(0.5 * 3.14159265358979 / 180) , 2000);
     EXPECT_GT(r, 150000);
@@ -140,7 +105,7 @@ TEST(DistanceGeometry, ReachOfTheRings) {
 }
 
 TEST(DistanceGeometry, RingsBreakAtTheAntimeridianAndLiftThePenAtThePole) {
-    const PictureGeoref world = Georef(-180, 180, -90, 90, 720, 360);
+    const PictureGeoref world = BoxGeoref(-180, 180, -90, 90, 720, 360);
     const std::vector<PolyVertex> ring = RingPolyline(world, 0, 179, 500000);
     ASSERT_EQ(ring.size(), 361u);
     int lifted = 0;
@@ -163,7 +128,7 @@ TEST(DistanceGeometry, RingsBreakAtTheAntimeridianAndLiftThePenAtThePole) {
     EXPECT_TRUE(RingPolyline(world, 90, 0, 500000).empty());
     EXPECT_TRUE(RadialPolyline(world, -90, 0, 0, 1000000, 10000).empty());
     // A ring of 20 000 km on a 1-pixel picture: finite pixels only.
-    const PictureGeoref tiny = Georef(10, 10.001, 10, 10.001, 1, 1);
+    const PictureGeoref tiny = BoxGeoref(10, 10.001, 10, 10.001, 1, 1);
     for (const PolyVertex& v : RingPolyline(tiny, 10, 10, 2e7)) {
         ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
         EXPECT_LE(std::fabs(v.x), 1e6f);
@@ -204,36 +169,36 @@ TEST(DistanceGeometry, ScaleProposalAndCorners) {
 
 TEST(DrawRings, AroundTheCursorWithLabelsAndTheKeepQuestion) {
     RingEnv env;
-    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    frmPic* w = BoxPicture(-43.6, -42.8, -23.3, -22.5);
     CursorLon = -43.2f;
     CursorLat = -22.9f;
     DrawRings(*w, 2, 10, ringopt::Labels | ringopt::Rings | ringopt::Radials, kBlue, 0);
-    EXPECT_GT(Coloured(*w, kBlue), 1500);
+    EXPECT_GT(ColourCount(*w, kBlue), 1500);
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter anéis na imagem ?");
     EXPECT_EQ(BusyState, 0);
     SaveArtifact(w->Picture1->screenImage(false), "rings_cursor.png");
     // The label box is filled with the ring colour, its text in the contrast colour (white).
-    EXPECT_GT(Coloured(*w, 0xFFFFFF), 0);
+    EXPECT_GT(ColourCount(*w, 0xFFFFFF), 0);
 }
 
 TEST(DrawRings, EveryCheckedUnitInItsOwnColours) {
     RingEnv env;
-    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    frmPic* w = BoxPicture(-43.6, -42.8, -23.3, -22.5);
     UnitCombFlags[1] = UnitCombFlags[2] = 1;
     CurrentUnit = -1;
     env.keep.answer = 2;  // on screen only: PicCls wipes it
     DrawRings(*w, 2, 10, ringopt::Rings | ringopt::Labels, kBlue, 0);
-    EXPECT_GT(Coloured(*w, kRed), 500);
-    EXPECT_GT(Coloured(*w, kGreen), 500);
-    EXPECT_EQ(Coloured(*w, kBlue), 0) << "the dialog's colour is for the cursor only";
+    EXPECT_GT(ColourCount(*w, kRed), 500);
+    EXPECT_GT(ColourCount(*w, kGreen), 500);
+    EXPECT_EQ(ColourCount(*w, kBlue), 0) << "the dialog's colour is for the cursor only";
     SaveArtifact(w->Picture1->screenImage(false), "rings_two_units.png");
     // Only one checked: that unit alone.
     w->PicCls();
     UnitCombFlags[2] = 0;
     DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
-    EXPECT_GT(Coloured(*w, kRed), 500);
-    EXPECT_EQ(Coloured(*w, kGreen), 0);
+    EXPECT_GT(ColourCount(*w, kRed), 500);
+    EXPECT_EQ(ColourCount(*w, kGreen), 0);
 }
 
 TEST(DrawRings, StopOtherPicturesAndBadValuesDrawSafely) {
@@ -242,21 +207,21 @@ TEST(DrawRings, StopOtherPicturesAndBadValuesDrawSafely) {
     CursorLat = -22.9f;
     {
         // Stop after the first ring: what was drawn stays, no keep question.
-        frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+        frmPic* w = BoxPicture(-43.6, -42.8, -23.3, -22.5);
         ScriptedUi().yieldAction = [] { BusyState = 0; };
         DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
         ScriptedUi().yieldAction = nullptr;
-        EXPECT_GT(Coloured(*w, kBlue), 0);
+        EXPECT_GT(ColourCount(*w, kBlue), 0);
         EXPECT_TRUE(env.keep.questions.empty());
         EXPECT_EQ(BusyState, 0);
     }
     {
         // A plain picture starts no task at all.
-        frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5, 400, 400, pictype::Plain);
+        frmPic* w = BoxPicture(-43.6, -42.8, -23.3, -22.5, 400, 400, pictype::Plain);
         const int serial = TopLevelTaskSerial();
         DrawRings(*w, 2, 10, ringopt::Rings, kBlue, 0);
         EXPECT_EQ(TopLevelTaskSerial(), serial);
-        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_EQ(ColourCount(*w, kBlue), 0);
     }
     // Steps of 0, below 0 and no number draw nothing; a maximum of 1e30, a pole centre, a
     // 1-pixel picture and 20 000 km end without a crash.
@@ -267,14 +232,14 @@ TEST(DrawRings, StopOtherPicturesAndBadValuesDrawSafely) {
     };
     for (auto r : rows) {
         env.keep.questions.clear();
-        frmPic* w = MapPicture(r.lat > 80 ? -180 : -43.6, r.lat > 80 ? 180 : -42.8, r.lat > 80 ? -90 : -23.3,
+        frmPic* w = BoxPicture(r.lat > 80 ? -180 : -43.6, r.lat > 80 ? 180 : -42.8, r.lat > 80 ? -90 : -23.3,
                                r.lat > 80 ? 90 : -22.5, r.w, r.w);
         CursorLat = static_cast<float>(r.lat);
         CursorLon = static_cast<float>(r.lon);
         DrawRings(*w, 2, r.step, ringopt::Rings | ringopt::Labels | ringopt::Radials, kBlue, r.maximum);
         EXPECT_EQ(BusyState, 0);
         if (!(r.step > 0)) {
-            EXPECT_EQ(Coloured(*w, kBlue), 0) << r.step;
+            EXPECT_EQ(ColourCount(*w, kBlue), 0) << r.step;
         }
     }
 }
@@ -301,7 +266,7 @@ TEST(frmCircle, RefusesAStepThatIsNoPositiveNumber) {
 
 TEST(frmCircle, ShowStoresTheChoicesAndSelectsTheCheckedUnits) {
     RingEnv env;
-    frmPic* w = MapPicture(-43.6, -42.8, -23.3, -22.5);
+    frmPic* w = BoxPicture(-43.6, -42.8, -23.3, -22.5);
     ScriptedDialog<frmCircle> script([](frmCircle& f) {
         EXPECT_TRUE(f.Option3[1]->isChecked());
         f.Option3[2]->click();
@@ -320,8 +285,8 @@ TEST(frmCircle, ShowStoresTheChoicesAndSelectsTheCheckedUnits) {
     EXPECT_EQ(GetSettingValue("CircleUnit", ""), "5");
     EXPECT_EQ(GetSettingValue("CircleStep", ""), "4");
     EXPECT_EQ(GetSettingValue("CircleOther", ""), "5");
-    EXPECT_GT(Coloured(*w, kRed), 0);
-    EXPECT_GT(Coloured(*w, kGreen), 0);
+    EXPECT_GT(ColourCount(*w, kRed), 0);
+    EXPECT_GT(ColourCount(*w, kGreen), 0);
     EXPECT_EQ(env.keep.questions.size(), 1u);
 }
 
@@ -345,7 +310,7 @@ TEST(frmScale, ProposesAndDrawsInEveryCorner) {
     RingEnv env;
     // 50 pixels of a 400 pixel picture span 0.4 km on the equator.
     const double span = 0.4 / kKmPerDegree * 8;
-    frmPic* w = MapPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
+    frmPic* w = BoxPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
     for (int corner = 1; corner <= 4; ++corner) {
         env.keep.questions.clear();
         env.keep.answer = 2;
@@ -375,7 +340,7 @@ TEST(frmScale, ProposesAndDrawsInEveryCorner) {
         ASSERT_EQ(env.keep.questions.size(), 1u);
         EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter legenda na imagem ?");
         EXPECT_EQ(BusyState, 0);
-        EXPECT_GT(Coloured(*w, 0), 20) << "the black border";
+        EXPECT_GT(ColourCount(*w, 0), 20) << "the black border";
         SaveArtifact(w->Picture1->screenImage(false), "scale_corner" + std::to_string(corner) + ".png");
         EXPECT_EQ(GetSettingValue("LegendPosition", ""), std::to_string(corner));
     }
@@ -384,7 +349,7 @@ TEST(frmScale, ProposesAndDrawsInEveryCorner) {
 TEST(frmScale, SavedImperialUnitKeepsItsValueAndBadTextDrawsTheLeast) {
     RingEnv env;
     const double span = 30 / kKmPerDegree * 8;
-    frmPic* w = MapPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
+    frmPic* w = BoxPicture(10, 10 + span, -span / 2, span / 2, 400, 300);
     SaveSettingValue("DistanceUnit", "3");
     SaveSettingValue("DistanceValue", "12.4");
     double len = -1;
@@ -398,7 +363,77 @@ TEST(frmScale, SavedImperialUnitKeepsItsValueAndBadTextDrawsTheLeast) {
     ShowDistanceScale(nullptr, w);
     EXPECT_NEAR(len, 0.0001 * 1.852 * 50 / 30, 1e-5);
     // Another kind of picture gets no dialog.
-    frmPic* plain = MapPicture(10, 11, 0, 1, 100, 100, pictype::Plain);
+    frmPic* plain = BoxPicture(10, 11, 0, 1, 100, 100, pictype::Plain);
     ScriptedDialog<frmScale> none([](frmScale&) { ADD_FAILURE() << "opened on a plain picture"; });
     ShowDistanceScale(nullptr, plain);
+}
+
+TEST(DrawRings, LabelsSkipRatherThanOverlapOnTheSampleMap) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& w = *sample.pic;
+    const PictureGeoref geo = w.Georef();
+    float lon = 0, lat = 0;
+    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
+    CurrentUnit = 0;
+    CursorLon = lon;
+    CursorLat = lat;
+    const double reachM = PictureReachM(geo, lon, lat);
+    ASSERT_GT(reachM, 16000) << "two 8 km rings";
+    struct Case {
+        const char* what;
+        float stepKm;
+        bool everyLabel;
+    } cases[] = {{"3 km", 3, false}, {"8 km", 8, true}};
+    sample.keep.answer = 2;   // on screen only: PicCls wipes it for the next case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.PicCls();
+        DrawRings(w, 2, c.stepKm, ringopt::Rings | ringopt::Labels, kBlue, 0);
+        SaveArtifact(w.Picture1->screenImage(false), std::string("rings_sample_") + (c.everyLabel ? "wide" : "3km") + ".png");
+        // The labels as drawn, measured in the font the drawing left set.
+        PictureBox& box = *w.Picture1;
+        const double stepM = c.stepKm * 1000.0, reach = RingReachM(reachM, stepM, 0);
+        const std::vector<RingLabel> labels =
+            RingLabels(geo, lat, lon, stepM, reach, c.stepKm, "km", [&box](const std::string& t, double& tw, double& th) {
+                tw = box.TextWidth(t);
+                th = box.TextHeight(t);
+            });
+        ASSERT_FALSE(labels.empty());
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                ASSERT_FALSE(BoxesMeet(labels[i].box, labels[j].box)) << labels[i].text << " / " << labels[j].text;
+        size_t places = 0;
+        for (int64_t k = 1; k * stepM <= reach; ++k) places += RingLabelPoints(geo, lat, lon, k * stepM).size();
+        if (c.everyLabel)
+            EXPECT_EQ(labels.size(), places) << "wide rings keep every label";
+        else
+            EXPECT_LT(labels.size(), places) << "close rings leave labels out";
+    }
+}
+
+TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
+    const std::vector<LabelBox> same(5, LabelBox{10, 10, 40, 24});
+    const std::vector<bool> keep = KeepClearLabels(same);
+    EXPECT_EQ(std::count(keep.begin(), keep.end(), true), 1);
+    EXPECT_TRUE(keep[0]);
+    // Touching boxes do not meet; one pixel more does; other axes do not count.
+    EXPECT_FALSE(BoxesMeet({0, 0, 10, 10}, {10, 0, 20, 10}));
+    EXPECT_TRUE(BoxesMeet({0, 0, 11, 10}, {10, 0, 20, 10}));
+    EXPECT_EQ(KeepClearLabels({{0, 0, 11, 10}, {10, 0, 20, 10}}, {0, 1}), (std::vector<bool>{true, true}));
+    // Boxes without a size, and far off the picture, draw nothing odd.
+    const std::vector<bool> odd = KeepClearLabels({{5, 5, 5, 5}, {-1e12, 0, 1e12, 10}, {0, 0, 10, 10}});
+    EXPECT_EQ(odd, (std::vector<bool>{false, true, false}));
+    // Ring labels around a pole, of a 20 000 km step, on a 1-pixel picture: none odd.
+    const TextMeasure fixed = [](const std::string& t, double& w, double& h) {
+        w = 7.0 * static_cast<double>(t.size());
+        h = 13;
+    };
+    const PictureGeoref world = BoxGeoref(-180, 180, -90, 90, 720, 360);
+    EXPECT_TRUE(RingLabels(world, 90, 0, 1e6, 2e7, 1000, "km", fixed).empty());
+    for (const RingLabel& l : RingLabels(world, 0, 0, 2e7, 2e7, 20000, "km", fixed))
+        EXPECT_TRUE(std::isfinite(l.box.left) && std::isfinite(l.box.top)) << l.text;
+    const PictureGeoref tiny = BoxGeoref(10, 10.001, 10, 10.001, 1, 1);
+    for (const RingLabel& l : RingLabels(tiny, 10, 10, 50, 1e3, 50, "m", fixed))
+        EXPECT_TRUE(std::isfinite(l.box.left) && std::isfinite(l.box.top)) << l.text;
 }

@@ -18,6 +18,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 
 using namespace vantrel;
@@ -41,32 +42,6 @@ struct GridEnv {
     }
 };
 
-// A north-up map picture of w x h white pixels over lonW..lonE, latS..latN.
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
-                   int16_t kind = pictype::Map) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int Coloured(frmPic& w, uint32_t colour) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF);
-    return n;
-}
-
 std::vector<std::string> Messages() {
     std::vector<std::string> m;
     for (const auto& p : ScriptedUi().prompts)
@@ -78,9 +53,9 @@ std::vector<std::string> Messages() {
 
 TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
     GridEnv env;
-    frmPic* w = MapPicture(2, 4, 44, 46);
+    frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
     DrawUtmGrid(*w, 1, kBlue, 0);
-    EXPECT_GT(Coloured(*w, kBlue), 20000) << "about 220 lines each way";
+    EXPECT_GT(ColourCount(*w, kBlue), 20000) << "about 220 lines each way";
     const std::vector<std::string> m = Messages();
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0].rfind("Grade UTM\r\nAzimute do Norte = 0.00", 0), 0u) << m[0];
@@ -88,7 +63,7 @@ TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
     ASSERT_EQ(env.chooser.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.chooser.questions[0]), "Manter Grade UTM na imagem ?");
     EXPECT_EQ(BusyState, 0);
-    // The line through the centre is vertical: column 200 is blue from top to bottom, or the
+    // The line through the centre is vertical: column 500 is blue from top to bottom, or the
     // nearest grid line is a whole column.
     w->Picture1->screenImage(false).save(QString::fromStdString(ArtifactDir() + "/utmgrid_1km.png"));
 }
@@ -96,9 +71,9 @@ TEST(DrawUtmGrid, TwoDegreeMapAtOneKilometreOnTheCentralMeridian) {
 TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     {
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44, 46);
+        frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
         DrawUtmGrid(*w, 0, kBlue, 0);
-        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_EQ(ColourCount(*w, kBlue), 0);
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], "Área grande demais para traçar a grade");
         EXPECT_TRUE(env.chooser.questions.empty());
@@ -107,17 +82,17 @@ TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     }
     {
         GridEnv env;
-        frmPic* w = MapPicture(5.5, 6.5, 44, 45);
+        frmPic* w = BoxPicture(5.5, 6.5, 44, 45, 1000, 1000);
         DrawUtmGrid(*w, 1, kBlue, 0);
         ASSERT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Messages()[0], "Grade se extende a uma zona adjacente");
-        EXPECT_GT(Coloured(*w, kBlue), 0);
+        EXPECT_GT(ColourCount(*w, kBlue), 0);
     }
     {
         // Stop at the tenth look at the events (each waits past the 50 ms, so every line looks
         // again): the drawing ends there, with no message and no keep question.
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44.75, 45.25, 400, 140);
+        frmPic* w = BoxPicture(2, 4, 44.75, 45.25, 1000, 280);
         int looks = 0;
         ScriptedUi().yieldAction = [&looks] {
             if (BusyState <= 0) return;  // busy mode ending: its own rounds
@@ -142,10 +117,10 @@ TEST(DrawUtmGrid, WarningsStopAndPicturesWithoutAGrid) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GridEnv env;
-        frmPic* w = MapPicture(2, 4, 44, 46, 200, 200, c.kind);
+        frmPic* w = BoxPicture(2, 4, 44, 46, 200, 200, c.kind);
         w->lat3 = c.lat3;
         DrawUtmGrid(*w, 1, kBlue, 0);
-        EXPECT_EQ(Coloured(*w, kBlue), 0);
+        EXPECT_EQ(ColourCount(*w, kBlue), 0);
         EXPECT_TRUE(ScriptedUi().prompts.empty());
         EXPECT_EQ(BusyState, 0);
     }
@@ -155,12 +130,12 @@ TEST(DrawUtmGrid, SkippingRepeatedLinesChangesNoPixel) {
     SelectGridSystem(std::string("UTM"));
     PictureGeoref g;
     g.Pictype = pictype::Map;
-    g.ScaleWidth = g.ScaleHeight = 300;
+    g.ScaleWidth = g.ScaleHeight = 300;   // 2.6 km a pixel
     g.lon1 = g.lon4 = 40;
     g.lon2 = g.lon3 = 46.9f;
     g.lat1 = g.lat2 = 3.45f;
     g.lat3 = g.lat4 = -3.45f;
-    for (float spacing : {200.0f, 1000.0f, 5000.0f}) {
+    for (float spacing : {11000.0f, 20000.0f, 50000.0f}) {
         SCOPED_TRACE(spacing);
         const UtmGridPlan plan = PlanUtmGrid(g, 3, spacing);
         ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
@@ -175,4 +150,29 @@ TEST(DrawUtmGrid, SkippingRepeatedLinesChangesNoPixel) {
         ASSERT_TRUE(DrawUtmGridLines(box, plan, kBlue, [] { return true; }, false));
         EXPECT_EQ(fast, box.image());
     }
+}
+
+TEST(DrawUtmGrid, SampleMapAtOneHundredMetresIsRefusedAndTheMessageNamesTheGrid) {
+    {
+        SampleMapScope sample(false);
+        ASSERT_EQ(sample.failed, "");
+        const std::string saved = GridName;
+        SelectGridSystem(std::string("UTM"));
+        ScriptedUi().Clear();
+        const QImage before = sample.pic->Picture1->screenImage(false);
+        DrawUtmGrid(*sample.pic, 0, kBlue, 0);
+        EXPECT_EQ(sample.pic->Picture1->screenImage(false), before) << "lines a pixel apart paint it solid";
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "Área grande demais para traçar a grade");
+        EXPECT_TRUE(sample.keep.questions.empty());
+        SelectGridSystem(saved);
+    }
+    // The grid drawn is UTM whichever grid the position texts use (the locator's included).
+    GridEnv env;
+    SelectGridSystem(std::string("QRA"));
+    frmPic* w = BoxPicture(2, 4, 44, 46, 1000, 1000);
+    DrawUtmGrid(*w, 2, kBlue, 0);
+    const std::vector<std::string> m = Messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_NE(m[0].find(" mils)\r\nUTM\r\n"), std::string::npos) << m[0];
 }

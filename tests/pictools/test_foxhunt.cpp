@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/text.h"
 #include "network/nettables.h"
@@ -27,42 +28,6 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
-
-PictureGeoref Georef(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
-    PictureGeoref g;
-    g.Pictype = pictype::Map;
-    g.ScaleWidth = w;
-    g.ScaleHeight = h;
-    g.lon1 = g.lon4 = static_cast<float>(lonW);
-    g.lon2 = g.lon3 = static_cast<float>(lonE);
-    g.lat1 = g.lat2 = static_cast<float>(latN);
-    g.lat3 = g.lat4 = static_cast<float>(latS);
-    return g;
-}
-
-frmPic* MapPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400) {
-    frmPic* win = OpenPicture("", pictype::Map, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0xFFFFFF);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = pictype::Map;
-    win->lon1 = win->lon4 = static_cast<float>(lonW);
-    win->lon2 = win->lon3 = static_cast<float>(lonE);
-    win->lat1 = win->lat2 = static_cast<float>(latN);
-    win->lat3 = win->lat4 = static_cast<float>(latS);
-    return win;
-}
-
-int Coloured(frmPic& w, uint32_t colour) {
-    const QImage img = w.Picture1->screenImage(false);
-    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
-    return n;
-}
 
 void ResetRows() {
     FoxUnit.fill(0);
@@ -91,7 +56,7 @@ struct FoxEnv {
 }  // namespace
 
 TEST(FoxGeometry, WedgeSteps) {
-    const PictureGeoref g = Georef(-44, -42, -24, -22);
+    const PictureGeoref g = BoxGeoref(-44, -42, -24, -22);
     const double step = FoxStepKm(g);
     EXPECT_NEAR(step, 6 * 2 * 3.14159265358979 / 180 * 6367 / 400, 1e-6);
     // 50 km north from the centre: every step but the first fills, the far edge comes.
@@ -109,7 +74,7 @@ TEST(FoxGeometry, WedgeSteps) {
     const FoxWedge in = TraceFoxWedge(g, -23, -45, 90, 10, 300, step);
     EXPECT_FALSE(in.quads.empty());
     // Across the 180th meridian the quadrilaterals with corners on both sides are left out.
-    const PictureGeoref world = Georef(-180, 180, -90, 90, 720, 360);
+    const PictureGeoref world = BoxGeoref(-180, 180, -90, 90, 720, 360);
     const FoxWedge across = TraceFoxWedge(world, 0, 170, 90, 10, 2000, FoxStepKm(world));
     int skipped = 0;
     for (size_t i = 1; i < across.quads.size(); ++i) skipped += !across.quads[i].fill;
@@ -147,7 +112,7 @@ TEST(FoxGeometry, ANorthwardWedgeOfTwentyDegreesHasItsSidesAt350And10) {
 
 TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     FoxEnv env;
-    frmPic* w = MapPicture(-44, -42, -24, -22);
+    frmPic* w = BoxPicture(-44, -42, -24, -22);
     {
         ScriptedDialog<frmFox> script([](frmFox&) {}, &frmFox::Command2);
         ShowFoxHunt(nullptr, w);
@@ -182,9 +147,9 @@ TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter orientações na imagem ?");
     EXPECT_EQ(BusyState, 0);
     // Mask pen: the map shows through; the two row colours appear, white and black sides.
-    EXPECT_GT(Coloured(*w, FoxRowColour(1)), 200);
-    EXPECT_GT(Coloured(*w, FoxRowColour(2)), 200);
-    EXPECT_GT(Coloured(*w, 0), 20);
+    EXPECT_GT(ColourCount(*w, FoxRowColour(1)), 200);
+    EXPECT_GT(ColourCount(*w, FoxRowColour(2)), 200);
+    EXPECT_GT(ColourCount(*w, 0), 20);
     SaveArtifact(w->Picture1->screenImage(false), "fox_two_wedges.png");
     EXPECT_EQ(FoxWidth[3], 0) << "a box that is no number keeps the stored value";
     // Every close after the first drawing asks again; a switched-off row reopens unchecked.

@@ -805,16 +805,25 @@ TEST(frmObject, KmlBadInputGivesAtMostOneMessageAndKeepsTheList) {
         }
         EXPECT_EQ(messages, 1);
         EXPECT_EQ(test::ScriptedUi().LastMessageUtf8().rfind(c.message, 0), 0u) << test::ScriptedUi().LastMessageUtf8();
-        // Whatever the file held, a point taken afterwards is saved with the rest.
+        // Whatever the file held, a point taken afterwards is saved with the rest; a list the
+        // import filled to the limit refuses it with the load's message (it would not load back).
         Select(e, e.LineCount() - 1);
+        const bool full = e.LineCount() >= kMaxObjectLines;
+        const std::vector<std::string> imported = e.ListLines();
         Put(e, 5, 6, 7);
-        EXPECT_EQ(e.ListLines().back(), "6.00000,5.00000,0,7");
+        if (full) {
+            EXPECT_EQ(e.ListLines(), imported);
+            EXPECT_EQ(Messages(), messages + 1 + (c.loads ? 1 : 0));
+            EXPECT_EQ(test::ScriptedUi().LastMessageUtf8().rfind(LangToUtf8(tooLarge), 0), 0u);
+        } else {
+            EXPECT_EQ(e.ListLines().back(), "6.00000,5.00000,0,7");
+        }
         const std::string plt = scope.folder + "depois.plt";
         std::string error;
         ASSERT_TRUE(SaveObject(plt, e.ListLines(), 0, error));
         const std::string saved = test::ReadFileBytes(plt);
         EXPECT_EQ(saved, ObjectFileBytes(e.ListLines(), 0));
-        EXPECT_TRUE(saved.ends_with("\r\n6.00000,5.00000,0,7\r\n"));
+        if (!full) EXPECT_TRUE(saved.ends_with("\r\n6.00000,5.00000,0,7\r\n"));
         EXPECT_NE(saved.find("\r\n" + std::to_string(e.LineCount() - kFirstLinePoint) + "\r\n"), std::string::npos);
     }
 }
@@ -970,6 +979,104 @@ TEST(frmObject, ScreenshotOfALineFileWithAPointSelected) {
               60)
         << "the selected row";
     EXPECT_GT(PixelsIn(shot, e, e.List1, [](QRgb c) { return qGray(c) < 100; }), 30) << "the list lines drawn";
+}
+
+
+TEST(frmObject, KmlOfGpsbabelImportsEachPointOnce) {
+    ObjectScope scope;
+    const QString gpsbabel = QStandardPaths::findExecutable(QStringLiteral("gpsbabel"));
+    if (gpsbabel.isEmpty()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
+    // A 3-point track and 2 waypoints; gpsbabel writes each track point also as a Point placemark.
+    const std::string gpx = scope.folder + "ronda.gpx", kml = scope.folder + "ronda.kml";
+    test::WriteFileBytes(gpx, R"(<?xml version="1.0" encoding="UTF-8"?>
+<gpx version="1.1" creator="vantrel-test" xmlns="http://www.topografix.com/GPX/1/1">
+  <wpt lat="-22.9000" lon="-43.2000"><ele>10</ele><name>Base</name></wpt>
+  <wpt lat="-22.9500" lon="-43.1500"><ele>20</ele><name>Morro</name></wpt>
+  <trk><name>Ronda</name><trkseg>
+    <trkpt lat="-22.9100" lon="-43.2100"><ele>5</ele><time>2024-01-01T10:00:00Z</time></trkpt>
+    <trkpt lat="-22.9200" lon="-43.2200"><ele>6</ele><time>2024-01-01T10:01:00Z</time></trkpt>
+    <trkpt lat="-22.9300" lon="-43.2300"><ele>7</ele><time>2024-01-01T10:02:00Z</time></trkpt>
+  </trkseg></trk>
+</gpx>
+)");
+    QProcess p;
+    p.start(gpsbabel, {QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), QString::fromStdString(gpx),
+                       QStringLiteral("-o"), QStringLiteral("kml"), QStringLiteral("-F"), QString::fromStdString(kml)});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const ObjectFileRead r = ImportKml(kml, "d");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.skipped, 0);
+    ASSERT_EQ(r.lines.size(), static_cast<size_t>(kFirstLinePoint + 5));
+    EXPECT_EQ(r.lines[kLineCountIndex], "5");
+    // The two waypoints alone, then the track as one segment.
+    const std::vector<std::string> points(r.lines.begin() + kFirstLinePoint, r.lines.end());
+    EXPECT_EQ(points, (std::vector<std::string>{"-22.900000,-43.200000,1,10.00", "-22.950000,-43.150000,1,20.00",
+                                                "-22.910000,-43.210000,1,5.00", "-22.920000,-43.220000,0,6.00",
+                                                "-22.930000,-43.230000,0,7.00"}));
+}
+
+TEST(frmObject, KmlTracksAndPointsOnTheirLines) {
+    ObjectScope scope;
+    struct Case {
+        const char* what;
+        const char* body;
+        std::vector<std::string> points;
+        int skipped;
+    } cases[] = {
+        {"a gx:Track is one segment of its gx:coord",
+         "<Placemark><gx:Track><when>a</when><gx:coord>-43.1 -22.1 5</gx:coord><gx:coord>-43.2 -22.2 6</gx:coord>"
+         "<gx:coord>-43.3 -22.3 7</gx:coord></gx:Track></Placemark>",
+         {"-22.1,-43.1,1,5", "-22.2,-43.2,0,6", "-22.3,-43.3,0,7"}, 0},
+        {"gx:coord of 2 values, and of letters",
+         "<gx:Track><gx:coord>-43.1 -22.1</gx:coord><gx:coord>abc def 1</gx:coord><gx:coord>-43.3 -22.3 7</gx:coord>"
+         "</gx:Track>",
+         {"-22.1,-43.1,1,0", "-22.3,-43.3,0,7"}, 1},
+        {"a Point before its line is dropped, one elsewhere stays",
+         "<Placemark><Point><coordinates>-43.2,-22.2,6</coordinates></Point></Placemark>"
+         "<Placemark><Point><coordinates>-44,-23,1</coordinates></Point></Placemark>"
+         "<Placemark><LineString><coordinates>-43.1,-22.1,5 -43.2,-22.2,6</coordinates></LineString></Placemark>",
+         {"-23,-44,1,1", "-22.1,-43.1,1,5", "-22.2,-43.2,0,6"}, 0},
+        {"a Point on a ring's vertex after it",
+         "<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,3 4,5,6 1,2,3</coordinates></LinearRing>"
+         "</outerBoundaryIs></Polygon><Point><coordinates>4,5,6</coordinates></Point>",
+         {"2,1,1,3", "5,4,0,6", "2,1,0,3"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kml = scope.folder + "caso.kml";
+        test::WriteFileBytes(kml, std::string("<kml><Document>") + c.body + "</Document></kml>");
+        const ObjectFileRead r = ImportKml(kml, "d");
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin() + kFirstLinePoint, r.lines.end()), c.points);
+        EXPECT_EQ(r.lines[kLineCountIndex], std::to_string(c.points.size()));
+        EXPECT_EQ(r.skipped, c.skipped);
+    }
+}
+
+TEST(frmObject, AFullListRefusesThePointAndLoadsBackWhole) {
+    ObjectScope scope;
+    frmObject e;
+    e.mnuLine_Click();
+    while (e.LineCount() < kMaxObjectLines - 1) e.AddListLine("-22.00000,-43.00000,0,5");
+    Select(e, e.LineCount() - 1);
+    Put(e, -43.5f, -22.5f, 7);
+    ASSERT_EQ(e.LineCount(), kMaxObjectLines) << "the last place is taken";
+    EXPECT_EQ(Messages(), 0);
+    Put(e, -43.6f, -22.6f, 8);
+    EXPECT_EQ(e.LineCount(), kMaxObjectLines) << "a full list takes no point";
+    ASSERT_EQ(Messages(), 1);
+    EXPECT_EQ(test::ScriptedUi().prompts.back().flags, mb::Critical);
+    const std::string plt = scope.folder + "cheia.plt";
+    test::ScriptedUi().fileAnswers = {plt};
+    ASSERT_TRUE(e.mnuSave_Click());
+    const ObjectFileRead r = ReadObjectFile(plt, "d");
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(r.truncated);
+    const std::vector<std::string> list = e.ListLines();
+    ASSERT_EQ(r.lines.size(), list.size());
+    for (size_t i = kFirstLinePoint; i < list.size(); ++i) ASSERT_EQ(r.lines[i], list[i]) << i;
+    EXPECT_EQ(r.lines.back(), "-22.50000,-43.50000,0,7");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -69,17 +70,7 @@ struct LandEnv {
 
 // A picture of w x h grey pixels over the corners.
 frmPic* Picture(int16_t kind, int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x808080);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, kind, 0x808080);
     win->Source = "Mapa";
     return win;
 }

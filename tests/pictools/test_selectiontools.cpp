@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../pictures/pichost.h"
+#include "selectionscope.h"
 #include "core/oldsem.h"
 #include "core/text.h"
 #include "geo/georef.h"
@@ -28,45 +29,8 @@
 namespace vantrel {
 namespace {
 
-// A 41 x 31 grid of 6 km around 43 W 22 S at 500 m, and a map picture of one pixel a cell.
-struct SelectionScope {
-    test::PictureEnv env;
-    frmPic* pic = nullptr;
-    SelectionScope() {
-        ElevGrid.Resize(41, 31);
-        for (int y = 0; y <= 30; ++y)
-            for (int x = 0; x <= 40; ++x) ElevGrid.At(x, y) = 500;
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapCenterLon = -43;
-        MapHeader.MapCenterLat = -22;
-        MapHeader.MapSizeKm = 6;
-        ComputeMapCorners(MapHeader);
-        pic = OpenPicture("", 1, false);
-        pic->Pictype = 1;
-        pic->lon1 = pic->lon4 = MapCorners.lon1;
-        pic->lon2 = pic->lon3 = MapCorners.lon2;
-        pic->lat1 = pic->lat2 = MapCorners.lat1;
-        pic->lat3 = pic->lat4 = MapCorners.lat3;
-        pic->Picture1->SetPictureSize(41, 31);
-        CursorLon = CursorLat = 0;
-    }
-    ~SelectionScope() {
-        SetModalRunner(nullptr);
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
-    }
-    // The grid cell the cursor stands on.
-    std::pair<int, int> CursorCell() const {
-        float x = 0, y = 0, elev = 0;
-        uint8_t cls = 0;
-        LatLonToGridCell(CursorLon, CursorLat, x, y, elev, 1, cls);
-        return {static_cast<int>(x), static_cast<int>(y)};
-    }
-};
-
 TEST(FindLowPeak, LowestAndHighestWithTiesToTheWestThenTheSouth) {
-    SelectionScope s;
+    test::SelectionScope s;
     FindLowPeak(s.pic, true);  // all at one altitude: the south-west cell
     EXPECT_EQ(s.CursorCell(), std::make_pair(0, 0));
     ElevGrid.At(30, 20) = 100;
@@ -97,7 +61,7 @@ TEST(FindLowPeak, LowestAndHighestWithTiesToTheWestThenTheSouth) {
 }
 
 TEST(FitMapToSelection, ProposesTheCentreSizeAndHeightOfThePictureOrSelection) {
-    SelectionScope s;
+    test::SelectionScope s;
     std::string lon, lat, width, height, km;
     SetModalRunner([&](QDialog& d) {
         auto* w = dynamic_cast<frmMapPro*>(&d);
@@ -208,7 +172,7 @@ TEST(FindLowPeak, SearchesTheGridCellsUnderTheRangeOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SelectionScope s;
+        test::SelectionScope s;
         c.setup(*s.pic);
         CursorLon = 7, CursorLat = 8;
         EXPECT_EQ(FindLowPeak(s.pic, c.lowest), c.found);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../pictures/pichost.h"
+#include "selectionscope.h"
 #include "pictools/selectiontools.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -18,42 +19,6 @@
 
 namespace vantrel {
 namespace {
-
-// A 41 x 31 grid of 6 km around 43 W 22 S at 500 m, and a map picture of one pixel a cell.
-struct EdgeScope {
-    test::PictureEnv env;
-    frmPic* pic = nullptr;
-    EdgeScope() {
-        ElevGrid.Resize(41, 31);
-        for (int y = 0; y <= 30; ++y)
-            for (int x = 0; x <= 40; ++x) ElevGrid.At(x, y) = 500;
-        MapHeader = MapHeaderRecord();
-        MapHeader.MapCenterLon = -43;
-        MapHeader.MapCenterLat = -22;
-        MapHeader.MapSizeKm = 6;
-        ComputeMapCorners(MapHeader);
-        pic = OpenPicture("", 1, false);
-        pic->Pictype = 1;
-        pic->lon1 = pic->lon4 = MapCorners.lon1;
-        pic->lon2 = pic->lon3 = MapCorners.lon2;
-        pic->lat1 = pic->lat2 = MapCorners.lat1;
-        pic->lat3 = pic->lat4 = MapCorners.lat3;
-        pic->Picture1->SetPictureSize(41, 31);
-        CursorLon = CursorLat = 0;
-    }
-    ~EdgeScope() {
-        SetModalRunner(nullptr);
-        ElevGrid.Resize(1, 1);
-        MapHeader = MapHeaderRecord();
-        MapCorners = MapCornersRecord();
-    }
-    std::pair<int, int> CursorCell() const {
-        float x = 0, y = 0, elev = 0;
-        uint8_t cls = 0;
-        LatLonToGridCell(CursorLon, CursorLat, x, y, elev, 1, cls);
-        return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
-    }
-};
 
 TEST(FindLowPeakEdges, CellsOnTheLastColumnAndTheLastRowAreFound) {
     struct Case {
@@ -74,14 +39,14 @@ TEST(FindLowPeakEdges, CellsOnTheLastColumnAndTheLastRowAreFound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EdgeScope s;
+        test::SelectionScope s;
         ElevGrid.At(c.x, c.y) = static_cast<int16_t>(c.lowest ? 100 : 900);
         if (c.selection) {
             ShapeControl& sel = s.pic->Shape2();
             sel.left = 25, sel.top = 0, sel.width = 40, sel.height = 15, sel.visible = true;
         }
         FindLowPeak(s.pic, c.lowest);
-        EXPECT_EQ(s.CursorCell(), std::make_pair(c.x, c.y));
+        EXPECT_EQ(s.NearestCursorCell(), std::make_pair(c.x, c.y));
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "../internet/loopback.h"
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -128,17 +129,7 @@ bool Near(QRgb a, QRgb b, int tolerance = 40) {
 
 // A picture of w x h grey pixels over the corners, of the kind given.
 frmPic* Picture(int16_t kind, int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x808080);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, kind, 0x808080);
     win->Source = "Mapa";
     return win;
 }
@@ -370,19 +361,28 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     EXPECT_EQ(pic->Picture1->screenImage(false), before);
 }
 
+namespace {
+
+// A new cache folder (the OpenStreetMap folder, mode 2) with the four zoom-3 tiles either side of
+// the 180th meridian at the equator: column 7 spans 135° to 180° E, column 8 (wrapped 0) 180° to
+// 225° E, rows 3 and 4 meet at the equator. The 200 x 100 picture over 170..190 E, 10 S..10 N.
+frmPic* TilesAcross180(const std::string& folderName) {
+    const std::string cache = NewFolder(folderName);
+    OpenStreetMapFolder = cache;
+    OpenStreetMapMode = 2;
+    for (int64_t x : {7, 0})
+        for (int64_t y : {3, 4})
+            WriteTile(cache + "3/" + std::to_string(x) + "/" + std::to_string(y) + ".png", 3, x, y, TileColour(x, y));
+    return Picture(pictype::FourCorners, 200, 100, 170, 190, -10, 10);
+}
+
+}  // namespace
+
 TEST(WebTileMerge, APictureAcross180DegreesUsesWrappedColumnsOnItsOwnSide) {
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    const std::string cache = NewFolder("cache 180");
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
-    // Zoom 3: column 7 spans 135° to 180° E, column 8 (wrapped 0) 180° to 225° E; rows 3 and 4
-    // meet at the equator.
-    for (int64_t x : {7, 0})
-        for (int64_t y : {3, 4})
-            WriteTile(cache + "3/" + std::to_string(x) + "/" + std::to_string(y) + ".png", 3, x, y, TileColour(x, y));
-    frmPic* pic = Picture(pictype::FourCorners, 200, 100, 170, 190, -10, 10);
+    frmPic* pic = TilesAcross180("cache 180");
     MergeWebTiles(0, 6, pic, 3);
     ASSERT_EQ(keep.questions.size(), 1u);
     const QImage shown = pic->Picture1->screenImage(false);
@@ -409,13 +409,7 @@ TEST(WebTileMerge, StopBetweenTilesKeepsTheRowsDrawnAndAsksNothing) {
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    const std::string cache = NewFolder("cache parar");
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
-    for (int64_t x : {7, 0})
-        for (int64_t y : {3, 4})
-            WriteTile(cache + "3/" + std::to_string(x) + "/" + std::to_string(y) + ".png", 3, x, y, TileColour(x, y));
-    frmPic* pic = Picture(pictype::FourCorners, 200, 100, 170, 190, -10, 10);
+    frmPic* pic = TilesAcross180("cache parar");
     // Stop pressed once three tiles are done: the fourth ends the task at its progress step.
     ScriptedUi().yieldAction = [] {
         if (BusyState != 0 && TaskFileIndex >= 3) StopTask();

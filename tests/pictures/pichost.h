@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QImage>
 #include <QMdiArea>
+#include <QRect>
 
 #include <string>
 
 #include "core/busy.h"
 #include "pictures/frmPic.h"
 #include "testsupport.h"
+#include "toolkit/picturebox.h"
 #include "toolkit/modalrunner.h"
 
 namespace vantrel::test {
@@ -68,5 +71,17 @@ struct PictureEnv {
         BusyState = 0;
     }
 };
+
+// Pixels of a program colour (0x00BBGGRR) on a picture window's screen image, within area (the
+// whole image when area is empty).
+inline int ColourCount(frmPic& w, uint32_t colour, QRect area = QRect()) {
+    const QImage img = w.Picture1->screenImage(false);
+    const QRgb want = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF) & 0xFFFFFF;
+    area = area.isEmpty() ? img.rect() : area.intersected(img.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == want;
+    return n;
+}
 
 }  // namespace vantrel::test

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "coverage/covglobals.h"
 #include "geo/georef.h"
@@ -207,6 +208,39 @@ inline void VisualObserver(float sensorM, float stepDeg, float dMinKm, float dMa
     VisualAngleMax = 89;
     WholeCircle(dMinKm, dMaxKm);
     Plot.AztInc = stepDeg;
+}
+
+// The corners of a north-up picture of kind (1 map, 2 four corners), w x h pixels over lonW..lonE
+// and latS..latN.
+inline PictureGeoref BoxGeoref(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+                               int16_t kind = pictype::Map) {
+    PictureGeoref g;
+    g.Pictype = kind;
+    g.ScaleWidth = w;
+    g.ScaleHeight = h;
+    g.lon1 = g.lon4 = static_cast<float>(lonW);
+    g.lon2 = g.lon3 = static_cast<float>(lonE);
+    g.lat1 = g.lat2 = static_cast<float>(latN);
+    g.lat3 = g.lat4 = static_cast<float>(latS);
+    return g;
+}
+
+// A picture window of that kind and box, its w x h pixels of one program colour (white unless told).
+inline frmPic* BoxPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
+                          int16_t kind = pictype::Map, uint32_t colour = 0xFFFFFF) {
+    frmPic* win = OpenPicture("", kind, false);
+    win->Picture1->SetPictureSize(w, h);
+    win->Picture1->SetAutoRedraw(true);
+    win->Picture1->SetBackColor(colour);
+    win->Picture1->Cls();
+    win->PicSet();
+    const PictureGeoref g = BoxGeoref(lonW, lonE, latS, latN, w, h, kind);
+    win->Pictype = kind;
+    for (auto [to, from] : {std::pair{&win->lon1, g.lon1}, {&win->lon2, g.lon2}, {&win->lon3, g.lon3},
+                            {&win->lon4, g.lon4}, {&win->lat1, g.lat1}, {&win->lat2, g.lat2},
+                            {&win->lat3, g.lat3}, {&win->lat4, g.lat4}})
+        *to = from;
+    return win;
 }
 
 }  // namespace vantrel::test
