@@ -14,11 +14,11 @@
 
 #include "core/busy.h"
 #include "core/lang.h"
+#include "core/text.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
-#include "core/text.h"
 #include "live/liveio.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
@@ -173,9 +173,8 @@ bool TakeNmeaBytes(const std::string& bytes) {
 }
 
 bool ParseNmea(const std::string& sentence) {
-    const std::string kind = Upper(Mid(sentence, 1, 5));
     const bool gga = (GPSstatus & gpsbit::Gga) != 0;
-    if (kind != (gga ? "GPGGA" : "GPRMC")) return false;
+    if (NmeaKind(sentence) != (gga ? "GGA" : "RMC")) return false;  // any talker
     const size_t b = gga ? 2 : 3;  // field of the latitude
 
     std::array<std::string, 21> f;  // fields 1..20

@@ -105,7 +105,7 @@ TEST(NmeaParse, TableOfSentences) {
         if (c.moves) {
             EXPECT_FLOAT_EQ(Units[1].Lat, c.lat);
             EXPECT_FLOAT_EQ(Units[1].Lon, c.lon);
-            EXPECT_EQ(LastFixTime, "12:35:19" == c.text.substr(0, 8) ? "12:35:19" : LastFixTime);
+            EXPECT_EQ(LastFixTime, c.text.substr(0, 8));  // the case's own time field
         } else {
             EXPECT_EQ(Units[1].Lat, 0.0f);
             EXPECT_EQ(Units[1].Lon, 0.0f);
