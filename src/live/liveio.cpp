@@ -1,5 +1,7 @@
 #include "live/liveio.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSerialPort>
@@ -16,6 +18,27 @@ std::vector<std::string> SerialPortLocations() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
         list.push_back(info.systemLocation().toStdString());
     std::sort(list.begin(), list.end());
+    return list;
+}
+
+std::vector<SerialDevice> SerialDevices(const std::string& byIdFolder) {
+    std::vector<SerialDevice> list;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        std::string what = info.description().toStdString();
+        const std::string maker = info.manufacturer().toStdString();
+        if (!maker.empty() && what.find(maker) == std::string::npos) what += (what.empty() ? "" : " ") + maker;
+        list.push_back({info.systemLocation().toStdString(), what});
+    }
+    std::sort(list.begin(), list.end(), [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
+    const QDir folder(QString::fromStdString(byIdFolder));
+    for (const QFileInfo& link : folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const std::string path = link.absoluteFilePath().toStdString();
+        const std::string target = link.symLinkTarget().toStdString();
+        std::string what = link.fileName().toStdString();
+        for (const SerialDevice& d : list)
+            if (d.path == target && !d.description.empty()) what = d.description;
+        list.push_back({path, what + (target.empty() ? "" : " (" + target + ")")});
+    }
     return list;
 }
 

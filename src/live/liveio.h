@@ -21,6 +21,15 @@ constexpr int kLinkReadBound = 64 * 1024;
 // ("/dev/ttyS0", "/dev/ttyUSB0", ...); entry n - 1 is port n.
 std::vector<std::string> SerialPortLocations();
 
+// A serial device the system knows: its path and what it says it is.
+struct SerialDevice {
+    std::string path;
+    std::string description;
+};
+// The serial devices the system lists, by path, then the links of byIdFolder (the stable names
+// of USB receivers, "/dev/serial/by-id"), each path once.
+std::vector<SerialDevice> SerialDevices(const std::string& byIdFolder = "/dev/serial/by-id");
+
 // A serial port opened read-only: 8 data bits, no parity, 1 stop bit, no flow control.
 class SerialLink {
 public:
