@@ -210,8 +210,6 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     Text11->setAlignment(Qt::AlignLeft);
     Label14 = new QLabel(Frame4);
     Label14->setObjectName(QStringLiteral("Label14"));
-    Label14->setWordWrap(true);
-    Label14->setMaximumWidth(320);
     connect(Text11, &QLineEdit::textChanged, this, [this] { ShowPeersMeaning(); });
     Check9 = Check(Frame4, "Check9", "Gravar todos");
     Command5 = Button(Frame4, "Command5", "Ler");

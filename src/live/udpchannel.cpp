@@ -372,7 +372,7 @@ std::string PeersMeaning(const std::string& text) {
         int bits = 0;
         while (bits < 32 && (mask & (0x80000000u >> bits))) ++bits;
         const std::string entry = QHostAddress(net).toString().toStdString() + "/" + std::to_string(bits);
-        if (list.size() > 200) {
+        if (list.size() > 60) {
             list += ", ...";
             break;
         }
