@@ -14,11 +14,11 @@
 
 #include "core/busy.h"
 #include "core/lang.h"
-#include "core/text.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "core/text.h"
 #include "live/liveio.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
@@ -121,7 +121,8 @@ void MarkLost(const std::string& reason) {
     const double now = LiveClock();
     ColourLamp(kGpsLamp, kLampDarkRed);
     MainValues.LampUntil[kGpsLamp] = 0;
-    SetStatusText(L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + reason));
+    // The system's reason comes as UTF-8.
+    SetStatusText(L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + Utf8ToText(reason)));
     if (w.wait < kFirstRetry) w.wait = kFirstRetry;
     w.retryAt = now + w.wait;
     w.wait = std::min(w.wait * 2, kLastRetry);

@@ -44,7 +44,7 @@ public:
     // link and keeps the system's reason.
     std::string ReadWaiting(int maxBytes = kLinkReadBound);
     void Close();
-    // The system's reason of the last failed open or read ("" when none).
+    // The system's reason of the last failed open or read, UTF-8 ("" when none).
     const std::string& Error() const { return error_; }
 
 private:
@@ -69,7 +69,7 @@ public:
     // Sends bytes; false when the link is closed or refused them.
     bool Write(const std::string& bytes);
     void Close();
-    // The system's reason of the last failed connect or the loss ("" when none).
+    // The system's reason of the last failed connect or the loss, UTF-8 ("" when none).
     const std::string& Error() const { return error_; }
 
 private:

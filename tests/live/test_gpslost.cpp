@@ -30,27 +30,6 @@ using namespace vantrel::test;
 
 namespace {
 
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-        // The receiver's side stays raw: what the test writes arrives as written.
-        termios t{};
-        if (slave >= 0 && tcgetattr(slave, &t) == 0) {
-            cfmakeraw(&t);
-            tcsetattr(slave, TCSANOW, &t);
-        }
-    }
-    ~Pty() { Close(); }
-    void Close() {
-        if (slave >= 0) close(slave);
-        if (master >= 0) close(master);
-        slave = master = -1;
-    }
-    void Write(const std::string& s) const { ASSERT_EQ(write(master, s.data(), s.size()), ssize_t(s.size())); }
-};
 
 std::string Fix(int minute) {
     char body[128];
@@ -88,17 +67,10 @@ struct Timer {
     }
 };
 
-struct Receiver : LiveEnv {
-    Receiver() {
-        GPSstatus = gpsbit::Receiver | gpsbit::Checksum;
-        GPSunit = 1;
-    }
-};
-
 }  // namespace
 
 TEST(GpsLost, PseudoTerminalClosedThenReplacedBehindTheSameLink) {
-    Receiver env;
+    GpsReceiverEnv env;
     const std::string folder = TempDir() + "/Área de Trabalho/";
     QDir().mkpath(QString::fromStdString(folder));
     const std::string link = folder + "gps-receiver";
@@ -110,7 +82,7 @@ TEST(GpsLost, PseudoTerminalClosedThenReplacedBehindTheSameLink) {
     StartLivePositions();
     ASSERT_TRUE(GpsPortOpen());
     Timer t(env);
-    pty->Write(Fix(10));
+    ASSERT_TRUE(pty->Write(Fix(10)));
     ASSERT_TRUE(t.TickUntil([] { return Units[1].Lat == FixLat(10); }));
 
     // The device vanishes: within two ticks the lamp is closed and the status says so.
@@ -131,14 +103,14 @@ TEST(GpsLost, PseudoTerminalClosedThenReplacedBehindTheSameLink) {
     EXPECT_FALSE(GpsPortOpen());
     t.Tick(1.5);
     EXPECT_TRUE(GpsPortOpen());
-    pty->Write(Fix(20));
+    ASSERT_TRUE(pty->Write(Fix(20)));
     ASSERT_TRUE(t.TickUntil([] { return Units[1].Lat == FixLat(20); }));
     EXPECT_EQ(env.lamps.colour[0], kLampBright);
     unlink(link.c_str());
 }
 
 TEST(GpsLost, RetryWaitDoublesUpToFiveMinutes) {
-    Receiver env;
+    GpsReceiverEnv env;
     GPSdevice = TempDir() + "/no-such-receiver";
     StartLivePositions();
     EXPECT_FALSE(GpsPortOpen());
@@ -167,7 +139,7 @@ TEST(GpsLost, DevicesThatDoNotOpenSayWhy) {
     std::ofstream(plain) << "$GPRMC\r\n";
     for (const std::string& device : {folder, fifo, plain, "/dev/" + std::string(4096, 'x'), folder + "missing"}) {
         SCOPED_TRACE(device.substr(0, 80));
-        Receiver env;
+        GpsReceiverEnv env;
         GPSdevice = device;
         StartLivePositions();
         EXPECT_FALSE(GpsPortOpen());
@@ -183,7 +155,7 @@ TEST(GpsLost, DevicesThatDoNotOpenSayWhy) {
 }
 
 TEST(GpsLost, SilentSourceLooksClosedUntilBytesCome) {
-    Receiver env;
+    GpsReceiverEnv env;
     Pty pty;
     GPSdevice = pty.path;
     StartLivePositions();
@@ -196,13 +168,13 @@ TEST(GpsLost, SilentSourceLooksClosedUntilBytesCome) {
     for (int i = 0; i < 10; ++i) t.Tick();
     EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
     EXPECT_TRUE(GpsPortOpen());
-    pty.Write("$GPG");  // bytes, no sentence yet
+    ASSERT_TRUE(pty.Write("$GPG"));  // bytes, no sentence yet
     ASSERT_TRUE(t.TickUntil([&] { return env.lamps.colour[0] != kLampDarkRed; }));
     EXPECT_EQ(env.lamps.colour[0], kLampDarkGreen);
 }
 
 TEST(GpsLost, ServerHangsUpThenListensAgain) {
-    Receiver env;
+    GpsReceiverEnv env;
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     GPSstatus |= gpsbit::Tcp;
@@ -287,7 +259,7 @@ TEST(Gpsd, FakeGpsdSendsOnlyAfterTheWatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Receiver env;
+        GpsReceiverEnv env;
         FakeGpsd gpsd;
         gpsd.greet = c.greet;
         gpsd.before = c.before;
@@ -308,7 +280,7 @@ TEST(Gpsd, FakeGpsdSendsOnlyAfterTheWatch) {
 }
 
 TEST(Gpsd, TcpClientWithoutGreetingSendsNothing) {
-    Receiver env;
+    GpsReceiverEnv env;
     FakeGpsd server;
     server.greet = false;
     GPSstatus |= gpsbit::Tcp;
@@ -337,7 +309,7 @@ TEST(Gpsd, RealGpsdFollowsThePseudoTerminal) {
     QProcess gpsd;
     gpsd.start(gpsdProgram, {"-N", "-n", "-S", QString::number(port), QString::fromStdString(pty.path)});
     ASSERT_TRUE(gpsd.waitForStarted(5000));
-    Receiver env;
+    GpsReceiverEnv env;
     GPSstatus |= gpsbit::Tcp | gpsbit::Gpsd;
     LocalGPSport = port;
     ASSERT_TRUE(PumpUntil([&] {
@@ -345,16 +317,18 @@ TEST(Gpsd, RealGpsdFollowsThePseudoTerminal) {
         return GpsSocketOpen();
     }, 10000));
     Timer t(env);
-    // gpsd relays the sentences the receiver gives, one a second.
-    for (int minute : {11, 12, 13}) {
-        SCOPED_TRACE(minute);
+    // gpsd relays what the receiver gives: the gpsbabel log of the sample track, point by point.
+    const std::vector<std::string> lines = LogLines("gp");
+    ASSERT_EQ(lines.size(), size_t(3 * kPoints));
+    for (int i = 0; i < kPoints; ++i) {
+        SCOPED_TRACE(i);
         EXPECT_TRUE(PumpUntil([&] {
-            pty.Write(Fix(minute));
-            for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n"));
+            for (int k = 0; k < 5; ++k) {
                 t.Tick();
                 QThread::msleep(40);
             }
-            return Units[1].Lat == FixLat(minute);
+            return AtPoint(kTrack[i]);
         }, 15000));
     }
     gpsd.kill();

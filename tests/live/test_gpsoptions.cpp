@@ -29,18 +29,6 @@ using namespace vantrel;
 using namespace vantrel::test;
 
 namespace {
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        if (slave >= 0) close(slave);
-        if (master >= 0) close(master);
-    }
-};
 
 std::vector<std::string> Entries(const QComboBox* box) {
     std::vector<std::string> list;

@@ -31,42 +31,7 @@ using namespace vantrel::test;
 
 namespace {
 
-// The points of data/track.gpx.
-struct Point {
-    double lat, lon;
-};
-const Point kTrack[] = {{-22.41000, -47.15000}, {-22.44250, -47.09500}, {-22.47500, -47.03750},
-                        {-22.50500, -46.98000}, {-22.54000, -46.92250}, {-22.58750, -46.86500}};
-constexpr int kPoints = 6;
 const char* const kTalkers[] = {"gp", "gn", "gl", "ga", "gb", "bd"};
-
-std::vector<std::string> LogLines(const std::string& talker) {
-    std::ifstream in(std::string(VANTREL_TEST_DATA) + "/" + talker + ".nmea");
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-    }
-    return lines;
-}
-
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        if (slave >= 0) close(slave);
-        if (master >= 0) close(master);
-    }
-    void Write(const std::string& s) const { ASSERT_EQ(write(master, s.data(), s.size()), ssize_t(s.size())); }
-};
-
-bool AtPoint(const Point& p) {
-    return std::fabs(Units[1].Lat - p.lat) < 1e-5 && std::fabs(Units[1].Lon - p.lon) < 1e-5;
-}
 
 }  // namespace
 
@@ -108,7 +73,7 @@ TEST(NmeaTalker, EveryTalkerMovesTheOwnUnitThroughThePseudoTerminal) {
             ASSERT_TRUE(GpsPortOpen());
             if (before.isNull()) before = pic->Picture1->screenImage(true);
             for (int i = 0; i < kPoints; ++i) {
-                pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n");
+                ASSERT_TRUE(pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n"));
                 EXPECT_TRUE(PumpUntil([&] {
                     PollGps();
                     return AtPoint(kTrack[i]);
@@ -117,8 +82,8 @@ TEST(NmeaTalker, EveryTalkerMovesTheOwnUnitThroughThePseudoTerminal) {
             }
             // A proprietary sentence ending in RMC moves nothing.
             UnitsMoved = false;
-            pty.Write(Nmea("PGRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n" +
-                      Nmea("PMTKRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n");
+            ASSERT_TRUE(pty.Write(Nmea("PGRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n" +
+                                  Nmea("PMTKRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n"));
             PumpUntil([&] { return PollGps() && NmeaBuffer.text.rfind("$PMTK", 0) == 0; }, 1000);
             EXPECT_FALSE(UnitsMoved);
             EXPECT_TRUE(AtPoint(kTrack[kPoints - 1]));
