@@ -29,6 +29,14 @@ using namespace vantrel::test;
 namespace {
 // Sets a box's text as a user typing it would.
 void Type(QLineEdit* box, const char* text) { box->setText(QString::fromUtf8(text)); }
+
+// The monitor opened by its command over a network of units, with no stored rectangle.
+frmDebug* OpenMonitor(int units) {
+    InitNetTables(1, static_cast<int16_t>(units), 1);
+    for (const char* key : {"DebugLeft", "DebugTop", "DebugWidth", "DebugHeight"}) SaveSettingValue(key, "0");
+    ShowMulticastMonitor(nullptr);
+    return MulticastMonitorWindow();
+}
 }  // namespace
 
 TEST(GpsOptions, LimitsOfTheBoxesAndTheOwnUnit) {
@@ -147,10 +155,7 @@ TEST(GpsOptions, ReplayButtonsAndEscape) {
 
 TEST(Monitor, LinesCountsAndWrap) {
     LiveEnv env;
-    InitNetTables(1, 12, 1);
-    for (const char* key : {"DebugLeft", "DebugTop", "DebugWidth", "DebugHeight"}) SaveSettingValue(key, "0");
-    ShowMulticastMonitor(nullptr);
-    frmDebug* w = MulticastMonitorWindow();
+    frmDebug* w = OpenMonitor(12);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(MonitorOpen);
     ASSERT_EQ(w->List1->count(), 13);
@@ -185,10 +190,7 @@ TEST(Monitor, LinesCountsAndWrap) {
 
 TEST(Monitor, DesignedSizeShowsAWholeLine) {
     LiveEnv env;
-    InitNetTables(1, 3, 1);
-    for (const char* key : {"DebugLeft", "DebugTop", "DebugWidth", "DebugHeight"}) SaveSettingValue(key, "0");
-    ShowMulticastMonitor(nullptr);
-    frmDebug* w = MulticastMonitorWindow();
+    frmDebug* w = OpenMonitor(3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->width(), w->DesignedWidth());
     // A received line as LogUdpLine shows it: datagram padded to 68, fix time, sender, time, mark.
