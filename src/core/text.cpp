@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -284,6 +285,24 @@ QString ToQ(std::string_view lang) {
 std::string FromQ(const QString& s) {
     return WideToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
                                               static_cast<size_t>(s.size())));
+}
+
+std::string NmeaKind(const std::string& sentence) {
+    if (sentence.size() < 6 || sentence[0] != '$') return {};
+    if (sentence.size() > 6 && sentence[6] != ',') return {};
+    std::string letters;
+    for (size_t i = 1; i < 6; ++i) {
+        const unsigned char c = static_cast<unsigned char>(sentence[i]);
+        if (!std::isalpha(c)) return {};
+        letters.push_back(static_cast<char>(std::toupper(c)));
+    }
+    if (letters[0] == 'P') return {};  // proprietary: "$P" + maker + its own words
+    return letters.substr(2);
+}
+
+bool NmeaPositionSentence(const std::string& sentence) {
+    const std::string kind = NmeaKind(sentence);
+    return kind == "RMC" || kind == "GGA";
 }
 
 }  // namespace vantrel

@@ -42,4 +42,13 @@ std::string FromWideBytes(std::string_view bytes);
 inline std::string TextToUtf8(std::string_view lang) { return LangToUtf8(lang); }
 inline std::string Utf8ToText(std::string_view utf8) { return Utf8ToLang(utf8); }
 
+// The kind of an NMEA 0183 sentence, whichever satellite system's receiver talks it:
+// "RMC", "GGA", ... : the three letters after "$" and a two-letter talker ("GP", "GN", "GL",
+// "GA", "GB", "BD", "GQ", "GI", ...), upper-cased, when a "," or the end follows them; "" for
+// anything else, proprietary "$P..." sentences among them (some end in "RMC" and are not one).
+std::string NmeaKind(const std::string& sentence);
+
+// True when the sentence is an RMC or a GGA sentence of any talker.
+bool NmeaPositionSentence(const std::string& sentence);
+
 }  // namespace vantrel

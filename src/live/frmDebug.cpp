@@ -5,6 +5,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
+#include <QFontMetrics>
 
 #include <cmath>
 #include <cstdio>
@@ -24,7 +26,16 @@ namespace {
 
 QPointer<frmDebug> g_monitor;
 
-constexpr int kDesignedW = 640, kDesignedH = 320;  // pixels
+constexpr int kDesignedH = 320;  // pixels
+// The widest monitor line, its TABs shown as blanks: the datagram (a 20-character name of wide
+// letters) padded to 68 characters, blank, fix time, blank, "[sender]", blank, time of reception,
+// mark, blank, a 7-digit count. Measured, not counted: the font may fall back to a proportional one.
+QString WidestLine() {
+    QString datagram = QStringLiteral("8888 188\u00B088'88.8\"W 88\u00B088'88.8\"W ") + QString(20, QLatin1Char('W')) +
+                       QStringLiteral(" 88:88:88 ");
+    datagram = datagram.leftJustified(68, QLatin1Char('-'));
+    return datagram + QStringLiteral(" 88:88:88 [888.888.888.888] 88:88:88 * 8888888");
+}
 constexpr double kListMarginWTw = 200, kListMarginHTw = 100;
 
 // A stored rectangle value in twips; NaN when it is no number.
@@ -43,8 +54,22 @@ frmDebug::frmDebug(QWidget* owner) : QDialog(owner) {
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setFont(MapFont("Courier New", 9, true, false));
-    resize(kDesignedW, kDesignedH);
+    resize(DesignedWidth(), kDesignedH);
     Form_Load();
+}
+
+int frmDebug::DesignedWidth() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return DesignedWidth(screen ? screen->availableGeometry().width() : 1024);
+}
+
+int frmDebug::DesignedWidth(int screenWidth) const {
+    const QFontMetrics metrics(List1->font());
+    const int line = metrics.horizontalAdvance(WidestLine());
+    const int frame = 2 * List1->frameWidth() + List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                      2 * List1->spacing() + 8;  // the list's frame, its scroll bar, the item's margins
+    const int wanted = line + frame + static_cast<int>(TwipsToPixelsX(kListMarginWTw));
+    return std::min(wanted, screenWidth);
 }
 
 void frmDebug::Form_Load() {

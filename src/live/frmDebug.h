@@ -30,6 +30,11 @@ public:
     void change(int u, const std::string& text);
     // Lines received for line u so far, modulo 2^20.
     int32_t RxCount(int u) const;
+    // The designed width in pixels: one whole line with a 7-digit count in the list's font, the
+    // list's frame and margin, at most the screen's width (a stored rectangle still wins).
+    int DesignedWidth() const;
+    // The same on a screen screenWidth pixels wide.
+    int DesignedWidth(int screenWidth) const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -21,9 +21,11 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "core/uiservices.h"
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "live/liveforms.h"
+#include "live/liveio.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
 #include "live/positionlog.h"
@@ -71,6 +73,16 @@ QLineEdit* NumberBox(QWidget* parent, const char* name) {
     return box;
 }
 
+// The device list, detected again whenever it opens (a receiver plugged in meanwhile shows).
+class DeviceCombo : public QComboBox {
+public:
+    explicit DeviceCombo(QWidget* parent) : QComboBox(parent) {}
+    void showPopup() override {
+        FillDeviceList(this);
+        QComboBox::showPopup();
+    }
+};
+
 QGroupBox* Frame(QWidget* parent, const char* name, const char* text) {
     auto* f = new QGroupBox(ToQ(L(text)), parent);
     f->setObjectName(QString::fromLatin1(name));
@@ -99,7 +111,7 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
 
     // "GPS local ( NMEA 0183 )"
     Frame1 = Frame(this, "Frame1", "GPS local ( NMEA 0183 )");
-    const char* kinds[2] = {"Porta serial", "Cliente TCP"};
+    const char* kinds[3] = {"Porta serial", "Cliente TCP", "gpsd"};
     const char* sentences[2] = {"GPRMC", "GPGGA"};
     auto* kindBox = new QWidget(Frame1);
     auto* kindLayout = new QHBoxLayout(kindBox);
@@ -107,12 +119,19 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     auto* sentenceBox = new QWidget(Frame1);
     auto* sentenceLayout = new QHBoxLayout(sentenceBox);
     sentenceLayout->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto* k = new QRadioButton(ToQ(L(kinds[i])), kindBox);
         k->setObjectName(QStringLiteral("Option3_%1").arg(i));
         kindLayout->addWidget(k);
         Option3.Add(i, k);
-        connect(k, &QRadioButton::clicked, this, [this] { Option3_Click(); });
+        connect(k, &QRadioButton::clicked, this, [this, i] {
+            // gpsd listens on 2947: offered in place of the plain server's default or nothing.
+            const QString port = Text10->text().trimmed();
+            if (i == 2 && (port.isEmpty() || port == QLatin1String("2222"))) Text10->setText(QStringLiteral("2947"));
+            Option3_Click();
+        });
+    }
+    for (int i = 0; i < 2; ++i) {
         auto* s = new QRadioButton(ToQ(L(sentences[i])), sentenceBox);
         s->setObjectName(QStringLiteral("Option2_%1").arg(i));
         sentenceLayout->addWidget(s);
@@ -136,10 +155,18 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
         speedLayout->addWidget(b);
         Option1.Add(i, b);
     }
-    auto* serialLayout = new QHBoxLayout(Frame5);
-    serialLayout->addWidget(Label2);
-    serialLayout->addWidget(Text1);
-    serialLayout->addWidget(Frame7);
+    Label13 = Caption(Frame5, "Label13", "Dispositivo");
+    Combo2 = new DeviceCombo(Frame5);
+    Combo2->setObjectName(QStringLiteral("Combo2"));
+    Combo2->setEditable(true);
+    Combo2->setInsertPolicy(QComboBox::NoInsert);
+    Combo2->setMinimumWidth(260);
+    auto* serialLayout = new QGridLayout(Frame5);
+    serialLayout->addWidget(Label2, 0, 0);
+    serialLayout->addWidget(Text1, 0, 1);
+    serialLayout->addWidget(Frame7, 0, 2);
+    serialLayout->addWidget(Label13, 1, 0);
+    serialLayout->addWidget(Combo2, 1, 1, 1, 2);
 
     Frame8 = new QGroupBox(Frame1);
     Frame8->setObjectName(QStringLiteral("Frame8"));
@@ -182,6 +209,9 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     Label12 = Caption(Frame4, "Label12", "Aceitar de");
     Text11 = NumberBox(Frame4, "Text11");
     Text11->setAlignment(Qt::AlignLeft);
+    Label14 = new QLabel(Frame4);
+    Label14->setObjectName(QStringLiteral("Label14"));
+    connect(Text11, &QLineEdit::textChanged, this, [this] { ShowPeersMeaning(); });
     Check9 = Check(Frame4, "Check9", "Gravar todos");
     Command5 = Button(Frame4, "Command5", "Ler");
     auto* channel = new QGridLayout(Frame4);
@@ -197,8 +227,9 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     channel->addWidget(Text7, 2, 3);
     channel->addWidget(Label12, 3, 0);
     channel->addWidget(Text11, 3, 1, 1, 3);
-    channel->addWidget(Check9, 4, 0, 1, 2);
-    channel->addWidget(Command5, 4, 3);
+    channel->addWidget(Label14, 4, 1, 1, 3);
+    channel->addWidget(Check9, 5, 0, 1, 2);
+    channel->addWidget(Command5, 5, 3);
 
     // "Reproduzir"
     Frame3 = Frame(this, "Frame3", "Reproduzir");
@@ -253,7 +284,9 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
 void frmGPS::Form_Load() {
     TranslateForm(this);
     for (const CheckBit& c : kChecks) (this->*c.box)->setChecked((GPSstatus & c.bit) != 0);
-    if (GPSstatus & gpsbit::Tcp) {
+    if ((GPSstatus & gpsbit::Tcp) && (GPSstatus & gpsbit::Gpsd)) {
+        Option3(2)->setChecked(true);
+    } else if (GPSstatus & gpsbit::Tcp) {
         Option3(1)->setChecked(true);
     } else {
         Option3(0)->setChecked(true);
@@ -274,6 +307,9 @@ void frmGPS::Form_Load() {
     SelectAllText(LocalGPSHost, Text2);
     SelectAllText(std::to_string(LocalGPSport), Text10);
     SelectAllText(GPSpeers, Text11);
+    ShowPeersMeaning();
+    FillDeviceList(Combo2);
+    Combo2->setEditText(PathToQ(GPSdevice));
     // Interval boxes are read with "." as decimal separator.
     for (QLineEdit* box : {Text6, Text7, Text9}) box->setText(box->text().replace(QLatin1Char(','), QLatin1Char('.')));
 
@@ -299,6 +335,7 @@ void frmGPS::update() {
     for (const CheckBit& c : kChecks)
         if ((this->*c.box)->isChecked()) status |= c.bit;
     if (Option3(1)->isChecked()) status |= gpsbit::Tcp;
+    if (Option3(2)->isChecked()) status |= gpsbit::Tcp | gpsbit::Gpsd;
     if (Option2(1)->isChecked()) status |= gpsbit::Gga;
     GPSstatus = status;  // a replay in progress ends: bit 0x2 is 0
     GPSserial = static_cast<int16_t>(Whole(Val(FromQ(Text1->text())), -32768, 32767));
@@ -314,9 +351,23 @@ void frmGPS::update() {
     LocalGPSHost = Trimmed(Text2);
     LocalGPSport = Whole(Limited(Text10, 1, 65535), 1, 65535);
     GPSpeers = Trimmed(Text11);
+    GPSdevice = PathFromQ(Combo2->currentText());  // as typed; "" takes port GPSserial
+}
+
+void frmGPS::ShowPeersMeaning() {
+    const std::string text = FromQ(Text11->text());
+    const std::string bad = InvalidPeerEntry(text);
+    Label14->setText(ToQ(bad.empty() ? PeersMeaning(text) : L("Endereço inválido em Aceitar de: ") + bad));
 }
 
 void frmGPS::Command1_Click() {
+    // An "Aceitar de" entry that is no address nor subnet is refused; the dialog stays open.
+    const std::string bad = InvalidPeerEntry(FromQ(Text11->text()));
+    if (!bad.empty()) {
+        LangMsgBox(L("Endereço inválido em Aceitar de: ") + bad, mb::Exclamation);
+        Text11->setFocus();
+        return;
+    }
     update();
     StartLivePositions();
     if (GPSstatus & gpsbit::Track) ClearNetOverlays();
@@ -347,6 +398,17 @@ void frmGPS::Command5_Click() {
     if (out.refused > 0)
         liveforms::TellIgnoredLines(out.refused, path,
                                     L(": recusada pelo canal, da unidade própria ou com posição fora da Terra."));
+}
+
+void FillDeviceList(QComboBox* box) {
+    const QString typed = box->currentText();
+    box->clear();
+    box->addItem(QString());
+    for (const SerialDevice& d : SerialDevices()) {
+        box->addItem(PathToQ(d.path));
+        box->setItemData(box->count() - 1, ToQ(d.description), Qt::ToolTipRole);
+    }
+    box->setEditText(typed);
 }
 
 void ShowGpsOptions(QWidget* owner) {

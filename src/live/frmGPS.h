@@ -32,16 +32,21 @@ public:
               *Check7 = nullptr, *Check8 = nullptr, *Check9 = nullptr;
     ControlArray<QRadioButton> Option1;  // 0 4800 bps, 1 9600 bps
     ControlArray<QRadioButton> Option2;  // 0 GPRMC, 1 GPGGA
-    ControlArray<QRadioButton> Option3;  // 0 serial port, 1 TCP client
+    ControlArray<QRadioButton> Option3;  // 0 serial port, 1 TCP client, 2 gpsd
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
            *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label9 = nullptr, *Label10 = nullptr,
            *Label11 = nullptr, *Label12 = nullptr;
+    QLabel* Label13 = nullptr;  // "Dispositivo"
+    QLabel* Label14 = nullptr;  // what "Aceitar de" accepts, or its first invalid entry
     // 1 serial port, 2 GPS host, 3 channel address, 4 port, 5 TTL, 6 Tx interval, 7 Rx interval,
     // 8 GPS log, 9 replay interval, 10 GPS server port, 11 accepted senders.
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr,
               *Text6 = nullptr, *Text7 = nullptr, *Text8 = nullptr, *Text9 = nullptr, *Text10 = nullptr,
               *Text11 = nullptr;
     QComboBox* Combo1 = nullptr;  // "Nenhum", then the units: entry i is unit i
+    // The serial device by path (GPSdevice), editable: "" (the port-th device, GPSserial), then
+    // the detected devices, listed again each time the list opens.
+    QComboBox* Combo2 = nullptr;
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr,
                 *Command5 = nullptr;
 
@@ -57,8 +62,13 @@ public:
 
 private:
     void Form_Load();
+    void ShowPeersMeaning();
     KeyPreview* keys_ = nullptr;
 };
+
+// Fills a device list with "" and the detected serial devices (path, description as tool tip),
+// keeping the text in its edit box.
+void FillDeviceList(QComboBox* box);
 
 // Shows the dialog modally over owner.
 void ShowGpsOptions(QWidget* owner);

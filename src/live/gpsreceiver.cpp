@@ -38,6 +38,30 @@ TcpLink g_gpsSocket;
 std::unique_ptr<QFile> g_log;
 bool g_logReading = false;
 
+// A lost receiver: how it is watched and when it is tried again. A source that was asked to open
+// (armed) and is not open, or went away, is retried after kFirstRetry seconds, the wait doubling
+// after each failure up to kLastRetry; one silent for kSilence seconds looks closed until bytes
+// come.
+struct ReceiverWatch {
+    bool armed = false;     // OpenGpsPort or ConnectGpsTcp asked for the receiver
+    bool lost = false;      // shown lost; retried at retryAt
+    bool silent = false;    // open, but nothing came for kSilence seconds
+    bool watching = false;  // the gpsd watch was sent on this connection
+    double retryAt = 0;
+    double wait = 0;        // the next wait after a failure
+    double lastBytes = 0;   // when bytes last came (or the source opened)
+    std::string device;     // the serial device opened by path, kept for reopening
+    int32_t speed = 4800;
+};
+ReceiverWatch g_watch;
+constexpr double kFirstRetry = 5;
+constexpr double kLastRetry = 300;
+constexpr double kSilence = 10;
+// What gpsd is asked once a connection stands: its reports with the NMEA sentences as they come.
+constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
+// What a gpsd greets with.
+constexpr const char* kGpsdGreeting = "{\"class\":\"VERSION\"";
+
 constexpr double kKnotsToKmh = 1.852;
 constexpr int kTcpConnectWaitMs = 5000;
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
@@ -88,6 +112,60 @@ void WriteLogLine(const std::string& line) {
     g_log->flush();
 }
 
+// ---- Receiver ----
+
+// The source is shown lost: lamp closed (and not turned idle by the timer), "Erro de conexão GPS"
+// with the system's reason, tried again after the current wait.
+void MarkLost(const std::string& reason) {
+    ReceiverWatch& w = g_watch;
+    const double now = LiveClock();
+    ColourLamp(kGpsLamp, kLampDarkRed);
+    MainValues.LampUntil[kGpsLamp] = 0;
+    // The system's reason comes as UTF-8.
+    SetStatusText(L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + Utf8ToText(reason)));
+    if (w.wait < kFirstRetry) w.wait = kFirstRetry;
+    w.retryAt = now + w.wait;
+    w.wait = std::min(w.wait * 2, kLastRetry);
+    w.lost = true;
+    w.watching = false;
+}
+
+// The source opened (again): its lamp turns idle a second later.
+void MarkOpen() {
+    ReceiverWatch& w = g_watch;
+    w.lost = false;
+    w.silent = false;
+    w.wait = kFirstRetry;
+    w.lastBytes = LiveClock();
+    ArmLamp(kGpsLamp, 1);
+}
+
+bool OpenDevice() {
+    if (g_port.Open(g_watch.device, g_watch.speed)) {
+        MarkOpen();
+        return true;
+    }
+    MarkLost(g_port.Error());
+    return false;
+}
+
+bool ConnectOnce() {
+    g_gpsSocket.Close();
+    g_watch.watching = false;
+    const std::string address = ResolveHost(LocalGPSHost);
+    if (address.empty() || !g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+        g_gpsSocket.Close();
+        MarkLost("");
+        return false;
+    }
+    MarkOpen();
+    if (GPSstatus & gpsbit::Gpsd) {
+        g_gpsSocket.Write(kGpsdWatch);
+        g_watch.watching = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Receiver ----
@@ -102,12 +180,17 @@ void OpenGpsPort(int16_t port, int32_t speed) {
         if (static_cast<size_t>(port) > ports.size()) return;
         device = ports[static_cast<size_t>(port) - 1];
     }
-    if (g_port.Open(device, speed)) ArmLamp(kGpsLamp, 1);
+    g_watch = ReceiverWatch{};
+    g_watch.armed = true;
+    g_watch.device = device;
+    g_watch.speed = speed;
+    OpenDevice();
 }
 
 void CloseGpsPort() {
     ColourLamp(kGpsLamp, kLampDarkRed);
     g_port.Close();
+    if (!g_gpsSocket.IsOpen()) g_watch = ReceiverWatch{};
     ShowLamp(kGpsLamp, false);
 }
 
@@ -115,25 +198,60 @@ bool GpsPortOpen() { return g_port.IsOpen(); }
 
 void ConnectGpsTcp() {
     StartWinsock();
-    g_gpsSocket.Close();
-    const std::string address = ResolveHost(LocalGPSHost);
-    if (address.empty() || !g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
-        SetStatusText(L("Erro de conexão GPS"));
-        g_gpsSocket.Close();
-    }
+    g_watch = ReceiverWatch{};
+    g_watch.armed = true;
+    ConnectOnce();
     ShowLamp(kGpsLamp, true);
 }
 
-void CloseGpsSocket() { g_gpsSocket.Close(); }
+void CloseGpsSocket() {
+    g_gpsSocket.Close();
+    if (!g_port.IsOpen()) g_watch = ReceiverWatch{};
+}
 bool GpsSocketOpen() { return g_gpsSocket.IsOpen(); }
 
 bool PollGps() {
     if (!(GPSstatus & gpsbit::Receiver)) return false;
+    ReceiverWatch& w = g_watch;
+    const double now = LiveClock();
     std::string bytes;
+    bool open = false;
     if (GPSstatus & gpsbit::Tcp) {
-        bytes = g_gpsSocket.ReadWaiting();
+        if (g_gpsSocket.IsOpen()) {
+            bytes = g_gpsSocket.ReadWaiting();
+            // A gpsd met in plain TCP mode is asked for its sentences as soon as it greets.
+            if (!w.watching && bytes.find(kGpsdGreeting) != std::string::npos) {
+                g_gpsSocket.Write(kGpsdWatch);
+                w.watching = true;
+            }
+            if (g_gpsSocket.Lost()) {
+                const std::string reason = g_gpsSocket.Error();
+                g_gpsSocket.Close();
+                MarkLost(reason);
+            }
+        } else if (w.armed && w.lost && now >= w.retryAt) {
+            ConnectOnce();
+        }
+        open = g_gpsSocket.IsOpen();
     } else {
-        bytes = g_port.ReadWaiting();
+        if (g_port.IsOpen()) {
+            bytes = g_port.ReadWaiting();
+            if (!g_port.IsOpen()) MarkLost(g_port.Error());
+        } else if (w.armed && w.lost && now >= w.retryAt) {
+            OpenDevice();
+        }
+        open = g_port.IsOpen();
+    }
+    if (!bytes.empty()) {
+        w.lastBytes = now;
+        if (w.silent && open) {
+            w.silent = false;
+            ColourLamp(kGpsLamp, kLampDarkGreen);
+        }
+    } else if (open && !w.silent && now - w.lastBytes > kSilence) {
+        w.silent = true;  // nothing for a while: looks closed until bytes come
+        ColourLamp(kGpsLamp, kLampDarkRed);
+        MainValues.LampUntil[kGpsLamp] = 0;
     }
     return TakeNmeaBytes(bytes);
 }
@@ -182,9 +300,8 @@ bool SixDigitTime(const std::string& field) {
 }  // namespace
 
 bool ParseNmea(const std::string& sentence) {
-    const std::string kind = Upper(Mid(sentence, 1, 5));
     const bool gga = (GPSstatus & gpsbit::Gga) != 0;
-    if (kind != (gga ? "GPGGA" : "GPRMC")) return false;
+    if (NmeaKind(sentence) != (gga ? "GGA" : "RMC")) return false;  // any talker
     const size_t b = gga ? 2 : 3;  // field of the latitude
 
     std::array<std::string, 21> f;  // fields 1..20

@@ -1,7 +1,10 @@
 #pragma once
 // The own GPS receiver: a serial port or a TCP connection to a local server delivering NMEA 0183,
-// the sentence assembly with its checksum, the $GPRMC / $GPGGA parser that moves the own unit
-// (GPSunit), the time of the last fix, the status text of a fix, and the GPS log.
+// the sentence assembly with its checksum, the RMC / GGA parser (any talker: GP, GN, GL, GA, GB,
+// BD, ...) that moves the own unit (GPSunit), the time of the last fix, the status text of a fix,
+// and the GPS log. A receiver that vanishes, fails, hangs up or stays silent is shown closed and,
+// once lost, tried again after 5 s, the wait doubling up to 5 min; gpsd is asked to watch with
+// its NMEA sentences.
 //
 // GpsLog (text, lines ended by CR LF): the header "Iniciar arquivo de registro " + local time + " " +
 // local date (regional formats), then one line per sentence that gave a valid fix, as held in
@@ -27,29 +30,34 @@ constexpr size_t kNmeaMaxText = 80;
 // hh:mm:ss of the UTC time field of the last valid fix; "" until the first.
 extern std::string LastFixTime;
 
-// Opens the serial receiver: port 1..256 is the port-th device of SerialPortLocations() (or
-// GPSdevice), speed 4800..9600 bit/s. Shows the GPS lamp (closed); on success it turns idle after
-// 1 s. Outside those ranges, or when the device does not open, nothing is opened.
+// Opens the serial receiver: GPSdevice by its path, or ("" there) port 1..256 as the port-th device
+// of SerialPortLocations(); speed 4800..9600 bit/s. Shows the GPS lamp (closed); on success it
+// turns idle after 1 s. Outside those ranges nothing is opened; a device that does not open shows
+// "Erro de conexão GPS: " and the system's reason and is tried again by PollGps.
 void OpenGpsPort(int16_t port, int32_t speed);
 // Colours the GPS lamp closed, closes the serial port, hides the GPS lamp.
 void CloseGpsPort();
 // True while the serial port is open.
 bool GpsPortOpen();
 // (Re)connects to LocalGPSHost:LocalGPSport, waiting at most 5 s; on failure the status text
-// "Erro de conexão GPS". Shows the GPS lamp.
+// "Erro de conexão GPS" (tried again by PollGps). With bit 0x1000 (gpsd) it then sends
+// ?WATCH={"enable":true,"nmea":true}; a plain server that greets as gpsd gets the same. Shows the
+// GPS lamp.
 void ConnectGpsTcp();
 // Closes the GPS TCP connection.
 void CloseGpsSocket();
 // True while the GPS TCP connection is open.
 bool GpsSocketOpen();
 
-// Reads what the receiver holds (nothing unless bit 0x4 is set) and assembles sentences; true when
-// at least one complete sentence passed the checksum test and was handed to ParseNmea.
+// Reads what the receiver holds, at most 64 KB (nothing unless bit 0x4 is set), and assembles
+// sentences; true when at least one complete sentence passed the checksum test and was handed to
+// ParseNmea. Notices a lost or silent source and tries a lost one again when its wait is over.
 bool PollGps();
 // Feeds bytes to the sentence assembly as PollGps does; true as PollGps.
 bool TakeNmeaBytes(const std::string& bytes);
-// One sentence (from "$", without "*"): true when it is the chosen kind ($GPRMC, or $GPGGA with
-// bit 0x400) with a valid fix; then LastFixTime, the own unit and the status text follow it.
+// One sentence (from "$", without "*"): true when it is the chosen kind (RMC, or GGA with bit
+// 0x400, of any talker; never a proprietary "$P" sentence) with a valid fix; then LastFixTime,
+// the own unit and the status text follow it.
 bool ParseNmea(const std::string& sentence);
 
 // Opens the GPS log at path for appending (created when missing) and writes its header; false

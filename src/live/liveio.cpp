@@ -1,5 +1,7 @@
 #include "live/liveio.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSerialPort>
@@ -19,6 +21,27 @@ std::vector<std::string> SerialPortLocations() {
     return list;
 }
 
+std::vector<SerialDevice> SerialDevices(const std::string& byIdFolder) {
+    std::vector<SerialDevice> list;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        std::string what = info.description().toStdString();
+        const std::string maker = info.manufacturer().toStdString();
+        if (!maker.empty() && what.find(maker) == std::string::npos) what += (what.empty() ? "" : " ") + maker;
+        list.push_back({info.systemLocation().toStdString(), what});
+    }
+    std::sort(list.begin(), list.end(), [](const SerialDevice& a, const SerialDevice& b) { return a.path < b.path; });
+    const QDir folder(QString::fromStdString(byIdFolder));
+    for (const QFileInfo& link : folder.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        const std::string path = link.absoluteFilePath().toStdString();
+        const std::string target = link.symLinkTarget().toStdString();
+        std::string what = link.fileName().toStdString();
+        for (const SerialDevice& d : list)
+            if (d.path == target && !d.description.empty()) what = d.description;
+        list.push_back({path, what + (target.empty() ? "" : " (" + target + ")")});
+    }
+    return list;
+}
+
 // ---- Serial ----
 
 SerialLink::SerialLink() = default;
@@ -26,13 +49,19 @@ SerialLink::~SerialLink() { Close(); }
 
 bool SerialLink::Open(const std::string& device, int32_t baud) {
     Close();
+    error_.clear();
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(QString::fromStdString(device));
-    if (!port->open(QIODevice::ReadOnly)) return false;
+    port->setReadBufferSize(kLinkReadBound);
+    if (!port->open(QIODevice::ReadOnly)) {
+        error_ = port->errorString().toStdString();
+        return false;
+    }
     const bool settled = port->setBaudRate(baud) && port->setDataBits(QSerialPort::Data8) &&
                          port->setParity(QSerialPort::NoParity) && port->setStopBits(QSerialPort::OneStop) &&
                          port->setFlowControl(QSerialPort::NoFlowControl);
     if (!settled) {
+        error_ = port->errorString().toStdString();
         port->close();
         return false;
     }
@@ -42,11 +71,17 @@ bool SerialLink::Open(const std::string& device, int32_t baud) {
 
 bool SerialLink::IsOpen() const { return port_ && port_->isOpen(); }
 
-std::string SerialLink::ReadWaiting() {
+std::string SerialLink::ReadWaiting(int maxBytes) {
     if (!IsOpen()) return {};
     port_->waitForReadyRead(0);  // takes what the driver holds into the port's buffer, no wait
-    const QByteArray bytes = port_->readAll();
-    if (port_->error() == QSerialPort::ResourceError) Close();  // the device went away
+    const QByteArray bytes = port_->read(std::max(0, maxBytes));
+    const QSerialPort::SerialPortError e = port_->error();
+    if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError) {
+        error_ = port_->errorString().toStdString();  // the device went away or broke
+        Close();
+    } else if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
+        port_->clearError();
+    }
     return bytes.toStdString();
 }
 
@@ -62,13 +97,16 @@ TcpLink::~TcpLink() { Close(); }
 
 bool TcpLink::Connect(const std::string& address, int32_t port, int timeoutMs) {
     Close();
+    error_.clear();
     QHostAddress host;
     if (port < 1 || port > 65535 || !host.setAddress(QString::fromStdString(address)) ||
         host.protocol() != QAbstractSocket::IPv4Protocol)
         return false;
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadOnly);
+    socket->setReadBufferSize(kLinkReadBound);
+    socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite);
     if (!socket->waitForConnected(timeoutMs)) {
+        error_ = socket->errorString().toStdString();
         socket->abort();
         return false;
     }
@@ -78,10 +116,24 @@ bool TcpLink::Connect(const std::string& address, int32_t port, int timeoutMs) {
 
 bool TcpLink::IsOpen() const { return socket_ != nullptr; }
 
-std::string TcpLink::ReadWaiting() {
+std::string TcpLink::ReadWaiting(int maxBytes) {
     if (!socket_) return {};
     if (socket_->state() == QAbstractSocket::ConnectedState) socket_->waitForReadyRead(0);
-    return socket_->readAll().toStdString();  // after a hang-up: what came before it, then nothing
+    // After a hang-up: what came before it, then nothing.
+    const std::string bytes = socket_->read(std::max(0, maxBytes)).toStdString();
+    if (Lost() && error_.empty()) error_ = socket_->errorString().toStdString();
+    return bytes;
+}
+
+bool TcpLink::Lost() const {
+    return socket_ && socket_->state() != QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0;
+}
+
+bool TcpLink::Write(const std::string& bytes) {
+    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
+    const qint64 n = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
+    socket_->flush();
+    return n == static_cast<qint64>(bytes.size());
 }
 
 void TcpLink::Close() {

@@ -14,9 +14,21 @@ class QUdpSocket;
 
 namespace vantrel {
 
+// Most bytes a serial or TCP link buffers and hands over in one read.
+constexpr int kLinkReadBound = 64 * 1024;
+
 // Device paths of the serial ports the system lists, ordered by their system location
 // ("/dev/ttyS0", "/dev/ttyUSB0", ...); entry n - 1 is port n.
 std::vector<std::string> SerialPortLocations();
+
+// A serial device the system knows: its path and what it says it is.
+struct SerialDevice {
+    std::string path;
+    std::string description;
+};
+// The serial devices the system lists, by path, then the links of byIdFolder (the stable names
+// of USB receivers, "/dev/serial/by-id"), each path once.
+std::vector<SerialDevice> SerialDevices(const std::string& byIdFolder = "/dev/serial/by-id");
 
 // A serial port opened read-only: 8 data bits, no parity, 1 stop bit, no flow control.
 class SerialLink {
@@ -27,13 +39,17 @@ public:
     // refuses the line settings.
     bool Open(const std::string& device, int32_t baud);
     bool IsOpen() const;
-    // The bytes waiting in the driver's input queue; "" when none or closed. A device that went
-    // away closes the link.
-    std::string ReadWaiting();
+    // The bytes waiting in the driver's input queue, at most maxBytes (the rest waits for the
+    // next read); "" when none or closed. A device that went away or a read error closes the
+    // link and keeps the system's reason.
+    std::string ReadWaiting(int maxBytes = kLinkReadBound);
     void Close();
+    // The system's reason of the last failed open or read, UTF-8 ("" when none).
+    const std::string& Error() const { return error_; }
 
 private:
     std::unique_ptr<QSerialPort> port_;
+    std::string error_;
 };
 
 // A TCP client stream.
@@ -45,12 +61,20 @@ public:
     // link closed) on failure.
     bool Connect(const std::string& address, int32_t port, int timeoutMs);
     bool IsOpen() const;
-    // The bytes already received; "" when none, closed or the server hung up.
-    std::string ReadWaiting();
+    // The bytes already received, at most maxBytes (the rest waits for the next read); "" when
+    // none or closed.
+    std::string ReadWaiting(int maxBytes = kLinkReadBound);
+    // True once the server hung up or the connection broke (the link stays open until Close).
+    bool Lost() const;
+    // Sends bytes; false when the link is closed or refused them.
+    bool Write(const std::string& bytes);
     void Close();
+    // The system's reason of the last failed connect or the loss, UTF-8 ("" when none).
+    const std::string& Error() const { return error_; }
 
 private:
     std::unique_ptr<QTcpSocket> socket_;
+    std::string error_;
 };
 
 // An IPv4 datagram socket bound to a port of every interface.

@@ -21,6 +21,7 @@ constexpr int32_t Track = 0x100;         // the own unit leaves a track
 constexpr int32_t LogAllUdp = 0x200;     // every received datagram appended to the multicast log
 constexpr int32_t Gga = 0x400;           // $GPGGA instead of $GPRMC
 constexpr int32_t Tcp = 0x800;           // GPS over TCP instead of the serial port
+constexpr int32_t Gpsd = 0x1000;         // with Tcp: the server is gpsd, asked to watch with NMEA
 }  // namespace gpsbit
 
 // Lamp indexes.

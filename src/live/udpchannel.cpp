@@ -80,38 +80,69 @@ bool IsDottedAddress(const std::string& text, uint32_t* value = nullptr) {
 
 uint32_t MaskOf(int bits) { return bits <= 0 ? 0u : bits >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - bits)) - 1); }
 
-// The accepted senders: GPSpeers, or the subnets of this computer's interfaces and loopback.
-std::vector<std::pair<uint32_t, uint32_t>> ParsePeers(const std::string& text) {
-    std::vector<std::pair<uint32_t, uint32_t>> peers;
-    const QStringList tokens =
-        QString::fromStdString(text).split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
-    if (tokens.isEmpty()) {
-        peers.push_back({0x7F000000u, MaskOf(8)});
-        for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
-            for (const QNetworkAddressEntry& e : nic.addressEntries()) {
-                bool ipv4 = false;
-                const uint32_t ip = e.ip().toIPv4Address(&ipv4);
-                if (!ipv4) continue;
-                const int bits = e.prefixLength() >= 0 ? e.prefixLength() : 32;
-                peers.push_back({ip & MaskOf(bits), MaskOf(bits)});
-            }
-        }
-        return peers;
+using PeerNets = std::vector<std::pair<uint32_t, uint32_t>>;
+
+QStringList PeerEntries(const std::string& text) {
+    return QString::fromStdString(text).split(QRegularExpression(QStringLiteral("[\\s,;]+")), Qt::SkipEmptyParts);
+}
+
+// One entry of "Aceitar de": four decimal numbers of at most 255 joined by ".", optionally "/"
+// and a prefix length 0..32. False for anything else.
+bool PeerEntry(const QString& entry, uint32_t& net, uint32_t& mask) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})(?:/(\\d{1,2}))?$"));
+    const QRegularExpressionMatch m = form.match(entry);
+    if (!m.hasMatch()) return false;
+    uint32_t ip = 0;
+    for (int i = 1; i <= 4; ++i) {
+        const int part = m.captured(i).toInt();
+        if (part > 255) return false;
+        ip = (ip << 8) | static_cast<uint32_t>(part);
     }
+    const int bits = m.captured(5).isEmpty() ? 32 : m.captured(5).toInt();
+    if (bits > 32) return false;
+    mask = MaskOf(bits);
+    net = ip & mask;
+    return true;
+}
+
+// This computer: the address of each of its interfaces, 127.0.0.1 among them (another copy here
+// sends from the interface address); with subnets, the loopback net and each interface's subnet.
+void AddOwnAddresses(PeerNets& peers, bool subnets) {
+    if (subnets) peers.push_back({0x7F000000u, MaskOf(8)});
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& e : nic.addressEntries()) {
+            bool ipv4 = false;
+            const uint32_t ip = e.ip().toIPv4Address(&ipv4);
+            if (!ipv4) continue;
+            const int bits = subnets && e.prefixLength() >= 0 ? e.prefixLength() : 32;
+            peers.push_back({ip & MaskOf(bits), MaskOf(bits)});
+        }
+    }
+}
+
+// The accepted senders: this computer always; then GPSpeers' valid entries, or with no entry the
+// subnets of this computer's interfaces. valid gets how many entries were valid.
+PeerNets ParsePeers(const std::string& text, int* valid = nullptr) {
+    PeerNets peers;
+    const QStringList tokens = PeerEntries(text);
+    AddOwnAddresses(peers, tokens.isEmpty());
+    int count = 0;
     for (const QString& token : tokens) {
-        const QStringList parts = token.split(QLatin1Char('/'));
-        if (parts.size() > 2) continue;
-        uint32_t ip = 0;
-        if (!IsDottedAddress(parts[0].toStdString(), &ip)) continue;
-        int bits = 32;
-        if (parts.size() == 2) {
-            bool ok = false;
-            bits = parts[1].toInt(&ok);
-            if (!ok || bits < 0 || bits > 32) continue;
-        }
-        peers.push_back({ip & MaskOf(bits), MaskOf(bits)});
+        uint32_t net = 0, mask = 0;
+        if (!PeerEntry(token, net, mask)) continue;
+        peers.push_back({net, mask});
+        ++count;
     }
+    if (valid) *valid = count;
     return peers;
+}
+
+// Reads GPSpeers into the accepted senders; a list with entries but no valid one says so.
+void LoadPeers() {
+    int valid = 0;
+    g_peers = ParsePeers(GPSpeers, &valid);
+    g_peersKnown = true;
+    if (valid == 0 && !PeerEntries(GPSpeers).isEmpty()) SetStatusText(L("Aceitar de sem endereço válido: só este computador é aceito"));
 }
 
 bool AllDigits(const std::string& s, size_t from, size_t count) {
@@ -130,8 +161,6 @@ void OpenUdpChannel() {
     StartWinsock();
     const std::string dest = TrimText(GPSudp);
     if (!g_udp.Bind(GPSport)) return;  // no socket: the channel stays closed, no lamp changes
-    g_peers = ParsePeers(GPSpeers);
-    g_peersKnown = true;
     SetStatusText(L("Pronto para receber..."));
     std::string address = dest;
     const bool broadcast = dest.size() >= 4 && dest.compare(dest.size() - 4, 4, ".255") == 0;
@@ -151,6 +180,7 @@ void OpenUdpChannel() {
         g_udp.SetMulticastLoopback(true);
     }
     g_dest = address;
+    LoadPeers();  // last, so that a list of no valid entry is what the status says
     if (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) {
         ShowLamp(kTxLamp, true);
         ArmLamp(kTxLamp, 1);
@@ -237,8 +267,7 @@ std::string DatagramFault(const std::string& d) {
 
 bool PeerAccepted(uint32_t sender) {
     if (!g_peersKnown) {
-        g_peers = ParsePeers(GPSpeers);
-        g_peersKnown = true;
+        LoadPeers();
     }
     for (const auto& [net, mask] : g_peers)
         if ((sender & mask) == net) return true;
@@ -338,6 +367,38 @@ std::string MulticastLogName(const std::string& ownName, const QDate& day) {
     QString name = x + QStringLiteral("_") + day.toString(QStringLiteral("MM-dd-yyyy"));
     name.replace(QLatin1Char('-'), QLatin1Char('_'));
     return (QStringLiteral("Log_") + name + QStringLiteral(".txt")).toStdString();
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+std::string InvalidPeerEntry(const std::string& text) {
+    for (const QString& token : PeerEntries(text)) {
+        uint32_t net = 0, mask = 0;
+        if (!PeerEntry(token, net, mask)) return token.toStdString();
+    }
+    return {};
+}
+
+std::string PeersMeaning(const std::string& text) {
+    const QStringList tokens = PeerEntries(text);
+    if (tokens.isEmpty()) return L("Aceitos: as redes deste computador");
+    std::string list;
+    for (const QString& token : tokens) {
+        uint32_t net = 0, mask = 0;
+        if (!PeerEntry(token, net, mask)) continue;
+        int bits = 0;
+        while (bits < 32 && (mask & (0x80000000u >> bits))) ++bits;
+        const std::string entry = QHostAddress(net).toString().toStdString() + "/" + std::to_string(bits);
+        if (list.size() > 60) {
+            list += ", ...";
+            break;
+        }
+        list += (list.empty() ? "" : ", ") + entry;
+    }
+    if (list.empty()) return L("Aceitos: só este computador");
+    return L("Aceitos: este computador e ") + list;
 }
 
 }  // namespace vantrel

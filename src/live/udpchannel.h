@@ -13,7 +13,9 @@
 //   trimmed name or "Multicast"; one MonitorLine with its mark per line, CR LF.
 //
 // Only senders GPSpeers accepts move or rename units (addresses or subnets "a.b.c.d/n" separated
-// by blanks, "," or ";"; "" accepts the subnets of this computer's interfaces and loopback).
+// by blanks, "," or ";"; "" accepts the subnets of this computer's interfaces and loopback). This
+// computer's own addresses are always accepted; invalid entries are left out, so a list of none
+// valid accepts only this computer (and the status text says so).
 #include <QDate>
 
 #include <cstdint>
@@ -69,7 +71,13 @@ bool DatagramPosition(const std::string& datagram, float& lon, float& lat);
 // Why a datagram moves nothing: "" when it may move its unit (layout, numbers and ranges of a
 // PositionDatagram), otherwise a short reason.
 std::string DatagramFault(const std::string& datagram);
-// True when GPSpeers accepts the sender (IPv4 as a number).
+// The first entry of an "Aceitar de" text that is neither an address "a.b.c.d" nor a subnet
+// "a.b.c.d/n" (n 0..32); "" when every entry is one.
+std::string InvalidPeerEntry(const std::string& text);
+// What an "Aceitar de" text accepts, in words: this computer always, then its valid entries as
+// subnets "a.b.c.d/n"; with no entry, this computer's networks.
+std::string PeersMeaning(const std::string& text);
+// True when GPSpeers accepts the sender (IPv4 as a number): this computer's own addresses always.
 bool PeerAccepted(uint32_t sender);
 // Name of the multicast log of an own unit's name (language text) on a day.
 std::string MulticastLogName(const std::string& ownName, const QDate& day);

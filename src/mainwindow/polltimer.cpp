@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/busy.h"
+#include "core/text.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "mainwindow/tilefiles.h"
@@ -22,8 +23,6 @@ constexpr int32_t kReplayBit = 2;
 constexpr int32_t kSendBit = 8;
 constexpr int32_t kRedrawBit = 0x20;
 constexpr int32_t kTrackBit = 0x100;
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 struct TickGuard {
     explicit TickGuard(bool& flag) : f(flag) { f = true; }
@@ -144,7 +143,7 @@ void PollTimer::ReplayStep(double t) {
         // The last four characters are not part of the sentence; a shorter line holds none.
         if (line.size() >= 4) src.ParseNmea(line.substr(0, line.size() - 4));
         DrawOwnUnitAfterFix();
-        if (StartsWith(line, "$GPRMC") || StartsWith(line, "$GPGGA")) break;
+        if (NmeaPositionSentence(line)) break;
     }
     if (src.ReplayLogAtEnd()) {
         GPSstatus &= ~kReplayBit;

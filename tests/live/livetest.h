@@ -6,9 +6,15 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <vector>
 #include <functional>
 #include <string>
 
@@ -74,6 +80,64 @@ struct LiveEnv {
         GPSdevice.clear();
     }
 };
+
+// The live state with the GPS receiver on, checksums checked and unit 1 the own unit.
+struct GpsReceiverEnv : LiveEnv {
+    GpsReceiverEnv() {
+        GPSstatus = gpsbit::Receiver | gpsbit::Checksum;
+        GPSunit = 1;
+    }
+};
+
+// A pseudo-terminal: the test writes to the master, the receiver opens the slave's path. Raw, so
+// that what the test writes arrives as written.
+struct Pty {
+    int master = -1, slave = -1;
+    std::string path;
+    Pty() {
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+        termios t{};
+        if (slave >= 0 && tcgetattr(slave, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(slave, TCSANOW, &t);
+        }
+    }
+    ~Pty() { Close(); }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    void Close() {
+        if (slave >= 0) close(slave);
+        if (master >= 0) close(master);
+        slave = master = -1;
+    }
+    // Writes all of s to the master; false when the system took less.
+    bool Write(const std::string& s) const { return write(master, s.data(), s.size()) == ssize_t(s.size()); }
+};
+
+// The points of data/track.gpx.
+struct Point {
+    double lat, lon;
+};
+inline const Point kTrack[] = {{-22.41000, -47.15000}, {-22.44250, -47.09500}, {-22.47500, -47.03750},
+                               {-22.50500, -46.98000}, {-22.54000, -46.92250}, {-22.58750, -46.86500}};
+constexpr int kPoints = 6;
+
+// The sentences of data/<talker>.nmea (README there), without their line ends.
+inline std::vector<std::string> LogLines(const std::string& talker) {
+    std::ifstream in(std::string(VANTREL_TEST_DATA) + "/" + talker + ".nmea");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+// The own unit (1) is at the point to 1e-5 degrees.
+inline bool AtPoint(const Point& p) {
+    return std::fabs(Units[1].Lat - p.lat) < 1e-5 && std::fabs(Units[1].Lon - p.lon) < 1e-5;
+}
 
 // The sentence "$" + body + "*" + its two checksum digits (exclusive-or of the body's bytes).
 inline std::string Nmea(const std::string& body) {

@@ -36,12 +36,7 @@ constexpr float kRmcLon = static_cast<float>(11 + 31.0 / 60);
 
 std::string Line(const std::string& body) { return Nmea(body) + "\r\n"; }
 
-struct Gps : LiveEnv {
-    Gps() {
-        GPSstatus = gpsbit::Receiver | gpsbit::Checksum;
-        GPSunit = 1;
-    }
-};
+using Gps = GpsReceiverEnv;
 
 }  // namespace
 
@@ -106,7 +101,7 @@ TEST(NmeaParse, TableOfSentences) {
         if (c.moves) {
             EXPECT_FLOAT_EQ(Units[1].Lat, c.lat);
             EXPECT_FLOAT_EQ(Units[1].Lon, c.lon);
-            EXPECT_EQ(LastFixTime, c.text.substr(0, 8));
+            EXPECT_EQ(LastFixTime, c.text.substr(0, 8));  // the case's own time field
         } else {
             EXPECT_EQ(Units[1].Lat, 0.0f);
             EXPECT_EQ(Units[1].Lon, 0.0f);
@@ -232,22 +227,6 @@ TEST(ResolveHostName, AddressesNamesAndUnknown) {
 
 // ---- The serial port on a pseudo-terminal ----
 
-namespace {
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        if (slave >= 0) close(slave);
-        if (master >= 0) close(master);
-    }
-    void Write(const std::string& s) const { ASSERT_EQ(write(master, s.data(), s.size()), ssize_t(s.size())); }
-};
-}  // namespace
-
 TEST(GpsSerial, PortOutsideItsRangesOpensNothing) {
     struct Case {
         int16_t port;
@@ -266,7 +245,7 @@ TEST(GpsSerial, PortOutsideItsRangesOpensNothing) {
         EXPECT_FALSE(GpsPortOpen());
         EXPECT_TRUE(env.lamps.visible[0]);
         EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
-        pty.Write(Line(kRmc));
+        ASSERT_TRUE(pty.Write(Line(kRmc)));
         EXPECT_FALSE(PollGps());
         EXPECT_FALSE(UnitsMoved);
         tcflush(pty.slave, TCIFLUSH);
@@ -307,13 +286,13 @@ TEST(GpsSerial, PseudoTerminalMovesTheOwnUnitOnAMapPicture) {
     timer.Tick();
     EXPECT_EQ(host.draws, 0);
 
-    pty.Write(Line("GPRMC,080000,A,2200.500,S,04300.500,W,0,0,,,"));
+    ASSERT_TRUE(pty.Write(Line("GPRMC,080000,A,2200.500,S,04300.500,W,0,0,,,")));
     ASSERT_TRUE(PumpUntil([&] {
         env.now += 0.2;
         timer.Tick();
         return host.draws >= 1;
     }));
-    pty.Write(Line("GPRMC,080001,A,2201.000,S,04301.000,W,0,0,,,"));
+    ASSERT_TRUE(pty.Write(Line("GPRMC,080001,A,2201.000,S,04301.000,W,0,0,,,")));
     ASSERT_TRUE(PumpUntil([&] {
         env.now += 0.2;
         timer.Tick();

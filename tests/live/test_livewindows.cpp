@@ -4,7 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +29,14 @@ using namespace vantrel::test;
 namespace {
 // Sets a box's text as a user typing it would.
 void Type(QLineEdit* box, const char* text) { box->setText(QString::fromUtf8(text)); }
+
+// The monitor opened by its command over a network of units, with no stored rectangle.
+frmDebug* OpenMonitor(int units) {
+    InitNetTables(1, static_cast<int16_t>(units), 1);
+    for (const char* key : {"DebugLeft", "DebugTop", "DebugWidth", "DebugHeight"}) SaveSettingValue(key, "0");
+    ShowMulticastMonitor(nullptr);
+    return MulticastMonitorWindow();
+}
 }  // namespace
 
 TEST(GpsOptions, LimitsOfTheBoxesAndTheOwnUnit) {
@@ -163,10 +174,7 @@ TEST(GpsOptions, ReplayButtonsAndEscape) {
 
 TEST(Monitor, LinesCountsAndWrap) {
     LiveEnv env;
-    InitNetTables(1, 12, 1);
-    for (const char* key : {"DebugLeft", "DebugTop", "DebugWidth", "DebugHeight"}) SaveSettingValue(key, "0");
-    ShowMulticastMonitor(nullptr);
-    frmDebug* w = MulticastMonitorWindow();
+    frmDebug* w = OpenMonitor(12);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(MonitorOpen);
     ASSERT_EQ(w->List1->count(), 13);
@@ -199,6 +207,32 @@ TEST(Monitor, LinesCountsAndWrap) {
     EXPECT_NE(GetSettingValue("DebugWidth", "0"), "0");
 }
 
+TEST(Monitor, DesignedSizeShowsAWholeLine) {
+    LiveEnv env;
+    frmDebug* w = OpenMonitor(3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->width(), w->DesignedWidth());
+    // A received line as LogUdpLine shows it: datagram padded to 68, fix time, sender, time, mark.
+    const std::string datagram = "0002\t045\xB0" "30'00.0\"O\t23\xB0" "15'00.0\"S\tBase                \t12:35:19\t";
+    std::string line = datagram + std::string(68 - datagram.size(), '-') + "\t12:35:19\t[192.168.001.007]\t23:59:59 ";
+    for (char& ch : line)
+        if (ch == '\t') ch = ' ';
+    for (int i = 0; i < 999999; ++i) w->change(2, "x ");
+    w->change(2, line + " ");  // the count's seven digits: 1000000
+    const QString shown = w->List1->item(2)->text();
+    ASSERT_EQ(w->RxCount(2), 1000000);
+    // Capped at the screen (offscreen: 800 pixels); on a wide screen it is its whole width.
+    EXPECT_LE(w->DesignedWidth(), QGuiApplication::primaryScreen()->availableGeometry().width());
+    EXPECT_GT(w->DesignedWidth(4000), 640);
+    w->resize(w->DesignedWidth(4000), w->height());
+    const QImage shot = GrabAndSave(*w, "frmDebug_whole_line.png");
+    ASSERT_FALSE(shot.isNull());
+    const QFontMetrics metrics(w->List1->font());
+    EXPECT_LE(metrics.horizontalAdvance(shown), w->List1->viewport()->width())
+        << "the line with its count fits the list: " << shown.toStdString();
+    CloseMulticastMonitor();
+}
+
 TEST(Monitor, StoredRectanglesThatDoNotFitAreIgnored) {
     LiveEnv env;
     struct Case {
@@ -221,6 +255,6 @@ TEST(Monitor, StoredRectanglesThatDoNotFitAreIgnored) {
         SaveSettingValue("DebugWidth", c.width);
         SaveSettingValue("DebugHeight", c.height);
         frmDebug w(nullptr);
-        EXPECT_EQ(w.width() == 640, !c.applied);
+        EXPECT_EQ(w.width() == w.DesignedWidth(), !c.applied);
     }
 }

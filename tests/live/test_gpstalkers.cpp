@@ -1,0 +1,141 @@
+// Receivers of every satellite system: the NMEA logs gpsbabel wrote of a track across the sample
+// map (tests/live/data, README there), with the GP, GN, GL, GA, GB and BD talkers, read through a
+// pseudo-terminal in RMC and GGA mode and replayed from the GPS log; proprietary sentences.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/text.h"
+#include "core/paths.h"
+#include "geo/georef.h"
+#include "livetest.h"
+#include "pictures/netoverlays.h"
+#include "mapworld.h"
+#include "network/netopen.h"
+#include "terrain/mapfile.h"
+#include "../pictures/pichost.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+const char* const kTalkers[] = {"gp", "gn", "gl", "ga", "gb", "bd"};
+
+}  // namespace
+
+TEST(NmeaTalker, KindOfEverySentence) {
+    struct Case {
+        const char* sentence;
+        const char* kind;
+    };
+    for (const Case c : {Case{"$GPRMC,1", "RMC"}, Case{"$GNGGA,1", "GGA"}, Case{"$BDRMC,", "RMC"},
+                         Case{"$GQGGA", "GGA"}, Case{"$gnrmc,1", "RMC"}, Case{"$GPGSV,1", "GSV"},
+                         Case{"$PGRMC,1", ""}, Case{"$PMTKRMC,1", ""}, Case{"$GRMC,1", ""}, Case{"$GPXRMC,1", ""},
+                         Case{"$GP1MC,1", ""}, Case{"GPRMC,1", ""}, Case{"$GPRM", ""}, Case{"", ""}}) {
+        SCOPED_TRACE(c.sentence);
+        EXPECT_EQ(NmeaKind(c.sentence), c.kind);
+    }
+}
+
+TEST(NmeaTalker, EveryTalkerMovesTheOwnUnitThroughThePseudoTerminal) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    PictureEnv pictures;
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    ASSERT_TRUE(OpenMapFile(bin + "samples/sample.map"));
+    frmPic* pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
+    ASSERT_NE(pic, nullptr);
+    SetMapCorners(*pic);
+    InstallNetOverlays();
+    QImage before;
+    for (const char* talker : kTalkers) {
+        for (const bool gga : {false, true}) {
+            SCOPED_TRACE(std::string(talker) + (gga ? " GGA" : " RMC"));
+            const std::vector<std::string> lines = LogLines(talker);
+            ASSERT_EQ(lines.size(), size_t(3 * kPoints));
+            LiveEnv env;
+            GPSstatus = gpsbit::Receiver | gpsbit::Checksum | gpsbit::Track | (gga ? gpsbit::Gga : 0);
+            GPSunit = 1;
+            GPSdevice = pty.path;
+            StartLivePositions();
+            ASSERT_TRUE(GpsPortOpen());
+            if (before.isNull()) before = pic->Picture1->screenImage(true);
+            for (int i = 0; i < kPoints; ++i) {
+                ASSERT_TRUE(pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n"));
+                EXPECT_TRUE(PumpUntil([&] {
+                    PollGps();
+                    return AtPoint(kTrack[i]);
+                })) << "point " << i << " at " << Units[1].Lat << " " << Units[1].Lon;
+                DrawUnits(1, 2);
+            }
+            // A proprietary sentence ending in RMC moves nothing.
+            UnitsMoved = false;
+            ASSERT_TRUE(pty.Write(Nmea("PGRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n" +
+                                  Nmea("PMTKRMC,130009.000,A,2230.000,S,04700.000,W,0,0,100524,,") + "\r\n"));
+            PumpUntil([&] { return PollGps() && NmeaBuffer.text.rfind("$PMTK", 0) == 0; }, 1000);
+            EXPECT_FALSE(UnitsMoved);
+            EXPECT_TRUE(AtPoint(kTrack[kPoints - 1]));
+            CloseGpsPort();
+            tcflush(pty.slave, TCIFLUSH);
+        }
+    }
+    // The track points were drawn over the sample map where the unit went.
+    const QImage shown = pic->Picture1->screenImage(true);
+    EXPECT_TRUE(shown.save(QString::fromStdString(ArtifactDir() + "/gps_talkers_sample_track.png")));
+    for (const Point& p : kTrack) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(LatLonToPixel(pic->Georef(), float(p.lon), float(p.lat), x, y));
+        bool changed = false;
+        for (int dy = -2; dy <= 2 && !changed; ++dy)
+            for (int dx = -2; dx <= 2 && !changed; ++dx)
+                changed = shown.pixel(int(x) + dx, int(y) + dy) != before.pixel(int(x) + dx, int(y) + dy);
+        EXPECT_TRUE(changed) << p.lat << " " << p.lon;
+    }
+    ClearMap();
+}
+
+TEST(NmeaTalker, ReplayStepsAtEveryTalker) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const char* talker : kTalkers) {
+        SCOPED_TRACE(talker);
+        LiveEnv env;
+        // The GPS log as the receiver writes it: each sentence without its "*".
+        const std::string path = folder + talker + "_gps.txt";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << GpsLogHeader() << "\r\n";
+            for (std::string line : LogLines(talker)) out << line.erase(line.find('*'), 1) << "\r\n";
+        }
+        GPSunit = 1;
+        GPSlog = path;
+        GPSplay = 1;
+        GPSstatus = gpsbit::Replay;
+        StartLivePositions();
+        ASSERT_TRUE(GpsLogReading());
+        SetLivePositionSources(&TheLivePositions());
+        PollHost host;
+        PollTimer timer(host, [&env] { return env.now; });
+        // Steps end at RMC 0, GGA 0, (GSA, RMC 1), GGA 1, ...: RMC k is reached by step 2k + 1.
+        for (int step = 1; step <= 2 * kPoints; ++step) {
+            timer.Tick();
+            env.now += 1.1;
+            const int reached = (step - 1) / 2;
+            EXPECT_TRUE(AtPoint(kTrack[reached])) << "step " << step;
+        }
+        for (int i = 0; i < 3; ++i, env.now += 1.1) timer.Tick();
+        EXPECT_EQ(GPSstatus & gpsbit::Replay, 0);
+    }
+}
