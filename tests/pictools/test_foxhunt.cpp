@@ -85,7 +85,7 @@ TEST(FoxGeometry, ANorthwardWedgeOfTwentyDegreesHasItsSidesAt350And10) {
     // 200 pixels a degree; the observer on pixel (200, 200). Each step's side pixels against the
     // points d km along azimuths 350 (side 1, west of north) and 10 (side 2) on a local flat
     // ground, to a pixel.
-    const PictureGeoref g = Georef(-44, -42, -24, -22);
+    const PictureGeoref g = BoxGeoref(-44, -42, -24, -22);
     const double step = FoxStepKm(g);
     const FoxWedge w = TraceFoxWedge(g, -23, -43, 0, 20, 50, step);
     ASSERT_GT(w.quads.size(), 5u);
