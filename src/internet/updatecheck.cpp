@@ -107,7 +107,7 @@ void CheckForUpdate(bool fromMenu) {
     }
     const std::string local = TempFileName("html");
     std::string answer;
-    if (DownloadToFile(VersionQueryUrl(), local, L("Versão"), false, true, false) == 1) answer = ReadWholeFile(local);
+    if (DownloadToFile(VersionQueryUrl(), local, L("Versão"), fromMenu, true, false) == 1) answer = ReadWholeFile(local);
     QFile::remove(PathToQ(local));
     EndTask();
 

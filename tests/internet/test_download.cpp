@@ -220,13 +220,15 @@ TEST_F(Download, NoConnection) {
     const std::string dest = out_ + "/x.html";
     BeginTask(19);
     EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", false, false, true), 0);
-    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet ***");
+    // The refusal is named with its host.
+    const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    EXPECT_EQ(LangToUtf8(StatusText()), refused);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     EXPECT_FALSE(Exists(dest));
 
     EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", true, false, true), 0);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet ***");
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), refused);
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Critical);
 }
 
