@@ -294,9 +294,15 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
     // A refused connection ends the merge without the keep question.
     OpenStreetMapMode = 0;
     OpenStreetMapHost = "http://127.0.0.1:1";
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
     EXPECT_EQ(sample.keep.questions.size(), 3u);
     EXPECT_EQ(BusyState, 0);
+    // Named with its host in a message and in the status line, which keeps it.
+    const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), refused);
+    EXPECT_EQ(LangToUtf8(StatusText()), refused);
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 }
 
