@@ -97,20 +97,19 @@ void CopyRows(QImage& surface, const PixelBuffer& pixels, int first, int last) {
 // The side of every tile of the grid, in pixels (the warps take the source as 256 x 256).
 constexpr int kTileSide = 256;
 
-// Why the engine left a tile out, as the merge counts it.
-TileFault MissFault(DownloadMiss miss) {
+int64_t FileBytes(const std::string& path) { return QFileInfo(PathToQ(path)).size(); }
+
+bool IsFolder(const std::string& path) { return QFileInfo(PathToQ(path)).isDir(); }
+
+}  // namespace
+
+TileFault DownloadMissFault(DownloadMiss miss) {
     switch (miss) {
     case DownloadMiss::Rejected: return TileFault::NotImage;
     case DownloadMiss::TooLarge: return TileFault::TooLarge;
     default: return TileFault::NotFound;
     }
 }
-
-int64_t FileBytes(const std::string& path) { return QFileInfo(PathToQ(path)).size(); }
-
-bool IsFolder(const std::string& path) { return QFileInfo(PathToQ(path)).isDir(); }
-
-}  // namespace
 
 void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     DoEvents();
@@ -225,7 +224,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                                 WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
                                 KeepInCache(temp, cachePath);
                         } else {
-                            fault = address.empty() ? TileFault::NotFound : MissFault(LastDownloadMiss);
+                            fault = address.empty() ? TileFault::NotFound : DownloadMissFault(LastDownloadMiss);
                             cancelled = !address.empty() && LastDownloadMiss == DownloadMiss::Cancelled;
                         }
                     } else {

@@ -154,28 +154,29 @@ TileFault LoadTilePixels(const std::string& path, int side, PixelBuffer& buffer)
 
 int64_t TileDecodeCount() { return g_decodes.load(); }
 
-std::string TileFaultText(TileFault fault) {
+std::string TileFaultText(TileFault fault, bool feminine) {
     switch (fault) {
-    case TileFault::NotFound: return L("não encontrado");
+    case TileFault::NotFound: return L(feminine ? "não encontrada" : "não encontrado");
     case TileFault::NotImage: return L("não é imagem");
     case TileFault::WrongSize: return L("tamanho errado");
     case TileFault::TooLarge: return L("grande demais");
-    case TileFault::Cut: return L("cortado");
+    case TileFault::Cut: return L(feminine ? "cortada" : "cortado");
     case TileFault::NotCached: return L("fora do cache");
     default: return {};
     }
 }
 
-std::string TileTally::Text(const std::string& noun) const {
+std::string TileTally::Text(const std::string& noun, bool feminine) const {
     const int64_t out = LeftOut();
     if (out <= 0) return {};
-    std::string text = std::to_string(out) + L(" de ") + std::to_string(seen) + " " + L(noun) + L(" não incluídos: ");
+    std::string text = std::to_string(out) + L(" de ") + std::to_string(seen) + " " + L(noun) +
+                       L(feminine ? " não incluídas: " : " não incluídos: ");
     bool first = true;
     for (int k = 1; k < kTileFaultKinds; ++k) {
         if (faults[k] == 0) continue;
         if (!first) text += ", ";
         first = false;
-        text += std::to_string(faults[k]) + " " + TileFaultText(static_cast<TileFault>(k));
+        text += std::to_string(faults[k]) + " " + TileFaultText(static_cast<TileFault>(k), feminine);
     }
     return text;
 }

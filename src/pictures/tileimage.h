@@ -42,7 +42,7 @@ int64_t TileDecodeCount();
 
 // Text of a fault for the counts the merges show: "não encontrado", "não é imagem",
 // "tamanho errado", "grande demais", "cortado", "fora do cache" (language text).
-std::string TileFaultText(TileFault fault);
+std::string TileFaultText(TileFault fault, bool feminine = false);
 
 // Counts of the tiles a merge took and left out, and the line that tells them.
 struct TileTally {
@@ -54,8 +54,9 @@ struct TileTally {
     }
     int64_t LeftOut() const { return seen - faults[0]; }
     // "3 de 256 ladrilhos não incluídos: 1 não encontrado, 1 não é imagem, 1 tamanho errado"
-    // (noun "ladrilhos" or the one given); "" when nothing was left out.
-    std::string Text(const std::string& noun = "ladrilhos") const;
+    // (noun "ladrilhos" or the one given, UTF-8; feminine for "folhas": "não incluídas", "não
+    // encontrada", "cortada"); "" when nothing was left out.
+    std::string Text(const std::string& noun = "ladrilhos", bool feminine = false) const;
 };
 
 }  // namespace vantrel
