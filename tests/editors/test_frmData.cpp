@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,4 +294,24 @@ TEST(frmData, ScreenshotsOfBothPages) {
               qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
     EXPECT_TRUE(d.Command5(1)->font().bold());
     EXPECT_FALSE(d.Command5(0)->font().bold());
+}
+
+// Opened over a 796 x 433 main window at the top of the screen, the 720 x 600 dialog lies inside
+// the screen's available area: its top, OK and Cancelar within reach.
+TEST(frmData, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
+    DataScope scope;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QWidget main;
+    main.setGeometry(QRect(area.topLeft(), QSize(796, 433)));
+    main.show();
+    frmData d(&main);
+    const QRect placed(d.pos(), d.frameGeometry().size());
+    if (placed.height() <= area.height()) EXPECT_TRUE(area.contains(placed)) << placed.y() << " " << placed.height();
+    EXPECT_GE(placed.top(), area.top());
+    EXPECT_GE(placed.left(), area.left());
+    d.show();
+    const QImage shot = GrabAndSave(d, "frmdata_over_small_main.png");
+    EXPECT_FALSE(shot.isNull());
 }
