@@ -95,6 +95,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
     const std::string archive = TempFileName("zip");
     // Every end tells how many sheets were left out and why.
     TileTally tally;
+    std::string failure;  // the last connection failure met, "" when none
     auto finish = [&] {
         QFile::remove(PathToQ(archive));
         const std::string counts = tally.Text("folhas", true);
@@ -161,6 +162,8 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                     RemoveFolder(unpack);
                 } else if (fetched == 2) {
                     fault = DownloadMissFault(LastDownloadMiss);
+                } else {
+                    failure = LastDownloadFailure;  // named again with the count
                 }
                 if (found && ToporamaMode == 1 && !cache.empty() && IsFolder(deepest)) {
                     QFile::remove(PathToQ(local));
@@ -252,7 +255,8 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         if (!labelled) return finish();
         box.Refresh();
     }
-    if (tally.LeftOut() > 0) LangMsgBox(tally.Text("folhas", true), mb::Exclamation);
+    if (tally.LeftOut() > 0)
+        LangMsgBox(tally.Text("folhas", true) + (failure.empty() ? std::string() : "\r\n" + failure), mb::Exclamation);
     KeepResult(box, L("Toporama"));
     finish();
 }

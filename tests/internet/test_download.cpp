@@ -355,12 +355,7 @@ TEST_F(Download, SessionUserAgentAndProxy) {
 
 TEST_F(Download, HttpsVerifiesCertificates) {
     const std::string dir = test::TempDir() + "/tls";
-    QDir().mkpath(QString::fromStdString(dir));
-    QProcess ssl;
-    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
-                          "-keyout", QString::fromStdString(dir + "/key.pem"), "-out",
-                          QString::fromStdString(dir + "/cert.pem")});
-    if (!ssl.waitForFinished(30000) || ssl.exitCode() != 0) GTEST_SKIP() << "openssl not available";
+    if (!test::MakeSelfSignedCertificate(dir)) GTEST_SKIP() << "openssl not available";
     LoopbackServer tls;
     ASSERT_TRUE(tls.Start(python_, {"tls", QString::fromStdString(www_), QString::fromStdString(dir + "/cert.pem"),
                                     QString::fromStdString(dir + "/key.pem")}));

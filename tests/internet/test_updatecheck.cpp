@@ -198,13 +198,9 @@ TEST(UpdateCheckVersion, LastGroupOfThreeNumbers) {
 // A failure is named with its host: in a message when asked from the menu, silently at start-up,
 // and in the status line either way, which never turns to "Finalizado." after it.
 TEST_F(UpdateCheck, FailuresNameTheHostAndStayInTheStatusLine) {
+    // A certificate of the same name from an authority the test does not trust.
     const std::string other = test::TempDir() + "/update-other";
-    QDir().mkpath(QString::fromStdString(other));
-    QProcess ssl;
-    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
-                          "-keyout", QString::fromStdString(other + "/key.pem"), "-out",
-                          QString::fromStdString(other + "/cert.pem")});
-    ASSERT_TRUE(ssl.waitForFinished(60000) && ssl.exitCode() == 0);
+    ASSERT_TRUE(test::MakeSelfSignedCertificate(other));
     Answer("Version 11.6.8");
     struct Case {
         const char* what;
