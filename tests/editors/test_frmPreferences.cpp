@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -299,4 +301,23 @@ TEST(frmPreferences, ScreenshotsOfEveryPage) {
     EXPECT_EQ(ScriptedUi().prompts[0].flags, 64);
     EXPECT_EQ(ToQ(ScriptedUi().prompts[0].title), QString::fromUtf8("Digite o caminho para o diretório NationalMap"));
     EXPECT_EQ(d.Text1->text().toStdString(), scope.folder + "Mapas");
+}
+
+// Opened over a 796 x 433 main window at the top of the screen, the dialog lies inside the
+// screen's available area.
+TEST(frmPreferences, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
+    PrefScope scope;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    QWidget main;
+    main.setGeometry(QRect(area.topLeft(), QSize(796, 433)));
+    main.show();
+    frmPreferences d(&main);
+    const QRect placed(d.pos(), d.frameGeometry().size());
+    if (placed.height() <= area.height() && placed.width() <= area.width())
+        EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                           << placed.height();
+    EXPECT_GE(placed.top(), area.top());
+    EXPECT_GE(placed.left(), area.left());
 }
