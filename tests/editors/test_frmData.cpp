@@ -4,8 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,17 +298,10 @@ TEST(frmData, ScreenshotsOfBothPages) {
 // the screen's available area: its top, OK and Cancelar within reach.
 TEST(frmData, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
     DataScope scope;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QRect area = screen->availableGeometry();
     QWidget main;
-    main.setGeometry(QRect(area.topLeft(), QSize(796, 433)));
-    main.show();
+    const QRect area = SmallMainAtScreenTop(main);
     frmData d(&main);
-    const QRect placed(d.pos(), d.frameGeometry().size());
-    if (placed.height() <= area.height()) EXPECT_TRUE(area.contains(placed)) << placed.y() << " " << placed.height();
-    EXPECT_GE(placed.top(), area.top());
-    EXPECT_GE(placed.left(), area.left());
+    EXPECT_EQ(PlacedOutside(d, area), "");
     d.show();
     const QImage shot = GrabAndSave(d, "frmdata_over_small_main.png");
     EXPECT_FALSE(shot.isNull());

@@ -6,8 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -307,17 +305,8 @@ TEST(frmPreferences, ScreenshotsOfEveryPage) {
 // screen's available area.
 TEST(frmPreferences, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
     PrefScope scope;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QRect area = screen->availableGeometry();
     QWidget main;
-    main.setGeometry(QRect(area.topLeft(), QSize(796, 433)));
-    main.show();
+    const QRect area = SmallMainAtScreenTop(main);
     frmPreferences d(&main);
-    const QRect placed(d.pos(), d.frameGeometry().size());
-    if (placed.height() <= area.height() && placed.width() <= area.width())
-        EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
-                                           << placed.height();
-    EXPECT_GE(placed.top(), area.top());
-    EXPECT_GE(placed.left(), area.left());
+    EXPECT_EQ(PlacedOutside(d, area), "");
 }
