@@ -3,16 +3,20 @@
 // to what the tile reaches; the reference warps every tile over the whole buffer, in the same
 // order. Printed: the merge, the reference, one whole-picture WarpPixels, the decoding of the 256
 // tiles alone, the ratio of the merge to two whole-picture warps plus the decoding (the goal is at
-// most 1), the same without the picture's own bitmap copies, and whether the merge gave the
-// reference's pixels ("identical").
+// most 1), the same without the picture's own bitmap copies, a floor (the picture's bytes copied
+// in and out as bare memory copies) and the merge's ratio to it, and whether the merge gave the
+// reference's pixels ("identical"). Every term is the median of five runs in the same process.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,18 @@ constexpr int64_t kColumn0 = 530, kRow0 = 360;  // zoom 10, about 6° E to 12° 
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Median of five timed runs of work, seconds.
+double Median5(const std::function<void()>& work) {
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        runs.push_back(Seconds(t0));
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
 }
 
 std::string TilePath(const std::string& root, int64_t x, int64_t y) {
@@ -92,7 +108,7 @@ int main(int argc, char** argv) {
     PixelBuffer reference = base, tile;
     const float lons[4] = {pic->lon1, pic->lon2, pic->lon3, pic->lon4};
     const float lats[4] = {pic->lat1, pic->lat2, pic->lat3, pic->lat4};
-    auto t0 = std::chrono::steady_clock::now();
+    const auto t0 = std::chrono::steady_clock::now();
     for (int64_t y = kRow0; y < kRow0 + kTiles; ++y)
         for (int64_t x = kColumn0; x < kColumn0 + kTiles; ++x) {
             if (!LoadImagePixels(TilePath(cache, x, y), tile)) return 1;
@@ -107,28 +123,36 @@ int main(int argc, char** argv) {
         }
     const double wholeSeconds = Seconds(t0);
 
-    t0 = std::chrono::steady_clock::now();
-    for (int64_t y = kRow0; y < kRow0 + kTiles; ++y)
-        for (int64_t x = kColumn0; x < kColumn0 + kTiles; ++x) LoadImagePixels(TilePath(cache, x, y), tile);
-    const double decodeSeconds = Seconds(t0);
+    const double decodeSeconds = Median5([&] {
+        for (int64_t y = kRow0; y < kRow0 + kTiles; ++y)
+            for (int64_t x = kColumn0; x < kColumn0 + kTiles; ++x) LoadImagePixels(TilePath(cache, x, y), tile);
+    });
 
     PixelBuffer once = base;
-    t0 = std::chrono::steady_clock::now();
-    WarpPixels(once, 0, 0, kSide, kSide, tile, 0, 0, 255, 0, 255, 255, 0, 255, 0, 1, 1, true, false, false);
-    const double warpSeconds = Seconds(t0);
+    const double warpSeconds = Median5([&] {
+        WarpPixels(once, 0, 0, kSide, kSide, tile, 0, 0, 255, 0, 255, 255, 0, 255, 0, 1, 1, true, false, false);
+    });
     EndTask();
 
     // What every merge pays for the picture itself: its bitmap into pixels and, when kept, back.
-    t0 = std::chrono::steady_clock::now();
-    PixelBuffer copy;
-    BitmapToPixels(pic->dib, copy);
-    pic->PicSet();
-    const double pictureSeconds = Seconds(t0);
+    const double pictureSeconds = Median5([&] {
+        PixelBuffer copy;
+        BitmapToPixels(pic->dib, copy);
+        pic->PicSet();
+    });
+    // The floor: the picture's bytes copied in and out, bare memory copies.
+    std::vector<uint32_t> from(size_t(kSide) * kSide, 0xFFFFFFu), to(size_t(kSide) * kSide);
+    const double floorSeconds = Median5([&] {
+        std::memcpy(to.data(), from.data(), from.size() * 4);
+        std::memcpy(from.data(), to.data(), to.size() * 4);
+    });
 
     KeepSilently = true;
-    t0 = std::chrono::steady_clock::now();
-    MergeWebTiles(0, 6, pic, kZoom);
-    const double mergeSeconds = Seconds(t0);
+    // Every tile covers its part of the picture whole, so each run gives the same pixels.
+    const double mergeSeconds = Median5([&] {
+        KeepSilently = true;  // each keep question answers itself
+        MergeWebTiles(0, 6, pic, kZoom);
+    });
 
     PixelBuffer merged;
     const bool same = BitmapToPixels(pic->dib, merged) && merged.Width() == kSide && merged.Height() == kSide &&
@@ -147,6 +171,8 @@ int main(int argc, char** argv) {
                 mergeSeconds / (2 * warpSeconds + decodeSeconds));
     std::printf("the same, the picture's own copies left out %8.3f\n",
                 (mergeSeconds - pictureSeconds) / (2 * warpSeconds + decodeSeconds));
+    std::printf("floor: picture copied in and out %8.3f s  (bare memory copies)\n", floorSeconds);
+    std::printf("merge / floor                    %8.1f\n", mergeSeconds / floorSeconds);
     std::printf("reference / merge                %8.1f\n", wholeSeconds / mergeSeconds);
     std::printf("%s\n", same ? "identical" : "DIFFERENT");
     return same ? 0 : 2;

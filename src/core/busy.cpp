@@ -28,6 +28,7 @@ std::function<void()> g_clearOverlays;
 std::function<void()> g_abortDownload;
 std::function<double()> g_clock;
 std::string g_status;
+std::string g_taskFailure;  // what the running task noted as its failure
 
 // Progress display state kept between SetProgress calls.
 int g_percent = 0;        // current percentage
@@ -206,7 +207,10 @@ TaskBegin BeginTask(int code) {
     if (g_host) g_host->LockUi(true);
     Events();
     RegisterProgressCallback();
-    if (fromIdle) TaskFileIndex = 0;
+    if (fromIdle) {
+        TaskFileIndex = 0;
+        g_taskFailure.clear();
+    }
     const std::string text = TaskStatusText(code);
     if (!text.empty()) SetStatusText(text);
     float total = 0;
@@ -218,13 +222,19 @@ TaskBegin BeginTask(int code) {
     return {fromIdle ? TaskStart::Started : TaskStart::Nested};
 }
 
+void NoteTaskFailure(const std::string& text) {
+    if (BusyState != 0) g_taskFailure = text;
+}
+
 void EndTask() {
     DepthGuard protocol(g_protocolDepth);
     if (g_host) {
         g_host->LockUi(false);
         g_host->HideProgressBar();
     }
-    SetStatusText(BusyState != 0 ? L("Finalizado.") : L("Cancelado pelo usuário"));
+    const std::string failure = std::move(g_taskFailure);
+    g_taskFailure.clear();
+    SetStatusText(BusyState == 0 ? L("Cancelado pelo usuário") : failure.empty() ? L("Finalizado.") : failure);
     if (g_host) g_host->ShowReadout(L("Pronto"));
     SetProgress(0);
     Events();

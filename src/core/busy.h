@@ -106,8 +106,13 @@ TaskBegin BeginTask(int code);
 // task" is told again when it changed.
 int TopLevelTaskSerial();
 // Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
-// task was cancelled) and "Pronto", hides the progress, aborts an open download, BusyState = 0.
+// task was cancelled; the failure of NoteTaskFailure when one was noted) and "Pronto", hides the
+// progress, aborts an open download, BusyState = 0.
 void EndTask();
+// Notes a failure of the running task (language text): EndTask shows it in place of
+// "Finalizado.", so that the status line keeps it. Cleared when a task starts from idle and when
+// it ends.
+void NoteTaskFailure(const std::string& text);
 // Shows progress: count / TaskTotal (count itself when TaskTotal is 0 or less) as a percentage
 // 1..100, halves to even; count not above 0 (or not a number) hides the bar. The bar and its text
 // are redrawn only when the percentage changes or 0.5 s have passed.

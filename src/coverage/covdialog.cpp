@@ -13,6 +13,7 @@
 #include "core/oldsem.h"
 #include "core/text.h"
 #include "toolkit/screenunits.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -27,7 +28,7 @@ QSize SetUpCoverageDialog(QDialog& dialog, const char* name, const std::string& 
 
 void CentreOnOwner(QDialog& dialog, QWidget* owner) {
     if (!owner) return;
-    dialog.move(owner->frameGeometry().center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+    PlaceOverOwner(dialog, *owner);
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "toolkit/modalrunner.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -170,7 +171,7 @@ frmFresnel::frmFresnel(QWidget* owner) : QDialog(owner) {
     new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
     adjustSize();
     setFixedSize(sizeHint());
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmFresnel::SetShapeColour(int32_t colour) {

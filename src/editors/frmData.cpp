@@ -34,6 +34,7 @@
 #include "terrain/landcover.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -327,7 +328,7 @@ frmData::frmData(QWidget* owner) : QDialog(owner) {
     OnClick(Command2, [this] { Command2_Click(); });
 
     Form_Load();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmData::Form_Load() {

@@ -26,6 +26,7 @@
 #include "core/updatesite.h"
 #include "internet/download.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -228,7 +229,7 @@ frmPreferences::frmPreferences(QWidget* owner, bool virtualEarth, bool googleMap
     OnClick(Command5, [this] { Command5_Click(); });
 
     Form_Load();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmPreferences::Form_Load() {

@@ -20,6 +20,7 @@
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
 #include "toolkit/vbkeys.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -166,7 +167,7 @@ frmDMS::frmDMS(float startLon, float startLat, QWidget* owner) : QDialog(owner),
     Form_Load();
 
     // Centred on the owner.
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmDMS::Form_Load() {

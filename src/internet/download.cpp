@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 #include <QTemporaryFile>
 
 #include <array>
@@ -52,6 +53,8 @@ bool LastDownloadJpeg = false;
 bool LastDownloadGif = false;
 bool LastDownloadZip = false;
 float LastDownloadProgress = 0;
+DownloadMiss LastDownloadMiss = DownloadMiss::None;
+std::string LastDownloadFailure;
 
 namespace {
 
@@ -222,12 +225,47 @@ int NextBlock(Transfer& t, char* block) {
     }
 }
 
+// The host a transfer was talking to, as the user is told (language text; "" when none).
+std::string TransferHost(const Transfer& t) {
+    char* url = nullptr;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    if (!url || !*url) return {};
+    const QString host = QUrl(QString::fromUtf8(url)).host();
+    return host.isEmpty() ? std::string() : FromQ(host);
+}
+
 // Why a transfer failed, as the user is told (language text); "" when libcurl gives no cause
 // worth naming apart from the connection failure itself.
 std::string FailureCause(const Transfer& t) {
     long redirects = 0;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    const std::string host = TransferHost(t);
     switch (t.rc) {
+    case CURLE_PEER_FAILED_VERIFICATION: {
+        long verify = 0;  // the X.509 verification result
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &verify);
+        if (verify == 10) return L("certificado do servidor vencido: ") + host;
+        if (verify == 62) return L("certificado do servidor de outro nome: ") + host;
+        return L("certificado do servidor não confiável: ") + host;
+    }
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_USE_SSL_FAILED:
+        return L("falha na conexão segura (TLS) com ") + host;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return L("servidor não encontrado: ") + host;
+    case CURLE_COULDNT_CONNECT:
+        return L("conexão recusada por ") + host;
     case CURLE_TOO_MANY_REDIRECTS:
         return L("redirecionamentos demais");
     case CURLE_UNSUPPORTED_PROTOCOL: {
@@ -263,6 +301,8 @@ std::string FailureText(const std::string& cause = {}) {
 }
 
 void ShowConnectionFailure(bool boxErrors, const std::string& cause) {
+    LastDownloadFailure = FailureText(cause);
+    NoteTaskFailure(LastDownloadFailure);
     if (boxErrors) {
         LangMsgBox(FailureText(cause), mb::Critical);
     } else {
@@ -273,6 +313,8 @@ void ShowConnectionFailure(bool boxErrors, const std::string& cause) {
 }
 
 void ShowReadFailure(bool boxErrors, const std::string& cause) {
+    LastDownloadFailure = FailureText(cause);
+    NoteTaskFailure(LastDownloadFailure);
     if (boxErrors) {
         ShowDownloadError(cause);
     } else {
@@ -382,6 +424,12 @@ std::string CheckedExtension(const std::string& destination) {
     return Upper(ext);
 }
 
+// Result 2 of a download, with why.
+int Missed(DownloadMiss why) {
+    LastDownloadMiss = why;
+    return 2;
+}
+
 bool StartsWith(const char* block, int n, std::initializer_list<unsigned char> sig) {
     if (n < static_cast<int>(sig.size())) return false;
     int i = 0;
@@ -431,10 +479,10 @@ int InternetDownload(const std::string& address, const std::string& destination,
         t.added = true;
         opened = OpenRequest(t);
     }
-    if (opened == Open::Cancelled) return 2;
+    if (opened == Open::Cancelled) return Missed(DownloadMiss::Cancelled);
     if (opened == Open::Failed) {
-        if (t.overCap) return 2;  // announced larger than the cap: refused before the body
-        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t)) return 2;
+        if (t.overCap) return Missed(DownloadMiss::TooLarge);  // announced larger than the cap: refused before the body
+        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t)) return Missed(DownloadMiss::NotFound);
         ShowConnectionFailure(boxErrors, FailureCause(t));
         return 0;
     }
@@ -453,7 +501,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         const int n = NextBlock(t, block.data());
         if (n == -2 || n == 0) break;
         if (n < 0) {
-            if (t.overCap) return 2;  // more than the cap arrived: nothing is kept
+            if (t.overCap) return Missed(DownloadMiss::TooLarge);  // more than the cap arrived: nothing is kept
             ShowReadFailure(boxErrors, FailureCause(t));
             return 0;
         }
@@ -479,7 +527,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
                     LastDownloadJpeg = true;
                 }
             }
-            if (!accepted) return 2;
+            if (!accepted) return Missed(DownloadMiss::Rejected);
         }
         progress = NextDownloadProgress(progress);
         LastDownloadProgress = progress;
@@ -492,8 +540,12 @@ int InternetDownload(const std::string& address, const std::string& destination,
         Ui().Yield();
     }
     if (!out.Close()) return 0;
-    if (BusyState <= 0) return 2;
-    if (result != 1) return result;  // nothing received
+    if (BusyState <= 0) return Missed(DownloadMiss::Cancelled);
+    if (result != 1) {  // nothing received
+        // An empty answer is named in the status line, never boxed: a server may answer so.
+        ShowConnectionFailure(false, L("nada recebido de ") + TransferHost(t));
+        return result;
+    }
     if (convert) {
         const int c = ConvertPngToJpeg(out.Path(), PathToQ(destination));
         LastDownloadJpeg = c == 1;
@@ -509,8 +561,8 @@ int CopyDownload(const std::string& address, const std::string& destination) {
     for (char& c : path)
         if (c == '\\') c = '/';
     const QString source = PathToQ(path);
-    if (!QFileInfo::exists(source)) return 2;
-    if (BusyState <= 0) return 2;  // the copy would be deleted again at once
+    if (!QFileInfo::exists(source)) return Missed(DownloadMiss::NotFound);
+    if (BusyState <= 0) return Missed(DownloadMiss::Cancelled);  // the copy would be deleted again at once
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return 2;
     StagedFile out(PathToQ(destination));
@@ -543,6 +595,8 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     const std::string shownStatus = StatusText();
     Ui().Yield();
 
+    LastDownloadMiss = DownloadMiss::NotFound;  // the other misses say so where they happen
+    LastDownloadFailure.clear();
     const std::string head = LowerAscii(address.substr(0, 5));
     const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
     int result = 0;
@@ -554,6 +608,7 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
         result = internet ? 0 : 2;
     }
     Ui().Yield();
+    if (result != 2) LastDownloadMiss = DownloadMiss::None;
     return result;
 }
 

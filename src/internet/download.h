@@ -27,6 +27,19 @@ extern bool LastDownloadGif;   // "GIF"
 extern bool LastDownloadZip;   // "PK"
 // Progress value reached by the last transfer (the figure handed to SetProgress, 0..100).
 extern float LastDownloadProgress;
+// Why the last download returned 2 (None after any other result).
+enum class DownloadMiss {
+    None,
+    NotFound,   // no such file, or the server said the file is not there
+    Rejected,   // the first bytes are not what the destination's extension asks for
+    TooLarge,   // larger than the cap of its kind
+    Cancelled,  // the task was stopped
+};
+extern DownloadMiss LastDownloadMiss;
+// The failure text of the last download that returned 0 ("*** Falha de conexão à internet: <cause>
+// ***", also when it went to a message box); "" after any other result. The running task ends
+// showing it in place of "Finalizado." (core/busy.h NoteTaskFailure).
+extern std::string LastDownloadFailure;
 
 // What a download is for; each kind has its own cap on the body size.
 enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
@@ -46,9 +59,11 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
 // says why in the status line or the message: "*** Falha de conexão à internet: <cause> ***" with
 // the cause "redirecionamentos demais" (more than 10 redirects), "redirecionamento para outro
 // protocolo recusado", "o servidor não respondeu" (no connection in time), "transferência parada"
-// (under the low-speed limit), "tempo máximo de transferência excedido" (DownloadMaxSeconds) or
-// "transferência cortada antes do fim" (fewer bytes than announced); without a known cause the
-// text has no colon part.
+// (under the low-speed limit), "tempo máximo de transferência excedido" (DownloadMaxSeconds),
+// "transferência cortada antes do fim" (fewer bytes than announced), or one naming the host:
+// "certificado do servidor não confiável: host" (also "vencido", "de outro nome"), "falha na
+// conexão segura (TLS) com host", "servidor não encontrado: host", "conexão recusada por host",
+// "nada recebido de host"; without a known cause the text has no colon part.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
                    bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
 

@@ -18,7 +18,8 @@ constexpr char kTwoToARow[] = "ABDCEFHG";
 
 std::string NtsSheetName(double latitude, double longitude, int16_t kind, std::string& sheetFolder,
                          std::string& series, std::string& blockPrefix) {
-    if (!(latitude >= 40 && latitude <= 89 && longitude >= -142 && longitude <= -53)) return {};
+    // The first block column ends at 48° W (St. John's lies east of 53° W).
+    if (!(latitude >= 40 && latitude <= 89 && longitude >= -142 && longitude <= -48)) return {};
     // Offsets that put a sheet's own south-west corner inside that sheet; x grows westward.
     double y = latitude - 40 + 1e-6;
     double x = -longitude - 48 - 1e-6;
@@ -41,7 +42,7 @@ std::string NtsSheetName(double latitude, double longitude, int16_t kind, std::s
         case 4: prefix = "34"; offset = 4; break;
         case 5: prefix = "56"; break;
         case 6: prefix = "56"; offset = 4; break;
-        default: break;
+        default: return {};  // no block lies there
         }
         block = prefix + "0";
         x += offset;

@@ -16,8 +16,9 @@ constexpr int16_t kSheetCanImage = 2;
 // the file name with ".gif" ("031g05.gif" for 45.42 N, 75.70 W, kind 1), and through the outputs
 // the sheet folder ("images", or "orthoimages" for kind 2), the series ("b250k", "b50k", "o50k")
 // and the two-character block prefix ("03"). North of 80° the blocks 120, 340 and 560 each span two
-// block columns. Empty, outputs unchanged, outside 40..84° N (84° excluded: no block lies there)
-// and 53..142° W (bounds included) or for a value that is no number.
+// block columns (west of 104° W none: empty there). Empty, outputs unchanged, outside 40..84° N
+// (84° excluded: no block lies there) and 48..142° W (48° W itself excluded, 142° W included) or
+// for a value that is no number.
 std::string NtsSheetName(double latitude, double longitude, int16_t kind, std::string& sheetFolder,
                          std::string& series, std::string& blockPrefix);
 

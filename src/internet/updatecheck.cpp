@@ -105,7 +105,7 @@ void CheckForUpdate(bool fromMenu) {
     }
     const std::string local = TempFileName("html");
     std::string answer;
-    const bool received = DownloadToFile(VersionQueryUrl(), local, L("Versão"), false, true, false) == 1;
+    const bool received = DownloadToFile(VersionQueryUrl(), local, L("Versão"), fromMenu, true, false) == 1;
     // A larger answer is no version page: it stays unread.
     if (received && QFileInfo(PathToQ(local)).size() < static_cast<qint64>(kAnswerCapBytes)) answer = ReadWholeFile(local);
     QFile::remove(PathToQ(local));

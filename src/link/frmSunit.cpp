@@ -20,6 +20,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -158,7 +159,7 @@ frmSunit::frmSunit(QWidget* owner) : QDialog(owner) {
     OnClick(Command2, [this] { Command2_Click(); });
 
     Form_Load();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmSunit::Form_Load() {

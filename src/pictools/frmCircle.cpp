@@ -27,6 +27,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -178,7 +179,7 @@ frmCircle::frmCircle(QWidget* owner) : QDialog(owner) {
     Option3_Click();
     adjustSize();
     setFixedSize(sizeHint());
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmCircle::SetSwatch(int32_t colour) {

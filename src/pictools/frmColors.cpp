@@ -33,6 +33,7 @@
 #include "toolkit/modalrunner.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -187,7 +188,7 @@ frmColors::frmColors(QWidget* owner, const std::string& caption) : QDialog(owner
     Check1_Click();
     ShowScale();
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 int32_t frmColors::SwatchColour(int i) const { return i >= 0 && i < kColours ? swatch_[static_cast<size_t>(i)] : 0; }

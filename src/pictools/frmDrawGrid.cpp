@@ -26,6 +26,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -151,7 +152,7 @@ frmDrawGrid::frmDrawGrid(QWidget* owner, const PictureGeoref* pic) : QDialog(own
     Option3_Click();
     adjustSize();
     setFixedSize(sizeHint());
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmDrawGrid::SetSwatch(int32_t colour) {

@@ -26,6 +26,7 @@
 #include "toolkit/raster.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -145,7 +146,7 @@ frmFox::frmFox(QWidget* owner) : QDialog(owner) {
         }
     }
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmFox::Command1_Click() {

@@ -37,6 +37,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -389,7 +390,7 @@ frmMerge::frmMerge(frmPic* target, QWidget* owner) : QDialog(owner), Target(targ
     SetCheckValue(Check5, PngWhiteTransparent ? 1 : 0);
     for (int n = 1; n <= 7; ++n) ShowScrollLabel(n);
     setWindowTitle(ToQ(L("Mesclar imagens sobre ") + (Target ? Target->Caption() : std::string())));
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmMerge::ReadSettings() {

@@ -46,6 +46,7 @@
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
 #include "toolkit/vbkeys.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -288,7 +289,7 @@ frmObject::frmObject(QWidget* owner) : QDialog(owner), access_(std::make_unique<
     mnuSave->setEnabled(false);
     ShowLabel1();
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 frmObject::~frmObject() = default;

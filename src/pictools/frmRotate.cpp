@@ -17,6 +17,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -81,7 +82,7 @@ frmRotate::frmRotate(QWidget* owner) : QDialog(owner) {
     RightAligned(Label2, labelRight, static_cast<int>(TwipsToPixelsY(750)));
     SelectAllText(std::string("0"), Text1);
     SelectAllText(std::string("1"), Text2);
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmRotate::Command1_Click() {

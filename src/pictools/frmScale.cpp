@@ -24,6 +24,7 @@
 #include "toolkit/picturebox.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -105,7 +106,7 @@ frmScale::frmScale(frmPic* pic, QWidget* owner) : QDialog(owner), pic_(pic) {
     }
     adjustSize();
     setFixedSize(sizeHint());
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmScale::Option1_Click(int index) {

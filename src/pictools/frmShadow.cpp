@@ -17,6 +17,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -75,7 +76,7 @@ frmShadow::frmShadow(QWidget* owner) : QDialog(owner) {
     Label2->adjustSize();
     SelectAllText(SettingWithin("LightElevation", "15", 0, 80), Text1);
     SelectAllText(SettingWithin("LightReduction", "30", 0, 100), Text2);
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmShadow::Command1_Click() {

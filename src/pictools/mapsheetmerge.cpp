@@ -15,6 +15,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "geo/georef.h"
 #include "geo/tmerc.h"
 #include "internet/download.h"
@@ -22,6 +23,7 @@
 #include "internet/zipextract.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
+#include "pictools/webtilemerge.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
@@ -91,9 +93,14 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
     // Fetched files go only to the private temporary folder of the run.
     if (TempFolder.empty()) TempFolder = TempPath();
     const std::string archive = TempFileName("zip");
+    // Every end tells how many sheets were left out and why.
+    TileTally tally;
+    std::string failure;  // the last connection failure met, "" when none
     auto finish = [&] {
         QFile::remove(PathToQ(archive));
+        const std::string counts = tally.Text("folhas", true);
         if (task.started()) EndTask();
+        if (!counts.empty()) SetStatusText(StatusText() + "  " + counts);
     };
 
     PixelBuffer pixels;
@@ -128,6 +135,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
             local = localOf(name);
         }
         bool found = !local.empty() && IsFile(local);
+        TileFault fault = TileFault::NotFound;
         if (!found && ToporamaMode == 1 && !cache.empty()) {
             QDir().mkdir(PathToQ(cache + sheetFolder));
             QDir().mkdir(PathToQ(cache + sheetFolder + "/" + series));
@@ -135,17 +143,27 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         }
         if (!found && kind != kSheet250k) {
             SetStatusText(DownloadStatusPrefix() + name);
+            if (ToporamaMode == 2) fault = TileFault::NotCached;
             if (ToporamaMode != 2) {
                 const std::string jpeg = TempFolder + name;
-                if (DownloadToFile(address, archive, name, false, false, false, DownloadKind::Tile) == 1) {
+                const int fetched = DownloadToFile(address, archive, name, false, false, false, DownloadKind::Tile);
+                if (fetched == 1) {
+                    fault = TileFault::NotImage;  // until a TIFF of the archive converts
                     const std::string unpack = TempFolder + name.substr(0, 6);
                     QDir().mkpath(PathToQ(unpack));
                     if (UnzipArchive(archive, unpack)) {
+                        // The first TIFF that converts: an archive may hold links or damaged ones first.
                         std::vector<std::string> tiffs;
-                        if (ListFiles(unpack, "*.tif", tiffs, true) > 0 && TiffToJpeg(tiffs[1], jpeg)) found = true;
+                        const int32_t count = ListFiles(unpack, "*.tif", tiffs, true);
+                        for (int32_t i = 1; i <= count && i < static_cast<int32_t>(tiffs.size()) && !found; ++i)
+                            found = TiffToJpeg(tiffs[i], jpeg);
                     }
                     QFile::remove(PathToQ(archive));
                     RemoveFolder(unpack);
+                } else if (fetched == 2) {
+                    fault = DownloadMissFault(LastDownloadMiss);
+                } else {
+                    failure = LastDownloadFailure;  // named again with the count
                 }
                 if (found && ToporamaMode == 1 && !cache.empty() && IsFolder(deepest)) {
                     QFile::remove(PathToQ(local));
@@ -158,7 +176,9 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         if (found) {
             SetStatusText(remembered + " " + Upper(name.substr(0, name.size() - 4)) + " ");
             SetProgress(0.01);
+            fault = TileFault::Cut;
             if (IsFile(local) && LoadImagePixels(local, sheet)) {
+                fault = TileFault::None;
                 const double w = sheet.Width() - 1, h = sheet.Height() - 1;
                 float sx[4], sy[4];
                 if (kind == kSheetCanImage && name.back() == 'g') {
@@ -201,6 +221,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                 }
             }
         }
+        if (BusyState != 0) tally.Add(fault);
         DoEvents();
         return BusyState != 0;
     });
@@ -236,6 +257,8 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         if (!labelled) return finish();
         box.Refresh();
     }
+    if (tally.LeftOut() > 0)
+        LangMsgBox(tally.Text("folhas", true) + (failure.empty() ? std::string() : "\r\n" + failure), mb::Exclamation);
     KeepResult(box, L("Toporama"));
     finish();
 }

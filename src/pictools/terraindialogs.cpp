@@ -26,6 +26,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 #include "vnwdlx32/contours.h"
 
 namespace vantrel {
@@ -50,7 +51,7 @@ void SetUpToolWindow(QDialog* d, const char* name, const std::string& caption, i
 }
 
 void Centre(QDialog* d) {
-    if (QWidget* o = d->parentWidget()) d->move(o->geometry().center() - QPoint(d->width() / 2, d->height() / 2));
+    if (QWidget* o = d->parentWidget()) PlaceOverOwner(*d, *o);
 }
 
 template <class W>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/parallel.h"
@@ -23,6 +24,9 @@
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
 #include "pictures/pixelbuffer.h"
+#include "pictures/tileimage.h"
+#include "core/lang.h"
+#include "core/uiservices.h"
 #include "toolkit/picturebox.h"
 
 namespace vantrel {
@@ -91,11 +95,33 @@ void CopyRows(QImage& surface, const PixelBuffer& pixels, int first, int last) {
     });
 }
 
+// One tile of a row as the merge prepares it ahead: names, cache path and, when it was in the
+// cache, its decoded pixels or why not.
+struct TileAhead {
+    int64_t wrapped = 0;
+    WebTileBox edges;
+    std::string key, fileName, address, cachePath;
+    bool cached = false;
+    TileFault fault = TileFault::NotFound;
+    PixelBuffer pixels;
+};
+
+// The side of every tile of the grid, in pixels (the warps take the source as 256 x 256).
+constexpr int kTileSide = 256;
+
 int64_t FileBytes(const std::string& path) { return QFileInfo(PathToQ(path)).size(); }
 
 bool IsFolder(const std::string& path) { return QFileInfo(PathToQ(path)).isDir(); }
 
 }  // namespace
+
+TileFault DownloadMissFault(DownloadMiss miss) {
+    switch (miss) {
+    case DownloadMiss::Rejected: return TileFault::NotImage;
+    case DownloadMiss::TooLarge: return TileFault::TooLarge;
+    default: return TileFault::NotFound;
+    }
+}
 
 void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     DoEvents();
@@ -116,9 +142,15 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     // Fetched files go only to the private temporary folder of the run.
     if (TempFolder.empty()) TempFolder = TempPath();
     const std::string temp = TempFileName(WebTileExtension(code));
-    auto finish = [&] {
+    // Every end tells how many tiles were left out and why; a connection failure stays named in
+    // the status line in place of "Finalizado.".
+    TileTally tally;
+    auto finish = [&](const std::string& failure = {}) {
         QFile::remove(PathToQ(temp));
+        const std::string counts = tally.Text();
+        if (!failure.empty()) NoteTaskFailure(failure);
         if (task.started()) EndTask();
+        if (!counts.empty()) SetStatusText(StatusText() + "  " + counts);
     };
 
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
@@ -148,6 +180,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     TaskTotal = static_cast<float>((range.lastRow - range.firstRow + 1) * (range.lastColumn - range.firstColumn + 1));
     PixelBuffer tile;
     bool shownOnce = false;
+    const int64_t ahead = std::max(4, 2 * ThreadBudget());
     const auto firstRow = static_cast<int64_t>(range.firstRow), lastRow = static_cast<int64_t>(range.lastRow);
     const auto firstColumn = static_cast<int64_t>(range.firstColumn);
     const auto lastColumn = static_cast<int64_t>(range.lastColumn);
@@ -159,50 +192,93 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
             dirtyFirst = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(dirtyFirst, a), 1, height + 1));
             dirtyLast = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(dirtyLast, b), 0, height));
         };
-        for (int64_t column = firstColumn; column <= lastColumn; ++column) {
-            const int64_t wrapped = WebTileWrappedColumn(column, zoom);
-            const WebTileBox edges = WebTileEdges(static_cast<double>(column), static_cast<double>(row), zoom);
-            const std::string key = WebTileKey(code, wrapped, row, zoom);
-            if (!key.empty()) {
-                const std::string fileName = WebTileFileName(code, key);
-                const std::string address = WebTileAddress(code, column, wrapped, row, zoom, fileName, edges);
-                const std::string cachePath = WebTileCachePath(code, zoom, wrapped, fileName);
-                int state = IsFile(cachePath) ? 1 : 2;
-                std::string tileFile = cachePath;
-                if (state == 2) {
-                    std::string status = DownloadStatusPrefix() + fileName;
-                    if (JobSlow) {
-                        Pause(0.5);
-                        status += "[S]";
+        // The cached tiles of the next few columns are decoded ahead on all cores; fetching,
+        // drawing, progress and Stop stay tile by tile on this thread, in column order.
+        for (int64_t chunk = firstColumn; chunk <= lastColumn; chunk += ahead) {
+            std::vector<TileAhead> next(static_cast<size_t>(std::min<int64_t>(ahead, lastColumn - chunk + 1)));
+            for (size_t i = 0; i < next.size(); ++i) {
+                TileAhead& a = next[i];
+                const int64_t column = chunk + static_cast<int64_t>(i);
+                a.wrapped = WebTileWrappedColumn(column, zoom);
+                a.edges = WebTileEdges(static_cast<double>(column), static_cast<double>(row), zoom);
+                a.key = WebTileKey(code, a.wrapped, row, zoom);
+                if (a.key.empty()) continue;
+                a.fileName = WebTileFileName(code, a.key);
+                a.address = WebTileAddress(code, column, a.wrapped, row, zoom, a.fileName, a.edges);
+                a.cachePath = WebTileCachePath(code, zoom, a.wrapped, a.fileName);
+                a.cached = IsFile(a.cachePath);
+            }
+            RunChunks(next.size(), 1, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i)
+                    if (next[i].cached) next[i].fault = LoadTilePixels(next[i].cachePath, kTileSide, next[i].pixels);
+            });
+            for (size_t i = 0; i < next.size(); ++i) {
+                TileAhead& a = next[i];
+                const int64_t wrapped = a.wrapped;
+                const WebTileBox& edges = a.edges;
+                TileFault fault = TileFault::NotFound;  // an empty key names no tile
+                bool cancelled = false;                 // Stop during the fetch: the tile is not counted
+                if (!a.key.empty()) {
+                    const std::string& fileName = a.fileName;
+                    const std::string& address = a.address;
+                    const std::string& cachePath = a.cachePath;
+                    bool cached = a.cached;
+                    bool have = false;
+                    if (cached) {
+                        fault = a.fault;
+                        have = fault == TileFault::None;
+                        if (have) std::swap(tile, a.pixels);
+                        // An unsound tile in the cache is fetched again when the policy allows it.
+                        if (!have && policy < 2) {
+                            QFile::remove(PathToQ(cachePath));
+                            cached = false;
+                        }
                     }
-                    SetStatusText(status);
-                    if (policy < 2) {
-                        // A source without an endpoint has every tile missing.
-                        state = address.empty() ? 2
-                                                : DownloadToFile(address, temp, fileName, false, false, true,
-                                                                 DownloadKind::WebMapTile);
-                        if (!cacheSetting.empty() && state == 1 && policy == 1 &&
-                            IsFolder(cachePath.substr(0, cachePath.rfind('/') + 1)) &&
-                            WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
-                            KeepInCache(temp, cachePath);
+                    if (!cached) {
+                        std::string status = DownloadStatusPrefix() + fileName;
+                        if (JobSlow) {
+                            Pause(0.5);
+                            status += "[S]";
+                        }
+                        SetStatusText(status);
+                        if (policy < 2) {
+                            // A source without an endpoint has every tile missing.
+                            const int state = address.empty() ? 2
+                                                              : DownloadToFile(address, temp, fileName, true, false,
+                                                                               true, DownloadKind::WebMapTile);
+                            if (state == 0)
+                                return finish(LastDownloadFailure.empty()
+                                                  ? "*** " + L("Falha de conexão à internet") + " ***"
+                                                  : LastDownloadFailure);
+                            if (state == 1) {
+                                fault = LoadTilePixels(temp, kTileSide, tile);
+                                have = fault == TileFault::None;
+                                // Only a tile that decoded whole goes into the cache.
+                                if (have && !cacheSetting.empty() && policy == 1 &&
+                                    IsFolder(cachePath.substr(0, cachePath.rfind('/') + 1)) &&
+                                    WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
+                                    KeepInCache(temp, cachePath);
+                            } else {
+                                fault = address.empty() ? TileFault::NotFound : DownloadMissFault(LastDownloadMiss);
+                                cancelled = !address.empty() && LastDownloadMiss == DownloadMiss::Cancelled;
+                            }
+                        } else {
+                            fault = TileFault::NotCached;
+                        }
                     }
-                    tileFile = temp;
-                }
-                if (state == 0) return finish();
-                if (state == 1) {
-                    SetStatusText(remembered + " " +
-                                  (code == 6 ? std::to_string(zoom) + "/" + std::to_string(wrapped) + "/" : "") +
-                                  PathShown(fileName));
-                    if (LoadImagePixels(tileFile, tile)) {
+                    if (have) {
+                        SetStatusText(remembered + " " +
+                                      (code == 6 ? std::to_string(zoom) + "/" + std::to_string(wrapped) + "/" : "") +
+                                      PathShown(fileName));
                         if (pic.Pictype == pictype::Map) {
                             float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                             LatLonToPixel(geo, edges.west, edges.south + edges.height, x1, y1);
                             LatLonToPixel(geo, edges.west + edges.width, edges.south, x2, y2);
                             const Span1D sx = TargetSpan(x1, x2, width), sy = TargetSpan(y1, y2, height);
-                            WarpPixels(pixels, sx.first, sy.first, sx.last - sx.first + 1, sy.last - sy.first + 1,
-                                       tile, sx.sourceFirst, sy.sourceFirst, sx.sourceLast, sy.sourceFirst,
-                                       sx.sourceLast, sy.sourceLast, sx.sourceFirst, sy.sourceLast, mode,
-                                       MergeContrast, MergeBrightness, true, false, false);
+                            WarpPixels(pixels, sx.first, sy.first, sx.last - sx.first + 1, sy.last - sy.first + 1, tile,
+                                       sx.sourceFirst, sy.sourceFirst, sx.sourceLast, sy.sourceFirst, sx.sourceLast,
+                                       sy.sourceLast, sx.sourceFirst, sy.sourceLast, mode, MergeContrast,
+                                       MergeBrightness, true, false, false);
                             touched(int64_t{sy.first} + 1, int64_t{sy.last} + 1);
                         } else {
                             float sx[4], sy[4];
@@ -211,23 +287,24 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                                 sy[k] = 255 * (1 - (lats[k] - edges.south) / edges.height);
                             }
                             // Only the part of the picture the tile reaches is visited.
-                            const QRect reach = WarpReach(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1],
-                                                          sy[1], sx[2], sy[2], sx[3], sy[3]);
+                            const QRect reach = WarpReach(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1],
+                                                          sx[2], sy[2], sx[3], sy[3]);
                             if (!reach.isEmpty()) {
-                                WarpPixels(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1], sx[2],
-                                           sy[2], sx[3], sy[3], mode, MergeContrast, MergeBrightness, true, false,
-                                           false, &reach);
+                                WarpPixels(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2],
+                                           sx[3], sy[3], mode, MergeContrast, MergeBrightness, true, false, false,
+                                           &reach);
                                 touched(reach.top(), reach.bottom());
                             }
                         }
                     }
                 }
+                if (!cancelled) tally.Add(fault);
+                DoEvents();
+                if (BusyState == 0) return finish();
+                ++TaskFileIndex;
+                SetProgress(TaskFileIndex);
+                DoEvents();
             }
-            DoEvents();
-            if (BusyState == 0) return finish();
-            ++TaskFileIndex;
-            SetProgress(TaskFileIndex);
-            DoEvents();
         }
         // The first drawing puts the whole buffer into the box (the picture's bitmap with the tiles);
         // later rows of tiles only change the rows of the buffer they wrote.
@@ -242,6 +319,8 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
             box.Refresh();
         }
     }
+    // The count comes before the keep question, so that the user knows what is missing.
+    if (tally.LeftOut() > 0) LangMsgBox(tally.Text(), mb::Exclamation);
     KeepResult(box, L(keepWord));
     finish();
 }

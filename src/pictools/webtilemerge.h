@@ -4,6 +4,9 @@
 // download policy allows, warped into the picture's pixels, then the keep prompt.
 #include <cstdint>
 
+#include "internet/download.h"
+#include "pictures/tileimage.h"
+
 namespace vantrel {
 
 class frmPic;
@@ -16,5 +19,8 @@ class frmPic;
 // fetched through DownloadToFile as DownloadKind::WebMapTile into one temporary file; policy 1
 // keeps a copy that passes WebTileCacheTest in the cache (written whole or not at all).
 void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom);
+
+// Why the download engine left a tile or sheet out (its result 2), as the merges count it.
+TileFault DownloadMissFault(DownloadMiss miss);
 
 }  // namespace vantrel

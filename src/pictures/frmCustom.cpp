@@ -28,6 +28,7 @@
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
 #include "toolkit/vbkeys.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -165,7 +166,7 @@ frmCustom::frmCustom(frmPic* target, QWidget* owner) : QDialog(owner), target_(t
     Form_Load();
 
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 frmCustom::~frmCustom() = default;

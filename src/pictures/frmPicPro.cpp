@@ -31,6 +31,7 @@
 #include "terrain/elevmap.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -218,7 +219,7 @@ frmPicPro::frmPicPro(QWidget* owner) : QDialog(owner) {
 
     // Centred on the owner.
     adjustSize();
-    if (owner) move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (owner) PlaceOverOwner(*this, *owner);
 }
 
 frmPic* frmPicPro::TargetPicture() const { return qobject_cast<frmPic*>(target_.data()); }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "core/busy.h"
@@ -39,7 +40,11 @@ std::string g_lastError;
 std::string g_freeImageMessage;
 bool g_writeFailed = false;  // the last save had its bytes and the disk refused them
 
+// Tiles are decoded on several threads at once (pictures/tileimage.h): their messages take turns.
+std::mutex g_messageMutex;
+
 void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
+    const std::lock_guard<std::mutex> lock(g_messageMutex);
     g_freeImageMessage = message ? message : "";
 }
 

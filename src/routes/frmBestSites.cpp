@@ -36,6 +36,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -273,7 +274,7 @@ frmBestSites::frmBestSites(QWidget* owner) : QDialog(owner) {
     SelectAllText(std::to_string(CombCellSize), Text3);
     SetSwatch(Plot.ColorArea);
     SetCheckValue(Check6, (CovOptions & covopt::Sound) ? 1 : 0);
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 int32_t frmBestSites::SwatchColour() const { return Shape1->property("colour").toInt(); }

@@ -22,6 +22,7 @@
 #include "toolkit/screenunits.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -181,7 +182,7 @@ frmHaat::frmHaat(QWidget* owner) : QDialog(owner) {
     tselect();
     // A box filled with the text it already held ran no change: every value comes from its box.
     takeText1(), takeText2(), takeText3(), takeText4(), takeText5();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmHaat::tselect() {

@@ -53,6 +53,7 @@
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
 #include "toolkit/vbkeys.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -293,7 +294,7 @@ frmRoute::frmRoute(QWidget* owner) : QDialog(owner) {
     keys_ = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
 
     FormLoad();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 frmRoute::~frmRoute() {

@@ -21,6 +21,7 @@
 #include "terrain/elevmap.h"
 #include "toolkit/fonttable.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -103,7 +104,7 @@ frmCity::frmCity(QWidget* owner) : QDialog(owner) {
     Form_Load();
 
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frmCity::Form_Load() {

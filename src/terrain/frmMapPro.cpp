@@ -28,6 +28,7 @@
 #include "toolkit/modalrunner.h"
 #include "toolkit/textboxes.h"
 #include "toolkit/translateform.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -259,7 +260,7 @@ frmMapPro::frmMapPro(QWidget* owner) : QDialog(owner) {
     Form_Load();
 
     adjustSize();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 frmMapPro::~frmMapPro() = default;

@@ -28,6 +28,7 @@
 #include "toolkit/translateform.h"
 #include "view3d/mappicture.h"
 #include "view3d/render3d.h"
+#include "toolkit/placement.h"
 
 namespace vantrel {
 
@@ -132,7 +133,7 @@ frm3Dpic::frm3Dpic(QWidget* owner) : QDialog(owner) {
     OnClick(Command4, [this] { Command4_Click(); });
 
     Form_Load();
-    if (QWidget* o = parentWidget()) move(o->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (QWidget* o = parentWidget()) PlaceOverOwner(*this, *o);
 }
 
 void frm3Dpic::Form_Load() {

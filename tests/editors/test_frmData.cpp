@@ -293,3 +293,16 @@ TEST(frmData, ScreenshotsOfBothPages) {
     EXPECT_TRUE(d.Command5(1)->font().bold());
     EXPECT_FALSE(d.Command5(0)->font().bold());
 }
+
+// Opened over a 796 x 433 main window at the top of the screen, the 720 x 600 dialog lies inside
+// the screen's available area: its top, OK and Cancelar within reach.
+TEST(frmData, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
+    DataScope scope;
+    QWidget main;
+    const QRect area = SmallMainAtScreenTop(main);
+    frmData d(&main);
+    EXPECT_EQ(PlacedOutside(d, area), "");
+    d.show();
+    const QImage shot = GrabAndSave(d, "frmdata_over_small_main.png");
+    EXPECT_FALSE(shot.isNull());
+}

@@ -300,3 +300,13 @@ TEST(frmPreferences, ScreenshotsOfEveryPage) {
     EXPECT_EQ(ToQ(ScriptedUi().prompts[0].title), QString::fromUtf8("Digite o caminho para o diretório NationalMap"));
     EXPECT_EQ(d.Text1->text().toStdString(), scope.folder + "Mapas");
 }
+
+// Opened over a 796 x 433 main window at the top of the screen, the dialog lies inside the
+// screen's available area.
+TEST(frmPreferences, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
+    PrefScope scope;
+    QWidget main;
+    const QRect area = SmallMainAtScreenTop(main);
+    frmPreferences d(&main);
+    EXPECT_EQ(PlacedOutside(d, area), "");
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Loopback servers (tests/internet/data/servers.py) started and stopped by the tests.
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,17 @@ inline QString PythonWith(const QString& module) {
         if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return py;
     }
     return {};
+}
+
+// A self-signed certificate for 127.0.0.1 (one day) written by openssl as cert.pem and key.pem
+// into folder (made when missing); false when openssl is not there or fails.
+inline bool MakeSelfSignedCertificate(const std::string& folder) {
+    const QString dir = QString::fromStdString(folder);
+    QDir().mkpath(dir);
+    QProcess ssl;
+    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
+                          "-keyout", dir + "/key.pem", "-out", dir + "/cert.pem"});
+    return ssl.waitForFinished(60000) && ssl.exitStatus() == QProcess::NormalExit && ssl.exitCode() == 0;
 }
 
 class LoopbackServer {

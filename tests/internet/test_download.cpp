@@ -220,13 +220,15 @@ TEST_F(Download, NoConnection) {
     const std::string dest = out_ + "/x.html";
     BeginTask(19);
     EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", false, false, true), 0);
-    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet ***");
+    // The refusal is named with its host.
+    const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    EXPECT_EQ(LangToUtf8(StatusText()), refused);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
     EXPECT_FALSE(Exists(dest));
 
     EXPECT_EQ(DownloadToFile("http://127.0.0.1:1/x.html", dest, "", true, false, true), 0);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet ***");
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), refused);
     EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Critical);
 }
 
@@ -353,12 +355,7 @@ TEST_F(Download, SessionUserAgentAndProxy) {
 
 TEST_F(Download, HttpsVerifiesCertificates) {
     const std::string dir = test::TempDir() + "/tls";
-    QDir().mkpath(QString::fromStdString(dir));
-    QProcess ssl;
-    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-days", "1",
-                          "-keyout", QString::fromStdString(dir + "/key.pem"), "-out",
-                          QString::fromStdString(dir + "/cert.pem")});
-    if (!ssl.waitForFinished(30000) || ssl.exitCode() != 0) GTEST_SKIP() << "openssl not available";
+    if (!test::MakeSelfSignedCertificate(dir)) GTEST_SKIP() << "openssl not available";
     LoopbackServer tls;
     ASSERT_TRUE(tls.Start(python_, {"tls", QString::fromStdString(www_), QString::fromStdString(dir + "/cert.pem"),
                                     QString::fromStdString(dir + "/key.pem")}));

@@ -267,3 +267,37 @@ TEST(UpdateCheckVersion, TheFirstLineNamesTheVersion) {
     EXPECT_EQ(VersionQueryUrl().substr(0, UpdateDownloadBase().size() + 22),
               UpdateDownloadBase() + "version.aspx?ID=VNWBRA");
 }
+
+// A failure is named with its host: in a message when asked from the menu, silently at start-up,
+// and in the status line either way, which never turns to "Finalizado." after it.
+TEST_F(UpdateCheck, FailuresNameTheHostAndStayInTheStatusLine) {
+    // A certificate of the same name from an authority the test does not trust.
+    const std::string other = test::TempDir() + "/update-other";
+    ASSERT_TRUE(test::MakeSelfSignedCertificate(other));
+    Answer("Version 11.6.8");
+    struct Case {
+        const char* what;
+        std::string site, authority, text;
+    };
+    const std::vector<Case> cases = {
+        {"certificate outside the authority", server_->Base("https"), other + "/cert.pem",
+         "*** Falha de conexão à internet: certificado do servidor não confiável: 127.0.0.1 ***"},
+        {"unresolved host", "https://atualizacao.invalid", cert_,
+         "*** Falha de conexão à internet: servidor não encontrado: atualizacao.invalid ***"},
+        {"closed port", "https://127.0.0.1:1", cert_,
+         "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***"},
+    };
+    for (const Case& c : cases) {
+        for (bool fromMenu : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fromMenu ? ", from the menu" : ", at start-up"));
+            SetUpdateSiteAddress(c.site);
+            SetFetchAuthorityFile(c.authority);
+            CloseInternetSession();
+            ScriptedUi().Clear();
+            CheckForUpdate(fromMenu);
+            EXPECT_EQ(LangToUtf8(StatusText()), c.text);
+            EXPECT_EQ(Kinds(), fromMenu ? std::vector<std::string>{"msgbox:" + c.text} : std::vector<std::string>{});
+            EXPECT_EQ(BusyState, 0);
+        }
+    }
+}

@@ -257,6 +257,9 @@ TEST(MapSheetNames, SheetsFoldersAndBlocks) {
         {45.42, -75.70, 2, "031g05.gif", "orthoimages", "o50k", "03"},
         {45.25, -76.0, 1, "031g05.gif", "images", "b50k", "03"},  // the sheet's own south-west corner
         {40, -53, 0, "000c.gif", "images", "b250k", "00"},        // both bounds inside
+        // East of 53° W the first block column reaches 48° W: St. John's.
+        {47.56, -52.71, 1, "001n10.gif", "images", "b50k", "00"},
+        {45, -52.9, 0, "001f.gif", "images", "b250k", "00"},
         // North of 68°: two sheets to a row (A B, D C, E F, H G).
         {68.5, -65, 0, "027a.gif", "images", "b250k", "02"},
         {69.5, -65, 0, "027d.gif", "images", "b250k", "02"},
@@ -275,9 +278,11 @@ TEST(MapSheetNames, SheetsFoldersAndBlocks) {
         EXPECT_EQ(series, c.series);
         EXPECT_EQ(prefix, c.prefix);
     }
-    // Outside the covered area (84° and north included: no block lies there): empty, outputs kept.
+    // Outside the covered area (84° and north included, and the columns of 80° to 84° beyond the
+    // three blocks: no block lies there): empty, outputs kept.
     for (auto [lat, lon] : std::vector<std::pair<double, double>>{
-             {39.99, -75}, {45, -52.9}, {45, -142.1}, {84, -75}, {86.5, -75}, {89, -100}, {NAN, -75}}) {
+             {39.99, -75}, {45, -48.0}, {45, -47.9}, {45, -142.1}, {84, -75}, {86.5, -75}, {89, -100},
+             {82.5, -141.5}, {82.5, -120}, {NAN, -75}}) {
         SCOPED_TRACE(std::to_string(lat) + " " + std::to_string(lon));
         std::string folder = "kept", series = "kept", prefix = "kept";
         EXPECT_EQ(NtsSheetName(lat, lon, 1, folder, series, prefix), "");

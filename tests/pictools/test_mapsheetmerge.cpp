@@ -298,3 +298,33 @@ TEST(MapSheetMerge, LocalSheetsTheIndexLabelsAndStop) {
     EXPECT_EQ(keep.questions.size(), 2u);
     EXPECT_EQ(BusyState, 0);
 }
+
+// An archive whose first TIFF is a link (stored as its target's name) still gives the sheet from
+// the next one; an archive without a TIFF leaves the sheet out, and the status line and the
+// message before the keep question say so.
+TEST(MapSheetMerge, EachTiffOfTheArchiveIsTriedAndALeftOutSheetIsCounted) {
+    PictureEnv env;
+    ScriptedKeep keep;
+    SheetScope scope;
+    SheetServer srv;
+    srv.Put(1, "031g05.gif",
+            {{"aaa_link.tif", "toporama_031g05_utm.tif"}, {"toporama_031g05_utm.tif", Tiff(120, 60, kGreen)}});
+    srv.Put(1, "031f08.gif", {{"leia-me.txt", "sem imagem"}});
+    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+    MapSheetHost = srv.Base();
+    ToporamaFolder = NewFolder("Toporama com link");
+    ToporamaMode = 1;
+    ToporamaIndex = 0;
+    ScriptedUi().Clear();
+    // Sheets 031g05 (76° to 75.5° W) and 031f08 (76.5° to 76° W).
+    frmPic* pic = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    MergeMapSheets(0, 1, pic);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    EXPECT_EQ(srv.Requests(), 2);
+    EXPECT_TRUE(IsFile(ToporamaFolder + "images/b50k/03/031g05.jpg"));
+    EXPECT_TRUE(Near(pic->Picture1->screenImage(false).pixel(90, 40), kGreen));
+    const std::string counted = "1 de 2 folhas não incluídas: 1 não é imagem";
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counted);
+    EXPECT_NE(LangToUtf8(StatusText()).find(counted), std::string::npos) << LangToUtf8(StatusText());
+}

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QBuffer>
 #include <QPainter>
+#include <QProcess>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +33,8 @@
 #include "pictools/webtilemerge.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "pictures/tileimage.h"
 #include "scriptedkeep.h"
 #include "testsupport.h"
 
@@ -226,8 +231,8 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
         return root + std::to_string(kZoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".png";
     };
     for (const TileAt& t : tiles) WriteTile(tilePath(srv.dir, t), kZoom, t.x, t.y, TileColour(t.x, t.y));
-    // The first tile is a PNG signature and little else: it passes the engine, not the cache test.
-    ASSERT_TRUE(WriteFileBytes(tilePath(srv.dir, tiles[0]), std::string("\x89PNG\r\n\x1a\n", 8) + "tiny"));
+    // The first tile is cut to 300 bytes: it passes the engine's first-bytes check, never the cache.
+    ASSERT_TRUE(WriteFileBytes(tilePath(srv.dir, tiles[0]), ReadFileBytes(tilePath(srv.dir, tiles[0])).substr(0, 300)));
     // The second answers an HTML page: the engine refuses it.
     ASSERT_TRUE(WriteFileBytes(tilePath(srv.dir, tiles[1]), "<html><body>no tile here</body></html>"));
     if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
@@ -247,7 +252,7 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
         EXPECT_FALSE(FileExists(tilePath(cache, t)));
     }
 
-    // Policy 1: stored only when over 50 bytes and a PNG; the refused and the tiny tile are left out.
+    // Policy 1: stored only when it decodes whole; the refused and the cut tile are left out.
     cache = NewFolder("cache um");
     OpenStreetMapFolder = cache;
     OpenStreetMapMode = 1;
@@ -280,9 +285,15 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
     // A refused connection ends the merge without the keep question.
     OpenStreetMapMode = 0;
     OpenStreetMapHost = "http://127.0.0.1:1";
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
     EXPECT_EQ(sample.keep.questions.size(), 3u);
     EXPECT_EQ(BusyState, 0);
+    // Named with its host in a message and in the status line, which keeps it.
+    const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), refused);
+    EXPECT_EQ(LangToUtf8(StatusText()), refused);
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 }
 
@@ -476,4 +487,282 @@ TEST(WebTileMerge, ALowZoomOverADetailedMapPictureKeepsEachPixelsPlaceInTheTile)
     EXPECT_NEAR(qRed(shown), sx, 1.5) << std::hex << shown;
     EXPECT_NEAR(qGreen(shown), sy, 1.5) << std::hex << shown;
     EXPECT_EQ(qBlue(shown), 100);
+}
+
+namespace {
+
+// A keep chooser that also notes how many messages had been shown when the question came.
+struct KeepAfterMessages final : KeepChooser {
+    std::vector<std::string> questions;
+    std::vector<int> messagesBefore;
+    std::vector<std::string> messageTexts;
+    KeepAfterMessages() {
+        SetKeepChooser(this);
+        KeepSilently = false;
+    }
+    ~KeepAfterMessages() override { SetKeepChooser(nullptr); }
+    void Choose(const std::string& question) override {
+        questions.push_back(question);
+        messagesBefore.push_back(ScriptedUi().MessageCount());
+        messageTexts.push_back(ScriptedUi().MessageCount() ? ScriptedUi().LastMessageUtf8() : "");
+        KeepMode = 0;
+    }
+};
+
+// The sample picture with the keep chooser above.
+struct CountingPicture {
+    PictureEnv env;
+    KeepAfterMessages keep;
+    frmPic* pic = nullptr;
+    CountingPicture() {
+        const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+        SetProgramFolder(bin);
+        pic = OpenPicture(bin + "samples/sample.bmp", 2, false);
+        if (pic) pic->Pictype = pictype::Map;
+        CurrentPicture = pic;
+        ScriptedUi().Clear();
+    }
+    ~CountingPicture() { SetProgramFolder(""); }
+};
+
+std::string Status() { return LangToUtf8(StatusText()); }
+
+// A 256 x 256 JPEG of one colour.
+std::string JpegTile(QRgb colour) {
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// A PNG of w x h pixels of one colour.
+std::string PngOf(int w, int h, QRgb colour) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+// A PNG that announces w x h pixels in its header and ends as a whole PNG does, with little in
+// between: decoding it would allocate the whole announced picture.
+std::string AnnouncingPng(uint32_t w, uint32_t h) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {w, h})
+        for (int shift : {24, 16, 8, 0}) png += char((v >> shift) & 0xFF);
+    png += std::string("\x08\x02\0\0\0\0\0\0\0", 9);  // bit depth, colour type, ..., a CRC
+    png += std::string(41000, '\0');
+    png += std::string("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png;
+}
+
+}  // namespace
+
+// A cut PNG (300 bytes, OpenStreetMap) and a cut JPEG (1200 bytes, NationalMap) are never cached;
+// once the server has them whole, a second merge fetches just those and draws them. A cut tile
+// put into the cache is fetched again under policy 1, and under policy 2 it stays and is counted.
+TEST(WebTileMerge, CutTilesAreNeitherCachedNorKeptAndHealOnTheNextMerge) {
+    CountingPicture sample;
+    ASSERT_NE(sample.pic, nullptr);
+    OsmScope scope;
+    const std::string nmHost = NationalMapHost, nmFolder = NationalMapFolder;
+    const int16_t nmMode = NationalMapMode;
+    TileServer srv;
+    frmPic* pic = sample.pic;
+    const std::vector<TileAt> tiles = TilesOver(*pic, kZoom);
+    ASSERT_GE(tiles.size(), 4u);
+    auto osmPath = [&](const std::string& root, const TileAt& t) {
+        return root + std::to_string(kZoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".png";
+    };
+    auto nmServed = [&](const TileAt& t) {
+        return srv.dir + "arcgis/rest/services/USGSTopo/MapServer/tile/" + std::to_string(kZoom) + "/" +
+               std::to_string(t.y) + "/" + std::to_string(t.x);
+    };
+    auto nmCached = [&](const std::string& root, const TileAt& t) {
+        return root + "r/" + std::to_string(kZoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".jpg";
+    };
+    for (const TileAt& t : tiles) {
+        WriteTile(osmPath(srv.dir, t), kZoom, t.x, t.y, TileColour(t.x, t.y));
+        QDir().mkpath(PathToQ(nmServed(t).substr(0, nmServed(t).rfind('/'))));
+        ASSERT_TRUE(WriteFileBytes(nmServed(t), JpegTile(TileColour(t.x, t.y))));
+    }
+    const std::string wholePng = ReadFileBytes(osmPath(srv.dir, tiles[1]));
+    const std::string wholeJpeg = ReadFileBytes(nmServed(tiles[2]));
+    ASSERT_GT(wholePng.size(), 300u);
+    ASSERT_GT(wholeJpeg.size(), 1200u);
+    ASSERT_TRUE(WriteFileBytes(osmPath(srv.dir, tiles[1]), wholePng.substr(0, 300)));
+    ASSERT_TRUE(WriteFileBytes(nmServed(tiles[2]), wholeJpeg.substr(0, 1200)));
+    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+    OpenStreetMapHost = NationalMapHost = srv.Base();
+    const std::string osmCache = NewFolder("cache cortado osm"), nmCache = NewFolder("cache cortado nm");
+    OpenStreetMapFolder = osmCache;
+    NationalMapFolder = nmCache;
+    OpenStreetMapMode = NationalMapMode = 1;
+    const std::string counted = "1 de " + std::to_string(tiles.size()) + " ladrilhos não incluídos: 1 cortado";
+
+    struct Source {
+        int16_t code;
+        size_t cut;
+        std::function<std::string(const TileAt&)> cached;
+        std::function<void()> heal;
+    };
+    const std::vector<Source> sources = {
+        {6, 1, [&](const TileAt& t) { return osmPath(osmCache, t); },
+         [&] { ASSERT_TRUE(WriteFileBytes(osmPath(srv.dir, tiles[1]), wholePng)); }},
+        {15, 2, [&](const TileAt& t) { return nmCached(nmCache, t); },
+         [&] { ASSERT_TRUE(WriteFileBytes(nmServed(tiles[2]), wholeJpeg)); }},
+    };
+    for (const Source& src : sources) {
+        SCOPED_TRACE(src.code);
+        const size_t asked = sample.keep.questions.size();
+        int requests = srv.Requests();
+        MergeWebTiles(0, src.code, pic, kZoom);
+        ASSERT_EQ(sample.keep.questions.size(), asked + 1);
+        EXPECT_EQ(srv.Requests() - requests, int(tiles.size()));
+        EXPECT_NE(Status().find(counted), std::string::npos) << Status();
+        EXPECT_EQ(sample.keep.messageTexts.back(), counted);
+        for (size_t i = 0; i < tiles.size(); ++i) EXPECT_EQ(IsFile(src.cached(tiles[i])), i != src.cut) << i;
+
+        // Healed on the server: the next merge asks for that tile alone and draws it.
+        src.heal();
+        requests = srv.Requests();
+        ScriptedUi().Clear();
+        MergeWebTiles(0, src.code, pic, kZoom);
+        EXPECT_EQ(srv.Requests() - requests, 1);
+        EXPECT_TRUE(IsFile(src.cached(tiles[src.cut])));
+        EXPECT_TRUE(Near(ShownAt(*pic, tiles[src.cut].lon, tiles[src.cut].lat),
+                         TileColour(tiles[src.cut].x, tiles[src.cut].y)));
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << "nothing left out";
+    }
+
+    // A cut tile in the cache: fetched again with policy 1, kept and counted with policy 2.
+    const std::string cachedCut = osmPath(osmCache, tiles[0]);
+    ASSERT_TRUE(WriteFileBytes(cachedCut, ReadFileBytes(cachedCut).substr(0, 300)));
+    int requests = srv.Requests();
+    MergeWebTiles(0, 6, pic, kZoom);
+    EXPECT_EQ(srv.Requests() - requests, 1);
+    EXPECT_EQ(ReadFileBytes(cachedCut), ReadFileBytes(osmPath(srv.dir, tiles[0])));
+    ASSERT_TRUE(WriteFileBytes(cachedCut, ReadFileBytes(cachedCut).substr(0, 300)));
+    OpenStreetMapMode = 2;
+    requests = srv.Requests();
+    MergeWebTiles(0, 6, pic, kZoom);
+    EXPECT_EQ(srv.Requests(), requests);
+    EXPECT_EQ(ReadFileBytes(cachedCut).size(), 300u);
+    EXPECT_NE(Status().find(counted), std::string::npos) << Status();
+    NationalMapHost = nmHost, NationalMapFolder = nmFolder, NationalMapMode = nmMode;
+}
+
+// Tiles announcing another size than 256 x 256, served or cached, are refused before any decode
+// and counted; the count and its causes come in one message before the keep question.
+TEST(WebTileMerge, TilesOfAnotherSizeAreRefusedUndecodedAndEveryCauseIsCounted) {
+    CountingPicture sample;
+    ASSERT_NE(sample.pic, nullptr);
+    OsmScope scope;
+    TileServer srv;
+    frmPic* pic = sample.pic;
+    const int zoom = kZoom + 1;
+    const std::vector<TileAt> tiles = TilesOver(*pic, zoom);
+    ASSERT_GE(tiles.size(), 6u);
+    auto path = [&](const std::string& root, const TileAt& t) {
+        return root + std::to_string(zoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".png";
+    };
+    for (const TileAt& t : tiles) WriteTile(path(srv.dir, t), zoom, t.x, t.y, TileColour(t.x, t.y));
+    ASSERT_TRUE(WriteFileBytes(path(srv.dir, tiles[0]), AnnouncingPng(12000, 12000)));
+    ASSERT_TRUE(WriteFileBytes(path(srv.dir, tiles[1]), PngOf(257, 256, qRgb(1, 2, 3))));
+    ASSERT_TRUE(QFile::remove(PathToQ(path(srv.dir, tiles[2]))));  // 404
+    ASSERT_TRUE(WriteFileBytes(path(srv.dir, tiles[3]), "<html><body>no tile</body></html>"));
+    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+    OpenStreetMapHost = srv.Base();
+    const std::string cache = NewFolder("cache tamanho");
+    OpenStreetMapFolder = cache;
+    OpenStreetMapMode = 1;
+
+    const int64_t decodes = TileDecodeCount();
+    MergeWebTiles(0, 6, pic, zoom);
+    const size_t sound = tiles.size() - 4;
+    EXPECT_EQ(TileDecodeCount() - decodes, int64_t(sound)) << "only the sound tiles were decoded";
+    const std::string counted = "4 de " + std::to_string(tiles.size()) +
+                                " ladrilhos não incluídos: 1 não encontrado, 1 não é imagem, 2 tamanho errado";
+    ASSERT_EQ(sample.keep.questions.size(), 1u);
+    EXPECT_EQ(sample.keep.messagesBefore[0], 1) << "one message, before the keep question";
+    EXPECT_EQ(sample.keep.messageTexts[0], counted);
+    EXPECT_NE(Status().find(counted), std::string::npos) << Status();
+    for (size_t i = 0; i < 4; ++i) EXPECT_FALSE(FileExists(path(cache, tiles[i]))) << i;
+
+    // The same two put into the cache (policy 2): refused undecoded, counted, left in place.
+    ASSERT_TRUE(WriteFileBytes(path(cache, tiles[0]), AnnouncingPng(12000, 12000)));
+    ASSERT_TRUE(WriteFileBytes(path(cache, tiles[1]), PngOf(257, 256, qRgb(1, 2, 3))));
+    OpenStreetMapMode = 2;
+    const int64_t again = TileDecodeCount();
+    MergeWebTiles(0, 6, pic, zoom);
+    EXPECT_EQ(TileDecodeCount() - again, int64_t(sound));
+    EXPECT_NE(Status().find("2 tamanho errado"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("2 fora do cache"), std::string::npos) << Status();
+    EXPECT_TRUE(IsFile(path(cache, tiles[0])));
+}
+
+// The tile reader: a 16-bit and an interlaced (Adam7, written by python's zlib) 256 x 256 PNG
+// are sound; empty, cut, wrong-size, too large files and a folder are refused with their causes.
+TEST(WebTileMerge, TheTileReaderOnPngsOfEveryKind) {
+    PictureEnv env;
+    const std::string dir = NewFolder("ladrilhos");
+    QImage deep(256, 256, QImage::Format_RGBX64);
+    deep.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(deep.save(PathToQ(dir + "deep.png"), "PNG"));
+    ASSERT_EQ(ReadFileBytes(dir + "deep.png")[24], 16) << "a 16-bit PNG";
+    const QString py = PythonWith("zlib");
+    const char* script = R"(import sys, zlib, struct, binascii
+w = h = 256
+def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', binascii.crc32(t + d) & 0xffffffff)
+raw = b''
+for x0, y0, dx, dy in ((0,0,8,8),(4,0,8,8),(0,4,4,8),(2,0,4,4),(0,2,2,4),(1,0,2,2),(0,1,1,2)):
+    pw, ph = (w - x0 + dx - 1) // dx, (h - y0 + dy - 1) // dy
+    for r in range(ph): raw += b'\0' + bytes((10, 200, 30)) * pw
+png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 1))
+png += chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b'')
+open(sys.argv[1], 'wb').write(png))";
+    const std::string laced = dir + "entrelaçado.png";
+    if (!py.isEmpty()) {
+        QProcess p;
+        p.start(py, {"-c", script, PathToQ(laced)});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_EQ(p.exitCode(), 0);
+    }
+    const std::string whole = PngOf(256, 256, qRgb(10, 200, 30));
+    ASSERT_TRUE(WriteFileBytes(dir + "vazio.png", ""));
+    ASSERT_TRUE(WriteFileBytes(dir + "cortado.png", whole.substr(0, whole.size() - 20)));
+    ASSERT_TRUE(WriteFileBytes(dir + "largo.png", PngOf(256, 257, 0)));
+    ASSERT_TRUE(WriteFileBytes(dir + "grande.png", std::string(kMaxTileFileBytes + 1, 'x')));
+    ASSERT_TRUE(WriteFileBytes(dir + "pagina.png", "<html></html>"));
+    ASSERT_TRUE(WriteFileBytes(dir + "cortado.jpg", JpegTile(0).substr(0, 1100)));
+    ASSERT_TRUE(WriteFileBytes(dir + "inteiro.jpg", JpegTile(qRgb(10, 200, 30))));
+    QDir().mkpath(PathToQ(dir + "pasta.png"));
+    struct Case {
+        std::string file;
+        TileFault fault;
+    };
+    std::vector<Case> cases = {{"deep.png", TileFault::None},      {"vazio.png", TileFault::NotImage},
+                               {"cortado.png", TileFault::Cut},     {"largo.png", TileFault::WrongSize},
+                               {"grande.png", TileFault::TooLarge}, {"pagina.png", TileFault::NotImage},
+                               {"cortado.jpg", TileFault::Cut},     {"inteiro.jpg", TileFault::None},
+                               {"pasta.png", TileFault::NotImage},  {"ausente.png", TileFault::NotFound}};
+    if (!py.isEmpty()) cases.push_back({"entrelaçado.png", TileFault::None});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PixelBuffer tile;
+        EXPECT_EQ(LoadTilePixels(dir + c.file, 256, tile), c.fault);
+        if (c.fault == TileFault::None) {
+            ASSERT_EQ(tile.Width(), 256);
+            ASSERT_EQ(tile.Height(), 256);
+            const uint32_t px = tile(128, 128);
+            EXPECT_TRUE(Near(px, qRgb(10, 200, 30) & 0xFFFFFF, 6)) << std::hex << px;
+        } else {
+            EXPECT_TRUE(tile.Empty());
+        }
+    }
 }

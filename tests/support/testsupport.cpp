@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -23,6 +25,21 @@
 #include "core/paths.h"
 
 namespace vantrel::test {
+
+QRect SmallMainAtScreenTop(QWidget& main) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    main.setGeometry(QRect(area.topLeft(), QSize(796, 433)));
+    main.show();
+    return area;
+}
+
+std::string PlacedOutside(const QWidget& dialog, const QRect& area) {
+    const QRect placed(dialog.pos(), dialog.frameGeometry().size());
+    const bool larger = placed.width() > area.width() || placed.height() > area.height();
+    if (larger ? area.contains(placed.topLeft()) : area.contains(placed)) return {};
+    return std::to_string(placed.x()) + "," + std::to_string(placed.y()) + " " + std::to_string(placed.width()) +
+           "x" + std::to_string(placed.height());
+}
 
 QImage GrabAndSave(QWidget& w, const std::string& name) {
     const QImage shot = w.grab().toImage();

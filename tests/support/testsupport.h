@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 
 #include <QImage>
+#include <QRect>
 
 #include <csignal>
 #include <functional>
@@ -54,6 +55,12 @@ bool CopySamples(const std::string& programFolder, const std::string& folder);
 // Grabs what w shows and saves it as ArtifactDir()/name; the grabbed image, or a null image when
 // it could not be saved.
 QImage GrabAndSave(QWidget& w, const std::string& name);
+// Sets main to 796 x 433 pixels at the top-left corner of the primary screen's available area
+// and shows it; gives that area.
+QRect SmallMainAtScreenTop(QWidget& main);
+// "" when the dialog (its frame) lies inside area, else where it lies; a dialog larger than the
+// area counts as inside when its top-left corner is.
+std::string PlacedOutside(const QWidget& dialog, const QRect& area);
 // Saves image as ArtifactDir()/name; true on success.
 bool SaveArtifact(const QImage& image, const std::string& name);
 // Writes bytes to a file (creating folders); true on success.
