@@ -157,16 +157,25 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 if (global) NotePathArrayUse(4 + static_cast<size_t>(n));
                 ctx.PathProfile[2] = st.distanceKm / n * 1000;
                 const float stepX = (xB - xA) / n, stepY = (yB - yA) / n;
+                double* h = ctx.PathProfile.data() + 3;
+                uint8_t* c = ctx.PathLandCover.data() + 3;
+                GridElevationLine(xA, yA, stepX, stepY, n, h, c);
+                // Clutter heights by class (classes past 15 count as 15), read once: the first
+                // read loads the tables.
+                float clutter[16];
+                clutter[0] = GetClutterHeight(0);
+                const bool cover = LandcoverOn;
+                if (cover)
+                    for (int k = 1; k < 16; ++k) clutter[k] = GetClutterHeight(k);
+                float lo = st.elevMin, hi = st.elevMax;
                 for (int i = 0; i <= n; ++i) {
-                    float h;
-                    uint8_t c;
-                    GridElevation(xA + i * stepX, yA + i * stepY, h, c);
-                    ctx.PathProfile[3 + i] = h;
-                    ctx.PathLandCover[3 + i] = c;
-                    if (h < st.elevMin) st.elevMin = h;
-                    const float hc = h + GetClutterHeight(c);
-                    if (hc > st.elevMax) st.elevMax = hc;
+                    const float e = static_cast<float>(h[i]);
+                    if (e < lo) lo = e;
+                    const float hc = e + clutter[cover ? std::min<int>(c[i], 15) : 0];
+                    if (hc > hi) hi = hc;
                 }
+                st.elevMin = lo;
+                st.elevMax = hi;
             }
         }
     }

@@ -131,6 +131,50 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
     return true;
 }
 
+float RoundElevationTenth(float e) {
+    // e * 10 is exact in a double (24 + 4 bits). For |k| below 10^7 the product k * 0.1 lies within
+    // two double units of k / 10, and no float rounding boundary lies that close to k / 10 (k / 10
+    // is a boundary only when it is a multiple of 1/2 with 25 significant bits): the same float as
+    // the division.
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double s = static_cast<double>(e) * 10;
+    const double a = std::fabs(s);
+    if (!(a < 1e7)) return static_cast<float>(Round(static_cast<double>(e), 1));
+    const double k = std::copysign((a + kTwo52) - kTwo52, s);
+    return static_cast<float>(k * 0.1);
+}
+
+void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass) {
+    const int ubx = ElevGrid.UBoundX(), uby = ElevGrid.UBoundY();
+    const float fubx = static_cast<float>(ubx), fuby = static_cast<float>(uby);
+    const int width = ElevGrid.Width();
+    const int16_t* cells = ElevGrid.Data();
+    const bool cover = LandcoverOn && LandGrid.UBoundY() == uby;
+    const int coverUbx = LandGrid.UBoundX(), coverWidth = LandGrid.Width();
+    const uint8_t* classes = LandGrid.Data();
+    for (int i = 0; i <= n; ++i) {
+        const float x = x0 + static_cast<float>(i) * stepX;
+        const float y = y0 + static_cast<float>(i) * stepY;
+        landClass[i] = 0;
+        // Off the grid (and not finite) as GridElevation: below 0, past the last row or column.
+        if (!(x >= 0 && y >= 0 && x <= fubx && y <= fuby)) {
+            elev[i] = MapNoData;
+            continue;
+        }
+        // x >= 0 here: truncation is the floor (the sign kept for a negative zero).
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+        const float fix = std::copysign(static_cast<float>(ix), x), fiy = std::copysign(static_cast<float>(iy), y);
+        const float fx = x - fix, fy = y - fiy;
+        if (cover && ix <= coverUbx) landClass[i] = classes[static_cast<size_t>(iy) * coverWidth + ix];
+        const int ix1 = ix < ubx ? ix + 1 : ubx;
+        const int iy1 = iy < uby ? iy + 1 : uby;
+        const int16_t* row = cells + static_cast<size_t>(iy) * width;
+        const int16_t* row1 = cells + static_cast<size_t>(iy1) * width;
+        const float e = (1 - fy) * ((1 - fx) * row[ix] + fx * row[ix1]) + fy * ((1 - fx) * row1[ix] + fx * row1[ix1]);
+        elev[i] = RoundElevationTenth(e);
+    }
+}
+
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass) {
     if (MapCorners.lon1 < -180 && lon > 0) lon -= 360;
     if (MapCorners.lon3 > 180 && lon < 0) lon += 360;
