@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "../coverage/benchmap.h"
+#include "../coresfree.h"
+#include "modelcalls.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -185,9 +187,12 @@ int main(int argc, char** argv) {
     std::printf("cores %d, %d x %d px, cell %d, %d positions\n", cores, kWidth, kHeight, kCell, positions);
     const std::string path = PositionFile(w, positions);
 
+    bench::CoreWatch watch;
     const Result one = RunOnce(w, 1, path);
     const Result two = RunOnce(w, 2, path);
     const Result all = RunOnce(w, 0, path);
+    const std::string load = watch.Describe();
+    const char* speedVerdict = watch.Verdict(one.seconds / all.seconds >= 0.7 * cores);
     const bool same = one.digest == two.digest && one.digest == all.digest;
     std::printf("%-10s %10s %10s %10s %8s %10s  %s\n", "threads", "pairs", "s", "us/pair", "speedup", "allocs/pair",
                 "digest");
@@ -196,6 +201,29 @@ int main(int argc, char** argv) {
                     1e6 * r.seconds / std::max<int64_t>(1, r.pairs), one.seconds / r.seconds,
                     static_cast<double>(r.allocations) / std::max<int64_t>(1, r.pairs), r.digest.c_str());
     std::printf("counts and pictures identical for 1, 2 and all threads: %s\n", same ? "yes" : "NO");
+    std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n", one.seconds / all.seconds,
+                0.7 * cores, speedVerdict, load.c_str());
+
+    // The cost per pair in model calls of the same profiles: one position on one thread (best of
+    // three) against the model call timed alone on the profiles that run handed it.
+    {
+        bench::CoreWatch costWatch;
+        const std::string single = PositionFile(w, 1);
+        Result best = RunOnce(w, 1, single);
+        for (int k = 1; k < 3; ++k) {
+            const Result r = RunOnce(w, 1, single);
+            if (r.seconds < best.seconds) best = r;
+        }
+        bench::ModelCalls::Begin(LRnewEntry());
+        RunOnce(w, 1, single);
+        bench::ModelCalls::End();
+        const double call = bench::ModelCalls::SecondsPerCall();
+        const double cost = best.pairs > 0 && call > 0 ? best.seconds / static_cast<double>(best.pairs) / call : 0;
+        std::printf("cost per pair: %.2f model calls of the same profile (%.2f us a pair, %.2f us a model call alone, "
+                    "%zu calls); goal <= 1.5: %s (%s)\n",
+                    cost, 1e6 * best.seconds / static_cast<double>(std::max<int64_t>(1, best.pairs)), 1e6 * call,
+                    bench::ModelCalls::Count(), costWatch.Verdict(cost <= 1.5, 1), costWatch.Describe().c_str());
+    }
 
     // One thread against the plain loop, best of two each, interleaved.
     double best1 = one.seconds, bestRef = 1e30;
