@@ -39,12 +39,13 @@ public:
         const double others = (busy - busy0_) - (OwnSeconds() - own0_);
         return others > 0 ? others / wall : 0;
     }
-    // Free for a timing on `used` of the cores (0: all of them): others kept no more than the rest
-    // busy, within a tenth of a core.
+    // Free for a timing on `used` of the cores (0: all of them): others used under a tenth of a
+    // core of ours, or with fewer in use, left at least half a core idle beside the timing's.
     bool Free(int used = 0) const {
         const double o = OthersCores();
-        const int rest = used <= 0 ? 0 : std::max(0, Cores() - used);
-        return o >= 0 && o < rest + 0.1;
+        if (o < 0) return false;
+        if (used <= 0 || used >= Cores()) return o < 0.1;
+        return o <= Cores() - used - 0.5;
     }
     // "8 cores, free" or "8 cores, others busy on 5.3 of them".
     std::string Describe() const {

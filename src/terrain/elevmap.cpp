@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/busy.h"
 #include "core/oldsem.h"
 
@@ -131,7 +135,10 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
     return true;
 }
 
-float RoundElevationTenth(float e) {
+namespace {
+
+// RoundElevationTenth below, inlined in the line's loop.
+inline float RoundTenth(float e) {
     // e * 10 is exact in a double (24 + 4 bits). For |k| below 10^7 the product k * 0.1 lies within
     // two double units of k / 10, and no float rounding boundary lies that close to k / 10 (k / 10
     // is a boundary only when it is a multiple of 1/2 with 25 significant bits): the same float as
@@ -144,35 +151,112 @@ float RoundElevationTenth(float e) {
     return static_cast<float>(k * 0.1);
 }
 
+struct LineGrid {
+    int ubx, uby, width;
+    float fubx, fuby;
+    const int16_t* cells;
+    bool cover;
+    int coverUbx, coverWidth;
+    const uint8_t* classes;
+};
+
+// One sample of the line: GridElevation's arithmetic, step for step.
+inline void LineSample(const LineGrid& g, float x, float y, double& elev, uint8_t& landClass) {
+    landClass = 0;
+    // Off the grid (and not finite) as GridElevation: below 0, past the last row or column.
+    if (!(x >= 0 && y >= 0 && x <= g.fubx && y <= g.fuby)) {
+        elev = MapNoData;
+        return;
+    }
+    // x >= 0 here: truncation is the floor (the sign kept for a negative zero).
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const float fix = std::copysign(static_cast<float>(ix), x), fiy = std::copysign(static_cast<float>(iy), y);
+    const float fx = x - fix, fy = y - fiy;
+    if (g.cover && ix <= g.coverUbx) landClass = g.classes[static_cast<size_t>(iy) * g.coverWidth + ix];
+    const int ix1 = ix < g.ubx ? ix + 1 : g.ubx;
+    const int iy1 = iy < g.uby ? iy + 1 : g.uby;
+    const int16_t* row = g.cells + static_cast<size_t>(iy) * g.width;
+    const int16_t* row1 = g.cells + static_cast<size_t>(iy1) * g.width;
+    const float e = (1 - fy) * ((1 - fx) * row[ix] + fx * row[ix1]) + fy * ((1 - fx) * row1[ix] + fx * row1[ix1]);
+    elev = RoundTenth(e);
+}
+
+}  // namespace
+
+float RoundElevationTenth(float e) { return RoundTenth(e); }
+
 void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass) {
-    const int ubx = ElevGrid.UBoundX(), uby = ElevGrid.UBoundY();
-    const float fubx = static_cast<float>(ubx), fuby = static_cast<float>(uby);
-    const int width = ElevGrid.Width();
-    const int16_t* cells = ElevGrid.Data();
-    const bool cover = LandcoverOn && LandGrid.UBoundY() == uby;
-    const int coverUbx = LandGrid.UBoundX(), coverWidth = LandGrid.Width();
-    const uint8_t* classes = LandGrid.Data();
-    for (int i = 0; i <= n; ++i) {
-        const float x = x0 + static_cast<float>(i) * stepX;
-        const float y = y0 + static_cast<float>(i) * stepY;
-        landClass[i] = 0;
-        // Off the grid (and not finite) as GridElevation: below 0, past the last row or column.
-        if (!(x >= 0 && y >= 0 && x <= fubx && y <= fuby)) {
-            elev[i] = MapNoData;
+    LineGrid g;
+    g.ubx = ElevGrid.UBoundX();
+    g.uby = ElevGrid.UBoundY();
+    g.width = ElevGrid.Width();
+    g.fubx = static_cast<float>(g.ubx);
+    g.fuby = static_cast<float>(g.uby);
+    g.cells = ElevGrid.Data();
+    g.cover = LandcoverOn && LandGrid.UBoundY() == g.uby;
+    g.coverUbx = LandGrid.UBoundX();
+    g.coverWidth = LandGrid.Width();
+    g.classes = LandGrid.Data();
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: the same IEEE operations lane by lane (positions, weights,
+    // interpolation and rounding), the grid read cell by cell. Groups with a sample off the grid
+    // or an altitude past the product rounding's range take the one-sample path.
+    const __m128 vx0 = _mm_set1_ps(x0), vy0 = _mm_set1_ps(y0), vsx = _mm_set1_ps(stepX), vsy = _mm_set1_ps(stepY);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), vubx = _mm_set1_ps(g.fubx), vuby = _mm_set1_ps(g.fuby);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128d sign2 = _mm_set1_pd(-0.0), ten = _mm_set1_pd(10), tenth = _mm_set1_pd(0.1),
+                  two52 = _mm_set1_pd(4503599627370496.0), limit = _mm_set1_pd(1e7);
+    alignas(16) int32_t ixs[4], iys[4];
+    alignas(16) float a[4], b[4], c[4], d[4];
+    for (; i + 3 <= n; i += 4) {
+        const __m128 vi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 x = _mm_add_ps(vx0, _mm_mul_ps(vi, vsx));
+        const __m128 y = _mm_add_ps(vy0, _mm_mul_ps(vi, vsy));
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmpge_ps(y, zero)),
+                                         _mm_and_ps(_mm_cmple_ps(x, vubx), _mm_cmple_ps(y, vuby)));
+        if (_mm_movemask_ps(inside) != 15) {
+            for (int k = 0; k < 4; ++k)
+                LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY,
+                           elev[i + k], landClass[i + k]);
             continue;
         }
-        // x >= 0 here: truncation is the floor (the sign kept for a negative zero).
-        const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-        const float fix = std::copysign(static_cast<float>(ix), x), fiy = std::copysign(static_cast<float>(iy), y);
-        const float fx = x - fix, fy = y - fiy;
-        if (cover && ix <= coverUbx) landClass[i] = classes[static_cast<size_t>(iy) * coverWidth + ix];
-        const int ix1 = ix < ubx ? ix + 1 : ubx;
-        const int iy1 = iy < uby ? iy + 1 : uby;
-        const int16_t* row = cells + static_cast<size_t>(iy) * width;
-        const int16_t* row1 = cells + static_cast<size_t>(iy1) * width;
-        const float e = (1 - fy) * ((1 - fx) * row[ix] + fx * row[ix1]) + fy * ((1 - fx) * row1[ix] + fx * row1[ix1]);
-        elev[i] = RoundElevationTenth(e);
+        const __m128i ix = _mm_cvttps_epi32(x), iy = _mm_cvttps_epi32(y);
+        const __m128 fx = _mm_sub_ps(x, _mm_or_ps(_mm_cvtepi32_ps(ix), _mm_and_ps(x, sign)));
+        const __m128 fy = _mm_sub_ps(y, _mm_or_ps(_mm_cvtepi32_ps(iy), _mm_and_ps(y, sign)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ixs), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(iys), iy);
+        for (int k = 0; k < 4; ++k) {
+            const int cx = ixs[k], cy = iys[k];
+            const int cx1 = cx < g.ubx ? cx + 1 : g.ubx;
+            const int cy1 = cy < g.uby ? cy + 1 : g.uby;
+            const int16_t* row = g.cells + static_cast<size_t>(cy) * g.width;
+            const int16_t* row1 = g.cells + static_cast<size_t>(cy1) * g.width;
+            a[k] = row[cx], b[k] = row[cx1], c[k] = row1[cx], d[k] = row1[cx1];
+            landClass[i + k] =
+                g.cover && cx <= g.coverUbx ? g.classes[static_cast<size_t>(cy) * g.coverWidth + cx] : 0;
+        }
+        const __m128 ofx = _mm_sub_ps(one, fx), ofy = _mm_sub_ps(one, fy);
+        const __m128 south = _mm_add_ps(_mm_mul_ps(ofx, _mm_load_ps(a)), _mm_mul_ps(fx, _mm_load_ps(b)));
+        const __m128 north = _mm_add_ps(_mm_mul_ps(ofx, _mm_load_ps(c)), _mm_mul_ps(fx, _mm_load_ps(d)));
+        const __m128 e = _mm_add_ps(_mm_mul_ps(ofy, south), _mm_mul_ps(fy, north));
+        const __m128d sLo = _mm_mul_pd(_mm_cvtps_pd(e), ten), sHi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), ten);
+        const __m128d aLo = _mm_andnot_pd(sign2, sLo), aHi = _mm_andnot_pd(sign2, sHi);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(aLo, limit), _mm_cmplt_pd(aHi, limit))) != 3) {
+            alignas(16) float es[4];
+            _mm_store_ps(es, e);
+            for (int k = 0; k < 4; ++k) elev[i + k] = RoundTenth(es[k]);
+            continue;
+        }
+        const __m128d kLo = _mm_or_pd(_mm_sub_pd(_mm_add_pd(aLo, two52), two52), _mm_and_pd(sLo, sign2));
+        const __m128d kHi = _mm_or_pd(_mm_sub_pd(_mm_add_pd(aHi, two52), two52), _mm_and_pd(sHi, sign2));
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(kLo, tenth)), _mm_cvtpd_ps(_mm_mul_pd(kHi, tenth)));
+        _mm_storeu_pd(elev + i, _mm_cvtps_pd(r));
+        _mm_storeu_pd(elev + i + 2, _mm_cvtps_pd(_mm_movehl_ps(r, r)));
     }
+#endif
+    for (; i <= n; ++i)
+        LineSample(g, x0 + static_cast<float>(i) * stepX, y0 + static_cast<float>(i) * stepY, elev[i], landClass[i]);
 }
 
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass) {
