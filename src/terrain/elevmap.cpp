@@ -1,5 +1,6 @@
 #include "terrain/elevmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -276,12 +277,19 @@ bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int
 bool FillElevationGrid(int16_t value) {
     const bool own = BeginTask(4);
     TaskTotal = ElevGrid.UBoundX();
-    for (int x = 0; x <= ElevGrid.UBoundX(); ++x) {
-        for (int y = 0; y <= ElevGrid.UBoundY(); ++y) ElevGrid.At(x, y) = value;
-        if (x % 8 == 0) {
+    // Columns in blocks up to each progress step (0, 1..8, 9..16, ...), each block row after row:
+    // the cells of a row lie side by side, a column's a row apart.
+    const int ubx = ElevGrid.UBoundX(), width = ElevGrid.Width();
+    int16_t* cells = ElevGrid.Data();
+    for (int x = 0; x <= ubx;) {
+        const int last = std::min(ubx, x == 0 ? 0 : (x + 7) / 8 * 8);
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y)
+            std::fill(cells + static_cast<size_t>(y) * width + x, cells + static_cast<size_t>(y) * width + last + 1, value);
+        x = last + 1;
+        if (last % 8 == 0) {
             DoEvents();
             JobYield();
-            SetProgress(x);
+            SetProgress(last);
             if (BusyState == 0) break;
         }
     }
