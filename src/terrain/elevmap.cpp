@@ -209,7 +209,6 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
     const __m128d sign2 = _mm_set1_pd(-0.0), ten = _mm_set1_pd(10), tenth = _mm_set1_pd(0.1),
                   two52 = _mm_set1_pd(4503599627370496.0), limit = _mm_set1_pd(1e7);
     alignas(16) int32_t ixs[4], iys[4];
-    alignas(16) float a[4], b[4], c[4], d[4];
     for (; i + 3 <= n; i += 4) {
         const __m128 vi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
         const __m128 x = _mm_add_ps(vx0, _mm_mul_ps(vi, vsx));
@@ -227,6 +226,9 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
         const __m128 fy = _mm_sub_ps(y, _mm_or_ps(_mm_cvtepi32_ps(iy), _mm_and_ps(y, sign)));
         _mm_store_si128(reinterpret_cast<__m128i*>(ixs), ix);
         _mm_store_si128(reinterpret_cast<__m128i*>(iys), iy);
+        // The four cells around each sample (built in registers: a vector load of values just
+        // stored one by one would wait for the stores).
+        int32_t a[4], b[4], c[4], d[4];
         for (int k = 0; k < 4; ++k) {
             const int cx = ixs[k], cy = iys[k];
             const int cx1 = cx < g.ubx ? cx + 1 : g.ubx;
@@ -237,9 +239,13 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
             landClass[i + k] =
                 g.cover && cx <= g.coverUbx ? g.classes[static_cast<size_t>(cy) * g.coverWidth + cx] : 0;
         }
+        const __m128 va = _mm_cvtepi32_ps(_mm_setr_epi32(a[0], a[1], a[2], a[3]));
+        const __m128 vb = _mm_cvtepi32_ps(_mm_setr_epi32(b[0], b[1], b[2], b[3]));
+        const __m128 vc = _mm_cvtepi32_ps(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
+        const __m128 vd = _mm_cvtepi32_ps(_mm_setr_epi32(d[0], d[1], d[2], d[3]));
         const __m128 ofx = _mm_sub_ps(one, fx), ofy = _mm_sub_ps(one, fy);
-        const __m128 south = _mm_add_ps(_mm_mul_ps(ofx, _mm_load_ps(a)), _mm_mul_ps(fx, _mm_load_ps(b)));
-        const __m128 north = _mm_add_ps(_mm_mul_ps(ofx, _mm_load_ps(c)), _mm_mul_ps(fx, _mm_load_ps(d)));
+        const __m128 south = _mm_add_ps(_mm_mul_ps(ofx, va), _mm_mul_ps(fx, vb));
+        const __m128 north = _mm_add_ps(_mm_mul_ps(ofx, vc), _mm_mul_ps(fx, vd));
         const __m128 e = _mm_add_ps(_mm_mul_ps(ofy, south), _mm_mul_ps(fy, north));
         const __m128d sLo = _mm_mul_pd(_mm_cvtps_pd(e), ten), sHi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), ten);
         const __m128d aLo = _mm_andnot_pd(sign2, sLo), aHi = _mm_andnot_pd(sign2, sHi);
