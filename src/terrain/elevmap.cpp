@@ -226,23 +226,35 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
         const __m128 fy = _mm_sub_ps(y, _mm_or_ps(_mm_cvtepi32_ps(iy), _mm_and_ps(y, sign)));
         _mm_store_si128(reinterpret_cast<__m128i*>(ixs), ix);
         _mm_store_si128(reinterpret_cast<__m128i*>(iys), iy);
-        // The four cells around each sample (built in registers: a vector load of values just
-        // stored one by one would wait for the stores).
-        int32_t a[4], b[4], c[4], d[4];
-        for (int k = 0; k < 4; ++k) {
-            const int cx = ixs[k], cy = iys[k];
-            const int cx1 = cx < g.ubx ? cx + 1 : g.ubx;
-            const int cy1 = cy < g.uby ? cy + 1 : g.uby;
-            const int16_t* row = g.cells + static_cast<size_t>(cy) * g.width;
-            const int16_t* row1 = g.cells + static_cast<size_t>(cy1) * g.width;
-            a[k] = row[cx], b[k] = row[cx1], c[k] = row1[cx], d[k] = row1[cx1];
-            landClass[i + k] =
-                g.cover && cx <= g.coverUbx ? g.classes[static_cast<size_t>(cy) * g.coverWidth + cx] : 0;
+        // The four cells around each sample: the two of a row read as one 32-bit word, the words
+        // moved into vector lanes (not through memory) and split into the two altitudes. A sample
+        // on the last row or column (where the next cell is the same one) takes the one-sample path.
+        if (ixs[0] >= g.ubx || ixs[1] >= g.ubx || ixs[2] >= g.ubx || ixs[3] >= g.ubx || iys[0] >= g.uby ||
+            iys[1] >= g.uby || iys[2] >= g.uby || iys[3] >= g.uby) {
+            for (int k = 0; k < 4; ++k)
+                LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY,
+                           elev[i + k], landClass[i + k]);
+            continue;
         }
-        const __m128 va = _mm_cvtepi32_ps(_mm_setr_epi32(a[0], a[1], a[2], a[3]));
-        const __m128 vb = _mm_cvtepi32_ps(_mm_setr_epi32(b[0], b[1], b[2], b[3]));
-        const __m128 vc = _mm_cvtepi32_ps(_mm_setr_epi32(c[0], c[1], c[2], c[3]));
-        const __m128 vd = _mm_cvtepi32_ps(_mm_setr_epi32(d[0], d[1], d[2], d[3]));
+        auto pair = [&](int k, int dy) {
+            int32_t w;
+            std::memcpy(&w, g.cells + static_cast<size_t>(iys[k] + dy) * g.width + ixs[k], sizeof w);
+            return _mm_cvtsi32_si128(w);
+        };
+        auto lanes = [&](int dy) {
+            return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0, dy), pair(1, dy)),
+                                      _mm_unpacklo_epi32(pair(2, dy), pair(3, dy)));
+        };
+        const __m128i southPairs = lanes(0), northPairs = lanes(1);
+        // Little-endian words: the western cell in the low half.
+        const __m128 va = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(southPairs, 16), 16));
+        const __m128 vb = _mm_cvtepi32_ps(_mm_srai_epi32(southPairs, 16));
+        const __m128 vc = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(northPairs, 16), 16));
+        const __m128 vd = _mm_cvtepi32_ps(_mm_srai_epi32(northPairs, 16));
+        for (int k = 0; k < 4; ++k)
+            landClass[i + k] = g.cover && ixs[k] <= g.coverUbx
+                                   ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]]
+                                   : 0;
         const __m128 ofx = _mm_sub_ps(one, fx), ofy = _mm_sub_ps(one, fy);
         const __m128 south = _mm_add_ps(_mm_mul_ps(ofx, va), _mm_mul_ps(fx, vb));
         const __m128 north = _mm_add_ps(_mm_mul_ps(ofx, vc), _mm_mul_ps(fx, vd));
