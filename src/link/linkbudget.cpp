@@ -114,7 +114,7 @@ bool ConvertPlotThresholds(PlotThresholdSet& set, int16_t a, int16_t b, int16_t 
 }
 
 PropagationContext GlobalPropagation() {
-    return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA};
+    return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA, nullptr};
 }
 
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
@@ -123,8 +123,10 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
     if (global) {
         ClearPathArrays();
     } else {
-        ctx.PathProfile.fill(0);
-        ctx.PathLandCover.fill(0);
+        // A worker's buffer: only what the last profile wrote is cleared.
+        const size_t used = ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
+        std::fill_n(ctx.PathProfile.begin(), used, 0.0);
+        std::fill_n(ctx.PathLandCover.begin(), used, uint8_t{0});
     }
     ProfileStats st;
     PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
@@ -180,6 +182,7 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
         }
     }
     ctx.PathProfile[1] = n;
+    if (!global && ctx.profileExtent) *ctx.profileExtent = n > 0 ? 4 + static_cast<size_t>(n) : 3;
     if (stats) *stats = st;
     return static_cast<int16_t>(n);
 }

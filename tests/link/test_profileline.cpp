@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "core/oldsem.h"
@@ -167,4 +168,34 @@ TEST(ProfileLine, LargeGridLongProfiles) {
     for (size_t i = 0; i < ElevGrid.Size(); ++i) ElevGrid.Data()[i] = static_cast<int16_t>(rng() % 3000 - 100);
     RandomPaths(114, 60, "3000 x 2000");
     ExpectSameProfile(MapCorners.lon1, MapCorners.lat3, MapCorners.lon2, MapCorners.lat1, "corner to corner");
+}
+
+TEST(ProfileLine, ReusedBufferEqualsAFreshOne) {
+    SampleMap map;
+    ASSERT_TRUE(map.ok);
+    LandGrid.Resize(ElevGrid.Width(), ElevGrid.Height());
+    for (size_t i = 0; i < LandGrid.Size(); ++i) LandGrid.Data()[i] = static_cast<uint8_t>(i % 15);
+    LandcoverOn = true;
+    PropagationBuffers kept;
+    PropagationContext keptCtx = kept.Context();
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-0.1f, 1.1f);
+    const float lon0 = MapCorners.lon1, lon1 = MapCorners.lon2, lat0 = MapCorners.lat3, lat1 = MapCorners.lat1;
+    for (int k = 0; k < 300; ++k) {
+        // Long and short profiles and ones off the map, one after another in the kept buffer; the
+        // ends written over as the link evaluation does.
+        const float a = u(rng), b = u(rng), c = k % 3 == 0 ? a + 0.01f : u(rng), d = u(rng);
+        const float lonA = lon0 + a * (lon1 - lon0), latA = lat0 + b * (lat1 - lat0);
+        const float lonB = lon0 + c * (lon1 - lon0), latB = lat0 + d * (lat1 - lat0);
+        const int n = BuildPathProfile(keptCtx, lonA, latA, lonB, latB);
+        if (n > 0) kept.PathProfile[3 + n] = 1234.5;
+        auto fresh = std::make_unique<PropagationBuffers>();
+        PropagationContext freshCtx = fresh->Context();
+        ASSERT_EQ(BuildPathProfile(freshCtx, lonA, latA, lonB, latB), n);
+        if (n > 0) fresh->PathProfile[3 + n] = 1234.5;
+        ASSERT_EQ(std::memcmp(kept.PathProfile.data(), fresh->PathProfile.data(), sizeof kept.PathProfile), 0) << k;
+        ASSERT_EQ(std::memcmp(kept.PathLandCover.data(), fresh->PathLandCover.data(), sizeof kept.PathLandCover), 0)
+            << k;
+        ASSERT_EQ(kept.AzimuthAB, fresh->AzimuthAB);
+    }
 }
