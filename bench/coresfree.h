@@ -58,10 +58,9 @@ public:
     }
     // "met" or "NOT met" for a timing on `used` cores (0: all, which needs two or more), or "not
     // measured" when those cores were not free or there were too few.
-    const char* Verdict(bool met, int used = 0) const {
-        if ((used <= 0 && Cores() < 2) || !Free(used)) return "not measured";
-        return met ? "met" : "NOT met";
-    }
+    const char* Verdict(bool met, int used = 0) const { return Measured(used) ? (met ? "met" : "NOT met") : "not measured"; }
+    // Whether a goal on `used` cores can be judged from this span.
+    bool Measured(int used = 0) const { return !(used <= 0 && Cores() < 2) && Free(used); }
 
 private:
     static double OwnSeconds() {

@@ -193,6 +193,7 @@ int main(int argc, char** argv) {
     const Result all = RunOnce(w, 0, path);
     const std::string load = watch.Describe();
     const char* speedVerdict = watch.Verdict(one.seconds / all.seconds >= 0.7 * cores);
+    const bool oneMeasured = watch.Measured(1);
     const bool same = one.digest == two.digest && one.digest == all.digest;
     std::printf("%-10s %10s %10s %10s %8s %10s  %s\n", "threads", "pairs", "s", "us/pair", "speedup", "allocs/pair",
                 "digest");
@@ -204,25 +205,20 @@ int main(int argc, char** argv) {
     std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n", one.seconds / all.seconds,
                 0.7 * cores, speedVerdict, load.c_str());
 
-    // The cost per pair in model calls of the same profiles: one position on one thread (best of
-    // three) against the model call timed alone on the profiles that run handed it.
+    // The cost per pair in model calls of the same profiles: the one-thread run above against the
+    // model call timed alone on every 64th profile that run hands it (a run recorded again).
     {
-        bench::CoreWatch costWatch;
-        const std::string single = PositionFile(w, 1);
-        Result best = RunOnce(w, 1, single);
-        for (int k = 1; k < 3; ++k) {
-            const Result r = RunOnce(w, 1, single);
-            if (r.seconds < best.seconds) best = r;
-        }
-        bench::ModelCalls::Begin(LRnewEntry());
-        RunOnce(w, 1, single);
+        bench::ModelCalls::Begin(LRnewEntry(), 64);
+        const Result recorded = RunOnce(w, 1, path);
         bench::ModelCalls::End();
         const double call = bench::ModelCalls::SecondsPerCall();
-        const double cost = best.pairs > 0 && call > 0 ? best.seconds / static_cast<double>(best.pairs) / call : 0;
+        const double perPair = one.seconds / static_cast<double>(std::max<int64_t>(1, one.pairs));
+        const double cost = call > 0 ? perPair / call : 0;
         std::printf("cost per pair: %.2f model calls of the same profile (%.2f us a pair, %.2f us a model call alone, "
-                    "%zu calls); goal <= 1.5: %s (%s)\n",
-                    cost, 1e6 * best.seconds / static_cast<double>(std::max<int64_t>(1, best.pairs)), 1e6 * call,
-                    bench::ModelCalls::Count(), costWatch.Verdict(cost <= 1.5, 1), costWatch.Describe().c_str());
+                    "%zu calls of %lld); goal <= 1.5: %s (%s)\n",
+                    cost, 1e6 * perPair, 1e6 * call, bench::ModelCalls::Count(),
+                    static_cast<long long>(recorded.pairs),
+                    oneMeasured ? (cost <= 1.5 ? "met" : "NOT met") : "not measured", load.c_str());
     }
 
     // One thread against the plain loop, best of two each, interleaved.

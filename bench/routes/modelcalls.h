@@ -24,10 +24,13 @@ public:
         std::array<double, 16> heights{}, densities{};
         std::array<uint8_t, kPropagationBlockSize> block{};
     };
-    // Puts the recording entry in place of the model; real is the model it calls on.
-    static void Begin(LRnewFunction real) {
+    // Puts the recording entry in place of the model; real is the model it calls on. Every
+    // `every`-th call is recorded (a sample of a run too large to keep whole).
+    static void Begin(LRnewFunction real, int every = 1) {
         State& s = Get();
         s.real = real;
+        s.every = every < 1 ? 1 : every;
+        s.seen = 0;
         s.calls.clear();
         SetLRnewOverride(&Record);
     }
@@ -66,6 +69,8 @@ public:
 private:
     struct State {
         LRnewFunction real = nullptr;
+        int every = 1;
+        long long seen = 0;
         std::mutex lock;
         std::vector<Call> calls;
     };
@@ -76,6 +81,10 @@ private:
     static int32_t Record(double* profile, double* loss, double* heights, double* densities, uint8_t* cover,
                           uint8_t* block) {
         State& s = Get();
+        {
+            std::lock_guard<std::mutex> g(s.lock);
+            if (s.seen++ % s.every != 0) return s.real(profile, loss, heights, densities, cover, block);
+        }
         const double v = profile[1];
         const size_t n = std::isfinite(v) && v >= 0 && v <= kPathArraySize - 4 ? static_cast<size_t>(v) : 0;
         Call c;
