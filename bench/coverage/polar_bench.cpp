@@ -21,6 +21,7 @@
 
 #include "core/parallel.h"
 #include "../busyload.h"
+#include "../coresfree.h"
 #include "benchmap.h"
 #include "core/busy.h"
 #include "core/paths.h"
@@ -115,8 +116,13 @@ int main(int argc, char** argv) {
                 "all s", "paint%", "speedup", "1 thr s", "all s", "paint%", "speedup", "(idle | loaded)");
     double perCell15 = 0, perCell60 = 0;
     for (double R : ranges) {
+        bench::CoreWatch watch;
         const Run one = Once(R, 1);
         const Run all = Once(R, allThreads);
+        // The loaded runs below keep cores busy on purpose: the cores count as free when they were
+        // for the idle pair.
+        const bool free = watch.Free();
+        const std::string idleLoad = watch.Describe();
         Run loadedOne, loadedAll;
         {
             bench::BusyLoad load(busy);
@@ -137,15 +143,16 @@ int main(int argc, char** argv) {
         // threads) loaded, the painting at most 20 % of the all-core run in both.
         if (allThreads == 0)
             std::printf("       goals: speed-up %.2f idle (>= %.2f), %.2f loaded (>= %.2f), painting %.1f%% and %.1f%% "
-                        "(<= 20%%): %s\n",
+                        "(<= 20%%): %s (idle runs: %s)\n",
                         one.seconds / all.seconds, 0.7 * cores, loadedOne.seconds / loadedAll.seconds,
                         0.6 * (static_cast<int>(cores) - busy), 100 * all.paint / all.seconds,
                         100 * loadedAll.paint / loadedAll.seconds,
                         one.seconds / all.seconds >= 0.7 * cores &&
                                 loadedOne.seconds / loadedAll.seconds >= 0.6 * (static_cast<int>(cores) - busy) &&
                                 all.paint <= 0.2 * all.seconds && loadedAll.paint <= 0.2 * loadedAll.seconds
-                            ? "met"
-                            : "NOT met");
+                            ? (cores >= 2 && free ? "met" : "not measured")
+                            : (cores >= 2 && free ? "NOT met" : "not measured"),
+                        idleLoad.c_str());
         if (R == 15) perCell15 = all.seconds / all.cells;
         if (R == 60) perCell60 = all.seconds / all.cells;
         if (R == 60) {

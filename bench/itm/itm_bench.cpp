@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../coresfree.h"
 #include "bench_profile.h"
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_horizon.h"
@@ -138,6 +139,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   np, tInc, tRef, tRef / tInc, inc->second.size(), ref->second.size(), minInc,
                   minRef, minRef / minInc);
     }
+    // The per-point run in single calls of the same length (CPU time, medians), with the goals.
+    for (const int np : {200, 1000, 2000}) {
+      const auto inc = cpu_.find("BM_PerPointIncremental/" + std::to_string(np));
+      const auto one = cpu_.find("BM_EndToEnd/" + std::to_string(np) + "/0");
+      if (inc == cpu_.end() || one == cpu_.end()) continue;
+      const double tOne = Median(one->second);
+      if (!(tOne > 0)) continue;
+      const double calls = Median(inc->second) / tOne;
+      const double goal = np == 200 ? 120 : np == 1000 ? 350 : 0;
+      if (goal > 0)
+        std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals; goal <= %.0f: %s (%s)\n", np,
+                    calls, np, goal, watch_.Verdict(calls <= goal, 1), watch_.Describe().c_str());
+      else
+        std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals (%s)\n", np, calls, np,
+                    watch_.Describe().c_str());
+    }
   }
 
  private:
@@ -147,6 +164,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
   }
   std::map<std::string, std::vector<double>> times_, cpu_;
+  vantrel::bench::CoreWatch watch_;  // from the first run to the table
 };
 
 }  // namespace

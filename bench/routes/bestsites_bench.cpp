@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "../coverage/benchmap.h"
+#include "../coresfree.h"
+#include "modelcalls.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -185,9 +187,13 @@ int main(int argc, char** argv) {
     std::printf("cores %d, %d x %d px, cell %d, %d positions\n", cores, kWidth, kHeight, kCell, positions);
     const std::string path = PositionFile(w, positions);
 
+    bench::CoreWatch watch;
     const Result one = RunOnce(w, 1, path);
     const Result two = RunOnce(w, 2, path);
     const Result all = RunOnce(w, 0, path);
+    const std::string load = watch.Describe();
+    const char* speedVerdict = watch.Verdict(one.seconds / all.seconds >= 0.7 * cores);
+    const bool oneMeasured = watch.Measured(1);
     const bool same = one.digest == two.digest && one.digest == all.digest;
     std::printf("%-10s %10s %10s %10s %8s %10s  %s\n", "threads", "pairs", "s", "us/pair", "speedup", "allocs/pair",
                 "digest");
@@ -196,6 +202,8 @@ int main(int argc, char** argv) {
                     1e6 * r.seconds / std::max<int64_t>(1, r.pairs), one.seconds / r.seconds,
                     static_cast<double>(r.allocations) / std::max<int64_t>(1, r.pairs), r.digest.c_str());
     std::printf("counts and pictures identical for 1, 2 and all threads: %s\n", same ? "yes" : "NO");
+    std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n", one.seconds / all.seconds,
+                0.7 * cores, speedVerdict, load.c_str());
 
     // One thread against the plain loop, best of two each, interleaved.
     double best1 = one.seconds, bestRef = 1e30;
@@ -207,6 +215,22 @@ int main(int argc, char** argv) {
     std::printf("one thread %.2f us/pair, reference %.2f us/pair (%lld pairs), ratio %.3f\n", 1e6 * best1 / one.pairs,
                 1e6 * bestRef / std::max<int64_t>(1, refPairs), static_cast<long long>(refPairs),
                 (best1 / one.pairs) / (bestRef / std::max<int64_t>(1, refPairs)));
+
+    // The cost per pair in model calls of the same profiles: the best one-thread run above
+    // against the model call timed alone on every 64th profile that run hands it (a run recorded again).
+    {
+        bench::ModelCalls::Begin(LRnewEntry(), 64);
+        const Result recorded = RunOnce(w, 1, path);
+        bench::ModelCalls::End();
+        const double call = bench::ModelCalls::SecondsPerCall();
+        const double perPair = best1 / static_cast<double>(std::max<int64_t>(1, one.pairs));
+        const double cost = call > 0 ? perPair / call : 0;
+        std::printf("cost per pair: %.2f model calls of the same profile (%.2f us a pair, %.2f us a model call alone, "
+                    "%zu calls of %lld); goal <= 1.5: %s (%s)\n",
+                    cost, 1e6 * perPair, 1e6 * call, bench::ModelCalls::Count(),
+                    static_cast<long long>(recorded.pairs),
+                    oneMeasured ? (cost <= 1.5 ? "met" : "NOT met") : "not measured", load.c_str());
+    }
 
     // Cost per pair by the number of positions (all cores).
     for (int count : {16, 32, 64}) {

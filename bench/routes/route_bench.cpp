@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "../coverage/benchmap.h"
+#include "../coresfree.h"
+#include "modelcalls.h"
 #include "core/busy.h"
 #include "core/parallel.h"
 #include "core/paths.h"
@@ -189,9 +191,14 @@ int main(int argc, char** argv) {
     std::printf("cores %d\n", cores);
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
     for (const char* out : {"", "data.txt", "data.kml"}) {
+        bench::CoreWatch watch;
         const Result one = RunOnce(w, 1, 5, out);
         const Result two = RunOnce(w, 2, 5, out);
         const Result all = RunOnce(w, 0, 5, out);
+        if (!*out)
+            std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n",
+                        one.seconds / all.seconds, 0.7 * cores,
+                        watch.Verdict(one.seconds / all.seconds >= 0.7 * cores), watch.Describe().c_str());
         std::printf("%-8s %8d %10.2f %10.2f %8.2f %s %s %s%s\n", *out ? out : "none", one.points, one.seconds,
                     all.seconds, one.seconds / all.seconds, one.digest.c_str(), two.digest.c_str(), all.digest.c_str(),
                     one.digest == two.digest && one.digest == all.digest ? "" : "  DIFFERENT");
@@ -207,6 +214,25 @@ int main(int argc, char** argv) {
     }
     std::printf("one thread %.1f us/point, reference %.1f us/point, ratio %.3f\n", 1e6 * best1 / points,
                 1e6 * bestRef / points, best1 / bestRef);
+    // The cost per point in model calls of the same profiles: the 20 m run on one thread (best of
+    // three) against the model call timed alone on the profiles that run handed it.
+    {
+        bench::CoreWatch watch;
+        Result best = RunOnce(w, 1, 20, "");
+        for (int k = 1; k < 3; ++k) {
+            const Result r = RunOnce(w, 1, 20, "");
+            if (r.seconds < best.seconds) best = r;
+        }
+        bench::ModelCalls::Begin(LRnewEntry());
+        RunOnce(w, 1, 20, "");
+        bench::ModelCalls::End();
+        const double call = bench::ModelCalls::SecondsPerCall();
+        const double cost = best.points > 0 && call > 0 ? best.seconds / best.points / call : 0;
+        std::printf("cost per point: %.2f model calls of the same profile (%.2f us a point, %.2f us a model call alone, "
+                    "%zu calls); goal <= 1.5: %s (%s)\n",
+                    cost, 1e6 * best.seconds / best.points, 1e6 * call, bench::ModelCalls::Count(),
+                    watch.Verdict(cost <= 1.5, 1), watch.Describe().c_str());
+    }
     // Cost per point by route length (one thread, best of three).
     for (float step : {20.0f, 10.0f, 5.0f}) {
         Result best = RunOnce(w, 1, step, "");

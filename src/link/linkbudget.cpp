@@ -114,7 +114,7 @@ bool ConvertPlotThresholds(PlotThresholdSet& set, int16_t a, int16_t b, int16_t 
 }
 
 PropagationContext GlobalPropagation() {
-    return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA};
+    return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA, nullptr};
 }
 
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
@@ -123,8 +123,10 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
     if (global) {
         ClearPathArrays();
     } else {
-        ctx.PathProfile.fill(0);
-        ctx.PathLandCover.fill(0);
+        // A worker's buffer: only what the last profile wrote is cleared.
+        const size_t used = ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
+        std::fill_n(ctx.PathProfile.begin(), used, 0.0);
+        std::fill_n(ctx.PathLandCover.begin(), used, uint8_t{0});
     }
     ProfileStats st;
     PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
@@ -157,20 +159,30 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 if (global) NotePathArrayUse(4 + static_cast<size_t>(n));
                 ctx.PathProfile[2] = st.distanceKm / n * 1000;
                 const float stepX = (xB - xA) / n, stepY = (yB - yA) / n;
+                double* h = ctx.PathProfile.data() + 3;
+                uint8_t* c = ctx.PathLandCover.data() + 3;
+                GridElevationLine(xA, yA, stepX, stepY, n, h, c);
+                // Clutter heights by class (classes past 15 count as 15), read once: the first
+                // read loads the tables.
+                float clutter[16];
+                clutter[0] = GetClutterHeight(0);
+                const bool cover = LandcoverOn;
+                if (cover)
+                    for (int k = 1; k < 16; ++k) clutter[k] = GetClutterHeight(k);
+                float lo = st.elevMin, hi = st.elevMax;
                 for (int i = 0; i <= n; ++i) {
-                    float h;
-                    uint8_t c;
-                    GridElevation(xA + i * stepX, yA + i * stepY, h, c);
-                    ctx.PathProfile[3 + i] = h;
-                    ctx.PathLandCover[3 + i] = c;
-                    if (h < st.elevMin) st.elevMin = h;
-                    const float hc = h + GetClutterHeight(c);
-                    if (hc > st.elevMax) st.elevMax = hc;
+                    const float e = static_cast<float>(h[i]);
+                    if (e < lo) lo = e;
+                    const float hc = e + clutter[cover ? std::min<int>(c[i], 15) : 0];
+                    if (hc > hi) hi = hc;
                 }
+                st.elevMin = lo;
+                st.elevMax = hi;
             }
         }
     }
     ctx.PathProfile[1] = n;
+    if (!global && ctx.profileExtent) *ctx.profileExtent = n > 0 ? 4 + static_cast<size_t>(n) : 3;
     if (stats) *stats = st;
     return static_cast<int16_t>(n);
 }

@@ -49,6 +49,10 @@ struct PropagationContext {
     std::array<uint8_t, kPathArraySize>& PathLandCover;
     double& AzimuthAB;
     double& AzimuthBA;
+    // Elements 0 .. *profileExtent - 1 of PathProfile and PathLandCover are the only ones that
+    // may be non-zero (null: unknown): the next profile clears those alone. Whoever writes past
+    // the profile's last point into the arrays must raise it.
+    size_t* profileExtent = nullptr;
 };
 PropagationContext GlobalPropagation();
 // Storage of a context of its own (all zero at first).
@@ -58,8 +62,9 @@ struct PropagationBuffers {
     std::array<double, kPathArraySize> PathLoss{};
     std::array<uint8_t, kPathArraySize> PathLandCover{};
     double AzimuthAB = 0, AzimuthBA = 0;
+    size_t profileExtent = kPathArraySize;
     PropagationContext Context() {
-        return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA};
+        return {Propagation, PathProfile, PathLoss, PathLandCover, AzimuthAB, AzimuthBA, &profileExtent};
     }
 };
 

@@ -1,7 +1,12 @@
 #include "terrain/elevmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/busy.h"
 #include "core/oldsem.h"
@@ -131,6 +136,148 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
     return true;
 }
 
+namespace {
+
+// RoundElevationTenth below, inlined in the line's loop.
+inline float RoundTenth(float e) {
+    // e * 10 is exact in a double (24 + 4 bits). For |k| below 10^7 the product k * 0.1 lies within
+    // two double units of k / 10, and no float rounding boundary lies that close to k / 10 (k / 10
+    // is a boundary only when it is a multiple of 1/2 with 25 significant bits): the same float as
+    // the division.
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double s = static_cast<double>(e) * 10;
+    const double a = std::fabs(s);
+    if (!(a < 1e7)) return static_cast<float>(Round(static_cast<double>(e), 1));
+    const double k = std::copysign((a + kTwo52) - kTwo52, s);
+    return static_cast<float>(k * 0.1);
+}
+
+struct LineGrid {
+    int ubx, uby, width;
+    float fubx, fuby;
+    const int16_t* cells;
+    bool cover;
+    int coverUbx, coverWidth;
+    const uint8_t* classes;
+};
+
+// One sample of the line: GridElevation's arithmetic, step for step.
+inline void LineSample(const LineGrid& g, float x, float y, double& elev, uint8_t& landClass) {
+    landClass = 0;
+    // Off the grid (and not finite) as GridElevation: below 0, past the last row or column.
+    if (!(x >= 0 && y >= 0 && x <= g.fubx && y <= g.fuby)) {
+        elev = MapNoData;
+        return;
+    }
+    // x >= 0 here: truncation is the floor (the sign kept for a negative zero).
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    const float fix = std::copysign(static_cast<float>(ix), x), fiy = std::copysign(static_cast<float>(iy), y);
+    const float fx = x - fix, fy = y - fiy;
+    if (g.cover && ix <= g.coverUbx) landClass = g.classes[static_cast<size_t>(iy) * g.coverWidth + ix];
+    const int ix1 = ix < g.ubx ? ix + 1 : g.ubx;
+    const int iy1 = iy < g.uby ? iy + 1 : g.uby;
+    const int16_t* row = g.cells + static_cast<size_t>(iy) * g.width;
+    const int16_t* row1 = g.cells + static_cast<size_t>(iy1) * g.width;
+    const float e = (1 - fy) * ((1 - fx) * row[ix] + fx * row[ix1]) + fy * ((1 - fx) * row1[ix] + fx * row1[ix1]);
+    elev = RoundTenth(e);
+}
+
+}  // namespace
+
+float RoundElevationTenth(float e) { return RoundTenth(e); }
+
+void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass) {
+    LineGrid g;
+    g.ubx = ElevGrid.UBoundX();
+    g.uby = ElevGrid.UBoundY();
+    g.width = ElevGrid.Width();
+    g.fubx = static_cast<float>(g.ubx);
+    g.fuby = static_cast<float>(g.uby);
+    g.cells = ElevGrid.Data();
+    g.cover = LandcoverOn && LandGrid.UBoundY() == g.uby;
+    g.coverUbx = LandGrid.UBoundX();
+    g.coverWidth = LandGrid.Width();
+    g.classes = LandGrid.Data();
+    int i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time: the same IEEE operations lane by lane (positions, weights,
+    // interpolation and rounding), the grid read cell by cell. Groups with a sample off the grid
+    // or an altitude past the product rounding's range take the one-sample path.
+    const __m128 vx0 = _mm_set1_ps(x0), vy0 = _mm_set1_ps(y0), vsx = _mm_set1_ps(stepX), vsy = _mm_set1_ps(stepY);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), vubx = _mm_set1_ps(g.fubx), vuby = _mm_set1_ps(g.fuby);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128d sign2 = _mm_set1_pd(-0.0), ten = _mm_set1_pd(10), tenth = _mm_set1_pd(0.1),
+                  two52 = _mm_set1_pd(4503599627370496.0), limit = _mm_set1_pd(1e7);
+    alignas(16) int32_t ixs[4], iys[4];
+    for (; i + 3 <= n; i += 4) {
+        const __m128 vi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
+        const __m128 x = _mm_add_ps(vx0, _mm_mul_ps(vi, vsx));
+        const __m128 y = _mm_add_ps(vy0, _mm_mul_ps(vi, vsy));
+        const __m128 inside = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(x, zero), _mm_cmpge_ps(y, zero)),
+                                         _mm_and_ps(_mm_cmple_ps(x, vubx), _mm_cmple_ps(y, vuby)));
+        if (_mm_movemask_ps(inside) != 15) {
+            for (int k = 0; k < 4; ++k)
+                LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY,
+                           elev[i + k], landClass[i + k]);
+            continue;
+        }
+        const __m128i ix = _mm_cvttps_epi32(x), iy = _mm_cvttps_epi32(y);
+        const __m128 fx = _mm_sub_ps(x, _mm_or_ps(_mm_cvtepi32_ps(ix), _mm_and_ps(x, sign)));
+        const __m128 fy = _mm_sub_ps(y, _mm_or_ps(_mm_cvtepi32_ps(iy), _mm_and_ps(y, sign)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ixs), ix);
+        _mm_store_si128(reinterpret_cast<__m128i*>(iys), iy);
+        // The four cells around each sample: the two of a row read as one 32-bit word, the words
+        // moved into vector lanes (not through memory) and split into the two altitudes. A sample
+        // on the last row or column (where the next cell is the same one) takes the one-sample path.
+        if (ixs[0] >= g.ubx || ixs[1] >= g.ubx || ixs[2] >= g.ubx || ixs[3] >= g.ubx || iys[0] >= g.uby ||
+            iys[1] >= g.uby || iys[2] >= g.uby || iys[3] >= g.uby) {
+            for (int k = 0; k < 4; ++k)
+                LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY,
+                           elev[i + k], landClass[i + k]);
+            continue;
+        }
+        auto pair = [&](int k, int dy) {
+            int32_t w;
+            std::memcpy(&w, g.cells + static_cast<size_t>(iys[k] + dy) * g.width + ixs[k], sizeof w);
+            return _mm_cvtsi32_si128(w);
+        };
+        auto lanes = [&](int dy) {
+            return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair(0, dy), pair(1, dy)),
+                                      _mm_unpacklo_epi32(pair(2, dy), pair(3, dy)));
+        };
+        const __m128i southPairs = lanes(0), northPairs = lanes(1);
+        // Little-endian words: the western cell in the low half.
+        const __m128 va = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(southPairs, 16), 16));
+        const __m128 vb = _mm_cvtepi32_ps(_mm_srai_epi32(southPairs, 16));
+        const __m128 vc = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(northPairs, 16), 16));
+        const __m128 vd = _mm_cvtepi32_ps(_mm_srai_epi32(northPairs, 16));
+        for (int k = 0; k < 4; ++k)
+            landClass[i + k] = g.cover && ixs[k] <= g.coverUbx
+                                   ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]]
+                                   : 0;
+        const __m128 ofx = _mm_sub_ps(one, fx), ofy = _mm_sub_ps(one, fy);
+        const __m128 south = _mm_add_ps(_mm_mul_ps(ofx, va), _mm_mul_ps(fx, vb));
+        const __m128 north = _mm_add_ps(_mm_mul_ps(ofx, vc), _mm_mul_ps(fx, vd));
+        const __m128 e = _mm_add_ps(_mm_mul_ps(ofy, south), _mm_mul_ps(fy, north));
+        const __m128d sLo = _mm_mul_pd(_mm_cvtps_pd(e), ten), sHi = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(e, e)), ten);
+        const __m128d aLo = _mm_andnot_pd(sign2, sLo), aHi = _mm_andnot_pd(sign2, sHi);
+        if (_mm_movemask_pd(_mm_and_pd(_mm_cmplt_pd(aLo, limit), _mm_cmplt_pd(aHi, limit))) != 3) {
+            alignas(16) float es[4];
+            _mm_store_ps(es, e);
+            for (int k = 0; k < 4; ++k) elev[i + k] = RoundTenth(es[k]);
+            continue;
+        }
+        const __m128d kLo = _mm_or_pd(_mm_sub_pd(_mm_add_pd(aLo, two52), two52), _mm_and_pd(sLo, sign2));
+        const __m128d kHi = _mm_or_pd(_mm_sub_pd(_mm_add_pd(aHi, two52), two52), _mm_and_pd(sHi, sign2));
+        const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(kLo, tenth)), _mm_cvtpd_ps(_mm_mul_pd(kHi, tenth)));
+        _mm_storeu_pd(elev + i, _mm_cvtps_pd(r));
+        _mm_storeu_pd(elev + i + 2, _mm_cvtps_pd(_mm_movehl_ps(r, r)));
+    }
+#endif
+    for (; i <= n; ++i)
+        LineSample(g, x0 + static_cast<float>(i) * stepX, y0 + static_cast<float>(i) * stepY, elev[i], landClass[i]);
+}
+
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass) {
     if (MapCorners.lon1 < -180 && lon > 0) lon -= 360;
     if (MapCorners.lon3 > 180 && lon < 0) lon += 360;
@@ -148,12 +295,19 @@ bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int
 bool FillElevationGrid(int16_t value) {
     const bool own = BeginTask(4);
     TaskTotal = ElevGrid.UBoundX();
-    for (int x = 0; x <= ElevGrid.UBoundX(); ++x) {
-        for (int y = 0; y <= ElevGrid.UBoundY(); ++y) ElevGrid.At(x, y) = value;
-        if (x % 8 == 0) {
+    // Columns in blocks up to each progress step (0, 1..8, 9..16, ...), each block row after row:
+    // the cells of a row lie side by side, a column's a row apart.
+    const int ubx = ElevGrid.UBoundX(), width = ElevGrid.Width();
+    int16_t* cells = ElevGrid.Data();
+    for (int x = 0; x <= ubx;) {
+        const int last = std::min(ubx, x == 0 ? 0 : (x + 7) / 8 * 8);
+        for (int y = 0; y <= ElevGrid.UBoundY(); ++y)
+            std::fill(cells + static_cast<size_t>(y) * width + x, cells + static_cast<size_t>(y) * width + last + 1, value);
+        x = last + 1;
+        if (last % 8 == 0) {
             DoEvents();
             JobYield();
-            SetProgress(x);
+            SetProgress(last);
             if (BusyState == 0) break;
         }
     }

@@ -107,6 +107,11 @@ void ComputeMapCorners(MapHeaderRecord& header);
 // position; false (MapNoData, class 0) outside the grid, also past the last row or column by a
 // fraction of a cell (a position exactly on them is inside).
 bool GridElevation(float x, float y, float& elev, uint8_t& landClass);
+// GridElevation at the n + 1 positions (x0 + i * stepX, y0 + i * stepY), i = 0..n, in one pass over
+// the grid: the same values bit for bit, into elev[i] and landClass[i] (both n + 1 long).
+void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass);
+// The 0.1 m rounding of GridElevation (halves to even) as a float.
+float RoundElevationTenth(float e);
 
 // Position (degrees) to fractional grid cell of the current map, unwrapping across the
 // antimeridian; rounds x and y halves-to-even when roundFlag is not 0. True inside the grid.

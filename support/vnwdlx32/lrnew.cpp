@@ -278,8 +278,22 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     const double dxM = PathProfile[2];
     const double* ground = PathProfile + 3;
     if (!(dxM > 0.0) || !std::isfinite(dxM)) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
-    for (int i = 0; i <= n; ++i)
-        if (!std::isfinite(ground[i])) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
+
+    // The model's profile (ground plus clutter on the inner points) and the finiteness check of the
+    // ground in one pass.
+    thread_local Scratch s;
+    const Clutter cl{ClutterHeight, ClutterDensity, PathLandCover};
+    bool clutterOnPath = false;
+    bool finite = std::isfinite(ground[0]) && std::isfinite(ground[n]);
+    s.profile[0] = ground[0];
+    s.profile[n] = ground[n];
+    for (int i = 1; i < n; ++i) {
+        const double c = cl.HeightAt(i);
+        finite = finite && std::isfinite(ground[i]);
+        clutterOnPath = clutterOnPath || c > 0.0;
+        s.profile[i] = ground[i] + c;
+    }
+    if (!finite) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
 
     // Heights above the ground of each terminal.
     auto heightAboveGround = [](double h, double groundM) {
@@ -300,17 +314,6 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     mi.locationPct = in.locationPct;
     mi.situationPct = in.situationPct;
     const int extraKind = in.statMode < 0 ? 0 : in.statMode / 100;
-
-    thread_local Scratch s;
-    const Clutter cl{ClutterHeight, ClutterDensity, PathLandCover};
-    bool clutterOnPath = false;
-    s.profile[0] = ground[0];
-    s.profile[n] = ground[n];
-    for (int i = 1; i < n; ++i) {
-        const double c = cl.HeightAt(i);
-        clutterOnPath = clutterOnPath || c > 0.0;
-        s.profile[i] = ground[i] + c;
-    }
 
     Result r;
     const int code = itm::ItmP2P(mi, s.profile.data(), n, dxM, r);

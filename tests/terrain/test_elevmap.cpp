@@ -162,3 +162,14 @@ TEST(ElevMap, FillElevationGridCancelKeepsFilledColumns) {
     EXPECT_EQ(ElevGrid.At(39, 4), 7);
     EXPECT_EQ(BusyState, 0);
 }
+
+TEST(ElevMap, FillElevationGridEveryCellOfOddSizes) {
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    for (const auto [w, h] : {std::pair{1, 1}, {2, 7}, {9, 3}, {43, 5}, {17, 1}}) {
+        ElevGrid.Resize(w, h);
+        ASSERT_TRUE(FillElevationGrid(-9)) << w << " x " << h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(ElevGrid.At(x, y), -9) << w << " x " << h << " at " << x << "," << y;
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// Whether the cores a timing ran on were free: the time other programs spent on the CPUs this
+// process may use, from /proc/stat, over the timed span. A goal is printed "met" only when they
+// were; on a shared machine the figures are still printed, as "not measured".
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vantrel::bench {
+
+class CoreWatch {
+public:
+    // Starts watching the CPUs of the process's affinity.
+    CoreWatch() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &set)) cpus_.push_back(c);
+        Restart();
+    }
+    void Restart() {
+        busy0_ = BusySeconds();
+        own0_ = OwnSeconds();
+        wall0_ = std::chrono::steady_clock::now();
+    }
+    int Cores() const { return static_cast<int>(cpus_.size()); }
+    // Cores' worth of time others used since the start (negative: unknown).
+    double OthersCores() const {
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0_).count();
+        const double busy = BusySeconds();
+        if (busy < 0 || busy0_ < 0 || wall <= 0) return -1;
+        const double others = (busy - busy0_) - (OwnSeconds() - own0_);
+        return others > 0 ? others / wall : 0;
+    }
+    // Free for a timing on `used` of the cores (0: all of them): others used under a tenth of a
+    // core of ours, or with fewer in use, left at least half a core idle beside the timing's.
+    bool Free(int used = 0) const {
+        const double o = OthersCores();
+        if (o < 0) return false;
+        if (used <= 0 || used >= Cores()) return o < 0.1;
+        return o <= Cores() - used - 0.5;
+    }
+    // "8 cores, free" or "8 cores, others busy on 5.3 of them".
+    std::string Describe() const {
+        char text[120];
+        const double o = OthersCores();
+        if (o < 0) std::snprintf(text, sizeof text, "%d cores, their load unknown", Cores());
+        else if (o < 0.1) std::snprintf(text, sizeof text, "%d cores, free", Cores());
+        else std::snprintf(text, sizeof text, "%d cores, others busy on %.1f of them", Cores(), o);
+        return text;
+    }
+    // "met" or "NOT met" for a timing on `used` cores (0: all, which needs two or more), or "not
+    // measured" when those cores were not free or there were too few.
+    const char* Verdict(bool met, int used = 0) const { return Measured(used) ? (met ? "met" : "NOT met") : "not measured"; }
+    // Whether a goal on `used` cores can be judged from this span.
+    bool Measured(int used = 0) const { return !(used <= 0 && Cores() < 2) && Free(used); }
+
+private:
+    static double OwnSeconds() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    }
+    // Busy seconds of the watched CPUs (user, nice, system, irq, softirq, steal).
+    double BusySeconds() const {
+        FILE* f = std::fopen("/proc/stat", "r");
+        if (!f) return -1;
+        const double tick = 1.0 / 100;  // USER_HZ
+        double total = 0;
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            int cpu = -1;
+            unsigned long long v[8] = {};
+            if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &v[0], &v[1], &v[2], &v[3],
+                            &v[4], &v[5], &v[6], &v[7]) < 9)
+                continue;
+            for (int c : cpus_)
+                if (c == cpu) total += tick * static_cast<double>(v[0] + v[1] + v[2] + v[5] + v[6] + v[7]);
+        }
+        std::fclose(f);
+        return total;
+    }
+    std::vector<int> cpus_;
+    double busy0_ = 0, own0_ = 0;
+    std::chrono::steady_clock::time_point wall0_;
+};
+
+}  // namespace vantrel::bench
