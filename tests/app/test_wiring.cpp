@@ -1009,8 +1009,8 @@ TEST_F(AppWiring, StopDuringTheExtractionsDrawingEndsCancelled) {
     EXPECT_EQ(test::ReadFileBytes(folder_ + "sample.map"), sampleMap);
 }
 
-// Ajuda > "Verificar atualização" with a site that gives no answer: the network drawn on the map
-// picture stays, pixel for pixel (the download draws nothing there).
+// Ajuda > "Verificar atualização" with a site that refuses the connection: the network drawn on
+// the map picture stays, pixel for pixel (the download draws nothing there).
 TEST_F(AppWiring, TheVersionCheckKeepsTheNetworkDrawing) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1032,7 +1032,10 @@ TEST_F(AppWiring, TheVersionCheckKeepsTheNetworkDrawing) {
     main_->Commands.Action("mnuHelpCheck")->trigger();
     SetUpdateSiteAddress("");
     EXPECT_EQ(BusyState, 0);
-    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    // Asked from the menu, the failure is told once, with its host and cause.
+    EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("conexão recusada por 127.0.0.1"), std::string::npos)
+        << ScriptedUi().LastMessageUtf8();
     EXPECT_TRUE(shown() == drawn) << "the network drawing was cleared";
     const QString shot = QString::fromStdString(test::ArtifactDir() + "/wiring-version-check.png");
     EXPECT_TRUE(map->grab().save(shot));
