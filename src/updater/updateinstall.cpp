@@ -24,13 +24,13 @@ constexpr const char* kJournalName = ".vnupdate-journal";
 constexpr const char* kPrefix = ".vnupdate-";
 
 #ifdef VANTREL_TEST_SEAMS
-std::function<void(const char*)> g_stepHook;
+std::function<void(const char*)> g_stepProbe;
 #endif
 
 // After every file operation: the point where a test build may stop the process.
 void Step([[maybe_unused]] const char* what) {
 #ifdef VANTREL_TEST_SEAMS
-    if (g_stepHook) g_stepHook(what);
+    if (g_stepProbe) g_stepProbe(what);
 #endif
 }
 
@@ -340,7 +340,7 @@ bool IsOwnedLeftover(const std::string& name) { return name.rfind(kPrefix, 0) ==
 }  // namespace
 
 #ifdef VANTREL_TEST_SEAMS
-void SetInstallStepHook(std::function<void(const char*)> hook) { g_stepHook = std::move(hook); }
+void SetInstallStepProbe(std::function<void(const char*)> probe) { g_stepProbe = std::move(probe); }
 #endif
 
 std::string UpdaterLockPath() {

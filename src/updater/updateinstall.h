@@ -52,8 +52,9 @@ bool RecoverInterruptedUpdate(const std::string& folder);
 // take it.
 std::string UpdaterLockPath();
 
-// Test builds only: called with a short name after every file operation of an installation and of
-// a recovery ("journal", "backup", "move", ...), so that a test can kill the process there.
-void SetInstallStepHook(std::function<void(const char* step)> hook);
+// Test builds only, a fault-injection probe: probe is called with a short name after every file
+// operation of an installation and of a recovery ("journal", "backup", "move", ...), so that a
+// test can kill the process there. No build the user runs has it.
+void SetInstallStepProbe(std::function<void(const char* step)> probe);
 
 }  // namespace vantrel

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const int killAt = std::atoi(argv[argc - 1]);
     int steps = 0;
-    vantrel::SetInstallStepHook([&](const char*) {
+    vantrel::SetInstallStepProbe([&](const char*) {
         if (++steps == killAt) ::kill(::getpid(), SIGKILL);
     });
     if (mode == "install" && argc == 5) return vantrel::UnzipUpdate(argv[2], argv[3]) ? 0 : 1;
