@@ -72,7 +72,9 @@ TEST(UtmGridPlan, SpacingAndSizeLimitByMode) {
             PlanUtmGrid(NorthUp(3 - c.spanDeg / 2, 3 + c.spanDeg / 2, 44, 46, c.side, c.side), c.mode, c.spacing);
         EXPECT_EQ(p.outcome, c.outcome);
         EXPECT_EQ(p.spacingM, c.spacingM);
-        if (p.outcome == O::Ready) EXPECT_GE(p.spacingM * std::min(p.kxPxPerM, p.kyPxPerM), kLeastLineGapPx);
+        if (p.outcome == O::Ready) {
+            EXPECT_GE(p.spacingM * std::min(p.kxPxPerM, p.kyPxPerM), kLeastLineGapPx);
+        }
     }
 }
 

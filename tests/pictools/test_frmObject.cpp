@@ -823,7 +823,9 @@ TEST(frmObject, KmlBadInputGivesAtMostOneMessageAndKeepsTheList) {
         ASSERT_TRUE(SaveObject(plt, e.ListLines(), 0, error));
         const std::string saved = test::ReadFileBytes(plt);
         EXPECT_EQ(saved, ObjectFileBytes(e.ListLines(), 0));
-        if (!full) EXPECT_TRUE(saved.ends_with("\r\n6.00000,5.00000,0,7\r\n"));
+        if (!full) {
+            EXPECT_TRUE(saved.ends_with("\r\n6.00000,5.00000,0,7\r\n"));
+        }
         EXPECT_NE(saved.find("\r\n" + std::to_string(e.LineCount() - kFirstLinePoint) + "\r\n"), std::string::npos);
     }
 }

@@ -364,8 +364,12 @@ TEST(RouteEngine, PointsBesideTheCentreHaveNoPathAndNoLevel) {
         const size_t u = static_cast<size_t>(i);
         // 100 m grid intervals: a profile needs 1.5 of them (rounded to 2).
         const double m = FlatMetres(a.RouteLat[u], a.RouteLon[u], Units[1].Lat, Units[1].Lon);
-        if (m < 140) EXPECT_FALSE(a.HasPath(u)) << i << " at " << m << " m";
-        if (m > 160) EXPECT_TRUE(a.HasPath(u)) << i << " at " << m << " m";
+        if (m < 140) {
+            EXPECT_FALSE(a.HasPath(u)) << i << " at " << m << " m";
+        }
+        if (m > 160) {
+            EXPECT_TRUE(a.HasPath(u)) << i << " at " << m << " m";
+        }
         if (!a.HasPath(u)) {
             ++none;
             EXPECT_EQ(a.RouteMargin[u], 0);

@@ -166,7 +166,7 @@ TEST(ElevMap, FillElevationGridCancelKeepsFilledColumns) {
 TEST(ElevMap, FillElevationGridEveryCellOfOddSizes) {
     auto& ui = test::ScriptedUi();
     ui.Clear();
-    for (const auto [w, h] : {std::pair{1, 1}, {2, 7}, {9, 3}, {43, 5}, {17, 1}}) {
+    for (const auto& [w, h] : {std::pair{1, 1}, {2, 7}, {9, 3}, {43, 5}, {17, 1}}) {
         ElevGrid.Resize(w, h);
         ASSERT_TRUE(FillElevationGrid(-9)) << w << " x " << h;
         for (int y = 0; y < h; ++y)

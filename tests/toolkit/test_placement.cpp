@@ -41,7 +41,9 @@ TEST(PlaceOverOwner, CentredOnTheOwnerAndInsideTheAvailableArea) {
             // Centred on the owner wherever the area leaves room for it.
             const QPoint centre = owner.geometry().center();
             const QPoint wanted = centre - QPoint(c.dialog.width() / 2, c.dialog.height() / 2);
-            if (area.contains(QRect(wanted, c.dialog))) EXPECT_EQ(placed.topLeft(), wanted);
+            if (area.contains(QRect(wanted, c.dialog))) {
+                EXPECT_EQ(placed.topLeft(), wanted);
+            }
         } else {
             EXPECT_EQ(placed.topLeft(), area.topLeft()) << "its title bar stays on the screen";
         }
