@@ -69,7 +69,9 @@ TEST_F(Readme, MenuPathsAndShortcutsAreTheProgramsOwn) {
         ++seen;
         const auto it = items.find(p);
         ASSERT_NE(it, items.end()) << "no such menu item";
-        if (!hit.captured(3).isEmpty()) EXPECT_EQ(it->second, hit.captured(3));
+        if (!hit.captured(3).isEmpty()) {
+            EXPECT_EQ(it->second, hit.captured(3));
+        }
     }
     EXPECT_GE(seen, 10);
 }
