@@ -109,8 +109,7 @@ bool LatLonToPixelExact(const PictureGeoref& pic, float lon, float lat, float& x
 }
 
 bool LatLonToPixelExact(const PictureGeoref& pic, double lon, double lat, double& x, double& y) {
-    const CornerArray lats{0, pic.lat1, pic.lat2, pic.lat3, pic.lat4};
-    const CornerArray lons{0, pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    const CornerArray lats = Lats(pic), lons = Lons(pic);
     if (lons[2] > 180.0f && lon < 0.0) lon += 360.0;
     if (lons[1] < -180.0f && lon > 0.0) lon -= 360.0;
     double fx = 0, fy = 0;
