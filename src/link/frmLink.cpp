@@ -21,6 +21,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -830,7 +831,7 @@ void frmLink::ProfileView(int listPos) {
     LatToDms(ub.Lat);
     Frame3->setTitle(ToQ(ShowCoordinates ? RxFrameTitle + LatDmsTenths + " " + LonDmsTenths : RxFrameTitle));
     LinkNet = listPos < static_cast<int>(NetChoices.size()) ? NetChoices[static_cast<size_t>(listPos)] : 0;
-    ComputeLinkDetails(*Picture1, TxUnit, RxUnit, LinkNet);
+    ComputeLinkView();
     // Without a profile (no map, a unit off it) nothing of the path is known: the values that
     // come from it stay empty, and the picture says what is missing.
     const bool profiled = PathProfile[1] >= 1 && std::isfinite(Propagation.Frequency) && Propagation.Frequency > 0;
@@ -849,6 +850,28 @@ void frmLink::ProfileView(int listPos) {
         SetText(Text1(0), RegionalNumberText(DefaultHeightA));
         SetText(Text1(1), RegionalNumberText(DefaultHeightB));
     }
+}
+
+void frmLink::ComputeLinkView() {
+    LinkEnd = PointLinkResult{};
+    if (ValidNet(LinkNet) && ValidUnit(TxUnit) && ValidUnit(RxUnit)) {
+        SetLinkBudget(TxUnit, RxUnit, LinkNet);
+        PointLinkInputs in;
+        in.record = Propagation;
+        in.site = UnitLinkEnd(LinkNet, TxUnit);
+        in.other = UnitLinkEnd(LinkNet, RxUnit);
+        in.database = ElevDataMode != 0;
+        in.net = LinkNet;
+        in.entry = LRnewEntry();
+        // Database profiles are read into the program's own arrays: this runs before the
+        // picture's profile, which takes them afresh. Its model problems are told by that one.
+        auto own = std::make_unique<PropagationBuffers>();
+        PropagationContext global = GlobalPropagation(), mine = own->Context();
+        PropagationContext& ctx = in.database ? global : mine;
+        EvaluatePointLink(ctx, in, LinkEnd);
+        LinkEndRecord = ctx.Propagation;
+    }
+    ComputeLinkDetails(*Picture1, TxUnit, RxUnit, LinkNet, LinkEnd.path ? &LinkEndRecord : nullptr);
 }
 
 void frmLink::ShowMissingProfile() {
@@ -1041,7 +1064,7 @@ void frmLink::BigWindowView(int listPos) {
     const bool mark = std::fabs(Line1X - PathProfile[1]) > 1;
     Line1().visible = true;
     const float cursorAt = Line1X;
-    ComputeLinkDetails(*Picture1, TxUnit, RxUnit, LinkNet);
+    ComputeLinkView();
     Picture1_MouseDown(0, 0, cursorAt, 0);
     box.SetBackColor(VbRgb(160, 190, 205));
     box.SetPictureSize(bigW, bigH);
@@ -1252,7 +1275,9 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             }
         };
         put(4, 0, L("Distância=") + F(d, "0.00km "));
-        const double loss = PathLoss[static_cast<size_t>(3 + i)];
+        // The receiver's own point shows the link's end-to-end evaluation; the others the curve.
+        const bool atEnd = i == n && LinkEnd.path;
+        const double loss = atEnd ? LinkEnd.loss : PathLoss[static_cast<size_t>(3 + i)];
         std::string status;
         if (loss > 0) {
             double elevation;
@@ -1280,10 +1305,16 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
                 }
             }
             const int r = extra + 1;
-            const double gainA = MemberAntennaGain(LinkNet, TxUnit, static_cast<float>(AzimuthAB),
-                                                   static_cast<float>(ProfileRayAngle(static_cast<int16_t>(i), false)));
-            const double gainB = MemberAntennaGain(LinkNet, RxUnit, static_cast<float>(AzimuthBA),
-                                                   static_cast<float>(ProfileRayAngle(static_cast<int16_t>(i), true)));
+            const double gainA =
+                atEnd ? MemberAntennaGain(LinkNet, TxUnit, static_cast<float>(LinkEnd.siteAzimuth),
+                                          static_cast<float>(LinkEnd.siteRayAngle))
+                      : MemberAntennaGain(LinkNet, TxUnit, static_cast<float>(AzimuthAB),
+                                          static_cast<float>(ProfileRayAngle(static_cast<int16_t>(i), false)));
+            const double gainB =
+                atEnd ? MemberAntennaGain(LinkNet, RxUnit, static_cast<float>(LinkEnd.otherAzimuth),
+                                          static_cast<float>(LinkEnd.otherRayAngle))
+                      : MemberAntennaGain(LinkNet, RxUnit, static_cast<float>(AzimuthBA),
+                                          static_cast<float>(ProfileRayAngle(static_cast<int16_t>(i), true)));
             const SystemRecord* sysA = MemberSystemOf(LinkNet, TxUnit);
             const SystemRecord* sysB = MemberSystemOf(LinkNet, RxUnit);
             const double thresholdB = sysB ? sysB->RxThresholdDbm : 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/pointlink.h"
 #include "network/nettables.h"
 #include "toolkit/controls.h"
 
@@ -84,6 +85,12 @@ public:
     // The verdict and margin of the last distribution view ("" when none was drawn).
     std::string DistributionText;
     std::string MissingProfileText;                // why the last link had no profile; "" when it had one
+    // The link at the receiver (the profile's last point) as the routes and best sites evaluate a
+    // site-to-point link: the transmitter panel's unit at profile point 0, and the model's record
+    // of that evaluation. The strip at the last point, the S-meters and the details show it; the
+    // graph and the other points keep the loss at every point.
+    PointLinkResult LinkEnd;
+    PropagationRecord LinkEndRecord;
     // The texts the readout strip shows, by row and column (language texts; "" for none).
     std::array<std::array<std::string, 5>, 3> StripTexts;
     // The colour of the last text not in black in each cell (0: all black).
@@ -166,6 +173,8 @@ private:
     void BuildControls();
     void BuildMenus();
     void ProfileView(int listPos);
+    // The end-to-end evaluation of the link (LinkEnd), then the profile picture and the details.
+    void ComputeLinkView();
     void DetailsView();
     void LimitsView(int listPos);
     void DistributionView(int listPos);

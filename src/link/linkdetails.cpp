@@ -128,9 +128,20 @@ void BuildLinkDetails(int16_t unitA, int16_t unitB, int16_t net) {
     if (p.Warning > 0) LinkDetail4 += sep + L("Aviso") + " " + std::to_string(p.Warning);
 }
 
-void ComputeLinkDetails(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net) {
+void ComputeLinkDetails(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, const PropagationRecord* endRecord) {
     const int16_t n = DrawPathProfile(box, unitA, unitB, net);
     if (n <= 0) return;
+    if (endRecord) {
+        PropagationRecord& p = Propagation;
+        const PropagationRecord& e = *endRecord;
+        p.Loss = e.Loss;
+        p.HorizonDistA = e.HorizonDistA, p.HorizonDistB = e.HorizonDistB;
+        p.HorizonAngleA = e.HorizonAngleA, p.HorizonAngleB = e.HorizonAngleB;
+        p.EffCurvature = e.EffCurvature;
+        p.FreeSpaceLoss = e.FreeSpaceLoss, p.ObstructionLoss = e.ObstructionLoss;
+        p.UrbanLoss = e.UrbanLoss, p.ForestLoss = e.ForestLoss;
+        p.Warning = e.Warning, p.LineOfSight = e.LineOfSight, p.Scatter = e.Scatter;
+    }
     box.SetScaleWidth(1.01 * n);
     box.SetScaleLeft(-0.005 * n);
     BuildLinkDetails(unitA, unitB, net);

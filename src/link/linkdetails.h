@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "link/propagation.h"
+
 namespace vantrel {
 
 class PictureBox;
@@ -29,7 +31,11 @@ void BuildLinkDetails(int16_t unitA, int16_t unitB, int16_t net);
 
 // Draws the path profile into box (DrawPathProfile); when a profile was made, sets the box's
 // horizontal user scale to profile points (ScaleWidth 1.01 n from ScaleLeft -0.005 n) and writes
-// the texts. Without a profile every text keeps its value.
-void ComputeLinkDetails(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net);
+// the texts. Without a profile every text keeps its value. With endRecord the model's results for
+// the whole link (total loss and its parts, propagation mode, horizons, warning) are taken from it
+// into Propagation before the texts: the link's one end-to-end evaluation, while the picture and
+// PathLoss keep the loss at every point.
+void ComputeLinkDetails(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net,
+                        const PropagationRecord* endRecord = nullptr);
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 
 #include "core/oldsem.h"
 #include "link/dbprofile.h"
+#include "network/antenna.h"
+#include "network/nettables.h"
 
 namespace vantrel {
 
@@ -40,12 +42,27 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     if (m < 1) return;
     r.path = true;
     r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
+    r.otherAzimuth = in.siteReceives ? ctx.AzimuthAB : ctx.AzimuthBA;
     r.siteRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), in.siteReceives);
+    r.otherRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), !in.siteReceives);
     ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
     r.loss = ctx.Propagation.Loss;
     r.lineOfSight = ctx.Propagation.LineOfSight != 0 ? 1 : 0;
     r.urban = ctx.Propagation.UrbanLoss;
     r.forest = ctx.Propagation.ForestLoss;
+}
+
+PointLinkEnd UnitLinkEnd(int16_t net, int16_t unit) {
+    PointLinkEnd e;
+    if (unit < 1 || static_cast<size_t>(unit) >= Units.size()) return e;
+    const UnitRecord& u = Units[static_cast<size_t>(unit)];
+    e.lon = u.Lon;
+    e.lat = u.Lat;
+    e.antenna = MemberAntennaHeight(net, unit);
+    e.setGround = true;
+    e.ground = u.Elev;
+    e.databaseGround = u.Elev;
+    return e;
 }
 
 }  // namespace vantrel

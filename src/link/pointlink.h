@@ -36,11 +36,16 @@ struct PointLinkResult {
     double distanceKm = 0;
     double siteAzimuth = 0;  // degrees, true, from the site toward the other end
     double siteRayAngle = 0; // degrees, ray leaving the site's antenna toward the other end's antenna
+    double otherAzimuth = 0, otherRayAngle = 0;  // the same from the other end toward the site
     float otherGround = 0;   // m: the other end's profile sample (0 without a profile unless set)
     uint8_t lineOfSight = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;
 };
+
+// A unit as one end: its position, its antenna height in network net and its own elevation as the
+// ground (of the profile and of a database profile's ray).
+PointLinkEnd UnitLinkEnd(int16_t net, int16_t unit);
 
 // Builds the profile on ctx and runs the model for one link; r is reset first.
 void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, PointLinkResult& r);

@@ -257,14 +257,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         // The link inputs fixed for the run. Every point is evaluated in one direction, the one the
         // link window and the profile show: the transmitter at profile point 0.
         PointInputs in;
-        const UnitRecord& ua = Units[static_cast<size_t>(a)];
         in.link.record = Propagation;
-        in.link.site.lon = ua.Lon;
-        in.link.site.lat = ua.Lat;
-        in.link.site.antenna = MemberAntennaHeight(net, a);
-        in.link.site.setGround = true;
-        in.link.site.ground = ua.Elev;
-        in.link.site.databaseGround = ua.Elev;
+        in.link.site = UnitLinkEnd(net, a);
         in.link.other.antenna = MemberAntennaHeight(net, b);
         in.link.other.databaseGround = Units[static_cast<size_t>(b)].Elev;
         in.link.siteReceives = CovReverse != 0;

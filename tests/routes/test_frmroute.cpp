@@ -28,6 +28,7 @@
 #include "core/text.h"
 #include "coverage/covglobals.h"
 #include "link/frmLink.h"
+#include "link/linkdetails.h"
 #include "network/antenna.h"
 #include "network/unitgeom.h"
 #include "routes/frmRoute.h"
@@ -640,6 +641,23 @@ int32_t TransmitterGroundLRnew(double* profile, double* pathLoss, double*, doubl
     return 0;
 }
 
+// A model whose loss at every point (a run asking for every point) lies 6 dB above its answer for
+// the whole link alone, which grows with the transmitter's ground altitude: a link window taking
+// its receiver's level from its own curve shows another level than the route.
+constexpr double kCurveAboveEndDb = 6;
+double EndLossOfTransmitterGround(double ground) { return 120 + 0.1 * ground; }
+int32_t CurveAboveEndLRnew(double* profile, double* pathLoss, double*, double*, uint8_t*, uint8_t* record) {
+    int32_t pointMode = 0;
+    std::memcpy(&pointMode, record + 88, 4);
+    const int n = static_cast<int>(profile[1]);
+    const double end = EndLossOfTransmitterGround(profile[3]);
+    if (pointMode == 0)
+        for (int i = 0; i <= n; ++i) pathLoss[3 + i] = end + kCurveAboveEndDb;
+    const double loss = pointMode == 0 ? end + kCurveAboveEndDb : end;
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
 // Two systems of different power and threshold on a map with a ridge and a slope, the real model.
 struct TwoSystemsScope : WindowScope {
     bool model = false;
@@ -741,6 +759,69 @@ TEST(RouteWindow, EveryOutputAndTheLinkWindowGiveOneLevelPerPoint) {
 }  // namespace vantrel
 
 namespace vantrel {
+
+// "&Enlace" at a route point takes its receiver's level from the route's own evaluation of the
+// point, in each direction: with a model whose every-point curve lies above its end-to-end loss,
+// the window's "Rx relativo", level and details follow the route, while an inner point of its
+// graph keeps the curve.
+TEST(RouteWindow, TheLinkWindowShowsTheRoutesEvaluationAtTheReceiver) {
+    TwoSystemsScope s;
+    SetLRnewOverride(&CurveAboveEndLRnew);
+    const std::string route = Route(s, {{140, 100}, {50, 100}});
+    frmRoute w;
+    SetText(w.Text1, PathToQ(route));
+    SetText(w.Text2, QStringLiteral("10000"));
+    // The text of the window's strip that starts with label, "" when none does.
+    auto stripText = [](const frmLink& link, const std::string& label) {
+        for (const auto& row : link.StripTexts)
+            for (const std::string& t : row)
+                if (t.rfind(label, 0) == 0) return t;
+        return std::string();
+    };
+    for (int dir = 0; dir <= 2; ++dir) {
+        SCOPED_TRACE(dir);
+        SetOptionValue(w.Option2(dir), true);
+        w.Command1_Click();
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        ASSERT_EQ(w.Route.Count(), 2);
+        const double threshold = CovReverse != 0 ? -110 : -105;
+        for (int k = 1; k <= 2; ++k) {
+            SCOPED_TRACE(k);
+            const size_t u = static_cast<size_t>(k);
+            ASSERT_TRUE(w.Route.HasPath(u));
+            const double margin = w.Route.RouteMargin[u];
+            // The transmitter stands at profile point 0: the centre, or the mobile at the point.
+            const double endLoss = EndLossOfTransmitterGround(CovReverse != 0 ? w.Route.RouteAltitude[u] : Units[1].Elev);
+            w.Picture1_MouseDown(1, 0, static_cast<float>(k), 0);
+            std::string status, relative, level, endLossText, innerLossText, details;
+            SetModalRunner([&](QDialog&) {
+                status = StatusText();
+                if (frmLink* link = LinkWindow()) {
+                    relative = stripText(*link, L("Rx relativo="));
+                    level = stripText(*link, L("Nível Rx="));
+                    endLossText = stripText(*link, L("Atenuação="));
+                    details = LinkDetail4;
+                    link->Picture1_MouseDown(0, 0, static_cast<float>(PathProfile[1] / 2), 0);
+                    innerLossText = stripText(*link, L("Atenuação="));
+                }
+                return int(QDialog::Rejected);
+            });
+            w.mnuLink_Click();
+            SetModalRunner(nullptr);
+            EXPECT_NEAR(test::NumberAfterEquals(status), margin, 0.05) << status;
+            EXPECT_NEAR(test::NumberAfterEquals(relative), margin, 0.05) << relative;
+            EXPECT_NEAR(test::NumberAfterEquals(level), margin + threshold, 0.05) << level;
+            EXPECT_NEAR(test::NumberAfterEquals(endLossText), endLoss, 0.05) << endLossText;
+            EXPECT_NEAR(test::NumberAfterEquals(innerLossText), endLoss + kCurveAboveEndDb, 0.05) << innerLossText;
+            const std::string total = L("Perda total de propagação é ");
+            const size_t at = details.find(total);
+            ASSERT_NE(at, std::string::npos) << details;
+            EXPECT_NEAR(test::NumberAfterEquals(details.substr(at + total.size(), 12)), endLoss, 0.05) << details;
+        }
+    }
+    w.reject();
+    BusyState = 0;
+}
 
 // A route through the centre with the marks and the pattern on: every point with a path shows its
 // class colour on the map (disc, outline and marks lie under the track); the points beside the
