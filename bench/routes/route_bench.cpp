@@ -10,13 +10,17 @@
 //
 //   build/bin/route_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
 //   build/bin/route_bench draw       the drawing alone
+//   build/bin/route_bench outputs [n]  the runs with each output alone (1, 2 and all threads),
+//                                    each the best of n (1) on a shared machine
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,11 +194,23 @@ int main(int argc, char** argv) {
     const int cores = ThreadBudget();
     std::printf("cores %d\n", cores);
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
+    const bool outputsOnly = argc > 1 && std::string(argv[1]) == "outputs";
+    const int repeats = outputsOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    // The quickest of the repeats; a digest that changes between them is shown as "changing".
+    auto best = [&](int threads, const char* out) {
+        Result r = RunOnce(w, threads, 5, out);
+        for (int k = 1; k < repeats; ++k) {
+            const Result again = RunOnce(w, threads, 5, out);
+            if (again.digest != r.digest) r.digest = "changing";
+            r.seconds = std::min(r.seconds, again.seconds);
+        }
+        return r;
+    };
     for (const char* out : {"", "data.txt", "data.kml"}) {
         bench::CoreWatch watch;
-        const Result one = RunOnce(w, 1, 5, out);
-        const Result two = RunOnce(w, 2, 5, out);
-        const Result all = RunOnce(w, 0, 5, out);
+        const Result one = best(1, out);
+        const Result two = best(2, out);
+        const Result all = best(0, out);
         if (!*out)
             std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n",
                         one.seconds / all.seconds, 0.7 * cores,
@@ -203,6 +219,7 @@ int main(int argc, char** argv) {
                     all.seconds, one.seconds / all.seconds, one.digest.c_str(), two.digest.c_str(), all.digest.c_str(),
                     one.digest == two.digest && one.digest == all.digest ? "" : "  DIFFERENT");
     }
+    if (outputsOnly) return 0;
     // One thread against the plain loop, best of three each, interleaved.
     double best1 = 1e30, bestRef = 1e30;
     int32_t points = 0;

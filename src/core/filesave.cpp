@@ -3,7 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,10 +42,10 @@ struct Pending {
     bool renamed = false;
 };
 
-bool WriteAll(int fd, const std::string& bytes, int& code) {
+bool WriteBytes(int fd, const char* data, size_t size, int& code) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             code = errno;
@@ -53,28 +57,14 @@ bool WriteAll(int fd, const std::string& bytes, int& code) {
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        code = errno;
-        return false;
-    }
-    // What is on disk must be what was meant: a file system that took fewer bytes than it said
-    // would otherwise put a cut file in place of the old one.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        code = errno;
-        return false;
-    }
-    if (static_cast<uint64_t>(st.st_size) != bytes.size()) {
-        code = ENOSPC;
-        return false;
-    }
     return true;
 }
 
-// Writes the temporary file of p; false with error and reason set.
-bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string& error, std::string& reason) {
+// Creates the temporary file of p beside its target: fd open for writing, mode the permissions
+// the complete file is to get. False with error and reason set.
+bool OpenTemp(Pending& p, mode_t newMode, int& fd, mode_t& mode, std::string& error, std::string& reason) {
     struct stat st {};
-    mode_t mode = newMode;
+    mode = newMode;
     if (::stat(p.target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             reason = Why(EISDIR);
@@ -85,15 +75,35 @@ bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string
         mode = st.st_mode & 07777;
     }
     std::string name = FolderOf(p.target) + "/.vantrel-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    fd = ::mkstemp(name.data());
     if (fd < 0) {
         reason = Why(errno);
         error = L("Impossível criar o arquivo ") + p.path + "\n" + reason;
         return false;
     }
     p.temp = name;
-    int code = 0;
-    bool ok = WriteAll(fd, bytes, code);
+    return true;
+}
+
+// Closes the temporary file of p after its writing (ok false: a write failed with code): flushed
+// to disk, checked to hold size bytes, given mode. False with error and reason set.
+bool CloseTemp(const Pending& p, int fd, mode_t mode, uint64_t size, bool ok, int code, std::string& error,
+               std::string& reason) {
+    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+        code = errno;
+        ok = false;
+    }
+    // What is on disk must be what was meant: a file system that took fewer bytes than it said
+    // would otherwise put a cut file in place of the old one.
+    struct stat st {};
+    if (ok && ::fstat(fd, &st) != 0) {
+        code = errno;
+        ok = false;
+    }
+    if (ok && static_cast<uint64_t>(st.st_size) != size) {
+        code = ENOSPC;
+        ok = false;
+    }
     if (ok && ::fchmod(fd, mode) != 0) {
         code = errno;
         ok = false;
@@ -107,6 +117,27 @@ bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string
         error = L("Erro ao gravar o arquivo ") + p.path + "\n" + reason;
     }
     return ok;
+}
+
+// Writes the temporary file of p; false with error and reason set.
+bool WriteTemp(Pending& p, const std::string& bytes, mode_t newMode, std::string& error, std::string& reason) {
+    int fd = -1;
+    mode_t mode = 0;
+    if (!OpenTemp(p, newMode, fd, mode, error, reason)) return false;
+    int code = 0;
+    const bool ok = WriteBytes(fd, bytes.data(), bytes.size(), code);
+    return CloseTemp(p, fd, mode, bytes.size(), ok, code, error, reason);
+}
+
+// Renames the temporary file of p over its target; false with error and failure set.
+bool PlaceTemp(Pending& p, std::string& error, SaveFailure& failure) {
+    if (::rename(p.temp.c_str(), p.target.c_str()) == 0) {
+        p.renamed = true;
+        return true;
+    }
+    failure = {p.path, Why(errno)};
+    error = L("Erro ao gravar o arquivo ") + p.path + "\n" + failure.reason;
+    return false;
 }
 
 void Discard(std::vector<Pending>& set) {
@@ -157,12 +188,7 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error, 
         if (::link(p.target.c_str(), backup.c_str()) == 0) p.backup = backup;
     }
     for (size_t i = 0; i < set.size(); ++i) {
-        if (::rename(set[i].temp.c_str(), set[i].target.c_str()) == 0) {
-            set[i].renamed = true;
-            continue;
-        }
-        failure = {set[i].path, Why(errno)};
-        error = L("Erro ao gravar o arquivo ") + set[i].path + "\n" + failure.reason;
+        if (PlaceTemp(set[i], error, failure)) continue;
         for (size_t k = 0; k < i; ++k) {
             Pending& p = set[k];
             if (!p.backup.empty()) {
@@ -176,6 +202,100 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error, 
     }
     Discard(set);
     for (const Pending& p : set) SyncFolder(p.target);
+    return true;
+}
+
+// ---- FileSaveStream ----
+
+struct FileSaveStream::State {
+    Pending p;
+    int fd = -1;
+    mode_t mode = 0;
+    bool opened = false;
+    std::string openError, openReason;
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::string> parts;
+    bool closing = false;
+    // The writer's own, read by the owner only after it was joined.
+    int code = 0;
+    uint64_t written = 0, unsynced = 0;
+    std::thread writer;
+
+    void Run() {
+        for (;;) {
+            std::string part;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                cv.wait(lock, [&] { return closing || !parts.empty(); });
+                if (parts.empty()) return;
+                part = std::move(parts.front());
+                parts.pop_front();
+            }
+            if (code != 0) continue;
+            if (!WriteBytes(fd, part.data(), part.size(), code)) continue;
+            written += part.size();
+            unsynced += part.size();
+            // The bytes go to disk while the rest is made: the last flush has little left to do.
+            if (unsynced >= kFlushEvery) {
+                ::fdatasync(fd);
+                unsynced = 0;
+            }
+        }
+    }
+    void Join() {
+        if (!writer.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            closing = true;
+        }
+        cv.notify_one();
+        writer.join();
+    }
+    static constexpr uint64_t kFlushEvery = 256 * 1024;
+};
+
+FileSaveStream::FileSaveStream(const std::string& path) : s_(std::make_unique<State>()) {
+    s_->p.path = PathShown(path);
+    s_->p.target = path;  // a path is the file system's name (core/paths.h)
+    s_->opened = OpenTemp(s_->p, static_cast<mode_t>(NewFilePermissions()), s_->fd, s_->mode, s_->openError,
+                          s_->openReason);
+    if (s_->opened) s_->writer = std::thread([s = s_.get()] { s->Run(); });
+}
+
+FileSaveStream::~FileSaveStream() {
+    s_->Join();
+    if (s_->fd >= 0) ::close(s_->fd);
+    if (!s_->p.temp.empty() && !s_->p.renamed) ::unlink(s_->p.temp.c_str());
+}
+
+void FileSaveStream::Append(std::string bytes) {
+    if (!s_->opened || bytes.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(s_->m);
+        s_->parts.push_back(std::move(bytes));
+    }
+    s_->cv.notify_one();
+}
+
+bool FileSaveStream::Commit(std::string& error, SaveFailure& failure) {
+    error.clear();
+    failure = {};
+    State& s = *s_;
+    s.Join();
+    if (!s.opened) {
+        error = s.openError;
+        failure = {s.p.path, s.openReason};
+        return false;
+    }
+    const int fd = s.fd;
+    s.fd = -1;
+    if (!CloseTemp(s.p, fd, s.mode, s.written, s.code == 0, s.code, error, failure.reason)) {
+        failure.path = s.p.path;
+        return false;
+    }
+    if (!PlaceTemp(s.p, error, failure)) return false;
+    SyncFolder(s.p.target);
     return true;
 }
 

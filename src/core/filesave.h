@@ -1,5 +1,6 @@
 #pragma once
 // Saving files whole: a set of files replaces the old set completely or not at all.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,28 @@ bool SaveFileWholeOrSay(const std::string& path, const std::string& bytes, int i
 
 // The permission bits an ordinary new file gets: 0666 less the process's umask.
 unsigned NewFilePermissions();
+
+// One file saved as WriteFilesWhole saves it, its bytes handed over in parts while they are made:
+// a thread of its own writes them to the temporary file beside the target and flushes them to disk
+// as it goes (so that little is left to flush at the end), and Commit puts the complete file in
+// place of the old one. A stream destroyed without Commit, or whose writing failed, leaves the
+// target as it was and no temporary file. For one owning thread.
+class FileSaveStream {
+public:
+    explicit FileSaveStream(const std::string& path);
+    ~FileSaveStream();
+    FileSaveStream(const FileSaveStream&) = delete;
+    FileSaveStream& operator=(const FileSaveStream&) = delete;
+    // The next bytes of the file.
+    void Append(std::string bytes);
+    // Waits for the parts handed over, flushes, checks the size and renames: true when the file is
+    // in place; else error and failure as WriteFilesWhole gives them, and the target as it was.
+    bool Commit(std::string& error, SaveFailure& failure);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // The same for one file.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);

@@ -167,6 +167,11 @@ float SystemThreshold(int16_t net, int16_t unit) {
     return Systems[static_cast<size_t>(s)].RxThresholdDbm;
 }
 
+// Whether the route gave altitudes for its track (NMEA logs give none).
+bool TrackHasFileAltitudes(const RouteReader& reader) {
+    return reader.SawAltitude() && reader.Kind() != RouteFileKind::RmcLog && reader.Kind() != RouteFileKind::GgaLog;
+}
+
 bool SamePoint(const RoutePoint& a, const RoutePoint& b) { return a.lat == b.lat && a.lon == b.lon && a.alt == b.alt; }
 
 }  // namespace
@@ -378,6 +383,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 lastWritten = pt;
             }
         }
+        // The whole route is read: the KML track's altitude mode is known before it is written.
+        writer.SetFileAltitudes(TrackHasFileAltitudes(reader));
         const int perRow = std::max(1, job.pointsPerRow);
         bool toldFailure = false;
         auto tell = [&](const ModelOutcome& o) {
@@ -491,7 +498,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             },
             [&](int64_t c) {
                 const size_t i = static_cast<size_t>(c) + 1;
-                const PointResult& r = results[static_cast<size_t>(c)];
+                PointResult& r = results[static_cast<size_t>(c)];
                 tell(r.outcome);
                 A.RouteAltitude[i] = r.altitude;
                 if (r.path) {
@@ -517,6 +524,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 }
                 // A point without a path has no level to show.
                 if (kml && r.path) writer.WritePlacemarkLines(r.text);
+                std::string().swap(r.text);  // freed as the run goes, not all at its end
                 progress(static_cast<double>(i), n);
                 return maybeYield();
             });
@@ -534,8 +542,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     }
     mobile.Restore();
     out.records = writer.Records();
-    writer.SetFileAltitudes(reader.SawAltitude() && reader.Kind() != RouteFileKind::RmcLog &&
-                            reader.Kind() != RouteFileKind::GgaLog);
+    writer.SetFileAltitudes(TrackHasFileAltitudes(reader));
     std::string writeError;
     if (!writer.Finish(writeError) && message.empty()) message = writeError;
     if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;

@@ -239,9 +239,35 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     return true;
 }
 
+namespace {
+// Bytes of output handed to the file at a time.
+constexpr size_t kOutputPart = 256 * 1024;
+}  // namespace
+
 void RouteDataWriter::Line(const std::string& text) {
     out_ += text;
     out_ += "\r\n";
+    if (streamable_ && out_.size() >= kOutputPart) {
+        if (!stream_) stream_ = std::make_unique<FileSaveStream>(path_);
+        stream_->Append(std::move(out_));
+        out_.clear();
+        out_.reserve(kOutputPart + 4096);
+    }
+}
+
+void RouteDataWriter::SetTrackAltitudeMode() {
+    if (trackModeSet_) return;
+    trackModeSet_ = true;
+    // A route without altitudes puts its track at the antenna height above the ground.
+    if (fileAltitudes_) return;
+    const std::string from = kLineStringLine, to = kLineStringGroundLine;
+    std::string changed;
+    changed.reserve(out_.size() + 64);
+    size_t at = 0;
+    for (size_t hit; (hit = out_.find(from, at)) != std::string::npos; at = hit + from.size())
+        changed.append(out_, at, hit - at).append(to);
+    changed.append(out_, at, std::string::npos);
+    out_.swap(changed);
 }
 
 void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) {
@@ -265,6 +291,7 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
         inTrack_ = true;
         return;
     }
+    streamable_ = true;
     Line(L("Arquivo de percurso"));
     Line(Utf8ToLang(head.routePath));
     Line(L("Estação central"));
@@ -334,6 +361,8 @@ void RouteDataWriter::EndTrack() {
     Line("</coordinates></LineString></Placemark></Folder><Folder><name>Data</name>");
     inTrack_ = false;
     inData_ = true;
+    SetTrackAltitudeMode();
+    streamable_ = true;
 }
 
 std::string RouteDataWriter::PlacemarkLines(float lon, float lat, float alt, double level, char style) {
@@ -357,18 +386,9 @@ bool RouteDataWriter::Finish(std::string& error) {
     error.clear();
     if (!active_) return true;
     active_ = false;
+    streamable_ = false;
     if (kml_) {
-        // A route without altitudes puts its track at the antenna height above the ground.
-        if (!fileAltitudes_) {
-            const std::string from = kLineStringLine, to = kLineStringGroundLine;
-            std::string changed;
-            changed.reserve(out_.size() + 64);
-            size_t at = 0;
-            for (size_t hit; (hit = out_.find(from, at)) != std::string::npos; at = hit + from.size())
-                changed.append(out_, at, hit - at).append(to);
-            changed.append(out_, at, std::string::npos);
-            out_.swap(changed);
-        }
+        SetTrackAltitudeMode();
         // A stopped or failed run still leaves a well-formed document.
         std::string close;
         if (inTrack_) close = "</coordinates></LineString></Placemark></Folder>";
@@ -380,7 +400,16 @@ bool RouteDataWriter::Finish(std::string& error) {
     }
     std::string detail;
     SaveFailure failure;
-    if (!WriteFilesWhole({{path_, out_}}, detail, failure)) {
+    bool saved = false;
+    if (stream_) {
+        stream_->Append(std::move(out_));
+        out_.clear();
+        saved = stream_->Commit(detail, failure);
+        stream_.reset();
+    } else {
+        saved = WriteFilesWhole({{path_, out_}}, detail, failure);
+    }
+    if (!saved) {
         error = failure.path.empty() ? detail : SaveFailedText(failure);
         return false;
     }

@@ -5,8 +5,11 @@
 // or a KML document), both with lines ended by CR LF. The writer keeps the whole output in memory
 // and saves it whole at the end of the run, so a failed save leaves the old file as it was.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/filesave.h"
 
 namespace vantrel {
 
@@ -102,18 +105,24 @@ public:
     static std::string PlacemarkLines(float lon, float lat, float alt, double level, char style);
     void WritePlacemarkLines(const std::string& lines);
     // Whether the route file gave altitudes: the KML track is absolute (file altitude + antenna)
-    // with them, relative to the ground (the antenna height) without.
+    // with them, relative to the ground (the antenna height) without. Known before EndTrack, the
+    // track's mode is set there; otherwise by Finish.
     void SetFileAltitudes(bool given) { fileAltitudes_ = given; }
     // Closes what is open (also after a stop or failure) and saves the file whole. False with the
     // one message in error when it could not be written.
     bool Finish(std::string& error);
     int64_t Records() const { return records_; }
-    const std::string& Bytes() const { return out_; }
 
 private:
     void Line(const std::string& text);
+    // The track's altitude mode from fileAltitudes_ (once).
+    void SetTrackAltitudeMode();
     std::string path_;
+    // What is not yet handed to the file: a long output goes to its safe save in parts as it is
+    // made (text from its start, KML once the track's altitude mode is set), the rest at Finish.
     std::string out_;
+    std::unique_ptr<FileSaveStream> stream_;
+    bool streamable_ = false, trackModeSet_ = false;
     bool active_ = false, kml_ = false, inTrack_ = false, inData_ = false, fileAltitudes_ = true;
     int64_t records_ = 0;
     int segment_ = 1;

@@ -142,3 +142,86 @@ TEST(FileSave, FullFileSystemSaysSo) {
     EXPECT_EQ(said.rfind("Erro ao gravar o arquivo ", 0), 0u) << said;
     EXPECT_NE(said.find(test::ReasonText(ENOSPC)), std::string::npos) << said;
 }
+
+// A file handed over in parts (more than its writer flushes at a time) replaces the old one only
+// at Commit, with the old file's permissions; a failing one, or one given up, leaves the old file
+// and its folder as they were, with the message a whole save gives.
+TEST(FileSaveStream, PartsReplaceTheOldFileOnlyWhenComplete) {
+    struct Case {
+        const char* what;
+        bool folderInPlace;  // a folder stands where the file goes
+        bool missingFolder;  // the file's folder does not exist
+        rlim_t limit;        // file size limit while writing
+        bool commit;         // false: the stream is given up
+        const char* start;   // message start (UTF-8); "" for a success
+        int errnoCode;
+    };
+    const Case cases[] = {
+        {"complete", false, false, RLIM_INFINITY, true, "", 0},
+        {"given up", false, false, RLIM_INFINITY, false, "", 0},
+        {"over the size limit", false, false, 100000, true, "Erro ao gravar o arquivo ", EFBIG},
+        {"a folder in its place", true, false, RLIM_INFINITY, true, "Impossível criar o arquivo ", EISDIR},
+        {"no folder", false, true, RLIM_INFINITY, true, "Impossível criar o arquivo ", ENOENT},
+    };
+    std::string bytes;
+    std::vector<std::string> parts;
+    for (int i = 0; i < 24; ++i) {
+        parts.push_back(std::string(100000 + i, static_cast<char>('a' + i)) + "\r\n");
+        bytes += parts.back();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = NewFolder("partes");
+        const std::string path = c.missingFolder ? d + "nao/existe/rota.kml" : d + "rota.kml";
+        if (c.folderInPlace) {
+            QDir().mkpath(PathToQ(path));
+        } else if (!c.missingFolder) {
+            std::string error;
+            ASSERT_TRUE(WriteFileWhole(path, "velho\r\n", error)) << error;
+            ::chmod(QFile::encodeName(PathToQ(path)).constData(), 0640);
+        }
+        const QStringList before = Entries(d);
+        std::string error;
+        SaveFailure failure;
+        bool committed = false;
+        {
+            ScopedFileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.ok());
+            FileSaveStream stream(path);
+            for (const std::string& p : parts) stream.Append(p);
+            if (!c.folderInPlace && !c.missingFolder) {
+                EXPECT_EQ(ReadFileBytes(path), "velho\r\n");
+            }
+            if (c.commit) committed = stream.Commit(error, failure);
+        }
+        const bool replaced = c.commit && *c.start == 0;
+        EXPECT_EQ(committed, replaced);
+        EXPECT_EQ(Entries(d), before);  // nothing beside the file, before or after
+        if (replaced) {
+            EXPECT_EQ(ReadFileBytes(path), bytes);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(PathToQ(path)).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+            EXPECT_EQ(error, "");
+            continue;
+        }
+        if (!c.folderInPlace && !c.missingFolder) {
+            EXPECT_EQ(ReadFileBytes(path), "velho\r\n");
+        }
+        if (!c.commit) continue;
+        const std::string message = LangToUtf8(error);
+        EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find(test::ReasonText(c.errnoCode)), std::string::npos) << message;
+        EXPECT_EQ(failure.path, PathShown(path));
+        EXPECT_NE(failure.reason, "");
+        // A whole save of the same bytes says the same.
+        std::string wholeError;
+        SaveFailure wholeFailure;
+        if (c.limit == RLIM_INFINITY) {
+            EXPECT_FALSE(WriteFilesWhole({{path, bytes}}, wholeError, wholeFailure));
+            EXPECT_EQ(wholeError, error);
+            EXPECT_EQ(wholeFailure.reason, failure.reason);
+        }
+    }
+}

@@ -293,14 +293,77 @@ TEST(RouteDataWriter, KmlBytesAsWrittenByHandAlsoWhenCutShort) {
     }
 }
 
-TEST(RouteDataWriter, UnwritableFileGivesOneMessageAndNothingElse) {
-    RouteDataWriter w;
-    const std::string path = Folder() + "nao/existe/dados.txt";
-    w.Begin(path, RouteDataHead{});
+// Outputs of many records go to the file in parts while they are made: the bytes are those of a
+// short output written whole, the KML track in the altitude mode set before its end.
+TEST(RouteDataWriter, LongOutputsKeepTheirBytes) {
+    const std::string folder = Folder();
+    SetProgramFolder("/opt/vantrel/");
+    RouteDataHead head;
+    head.routePath = folder + "longa.plt";
+    const RoutePoint a{-22.1, -43.2, 30.48, false};
+    const RouteRecordValues v{1, 2, -3, -107, 0, 0};
+    const std::string placemark = "<Placemark>\r\n<name>-110.0 dBm</name>\r\n<visibility>0</visibility><styleUrl>#r</styleUrl>\r\n"
+                                  "<Point><coordinates>-43.2,-22.1,40.48 </coordinates></Point>\r\n</Placemark>\r\n";
+    const int placemarks = 4000;  // about 700 kB
+    for (const bool altitudes : {true, false}) {
+        SCOPED_TRACE(altitudes);
+        const std::string path = folder + (altitudes ? "alt.kml" : "chao.kml");
+        RouteDataWriter w;
+        w.Begin(path, head);
+        w.WriteTrackPoint(a, true, false, v, 10);
+        w.SetFileAltitudes(altitudes);
+        w.EndTrack();
+        for (int i = 0; i < placemarks; ++i) w.WritePlacemark(-43.2f, -22.1f, 40.48f, -110, 'r');
+        std::string error;
+        ASSERT_TRUE(w.Finish(error)) << error;
+        std::string expected = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
+        for (const char* st : {"r", "g", "y"})
+            expected += std::string("<Style id=\"") + st + "\"><IconStyle><Icon>file:///opt/vantrel/dot_" + st +
+                        ".png</Icon></IconStyle></Style>\r\n";
+        expected += "<Folder><name>longa.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n"
+                    "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>\r\n"
+                    "<LineString><altitudeMode>" + std::string(altitudes ? "absolute" : "relativeToGround") +
+                    "</altitudeMode><coordinates>\r\n-43.2,-22.1,40.48 \r\n"
+                    "</coordinates></LineString></Placemark></Folder><Folder><name>Data</name>\r\n";
+        for (int i = 0; i < placemarks; ++i) expected += placemark;
+        expected += "</Folder></Document></kml>\r\n";
+        EXPECT_EQ(test::ReadFileBytes(path), expected);
+    }
+    SetProgramFolder("");
+    // Text: the head of an output without records, then the records and their count.
+    RouteDataWriter empty;
+    empty.Begin(folder + "vazio.txt", head);
     std::string error;
-    EXPECT_FALSE(w.Finish(error));
-    EXPECT_NE(error, "");
-    EXPECT_FALSE(FileExists(path));
+    ASSERT_TRUE(empty.Finish(error)) << error;
+    std::string expected = test::ReadFileBytes(folder + "vazio.txt");
+    const std::string count = "N\xFAmero de registros\t";
+    ASSERT_EQ(expected.substr(expected.size() - count.size() - 3), count + "0\r\n");
+    expected.resize(expected.size() - count.size() - 3);
+    RouteDataWriter w;
+    w.Begin(folder + "longa.txt", head);
+    const int records = 12000;  // about 800 kB
+    for (int i = 0; i < records; ++i) w.WriteTrackPoint(a, true, false, v, 10);
+    ASSERT_TRUE(w.Finish(error)) << error;
+    const std::string record = FormatTrackRecord(a, 0, v) + "\r\n";
+    for (int i = 0; i < records; ++i) expected += record;
+    expected += count + std::to_string(records) + "\r\n";
+    EXPECT_EQ(test::ReadFileBytes(folder + "longa.txt"), expected);
+}
+
+TEST(RouteDataWriter, UnwritableFileGivesOneMessageAndNothingElse) {
+    // A short output, and a long one that goes to the file in parts: the same message.
+    std::string said[2];
+    const std::string path = Folder() + "nao/existe/dados.txt";
+    for (const int records : {1, 20000}) {
+        RouteDataWriter w;
+        w.Begin(path, RouteDataHead{});
+        for (int i = 0; i < records; ++i) w.WriteTrackPoint({-22.1, -43.2, 30.48, false}, true, false, {}, 10);
+        std::string& error = said[records == 1 ? 0 : 1];
+        EXPECT_FALSE(w.Finish(error));
+        EXPECT_NE(error, "");
+        EXPECT_FALSE(FileExists(path));
+    }
+    EXPECT_EQ(said[0], said[1]);
 }
 
 }  // namespace vantrel
