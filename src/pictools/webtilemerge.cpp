@@ -70,8 +70,8 @@ void KeepInCache(const std::string& fetched, const std::string& cachePath) {
     WriteFileWhole(cachePath, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), error);
 }
 
-// One tile of a row as the merge prepares it ahead: names, cache path and, when it was in the
-// cache, its decoded pixels or why not.
+// One tile of a row as the merge prepares it ahead: names, cache path and its decoded pixels
+// (read from the cache ahead, or fetched) or why not.
 struct TileAhead {
     int64_t wrapped = 0;
     WebTileBox edges;

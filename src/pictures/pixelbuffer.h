@@ -168,8 +168,8 @@ struct WarpJob {
     bool clipToReach = false;
 };
 // The jobs applied to destination one after another, leaving exactly the pixels of WarpPixels
-// (quiet, no clip but the reach) called on each in turn with the operation, contrast,
-// brightness, sampling and style given, for any number of threads. The destination's rows are cut
+// (quiet, no clip but the reach, a task running) called on each in turn with the operation,
+// contrast, brightness, sampling and style given, for any number of threads. The destination's rows are cut
 // in bands spread over the worker slots, each band taking the jobs in order; no row is written by
 // two threads. From the window's thread window events are let through between runs of bands
 // (about two million pixel visits each), and the batch ends there when BusyState is 0: false, the

@@ -862,4 +862,19 @@ TEST(WebTileMerge, AnyNumberOfThreadsKeepsThePixelsOfTheTilesWarpedInTurn) {
         }
     }
     EXPECT_EQ(keep.questions.size(), 6u);
+
+    // A box wider than its bitmap gets the bitmap with the tiles in a buffer of its own: the same
+    // pixels where the bitmap lies, the box's extra column as it was.
+    frmPic* wider = fourCorners();
+    wider->Picture1->SetPictureSize(reference.Width() + 1, reference.Height());
+    wider->Picture1->image().fill(0xFF0000FFu);
+    MergeWebTiles(0, 6, wider, zoom);
+    const PixelBuffer shown = kept(wider);
+    ASSERT_EQ(shown.Width(), reference.Width() + 1);
+    bool inside = true;
+    for (int y = 1; y <= reference.Height(); ++y) {
+        inside = inside && std::memcmp(shown.Row(y), reference.Row(y), size_t(reference.Width()) * 4) == 0;
+        EXPECT_EQ(shown(shown.Width(), y), 0x0000FFu);
+    }
+    EXPECT_TRUE(inside);
 }
