@@ -644,48 +644,45 @@ bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, 
         std::vector<uint8_t> hits;  // row yFirst + i holds an inside point
         int yEnd = 0;               // the last row the warp visits
     };
-    std::vector<Prepared> warps;
-    warps.reserve(jobs.size());
-    for (const WarpJob& job : jobs) {
-        if (!job.source || destination.Empty()) continue;
+    // Each job set up on the threads: its reach, its columns and which of its rows hold inside
+    // points. Jobs that visit nothing are dropped, the others keep their order.
+    std::vector<Prepared> warps(jobs.size());
+    std::vector<uint8_t> used(jobs.size(), 0);
+    run(static_cast<int>(jobs.size()), [&](int k) {
+        const WarpJob& job = jobs[static_cast<size_t>(k)];
+        if (!job.source || destination.Empty()) return;
         QRect reach;
         if (job.clipToReach) {
             reach = ReachIn(destination.width, destination.height, *job.source, job.left, job.top, job.width,
                             job.height, job.x1, job.y1, job.x2, job.y2, job.x3, job.y3, job.x4, job.y4, style.place,
                             nearest);
-            if (reach.isEmpty()) continue;
+            if (reach.isEmpty()) return;
         }
-        Prepared p;
+        Prepared& p = warps[static_cast<size_t>(k)];
         if (!SetUpWarp(p.w, destination, *job.source, job.left, job.top, job.width, job.height, job.x1, job.y1, job.x2,
                        job.y2, job.x3, job.y3, job.x4, job.y4, operation, contrast, brightness, true, nearest,
                        job.clipToReach ? &reach : nullptr, style.place))
-            continue;
-        p.hits.assign(static_cast<size_t>(p.w.yLast - p.w.yFirst + 1), 0);
-        warps.push_back(std::move(p));
-    }
+            return;
+        p.hits.resize(static_cast<size_t>(p.w.yLast - p.w.yFirst + 1));
+        for (int y = p.w.yFirst; y <= p.w.yLast; ++y) p.hits[static_cast<size_t>(y - p.w.yFirst)] = RowHits(p.w, y);
+        p.yEnd = VisitedRowsEnd(p.hits, p.w.yFirst, p.w.yLast);
+        used[static_cast<size_t>(k)] = 1;
+    });
+    size_t kept = 0;
+    for (size_t k = 0; k < warps.size(); ++k)
+        if (used[k]) {
+            if (kept != k) warps[kept] = std::move(warps[k]);
+            ++kept;
+        }
+    warps.resize(kept);
     // Nothing to warp: the work alongside by itself.
     auto alone = [&] {
         run(alongsideCount, alongside);
         return true;
     };
     if (warps.empty()) return alone();
-
-    // Which rows of each warp hold inside points, in pieces of rows over the threads.
-    struct Piece {
-        int warp, first, last;
-    };
-    std::vector<Piece> pieces;
-    for (size_t k = 0; k < warps.size(); ++k)
-        for (int y = warps[k].w.yFirst; y <= warps[k].w.yLast; y += kWarpRowGrain)
-            pieces.push_back({static_cast<int>(k), y, std::min(warps[k].w.yLast, y + kWarpRowGrain - 1)});
-    run(static_cast<int>(pieces.size()), [&](int item) {
-        const Piece& piece = pieces[static_cast<size_t>(item)];
-        Prepared& p = warps[static_cast<size_t>(piece.warp)];
-        for (int y = piece.first; y <= piece.last; ++y) p.hits[static_cast<size_t>(y - p.w.yFirst)] = RowHits(p.w, y);
-    });
     int top = destination.height, bottom = 1;
-    for (Prepared& p : warps) {
-        p.yEnd = VisitedRowsEnd(p.hits, p.w.yFirst, p.w.yLast);
+    for (const Prepared& p : warps) {
         top = std::min(top, p.w.yFirst);
         bottom = std::max(bottom, p.yEnd);
     }
