@@ -64,6 +64,13 @@ std::string NewFolder(const std::string& name) {
     return f;
 }
 
+// A new cache folder as the OpenStreetMap folder, read under policy 2 (the cache alone).
+std::string CacheOnly(const std::string& name) {
+    OpenStreetMapFolder = NewFolder(name);
+    OpenStreetMapMode = 2;
+    return OpenStreetMapFolder;
+}
+
 // A distinct colour per tile, far apart in every channel from its neighbours.
 QRgb TileColour(int64_t x, int64_t y) {
     static const QRgb kColours[] = {qRgb(200, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 200),
@@ -380,9 +387,7 @@ namespace {
 // the 180th meridian at the equator: column 7 spans 135° to 180° E, column 8 (wrapped 0) 180° to
 // 225° E, rows 3 and 4 meet at the equator. The 200 x 100 picture over 170..190 E, 10 S..10 N.
 frmPic* TilesAcross180(const std::string& folderName) {
-    const std::string cache = NewFolder(folderName);
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
+    const std::string cache = CacheOnly(folderName);
     for (int64_t x : {7, 0})
         for (int64_t y : {3, 4})
             WriteTile(cache + "3/" + std::to_string(x) + "/" + std::to_string(y) + ".png", 3, x, y, TileColour(x, y));
@@ -409,8 +414,7 @@ TEST(WebTileMerge, APictureAtAPoleSkipsTheRowsBeyondTheGrid) {
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    OpenStreetMapFolder = NewFolder("cache polo");
-    OpenStreetMapMode = 2;
+    CacheOnly("cache polo");
     frmPic* pic = Picture(pictype::FourCorners, 100, 100, -20, 20, 80, 90);
     MergeWebTiles(0, 6, pic, 2);
     EXPECT_EQ(keep.questions.size(), 1u);
@@ -467,9 +471,7 @@ TEST(WebTileMerge, ALowZoomOverADetailedMapPictureKeepsEachPixelsPlaceInTheTile)
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    const std::string cache = NewFolder("cache zoom baixo");
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
+    const std::string cache = CacheOnly("cache zoom baixo");
     // Zoom 2, column 2 (0° to 90° E), row 1 (66.5° N to the equator): red counts the tile's
     // columns, green its rows.
     QImage img(256, 256, QImage::Format_RGB32);
@@ -777,9 +779,7 @@ TEST(WebTileMerge, AnyNumberOfThreadsKeepsThePixelsOfTheTilesWarpedInTurn) {
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    const std::string cache = NewFolder("cache fios");
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
+    const std::string cache = CacheOnly("cache fios");
     constexpr int zoom = 12;
     constexpr int64_t column0 = 2100, row0 = 1400;
     const int columns = std::max(4, 2 * ThreadBudget()) + 3, rows = 3;
