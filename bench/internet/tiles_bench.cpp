@@ -5,7 +5,8 @@
 // tiles alone, the ratio of the merge to two whole-picture warps plus the decoding (the goal is at
 // most 1), the same without the picture's own bitmap copies, a floor (the picture's bytes copied
 // in and out as bare memory copies) and the merge's ratio to it, and whether the merge gave the
-// reference's pixels ("identical"). Every term is the median of five runs in the same process.
+// reference's pixels on all threads, on one and on two ("identical"). Every term is the median of
+// five runs in the same process.
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -134,10 +135,10 @@ int main(int argc, char** argv) {
     });
     EndTask();
 
-    // What every merge pays for the picture itself: its bitmap into pixels and, when kept, back.
+    // What every merge pays for the picture itself: its bitmap into the box's pixels and, when
+    // kept, back.
     const double pictureSeconds = Median5([&] {
-        PixelBuffer copy;
-        BitmapToPixels(pic->dib, copy);
+        BitmapToRows(pic->dib, RowsOf(pic->Picture1->image()), 0xFF000000u);
         pic->PicSet();
     });
     // The floor: the picture's bytes copied in and out, bare memory copies.
@@ -154,10 +155,23 @@ int main(int argc, char** argv) {
         MergeWebTiles(0, 6, pic, kZoom);
     });
 
-    PixelBuffer merged;
-    const bool same = BitmapToPixels(pic->dib, merged) && merged.Width() == kSide && merged.Height() == kSide &&
-                      std::equal(merged.Data(), merged.Data() + size_t(kSide) * kSide, reference.Data(),
-                                 [](uint32_t a, uint32_t b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); });
+    // The merge on all threads, then on one and on two: each keeps the reference's pixels.
+    auto keptIsReference = [&] {
+        PixelBuffer merged;
+        return BitmapToPixels(pic->dib, merged) && merged.Width() == kSide && merged.Height() == kSide &&
+               std::equal(merged.Data(), merged.Data() + size_t(kSide) * kSide, reference.Data(),
+                          [](uint32_t a, uint32_t b) { return (a & 0xFFFFFF) == (b & 0xFFFFFF); });
+    };
+    bool same = keptIsReference();
+    for (int threads : {1, 2}) {
+        ScopedWorkerSlots workers(threads);
+        // From the bare picture again, so that nothing of the earlier merges is left to compare.
+        pic->Picture1->image().fill(Qt::white);
+        pic->PicSet();
+        KeepSilently = true;
+        MergeWebTiles(0, 6, pic, kZoom);
+        same = same && keptIsReference();
+    }
     std::printf("%d tiles of 256 x 256 (zoom %d, from the cache) over a %d x %d four-corner picture, %d cores\n",
                 kTiles * kTiles, kZoom, kSide, kSide, ThreadBudget());
     std::printf("merge (clipped warps)            %8.3f s\n", mergeSeconds);
@@ -165,7 +179,7 @@ int main(int argc, char** argv) {
                 wholeSeconds);
     std::printf("one whole-picture WarpPixels     %8.3f s\n", warpSeconds);
     std::printf("decoding of the 256 tiles        %8.3f s\n", decodeSeconds);
-    std::printf("picture to pixels and back       %8.3f s  (BitmapToPixels and the keep's PicSet)\n",
+    std::printf("picture into the box and back    %8.3f s  (BitmapToRows and the keep's PicSet)\n",
                 pictureSeconds);
     std::printf("merge / (2 x warp + decoding)    %8.3f    (goal: at most 1)\n",
                 mergeSeconds / (2 * warpSeconds + decodeSeconds));
@@ -174,6 +188,6 @@ int main(int argc, char** argv) {
     std::printf("floor: picture copied in and out %8.3f s  (bare memory copies)\n", floorSeconds);
     std::printf("merge / floor                    %8.1f\n", mergeSeconds / floorSeconds);
     std::printf("reference / merge                %8.1f\n", wholeSeconds / mergeSeconds);
-    std::printf("%s\n", same ? "identical" : "DIFFERENT");
+    std::printf("%s\n", same ? "identical (all threads, 1 and 2 threads, the reference)" : "DIFFERENT");
     return same ? 0 : 2;
 }

@@ -2,6 +2,9 @@
 
 #include <sched.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -113,6 +116,9 @@ int CgroupQuotaCpus() {
 
 int MachineSlots() { return ThreadBudget(); }
 
+// Set on the pool's own threads.
+thread_local bool t_poolWorker = false;
+
 // A short wait in a spin loop.
 inline void Relax() {
 #if defined(__SSE2__)
@@ -162,7 +168,7 @@ public:
     }
 
     int Slots() const { return slots_; }
-    void SetSlots(int slots) { slots_ = slots > 0 ? std::min(slots, kMaxThreads) : MachineSlots(); }
+    void SetSlots(int count) { slots_ = count > 0 ? std::min(count, kMaxThreads) : MachineSlots(); }
     // Four pieces a thread: a thread the system leaves waiting holds up its own pieces only,
     // while the others keep taking theirs.
     int Ahead() const { return std::max(8, 4 * slots_); }
@@ -248,6 +254,7 @@ private:
     }
 
     void Worker(int slot) {
+        t_poolWorker = true;
         int seen = 0;
         for (;;) {
             {
@@ -326,12 +333,17 @@ int ThreadBudget() {
     return budget;
 }
 
+bool OnWindowThread() {
+    if (const QCoreApplication* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();
+    return !t_poolWorker;
+}
+
 int WorkerSlots() { return Pool::Get().Slots(); }
 
-void SetWorkerSlots(int slots) { Pool::Get().SetSlots(slots); }
+void SetWorkerSlots(int count) { Pool::Get().SetSlots(count); }
 
-ScopedWorkerSlots::ScopedWorkerSlots(int slots) : saved_(WorkerSlots()) {
-    if (slots > 0) SetWorkerSlots(slots);
+ScopedWorkerSlots::ScopedWorkerSlots(int count) : saved_(WorkerSlots()) {
+    if (count > 0) SetWorkerSlots(count);
 }
 
 ScopedWorkerSlots::~ScopedWorkerSlots() { SetWorkerSlots(saved_); }

@@ -27,6 +27,11 @@ int QuotaCpusFromCfs(const std::string& quotaUs, const std::string& periodUs);
 // given) gets the line to show and the text is ignored. Result 1 .. 64.
 int ThreadBudgetFor(int affinityCpus, int quotaCpus, const char* threadsVar, std::string* warning = nullptr);
 
+// True on the thread that runs the program's windows: the Qt application's thread, or, with no
+// application, any thread but the workers of these runs. Window events, progress and Stop are
+// for that thread alone; work running on a worker leaves them to it.
+bool OnWindowThread();
+
 // Threads that work on items at once, the calling thread included (at least 1): the thread
 // budget unless SetWorkerSlots chose another count.
 int WorkerSlots();

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
 #include "pictures/tileimage.h"
 #include "core/lang.h"
@@ -70,33 +70,8 @@ void KeepInCache(const std::string& fetched, const std::string& cachePath) {
     WriteFileWhole(cachePath, std::string(bytes.constData(), static_cast<size_t>(bytes.size())), error);
 }
 
-// Rows first..last (1-based) of the buffer into the surface as PixelsToPicture's plain copy puts
-// them, on all cores; the other rows of the surface stay. A surface of another format takes the
-// whole buffer through PixelsToPicture.
-void CopyRows(QImage& surface, const PixelBuffer& pixels, int first, int last) {
-    int32_t rop = 0;
-    if (surface.format() != QImage::Format_RGB32) {
-        PixelsToPicture(surface, pixels, rop);
-        return;
-    }
-    const int w = std::min(pixels.Width(), surface.width());
-    first = std::max(first, 1);
-    last = std::min({last, pixels.Height(), surface.height()});
-    if (first > last || w < 1) return;
-    uchar* bits = surface.bits();  // detached here, on this thread
-    const size_t stride = static_cast<size_t>(surface.bytesPerLine());
-    RunChunks(static_cast<size_t>(last - first + 1), 32, [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const int y = first + static_cast<int>(i);
-            const uint32_t* src = pixels.Row(y);
-            auto* dst = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(y - 1) * stride);
-            for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
-        }
-    });
-}
-
-// One tile of a row as the merge prepares it ahead: names, cache path and, when it was in the
-// cache, its decoded pixels or why not.
+// One tile of a row as the merge prepares it ahead: names, cache path and its decoded pixels
+// (read from the cache ahead, or fetched) or why not.
 struct TileAhead {
     int64_t wrapped = 0;
     WebTileBox edges;
@@ -168,156 +143,202 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     for (double v : {range.firstColumn, range.lastColumn, range.firstRow, range.lastRow})
         if (!(std::fabs(v) < kExact)) return finish();
 
-    PixelBuffer pixels;
-    if (!BitmapToPixels(pic.dib, pixels)) return finish();
-    const int32_t width = pixels.Width(), height = pixels.Height();
+    // The picture's bitmap, with sides a buffer takes (it goes into the box only when the first
+    // tiles are drawn).
+    const int32_t width = BitmapWidth(pic.dib), height = BitmapHeight(pic.dib);
+    if (width < 1 || height < 1 || width > MaxPixelSide || height > MaxPixelSide) return finish();
     const PictureGeoref geo = pic.Georef();
     const int64_t gridSide = int64_t{1} << zoom;
     const std::string cacheSetting = WebTileCacheFolder(code);
     const int16_t policy = WebTilePolicy(code);
     const std::string keepWord = WebTileKeepWord(code);
 
+    // The tiles are drawn straight into the box's pixels, which take the bitmap once before the
+    // first ones; the keep takes them back into the bitmap. A box of another size or format than
+    // the bitmap gets a buffer of the bitmap's pixels instead, put into the box after each drawing.
+    PixelBuffer buffer;
+    bool drawnOnce = false;
+    auto target = [&]() -> PixelRows {
+        QImage& surface = box.image();
+        if (!drawnOnce) {
+            drawnOnce = true;
+            const PixelRows rows = RowsOf(surface);
+            if (!rows.Empty() && rows.width == width && rows.height == height &&
+                BitmapToRows(pic.dib, rows, 0xFF000000u))
+                return rows;
+            if (!BitmapToPixels(pic.dib, buffer)) return {};
+            return RowsOf(buffer);
+        }
+        if (!buffer.Empty()) return RowsOf(buffer);
+        const PixelRows rows = RowsOf(surface);
+        // The box changed size under the merge: nothing more is drawn into it.
+        return rows.width == width && rows.height == height ? rows : PixelRows{};
+    };
+
     TaskTotal = static_cast<float>((range.lastRow - range.firstRow + 1) * (range.lastColumn - range.firstColumn + 1));
-    PixelBuffer tile;
-    bool shownOnce = false;
     const int64_t ahead = std::max(4, 2 * ThreadBudget());
     const auto firstRow = static_cast<int64_t>(range.firstRow), lastRow = static_cast<int64_t>(range.lastRow);
     const auto firstColumn = static_cast<int64_t>(range.firstColumn);
     const auto lastColumn = static_cast<int64_t>(range.lastColumn);
-    for (int64_t row = firstRow; row <= lastRow; ++row) {
-        if (row < 0 || row >= gridSide) continue;  // beyond a pole: no tile, no progress step
-        // Rows of the buffer the tiles of this row wrote (1-based).
-        int dirtyFirst = height + 1, dirtyLast = 0;
-        auto touched = [&](int64_t a, int64_t b) {
-            dirtyFirst = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(dirtyFirst, a), 1, height + 1));
-            dirtyLast = static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(dirtyLast, b), 0, height));
-        };
-        // The cached tiles of the next few columns are decoded ahead on all cores; fetching,
-        // drawing, progress and Stop stay tile by tile on this thread, in column order.
-        for (int64_t chunk = firstColumn; chunk <= lastColumn; chunk += ahead) {
-            std::vector<TileAhead> next(static_cast<size_t>(std::min<int64_t>(ahead, lastColumn - chunk + 1)));
-            for (size_t i = 0; i < next.size(); ++i) {
-                TileAhead& a = next[i];
-                const int64_t column = chunk + static_cast<int64_t>(i);
-                a.wrapped = WebTileWrappedColumn(column, zoom);
-                a.edges = WebTileEdges(static_cast<double>(column), static_cast<double>(row), zoom);
-                a.key = WebTileKey(code, a.wrapped, row, zoom);
-                if (a.key.empty()) continue;
-                a.fileName = WebTileFileName(code, a.key);
-                a.address = WebTileAddress(code, column, a.wrapped, row, zoom, a.fileName, a.edges);
-                a.cachePath = WebTileCachePath(code, zoom, a.wrapped, a.fileName);
-                a.cached = IsFile(a.cachePath);
-            }
-            RunChunks(next.size(), 1, [&](size_t from, size_t to) {
-                for (size_t i = from; i < to; ++i)
-                    if (next[i].cached) next[i].fault = LoadTilePixels(next[i].cachePath, kTileSide, next[i].pixels);
-            });
-            for (size_t i = 0; i < next.size(); ++i) {
-                TileAhead& a = next[i];
-                const int64_t wrapped = a.wrapped;
-                const WebTileBox& edges = a.edges;
-                TileFault fault = TileFault::NotFound;  // an empty key names no tile
-                bool cancelled = false;                 // Stop during the fetch: the tile is not counted
-                if (!a.key.empty()) {
-                    const std::string& fileName = a.fileName;
-                    const std::string& address = a.address;
-                    const std::string& cachePath = a.cachePath;
-                    bool cached = a.cached;
-                    bool have = false;
-                    if (cached) {
-                        fault = a.fault;
-                        have = fault == TileFault::None;
-                        if (have) std::swap(tile, a.pixels);
-                        // An unsound tile in the cache is fetched again when the policy allows it.
-                        if (!have && policy < 2) {
-                            QFile::remove(PathToQ(cachePath));
-                            cached = false;
-                        }
-                    }
-                    if (!cached) {
-                        std::string status = DownloadStatusPrefix() + fileName;
-                        if (JobSlow) {
-                            Pause(0.5);
-                            status += "[S]";
-                        }
-                        SetStatusText(status);
-                        if (policy < 2) {
-                            // A source without an endpoint has every tile missing.
-                            const int state = address.empty() ? 2
-                                                              : DownloadToFile(address, temp, fileName, true, false,
-                                                                               true, DownloadKind::WebMapTile);
-                            if (state == 0)
-                                return finish(LastDownloadFailure.empty()
-                                                  ? "*** " + L("Falha de conexão à internet") + " ***"
-                                                  : LastDownloadFailure);
-                            if (state == 1) {
-                                fault = LoadTilePixels(temp, kTileSide, tile);
-                                have = fault == TileFault::None;
-                                // Only a tile that decoded whole goes into the cache.
-                                if (have && !cacheSetting.empty() && policy == 1 &&
-                                    IsFolder(cachePath.substr(0, cachePath.rfind('/') + 1)) &&
-                                    WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
-                                    KeepInCache(temp, cachePath);
-                            } else {
-                                fault = address.empty() ? TileFault::NotFound : DownloadMissFault(LastDownloadMiss);
-                                cancelled = !address.empty() && LastDownloadMiss == DownloadMiss::Cancelled;
-                            }
-                        } else {
-                            fault = TileFault::NotCached;
-                        }
-                    }
-                    if (have) {
-                        SetStatusText(remembered + " " +
-                                      (code == 6 ? std::to_string(zoom) + "/" + std::to_string(wrapped) + "/" : "") +
-                                      PathShown(fileName));
-                        if (pic.Pictype == pictype::Map) {
-                            float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-                            LatLonToPixel(geo, edges.west, edges.south + edges.height, x1, y1);
-                            LatLonToPixel(geo, edges.west + edges.width, edges.south, x2, y2);
-                            const Span1D sx = TargetSpan(x1, x2, width), sy = TargetSpan(y1, y2, height);
-                            WarpPixels(pixels, sx.first, sy.first, sx.last - sx.first + 1, sy.last - sy.first + 1, tile,
-                                       sx.sourceFirst, sy.sourceFirst, sx.sourceLast, sy.sourceFirst, sx.sourceLast,
-                                       sy.sourceLast, sx.sourceFirst, sy.sourceLast, mode, MergeContrast,
-                                       MergeBrightness, true, false, false);
-                            touched(int64_t{sy.first} + 1, int64_t{sy.last} + 1);
-                        } else {
-                            float sx[4], sy[4];
-                            for (int k = 0; k < 4; ++k) {
-                                sx[k] = 255 * (lons[k] - edges.west) / edges.width;
-                                sy[k] = 255 * (1 - (lats[k] - edges.south) / edges.height);
-                            }
-                            // Only the part of the picture the tile reaches is visited.
-                            const QRect reach = WarpReach(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1],
-                                                          sx[2], sy[2], sx[3], sy[3]);
-                            if (!reach.isEmpty()) {
-                                WarpPixels(pixels, 0, 0, width, height, tile, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2],
-                                           sx[3], sy[3], mode, MergeContrast, MergeBrightness, true, false, false,
-                                           &reach);
-                                touched(reach.top(), reach.bottom());
-                            }
-                        }
+    // The chunks of tiles in order: up to `ahead` columns of a row at a time, the rows beyond a
+    // pole left out (no tile, no progress step).
+    struct ChunkAt {
+        int64_t row = 0, column = 0;
+        bool valid = false;
+    };
+    auto firstChunkFrom = [&](int64_t row) {
+        for (; row <= lastRow; ++row)
+            if (row >= 0 && row < gridSide) return ChunkAt{row, firstColumn, true};
+        return ChunkAt{};
+    };
+    auto chunkAfter = [&](const ChunkAt& at) {
+        return at.column + ahead <= lastColumn ? ChunkAt{at.row, at.column + ahead, true} : firstChunkFrom(at.row + 1);
+    };
+    // The names of a chunk's tiles and which of them the cache holds.
+    auto prepare = [&](const ChunkAt& at) {
+        std::vector<TileAhead> tiles;
+        if (!at.valid) return tiles;
+        tiles.resize(static_cast<size_t>(std::min<int64_t>(ahead, lastColumn - at.column + 1)));
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            TileAhead& a = tiles[i];
+            const int64_t column = at.column + static_cast<int64_t>(i);
+            a.wrapped = WebTileWrappedColumn(column, zoom);
+            a.edges = WebTileEdges(static_cast<double>(column), static_cast<double>(at.row), zoom);
+            a.key = WebTileKey(code, a.wrapped, at.row, zoom);
+            if (a.key.empty()) continue;
+            a.fileName = WebTileFileName(code, a.key);
+            a.address = WebTileAddress(code, column, a.wrapped, at.row, zoom, a.fileName, a.edges);
+            a.cachePath = WebTileCachePath(code, zoom, a.wrapped, a.fileName);
+            a.cached = IsFile(a.cachePath);
+        }
+        return tiles;
+    };
+    auto decode = [](TileAhead& a) {
+        if (a.cached) a.fault = LoadTilePixels(a.cachePath, kTileSide, a.pixels);
+    };
+
+    // The cached tiles of a chunk are decoded on all cores while the chunk before is drawn;
+    // fetching, progress and Stop go tile by tile on this thread, in column order; then the
+    // chunk's tiles are drawn together on all cores, each pixel taking them in column order.
+    ChunkAt at = firstChunkFrom(firstRow);
+    std::vector<TileAhead> next = prepare(at), tiles;
+    RunChunks(next.size(), 1, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) decode(next[i]);
+    });
+    std::vector<WarpJob> jobs;
+    for (; at.valid; at = chunkAfter(at)) {
+        tiles = std::move(next);
+        jobs.clear();
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            TileAhead& a = tiles[i];
+            const int64_t wrapped = a.wrapped;
+            const WebTileBox& edges = a.edges;
+            TileFault fault = TileFault::NotFound;  // an empty key names no tile
+            bool cancelled = false;                 // Stop during the fetch: the tile is not counted
+            if (!a.key.empty()) {
+                const std::string& fileName = a.fileName;
+                const std::string& address = a.address;
+                const std::string& cachePath = a.cachePath;
+                bool cached = a.cached;
+                bool have = false;
+                if (cached) {
+                    fault = a.fault;
+                    have = fault == TileFault::None;
+                    // An unsound tile in the cache is fetched again when the policy allows it.
+                    if (!have && policy < 2) {
+                        QFile::remove(PathToQ(cachePath));
+                        cached = false;
                     }
                 }
-                if (!cancelled) tally.Add(fault);
-                DoEvents();
-                if (BusyState == 0) return finish();
-                ++TaskFileIndex;
-                SetProgress(TaskFileIndex);
-                DoEvents();
+                if (!cached) {
+                    std::string status = DownloadStatusPrefix() + fileName;
+                    if (JobSlow) {
+                        Pause(0.5);
+                        status += "[S]";
+                    }
+                    SetStatusText(status);
+                    if (policy < 2) {
+                        // A source without an endpoint has every tile missing.
+                        const int state = address.empty() ? 2
+                                                          : DownloadToFile(address, temp, fileName, true, false,
+                                                                           true, DownloadKind::WebMapTile);
+                        if (state == 0)
+                            return finish(LastDownloadFailure.empty()
+                                              ? "*** " + L("Falha de conexão à internet") + " ***"
+                                              : LastDownloadFailure);
+                        if (state == 1) {
+                            fault = LoadTilePixels(temp, kTileSide, a.pixels);
+                            have = fault == TileFault::None;
+                            // Only a tile that decoded whole goes into the cache.
+                            if (have && !cacheSetting.empty() && policy == 1 &&
+                                IsFolder(cachePath.substr(0, cachePath.rfind('/') + 1)) &&
+                                WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
+                                KeepInCache(temp, cachePath);
+                        } else {
+                            fault = address.empty() ? TileFault::NotFound : DownloadMissFault(LastDownloadMiss);
+                            cancelled = !address.empty() && LastDownloadMiss == DownloadMiss::Cancelled;
+                        }
+                    } else {
+                        fault = TileFault::NotCached;
+                    }
+                }
+                if (have) {
+                    SetStatusText(remembered + " " +
+                                  (code == 6 ? std::to_string(zoom) + "/" + std::to_string(wrapped) + "/" : "") +
+                                  PathShown(fileName));
+                    WarpJob job;
+                    job.source = &a.pixels;
+                    if (pic.Pictype == pictype::Map) {
+                        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+                        LatLonToPixel(geo, edges.west, edges.south + edges.height, x1, y1);
+                        LatLonToPixel(geo, edges.west + edges.width, edges.south, x2, y2);
+                        const Span1D sx = TargetSpan(x1, x2, width), sy = TargetSpan(y1, y2, height);
+                        job.left = sx.first, job.top = sy.first;
+                        job.width = sx.last - sx.first + 1, job.height = sy.last - sy.first + 1;
+                        job.x1 = sx.sourceFirst, job.y1 = sy.sourceFirst, job.x2 = sx.sourceLast;
+                        job.y2 = sy.sourceFirst, job.x3 = sx.sourceLast, job.y3 = sy.sourceLast;
+                        job.x4 = sx.sourceFirst, job.y4 = sy.sourceLast;
+                    } else {
+                        float sx[4], sy[4];
+                        for (int k = 0; k < 4; ++k) {
+                            sx[k] = 255 * (lons[k] - edges.west) / edges.width;
+                            sy[k] = 255 * (1 - (lats[k] - edges.south) / edges.height);
+                        }
+                        job.width = width, job.height = height;
+                        job.x1 = sx[0], job.y1 = sy[0], job.x2 = sx[1], job.y2 = sy[1];
+                        job.x3 = sx[2], job.y3 = sy[2], job.x4 = sx[3], job.y4 = sy[3];
+                        // Only the part of the picture the tile reaches is visited.
+                        job.clipToReach = true;
+                    }
+                    jobs.push_back(job);
+                }
             }
+            if (!cancelled) tally.Add(fault);
+            DoEvents();
+            if (BusyState == 0) return finish();
+            ++TaskFileIndex;
+            SetProgress(TaskFileIndex);
+            DoEvents();
         }
-        // The first drawing puts the whole buffer into the box (the picture's bitmap with the tiles);
-        // later rows of tiles only change the rows of the buffer they wrote.
-        if (dirtyFirst <= dirtyLast) {
-            if (!shownOnce) {
-                int32_t rop = 0;
-                PixelsToPicture(box.image(), pixels, rop);
-                shownOnce = true;
-            } else {
-                CopyRows(box.image(), pixels, dirtyFirst, dirtyLast);
-            }
-            box.Refresh();
+        // The next chunk is named once this one's fetches are in the cache.
+        next = prepare(chunkAfter(at));
+        auto decodeNext = [&next, &decode](int item) { decode(next[static_cast<size_t>(item)]); };
+        if (jobs.empty()) {
+            RunChunks(next.size(), 1, [&](size_t from, size_t to) {
+                for (size_t i = from; i < to; ++i) decode(next[i]);
+            });
+            continue;
         }
+        const PixelRows rows = target();
+        if (rows.Empty()) return finish();
+        const bool whole = WarpPixelsInOrder(rows, jobs, mode, MergeContrast, MergeBrightness, false, false, {},
+                                             static_cast<int>(next.size()), decodeNext);
+        if (!buffer.Empty()) {
+            int32_t rop = 0;
+            PixelsToPicture(box.image(), buffer, rop);
+        }
+        box.Refresh();
+        if (!whole || BusyState == 0) return finish();
     }
     // The count comes before the keep question, so that the user knows what is missing.
     if (tally.LeftOut() > 0) LangMsgBox(tally.Text(), mb::Exclamation);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "core/busy.h"
@@ -36,17 +35,14 @@ bool PngOptimizePalette = false;
 
 namespace {
 
-std::string g_lastError;
-std::string g_freeImageMessage;
-bool g_writeFailed = false;  // the last save had its bytes and the disk refused them
+// What a load, save or conversion tells belongs to the thread that called it: tiles are decoded
+// on several threads at once (pictures/tileimage.h), and FreeImage calls its message hook on the
+// thread whose call failed.
+thread_local std::string g_lastError;
+thread_local std::string g_freeImageMessage;
+thread_local bool g_writeFailed = false;  // the last save had its bytes and the disk refused them
 
-// Tiles are decoded on several threads at once (pictures/tileimage.h): their messages take turns.
-std::mutex g_messageMutex;
-
-void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
-    const std::lock_guard<std::mutex> lock(g_messageMutex);
-    g_freeImageMessage = message ? message : "";
-}
+void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) { g_freeImageMessage = message ? message : ""; }
 
 // FreeImage is initialised by its shared object; this adds our message hook once.
 void EnsureFreeImage() {

@@ -67,9 +67,10 @@ constexpr uint64_t MaxImagePixels = 300'000'000;
 // (missing, unrecognised, damaged, larger than maxSide on a side when maxSide > 0, or larger
 // than MaxImagePixels).
 FIBITMAP* LoadImageFile(const std::string& path, int maxSide = 0);
-// Why the last load, save or conversion failed (language text; "" after a success).
+// Why the last load, save or conversion of the calling thread failed (language text; "" after a
+// success): a load on another thread (a tile decoded ahead) neither sets nor clears it.
 const std::string& LastImageError();
-// True when the last save had its image encoded and the disk refused it: LastImageError() then
+// True when the calling thread's last save had its image encoded and the disk refused it: LastImageError() then
 // holds "Impossível gravar <path>" and the system's reason, and the old file is unchanged. False
 // after a success and after a refusal that touched no file (unknown extension, nothing to encode).
 bool LastImageWriteFailed();

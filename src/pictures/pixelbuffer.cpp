@@ -119,28 +119,29 @@ bool PixelsToPicture(QImage& surface, const PixelBuffer& buffer, int32_t& raster
     return true;
 }
 
-bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
-    if (!bitmap || !FreeImage_HasPixels(bitmap)) return false;
-    const unsigned w = FreeImage_GetWidth(bitmap), h = FreeImage_GetHeight(bitmap);
-    if (w < 1 || h < 1 || w > MaxPixelSide || h > MaxPixelSide) return false;
-    const int iw = static_cast<int>(w), ih = static_cast<int>(h);
+namespace {
+
+// The bitmap's pixels over rows of its own size (checked by the caller), spare in the top byte.
+bool CopyBitmapRows(FIBITMAP* bitmap, PixelRows rows, bool bottomUp, uint32_t spare) {
+    const int iw = rows.width, ih = rows.height;
     // FreeImage keeps its scan lines bottom-up: line 0 is the bottom row.
     auto lineOf = [&](FIBITMAP* b, int y) { return FreeImage_GetScanLine(b, bottomUp ? y - 1 : ih - y); };
+    auto rowOf = [&](int y) { return rows.data + static_cast<size_t>(y - 1) * static_cast<size_t>(iw); };
     const unsigned bpp = FreeImage_GetBPP(bitmap);
     if (FreeImage_GetImageType(bitmap) == FIT_BITMAP && (bpp == 24 || bpp == 32)) {
         // True-colour bitmaps are read straight, rows on all cores.
-        if (!SizePixels(buffer, iw, ih)) return false;
         const size_t step = bpp / 8;
-        RunChunks(static_cast<size_t>(ih), std::max<size_t>(1, kPixelChunk / w), [&](size_t from, size_t to) {
-            for (size_t row = from; row < to; ++row) {
-                const int y = static_cast<int>(row) + 1;
-                const BYTE* src = lineOf(bitmap, y);
-                uint32_t* dst = buffer.Row(y);
-                for (int x = 0; x < iw; ++x, src += step)
-                    dst[x] = (uint32_t{src[FI_RGBA_RED]} << 16) | (uint32_t{src[FI_RGBA_GREEN]} << 8) |
-                             uint32_t{src[FI_RGBA_BLUE]};
-            }
-        });
+        RunChunks(static_cast<size_t>(ih), std::max<size_t>(1, kPixelChunk / static_cast<size_t>(iw)),
+                  [&](size_t from, size_t to) {
+                      for (size_t row = from; row < to; ++row) {
+                          const int y = static_cast<int>(row) + 1;
+                          const BYTE* src = lineOf(bitmap, y);
+                          uint32_t* dst = rowOf(y);
+                          for (int x = 0; x < iw; ++x, src += step)
+                              dst[x] = spare | (uint32_t{src[FI_RGBA_RED]} << 16) |
+                                       (uint32_t{src[FI_RGBA_GREEN]} << 8) | uint32_t{src[FI_RGBA_BLUE]};
+                      }
+                  });
         return true;
     }
     BitmapPtr standard;
@@ -152,13 +153,45 @@ bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
     }
     BitmapPtr b32(FreeImage_ConvertTo32Bits(from));
     if (!b32) return false;
-    if (!SizePixels(buffer, iw, ih)) return false;
     for (int y = 1; y <= ih; ++y) {
         const auto* src = reinterpret_cast<const uint32_t*>(lineOf(b32.get(), y));
-        uint32_t* dst = buffer.Row(y);
-        for (int x = 0; x < iw; ++x) dst[x] = src[x] & 0x00FFFFFFu;
+        uint32_t* dst = rowOf(y);
+        for (int x = 0; x < iw; ++x) dst[x] = (src[x] & 0x00FFFFFFu) | spare;
     }
     return true;
+}
+
+// The bitmap's sides when it has pixels and they lie within 1..MaxPixelSide.
+bool BitmapSides(FIBITMAP* bitmap, int& width, int& height) {
+    if (!bitmap || !FreeImage_HasPixels(bitmap)) return false;
+    const unsigned w = FreeImage_GetWidth(bitmap), h = FreeImage_GetHeight(bitmap);
+    if (w < 1 || h < 1 || w > MaxPixelSide || h > MaxPixelSide) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+}  // namespace
+
+bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp) {
+    int w = 0, h = 0;
+    if (!BitmapSides(bitmap, w, h)) return false;
+    // The conversions of other depths are made before the buffer is touched.
+    const unsigned bpp = FreeImage_GetBPP(bitmap);
+    if (FreeImage_GetImageType(bitmap) == FIT_BITMAP && (bpp == 24 || bpp == 32)) {
+        if (!SizePixels(buffer, w, h)) return false;
+        return CopyBitmapRows(bitmap, RowsOf(buffer), bottomUp, 0);
+    }
+    PixelBuffer converted;
+    if (!SizePixels(converted, w, h) || !CopyBitmapRows(bitmap, RowsOf(converted), bottomUp, 0)) return false;
+    buffer = std::move(converted);
+    return true;
+}
+
+bool BitmapToRows(FIBITMAP* bitmap, PixelRows rows, uint32_t spare) {
+    int w = 0, h = 0;
+    if (rows.Empty() || !BitmapSides(bitmap, w, h) || w != rows.width || h != rows.height) return false;
+    return CopyBitmapRows(bitmap, rows, false, spare);
 }
 
 bool LoadImagePixels(const std::string& path, PixelBuffer& buffer) {
@@ -207,7 +240,7 @@ struct WarpSetup {
     double shift = 1;
     float lo = 1, hiX = 0, hiY = 0;
     bool quiet = false;
-    const double* u = nullptr;      // column fractions, indexed by x - xFirst
+    std::vector<double> u;          // column fractions, indexed by x - xFirst
 };
 
 // A channel value clamped to 0..255 and rounded to the nearest integer, halves to even.
@@ -351,18 +384,58 @@ bool RowHits(const WarpSetup& w, int y) {
 constexpr int kWarpRowGrain = 16;
 constexpr int kWarpMinParallelRows = 64;
 
-template <int Op, bool Nearest, bool SkipWhite, bool Centred, bool Masked>
-void WarpRows(const WarpSetup& w) {
+// WarpRow for one operation, sampling and placement.
+using RowWarp = bool (*)(const WarpSetup&, uint32_t*, double, double, double, double);
+
+template <int Op, bool Centred, bool Masked>
+RowWarp PickRow(bool nearest, bool skipWhite) {
+    if (nearest)
+        return skipWhite ? &WarpRow<Op, true, true, Centred, Masked> : &WarpRow<Op, true, false, Centred, Masked>;
+    return skipWhite ? &WarpRow<Op, false, true, Centred, Masked> : &WarpRow<Op, false, false, Centred, Masked>;
+}
+
+template <int Op>
+RowWarp PickRow(bool nearest, bool skipWhite, WarpStyle style) {
+    if (style.place == WarpPlace::Floor) return PickRow<Op, false, false>(nearest, skipWhite);
+    if (style.masked) return PickRow<Op, true, true>(nearest, skipWhite);
+    return PickRow<Op, true, false>(nearest, skipWhite);
+}
+
+RowWarp PickRow(int16_t operation, bool nearest, bool skipWhite, WarpStyle style) {
+    switch (operation) {
+    case 1: return PickRow<1>(nearest, skipWhite, style);
+    case 2: return PickRow<2>(nearest, skipWhite, style);
+    case 3: return PickRow<3>(nearest, skipWhite, style);
+    default: return PickRow<0>(nearest, skipWhite, style);
+    }
+}
+
+// The last row the one-thread loop visits: the one before the first row without inside points
+// after rows with them (hits[i]: row yFirst + i holds one), else yLast.
+int VisitedRowsEnd(const std::vector<uint8_t>& hits, int yFirst, int yLast) {
+    bool reached = false;
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (hits[i]) {
+            reached = true;
+        } else if (reached) {
+            return yFirst + static_cast<int>(i) - 1;
+        }
+    }
+    return yLast;
+}
+
+// The rows of w, warped with row; window: this is the window's thread (progress, events, Stop).
+void WarpRows(const WarpSetup& w, RowWarp row, bool window) {
     const int rows = w.yLast - w.yFirst + 1;
-    if (WorkerSlots() <= 1 || rows < kWarpMinParallelRows) {
+    if (!window || WorkerSlots() <= 1 || rows < kWarpMinParallelRows) {
         bool reached = false;
         for (int y = w.yFirst; y <= w.yLast; ++y) {
             double lx, ly, dx, dy;
             RowEnds(w, y, lx, ly, dx, dy);
             uint32_t* drow = w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1);
-            const bool rowHit = WarpRow<Op, Nearest, SkipWhite, Centred, Masked>(w, drow, lx, ly, dx, dy);
+            const bool rowHit = row(w, drow, lx, ly, dx, dy);
             if (rowHit) reached = true;
-            if (y % 32 == 0) {
+            if (window && y % 32 == 0) {
                 if (!w.quiet) TaskProgressCallback(y);
                 Ui().Yield();
                 if (BusyState == 0) return;
@@ -371,23 +444,15 @@ void WarpRows(const WarpSetup& w) {
         }
         return;
     }
-    // On all cores. The rows the one-thread loop visits are known first (it ends at the first row
-    // without inside points after rows with them). Each row is warped into a scratch copy and put
-    // in place in row order by the calling thread, so Stop leaves every later row untouched.
+    // On all cores. The rows the one-thread loop visits are known first. Each row is warped into a
+    // scratch copy and put in place in row order by the calling thread, so Stop leaves every later
+    // row untouched.
     std::vector<uint8_t> hits(static_cast<size_t>(rows), 0);
     RunItemsInOrder(
         rows, kWarpMinParallelRows, 16, [&](int item, int) { hits[static_cast<size_t>(item)] = RowHits(w, w.yFirst + item); },
         [](int) { return true; });
-    int yEnd = w.yLast;
-    bool reached = false;
-    for (int i = 0; i < rows; ++i) {
-        if (hits[static_cast<size_t>(i)]) {
-            reached = true;
-        } else if (reached) {
-            yEnd = w.yFirst + i;
-            break;
-        }
-    }
+    // One past the last visited row: the rows of the loop below are counted from yFirst.
+    const int yEnd = std::min(VisitedRowsEnd(hits, w.yFirst, w.yLast) + 1, w.yLast);
     // Pieces in flight are at most PiecesAheadOfDone() past the last one put in place: a ring of
     // one more than that never hands a piece's rows to the next before they are in place.
     const size_t span = static_cast<size_t>(w.xLast - w.xFirst + 1);
@@ -404,9 +469,9 @@ void WarpRows(const WarpSetup& w) {
             if (!hits[static_cast<size_t>(item)]) return;  // nothing inside: nothing written
             double lx, ly, dx, dy;
             RowEnds(w, y, lx, ly, dx, dy);
-            uint32_t* row = scratchRow(item);
-            std::memcpy(row, w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1), span * 4);
-            WarpRow<Op, Nearest, SkipWhite, Centred, Masked>(w, row, lx, ly, dx, dy);
+            uint32_t* r = scratchRow(item);
+            std::memcpy(r, w.dst + static_cast<size_t>(y - 1) * w.dstWidth + (w.xFirst - 1), span * 4);
+            row(w, r, lx, ly, dx, dy);
         },
         [&](int item) {
             const int y = w.yFirst + item;
@@ -417,25 +482,6 @@ void WarpRows(const WarpSetup& w) {
             Ui().Yield();
             return BusyState != 0;
         });
-}
-
-template <int Op, bool Centred, bool Masked>
-void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite) {
-    if (nearest) {
-        skipWhite ? WarpRows<Op, true, true, Centred, Masked>(w) : WarpRows<Op, true, false, Centred, Masked>(w);
-    } else {
-        skipWhite ? WarpRows<Op, false, true, Centred, Masked>(w) : WarpRows<Op, false, false, Centred, Masked>(w);
-    }
-}
-
-template <int Op>
-void WarpDispatch(const WarpSetup& w, bool nearest, bool skipWhite, WarpStyle style) {
-    if (style.place == WarpPlace::Floor)
-        WarpDispatch<Op, false, false>(w, nearest, skipWhite);
-    else if (style.masked)
-        WarpDispatch<Op, true, true>(w, nearest, skipWhite);
-    else
-        WarpDispatch<Op, true, false>(w, nearest, skipWhite);
 }
 
 // The shift of the corners into buffer positions and the inside bounds of those positions.
@@ -452,16 +498,15 @@ void PlaceBounds(WarpPlace place, bool nearest, int srcW, int srcH, double& shif
     }
 }
 
-}  // namespace
-
-void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
-                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
-                float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
-                bool nearest, bool skipWhite, const QRect* clip, WarpStyle style) {
-    if (destination.Empty() || source.Empty() || width < 1 || height < 1) return;
-    WarpSetup w;
-    w.dst = destination.Data();
-    w.dstWidth = static_cast<size_t>(destination.Width());
+// Sets w up for the warp of source onto the rectangle (left, top, width, height) of destination,
+// limited to clip when given; false when it visits no pixel.
+bool SetUpWarp(WarpSetup& w, PixelRows destination, const PixelBuffer& source, int32_t left, int32_t top,
+               int32_t width, int32_t height, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+               float y4, int16_t operation, float contrast, float brightness, bool quiet, bool nearest,
+               const QRect* clip, WarpPlace place) {
+    if (destination.Empty() || source.Empty() || width < 1 || height < 1) return false;
+    w.dst = destination.data;
+    w.dstWidth = static_cast<size_t>(destination.width);
     w.src = reinterpret_cast<const uint8_t*>(source.Data());
     w.srcW = source.Width();
     w.srcH = source.Height();
@@ -469,23 +514,23 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
     w.top = top;
     w.width = width;
     w.height = height;
-    int64_t xf = std::max<int64_t>(1, w.left + 1), xl = std::min<int64_t>(destination.Width(), w.left + w.width);
-    int64_t yf = std::max<int64_t>(1, w.top + 1), yl = std::min<int64_t>(destination.Height(), w.top + w.height);
+    int64_t xf = std::max<int64_t>(1, w.left + 1), xl = std::min<int64_t>(destination.width, w.left + w.width);
+    int64_t yf = std::max<int64_t>(1, w.top + 1), yl = std::min<int64_t>(destination.height, w.top + w.height);
     if (clip) {
-        if (clip->isEmpty()) return;
+        if (clip->isEmpty()) return false;
         xf = std::max<int64_t>(xf, clip->left());
         xl = std::min<int64_t>(xl, clip->right());
         yf = std::max<int64_t>(yf, clip->top());
         yl = std::min<int64_t>(yl, clip->bottom());
     }
-    if (xf > xl || yf > yl) return;
+    if (xf > xl || yf > yl) return false;
     w.xFirst = static_cast<int>(xf);
     w.xLast = static_cast<int>(xl);
     w.yFirst = static_cast<int>(yf);
     w.yLast = static_cast<int>(yl);
     w.x1 = x1, w.y1 = y1, w.x2 = x2, w.y2 = y2, w.x3 = x3, w.y3 = y3, w.x4 = x4, w.y4 = y4;
     double lo, hiX, hiY;
-    PlaceBounds(style.place, nearest, w.srcW, w.srcH, w.shift, lo, hiX, hiY);
+    PlaceBounds(place, nearest, w.srcW, w.srcH, w.shift, lo, hiX, hiY);
     w.lo = static_cast<float>(lo), w.hiX = static_cast<float>(hiX), w.hiY = static_cast<float>(hiY);
     w.contrast = contrast;
     if (operation == 1) {
@@ -496,25 +541,19 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
     }
     w.quiet = quiet;
     // Column fractions once for the whole warp.
-    std::vector<double> u(static_cast<size_t>(w.xLast - w.xFirst + 1));
+    w.u.resize(static_cast<size_t>(w.xLast - w.xFirst + 1));
     const double wm1 = w.width > 1 ? static_cast<double>(w.width - 1) : 0.0;
     for (int x = w.xFirst; x <= w.xLast; ++x)
-        u[static_cast<size_t>(x - w.xFirst)] = wm1 > 0 ? static_cast<double>(x - w.left - 1) / wm1 : 0.0;
-    w.u = u.data();
-    switch (operation) {
-    case 1: WarpDispatch<1>(w, nearest, skipWhite, style); break;
-    case 2: WarpDispatch<2>(w, nearest, skipWhite, style); break;
-    case 3: WarpDispatch<3>(w, nearest, skipWhite, style); break;
-    default: WarpDispatch<0>(w, nearest, skipWhite, style); break;
-    }
+        w.u[static_cast<size_t>(x - w.xFirst)] = wm1 > 0 ? static_cast<double>(x - w.left - 1) / wm1 : 0.0;
+    return true;
 }
 
-QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
-                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                float y4, WarpPlace place, bool nearest) {
-    if (destination.Empty() || source.Empty() || width < 1 || height < 1) return {};
-    const int64_t xf = std::max<int64_t>(1, int64_t{left} + 1), xl = std::min<int64_t>(destination.Width(), int64_t{left} + width);
-    const int64_t yf = std::max<int64_t>(1, int64_t{top} + 1), yl = std::min<int64_t>(destination.Height(), int64_t{top} + height);
+QRect ReachIn(int destinationWidth, int destinationHeight, const PixelBuffer& source, int32_t left, int32_t top,
+              int32_t width, int32_t height, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+              float y4, WarpPlace place, bool nearest) {
+    if (destinationWidth < 1 || destinationHeight < 1 || source.Empty() || width < 1 || height < 1) return {};
+    const int64_t xf = std::max<int64_t>(1, int64_t{left} + 1), xl = std::min<int64_t>(destinationWidth, int64_t{left} + width);
+    const int64_t yf = std::max<int64_t>(1, int64_t{top} + 1), yl = std::min<int64_t>(destinationHeight, int64_t{top} + height);
     if (xf > xl || yf > yl) return {};
     // The inside test of the warp, widened a little so that rounding in its float arithmetic
     // cannot reach a pixel outside the bounds found here.
@@ -557,6 +596,159 @@ QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32
     minY = std::max(yf, minY - 1);
     maxY = std::min(yl, maxY + 1);
     return QRect(QPoint(static_cast<int>(minX), static_cast<int>(minY)), QPoint(static_cast<int>(maxX), static_cast<int>(maxY)));
+}
+
+// Rows of destination a band of WarpPixelsInOrder takes, and the most pixel visits between two
+// looks at window events.
+constexpr int kWarpBandRows = 8;
+constexpr int64_t kWarpVisitsPerRun = int64_t{1} << 21;
+
+}  // namespace
+
+PixelRows RowsOf(PixelBuffer& buffer) { return {buffer.Data(), buffer.Width(), buffer.Height()}; }
+
+PixelRows RowsOf(QImage& surface) {
+    if (surface.isNull() || surface.format() != QImage::Format_RGB32 ||
+        surface.bytesPerLine() != static_cast<qsizetype>(surface.width()) * 4)
+        return {};
+    return {reinterpret_cast<uint32_t*>(surface.bits()), surface.width(), surface.height()};
+}
+
+void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
+                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
+                float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
+                bool nearest, bool skipWhite, const QRect* clip, WarpStyle style) {
+    WarpSetup w;
+    if (!SetUpWarp(w, RowsOf(destination), source, left, top, width, height, x1, y1, x2, y2, x3, y3, x4, y4, operation,
+                   contrast, brightness, quiet, nearest, clip, style.place))
+        return;
+    WarpRows(w, PickRow(operation, nearest, skipWhite, style), OnWindowThread());
+}
+
+bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, int16_t operation, float contrast,
+                       float brightness, bool nearest, bool skipWhite, WarpStyle style, int alongsideCount,
+                       const std::function<void(int item)>& alongside) {
+    if (!alongside) alongsideCount = 0;
+    const RowWarp warpRow = PickRow(operation, nearest, skipWhite, style);
+    const bool window = OnWindowThread();
+    // Items on all cores from the window's thread; on any other thread, one after another there.
+    auto run = [window](int count, const std::function<void(int)>& work) {
+        if (!window) {
+            for (int i = 0; i < count; ++i) work(i);
+            return;
+        }
+        RunOwnItemsInOrder(count, 2, 1, [&](int item, int) { work(item); }, [](int) { return true; });
+    };
+    struct Prepared {
+        WarpSetup w;
+        std::vector<uint8_t> hits;  // row yFirst + i holds an inside point
+        int yEnd = 0;               // the last row the warp visits
+    };
+    // Each job set up on the threads: its reach, its columns and which of its rows hold inside
+    // points. Jobs that visit nothing are dropped, the others keep their order.
+    std::vector<Prepared> warps(jobs.size());
+    std::vector<uint8_t> used(jobs.size(), 0);
+    run(static_cast<int>(jobs.size()), [&](int k) {
+        const WarpJob& job = jobs[static_cast<size_t>(k)];
+        if (!job.source || destination.Empty()) return;
+        QRect reach;
+        if (job.clipToReach) {
+            reach = ReachIn(destination.width, destination.height, *job.source, job.left, job.top, job.width,
+                            job.height, job.x1, job.y1, job.x2, job.y2, job.x3, job.y3, job.x4, job.y4, style.place,
+                            nearest);
+            if (reach.isEmpty()) return;
+        }
+        Prepared& p = warps[static_cast<size_t>(k)];
+        if (!SetUpWarp(p.w, destination, *job.source, job.left, job.top, job.width, job.height, job.x1, job.y1, job.x2,
+                       job.y2, job.x3, job.y3, job.x4, job.y4, operation, contrast, brightness, true, nearest,
+                       job.clipToReach ? &reach : nullptr, style.place))
+            return;
+        p.hits.resize(static_cast<size_t>(p.w.yLast - p.w.yFirst + 1));
+        for (int y = p.w.yFirst; y <= p.w.yLast; ++y) p.hits[static_cast<size_t>(y - p.w.yFirst)] = RowHits(p.w, y);
+        p.yEnd = VisitedRowsEnd(p.hits, p.w.yFirst, p.w.yLast);
+        used[static_cast<size_t>(k)] = 1;
+    });
+    size_t kept = 0;
+    for (size_t k = 0; k < warps.size(); ++k)
+        if (used[k]) {
+            if (kept != k) warps[kept] = std::move(warps[k]);
+            ++kept;
+        }
+    warps.resize(kept);
+    // Nothing to warp: the work alongside by itself.
+    auto alone = [&] {
+        run(alongsideCount, alongside);
+        return true;
+    };
+    if (warps.empty()) return alone();
+    int top = destination.height, bottom = 1;
+    for (const Prepared& p : warps) {
+        top = std::min(top, p.w.yFirst);
+        bottom = std::max(bottom, p.yEnd);
+    }
+    if (top > bottom) return alone();
+
+    // Bands of rows of the destination: each takes the warps in their order, so that every pixel
+    // meets them as it does in one thread, and writes rows of its own. The bands go in runs of at
+    // most kWarpVisitsPerRun pixel visits; between runs window events come through. The work
+    // alongside goes first in the first run.
+    auto bandRows = [&](int band, int& first, int& last) {
+        first = top + band * kWarpBandRows;
+        last = std::min(bottom, first + kWarpBandRows - 1);
+    };
+    const int bands = (bottom - top) / kWarpBandRows + 1;
+    std::vector<int> runStarts{0};
+    int64_t visits = 0;
+    for (int b = 0; b < bands; ++b) {
+        int first, last;
+        bandRows(b, first, last);
+        int64_t cost = 0;
+        for (const Prepared& p : warps) {
+            const int y0 = std::max(first, p.w.yFirst), y1 = std::min(last, p.yEnd);
+            if (y0 <= y1) cost += int64_t{y1 - y0 + 1} * (p.w.xLast - p.w.xFirst + 1);
+        }
+        if (visits > 0 && visits + cost > kWarpVisitsPerRun) {
+            runStarts.push_back(b);
+            visits = 0;
+        }
+        visits += cost;
+    }
+    runStarts.push_back(bands);
+    for (size_t r = 0; r + 1 < runStarts.size(); ++r) {
+        if (r > 0 && window) {
+            Ui().Yield();
+            if (BusyState == 0) return false;
+        }
+        const int from = runStarts[r];
+        const int extra = r == 0 ? alongsideCount : 0;
+        run(runStarts[r + 1] - from + extra, [&](int item) {
+            if (item < extra) {
+                alongside(item);
+                return;
+            }
+            item -= extra;
+            int first, last;
+            bandRows(from + item, first, last);
+            for (const Prepared& p : warps) {
+                const int y1 = std::min(last, p.yEnd);
+                for (int y = std::max(first, p.w.yFirst); y <= y1; ++y) {
+                    if (!p.hits[static_cast<size_t>(y - p.w.yFirst)]) continue;
+                    double lx, ly, dx, dy;
+                    RowEnds(p.w, y, lx, ly, dx, dy);
+                    warpRow(p.w, destination.data + static_cast<size_t>(y - 1) * p.w.dstWidth + (p.w.xFirst - 1), lx,
+                            ly, dx, dy);
+                }
+            }
+        });
+    }
+    return true;
+}
+
+QRect WarpReach(const PixelBuffer& destination, int32_t left, int32_t top, int32_t width, int32_t height,
+                const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                float y4, WarpPlace place, bool nearest) {
+    return ReachIn(destination.Width(), destination.Height(), source, left, top, width, height, x1, y1, x2, y2, x3, y3,
+                   x4, y4, place, nearest);
 }
 
 // ---------------------------------------------------------------------------------------------

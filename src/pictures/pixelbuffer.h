@@ -70,6 +70,20 @@ bool SizePixels(PixelBuffer& buffer, int width, int height);
     friend bool SizePixels(PixelBuffer& buffer, int width, int height);
 };
 
+// Pixels held elsewhere seen as a buffer's rows: width x height 32-bit pixels, row after row
+// without gaps, pixel (x, y) (1-based) at data[(y - 1) x width + x - 1]. A Format_RGB32 surface
+// of rows width x 4 bytes long has such rows.
+struct PixelRows {
+    uint32_t* data = nullptr;
+    int width = 0, height = 0;
+    bool Empty() const { return !data || width < 1 || height < 1; }
+};
+// The buffer's own pixels.
+PixelRows RowsOf(PixelBuffer& buffer);
+// The surface's own pixels (detached here, on this thread); empty unless it is Format_RGB32 with
+// rows of width x 4 bytes. They stay valid until the surface is changed other than through them.
+PixelRows RowsOf(QImage& surface);
+
 // Sizes the buffer to width x height pixels, all 0. False (buffer unchanged) when a side lies
 // outside 1..12000 or memory is short.
 bool AllocPixels(PixelBuffer& buffer, int width, int height);
@@ -91,6 +105,10 @@ bool LoadImagePixels(const std::string& path, PixelBuffer& buffer);
 // Copies a FreeImage bitmap of any depth into the buffer (bitmap left untouched). bottomUp: row 1
 // is the bottom row. False when there is no bitmap or a side is outside 1..12000.
 bool BitmapToPixels(FIBITMAP* bitmap, PixelBuffer& buffer, bool bottomUp = false);
+// Copies a FreeImage bitmap of any depth over rows of its own size, row 1 at the top, each pixel's
+// spare byte taken from spare (0 or 0xFF000000 for a surface): the pixels BitmapToPixels gives
+// with spare in their top byte. False, rows unchanged, when there is no bitmap or the sizes differ.
+bool BitmapToRows(FIBITMAP* bitmap, PixelRows rows, uint32_t spare);
 // Makes the surface exactly the bitmap's size and draws the bitmap into it. False (surface
 // cleared to backColour, 0x00RRGGBB) when there is no bitmap or it has no pixels.
 bool BitmapToPicture(QImage& surface, FIBITMAP* bitmap, uint32_t backColour = 0x00FFFFFF);
@@ -130,7 +148,9 @@ constexpr uint32_t kCoveredPixel = 0xFF000000u;
 // first outside point after inside ones; the warp ends at the first row without inside points
 // after rows with them. A rectangle 1 pixel wide (high) samples along the left (top) edge only.
 // The rows run on all cores (WorkerSlots) with the very bytes, progress and events of one thread:
-// the rows one thread would visit are found first, and no other row is written.
+// the rows one thread would visit are found first, and no other row is written. Called on any
+// thread but the window's (OnWindowThread), the warp runs on that thread alone and neither
+// reports progress, lets events through nor looks at BusyState.
 // clip, when given, limits the pixels visited to that rectangle of destination (1-based pixel
 // coordinates; the mapping stays that of the whole rectangle): with a clip holding every pixel
 // the quadrilateral reaches (WarpReach) the result is the same as without it.
@@ -138,6 +158,28 @@ void WarpPixels(PixelBuffer& destination, int32_t left, int32_t top, int32_t wid
                 const PixelBuffer& source, float x1, float y1, float x2, float y2, float x3, float y3,
                 float x4, float y4, int16_t operation, float contrast, float brightness, bool quiet,
                 bool nearest, bool skipWhite, const QRect* clip = nullptr, WarpStyle style = {});
+// One warp of WarpPixelsInOrder: the source, rectangle and corners of a WarpPixels call;
+// clipToReach limits it to the pixels the quadrilateral reaches (WarpReach with the batch's
+// placement and sampling), which gives the same pixels with fewer visits.
+struct WarpJob {
+    const PixelBuffer* source = nullptr;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
+    bool clipToReach = false;
+};
+// The jobs applied to destination one after another, leaving exactly the pixels of WarpPixels
+// (quiet, no clip but the reach, a task running) called on each in turn with the operation,
+// contrast, brightness, sampling and style given, for any number of threads. The destination's rows are cut
+// in bands spread over the worker slots, each band taking the jobs in order; no row is written by
+// two threads. From the window's thread window events are let through between runs of bands
+// (about two million pixel visits each), and the batch ends there when BusyState is 0: false, the
+// jobs then partly applied. On another thread everything runs there, with no events.
+// alongside(0 .. alongsideCount - 1), when given, are items of other work run on the threads with
+// the first run (all of them, whatever else happens; they must touch nothing the warps read or
+// write), so that no thread waits on the warps alone: the decoding of the next tiles.
+bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, int16_t operation, float contrast,
+                       float brightness, bool nearest, bool skipWhite, WarpStyle style = {}, int alongsideCount = 0,
+                       const std::function<void(int item)>& alongside = {});
 // The smallest rectangle (1-based pixel coordinates of destination) holding every pixel the same
 // WarpPixels call could write: the pixels whose source position falls inside source, found row by
 // row from the same mapping (with a margin for its rounding); empty when there is none. place and

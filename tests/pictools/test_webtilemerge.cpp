@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@
 #include "../pictures/pichost.h"
 #include "mapworld.h"
 #include "core/busy.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -60,6 +62,13 @@ std::string NewFolder(const std::string& name) {
     QDir(PathToQ(f)).removeRecursively();
     QDir().mkpath(PathToQ(f));
     return f;
+}
+
+// A new cache folder as the OpenStreetMap folder, read under policy 2 (the cache alone).
+std::string CacheOnly(const std::string& name) {
+    OpenStreetMapFolder = NewFolder(name);
+    OpenStreetMapMode = 2;
+    return OpenStreetMapFolder;
 }
 
 // A distinct colour per tile, far apart in every channel from its neighbours.
@@ -378,9 +387,7 @@ namespace {
 // the 180th meridian at the equator: column 7 spans 135° to 180° E, column 8 (wrapped 0) 180° to
 // 225° E, rows 3 and 4 meet at the equator. The 200 x 100 picture over 170..190 E, 10 S..10 N.
 frmPic* TilesAcross180(const std::string& folderName) {
-    const std::string cache = NewFolder(folderName);
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
+    const std::string cache = CacheOnly(folderName);
     for (int64_t x : {7, 0})
         for (int64_t y : {3, 4})
             WriteTile(cache + "3/" + std::to_string(x) + "/" + std::to_string(y) + ".png", 3, x, y, TileColour(x, y));
@@ -407,8 +414,7 @@ TEST(WebTileMerge, APictureAtAPoleSkipsTheRowsBeyondTheGrid) {
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    OpenStreetMapFolder = NewFolder("cache polo");
-    OpenStreetMapMode = 2;
+    CacheOnly("cache polo");
     frmPic* pic = Picture(pictype::FourCorners, 100, 100, -20, 20, 80, 90);
     MergeWebTiles(0, 6, pic, 2);
     EXPECT_EQ(keep.questions.size(), 1u);
@@ -465,9 +471,7 @@ TEST(WebTileMerge, ALowZoomOverADetailedMapPictureKeepsEachPixelsPlaceInTheTile)
     PictureEnv env;
     ScriptedKeep keep;
     OsmScope scope;
-    const std::string cache = NewFolder("cache zoom baixo");
-    OpenStreetMapFolder = cache;
-    OpenStreetMapMode = 2;
+    const std::string cache = CacheOnly("cache zoom baixo");
     // Zoom 2, column 2 (0° to 90° E), row 1 (66.5° N to the equator): red counts the tile's
     // columns, green its rows.
     QImage img(256, 256, QImage::Format_RGB32);
@@ -765,4 +769,112 @@ open(sys.argv[1], 'wb').write(png))";
             EXPECT_TRUE(tile.Empty());
         }
     }
+}
+
+// A chunk's tiles are drawn together on all cores, straight into the box: on 1, 2 and all threads
+// the kept picture holds the very pixels of the tiles warped one after another over the whole
+// picture (a four-corner picture, slightly turned, wider than a chunk of columns), and a
+// map-aligned picture gets the same pixels on every count.
+TEST(WebTileMerge, AnyNumberOfThreadsKeepsThePixelsOfTheTilesWarpedInTurn) {
+    PictureEnv env;
+    ScriptedKeep keep;
+    OsmScope scope;
+    const std::string cache = CacheOnly("cache fios");
+    constexpr int zoom = 12;
+    constexpr int64_t column0 = 2100, row0 = 1400;
+    const int columns = std::max(4, 2 * ThreadBudget()) + 3, rows = 3;
+    auto tilePath = [&](int64_t x, int64_t y) {
+        return cache + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) + ".png";
+    };
+    for (int64_t y = row0; y < row0 + rows; ++y)
+        for (int64_t x = column0; x < column0 + columns; ++x) {
+            QImage img(256, 256, QImage::Format_RGB32);
+            for (int j = 0; j < 256; ++j)
+                for (int i = 0; i < 256; ++i)
+                    img.setPixel(i, j, qRgb(int((x * 37 + i) & 255), int((y * 53 + j) & 255), int((i ^ j ^ x) & 255)));
+            QDir().mkpath(PathToQ(cache + std::to_string(zoom) + "/" + std::to_string(x)));
+            ASSERT_TRUE(img.save(PathToQ(tilePath(x, y)), "PNG"));
+        }
+    const WebTileBox nw = WebTileEdges(double(column0), double(row0), zoom);
+    const WebTileBox se = WebTileEdges(double(column0 + columns - 1), double(row0 + rows - 1), zoom);
+    const float west = nw.west, north = nw.south + nw.height, east = se.west + se.width, south = se.south;
+    const float e = nw.width / 3, f = nw.height / 3;
+    auto fourCorners = [&] {
+        frmPic* pic = Picture(pictype::FourCorners, 61 * columns, 170, west, east, south, north);
+        pic->lon1 = west + e, pic->lat1 = north - f;
+        pic->lon2 = east - e, pic->lat2 = north - 2 * f;
+        pic->lon3 = east - 2 * e, pic->lat3 = south + f;
+        pic->lon4 = west + 2 * e, pic->lat4 = south + 2 * f;
+        return pic;
+    };
+    auto kept = [](frmPic* pic) {
+        PixelBuffer out;
+        EXPECT_TRUE(BitmapToPixels(pic->dib, out));
+        return out;
+    };
+    auto same = [](const PixelBuffer& a, const PixelBuffer& b) {
+        return a.Width() == b.Width() && a.Height() == b.Height() &&
+               std::memcmp(a.Data(), b.Data(), size_t(a.Width()) * a.Height() * 4) == 0;
+    };
+
+    // The reference: every tile over the whole picture, one after another, on one thread.
+    frmPic* first = fourCorners();
+    const PixelBuffer base = kept(first);
+    PixelBuffer reference = base;
+    {
+        ScopedWorkerSlots one(1);
+        BusyState = 1;
+        const float lons[4] = {first->lon1, first->lon2, first->lon3, first->lon4};
+        const float lats[4] = {first->lat1, first->lat2, first->lat3, first->lat4};
+        for (int64_t y = row0; y < row0 + rows; ++y)
+            for (int64_t x = column0; x < column0 + columns; ++x) {
+                PixelBuffer tile;
+                ASSERT_TRUE(LoadImagePixels(tilePath(x, y), tile));
+                const WebTileBox b = WebTileEdges(double(x), double(y), zoom);
+                float sx[4], sy[4];
+                for (int k = 0; k < 4; ++k) {
+                    sx[k] = 255 * (lons[k] - b.west) / b.width;
+                    sy[k] = 255 * (1 - (lats[k] - b.south) / b.height);
+                }
+                WarpPixels(reference, 0, 0, reference.Width(), reference.Height(), tile, sx[0], sy[0], sx[1], sy[1],
+                           sx[2], sy[2], sx[3], sy[3], 0, 1, 1, true, false, false);
+            }
+        BusyState = 0;
+    }
+    ASSERT_FALSE(same(reference, base));
+
+    PixelBuffer mapOnOne;
+    for (int threads : {1, 2, 0}) {
+        SCOPED_TRACE(threads ? std::to_string(threads) + " threads" : "all threads");
+        ScopedWorkerSlots workers(threads);
+        frmPic* pic = threads == 1 ? first : fourCorners();
+        MergeWebTiles(0, 6, pic, zoom);
+        EXPECT_TRUE(same(kept(pic), reference));
+
+        frmPic* map = Picture(pictype::Map, 47 * columns, 160, west + e, east - e, south + f, north - f);
+        MergeWebTiles(0, 6, map, zoom);
+        if (threads == 1) {
+            mapOnOne = kept(map);
+            ASSERT_EQ(mapOnOne.Width(), 47 * columns);
+            EXPECT_NE(mapOnOne(mapOnOne.Width() / 2, 80), 0x808080u) << "the tiles are drawn";
+        } else {
+            EXPECT_TRUE(same(kept(map), mapOnOne));
+        }
+    }
+    EXPECT_EQ(keep.questions.size(), 6u);
+
+    // A box wider than its bitmap gets the bitmap with the tiles in a buffer of its own: the same
+    // pixels where the bitmap lies, the box's extra column as it was.
+    frmPic* wider = fourCorners();
+    wider->Picture1->SetPictureSize(reference.Width() + 1, reference.Height());
+    wider->Picture1->image().fill(0xFF0000FFu);
+    MergeWebTiles(0, 6, wider, zoom);
+    const PixelBuffer shown = kept(wider);
+    ASSERT_EQ(shown.Width(), reference.Width() + 1);
+    bool inside = true;
+    for (int y = 1; y <= reference.Height(); ++y) {
+        inside = inside && std::memcmp(shown.Row(y), reference.Row(y), size_t(reference.Width()) * 4) == 0;
+        EXPECT_EQ(shown(shown.Width(), y), 0x0000FFu);
+    }
+    EXPECT_TRUE(inside);
 }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <array>
+#include <thread>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/parallel.h"
@@ -539,4 +541,36 @@ TEST(ImageFile, SaveOptionsSettings) {
     PngWhiteTransparent = true;
     PngOpacity = 255;
     PngOptimizePalette = false;
+}
+
+// Each thread has its own error text: loads failing on other threads at the same time (tiles
+// decoded ahead) neither replace nor clear the text of the window's thread, and each names its
+// own file.
+TEST(ImageFile, EveryThreadKeepsTheErrorTextOfItsOwnLoads) {
+    const std::string folder = FreshFolder("errothread");
+    const std::string good = HandPng(4, 4, std::vector<std::array<uint8_t, 3>>(16, {9, 9, 9}));
+    ASSERT_TRUE(WriteFileBytes(folder + "/cortado.png", good.substr(0, good.size() - 40)));
+    ASSERT_TRUE(WriteFileBytes(folder + "/bom.png", good));
+    EXPECT_EQ(LoadImageFile(folder + "/cortado.png"), nullptr);
+    const std::string mine = LangToUtf8(LastImageError());
+    ASSERT_NE(mine.find("cortado.png"), std::string::npos) << mine;
+
+    std::vector<std::string> theirs(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < theirs.size(); ++t)
+        threads.emplace_back([&, t] {
+            const std::string name = folder + "/faltando" + std::to_string(t) + ".png";
+            for (int i = 0; i < 50; ++i) {
+                BitmapPtr ok(LoadImageFile(folder + "/bom.png"));
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(LoadImageFile(name), nullptr);
+            }
+            theirs[t] = LangToUtf8(LastImageError());
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(LangToUtf8(LastImageError()), mine);
+    for (size_t t = 0; t < theirs.size(); ++t) {
+        EXPECT_NE(theirs[t].find("faltando" + std::to_string(t) + ".png"), std::string::npos) << theirs[t];
+        EXPECT_NE(theirs[t].find("Arquivo não encontrado"), std::string::npos) << theirs[t];
+    }
 }

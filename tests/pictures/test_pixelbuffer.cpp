@@ -8,6 +8,8 @@
 #include <QRect>
 
 #include <cstring>
+#include <initializer_list>
+#include <thread>
 #include <vector>
 
 #include "core/busy.h"
@@ -626,5 +628,178 @@ TEST(WarpPixels, AllCoresGiveTheBytesOfOneThread) {
                     EXPECT_EQ(yieldsOne, yieldsAll);
                 }
             }
+    }
+}
+
+namespace {
+
+// Jobs over a 311 x 407 picture that overlap one another: spread, turned and partly outside,
+// crossed (its rows after the empty band stay untouched), starting far above the picture,
+// mirrored, a rectangle partly off the picture and a small one inside the others.
+std::vector<WarpJob> OverlappingJobs(const PixelBuffer& a, const PixelBuffer& b) {
+    auto job = [](const PixelBuffer& s, int32_t l, int32_t t, int32_t w, int32_t h, std::initializer_list<float> q,
+                  bool reach) {
+        WarpJob j;
+        j.source = &s;
+        j.left = l, j.top = t, j.width = w, j.height = h;
+        const float* c = q.begin();
+        j.x1 = c[0], j.y1 = c[1], j.x2 = c[2], j.y2 = c[3], j.x3 = c[4], j.y3 = c[5], j.x4 = c[6], j.y4 = c[7];
+        j.clipToReach = reach;
+        return j;
+    };
+    return {job(a, 0, 0, 311, 407, {0, 0, 96, 0, 96, 82, 0, 82}, false),
+            job(b, 0, 0, 311, 407, {-60, 20, 120, -40, 150, 100, -20, 130}, true),
+            job(a, 0, 0, 311, 407, {-1, 1, 300, 1, -1, 1, 300, 1}, false),
+            job(b, 0, 0, 311, 407, {0, -300, 60, -300, 60, 50, 0, 50}, true),
+            job(a, 0, 0, 311, 407, {96, 82, 0, 82, 0, 0, 96, 0}, true),
+            job(b, -40, 200, 200, 300, {0, 0, 60, 0, 60, 50, 0, 50}, false),
+            job(a, 120, 150, 30, 20, {10, 10, 40, 10, 40, 30, 10, 30}, true)};
+}
+
+// What WarpPixels gives for the jobs one after another on one thread.
+PixelBuffer WarpedInTurn(const PixelBuffer& base, const std::vector<WarpJob>& jobs, int16_t op, bool nearest,
+                         bool skip, WarpStyle style) {
+    ScopedWorkerSlots one(1);
+    PixelBuffer out = base;
+    for (const WarpJob& j : jobs) {
+        const QRect reach = WarpReach(out, j.left, j.top, j.width, j.height, *j.source, j.x1, j.y1, j.x2, j.y2, j.x3,
+                                      j.y3, j.x4, j.y4, style.place, nearest);
+        if (j.clipToReach && reach.isEmpty()) continue;
+        WarpPixels(out, j.left, j.top, j.width, j.height, *j.source, j.x1, j.y1, j.x2, j.y2, j.x3, j.y3, j.x4, j.y4, op,
+                   1.3f, 0.8f, true, nearest, skip, j.clipToReach ? &reach : nullptr, style);
+    }
+    return out;
+}
+
+bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::memcmp(a.Data(), b.Data(), size_t(a.Width()) * a.Height() * 4) == 0;
+}
+
+}  // namespace
+
+// Overlapping warps in one batch leave the bytes of each warp done in turn on one thread, for every
+// operation, sampling and placement and on 1, 2 and 4 threads; the spare bytes stay.
+TEST(WarpPixelsInOrder, GivesTheBytesOfTheWarpsInTurnOnAnyNumberOfThreads) {
+    const PixelBuffer a = MakeBuffer(97, 83, [](int x, int y) { return uint32_t(x * 2654435761u ^ y * 40503u) & 0xFFFFFF; });
+    // A masked source: every fifth pixel uncovered.
+    const PixelBuffer b = MakeBuffer(61, 51, [](int x, int y) {
+        return (uint32_t(x * 977 + y * 131) & 0xFFFFFF) | ((x + y) % 5 ? kCoveredPixel : 0u);
+    });
+    const PixelBuffer base = MakeBuffer(311, 407, [](int x, int y) { return uint32_t(x * 131 + (y << 9)) | 0x5A000000u; });
+    const std::vector<WarpJob> jobs = OverlappingJobs(a, b);
+    TaskScope task;
+    for (const WarpStyle style : {WarpStyle{}, WarpStyle{WarpPlace::Centred, false}, WarpStyle{WarpPlace::Centred, true}})
+        for (int op = 0; op <= 4; ++op)
+            for (int mode = 0; mode < 4; ++mode) {
+                const bool nearest = mode & 1, skip = mode & 2;
+                const PixelBuffer expected = WarpedInTurn(base, jobs, static_cast<int16_t>(op), nearest, skip, style);
+                for (int threads : {1, 2, 4}) {
+                    ScopedWorkerSlots workers(threads);
+                    PixelBuffer out = base;
+                    EXPECT_TRUE(WarpPixelsInOrder(RowsOf(out), jobs, static_cast<int16_t>(op), 1.3f, 0.8f, nearest,
+                                                  skip, style));
+                    ASSERT_TRUE(SamePixels(out, expected))
+                        << "op " << op << " nearest " << nearest << " skipWhite " << skip << " centred "
+                        << (style.place == WarpPlace::Centred) << " masked " << style.masked << " threads " << threads;
+                }
+            }
+    // The order counts: the same jobs the other way round give other pixels.
+    const std::vector<WarpJob> reversed(jobs.rbegin(), jobs.rend());
+    PixelBuffer out = base;
+    WarpPixelsInOrder(RowsOf(out), reversed, 0, 1.3f, 0.8f, true, false);
+    EXPECT_FALSE(SamePixels(out, WarpedInTurn(base, jobs, 0, true, false, {})));
+}
+
+// A batch larger than one run lets window events through between runs and ends there on Stop,
+// rows of later runs untouched; the work alongside is done once whatever happens, with or without
+// jobs. From another thread than the window's the batch runs whole there, with no events, even
+// with no task running; WarpPixels there neither stops at row 32 nor yields.
+TEST(WarpPixelsInOrder, EventsAndStopBetweenRunsAndWorkAlongside) {
+    const PixelBuffer source = MakeBuffer(64, 64, [](int x, int y) { return uint32_t(x * 4 + (y << 10)) & 0xFFFFFF; });
+    const PixelBuffer base = FilledBuffer(1500, 1500, 0x00123456u);
+    WarpJob whole;
+    whole.source = &source;
+    whole.width = whole.height = 1500;
+    whole.x2 = whole.x3 = whole.y3 = whole.y4 = 63;
+    const std::vector<WarpJob> jobs(3, whole);  // 6.75 million visits: several runs
+    TaskScope task;
+    const PixelBuffer expected = WarpedInTurn(base, jobs, 0, true, false, {});
+    int yields = 0;
+    std::vector<int> done(5, 0);
+    auto alongside = [&done](int item) { ++done[size_t(item)]; };
+    ScriptedUi().yieldAction = [&] { ++yields; };
+    PixelBuffer out = base;
+    EXPECT_TRUE(WarpPixelsInOrder(RowsOf(out), jobs, 0, 1, 1, true, false, {}, 5, alongside));
+    EXPECT_TRUE(SamePixels(out, expected));
+    EXPECT_GE(yields, 2);
+    EXPECT_EQ(done, std::vector<int>(5, 1));
+
+    // Stop at the first look: the first run is done, the last row is not.
+    ScriptedUi().yieldAction = [] { BusyState = 0; };
+    out = base;
+    EXPECT_FALSE(WarpPixelsInOrder(RowsOf(out), jobs, 0, 1, 1, true, false, {}, 5, alongside));
+    EXPECT_EQ(out(1, 1), expected(1, 1));
+    EXPECT_EQ(out(1500, 1500), 0x00123456u);
+    EXPECT_EQ(done, std::vector<int>(5, 2));
+    ScriptedUi().yieldAction = [&] { ++yields; };
+    BusyState = 1;
+
+    // No jobs (or none reaching the picture): the work alongside alone.
+    EXPECT_TRUE(WarpPixelsInOrder(RowsOf(out), {}, 0, 1, 1, true, false, {}, 5, alongside));
+    WarpJob away = whole;
+    away.left = 5000;
+    EXPECT_TRUE(WarpPixelsInOrder(RowsOf(out), {away}, 0, 1, 1, true, false, {}, 5, alongside));
+    EXPECT_EQ(done, std::vector<int>(5, 4));
+
+    // On a thread of its own, with no task running.
+    BusyState = 0;
+    yields = 0;
+    PixelBuffer fromThread = base, single = base;
+    bool finished = false;
+    std::thread worker([&] {
+        finished = WarpPixelsInOrder(RowsOf(fromThread), jobs, 0, 1, 1, true, false);
+        WarpPixels(single, 0, 0, 1500, 1500, source, 0, 0, 63, 0, 63, 63, 0, 63, 0, 1, 1, false, true, false);
+    });
+    worker.join();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(SamePixels(fromThread, expected));
+    EXPECT_EQ(single(1500, 1500), expected(1500, 1500)) << "no stop at row 32 away from the window's thread";
+    EXPECT_EQ(yields, 0);
+    BusyState = 1;
+}
+
+// A bitmap copied over rows of its size gives BitmapToPixels's pixels with the spare byte asked
+// for, true colour and palette alike; rows of another size stay as they were.
+TEST(PixelTransfer, BitmapToRowsGivesTheBufferPixelsWithTheirSpareByte) {
+    for (int bpp : {24, 32, 8}) {
+        SCOPED_TRACE(bpp);
+        FIBITMAP* bitmap = FreeImage_Allocate(37, 23, bpp);
+        ASSERT_NE(bitmap, nullptr);
+        if (bpp == 8) {
+            RGBQUAD* palette = FreeImage_GetPalette(bitmap);
+            for (int i = 0; i < 256; ++i)
+                palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+        }
+        const unsigned step = bpp / 8;
+        for (unsigned y = 0; y < 23; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bitmap, int(y));
+            for (unsigned x = 0; x < 37 * step; ++x) line[x] = BYTE(x * 11 + y * 29);
+        }
+        PixelBuffer pixels;
+        ASSERT_TRUE(BitmapToPixels(bitmap, pixels));
+        QImage surface(37, 23, QImage::Format_RGB32);
+        surface.fill(0);
+        ASSERT_TRUE(BitmapToRows(bitmap, RowsOf(surface), 0xFF000000u));
+        for (int y = 1; y <= 23; ++y)
+            for (int x = 1; x <= 37; ++x)
+                ASSERT_EQ(surface.pixel(x - 1, y - 1), pixels(x, y) | 0xFF000000u) << x << "," << y;
+        QImage other(36, 23, QImage::Format_RGB32);
+        other.fill(0xFF010203u);
+        EXPECT_FALSE(BitmapToRows(bitmap, RowsOf(other), 0xFF000000u));
+        EXPECT_EQ(other.pixel(0, 0), 0xFF010203u);
+        QImage wrongFormat(37, 23, QImage::Format_RGB888);
+        EXPECT_TRUE(RowsOf(wrongFormat).Empty());
+        FreeImage_Unload(bitmap);
     }
 }
