@@ -12,7 +12,9 @@
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_horizon.h"
+#include "vnwdlx32/itm/itm_lanes.h"
 #include "vnwdlx32/itm/itm_math.h"
+#include "vnwdlx32/itm/itm_simd.h"
 
 namespace vantrel::itm {
 namespace detail {
@@ -389,25 +391,43 @@ double Ascat(const Geometry& g, double s, double& hStar) {
 // ---------------------------------------------------------------------------------------------
 // Variability
 
-// Variability-adjusted, soft-clamped reference attenuation X (dB).
-double Variability(const Prepared& p, const Path& path, double aref, int& warnings) {
-  const Climate& cl = kClimates[p.climate - 1];
-  double zT = p.zT, zL = p.zL, zS = p.zS;
-  const double d = path.dM;
-  const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
-                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
-  const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
-  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(de * -1e-5);
-  const CurveScales& cs = kCurveScales[p.climate - 1];
-  const double vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
+// The variability terms of a path that do not depend on A_ref: the median vmed and the
+// deviations yR and yS, each to be taken off A_ref in that order.
+struct Spread {
+  double vmed = 0, yR = 0, yS = 0;
+};
+
+// The standard normal deviates after the substitutions of the variability mode.
+inline void ModeDeviates(const Prepared& p, double& zT, double& zL, double& zS) {
+  zT = p.zT;
+  zL = p.zL;
+  zS = p.zS;
   switch (p.m0) {
     case 0: zT = zS; zL = zS; break;
     case 1: zL = zS; break;
     case 2: zL = zT; break;
     default: break;
   }
-  if (std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10)
-    warnings |= kWarnExtremeDeviate;
+}
+
+inline bool ExtremeDeviate(const Prepared& p) {
+  double zT, zL, zS;
+  ModeDeviates(p, zT, zL, zS);
+  return std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10;
+}
+
+Spread VariabilitySpread(const Prepared& p, const Path& path) {
+  const Climate& cl = kClimates[p.climate - 1];
+  double zT, zL, zS;
+  ModeDeviates(p, zT, zL, zS);
+  const double d = path.dM;
+  const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
+                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
+  const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
+  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(de * -1e-5);
+  const CurveScales& cs = kCurveScales[p.climate - 1];
+  Spread sp;
+  sp.vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
   double sigmaL = 0.0;
   if (!p.noLocation) {
     const double kd = p.k * DeltaHAt(path.dh, d);
@@ -424,14 +444,18 @@ double Variability(const Prepared& p, const Path& path, double aref, int& warnin
   else sigmaT = sigmaTd + tD / zT;
   const double yT = sigmaT * zT;
   const double v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
-  double yR, yS;
   switch (p.m0) {
-    case 0: yR = 0.0; yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
-    case 1: yR = yT; yS = std::sqrt(sigmaL * sigmaL + v) * zS; break;
-    case 2: yR = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = std::sqrt(v) * zS; break;
-    default: yR = yT + yL; yS = std::sqrt(v) * zS; break;
+    case 0: sp.yR = 0.0; sp.yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
+    case 1: sp.yR = yT; sp.yS = std::sqrt(sigmaL * sigmaL + v) * zS; break;
+    case 2: sp.yR = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL) * zT; sp.yS = std::sqrt(v) * zS; break;
+    default: sp.yR = yT + yL; sp.yS = std::sqrt(v) * zS; break;
   }
-  double x = aref - vmed - yR - yS;
+  return sp;
+}
+
+// Variability-adjusted, soft-clamped reference attenuation X (dB).
+inline double Variability(const Spread& sp, double aref) {
+  double x = aref - sp.vmed - sp.yR - sp.yS;
   if (x < 0.0) x = x * (29.0 - x) / (29.0 - 10.0 * x);
   return x;
 }
@@ -587,7 +611,12 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
 // ---------------------------------------------------------------------------------------------
 // Reference attenuation, free space, variability
 
-int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishMemo* memo) {
+namespace {
+
+// Start of the attenuation stage: the result's copies of the path, the smooth-earth geometry
+// (dLs1, dLs2, dLs, dL, thetaE, 1 / a_e), the angle and horizon warnings and the geometry
+// checks. Returns 0 or the error code (r then holds the code and warnings).
+int FinishHead(const Prepared& p, const Path& path, int& warnings, Result& r, Geometry& g) {
   const double d = path.dM, ae = path.aeM;
   r.mode = kModeNone;
   r.lossDb = 0.0;
@@ -603,7 +632,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
     r.effHeightM[j] = path.he[j];
   }
 
-  Geometry g{&p, &path, 0, 0, 0, 0, 0, 0, 1.0 / ae, 0, 0, 0, 0};
+  g = Geometry{&p, &path, 0, 0, 0, 0, 0, 0, 1.0 / ae, 0, 0, 0, 0};
   g.dLs1 = std::sqrt(2.0 * path.he[0] * ae);
   g.dLs2 = std::sqrt(2.0 * path.he[1] * ae);
   g.dLs = g.dLs1 + g.dLs2;
@@ -626,18 +655,15 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   if (path.ns < 250.0) warnings |= kWarnSurfaceRefr;
   if (!(ae >= 4000000.0 && ae <= 13333333.0)) return fail(kErrEarthRadius);
   if (p.zg.real() <= std::fabs(p.zg.imag())) return fail(kErrGroundImpedance);
+  return 0;
+}
 
-  g.c = Cbrt(ae * ae / p.f);
-  PrepareDiffraction(g, memo);
-
-  // Diffraction line.
-  const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
-  const double d4 = d3 + 10.0 * g.c;
-  const double a3 = Adiff(g, d3);
-  const double a4 = Adiff(g, d4);
-  const double md = (a4 - a3) / (d4 - d3);
-  const double ad0 = a3 - md * d3;
-
+// End of the attenuation stage from the diffraction line (slope md, intercept ad0), the free
+// space loss afs and the variability terms: the distance warnings, the mode and A_ref (line of
+// sight, diffraction or troposcatter), the clamp and the total.
+int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md, double ad0,
+               double afs, const Spread& sp, int warnings, Result& r) {
+  const double d = path.dM;
   if (d < std::fabs(path.he[0] - path.he[1]) / 0.2) warnings |= kWarnDistSteep;
   if (d < 1000.0) warnings |= kWarnDistShort;
   if (d > 1000000.0) warnings |= kWarnDist1000Km;
@@ -678,8 +704,8 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   }
   aref = Max(aref, 0.0);
 
-  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10(d / 1000.0);
-  const double x = Variability(p, path, aref, warnings);
+  if (ExtremeDeviate(p)) warnings |= kWarnExtremeDeviate;
+  const double x = Variability(sp, aref);
   const double a = afs + x;
   r.refAttenuationDb = aref;
   r.freeSpaceLossDb = afs;
@@ -687,11 +713,253 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   if (!std::isfinite(a)) {
     // Not reachable for finite inputs; keeps a NaN from ever being reported as a loss.
     r.mode = kModeNone;
-    return fail(kErrProfile);
+    r.code = kErrProfile;
+    return r.code;
   }
   r.lossDb = a;
   r.code = warnings ? kOkWithWarnings : kOk;
   return r.code;
+}
+
+}  // namespace
+
+int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishMemo* memo) {
+  Geometry g;
+  if (const int code = FinishHead(p, path, warnings, r, g); code != 0) return code;
+  const double d = path.dM, ae = path.aeM;
+  g.c = Cbrt(ae * ae / p.f);
+  PrepareDiffraction(g, memo);
+
+  // Diffraction line.
+  const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
+  const double d4 = d3 + 10.0 * g.c;
+  const double a3 = Adiff(g, d3);
+  const double a4 = Adiff(g, d4);
+  const double md = (a4 - a3) / (d4 - d3);
+  const double ad0 = a3 - md * d3;
+  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10(d / 1000.0);
+  return FinishTail(p, path, g, md, ad0, afs, VariabilitySpread(p, path), warnings, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attenuation stage of four paths at once
+
+namespace {
+
+// The smooth-earth diffraction terms of four terminals (dLj, hej), as TerminalDiffraction.
+VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4& xj, V4& fhj) {
+  const V4 arg = 4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj);
+  V4 cj;
+  for (int l = 0; l < 4; ++l) cj[l] = Cbrt(arg[l]);
+  const V4 kj = cj * p.kScale;
+  const V4 bj = 1.607 - kj;
+  const V4 x = bj * cj * cj * p.f13 * (dLj * 0.001);
+  xj = x;
+  // Fh(x, kj), both branches formed and selected lane by lane.
+  const M4 xPos = x > 0.0;
+  const V4 lnX = LogL(Select(xPos, x, Splat(1.0)));
+  const V4 w = -LogL(kj);
+  const M4 flat = (kj < 1e-5) | (x * w * w * w > 5495.0);
+  const V4 rFlat = Select(x > 1.0, -117.0 + 17.372 * lnX, Splat(-117.0));
+  const V4 rNear = 2.5e-5 * x * x / kj - 8.686 * w - 15.0;
+  const V4 rLow = Select(flat, rFlat, rNear);
+  V4 rHigh = 0.05751 * x - 4.343 * lnX;
+  const M4 mid = (x >= 200.0) & (x < 2000.0);
+  if (AnyLane(mid)) {
+    const V4 ww = 0.0134 * x * ExpL(Select(mid, -0.005 * x, Splat(0.0)));
+    rHigh = Select(mid, (1.0 - ww) * rHigh + ww * (17.372 * lnX - 117.0), rHigh);
+  }
+  fhj = Select(x < 200.0, rLow, rHigh);
+}
+
+VN_LANES_INLINE V4 DeltaHAtL(V4 dh, V4 s) {
+  return Select(dh == 0.0, dh, dh * (1.0 - 0.8 * ExpL(s * (-1.0 / 50000.0))));
+}
+
+VN_LANES_INLINE V4 SigmaHL(V4 delta) { return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta))); }
+
+// The constants of four paths' geometry as lanes.
+struct GeometryL {
+  V4 dL0, dL1, he0, he1, dh, ae, ns, d;
+  V4 dLs1, dLs2, dLs, dL, thetaE, c, invAe;
+  V4 afo, fhSum, x12, tw;
+};
+
+// Adiff at distance s of four paths.
+VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
+  const V4 th = s * g.invAe + g.thetaE;
+  const V4 ds = s - g.dL;
+  const V4 q0 = 0.0795775 * p.k * th * th;
+  const V4 v1 = q0 * g.dL0 * ds / (ds + g.dL0);
+  const V4 v2 = q0 * g.dL1 * ds / (ds + g.dL1);
+  // FkePair(v1, v2)
+  const V4 prod = v1 * v2;
+  const M4 pair = (v1 >= 5.76) & (v2 >= 5.76) & (prod < 1e300);
+  V4 ak = 2.0 * 12.953 + 10.0 * Log10L(Select(pair, prod, Splat(1.0)));
+  if (!AllLanes(pair)) {
+    const M4 log1 = v1 >= 5.76, log2 = v2 >= 5.76;
+    const V4 f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1, Splat(1.0))),
+                         6.02 + 9.11 * SqrtL(v1) - 1.27 * v1);
+    const V4 f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2, Splat(1.0))),
+                         6.02 + 9.11 * SqrtL(v2) - 1.27 * v2);
+    ak = Select(pair, ak, f1 + f2);
+  }
+  const V4 delta0 = ds * 0.001;
+  const V4 arg = 4.0 / 3.0 * 6370000.0 * th / ds;
+  V4 c0;
+  for (int l = 0; l < 4; ++l) c0[l] = Cbrt(arg[l]);
+  const V4 k0 = c0 * p.kScale;
+  const V4 b0 = 1.607 - k0;
+  const V4 x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
+  const V4 ase = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
+  const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s) * MinL(DeltaHAtL(g.dh, s) * p.f / 47.7, Splat(6283.2));
+  const V4 w = 25.1 / (25.1 + SqrtL(q));
+  return w * ase + (1.0 - w) * ak + g.afo;
+}
+
+VN_LANES_INLINE V4 CurveL(double b1, double b2, double invX1, double x2, double invX3, V4 de) {
+  const V4 a = (de - x2) * invX3;
+  const V4 r = de * invX1;
+  const V4 a1 = 1.0 + a * a;
+  const V4 r2 = r * r;
+  return (b1 * a1 + b2) * r2 / (a1 * (1.0 + r2));
+}
+
+// The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
+// warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
+VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
+                                     const int* warn, Result* const* r, int* codes) {
+  GeometryL G;
+  for (int l = 0; l < 4; ++l) {
+    const Path& a = *paths[l];
+    G.dL0[l] = a.dL[0];
+    G.dL1[l] = a.dL[1];
+    G.he0[l] = a.he[0];
+    G.he1[l] = a.he[1];
+    G.dh[l] = a.dh;
+    G.ae[l] = a.aeM;
+    G.ns[l] = a.ns;
+    G.d[l] = a.dM;
+    G.dLs1[l] = g[l].dLs1;
+    G.dLs2[l] = g[l].dLs2;
+    G.dLs[l] = g[l].dLs;
+    G.dL[l] = g[l].dL;
+    G.thetaE[l] = g[l].thetaE;
+    G.invAe[l] = g[l].invAe;
+    G.c[l] = Cbrt(a.aeM * a.aeM / p.f);
+  }
+  // PrepareDiffraction
+  V4 x0, x1, fh0, fh1;
+  TerminalDiffractionL(p, G.dL0, G.he0, x0, fh0);
+  TerminalDiffractionL(p, G.dL1, G.he1, x1, fh1);
+  G.fhSum = fh0 + fh1;
+  G.x12 = x0 + x1;
+  G.afo = MinL(Splat(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaHL(DeltaHAtL(G.dh, G.dLs))));
+  G.tw = SqrtL(1.0 + (G.he0 * G.he1 - p.hh) * p.invHh10);
+
+  // Diffraction line.
+  const V4 d3 = MaxL(G.dLs, G.dL + 5.0 * G.c);
+  const V4 d4 = d3 + 10.0 * G.c;
+  const V4 a3 = AdiffL(p, G, d3);
+  const V4 a4 = AdiffL(p, G, d4);
+  const V4 md = (a4 - a3) / (d4 - d3);
+  const V4 ad0 = a3 - md * d3;
+  const V4 afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
+
+  // VariabilitySpread
+  const Climate& cl = kClimates[p.climate - 1];
+  double zT, zL, zS;
+  ModeDeviates(p, zT, zL, zS);
+  const V4 d = G.d;
+  const V4 dex = SqrtL(2.0 * 9000000.0 * G.he0) + SqrtL(2.0 * 9000000.0 * G.he1) + p.dexWave;
+  const V4 de = Select(d < dex, 130000.0 * d / dex, 130000.0 + d - dex);
+  const V4 sigmaS = p.noSituation ? Splat(0.0) : 5.0 + 3.0 * ExpL(de * -1e-5);
+  const CurveScales& cs = kCurveScales[p.climate - 1];
+  const V4 vmed = CurveL(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
+  V4 sigmaL = Splat(0.0);
+  if (!p.noLocation) {
+    const V4 kd = p.k * DeltaHAtL(G.dh, d);
+    sigmaL = 10.0 * kd / (kd + 13.0);
+  }
+  const V4 yL = sigmaL * zL;
+  const V4 sigmaTm = CurveL(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
+  const V4 sigmaTp = CurveL(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
+  const V4 sigmaTd = cl.cd * sigmaTp;
+  const V4 tD = (sigmaTp - sigmaTd) * cl.zd;
+  V4 sigmaT;
+  if (zT < 0.0) sigmaT = sigmaTm;
+  else if (zT <= cl.zd) sigmaT = sigmaTp;
+  else sigmaT = sigmaTd + tD / zT;
+  const V4 yT = sigmaT * zT;
+  const V4 v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
+  V4 yR, yS;
+  switch (p.m0) {
+    case 0: yR = Splat(0.0); yS = SqrtL(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
+    case 1: yR = yT; yS = SqrtL(sigmaL * sigmaL + v) * zS; break;
+    case 2: yR = SqrtL(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = SqrtL(v) * zS; break;
+    default: yR = yT + yL; yS = SqrtL(v) * zS; break;
+  }
+
+  for (int l = 0; l < 4; ++l) {
+    if (r[l] == nullptr) continue;
+    g[l].c = G.c[l];
+    g[l].afo = G.afo[l];
+    g[l].fhSum = G.fhSum[l];
+    g[l].x12 = G.x12[l];
+    g[l].tw = G.tw[l];
+    codes[l] = FinishTail(p, *paths[l], g[l], md[l], ad0[l], afs[l], {vmed[l], yR[l], yS[l]},
+                          warn[l], *r[l]);
+  }
+}
+
+#if defined(__x86_64__)
+VN_AVX2 void FinishLanesAvx2(const Prepared& p, const Path* const* paths, Geometry* g,
+                             const int* warn, Result* const* r, int* codes) {
+  FinishLanesBody(p, paths, g, warn, r, codes);
+}
+#endif
+void FinishLanesPortable(const Prepared& p, const Path* const* paths, Geometry* g,
+                         const int* warn, Result* const* r, int* codes) {
+  FinishLanesBody(p, paths, g, warn, r, codes);
+}
+
+}  // namespace
+
+void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                 int* codes, bool simd) {
+  const Path* lanePath[4];
+  Result* laneResult[4] = {nullptr, nullptr, nullptr, nullptr};
+  Geometry g[4];
+  int warn[4] = {0, 0, 0, 0};
+  int first = -1;
+  for (int l = 0; l < n; ++l) {
+    warn[l] = warnings;
+    lanePath[l] = &paths[l];
+    const int code = FinishHead(p, paths[l], warn[l], results[l], g[l]);
+    if (code != 0) {
+      codes[l] = code;
+      continue;
+    }
+    laneResult[l] = &results[l];
+    if (first < 0) first = l;
+  }
+  if (first < 0) return;
+  // Lanes without a path of their own (or whose path failed the checks) repeat a good one, so
+  // that every lane computes on a valid path; their results are not written.
+  for (int l = 0; l < 4; ++l) {
+    if (laneResult[l]) continue;
+    lanePath[l] = &paths[first];
+    g[l] = g[first];
+  }
+#if defined(__x86_64__)
+  if (simd) {
+    FinishLanesAvx2(p, lanePath, g, warn, laneResult, codes);
+    return;
+  }
+#else
+  (void)simd;
+#endif
+  FinishLanesPortable(p, lanePath, g, warn, laneResult, codes);
 }
 
 // The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the

@@ -113,7 +113,6 @@ class PointsWorkspace {
   std::vector<double> x_;        // distance of point k from terminal A (repeated-addition chain)
   std::vector<double> slopeA_;   // (e_k - z1) / x_k, seen from terminal A
   std::vector<double> sum0_;     // prefix sums of (e_k - e_0)
-  std::vector<double> sum1_;     // prefix sums of k (e_k - e_0)
   std::vector<double> treeSlope_;  // max-tree over leaf blocks of candidates: largest slopeA_
   std::vector<double> treeB_;      // 8-ary tree over the same leaves for terminal B: largest
                                    //   elevation, first and last distance from A of each node

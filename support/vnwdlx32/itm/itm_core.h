@@ -192,4 +192,11 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 int Finish(const Prepared& p, const Path& path, int warnings, Result& result,
            FinishMemo* memo = nullptr);
 
+// The attenuation stage of n (1 .. 4) paths at once, as Finish gives each (results[l], the
+// return code in codes[l]) but with the model's exponentials and logarithms taken four lanes a
+// vector: the same results up to a few units in the last place of those functions (the losses
+// within 1e-9 dB). simd: the AVX2 path may be used (the same bits as the portable one).
+void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                 int* codes, bool simd);
+
 }  // namespace vantrel::itm::detail
