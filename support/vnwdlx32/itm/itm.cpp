@@ -567,10 +567,7 @@ double SumOf(const double* e, int lo, int hi) {
 }
 }  // namespace
 
-void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
-                   double& zn) {
-  int ia = 0, ib = 0;
-  FitRange(n, dxM, s1M, s2M, ia, ib);
+void FitLine(const double* e, int ia, int ib, double& mean, double& beta) {
   const double len = ib - ia;
   const double mid = ib - 0.5 * len;
   // The sums in four independent lanes (k - mid is exact: a multiple of one half).
@@ -592,10 +589,24 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
     b0 += e[k] * (k - mid);
   }
   const double sa = (a0 + a1) + (a2 + a3), sb = (b0 + b1) + (b2 + b3);
-  const double mean = sa / len;
-  const double beta = 12.0 / ((len * len + 2.0) * len) * sb;
+  mean = sa / len;
+  beta = 12.0 / ((len * len + 2.0) * len) * sb;
+}
+
+void FitEnds(int n, int ia, int ib, double mean, double beta, double& z0, double& zn) {
+  const double len = ib - ia;
+  const double mid = ib - 0.5 * len;
   z0 = mean - beta * mid;
   zn = mean + beta * (n - mid);
+}
+
+void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
+                   double& zn) {
+  int ia = 0, ib = 0;
+  FitRange(n, dxM, s1M, s2M, ia, ib);
+  double mean = 0, beta = 0;
+  FitLine(e, ia, ib, mean, beta);
+  FitEnds(n, ia, ib, mean, beta, z0, zn);
 }
 
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
@@ -828,7 +839,8 @@ VN_LANES_INLINE V4 CurveL(double b1, double b2, double invX1, double x2, double 
 // The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
 // warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
 VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
-                                     const int* warn, Result* const* r, int* codes) {
+                                     const int* warn, Result* const* r, int* codes,
+                                     FinishMemo* memo) {
   GeometryL G;
   for (int l = 0; l < 4; ++l) {
     const Path& a = *paths[l];
@@ -849,8 +861,25 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     G.c[l] = Cbrt(a.aeM * a.aeM / p.f);
   }
   // PrepareDiffraction
+  // Terminal A's terms stay put while its horizon and effective height do (most prefixes):
+  // kept in the memo from the last lanes that computed them (each lane's terms depend on that
+  // lane alone, so the kept ones are the ones the lanes would compute).
   V4 x0, x1, fh0, fh1;
-  TerminalDiffractionL(p, G.dL0, G.he0, x0, fh0);
+  const bool memoOk = memo && memo->kScale == p.kScale && memo->f13 == p.f13;
+  if (memoOk && AllLanes((G.dL0 == memo->dL[0]) & (G.he0 == memo->he[0]))) {
+    x0 = Splat(memo->x[0]);
+    fh0 = Splat(memo->fh[0]);
+  } else {
+    TerminalDiffractionL(p, G.dL0, G.he0, x0, fh0);
+    if (memo) {
+      memo->dL[0] = G.dL0[3];
+      memo->he[0] = G.he0[3];
+      memo->x[0] = x0[3];
+      memo->fh[0] = fh0[3];
+      memo->kScale = p.kScale;
+      memo->f13 = p.f13;
+    }
+  }
   TerminalDiffractionL(p, G.dL1, G.he1, x1, fh1);
   G.fhSum = fh0 + fh1;
   G.x12 = x0 + x1;
@@ -914,19 +943,19 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
 
 #if defined(__x86_64__)
 VN_AVX2 void FinishLanesAvx2(const Prepared& p, const Path* const* paths, Geometry* g,
-                             const int* warn, Result* const* r, int* codes) {
-  FinishLanesBody(p, paths, g, warn, r, codes);
+                             const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
+  FinishLanesBody(p, paths, g, warn, r, codes, memo);
 }
 #endif
 void FinishLanesPortable(const Prepared& p, const Path* const* paths, Geometry* g,
-                         const int* warn, Result* const* r, int* codes) {
-  FinishLanesBody(p, paths, g, warn, r, codes);
+                         const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
+  FinishLanesBody(p, paths, g, warn, r, codes, memo);
 }
 
 }  // namespace
 
 void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
-                 int* codes, bool simd) {
+                 int* codes, bool simd, FinishMemo* memo) {
   const Path* lanePath[4];
   Result* laneResult[4] = {nullptr, nullptr, nullptr, nullptr};
   Geometry g[4];
@@ -953,13 +982,13 @@ void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Resu
   }
 #if defined(__x86_64__)
   if (simd) {
-    FinishLanesAvx2(p, lanePath, g, warn, laneResult, codes);
+    FinishLanesAvx2(p, lanePath, g, warn, laneResult, codes, memo);
     return;
   }
 #else
   (void)simd;
 #endif
-  FinishLanesPortable(p, lanePath, g, warn, laneResult, codes);
+  FinishLanesPortable(p, lanePath, g, warn, laneResult, codes, memo);
 }
 
 // The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the

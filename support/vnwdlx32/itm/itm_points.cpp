@@ -539,6 +539,12 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   double dPrev = 0.0;
 
   int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
+  detail::FinishMemo finishMemo;  // terminal A's diffraction terms while its horizon stays
+  struct KeptFit {
+    int ia = -1, ib = -1;
+    double mean = 0, beta = 0;
+  } keptFit[2];  // the last two lines fitted (ia -1: not to be used again)
+  int lastFit = 0;
   Path batch[4];  // prefixes waiting for the attenuation stage
   int batchPoint[4] = {0, 0, 0, 0};
   bool batchClear[4] = {false, false, false, false};
@@ -775,8 +781,23 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     // The fits as the single call forms them (summed over their range): the effective heights
     // take the small difference of the terminal's ground and the line, which magnifies every
     // rounding of the line.
+    // A line over points that every later prefix holds unchanged (ib < i) is kept and used
+    // again while its range stays (terminal A's fit, whose range follows A's horizon; the same
+    // sums, so the same bits).
     auto fit = [&](double f1, double f2, double& z0, double& zn) {
-      FitSequential(ev, i, dxM, f1, f2, z0, zn);
+      int ia = 0, ib = 0;
+      FitRange(i, dxM, f1, f2, ia, ib);
+      int at = keptFit[0].ia == ia && keptFit[0].ib == ib ? 0
+               : keptFit[1].ia == ia && keptFit[1].ib == ib ? 1
+                                                            : -1;
+      if (at < 0 || ib >= i) {
+        at = 1 - lastFit;  // the slot used less recently
+        FitLine(ev, ia, ib, keptFit[at].mean, keptFit[at].beta);
+        keptFit[at].ia = ib < i ? ia : -1;
+        keptFit[at].ib = ib;
+      }
+      lastFit = at;
+      FitEnds(i, ia, ib, keptFit[at].mean, keptFit[at].beta, z0, zn);
     };
     EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
     if (endElev) work[i] = e[i];
@@ -788,7 +809,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     if (++nBatch == 4 || i == np) {
       Result r[4];
       int codes[4];
-      FinishLanes(p, batch, nBatch, p.warnings, r, codes, simd);
+      FinishLanes(p, batch, nBatch, p.warnings, r, codes, simd, &finishMemo);
       for (int l = 0; l < nBatch; ++l) {
         r[l].terrainLineOfSight = batchClear[l];
         WriteResult(out, batchPoint[l], codes[l], r[l]);
