@@ -47,6 +47,19 @@ inline double SigmaH(double delta) {
   return 0.78 * delta * std::exp(-0.5 * std::sqrt(std::sqrt(delta)));
 }
 
+// The same steps on four paths at once (the lanes of itm_lanes.h), and the overloads that let one
+// text serve a path (double) and four (V4).
+VN_LANES_INLINE V4 DeltaHAt(V4 dh, V4 s) {
+  return Select(dh == 0.0, dh, dh * (1.0 - 0.8 * ExpL(s * (-1.0 / 50000.0))));
+}
+VN_LANES_INLINE V4 SigmaH(V4 delta) { return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta))); }
+inline double SqrtOf(double x) { return std::sqrt(x); }
+VN_LANES_INLINE V4 SqrtOf(V4 x) { return SqrtL(x); }
+inline double ExpOf(double x) { return std::exp(x); }
+VN_LANES_INLINE V4 ExpOf(V4 x) { return ExpL(x); }
+inline double Pick(bool m, double a, double b) { return m ? a : b; }
+VN_LANES_INLINE V4 Pick(M4 m, V4 a, V4 b) { return Select(m, a, b); }
+
 // ---------------------------------------------------------------------------------------------
 // Climate constants (all-year), climates 1..7.
 
@@ -90,11 +103,12 @@ constexpr CurveScales kCurveScales[7] = {
 
 // Curve function of the variability step, at effective distance de (m):
 // (b1 + b2 / (1 + a^2)) r^2 / (1 + r^2) with a = (de - x2) / x3 and r = de / x1, as one quotient.
-inline double Curve(double b1, double b2, double invX1, double x2, double invX3, double de) {
-  const double a = (de - x2) * invX3;
-  const double r = de * invX1;
-  const double a1 = 1.0 + a * a;
-  const double r2 = r * r;
+template <class T>
+VN_LANES_INLINE T Curve(double b1, double b2, double invX1, double x2, double invX3, T de) {
+  const T a = (de - x2) * invX3;
+  const T r = de * invX1;
+  const T a1 = 1.0 + a * a;
+  const T r2 = r * r;
   return (b1 * a1 + b2) * r2 / (a1 * (1.0 + r2));
 }
 
@@ -416,40 +430,44 @@ inline bool ExtremeDeviate(const Prepared& p) {
   return std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10;
 }
 
-Spread VariabilitySpread(const Prepared& p, const Path& path) {
+// The terms of Spread for paths with effective heights he0, he1, length d and delta h dh.
+template <class T>
+VN_LANES_INLINE void SpreadTerms(const Prepared& p, T he0, T he1, T d, T dh, T& vmed, T& yR, T& yS) {
   const Climate& cl = kClimates[p.climate - 1];
   double zT, zL, zS;
   ModeDeviates(p, zT, zL, zS);
-  const double d = path.dM;
-  const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
-                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
-  const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
-  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(de * -1e-5);
+  const T dex = SqrtOf(2.0 * 9000000.0 * he0) + SqrtOf(2.0 * 9000000.0 * he1) + p.dexWave;
+  const T de = Pick(d < dex, 130000.0 * d / dex, 130000.0 + d - dex);
+  const T sigmaS = p.noSituation ? T{} : 5.0 + 3.0 * ExpOf(de * -1e-5);
   const CurveScales& cs = kCurveScales[p.climate - 1];
-  Spread sp;
-  sp.vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
-  double sigmaL = 0.0;
+  vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
+  T sigmaL{};
   if (!p.noLocation) {
-    const double kd = p.k * DeltaHAt(path.dh, d);
+    const T kd = p.k * DeltaHAt(dh, d);
     sigmaL = 10.0 * kd / (kd + 13.0);
   }
-  const double yL = sigmaL * zL;
-  const double sigmaTm = Curve(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
-  const double sigmaTp = Curve(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
-  const double sigmaTd = cl.cd * sigmaTp;
-  const double tD = (sigmaTp - sigmaTd) * cl.zd;
-  double sigmaT;
+  const T yL = sigmaL * zL;
+  const T sigmaTm = Curve(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
+  const T sigmaTp = Curve(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
+  const T sigmaTd = cl.cd * sigmaTp;
+  const T tD = (sigmaTp - sigmaTd) * cl.zd;
+  T sigmaT;
   if (zT < 0.0) sigmaT = sigmaTm;
   else if (zT <= cl.zd) sigmaT = sigmaTp;
   else sigmaT = sigmaTd + tD / zT;
-  const double yT = sigmaT * zT;
-  const double v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
+  const T yT = sigmaT * zT;
+  const T v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
   switch (p.m0) {
-    case 0: sp.yR = 0.0; sp.yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
-    case 1: sp.yR = yT; sp.yS = std::sqrt(sigmaL * sigmaL + v) * zS; break;
-    case 2: sp.yR = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL) * zT; sp.yS = std::sqrt(v) * zS; break;
-    default: sp.yR = yT + yL; sp.yS = std::sqrt(v) * zS; break;
+    case 0: yR = T{}; yS = SqrtOf(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
+    case 1: yR = yT; yS = SqrtOf(sigmaL * sigmaL + v) * zS; break;
+    case 2: yR = SqrtOf(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = SqrtOf(v) * zS; break;
+    default: yR = yT + yL; yS = SqrtOf(v) * zS; break;
   }
+}
+
+Spread VariabilitySpread(const Prepared& p, const Path& path) {
+  Spread sp;
+  SpreadTerms(p, path.he[0], path.he[1], path.dM, path.dh, sp.vmed, sp.yR, sp.yS);
   return sp;
 }
 
@@ -783,12 +801,6 @@ VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4&
   fhj = Select(x < 200.0, rLow, rHigh);
 }
 
-VN_LANES_INLINE V4 DeltaHAtL(V4 dh, V4 s) {
-  return Select(dh == 0.0, dh, dh * (1.0 - 0.8 * ExpL(s * (-1.0 / 50000.0))));
-}
-
-VN_LANES_INLINE V4 SigmaHL(V4 delta) { return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta))); }
-
 // The constants of four paths' geometry as lanes.
 struct GeometryL {
   V4 dL0, dL1, he0, he1, dh, ae, ns, d;
@@ -823,17 +835,9 @@ VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
   const V4 b0 = 1.607 - k0;
   const V4 x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
   const V4 ase = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
-  const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s) * MinL(DeltaHAtL(g.dh, s) * p.f / 47.7, Splat(6283.2));
+  const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s) * MinL(DeltaHAt(g.dh, s) * p.f / 47.7, Splat(6283.2));
   const V4 w = 25.1 / (25.1 + SqrtL(q));
   return w * ase + (1.0 - w) * ak + g.afo;
-}
-
-VN_LANES_INLINE V4 CurveL(double b1, double b2, double invX1, double x2, double invX3, V4 de) {
-  const V4 a = (de - x2) * invX3;
-  const V4 r = de * invX1;
-  const V4 a1 = 1.0 + a * a;
-  const V4 r2 = r * r;
-  return (b1 * a1 + b2) * r2 / (a1 * (1.0 + r2));
 }
 
 // The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
@@ -883,7 +887,7 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   TerminalDiffractionL(p, G.dL1, G.he1, x1, fh1);
   G.fhSum = fh0 + fh1;
   G.x12 = x0 + x1;
-  G.afo = MinL(Splat(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaHL(DeltaHAtL(G.dh, G.dLs))));
+  G.afo = MinL(Splat(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaH(DeltaHAt(G.dh, G.dLs))));
   G.tw = SqrtL(1.0 + (G.he0 * G.he1 - p.hh) * p.invHh10);
 
   // Diffraction line.
@@ -895,39 +899,8 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   const V4 ad0 = a3 - md * d3;
   const V4 afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
 
-  // VariabilitySpread
-  const Climate& cl = kClimates[p.climate - 1];
-  double zT, zL, zS;
-  ModeDeviates(p, zT, zL, zS);
-  const V4 d = G.d;
-  const V4 dex = SqrtL(2.0 * 9000000.0 * G.he0) + SqrtL(2.0 * 9000000.0 * G.he1) + p.dexWave;
-  const V4 de = Select(d < dex, 130000.0 * d / dex, 130000.0 + d - dex);
-  const V4 sigmaS = p.noSituation ? Splat(0.0) : 5.0 + 3.0 * ExpL(de * -1e-5);
-  const CurveScales& cs = kCurveScales[p.climate - 1];
-  const V4 vmed = CurveL(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
-  V4 sigmaL = Splat(0.0);
-  if (!p.noLocation) {
-    const V4 kd = p.k * DeltaHAtL(G.dh, d);
-    sigmaL = 10.0 * kd / (kd + 13.0);
-  }
-  const V4 yL = sigmaL * zL;
-  const V4 sigmaTm = CurveL(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
-  const V4 sigmaTp = CurveL(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
-  const V4 sigmaTd = cl.cd * sigmaTp;
-  const V4 tD = (sigmaTp - sigmaTd) * cl.zd;
-  V4 sigmaT;
-  if (zT < 0.0) sigmaT = sigmaTm;
-  else if (zT <= cl.zd) sigmaT = sigmaTp;
-  else sigmaT = sigmaTd + tD / zT;
-  const V4 yT = sigmaT * zT;
-  const V4 v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
-  V4 yR, yS;
-  switch (p.m0) {
-    case 0: yR = Splat(0.0); yS = SqrtL(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
-    case 1: yR = yT; yS = SqrtL(sigmaL * sigmaL + v) * zS; break;
-    case 2: yR = SqrtL(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = SqrtL(v) * zS; break;
-    default: yR = yT + yL; yS = SqrtL(v) * zS; break;
-  }
+  V4 vmed, yR, yS;
+  SpreadTerms(p, G.he0, G.he1, G.d, G.dh, vmed, yR, yS);
 
   for (int l = 0; l < 4; ++l) {
     if (r[l] == nullptr) continue;

@@ -4,8 +4,8 @@
 // Carried over from prefix to prefix:
 //  * the distances of the points from terminal A (repeated-addition chain, identical in every
 //    prefix), and each point's rise-over-distance seen from terminal A;
-//  * centred prefix sums of the elevations for the trimmed mean elevation and the weighted
-//    least-squares fits (O(1) per fit);
+//  * centred prefix sums of the elevations for the trimmed mean elevation;
+//  * terminal A's least-squares line while its range stays;
 //  * terminal A's live candidates: the few points that can still be its horizon at some prefix
 //    (a point is dropped once another beats it over the whole range of a_e the profile's
 //    prefixes can have); they are evaluated exactly at every prefix;
@@ -23,8 +23,14 @@
 //    linear pieces, one per binade of the distance (see BuildChain), so a candidate's exact
 //    distance costs O(log log i) and the chain O(log i); it is built only when some point
 //    passes its screen;
-//  * delta h (its resampling grid changes with every prefix), and everything from the effective
-//    heights onward (O(1)).
+//  * delta h (its resampling grid changes with every prefix);
+//  * the least-squares lines, summed over their range as the single run sums them: an effective
+//    height is the small difference of a terminal's ground and the line, and the attenuation
+//    stage magnifies its roundings many times over;
+//  * everything from the effective heights onward (O(1)), four prefixes at a time with the
+//    vector exponentials and logarithms of itm_lanes.h. The losses are those of the single run
+//    on the prefix within 1e-9 dB (not bit for bit: those functions differ from the C library's
+//    by a few units in the last place).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
