@@ -30,6 +30,14 @@ VN_LANES_INLINE V4 SqrtL(V4 x) {
   return r;
 }
 
+// The polynomial c[0] x^(N-1) + ... + c[N-1] by Horner's rule (highest coefficient first).
+template <int N>
+VN_LANES_INLINE V4 HornerL(V4 x, const double (&c)[N]) {
+  V4 p = Splat(c[0]);
+  for (int k = 1; k < N; ++k) p = p * x + c[k];
+  return p;
+}
+
 // e^x within 2 ulp: x = n ln 2 + r, |r| <= ln 2 / 2, e^r from its Taylor series to r^13
 // (truncation below 2^-57 relative), times 2^n. Lanes outside [-708, 709] (where 2^n leaves the
 // normal range) and NaN lanes are taken by std::exp.
@@ -41,20 +49,11 @@ VN_LANES_INLINE V4 ExpL(V4 x) {
   const V4 n = t - shift;  // x / ln 2 rounded to the nearest integer
   const M4 ni = (M4)t - (M4)shift;
   const V4 r = (xc - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
-  V4 p = Splat(1.0 / 6227020800.0);
-  p = p * r + 1.0 / 479001600.0;
-  p = p * r + 1.0 / 39916800.0;
-  p = p * r + 1.0 / 3628800.0;
-  p = p * r + 1.0 / 362880.0;
-  p = p * r + 1.0 / 40320.0;
-  p = p * r + 1.0 / 5040.0;
-  p = p * r + 1.0 / 720.0;
-  p = p * r + 1.0 / 120.0;
-  p = p * r + 1.0 / 24.0;
-  p = p * r + 1.0 / 6.0;
-  p = p * r + 0.5;
-  p = p * r + 1.0;
-  p = p * r + 1.0;
+  static constexpr double kTaylor[14] = {
+      1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
+      1.0 / 40320.0,      1.0 / 5040.0,      1.0 / 720.0,       1.0 / 120.0,     1.0 / 24.0,
+      1.0 / 6.0,          0.5,               1.0,               1.0};
+  const V4 p = HornerL(r, kTaylor);
   const V4 scale = (V4)((ni + 1023) << 52);
   V4 y = p * scale;
   if (!AllLanes(inRange))
@@ -78,16 +77,9 @@ VN_LANES_INLINE V4 LogL(V4 x) {
   const V4 f = m - 1.0;  // exact: m within a factor 2 of 1
   const V4 s = f / (f + 2.0);
   const V4 z = s * s;
-  V4 p = Splat(1.0 / 21.0);
-  p = p * z + 1.0 / 19.0;
-  p = p * z + 1.0 / 17.0;
-  p = p * z + 1.0 / 15.0;
-  p = p * z + 1.0 / 13.0;
-  p = p * z + 1.0 / 11.0;
-  p = p * z + 1.0 / 9.0;
-  p = p * z + 1.0 / 7.0;
-  p = p * z + 1.0 / 5.0;
-  p = p * z + 1.0 / 3.0;
+  static constexpr double kSeries[10] = {1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0,
+                                         1.0 / 11.0, 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0};
+  const V4 p = HornerL(z, kSeries);
   const V4 s2 = s + s;
   const V4 lnM = s2 + s2 * (z * p);
   const V4 kd = __builtin_convertvector(k, V4);
