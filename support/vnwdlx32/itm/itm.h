@@ -144,8 +144,10 @@ inline constexpr double kNoLossDb = 1000.0;
 
 // Loss from terminal A to every point i = 1..np: the point-to-point model over the prefix
 // 0..i with terminal B (height in.heightRxM) standing at point i. Incremental: the mean
-// elevation, the least-squares sums, terminal A's horizon and block bounds for terminal B's
-// horizon carry over from prefix to prefix. Returns 0 when the inputs pass the model's input
+// elevation, terminal A's horizon and line fit and block bounds for terminal B's horizon carry
+// over from prefix to prefix, and the attenuation stage runs four prefixes at a time. Each loss
+// is the single run's on that prefix within 1e-9 dB (with its code, warnings and mode), not
+// always bit for bit. Returns 0 when the inputs pass the model's input
 // checks (per-point codes then tell each prefix's result), otherwise the input error code, with
 // every loss set to kNoLossDb.
 // endElev (optional, np + 1 entries): the ground under terminal B when it stands at point i is
