@@ -14,6 +14,7 @@
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_lanes.h"
 #include "vnwdlx32/itm/itm_math.h"
 
 namespace vantrel::itm::detail {
@@ -53,6 +54,39 @@ TEST(ItmMath, Log10WithinTwoUlpOfLibm) {
   EXPECT_EQ(Log10(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
   EXPECT_TRUE(std::isnan(Log10(-1.0)));
   EXPECT_TRUE(std::isnan(Log10(std::nan(""))));
+}
+
+// The four-lane exponential and logarithm of the attenuation stage against the C library, lane by
+// lane, over their whole ranges (and near 0 and 1, where the arguments of the model sit), with
+// the specials and the lanes they hand to the C library.
+TEST(ItmMath, LaneExpAndLogWithinTwoUlpOfLibm) {
+  std::mt19937_64 g(77);
+  int64_t worstExp = 0, worstLog = 0;
+  for (int i = 0; i < 500000; ++i) {
+    V4 x, y;
+    for (int l = 0; l < 4; ++l) {
+      x[l] = i % 3 == 0 ? Uniform(g, -1.0, 1.0) : Uniform(g, -708.0, 709.0);
+      y[l] = i % 4 == 0 ? 1.0 + Uniform(g, -0.01, 0.01) : RandomPositive(g, -1022, 1023);
+    }
+    const V4 e = ExpL(x), lg = LogL(y);
+    for (int l = 0; l < 4; ++l) {
+      if (std::exp(x[l]) >= 0x1p-1022) worstExp = std::max(worstExp, UlpDistance(e[l], std::exp(x[l])));
+      worstLog = std::max(worstLog, UlpDistance(lg[l], std::log(y[l])));
+    }
+  }
+  EXPECT_LE(worstExp, 2);
+  EXPECT_LE(worstLog, 2);
+  const double inf = std::numeric_limits<double>::infinity();
+  const V4 e = ExpL(V4{0.0, -800.0, 710.0, std::nan("")});
+  EXPECT_EQ(e[0], 1.0);
+  EXPECT_EQ(e[1], std::exp(-800.0));
+  EXPECT_EQ(e[2], inf);
+  EXPECT_TRUE(std::isnan(e[3]));
+  const V4 lg = LogL(V4{1.0, 0.0, 0x1p-1070, -1.0});
+  EXPECT_EQ(lg[0], 0.0);
+  EXPECT_EQ(lg[1], -inf);
+  EXPECT_EQ(lg[2], std::log(0x1p-1070));
+  EXPECT_TRUE(std::isnan(lg[3]));
 }
 
 // Error of c as an approximation of cbrt(x), in units of the last place of c, against a

@@ -433,5 +433,73 @@ TEST(ItmPoints, RejectedInputs) {
   EXPECT_TRUE(Succeeded(fast.codes[5]));
 }
 
+// The attenuation stage of the loss at every point runs four prefixes at once with exponentials
+// and logarithms of its own: every loss within 1e-9 dB of the single call on the same prefix,
+// with the same code, warnings and mode, on every prefix of the published profiles and of 400
+// random profiles of 2 to 2000 intervals (every terrain kind, random inputs), on the vector and
+// the portable code paths.
+void ExpectPrefixesMatchSingleCalls(const Inputs& in, const std::vector<double>& e, int np, double dx,
+                                    PointsWorkspace& ws) {
+  PointArrays fast(np);
+  ASSERT_EQ(ItmP2PPoints(in, e.data(), np, dx, ws, fast.Out()), 0);
+  for (int i = 1; i <= np; ++i) {
+    Result r;
+    const int code = ItmP2P(in, e.data(), i, dx, r);
+    ASSERT_EQ(fast.codes[i], code) << "point " << i;
+    ASSERT_EQ(fast.warnings[i], r.warnings) << "point " << i;
+    if (!Succeeded(code)) {
+      ASSERT_EQ(fast.loss[i], kNoLossDb) << "point " << i;
+      continue;
+    }
+    ASSERT_EQ(fast.modes[i], r.mode) << "point " << i;
+    ASSERT_NEAR(fast.loss[i], r.lossDb, 1e-9) << "point " << i;
+  }
+}
+
+TEST(ItmPoints, EveryPrefixWithinANanodecibelOfTheSingleCall) {
+  PointsWorkspace ws;
+  for (const bool simd : {true, false}) {
+    SCOPED_TRACE(simd ? "vector path" : "portable path");
+    detail::SetPointsSimdAllowed(simd);
+    for (const auto& rc : LoadReferenceCases()) {
+      SCOPED_TRACE("published profile of " + std::to_string(rc.np) + " intervals");
+      ExpectPrefixesMatchSingleCalls(rc.in, rc.elev, rc.np, rc.dxM, ws);
+    }
+    detail::SetPointsSimdAllowed(true);
+  }
+  std::mt19937_64 rng(2026);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const Terrain kinds[] = {Terrain::kFlatSea, Terrain::kSmoothHills, Terrain::kSingleRidge,
+                           Terrain::kRough, Terrain::kTwoRidgesFalling};
+  for (int c = 0; c < 400; ++c) {
+    // Mostly short and middling profiles, every tenth one up to 2000 intervals.
+    const int np = c % 10 == 0 ? 2 + static_cast<int>(1998 * u(rng))
+                               : 2 + static_cast<int>(std::exp(u(rng) * std::log(400.0)));
+    const Terrain t = kinds[c % 5];
+    const double dx = std::exp(std::log(10.0) + u(rng) * std::log(1000.0 / 10.0));
+    const auto e = MakeProfile(t, np, rng);
+    Inputs in;
+    in.heightTxM = std::exp(std::log(0.5) + u(rng) * std::log(500.0 / 0.5));
+    in.heightRxM = std::exp(std::log(0.5) + u(rng) * std::log(100.0 / 0.5));
+    in.climate = 1 + c % 7;
+    in.refractivityN0 = 250 + 150 * u(rng);
+    in.freqMHz = std::exp(std::log(20.0) + u(rng) * std::log(20000.0 / 20.0));
+    in.polarization = c & 1;
+    in.epsilon = t == Terrain::kFlatSea ? 80.0 : 4 + 20 * u(rng);
+    in.sigmaSPerM = t == Terrain::kFlatSea ? 5.0 : 0.001 + 0.03 * u(rng);
+    const int mdvars[] = {0, 1, 2, 3, 12, 13, 23, 33};
+    in.mdvar = mdvars[c % 8];
+    in.timePct = 1 + 98 * u(rng);
+    in.locationPct = 1 + 98 * u(rng);
+    in.situationPct = 1 + 98 * u(rng);
+    SCOPED_TRACE("random profile " + std::to_string(c) + ", " + Name(t) + ", " + std::to_string(np) +
+                 " intervals");
+    detail::SetPointsSimdAllowed(c % 4 != 3);  // every fourth on the portable path
+    ExpectPrefixesMatchSingleCalls(in, e, np, dx, ws);
+    detail::SetPointsSimdAllowed(true);
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::itm

@@ -12,7 +12,9 @@
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_horizon.h"
+#include "vnwdlx32/itm/itm_lanes.h"
 #include "vnwdlx32/itm/itm_math.h"
+#include "vnwdlx32/itm/itm_simd.h"
 
 namespace vantrel::itm {
 namespace detail {
@@ -44,6 +46,19 @@ inline double DeltaHAt(double dh, double sM) {
 inline double SigmaH(double delta) {
   return 0.78 * delta * std::exp(-0.5 * std::sqrt(std::sqrt(delta)));
 }
+
+// The same steps on four paths at once (the lanes of itm_lanes.h), and the overloads that let one
+// text serve a path (double) and four (V4).
+VN_LANES_INLINE V4 DeltaHAt(V4 dh, V4 s) {
+  return Select(dh == 0.0, dh, dh * (1.0 - 0.8 * ExpL(s * (-1.0 / 50000.0))));
+}
+VN_LANES_INLINE V4 SigmaH(V4 delta) { return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta))); }
+inline double SqrtOf(double x) { return std::sqrt(x); }
+VN_LANES_INLINE V4 SqrtOf(V4 x) { return SqrtL(x); }
+inline double ExpOf(double x) { return std::exp(x); }
+VN_LANES_INLINE V4 ExpOf(V4 x) { return ExpL(x); }
+inline double Pick(bool m, double a, double b) { return m ? a : b; }
+VN_LANES_INLINE V4 Pick(M4 m, V4 a, V4 b) { return Select(m, a, b); }
 
 // ---------------------------------------------------------------------------------------------
 // Climate constants (all-year), climates 1..7.
@@ -88,11 +103,12 @@ constexpr CurveScales kCurveScales[7] = {
 
 // Curve function of the variability step, at effective distance de (m):
 // (b1 + b2 / (1 + a^2)) r^2 / (1 + r^2) with a = (de - x2) / x3 and r = de / x1, as one quotient.
-inline double Curve(double b1, double b2, double invX1, double x2, double invX3, double de) {
-  const double a = (de - x2) * invX3;
-  const double r = de * invX1;
-  const double a1 = 1.0 + a * a;
-  const double r2 = r * r;
+template <class T>
+VN_LANES_INLINE T Curve(double b1, double b2, double invX1, double x2, double invX3, T de) {
+  const T a = (de - x2) * invX3;
+  const T r = de * invX1;
+  const T a1 = 1.0 + a * a;
+  const T r2 = r * r;
   return (b1 * a1 + b2) * r2 / (a1 * (1.0 + r2));
 }
 
@@ -389,49 +405,75 @@ double Ascat(const Geometry& g, double s, double& hStar) {
 // ---------------------------------------------------------------------------------------------
 // Variability
 
-// Variability-adjusted, soft-clamped reference attenuation X (dB).
-double Variability(const Prepared& p, const Path& path, double aref, int& warnings) {
-  const Climate& cl = kClimates[p.climate - 1];
-  double zT = p.zT, zL = p.zL, zS = p.zS;
-  const double d = path.dM;
-  const double dex = std::sqrt(2.0 * 9000000.0 * path.he[0]) +
-                     std::sqrt(2.0 * 9000000.0 * path.he[1]) + p.dexWave;
-  const double de = d < dex ? 130000.0 * d / dex : 130000.0 + d - dex;
-  const double sigmaS = p.noSituation ? 0.0 : 5.0 + 3.0 * std::exp(de * -1e-5);
-  const CurveScales& cs = kCurveScales[p.climate - 1];
-  const double vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
+// The variability terms of a path that do not depend on A_ref: the median vmed and the
+// deviations yR and yS, each to be taken off A_ref in that order.
+struct Spread {
+  double vmed = 0, yR = 0, yS = 0;
+};
+
+// The standard normal deviates after the substitutions of the variability mode.
+inline void ModeDeviates(const Prepared& p, double& zT, double& zL, double& zS) {
+  zT = p.zT;
+  zL = p.zL;
+  zS = p.zS;
   switch (p.m0) {
     case 0: zT = zS; zL = zS; break;
     case 1: zL = zS; break;
     case 2: zL = zT; break;
     default: break;
   }
-  if (std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10)
-    warnings |= kWarnExtremeDeviate;
-  double sigmaL = 0.0;
+}
+
+inline bool ExtremeDeviate(const Prepared& p) {
+  double zT, zL, zS;
+  ModeDeviates(p, zT, zL, zS);
+  return std::fabs(zT) > 3.10 || std::fabs(zL) > 3.10 || std::fabs(zS) > 3.10;
+}
+
+// The terms of Spread for paths with effective heights he0, he1, length d and delta h dh.
+template <class T>
+VN_LANES_INLINE void SpreadTerms(const Prepared& p, T he0, T he1, T d, T dh, T& vmed, T& yR, T& yS) {
+  const Climate& cl = kClimates[p.climate - 1];
+  double zT, zL, zS;
+  ModeDeviates(p, zT, zL, zS);
+  const T dex = SqrtOf(2.0 * 9000000.0 * he0) + SqrtOf(2.0 * 9000000.0 * he1) + p.dexWave;
+  const T de = Pick(d < dex, 130000.0 * d / dex, 130000.0 + d - dex);
+  const T sigmaS = p.noSituation ? T{} : 5.0 + 3.0 * ExpOf(de * -1e-5);
+  const CurveScales& cs = kCurveScales[p.climate - 1];
+  vmed = Curve(cl.bm1, cl.bm2, cs.invX1[0], cl.xm2, cs.invX3[0], de);
+  T sigmaL{};
   if (!p.noLocation) {
-    const double kd = p.k * DeltaHAt(path.dh, d);
+    const T kd = p.k * DeltaHAt(dh, d);
     sigmaL = 10.0 * kd / (kd + 13.0);
   }
-  const double yL = sigmaL * zL;
-  const double sigmaTm = Curve(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
-  const double sigmaTp = Curve(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
-  const double sigmaTd = cl.cd * sigmaTp;
-  const double tD = (sigmaTp - sigmaTd) * cl.zd;
-  double sigmaT;
+  const T yL = sigmaL * zL;
+  const T sigmaTm = Curve(cl.bn1, cl.bn2, cs.invX1[1], cl.xn2, cs.invX3[1], de) * p.gMinus;
+  const T sigmaTp = Curve(cl.bp1, cl.bp2, cs.invX1[2], cl.xp2, cs.invX3[2], de) * p.gPlus;
+  const T sigmaTd = cl.cd * sigmaTp;
+  const T tD = (sigmaTp - sigmaTd) * cl.zd;
+  T sigmaT;
   if (zT < 0.0) sigmaT = sigmaTm;
   else if (zT <= cl.zd) sigmaT = sigmaTp;
   else sigmaT = sigmaTd + tD / zT;
-  const double yT = sigmaT * zT;
-  const double v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
-  double yR, yS;
+  const T yT = sigmaT * zT;
+  const T v = sigmaS * sigmaS + yT * yT * p.invTimeDen + yL * yL * p.invLocDen;
   switch (p.m0) {
-    case 0: yR = 0.0; yS = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
-    case 1: yR = yT; yS = std::sqrt(sigmaL * sigmaL + v) * zS; break;
-    case 2: yR = std::sqrt(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = std::sqrt(v) * zS; break;
-    default: yR = yT + yL; yS = std::sqrt(v) * zS; break;
+    case 0: yR = T{}; yS = SqrtOf(sigmaT * sigmaT + sigmaL * sigmaL + v) * zS; break;
+    case 1: yR = yT; yS = SqrtOf(sigmaL * sigmaL + v) * zS; break;
+    case 2: yR = SqrtOf(sigmaT * sigmaT + sigmaL * sigmaL) * zT; yS = SqrtOf(v) * zS; break;
+    default: yR = yT + yL; yS = SqrtOf(v) * zS; break;
   }
-  double x = aref - vmed - yR - yS;
+}
+
+Spread VariabilitySpread(const Prepared& p, const Path& path) {
+  Spread sp;
+  SpreadTerms(p, path.he[0], path.he[1], path.dM, path.dh, sp.vmed, sp.yR, sp.yS);
+  return sp;
+}
+
+// Variability-adjusted, soft-clamped reference attenuation X (dB).
+inline double Variability(const Spread& sp, double aref) {
+  double x = aref - sp.vmed - sp.yR - sp.yS;
   if (x < 0.0) x = x * (29.0 - x) / (29.0 - 10.0 * x);
   return x;
 }
@@ -543,10 +585,7 @@ double SumOf(const double* e, int lo, int hi) {
 }
 }  // namespace
 
-void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
-                   double& zn) {
-  int ia = 0, ib = 0;
-  FitRange(n, dxM, s1M, s2M, ia, ib);
+void FitLine(const double* e, int ia, int ib, double& mean, double& beta) {
   const double len = ib - ia;
   const double mid = ib - 0.5 * len;
   // The sums in four independent lanes (k - mid is exact: a multiple of one half).
@@ -568,10 +607,24 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
     b0 += e[k] * (k - mid);
   }
   const double sa = (a0 + a1) + (a2 + a3), sb = (b0 + b1) + (b2 + b3);
-  const double mean = sa / len;
-  const double beta = 12.0 / ((len * len + 2.0) * len) * sb;
+  mean = sa / len;
+  beta = 12.0 / ((len * len + 2.0) * len) * sb;
+}
+
+void FitEnds(int n, int ia, int ib, double mean, double beta, double& z0, double& zn) {
+  const double len = ib - ia;
+  const double mid = ib - 0.5 * len;
   z0 = mean - beta * mid;
   zn = mean + beta * (n - mid);
+}
+
+void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, double& z0,
+                   double& zn) {
+  int ia = 0, ib = 0;
+  FitRange(n, dxM, s1M, s2M, ia, ib);
+  double mean = 0, beta = 0;
+  FitLine(e, ia, ib, mean, beta);
+  FitEnds(n, ia, ib, mean, beta, z0, zn);
 }
 
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
@@ -587,7 +640,12 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
 // ---------------------------------------------------------------------------------------------
 // Reference attenuation, free space, variability
 
-int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishMemo* memo) {
+namespace {
+
+// Start of the attenuation stage: the result's copies of the path, the smooth-earth geometry
+// (dLs1, dLs2, dLs, dL, thetaE, 1 / a_e), the angle and horizon warnings and the geometry
+// checks. Returns 0 or the error code (r then holds the code and warnings).
+int FinishHead(const Prepared& p, const Path& path, int& warnings, Result& r, Geometry& g) {
   const double d = path.dM, ae = path.aeM;
   r.mode = kModeNone;
   r.lossDb = 0.0;
@@ -603,7 +661,7 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
     r.effHeightM[j] = path.he[j];
   }
 
-  Geometry g{&p, &path, 0, 0, 0, 0, 0, 0, 1.0 / ae, 0, 0, 0, 0};
+  g = Geometry{&p, &path, 0, 0, 0, 0, 0, 0, 1.0 / ae, 0, 0, 0, 0};
   g.dLs1 = std::sqrt(2.0 * path.he[0] * ae);
   g.dLs2 = std::sqrt(2.0 * path.he[1] * ae);
   g.dLs = g.dLs1 + g.dLs2;
@@ -626,18 +684,15 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   if (path.ns < 250.0) warnings |= kWarnSurfaceRefr;
   if (!(ae >= 4000000.0 && ae <= 13333333.0)) return fail(kErrEarthRadius);
   if (p.zg.real() <= std::fabs(p.zg.imag())) return fail(kErrGroundImpedance);
+  return 0;
+}
 
-  g.c = Cbrt(ae * ae / p.f);
-  PrepareDiffraction(g, memo);
-
-  // Diffraction line.
-  const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
-  const double d4 = d3 + 10.0 * g.c;
-  const double a3 = Adiff(g, d3);
-  const double a4 = Adiff(g, d4);
-  const double md = (a4 - a3) / (d4 - d3);
-  const double ad0 = a3 - md * d3;
-
+// End of the attenuation stage from the diffraction line (slope md, intercept ad0), the free
+// space loss afs and the variability terms: the distance warnings, the mode and A_ref (line of
+// sight, diffraction or troposcatter), the clamp and the total.
+int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md, double ad0,
+               double afs, const Spread& sp, int warnings, Result& r) {
+  const double d = path.dM;
   if (d < std::fabs(path.he[0] - path.he[1]) / 0.2) warnings |= kWarnDistSteep;
   if (d < 1000.0) warnings |= kWarnDistShort;
   if (d > 1000000.0) warnings |= kWarnDist1000Km;
@@ -678,8 +733,8 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   }
   aref = Max(aref, 0.0);
 
-  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10(d / 1000.0);
-  const double x = Variability(p, path, aref, warnings);
+  if (ExtremeDeviate(p)) warnings |= kWarnExtremeDeviate;
+  const double x = Variability(sp, aref);
   const double a = afs + x;
   r.refAttenuationDb = aref;
   r.freeSpaceLossDb = afs;
@@ -687,11 +742,226 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
   if (!std::isfinite(a)) {
     // Not reachable for finite inputs; keeps a NaN from ever being reported as a loss.
     r.mode = kModeNone;
-    return fail(kErrProfile);
+    r.code = kErrProfile;
+    return r.code;
   }
   r.lossDb = a;
   r.code = warnings ? kOkWithWarnings : kOk;
   return r.code;
+}
+
+}  // namespace
+
+int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishMemo* memo) {
+  Geometry g;
+  if (const int code = FinishHead(p, path, warnings, r, g); code != 0) return code;
+  const double d = path.dM, ae = path.aeM;
+  g.c = Cbrt(ae * ae / p.f);
+  PrepareDiffraction(g, memo);
+
+  // Diffraction line.
+  const double d3 = Max(g.dLs, g.dL + 5.0 * g.c);
+  const double d4 = d3 + 10.0 * g.c;
+  const double a3 = Adiff(g, d3);
+  const double a4 = Adiff(g, d4);
+  const double md = (a4 - a3) / (d4 - d3);
+  const double ad0 = a3 - md * d3;
+  const double afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10(d / 1000.0);
+  return FinishTail(p, path, g, md, ad0, afs, VariabilitySpread(p, path), warnings, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The attenuation stage of four paths at once
+
+namespace {
+
+// The smooth-earth diffraction terms of four terminals (dLj, hej), as TerminalDiffraction.
+VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4& xj, V4& fhj) {
+  const V4 arg = 4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj);
+  V4 cj;
+  for (int l = 0; l < 4; ++l) cj[l] = Cbrt(arg[l]);
+  const V4 kj = cj * p.kScale;
+  const V4 bj = 1.607 - kj;
+  const V4 x = bj * cj * cj * p.f13 * (dLj * 0.001);
+  xj = x;
+  // Fh(x, kj), both branches formed and selected lane by lane.
+  const M4 xPos = x > 0.0;
+  const V4 lnX = LogL(Select(xPos, x, Splat(1.0)));
+  const V4 w = -LogL(kj);
+  const M4 flat = (kj < 1e-5) | (x * w * w * w > 5495.0);
+  const V4 rFlat = Select(x > 1.0, -117.0 + 17.372 * lnX, Splat(-117.0));
+  const V4 rNear = 2.5e-5 * x * x / kj - 8.686 * w - 15.0;
+  const V4 rLow = Select(flat, rFlat, rNear);
+  V4 rHigh = 0.05751 * x - 4.343 * lnX;
+  const M4 mid = (x >= 200.0) & (x < 2000.0);
+  if (AnyLane(mid)) {
+    const V4 ww = 0.0134 * x * ExpL(Select(mid, -0.005 * x, Splat(0.0)));
+    rHigh = Select(mid, (1.0 - ww) * rHigh + ww * (17.372 * lnX - 117.0), rHigh);
+  }
+  fhj = Select(x < 200.0, rLow, rHigh);
+}
+
+// The constants of four paths' geometry as lanes.
+struct GeometryL {
+  V4 dL0, dL1, he0, he1, dh, ae, ns, d;
+  V4 dLs1, dLs2, dLs, dL, thetaE, c, invAe;
+  V4 afo, fhSum, x12, tw;
+};
+
+// Adiff at distance s of four paths.
+VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
+  const V4 th = s * g.invAe + g.thetaE;
+  const V4 ds = s - g.dL;
+  const V4 q0 = 0.0795775 * p.k * th * th;
+  const V4 v1 = q0 * g.dL0 * ds / (ds + g.dL0);
+  const V4 v2 = q0 * g.dL1 * ds / (ds + g.dL1);
+  // FkePair(v1, v2)
+  const V4 prod = v1 * v2;
+  const M4 pair = (v1 >= 5.76) & (v2 >= 5.76) & (prod < 1e300);
+  V4 ak = 2.0 * 12.953 + 10.0 * Log10L(Select(pair, prod, Splat(1.0)));
+  if (!AllLanes(pair)) {
+    const M4 log1 = v1 >= 5.76, log2 = v2 >= 5.76;
+    const V4 f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1, Splat(1.0))),
+                         6.02 + 9.11 * SqrtL(v1) - 1.27 * v1);
+    const V4 f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2, Splat(1.0))),
+                         6.02 + 9.11 * SqrtL(v2) - 1.27 * v2);
+    ak = Select(pair, ak, f1 + f2);
+  }
+  const V4 delta0 = ds * 0.001;
+  const V4 arg = 4.0 / 3.0 * 6370000.0 * th / ds;
+  V4 c0;
+  for (int l = 0; l < 4; ++l) c0[l] = Cbrt(arg[l]);
+  const V4 k0 = c0 * p.kScale;
+  const V4 b0 = 1.607 - k0;
+  const V4 x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
+  const V4 ase = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
+  const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s) * MinL(DeltaHAt(g.dh, s) * p.f / 47.7, Splat(6283.2));
+  const V4 w = 25.1 / (25.1 + SqrtL(q));
+  return w * ase + (1.0 - w) * ak + g.afo;
+}
+
+// The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
+// warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
+VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
+                                     const int* warn, Result* const* r, int* codes,
+                                     FinishMemo* memo) {
+  GeometryL G;
+  for (int l = 0; l < 4; ++l) {
+    const Path& a = *paths[l];
+    G.dL0[l] = a.dL[0];
+    G.dL1[l] = a.dL[1];
+    G.he0[l] = a.he[0];
+    G.he1[l] = a.he[1];
+    G.dh[l] = a.dh;
+    G.ae[l] = a.aeM;
+    G.ns[l] = a.ns;
+    G.d[l] = a.dM;
+    G.dLs1[l] = g[l].dLs1;
+    G.dLs2[l] = g[l].dLs2;
+    G.dLs[l] = g[l].dLs;
+    G.dL[l] = g[l].dL;
+    G.thetaE[l] = g[l].thetaE;
+    G.invAe[l] = g[l].invAe;
+    G.c[l] = Cbrt(a.aeM * a.aeM / p.f);
+  }
+  // PrepareDiffraction
+  // Terminal A's terms stay put while its horizon and effective height do (most prefixes):
+  // kept in the memo from the last lanes that computed them (each lane's terms depend on that
+  // lane alone, so the kept ones are the ones the lanes would compute).
+  V4 x0, x1, fh0, fh1;
+  const bool memoOk = memo && memo->kScale == p.kScale && memo->f13 == p.f13;
+  if (memoOk && AllLanes((G.dL0 == memo->dL[0]) & (G.he0 == memo->he[0]))) {
+    x0 = Splat(memo->x[0]);
+    fh0 = Splat(memo->fh[0]);
+  } else {
+    TerminalDiffractionL(p, G.dL0, G.he0, x0, fh0);
+    if (memo) {
+      memo->dL[0] = G.dL0[3];
+      memo->he[0] = G.he0[3];
+      memo->x[0] = x0[3];
+      memo->fh[0] = fh0[3];
+      memo->kScale = p.kScale;
+      memo->f13 = p.f13;
+    }
+  }
+  TerminalDiffractionL(p, G.dL1, G.he1, x1, fh1);
+  G.fhSum = fh0 + fh1;
+  G.x12 = x0 + x1;
+  G.afo = MinL(Splat(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaH(DeltaHAt(G.dh, G.dLs))));
+  G.tw = SqrtL(1.0 + (G.he0 * G.he1 - p.hh) * p.invHh10);
+
+  // Diffraction line.
+  const V4 d3 = MaxL(G.dLs, G.dL + 5.0 * G.c);
+  const V4 d4 = d3 + 10.0 * G.c;
+  const V4 a3 = AdiffL(p, G, d3);
+  const V4 a4 = AdiffL(p, G, d4);
+  const V4 md = (a4 - a3) / (d4 - d3);
+  const V4 ad0 = a3 - md * d3;
+  const V4 afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
+
+  V4 vmed, yR, yS;
+  SpreadTerms(p, G.he0, G.he1, G.d, G.dh, vmed, yR, yS);
+
+  for (int l = 0; l < 4; ++l) {
+    if (r[l] == nullptr) continue;
+    g[l].c = G.c[l];
+    g[l].afo = G.afo[l];
+    g[l].fhSum = G.fhSum[l];
+    g[l].x12 = G.x12[l];
+    g[l].tw = G.tw[l];
+    codes[l] = FinishTail(p, *paths[l], g[l], md[l], ad0[l], afs[l], {vmed[l], yR[l], yS[l]},
+                          warn[l], *r[l]);
+  }
+}
+
+#if defined(__x86_64__)
+VN_AVX2 void FinishLanesAvx2(const Prepared& p, const Path* const* paths, Geometry* g,
+                             const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
+  FinishLanesBody(p, paths, g, warn, r, codes, memo);
+}
+#endif
+void FinishLanesPortable(const Prepared& p, const Path* const* paths, Geometry* g,
+                         const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
+  FinishLanesBody(p, paths, g, warn, r, codes, memo);
+}
+
+}  // namespace
+
+void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                 int* codes, bool simd, FinishMemo* memo) {
+  const Path* lanePath[4];
+  Result* laneResult[4] = {nullptr, nullptr, nullptr, nullptr};
+  Geometry g[4];
+  int warn[4] = {0, 0, 0, 0};
+  int first = -1;
+  for (int l = 0; l < n; ++l) {
+    warn[l] = warnings;
+    lanePath[l] = &paths[l];
+    const int code = FinishHead(p, paths[l], warn[l], results[l], g[l]);
+    if (code != 0) {
+      codes[l] = code;
+      continue;
+    }
+    laneResult[l] = &results[l];
+    if (first < 0) first = l;
+  }
+  if (first < 0) return;
+  // Lanes without a path of their own (or whose path failed the checks) repeat a good one, so
+  // that every lane computes on a valid path; their results are not written.
+  for (int l = 0; l < 4; ++l) {
+    if (laneResult[l]) continue;
+    lanePath[l] = &paths[first];
+    g[l] = g[first];
+  }
+#if defined(__x86_64__)
+  if (simd) {
+    FinishLanesAvx2(p, lanePath, g, warn, laneResult, codes, memo);
+    return;
+  }
+#else
+  (void)simd;
+#endif
+  FinishLanesPortable(p, lanePath, g, warn, laneResult, codes, memo);
 }
 
 // The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the

@@ -113,7 +113,6 @@ class PointsWorkspace {
   std::vector<double> x_;        // distance of point k from terminal A (repeated-addition chain)
   std::vector<double> slopeA_;   // (e_k - z1) / x_k, seen from terminal A
   std::vector<double> sum0_;     // prefix sums of (e_k - e_0)
-  std::vector<double> sum1_;     // prefix sums of k (e_k - e_0)
   std::vector<double> treeSlope_;  // max-tree over leaf blocks of candidates: largest slopeA_
   std::vector<double> treeB_;      // 8-ary tree over the same leaves for terminal B: largest
                                    //   elevation, first and last distance from A of each node
@@ -145,8 +144,10 @@ inline constexpr double kNoLossDb = 1000.0;
 
 // Loss from terminal A to every point i = 1..np: the point-to-point model over the prefix
 // 0..i with terminal B (height in.heightRxM) standing at point i. Incremental: the mean
-// elevation, the least-squares sums, terminal A's horizon and block bounds for terminal B's
-// horizon carry over from prefix to prefix. Returns 0 when the inputs pass the model's input
+// elevation, terminal A's horizon and line fit and block bounds for terminal B's horizon carry
+// over from prefix to prefix, and the attenuation stage runs four prefixes at a time. Each loss
+// is the single run's on that prefix within 1e-9 dB (with its code, warnings and mode), not
+// always bit for bit. Returns 0 when the inputs pass the model's input
 // checks (per-point codes then tell each prefix's result), otherwise the input error code, with
 // every loss set to kNoLossDb.
 // endElev (optional, np + 1 entries): the ground under terminal B when it stands at point i is

@@ -100,6 +100,12 @@ inline double DeltaHSample(const double* e, int n, int kaLo, double t) {
 // Index range of the weighted least-squares fit over [s1, s2] of a profile with n intervals.
 void FitRange(int n, double dxM, double s1M, double s2M, int& ia, int& ib);
 
+// Weighted least-squares line over the points ia .. ib (ia < ib), summed in four lanes: its mean
+// and slope per point about the middle index.
+void FitLine(const double* elev, int ia, int ib, double& mean, double& beta);
+// The line of FitLine at the ends of a profile of n intervals (index 0 and index n).
+void FitEnds(int n, int ia, int ib, double mean, double beta, double& z0, double& zn);
+
 // Weighted least-squares line over [s1, s2], summed in four lanes; z0 and zn are the line's
 // values at the ends of the whole profile (index 0 and index n).
 void FitSequential(const double* elev, int n, double dxM, double s1M, double s2M, double& z0,
@@ -191,5 +197,14 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 // the code. memo: see FinishMemo (optional).
 int Finish(const Prepared& p, const Path& path, int warnings, Result& result,
            FinishMemo* memo = nullptr);
+
+// The attenuation stage of n (1 .. 4) paths at once, as Finish gives each (results[l], the
+// return code in codes[l]) but with the model's exponentials and logarithms taken four lanes a
+// vector: the same results up to a few units in the last place of those functions (the losses
+// within 1e-9 dB). simd: the AVX2 path may be used (the same bits as the portable one). memo
+// (optional) keeps terminal A's diffraction terms from call to call (see FinishMemo); the
+// results are the same with and without it.
+void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                 int* codes, bool simd, FinishMemo* memo = nullptr);
 
 }  // namespace vantrel::itm::detail

@@ -233,14 +233,15 @@ VN_AVX2_INLINE __m256d Samples4(const double* em1, const DeltaHGridFit& g, const
   return _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), _mm256_sub_pd(t, cc)));
 }
 
-// Samples j .. j + 3 stored and added to the lane sums va, vb; j and vj move on by 4.
+// Samples j .. j + 3 stored and added to the lane sums va, vb; j moves on by 4. The indices j and
+// the weights j - mid (w[j], exact: mid is a whole number) come from the index table, which keeps
+// the eight lane sums in registers.
 VN_AVX2_INLINE void Fit4(const double* em1, const DeltaHGridFit& g, const Grid4& c, double* s,
-                         __m256d vmid, int& j, __m256d& vj, __m256d& va, __m256d& vb) {
-  const __m256d v = Samples4(em1, g, c, j, vj);
+                         const double* w, int& j, __m256d& va, __m256d& vb) {
+  const __m256d v = Samples4(em1, g, c, j, _mm256_load_pd(kJ + j));
   _mm256_storeu_pd(s + j, v);
   va = _mm256_add_pd(va, v);
-  vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_sub_pd(vj, vmid)));
-  vj = _mm256_add_pd(vj, _mm256_set1_pd(4.0));
+  vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_loadu_pd(w + j)));
   j += 4;
 }
 
@@ -250,21 +251,20 @@ VN_AVX2 Line SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s) {
   const double mid = 0.5 * (ns - 1);
   const Grid4 c{_mm256_set1_pd(g.ua), _mm256_set1_pd(g.step), _mm256_set1_pd(g.n),
                 _mm256_set1_pd(g.kaLo + 1)};
-  const __m256d vmid = _mm256_set1_pd(mid);
+  const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
   __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
   __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-  __m256d vj = _mm256_setr_pd(0, 1, 2, 3);
   int j = 0;
   while (j + 16 <= ns) {
-    Fit4(em1, g, c, s, vmid, j, vj, a0, b0);
-    Fit4(em1, g, c, s, vmid, j, vj, a1, b1);
-    Fit4(em1, g, c, s, vmid, j, vj, a2, b2);
-    Fit4(em1, g, c, s, vmid, j, vj, a3, b3);
+    Fit4(em1, g, c, s, w, j, a0, b0);
+    Fit4(em1, g, c, s, w, j, a1, b1);
+    Fit4(em1, g, c, s, w, j, a2, b2);
+    Fit4(em1, g, c, s, w, j, a3, b3);
   }
-  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a0, b0);
-  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a1, b1);
-  if (j + 4 <= ns) Fit4(em1, g, c, s, vmid, j, vj, a2, b2);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a0, b0);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a1, b1);
+  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a2, b2);
   alignas(32) double a[16], b[16];
   _mm256_store_pd(a, a0);
   _mm256_store_pd(a + 4, a1);

@@ -4,8 +4,8 @@
 // Carried over from prefix to prefix:
 //  * the distances of the points from terminal A (repeated-addition chain, identical in every
 //    prefix), and each point's rise-over-distance seen from terminal A;
-//  * centred prefix sums of the elevations for the trimmed mean elevation and the weighted
-//    least-squares fits (O(1) per fit);
+//  * centred prefix sums of the elevations for the trimmed mean elevation;
+//  * terminal A's least-squares line while its range stays;
 //  * terminal A's live candidates: the few points that can still be its horizon at some prefix
 //    (a point is dropped once another beats it over the whole range of a_e the profile's
 //    prefixes can have); they are evaluated exactly at every prefix;
@@ -23,8 +23,14 @@
 //    linear pieces, one per binade of the distance (see BuildChain), so a candidate's exact
 //    distance costs O(log log i) and the chain O(log i); it is built only when some point
 //    passes its screen;
-//  * delta h (its resampling grid changes with every prefix), and everything from the effective
-//    heights onward (O(1)).
+//  * delta h (its resampling grid changes with every prefix);
+//  * the least-squares lines, summed over their range as the single run sums them: an effective
+//    height is the small difference of a terminal's ground and the line, and the attenuation
+//    stage magnifies its roundings many times over;
+//  * everything from the effective heights onward (O(1)), four prefixes at a time with the
+//    vector exponentials and logarithms of itm_lanes.h. The losses are those of the single run
+//    on the prefix within 1e-9 dB (not bit for bit: those functions differ from the C library's
+//    by a few units in the last place).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -406,7 +412,6 @@ void PointsWorkspace::Reserve(int maxIntervals) {
   x_.resize(n);
   slopeA_.resize(n);
   sum0_.resize(n + 1);
-  sum1_.resize(n + 1);
   treeSlope_.resize(2 * static_cast<size_t>(TreeWidth(maxIntervals)));
   BTree layout;
   treeB_.resize(static_cast<size_t>(LayOutBTree(maxIntervals, layout)));
@@ -457,7 +462,6 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   double* x = ws.x_.data();
   double* slopeA = ws.slopeA_.data();
   double* s0 = ws.sum0_.data();
-  double* s1 = ws.sum1_.data();
   double* tSlope = ws.treeSlope_.data();
   int* segK = ws.segK_.data();
   double* segY = ws.segY_.data();
@@ -470,12 +474,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
   for (int k = 1; k <= np; ++k) x[k] = x[k - 1] + dxM;
   for (int k = 1; k <= np; ++k) slopeA[k] = (e[k] - z1) / x[k];
   s0[0] = 0.0;
-  s1[0] = 0.0;
-  for (int k = 0; k <= np; ++k) {
-    const double t = e[k] - e0;
-    s0[k + 1] = s0[k] + t;
-    s1[k + 1] = s1[k] + k * t;
-  }
+  for (int k = 0; k <= np; ++k) s0[k + 1] = s0[k] + (e[k] - e0);
   // Max-trees: leaf b holds points b kLeaf + 1 .. (b + 1) kLeaf (up to np).
   const int width = TreeWidth(np);
   std::fill(tSlope, tSlope + 2 * width, -kInf);
@@ -547,6 +546,15 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
 
   int prevK1 = 0, prevK2 = 0;  // previous prefix's horizon points (0: direct path)
   detail::FinishMemo finishMemo;  // terminal A's diffraction terms while its horizon stays
+  struct KeptFit {
+    int ia = -1, ib = -1;
+    double mean = 0, beta = 0;
+  } keptFit[2];  // the last two lines fitted (ia -1: not to be used again)
+  int lastFit = 0;
+  Path batch[4];  // prefixes waiting for the attenuation stage
+  int batchPoint[4] = {0, 0, 0, 0};
+  bool batchClear[4] = {false, false, false, false};
+  int nBatch = 0;
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
   const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
@@ -554,7 +562,6 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
 
   for (int i = 1; i <= np; ++i) {
     const double d = static_cast<double>(i) * dxM;
-    const double endDiff = endElev ? e[i] - endElev[i] : 0.0;  // elev - ground under B
     if (endElev) work[i] = endElev[i];
 
     // Terminal B's chain carried over: d_i in front of the previous prefix's chain.
@@ -777,27 +784,44 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     const double sa = Min(15.0 * p.h1, 0.1 * path.dL[0]);
     const double sb = d - Min(15.0 * p.h2, 0.1 * path.dL[1]);
     path.dh = DeltaHPoints(ev, i, dxM, sa, sb, dhState, dhBuf, simd, simd512);
+    // The fits as the single call forms them (summed over their range): the effective heights
+    // take the small difference of the terminal's ground and the line, which magnifies every
+    // rounding of the line.
+    // A line over points that every later prefix holds unchanged (ib < i) is kept and used
+    // again while its range stays (terminal A's fit, whose range follows A's horizon; the same
+    // sums, so the same bits).
     auto fit = [&](double f1, double f2, double& z0, double& zn) {
       int ia = 0, ib = 0;
       FitRange(i, dxM, f1, f2, ia, ib);
-      const double ta = ev[ia] - e0, tb = ev[ib] - e0;
-      const double cut = ib == i ? endDiff : 0.0;  // point i in the sums: use B's ground
-      const double w0 = ((s0[ib + 1] - s0[ia]) - cut) - 0.5 * (ta + tb);
-      const double w1 = ((s1[ib + 1] - s1[ia]) - ib * cut) - 0.5 * (ia * ta + ib * tb);
-      const double len = ib - ia;
-      const double mid = ib - 0.5 * len;
-      const double mean = w0 / len + e0;
-      const double beta = 12.0 * (w1 - mid * w0) / (len * (len * len + 2.0));
-      z0 = mean - beta * mid;
-      zn = mean + beta * (i - mid);
+      int at = keptFit[0].ia == ia && keptFit[0].ib == ib ? 0
+               : keptFit[1].ia == ia && keptFit[1].ib == ib ? 1
+                                                            : -1;
+      if (at < 0 || ib >= i) {
+        at = 1 - lastFit;  // the slot used less recently
+        FitLine(ev, ia, ib, keptFit[at].mean, keptFit[at].beta);
+        keptFit[at].ia = ib < i ? ia : -1;
+        keptFit[at].ib = ib;
+      }
+      lastFit = at;
+      FitEnds(i, ia, ib, keptFit[at].mean, keptFit[at].beta, z0, zn);
     };
     EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
     if (endElev) work[i] = e[i];
 
-    Result r;
-    const int c = Finish(p, path, p.warnings, r, &finishMemo);
-    r.terrainLineOfSight = k1 == 0 && k2 == 0;
-    WriteResult(out, i, c, r);
+    // The attenuation stage runs four prefixes at a time.
+    batch[nBatch] = path;
+    batchPoint[nBatch] = i;
+    batchClear[nBatch] = k1 == 0 && k2 == 0;
+    if (++nBatch == 4 || i == np) {
+      Result r[4];
+      int codes[4];
+      FinishLanes(p, batch, nBatch, p.warnings, r, codes, simd, &finishMemo);
+      for (int l = 0; l < nBatch; ++l) {
+        r[l].terrainLineOfSight = batchClear[l];
+        WriteResult(out, batchPoint[l], codes[l], r[l]);
+      }
+      nBatch = 0;
+    }
   }
   return 0;
 }

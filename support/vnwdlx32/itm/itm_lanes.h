@@ -1,0 +1,96 @@
+// Longley-Rice ITM 1.2.2: four-lane arithmetic for the attenuation stage of several paths at
+// once (the loss at every point runs four prefixes side by side). Internal to the model library.
+//
+// The lanes are GCC vector types: the same source compiles to AVX2 inside a function with the
+// AVX2 target attribute and to pairs of SSE2 operations elsewhere, with the same bits on both
+// (IEEE operations one by one, no fused multiply-add: the library is built without contraction).
+// Every function here is always inlined so that it takes the target of its caller.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace vantrel::itm::detail {
+
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long M4 __attribute__((vector_size(32)));  // lane masks: -1 true, 0 false
+
+#define VN_LANES_INLINE inline __attribute__((always_inline))
+
+VN_LANES_INLINE V4 Splat(double x) { return V4{x, x, x, x}; }
+VN_LANES_INLINE bool AnyLane(M4 m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+VN_LANES_INLINE bool AllLanes(M4 m) { return (m[0] & m[1] & m[2] & m[3]) != 0; }
+VN_LANES_INLINE V4 Select(M4 m, V4 a, V4 b) { return m ? a : b; }
+// The model's max and min (a NaN in the first operand gives the second).
+VN_LANES_INLINE V4 MaxL(V4 x, V4 y) { return x > y ? x : y; }
+VN_LANES_INLINE V4 MinL(V4 x, V4 y) { return x < y ? x : y; }
+VN_LANES_INLINE V4 SqrtL(V4 x) {
+  V4 r;
+  for (int l = 0; l < 4; ++l) r[l] = std::sqrt(x[l]);
+  return r;
+}
+
+// The polynomial c[0] x^(N-1) + ... + c[N-1] by Horner's rule (highest coefficient first).
+template <int N>
+VN_LANES_INLINE V4 HornerL(V4 x, const double (&c)[N]) {
+  V4 p = Splat(c[0]);
+  for (int k = 1; k < N; ++k) p = p * x + c[k];
+  return p;
+}
+
+// e^x within 2 ulp: x = n ln 2 + r, |r| <= ln 2 / 2, e^r from its Taylor series to r^13
+// (truncation below 2^-57 relative), times 2^n. Lanes outside [-708, 709] (where 2^n leaves the
+// normal range) and NaN lanes are taken by std::exp.
+VN_LANES_INLINE V4 ExpL(V4 x) {
+  const M4 inRange = (x >= -708.0) & (x <= 709.0);
+  const V4 xc = Select(inRange, x, Splat(0.0));
+  const V4 shift = Splat(0x1.8p52);
+  const V4 t = xc * 1.4426950408889634 + shift;
+  const V4 n = t - shift;  // x / ln 2 rounded to the nearest integer
+  const M4 ni = (M4)t - (M4)shift;
+  const V4 r = (xc - n * 6.93147180369123816490e-01) - n * 1.90821492927058770002e-10;
+  static constexpr double kTaylor[14] = {
+      1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
+      1.0 / 40320.0,      1.0 / 5040.0,      1.0 / 720.0,       1.0 / 120.0,     1.0 / 24.0,
+      1.0 / 6.0,          0.5,               1.0,               1.0};
+  const V4 p = HornerL(r, kTaylor);
+  const V4 scale = (V4)((ni + 1023) << 52);
+  V4 y = p * scale;
+  if (!AllLanes(inRange))
+    for (int l = 0; l < 4; ++l)
+      if (!inRange[l]) y[l] = std::exp(x[l]);
+  return y;
+}
+
+// Natural logarithm within 3 ulp: x = m 2^k with m in [sqrt(1/2), sqrt(2)), ln m = 2 atanh(s),
+// s = (m - 1) / (m + 1), from its series to s^21 (|s| < 0.172: truncation below 2^-58
+// relative). Lanes that are not positive normal finite numbers are taken by std::log.
+VN_LANES_INLINE V4 LogL(V4 x) {
+  const M4 ok = (x >= 0x1p-1022) & (x <= 0x1.fffffffffffffp1023);
+  const V4 xc = Select(ok, x, Splat(1.0));
+  const M4 bits = (M4)xc;
+  M4 k = (bits >> 52) - 1023;
+  V4 m = (V4)((bits & 0x000FFFFFFFFFFFFFLL) | 0x3FF0000000000000LL);
+  const M4 big = m > 1.4142135623730951;
+  m = Select(big, m * 0.5, m);
+  k = k - big;  // big is -1 where true
+  const V4 f = m - 1.0;  // exact: m within a factor 2 of 1
+  const V4 s = f / (f + 2.0);
+  const V4 z = s * s;
+  static constexpr double kSeries[10] = {1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0,
+                                         1.0 / 11.0, 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0};
+  const V4 p = HornerL(z, kSeries);
+  const V4 s2 = s + s;
+  const V4 lnM = s2 + s2 * (z * p);
+  const V4 kd = __builtin_convertvector(k, V4);
+  V4 y = kd * 6.93147180369123816490e-01 + (lnM + kd * 1.90821492927058770002e-10);
+  if (!AllLanes(ok))
+    for (int l = 0; l < 4; ++l)
+      if (!ok[l]) y[l] = std::log(x[l]);
+  return y;
+}
+
+// Common logarithm as the model's Log10 forms it: ln x / ln 10 as one product.
+VN_LANES_INLINE V4 Log10L(V4 x) { return LogL(x) * 0.43429448190325182765; }
+
+}  // namespace vantrel::itm::detail
