@@ -651,6 +651,9 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     CurrentPicture = OpenPicture(job.picturePath, -1, false);
     frmPic* picture = CurrentPicture;
     if (!picture) throw JobAbandoned("picture window not opened");
+    // The job's picture is drawn and saved from the window's box and never restored: the window
+    // holds it once, without a bitmap copy beside the box.
+    picture->BoxIsBitmap = true;
     DrawMapPicture(picture);
     if (!CurrentPicture) throw JobAbandoned("map picture not composed");
 
