@@ -594,16 +594,20 @@ bool ImageOverBitmap(const QImage& image, FIBITMAP* bitmap) {
     if (static_cast<int>(FreeImage_GetWidth(bitmap)) != w || static_cast<int>(FreeImage_GetHeight(bitmap)) != h)
         return false;
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return false;
+    const size_t pitch = FreeImage_GetPitch(bitmap);
     RunChunks(static_cast<size_t>(h), LinesPerChunk(static_cast<unsigned>(w)), [&](size_t from, size_t to) {
         for (size_t r = from; r < to; ++r) {
             const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(static_cast<int>(r)));
-            BYTE* d = FreeImage_GetScanLine(bitmap, h - 1 - static_cast<int>(r));
+            BYTE* line = FreeImage_GetScanLine(bitmap, h - 1 - static_cast<int>(r));
+            BYTE* d = line;
             for (int x = 0; x < w; ++x, d += 3) {
                 const uint32_t p = src[x];
                 d[FI_RGBA_BLUE] = static_cast<BYTE>(p);
                 d[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
                 d[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
             }
+            // The line's padding as a new bitmap has it (AllocBitmap): a 24-bit file carries it.
+            std::memset(d, 255, pitch - size_t(w) * 3);
         }
     });
     return true;
