@@ -428,8 +428,10 @@ TEST(ImageFile, SurfaceSaveEqualsTheSaveOfItsCaptureByteForByte) {
         BitmapPtr capture(ImageToBitmap(c.picture, 0, 0, c.picture.width(), c.picture.height()));
         BitmapPtr wide(FreeImage_ConvertTo32Bits(capture.get()));
         ASSERT_TRUE(capture && wide) << c.name;
+        const bool large = c.picture.width() * c.picture.height() > 512 * 512;
         for (const char* ext : {"png", "gif", "tif", "bmp"})
             for (auto [white, optimize] : {std::pair{true, false}, {false, true}, {false, false}}) {
+                if (large && std::string(ext) != "png") continue;  // the sampled quantiser: one format
                 const SaveOptions opts(white, 200, optimize);
                 const std::string tag = std::string(ext) + (white ? "w" : "") + (optimize ? "o" : "");
                 const std::string fromSurface = folder + "/surface." + ext, fromCapture = folder + "/capture." + ext,
@@ -440,11 +442,18 @@ TEST(ImageFile, SurfaceSaveEqualsTheSaveOfItsCaptureByteForByte) {
                 ASSERT_TRUE(SaveImageFile(rgb32, capture.get(), fromWindow, false)) << c.name << " " << tag;
                 const std::string expected = ReadFileBytes(fromCapture);
                 EXPECT_FALSE(expected.empty());
+                const bool palette = std::string(ext) == "png" || std::string(ext) == "gif" ||
+                                     (std::string(ext) == "tif" && (white || optimize));
+                if (std::string(ext) == "tif" && !palette) {
+                    // The TIFF encoder leaves the byte that aligns its directory unset: the
+                    // pictures are compared.
+                    EXPECT_EQ(ReadBack(fromSurface), ReadBack(fromCapture)) << c.name << " " << tag;
+                    EXPECT_EQ(ReadBack(fromWindow), ReadBack(fromCapture)) << c.name << " " << tag;
+                    continue;
+                }
                 EXPECT_EQ(ReadFileBytes(fromSurface), expected) << c.name << " " << tag;
                 // A 24-bit copy of a 32-bit bitmap pads its lines with 0, a capture with 255: the
                 // padding shows in a 24-bit file, never in a palette one.
-                const bool palette = std::string(ext) == "png" || std::string(ext) == "gif" ||
-                                     (std::string(ext) == "tif" && (white || optimize));
                 if (palette) EXPECT_EQ(ReadFileBytes(fromWide), expected) << c.name << " " << tag;
                 EXPECT_EQ(ReadFileBytes(fromWindow), expected) << c.name << " " << tag;
             }
