@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jobsave_share import job_line, terrain  # noqa: E402  (the same tiles and job lines)
+from jobsave_share import job_line, program_path, terrain  # noqa: E402  (the same tiles and job lines)
 
 PHASES = ("BEGIN", "COMPUTE_COV", "SAVE_PIC", "END")
 
@@ -42,14 +42,12 @@ def cpu_seconds(pid):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    bin_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build", "bin")
     cells = int(sys.argv[2]) if len(sys.argv) > 2 else 12000
     threads = sys.argv[3] if len(sys.argv) > 3 else ""
     sector = sys.argv[4] if len(sys.argv) > 4 else "360"
-    program = os.path.abspath(os.path.join(bin_dir, "vnwbra"))
+    program = program_path()
     root, srtm = terrain()
-    folder = os.path.join(root, "lote grande")
+    folder = os.path.join(root, "lote grande %d %s" % (cells, sector))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     # The grid's upper bound is round(2 * range / step - 1): 10 m steps, range = cells * 5 m.
