@@ -8,7 +8,8 @@ into a scratch folder under "Área de Trabalho", a job file of 24 full-circle po
 one job file, each split into a fresh output folder. The logs are read while they grow, so each
 job's BEGIN and END get the time they appeared (to some 20 ms). Prints, for each split, the jobs
 a minute (jobs over the wall from the first start to the last exit) and the median and slowest
-BEGIN-to-END time of one job, then the split that measured best. The goal on 8 cores: at least 90
+BEGIN-to-END time of one job and the CPU-seconds a job (user + system of the processes, which
+depend less on other work than the wall), then the split that measured best. The goal on 8 cores: at least 90
 jobs a minute in the best split (1,000 sites of 60 km in under 12 minutes on one node).
 
   python3 bench/coverage/jobs_throughput.py [build/bin] [jobs] [range km] [splits]
@@ -17,6 +18,7 @@ splits: processes x threads, comma-separated (default 1x8,2x4,4x2,8x1). The mach
 `uptime` is printed before and after, and the figures are upper bounds when others run.
 """
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -24,7 +26,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from jobsave_share import job_line, terrain  # noqa: E402  (the same tiles and job lines)
+from jobsave_share import job_line, program_path, terrain  # noqa: E402  (the same tiles and job lines)
 
 
 def sites(count):
@@ -63,6 +65,7 @@ def run_split(program, root, srtm, count, range_km, processes, threads):
     os.makedirs(env["HOME"], exist_ok=True)
     logs = [os.path.join(folder, "cobertura %02d.log" % i) for i in range(1, count + 1)]
     begin, end = {}, {}
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.monotonic()
     procs = [subprocess.Popen([program, jobs], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
              for _ in range(processes)]
@@ -86,7 +89,9 @@ def run_split(program, root, srtm, count, range_km, processes, threads):
         sys.exit("split %dx%d: %d of %d jobs ended, exit codes %s\n%s"
                  % (processes, threads, len(end), count, [p.returncode for p in procs], "\n".join(errors)))
     times = [end[log] - begin[log] for log in logs]
-    return count * 60.0 / wall, wall, statistics.median(times), max(times)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - used.ru_utime) + (after.ru_stime - used.ru_stime)
+    return count * 60.0 / wall, wall, statistics.median(times), max(times), cpu / count
 
 
 def uptime():
@@ -95,19 +100,18 @@ def uptime():
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    bin_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build", "bin")
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 24
     range_km = sys.argv[3] if len(sys.argv) > 3 else "60"
     splits = [tuple(int(n) for n in s.split("x")) for s in (sys.argv[4] if len(sys.argv) > 4 else "1x8,2x4,4x2,8x1").split(",")]
-    program = os.path.abspath(os.path.join(bin_dir, "vnwbra"))
+    program = program_path()
     root, srtm = terrain()
     print("%d polar jobs of %s km at 100 m, CPUs %d, load average before %s" % (count, range_km, os.cpu_count(), uptime()))
     best = None
     for processes, threads in splits:
-        rate, wall, median, slowest = run_split(program, root, srtm, count, range_km, processes, threads)
+        rate, wall, median, slowest, cpu = run_split(program, root, srtm, count, range_km, processes, threads)
         print("%d process(es) x %d thread(s): %.1f jobs a minute (%.1f s for %d jobs); one job BEGIN to END "
-              "median %.2f s, slowest %.2f s; load average %s" % (processes, threads, rate, wall, count, median, slowest, uptime()))
+              "median %.2f s, slowest %.2f s; %.2f CPU-seconds a job (user + system, start-up included); "
+              "load average %s" % (processes, threads, rate, wall, count, median, slowest, cpu, uptime()))
         if best is None or rate > best[0]:
             best = (rate, processes, threads)
     print("best split: %d process(es) x %d thread(s), %.1f jobs a minute (goal at least 90 on 8 cores)" % (best[1], best[2], best[0]))

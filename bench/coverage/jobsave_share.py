@@ -114,14 +114,19 @@ def run_once(program, folder, srtm, range_km, run, threshold, colours):
     return seen, os.path.getsize(picture)
 
 
-def main():
+def program_path():
+    """The built vnwbra of the folder given as the first argument (default build/bin)."""
     here = os.path.dirname(os.path.abspath(__file__))
     bin_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "build", "bin")
+    return os.path.abspath(os.path.join(bin_dir, "vnwbra"))
+
+
+def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     range_km = sys.argv[3] if len(sys.argv) > 3 else "60"
     threshold = sys.argv[4] if len(sys.argv) > 4 else "110"
     colours = sys.argv[5] if len(sys.argv) > 5 else ""
-    program = os.path.abspath(os.path.join(bin_dir, "vnwbra"))
+    program = program_path()
     root, srtm = terrain()
     folder = os.path.join(root, "lotes")
     shutil.rmtree(folder, ignore_errors=True)

@@ -527,12 +527,13 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     const int32_t n = JobGridUpperBound(MapHeader.MapSizeKm, r);
     if (n < 1 || n > kJobGridMax)
         throw JobAbandoned("grid of " + std::to_string(n) + " steps outside 1.." + std::to_string(kJobGridMax));
-    ElevGrid.Resize(n + 1, n + 1);
+    // Every cell starts as no data (what the extraction leaves where no tile or a void is): made
+    // so at once, in one pass over the grid.
+    MapNoData = -1;
+    ElevGrid.Resize(n + 1, n + 1, MapNoData);
     LandcoverOn = !LandCoverPath.empty();
     IgnoreMissingFiles = true;
-    MapNoData = -1;
     SrtmInternetMode = 0;
-    if (!FillElevationGrid(MapNoData)) throw RunEnded("elevation grid not filled");
     MapHeader.MapBrightness = 70;
     MapHeader.MapContrast = 30;
     MapHeader.MapDrawMode = 6;
@@ -651,6 +652,9 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     CurrentPicture = OpenPicture(job.picturePath, -1, false);
     frmPic* picture = CurrentPicture;
     if (!picture) throw JobAbandoned("picture window not opened");
+    // The job's picture is drawn and saved from the window's box and never restored: the window
+    // holds it once, without a bitmap copy beside the box.
+    picture->BoxIsBitmap = true;
     DrawMapPicture(picture);
     if (!CurrentPicture) throw JobAbandoned("map picture not composed");
 

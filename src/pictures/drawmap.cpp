@@ -82,7 +82,14 @@ void ComposeInto(QPointer<frmPic>& target) {
 
     // The white picture of draw mode 6 or the library's bitmap (the temporary file is loaded and
     // deleted there); null when the library left no file, which also stops the task.
-    FIBITMAP* dib = ComposeMapBitmap();
+    // A white map on a window whose box is its bitmap is painted into the box straight away (the
+    // same pixels as showing a white bitmap, without one the picture's size).
+    const bool whiteInBox = win.BoxIsBitmap && MapDrawnWhite();
+    if (whiteInBox) {
+        if (!WhitePicture(box, ElevGrid.Width(), ElevGrid.Height())) BusyState = 0;
+        win.PicCls();
+    }
+    FIBITMAP* dib = whiteInBox ? nullptr : ComposeMapBitmap();
     if (!target) {
         UnloadBitmap(dib);
         return;

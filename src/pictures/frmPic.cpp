@@ -308,6 +308,19 @@ void frmPic::PicCentre() {
 
 void frmPic::PicSet() {
     if (!WithFreeImage) return;
+    if (BoxIsBitmap) {
+        // The box's image is the picture: nothing to copy.
+        UnloadBitmap(dib);
+        Picture1->setHidden(false);
+        LayoutPictureWindow(*this);
+        return;
+    }
+    // The window keeps one bitmap: the picture is written over it when the size is the same.
+    if (dib && PictureOverBitmap(*Picture1, dib)) {
+        Picture1->setHidden(false);
+        LayoutPictureWindow(*this);
+        return;
+    }
     const int w0 = BitmapWidth(dib), h0 = BitmapHeight(dib);
     FIBITMAP* old = dib;
     dib = nullptr;
@@ -319,15 +332,26 @@ void frmPic::PicSet() {
 
 void frmPic::PicCls() {
     if (!WithFreeImage) return;
+    if (BoxIsBitmap && !dib) {
+        Picture1->setHidden(false);  // the box holds the picture already
+        return;
+    }
     BitmapToPicture(*Picture1, dib);
     Picture1->setHidden(dib == nullptr);
+    // A bitmap given to a window whose box is its bitmap is shown, then let go.
+    if (BoxIsBitmap) UnloadBitmap(dib);
 }
 
 void frmPic::PicLoad(const std::string& file) {
     if (WithFreeImage) {
         UnloadBitmap(dib);
         if (!file.empty() && ImageFileType(file) != fif::Unknown) dib = LoadImageFile(file);
-        PicCls();
+        if (BoxIsBitmap && !dib) {
+            BitmapToPicture(*Picture1, nullptr);  // no picture: the box is cleared
+            Picture1->setHidden(true);
+        } else {
+            PicCls();
+        }
     }
     LayoutPictureWindow(*this);
 }

@@ -116,6 +116,10 @@ public:
 
     bool WithFreeImage = false;    // the FreeImage library answers
     FIBITMAP* dib = nullptr;       // the picture's bitmap; null when there is none
+    // The box's own image is the picture's bitmap: PicSet keeps no copy of it (dib stays null) and
+    // PicCls leaves the box as it is. For windows that are drawn and saved from the box but never
+    // restored to an earlier state (the batch jobs'), so a large picture is held once.
+    bool BoxIsBitmap = false;
 
     // Controls.
     PictureBox* Picture1 = nullptr;   // the picture, with its overlays

@@ -104,17 +104,51 @@ uint32_t PackedColour(const BYTE* p) {
     return uint32_t{p[FI_RGBA_RED]} << 16 | uint32_t{p[FI_RGBA_GREEN]} << 8 | p[FI_RGBA_BLUE];
 }
 
-// The distinct colours of a 24-bit bitmap in ascending order of their packed red-green-blue
-// value, or an empty list when there are more than 256 of them.
-std::vector<uint32_t> ColoursUpTo256(FIBITMAP* bitmap24) {
-    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+// The pixels a palette reduction reads, line by line in FreeImage's order (line 0 the bottom row):
+// those of a 24- or 32-bit bitmap, or those of a 32-bit image read in place (its bytes blue, green,
+// red, spare are a 32-bit bitmap's), so a picture is reduced without a 24-bit copy of it.
+struct PixelRows {
+    const BYTE* base = nullptr;  // line 0
+    ptrdiff_t stride = 0;        // bytes from one line to the next (negative for an image)
+    unsigned width = 0, height = 0;
+    unsigned step = 3;           // bytes a pixel
+    const BYTE* Line(unsigned y) const { return base + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+PixelRows RowsOf(FIBITMAP* bitmap) {
+    PixelRows r;
+    r.width = FreeImage_GetWidth(bitmap);
+    r.height = FreeImage_GetHeight(bitmap);
+    r.step = FreeImage_GetBPP(bitmap) / 8;
+    r.base = FreeImage_GetScanLine(bitmap, 0);
+    r.stride = static_cast<ptrdiff_t>(FreeImage_GetPitch(bitmap));
+    return r;
+}
+
+// image: Format_RGB32 or Format_ARGB32, not null.
+PixelRows RowsOf(const QImage& image) {
+    PixelRows r;
+    r.width = static_cast<unsigned>(image.width());
+    r.height = static_cast<unsigned>(image.height());
+    r.step = 4;
+    r.base = image.constScanLine(image.height() - 1);
+    r.stride = -static_cast<ptrdiff_t>(image.bytesPerLine());
+    return r;
+}
+
+// Lines a piece of the reductions' work takes at once.
+size_t LinesPerChunk(unsigned width) { return std::max<size_t>(1, (size_t{1} << 16) / std::max(1u, width)); }
+
+// The distinct colours of the pixels in ascending order of their packed red-green-blue value, or
+// an empty list when there are more than 256 of them.
+std::vector<uint32_t> ColoursUpTo256(const PixelRows& rows) {
     std::vector<uint64_t> seen((1u << 24) / 64, 0);
     std::vector<uint32_t> colours;
-    for (unsigned y = 0; y < height; ++y) {
-        const BYTE* row = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
+    for (unsigned y = 0; y < rows.height; ++y) {
+        const BYTE* row = rows.Line(y);
         uint32_t last = 0xFFFFFFFFu;
-        for (unsigned x = 0; x < width; ++x) {
-            const uint32_t c = PackedColour(row + size_t{x} * 3);
+        for (unsigned x = 0; x < rows.width; ++x) {
+            const uint32_t c = PackedColour(row + size_t{x} * rows.step);
             if (c == last) continue;
             last = c;
             uint64_t& word = seen[c >> 6];
@@ -129,13 +163,13 @@ std::vector<uint32_t> ColoursUpTo256(FIBITMAP* bitmap24) {
     return colours;
 }
 
-// The 8-bit bitmap holding exactly the colours of a bitmap of at most 256 colours: its palette
+// The 8-bit bitmap holding exactly the colours of a picture of at most 256 colours: its palette
 // is those colours in ascending order (the entries past them black), each pixel the index of its
-// own colour. Null when the bitmap has more colours or cannot be made.
-FIBITMAP* ExactPalette(FIBITMAP* bitmap24) {
-    const std::vector<uint32_t> colours = ColoursUpTo256(bitmap24);
+// own colour. Null when the picture has more colours or the bitmap cannot be made.
+FIBITMAP* ExactPalette(const PixelRows& rows) {
+    const std::vector<uint32_t> colours = ColoursUpTo256(rows);
     if (colours.empty()) return nullptr;
-    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+    const unsigned width = rows.width, height = rows.height;
     FIBITMAP* reduced = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 8);
     if (!reduced) return nullptr;
     RGBQUAD* palette = FreeImage_GetPalette(reduced);
@@ -150,20 +184,22 @@ FIBITMAP* ExactPalette(FIBITMAP* bitmap24) {
         palette[i].rgbBlue = static_cast<BYTE>(c);
         palette[i].rgbReserved = 0;
     }
-    for (unsigned y = 0; y < height; ++y) {
-        const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
-        BYTE* dst = FreeImage_GetScanLine(reduced, static_cast<int>(y));
-        uint32_t last = 0xFFFFFFFFu;
-        BYTE index = 0;
-        for (unsigned x = 0; x < width; ++x) {
-            const uint32_t c = PackedColour(src + size_t{x} * 3);
-            if (c != last) {
-                last = c;
-                index = static_cast<BYTE>(std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
+    RunChunks(height, LinesPerChunk(width), [&](size_t from, size_t to) {
+        for (size_t y = from; y < to; ++y) {
+            const BYTE* src = rows.Line(static_cast<unsigned>(y));
+            BYTE* dst = FreeImage_GetScanLine(reduced, static_cast<int>(y));
+            uint32_t last = 0xFFFFFFFFu;
+            BYTE index = 0;
+            for (unsigned x = 0; x < width; ++x) {
+                const uint32_t c = PackedColour(src + size_t{x} * rows.step);
+                if (c != last) {
+                    last = c;
+                    index = static_cast<BYTE>(std::lower_bound(colours.begin(), colours.end(), c) - colours.begin());
+                }
+                dst[x] = index;
             }
-            dst[x] = index;
         }
-    }
+    });
     return reduced;
 }
 
@@ -171,24 +207,31 @@ FIBITMAP* ExactPalette(FIBITMAP* bitmap24) {
 // evenly spread sample of about this many.
 constexpr size_t kQuantiserPixels = size_t{512} * 512;
 
-// The palette picture of a large bitmap of more than 256 colours: the quantiser learns its palette
+// A new 24-bit bitmap of every k-th pixel of every k-th line (k 1: all of them), or null.
+FIBITMAP* Sample24(const PixelRows& rows, unsigned k) {
+    const unsigned sw = (rows.width + k - 1) / k, sh = (rows.height + k - 1) / k;
+    FIBITMAP* sample = FreeImage_Allocate(static_cast<int>(sw), static_cast<int>(sh), 24);
+    if (!sample) return nullptr;
+    for (unsigned y = 0; y < sh; ++y) {
+        const BYTE* src = rows.Line(y * k);
+        BYTE* dst = FreeImage_GetScanLine(sample, static_cast<int>(y));
+        for (unsigned x = 0; x < sw; ++x) std::memcpy(dst + size_t{x} * 3, src + size_t{x} * k * rows.step, 3);
+    }
+    return sample;
+}
+
+// The palette picture of a large picture of more than 256 colours: the quantiser learns its palette
 // from every k-th pixel of every k-th row, then each pixel takes the palette entry nearest to its
 // colour (least squared distance, the lower index on a tie), the rows shared out over all cores.
-// Null when the bitmap is small enough for the quantiser or the work fails.
-FIBITMAP* QuantiseOnSample(FIBITMAP* bitmap24, FREE_IMAGE_QUANTIZE method) {
-    const unsigned width = FreeImage_GetWidth(bitmap24), height = FreeImage_GetHeight(bitmap24);
+// Null when the picture is small enough for the quantiser or the work fails.
+FIBITMAP* QuantiseOnSample(const PixelRows& rows, FREE_IMAGE_QUANTIZE method) {
+    const unsigned width = rows.width, height = rows.height;
     const size_t pixels = size_t{width} * height;
     if (pixels <= kQuantiserPixels) return nullptr;
     const unsigned k =
         static_cast<unsigned>(std::ceil(std::sqrt(static_cast<double>(pixels) / static_cast<double>(kQuantiserPixels))));
-    const unsigned sw = (width + k - 1) / k, sh = (height + k - 1) / k;
-    FIBITMAP* sample = FreeImage_Allocate(static_cast<int>(sw), static_cast<int>(sh), 24);
+    FIBITMAP* sample = Sample24(rows, k);
     if (!sample) return nullptr;
-    for (unsigned y = 0; y < sh; ++y) {
-        const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y * k));
-        BYTE* dst = FreeImage_GetScanLine(sample, static_cast<int>(y));
-        for (unsigned x = 0; x < sw; ++x) std::memcpy(dst + size_t{x} * 3, src + size_t{x} * k * 3, 3);
-    }
     FIBITMAP* learnt = FreeImage_ColorQuantizeEx(sample, method, 256, 0, nullptr);
     FreeImage_Unload(sample);
     if (!learnt) return nullptr;
@@ -217,10 +260,10 @@ FIBITMAP* QuantiseOnSample(FIBITMAP* bitmap24, FREE_IMAGE_QUANTIZE method) {
         std::vector<uint32_t> cachedColour(kCache, 0xFFFFFFFFu);
         std::vector<BYTE> cachedIndex(kCache, 0);
         for (size_t y = from; y < to; ++y) {
-            const BYTE* src = FreeImage_GetScanLine(bitmap24, static_cast<int>(y));
+            const BYTE* src = rows.Line(static_cast<unsigned>(y));
             BYTE* dst = FreeImage_GetScanLine(reduced, static_cast<int>(y));
             for (unsigned x = 0; x < width; ++x) {
-                const uint32_t c = PackedColour(src + size_t{x} * 3);
+                const uint32_t c = PackedColour(src + size_t{x} * rows.step);
                 const size_t slot = ((c * 2654435761u) >> 20) & (kCache - 1);
                 if (cachedColour[slot] != c) {
                     const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 255),
@@ -244,11 +287,11 @@ FIBITMAP* QuantiseOnSample(FIBITMAP* bitmap24, FREE_IMAGE_QUANTIZE method) {
     return reduced;
 }
 
-// Reduces a 24-bit bitmap to a 256-colour palette with the alpha table of the save options.
-// A bitmap of at most 256 colours keeps them exactly (no quantiser runs, which is also far
-// faster); others go through Wu's quantiser or, with the option, NeuQuant (large ones on a
-// sample). Null when the reduction fails.
-FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
+// Reduces a picture to a 256-colour palette with the alpha table of the save options. A picture
+// of at most 256 colours keeps them exactly (no quantiser runs, which is also far faster); others
+// go through Wu's quantiser or, with the option, NeuQuant (large ones on a sample, small ones
+// whole: bitmap24 when given, else a 24-bit copy of the rows). Null when the reduction fails.
+FIBITMAP* ReduceToPalette(const PixelRows& rows, FIBITMAP* bitmap24) {
     FREE_IMAGE_QUANTIZE method = FIQ_WUQUANT;
     if (PngOptimizePalette) {
         Ui().Yield();
@@ -256,9 +299,12 @@ FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
         Ui().Yield();
         method = FIQ_NNQUANT;
     }
-    FIBITMAP* reduced = ExactPalette(bitmap24);
-    if (!reduced) reduced = QuantiseOnSample(bitmap24, method);
-    if (!reduced) reduced = FreeImage_ColorQuantizeEx(bitmap24, method, 256, 0, nullptr);
+    FIBITMAP* reduced = ExactPalette(rows);
+    if (!reduced) reduced = QuantiseOnSample(rows, method);
+    if (!reduced) {
+        BitmapPtr whole(bitmap24 ? nullptr : Sample24(rows, 1));
+        if (bitmap24 || whole) reduced = FreeImage_ColorQuantizeEx(bitmap24 ? bitmap24 : whole.get(), method, 256, 0, nullptr);
+    }
     if (!reduced) return nullptr;
     const RGBQUAD* palette = FreeImage_GetPalette(reduced);
     const unsigned entries = std::min(256u, FreeImage_GetColorsUsed(reduced));
@@ -275,6 +321,25 @@ FIBITMAP* ReduceToPalette(FIBITMAP* bitmap24) {
     }
     FreeImage_SetTransparencyTable(reduced, alpha, static_cast<int>(entries));
     return reduced;
+}
+
+// True when the format is written as a palette picture.
+bool PaletteFormat(int format) {
+    return format == fif::Gif || format == fif::Png || (format == fif::Tiff && (PngWhiteTransparent || PngOptimizePalette));
+}
+
+// Writes a palette picture reduced by ReduceToPalette (a TIFF with a transparency table as 32
+// bits: the encoder would otherwise write a second sample per pixel that no tag describes).
+bool WriteReduced(BitmapPtr reduced, const ImageFormat& format, const std::string& path) {
+    if (format.format == fif::Tiff && FreeImage_GetBPP(reduced.get()) == 8 && FreeImage_IsTransparent(reduced.get())) {
+        BitmapPtr rgba(FreeImage_ConvertTo32Bits(reduced.get()));
+        if (!rgba) {
+            SetError("Formato não aceita esta imagem: ", path);
+            return false;
+        }
+        reduced = std::move(rgba);
+    }
+    return WriteBitmap(format.format, reduced.get(), path, format.saveFlags);
 }
 
 }  // namespace
@@ -517,6 +582,33 @@ FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height
     return bitmap;
 }
 
+bool ImageOverBitmap(const QImage& image, FIBITMAP* bitmap) {
+    if (image.isNull() || !bitmap || !FreeImage_HasPixels(bitmap) || FreeImage_GetImageType(bitmap) != FIT_BITMAP ||
+        FreeImage_GetBPP(bitmap) != 24)
+        return false;
+    const int w = image.width(), h = image.height();
+    if (static_cast<int>(FreeImage_GetWidth(bitmap)) != w || static_cast<int>(FreeImage_GetHeight(bitmap)) != h)
+        return false;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return false;
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    RunChunks(static_cast<size_t>(h), LinesPerChunk(static_cast<unsigned>(w)), [&](size_t from, size_t to) {
+        for (size_t r = from; r < to; ++r) {
+            const auto* src = reinterpret_cast<const uint32_t*>(image.constScanLine(static_cast<int>(r)));
+            BYTE* line = FreeImage_GetScanLine(bitmap, h - 1 - static_cast<int>(r));
+            BYTE* d = line;
+            for (int x = 0; x < w; ++x, d += 3) {
+                const uint32_t p = src[x];
+                d[FI_RGBA_BLUE] = static_cast<BYTE>(p);
+                d[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
+                d[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
+            }
+            // The line's padding as a new bitmap has it (AllocBitmap): a 24-bit file carries it.
+            std::memset(d, 255, pitch - size_t(w) * 3);
+        }
+    });
+    return true;
+}
+
 bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
     EnsureFreeImage();
     g_freeImageMessage.clear();
@@ -526,36 +618,38 @@ bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path) {
         g_lastError = L("Extensão de imagem não reconhecida: ") + PathShown(path);
         return false;
     }
-    BitmapPtr toWrite(ConvertTo24(bitmap));
+    // A 24-bit bitmap is read as it is (nothing below changes it); other depths get a 24-bit copy.
+    const bool is24 = bitmap && FreeImage_HasPixels(bitmap) && FreeImage_GetImageType(bitmap) == FIT_BITMAP &&
+                      FreeImage_GetBPP(bitmap) == 24;
+    BitmapPtr copy(is24 ? nullptr : ConvertTo24(bitmap));
+    FIBITMAP* toWrite = is24 ? bitmap : copy.get();
     if (!toWrite) {
         g_lastError = FreeImageMissing();
         LangMsgBox(FreeImageMissing(), mb::Critical);
         return false;
     }
-    const bool palette = format.format == fif::Gif || format.format == fif::Png ||
-                         (format.format == fif::Tiff && (PngWhiteTransparent || PngOptimizePalette));
-    if (palette) {
-        if (FIBITMAP* reduced = ReduceToPalette(toWrite.get())) toWrite.reset(reduced);
+    if (PaletteFormat(format.format)) {
+        if (FIBITMAP* reduced = ReduceToPalette(RowsOf(toWrite), toWrite)) return WriteReduced(BitmapPtr(reduced), format, path);
     }
-    // A TIFF palette cannot carry the transparency table (the encoder would write a second sample
-    // per pixel that no tag describes): the reduced colours go out as red, green, blue and alpha,
-    // the alpha marked as such.
-    if (format.format == fif::Tiff && FreeImage_GetBPP(toWrite.get()) == 8 && FreeImage_IsTransparent(toWrite.get())) {
-        BitmapPtr rgba(FreeImage_ConvertTo32Bits(toWrite.get()));
-        if (!rgba) {
-            SetError("Formato não aceita esta imagem: ", path);
-            return false;
-        }
-        toWrite = std::move(rgba);
-    }
-    return WriteBitmap(format.format, toWrite.get(), path, format.saveFlags);
+    return WriteBitmap(format.format, toWrite, path, format.saveFlags);
 }
 
 bool SaveImageFile(const QImage& surface, FIBITMAP* windowDib, const std::string& path, bool capture) {
     if (ImageFormatForPath(path).format == fif::Unknown) return SaveBitmapFile(nullptr, path);
     if (!capture) return SaveBitmapFile(windowDib, path);
-    BitmapPtr captured(surface.isNull() ? nullptr
-                                        : ImageToBitmap(surface, 0, 0, surface.width(), surface.height()));
+    if (surface.isNull()) return SaveBitmapFile(nullptr, path);
+    // A palette picture is reduced from the surface's own pixels, without a 24-bit capture of it.
+    const ImageFormat format = ImageFormatForPath(path);
+    if (PaletteFormat(format.format)) {
+        EnsureFreeImage();
+        g_freeImageMessage.clear();
+        g_writeFailed = false;
+        const QImage rgb = surface.format() == QImage::Format_RGB32 || surface.format() == QImage::Format_ARGB32
+                               ? surface
+                               : surface.convertToFormat(QImage::Format_RGB32);
+        if (FIBITMAP* reduced = ReduceToPalette(RowsOf(rgb), nullptr)) return WriteReduced(BitmapPtr(reduced), format, path);
+    }
+    BitmapPtr captured(ImageToBitmap(surface, 0, 0, surface.width(), surface.height()));
     return SaveBitmapFile(captured.get(), path);
 }
 

@@ -86,14 +86,20 @@ bool BitmapOverImage(FIBITMAP* bitmap, QImage& image);
 // the image stay white. Null when a side is below 1 or the bitmap cannot be made.
 FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height);
 
+// The image written over a 24-bit bitmap of its own size (the bitmap's top row is its last scan
+// line), without allocating; false, the bitmap unchanged, when the sizes or depths differ or the
+// image is neither Format_RGB32 nor Format_ARGB32 (ImageToBitmap serves those).
+bool ImageOverBitmap(const QImage& image, FIBITMAP* bitmap);
+
 // Writes a bitmap (not changed) to path in the format of its extension: BMP, ICO and JPEG as 24
 // bits; GIF and PNG as 8-bit palette pictures with a transparency table; TIFF as 24 bits unless
 // PngWhiteTransparent or PngOptimizePalette is on. True when the file was written. An unrecognised
 // extension writes nothing and shows nothing; a recognised one without a bitmap to convert shows
 // FreeImageMissing(). A refused or failed write returns false without a message (LastImageError).
 bool SaveBitmapFile(FIBITMAP* bitmap, const std::string& path);
-// The picture-box form: capture true writes a capture of the whole surface; false writes the
-// picture window's bitmap windowDib (not changed).
+// The picture-box form: capture true writes a capture of the whole surface (a palette format is
+// reduced from the surface's pixels in place, without a 24-bit copy); false writes the picture
+// window's bitmap windowDib (not changed).
 bool SaveImageFile(const QImage& surface, FIBITMAP* windowDib, const std::string& path, bool capture);
 // The same on a toolkit picture box (capture: its whole drawing area, in the pixel scale).
 bool SaveImageFile(PictureBox& box, FIBITMAP* windowDib, const std::string& path, bool capture);

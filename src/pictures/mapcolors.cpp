@@ -169,8 +169,10 @@ bool CallFastDraw(const std::string& bitmapPath) {
     return true;
 }
 
+bool MapDrawnWhite() { return MapHeader.MapDrawMode == vnwdlx32::drawmode::White; }
+
 FIBITMAP* ComposeMapBitmap() {
-    if (MapHeader.MapDrawMode == vnwdlx32::drawmode::White) {
+    if (MapDrawnWhite()) {
         FIBITMAP* white = AllocBitmap(ElevGrid.Width(), ElevGrid.Height());
         if (white == nullptr) BusyState = 0;
         return white;

@@ -85,6 +85,8 @@ bool CallFastDraw(const std::string& bitmapPath);
 // loaded and deleted. Null when the library left no file or it did not load: BusyState is then 0
 // (the task counts as stopped).
 FIBITMAP* ComposeMapBitmap();
+// True when the current map is drawn white (draw mode 6): no library call, every pixel white.
+bool MapDrawnWhite();
 
 // Georeference of a map picture of the current map: kind 1, columns x rows pixels, the corners of
 // MapCorners (1 upper-left, 2 upper-right, 3 lower-right, 4 lower-left).

@@ -71,7 +71,7 @@ void LayoutPictureWindow(frmPic& win) {
     }
     box.move(left, top);
 
-    const bool hasBitmap = win.dib != nullptr;
+    const bool hasBitmap = win.dib != nullptr || (win.BoxIsBitmap && !box.isHidden());
     if (vbar) {
         win.VScroll1->setGeometry(innerW - kScrollBarThickness, 0, kScrollBarThickness, Q);
         win.VScroll1->setPageStep(10);

@@ -222,8 +222,14 @@ bool PictureToPixels(PictureBox& box, PixelBuffer& buffer, bool bottomUp = false
 bool PixelsToPicture(PictureBox& box, const PixelBuffer& buffer, int32_t& rasterOp);
 // The box becomes exactly the bitmap's size and shows it; on failure the box is cleared.
 bool BitmapToPicture(PictureBox& box, FIBITMAP* bitmap);
+// The box becomes width x height pixels, all white: what BitmapToPicture shows of a white bitmap
+// of that size (AllocBitmap), without making one. On failure the box is cleared (false).
+bool WhitePicture(PictureBox& box, int width, int height);
 // A new 24-bit bitmap of a rectangle of the box (height 0: all of it); toFree is freed first.
 FIBITMAP* PictureToBitmap(PictureBox& box, FIBITMAP* toFree, int x, int y, int width, int height);
+// The whole box written over a 24-bit bitmap of its size, in place; false (bitmap unchanged) when
+// the sizes differ.
+bool PictureOverBitmap(PictureBox& box, FIBITMAP* bitmap);
 // One stretched copy between two boxes' drawing areas.
 void StretchPicture(PictureBox& source, PictureBox& destination, int sx, int sy, int sw, int sh, int dx, int dy,
                     int dw, int dh, int32_t rasterOp);

@@ -58,9 +58,34 @@ bool BitmapToPicture(PictureBox& box, FIBITMAP* bitmap) {
     return ok;
 }
 
+bool WhitePicture(PictureBox& box, int width, int height) {
+    if (width < 1 || height < 1) {
+        box.SetAutoRedraw(true);
+        box.Cls();
+        return false;
+    }
+    if (box.ScaleMode() != scalemode::Pixels) box.ScalePixels();
+    if (!box.Picture().isNull()) box.SetPicture(QImage());
+    if (box.PixelWidth() != width || box.PixelHeight() != height) box.SetPictureSize(width, height);
+    box.SetAutoRedraw(true);
+    QImage& target = box.image();
+    if (target.width() != width || target.height() != height) {
+        box.Cls();
+        return false;
+    }
+    target.fill(0xFFFFFFFFu);
+    box.Refresh();
+    return true;
+}
+
 FIBITMAP* PictureToBitmap(PictureBox& box, FIBITMAP* toFree, int x, int y, int width, int height) {
     PixelState(box);
     return PictureToBitmap(box.image(), toFree, x, y, width, height);
+}
+
+bool PictureOverBitmap(PictureBox& box, FIBITMAP* bitmap) {
+    PixelState(box);
+    return ImageOverBitmap(box.image(), bitmap);
 }
 
 void StretchPicture(PictureBox& source, PictureBox& destination, int sx, int sy, int sw, int sh, int dx, int dy,
@@ -97,8 +122,8 @@ bool PasteClipboardPicture(PictureBox& box, const std::function<void()>& picSet,
 bool SaveImageFile(PictureBox& box, FIBITMAP* windowDib, const std::string& path, bool capture) {
     if (!capture || ImageFormatForPath(path).format == fif::Unknown)
         return SaveImageFile(QImage(), windowDib, path, capture);
-    BitmapPtr captured(PictureToBitmap(box, nullptr, 0, 0, 0, 0));
-    return SaveBitmapFile(captured.get(), path);
+    PixelState(box);
+    return SaveImageFile(box.image(), windowDib, path, true);
 }
 
 void PaintIcon(PictureBox& box, const QImage& icon, double x, double y) {

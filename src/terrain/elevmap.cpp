@@ -27,10 +27,10 @@ std::array<std::string, 5> SourceFolders;
 std::array<int16_t, 5> SourceTypes{};
 bool IgnoreMissingFiles = false;
 
-void ElevationGrid::Resize(int width, int height) {
+void ElevationGrid::Resize(int width, int height, int16_t value) {
     width_ = width < 1 ? 1 : width;
     height_ = height < 1 ? 1 : height;
-    cells_.assign(static_cast<size_t>(width_) * height_, 0);
+    cells_.assign(static_cast<size_t>(width_) * height_, value);
 }
 
 void LandCoverGrid::Resize(int width, int height) {

@@ -13,8 +13,8 @@ namespace vantrel {
 class ElevationGrid {
 public:
     ElevationGrid() { Resize(1, 1); }
-    // Resizes and clears every cell to 0. Sides must be 1 or more.
-    void Resize(int width, int height);
+    // Resizes and clears every cell to 0 (to value). Sides must be 1 or more.
+    void Resize(int width, int height, int16_t value = 0);
     int Width() const { return width_; }
     int Height() const { return height_; }
     int UBoundX() const { return width_ - 1; }  // upper bound of the first index

@@ -36,6 +36,7 @@
 #include "terrain/landcover.h"
 #include "terrain/srtmextract.h"
 #include "testsupport.h"
+#include "toolkit/picturebox.h"
 
 namespace vantrel {
 namespace {
@@ -361,6 +362,37 @@ TEST(RunJobFile, APolarAndACartesianJobWithTenWattsBothSaved) {
     cart.save(QString::fromStdString(test::ArtifactDir() + "/job_cartesian.png"));
     const QColor centre = cart.pixelColor(cart.width() / 2 + 2, cart.height() / 2 + 2);
     EXPECT_FALSE(centre.red() > 230 && centre.green() > 230 && centre.blue() > 230) << "coloured around the transmitter";
+}
+
+TEST(RunJobFile, TheJobsWindowHoldsItsPictureOnceAndSavesWhatItsBoxShows) {
+    ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
+    JobScope s("uma imagem");
+    const std::string path = s.folder + "lote.txt";
+    // During the coverage the window has no bitmap beside its box: the box is the white map of
+    // the grid's size. A stand-in coverage paints a block, and the saved picture is the box.
+    QImage atCoverage;
+    bool noCopy = false;
+    s.host.cartesianCoverage = [&] {
+        frmPic* pic = CurrentPicture;
+        if (!pic) return false;
+        noCopy = pic->BoxIsBitmap && pic->dib == nullptr;
+        atCoverage = pic->Picture1->image().copy();
+        pic->Picture1->Line(10, 20, 60, 40, 0x0000FF, lineflag::BoxFilled);
+        pic->PicSet();
+        noCopy = noCopy && pic->dib == nullptr;
+        return true;
+    };
+    test::WriteFileBytes(path, s.Job("bloco.png", {{22, "0"}, {23, "0"}}));
+    ASSERT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_TRUE(noCopy);
+    ASSERT_EQ(atCoverage.size(), QSize(200, 200));
+    EXPECT_EQ(atCoverage.pixel(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(atCoverage.pixel(199, 199), 0xFFFFFFFFu);
+    const QImage saved = QImage(PathToQ(s.folder + "bloco.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), QSize(200, 200));
+    EXPECT_EQ(saved.pixel(30, 30), 0xFFFF0000u) << "the block in the box's red";
+    EXPECT_EQ(saved.pixel(5, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(saved.pixel(61, 41), 0xFFFFFFFFu);
 }
 
 TEST(RunJobFile, CartesianJobsPowerAndColourScale) {

@@ -5,6 +5,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <FreeImage.h>
+
+#include <cstring>
+
 #include "core/busy.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -67,6 +71,51 @@ TEST(frmPic, PicSetRecentresOnlyWhenTheSizeChanges) {
     w->PicCentre();
     EXPECT_EQ(w->VScroll1->value(), 2);
     EXPECT_EQ(w->HScroll1->value(), 1);
+}
+
+TEST(frmPic, PicSetKeepsOneBitmapAndPicClsRestoresIt) {
+    PictureEnv env;
+    frmPic* w = WithPicture(41, 23);
+    FIBITMAP* first = w->dib;
+    ASSERT_NE(first, nullptr);
+    // A drawing made permanent: the same bitmap holds it (no second picture-sized bitmap).
+    w->Picture1->Line(2, 3, 30, 20, 0x0000FF, lineflag::BoxFilled);
+    const QImage drawn = w->Picture1->image().copy();
+    w->PicSet();
+    EXPECT_EQ(w->dib, first);
+    BitmapPtr expected(ImageToBitmap(drawn, 0, 0, drawn.width(), drawn.height()));
+    for (int y = 0; y < drawn.height(); ++y)
+        EXPECT_EQ(std::memcmp(FreeImage_GetScanLine(w->dib, y), FreeImage_GetScanLine(expected.get(), y), 41 * 3), 0) << y;
+    // Drawing on the box and PicCls: the permanent picture comes back.
+    w->Picture1->Line(0, 0, 40, 22, 0x00FF00);
+    w->PicCls();
+    EXPECT_EQ(w->Picture1->image(), drawn);
+    // Another size: a new bitmap of that size.
+    w->Picture1->SetPictureSize(50, 23);
+    w->PicSet();
+    EXPECT_EQ(BitmapWidth(w->dib), 50);
+}
+
+TEST(frmPic, BoxIsBitmapKeepsNoCopyAndPicClsLeavesTheBox) {
+    PictureEnv env;
+    frmPic* w = WithPicture(30, 20);
+    w->BoxIsBitmap = true;
+    w->Picture1->Line(1, 1, 20, 10, 0x0000FF, lineflag::BoxFilled);
+    const QImage drawn = w->Picture1->image().copy();
+    w->PicSet();
+    EXPECT_EQ(w->dib, nullptr) << "the box is the bitmap";
+    EXPECT_FALSE(w->Picture1->isHidden());
+    w->PicCls();
+    EXPECT_EQ(w->Picture1->image(), drawn) << "nothing to restore: the box stays";
+    // A bitmap given to the window is shown and let go.
+    w->dib = AllocBitmap(12, 8);
+    w->PicCls();
+    EXPECT_EQ(w->dib, nullptr);
+    EXPECT_EQ(w->Picture1->image().size(), QSize(12, 8));
+    EXPECT_EQ(w->Picture1->image().pixel(5, 5), 0xFFFFFFFFu);
+    // No file: the box is cleared and hidden.
+    w->PicLoad("");
+    EXPECT_TRUE(w->Picture1->isHidden());
 }
 
 TEST(frmPic, CloseDuringATaskStopsTheTask) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -392,6 +393,100 @@ TEST(ImageFile, CaptureAndWindowBitmapForms) {
     BitmapPtr dib(ImageToBitmap(TestPicture(), 0, 0, 16, 16));
     ASSERT_TRUE(SaveImageFile(box, dib.get(), folder + "/dib.bmp", false));
     EXPECT_EQ(ReadBack(folder + "/dib.bmp"), TestPicture());
+}
+
+TEST(ImageFile, SurfaceSaveEqualsTheSaveOfItsCaptureByteForByte) {
+    // The capture form reduces the surface's own pixels (no 24-bit copy): its files must be the
+    // very bytes a 24-bit capture of the surface gives, and the same from a 32-bit bitmap (read
+    // through a 24-bit copy) and from the window's 24-bit bitmap (read as it is).
+    const auto fewColours = [](int w, int h) {
+        QImage p(w, h, QImage::Format_RGB32);
+        p.fill(qRgb(255, 255, 255));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((x * 7 + y * 3) % 11 < 4) p.setPixel(x, y, qRgb(0, 192, 0));
+                else if ((x + y) % 13 == 0) p.setPixel(x, y, qRgb((x * 37) % 256, 40, (y * 11) % 256));
+        return p;
+    };
+    const auto manyColours = [](int w, int h) {
+        QImage p(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) p.setPixel(x, y, qRgb(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x ^ y) & 255));
+        return p;
+    };
+    struct Case {
+        const char* name;
+        QImage picture;
+    };
+    QImage argb = fewColours(33, 17).convertToFormat(QImage::Format_ARGB32);
+    QImage indexed = fewColours(31, 9).convertToFormat(QImage::Format_RGB888);
+    const Case cases[] = {{"one pixel", fewColours(1, 1)},           {"odd width", fewColours(37, 23)},
+                          {"few colours, large", fewColours(700, 520)}, {"many colours, small", manyColours(90, 70)},
+                          {"many colours, large", manyColours(640, 480)}, {"argb", argb},
+                          {"24-bit image", indexed}};
+    const std::string folder = FreshFolder("Área de Trabalho/surface");
+    for (const Case& c : cases) {
+        const QImage rgb32 = c.picture.convertToFormat(QImage::Format_RGB32);
+        BitmapPtr capture(ImageToBitmap(c.picture, 0, 0, c.picture.width(), c.picture.height()));
+        BitmapPtr wide(FreeImage_ConvertTo32Bits(capture.get()));
+        ASSERT_TRUE(capture && wide) << c.name;
+        const bool large = c.picture.width() * c.picture.height() > 512 * 512;
+        for (const char* ext : {"png", "gif", "tif", "bmp"})
+            for (auto [white, optimize] : {std::pair{true, false}, {false, true}, {false, false}}) {
+                if (large && std::string(ext) != "png") continue;  // the sampled quantiser: one format
+                const SaveOptions opts(white, 200, optimize);
+                const std::string tag = std::string(ext) + (white ? "w" : "") + (optimize ? "o" : "");
+                const std::string fromSurface = folder + "/surface." + ext, fromCapture = folder + "/capture." + ext,
+                                  fromWide = folder + "/wide." + ext, fromWindow = folder + "/window." + ext;
+                ASSERT_TRUE(SaveImageFile(c.picture, nullptr, fromSurface, true)) << c.name << " " << tag;
+                ASSERT_TRUE(SaveBitmapFile(capture.get(), fromCapture)) << c.name << " " << tag;
+                ASSERT_TRUE(SaveBitmapFile(wide.get(), fromWide)) << c.name << " " << tag;
+                ASSERT_TRUE(SaveImageFile(rgb32, capture.get(), fromWindow, false)) << c.name << " " << tag;
+                const std::string expected = ReadFileBytes(fromCapture);
+                EXPECT_FALSE(expected.empty());
+                const bool palette = std::string(ext) == "png" || std::string(ext) == "gif" ||
+                                     (std::string(ext) == "tif" && (white || optimize));
+                if (std::string(ext) == "tif" && !palette) {
+                    // The TIFF encoder leaves the byte that aligns its directory unset: the
+                    // pictures are compared.
+                    EXPECT_EQ(ReadBack(fromSurface), ReadBack(fromCapture)) << c.name << " " << tag;
+                    EXPECT_EQ(ReadBack(fromWindow), ReadBack(fromCapture)) << c.name << " " << tag;
+                    continue;
+                }
+                EXPECT_EQ(ReadFileBytes(fromSurface), expected) << c.name << " " << tag;
+                // A 24-bit copy of a 32-bit bitmap pads its lines with 0, a capture with 255: the
+                // padding shows in a 24-bit file, never in a palette one.
+                if (palette) EXPECT_EQ(ReadFileBytes(fromWide), expected) << c.name << " " << tag;
+                EXPECT_EQ(ReadFileBytes(fromWindow), expected) << c.name << " " << tag;
+            }
+    }
+}
+
+TEST(ImageFile, ImageOverBitmapWritesInPlaceOnlyOverItsOwnSize) {
+    const QImage picture = TestPicture();
+    BitmapPtr dib(AllocBitmap(picture.width(), picture.height()));
+    const BYTE* bits = FreeImage_GetBits(dib.get());
+    ASSERT_TRUE(ImageOverBitmap(picture, dib.get()));
+    EXPECT_EQ(FreeImage_GetBits(dib.get()), bits);
+    BitmapPtr fresh(ImageToBitmap(picture, 0, 0, picture.width(), picture.height()));
+    for (int y = 0; y < picture.height(); ++y)
+        EXPECT_EQ(std::memcmp(FreeImage_GetScanLine(dib.get(), y), FreeImage_GetScanLine(fresh.get(), y), size_t(picture.width()) * 3), 0) << y;
+    // An odd width: the padding is that of a new bitmap, whatever the bitmap held there.
+    QImage odd(5, 3, QImage::Format_RGB32);
+    odd.fill(qRgb(1, 2, 3));
+    BitmapPtr loaded(FreeImage_Allocate(5, 3, 24));
+    std::memset(FreeImage_GetBits(loaded.get()), 0, size_t(FreeImage_GetPitch(loaded.get())) * 3);
+    ASSERT_TRUE(ImageOverBitmap(odd, loaded.get()));
+    BitmapPtr oddFresh(ImageToBitmap(odd, 0, 0, 5, 3));
+    EXPECT_EQ(std::memcmp(FreeImage_GetBits(loaded.get()), FreeImage_GetBits(oddFresh.get()), size_t(FreeImage_GetPitch(loaded.get())) * 3), 0);
+    // Another size, another depth, no bitmap: refused, the bitmap untouched.
+    BitmapPtr small(AllocBitmap(3, 3));
+    EXPECT_FALSE(ImageOverBitmap(picture, small.get()));
+    EXPECT_EQ(FreeImage_GetScanLine(small.get(), 0)[0], 255);
+    BitmapPtr wide(FreeImage_ConvertTo32Bits(dib.get()));
+    EXPECT_FALSE(ImageOverBitmap(picture, wide.get()));
+    EXPECT_FALSE(ImageOverBitmap(picture, nullptr));
+    EXPECT_FALSE(ImageOverBitmap(QImage(), dib.get()));
 }
 
 TEST(ImageFile, FailedSaveLeavesTheOldFile) {
