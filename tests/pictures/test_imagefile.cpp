@@ -456,7 +456,9 @@ TEST(ImageFile, SurfaceSaveEqualsTheSaveOfItsCaptureByteForByte) {
                 EXPECT_EQ(ReadFileBytes(fromSurface), expected) << c.name << " " << tag;
                 // A 24-bit copy of a 32-bit bitmap pads its lines with 0, a capture with 255: the
                 // padding shows in a 24-bit file, never in a palette one.
-                if (palette) EXPECT_EQ(ReadFileBytes(fromWide), expected) << c.name << " " << tag;
+                if (palette) {
+                    EXPECT_EQ(ReadFileBytes(fromWide), expected) << c.name << " " << tag;
+                }
                 EXPECT_EQ(ReadFileBytes(fromWindow), expected) << c.name << " " << tag;
             }
     }
