@@ -112,8 +112,11 @@ namespace {
 constexpr uint32_t kGrey = VbRgb(128, 128, 128);
 // Cells of an outer step worked out together by one thread.
 constexpr int kCellsPerPiece = 256;
-// Bands of the picture a thread: enough to share uneven bands out evenly.
+// Bands of the picture a thread at least, and picture rows a band at most: the cells of a block
+// crowd into a few rows of the picture (far rows of the map above all), so bands are kept thin
+// enough that those rows too are shared among the threads.
 constexpr int kBandsPerThread = 4;
+constexpr int kRowsPerBand = 8;
 // Time between two event rounds while a block of cells is worked out.
 constexpr auto kEventInterval = std::chrono::milliseconds(10);
 // Cells a block of outer steps holds at least (but its last step), so that the threads meet
@@ -151,6 +154,11 @@ struct alignas(64) PieceCells {
     bool failed = false;
 };
 
+// A thread's scratch spans, one to a cache line: the vector's own fields change with every cell.
+struct alignas(64) SlotSpans {
+    std::vector<RasterSpan> spans;
+};
+
 // How the picture's rows are cut into bands: band b holds rows b * rowsPerBand up to the next
 // band's first row (the last band ends at the picture's last row).
 struct BandCut {
@@ -171,6 +179,7 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
     bandQuads.swap(out.bandQuads);
     cursor.swap(out.cursor);
     quads.clear();
+    quads.reserve(static_cast<size_t>(count));
     bandFirst.clear();
     bandQuads.clear();
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
@@ -337,7 +346,21 @@ void Draw3DPicture(frmPic* redraw) {
     box.SetFillColor(kGrey);
     box.SetDrawStyle(draw::TransparentPen);
     box.setHidden(false);
-    box.GdiPolygon({QPoint(0, 0), QPoint(width, 0), QPoint(width, height), QPoint(0, height)});
+    {
+        // The whole picture grey, rows on all cores.
+        QImage& picture = box.image();
+        if (picture.size() != QSize(width, height)) return FailWithoutPicture();
+        uchar* bits = picture.bits();
+        const qsizetype bytesPerLine = picture.bytesPerLine();
+        const uint32_t grey = 0xff000000u | qRgb(128, 128, 128);
+        RunChunks(static_cast<size_t>(height), std::max<size_t>(1, (size_t{1} << 16) / static_cast<size_t>(width)),
+                  [&](size_t from, size_t to) {
+                      for (size_t y = from; y < to; ++y) {
+                          auto* row = reinterpret_cast<uint32_t*>(bits + bytesPerLine * static_cast<qsizetype>(y));
+                          std::fill(row, row + width, grey);
+                      }
+                  });
+    }
     box.Refresh();
     DoEvents();
     if (!target) return EndTask();
@@ -385,9 +408,10 @@ void Draw3DPicture(frmPic* redraw) {
     };
     Block blocks[2];
     for (Block& b : blocks) b.pieces.resize(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
-    std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
-    const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
-    const int rowsPerBand = (height + bands - 1) / bands;
+    const int threads = std::max(1, WorkerSlots());
+    const int rowsPerBand = threads == 1 ? height : std::clamp((height + kBandsPerThread * threads - 1) / (kBandsPerThread * threads), 1, kRowsPerBand);
+    const int bands = (height + rowsPerBand - 1) / rowsPerBand;
+    std::vector<SlotSpans> spans(static_cast<size_t>(threads));
     const BandCut cut{height, rowsPerBand};
     auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
@@ -430,7 +454,7 @@ void Draw3DPicture(frmPic* redraw) {
                     const int y0 = item * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
                     if (y0 > y1) return;
                     if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), item, bits,
-                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
+                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()].spans))
                         bandFailed = true;
                     return;
                 }
