@@ -142,6 +142,22 @@ void WaitFor(Ready ready, std::mutex& m, std::condition_variable& cv, std::atomi
     }
 }
 
+// How long a worker that finished a run looks out for the next one before it sleeps.
+constexpr auto kRunLookout = std::chrono::microseconds(200);
+
+// Spins (pausing) until ready() holds or `most` has passed.
+template <class Ready>
+void SpinUntil(Ready ready, std::chrono::microseconds most) {
+    const auto end = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return;
+            Relax();
+        }
+        if (std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
 // Worker threads started on the first run that needs them and kept until the program ends; one
 // run at a time. The run's fields are set under m_ before the workers are woken; during the run
 // the pieces are handed out and seen through with atomics only.
@@ -191,6 +207,7 @@ public:
             helpers_ = helpers;
             active_ = true;
             ++generation_;
+            published_.store(generation_, std::memory_order_release);
         }
         wake_.notify_all();
 
@@ -250,6 +267,10 @@ private:
     void Worker(int slot) {
         int seen = 0;
         for (;;) {
+            // A caller often starts its next run at once (a drawing goes by many short runs):
+            // a thread that looks out for it a little while starts with the caller, where one
+            // woken through the kernel starts late.
+            SpinUntil([&] { return published_.load(std::memory_order_acquire) != seen; }, kRunLookout);
             {
                 std::unique_lock<std::mutex> lk(m_);
                 wake_.wait(lk, [&] { return quit_ || (active_ && generation_ != seen); });
@@ -278,6 +299,7 @@ private:
     const std::function<void(int, int)>* work_ = nullptr;
     int count_ = 0, grain_ = 1, pieces_ = 0, helpers_ = 0, generation_ = 0;
     bool active_ = false, quit_ = false;
+    std::atomic<int> published_{0};  // generation_, read without m_ while a worker looks out for a run
     std::unique_ptr<std::atomic<char>[]> finished_;
     std::atomic<int> next_{0}, limit_{0}, busy_{0}, sleepers_{0};
     std::atomic<bool> stop_{false};

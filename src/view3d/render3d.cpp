@@ -133,12 +133,13 @@ struct CellSource {
     float At(int j, int i) const { return elev[static_cast<size_t>(i) * static_cast<size_t>(W + 1) + j]; }
 };
 
-// One cell ready to paint: its four corners in picture pixels, its colour and the picture rows
-// its corners span.
+// One cell ready to paint: its four corners in picture pixels and its colour (kept small: a block's
+// cells go from the threads that work them out to those that paint them).
 struct CellQuad {
     QPoint pts[4];
     QRgb colour;
-    int top, bottom;
+    int Top() const { return std::min(std::min(pts[0].y(), pts[1].y()), std::min(pts[2].y(), pts[3].y())); }
+    int Bottom() const { return std::max(std::max(pts[0].y(), pts[1].y()), std::max(pts[2].y(), pts[3].y())); }
 };
 
 // The cells of one piece of an outer step, in painting order; failed: they could not be held
@@ -199,14 +200,9 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
             if (!Project3D(src.proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
             CellQuad q;
             q.colour = 0xff000000u | (src.texture(tx, ty) & 0x00ffffffu);
-            q.top = q.bottom = p[0].y;
-            for (int k = 0; k < 4; ++k) {
-                q.pts[k] = QPoint(p[k].x, p[k].y);
-                q.top = std::min(q.top, p[k].y);
-                q.bottom = std::max(q.bottom, p[k].y);
-            }
-            top = std::min(top, q.top);
-            bottom = std::max(bottom, q.bottom);
+            for (int k = 0; k < 4; ++k) q.pts[k] = QPoint(p[k].x, p[k].y);
+            top = std::min(top, q.Top());
+            bottom = std::max(bottom, q.Bottom());
             quads.push_back(q);
         }
         // Each quad under every band its rows (within the picture) meet, in order.
@@ -216,14 +212,14 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
             band1 = std::min(bottom, last) / rows;
             bandFirst.assign(static_cast<size_t>(band1 - band0) + 2, 0);
             for (const CellQuad& q : quads) {
-                const int lo = std::max(q.top, 0), hi = std::min(q.bottom, last);
+                const int lo = std::max(q.Top(), 0), hi = std::min(q.Bottom(), last);
                 for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b) ++bandFirst[static_cast<size_t>(b - band0) + 1];
             }
             for (size_t b = 1; b < bandFirst.size(); ++b) bandFirst[b] += bandFirst[b - 1];
             bandQuads.resize(bandFirst.back());
             cursor.assign(bandFirst.begin(), bandFirst.end() - 1);
             for (size_t k = 0; k < quads.size(); ++k) {
-                const int lo = std::max(quads[k].top, 0), hi = std::min(quads[k].bottom, last);
+                const int lo = std::max(quads[k].Top(), 0), hi = std::min(quads[k].Bottom(), last);
                 for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b)
                     bandQuads[cursor[static_cast<size_t>(b - band0)]++] = static_cast<uint32_t>(k);
             }
