@@ -170,9 +170,12 @@ struct BandCut {
 // The colour is the texture pixel of the cell's south-west grid point (row 1 of the picture is
 // the north edge), clamped to the texture's last column and row, so that a map picture a pixel
 // short of the grid still colours every cell.
-void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut& cut, int outer, int first, int count,
+void WorkOutPiece(const CellSource& src, PaintOrder order, BandCut cut, int outer, int first, int count,
                   PieceCells& out) {
-    // Filled in locals, so that the thread keeps its own cache lines while it works.
+    // Filled in locals, and the order, the cut and the projection taken as copies, so that the
+    // thread keeps its own cache lines while it works (the order lives on the calling thread's
+    // stack, beside what that thread writes as it hands out the work).
+    const Projection3D proj = src.proj;
     std::vector<CellQuad> quads;
     std::vector<uint32_t> bandFirst, bandQuads, cursor;
     quads.swap(out.quads);
@@ -194,10 +197,10 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
             const int i = order.rowsOuter ? outer : inner;
             const int tx = std::clamp(j + 1, 1, tw), ty = std::clamp(src.H - i + 1, 1, th);
             Pixel3D p[4];
-            if (!Project3D(src.proj, float(j), float(i), src.At(j, i), p[0])) continue;
-            if (!Project3D(src.proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
-            if (!Project3D(src.proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
-            if (!Project3D(src.proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
+            if (!Project3D(proj, float(j), float(i), src.At(j, i), p[0])) continue;
+            if (!Project3D(proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
+            if (!Project3D(proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
+            if (!Project3D(proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
             CellQuad q;
             q.colour = 0xff000000u | (src.texture(tx, ty) & 0x00ffffffu);
             for (int k = 0; k < 4; ++k) q.pts[k] = QPoint(p[k].x, p[k].y);
