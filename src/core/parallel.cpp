@@ -251,6 +251,13 @@ public:
 private:
     Pool() : slots_(MachineSlots()) {}
 
+    // Wakes the threads asleep in WaitFor. Taking m_ first makes sure that a thread which counted
+    // itself a sleeper and has not yet gone to sleep sees the change before it does.
+    void WakeSleepers() {
+        { std::lock_guard<std::mutex> lk(m_); }
+        more_.notify_all();
+    }
+
     // Runs the next piece within reach, if any; false when there is none now.
     bool Take(int slot) {
         int p = next_.load(std::memory_order_relaxed);
@@ -260,7 +267,10 @@ private:
         }
         const int end = std::min(count_, (p + 1) * grain_);
         for (int i = p * grain_; i < end; ++i) (*work_)(i, slot);
-        finished_[p].store(1, std::memory_order_release);
+        // The caller may be asleep waiting for this very piece (the last of a run, say): it is
+        // woken now, not at the end of its sleep.
+        finished_[p].store(1, std::memory_order_seq_cst);
+        if (sleepers_.load() > 0) WakeSleepers();
         return true;
     }
 
@@ -286,7 +296,7 @@ private:
                 WaitFor([&] { return stop_.load(std::memory_order_acquire) || next_.load() < limit_.load(); }, m_,
                         more_, sleepers_);
             }
-            busy_.fetch_sub(1, std::memory_order_acq_rel);
+            if (busy_.fetch_sub(1, std::memory_order_seq_cst) == 1 && sleepers_.load() > 0) WakeSleepers();
         }
     }
 
