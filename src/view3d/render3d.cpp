@@ -347,18 +347,20 @@ void Draw3DPicture(frmPic* redraw) {
     box.setHidden(false);
     {
         // The whole picture grey, rows on all cores.
+        // (A picture of another size fails below, where the cells are painted.)
         QImage& picture = box.image();
-        if (picture.size() != QSize(width, height)) return FailWithoutPicture();
-        uchar* bits = picture.bits();
-        const qsizetype bytesPerLine = picture.bytesPerLine();
-        const uint32_t grey = 0xff000000u | qRgb(128, 128, 128);
-        RunChunks(static_cast<size_t>(height), std::max<size_t>(1, (size_t{1} << 16) / static_cast<size_t>(width)),
-                  [&](size_t from, size_t to) {
-                      for (size_t y = from; y < to; ++y) {
-                          auto* row = reinterpret_cast<uint32_t*>(bits + bytesPerLine * static_cast<qsizetype>(y));
-                          std::fill(row, row + width, grey);
-                      }
-                  });
+        if (picture.size() == QSize(width, height)) {
+            uchar* bits = picture.bits();
+            const qsizetype bytesPerLine = picture.bytesPerLine();
+            const QRgb grey = qRgb(128, 128, 128);
+            RunChunks(static_cast<size_t>(height), std::max<size_t>(1, (size_t{1} << 16) / static_cast<size_t>(width)),
+                      [&](size_t from, size_t to) {
+                          for (size_t y = from; y < to; ++y) {
+                              auto* row = reinterpret_cast<uint32_t*>(bits + bytesPerLine * static_cast<qsizetype>(y));
+                              std::fill(row, row + width, grey);
+                          }
+                      });
+        }
     }
     box.Refresh();
     DoEvents();
@@ -408,7 +410,9 @@ void Draw3DPicture(frmPic* redraw) {
     Block blocks[2];
     for (Block& b : blocks) b.pieces.resize(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
     const int threads = std::max(1, WorkerSlots());
-    const int rowsPerBand = threads == 1 ? height : std::clamp((height + kBandsPerThread * threads - 1) / (kBandsPerThread * threads), 1, kRowsPerBand);
+    // One thread paints the picture as one band; more share thin bands out as they come free.
+    const int fewest = kBandsPerThread * threads;
+    const int rowsPerBand = threads == 1 ? height : std::clamp((height + fewest - 1) / fewest, 1, kRowsPerBand);
     const int bands = (height + rowsPerBand - 1) / rowsPerBand;
     std::vector<SlotSpans> spans(static_cast<size_t>(threads));
     const BandCut cut{height, rowsPerBand};
