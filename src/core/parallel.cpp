@@ -148,6 +148,22 @@ void WaitFor(Ready ready, std::mutex& m, std::condition_variable& cv, std::atomi
     }
 }
 
+// How long a worker that finished a run looks out for the next one before it sleeps.
+constexpr auto kRunLookout = std::chrono::microseconds(200);
+
+// Spins (pausing) until ready() holds or `most` has passed.
+template <class Ready>
+void SpinUntil(Ready ready, std::chrono::microseconds most) {
+    const auto end = std::chrono::steady_clock::now() + most;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (ready()) return;
+            Relax();
+        }
+        if (std::chrono::steady_clock::now() >= end) return;
+    }
+}
+
 // Worker threads started on the first run that needs them and kept until the program ends; one
 // run at a time. The run's fields are set under m_ before the workers are woken; during the run
 // the pieces are handed out and seen through with atomics only.
@@ -197,6 +213,7 @@ public:
             helpers_ = helpers;
             active_ = true;
             ++generation_;
+            published_.store(generation_, std::memory_order_release);
         }
         wake_.notify_all();
 
@@ -240,6 +257,13 @@ public:
 private:
     Pool() : slots_(MachineSlots()) {}
 
+    // Wakes the threads asleep in WaitFor. Taking m_ first makes sure that a thread which counted
+    // itself a sleeper and has not yet gone to sleep sees the change before it does.
+    void WakeSleepers() {
+        { std::lock_guard<std::mutex> lk(m_); }
+        more_.notify_all();
+    }
+
     // Runs the next piece within reach, if any; false when there is none now.
     bool Take(int slot) {
         int p = next_.load(std::memory_order_relaxed);
@@ -249,7 +273,10 @@ private:
         }
         const int end = std::min(count_, (p + 1) * grain_);
         for (int i = p * grain_; i < end; ++i) (*work_)(i, slot);
-        finished_[p].store(1, std::memory_order_release);
+        // The caller may be asleep waiting for this very piece (the last of a run, say): it is
+        // woken now, not at the end of its sleep.
+        finished_[p].store(1, std::memory_order_seq_cst);
+        if (sleepers_.load() > 0) WakeSleepers();
         return true;
     }
 
@@ -257,6 +284,10 @@ private:
         t_poolWorker = true;
         int seen = 0;
         for (;;) {
+            // A caller often starts its next run at once (a drawing goes by many short runs):
+            // a thread that looks out for it a little while starts with the caller, where one
+            // woken through the kernel starts late.
+            SpinUntil([&] { return published_.load(std::memory_order_acquire) != seen; }, kRunLookout);
             {
                 std::unique_lock<std::mutex> lk(m_);
                 wake_.wait(lk, [&] { return quit_ || (active_ && generation_ != seen); });
@@ -272,7 +303,7 @@ private:
                 WaitFor([&] { return stop_.load(std::memory_order_acquire) || next_.load() < limit_.load(); }, m_,
                         more_, sleepers_);
             }
-            busy_.fetch_sub(1, std::memory_order_acq_rel);
+            if (busy_.fetch_sub(1, std::memory_order_seq_cst) == 1 && sleepers_.load() > 0) WakeSleepers();
         }
     }
 
@@ -285,6 +316,7 @@ private:
     const std::function<void(int, int)>* work_ = nullptr;
     int count_ = 0, grain_ = 1, pieces_ = 0, helpers_ = 0, generation_ = 0;
     bool active_ = false, quit_ = false;
+    std::atomic<int> published_{0};  // generation_, read without m_ while a worker looks out for a run
     std::unique_ptr<std::atomic<char>[]> finished_;
     std::atomic<int> next_{0}, limit_{0}, busy_{0}, sleepers_{0};
     std::atomic<bool> stop_{false};

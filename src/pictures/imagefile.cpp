@@ -380,10 +380,19 @@ void WriteImageSaveSettings() {
     SaveSettingValue("PngOptPallette", PngOptimizePalette ? "True" : "False");
 }
 
-FIBITMAP* AllocBitmap(int32_t width, int32_t height) {
+namespace {
+
+// A 24-bit bitmap whose pixels the caller sets (white where it leaves them).
+FIBITMAP* AllocBitmapUnset(int32_t width, int32_t height) {
     EnsureFreeImage();
     if (width < 1 || height < 1) return nullptr;
-    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24, 0, 0, 0);
+    return FreeImage_Allocate(width, height, 24, 0, 0, 0);
+}
+
+}  // namespace
+
+FIBITMAP* AllocBitmap(int32_t width, int32_t height) {
+    FIBITMAP* bitmap = AllocBitmapUnset(width, height);
     if (!bitmap) return nullptr;
     const size_t size = static_cast<size_t>(FreeImage_GetPitch(bitmap)) * FreeImage_GetHeight(bitmap);
     BYTE* bits = FreeImage_GetBits(bitmap);
@@ -559,26 +568,34 @@ bool BitmapOverImage(FIBITMAP* bitmap, QImage& image) {
 }
 
 FIBITMAP* ImageToBitmap(const QImage& image, int x, int y, int width, int height) {
-    FIBITMAP* bitmap = AllocBitmap(width, height);
-    if (!bitmap || image.isNull()) return bitmap;
+    if (image.isNull()) return AllocBitmap(width, height);
+    FIBITMAP* bitmap = AllocBitmapUnset(width, height);
+    if (!bitmap) return nullptr;
     const QImage rgb = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
                            ? image
                            : image.convertToFormat(QImage::Format_RGB32);
     const int x0 = std::max(0, x);
     const int x1 = static_cast<int>(std::min<int64_t>(rgb.width(), int64_t{x} + width));
-    for (int r = 0; r < height; ++r) {
-        const int64_t sy = int64_t{y} + r;
-        if (sy < 0 || sy >= rgb.height() || x0 >= x1) continue;
-        const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(static_cast<int>(sy)));
-        BYTE* dst = FreeImage_GetScanLine(bitmap, height - 1 - r);
-        for (int sx = x0; sx < x1; ++sx) {
-            const uint32_t p = src[sx];
-            BYTE* d = dst + static_cast<size_t>(sx - x) * 3;
-            d[FI_RGBA_BLUE] = static_cast<BYTE>(p);
-            d[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
-            d[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
-        }
-    }
+    const size_t pitch = FreeImage_GetPitch(bitmap);
+    // Rows on all cores: each made white, then the picture's pixels over it (a large picture's
+    // conversion is the last step of a drawing, one the user waits for).
+    RunChunks(static_cast<size_t>(height), std::max<size_t>(1, (size_t{1} << 16) / static_cast<size_t>(width)),
+              [&](size_t from, size_t to) {
+                  for (int r = static_cast<int>(from); r < static_cast<int>(to); ++r) {
+                      BYTE* dst = FreeImage_GetScanLine(bitmap, height - 1 - r);
+                      std::memset(dst, 255, pitch);
+                      const int64_t sy = int64_t{y} + r;
+                      if (sy < 0 || sy >= rgb.height() || x0 >= x1) continue;
+                      const auto* src = reinterpret_cast<const uint32_t*>(rgb.constScanLine(static_cast<int>(sy)));
+                      for (int sx = x0; sx < x1; ++sx) {
+                          const uint32_t p = src[sx];
+                          BYTE* d = dst + static_cast<size_t>(sx - x) * 3;
+                          d[FI_RGBA_BLUE] = static_cast<BYTE>(p);
+                          d[FI_RGBA_GREEN] = static_cast<BYTE>(p >> 8);
+                          d[FI_RGBA_RED] = static_cast<BYTE>(p >> 16);
+                      }
+                  }
+              });
     return bitmap;
 }
 

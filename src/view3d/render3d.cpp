@@ -112,8 +112,11 @@ namespace {
 constexpr uint32_t kGrey = VbRgb(128, 128, 128);
 // Cells of an outer step worked out together by one thread.
 constexpr int kCellsPerPiece = 256;
-// Bands of the picture a thread: enough to share uneven bands out evenly.
+// Bands of the picture a thread at least, and picture rows a band at most: the cells of a block
+// crowd into a few rows of the picture (far rows of the map above all), so bands are kept thin
+// enough that those rows too are shared among the threads.
 constexpr int kBandsPerThread = 4;
+constexpr int kRowsPerBand = 8;
 // Time between two event rounds while a block of cells is worked out.
 constexpr auto kEventInterval = std::chrono::milliseconds(10);
 // Cells a block of outer steps holds at least (but its last step), so that the threads meet
@@ -130,12 +133,13 @@ struct CellSource {
     float At(int j, int i) const { return elev[static_cast<size_t>(i) * static_cast<size_t>(W + 1) + j]; }
 };
 
-// One cell ready to paint: its four corners in picture pixels, its colour and the picture rows
-// its corners span.
+// One cell ready to paint: its four corners in picture pixels and its colour (kept small: a block's
+// cells go from the threads that work them out to those that paint them).
 struct CellQuad {
     QPoint pts[4];
     QRgb colour;
-    int top, bottom;
+    int Top() const { return std::min(std::min(pts[0].y(), pts[1].y()), std::min(pts[2].y(), pts[3].y())); }
+    int Bottom() const { return std::max(std::max(pts[0].y(), pts[1].y()), std::max(pts[2].y(), pts[3].y())); }
 };
 
 // The cells of one piece of an outer step, in painting order; failed: they could not be held
@@ -151,6 +155,11 @@ struct alignas(64) PieceCells {
     bool failed = false;
 };
 
+// A thread's scratch spans, one to a cache line: the vector's own fields change with every cell.
+struct alignas(64) SlotSpans {
+    std::vector<RasterSpan> spans;
+};
+
 // How the picture's rows are cut into bands: band b holds rows b * rowsPerBand up to the next
 // band's first row (the last band ends at the picture's last row).
 struct BandCut {
@@ -161,9 +170,12 @@ struct BandCut {
 // The colour is the texture pixel of the cell's south-west grid point (row 1 of the picture is
 // the north edge), clamped to the texture's last column and row, so that a map picture a pixel
 // short of the grid still colours every cell.
-void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut& cut, int outer, int first, int count,
+void WorkOutPiece(const CellSource& src, PaintOrder order, BandCut cut, int outer, int first, int count,
                   PieceCells& out) {
-    // Filled in locals, so that the thread keeps its own cache lines while it works.
+    // Filled in locals, and the order, the cut and the projection taken as copies, so that the
+    // thread keeps its own cache lines while it works (the order lives on the calling thread's
+    // stack, beside what that thread writes as it hands out the work).
+    const Projection3D proj = src.proj;
     std::vector<CellQuad> quads;
     std::vector<uint32_t> bandFirst, bandQuads, cursor;
     quads.swap(out.quads);
@@ -171,6 +183,7 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
     bandQuads.swap(out.bandQuads);
     cursor.swap(out.cursor);
     quads.clear();
+    quads.reserve(static_cast<size_t>(count));
     bandFirst.clear();
     bandQuads.clear();
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
@@ -184,20 +197,15 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
             const int i = order.rowsOuter ? outer : inner;
             const int tx = std::clamp(j + 1, 1, tw), ty = std::clamp(src.H - i + 1, 1, th);
             Pixel3D p[4];
-            if (!Project3D(src.proj, float(j), float(i), src.At(j, i), p[0])) continue;
-            if (!Project3D(src.proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
-            if (!Project3D(src.proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
-            if (!Project3D(src.proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
+            if (!Project3D(proj, float(j), float(i), src.At(j, i), p[0])) continue;
+            if (!Project3D(proj, float(j + 1), float(i), src.At(j + 1, i), p[1])) continue;
+            if (!Project3D(proj, float(j + 1), float(i + 1), src.At(j + 1, i + 1), p[2])) continue;
+            if (!Project3D(proj, float(j), float(i + 1), src.At(j, i + 1), p[3])) continue;
             CellQuad q;
             q.colour = 0xff000000u | (src.texture(tx, ty) & 0x00ffffffu);
-            q.top = q.bottom = p[0].y;
-            for (int k = 0; k < 4; ++k) {
-                q.pts[k] = QPoint(p[k].x, p[k].y);
-                q.top = std::min(q.top, p[k].y);
-                q.bottom = std::max(q.bottom, p[k].y);
-            }
-            top = std::min(top, q.top);
-            bottom = std::max(bottom, q.bottom);
+            for (int k = 0; k < 4; ++k) q.pts[k] = QPoint(p[k].x, p[k].y);
+            top = std::min(top, q.Top());
+            bottom = std::max(bottom, q.Bottom());
             quads.push_back(q);
         }
         // Each quad under every band its rows (within the picture) meet, in order.
@@ -207,14 +215,14 @@ void WorkOutPiece(const CellSource& src, const PaintOrder& order, const BandCut&
             band1 = std::min(bottom, last) / rows;
             bandFirst.assign(static_cast<size_t>(band1 - band0) + 2, 0);
             for (const CellQuad& q : quads) {
-                const int lo = std::max(q.top, 0), hi = std::min(q.bottom, last);
+                const int lo = std::max(q.Top(), 0), hi = std::min(q.Bottom(), last);
                 for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b) ++bandFirst[static_cast<size_t>(b - band0) + 1];
             }
             for (size_t b = 1; b < bandFirst.size(); ++b) bandFirst[b] += bandFirst[b - 1];
             bandQuads.resize(bandFirst.back());
             cursor.assign(bandFirst.begin(), bandFirst.end() - 1);
             for (size_t k = 0; k < quads.size(); ++k) {
-                const int lo = std::max(quads[k].top, 0), hi = std::min(quads[k].bottom, last);
+                const int lo = std::max(quads[k].Top(), 0), hi = std::min(quads[k].Bottom(), last);
                 for (int b = lo / rows; lo <= hi && b <= hi / rows; ++b)
                     bandQuads[cursor[static_cast<size_t>(b - band0)]++] = static_cast<uint32_t>(k);
             }
@@ -337,7 +345,23 @@ void Draw3DPicture(frmPic* redraw) {
     box.SetFillColor(kGrey);
     box.SetDrawStyle(draw::TransparentPen);
     box.setHidden(false);
-    box.GdiPolygon({QPoint(0, 0), QPoint(width, 0), QPoint(width, height), QPoint(0, height)});
+    {
+        // The whole picture grey, rows on all cores.
+        // (A picture of another size fails below, where the cells are painted.)
+        QImage& picture = box.image();
+        if (picture.size() == QSize(width, height)) {
+            uchar* bits = picture.bits();
+            const qsizetype bytesPerLine = picture.bytesPerLine();
+            const QRgb grey = qRgb(128, 128, 128);
+            RunChunks(static_cast<size_t>(height), std::max<size_t>(1, (size_t{1} << 16) / static_cast<size_t>(width)),
+                      [&](size_t from, size_t to) {
+                          for (size_t y = from; y < to; ++y) {
+                              auto* row = reinterpret_cast<uint32_t*>(bits + bytesPerLine * static_cast<qsizetype>(y));
+                              std::fill(row, row + width, grey);
+                          }
+                      });
+        }
+    }
     box.Refresh();
     DoEvents();
     if (!target) return EndTask();
@@ -385,9 +409,12 @@ void Draw3DPicture(frmPic* redraw) {
     };
     Block blocks[2];
     for (Block& b : blocks) b.pieces.resize(static_cast<size_t>(blockSteps) * static_cast<size_t>(piecesPerStep));
-    std::vector<std::vector<RasterSpan>> spans(static_cast<size_t>(std::max(1, WorkerSlots())));
-    const int bands = std::clamp(kBandsPerThread * WorkerSlots(), 1, height);
-    const int rowsPerBand = (height + bands - 1) / bands;
+    const int threads = std::max(1, WorkerSlots());
+    // One thread paints the picture as one band; more share thin bands out as they come free.
+    const int fewest = kBandsPerThread * threads;
+    const int rowsPerBand = threads == 1 ? height : std::clamp((height + fewest - 1) / fewest, 1, kRowsPerBand);
+    const int bands = (height + rowsPerBand - 1) / rowsPerBand;
+    std::vector<SlotSpans> spans(static_cast<size_t>(threads));
     const BandCut cut{height, rowsPerBand};
     auto lastEvents = std::chrono::steady_clock::now();
     bool stopped = false, failed = false;
@@ -430,7 +457,7 @@ void Draw3DPicture(frmPic* redraw) {
                     const int y0 = item * rowsPerBand, y1 = std::min(height, y0 + rowsPerBand) - 1;
                     if (y0 > y1) return;
                     if (!PaintBand(painting->pieces, static_cast<size_t>(painting->paintItems), item, bits,
-                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()]))
+                                   bytesPerLine, width, y0, y1, spans[static_cast<size_t>(slot) % spans.size()].spans))
                         bandFailed = true;
                     return;
                 }

@@ -367,6 +367,43 @@ TEST(PixelTransfer, BitmapRoundTripAndCapture) {
     EXPECT_FALSE(BitmapToPixels(nullptr, b, false));
 }
 
+// A picture many rows of pieces long, whole and in parts reaching past its edges, on one thread and
+// on several: every pixel where FreeImage says it is, white beyond the picture, the rows' padding
+// white too (as the bitmap was before the rows were shared among threads).
+TEST(PixelTransfer, ImageToBitmapOfALargePictureOnAnyNumberOfThreads) {
+    const int w = 301, h = 700;  // 301 x 3 bytes: padded rows; several pieces of rows
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255));
+    struct Part {
+        int x, y, width, height;
+    };
+    for (const Part& part : {Part{0, 0, w, h}, Part{-5, 40, 120, 690}, Part{250, -10, 80, 300}, Part{w, h, 3, 2}}) {
+        for (const int threads : {1, 4}) {
+            ScopedWorkerSlots workers(threads);
+            BitmapPtr dib(ImageToBitmap(img, part.x, part.y, part.width, part.height));
+            ASSERT_TRUE(dib);
+            ASSERT_EQ(BitmapWidth(dib.get()), part.width);
+            ASSERT_EQ(BitmapHeight(dib.get()), part.height);
+            const unsigned pitch = FreeImage_GetPitch(dib.get());
+            int wrong = 0;
+            for (int r = 0; r < part.height; ++r) {
+                const BYTE* line = FreeImage_GetScanLine(dib.get(), part.height - 1 - r);
+                for (int c = 0; c < part.width; ++c) {
+                    const int sx = part.x + c, sy = part.y + r;
+                    const QRgb want = sx >= 0 && sx < w && sy >= 0 && sy < h ? img.pixel(sx, sy) : 0xFFFFFFFFu;
+                    const BYTE* d = line + 3 * c;
+                    wrong += d[FI_RGBA_RED] != qRed(want) || d[FI_RGBA_GREEN] != qGreen(want) ||
+                             d[FI_RGBA_BLUE] != qBlue(want);
+                }
+                for (unsigned k = 3u * static_cast<unsigned>(part.width); k < pitch; ++k) wrong += line[k] != 255;
+            }
+            EXPECT_EQ(wrong, 0) << part.x << "," << part.y << " " << part.width << " x " << part.height << ", "
+                                << threads << " threads";
+        }
+    }
+}
+
 // True-colour bitmaps are read row by row on several threads: every pixel lands where FreeImage
 // says it is, for padded 24-bit rows and 32-bit ones (alpha dropped), either way up.
 TEST(PixelTransfer, BitmapToPixelsReadsTrueColourBitmapsWhole) {
