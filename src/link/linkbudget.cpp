@@ -120,14 +120,11 @@ PropagationContext GlobalPropagation() {
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
                          ProfileStats* stats) {
     const bool global = &ctx.PathProfile == &PathProfile;
-    if (global) {
-        ClearPathArrays();
-    } else {
-        // A worker's buffer: only what the last profile wrote is cleared.
-        const size_t used = ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
-        std::fill_n(ctx.PathProfile.begin(), used, 0.0);
-        std::fill_n(ctx.PathLandCover.begin(), used, uint8_t{0});
-    }
+    // A worker's buffer: only what the last profile wrote is cleared, after this profile is written
+    // (its samples overwrite the start of that extent).
+    const size_t used =
+        global ? 0 : ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
+    if (global) ClearPathArrays();
     ProfileStats st;
     PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
     int n = 0;
@@ -179,6 +176,16 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 st.elevMin = lo;
                 st.elevMax = hi;
             }
+        }
+    }
+    if (!global) {
+        // Samples 3 .. n + 3 were all written; the rest of the old extent goes back to zero.
+        const size_t kept = n > 0 ? 4 + static_cast<size_t>(n) : 0;
+        if (used > 0) ctx.PathProfile[0] = 0;
+        std::fill_n(ctx.PathLandCover.begin(), std::min<size_t>(3, used), uint8_t{0});
+        if (used > kept) {
+            std::fill_n(ctx.PathProfile.begin() + static_cast<std::ptrdiff_t>(kept), used - kept, 0.0);
+            std::fill_n(ctx.PathLandCover.begin() + static_cast<std::ptrdiff_t>(kept), used - kept, uint8_t{0});
         }
     }
     ctx.PathProfile[1] = n;

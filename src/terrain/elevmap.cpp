@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VN_LINE_AVX2 1
+#endif
 
 #include "core/busy.h"
 #include "core/oldsem.h"
@@ -182,6 +186,102 @@ inline void LineSample(const LineGrid& g, float x, float y, double& elev, uint8_
     elev = RoundTenth(e);
 }
 
+#if defined(VN_LINE_AVX2)
+// Eight samples at a time, as the four-sample path below: the same IEEE operations lane by lane
+// (no fused multiply-add), each sample's two cells of a row read as one 32-bit word by a gather.
+// Groups with a sample off the grid, on the last row or column or past the rounding's range take
+// the one-sample path. Returns the first sample not done.
+__attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const LineGrid& g, float x0, float y0,
+                                                                          float stepX, float stepY, int n,
+                                                                          double* elev, uint8_t* landClass) {
+    const __m256 vx0 = _mm256_set1_ps(x0), vy0 = _mm256_set1_ps(y0), vsx = _mm256_set1_ps(stepX),
+                 vsy = _mm256_set1_ps(stepY);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), vubx = _mm256_set1_ps(g.fubx),
+                 vuby = _mm256_set1_ps(g.fuby);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256d sign2 = _mm256_set1_pd(-0.0), ten = _mm256_set1_pd(10), tenth = _mm256_set1_pd(0.1),
+                  two52 = _mm256_set1_pd(4503599627370496.0), limit = _mm256_set1_pd(1e7);
+    const __m256i ubx = _mm256_set1_epi32(g.ubx), uby = _mm256_set1_epi32(g.uby), width = _mm256_set1_epi32(g.width);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    auto single = [&](int i) {
+        for (int k = 0; k < 8; ++k)
+            LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY, elev[i + k],
+                       landClass[i + k]);
+    };
+    int i = 0;
+    for (; i + 7 <= n; i += 8) {
+        const __m256 vi = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), lane));
+        const __m256 x = _mm256_add_ps(vx0, _mm256_mul_ps(vi, vsx));
+        const __m256 y = _mm256_add_ps(vy0, _mm256_mul_ps(vi, vsy));
+        const __m256 inside =
+            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ), _mm256_cmp_ps(y, zero, _CMP_GE_OQ)),
+                          _mm256_and_ps(_mm256_cmp_ps(x, vubx, _CMP_LE_OQ), _mm256_cmp_ps(y, vuby, _CMP_LE_OQ)));
+        if (_mm256_movemask_ps(inside) != 255) {
+            single(i);
+            continue;
+        }
+        const __m256i ix = _mm256_cvttps_epi32(x), iy = _mm256_cvttps_epi32(y);
+        // ix < ubx and iy < uby in every lane (both are at least 0 here).
+        const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), ubx),
+                                             _mm256_cmpgt_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), uby));
+        if (!_mm256_testz_si256(edge, edge)) {
+            single(i);
+            continue;
+        }
+        const __m256 fx = _mm256_sub_ps(x, _mm256_or_ps(_mm256_cvtepi32_ps(ix), _mm256_and_ps(x, sign)));
+        const __m256 fy = _mm256_sub_ps(y, _mm256_or_ps(_mm256_cvtepi32_ps(iy), _mm256_and_ps(y, sign)));
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+        alignas(32) int32_t ats[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
+        auto word = [&](int k, size_t dy) {
+            int32_t w;
+            std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
+            return w;
+        };
+        const __m256i southPairs = _mm256_setr_epi32(word(0, 0), word(1, 0), word(2, 0), word(3, 0), word(4, 0),
+                                                     word(5, 0), word(6, 0), word(7, 0));
+        const size_t w1 = static_cast<size_t>(g.width);
+        const __m256i northPairs =
+            _mm256_setr_epi32(word(0, w1), word(1, w1), word(2, w1), word(3, w1), word(4, w1), word(5, w1),
+                              word(6, w1), word(7, w1));
+        // Little-endian words: the western cell in the low half.
+        const __m256 va = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(southPairs, 16), 16));
+        const __m256 vb = _mm256_cvtepi32_ps(_mm256_srai_epi32(southPairs, 16));
+        const __m256 vc = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(northPairs, 16), 16));
+        const __m256 vd = _mm256_cvtepi32_ps(_mm256_srai_epi32(northPairs, 16));
+        if (g.cover) {
+            alignas(32) int32_t ixs[8], iys[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ixs), ix);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(iys), iy);
+            for (int k = 0; k < 8; ++k)
+                landClass[i + k] =
+                    ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
+        } else {
+            std::memset(landClass + i, 0, 8);
+        }
+        const __m256 ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+        const __m256 south = _mm256_add_ps(_mm256_mul_ps(ofx, va), _mm256_mul_ps(fx, vb));
+        const __m256 north = _mm256_add_ps(_mm256_mul_ps(ofx, vc), _mm256_mul_ps(fx, vd));
+        const __m256 e = _mm256_add_ps(_mm256_mul_ps(ofy, south), _mm256_mul_ps(fy, north));
+        const __m256d sLo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(e)), ten);
+        const __m256d sHi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)), ten);
+        const __m256d aLo = _mm256_andnot_pd(sign2, sLo), aHi = _mm256_andnot_pd(sign2, sHi);
+        if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(aLo, limit, _CMP_LT_OQ), _mm256_cmp_pd(aHi, limit, _CMP_LT_OQ))) !=
+            15) {
+            alignas(32) float es[8];
+            _mm256_store_ps(es, e);
+            for (int k = 0; k < 8; ++k) elev[i + k] = RoundTenth(es[k]);
+            continue;
+        }
+        const __m256d kLo = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aLo, two52), two52), _mm256_and_pd(sLo, sign2));
+        const __m256d kHi = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aHi, two52), two52), _mm256_and_pd(sHi, sign2));
+        _mm256_storeu_pd(elev + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kLo, tenth))));
+        _mm256_storeu_pd(elev + i + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kHi, tenth))));
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 float RoundElevationTenth(float e) { return RoundTenth(e); }
@@ -199,6 +299,10 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
     g.coverWidth = LandGrid.Width();
     g.classes = LandGrid.Data();
     int i = 0;
+#if defined(VN_LINE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) i = LineAvx2(g, x0, y0, stepX, stepY, n, elev, landClass);
+#endif
 #if defined(__SSE2__)
     // Four samples at a time: the same IEEE operations lane by lane (positions, weights,
     // interpolation and rounding), the grid read cell by cell. Groups with a sample off the grid
