@@ -411,6 +411,36 @@ endfunction()
 # Tests run with the offscreen platform and find their fixtures through VANTREL_TEST_DATA
 # (the folder's data/ subfolder) and VANTREL_BIN_DIR (the program folder with data and the
 # support library), both worked out at run time.
+#
+# VANTREL_TEST_PCH (CI): every test compile reads one shared precompiled header of GoogleTest, the
+# Qt classes most tests use and tests/support/testpaths.h, built once with the tests' flags. Each
+# test compile otherwise parsed and compiled those headers again, about half of its time. Off by
+# default: ccache serves a compile that reads a precompiled header only on conditions of its own
+# (the header's bytes, sloppiness settings), which the objects shared across clones and work
+# trees should not depend on, and a build without it shows a source that misses an include.
+option(VANTREL_TEST_PCH "One shared precompiled header for the test sources" OFF)
+
+function(vantrel_test_pch)
+  if(TARGET vantrel_test_pch)
+    return()
+  endif()
+  # An executable like the tests, so that it compiles with their position-independent flags.
+  file(WRITE ${CMAKE_BINARY_DIR}/vantrel_test_pch.cpp "// Carrier of the tests' shared precompiled header.\nint main() { return 0; }\n")
+  add_executable(vantrel_test_pch ${CMAKE_BINARY_DIR}/vantrel_test_pch.cpp)
+  set_target_properties(vantrel_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The flags of vantrel_test below, which a compile that reuses the header must share. QTest is
+  # left out: its header depends on which Qt modules a test executable links.
+  target_link_libraries(vantrel_test_pch PRIVATE Qt6::Widgets Qt6::Test GTest::gtest)
+  target_compile_options(vantrel_test_pch PRIVATE -O1 ${VANTREL_DEBUG_INFO})
+  target_precompile_headers(vantrel_test_pch PRIVATE
+    ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h <gtest/gtest.h>
+    <QtCore/QString> <QtCore/QByteArray> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo>
+    <QtGui/QImage> <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QPushButton>
+    <QtWidgets/QLineEdit> <QtWidgets/QLabel> <QtWidgets/QCheckBox> <QtWidgets/QComboBox>
+    <QtWidgets/QRadioButton> <QtWidgets/QGroupBox>
+    <cmath> <string> <vector> <algorithm> <functional> <map> <memory>)
+endfunction()
+
 function(vantrel_test name)
   cmake_parse_arguments(A "" "" "LIBS;LONG" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -419,16 +449,23 @@ function(vantrel_test name)
   # The shared compiles include their sources by the path from the tree's top.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vantrel_testsupport GTest::gtest Qt6::Test)
-  # Test sources: -O1 with line tables only. At -O2 -g their expanded assertion macros and the
+  # Test sources: -O1 with the build's debug information (VANTREL_DEBUG_INFO: line tables only
+  # unless asked otherwise; CI builds without). At -O2 -g their expanded assertion macros and the
   # debug information of every instantiation made them over half of a cold build; -O1 -g1 halves
   # that, keeps the cases' own loops fast (at -O0 the suites ran four times longer) and still gives
   # file and line in a backtrace. The code they exercise keeps the build's flags.
-  target_compile_options(${name} PRIVATE -O1 -g1)
+  target_compile_options(${name} PRIVATE -O1 ${VANTREL_DEBUG_INFO})
   # The fixture folders are found at run time (tests/support/testpaths.h): no absolute path is
   # compiled into a test object, so ccache serves the same objects to every clone.
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  target_compile_definitions(${name} PRIVATE VANTREL_TEST_FOLDER="${folder}")
-  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
+  target_compile_definitions(${name} PRIVATE "VANTREL_TEST_DATA=(::vantrel::testpaths::TestData(\"${folder}\"))")
+  if(VANTREL_TEST_PCH)
+    # The shared header includes testpaths.h first (a precompiled header must come first).
+    vantrel_test_pch()
+    target_precompile_headers(${name} REUSE_FROM vantrel_test_pch)
+  else()
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/testpaths.h)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${name} vantrel_data)
   vantrel_add_gtests(${name} SOURCES ${srcs} LONG ${A_LONG})

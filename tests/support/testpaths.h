@@ -5,7 +5,7 @@
 // names and give a const char*:
 //   VANTREL_BUILD_DIR   the build folder (the test executables sit in its tests/ folder)
 //   VANTREL_BIN_DIR     the program folder, <build>/bin, with the data files and the support library
-//   VANTREL_TEST_DATA   the data/ folder beside the test sources of this executable
+//   VANTREL_TEST_DATA   the data/ folder beside the test sources of this executable (defined by the build)
 //   VANTREL_SHARED_DIR  the shared/ folder beside the source tree
 //   VANTREL_FUZZ_CORPUS the fuzz targets' committed corpus, <source>/fuzz/corpus
 #ifdef __cplusplus
@@ -23,7 +23,7 @@ const char* TestData(const char* folder);
 #define VANTREL_BIN_DIR (::vantrel::testpaths::BinDir())
 #define VANTREL_SHARED_DIR (::vantrel::testpaths::SharedDir())
 #define VANTREL_FUZZ_CORPUS (::vantrel::testpaths::FuzzCorpus())
-#ifdef VANTREL_TEST_FOLDER
-#define VANTREL_TEST_DATA (::vantrel::testpaths::TestData(VANTREL_TEST_FOLDER))
-#endif
+// VANTREL_TEST_DATA is defined by the build for each test executable (vantrel_test), as
+// (::vantrel::testpaths::TestData("<folder>")): this header is also part of the tests' shared
+// precompiled header, which no macro of a value that differs between executables may reach.
 #endif
