@@ -44,7 +44,7 @@ struct RouteJob {
     std::string outputPath;                            // "" no route data; "...kml" KML, else text
     bool hasPicture = false;                           // false: no point is inside
     PictureGeoref picture;
-    int pointsPerRow = 256;                            // route points one worker computes at a time
+    int pointsPerRow = 64;                             // route points one worker computes at a time
     double yieldSeconds = 1;                           // least time between two yields
     // Hooks of the window (any may be empty): events let through, false when the run is to stop;
     // progress against total; drawing of the result; selection of the first point.
