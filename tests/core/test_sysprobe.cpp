@@ -132,5 +132,5 @@ TEST(MemoryStatus, WholeMegabytesHalvesToEven) {
 }
 
 TEST(XmlHeader, BomThenDeclarationNoLineEnd) {
-    EXPECT_EQ(XmlHeader(), std::string("\xEF\xBB\xBF") + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    EXPECT_EQ(XmlHeader(), std::string("\xEF\xBB\xBF" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
 }

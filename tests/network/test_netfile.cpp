@@ -752,7 +752,9 @@ TEST(NetFile, ATextTooLongToStoreIsNamedInTheSaveError) {
         {"a system's antenna file name",
          [] {
              Systems[1].Name = FixedWidthText("VHF", SystemNameWidth);
-             SystemAntenna[1] = std::string(32768, 'a') + ".ant";
+             std::string name(32768, 'a');
+             name += ".ant";
+             SystemAntenna[1] = name;
          },
          "o arquivo de antena do sistema 1 (VHF)"},
     };
