@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
             std::printf("all cores at least 0.7 x cores one thread: %.2f (>= %.2f): %s (%s)\n",
                         one.seconds / all.seconds, 0.7 * cores,
                         watch.Verdict(one.seconds / all.seconds >= 0.7 * cores), watch.Describe().c_str());
-        std::printf("%-8s %8d %10.2f %10.2f %8.2f %s %s %s%s\n", *out ? out : "none", one.points, one.seconds,
+        std::printf("%-8s %8d %10.4f %10.4f %8.2f %s %s %s%s\n", *out ? out : "none", one.points, one.seconds,
                     all.seconds, one.seconds / all.seconds, one.digest.c_str(), two.digest.c_str(), all.digest.c_str(),
                     one.digest == two.digest && one.digest == all.digest ? "" : "  DIFFERENT");
     }
