@@ -412,6 +412,9 @@ VN_CONTOUR_AVX2 void ContourBandsAvx2(const ContourJob& j, const int16_t* cells,
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x), Band8(z, p1, m1));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x), Band8(z, p2, m2));
         }
+        // The last columns run as plain SSE code: the upper register halves cleared first (GCC
+        // leaves them dirty before this call, which slows every SSE instruction after it).
+        _mm256_zeroupper();
         if (x <= c1) ContourBands(j, cells, x, c1, out);
         return;
     }
@@ -426,6 +429,7 @@ VN_CONTOUR_AVX2 void ContourBandsAvx2(const ContourJob& j, const int16_t* cells,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + x), _mm256_i32gather_epi32(t1, i, 4));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[2] + x), _mm256_i32gather_epi32(t2, i, 4));
     }
+    _mm256_zeroupper();
     if (x <= c1) ContourBands(j, cells, x, c1, out);
 }
 

@@ -83,8 +83,11 @@ constexpr IndexTable MakeIndexTable() {
 constexpr IndexTable kIdx = MakeIndexTable();
 const double* const kJ = kIdx.d + 128;
 
+// Always inlined, here and in LineFromTotals: called from the vector paths, a helper of its own
+// would run as plain SSE code while the upper halves of the vector registers are still in use,
+// which costs hundreds of cycles a call on some processors (GCC puts no vzeroupper before it).
 // Sum of 16 lane sums: pairs 8 apart, then 4, 2 and 1 apart.
-double Reduce16(const double* a) {
+inline __attribute__((always_inline)) double Reduce16(const double* a) {
   double t8[8];
   for (int l = 0; l < 8; ++l) t8[l] = a[l] + a[l + 8];
   const double t4[4] = {t8[0] + t8[4], t8[1] + t8[5], t8[2] + t8[6], t8[3] + t8[7]};
@@ -93,7 +96,8 @@ double Reduce16(const double* a) {
 
 // Fit line from the totals of the samples (sumAll) and of the samples weighted by j - mid
 // (sumWAll), both over all samples at full weight.
-Line LineFromTotals(const double* s, const DeltaHGridFit& g, double sumAll, double sumWAll) {
+inline __attribute__((always_inline)) Line LineFromTotals(const double* s, const DeltaHGridFit& g,
+                                                         double sumAll, double sumWAll) {
   const int ns = g.ns;
   const double mid = 0.5 * (ns - 1);
   const double sumA = sumAll - 0.5 * (s[0] + s[ns - 1]);
