@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,32 @@ void Discard(std::vector<Pending>& set) {
     }
 }
 
+// A save that replaces a large file leaves the old content to be freed when its last reference
+// goes, which on some file systems (online discard) takes milliseconds a megabyte, inside the
+// rename or unlink that drops it. A descriptor opened on the old file first keeps it alive past
+// that call; it is then closed on a thread of its own. Nothing is left in the folder either way,
+// and the kernel closes the descriptor should the process end first.
+constexpr off_t kHoldOldFrom = 1 << 20;
+
+int HoldOldContent(const std::string& fsPath) {
+    struct stat st {};
+    if (::lstat(fsPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kHoldOldFrom) return -1;
+    return ::open(fsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+void ReleaseLater(std::vector<int> fds) {
+    std::erase_if(fds, [](int fd) { return fd < 0; });
+    if (fds.empty()) return;
+    auto release = [](const std::vector<int>& held) {
+        for (const int fd : held) ::close(fd);
+    };
+    try {
+        std::thread(release, fds).detach();
+    } catch (const std::system_error&) {
+        release(fds);
+    }
+}
+
 void SyncFolder(const std::string& fsPath) {
     const int fd = ::open(FolderOf(fsPath).c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
@@ -200,7 +228,11 @@ bool WriteFilesWhole(const std::vector<FileToWrite>& files, std::string& error, 
         Discard(set);
         return false;
     }
+    std::vector<int> held;
+    for (const Pending& p : set)
+        if (!p.backup.empty()) held.push_back(HoldOldContent(p.backup));
     Discard(set);
+    ReleaseLater(std::move(held));
     for (const Pending& p : set) SyncFolder(p.target);
     return true;
 }
@@ -294,7 +326,10 @@ bool FileSaveStream::Commit(std::string& error, SaveFailure& failure) {
         failure.path = s.p.path;
         return false;
     }
-    if (!PlaceTemp(s.p, error, failure)) return false;
+    const int old = HoldOldContent(s.p.target);
+    const bool placed = PlaceTemp(s.p, error, failure);
+    ReleaseLater({old});
+    if (!placed) return false;
     SyncFolder(s.p.target);
     return true;
 }

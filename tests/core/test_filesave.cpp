@@ -225,3 +225,44 @@ TEST(FileSaveStream, PartsReplaceTheOldFileOnlyWhenComplete) {
         }
     }
 }
+
+namespace {
+// Open descriptors of this process.
+int OpenDescriptors() {
+    return static_cast<int>(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
+}  // namespace
+
+// A save over a large file frees the old content off the save's own path (a descriptor closed on
+// a thread of its own): the new bytes are in place, nothing stands beside the file, a reader that
+// had the old file open still reads the old bytes, and the descriptor does not stay open.
+TEST(FileSave, ALargeOldFileIsReplacedWholeAndItsContentReleased) {
+    const std::string oldBytes(3 << 20, 'o');
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "whole");
+        const std::string d = NewFolder("grande");
+        const std::string path = d + "rota grande.kml";
+        std::string error;
+        ASSERT_TRUE(WriteFileWhole(path, oldBytes, error)) << error;
+        QFile reader(PathToQ(path));
+        ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+        const QStringList before = Entries(d);
+        const int open = OpenDescriptors();
+        const std::string fresh(2 << 20, 'n');
+        if (stream) {
+            FileSaveStream s(path);
+            s.Append(fresh.substr(0, 1 << 20));
+            s.Append(fresh.substr(1 << 20));
+            SaveFailure failure;
+            ASSERT_TRUE(s.Commit(error, failure)) << error;
+        } else {
+            ASSERT_TRUE(WriteFileWhole(path, fresh, error)) << error;
+        }
+        EXPECT_EQ(ReadFileBytes(path), fresh);
+        EXPECT_EQ(Entries(d), before);
+        EXPECT_EQ(reader.readAll().toStdString(), oldBytes);
+        // The old content's descriptor goes within a moment (the thread closing it is not waited for).
+        for (int k = 0; k < 200 && OpenDescriptors() > open; ++k) ::usleep(10000);
+        EXPECT_EQ(OpenDescriptors(), open);
+    }
+}
