@@ -257,19 +257,22 @@ struct FileSaveStream::State {
     void Run() {
         for (;;) {
             std::string part;
+            bool last = false;
             {
                 std::unique_lock<std::mutex> lock(m);
                 cv.wait(lock, [&] { return closing || !parts.empty(); });
                 if (parts.empty()) return;
                 part = std::move(parts.front());
                 parts.pop_front();
+                last = closing && parts.empty();
             }
             if (code != 0) continue;
             if (!WriteBytes(fd, part.data(), part.size(), code)) continue;
             written += part.size();
             unsynced += part.size();
             // The bytes go to disk while the rest is made: the last flush has little left to do.
-            if (unsynced >= kFlushEvery) {
+            // After the last part the commit's own flush follows at once.
+            if (unsynced >= kFlushEvery && !last) {
                 ::fdatasync(fd);
                 unsynced = 0;
             }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
@@ -585,9 +588,48 @@ double SumOf(const double* e, int lo, int hi) {
 }
 }  // namespace
 
+namespace {
+#if defined(__x86_64__)
+// FitLine's sums with its four lanes in one vector: lane l takes point k + l of every group of
+// four and the tail goes to lane 0, as in the portable loop, so the sums are the same bits.
+VN_AVX2 void FitSumsAvx2(const double* e, int ia, int ib, double mid, double& sa, double& sb) {
+  __m256d a = _mm256_setr_pd(0.5 * (e[ia] + e[ib]), 0.0, 0.0, 0.0);
+  __m256d b = _mm256_setr_pd(0.5 * (e[ia] - e[ib]) * (ia - mid), 0.0, 0.0, 0.0);
+  // k - mid of the four lanes, exact (multiples of one half).
+  __m256d w = _mm256_setr_pd(ia + 1 - mid, ia + 2 - mid, ia + 3 - mid, ia + 4 - mid);
+  const __m256d four = _mm256_set1_pd(4.0);
+  int k = ia + 1;
+  for (; k + 3 < ib; k += 4) {
+    const __m256d v = _mm256_loadu_pd(e + k);
+    a = _mm256_add_pd(a, v);
+    b = _mm256_add_pd(b, _mm256_mul_pd(v, w));
+    w = _mm256_add_pd(w, four);
+  }
+  alignas(32) double la[4], lb[4];
+  _mm256_store_pd(la, a);
+  _mm256_store_pd(lb, b);
+  for (; k < ib; ++k) {
+    la[0] += e[k];
+    lb[0] += e[k] * (k - mid);
+  }
+  sa = (la[0] + la[1]) + (la[2] + la[3]);
+  sb = (lb[0] + lb[1]) + (lb[2] + lb[3]);
+}
+#endif
+}  // namespace
+
 void FitLine(const double* e, int ia, int ib, double& mean, double& beta) {
   const double len = ib - ia;
   const double mid = ib - 0.5 * len;
+#if defined(__x86_64__)
+  if (CpuHasAvx2() && PointsSimdAllowed()) {
+    double sa = 0, sb = 0;
+    FitSumsAvx2(e, ia, ib, mid, sa, sb);
+    mean = sa / len;
+    beta = 12.0 / ((len * len + 2.0) * len) * sb;
+    return;
+  }
+#endif
   // The sums in four independent lanes (k - mid is exact: a multiple of one half).
   double a0 = 0.5 * (e[ia] + e[ib]), a1 = 0, a2 = 0, a3 = 0;
   double b0 = 0.5 * (e[ia] - e[ib]) * (ia - mid), b1 = 0, b2 = 0, b3 = 0;
