@@ -89,6 +89,39 @@ TEST(ItmMath, LaneExpAndLogWithinTwoUlpOfLibm) {
   EXPECT_TRUE(std::isnan(lg[3]));
 }
 
+// The lanes' sine and cosine over the phases of the two-ray sum, [0, 4]: random phases, phases
+// near 0, pi / 2 and pi, and the lanes outside the range taken by the C library.
+TEST(ItmMath, LaneSinCosWithinTwoUlpOfLibm) {
+  std::mt19937_64 g(91);
+  const double halfPi = 1.5707963267948966, pi = 3.141592653589793;
+  int64_t worstSin = 0, worstCos = 0;
+  for (int i = 0; i < 500000; ++i) {
+    V4 x;
+    for (int l = 0; l < 4; ++l) {
+      const int kind = (i + l) % 5;
+      x[l] = kind == 0   ? Uniform(g, 0.0, 1e-6)
+             : kind == 1 ? halfPi + Uniform(g, -1e-3, 1e-3)
+             : kind == 2 ? pi + Uniform(g, -1e-3, 0.0)
+                         : Uniform(g, 0.0, 4.0);
+    }
+    V4 s, c;
+    SinCosL(x, s, c);
+    for (int l = 0; l < 4; ++l) {
+      worstSin = std::max(worstSin, UlpDistance(s[l], std::sin(x[l])));
+      worstCos = std::max(worstCos, UlpDistance(c[l], std::cos(x[l])));
+    }
+  }
+  EXPECT_LE(worstSin, 2);
+  EXPECT_LE(worstCos, 2);
+  V4 s, c;
+  SinCosL(V4{0.0, -1.0, 5.0, std::nan("")}, s, c);
+  EXPECT_EQ(s[0], 0.0);
+  EXPECT_EQ(c[0], 1.0);
+  EXPECT_EQ(s[1], std::sin(-1.0));
+  EXPECT_EQ(c[2], std::cos(5.0));
+  EXPECT_TRUE(std::isnan(s[3]) && std::isnan(c[3]));
+}
+
 // Error of c as an approximation of cbrt(x), in units of the last place of c, against a
 // reference accurate to about 2^-100: one Newton step from c in double-double arithmetic
 // (Dekker's exact products, no fused multiply-add). x within 2^-900 .. 2^900.

@@ -731,9 +731,10 @@ int FinishHead(const Prepared& p, const Path& path, int& warnings, Result& r, Ge
 
 // End of the attenuation stage from the diffraction line (slope md, intercept ad0), the free
 // space loss afs and the variability terms: the distance warnings, the mode and A_ref (line of
-// sight, diffraction or troposcatter), the clamp and the total.
+// sight, diffraction or troposcatter), the clamp and the total. losAref: the line-of-sight A_ref
+// when the caller has it already (the lanes form it for four paths at once).
 int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md, double ad0,
-               double afs, const Spread& sp, int warnings, Result& r) {
+               double afs, const Spread& sp, int warnings, Result& r, const double* losAref = nullptr) {
   const double d = path.dM;
   if (d < std::fabs(path.he[0] - path.he[1]) / 0.2) warnings |= kWarnDistSteep;
   if (d < 1000.0) warnings |= kWarnDistShort;
@@ -742,7 +743,7 @@ int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md
 
   double aref;
   if (d < g.dLs) {
-    aref = LineOfSightAref(g, md, ad0);
+    aref = losAref ? *losAref : LineOfSightAref(g, md, ad0);
     r.mode = kModeLineOfSight;
   } else if (d <= Max(g.dLs, g.dL + 1.088 * g.c * p.lnF) && d <= 10000000.0) {
     // The transition distance d_x is at least this large whatever the troposcatter line, so
@@ -882,6 +883,67 @@ VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
   return w * ase + (1.0 - w) * ak + g.afo;
 }
 
+// Alos at distance s of four paths (weight w), as Alos forms it.
+VN_LANES_INLINE V4 AlosL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0, V4 w, V4 s) {
+  const V4 hsum = g.he0 + g.he1;
+  const V4 sps = hsum / SqrtL(s * s + hsum * hsum);
+  // ground reflection coefficient (sps - Zg) / (sps + Zg), damped by the terrain roughness
+  const double zr = p.zg.real(), zi = p.zg.imag();
+  const V4 scale = ExpL(-MinL(Splat(10.0), p.k * SigmaH(DeltaHAt(g.dh, s)) * sps));
+  const V4 u = sps - zr, v = sps + zr;
+  const V4 f = scale / (v * v + zi * zi);
+  V4 re = (u * v - zi * zi) * f;
+  V4 im = -(2.0 * sps * zi) * f;
+  const V4 r2 = re * re + im * im;
+  const M4 raise = (r2 < 0.25) | (r2 < sps);
+  const V4 fr = SqrtL(sps / r2);
+  re = Select(raise, re * fr, re);
+  im = Select(raise, im * fr, im);
+  V4 delta = 2.0 * p.k * g.he0 * g.he1 / s;
+  delta = Select(delta > kPi / 2.0, kPi - (kPi / 2.0) * (kPi / 2.0) / delta, delta);
+  V4 sinD, cosD;
+  SinCosL(delta, sinD, cosD);
+  const V4 sumRe = cosD + re, sumIm = -sinD + im;
+  const V4 at = -10.0 * Log10L(sumRe * sumRe + sumIm * sumIm);
+  return w * at + (1.0 - w) * (md * s + ad0);
+}
+
+VN_LANES_INLINE V4 DimL(V4 x, V4 y) { return Select(x > y, x - y, Splat(0.0)); }
+
+// LineOfSightAref of four paths, its branches taken lane by lane.
+VN_LANES_INLINE V4 LineOfSightArefL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0) {
+  const V4 d = g.d, dLs = g.dLs, dL = g.dL;
+  const V4 w = 1.0 / (1.0 + p.f * g.dh / MaxL(Splat(10000.0), dLs));
+  const V4 asml = md * dLs + ad0;
+  const V4 d0Any = 0.04 * p.f * g.he0 * g.he1;
+  const M4 above = ad0 >= 0.0;
+  const V4 d0Above = MinL(d0Any, 0.5 * dL);
+  const V4 d0 = Select(above, d0Above, d0Any);
+  const V4 d1 = Select(above, d0Above + 0.25 * (dL - d0Above), MaxL(-ad0 / md, 0.25 * dL));
+  const V4 a1 = AlosL(p, g, md, ad0, w, d1);
+  const M4 pair = d0 < d1;
+  // Two points (the pair's lanes): a logarithmic line through a0 and a1 where it rises.
+  const V4 a0 = AlosL(p, g, md, ad0, w, Select(pair, d0, d1));
+  const V4 q = LogL(dLs / d0);
+  const V4 k2Pair = MaxL(Splat(0.0), ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
+                                         ((dLs - d0) * LogL(d1 / d0) - (d1 - d0) * q));
+  const M4 two = pair & ((ad0 > 0.0) | (k2Pair > 0.0));
+  const V4 k1Pair = (asml - a0 - k2Pair * q) / (dLs - d0);
+  const M4 flat = k1Pair < 0.0;
+  const V4 k2Flat = DimL(asml, a0) / q;
+  const V4 k1Two = Select(flat, Select(k2Flat == 0.0, md, Splat(0.0)), k1Pair);
+  const V4 k2Two = Select(flat, k2Flat, k2Pair);
+  // One point: a straight line through a1.
+  V4 k1One = DimL(asml, a1) / (dLs - d1);
+  k1One = Select(k1One == 0.0, md, k1One);
+  const V4 k1 = Select(two, k1Two, k1One);
+  const V4 k2 = Select(two, k2Two, Splat(0.0));
+  const V4 straight = (asml - k1 * dLs) + k1 * d;
+  if (AllLanes(k2 == 0.0)) return straight;
+  const V4 ao = asml - k1 * dLs - k2 * LogL(dLs);
+  return Select(k2 == 0.0, straight, ao + k1 * d + k2 * LogL(d));
+}
+
 // The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
 // warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
 VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
@@ -944,6 +1006,29 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   V4 vmed, yR, yS;
   SpreadTerms(p, G.he0, G.he1, G.d, G.dh, vmed, yR, yS);
 
+  // Line of sight (d < dLs, FinishTail's first case) for the lanes in it at once: the others
+  // repeat the first such lane's values, so that every lane computes on a valid path.
+  const M4 los = G.d < G.dLs;
+  V4 losAref = Splat(0.0);
+  if (AnyLane(los)) {
+    int first = 0;
+    while (!los[first]) ++first;
+    GeometryL L = G;
+    V4 lmd = md, lad0 = ad0;
+    for (int l = 0; l < 4; ++l) {
+      if (los[l]) continue;
+      L.he0[l] = G.he0[first];
+      L.he1[l] = G.he1[first];
+      L.dh[l] = G.dh[first];
+      L.d[l] = G.d[first];
+      L.dLs[l] = G.dLs[first];
+      L.dL[l] = G.dL[first];
+      lmd[l] = md[first];
+      lad0[l] = ad0[first];
+    }
+    losAref = LineOfSightArefL(p, L, lmd, lad0);
+  }
+
   for (int l = 0; l < 4; ++l) {
     if (r[l] == nullptr) continue;
     g[l].c = G.c[l];
@@ -951,8 +1036,9 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     g[l].fhSum = G.fhSum[l];
     g[l].x12 = G.x12[l];
     g[l].tw = G.tw[l];
+    const double lineOfSight = losAref[l];
     codes[l] = FinishTail(p, *paths[l], g[l], md[l], ad0[l], afs[l], {vmed[l], yR[l], yS[l]},
-                          warn[l], *r[l]);
+                          warn[l], *r[l], los[l] ? &lineOfSight : nullptr);
   }
 }
 

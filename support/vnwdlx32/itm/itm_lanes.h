@@ -90,6 +90,40 @@ VN_LANES_INLINE V4 LogL(V4 x) {
   return y;
 }
 
+// sin x and cos x within 2 ulp (1 ulp for cos) for 0 <= x <= 4, which holds the phase of the
+// line-of-sight two-ray sum ([0, pi)): x = n pi/2 + r with n = 0, 1 or 2 and |r| <= pi/4 (pi/2 in
+// two parts, so r is exact to far below an ulp), then the classic minimax polynomials of degree
+// 13 (sine) and 14 (cosine) on r and the quadrant's signs. Lanes outside that range or NaN are
+// taken by std::sin and std::cos.
+VN_LANES_INLINE void SinCosL(V4 x, V4& sinX, V4& cosX) {
+  const M4 inRange = (x >= 0.0) & (x <= 4.0);
+  const V4 xc = Select(inRange, x, Splat(0.0));
+  const V4 shift = Splat(0x1.8p52);
+  const V4 t = xc * 6.36619772367581382433e-01 + shift;  // x 2 / pi
+  const V4 n = t - shift;                                // rounded to the nearest integer
+  const M4 quadrant = (M4)t - (M4)shift;
+  const V4 r = (xc - n * 1.57079632673412561417e+00) - n * 6.07710050650619224932e-11;
+  const V4 z = r * r;
+  static constexpr double kSin[6] = {1.58969099521155010221e-10,  -2.50507602534068634195e-08,
+                                     2.75573137070700676789e-06,  -1.98412698298579493134e-04,
+                                     8.33333333332248946124e-03,  -1.66666666666666324348e-01};
+  static constexpr double kCos[6] = {-1.13596475577881948265e-11, 2.08757232129817482790e-09,
+                                     -2.75573143513906633035e-07, 2.48015872894767294178e-05,
+                                     -1.38888888888741095749e-03, 4.16666666666666019037e-02};
+  const V4 sr = r + (r * z) * HornerL(z, kSin);
+  const V4 cr = (1.0 - 0.5 * z) + (z * z) * HornerL(z, kCos);
+  const M4 odd = (quadrant & 1) != 0, flip = (quadrant & 2) != 0;
+  const V4 s1 = Select(odd, cr, sr), c1 = Select(odd, -sr, cr);
+  sinX = Select(flip, -s1, s1);
+  cosX = Select(flip, -c1, c1);
+  if (!AllLanes(inRange))
+    for (int l = 0; l < 4; ++l)
+      if (!inRange[l]) {
+        sinX[l] = std::sin(x[l]);
+        cosX[l] = std::cos(x[l]);
+      }
+}
+
 // Common logarithm as the model's Log10 forms it: ln x / ln 10 as one product.
 VN_LANES_INLINE V4 Log10L(V4 x) { return LogL(x) * 0.43429448190325182765; }
 
