@@ -731,10 +731,12 @@ int FinishHead(const Prepared& p, const Path& path, int& warnings, Result& r, Ge
 
 // End of the attenuation stage from the diffraction line (slope md, intercept ad0), the free
 // space loss afs and the variability terms: the distance warnings, the mode and A_ref (line of
-// sight, diffraction or troposcatter), the clamp and the total. losAref: the line-of-sight A_ref
-// when the caller has it already (the lanes form it for four paths at once).
+// sight, diffraction or troposcatter), the clamp and the total. losAref: the line-of-sight A_ref,
+// scatter: the troposcatter losses at d5 and d6, when the caller has them already (the lanes form
+// them for four paths at once).
 int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md, double ad0,
-               double afs, const Spread& sp, int warnings, Result& r, const double* losAref = nullptr) {
+               double afs, const Spread& sp, int warnings, Result& r, const double* losAref = nullptr,
+               const double* scatter = nullptr) {
   const double d = path.dM;
   if (d < std::fabs(path.he[0] - path.he[1]) / 0.2) warnings |= kWarnDistSteep;
   if (d < 1000.0) warnings |= kWarnDistShort;
@@ -754,8 +756,8 @@ int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md
     const double d5 = g.dL + 200000.0;
     const double d6 = g.dL + 400000.0;
     double hStar = -1.0;
-    const double a6 = Ascat(g, d6, hStar);
-    const double a5 = Ascat(g, d5, hStar);
+    const double a6 = scatter ? scatter[1] : Ascat(g, d6, hStar);
+    const double a5 = scatter ? scatter[0] : Ascat(g, d5, hStar);
     double ms, as0, dx;
     if (a5 < 1000.0) {
       ms = (a6 - a5) / 200000.0;
@@ -846,7 +848,7 @@ VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4&
 
 // The constants of four paths' geometry as lanes.
 struct GeometryL {
-  V4 dL0, dL1, he0, he1, dh, ae, ns, d;
+  V4 dL0, dL1, he0, he1, th0, th1, dh, ae, ns, d;
   V4 dLs1, dLs2, dLs, dL, thetaE, c, invAe;
   V4 afo, fhSum, x12, tw;
 };
@@ -944,6 +946,86 @@ VN_LANES_INLINE V4 LineOfSightArefL(const Prepared& p, const GeometryL& g, V4 md
   return Select(k2 == 0.0, straight, ao + k1 * d + k2 * LogL(d));
 }
 
+// FreqGainMean of four paths; lanes whose curve arguments overflow take the scalar function.
+VN_LANES_INLINE V4 FreqGainMeanL(V4 r1, V4 r2, V4 eta) {
+  static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
+  static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
+  const V4 e = MinL(MaxL(eta, Splat(1.0)), Splat(5.0));
+  V4 ai, bi, aj, bj, phi;
+  for (int l = 0; l < 4; ++l) {
+    const int i = static_cast<int>(e[l]);
+    phi[l] = e[l] - i;
+    ai[l] = a[i];
+    bi[l] = b[i];
+    aj[l] = a[i < 5 ? i + 1 : 5];
+    bj[l] = b[i < 5 ? i + 1 : 5];
+  }
+  const V4 u1 = 1.0 / (r1 * r1), u2 = 1.0 / (r2 * r2);
+  const V4 p0 = (1.0 + (ai * u1 + bi) * u1) * (1.0 + (ai * u2 + bi) * u2);
+  const M4 whole = phi == 0.0;
+  const V4 p1 = Select(whole, Splat(1.0), (1.0 + (aj * u1 + bj) * u1) * (1.0 + (aj * u2 + bj) * u2));
+  const M4 ok = (p0 < 1e300) & (p1 < 1e300);
+  const V4 chi = 10.0 * Log10L(Select(ok, p0, Splat(1.0)));
+  const V4 chi1 = 10.0 * Log10L(Select(ok, p1, Splat(1.0)));
+  V4 h = Select(whole, 0.5 * chi, 0.5 * ((1.0 - phi) * chi + phi * chi1));
+  if (!AllLanes(ok))
+    for (int l = 0; l < 4; ++l)
+      if (!ok[l]) h[l] = FreqGainMean(r1[l], r2[l], eta[l]);
+  return h;
+}
+
+// Ascat at distance s of four paths, hStar the lanes' frequency-gain memories, as Ascat forms it.
+VN_LANES_INLINE V4 AscatL(const Prepared& p, const GeometryL& g, V4 s, V4& hStar) {
+  const M4 kept = hStar > 15.0;
+  const V4 daSigned = g.dL0 - g.dL1;
+  const M4 negative = daSigned < 0.0;
+  const V4 da = Select(negative, -daSigned, daSigned);
+  const V4 rhoH = Select(negative, g.he0 / g.he1, g.he1 / g.he0);
+  const V4 th = g.th0 + g.th1 + s * g.invAe;  // unclamped angle
+  const V4 r1 = 2.0 * p.k * th * g.he0;
+  const V4 r2 = 2.0 * p.k * th * g.he1;
+  const M4 low = ~kept & (r1 < 0.2) & (r2 < 0.2);  // 1001 dB, the memory left as it is
+  V4 ss = (s - da) / (s + da);
+  const V4 q = MinL(MaxL(Splat(0.1), rhoH / ss), Splat(10.0));
+  ss = MaxL(Splat(0.1), ss);
+  const V4 z0 = (s - da) * (s + da) * th * 0.25 / s;
+  const V4 zr = MinL(Splat(1.7), z0 / 8000.0);
+  const V4 zr2 = zr * zr;
+  const V4 etaS =
+      z0 / 1755.6 * (1.0 + (0.031 - 2.32e-3 * g.ns + 5.67e-6 * g.ns * g.ns) * ExpL(-(zr2 * zr2 * zr2)));
+  const V4 h00 = FreqGainMeanL(r1, r2, etaS);
+  const M4 above = etaS > 1.0;
+  const V4 logEta = Select(above, Log10L(Select(above, etaS, Splat(1.0))), Splat(0.0));
+  const V4 dh0 = MinL(h00, 6.0 * (0.6 - logEta) * Log10L(ss) * Log10L(q));
+  V4 h0 = MaxL(h00 + dh0, Splat(0.0));
+  const M4 thin = etaS < 1.0;
+  if (AnyLane(thin)) {
+    const V4 t = (1.0 + kSqrt2 / r1) * (1.0 + kSqrt2 / r2);
+    const V4 arg = Select(thin, t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2), Splat(1.0));
+    h0 = Select(thin, etaS * h0 + (1.0 - etaS) * 10.0 * Log10L(arg), h0);
+  }
+  h0 = Select((h0 > 15.0) & (hStar >= 0.0), hStar, h0);
+  h0 = Select(kept, hStar, h0);
+  hStar = Select(low, hStar, h0);
+  const V4 ths = s * g.invAe + g.thetaE;  // clamped angle
+  const V4 t = ths * s;
+  const V4 th2 = ths * ths;
+  const V4 c = p.k * 47.7 * (th2 * th2);
+  // FtPlus10Log10(t, c): one logarithm of a product or quotient where it stays normal.
+  const M4 near = t <= 10000.0, mid = ~near & (t <= 70000.0);
+  const V4 c2 = c * c;
+  const V4 arg = Select(near, c / t, Select(mid, c2 * c2 / t, t * (c * c)));
+  const V4 scale = Select(near, Splat(10.0), Select(mid, Splat(2.5), Splat(5.0)));
+  const V4 lin = Select(near, 133.4 + 0.332e-3 * t, Select(mid, 104.6 + 0.212e-3 * t, 71.8 + 0.157e-3 * t));
+  const M4 normal = (arg >= 0x1p-1022) & (arg <= 0x1.fffffffffffffp1023);
+  V4 ft = lin + scale * Log10L(Select(normal, arg, Splat(1.0)));
+  if (!AllLanes(normal))
+    for (int l = 0; l < 4; ++l)
+      if (!normal[l]) ft[l] = FtPlus10Log10(t[l], c[l]);
+  const V4 a = ft - 0.1 * (g.ns - 301.0) * ExpL(t * (-1.0 / 40000.0)) + h0;
+  return Select(low, Splat(1001.0), a);
+}
+
 // The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
 // warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
 VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
@@ -953,6 +1035,8 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   for (int l = 0; l < 4; ++l) {
     const Path& a = *paths[l];
     G.dL0[l] = a.dL[0];
+    G.th0[l] = a.theta[0];
+    G.th1[l] = a.theta[1];
     G.dL1[l] = a.dL[1];
     G.he0[l] = a.he[0];
     G.he1[l] = a.he[1];
@@ -1028,6 +1112,34 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     }
     losAref = LineOfSightArefL(p, L, lmd, lad0);
   }
+  // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
+  M4 trop;
+  for (int l = 0; l < 4; ++l)
+    trop[l] = !los[l] && !(G.d[l] <= Max(G.dLs[l], G.dL[l] + 1.088 * G.c[l] * p.lnF) && G.d[l] <= 10000000.0)
+                  ? -1
+                  : 0;
+  V4 a5 = Splat(0.0), a6 = Splat(0.0);
+  if (AnyLane(trop)) {
+    int first = 0;
+    while (!trop[first]) ++first;
+    GeometryL T = G;
+    for (int l = 0; l < 4; ++l) {
+      if (trop[l]) continue;
+      T.dL0[l] = G.dL0[first];
+      T.dL1[l] = G.dL1[first];
+      T.he0[l] = G.he0[first];
+      T.he1[l] = G.he1[first];
+      T.th0[l] = G.th0[first];
+      T.th1[l] = G.th1[first];
+      T.ns[l] = G.ns[first];
+      T.dL[l] = G.dL[first];
+      T.invAe[l] = G.invAe[first];
+      T.thetaE[l] = G.thetaE[first];
+    }
+    V4 hStar = Splat(-1.0);
+    a6 = AscatL(p, T, T.dL + 400000.0, hStar);
+    a5 = AscatL(p, T, T.dL + 200000.0, hStar);
+  }
 
   for (int l = 0; l < 4; ++l) {
     if (r[l] == nullptr) continue;
@@ -1037,8 +1149,9 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     g[l].x12 = G.x12[l];
     g[l].tw = G.tw[l];
     const double lineOfSight = losAref[l];
+    const double scatter[2] = {a5[l], a6[l]};
     codes[l] = FinishTail(p, *paths[l], g[l], md[l], ad0[l], afs[l], {vmed[l], yR[l], yS[l]},
-                          warn[l], *r[l], los[l] ? &lineOfSight : nullptr);
+                          warn[l], *r[l], los[l] ? &lineOfSight : nullptr, trop[l] ? scatter : nullptr);
   }
 }
 
