@@ -438,8 +438,9 @@ TEST(ItmPoints, RejectedInputs) {
 // with the same code, warnings and mode, on every prefix of the published profiles and of 400
 // random profiles of 2 to 2000 intervals (every terrain kind, random inputs), on the vector and
 // the portable code paths.
+// modes: when given, counts the prefixes of each mode (indexed by the mode's value, 0..3).
 void ExpectPrefixesMatchSingleCalls(const Inputs& in, const std::vector<double>& e, int np, double dx,
-                                    PointsWorkspace& ws) {
+                                    PointsWorkspace& ws, int* modes = nullptr) {
   PointArrays fast(np);
   ASSERT_EQ(ItmP2PPoints(in, e.data(), np, dx, ws, fast.Out()), 0);
   for (int i = 1; i <= np; ++i) {
@@ -453,6 +454,7 @@ void ExpectPrefixesMatchSingleCalls(const Inputs& in, const std::vector<double>&
     }
     ASSERT_EQ(fast.modes[i], r.mode) << "point " << i;
     ASSERT_NEAR(fast.loss[i], r.lossDb, 1e-9) << "point " << i;
+    if (modes && r.mode >= 0 && r.mode <= 3) ++modes[r.mode];
   }
 }
 
@@ -471,6 +473,7 @@ TEST(ItmPoints, EveryPrefixWithinANanodecibelOfTheSingleCall) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const Terrain kinds[] = {Terrain::kFlatSea, Terrain::kSmoothHills, Terrain::kSingleRidge,
                            Terrain::kRough, Terrain::kTwoRidgesFalling};
+  int vectorModes[4] = {0, 0, 0, 0};  // prefixes of each mode on the vector path
   for (int c = 0; c < 400; ++c) {
     // Mostly short and middling profiles, every tenth one up to 2000 intervals.
     const int np = c % 10 == 0 ? 2 + static_cast<int>(1998 * u(rng))
@@ -495,10 +498,14 @@ TEST(ItmPoints, EveryPrefixWithinANanodecibelOfTheSingleCall) {
     SCOPED_TRACE("random profile " + std::to_string(c) + ", " + Name(t) + ", " + std::to_string(np) +
                  " intervals");
     detail::SetPointsSimdAllowed(c % 4 != 3);  // every fourth on the portable path
-    ExpectPrefixesMatchSingleCalls(in, e, np, dx, ws);
+    ExpectPrefixesMatchSingleCalls(in, e, np, dx, ws, c % 4 != 3 ? vectorModes : nullptr);
     detail::SetPointsSimdAllowed(true);
     if (HasFatalFailure()) return;
   }
+  // The lanes' line of sight, diffraction and troposcatter were each met many times.
+  EXPECT_GT(vectorModes[kModeLineOfSight], 1000);
+  EXPECT_GT(vectorModes[kModeDiffraction], 1000);
+  EXPECT_GT(vectorModes[kModeTroposcatter], 1000);
 }
 
 }  // namespace
