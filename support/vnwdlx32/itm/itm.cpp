@@ -853,6 +853,25 @@ struct GeometryL {
   V4 afo, fhSum, x12, tw;
 };
 
+// Lanes outside `use` take the values of the first lane in it (one must be), so that a stage
+// only some paths need computes every lane on a valid path.
+VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, V4& v) {
+  int first = 0;
+  while (!use[first]) ++first;
+  for (int l = 0; l < 4; ++l)
+    if (!use[l]) v[l] = v[first];
+}
+VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, GeometryL& g) {
+  static constexpr V4 GeometryL::* kFields[] = {
+      &GeometryL::dL0,  &GeometryL::dL1,   &GeometryL::he0,   &GeometryL::he1, &GeometryL::th0,
+      &GeometryL::th1,  &GeometryL::dh,    &GeometryL::ae,    &GeometryL::ns,  &GeometryL::d,
+      &GeometryL::dLs1, &GeometryL::dLs2,  &GeometryL::dLs,   &GeometryL::dL,  &GeometryL::thetaE,
+      &GeometryL::c,    &GeometryL::invAe, &GeometryL::afo,   &GeometryL::fhSum, &GeometryL::x12,
+      &GeometryL::tw};
+  static_assert(sizeof(kFields) / sizeof(kFields[0]) * sizeof(V4) == sizeof(GeometryL));
+  for (const auto field : kFields) RepeatFirstUsedLane(use, g.*field);
+}
+
 // Adiff at distance s of four paths.
 VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
   const V4 th = s * g.invAe + g.thetaE;
@@ -1095,21 +1114,11 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   const M4 los = G.d < G.dLs;
   V4 losAref = Splat(0.0);
   if (AnyLane(los)) {
-    int first = 0;
-    while (!los[first]) ++first;
     GeometryL L = G;
     V4 lmd = md, lad0 = ad0;
-    for (int l = 0; l < 4; ++l) {
-      if (los[l]) continue;
-      L.he0[l] = G.he0[first];
-      L.he1[l] = G.he1[first];
-      L.dh[l] = G.dh[first];
-      L.d[l] = G.d[first];
-      L.dLs[l] = G.dLs[first];
-      L.dL[l] = G.dL[first];
-      lmd[l] = md[first];
-      lad0[l] = ad0[first];
-    }
+    RepeatFirstUsedLane(los, L);
+    RepeatFirstUsedLane(los, lmd);
+    RepeatFirstUsedLane(los, lad0);
     losAref = LineOfSightArefL(p, L, lmd, lad0);
   }
   // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
@@ -1120,22 +1129,8 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
                   : 0;
   V4 a5 = Splat(0.0), a6 = Splat(0.0);
   if (AnyLane(trop)) {
-    int first = 0;
-    while (!trop[first]) ++first;
     GeometryL T = G;
-    for (int l = 0; l < 4; ++l) {
-      if (trop[l]) continue;
-      T.dL0[l] = G.dL0[first];
-      T.dL1[l] = G.dL1[first];
-      T.he0[l] = G.he0[first];
-      T.he1[l] = G.he1[first];
-      T.th0[l] = G.th0[first];
-      T.th1[l] = G.th1[first];
-      T.ns[l] = G.ns[first];
-      T.dL[l] = G.dL[first];
-      T.invAe[l] = G.invAe[first];
-      T.thetaE[l] = G.thetaE[first];
-    }
+    RepeatFirstUsedLane(trop, T);
     V4 hStar = Splat(-1.0);
     a6 = AscatL(p, T, T.dL + 400000.0, hStar);
     a5 = AscatL(p, T, T.dL + 200000.0, hStar);
