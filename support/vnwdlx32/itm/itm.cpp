@@ -161,6 +161,13 @@ struct Geometry {
   double afo, fhSum, x12, tw;
 };
 
+// Whether a path of length d beyond line of sight (d >= dLs) needs the troposcatter line: not
+// when d lies within the least distance the transition d_x can have, whatever that line (then
+// the path is in diffraction).
+inline bool NeedsTroposcatter(const Prepared& p, double d, double dLs, double dL, double c) {
+  return !(d <= Max(dLs, dL + 1.088 * c * p.lnF) && d <= 10000000.0);
+}
+
 // Smooth-earth constants of one terminal (radius rho_j = dL_j^2 / (2 he_j)): the reduced
 // distance x_j and the height gain F_h(x_j, K_j).
 void TerminalDiffraction(const Prepared& p, double dLj, double hej, double& xj, double& fhj) {
@@ -621,34 +628,34 @@ VN_AVX2 void FitSumsAvx2(const double* e, int ia, int ib, double mid, double& sa
 void FitLine(const double* e, int ia, int ib, double& mean, double& beta) {
   const double len = ib - ia;
   const double mid = ib - 0.5 * len;
+  double sa = 0, sb = 0;
 #if defined(__x86_64__)
   if (CpuHasAvx2() && PointsSimdAllowed()) {
-    double sa = 0, sb = 0;
     FitSumsAvx2(e, ia, ib, mid, sa, sb);
-    mean = sa / len;
-    beta = 12.0 / ((len * len + 2.0) * len) * sb;
-    return;
-  }
+  } else
 #endif
-  // The sums in four independent lanes (k - mid is exact: a multiple of one half).
-  double a0 = 0.5 * (e[ia] + e[ib]), a1 = 0, a2 = 0, a3 = 0;
-  double b0 = 0.5 * (e[ia] - e[ib]) * (ia - mid), b1 = 0, b2 = 0, b3 = 0;
-  int k = ia + 1;
-  for (; k + 3 < ib; k += 4) {
-    a0 += e[k];
-    b0 += e[k] * (k - mid);
-    a1 += e[k + 1];
-    b1 += e[k + 1] * (k + 1 - mid);
-    a2 += e[k + 2];
-    b2 += e[k + 2] * (k + 2 - mid);
-    a3 += e[k + 3];
-    b3 += e[k + 3] * (k + 3 - mid);
+  {
+    // The sums in four independent lanes (k - mid is exact: a multiple of one half).
+    double a0 = 0.5 * (e[ia] + e[ib]), a1 = 0, a2 = 0, a3 = 0;
+    double b0 = 0.5 * (e[ia] - e[ib]) * (ia - mid), b1 = 0, b2 = 0, b3 = 0;
+    int k = ia + 1;
+    for (; k + 3 < ib; k += 4) {
+      a0 += e[k];
+      b0 += e[k] * (k - mid);
+      a1 += e[k + 1];
+      b1 += e[k + 1] * (k + 1 - mid);
+      a2 += e[k + 2];
+      b2 += e[k + 2] * (k + 2 - mid);
+      a3 += e[k + 3];
+      b3 += e[k + 3] * (k + 3 - mid);
+    }
+    for (; k < ib; ++k) {
+      a0 += e[k];
+      b0 += e[k] * (k - mid);
+    }
+    sa = (a0 + a1) + (a2 + a3);
+    sb = (b0 + b1) + (b2 + b3);
   }
-  for (; k < ib; ++k) {
-    a0 += e[k];
-    b0 += e[k] * (k - mid);
-  }
-  const double sa = (a0 + a1) + (a2 + a3), sb = (b0 + b1) + (b2 + b3);
   mean = sa / len;
   beta = 12.0 / ((len * len + 2.0) * len) * sb;
 }
@@ -747,9 +754,7 @@ int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md
   if (d < g.dLs) {
     aref = losAref ? *losAref : LineOfSightAref(g, md, ad0);
     r.mode = kModeLineOfSight;
-  } else if (d <= Max(g.dLs, g.dL + 1.088 * g.c * p.lnF) && d <= 10000000.0) {
-    // The transition distance d_x is at least this large whatever the troposcatter line, so
-    // the path is in diffraction and the troposcatter line is not needed.
+  } else if (!NeedsTroposcatter(p, d, g.dLs, g.dL, g.c)) {
     aref = md * d + ad0;
     r.mode = kModeDiffraction;
   } else {
@@ -1124,9 +1129,7 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
   M4 trop;
   for (int l = 0; l < 4; ++l)
-    trop[l] = !los[l] && !(G.d[l] <= Max(G.dLs[l], G.dL[l] + 1.088 * G.c[l] * p.lnF) && G.d[l] <= 10000000.0)
-                  ? -1
-                  : 0;
+    trop[l] = !los[l] && NeedsTroposcatter(p, G.d[l], G.dLs[l], G.dL[l], G.c[l]) ? -1 : 0;
   V4 a5 = Splat(0.0), a6 = Splat(0.0);
   if (AnyLane(trop)) {
     GeometryL T = G;
