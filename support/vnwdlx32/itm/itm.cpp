@@ -863,8 +863,7 @@ struct GeometryL {
 VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, V4& v) {
   int first = 0;
   while (!use[first]) ++first;
-  for (int l = 0; l < 4; ++l)
-    if (!use[l]) v[l] = v[first];
+  v = Select(use, v, Splat(v[first]));
 }
 VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, GeometryL& g) {
   static constexpr V4 GeometryL::* kFields[] = {

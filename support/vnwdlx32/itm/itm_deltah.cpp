@@ -107,6 +107,18 @@ inline __attribute__((always_inline)) Line LineFromTotals(const double* s, const
   return {mean - beta * mid, beta};
 }
 
+// The first block start j (a multiple of width) from which the blocks of width lanes need the
+// upper limit on their nodes: the last lane's position ua + (j + width - 1) step lies past node
+// n (ns where none does). That position grows with j, so the search runs back from the last
+// block. Always inlined: the vector paths call it.
+inline __attribute__((always_inline)) int FirstClampedBlock(const DeltaHGridFit& g, int width) {
+  auto past = [&g, width](int j) { return g.ua + (j + width - 1) * g.step > g.n; };
+  int j = (g.ns - 1) / width * width;
+  if (!past(j)) return g.ns;
+  while (j >= width && past(j - width)) j -= width;
+  return j;
+}
+
 // Portable: samples and sums in one pass, then the line.
 Line SampleFitScalar(const double* e, const DeltaHGridFit& g, double* s) {
   const int ns = g.ns;
@@ -214,6 +226,7 @@ constexpr CompressTable kCompress = MakeCompressTable();
 // The sample positions as vectors.
 struct Grid4 {
   __m256d ua, step, hi, lo;
+  int jClamp;  // the first block that may leave the profile (FirstClampedBlock)
 };
 
 // AVX2: samples j .. j + 3 (vj holds j .. j + 3). The two nodes of each segment come from one
@@ -221,11 +234,10 @@ struct Grid4 {
 // formed directly and the fraction as t - c, which equals (t - kap) - 1 bit for bit (both
 // differences are exact: t lies within one interval of kap and of c). Only a block whose first
 // sample may sit on node kaLo or whose last lane lies past node n needs the limits on c.
-VN_AVX2_INLINE __m256d Samples4(const double* em1, const DeltaHGridFit& g, const Grid4& c, int j,
-                                __m256d vj) {
+VN_AVX2_INLINE __m256d Samples4(const double* em1, const Grid4& c, int j, __m256d vj) {
   const __m256d t = _mm256_add_pd(c.ua, _mm256_mul_pd(vj, c.step));
   __m256d cc = _mm256_ceil_pd(t);
-  if (j == 0 || g.ua + (j + 3) * g.step > g.n) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
+  if (j == 0 || j >= c.jClamp) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
   alignas(16) int ik[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(ik), _mm256_cvttpd_epi32(cc));
   __asm__ volatile("" ::: "memory");  // read the indices back as integers
@@ -240,9 +252,9 @@ VN_AVX2_INLINE __m256d Samples4(const double* em1, const DeltaHGridFit& g, const
 // Samples j .. j + 3 stored and added to the lane sums va, vb; j moves on by 4. The indices j and
 // the weights j - mid (w[j], exact: mid is a whole number) come from the index table, which keeps
 // the eight lane sums in registers.
-VN_AVX2_INLINE void Fit4(const double* em1, const DeltaHGridFit& g, const Grid4& c, double* s,
-                         const double* w, int& j, __m256d& va, __m256d& vb) {
-  const __m256d v = Samples4(em1, g, c, j, _mm256_load_pd(kJ + j));
+VN_AVX2_INLINE void Fit4(const double* em1, const Grid4& c, double* s, const double* w, int& j,
+                         __m256d& va, __m256d& vb) {
+  const __m256d v = Samples4(em1, c, j, _mm256_load_pd(kJ + j));
   _mm256_storeu_pd(s + j, v);
   va = _mm256_add_pd(va, v);
   vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_loadu_pd(w + j)));
@@ -254,21 +266,21 @@ VN_AVX2 Line SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s) {
   const int ns = g.ns;
   const double mid = 0.5 * (ns - 1);
   const Grid4 c{_mm256_set1_pd(g.ua), _mm256_set1_pd(g.step), _mm256_set1_pd(g.n),
-                _mm256_set1_pd(g.kaLo + 1)};
+                _mm256_set1_pd(g.kaLo + 1), FirstClampedBlock(g, 4)};
   const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
   __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
   __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
   int j = 0;
   while (j + 16 <= ns) {
-    Fit4(em1, g, c, s, w, j, a0, b0);
-    Fit4(em1, g, c, s, w, j, a1, b1);
-    Fit4(em1, g, c, s, w, j, a2, b2);
-    Fit4(em1, g, c, s, w, j, a3, b3);
+    Fit4(em1, c, s, w, j, a0, b0);
+    Fit4(em1, c, s, w, j, a1, b1);
+    Fit4(em1, c, s, w, j, a2, b2);
+    Fit4(em1, c, s, w, j, a3, b3);
   }
-  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a0, b0);
-  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a1, b1);
-  if (j + 4 <= ns) Fit4(em1, g, c, s, w, j, a2, b2);
+  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a0, b0);
+  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a1, b1);
+  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a2, b2);
   alignas(32) double a[16], b[16];
   _mm256_store_pd(a, a0);
   _mm256_store_pd(a + 4, a1);
@@ -352,22 +364,27 @@ VN_AVX2 WindowPass WindowPassAvx2(const double* s, int ns, const Line& l, const 
 // with gt < k. Lanes past n hold +infinity (never below the answer).
 template <int NV>
 VN_AVX2 double KthLargestAvx2(const double* v, int n, int k) {
-  alignas(32) double x[4 * NV];
+  // Unrolled so that the values and counts stay in registers: through memory, every count
+  // would wait on its own store of the last round.
+  const __m256d inf = _mm256_set1_pd(kInf);
+  const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
   __m256d xs[NV];
   __m256i gt[NV];
+#pragma GCC unroll 8
   for (int u = 0; u < NV; ++u) {
-    for (int l = 0; l < 4; ++l) x[4 * u + l] = 4 * u + l < n ? v[4 * u + l] : kInf;
-    xs[u] = _mm256_load_pd(x + 4 * u);
+    const __m256i in = _mm256_cmpgt_epi64(_mm256_set1_epi64x(n - 4 * u), lane);
+    xs[u] = _mm256_blendv_pd(inf, _mm256_maskload_pd(v + 4 * u, in), _mm256_castsi256_pd(in));
     gt[u] = _mm256_setzero_si256();
   }
   for (int i = 0; i < n; ++i) {
     const __m256d b = _mm256_broadcast_sd(v + i);
+#pragma GCC unroll 8
     for (int u = 0; u < NV; ++u)
       gt[u] = _mm256_sub_epi64(gt[u], _mm256_castpd_si256(_mm256_cmp_pd(b, xs[u], _CMP_GT_OQ)));
   }
   const __m256i km1 = _mm256_set1_epi64x(k - 1);
-  const __m256d inf = _mm256_set1_pd(kInf);
   __m256d best = inf;
+#pragma GCC unroll 8
   for (int u = 0; u < NV; ++u) {
     const __m256d out = _mm256_castsi256_pd(_mm256_cmpgt_epi64(gt[u], km1));  // gt >= k
     best = _mm256_min_pd(best, _mm256_blendv_pd(xs[u], inf, out));
@@ -468,17 +485,6 @@ VN_AVX512_INLINE __m512d Samples8(const double* em1, bool clamp, const Grid8& c,
   return _mm512_add_pd(er, _mm512_mul_pd(_mm512_sub_pd(er, el), _mm512_sub_pd(t, cc)));
 }
 
-// The first block start j (a multiple of 8) from which the blocks of 8 lanes need the limits on
-// their nodes: the last lane's position ua + (j + 7) step lies past node n (ns where none does).
-// That position grows with j, so the search runs back from the last block.
-int FirstClampedBlock(const DeltaHGridFit& g) {
-  auto past = [&g](int j) { return g.ua + (j + 7) * g.step > g.n; };
-  int j = (g.ns - 1) / 8 * 8;
-  if (!past(j)) return g.ns;
-  while (j >= 8 && past(j - 8)) j -= 8;
-  return j;
-}
-
 // AVX-512: 16 samples a step, lanes j mod 16 = 0..7 in one accumulator and 8..15 in the other;
 // the last (up to 15) samples in masked blocks. The totals in the tree of Reduce16.
 VN_AVX512 Line SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* s) {
@@ -487,7 +493,7 @@ VN_AVX512 Line SampleFitAvx512(const double* e, const DeltaHGridFit& g, double* 
                 _mm512_set1_pd(g.kaLo + 1), g.n, g.step <= 3.0};
   const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;            // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
-  const int jClamp = FirstClampedBlock(g);
+  const int jClamp = FirstClampedBlock(g, 8);
   __m512d a0 = _mm512_setzero_pd(), a1 = a0, b0 = a0, b1 = a0;
   int j = 0;
   for (; j + 16 <= ns; j += 16) {

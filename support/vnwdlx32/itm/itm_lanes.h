@@ -34,8 +34,31 @@ VN_LANES_INLINE V4 SqrtL(V4 x) {
 template <int N>
 VN_LANES_INLINE V4 HornerL(V4 x, const double (&c)[N]) {
   V4 p = Splat(c[0]);
+#pragma GCC unroll 32
   for (int k = 1; k < N; ++k) p = p * x + c[k];
   return p;
+}
+
+// The same polynomial by Estrin's scheme: pairs of coefficients joined by x, pairs of those by
+// x^2, and so on. A few roundings more than Horner's rule, but a chain of dependent operations
+// of about 2 log2 N instead of 2 N: the long series of the exponential and logarithm are
+// latency bound.
+template <int N>
+VN_LANES_INLINE V4 EstrinL(V4 x, const double (&c)[N]) {
+  V4 t[N];
+#pragma GCC unroll 32
+  for (int k = 0; k < N; ++k) t[k] = Splat(c[N - 1 - k]);  // lowest degree first
+  int n = N;
+  V4 xp = x;
+#pragma GCC unroll 8
+  while (n > 1) {
+#pragma GCC unroll 32
+    for (int k = 0; k < n / 2; ++k) t[k] = t[2 * k] + t[2 * k + 1] * xp;
+    if (n & 1) t[n / 2] = t[n - 1];
+    n = (n + 1) / 2;
+    xp = xp * xp;
+  }
+  return t[0];
 }
 
 // e^x within 2 ulp: x = n ln 2 + r, |r| <= ln 2 / 2, e^r from its Taylor series to r^13
@@ -53,7 +76,7 @@ VN_LANES_INLINE V4 ExpL(V4 x) {
       1.0 / 6227020800.0, 1.0 / 479001600.0, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0,
       1.0 / 40320.0,      1.0 / 5040.0,      1.0 / 720.0,       1.0 / 120.0,     1.0 / 24.0,
       1.0 / 6.0,          0.5,               1.0,               1.0};
-  const V4 p = HornerL(r, kTaylor);
+  const V4 p = EstrinL(r, kTaylor);
   const V4 scale = (V4)((ni + 1023) << 52);
   V4 y = p * scale;
   if (!AllLanes(inRange))
@@ -79,7 +102,7 @@ VN_LANES_INLINE V4 LogL(V4 x) {
   const V4 z = s * s;
   static constexpr double kSeries[10] = {1.0 / 21.0, 1.0 / 19.0, 1.0 / 17.0, 1.0 / 15.0, 1.0 / 13.0,
                                          1.0 / 11.0, 1.0 / 9.0,  1.0 / 7.0,  1.0 / 5.0,  1.0 / 3.0};
-  const V4 p = HornerL(z, kSeries);
+  const V4 p = EstrinL(z, kSeries);
   const V4 s2 = s + s;
   const V4 lnM = s2 + s2 * (z * p);
   const V4 kd = __builtin_convertvector(k, V4);
