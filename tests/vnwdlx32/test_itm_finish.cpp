@@ -185,6 +185,37 @@ TEST(ItmMath, CbrtWithinOneUlp) {
   EXPECT_TRUE(std::isnan(Cbrt(std::nan(""))));
 }
 
+// The lanes' cube root gives the scalar one's bits: random arguments over the whole range (the
+// exponent's third found in doubles, every remainder), exact cubes, and the lanes outside the
+// range mixed with ordinary ones.
+TEST(ItmMath, LaneCbrtEqualsCbrtBitForBit) {
+  std::mt19937_64 g(303);
+  for (int i = 0; i < 500000; ++i) {
+    V4 x;
+    for (int l = 0; l < 4; ++l)
+      x[l] = i % 3 == 0 ? Uniform(g, 1.0, 1e7) : RandomPositive(g, -1010, 1010);
+    const V4 c = CbrtL(x);
+    for (int l = 0; l < 4; ++l)
+      ASSERT_EQ(std::bit_cast<uint64_t>(c[l]), std::bit_cast<uint64_t>(Cbrt(x[l]))) << x[l];
+  }
+  const V4 cubes = CbrtL(V4{27.0, 8.0 * 0x1p-300, 0x1p999, 1000.0 * 0x1p-999});
+  EXPECT_EQ(cubes[0], 3.0);
+  EXPECT_EQ(cubes[1], 2.0 * 0x1p-100);
+  EXPECT_EQ(cubes[2], 0x1p333);
+  EXPECT_EQ(cubes[3], 10.0 * 0x1p-333);
+  volatile double tiny = 0x1p-1074;
+  const V4 specials = CbrtL(V4{0.0, -8.0, tiny, 64.0});
+  EXPECT_EQ(specials[0], 0.0);
+  EXPECT_EQ(specials[1], -2.0);
+  EXPECT_EQ(specials[2], std::cbrt(tiny));
+  EXPECT_EQ(specials[3], 4.0);
+  const V4 nan = CbrtL(V4{std::nan(""), 1.0, std::numeric_limits<double>::infinity(), 1e308});
+  EXPECT_TRUE(std::isnan(nan[0]));
+  EXPECT_EQ(nan[1], 1.0);
+  EXPECT_EQ(nan[2], std::numeric_limits<double>::infinity());
+  EXPECT_EQ(nan[3], Cbrt(1e308));
+}
+
 // The written-out reflection ratio against std::complex division, over the model's range of
 // ground impedances (both polarisations) and ray angles; error measured against the modulus.
 TEST(ItmMath, ReflectionRatioMatchesComplexDivision) {

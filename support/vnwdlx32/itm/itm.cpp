@@ -828,8 +828,7 @@ namespace {
 // The smooth-earth diffraction terms of four terminals (dLj, hej), as TerminalDiffraction.
 VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4& xj, V4& fhj) {
   const V4 arg = 4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj);
-  V4 cj;
-  for (int l = 0; l < 4; ++l) cj[l] = Cbrt(arg[l]);
+  const V4 cj = CbrtL(arg);
   const V4 kj = cj * p.kScale;
   const V4 bj = 1.607 - kj;
   const V4 x = bj * cj * cj * p.f13 * (dLj * 0.001);
@@ -897,8 +896,7 @@ VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
   }
   const V4 delta0 = ds * 0.001;
   const V4 arg = 4.0 / 3.0 * 6370000.0 * th / ds;
-  V4 c0;
-  for (int l = 0; l < 4; ++l) c0[l] = Cbrt(arg[l]);
+  const V4 c0 = CbrtL(arg);
   const V4 k0 = c0 * p.kScale;
   const V4 b0 = 1.607 - k0;
   const V4 x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
@@ -1073,8 +1071,8 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     G.dL[l] = g[l].dL;
     G.thetaE[l] = g[l].thetaE;
     G.invAe[l] = g[l].invAe;
-    G.c[l] = Cbrt(a.aeM * a.aeM / p.f);
   }
+  G.c = CbrtL(G.ae * G.ae / p.f);
   // PrepareDiffraction
   // Terminal A's terms stay put while its horizon and effective height do (most prefixes):
   // kept in the memo from the last lanes that computed them (each lane's terms depend on that

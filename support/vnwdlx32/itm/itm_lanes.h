@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vnwdlx32/itm/itm_math.h"
+
 namespace vantrel::itm::detail {
 
 typedef double V4 __attribute__((vector_size(32)));
@@ -145,6 +147,33 @@ VN_LANES_INLINE void SinCosL(V4 x, V4& sinX, V4& cosX) {
         sinX[l] = std::sin(x[l]);
         cosX[l] = std::cos(x[l]);
       }
+}
+
+// Cube root as Cbrt forms it, lane by lane the same operations (the same bits). Lanes outside
+// [2^-1000, 2^1000] (and negative or NaN ones) are taken by Cbrt itself. The exponent's third
+// is found in doubles: e / 3 is exact where e is a multiple of 3 and at least 1/3 from the
+// nearest whole number elsewhere.
+VN_LANES_INLINE V4 CbrtL(V4 x) {
+  const M4 bits = (M4)x;
+  const M4 biased = bits >> 52;  // the sign included: negative lanes fall below the range
+  const M4 ok = (biased >= 1023 - 1000) & (biased <= 1023 + 1000);
+  const V4 shift = Splat(0x1p52), round = Splat(0x1.8p52);
+  const V4 e = ((V4)((biased & 0x7ff) | (M4)shift) - shift) - 1023.0;
+  const V4 third = e / 3.0;
+  V4 q = (third + round) - round;  // nearest whole number, then floor
+  q = Select(q > third, q - 1.0, q);
+  const V4 r = e - 3.0 * q;
+  const V4 root = Select(r == 0.0, Splat(kCbrtRoot2[0]),
+                         Select(r == 1.0, Splat(kCbrtRoot2[1]), Splat(kCbrtRoot2[2])));
+  const V4 scale = (V4)(((M4)(q + 1023.0 + shift) - (M4)shift) << 52);
+  const V4 m = (V4)((bits & 0x000FFFFFFFFFFFFFLL) | 0x3FF0000000000000LL);
+  V4 t = CbrtPoly(2.0 * m - 3.0) * (root * scale);
+  t = (V4)(((M4)t + (1LL << 35)) & ~((1LL << 36) - 1));
+  V4 y = CbrtRefine(Select(ok, x, Splat(1.0)), t);
+  if (!AllLanes(ok))
+    for (int l = 0; l < 4; ++l)
+      if (!ok[l]) y[l] = Cbrt(x[l]);
+  return y;
 }
 
 // Common logarithm as the model's Log10 forms it: ln x / ln 10 as one product.

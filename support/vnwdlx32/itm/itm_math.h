@@ -31,6 +31,26 @@ inline constexpr double kInvLn10 = 0.43429448190325182765;
 // infinite and NaN arguments give the same specials as log10 (-inf, NaN, +inf, NaN).
 inline double Log10(double x) { return std::log(x) * kInvLn10; }
 
+// The cube root's fit on z = 2 m - 3 and its final correction (see Cbrt), for doubles and for
+// lanes (itm_lanes.h).
+inline constexpr double kCbrtPoly[6] = {1.1447129481629714,     0.12719082281226604,
+                                         -0.014109073670682443,  0.002610790342805721,
+                                         -0.0006419481713798211, 0.00015852979140706935};
+inline constexpr double kCbrtRoot2[3] = {1.0, 1.2599210498948731648, 1.5874010519681994748};
+template <class T>
+inline __attribute__((always_inline)) T CbrtPoly(T z) {
+  const double* k = kCbrtPoly;
+  const T z2 = z * z;
+  return (k[0] + k[1] * z) + (k[2] + k[3] * z) * z2 + (k[4] + k[5] * z) * (z2 * z2);
+}
+template <class T>
+inline __attribute__((always_inline)) T CbrtRefine(T x, T t) {
+  const T t3 = t * t * t;
+  const T u = (x - t3) / t3;
+  const T c = (1.0 / 3.0) * u + (u * u) * (-1.0 / 9.0 + (5.0 / 81.0) * u);
+  return t + t * c;
+}
+
 // Cube root for positive arguments, within 1 ulp of cbrt (nearly always correctly rounded); about
 // three times the throughput of glibc's cbrt, which goes through frexp and ldexp. Arguments
 // outside [2^-1000, 2^1000] (zero, negative, subnormal, huge, infinite, NaN) are handed to
@@ -49,19 +69,11 @@ inline double Cbrt(double x) {
   const int q = (e + 3000) / 3 - 1000;  // floor(e / 3)
   const int r = e - 3 * q;
   const double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-  const double z = 2.0 * m - 3.0;  // m mapped to [-1, 1]
-  const double z2 = z * z;
-  const double poly = (1.1447129481629714 + 0.12719082281226604 * z) +
-                      (-0.014109073670682443 + 0.002610790342805721 * z) * z2 +
-                      (-0.0006419481713798211 + 0.00015852979140706935 * z) * (z2 * z2);
-  static constexpr double kRoot2[3] = {1.0, 1.2599210498948731648, 1.5874010519681994748};
+  const double poly = CbrtPoly(2.0 * m - 3.0);  // m mapped to [-1, 1]
   const double scale = std::bit_cast<double>(static_cast<uint64_t>(q + 1023) << 52);
-  double t = poly * (kRoot2[r] * scale);
+  double t = poly * (kCbrtRoot2[r] * scale);
   t = std::bit_cast<double>((std::bit_cast<uint64_t>(t) + (1ull << 35)) & ~((1ull << 36) - 1));
-  const double t3 = t * t * t;
-  const double u = (x - t3) / t3;
-  const double c = (1.0 / 3.0) * u + (u * u) * (-1.0 / 9.0 + (5.0 / 81.0) * u);
-  return t + t * c;
+  return CbrtRefine(x, t);
 }
 
 }  // namespace vantrel::itm::detail
