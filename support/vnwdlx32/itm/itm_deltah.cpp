@@ -229,32 +229,32 @@ struct Grid4 {
   int jClamp;  // the first block that may leave the profile (FirstClampedBlock)
 };
 
-// AVX2: samples j .. j + 3 (vj holds j .. j + 3). The two nodes of each segment come from one
-// 16-byte load of (e[kap], e[kap + 1]) (faster than gathers). The right-hand node c = kap + 1 is
-// formed directly and the fraction as t - c, which equals (t - kap) - 1 bit for bit (both
-// differences are exact: t lies within one interval of kap and of c). Only a block whose first
-// sample may sit on node kaLo or whose last lane lies past node n needs the limits on c.
-VN_AVX2_INLINE __m256d Samples4(const double* em1, const Grid4& c, int j, __m256d vj) {
-  const __m256d t = _mm256_add_pd(c.ua, _mm256_mul_pd(vj, c.step));
+// AVX2, in two passes over the blocks of 4 samples, so that a block's chain of dependent
+// operations is short (one long chain per block limits how many blocks the processor overlaps).
+// First pass: for samples j .. j + 3 (vj holds j .. j + 3), the right-hand node c = kap + 1 of
+// each segment into ic, and the fraction t - c, which equals (t - kap) - 1 bit for bit (both
+// differences are exact: t lies within one interval of kap and of c), into s. Only a block whose
+// first sample may sit on node kaLo or whose last lane lies past node n needs the limits on c.
+VN_AVX2_INLINE void Nodes4(const Grid4& c, int j, int* ic, double* s) {
+  const __m256d t = _mm256_add_pd(c.ua, _mm256_mul_pd(_mm256_load_pd(kJ + j), c.step));
   __m256d cc = _mm256_ceil_pd(t);
   if (j == 0 || j >= c.jClamp) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
-  alignas(16) int ik[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(ik), _mm256_cvttpd_epi32(cc));
-  __asm__ volatile("" ::: "memory");  // read the indices back as integers
-  const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[0])),
-                                           _mm_loadu_pd(em1 + ik[2]), 1);
-  const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ik[1])),
-                                           _mm_loadu_pd(em1 + ik[3]), 1);
-  const __m256d el = _mm256_unpacklo_pd(p02, p13), er = _mm256_unpackhi_pd(p02, p13);
-  return _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), _mm256_sub_pd(t, cc)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ic + j), _mm256_cvttpd_epi32(cc));
+  _mm256_storeu_pd(s + j, _mm256_sub_pd(t, cc));
 }
 
-// Samples j .. j + 3 stored and added to the lane sums va, vb; j moves on by 4. The indices j and
-// the weights j - mid (w[j], exact: mid is a whole number) come from the index table, which keeps
-// the eight lane sums in registers.
-VN_AVX2_INLINE void Fit4(const double* em1, const Grid4& c, double* s, const double* w, int& j,
+// Second pass: the two nodes of each segment from one 16-byte load of (e[kap], e[kap + 1])
+// (faster than gathers), samples j .. j + 3 stored over their fractions and added to the lane
+// sums va, vb; j moves on by 4. The weights j - mid (w[j], exact: mid is a whole number) come
+// from the index table, which keeps the eight lane sums in registers.
+VN_AVX2_INLINE void Fit4(const double* em1, const int* ic, double* s, const double* w, int& j,
                          __m256d& va, __m256d& vb) {
-  const __m256d v = Samples4(em1, c, j, _mm256_load_pd(kJ + j));
+  const __m256d p02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ic[j])),
+                                           _mm_loadu_pd(em1 + ic[j + 2]), 1);
+  const __m256d p13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(em1 + ic[j + 1])),
+                                           _mm_loadu_pd(em1 + ic[j + 3]), 1);
+  const __m256d el = _mm256_unpacklo_pd(p02, p13), er = _mm256_unpackhi_pd(p02, p13);
+  const __m256d v = _mm256_add_pd(er, _mm256_mul_pd(_mm256_sub_pd(er, el), _mm256_loadu_pd(s + j)));
   _mm256_storeu_pd(s + j, v);
   va = _mm256_add_pd(va, v);
   vb = _mm256_add_pd(vb, _mm256_mul_pd(v, _mm256_loadu_pd(w + j)));
@@ -269,18 +269,20 @@ VN_AVX2 Line SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s) {
                 _mm256_set1_pd(g.kaLo + 1), FirstClampedBlock(g, 4)};
   const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
+  alignas(32) int ic[kDhBuf];
+  for (int q = 0; q + 4 <= ns; q += 4) Nodes4(c, q, ic, s);
   __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
   __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
   int j = 0;
   while (j + 16 <= ns) {
-    Fit4(em1, c, s, w, j, a0, b0);
-    Fit4(em1, c, s, w, j, a1, b1);
-    Fit4(em1, c, s, w, j, a2, b2);
-    Fit4(em1, c, s, w, j, a3, b3);
+    Fit4(em1, ic, s, w, j, a0, b0);
+    Fit4(em1, ic, s, w, j, a1, b1);
+    Fit4(em1, ic, s, w, j, a2, b2);
+    Fit4(em1, ic, s, w, j, a3, b3);
   }
-  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a0, b0);
-  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a1, b1);
-  if (j + 4 <= ns) Fit4(em1, c, s, w, j, a2, b2);
+  if (j + 4 <= ns) Fit4(em1, ic, s, w, j, a0, b0);
+  if (j + 4 <= ns) Fit4(em1, ic, s, w, j, a1, b1);
+  if (j + 4 <= ns) Fit4(em1, ic, s, w, j, a2, b2);
   alignas(32) double a[16], b[16];
   _mm256_store_pd(a, a0);
   _mm256_store_pd(a + 4, a1);
