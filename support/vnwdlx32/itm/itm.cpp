@@ -1052,26 +1052,26 @@ VN_LANES_INLINE V4 AscatL(const Prepared& p, const GeometryL& g, V4 s, V4& hStar
 VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
                                      const int* warn, Result* const* r, int* codes,
                                      FinishMemo* memo) {
+  // Each field's four lanes loaded straight into a vector (lane by lane through memory, the
+  // vector would wait for the four stores).
+  const Path &q0 = *paths[0], &q1 = *paths[1], &q2 = *paths[2], &q3 = *paths[3];
   GeometryL G;
-  for (int l = 0; l < 4; ++l) {
-    const Path& a = *paths[l];
-    G.dL0[l] = a.dL[0];
-    G.th0[l] = a.theta[0];
-    G.th1[l] = a.theta[1];
-    G.dL1[l] = a.dL[1];
-    G.he0[l] = a.he[0];
-    G.he1[l] = a.he[1];
-    G.dh[l] = a.dh;
-    G.ae[l] = a.aeM;
-    G.ns[l] = a.ns;
-    G.d[l] = a.dM;
-    G.dLs1[l] = g[l].dLs1;
-    G.dLs2[l] = g[l].dLs2;
-    G.dLs[l] = g[l].dLs;
-    G.dL[l] = g[l].dL;
-    G.thetaE[l] = g[l].thetaE;
-    G.invAe[l] = g[l].invAe;
-  }
+  G.dL0 = V4{q0.dL[0], q1.dL[0], q2.dL[0], q3.dL[0]};
+  G.dL1 = V4{q0.dL[1], q1.dL[1], q2.dL[1], q3.dL[1]};
+  G.th0 = V4{q0.theta[0], q1.theta[0], q2.theta[0], q3.theta[0]};
+  G.th1 = V4{q0.theta[1], q1.theta[1], q2.theta[1], q3.theta[1]};
+  G.he0 = V4{q0.he[0], q1.he[0], q2.he[0], q3.he[0]};
+  G.he1 = V4{q0.he[1], q1.he[1], q2.he[1], q3.he[1]};
+  G.dh = V4{q0.dh, q1.dh, q2.dh, q3.dh};
+  G.ae = V4{q0.aeM, q1.aeM, q2.aeM, q3.aeM};
+  G.ns = V4{q0.ns, q1.ns, q2.ns, q3.ns};
+  G.d = V4{q0.dM, q1.dM, q2.dM, q3.dM};
+  G.dLs1 = V4{g[0].dLs1, g[1].dLs1, g[2].dLs1, g[3].dLs1};
+  G.dLs2 = V4{g[0].dLs2, g[1].dLs2, g[2].dLs2, g[3].dLs2};
+  G.dLs = V4{g[0].dLs, g[1].dLs, g[2].dLs, g[3].dLs};
+  G.dL = V4{g[0].dL, g[1].dL, g[2].dL, g[3].dL};
+  G.thetaE = V4{g[0].thetaE, g[1].thetaE, g[2].thetaE, g[3].thetaE};
+  G.invAe = V4{g[0].invAe, g[1].invAe, g[2].invAe, g[3].invAe};
   G.c = CbrtL(G.ae * G.ae / p.f);
   // PrepareDiffraction
   // Terminal A's terms stay put while its horizon and effective height do (most prefixes):

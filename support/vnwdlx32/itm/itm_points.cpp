@@ -602,7 +602,8 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
 
     // Ns and a_e of this prefix.
     const double hsys = hsysOf[i];
-    Path path;
+    Path& path = batch[nBatch];  // formed in place: the attenuation stage reads it as vectors
+    path = Path{};
     path.dM = d;
     SurfaceRefractivity(p.n0, hsys, path.ns, path.aeM);
     const double twoAe = 2.0 * path.aeM;
@@ -809,7 +810,6 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
     if (endElev) work[i] = e[i];
 
     // The attenuation stage runs four prefixes at a time.
-    batch[nBatch] = path;
     batchPoint[nBatch] = i;
     batchClear[nBatch] = k1 == 0 && k2 == 0;
     if (++nBatch == 4 || i == np) {
