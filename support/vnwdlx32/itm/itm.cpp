@@ -967,20 +967,27 @@ VN_LANES_INLINE V4 LineOfSightArefL(const Prepared& p, const GeometryL& g, V4 md
   return Select(k2 == 0.0, straight, ao + k1 * d + k2 * LogL(d));
 }
 
+// Entry i + shift (5 at most) of a curve table, lane by lane, for whole numbers i in 1 .. 5.
+VN_LANES_INLINE V4 CurveEntry(V4 i, const double (&t)[6], int shift) {
+  V4 v = Splat(t[5]);
+#pragma GCC unroll 4
+  for (int k = 4; k >= 1; --k) v = Select(i == k, Splat(t[std::min(k + shift, 5)]), v);
+  return v;
+}
+
 // FreqGainMean of four paths; lanes whose curve arguments overflow take the scalar function.
 VN_LANES_INLINE V4 FreqGainMeanL(V4 r1, V4 r2, V4 eta) {
   static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
   static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
   const V4 e = MinL(MaxL(eta, Splat(1.0)), Splat(5.0));
-  V4 ai, bi, aj, bj, phi;
-  for (int l = 0; l < 4; ++l) {
-    const int i = static_cast<int>(e[l]);
-    phi[l] = e[l] - i;
-    ai[l] = a[i];
-    bi[l] = b[i];
-    aj[l] = a[i < 5 ? i + 1 : 5];
-    bj[l] = b[i < 5 ? i + 1 : 5];
-  }
+  // The curve index i = floor(e) in 1 .. 5 (nearest whole number, then one down where above e)
+  // and the curves i and i + 1 (5 at most) picked lane by lane.
+  const V4 round = Splat(0x1.8p52);
+  V4 i = (e + round) - round;
+  i = Select(i > e, i - 1.0, i);
+  const V4 phi = e - i;
+  const V4 ai = CurveEntry(i, a, 0), bi = CurveEntry(i, b, 0);
+  const V4 aj = CurveEntry(i, a, 1), bj = CurveEntry(i, b, 1);
   const V4 u1 = 1.0 / (r1 * r1), u2 = 1.0 / (r2 * r2);
   const V4 p0 = (1.0 + (ai * u1 + bi) * u1) * (1.0 + (ai * u2 + bi) * u2);
   const M4 whole = phi == 0.0;
@@ -1124,9 +1131,8 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
     losAref = LineOfSightArefL(p, L, lmd, lad0);
   }
   // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
-  M4 trop;
-  for (int l = 0; l < 4; ++l)
-    trop[l] = !los[l] && NeedsTroposcatter(p, G.d[l], G.dLs[l], G.dL[l], G.c[l]) ? -1 : 0;
+  // NeedsTroposcatter lane by lane.
+  const M4 trop = ~los & ~((G.d <= MaxL(G.dLs, G.dL + 1.088 * G.c * p.lnF)) & (G.d <= 10000000.0));
   V4 a5 = Splat(0.0), a6 = Splat(0.0);
   if (AnyLane(trop)) {
     GeometryL T = G;
