@@ -48,6 +48,9 @@
 
 namespace vantrel::itm {
 
+// Terminal B's search, inlined whole into each compiled engine (RunAvx2 / RunPortable below).
+#define VN_POINTS_INLINE __attribute__((always_inline))
+
 namespace {
 constexpr int kLeaf = 8;  // candidate points per leaf of the max-trees
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -231,7 +234,7 @@ VN_AVX2_INLINE unsigned MayBeatB4Avx2(const double* top, const double* xLo, cons
                                        _mm256_cmp_pd(rise, _mm256_sub_pd(rhs, tol), _CMP_LT_OQ));
   return static_cast<unsigned>(~_mm256_movemask_pd(pruned)) & 0xfu;
 }
-VN_AVX2 unsigned MayBeatB8Avx2(const double* top, const double* xLo, const double* xHi,
+VN_AVX2 inline unsigned MayBeatB8Avx2(const double* top, const double* xLo, const double* xHi,
                                const BScreen& b) {
   return MayBeatB4Avx2(top, xLo, xHi, b) | MayBeatB4Avx2(top + 4, xLo + 4, xHi + 4, b) << 4;
 }
@@ -377,8 +380,8 @@ namespace {
 // so far (a rigorous upper bound below it); leaf(lo, hi) evaluates the points exactly and may
 // raise the best. firstRight(node) tells which child to search first.
 template <class MayBeat, class Leaf, class FirstRight>
-void BranchAndBound(int width, int root, int lastK, MayBeat&& mayBeat, Leaf&& leaf,
-                    FirstRight&& firstRight) {
+inline VN_POINTS_INLINE void BranchAndBound(int width, int root, int lastK, MayBeat&& mayBeat,
+                                            Leaf&& leaf, FirstRight&& firstRight) {
   const int logWidth = __builtin_ctz(static_cast<unsigned>(width));
   int stack[66];
   int sp = 0;
@@ -431,10 +434,43 @@ void PointsWorkspace::Reserve(int maxIntervals) {
 struct PointsEngine {
   static int Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
                  const PointsOutput& out, const double* endElev);
+  // The engine itself, compiled twice: once plain and once for AVX2 (RunAvx2), where terminal B's
+  // search, its screens inlined, runs without a call per group of nodes.
+  static inline __attribute__((always_inline)) int RunBody(const Inputs& in, const double* e,
+                                                           int np, double dxM, PointsWorkspace& ws,
+                                                           const PointsOutput& out,
+                                                           const double* endElev);
+#if defined(__x86_64__)
+  VN_AVX2 static int RunAvx2(const Inputs& in, const double* e, int np, double dxM,
+                             PointsWorkspace& ws, const PointsOutput& out, const double* endElev);
+#endif
+  static int RunPortable(const Inputs& in, const double* e, int np, double dxM,
+                         PointsWorkspace& ws, const PointsOutput& out, const double* endElev);
 };
+
+#if defined(__x86_64__)
+int PointsEngine::RunAvx2(const Inputs& in, const double* e, int np, double dxM,
+                          PointsWorkspace& ws, const PointsOutput& out, const double* endElev) {
+  return RunBody(in, e, np, dxM, ws, out, endElev);
+}
+#endif
+int PointsEngine::RunPortable(const Inputs& in, const double* e, int np, double dxM,
+                              PointsWorkspace& ws, const PointsOutput& out,
+                              const double* endElev) {
+  return RunBody(in, e, np, dxM, ws, out, endElev);
+}
 
 int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
                       const PointsOutput& out, const double* endElev) {
+#if defined(__x86_64__)
+  if (detail::CpuHasAvx2() && detail::PointsSimdAllowed())
+    return RunAvx2(in, e, np, dxM, ws, out, endElev);
+#endif
+  return RunPortable(in, e, np, dxM, ws, out, endElev);
+}
+
+int PointsEngine::RunBody(const Inputs& in, const double* e, int np, double dxM,
+                          PointsWorkspace& ws, const PointsOutput& out, const double* endElev) {
   using namespace detail;
   if (out.lossDb == nullptr) return kErrProfile;
   Prepared p;
@@ -621,7 +657,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       // Terminal A: candidates slopeA_k - x_k / (2 a_e). A candidate is first screened with the
       // product x_k inv2Ae (within a few ulp of the quotient); only those that may reach th1
       // take the exact division.
-      auto evalA = [&](int k) {
+      auto evalA = [&](int k) VN_POINTS_INLINE {
         const double sl = slopeA[k], bulge = x[k] * inv2Ae;
         if ((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1) return;
         const double a = sl - x[k] / twoAe;
@@ -644,15 +680,15 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         evalA(last);
         BranchAndBound(
             width, 1, last,
-            [&](int node, int lo, int) {
+            [&](int node, int lo, int) VN_POINTS_INLINE {
               const double sl = tSlope[node];
               const double bulge = x[lo] * inv2Ae;
               return !((sl - bulge) + 1e-12 * (std::fabs(sl) + bulge) < th1);
             },
-            [&](int lo, int hi) {
+            [&](int lo, int hi) VN_POINTS_INLINE {
               for (int k = lo; k <= hi; ++k) evalA(k);
             },
-            [&](int node) { return tSlope[2 * node + 1] > tSlope[2 * node]; });
+            [&](int node) VN_POINTS_INLINE { return tSlope[2 * node + 1] > tSlope[2 * node]; });
       }
 
       // Terminal B: candidates (e_k - z2) / y_k - y_k / (2 a_e) with the exact chain y_k,
@@ -680,7 +716,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       };
       // x_k against the chain: both within (2 i + 4) ulp-sized steps of the exact distance.
       BScreen screen{z2, d, (2.0 * i + 4.0) * d * 0x1p-52, th2, inv2Ae};
-      auto takeB = [&](int k, double y) {
+      auto takeB = [&](int k, double y) VN_POINTS_INLINE {
         const double b = ElevAngle(e[k] - z2, y, twoAe);
         if (b > th2 || (b == th2 && k < k2)) {
           th2 = b;
@@ -692,7 +728,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       // Point k screened again (th2 may have risen) and evaluated; points come in increasing k,
       // sg is the chain piece of the previous one (-1: none yet). The current best k2 is not
       // evaluated again.
-      auto tryPoint = [&](int k, int& sg) {
+      auto tryPoint = [&](int k, int& sg) VN_POINTS_INLINE {
         if (k == k2 || !MayBeatB(e[k], x[k], x[k], screen)) return;
         const int o = i - k;
         if (sg < 0) sg = pieceOf(o);
@@ -705,7 +741,7 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
         tryPoint(prevK2, sg);
       }
       // Points lo .. lo + 7 screened as 8 lanes (those in `lanes`).
-      auto scanPoints = [&](int lo, unsigned lanes) {
+      auto scanPoints = [&](int lo, unsigned lanes) VN_POINTS_INLINE {
         unsigned m = MayBeatB8(vecPath, e + lo, x + lo, x + lo, screen) & lanes;
         int sg = -1;
         while (m) {
@@ -728,13 +764,13 @@ int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, Poi
       // pushed in increasing order, so the nearest is taken first.
       int stack[kFan * kMaxLevels + kFan];
       int sp = 0;
-      auto pushGroup = [&](int level, int group, unsigned m) {
+      auto pushGroup = [&](int level, int group, unsigned m) VN_POINTS_INLINE {
         while (m) {
           stack[sp++] = level << 24 | (group * kFan + __builtin_ctz(m));
           m &= m - 1;
         }
       };
-      auto screenGroup = [&](int level, int group) {
+      auto screenGroup = [&](int level, int group) VN_POINTS_INLINE {
         const int o = group * kFan;
         return MayBeatB8(vecPath, tB + bTree.top[level] + o, tB + bTree.lo[level] + o,
                          tB + bTree.hi[level] + o, screen);
