@@ -441,8 +441,11 @@ struct PointsEngine {
                                                            const PointsOutput& out,
                                                            const double* endElev);
 #if defined(__x86_64__)
-  VN_AVX2 static int RunAvx2(const Inputs& in, const double* e, int np, double dxM,
-                             PointsWorkspace& ws, const PointsOutput& out, const double* endElev);
+  // Flattened: every helper of this file it calls is inlined, the vector screens among them.
+  VN_AVX2 __attribute__((flatten)) static int RunAvx2(const Inputs& in, const double* e, int np,
+                                                      double dxM, PointsWorkspace& ws,
+                                                      const PointsOutput& out,
+                                                      const double* endElev);
 #endif
   static int RunPortable(const Inputs& in, const double* e, int np, double dxM,
                          PointsWorkspace& ws, const PointsOutput& out, const double* endElev);
