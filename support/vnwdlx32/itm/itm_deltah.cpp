@@ -325,21 +325,21 @@ VN_AVX2 WindowPass WindowPassAvx2(const double* s, int ns, const Line& l, const 
     const __m256d r =
         _mm256_sub_pd(_mm256_loadu_pd(s + q), _mm256_add_pd(vc0, _mm256_mul_pd(vj, vbs)));
     vj = _mm256_add_pd(vj, four);
-    above = _mm256_sub_epi64(above, _mm256_castpd_si256(_mm256_cmp_pd(r, hiU, _CMP_GT_OQ)));
-    below = _mm256_sub_epi64(below, _mm256_castpd_si256(_mm256_cmp_pd(r, loL, _CMP_LT_OQ)));
-    const int mh = _mm256_movemask_pd(
-        _mm256_and_pd(_mm256_cmp_pd(r, hiL, _CMP_GE_OQ), _mm256_cmp_pd(r, hiU, _CMP_LE_OQ)));
-    const int ml = _mm256_movemask_pd(
-        _mm256_and_pd(_mm256_cmp_pd(r, loL, _CMP_GE_OQ), _mm256_cmp_pd(r, loU, _CMP_LE_OQ)));
+    const __m256d gtU = _mm256_cmp_pd(r, hiU, _CMP_GT_OQ), ltL = _mm256_cmp_pd(r, loL, _CMP_LT_OQ);
+    above = _mm256_sub_epi64(above, _mm256_castpd_si256(gtU));
+    below = _mm256_sub_epi64(below, _mm256_castpd_si256(ltL));
+    // In the windows: r >= hiL and not above hiU; r <= loU and not below loL (never for NaN).
+    const int mh = _mm256_movemask_pd(_mm256_andnot_pd(gtU, _mm256_cmp_pd(r, hiL, _CMP_GE_OQ)));
+    const int ml = _mm256_movemask_pd(_mm256_andnot_pd(ltL, _mm256_cmp_pd(r, loU, _CMP_LE_OQ)));
     const __m256 rf = _mm256_castpd_ps(r);
     _mm256_storeu_pd(winHi + nh, _mm256_castps_pd(_mm256_permutevar8x32_ps(
                                      rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
                                              kCompress.idx[mh])))));
-    nh += kCompress.count[mh];
+    nh += __builtin_popcount(static_cast<unsigned>(mh));
     _mm256_storeu_pd(winLo + nl, _mm256_castps_pd(_mm256_permutevar8x32_ps(
                                      rf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
                                              kCompress.idx[ml])))));
-    nl += kCompress.count[ml];
+    nl += __builtin_popcount(static_cast<unsigned>(ml));
   }
   alignas(32) long long ca[4], cb[4];
   _mm256_store_si256(reinterpret_cast<__m256i*>(ca), above);
