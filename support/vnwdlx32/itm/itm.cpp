@@ -875,35 +875,55 @@ VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, GeometryL& g) {
   for (const auto field : kFields) RepeatFirstUsedLane(use, g.*field);
 }
 
-// Adiff at distance s of four paths.
-VN_LANES_INLINE V4 AdiffL(const Prepared& p, const GeometryL& g, V4 s) {
-  const V4 th = s * g.invAe + g.thetaE;
-  const V4 ds = s - g.dL;
-  const V4 q0 = 0.0795775 * p.k * th * th;
-  const V4 v1 = q0 * g.dL0 * ds / (ds + g.dL0);
-  const V4 v2 = q0 * g.dL1 * ds / (ds + g.dL1);
-  // FkePair(v1, v2)
-  const V4 prod = v1 * v2;
-  const M4 pair = (v1 >= 5.76) & (v2 >= 5.76) & (prod < 1e300);
-  V4 ak = 2.0 * 12.953 + 10.0 * Log10L(Select(pair, prod, Splat(1.0)));
-  if (!AllLanes(pair)) {
-    const M4 log1 = v1 >= 5.76, log2 = v2 >= 5.76;
-    const V4 f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1, Splat(1.0))),
-                         6.02 + 9.11 * SqrtL(v1) - 1.27 * v1);
-    const V4 f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2, Splat(1.0))),
-                         6.02 + 9.11 * SqrtL(v2) - 1.27 * v2);
-    ak = Select(pair, ak, f1 + f2);
+// Adiff of four paths at K distances s[j] (K small), the K evaluations written statement by
+// statement side by side: each is one long chain of dependent operations, and side by side the
+// processor overlaps them.
+template <int K>
+VN_LANES_INLINE void AdiffL(const Prepared& p, const GeometryL& g, const V4 (&s)[K], V4 (&a)[K]) {
+  V4 th[K], ds[K], v1[K], v2[K], ak[K];
+  M4 pair[K];
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    th[j] = s[j] * g.invAe + g.thetaE;
+    ds[j] = s[j] - g.dL;
+    const V4 q0 = 0.0795775 * p.k * th[j] * th[j];
+    v1[j] = q0 * g.dL0 * ds[j] / (ds[j] + g.dL0);
+    v2[j] = q0 * g.dL1 * ds[j] / (ds[j] + g.dL1);
   }
-  const V4 delta0 = ds * 0.001;
-  const V4 arg = 4.0 / 3.0 * 6370000.0 * th / ds;
-  const V4 c0 = CbrtL(arg);
-  const V4 k0 = c0 * p.kScale;
-  const V4 b0 = 1.607 - k0;
-  const V4 x0 = b0 * c0 * c0 * p.f13 * delta0 + g.x12;
-  const V4 ase = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
-  const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s) * MinL(DeltaHAt(g.dh, s) * p.f / 47.7, Splat(6283.2));
-  const V4 w = 25.1 / (25.1 + SqrtL(q));
-  return w * ase + (1.0 - w) * ak + g.afo;
+  // FkePair(v1, v2)
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    const V4 prod = v1[j] * v2[j];
+    pair[j] = (v1[j] >= 5.76) & (v2[j] >= 5.76) & (prod < 1e300);
+    ak[j] = 2.0 * 12.953 + 10.0 * Log10L(Select(pair[j], prod, Splat(1.0)));
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j)
+    if (!AllLanes(pair[j])) {
+      const M4 log1 = v1[j] >= 5.76, log2 = v2[j] >= 5.76;
+      const V4 f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1[j], Splat(1.0))),
+                           6.02 + 9.11 * SqrtL(v1[j]) - 1.27 * v1[j]);
+      const V4 f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2[j], Splat(1.0))),
+                           6.02 + 9.11 * SqrtL(v2[j]) - 1.27 * v2[j]);
+      ak[j] = Select(pair[j], ak[j], f1 + f2);
+    }
+  V4 c0[K], ase[K];
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) c0[j] = CbrtL(4.0 / 3.0 * 6370000.0 * th[j] / ds[j]);
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    const V4 k0 = c0[j] * p.kScale;
+    const V4 b0 = 1.607 - k0;
+    const V4 x0 = b0 * c0[j] * c0[j] * p.f13 * (ds[j] * 0.001) + g.x12;
+    ase[j] = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s[j]) *
+                 MinL(DeltaHAt(g.dh, s[j]) * p.f / 47.7, Splat(6283.2));
+    const V4 w = 25.1 / (25.1 + SqrtL(q));
+    a[j] = w * ase[j] + (1.0 - w) * ak[j] + g.afo;
+  }
 }
 
 // Alos at distance s of four paths (weight w), as Alos forms it.
@@ -1109,8 +1129,9 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   // Diffraction line.
   const V4 d3 = MaxL(G.dLs, G.dL + 5.0 * G.c);
   const V4 d4 = d3 + 10.0 * G.c;
-  const V4 a3 = AdiffL(p, G, d3);
-  const V4 a4 = AdiffL(p, G, d4);
+  V4 a34[2];
+  AdiffL(p, G, {d3, d4}, a34);
+  const V4 a3 = a34[0], a4 = a34[1];
   const V4 md = (a4 - a3) / (d4 - d3);
   const V4 ad0 = a3 - md * d3;
   const V4 afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
