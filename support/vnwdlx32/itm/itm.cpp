@@ -926,29 +926,41 @@ VN_LANES_INLINE void AdiffL(const Prepared& p, const GeometryL& g, const V4 (&s)
   }
 }
 
-// Alos at distance s of four paths (weight w), as Alos forms it.
-VN_LANES_INLINE V4 AlosL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0, V4 w, V4 s) {
+// Alos of four paths (weight w) at K distances s[j], as Alos forms it, the K evaluations side by
+// side (see AdiffL).
+template <int K>
+VN_LANES_INLINE void AlosL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0, V4 w,
+                           const V4 (&s)[K], V4 (&a)[K]) {
   const V4 hsum = g.he0 + g.he1;
-  const V4 sps = hsum / SqrtL(s * s + hsum * hsum);
-  // ground reflection coefficient (sps - Zg) / (sps + Zg), damped by the terrain roughness
   const double zr = p.zg.real(), zi = p.zg.imag();
-  const V4 scale = ExpL(-MinL(Splat(10.0), p.k * SigmaH(DeltaHAt(g.dh, s)) * sps));
-  const V4 u = sps - zr, v = sps + zr;
-  const V4 f = scale / (v * v + zi * zi);
-  V4 re = (u * v - zi * zi) * f;
-  V4 im = -(2.0 * sps * zi) * f;
-  const V4 r2 = re * re + im * im;
-  const M4 raise = (r2 < 0.25) | (r2 < sps);
-  const V4 fr = SqrtL(sps / r2);
-  re = Select(raise, re * fr, re);
-  im = Select(raise, im * fr, im);
-  V4 delta = 2.0 * p.k * g.he0 * g.he1 / s;
-  delta = Select(delta > kPi / 2.0, kPi - (kPi / 2.0) * (kPi / 2.0) / delta, delta);
-  V4 sinD, cosD;
-  SinCosL(delta, sinD, cosD);
-  const V4 sumRe = cosD + re, sumIm = -sinD + im;
-  const V4 at = -10.0 * Log10L(sumRe * sumRe + sumIm * sumIm);
-  return w * at + (1.0 - w) * (md * s + ad0);
+  V4 sps[K], scale[K], sinD[K], cosD[K];
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) sps[j] = hsum / SqrtL(s[j] * s[j] + hsum * hsum);
+  // ground reflection coefficient (sps - Zg) / (sps + Zg), damped by the terrain roughness
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j)
+    scale[j] = ExpL(-MinL(Splat(10.0), p.k * SigmaH(DeltaHAt(g.dh, s[j])) * sps[j]));
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    V4 delta = 2.0 * p.k * g.he0 * g.he1 / s[j];
+    delta = Select(delta > kPi / 2.0, kPi - (kPi / 2.0) * (kPi / 2.0) / delta, delta);
+    SinCosL(delta, sinD[j], cosD[j]);
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < K; ++j) {
+    const V4 u = sps[j] - zr, v = sps[j] + zr;
+    const V4 f = scale[j] / (v * v + zi * zi);
+    V4 re = (u * v - zi * zi) * f;
+    V4 im = -(2.0 * sps[j] * zi) * f;
+    const V4 r2 = re * re + im * im;
+    const M4 raise = (r2 < 0.25) | (r2 < sps[j]);
+    const V4 fr = SqrtL(sps[j] / r2);
+    re = Select(raise, re * fr, re);
+    im = Select(raise, im * fr, im);
+    const V4 sumRe = cosD[j] + re, sumIm = -sinD[j] + im;
+    const V4 at = -10.0 * Log10L(sumRe * sumRe + sumIm * sumIm);
+    a[j] = w * at + (1.0 - w) * (md * s[j] + ad0);
+  }
 }
 
 VN_LANES_INLINE V4 DimL(V4 x, V4 y) { return Select(x > y, x - y, Splat(0.0)); }
@@ -963,10 +975,11 @@ VN_LANES_INLINE V4 LineOfSightArefL(const Prepared& p, const GeometryL& g, V4 md
   const V4 d0Above = MinL(d0Any, 0.5 * dL);
   const V4 d0 = Select(above, d0Above, d0Any);
   const V4 d1 = Select(above, d0Above + 0.25 * (dL - d0Above), MaxL(-ad0 / md, 0.25 * dL));
-  const V4 a1 = AlosL(p, g, md, ad0, w, d1);
   const M4 pair = d0 < d1;
   // Two points (the pair's lanes): a logarithmic line through a0 and a1 where it rises.
-  const V4 a0 = AlosL(p, g, md, ad0, w, Select(pair, d0, d1));
+  V4 a10[2];
+  AlosL(p, g, md, ad0, w, {d1, Select(pair, d0, d1)}, a10);
+  const V4 a1 = a10[0], a0 = a10[1];
   const V4 q = LogL(dLs / d0);
   const V4 k2Pair = MaxL(Splat(0.0), ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
                                          ((dLs - d0) * LogL(d1 / d0) - (d1 - d0) * q));
