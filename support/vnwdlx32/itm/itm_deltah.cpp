@@ -235,10 +235,11 @@ struct Grid4 {
 // each segment into ic, and the fraction t - c, which equals (t - kap) - 1 bit for bit (both
 // differences are exact: t lies within one interval of kap and of c), into s. Only a block whose
 // first sample may sit on node kaLo or whose last lane lies past node n needs the limits on c.
+template <bool kClamp>
 VN_AVX2_INLINE void Nodes4(const Grid4& c, int j, int* ic, double* s) {
   const __m256d t = _mm256_add_pd(c.ua, _mm256_mul_pd(_mm256_load_pd(kJ + j), c.step));
   __m256d cc = _mm256_ceil_pd(t);
-  if (j == 0 || j >= c.jClamp) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
+  if (kClamp) cc = _mm256_max_pd(_mm256_min_pd(cc, c.hi), c.lo);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(ic + j), _mm256_cvttpd_epi32(cc));
   _mm256_storeu_pd(s + j, _mm256_sub_pd(t, cc));
 }
@@ -270,7 +271,11 @@ VN_AVX2 Line SampleFitAvx2(const double* e, const DeltaHGridFit& g, double* s) {
   const double* w = kJ - (ns - 1) / 2;  // w[j] = j - mid
   const double* em1 = e - 1;  // em1[c] = e[kap], em1[c + 1] = e[kap + 1]
   alignas(32) int ic[kDhBuf];
-  for (int q = 0; q + 4 <= ns; q += 4) Nodes4(c, q, ic, s);
+  // The first block and those from jClamp on take the limits (see Nodes4).
+  int q = 0;
+  if (q + 4 <= ns) Nodes4<true>(c, q, ic, s), q += 4;
+  for (; q + 4 <= ns && q < c.jClamp; q += 4) Nodes4<false>(c, q, ic, s);
+  for (; q + 4 <= ns; q += 4) Nodes4<true>(c, q, ic, s);
   __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
   __m256d b0 = a0, b1 = a0, b2 = a0, b3 = a0;
   int j = 0;
