@@ -1041,7 +1041,8 @@ VN_LANES_INLINE V4 AscatL(const Prepared& p, const GeometryL& g, V4 s, V4& hStar
   const V4 daSigned = g.dL0 - g.dL1;
   const M4 negative = daSigned < 0.0;
   const V4 da = Select(negative, -daSigned, daSigned);
-  const V4 rhoH = Select(negative, g.he0 / g.he1, g.he1 / g.he0);
+  // One quotient, its operands picked per lane (the same bits as picking between two).
+  const V4 rhoH = Select(negative, g.he0, g.he1) / Select(negative, g.he1, g.he0);
   const V4 th = g.th0 + g.th1 + s * g.invAe;  // unclamped angle
   const V4 r1 = 2.0 * p.k * th * g.he0;
   const V4 r2 = 2.0 * p.k * th * g.he1;
@@ -1075,7 +1076,7 @@ VN_LANES_INLINE V4 AscatL(const Prepared& p, const GeometryL& g, V4 s, V4& hStar
   // FtPlus10Log10(t, c): one logarithm of a product or quotient where it stays normal.
   const M4 near = t <= 10000.0, mid = ~near & (t <= 70000.0);
   const V4 c2 = c * c;
-  const V4 arg = Select(near, c / t, Select(mid, c2 * c2 / t, t * (c * c)));
+  const V4 arg = Select(near | mid, Select(near, c, c2 * c2) / t, t * (c * c));
   const V4 scale = Select(near, Splat(10.0), Select(mid, Splat(2.5), Splat(5.0)));
   const V4 lin = Select(near, 133.4 + 0.332e-3 * t, Select(mid, 104.6 + 0.212e-3 * t, 71.8 + 0.157e-3 * t));
   const M4 normal = (arg >= 0x1p-1022) & (arg <= 0x1.fffffffffffffp1023);
@@ -1156,7 +1157,9 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   // repeat the first such lane's values, so that every lane computes on a valid path.
   const M4 los = G.d < G.dLs;
   V4 losAref = Splat(0.0);
-  if (AnyLane(los)) {
+  if (AllLanes(los)) {
+    losAref = LineOfSightArefL(p, G, md, ad0);
+  } else if (AnyLane(los)) {
     GeometryL L = G;
     V4 lmd = md, lad0 = ad0;
     RepeatFirstUsedLane(los, L);
@@ -1170,7 +1173,7 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   V4 a5 = Splat(0.0), a6 = Splat(0.0);
   if (AnyLane(trop)) {
     GeometryL T = G;
-    RepeatFirstUsedLane(trop, T);
+    if (!AllLanes(trop)) RepeatFirstUsedLane(trop, T);
     V4 hStar = Splat(-1.0);
     a6 = AscatL(p, T, T.dL + 400000.0, hStar);
     a5 = AscatL(p, T, T.dL + 200000.0, hStar);
