@@ -195,7 +195,11 @@ int main(int argc, char** argv) {
     std::printf("cores %d\n", cores);
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
     const bool outputsOnly = argc > 1 && std::string(argv[1]) == "outputs";
-    const int repeats = outputsOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+    // An all-core run takes a few hundredths of a second, where one late thread wake-up on a
+    // shared host shows: each figure is the quickest of five runs (of as many as asked with
+    // "outputs N"), the one-thread figure alike.
+    const int repeats = outputsOnly && argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::printf("each time the quickest of %d runs\n", repeats);
     // The quickest of the repeats; a digest that changes between them is shown as "changing".
     auto best = [&](int threads, const char* out) {
         Result r = RunOnce(w, threads, 5, out);
