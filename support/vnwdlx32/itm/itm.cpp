@@ -874,6 +874,18 @@ VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, GeometryL& g) {
   static_assert(sizeof(kFields) / sizeof(kFields[0]) * sizeof(V4) == sizeof(GeometryL));
   for (const auto field : kFields) RepeatFirstUsedLane(use, g.*field);
 }
+// The geometry a stage that the lanes in `use` need computes on: g itself where every lane
+// needs it, else scratch, a copy of g with the first used lane repeated.
+VN_LANES_INLINE const GeometryL& LanesFor(M4 use, const GeometryL& g, GeometryL& scratch) {
+  if (AllLanes(use)) return g;
+  scratch = g;
+  RepeatFirstUsedLane(use, scratch);
+  return scratch;
+}
+VN_LANES_INLINE V4 LanesFor(M4 use, V4 v) {
+  RepeatFirstUsedLane(use, v);
+  return v;
+}
 
 // Adiff of four paths at K distances s[j] (K small), the K evaluations written statement by
 // statement side by side: each is one long chain of dependent operations, and side by side the
@@ -1157,23 +1169,15 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   // repeat the first such lane's values, so that every lane computes on a valid path.
   const M4 los = G.d < G.dLs;
   V4 losAref = Splat(0.0);
-  if (AllLanes(los)) {
-    losAref = LineOfSightArefL(p, G, md, ad0);
-  } else if (AnyLane(los)) {
-    GeometryL L = G;
-    V4 lmd = md, lad0 = ad0;
-    RepeatFirstUsedLane(los, L);
-    RepeatFirstUsedLane(los, lmd);
-    RepeatFirstUsedLane(los, lad0);
-    losAref = LineOfSightArefL(p, L, lmd, lad0);
-  }
+  GeometryL scratch;
+  if (AnyLane(los))
+    losAref = LineOfSightArefL(p, LanesFor(los, G, scratch), LanesFor(los, md), LanesFor(los, ad0));
   // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
   // NeedsTroposcatter lane by lane.
   const M4 trop = ~los & ~((G.d <= MaxL(G.dLs, G.dL + 1.088 * G.c * p.lnF)) & (G.d <= 10000000.0));
   V4 a5 = Splat(0.0), a6 = Splat(0.0);
   if (AnyLane(trop)) {
-    GeometryL T = G;
-    if (!AllLanes(trop)) RepeatFirstUsedLane(trop, T);
+    const GeometryL& T = LanesFor(trop, G, scratch);
     V4 hStar = Splat(-1.0);
     a6 = AscatL(p, T, T.dL + 400000.0, hStar);
     a5 = AscatL(p, T, T.dL + 200000.0, hStar);
