@@ -7,5 +7,8 @@
 #SBATCH --ntasks=1
 #SBATCH --output=study-%A_%a.out
 set -u
+# sbatch hands on the login's environment: its display is nothing a node can reach, and a job
+# file needs none.
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # srun is given the task's CPUs again (some Slurm versions do not pass --cpus-per-task on).
 exec srun --cpus-per-task="${SLURM_CPUS_PER_TASK:-1}" --cpu-bind=cores "${VANTREL:-/opt/vantrel}/vnwbra" "$1"

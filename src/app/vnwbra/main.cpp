@@ -1,7 +1,9 @@
 // vnwbra: the main program.
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/unattended.h"
@@ -9,24 +11,48 @@
 #include "toolkit/appsetup.h"
 #include "toolkit/qtuiservices.h"
 
+namespace {
+
+// Qt's own messages in a job run: its platform and runtime-folder warnings ("XDG_RUNTIME_DIR not
+// set", "This plugin does not support raise()") say nothing about the jobs, and a scheduler's log
+// of the run should hold the program's lines alone. Only a fatal one is shown (Qt then aborts).
+void JobRunQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+bool IsPlatformOption(const char* arg) { return std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // The command line is at most one path, taken whole. It is a path (core/paths.h): the
-    // arguments' own bytes, so that any name on disk passes unchanged.
+    // arguments' own bytes, so that any name on disk passes unchanged. Qt's "-platform NAME" is
+    // no part of it.
     std::string commandLine;
+    bool platformAsked = false;
+    bool first = true;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1) commandLine += ' ';
+        if (IsPlatformOption(argv[i]) && i + 1 < argc) {
+            platformAsked = true;
+            ++i;
+            continue;
+        }
+        if (!first) commandLine += ' ';
         commandLine += argv[i];
+        first = false;
     }
-    // A job file runs unattended: on a machine without a display it starts on the offscreen
-    // platform, and no message box waits for a click.
+    // A job file runs unattended and never needs a display: it starts on the offscreen platform
+    // whatever DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM say (a login's forwarded display need
+    // not be reachable from where the job runs), unless "-platform NAME" asks for one. No message
+    // box waits for a click.
     const bool unattended =
         vantrel::StartFileKindOf(vantrel::CommandLineFile(commandLine)) == vantrel::StartFileKind::BatchJob;
-    const auto given = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (unattended && !given("DISPLAY") && !given("WAYLAND_DISPLAY") && !given("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (unattended) {
+        if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        qInstallMessageHandler(JobRunQtMessage);
+    }
     QApplication app(argc, argv);
     vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
