@@ -23,6 +23,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -95,6 +96,132 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 bool JobLogHasEnd(const std::string& log) {
     return log.compare(0, 4, "END\t") == 0 || log.find("\nEND\t") != std::string::npos;
+}
+
+namespace {
+
+// The lines of a log, without their CR LF (a last line without one too).
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<std::string> JobLogError(const std::string& log) {
+    std::vector<std::string> lines = LogLines(log);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (lines.empty() || lines.back().compare(0, 6, "ERROR\t") != 0) return std::nullopt;
+    return lines.back().substr(6);
+}
+
+std::string JobLogRun(const std::string& log) {
+    for (const std::string& line : LogLines(log))
+        if (line.compare(0, 4, "RUN\t") == 0) return line.substr(4);
+    return {};
+}
+
+std::string SlurmRunName(const char* arrayJobId, const char* jobId) {
+    if (arrayJobId && *arrayJobId) return std::string("slurm ") + arrayJobId;
+    if (jobId && *jobId) return std::string("slurm ") + jobId;
+    return {};
+}
+
+namespace {
+
+std::string ReadAll(int fd);
+
+// A lock on one byte of fd: F_RDLCK, F_WRLCK or F_UNLCK; wait for it or not. 0 or the errno.
+int LockByte(int fd, short type, off_t at, bool wait) {
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+#ifdef F_OFD_SETLK
+    const int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+#else
+    const int cmd = wait ? F_SETLKW : F_SETLK;
+#endif
+    for (;;) {
+        if (::fcntl(fd, cmd, &lock) == 0) return 0;
+        if (errno != EINTR) return errno;
+    }
+}
+
+// True when another open file holds a lock on byte at of fd.
+bool ByteHeldElsewhere(int fd, off_t at) {
+    struct flock probe;
+    std::memset(&probe, 0, sizeof probe);
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = at;
+    probe.l_len = 1;
+#ifdef F_OFD_GETLK
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
+#else
+    if (::fcntl(fd, F_GETLK, &probe) != 0) return false;
+#endif
+    return probe.l_type != F_UNLCK;
+}
+
+std::string OwnRunName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
+    return std::string(host) + " " + std::to_string(::getpid()) + " " +
+           QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss.zzz")).toStdString();
+}
+
+// Joins the run of the processes running the job file now, through "<job file>.run": byte 0 is
+// held alone while a process looks, byte 1 shared by every process of the run for its lifetime.
+// The first of a run (nobody holds byte 1) writes its own name into the file; the others read it.
+// The file stays open (and byte 1 held) until the process ends. "" where that cannot be done.
+std::string JoinRunFile(const std::string& jobFilePath) {
+    const std::string path = jobFilePath + ".run";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return {};
+    if (LockByte(fd, F_WRLCK, 0, true) != 0) {
+        ::close(fd);
+        return {};
+    }
+    std::string name;
+    if (ByteHeldElsewhere(fd, 1)) {
+        name = ReadAll(fd);
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    }
+    if (name.empty()) {
+        name = OwnRunName();
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, (name + "\n").data(), name.size() + 1, 0) != static_cast<ssize_t>(name.size() + 1))
+            name.clear();
+    }
+    if (name.empty() || LockByte(fd, F_RDLCK, 1, false) != 0) {
+        ::close(fd);
+        return {};
+    }
+    LockByte(fd, F_UNLCK, 0, false);
+    return name;  // fd stays open: byte 1 tells later processes that this run goes on
+}
+
+}  // namespace
+
+std::string JobRunName(const std::string& jobFilePath) {
+    static const std::string name = [&jobFilePath] {
+        std::string n = SlurmRunName(std::getenv("SLURM_ARRAY_JOB_ID"), std::getenv("SLURM_JOB_ID"));
+        if (n.empty()) n = JoinRunFile(jobFilePath);
+        if (n.empty()) n = OwnRunName();
+        return n;
+    }();
+    return name;
 }
 
 JobLog::~JobLog() { Release(); }
@@ -214,7 +341,7 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn) {
 }
 
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath) {
+                     const std::string& picturePath, const std::string& run) {
     log.Release();
     int restarts = 0;
     std::string restartLine;
@@ -250,11 +377,19 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
         }
         // A finished log whose picture is gone (deleted, or lost with a disk) did not leave what the
         // job makes: it is redone like an interrupted one.
-        if (JobLogHasEnd(ReadAll(old)) && (picturePath.empty() || IsFile(picturePath))) {
+        const std::string text = ReadAll(old);
+        if (JobLogHasEnd(text) && (picturePath.empty() || IsFile(picturePath))) {
             ::close(old);
             return JobClaim::Done;
         }
-        // Interrupted: the log goes aside as .1, .2, ... and the job starts again.
+        // Given up in this run (by this process or another one): settled until a new run.
+        if (const std::optional<std::string> error = JobLogError(text); error && JobLogRun(text) == run) {
+            ::close(old);
+            why = *error;
+            return JobClaim::FailedHere;
+        }
+        // Interrupted, or given up by an earlier run: the log goes aside as .1, .2, ... and the job
+        // starts again.
         std::string aside;
         for (int n = 1; n < 10000; ++n) {
             aside = path + "." + std::to_string(n);
@@ -384,7 +519,9 @@ struct JobRun {
     const JobRunHost& host;
     int counter = 0;      // lines with a positive resolution
     int outcome = 0;      // 1 after a job passed the position test or ended; 0 once a job began
+    std::string runName;  // the run this process belongs to (JobRunName)
     JobRunCounts counts;  // jobs met, done, held elsewhere, failed
+    std::string failedBefore;  // the ERROR text of a job found failed in this run
     JobLog log;           // the log of the job running now
     bool toldUnlocked = false;  // the run said that its logs take no lock
 
@@ -392,8 +529,8 @@ struct JobRun {
         if (host.setCaption) host.setCaption(text);
     }
 
-    // What became of a line that did not fail.
-    enum class LineEnd { NoJob, Done, Elsewhere };
+    // What became of a line that did not fail here.
+    enum class LineEnd { NoJob, DoneHere, DoneBefore, Elsewhere, FailedBefore };
     // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded. begun: the job holds its log.
     LineEnd Run(const CoverageJob& job, bool& begun);
     // Appends to the job's log; a log that cannot be written gives the job up.
@@ -440,15 +577,27 @@ std::string JobShortName(const std::string& picturePath) {
 
 std::string JobRunSummary(const JobRunCounts& counts) {
     auto jobs = [](int n) { return std::to_string(n) + (n == 1 ? " job" : " jobs"); };
-    std::string text = jobs(counts.jobs) + ", " + std::to_string(counts.done) + " done";
-    if (counts.elsewhere > 0) text += ", " + std::to_string(counts.elsewhere) + " run by another process";
-    if (counts.failures.empty()) return text;
-    text += ", " + std::to_string(counts.failures.size()) + " failed: ";
+    if (counts.jobs == 0) return jobs(0) + ": nenhum trabalho";
+    std::string text;
+    auto count = [&text](size_t n, const char* what) {
+        if (n > 0) text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    };
     constexpr size_t kNamed = 8;
-    for (size_t i = 0; i < counts.failures.size() && i < kNamed; ++i)
-        text += (i ? ", " : "") + JobShortName(counts.failures[i].first) + " (" + counts.failures[i].second + ")";
-    if (counts.failures.size() > kNamed) text += ", and " + std::to_string(counts.failures.size() - kNamed) + " more";
-    return text;
+    size_t named = 0;
+    auto name = [&](const std::vector<std::pair<std::string, std::string>>& failed) {
+        size_t shown = 0;
+        for (; shown < failed.size() && named < kNamed; ++shown, ++named)
+            text += (shown ? ", " : ": ") + JobShortName(failed[shown].first) + " (" + failed[shown].second + ")";
+        if (shown > 0 && shown < failed.size()) text += ", and " + std::to_string(failed.size() - shown) + " more";
+    };
+    count(static_cast<size_t>(counts.doneHere), "done here");
+    count(static_cast<size_t>(counts.doneBefore), "done before");
+    count(counts.failures.size(), "failed here");
+    name(counts.failures);
+    count(counts.failedBefore.size(), "failed before");
+    name(counts.failedBefore);
+    count(static_cast<size_t>(counts.elsewhere), "run by another process");
+    return jobs(counts.jobs) + ": " + text;
 }
 
 namespace {
@@ -492,14 +641,18 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     if (::stat(job.picturePath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         throw JobAbandoned("the picture path is not a file");
     // A picture without a log was made before (or by hand): the job is done.
-    if (!FileExists(job.logPath) && IsFile(job.picturePath)) return LineEnd::Done;
+    if (!FileExists(job.logPath) && IsFile(job.picturePath)) return LineEnd::DoneBefore;
 
     std::string why;
-    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp(), log, why, job.picturePath)) {
+    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp() + "\r\nRUN\t" + LogText(runName), log, why, job.picturePath,
+                        LogText(runName))) {
         case JobClaim::Done:
-            return LineEnd::Done;
+            return LineEnd::DoneBefore;
         case JobClaim::Busy:
             return LineEnd::Elsewhere;
+        case JobClaim::FailedHere:
+            failedBefore = why;
+            return LineEnd::FailedBefore;
         case JobClaim::Failed:
             throw JobAbandoned("log cannot be written: " + why);
         case JobClaim::Claimed:
@@ -678,7 +831,7 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     if (!saved || !IsFile(job.picturePath)) throw JobAbandoned("picture not saved");
     Log({"END\t" + Stamp()});
     outcome = 1;
-    return LineEnd::Done;
+    return LineEnd::DoneHere;
 }
 
 // True when nothing but line ends and blanks is left in the file: the end of the job list (a
@@ -713,6 +866,11 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     }
 
     JobRun run(path, host);
+    run.runName = JobRunName(path);
+    // The threads the long work of every job takes, for a scheduler's log.
+    std::fprintf(stderr, "%s: %s: %d %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(PathShown(path)).c_str(),
+                 WorkerSlots(), WorkerSlots() == 1 ? "thread" : "threads");
+    std::fflush(stderr);
     std::vector<std::string> fields(26);
     bool endedByLine = false;  // a line, not the end of the file, ended the run
     for (;;) {
@@ -727,24 +885,31 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         bool begun = false;
         bool endRun = false;
         try {
-            switch (run.Run(job, begun)) {
-                case JobRun::LineEnd::Done:
-                    ++run.counts.jobs;
-                    ++run.counts.done;
+            const JobRun::LineEnd end = run.Run(job, begun);
+            if (end != JobRun::LineEnd::NoJob) ++run.counts.jobs;
+            switch (end) {
+                case JobRun::LineEnd::DoneHere:
+                    ++run.counts.doneHere;
+                    break;
+                case JobRun::LineEnd::DoneBefore:
+                    ++run.counts.doneBefore;
                     break;
                 case JobRun::LineEnd::Elsewhere:
-                    ++run.counts.jobs;
                     ++run.counts.elsewhere;
+                    break;
+                case JobRun::LineEnd::FailedBefore:
+                    run.counts.failedBefore.emplace_back(job.picturePath, run.failedBefore);
                     break;
                 case JobRun::LineEnd::NoJob:
                     break;
             }
         } catch (const std::exception& e) {
-            // The job is given up; the next line is read unless the run ends with it.
+            // The job is given up; the next line is read unless the run ends with it. ERROR is the
+            // log's last line: what closing the window says comes before it.
             endRun = dynamic_cast<const RunEnded*>(&e) != nullptr;
+            CloseWindowQuietly(CurrentPicture);
             if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
             TellJob(job, "ERROR", e.what());
-            CloseWindowQuietly(CurrentPicture);
             ++run.counts.jobs;
             run.counts.failures.emplace_back(job.picturePath, e.what());
         }
@@ -764,21 +929,21 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         return 1;
     }
     const std::string summary = JobRunSummary(run.counts);
-    if (!run.counts.failures.empty()) {
+    if (run.counts.jobs == 0) {
+        // A file without a single job (empty, or only a header).
+        LangMsgBox(summary + ": " + PathShown(path), mb::Exclamation);
+        return 1;
+    }
+    if (!run.counts.failures.empty() || !run.counts.failedBefore.empty()) {
         // The closing message names the failed jobs and why.
         LangMsgBox(summary, mb::Exclamation);
         return 1;
     }
     std::fprintf(stderr, "%s: %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(summary).c_str());
     std::fflush(stderr);
-    if (run.outcome == 1) {
-        if (host.clearStatus) host.clearStatus();
-        if (host.setCaption) host.setCaption("Job completed - shutting down");
-        return 0;
-    }
-    // A file without a single job.
-    LangMsgBox(SystemErrorText(EINVAL) + "\r\n" + PathShown(path), mb::Exclamation);
-    return 1;
+    if (host.clearStatus) host.clearStatus();
+    if (host.setCaption) host.setCaption("Job completed - shutting down");
+    return 0;
 }
 
 }  // namespace vantrel

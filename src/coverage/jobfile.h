@@ -7,11 +7,12 @@
 // log beside its picture (the picture path with "log" for its last three characters). A job whose
 // picture is there, or whose log another process holds, is skipped; a log without END, or with
 // END but no picture, is moved aside and the job redone, so a file can be run again after an
-// interruption and only the missing pictures are made.
+// interruption and only the missing pictures are made. A log that ends with ERROR is a failed job:
+// the processes of the run that failed it (JobRunName) skip it, a later run redoes it once.
 //
 // Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
 // HH:MM:SS (24 hours):
-//   BEGIN <stamp> / SRTM path <folder> / Landcover path <path> (land cover only) /
+//   BEGIN <stamp> / RUN <run name> / SRTM path <folder> / Landcover path <path> (land cover only) /
 //   ELEVATION File=<n> [SRTM=<n>] Used=<n> / Landcover test <class name> / COMPUTE_COV <stamp> /
 //   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>. A map
 //   with cells left without data inside tiles that are there (voids) logs, after the SRTM path,
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,22 +107,42 @@ std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const M
 // The text of the WARNING line: "cells without data: S23W044 (400 cells), ..."; "" for no tile.
 std::string JobCellsWithoutDataText(const std::vector<JobTileCells>& tiles);
 
-// What a run that read its job file to the end did, for its summary line.
+// What a run that read its job file to the end did and found, for its summary line. Every job of
+// the file falls in one of the five counts.
 struct JobRunCounts {
-    int jobs = 0;       // lines that name a job (a position and a positive resolution)
-    int done = 0;       // ended here, or found done
-    int elsewhere = 0;  // held by another process sharing the file
-    std::vector<std::pair<std::string, std::string>> failures;  // picture path, first ERROR text
+    int jobs = 0;        // lines that name a job (a position and a positive resolution)
+    int doneHere = 0;    // ended here
+    int doneBefore = 0;  // found done (by an earlier run, or by another process of this one)
+    int elsewhere = 0;   // held by another process sharing the file
+    std::vector<std::pair<std::string, std::string>> failures;      // failed here: picture path, ERROR text
+    std::vector<std::pair<std::string, std::string>> failedBefore;  // found failed in this run
 };
 // A picture's file name cut to a readable length (language text): long ones keep their start and
 // their end around "...".
 std::string JobShortName(const std::string& picturePath);
-// "9 jobs, 6 done, 3 failed: j4.png (missing tiles S24W044), ..." (language text); at most eight
-// failures are named, the rest counted.
+// "9 jobs: 3 done here, 4 done before, 1 failed here: j4.png (missing tiles S24W044), 1 run by
+// another process" (language text): the counts that are not 0, in that order, "failed before"
+// after "failed here"; at most eight failures are named, the rest counted. "0 jobs: nenhum
+// trabalho" for a file without a job.
 std::string JobRunSummary(const JobRunCounts& counts);
 
 // True when a log's text holds its job's "END" line.
 bool JobLogHasEnd(const std::string& logText);
+// The text of a log's last line when that is an "ERROR" line (the reason the job was given up);
+// nullopt when the log does not end with ERROR.
+std::optional<std::string> JobLogError(const std::string& logText);
+// The run a log's job was begun in: the text of its "RUN" line ("" when it has none).
+std::string JobLogRun(const std::string& logText);
+
+// The name of the run this process belongs to: the processes of one submission share it.
+// Under Slurm the array's job id (SLURM_ARRAY_JOB_ID, else SLURM_JOB_ID): "slurm 1234".
+// Elsewhere the processes that run the job file at the same time (each one starting while another
+// still runs) form one run, met through record locks on "<job file>.run" beside the job file,
+// which holds the name the first of them gave it (host, process id, time); where that file
+// cannot be made or locked, the process is a run of its own. Fixed on the first call.
+std::string JobRunName(const std::string& jobFilePath);
+// The Slurm part of it: "slurm " + the array's job id, else + the job id; "" outside Slurm.
+std::string SlurmRunName(const char* arrayJobId, const char* jobId);
 
 // What claiming a job's log came to.
 enum class JobClaim {
@@ -129,6 +151,9 @@ enum class JobClaim {
                 // (log path + ".1", ".2", ...); the new log starts with "RESTART", stamp, the
                 // name it was moved to; the job is ours
     Done,       // the log holds "END" (and the picture, when one is named, is there): the job was done
+    FailedHere, // the log ends with "ERROR" and names this run: the job failed in this run and is
+                // not tried again in it (why gets the ERROR text); a log that ends with ERROR and
+                // names another run (or none) is moved aside and Restarted: a new run redoes it once
     Busy,       // the log is locked: another process runs the job
     Failed,     // the log cannot be made (why says the system's reason)
 };
@@ -143,9 +168,10 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn);
 // Claims the job of the log at path: creates it (exclusively) holding firstLine and locks it, so
 // that of several processes on one job file exactly one runs each job. log holds it when the
 // result is Claimed or Restarted. With picturePath, a finished log whose picture is not there is
-// an interrupted job too (moved aside and Restarted).
+// an interrupted job too (moved aside and Restarted). run names this process's run (JobRunName);
+// firstLine should carry it on a "RUN" line.
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath = {});
+                     const std::string& picturePath = {}, const std::string& run = {});
 
 // A job's log held open, with a write lock on it, while this process runs the job: other
 // processes running the same job file see the job is taken. Released (closed) at the end.
@@ -164,7 +190,8 @@ public:
     void Release();
 
 private:
-    friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&);
+    friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&,
+                                const std::string&);
     int fd_ = -1;
     bool unlocked_ = false;
     std::string path_;
@@ -185,9 +212,11 @@ struct JobRunHost {
 };
 
 // Runs the job file and returns the program's exit code: 0 when every line was done or skipped
-// ("Job completed - shutting down"; nothing waits), 1 when a job was not done, 2 when the job file
-// cannot be opened or is no plain file (an error box). A run that read its file to the end tells
-// its summary (JobRunSummary) on standard error; when jobs failed that is the closing message. A
+// ("Job completed - shutting down"; nothing waits), 1 when a job failed (here, or before in this
+// run) or the file holds no job, 2 when the job file cannot be opened or is no plain file (an error
+// box). It first tells its thread count on standard error ("Vantrel: <file>: 2 threads"). A run
+// that read its file to the end tells its summary (JobRunSummary) on standard error; when jobs
+// failed, or there was none, that is the closing message. A
 // line that ended the run (fewer than 15 fields, an invalid sector, a coverage stopped) gives the
 // warning listing that line's fields. The caller ends the program without its exit steps (no
 // question, no settings written).

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -106,23 +107,32 @@ struct RunOutcome {
     std::string out, err;
 };
 
-// Sets up a scratch HOME and no display for a run of the copied program.
-void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = nullptr) {
+// Sets up a scratch HOME and no display for a run of the copied program; extra adds variables
+// (a display, a platform, a scheduler's job id) and arguments go before the job file.
+void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = nullptr,
+                const std::map<std::string, std::string>& extra = {}, const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = QString::fromStdString(test::TempDir()) + "/casa";
     QDir().mkpath(home);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                             "XDG_CACHE_HOME", "VANTREL_THREADS"})
+                             "XDG_CACHE_HOME", "VANTREL_THREADS", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID"})
         env.remove(QString::fromUtf8(name));
     env.insert(QStringLiteral("HOME"), home);
     if (threads) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threads));
+    for (const auto& [name, value] : extra) {
+        if (value.empty())
+            env.remove(QString::fromStdString(name));
+        else
+            env.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
     p.setProcessEnvironment(env);
     const QString program = Program().folder + "/vnwbra";
-    const QString job = QString::fromStdString(jobFile);
+    const QStringList args = QStringList(arguments) << QString::fromStdString(jobFile);
     if (UnshareAllowed())
-        p.start(QStandardPaths::findExecutable(QStringLiteral("unshare")), {QStringLiteral("-n"), QStringLiteral("--"), program, job});
+        p.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
+                QStringList{QStringLiteral("-n"), QStringLiteral("--"), program} + args);
     else
-        p.start(program, {job});
+        p.start(program, args);
 }
 
 RunOutcome Finish(QProcess& p) {
@@ -257,7 +267,7 @@ void SampleTilesVoidAndMissingTile() {
     EXPECT_FALSE(f.Exists("borda.png"));
     std::string last = o.err.substr(0, o.err.find_last_not_of('\n') + 1);
     last = last.substr(last.rfind('\n') + 1);
-    EXPECT_EQ(last, "Vantrel: 2 jobs, 1 done, 1 failed: borda.png (missing tiles S23W042)") << o.err;
+    EXPECT_EQ(last, "Vantrel: 2 jobs: 1 done here, 1 failed here: borda.png (missing tiles S23W042)") << o.err;
     EXPECT_EQ(o.err.find("25 - "), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("Invalid argument"), std::string::npos) << o.err;
 }
@@ -269,7 +279,7 @@ void SampleTilesVoidJobEndsZero() {
     const RunOutcome o = RunProgram(f.folder + "lote.txt");
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_TRUE(f.Exists("vazio.png"));
-    EXPECT_NE(o.err.find("Vantrel: 1 job, 1 done\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Vantrel: 1 job: 1 done here\n"), std::string::npos) << o.err;
 }
 
 // A finished log whose picture was removed is done again: RESTART, one new END, the picture back.
@@ -332,6 +342,69 @@ void TwoGoodJobsThenTheSameFileAgain() {
     EXPECT_EQ(o.exitCode, 0) << "every job already done: " << o.err;
 }
 
+// The last line of a run's standard error.
+std::string LastLine(const std::string& err) {
+    std::string last = err.substr(0, err.find_last_not_of('\n') + 1);
+    return last.substr(last.rfind('\n') + 1);
+}
+
+// Lines of standard error that are not the program's own: its lines begin with "Vantrel: " (the
+// thread count, messages, the summary) or with a picture of the job folder ("<picture>: ERROR").
+std::vector<std::string> ForeignLines(const std::string& err, const std::string& folder) {
+    std::vector<std::string> foreign;
+    size_t at = 0;
+    while (at < err.size()) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        const std::string line = err.substr(at, end - at);
+        if (!line.empty() && line.rfind("Vantrel: ", 0) != 0 && line.rfind(folder, 0) != 0) foreign.push_back(line);
+        at = end + 1;
+    }
+    return foreign;
+}
+
+// The counts of a summary line "Vantrel: 9 jobs: 3 done here, 4 done before, 1 failed here: ...":
+// "jobs" and each count by its words; empty when the line is no summary.
+std::map<std::string, int> SummaryCounts(const std::string& line) {
+    std::map<std::string, int> counts;
+    std::smatch m;
+    if (!std::regex_search(line, m, std::regex("^Vantrel: ([0-9]+) jobs?: "))) return counts;
+    counts["jobs"] = std::stoi(m[1]);
+    const std::regex part("(^|, |: )([0-9]+) (done here|done before|failed here|failed before|run by another process)");
+    const std::string rest = m.suffix();
+    for (std::sregex_iterator it(rest.begin(), rest.end(), part), end; it != end; ++it)
+        counts[(*it)[3]] += std::stoi((*it)[2]);
+    return counts;
+}
+
+int CountsAdded(const std::map<std::string, int>& c) {
+    int n = 0;
+    for (const auto& [what, count] : c)
+        if (what != "jobs") n += count;
+    return n;
+}
+
+// A file without a job (empty, only blank lines, only a header of 25 fields) says so in its
+// summary and ends 1; a file of failing jobs only names them all.
+void NoJobOrOnlyFailingJobs() {
+    JobFolder f("sem trabalho");
+    std::string header;
+    for (int i = 1; i <= 25; ++i) header += (i > 1 ? "\t" : "") + std::string("Campo ") + std::to_string(i);
+    for (const std::string& text : {std::string(), std::string("\r\n\r\n"), header + "\r\n"}) {
+        test::WriteFileBytes(f.folder + "lote.txt", text);
+        const RunOutcome o = RunProgram(f.folder + "lote.txt");
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_EQ(LastLine(o.err), "Vantrel: 0 jobs: nenhum trabalho: " + f.folder + "lote.txt") << o.err;
+        EXPECT_EQ(o.err.find("Invalid argument"), std::string::npos) << o.err;
+    }
+    test::WriteFileBytes(f.folder + "falhas.txt", f.Job("a.png", {{11, "-43"}}) + f.Job("b.png", {{10, "-22.99"}}));
+    const RunOutcome o = RunProgram(f.folder + "falhas.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(LastLine(o.err),
+              "Vantrel: 2 jobs: 2 failed here: a.png (missing tiles S23W043), b.png (missing tiles S24W044)")
+        << o.err;
+}
+
 struct JobCase {
     const char* name;
     void (*check)();
@@ -348,6 +421,7 @@ const JobCase kJobCases[] = {
     {"SampleTilesVoidJobEndsZero", SampleTilesVoidJobEndsZero},
     {"FinishedLogWithoutPicture", FinishedLogWithoutPicture},
     {"JobFileNoPlainFile", JobFileNoPlainFile},
+    {"NoJobOrOnlyFailingJobs", NoJobOrOnlyFailingJobs},
 };
 
 class JobRunCase : public ::testing::TestWithParam<JobCase> {};
@@ -408,6 +482,143 @@ TEST(JobRun, AKilledJobIsRedone) {
     EXPECT_EQ(Count(log, "END\t"), 1) << log;
     EXPECT_TRUE(g.Exists("grande.log.1"));
     EXPECT_TRUE(g.Exists("grande.png"));
+}
+
+// A job file needs no display: with DISPLAY or WAYLAND_DISPLAY set to nothing that answers, and
+// QT_QPA_PLATFORM asking for those platforms, the run is done offscreen and its standard error
+// holds the program's lines alone (no runtime-folder or platform warning of Qt's). "-platform
+// NAME" is Qt's and no part of the job file's path.
+TEST(JobRun, NoDisplayNeededAndOnlyTheProgramsLines) {
+    const std::vector<std::pair<std::map<std::string, std::string>, QStringList>> cases = {
+        {{{"DISPLAY", ":99"}}, {}},
+        {{{"DISPLAY", ":99"}, {"QT_QPA_PLATFORM", "xcb"}}, {}},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, {}},
+        {{{"WAYLAND_DISPLAY", "wayland-9"}, {"QT_QPA_PLATFORM", "wayland"}}, {}},
+        {{{"DISPLAY", ":99"}}, {QStringLiteral("-platform"), QStringLiteral("offscreen")}},
+    };
+    int n = 0;
+    for (const auto& [env, args] : cases) {
+        SCOPED_TRACE(n);
+        JobFolder f("tela");
+        std::map<std::string, std::string> vars = env;
+        vars["XDG_RUNTIME_DIR"] = "";  // as on a cluster node: Qt would warn about it
+        test::WriteFileBytes(f.folder + "lote.txt", f.Job("tela.png"));
+        QProcess p;
+        PrepareRun(p, f.folder + "lote.txt", "2", vars, args);
+        const RunOutcome o = Finish(p);
+        ASSERT_TRUE(o.finished) << o.err;
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_TRUE(f.Exists("tela.png"));
+        EXPECT_EQ(ForeignLines(o.err, f.folder), std::vector<std::string>{}) << o.err;
+        EXPECT_EQ(LastLine(o.err), "Vantrel: 1 job: 1 done here") << o.err;
+        EXPECT_NE(o.err.find("Vantrel: " + f.folder + "lote.txt: 2 threads\n"), std::string::npos) << o.err;
+        ++n;
+    }
+}
+
+// Three processes on one job file with a job over a missing tile: that job is begun once and
+// settled for the run (no log moved aside), every good job is done once, each summary counts
+// every job of the file, and the summaries add up to what was done. A later run redoes the failed
+// job once; the processes of one Slurm submission, even one after the other, begin it once.
+// Without a scheduler the processes of one run are those that run the file together: the first
+// job is a larger map, so that the three are running at once.
+TEST(JobRun, AFailedJobIsSettledForTheRun) {
+    JobFolder f("tres");
+    std::string jobs = f.Job("grande.png", {{12, "20"}, {13, "10"}});
+    const std::vector<std::string> good = {"grande", "c1", "c2", "c3", "c4", "c5", "c6"};
+    for (size_t i = 1; i < good.size(); ++i) {
+        if (i == 3) jobs += f.Job("falta.png", {{11, "-43"}});
+        jobs += f.Job(good[i] + ".png");
+    }
+    const std::string file = f.folder + "lote.txt";
+    test::WriteFileBytes(file, jobs);
+    const int total = static_cast<int>(good.size()) + 1;
+    {
+        QProcess a, b, c;
+        for (QProcess* p : {&a, &b, &c}) PrepareRun(*p, file, "1");
+        std::map<std::string, int> added;
+        for (QProcess* p : {&a, &b, &c}) {
+            const RunOutcome o = Finish(*p);
+            EXPECT_EQ(o.exitCode, 1) << "the file has a failed job: " << o.err;
+            EXPECT_EQ(ForeignLines(o.err, f.folder), std::vector<std::string>{}) << o.err;
+            const std::map<std::string, int> counts = SummaryCounts(LastLine(o.err));
+            EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
+            EXPECT_EQ(CountsAdded(counts), total) << o.err;
+            for (const auto& [what, n] : counts) added[what] += n;
+        }
+        EXPECT_EQ(added["done here"], static_cast<int>(good.size()));
+        EXPECT_EQ(added["failed here"], 1);
+    }
+    const std::string failed = f.Log("falta");
+    EXPECT_EQ(Count(failed, "BEGIN\t"), 1) << failed;
+    EXPECT_NE(failed.find("\r\nERROR\tmissing tiles S23W043\r\n"), std::string::npos) << failed;
+    EXPECT_FALSE(f.Exists("falta.log.1"));
+    EXPECT_FALSE(f.Exists("falta.png"));
+    for (const std::string& g : good) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(Count(f.Log(g), "BEGIN\t"), 1);
+        EXPECT_EQ(Count(f.Log(g), "END\t"), 1);
+        EXPECT_FALSE(f.Exists(g + ".log.1"));
+    }
+
+    // A new run redoes the failed job once.
+    RunOutcome o = RunProgram(file);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_EQ(LastLine(o.err), "Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)");
+    EXPECT_TRUE(f.Exists("falta.log.1"));
+    EXPECT_FALSE(f.Exists("falta.log.2"));
+    EXPECT_EQ(f.Log("falta").rfind("RESTART\t", 0), 0u) << f.Log("falta");
+    EXPECT_EQ(Count(f.Log("falta"), "BEGIN\t"), 1);
+
+    // Two tasks of one Slurm array, one after the other: the first redoes it, the second finds
+    // it failed in their submission.
+    for (const char* summary : {"Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)",
+                                "Vantrel: 8 jobs: 7 done before, 1 failed before: falta.png (missing tiles S23W043)"}) {
+        QProcess p;
+        PrepareRun(p, file, "1", {{"SLURM_ARRAY_JOB_ID", "4242"}, {"SLURM_JOB_ID", "4243"}});
+        o = Finish(p);
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_EQ(LastLine(o.err), summary) << o.err;
+    }
+    EXPECT_TRUE(f.Exists("falta.log.2"));
+    EXPECT_FALSE(f.Exists("falta.log.3"));
+    EXPECT_NE(f.Log("falta").find("\r\nRUN\tslurm 4242\r\n"), std::string::npos) << f.Log("falta");
+}
+
+// Three processes on one file, one killed in the middle of a job: the job it held is redone by
+// the others in the same run (its log moved aside once), every job ends done once.
+TEST(JobRun, OneOfThreeKilledMidJob) {
+    JobFolder f("morta entre tres");
+    std::string jobs = f.Job("grande.png", {{12, "20"}, {13, "10"}});
+    for (int i = 1; i <= 4; ++i) jobs += f.Job("p" + std::to_string(i) + ".png");
+    const std::string file = f.folder + "lote.txt";
+    test::WriteFileBytes(file, jobs);
+    QProcess victim;
+    PrepareRun(victim, file, "1");
+    bool begun = false;
+    for (int i = 0; i < 600 && !begun; ++i) {
+        QThread::msleep(50);
+        begun = f.Log("grande").find("BEGIN\t") != std::string::npos;
+    }
+    ASSERT_TRUE(begun);
+    QProcess a, b;
+    PrepareRun(a, file, "1");
+    PrepareRun(b, file, "1");
+    QThread::msleep(300);
+    victim.kill();
+    victim.waitForFinished(5000);
+    const RunOutcome oa = Finish(a), ob = Finish(b);
+    // The two may have met grande while the victim still held it: run again to finish it then.
+    const RunOutcome oc = RunProgram(file);
+    EXPECT_EQ(oc.exitCode, 0) << oa.err << ob.err << oc.err;
+    EXPECT_EQ(Count(f.Log("grande"), "END\t"), 1) << f.Log("grande");
+    EXPECT_TRUE(f.Exists("grande.log.1"));
+    EXPECT_FALSE(f.Exists("grande.log.2"));
+    for (int i = 1; i <= 4; ++i) {
+        const std::string log = f.Log("p" + std::to_string(i));
+        EXPECT_EQ(Count(log, "BEGIN\t"), 1) << log;
+        EXPECT_EQ(Count(log, "END\t"), 1) << log;
+    }
 }
 
 }  // namespace vantrel

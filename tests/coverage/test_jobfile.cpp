@@ -246,13 +246,14 @@ std::string Unstamped(const std::string& log) {
     // Byte for byte: the log holds language text.
     QString s = QString::fromLatin1(log.data(), qsizetype(log.size()));
     s.replace(QRegularExpression(QStringLiteral("\\t\\d+\\t\\d\\d-\\d\\d-\\d{4}\\t\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("\t<stamp>"));
+    s.replace(QRegularExpression(QStringLiteral("\r\nRUN\t[^\r]*")), QStringLiteral("\r\nRUN\t<run>"));
     const QByteArray bytes = s.toLatin1();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 // The log of a job done over the flat tile (given elevation 50 m, map 300 m, no land cover).
 std::string CompleteLog(const std::string& srtmFolder) {
-    return "BEGIN\t<stamp>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
+    return "BEGIN\t<stamp>\r\nRUN\t<run>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
            "\r\nELEVATION\tFile= 50\tSRTM= 300\tUsed= 300\r\nLandcover test " + LandCoverNames[0] +
            "\r\nCOMPUTE_COV\t<stamp>\r\nSAVE_PIC\t<stamp>\r\nEND\t<stamp>\r\n";
 }
@@ -441,7 +442,7 @@ TEST(RunJobFile, AnInvalidSectorEndsTheRunAndAnImpossibleGridGivesUpTheJob) {
     EXPECT_EQ(grid.substr(0, 15), "BEGIN\t<stamp>\r\n");
     EXPECT_NE(grid.find("ERROR\tgrid of 0 steps"), std::string::npos) << grid;
     const std::string sector = Unstamped(test::ReadFileBytes(s.folder + "setor.log"));
-    EXPECT_EQ(sector, "BEGIN\t<stamp>\r\nERROR\tinvalid sector\r\n");
+    EXPECT_EQ(sector, "BEGIN\t<stamp>\r\nRUN\t<run>\r\nERROR\tinvalid sector\r\n");
     EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "depois.log"))) << "the run ended";
     EXPECT_TRUE(PictureWindows().empty());
 }
@@ -612,23 +613,29 @@ TEST(JobCellsWithoutData, CountedPerTileInTheOrderMet) {
 TEST(JobRunSummaryLine, NamesTheFailedJobsAndWhy) {
     JobRunCounts c;
     c.jobs = 2;
-    c.done = 2;
-    EXPECT_EQ(JobRunSummary(c), "2 jobs, 2 done");
-    c.jobs = 9;
-    c.done = 5;
+    c.doneHere = 2;
+    EXPECT_EQ(JobRunSummary(c), "2 jobs: 2 done here");
+    c.jobs = 10;
+    c.doneHere = 3;
+    c.doneBefore = 2;
     c.elsewhere = 1;
     c.failures = {{"/dados/j4.png", "missing tiles S24W044"},
                   {"/dados/cobertura da estação repetidora do morro.png", "invalid sector"},
                   {"/dados/j7.png", "picture not saved"}};
+    c.failedBefore = {{"/dados/j9.png", "missing tiles S24W045"}};
     EXPECT_EQ(JobRunSummary(c),
-              "9 jobs, 5 done, 1 run by another process, 3 failed: j4.png (missing tiles S24W044), " +
-                  L("cobertura da estação r... morro.png") + " (invalid sector), j7.png (picture not saved)");
+              "10 jobs: 3 done here, 2 done before, 3 failed here: j4.png (missing tiles S24W044), " +
+                  L("cobertura da estação r... morro.png") +
+                  " (invalid sector), j7.png (picture not saved), 1 failed before: j9.png (missing tiles S24W045), "
+                  "1 run by another process");
     JobRunCounts many;
     for (int i = 1; i <= 10; ++i) many.failures.emplace_back("j" + std::to_string(i) + ".png", "x");
-    many.jobs = 10;
+    many.failedBefore.emplace_back("k.png", "y");
+    many.jobs = 11;
     const std::string text = JobRunSummary(many);
-    EXPECT_NE(text.find("j8.png (x), and 2 more"), std::string::npos) << text;
+    EXPECT_NE(text.find("j8.png (x), and 2 more, 1 failed before"), std::string::npos) << text;
     EXPECT_EQ(text.find("j9.png"), std::string::npos) << text;
+    EXPECT_EQ(JobRunSummary(JobRunCounts{}), "0 jobs: nenhum trabalho");
     EXPECT_EQ(JobShortName("/a/b/curto.png"), "curto.png");
 }
 
@@ -688,7 +695,7 @@ TEST(RunJobFile, TheEndOfTheFileListsNoFields) {
     test::WriteFileBytes(empty, "\r\n\r\n");
     EXPECT_EQ(RunJobFile(empty, s.host), 1);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().prompts[0].text, SystemErrorText(EINVAL) + "\r\n" + PathShown(empty));
+    EXPECT_EQ(ScriptedUi().prompts[0].text, "0 jobs: nenhum trabalho: " + PathShown(empty));
     ScriptedUi().Clear();
     const std::string open = s.folder + "sem fim.txt";
     std::string job = s.Job("sem fim.png", {{13, "5"}});
@@ -721,7 +728,7 @@ TEST(RunJobFile, AFolderWithoutRecordLocksIsToldOnceAndTheRunGoesOnAlone) {
     SetJobLockFunction(before);
     EXPECT_EQ(code, 0) << err;
     EXPECT_EQ(Count(err, "record locks refused here"), 1) << err;
-    EXPECT_NE(err.find("2 jobs, 2 done"), std::string::npos) << err;
+    EXPECT_NE(err.find("2 jobs: 2 done here"), std::string::npos) << err;
     for (const char* name : {"um", "dois"}) {
         EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + name + ".png"))) << name;
         EXPECT_EQ(Count(test::ReadFileBytes(s.folder + name + ".log"), "END\t"), 1) << name;
@@ -759,6 +766,64 @@ TEST(JobLogClaim, AFinishedLogWithoutItsPictureIsRedoneUnlessHeld) {
     ASSERT_TRUE(QFile::remove(PathToQ(picture)));
     EXPECT_EQ(ClaimJobLog(path, "BEGIN\t4", other, why, picture), JobClaim::Restarted);
     EXPECT_EQ(test::ReadFileBytes(path + ".1"), "BEGIN\t1\r\nEND\t1\r\n");
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A log that ends with ERROR is a failed job: the run that failed it (named on its RUN line)
+// leaves it as it is; another run, or a log of a program that wrote no RUN line, moves it aside
+// once and runs the job again.
+TEST(JobLogClaim, AFailedJobIsSettledForItsRunAndRedoneOnceByAnother) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/posse falhada/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "falha.log";
+    for (const std::string& p : {path, path + ".1", path + ".2"}) QFile::remove(PathToQ(p));
+    const std::string failed = "BEGIN\t1\r\nRUN\tslurm 7\r\nERROR\tmissing tiles S23W042\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(path, failed));
+    std::string why;
+    JobLog log;
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t2\r\nRUN\tslurm 7", log, why, folder + "falha.png", "slurm 7"), JobClaim::FailedHere);
+    EXPECT_EQ(why, "missing tiles S23W042");
+    EXPECT_FALSE(log.Held());
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(path + ".1")));
+    EXPECT_EQ(test::ReadFileBytes(path), failed);
+
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t3\r\nRUN\tslurm 8", log, why, folder + "falha.png", "slurm 8"), JobClaim::Restarted);
+    EXPECT_EQ(test::ReadFileBytes(path + ".1"), failed);
+    ASSERT_TRUE(log.Append({"ERROR\tmissing tiles S23W042"}));
+    log.Release();
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t4\r\nRUN\tslurm 8", log, why, folder + "falha.png", "slurm 8"), JobClaim::FailedHere);
+    EXPECT_FALSE(QFileInfo::exists(PathToQ(path + ".2")));
+
+    // Written by a program without RUN lines: a run of its own.
+    ASSERT_TRUE(QFile::remove(PathToQ(path)));
+    ASSERT_TRUE(test::WriteFileBytes(path, "BEGIN\t1\r\nERROR\tmissing tiles S23W042\r\n"));
+    EXPECT_EQ(ClaimJobLog(path, "BEGIN\t5\r\nRUN\tslurm 9", log, why, folder + "falha.png", "slurm 9"), JobClaim::Restarted);
+    log.Release();
+
+    struct Case {
+        const char* log;
+        std::optional<std::string> error;
+        const char* run;
+    };
+    const Case cases[] = {
+        {"BEGIN\t1\r\nRUN\tr 1\r\nERROR\tx y\r\n", std::string("x y"), "r 1"},
+        {"BEGIN\t1\r\nERROR\tx\r\n\r\n", std::string("x"), ""},
+        {"BEGIN\t1\r\nERROR\tx\r\nMESSAGE\ty\r\n", std::nullopt, ""},
+        {"BEGIN\t1\r\nRUN\tr\r\nEND\t1\r\n", std::nullopt, "r"},
+        {"BEGIN\t1\r\nERROR\tsem fim", std::string("sem fim"), ""},
+        {"", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        EXPECT_EQ(JobLogError(c.log), c.error);
+        EXPECT_EQ(JobLogRun(c.log), c.run);
+    }
+    EXPECT_EQ(SlurmRunName("41", "42"), "slurm 41");
+    EXPECT_EQ(SlurmRunName("", "42"), "slurm 42");
+    EXPECT_EQ(SlurmRunName(nullptr, nullptr), "");
 }
 
 }  // namespace vantrel
