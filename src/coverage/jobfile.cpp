@@ -98,36 +98,21 @@ bool JobLogHasEnd(const std::string& log) {
     return log.compare(0, 4, "END\t") == 0 || log.find("\nEND\t") != std::string::npos;
 }
 
-namespace {
-
-// The lines of a log, without their CR LF (a last line without one too).
-std::vector<std::string> LogLines(const std::string& log) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        std::string line = log.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        at = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
-
 std::optional<std::string> JobLogError(const std::string& log) {
-    std::vector<std::string> lines = LogLines(log);
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (lines.empty() || lines.back().compare(0, 6, "ERROR\t") != 0) return std::nullopt;
-    return lines.back().substr(6);
+    const size_t last = log.find_last_not_of("\r\n");
+    if (last == std::string::npos) return std::nullopt;
+    const size_t lf = log.find_last_of('\n', last);
+    const size_t begin = lf == std::string::npos ? 0 : lf + 1;
+    const std::string line = log.substr(begin, last + 1 - begin);
+    if (line.compare(0, 6, "ERROR\t") != 0) return std::nullopt;
+    return line.substr(6);
 }
 
 std::string JobLogRun(const std::string& log) {
-    for (const std::string& line : LogLines(log))
-        if (line.compare(0, 4, "RUN\t") == 0) return line.substr(4);
-    return {};
+    size_t at = log.compare(0, 4, "RUN\t") == 0 ? 0 : log.find("\nRUN\t");
+    if (at == std::string::npos) return {};
+    at = log.find('\t', at) + 1;
+    return log.substr(at, log.find_first_of("\r\n", at) - at);
 }
 
 std::string SlurmRunName(const char* arrayJobId, const char* jobId) {
@@ -140,14 +125,20 @@ namespace {
 
 std::string ReadAll(int fd);
 
-// A lock on one byte of fd: F_RDLCK, F_WRLCK or F_UNLCK; wait for it or not. 0 or the errno.
-int LockByte(int fd, short type, off_t at, bool wait) {
+// A record lock of len bytes from start (len 0: to the end of the file, and past it).
+struct flock LockRecord(short type, off_t start, off_t len) {
     struct flock lock;
     std::memset(&lock, 0, sizeof lock);
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
+    lock.l_start = start;
+    lock.l_len = len;
+    return lock;
+}
+
+// A lock on one byte of fd: F_RDLCK, F_WRLCK or F_UNLCK; wait for it or not. 0 or the errno.
+int LockByte(int fd, short type, off_t at, bool wait) {
+    struct flock lock = LockRecord(type, at, 1);
 #ifdef F_OFD_SETLK
     const int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
 #else
@@ -161,12 +152,7 @@ int LockByte(int fd, short type, off_t at, bool wait) {
 
 // True when another open file holds a lock on byte at of fd.
 bool ByteHeldElsewhere(int fd, off_t at) {
-    struct flock probe;
-    std::memset(&probe, 0, sizeof probe);
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = at;
-    probe.l_len = 1;
+    struct flock probe = LockRecord(F_WRLCK, at, 1);
 #ifdef F_OFD_GETLK
     if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
 #else
@@ -240,10 +226,7 @@ namespace {
 // descriptor of the same file keeps it, and two claims in one process exclude each other too).
 // 0 when taken, else the errno (EAGAIN / EACCES: another holds it).
 int DefaultJobLock(int fd) {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
+    struct flock lock = LockRecord(F_WRLCK, 0, 0);
 #ifdef F_OFD_SETLK
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 #else
