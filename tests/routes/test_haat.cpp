@@ -465,7 +465,8 @@ TEST(frmHaat, CalcularStoresTheSamplingAndWritesTheReportAroundTheChoice) {
     std::vector<std::string> lines = Lines(test::ReadFileBytes(s.folder + "Haat.txt"));
     ASSERT_EQ(lines.size(), kHead + 8 * 53 + kFoot);
     EXPECT_EQ(lines[6], "Altitude do solo: 500m");
-    EXPECT_EQ(lines[8], L("Altura acima da média do terreno: 12.5m"));
+    // The file is UTF-8 for the desktop's text viewer.
+    EXPECT_EQ(lines[8], "Altura acima da média do terreno: 12.5m");
 
     // A unit as the centre; Cancelar stores nothing.
     {
