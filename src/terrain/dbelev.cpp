@@ -183,10 +183,16 @@ class LayerSlots {
 public:
     static constexpr int kSlots = 6;
     Cache& For(const std::string& folder) {
+        return ForTile(folder, [](const Cache&) { return true; });
+    }
+    // The slot of folder that match accepts (a worker's reader keeps a slot a tile, so that a path
+    // across a tile edge does not reopen its files at every sample); else the one used longest ago.
+    template <class Match>
+    Cache& ForTile(const std::string& folder, const Match& match) {
         ++tick_;
         Cache* pick = nullptr;
         for (Cache& c : slots_) {
-            if (c.known && c.folder == folder) {
+            if (c.known && c.folder == folder && match(c)) {
                 pick = &c;
                 break;
             }
@@ -406,12 +412,16 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    SrtmCache& c = Srtm().For(folder);
     const int16_t a = static_cast<int16_t>(std::floor(latitude));
     const int16_t o = static_cast<int16_t>(std::floor(longitude));
     const double fLat = latitude - a, fLon = longitude - o;
     const int16_t tr = static_cast<int16_t>(std::floor(fLat * 9) + 1), tc = static_cast<int16_t>(std::floor(fLon * 9) + 1);
     const int16_t pr = static_cast<int16_t>(std::floor(fLat * 3) + 1), pc = static_cast<int16_t>(std::floor(fLon * 3) + 1);
+    auto sameTile = [&](const SrtmCache& k) {
+        return k.lat == a && k.lon == o && (!k.ninth || (tr == k.ninthRow && tc == k.ninthCol)) &&
+               (!k.third || (pr == k.thirdRow && pc == k.thirdCol));
+    };
+    SrtmCache& c = tReaders ? Srtm().ForTile(folder, sameTile) : Srtm().For(folder);
 
     const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon &&
                        (!c.ninth || (tr == c.ninthRow && tc == c.ninthCol)) &&
