@@ -287,7 +287,7 @@ bool MissKnown(const Cache& c, const std::string& key) {
 template <class Cache>
 void MissNote(Cache& c, const std::string& key) {
     if (tReaders) c.ownMisses.insert(key);
-    else MissNote(c, key);
+    else c.misses.Remember(key, TimerSeconds());
 }
 
 // Key of a tile in a reader's miss memory.

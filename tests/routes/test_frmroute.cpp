@@ -906,17 +906,19 @@ TEST(RouteWindow, TheStripShowsTheGainThatEnteredTheLevel) {
         yagi += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 10) : "0") + "\r\n";
         panel += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 20) : "0") + "\r\n";
     }
-    ASSERT_TRUE(test::WriteFileBytes(patterns + "Yagi.ant", yagi));
-    ASSERT_TRUE(test::WriteFileBytes(patterns + "Painel.ant", panel));
+    // Names no other test loads (the pattern slots keep what they loaded by name).
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "Diretiva.ant", yagi));
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "PainelLargo.ant", panel));
     const std::string savedFolder = AntennaFolder;
     AntennaFolder = patterns;
-    SystemAntenna[1] = "painel.ant";
+    SystemAntenna[1] = "painellargo.ant";
     NetAntAzt(1, 1) = 2700, NetAntElv(1, 1) = 0;
     // Around the centre and through it: points beside it have no path.
     const std::string route = Route(s, {{20, 30}, {180, 60}, {100, 100}, {120, 180}, {30, 150}});
     frmRoute w;
     ASSERT_FALSE(w.Check8->isChecked());
-    SetListIndex(w.Combo1, w.Combo1->findText(QStringLiteral("Yagi.ant")));
+    ASSERT_GE(w.Combo1->findText(QStringLiteral("Diretiva.ant")), 0);
+    SetListIndex(w.Combo1, w.Combo1->findText(QStringLiteral("Diretiva.ant")));
     SetText(w.Text4, QStringLiteral("90"));
     SetText(w.Text3, QStringLiteral("0"));
     SetText(w.Text1, PathToQ(route));
