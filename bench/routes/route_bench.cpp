@@ -5,10 +5,14 @@
 // (arrays and files compared between 1, 2 and all threads); a plain reference loop on one thread
 // (the same points, one profile and one end-to-end call each); the cost per point at 5,000,
 // 10,000 and 20,000 points; the read of a 99,999-line NMEA log. Best of three where timed against
-// each other (the machine may be shared). Last, the drawing of a 100,000-point route (level graph
-// with altitude, outline, points and pattern on the map) on one core.
+// each other (the machine may be shared). The database mode: the same track with profiles read
+// from synthetic 3" SRTM tiles of the same terrain (2,000 points), one thread and all cores (the
+// same bytes), against a map-mode run of those points on one thread. Last, the drawing of a
+// 100,000-point route (level graph with altitude, outline, points and pattern on the map) on one
+// core.
 //
 //   build/bin/route_bench            (QT_QPA_PLATFORM=offscreen is set when missing)
+//   build/bin/route_bench database   the database mode alone
 //   build/bin/route_bench draw       the drawing alone
 //   build/bin/route_bench outputs [n]  the runs with each output alone (1, 2 and all threads),
 //                                    each the best of n (1) on a shared machine
@@ -28,6 +32,7 @@
 #include "../coresfree.h"
 #include "modelcalls.h"
 #include "core/busy.h"
+#include "core/startsettings.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "coverage/polar.h"
@@ -37,6 +42,8 @@
 #include "routes/routedraw.h"
 #include "routes/routeengine.h"
 #include "routes/routefiles.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
 
 using namespace vantrel;
 using namespace vantrel::benchmap;
@@ -146,6 +153,79 @@ double Reference(const World& w, float step) {
     return s;
 }
 
+// The bench terrain as 3" SRTM tiles (1201 x 1201 posts, rows from the north edge) in a folder of
+// their own: every degree the map touches; a post takes the map cell nearest to it (the edge cells
+// beyond the map). False when a tile could not be written.
+bool WriteBenchTiles(const std::string& folder) {
+    QDir().mkpath(PathToQ(folder));
+    const int w = ElevGrid.UBoundX() + 1, h = ElevGrid.UBoundY() + 1;
+    const double lonW = MapCorners.lon1, lonE = MapCorners.lon2, latS = MapCorners.lat3, latN = MapCorners.lat1;
+    for (int lat = static_cast<int>(std::floor(latS)); lat <= static_cast<int>(std::floor(latN)); ++lat)
+        for (int lon = static_cast<int>(std::floor(lonW)); lon <= static_cast<int>(std::floor(lonE)); ++lon) {
+            std::string bytes(1201u * 1201u * 2u, '\0');
+            for (int row = 0; row < 1201; ++row) {
+                const double la = lat + 1 - row / 1200.0;
+                const int y = std::clamp(static_cast<int>(std::lround((la - latS) / (latN - latS) * (h - 1))), 0, h - 1);
+                for (int col = 0; col < 1201; ++col) {
+                    const double lo = lon + col / 1200.0;
+                    const int x = std::clamp(static_cast<int>(std::lround((lo - lonW) / (lonE - lonW) * (w - 1))), 0, w - 1);
+                    const int16_t v = ElevGrid.At(x, y);
+                    const size_t i = (static_cast<size_t>(row) * 1201 + static_cast<size_t>(col)) * 2;
+                    bytes[i] = static_cast<char>((v >> 8) & 0xFF);
+                    bytes[i + 1] = static_cast<char>(v & 0xFF);
+                }
+            }
+            const std::string path = folder + SrtmTileName(lat, lon) + ".hgt";
+            FILE* f = std::fopen(path.c_str(), "wb");
+            if (!f) return false;
+            const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+            if (std::fclose(f) != 0 || !ok) return false;
+        }
+    return true;
+}
+
+// The database mode: 2,000 points (50 m steps over the 100 km track) from the tiles, one thread
+// and all cores, quickest of five each, and a map-mode run of the same points on one thread.
+void DatabaseCase(const World& w, int cores) {
+    const std::string tiles = w.folder + "tiles/";
+    if (!WriteBenchTiles(tiles)) {
+        std::printf("database mode: the tiles could not be written in %s\n", tiles.c_str());
+        return;
+    }
+    const float step = 50;
+    auto best = [&](int threads, int16_t mode) {
+        ElevDataMode = mode;
+        SourceTypes[0] = mode != 0 ? 1 : 0;
+        SourceFolders[0] = mode != 0 ? tiles : std::string();
+        ResetDatabaseReaders();
+        Result r = RunOnce(w, threads, step, "data.txt");
+        for (int k = 1; k < 5; ++k) {
+            const Result again = RunOnce(w, threads, step, "data.txt");
+            if (again.digest != r.digest) r.digest = "changing";
+            r.seconds = std::min(r.seconds, again.seconds);
+        }
+        ElevDataMode = 0;
+        SourceTypes[0] = 0;
+        SourceFolders[0].clear();
+        ResetDatabaseReaders();
+        return r;
+    };
+    bench::CoreWatch watch;
+    const Result map = best(1, 0);
+    const Result one = best(1, 1);
+    const Result all = best(0, 1);
+    const double perPointMap = map.seconds / std::max(1, map.points), perPoint = one.seconds / std::max(1, one.points);
+    std::printf("database mode, %d points: one thread %.4f s (%.1f us a point), all cores %.4f s, speedup %.2f, "
+                "digests %s %s%s\n",
+                one.points, one.seconds, 1e6 * perPoint, all.seconds, one.seconds / all.seconds, one.digest.c_str(),
+                all.digest.c_str(), one.digest == all.digest ? "" : "  DIFFERENT");
+    const double goal = 5.6 * cores / 8.0;
+    std::printf("database mode all cores at least %.2f x one thread (5.6 on 8 cores): %.2f: %s (%s)\n", goal,
+                one.seconds / all.seconds, watch.Verdict(one.seconds / all.seconds >= goal), watch.Describe().c_str());
+    std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
+                1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
+}
+
 }  // namespace
 
 // drawRoute of 100,000 points along the track: the graph as the route window sizes it (1.1 pixels a
@@ -193,6 +273,10 @@ int main(int argc, char** argv) {
     }
     const int cores = ThreadBudget();
     std::printf("cores %d\n", cores);
+    if (argc > 1 && std::string(argv[1]) == "database") {
+        DatabaseCase(w, cores);
+        return 0;
+    }
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
     const bool outputsOnly = argc > 1 && std::string(argv[1]) == "outputs";
     // An all-core run takes a few hundredths of a second, where one late thread wake-up on a
@@ -287,6 +371,7 @@ int main(int argc, char** argv) {
     int64_t lines = 0;
     while (lines < reader.Count() && reader.ReadLine(p)) ++lines;
     std::printf("NMEA log: %lld lines read in %.3f s\n", static_cast<long long>(lines), Since(t));
+    DatabaseCase(w, cores);
     TimeDrawing(w);
     CoverageThreads = 0;
     return 0;

@@ -1,9 +1,11 @@
 #include "link/dbprofile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "core/helpers.h"
+#include "link/linkbudget.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -28,6 +30,32 @@ double LocalRadius(double latRad) {
 }
 
 bool Finite(double v) { return std::isfinite(v); }
+
+// The great circle from A to B (degrees): central angle, length on the grid ellipsoid (m) and the
+// point at a fraction of the way.
+struct GreatCircle {
+    double pA, pB, lA, lB, delta, D, sinDelta, cAcA, cBcB, cAsA, cBsB, sA, sB;
+    GreatCircle(double latA, double lonA, double latB, double lonB) {
+        constexpr double k = kDegToRad;
+        pA = latA * k, pB = latB * k, lA = lonA * k, lB = lonB * k;
+        const double sdl = std::sin((lonA - lonB) / 2 * k), sdp = std::sin((latA - latB) / 2 * k);
+        delta = 2 * ArcSin(std::sqrt(sdl * sdl * std::cos(pA) * std::cos(pB) + sdp * sdp));
+        D = delta * (LocalRadius(pA) + LocalRadius(pB)) / 2;
+        sinDelta = std::sin(delta);
+        cAcA = std::cos(pA) * std::cos(lA), cBcB = std::cos(pB) * std::cos(lB);
+        cAsA = std::cos(pA) * std::sin(lA), cBsB = std::cos(pB) * std::sin(lB);
+        sA = std::sin(pA), sB = std::sin(pB);
+    }
+    // Latitude in (-180, 180] and longitude in [-180, 180) of the point at fraction f.
+    void At(double f, double& lat, double& lon) const {
+        const double a = std::sin((1 - f) * delta) / sinDelta, b = std::sin(f * delta) / sinDelta;
+        const double x = a * cAcA + b * cBcB, y = a * cAsA + b * cBsB, z = a * sA + b * sB;
+        lat = AngleDeg(std::sqrt(x * x + y * y), z);
+        if (lat > 180) lat -= 360;
+        lon = AngleDeg(x, y);
+        if (lon >= 180) lon -= 360;
+    }
+};
 
 }  // namespace
 
@@ -64,9 +92,90 @@ std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, i
     return s;
 }
 
+bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, double latB, double lonB,
+                          DatabaseProfileStats* stats) {
+    DatabaseProfileStats st;
+    auto give = [&](bool ok) {
+        if (stats) *stats = st;
+        return ok;
+    };
+    ctx.PathLandCover.fill(0);
+    ctx.PathLoss.fill(0);
+    if (ctx.profileExtent) *ctx.profileExtent = kPathArraySize;
+    bool anyFound = false;
+    auto result = [&]() { return give(ElevDataMode == 0 || ElevDataMode == 1 || anyFound); };
+
+    if (!Finite(latA) || !Finite(lonA) || !Finite(latB) || !Finite(lonB)) return give(false);
+    if ((latA == 0 && lonA == 0) || (latB == 0 && lonB == 0) ||
+        (latA + latB == 0 && std::fabs(lonA - lonB) == 180)) {
+        ctx.PathProfile[1] = 0;
+        return result();
+    }
+    const GreatCircle gc(latA, lonA, latB, lonB);
+    const double pA = gc.pA, pB = gc.pB, lA = gc.lA, lB = gc.lB, D = gc.D, sinDelta = gc.sinDelta, delta = gc.delta;
+    if (sinDelta == 0 || !Finite(D)) return give(false);
+    // Shorter than a metre: no samples (n stays 0).
+    if (D < 1) return give(false);
+    const double sA = gc.sA, sB = gc.sB;
+    int32_t n = static_cast<int32_t>(RoundHalfEven(D / 30));
+    n = VarMax(5, VarMin(n, ProfileIntervalCap()));
+    if (std::cos(pA) == 0 || std::cos(pB) == 0) return give(false);  // azimuth from a pole
+    if (n <= 0 || n >= std::numeric_limits<int16_t>::max()) return give(false);
+    ctx.PathProfile[1] = n;
+    ctx.PathProfile[2] = D / n;
+    st.distanceKm = D / 1000;
+    const double cosDelta = std::cos(delta);
+    ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
+    ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
+    double elevMax = -1000, elevMin = 9999;
+    const double step = 1.0 / n;
+    double f = 0;
+    for (int i = 0; i <= n; ++i) {
+        double lat = 0, lon = 0;
+        gc.At(f, lat, lon);
+        float alt = MapNoData;
+        bool found;
+        if (ElevDataMode != 0) {
+            found = GetDatabaseElevation(lat, lon, alt) >= 0;
+        } else {
+            uint8_t cls = 0;
+            float gx = 0, gy = 0;
+            found = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
+        }
+        anyFound = anyFound || found;
+        if (!found) ++st.voids;
+        if (3 + i >= kPathArraySize) return give(false);
+        ctx.PathProfile[3 + i] = alt;
+        if (elevMax < alt) elevMax = alt;
+        if (elevMin > alt) elevMin = alt;
+        if (LandcoverOn) ctx.PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
+        f += step;
+    }
+    st.elevMin = static_cast<float>(elevMin);
+    st.elevMax = static_cast<float>(elevMax);
+    if (ctx.profileExtent) *ctx.profileExtent = std::min<size_t>(kPathArraySize, 4 + static_cast<size_t>(n));
+    return result();
+}
+
+void PublishDatabaseProfile(const DatabaseProfileStats& stats) {
+    PathDistanceKm = stats.distanceKm;
+    PathElevMin = stats.elevMin;
+    PathElevMax = stats.elevMax;
+}
+
 bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, double lonB, double rayB,
                           int32_t n, int16_t mode, std::ostream* file, double lengthKm) {
-    constexpr double k = kDegToRad;
+    if (mode == pflmode::Profile) {
+        ProfilePoints.assign(1, ProfilePointRecord{});
+        PropagationContext ctx = GlobalPropagation();
+        DatabaseProfileStats st;
+        const bool ok = BuildDatabaseProfile(ctx, latA, lonA, latB, lonB, &st);
+        if (st.distanceKm > 0) {
+            PublishDatabaseProfile(st);
+            NotePathArrayUse(4 + static_cast<size_t>(RoundHalfEven(PathProfile[1])));
+        }
+        return ok;
+    }
     PathLandCover.fill(0);
     PathLoss.fill(0);
     bool anyFound = false;
@@ -79,36 +188,15 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         return result();
     }
 
-    const double pA = latA * k, pB = latB * k, lA = lonA * k, lB = lonB * k;
-    const double sdl = std::sin((lonA - lonB) / 2 * k), sdp = std::sin((latA - latB) / 2 * k);
-    const double delta = 2 * ArcSin(std::sqrt(sdl * sdl * std::cos(pA) * std::cos(pB) + sdp * sdp));
-    const double D = delta * (LocalRadius(pA) + LocalRadius(pB)) / 2;  // m
-    const double sinDelta = std::sin(delta);
+    const GreatCircle gc(latA, lonA, latB, lonB);
+    const double D = gc.D, sinDelta = gc.sinDelta;
     if (sinDelta == 0 || !Finite(D)) return false;  // coinciding ends: no direction to sample
-    const double cAcA = std::cos(pA) * std::cos(lA), cBcB = std::cos(pB) * std::cos(lB);
-    const double cAsA = std::cos(pA) * std::sin(lA), cBsB = std::cos(pB) * std::sin(lB);
-    const double sA = std::sin(pA), sB = std::sin(pB);
 
-    const bool profile = mode == pflmode::Profile;
     const bool list = mode == pflmode::List;
     const bool toFile = mode >= 1;
-    if (profile && D >= 1) {
-        n = static_cast<int32_t>(RoundHalfEven(D / 30));
-        n = VarMax(5, VarMin(n, ProfileIntervalCap()));
-        if (std::cos(pA) == 0 || std::cos(pB) == 0) return false;  // azimuth from a pole
-        PathProfile[1] = n;
-        PathProfile[2] = D / n;
-        NotePathArrayUse(4 + static_cast<size_t>(n));
-        PathDistanceKm = D / 1000;
-        const double cosDelta = std::cos(delta);
-        AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
-        AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
-        PathElevMax = -1000;
-        PathElevMin = 9999;
-    }
 
     double bulge = 1 / 12.75;  // earth bulge (m) per km² of d1 · d2, k = 1
-    if (!profile && LinkNet > 0) bulge = (1 - 0.04665 * std::exp(Propagation.Refractivity / 179.3)) / 12.75;
+    if (LinkNet > 0) bulge = (1 - 0.04665 * std::exp(Propagation.Refractivity / 179.3)) / 12.75;
 
     // A 16-bit point counter and the room of the point list limit n.
     if (list && n >= 0 && n < std::numeric_limits<int16_t>::max())
@@ -120,25 +208,17 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     const double step = 1.0 / n;
 
     // End altitudes of the profile the caller built last (list and file modes).
-    double endA = 0, endB = 0;
-    if (!profile) {
-        const double m = RoundHalfEven(PathProfile[1]);
-        if (!(m >= 0 && m <= kMaxPathIntervals)) return false;
-        endA = PathProfile[3];
-        endB = PathProfile[3 + static_cast<int>(m)];
-    }
+    const double m = RoundHalfEven(PathProfile[1]);
+    if (!(m >= 0 && m <= kMaxPathIntervals)) return false;
+    const double endA = PathProfile[3], endB = PathProfile[3 + static_cast<int>(m)];
     // A caller may have the records run over another length than the great circle's (the length a
     // link was evaluated on), so that what is written agrees with what was shown.
     if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
     double f = 0;
     for (int i = 0; i <= n; ++i) {
-        const double a = std::sin((1 - f) * delta) / sinDelta, b = std::sin(f * delta) / sinDelta;
-        const double x = a * cAcA + b * cBcB, y = a * cAsA + b * cBsB, z = a * sA + b * sB;
-        double lat = AngleDeg(std::sqrt(x * x + y * y), z);
-        if (lat > 180) lat -= 360;
-        double lon = AngleDeg(x, y);
-        if (lon >= 180) lon -= 360;
+        double lat = 0, lon = 0;
+        gc.At(f, lat, lon);
 
         float alt = MapNoData;
         bool found;
@@ -151,13 +231,7 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         }
         anyFound = anyFound || found;
 
-        if (profile) {
-            if (3 + i >= kPathArraySize) return false;
-            PathProfile[3 + i] = alt;
-            if (PathElevMax < alt) PathElevMax = alt;
-            if (PathElevMin > alt) PathElevMin = alt;
-            if (LandcoverOn) PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
-        } else {
+        {
             double terrain = alt;
             if (i == 0) terrain = endA;
             if (i == n) terrain = endB;

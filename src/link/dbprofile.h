@@ -43,6 +43,25 @@ constexpr int16_t List = -1;    // fills ProfilePoints with n + 1 points
 bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, double lonB, double rayB,
                           int32_t n, int16_t mode, std::ostream* file = nullptr, double lengthKm = 0);
 
+struct PropagationContext;
+
+// What a profile built into a context found.
+struct DatabaseProfileStats {
+    double distanceKm = 0;          // km, the path length
+    float elevMin = 0, elevMax = 0; // m, lowest and highest sample
+    int32_t voids = 0;              // samples without elevation data (a void or a missing tile)
+};
+
+// Profile mode of BuildDatabaseProfile from A to B into a context: its PathProfile, PathLandCover
+// (cleared first, with PathLoss) and azimuths; the length, extremes and the samples that found no
+// elevation data go to stats when given. Returns what the profile mode returns. Safe on worker
+// threads, each with its own context and its own database readers (terrain/dbelev.h) in force.
+bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, double latB, double lonB,
+                          DatabaseProfileStats* stats = nullptr);
+// Leaves PathDistanceKm, PathElevMin and PathElevMax as the profile mode of the call above sets
+// them (for a profile built into the program's own context).
+void PublishDatabaseProfile(const DatabaseProfileStats& stats);
+
 // One record line (without its CR LF) of a re-sampled point of the path profile file: distance
 // (km), altitude or "NODATA", class, clutter height (m), latitude, longitude, then for a point with
 // data the map grid position, the ray altitude, the clearance and, when fresnelM > 0, the first

@@ -20,12 +20,18 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     int m = 0;
     if (in.database) {
         ctx.PathProfile[1] = 0;
-        if (BuildDatabaseProfile(tx.lat, tx.lon, static_cast<double>(tx.databaseGround) + tx.antenna, rx.lat, rx.lon,
-                                 static_cast<double>(rx.databaseGround) + rx.antenna, 0, pflmode::Profile)) {
+        DatabaseProfileStats st;
+        if (BuildDatabaseProfile(ctx, tx.lat, tx.lon, rx.lat, rx.lon, &st)) {
             const double v = ctx.PathProfile[1];
             m = std::isfinite(v) && v >= 0 && v <= kMaxPathIntervals ? static_cast<int>(RoundHalfEven(v)) : 0;
         }
-        r.distanceKm = PathDistanceKm;
+        // The program's own context: the globals as the one-call profile leaves them.
+        if (&ctx.PathProfile == &PathProfile && st.distanceKm > 0) PublishDatabaseProfile(st);
+        r.distanceKm = &ctx.PathProfile == &PathProfile ? PathDistanceKm : st.distanceKm;
+        if (in.refuseVoids && m >= 1 && st.voids > 0) {
+            r.noData = true;
+            m = 0;
+        }
     } else {
         ProfileStats st;
         m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);

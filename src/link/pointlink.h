@@ -4,7 +4,8 @@
 // point 0) to the receiver, each end at its own antenna height and ground altitude, and the model
 // runs end to end in that direction (Longley-Rice is not reciprocal). The site's pattern gain is
 // looked up from the site's azimuth toward the other end and the ray angle at the site's antenna.
-// Safe on worker threads with a context of their own; database profiles use the program's own.
+// Safe on worker threads with a context of their own (database profiles with the thread's own
+// database readers in force, terrain/dbelev.h).
 #include <cstdint>
 
 #include "link/linkbudget.h"
@@ -24,7 +25,8 @@ struct PointLinkInputs {
     PropagationRecord record;      // the run's inputs after its budget (heights are set from the ends)
     PointLinkEnd site, other;      // the site is the end whose pattern counts
     bool siteReceives = false;     // the other end transmits: the profile starts at it
-    bool database = false;         // profiles from the elevation database (program's own context only)
+    bool database = false;         // profiles from the elevation database
+    bool refuseVoids = false;      // a database profile with a sample without data gives no path
     int16_t net = 0;
     LRnewFunction entry = nullptr;
 };
@@ -32,6 +34,7 @@ struct PointLinkInputs {
 struct PointLinkResult {
     bool path = false;       // a profile of at least 2 intervals was built and the model ran
     bool tooShort = false;   // both ends on the map, closer than 2 grid intervals: no profile
+    bool noData = false;     // refused: a database profile sample fell in a void or a missing tile
     double loss = 0;         // dB, end to end
     double distanceKm = 0;
     double siteAzimuth = 0;  // degrees, true, from the site toward the other end

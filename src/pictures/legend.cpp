@@ -19,6 +19,7 @@
 namespace vantrel {
 
 int16_t LastLegendKind = 0;
+uint32_t LegendOverColour = 0xFFFFFF;
 
 namespace {
 
@@ -183,8 +184,9 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
                     (i >= 1 && i <= 10) ? Scaled(static_cast<uint32_t>(MapColors[static_cast<size_t>(i + 1)]), f) : start;
                 PaintCell(box, out, c, [&](int j) { return Blend(start, end, CellT(j, W)); });
             } else {
-                const uint32_t colour = static_cast<uint32_t>(kind == 0 ? MapColors[static_cast<size_t>(i)]
-                                                                         : RainbowColors[static_cast<size_t>(i)]);
+                const uint32_t colour = kind == 0 ? static_cast<uint32_t>(MapColors[static_cast<size_t>(i)])
+                                                  : static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) &
+                                                        (LegendOverColour | 0xFF000000u);
                 PaintCell(box, out, c, [&](int j) {
                     return Scaled(colour, std::sqrt(std::max(0.1, std::min(1.0, (j - 3) / double(std::max(1, W - 3))))));
                 });

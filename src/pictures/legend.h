@@ -12,6 +12,11 @@ class PictureBox;
 // Kind of the last legend drawn plus 1; 0 before the first.
 extern int16_t LastLegendKind;
 
+// Colour (as the colour tables hold it, red in the low byte) of the map the signal and coverage
+// cells were painted over with the mask pen, so that the legend shows each colour as it appears
+// there (its bitwise AND); 0xFFFFFF (the default): the colours as they are.
+extern uint32_t LegendOverColour;
+
 // Where a legend went, in the box's pixels: upper-left corner (x0, y0), text height H, cell width
 // W, number of columns C, laid out in `rows` rows of K columns (one row of K = C unless the
 // picture is too narrow for it; then the legend wraps). The frame spans (x0, y0) ..

@@ -41,6 +41,7 @@
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
 #include "pictures/netoverlays.h"
+#include "routes/routefiles.h"
 #include "pictures/picsave.h"
 #include "pictures/picnav.h"
 #include "pictures/pixelbuffer.h"
@@ -60,7 +61,9 @@ namespace vantrel {
 namespace {
 
 constexpr int kWindowWTw = 9435;
-constexpr int kInnerWTw = 9375, kInnerHTw = 6510;  // the client area under the menu bar
+// The client area under the menu bar: the form's, and a status line of the window's own below.
+constexpr int kStatusHTw = 285;
+constexpr int kInnerWTw = 9375, kInnerHTw = 6510 + kStatusHTw;
 constexpr int kStripHTw = 450, kProfileHTw = 2400;
 constexpr uint32_t kBlack = 0, kRed = 0x0000FF;
 constexpr uint32_t kCellEven = VbRgb(160, 255, 160), kCellOdd = VbRgb(220, 255, 160);
@@ -261,6 +264,11 @@ frmRoute::frmRoute(QWidget* owner) : QDialog(owner) {
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setGeometry(Twips(0, 6240, kInnerWTw, 270));
     HScroll1->setPageStep(10);
+    // What the last run has to say, where the user looks: the main window's status line lies
+    // under this modal window.
+    StatusLine = MakeLabel(Body, "StatusLine", "", Twips(60, 6510, kInnerWTw - 120, kStatusHTw));
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Label8 = MakeLabel(Frame1, "Label8", "", Twips(240, 2400, 5200, 270));
     LineControl& cursor = Line1();
     cursor.colour = kRed;
     cursor.drawStyle = draw::Dot;
@@ -328,6 +336,7 @@ void frmRoute::FormLoad() {
     TranslateForm(this);
     RouteWindowState = 0;
     RouteWindowOpen = true;
+    Label8->setText(ToQ(TwoRayModeText(TwoRayMode)));
     Label1->setText(Label1->text() + QStringLiteral(" (") + ToQ(DegreeSign) + QStringLiteral(")"));
     Label7->setText(Label7->text() + QStringLiteral(" (") + ToQ(DegreeSign) + QStringLiteral(")"));
 
@@ -568,6 +577,7 @@ void frmRoute::ProcessJob(const std::string& file) {
     Picture2->Cls();
     ClearNetOverlays();
     Frame1->hide();
+    StatusLine->clear();
 
     RouteJob job;
     job.centralUnit = Combo3->currentIndex() >= 0 ? CentralUnit : 0;
@@ -615,7 +625,9 @@ void frmRoute::ProcessJob(const std::string& file) {
         // An azimuth or tilt that is no number ends the run as a failure.
         LastOutcome = RouteRunOutcome{};
         LastOutcome.end = RouteRunEnd::Failed;
+        LastOutcome.notice = L("Azimute ou ângulo de elevação da antena não numérico");
     }
+    ShowNotice();
     if (LastOutcome.end == RouteRunEnd::Completed) {
         for (QAction* a : {mnuCopy, mnuSwap, mnuLink}) a->setEnabled(true);
     } else {
@@ -627,6 +639,12 @@ void frmRoute::ProcessJob(const std::string& file) {
     mnuStop->setEnabled(false);
     SetProgress(0);
     BusyState = 0;
+}
+
+void frmRoute::ShowNotice() {
+    StatusLine->setText(ToQ(LastOutcome.notice));
+    StatusLine->setToolTip(ToQ(LastOutcome.notice));
+    Label8->setText(ToQ(TwoRayModeText(TwoRayMode)));
 }
 
 void frmRoute::ShowResultsView() {
@@ -716,24 +734,27 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
         DoEvents();
     }
     const std::string role = CovReverse != 0 ? "Rx" : "Tx";
+    // The gain that entered the level: the central system's antenna gain and the run's own
+    // pattern, pointing and tilt toward the point (the network's pattern only when the run took it).
     const int16_t sysA = SystemOf(LinkNet, LinkUnitA);
-    const double gain = (sysA > 0 ? Systems[static_cast<size_t>(sysA)].AntGainDbi : 0) +
-                        MemberAntennaGain(LinkNet, LinkUnitA, Route.RouteAzimuth[k], Route.RouteElevAngle[k]);
+    const double patternGain = k < Route.RouteAntGain.size() ? Route.RouteAntGain[k] : 0;
+    const double gain = (sysA > 0 ? Systems[static_cast<size_t>(sysA)].AntGainDbi : 0) + patternGain;
     const int16_t sysRx = SystemOf(LinkNet, CovReverse != 0 ? LinkUnitA : LinkUnitB);
     const double threshold = sysRx > 0 ? Systems[static_cast<size_t>(sysRx)].RxThresholdDbm : 0;
     const double margin = Route.RouteMargin[k];
     const bool path = Route.HasPath(k);
-    const std::string noPath = L("sem trajeto");
+    // Without a path nothing was computed: no azimuth, gain or level is shown for the point.
+    const std::string none = Route.NoData(k) ? L("sem dados") : L("sem trajeto");
     StripTexts = {
         L("Percurso: índice=") + std::to_string(i),
         L("Percurso: odômetro=") + FormatSigned(Route.RouteOdometer[k], "0.000km"),
-        L("Percurso: altitude=") + FormatSigned(Route.RouteFileAlt[k], "0.00m"),
-        L("Trajetória de rádio= ") + (path ? FormatSigned(Route.RouteDistance[k], "0.000km") : noPath) +
-            (Route.RouteLineOfSight[k] != 0 ? " LOS" : ""),
-        role + L(" azimute=") + AzimuthText(Route.RouteAzimuth[k]),
-        role + L(" ganho de antena=") + FormatSigned(gain, "0.0dBi"),
-        L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : noPath),
-        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : noPath),
+        L("Percurso: altitude=") + (Route.HasFileAltitude(k) ? FormatSigned(Route.RouteFileAlt[k], "0.00m") : L("sem altitude")),
+        L("Trajetória de rádio= ") + (path ? FormatSigned(Route.RouteDistance[k], "0.000km") : none) +
+            (path && Route.RouteLineOfSight[k] != 0 ? " LOS" : ""),
+        role + L(" azimute=") + (path ? AzimuthText(Route.RouteAzimuth[k]) : none),
+        role + L(" ganho de antena=") + (path ? FormatSigned(gain, "0.0dBi") : none),
+        L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : none),
+        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : none),
     };
     // Every text inside its cell: the strip's font (and only it) shrinks until the widest fits.
     const double fullPt = s.FontSize() > 0 ? s.FontSize() : 8;

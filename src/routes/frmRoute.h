@@ -85,6 +85,8 @@ public:
     PictureBox* Picture1 = nullptr;   // level graph (Line1: the cursor)
     PictureBox* Picture3 = nullptr;   // path profile
     QScrollBar* HScroll1 = nullptr;   // scrolls the graph
+    QLabel* Label8 = nullptr;         // the network's two-ray option
+    QLabel* StatusLine = nullptr;     // the last run's notice, at the foot of the window
     LineControl& Line1();
 
     // ---- members ----
@@ -144,6 +146,8 @@ protected:
 private:
     void FormLoad();
     void LayoutResults();
+    // The last run's notice into the status line (and, for the window's tests, the two-ray option).
+    void ShowNotice();
     void ShowResultsView();
     int InnerWidth() const;
     int SelectedDirection() const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/busy.h"
 #include "core/filesave.h"
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -145,10 +146,13 @@ bool HaatReport(float latitude, float longitude, float groundAltitude, float ant
     const std::string path = ProgramWriteFile("Haat.txt");
     std::string error;
     SaveFailure failure;
-    if (!WriteFilesWhole({{path, HaatReportText(r, QDateTime::currentDateTime())}}, error, failure)) {
+    // UTF-8, as the desktop's text viewers read a file without a declared encoding.
+    if (!WriteFilesWhole({{path, LangToUtf8(HaatReportText(r, QDateTime::currentDateTime()))}}, error, failure)) {
         LangMsgBox(L("Impossível criar relatório HAAT") + "\r\n" + SaveFailedText(failure), mb::Exclamation);
         return false;
     }
+    // Where the report is, whether a viewer shows it or not.
+    SetStatusText(L("Relatório HAAT gravado em ") + PathShown(path));
     if (!Ui().OpenWithDesktop(path)) {
         // The report is written; only the viewer did not start.
         LangMsgBox(L("Relatório HAAT gravado em ") + PathShown(path) + "\r\n" +

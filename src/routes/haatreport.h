@@ -32,9 +32,10 @@ std::string HaatReportText(const HaatRequest& request, const QDateTime& when);
 // Number of radials the azimuth step gives (0, step, 2 step ... up to 359.9°, in 32-bit steps).
 int HaatRadialCount(float azimuthStep);
 
-// Writes the report now to ProgramWriteFile("Haat.txt") whole and opens it with the desktop; on
-// any failure shows "Impossível criar relatório HAAT" (the previous report stays whole when the
-// write failed). True when the file was written and opened.
+// Writes the report now, in UTF-8, to ProgramWriteFile("Haat.txt") whole, names its path in the
+// status line and opens it with the desktop; a failed write shows "Impossível criar relatório
+// HAAT" (the previous report stays whole), a viewer that did not start one message with the path.
+// True when the file was written and opened.
 bool HaatReport(float latitude, float longitude, float groundAltitude, float antennaHeight, float azimuthStep,
                 float distanceStep, int16_t points, float startDistance);
 

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "core/busy.h"
 #include "core/lang.h"
@@ -16,6 +20,8 @@
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
 #include "core/helpers.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "link/dbprofile.h"
 #include "link/linkbudget.h"
@@ -50,7 +56,9 @@ struct PointInputs {
 
 struct PointResult {
     bool path = false;
+    bool noData = false;  // the profile met a void: no level
     float margin = 0, distance = 0, azimuth = 0, elevAngle = 0, altitude = 0;
+    float gain = 0;  // dB, the centre's pattern gain toward the point
     uint8_t los = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;
@@ -58,18 +66,20 @@ struct PointResult {
 };
 
 // One route point: the link in the run's direction and the centre's pattern gain, on ctx.
-void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, float lat, float fileAlt,
+// A point without a file altitude stands on the terrain, as without "use the file's altitude".
+void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, float lat, float fileAlt, bool hasAlt,
                   PointResult& r) {
     r = PointResult{};
     PointLinkInputs li = in.link;
     li.other.lon = lon;
     li.other.lat = lat;
-    li.other.setGround = in.useFileAltitude;
+    li.other.setGround = in.useFileAltitude && hasAlt;
     li.other.ground = fileAlt;
     PointLinkResult pl;
     EvaluatePointLink(ctx, li, pl);
     r.altitude = pl.otherGround;
     r.outcome = pl.outcome;
+    r.noData = pl.noData;
     if (!pl.path) return;
     r.path = true;
     r.distance = static_cast<float>(pl.distanceKm);
@@ -79,11 +89,44 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.urban = pl.urban;
     r.forest = pl.forest;
     const double gain = AntennaGain(r.azimuth, r.elevAngle, in.azt, in.tilt, in.slot);
+    r.gain = static_cast<float>(gain);
     r.margin = static_cast<float>(in.baseGain + gain - pl.loss);
 }
 
+// Database readers of the workers of one run, one per thread, made and freed on this thread.
+class WorkerReaders {
+public:
+    explicit WorkerReaders(bool needed) {
+        if (!needed) return;
+        const int threads = std::max(1, CellRunnerThreads()) + 1;
+        for (int i = 0; i < threads; ++i) readers_.push_back(std::make_unique<DatabaseReaders>());
+    }
+    // The readers of the calling thread (null when none were made).
+    DatabaseReaders* ForThisThread() {
+        if (readers_.empty()) return nullptr;
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto id = std::this_thread::get_id();
+        auto it = owners_.find(id);
+        if (it == owners_.end()) {
+            // More threads than foreseen share the last readers one at a time.
+            const size_t next = std::min(owners_.size(), readers_.size() - 1);
+            it = owners_.emplace(id, next).first;
+        }
+        return readers_[it->second].get();
+    }
+    // Held while a thread reads through the shared last readers.
+    std::mutex& SharedLock() { return shared_; }
+    bool Shared(const DatabaseReaders* r) const { return !readers_.empty() && r == readers_.back().get(); }
+
+private:
+    std::vector<std::unique_ptr<DatabaseReaders>> readers_;
+    std::map<std::thread::id, size_t> owners_;
+    std::mutex lock_, shared_;
+};
+
 // Computes points 0 .. count - 1 (position by index) into results, rows of perRow points on all
-// cores (one thread with database profiles, whose reads share the program's own context);
+// cores (database profiles each with the worker's own tile readers; one thread while land cover
+// is read from its tiles, whose readers are the program's own);
 // finish(i, result) runs on the worker right after point i (its output formatted there);
 // pointDone(i) runs on this thread for each point in order, false ends the run (stopped).
 struct RowRun {
@@ -91,7 +134,7 @@ struct RowRun {
     int workers = 0;
 };
 RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
-                     const std::function<void(int64_t, float&, float&, float&)>& position,
+                     const std::function<void(int64_t, float&, float&, float&, bool&)>& position,
                      std::vector<PointResult>& results, const std::function<void(int64_t, PointResult&)>& finish,
                      const std::function<bool(int64_t)>& pointDone) {
     RowRun run;
@@ -101,15 +144,20 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     const int64_t rows64 = (count + perRow - 1) / perRow;
     if (rows64 > INT32_MAX) throw std::range_error("too many points");
     const int rows = static_cast<int>(rows64);
+    WorkerReaders readers(in.link.database);
     auto compute = [&](int row, CellScratch& scratch) {
-        PropagationContext own = scratch.buf.Context();
-        PropagationContext global = GlobalPropagation();
-        PropagationContext& ctx = in.link.database ? global : own;
+        PropagationContext ctx = scratch.buf.Context();
+        DatabaseReaders* own = readers.ForThisThread();
+        std::unique_lock<std::mutex> shared;
+        if (own && readers.Shared(own)) shared = std::unique_lock<std::mutex>(readers.SharedLock());
+        std::unique_ptr<DatabaseReaderUse> use;
+        if (own) use = std::make_unique<DatabaseReaderUse>(*own);
         const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
         for (int64_t i = from; i < to; ++i) {
             float lon = 0, lat = 0, alt = 0;
-            position(i, lon, lat, alt);
-            ComputePoint(ctx, in, lon, lat, alt, results[static_cast<size_t>(i)]);
+            bool hasAlt = true;
+            position(i, lon, lat, alt, hasAlt);
+            ComputePoint(ctx, in, lon, lat, alt, hasAlt, results[static_cast<size_t>(i)]);
             if (finish) finish(i, results[static_cast<size_t>(i)]);
         }
     };
@@ -123,7 +171,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
         return true;
     };
     const int savedThreads = CoverageThreads;
-    if (in.link.database) CoverageThreads = 1;
+    if (in.link.database && LandcoverOn) CoverageThreads = 1;
     CellRunOutcome ran;
     try {
         ran = RunCellRows(rows, compute, rowDone);
@@ -172,7 +220,9 @@ bool TrackHasFileAltitudes(const RouteReader& reader) {
     return reader.SawAltitude() && reader.Kind() != RouteFileKind::RmcLog && reader.Kind() != RouteFileKind::GgaLog;
 }
 
-bool SamePoint(const RoutePoint& a, const RoutePoint& b) { return a.lat == b.lat && a.lon == b.lon && a.alt == b.alt; }
+bool SamePoint(const RoutePoint& a, const RoutePoint& b) {
+    return a.lat == b.lat && a.lon == b.lon && a.alt == b.alt && a.hasAlt == b.hasAlt;
+}
 
 }  // namespace
 
@@ -184,6 +234,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     MobileGuard mobile;
     RouteDataWriter writer;
     std::string message;
+    int64_t noDataPoints = 0;  // route points whose profile met a void
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -225,6 +276,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 head.mobileName = Units[static_cast<size_t>(job.mobileUnit)].Name;
             }
             if (network) head.netName = Nets[static_cast<size_t>(job.net)].Name;
+            head.twoRay = TwoRayModeText(TwoRayMode);
             writer.Begin(job.outputPath, head);
         }
         yieldNow();
@@ -268,6 +320,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         in.link.other.databaseGround = Units[static_cast<size_t>(b)].Elev;
         in.link.siteReceives = CovReverse != 0;
         in.link.database = ElevDataMode == 1 || ElevDataMode == 2;
+        in.link.refuseVoids = true;
         in.link.net = net;
         in.link.entry = LRnewEntry();
         in.slot = slot;
@@ -303,6 +356,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         A.RouteLon.assign(1, 0);
         A.RouteFileAlt.assign(1, 0);
         A.RouteSegmentStart.assign(1, 0);
+        A.RouteAltKnown.assign(1, 1);
         // Points are at most about 1e8 apart in steps here; more would not fit any array.
         constexpr int64_t kMostPoints = 50'000'000;
         struct LineRecord {
@@ -317,12 +371,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             float x = 0, y = 0;
             return LatLonToPixel(job.picture, static_cast<float>(lon), static_cast<float>(lat), x, y);
         };
-        auto store = [&](double lat, double lon, double alt, uint8_t start) {
+        auto store = [&](double lat, double lon, double alt, bool hasAlt, uint8_t start) {
             if (A.Count() >= kMostPoints) throw std::range_error("route too long");
             A.RouteLat.push_back(static_cast<float>(lat));
             A.RouteLon.push_back(static_cast<float>(lon));
-            A.RouteFileAlt.push_back(static_cast<float>(alt));
+            A.RouteFileAlt.push_back(hasAlt ? static_cast<float>(alt) : 0.0f);
             A.RouteSegmentStart.push_back(start);
+            A.RouteAltKnown.push_back(hasAlt ? 1 : 0);
         };
         int64_t k = -1;
         RoutePoint prev;
@@ -341,7 +396,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     k = 0;
                 } else if (pt.brk) {
                     if (inside(prev.lon, prev.lat) && k > 1 && lastSteps != -1) {
-                        store(prev.lat, prev.lon, prev.alt, 0);
+                        store(prev.lat, prev.lon, prev.alt, prev.hasAlt, 0);
                         ++k;
                     }
                     lastSteps = -1;
@@ -358,7 +413,9 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                         const double lon = prev.lon + (pt.lon - prev.lon) * f;
                         if (inside(lon, lat)) {
                             ++k;
-                            store(lat, lon, prev.alt + (pt.alt - prev.alt) * f, insideFlag ? 0 : 1);
+                            // Between a point without an altitude and any other, there is none.
+                            const bool known = prev.hasAlt && (f == 0 || pt.hasAlt);
+                            store(lat, lon, prev.alt + (pt.alt - prev.alt) * f, known, insideFlag ? 0 : 1);
                             insideFlag = true;
                         } else {
                             insideFlag = false;
@@ -416,17 +473,21 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             int64_t computed = 0;  // computations taken in order so far
             const RowRun run = ComputePoints(
                 in, computations, perRow,
-                [&](int64_t c, float& lon, float& lat, float& alt) {
+                [&](int64_t c, float& lon, float& lat, float& alt, bool& hasAlt) {
                     const RoutePoint& p = byComputation[static_cast<size_t>(c)]->p;
                     lon = static_cast<float>(p.lon);
                     lat = static_cast<float>(p.lat);
                     alt = static_cast<float>(p.alt);
+                    hasAlt = p.hasAlt;
                 },
                 results,
                 [&](int64_t c, PointResult& pr) {
                     RouteRecordValues v;
                     v.pathKm = pr.distance;
                     v.path = pr.path;
+                    v.noData = pr.noData;
+                    v.ground = pr.path;
+                    v.groundM = pr.altitude;
                     if (pr.path) {
                         v.azimuth = pr.azimuth;
                         v.relative = pr.margin;
@@ -476,17 +537,21 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         A.RouteAltitude.assign(size, 0);
         A.RouteLineOfSight.assign(size, 0);
         A.RoutePath.assign(size, 0);
+        A.RouteNoData.assign(size, 0);
+        A.RouteAntGain.assign(size, 0);
         progress(0, n);
         const bool kml = writer.IsKml();
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
+        noDataPoints = 0;
         const RowRun run = ComputePoints(
             in, n, perRow,
-            [&](int64_t c, float& lon, float& lat, float& alt) {
+            [&](int64_t c, float& lon, float& lat, float& alt, bool& hasAlt) {
                 const size_t i = static_cast<size_t>(c) + 1;
                 lon = A.RouteLon[i];
                 lat = A.RouteLat[i];
                 alt = A.RouteFileAlt[i];
+                hasAlt = A.HasFileAltitude(i);
             },
             results,
             [&](int64_t c, PointResult& r) {
@@ -494,7 +559,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 if (kml && r.path)
                     r.text = RouteDataWriter::PlacemarkLines(A.RouteLon[i], A.RouteLat[i], A.RouteFileAlt[i] + antennaB,
                                                              static_cast<double>(r.margin) + threshold,
-                                                             RouteLevelClass(r.margin, yellow, green));
+                                                             RouteLevelClass(r.margin, yellow, green),
+                                                             A.HasFileAltitude(i));
             },
             [&](int64_t c) {
                 const size_t i = static_cast<size_t>(c) + 1;
@@ -508,6 +574,11 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     A.RouteMargin[i] = r.margin;
                     A.RouteLineOfSight[i] = r.los;
                     A.RoutePath[i] = 1;
+                    A.RouteAntGain[i] = r.gain;
+                }
+                if (r.noData) {
+                    A.RouteNoData[i] = 1;
+                    ++noDataPoints;
                 }
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
@@ -551,6 +622,10 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     auto add = [&](const std::string& text) { notice += (notice.empty() ? "" : "; ") + text; };
     if (reader.BadChecksums() > 0) add(L("Sentenças NMEA com soma de verificação errada: ") + std::to_string(reader.BadChecksums()));
     if (reader.RefusedPositions() > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(reader.RefusedPositions()));
+    if (reader.NoFixSentences() > 0) add(L("Sentenças NMEA sem posição válida: ") + std::to_string(reader.NoFixSentences()));
+    if (reader.MissingAltitudes() > 0)
+        add(L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(reader.MissingAltitudes()));
+    if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.

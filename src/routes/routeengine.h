@@ -26,7 +26,12 @@ struct RouteArrays {
     std::vector<float> RouteAltitude;                     // m
     std::vector<uint8_t> RouteLineOfSight;
     std::vector<uint8_t> RoutePath;                       // 1 where a path was built and a level computed
+    std::vector<float> RouteAntGain;                      // dB, the centre's pattern gain in the level
+    std::vector<uint8_t> RouteAltKnown;                   // 0 where the file gave no altitude
+    std::vector<uint8_t> RouteNoData;                     // 1 where the profile met a void: no level
     bool HasPath(size_t i) const { return i < RoutePath.size() && RoutePath[i] != 0; }
+    bool HasFileAltitude(size_t i) const { return i >= RouteAltKnown.size() || RouteAltKnown[i] != 0; }
+    bool NoData(size_t i) const { return i < RouteNoData.size() && RouteNoData[i] != 0; }
     int32_t Count() const { return RouteLon.empty() ? 0 : static_cast<int32_t>(RouteLon.size() - 1); }
 };
 
@@ -60,8 +65,9 @@ struct RouteRunOutcome {
     RouteRunEnd end = RouteRunEnd::NoResult;
     std::string message;     // the one message shown ("" none): a missing, empty or unreadable route
                              // file, or route data that could not be saved
-    std::string notice;      // shown in the status line ("" none): why a run gave nothing, and the
-                             // sentences and positions the route reader refused
+    std::string notice;      // shown in the route window's status line ("" none): why a run gave
+                             // nothing, the sentences and positions the route reader refused, the
+                             // points without an altitude and those without elevation data
     int64_t records = 0;     // route data records written
     int workers = 0;         // most threads that computed points in one pass
 };

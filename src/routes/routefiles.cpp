@@ -72,6 +72,24 @@ double RouteFieldNumber(const std::string& field) {
     return v;
 }
 
+bool NoAltitudeField(const std::string& field) {
+    const std::string t = TrimText(field);
+    if (t.empty()) return true;
+    // The whole field is the number: "-777" followed by nothing, or by "." and zeros only.
+    if (t.rfind("-777", 0) != 0) return false;
+    if (t.size() == 4) return true;
+    if (t[4] != '.') return false;
+    for (size_t i = 5; i < t.size(); ++i)
+        if (t[i] != '0') return false;
+    return true;
+}
+
+std::string TwoRayModeText(int32_t mode) {
+    if (mode == 0) return L("Modelo de dois raios: em visada direta");
+    if (mode == 1) return L("Modelo de dois raios: modo de interferência (otimista)");
+    return L("Modelo de dois raios: não usado");
+}
+
 bool RouteReader::Open(const std::string& path, std::string& error) {
     error.clear();
     *this = RouteReader{};
@@ -184,29 +202,35 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     SplitDelimitedLine(lines_[lineIndex], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
     if (fields_[1].empty()) return false;
     // A position off the Earth never becomes a route point: the last point stays.
-    auto take = [&](double lat, double lon, double alt, bool brk) {
+    auto take = [&](double lat, double lon, double alt, bool hasAlt, bool brk) {
         if (!PositionOnEarth(lat, lon)) {
             ++offEarth_;
             return;
         }
         last_.lat = lat;
         last_.lon = lon;
-        last_.alt = alt;
+        last_.alt = hasAlt ? alt : 0;
+        last_.hasAlt = hasAlt;
         last_.brk = brk;
+        // NMEA logs carry no altitude at all: none of their points counts as missing one.
+        if (hasAlt) sawAltitude_ = true;
+        else if (kind_ == RouteFileKind::LineFile || kind_ == RouteFileKind::TabText) ++noAlt_;
     };
     switch (kind_) {
-    case RouteFileKind::LineFile:
+    case RouteFileKind::LineFile: {
         last_.brk = false;
-        if (!TrimText(fields_[4]).empty() && TrimText(fields_[4]) != "-777") sawAltitude_ = true;
+        // -777 (in any numeric form) or nothing: the point has no altitude, not one 777 m down.
+        const bool hasAlt = !NoAltitudeField(fields_[4]);
         take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[4]) * altFactor_,
-             RouteFieldNumber(fields_[3]) > 0);
+             hasAlt, RouteFieldNumber(fields_[3]) > 0);
         break;
+    }
     case RouteFileKind::TabText:
         last_.brk = false;
         if (commaLine_ == 0 && (DecimalComma(fields_[1]) || DecimalComma(fields_[2]) || DecimalComma(fields_[3])))
             commaLine_ = static_cast<int64_t>(lineIndex) + 1;
-        if (!TrimText(fields_[3]).empty()) sawAltitude_ = true;
-        take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[3]), false);
+        take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[3]),
+             !TrimText(fields_[3]).empty(), false);
         break;
     default: {
         const bool rmc = kind_ == RouteFileKind::RmcLog;
@@ -218,12 +242,18 @@ bool RouteReader::ReadLine(RoutePoint& point) {
             break;
         }
         // So does a sentence the receiver marked as without a fix (RMC status "V", GGA quality 0).
-        if (rmc ? Upper6(TrimText(fields_[3])) != "A" : !(RouteFieldNumber(fields_[7]) > 0)) break;
+        if (rmc ? Upper6(TrimText(fields_[3])) != "A" : !(RouteFieldNumber(fields_[7]) > 0)) {
+            ++noFix_;
+            break;
+        }
         const int f = rmc ? 4 : 3;
         const std::string& la = fields_[static_cast<size_t>(f)];
         const std::string& lo = fields_[static_cast<size_t>(f + 2)];
         // A receiver without a fix leaves the position fields short or empty: the last point stays.
-        if (la.size() < 2 || lo.size() < 3) break;
+        if (la.size() < 2 || lo.size() < 3) {
+            ++noFix_;
+            break;
+        }
         double lat = 0, lon = 0;
         if (!NmeaCoordinate(la, 2, lat) || !NmeaCoordinate(lo, 3, lon)) {
             ++offEarth_;
@@ -231,7 +261,7 @@ bool RouteReader::ReadLine(RoutePoint& point) {
         }
         if (Upper6(fields_[static_cast<size_t>(f + 1)]) != "N") lat = -lat;
         if (Upper6(fields_[static_cast<size_t>(f + 3)]) != "E") lon = -lon;
-        take(lat, lon, 0, false);
+        take(lat, lon, 0, false, false);
         break;
     }
     }
@@ -277,13 +307,11 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
     kml_ = EndsKml(path);
     if (kml_) {
         Line(XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" +
-             EscapeXml(LangToUtf8(L("Percorrer cobertura"))) + "</name>");
-        for (const char* s : {"r", "g", "y"}) {
-            const QString icon = PathToQ(ProgramFolder() + "dot_" + s + ".png");
-            const std::string url = QUrl::fromLocalFile(icon).toEncoded().toStdString();
-            Line(std::string("<Style id=\"") + s + "\"><IconStyle><Icon>" + EscapeXml(url) +
-                 "</Icon></IconStyle></Style>");
-        }
+             EscapeXml(LangToUtf8(L("Percorrer cobertura"))) + "</name>" +
+             (head.twoRay.empty() ? std::string() : "<description>" + EscapeXml(LangToUtf8(head.twoRay)) + "</description>"));
+        // The icons go beside the document (Finish copies them there), so that it opens elsewhere.
+        for (const char* s : {"r", "g", "y"})
+            Line(std::string("<Style id=\"") + s + "\"><IconStyle><Icon>dot_" + s + ".png</Icon></IconStyle></Style>");
         Line("<Folder><name>" + EscapeXml(GetPathFileName(head.routePath)) + "</name>");
         Line("<Placemark><name>Segment 1</name>");
         Line(kStyleLine);
@@ -299,7 +327,7 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
     Line(L("Estação móvel"));
     Line(head.mobileName);
     Line(L("Rede"));
-    Line(head.netName);
+    Line(head.netName + (head.twoRay.empty() ? std::string() : "\t" + head.twoRay));
     Line(L("Latitude") + "\t" + L("Longitude") + "\t" + L("Altitude (m)") + "\t" + L("Odômetro (km)") + "\t" +
          L("Distância (km)") + "\t" + L("Azimute") + "(" + DegreeSign + ")\t" + L("Sinal relativo (dB)") + "\t" +
          L("dBm") + "\t" + L("U(dB)") + "\t" + L("F(dB)"));
@@ -307,9 +335,15 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
 
 std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v) {
     const std::string t = "\t";
+    // A point without an altitude leaves its field empty.
     std::string line = FormatSignedLocale(p.lat, "00.00000") + t + FormatSignedLocale(p.lon, "000.00000") + t +
-                       FormatSignedLocale(p.alt, "0000.0") + t + FormatSignedLocale(odometer, "000.000") + t +
-                       FormatSignedLocale(v.pathKm, "000.000") + t;
+                       (p.hasAlt ? FormatSignedLocale(p.alt, "0000.0") : std::string()) + t +
+                       FormatSignedLocale(odometer, "000.000") + t + FormatSignedLocale(v.pathKm, "000.000") + t;
+    // A profile through a void gives no level: the level fields say so.
+    if (v.noData) {
+        const std::string none = L("sem dados");
+        return line + t + none + t + none + t + t;
+    }
     // Without a path nothing was computed: the azimuth and level fields stay empty.
     if (!v.path) return line + t + t + t + t;
     return line + FormatSignedLocale(v.azimuth, "000.0") + t + FormatSignedLocale(v.relative, "0.0") + t +
@@ -326,8 +360,16 @@ double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q) {
 
 std::string RouteDataWriter::TrackLine(const RoutePoint& p, double odometer, const RouteRecordValues& v,
                                        float antennaM) const {
-    if (kml_)
-        return NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat), static_cast<float>(p.alt + antennaM));
+    if (kml_) {
+        // A track relative to the ground stands at the antenna height; an absolute one puts a point
+        // without an altitude on the terrain under it, and leaves it out where that is unknown.
+        double alt = p.alt;
+        if (!p.hasAlt && fileAltitudes_) {
+            if (!v.ground) return std::string();
+            alt = v.groundM;
+        }
+        return NetKmlCoordText(static_cast<float>(p.lon), static_cast<float>(p.lat), static_cast<float>(alt + antennaM));
+    }
     return FormatTrackRecord(p, odometer, v);
 }
 
@@ -350,7 +392,7 @@ void RouteDataWriter::WriteTrackLine(const std::string& line, bool breakHere) {
             Line(kStyleLine);
             Line(kLineStringLine);
         }
-        if (inTrack_) Line(line);
+        if (inTrack_ && !line.empty()) Line(line);
     } else {
         Line(line);
     }
@@ -365,12 +407,13 @@ void RouteDataWriter::EndTrack() {
     streamable_ = true;
 }
 
-std::string RouteDataWriter::PlacemarkLines(float lon, float lat, float alt, double level, char style) {
+std::string RouteDataWriter::PlacemarkLines(float lon, float lat, float alt, double level, char style, bool hasAlt) {
     std::string name = FormatSigned(level, "0.0");
     CommaToDot(name);
     return "<Placemark>\r\n<name>" + name + " dBm</name>\r\n<visibility>0</visibility><styleUrl>#" +
-           std::string(1, style) + "</styleUrl>\r\n<Point><coordinates>" + NetKmlCoordText(lon, lat, alt) +
-           "</coordinates></Point>\r\n</Placemark>";
+           std::string(1, style) + "</styleUrl>\r\n<Point>" +
+           (hasAlt ? "" : "<altitudeMode>relativeToGround</altitudeMode>") + "<coordinates>" +
+           NetKmlCoordText(lon, lat, alt) + "</coordinates></Point>\r\n</Placemark>";
 }
 
 void RouteDataWriter::WritePlacemark(float lon, float lat, float alt, double level, char style) {
@@ -413,7 +456,27 @@ bool RouteDataWriter::Finish(std::string& error) {
         error = failure.path.empty() ? detail : SaveFailedText(failure);
         return false;
     }
+    if (kml_) CopyKmlIcons();
     return true;
+}
+
+void RouteDataWriter::CopyKmlIcons() const {
+    // Side files of a document that was written: an icon already beside it stays as it is, and a
+    // missing program icon leaves the placemark with the viewer's own.
+    const std::string folder = GetPathFolder(path_);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const char* s : {"r", "g", "y"}) {
+        const std::string name = std::string("dot_") + s + ".png";
+        if (IsFile(folder + name)) continue;
+        QFile icon(PathToQ(ProgramFolder() + name));
+        if (!icon.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = icon.readAll();
+        files.emplace_back(folder + name, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
+    if (files.empty()) return;
+    std::string detail;
+    SaveFailure failure;
+    WriteFilesWhole(files, detail, failure);
 }
 
 }  // namespace vantrel

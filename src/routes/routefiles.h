@@ -21,9 +21,18 @@ double RouteFieldNumber(const std::string& field);
 
 // One point read from a route line.
 struct RoutePoint {
-    double lat = 0, lon = 0, alt = 0;  // degrees, degrees, m
+    double lat = 0, lon = 0, alt = 0;  // degrees, degrees, m (0 without an altitude)
     bool brk = false;                  // a line file's code 1: a new track segment starts here
+    bool hasAlt = true;                // false: the file gave no altitude for this point
 };
+
+// True when a line file's altitude field says "no altitude": empty, or -777 in any numeric form
+// ("-777", "-777.0", " -777.00 "), the value the format and its writers use for it.
+bool NoAltitudeField(const std::string& field);
+
+// The network's two-ray option as the route window and the route data name it (0 on line of
+// sight, 1 interference, 2 not used; other values read as 2).
+std::string TwoRayModeText(int32_t mode);
 
 // Largest route file read, bytes.
 constexpr int64_t kRouteFileLimit = 256LL * 1024 * 1024;
@@ -45,6 +54,11 @@ public:
     bool ReadLine(RoutePoint& point);
     // Sentences of the log's kind refused for their checksum so far.
     int64_t BadChecksums() const { return badSums_; }
+    // Sentences of the log's kind without a fix so far: RMC status other than "A", GGA quality 0,
+    // or empty or short position fields.
+    int64_t NoFixSentences() const { return noFix_; }
+    // Point lines of a line file or tab text read so far without an altitude.
+    int64_t MissingAltitudes() const { return noAlt_; }
     // Positions refused so far: off the Earth, or NMEA coordinate fields that are no coordinates.
     int64_t RefusedPositions() const { return offEarth_; }
     // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
@@ -60,7 +74,7 @@ private:
     int64_t count_ = 0;
     RoutePoint last_;
     std::vector<std::string> fields_;
-    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0;
+    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0;
     bool sawAltitude_ = false;
 };
 
@@ -71,12 +85,16 @@ struct RouteDataHead {
     float centralLat = 0, centralLon = 0;
     std::string mobileName;
     std::string netName;
+    std::string twoRay;       // TwoRayModeText of the network ("" none)
 };
 
 // Link values of one track record.
 struct RouteRecordValues {
     double pathKm = 0, azimuth = 0, relative = 0, threshold = 0, urban = 0, forest = 0;
-    bool path = true;  // false: no path, the azimuth and level fields stay empty
+    bool path = true;    // false: no path, the azimuth and level fields stay empty
+    bool noData = false; // the profile met a void: the level fields read "sem dados"
+    double groundM = 0;  // terrain under the point (KML track of a point without altitude)
+    bool ground = false; // groundM is known
 };
 
 // The ten TAB-separated fields of a text track record (without its line end).
@@ -102,7 +120,8 @@ public:
     // One hidden point placemark (KML) of a route point; level: received level, dBm; style r, g, y.
     void WritePlacemark(float lon, float lat, float alt, double level, char style);
     // Its five lines (without the last line end), formatted on any thread, and their writing.
-    static std::string PlacemarkLines(float lon, float lat, float alt, double level, char style);
+    // A point without a file altitude (hasAlt false) stands alt metres above the ground.
+    static std::string PlacemarkLines(float lon, float lat, float alt, double level, char style, bool hasAlt = true);
     void WritePlacemarkLines(const std::string& lines);
     // Whether the route file gave altitudes: the KML track is absolute (file altitude + antenna)
     // with them, relative to the ground (the antenna height) without. Known before EndTrack, the
@@ -115,6 +134,8 @@ public:
 
 private:
     void Line(const std::string& text);
+    // The three placemark icons of the program folder beside a KML document just written.
+    void CopyKmlIcons() const;
     // The track's altitude mode from fileAltitudes_ (once).
     void SetTrackAltitudeMode();
     std::string path_;

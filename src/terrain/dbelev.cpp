@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <unordered_set>
+#include <vector>
 
 #include "core/helpers.h"
 #include "core/oldsem.h"
@@ -69,12 +72,37 @@ struct TileFile {
         if (file.isOpen()) file.close();
         path.clear();
         size = 0;
+        std::fill(tags.begin(), tags.end(), -1);
     }
     // Reads count bytes at offset; false when the file does not hold them all.
     bool Read(int64_t offset, uint8_t* out, int64_t count) {
-        if (!file.isOpen() || offset < 0 || offset + count > size) return false;
-        return ReadAt(file, offset, out, count);
+        if (!file.isOpen() || offset < 0 || count < 0 || offset + count > size) return false;
+        if (!cached || count > kBlockBytes || offset / kBlockBytes != (offset + count - 1) / kBlockBytes)
+            return ReadAt(file, offset, out, count);
+        const int64_t block = offset / kBlockBytes;
+        const size_t slot = static_cast<size_t>(block % kBlocks);
+        if (blocks.empty()) {
+            blocks.assign(static_cast<size_t>(kBlocks * kBlockBytes), 0);
+            tags.assign(static_cast<size_t>(kBlocks), -1);
+        }
+        uint8_t* data = blocks.data() + slot * static_cast<size_t>(kBlockBytes);
+        if (tags[slot] != block) {
+            const int64_t from = block * kBlockBytes;
+            if (!ReadAt(file, from, data, std::min<int64_t>(kBlockBytes, size - from))) {
+                tags[slot] = -1;
+                return false;
+            }
+            tags[slot] = block;
+        }
+        std::copy_n(data + (offset - block * kBlockBytes), count, out);
+        return true;
     }
+
+    // The post cache of a worker's reader: the last blocks read, direct-mapped by block number.
+    static constexpr int64_t kBlockBytes = 4096, kBlocks = 64;
+    bool cached = false;
+    std::vector<uint8_t> blocks;
+    std::vector<int64_t> tags;
 };
 
 int16_t BigEndianTwos(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
@@ -122,6 +150,7 @@ struct SrtmCache {
     uint64_t lastUse = 0;  // LayerSlots tick
     TileFile file;
     MissMemory misses;  // tiles of this folder found missing or unusable
+    std::unordered_set<std::string> ownMisses;  // the same for a worker's reader (its whole life)
 };
 
 struct DtedCache {
@@ -133,6 +162,7 @@ struct DtedCache {
     uint64_t lastUse = 0;
     TileFile file;
     MissMemory misses;
+    std::unordered_set<std::string> ownMisses;
 };
 
 struct Gtopo30Cache {
@@ -143,6 +173,7 @@ struct Gtopo30Cache {
     uint64_t lastUse = 0;
     TileFile file;
     MissMemory misses;
+    std::unordered_set<std::string> ownMisses;
 };
 
 // One cache per layer folder, so that layers of one kind do not close each other's files: five
@@ -152,10 +183,16 @@ class LayerSlots {
 public:
     static constexpr int kSlots = 6;
     Cache& For(const std::string& folder) {
+        return ForTile(folder, [](const Cache&) { return true; });
+    }
+    // The slot of folder that match accepts (a worker's reader keeps a slot a tile, so that a path
+    // across a tile edge does not reopen its files at every sample); else the one used longest ago.
+    template <class Match>
+    Cache& ForTile(const std::string& folder, const Match& match) {
         ++tick_;
         Cache* pick = nullptr;
         for (Cache& c : slots_) {
-            if (c.known && c.folder == folder) {
+            if (c.known && c.folder == folder && match(c)) {
                 pick = &c;
                 break;
             }
@@ -171,6 +208,7 @@ public:
             }
             pick->file.Close();
             pick->misses.Forget();
+            pick->ownMisses.clear();
             pick->known = false;
         }
         pick->lastUse = tick_;
@@ -189,7 +227,12 @@ public:
         for (Cache& c : slots_) {
             c.file.Close();
             c.misses.Forget();
+            c.ownMisses.clear();
         }
+    }
+    // Every file of these slots keeps its last blocks (a worker's reader).
+    void CacheBlocks() {
+        for (Cache& c : slots_) c.file.cached = true;
     }
     void Reset() {
         Close();
@@ -203,17 +246,48 @@ private:
     uint64_t tick_ = 0;
 };
 
+}  // namespace
+
+struct DatabaseReaders::Impl {
+    LayerSlots<SrtmCache> srtm;
+    LayerSlots<DtedCache> dted;
+    LayerSlots<Gtopo30Cache> gtopo;
+};
+
+namespace {
+
+// The readers of the worker running on this thread; null: the program's own.
+thread_local DatabaseReaders::Impl* tReaders = nullptr;
+
 LayerSlots<SrtmCache>& Srtm() {
     static LayerSlots<SrtmCache> c;
-    return c;
+    return tReaders ? tReaders->srtm : c;
 }
 LayerSlots<DtedCache>& Dted() {
     static LayerSlots<DtedCache> c;
-    return c;
+    return tReaders ? tReaders->dted : c;
 }
 LayerSlots<Gtopo30Cache>& Gtopo() {
     static LayerSlots<Gtopo30Cache> c;
-    return c;
+    return tReaders ? tReaders->gtopo : c;
+}
+
+// The time of the last use of the program's own files (the poll timer closes them when idle); a
+// worker's files stay open for its reader's life.
+void NoteUse(double& used) {
+    if (!tReaders) used = TimerSeconds();
+}
+
+// Misses: the program's own readers remember them for a few seconds (the poll timer forgets
+// them); a worker's reader for its life, apart from the poll timer, which runs on another thread.
+template <class Cache>
+bool MissKnown(const Cache& c, const std::string& key) {
+    return tReaders ? c.ownMisses.count(key) != 0 : c.misses.Find(key) != nullptr;
+}
+template <class Cache>
+void MissNote(Cache& c, const std::string& key) {
+    if (tReaders) c.ownMisses.insert(key);
+    else c.misses.Remember(key, TimerSeconds());
 }
 
 // Key of a tile in a reader's miss memory.
@@ -338,12 +412,16 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    SrtmCache& c = Srtm().For(folder);
     const int16_t a = static_cast<int16_t>(std::floor(latitude));
     const int16_t o = static_cast<int16_t>(std::floor(longitude));
     const double fLat = latitude - a, fLon = longitude - o;
     const int16_t tr = static_cast<int16_t>(std::floor(fLat * 9) + 1), tc = static_cast<int16_t>(std::floor(fLon * 9) + 1);
     const int16_t pr = static_cast<int16_t>(std::floor(fLat * 3) + 1), pc = static_cast<int16_t>(std::floor(fLon * 3) + 1);
+    auto sameTile = [&](const SrtmCache& k) {
+        return k.lat == a && k.lon == o && (!k.ninth || (tr == k.ninthRow && tc == k.ninthCol)) &&
+               (!k.third || (pr == k.thirdRow && pc == k.thirdCol));
+    };
+    SrtmCache& c = tReaders ? Srtm().ForTile(folder, sameTile) : Srtm().For(folder);
 
     const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon &&
                        (!c.ninth || (tr == c.ninthRow && tc == c.ninthCol)) &&
@@ -362,7 +440,7 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
         if (a < -90 || a > 89) return false;
         // The same candidates were searched a moment ago and gave nothing.
         const std::string key = MissKey({a, o, tr, tc, pr, pc});
-        if (c.misses.Find(key)) return false;
+        if (MissKnown(c, key)) return false;
         const std::string base = LayerFolderPath(folder);
         const std::string lat = SrtmLatName(a) + "/";
         const std::string ninth = SrtmSubTileName(a, o, 'T', tr, tc) + ".hgt";
@@ -383,16 +461,16 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
             if (samples == 0) break;
             c.factor = samples == 3601 ? 3 : 1;
             if (!c.file.Open(found, bytes)) break;
-            SrtmTileUsed = TimerSeconds();
+            NoteUse(SrtmTileUsed);
             break;
         }
         if (!c.file.IsOpen()) {
-            c.misses.Remember(key, TimerSeconds());
+            MissNote(c, key);
             return false;
         }
     }
     if (!c.file.IsOpen()) return false;
-    SrtmTileUsed = TimerSeconds();
+    NoteUse(SrtmTileUsed);
     const int n = 1200 * c.factor;
     double x, y;
     if (c.ninth) {
@@ -435,7 +513,7 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
         c.lon = o;
         c.file.Close();
         const std::string key = MissKey({a, o});
-        if (c.misses.Find(key)) return false;
+        if (MissKnown(c, key)) return false;
         auto open = [&] {
             const std::string base = LayerFolderPath(folder);
             const std::string lonFolder = DtedLonFolderName(o) + "/";
@@ -459,13 +537,13 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
             return true;
         };
         if (!open()) {
-            c.misses.Remember(key, TimerSeconds());
+            MissNote(c, key);
             return false;
         }
-        DtedTileUsed = TimerSeconds();
+        NoteUse(DtedTileUsed);
     }
     if (!c.file.IsOpen()) return false;
-    DtedTileUsed = TimerSeconds();
+    NoteUse(DtedTileUsed);
     const double X = static_cast<double>(c.factor) * c.zone * Clamp(longitude - o, 0, 0.999999);
     const double Y = static_cast<double>(c.factor) * 120 * Clamp(latitude - a, 0, 0.999999);
     const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
@@ -508,19 +586,19 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
         c.rows = rows;
         c.file.Close();
         const std::string key = MissKey({north, west});
-        if (c.misses.Find(key)) return false;
+        if (MissKnown(c, key)) return false;
         const std::string tile = Gtopo30TileName(west, north);
         const std::string found = FindTileFile(LayerFolderPath(folder) + tile + "/" + tile + ".dem");
         const int64_t bytes = found.empty() ? -1 : FileSize(found);
         // The layout fixes the size: a file of the other tile shape (or a short one) is not used.
         if (found.empty() || !Gtopo30SizeOk(bytes) || bytes < 2LL * columns * rows || !c.file.Open(found, bytes)) {
-            c.misses.Remember(key, TimerSeconds());
+            MissNote(c, key);
             return false;
         }
-        Gtopo30TileUsed = TimerSeconds();
+        NoteUse(Gtopo30TileUsed);
     }
     if (!c.file.IsOpen()) return false;
-    Gtopo30TileUsed = TimerSeconds();
+    NoteUse(Gtopo30TileUsed);
     const double X = Clamp((longitude - c.west) * 120 - 0.5, 0, c.columns - 1.01);
     const double Y = Clamp((c.north - latitude) * 120 - 0.5, 0, c.rows - 1.01);
     const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
@@ -587,6 +665,18 @@ int CloseIdleTerrainTiles(double nowSeconds) {
     ExpireTileMisses(nowSeconds, kTileIdleLimitSeconds);
     return closed;
 }
+
+DatabaseReaders::DatabaseReaders() : impl(std::make_unique<Impl>()) {
+    impl->srtm.CacheBlocks();
+    impl->dted.CacheBlocks();
+    impl->gtopo.CacheBlocks();
+}
+
+DatabaseReaders::~DatabaseReaders() = default;
+
+DatabaseReaderUse::DatabaseReaderUse(DatabaseReaders& readers) : previous_(tReaders) { tReaders = readers.impl.get(); }
+
+DatabaseReaderUse::~DatabaseReaderUse() { tReaders = previous_; }
 
 void ResetDatabaseReaders() {
     CloseDatabaseTileFiles();

@@ -10,6 +10,7 @@
 //
 // The tile and cell naming helpers here are shared with the map extraction readers.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QFile;
@@ -110,5 +111,36 @@ constexpr double kTileIdleLimitSeconds = 5.0;
 int CloseIdleTerrainTiles(double nowSeconds);
 // Closes every file and forgets what the readers know (tests).
 void ResetDatabaseReaders();
+
+// ---- Readers of worker threads ----
+
+// A set of point readers of its own for one worker thread: while a DatabaseReaderUse of it is
+// alive on a thread, the point readers and GetDatabaseElevation on that thread read through it in
+// place of the program's own readers. Its files stay open and its missing tiles are remembered
+// for its whole life (the poll timer leaves it alone), and each file keeps the last 64 blocks of
+// 4 KiB it read (a small post cache), so that the samples of a profile rarely reach the file.
+// The altitudes are those of the program's own readers. Make and destroy it on the
+// user-interface thread; use it on one thread at a time.
+class DatabaseReaders {
+public:
+    DatabaseReaders();
+    ~DatabaseReaders();
+    DatabaseReaders(const DatabaseReaders&) = delete;
+    DatabaseReaders& operator=(const DatabaseReaders&) = delete;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// Puts readers in force on the calling thread until destroyed (the previous ones come back).
+class DatabaseReaderUse {
+public:
+    explicit DatabaseReaderUse(DatabaseReaders& readers);
+    ~DatabaseReaderUse();
+    DatabaseReaderUse(const DatabaseReaderUse&) = delete;
+    DatabaseReaderUse& operator=(const DatabaseReaderUse&) = delete;
+
+private:
+    DatabaseReaders::Impl* previous_;
+};
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "core/startsettings.h"
 #include "pictures/legend.h"
 #include "core/supportlib.h"
+#include "coverage/covcells.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
@@ -577,4 +579,127 @@ TEST(BestSites, TheLinkRunsFromTheTransmittingEnd) {
 }
 
 }  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+
+namespace {
+
+// The median of each of red, green and blue over an image, as a program colour (red low).
+uint32_t MedianColour(const QImage& image) {
+    std::vector<int> ch[3];
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            ch[0].push_back(qRed(p)), ch[1].push_back(qGreen(p)), ch[2].push_back(qBlue(p));
+        }
+    uint32_t c = 0;
+    for (int k = 0; k < 3; ++k) {
+        std::vector<int>& v = ch[k];
+        std::nth_element(v.begin(), v.begin() + static_cast<long>((v.size() - 1) / 2), v.end());
+        c |= static_cast<uint32_t>(v[(v.size() - 1) / 2]) << (8 * k);
+    }
+    return c;
+}
+
+int MostChannel(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); }
+
+}  // namespace
+
+// Every step of the shipped coverage scale painted with the mask pen (as the search paints its
+// cells) over the shipped sample map, and over a light map: neighbouring steps differ by more
+// than 48 in some channel over most of the picture and none turns near-black where the map was
+// not; the legend of a search over the sample map shows each step as it appears over the map.
+TEST(BestSites, TheShippedScaleShowsUnderTheMaskPenOverTheSampleMap) {
+    const test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    ASSERT_TRUE(LoadColorFile(bin + "covcolors.dat", 1));
+    const QImage map = sample.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(map.width(), 100);
+    QImage light(map.size(), QImage::Format_RGB32);
+    light.fill(qRgb(235, 235, 220));
+    for (const auto& [name, base] : {std::pair<std::string, QImage>{"sample", map}, {"light", light}}) {
+        SCOPED_TRACE(name);
+        std::vector<QImage> painted;
+        QImage sheet(base.width() * 4, base.height() * 3, QImage::Format_RGB32);
+        for (int i = 0; i < 12; ++i) {
+            PictureBox box;
+            box.SetAutoRedraw(true);
+            box.SetPictureSize(base.width(), base.height());
+            box.image() = base.copy();
+            SetCellPen(box, false);
+            box.Line(0, 0, base.width(), base.height(), static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF,
+                     lineflag::BoxFilled);
+            painted.push_back(box.image().convertToFormat(QImage::Format_RGB32));
+            for (int y = 0; y < base.height(); ++y)
+                for (int x = 0; x < base.width(); ++x)
+                    sheet.setPixel((i % 4) * base.width() + x, (i / 4) * base.height() + y, painted.back().pixel(x, y));
+        }
+        test::SaveArtifact(sheet, "bestsites_scale_over_" + name + ".png");
+        const double pixels = static_cast<double>(base.width()) * base.height();
+        for (int i = 0; i < 12; ++i) {
+            int dark = 0, apart = 0;
+            for (int y = 0; y < base.height(); ++y)
+                for (int x = 0; x < base.width(); ++x) {
+                    const QRgb p = painted[static_cast<size_t>(i)].pixel(x, y);
+                    if (MostChannel(p) < 64 && MostChannel(base.pixel(x, y)) >= 64) ++dark;
+                    if (i == 11) continue;
+                    const QRgb q = painted[static_cast<size_t>(i) + 1].pixel(x, y);
+                    if (std::abs(qRed(p) - qRed(q)) > 48 || std::abs(qGreen(p) - qGreen(q)) > 48 ||
+                        std::abs(qBlue(p) - qBlue(q)) > 48)
+                        ++apart;
+                }
+            EXPECT_LT(dark / pixels, 0.01) << "step " << i << " near-black";
+            if (i < 11) {
+                EXPECT_GT(apart / pixels, 0.9) << "steps " << i << " and " << i + 1;
+            }
+        }
+    }
+
+    // The legend of a search over the sample map: each cell as that step shows over the map.
+    ASSERT_GE(Units.size(), 5u);
+    LinkUnitA = 1;
+    LinkNet = 1;
+    CovLinkDir = 2;
+    CombCellSize = 8;
+    CovSelectionOnly = 0;
+    CovLegendPos = 1;
+    CoverageThreads = 0;
+    const uint32_t over = MedianColour(map);
+    BestSites("net", 40, 100, false, false);
+    ASSERT_TRUE(LastBestSites.completed);
+    EXPECT_EQ(LegendOverColour, 0xFFFFFFu);
+    const QImage shot = sample.pic->Picture1->image();
+    test::SaveArtifact(shot, "bestsites_shipped_scale_sample_map.png");
+    // Drawn alike into a box of its own, the legend's cells read the map's colours.
+    PictureBox legend;
+    legend.SetAutoRedraw(true);
+    legend.SetPictureSize(map.width(), map.height());
+    CovColorStyle = 2;
+    LegendOverColour = over;
+    float bri = 100;
+    const LegendLayout l = DrawLegend(legend, bri);
+    LegendOverColour = 0xFFFFFF;
+    ASSERT_EQ(l.C, 12);
+    const QImage cells = legend.image();
+    for (int c = 1; c < 12; ++c) {
+        SCOPED_TRACE(c);
+        const uint32_t want = static_cast<uint32_t>(RainbowColors[static_cast<size_t>(c)]) & over;
+        const int x0 = l.x0 + (c % l.K) * l.W, y = l.y0 + 2 * l.H * (c / l.K) + 2 * l.H + 1;
+        int r = 0, g = 0, b = 0;
+        for (int x = x0 + 4; x < x0 + l.W; ++x) {
+            const QRgb p = cells.pixel(x, y);
+            r = std::max(r, qRed(p)), g = std::max(g, qGreen(p)), b = std::max(b, qBlue(p));
+        }
+        EXPECT_NEAR(r, static_cast<int>(want & 255), 8);
+        EXPECT_NEAR(g, static_cast<int>((want >> 8) & 255), 8);
+        EXPECT_NEAR(b, static_cast<int>((want >> 16) & 255), 8);
+        EXPECT_GE(std::max({r, g, b}), 64);
+        // The search's own legend in the corner of the map shows the same cell.
+        EXPECT_EQ(shot.pixel(x0 + l.W - 2, y) & 0xFFFFFF, cells.pixel(x0 + l.W - 2, y) & 0xFFFFFF);
+    }
+    CoverageThreads = 0;
+}
+
 }  // namespace vantrel

@@ -33,6 +33,7 @@
 #include "network/unitgeom.h"
 #include "routes/frmRoute.h"
 #include "routes/routedraw.h"
+#include "routes/routefiles.h"
 #include "routescope.h"
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
@@ -881,6 +882,137 @@ TEST(RouteWindow, TheDrawingShowsEveryLevelAndNothingWithoutAPath) {
     w.reject();
     BusyState = 0;
     SetProgramFolder("");
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// With the window's own directional pattern ("Utilizar configuração de antena da rede" off, the
+// network's central antenna another pattern pointed elsewhere), the strip's "ganho de antena" is
+// the gain that entered the level, at every point and in both directions; a point without a path
+// reads "sem trajeto" in every cell of the path, with no azimuth or gain made up.
+TEST(RouteWindow, TheStripShowsTheGainThatEnteredTheLevel) {
+    WindowScope s;
+    test::TwoSystemNetwork();
+    test::NameUnits({"Central", "Movel"});
+    test::PlaceAtPixel(*s.pic, 1, 100, 100);
+    test::PlaceAtPixel(*s.pic, 2, 10, 10);
+    for (int16_t u = 1; u <= 2; ++u) Units[static_cast<size_t>(u)].Elev = 100;
+    Systems[1].AntGainDbi = 6, Systems[2].AntGainDbi = 2;
+    const std::string patterns = s.folder + "antenas/";
+    std::string yagi, panel;
+    for (int i = 0; i < 720; ++i) {
+        yagi += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 10) : "0") + "\r\n";
+        panel += (i < 360 ? std::to_string(-std::min(i, 360 - i) / 20) : "0") + "\r\n";
+    }
+    // Names no other test loads (the pattern slots keep what they loaded by name).
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "Diretiva.ant", yagi));
+    ASSERT_TRUE(test::WriteFileBytes(patterns + "PainelLargo.ant", panel));
+    const std::string savedFolder = AntennaFolder;
+    AntennaFolder = patterns;
+    SystemAntenna[1] = "painellargo.ant";
+    NetAntAzt(1, 1) = 2700, NetAntElv(1, 1) = 0;
+    // Around the centre and through it: points beside it have no path.
+    const std::string route = Route(s, {{20, 30}, {180, 60}, {100, 100}, {120, 180}, {30, 150}});
+    frmRoute w;
+    ASSERT_FALSE(w.Check8->isChecked());
+    ASSERT_GE(w.Combo1->findText(QStringLiteral("Diretiva.ant")), 0);
+    SetListIndex(w.Combo1, w.Combo1->findText(QStringLiteral("Diretiva.ant")));
+    SetText(w.Text4, QStringLiteral("90"));
+    SetText(w.Text3, QStringLiteral("0"));
+    SetText(w.Text1, PathToQ(route));
+    SetText(w.Text2, QStringLiteral("250"));
+    for (int dir : {0, 1}) {
+        SCOPED_TRACE(dir);
+        SetOptionValue(w.Option2(dir), true);
+        w.Command1_Click();
+        ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+        EXPECT_EQ(CovReverse, dir);
+        const double base = dir == 0 ? NominalSystemGainAB : NominalSystemGainBA;
+        int paths = 0, backward = 0, none = 0;
+        for (int32_t i = 1; i <= w.Route.Count(); ++i) {
+            SCOPED_TRACE(i);
+            const size_t k = static_cast<size_t>(i);
+            w.Picture1_MouseDown(1, 0, i, 0);
+            ASSERT_EQ(w.StripTexts.size(), 8u);
+            if (w.Route.HasPath(k)) {
+                ++paths;
+                // The scripted model loses 150 dB: the level is base + pattern gain - 150.
+                const double pattern = w.Route.RouteMargin[k] - (base - 150);
+                EXPECT_NEAR(test::NumberAfterEquals(w.StripTexts[5]), Systems[1].AntGainDbi + pattern, 0.051)
+                    << w.StripTexts[5];
+                if (pattern < -6) ++backward;
+            } else {
+                ++none;
+                for (int c = 3; c <= 7; ++c)
+                    EXPECT_NE(w.StripTexts[static_cast<size_t>(c)].find(L("sem trajeto")), std::string::npos)
+                        << w.StripTexts[static_cast<size_t>(c)];
+                EXPECT_EQ(w.StripTexts[4].find("0.00"), std::string::npos) << w.StripTexts[4];
+                EXPECT_EQ(w.StripTexts[5].find("dBi"), std::string::npos) << w.StripTexts[5];
+            }
+        }
+        EXPECT_GT(paths, 20);
+        EXPECT_GT(backward, 5);  // where the window's yagi and the network's panel differ most
+        EXPECT_GT(none, 0);
+        w.mnuOptions_Click();
+    }
+    AntennaFolder = savedFolder;
+    w.reject();
+    BusyState = 0;
+}
+
+// A route file written with decimal commas, in the window at its default size: the run gives
+// nothing and the window says why in its own status line, where the grab shows it; the two-ray
+// option of the network is named in the options.
+TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
+    WindowScope s;
+    TwoRayMode = 1;
+    std::string text;
+    for (const auto& [x, y] : {std::pair{20.0f, 30.0f}, {180.0f, 60.0f}}) {
+        float lon = 0, lat = 0;
+        s.At(x, y, lon, lat);
+        std::string line = Num(lat) + "\t" + Num(lon) + "\t120\r\n";
+        for (char& c : line)
+            if (c == '.') c = ',';
+        text += line;
+    }
+    ASSERT_TRUE(test::WriteFileBytes(s.folder + "virgulas.txt", text));
+    frmRoute w;
+    w.show();
+    QApplication::processEvents();
+    const QSize size = w.size();
+    EXPECT_EQ(FromQ(w.Label8->text()), TwoRayModeText(1));
+    EXPECT_TRUE(w.Label8->isVisible());
+    const QImage before = test::GrabAndSave(w, "route_window_before_notice.png");
+    SetText(w.Text1, PathToQ(s.folder + "virgulas.txt"));
+    w.Command1_Click();
+    QApplication::processEvents();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
+    const std::string notice = w.LastOutcome.notice;
+    EXPECT_EQ(notice.rfind(L("Vírgula decimal no arquivo de percurso, linha ") + "1", 0), 0u) << notice;
+    const QImage shot = test::GrabAndSave(w, "route_window_notice.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(w.size(), size);
+    EXPECT_TRUE(w.StatusLine->isVisible());
+    EXPECT_EQ(FromQ(w.StatusLine->text()), notice);
+    const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
+    EXPECT_TRUE(w.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    // Text appeared there: dark pixels in the status line that were not there before the run.
+    const double scale = shot.devicePixelRatio();
+    int appeared = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            if (!shot.valid(p) || !before.valid(p)) continue;
+            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) ++appeared;
+        }
+    EXPECT_GT(appeared, 50);
+    // The options are back for the next try, the notice still in view.
+    EXPECT_FALSE(w.Frame1->isHidden());
+    TwoRayMode = 0;
+    w.reject();
+    BusyState = 0;
 }
 
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/paths.h"
@@ -281,6 +282,10 @@ TEST(HaatReport, WritesHaatTxtBesideTheProgramAndOpensIt) {
     ASSERT_EQ(ui.prompts.size(), 1u);
     EXPECT_EQ(ui.prompts[0].kind, "open-desktop");
     EXPECT_EQ(ui.prompts[0].text, path);
+    // Where the report went, in the status line; the file in UTF-8 for the desktop's viewer.
+    EXPECT_EQ(StatusText(), L("Relatório HAAT gravado em ") + PathShown(path));
+    EXPECT_EQ(Lines(first)[0], "Altura acima da média do terreno");
+    EXPECT_TRUE(QString::fromUtf8(first.data(), static_cast<qsizetype>(first.size())).toUtf8().toStdString() == first);
 
     {
         test::ScopedFileSizeLimit full(1000);
@@ -295,11 +300,14 @@ TEST(HaatReport, WritesHaatTxtBesideTheProgramAndOpensIt) {
     EXPECT_EQ(ui.prompts.back().flags & 48, 48);
     EXPECT_EQ(test::ReadFileBytes(path), first);
 
-    // The report is written but the viewer does not start: that is what the message says.
+    // The report is written but the viewer does not start: that is what the message says, and
+    // the status line names the report all the same.
     ui.Clear();
+    SetStatusText("");
     ui.programsStart = false;
     EXPECT_FALSE(HaatReport(-22, -43, 500, 30, 10, 3, 5, 3));
     ui.programsStart = true;
+    EXPECT_EQ(StatusText(), L("Relatório HAAT gravado em ") + PathShown(path));
     EXPECT_EQ(ui.MessageCount(), 1);
     EXPECT_EQ(ui.LastMessageUtf8(), "Relatório HAAT gravado em " + path +
                                         "\r\nImpossível abrir o relatório com o visualizador de textos");
@@ -465,7 +473,8 @@ TEST(frmHaat, CalcularStoresTheSamplingAndWritesTheReportAroundTheChoice) {
     std::vector<std::string> lines = Lines(test::ReadFileBytes(s.folder + "Haat.txt"));
     ASSERT_EQ(lines.size(), kHead + 8 * 53 + kFoot);
     EXPECT_EQ(lines[6], "Altitude do solo: 500m");
-    EXPECT_EQ(lines[8], L("Altura acima da média do terreno: 12.5m"));
+    // The file is UTF-8 for the desktop's text viewer.
+    EXPECT_EQ(lines[8], "Altura acima da média do terreno: 12.5m");
 
     // A unit as the centre; Cancelar stores nothing.
     {
@@ -487,4 +496,34 @@ TEST(frmHaat, CalcularStoresTheSamplingAndWritesTheReportAroundTheChoice) {
 }
 
 }  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+
+// "Calcular" with no text viewer that starts: the window closes, the report is written, one
+// message names its path and the status line keeps it in view.
+TEST(frmHaat, AViewerThatFailsLeavesThePathInView) {
+    DialogScope s;
+    CursorLat = -22, CursorLon = -43, CursorElevation = 500;
+    auto& ui = test::ScriptedUi();
+    ui.Clear();
+    SetStatusText("");
+    ui.programsStart = false;
+    {
+        CurrentUnit = 99;
+        frmHaat w;
+        w.Command1->click();
+        EXPECT_FALSE(w.isVisible());
+    }
+    ui.programsStart = true;
+    const std::string path = ProgramWriteFile("Haat.txt");
+    EXPECT_FALSE(test::ReadFileBytes(path).empty());
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_NE(ui.LastMessageUtf8().find(LangToUtf8(PathShown(path))), std::string::npos) << ui.LastMessageUtf8();
+    EXPECT_EQ(StatusText(), L("Relatório HAAT gravado em ") + PathShown(path));
+    bool opened = false;
+    for (const auto& p : ui.prompts) opened = opened || p.kind == "open-desktop";
+    EXPECT_TRUE(opened);
+}
+
 }  // namespace vantrel

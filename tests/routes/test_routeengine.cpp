@@ -197,9 +197,9 @@ TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
                 job.outputPath = s.folder + out;
                 const RouteRunOutcome o = RunRouteJob(job, a);
                 ASSERT_EQ(o.end, RouteRunEnd::Completed);
-                // Map profiles run on every thread asked for; database profiles share the
-                // program's own reader and run on one, whatever the count.
-                if (mode == 1 || threads == 1)
+                // Map and database profiles alike run on every thread asked for (the database
+                // ones each with the worker's own tile readers).
+                if (threads == 1)
                     EXPECT_EQ(o.workers, 1) << out;
                 else if (threads == 2)
                     EXPECT_EQ(o.workers, 2) << out;
@@ -452,7 +452,10 @@ TEST(RouteEngine, SpoiltAndInvalidSentencesRepeatTheLastPoint) {
     int icons = 0;
     for (size_t i = 0; (i = kml.find("<Icon>", i)) != std::string::npos; ++i) {
         const size_t from = i + 6, to = kml.find("</Icon>", from);
-        const QString file = QUrl::fromEncoded(QByteArray::fromStdString(kml.substr(from, to - from))).toLocalFile();
+        // Beside the document, by a relative path, so that the folder opens anywhere.
+        const std::string href = kml.substr(from, to - from);
+        EXPECT_EQ(href.find('/'), std::string::npos) << href;
+        const QString file = PathToQ(s.folder + href);
         EXPECT_TRUE(QFileInfo(file).isFile()) << file.toStdString();
         EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
         ++icons;

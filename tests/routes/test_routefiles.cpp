@@ -245,8 +245,7 @@ TEST(RouteDataWriter, KmlBytesAsWrittenByHandAlsoWhenCutShort) {
     const std::string lineString = "<LineString><altitudeMode>absolute</altitudeMode><coordinates>\r\n";
     std::string top = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
     for (const char* s : {"r", "g", "y"})
-        top += std::string("<Style id=\"") + s + "\"><IconStyle><Icon>file:///opt/vantrel/dot_" + s +
-               ".png</Icon></IconStyle></Style>\r\n";
+        top += std::string("<Style id=\"") + s + "\"><IconStyle><Icon>dot_" + s + ".png</Icon></IconStyle></Style>\r\n";
     top += "<Folder><name>T&amp;1.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n" + styleLine + lineString +
            "-43.2,-22.1,40.48 \r\n";
     const RoutePoint a{-22.1, -43.2, 30.48, false}, b{-22.2, -43.3, 40, true};
@@ -318,8 +317,7 @@ TEST(RouteDataWriter, LongOutputsKeepTheirBytes) {
         ASSERT_TRUE(w.Finish(error)) << error;
         std::string expected = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
         for (const char* st : {"r", "g", "y"})
-            expected += std::string("<Style id=\"") + st + "\"><IconStyle><Icon>file:///opt/vantrel/dot_" + st +
-                        ".png</Icon></IconStyle></Style>\r\n";
+            expected += std::string("<Style id=\"") + st + "\"><IconStyle><Icon>dot_" + st + ".png</Icon></IconStyle></Style>\r\n";
         expected += "<Folder><name>longa.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n"
                     "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>\r\n"
                     "<LineString><altitudeMode>" + std::string(altitudes ? "absolute" : "relativeToGround") +
