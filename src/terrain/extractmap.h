@@ -49,6 +49,9 @@ struct ExtractMapHooks {
     std::function<bool()> autoRedrawOn;
     // Upper bound of the units table (0 when not installed); networks above 50 are not redrawn.
     std::function<int()> unitsUpperBound;
+    // True when units of the network are drawn on a picture now (false when not installed): a
+    // cancelled extraction draws them again.
+    std::function<bool()> networkShown;
 };
 ExtractMapHooks& ExtractHooks();
 
