@@ -727,7 +727,7 @@ void frmLink::menu1_Click(int index) {
     }
     // The file goes to the program as one argument, never through a shell line.
     if (destination == 1) Ui().StartProgram(ProgramFolder() + "vnpathbra", {chosen});
-    else Ui().OpenWithDesktop(chosen);
+    else OpenOnDesktop(chosen);
     finish();
 }
 

@@ -150,9 +150,14 @@ bool ExtractMap(const ExtractRequest& request) {
         g_hooks.redrawNetworks();
         SetStatusText(said);
     };
-    auto cancel = [&](bool leaveTask) {
+    // The task ends as what it is: cancelled by the user, or the failure named.
+    auto cancel = [&](bool leaveTask, const std::string& failure = std::string()) {
         saved.Restore();
-        if (leaveTask) EndTask();
+        if (leaveTask) {
+            if (failure.empty()) BusyState = 0;
+            else NoteTaskFailure(failure);
+            EndTask();
+        }
         BusyState = 0;
         redrawAfterCancel();
         return false;
@@ -170,7 +175,7 @@ bool ExtractMap(const ExtractRequest& request) {
     try {
         ElevGrid.Resize(request.width, request.height);
     } catch (const std::bad_alloc&) {
-        cancel(true);
+        cancel(true, L("Memória insuficiente para extrair o mapa"));
         LangMsgBox(L("Memória insuficiente para extrair o mapa"), mb::Critical);
         return false;
     }

@@ -3108,11 +3108,11 @@ TEST_F(AppWiring, SairWithAPastedPictureOffersToSaveIt) {
     ASSERT_NE(main_, nullptr);
     ASSERT_NE(ActivateSampleMap(main_), nullptr);
     main_->Commands.Action("mnuEditCopy")->trigger();
+    const std::vector<frmPic*> before = PictureWindows();
     main_->Commands.Action("mnuEditPasteNew")->trigger();
     QPointer<frmPic> pasted;
     for (frmPic* p : PictureWindows())
-        if (LangToUtf8(p->Source) != "" && p->filename.empty() && p->Caption() != WorldMapTitle()) pasted = p;
-    if (!pasted) pasted = PictureWindows().back();
+        if (std::find(before.begin(), before.end(), p) == before.end()) pasted = p;
     ASSERT_TRUE(pasted);
     EXPECT_TRUE(pasted->PicIsNew);
     NetModified = false;
@@ -3256,10 +3256,14 @@ TEST_F(AppWiring, ACancelledExtractionDrawsTheNetworkAgain) {
         ASSERT_NE(pro, nullptr);
         ScriptedUi().Clear();
         const std::string localFolder = SrtmLocalFolder;
+        const int16_t internetMode = SrtmInternetMode;
         if (atTheQuestion) {
-            // The SRTM layer outside the local SRTM folder: the question, answered Cancelar.
+            // The SRTM layer outside the local SRTM folder: the question, answered Cancelar; the
+            // data options it opens then are closed.
             SrtmLocalFolder = folder_ + "outra pasta/";
+            SrtmInternetMode = 0;
             ScriptedUi().msgAnswers = {mb::Cancel};
+            SetModalRunner([](QDialog&) { return int(QDialog::Rejected); });
         }
         bool stopped = false;
         ScriptedUi().yieldAction = [&] {
@@ -3271,6 +3275,7 @@ TEST_F(AppWiring, ACancelledExtractionDrawsTheNetworkAgain) {
         pro->Command5->click();
         ScriptedUi().yieldAction = nullptr;
         SrtmLocalFolder = localFolder;
+        SrtmInternetMode = internetMode;
         SetModalRunner(nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(w) && w->isVisible()) w->close();

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -513,6 +514,10 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
         EXPECT_EQ(LangToUtf8(StatusText()).rfind("Cópia GeoTIFF não gravada", 0), 0u) << LangToUtf8(StatusText());
         EXPECT_EQ(BusyState, 0);
         EXPECT_TRUE(noTemporary(d));
+        // A killed process goes once the system has delivered the signal.
+        QElapsedTimer gone;
+        gone.start();
+        while (ProcessAlive(ReadFileBytes(pidFile)) && gone.elapsed() < 3000) QThread::msleep(10);
         EXPECT_FALSE(ProcessAlive(ReadFileBytes(pidFile))) << "a process of the stand-in runs on";
         w->close();
     }
@@ -534,8 +539,8 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     w->close();
 }
 
-// While geotifcp hangs the windows keep working: a timer of 10 ms keeps firing, never 100 ms
-// apart, until the time limit ends the wait; the network drawn on the pictures stays (the wait is a
+// While geotifcp hangs the windows keep working: a timer of 10 ms keeps firing during the wait,
+// never 100 ms apart, until the time limit ends it; the network drawn on the pictures stays (the wait is a
 // task that clears nothing).
 TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
     PictureEnv env;
@@ -555,7 +560,12 @@ TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
     int fired = 0;
     QTimer tick;
     tick.setInterval(10);
+    // Counted while the wait runs (the picture and its side files are written before it).
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (BusyState != kOutsideProgramTask) {
+            last = -1;
+            return;
+        }
         const qint64 now = clock.elapsed();
         if (last >= 0) longestGap = std::max(longestGap, now - last);
         last = now;

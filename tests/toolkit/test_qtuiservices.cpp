@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -109,8 +111,9 @@ TEST(QtDesktopOpener, TheOpenersExitStatusDecides) {
 
 // OpenOnDesktop tells a failed opener once, with the address, and returns the text it showed.
 TEST(QtDesktopOpener, AFailedOpenerIsToldWithTheAddress) {
-    ScriptedUiServices ui;
-    SetUiServices(&ui);
+    ScriptedUiServices& ui = test::ScriptedUi();
+    ui.Clear();
+    ui.programsStart = true;
     EXPECT_EQ(OpenOnDesktop("https://vantrel.example.org"), "");
     EXPECT_EQ(ui.MessageCount(), 0);
     ui.programsStart = false;
@@ -118,7 +121,8 @@ TEST(QtDesktopOpener, AFailedOpenerIsToldWithTheAddress) {
     EXPECT_EQ(LangToUtf8(said), "Nenhum programa abriu https://vantrel.example.org");
     EXPECT_EQ(ui.MessageCount(), 1);
     EXPECT_EQ(ui.prompts.back().flags, mb::Exclamation);
-    SetUiServices(nullptr);
+    ui.programsStart = true;
+    ui.Clear();
 }
 
 }  // namespace

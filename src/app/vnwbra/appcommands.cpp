@@ -489,7 +489,7 @@ void HelpCommand(frmMain* main) {
         LangMsgBox(L("Arquivo de ajuda não encontrado: ") + PathShown(main->HelpFile), mb::Exclamation);
         return;
     }
-    Ui().OpenWithDesktop(main->HelpFile);
+    OpenOnDesktop(main->HelpFile);
 }
 
 void ShowInternetOptions(QWidget* owner) {
