@@ -49,8 +49,8 @@ struct ExtractMapHooks {
     std::function<bool()> autoRedrawOn;
     // Upper bound of the units table (0 when not installed); networks above 50 are not redrawn.
     std::function<int()> unitsUpperBound;
-    // True when units of the network are drawn on a picture now (false when not installed): a
-    // cancelled extraction draws them again.
+    // True when the network is drawn on the pictures now (false when not installed): a cancelled
+    // extraction draws it again.
     std::function<bool()> networkShown;
 };
 ExtractMapHooks& ExtractHooks();
