@@ -181,9 +181,10 @@ std::string TaskStatusText(int code) {
 namespace {
 int g_topLevelTasks = 0;
 
-// Tasks that draw nothing on map pictures leave the network drawn on them: the coverage data (11)
-// and a download of its own (19, the version check among them).
-bool KeepsNetOverlays(int code) { return code == 11 || code == 19; }
+// Tasks that draw nothing on map pictures leave the network drawn on them: the coverage data (11),
+// a download of its own (19, the version check among them) and a wait for another program (8,
+// geotifcp making a picture's GeoTIFF copy).
+bool KeepsNetOverlays(int code) { return code == 8 || code == 11 || code == 19; }
 }  // namespace
 
 int TopLevelTaskSerial() { return g_topLevelTasks; }

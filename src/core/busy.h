@@ -58,8 +58,8 @@ struct TaskSizes {
 };
 // Installs the source of those sizes (the application wires it to the grid, pictures and units).
 void SetTaskSizesHook(std::function<TaskSizes()> hook);
-// Installs what clears the network overlays of all map pictures (BeginTask from idle, code not 11
-// or 19).
+// Installs what clears the network overlays of all map pictures (BeginTask from idle, code not 8,
+// 11 or 19).
 void SetClearOverlaysHook(std::function<void()> hook);
 // Installs what closes the open download, if any (EndTask aborts it).
 void SetAbortDownloadHook(std::function<void()> hook);
@@ -92,8 +92,8 @@ struct TaskBegin {
     bool nested() const { return outcome == TaskStart::Nested; }
     bool refused() const { return outcome == TaskStart::Refused; }
 };
-// Enters busy mode with a task code. From idle: clears the network overlays (not for codes 11 and 19,
-// which draw nothing on map pictures),
+// Enters busy mode with a task code. From idle: clears the network overlays (not for codes 8, 11 and
+// 19, which draw nothing on map pictures),
 // locks the UI, registers the progress callback with the support library, resets the file index,
 // sets BusyState, the status text and TaskTotal, clears pause and slow-down, shows 1 % and lets
 // events through: Started. Called by a running task's own code (at the event-round depth the task

@@ -1,5 +1,7 @@
 #include "core/uiservices.h"
 
+#include "core/lang.h"
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace vantrel {
@@ -151,6 +153,15 @@ void ScriptedUiServices::Clear() {
     inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
+}
+
+std::string OpenOnDesktop(const std::string& pathOrUrl) {
+    if (Ui().OpenWithDesktop(pathOrUrl)) return {};
+    std::string text = L("Nenhum programa abriu ") + PathShown(pathOrUrl);
+    const std::string why = Ui().DesktopOpenFailure();
+    if (!why.empty()) text += "\r\n" + why;
+    LangMsgBox(text, mb::Exclamation);
+    return text;
 }
 
 }  // namespace vantrel

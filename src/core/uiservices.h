@@ -64,7 +64,10 @@ public:
     // Starts another program with an argument list (never a shell line). True when it started.
     virtual bool StartProgram(const std::string& program, const std::vector<std::string>& args) = 0;
     // Opens a file or address with the desktop's handler (text editor, file manager, browser).
+    // False when no handler took it (the opener missing, or ending with a failure).
     virtual bool OpenWithDesktop(const std::string& pathOrUrl) = 0;
+    // Why the last OpenWithDesktop returned false (language text), "" when it is not known.
+    virtual std::string DesktopOpenFailure() const { return {}; }
     // Waits ms milliseconds without running window events (tests skip the wait).
     virtual void Sleep(int ms) = 0;
     // Starts playing a sound file (WAV) and returns at once; a missing file or no sound output
@@ -88,6 +91,10 @@ struct EventRound {
 UiServices& Ui();
 // Installs the services (not owned); null restores the fallback.
 void SetUiServices(UiServices* services);
+
+// Opens a file or address with the desktop's handler. When nothing opens it, one message (warning
+// icon) names the file or address and the cause; that text is returned, "" when it opened.
+std::string OpenOnDesktop(const std::string& pathOrUrl);
 
 // A recording implementation for tests: every prompt is kept, answers come from queues.
 class ScriptedUiServices : public UiServices {

@@ -290,7 +290,7 @@ void frmHorizon::Command3_Click() {
     obs.targetM = Plot.TargetH;
     std::string error;
     if (!WriteFileWhole(path, HorizonExportText(obs, Horizon, TheoAngle), error)) return;
-    Ui().OpenWithDesktop(path);
+    OpenOnDesktop(path);
 }
 
 void frmHorizon::Picture1_MouseDown(double x) {

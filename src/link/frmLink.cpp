@@ -488,6 +488,7 @@ void frmLink::smeter(float reading, int16_t side) {
     PictureBox* p = Picture2(side);
     QLabel* caption = Label1(side);
     if (!p || !caption) return;
+    if (side == 0 || side == 1) SmeterShown[static_cast<size_t>(side)] = reading;
     p->SetAutoRedraw(true);
     p->Scale(0, 0, 195, 11);
     p->Cls();
@@ -726,7 +727,7 @@ void frmLink::menu1_Click(int index) {
     }
     // The file goes to the program as one argument, never through a shell line.
     if (destination == 1) Ui().StartProgram(ProgramFolder() + "vnpathbra", {chosen});
-    else Ui().OpenWithDesktop(chosen);
+    else OpenOnDesktop(chosen);
     finish();
 }
 
@@ -876,7 +877,8 @@ void frmLink::ComputeLinkView() {
 
 void frmLink::ShowMissingProfile() {
     std::string why;
-    if (ElevDataMode == 0 && (MapFileName.empty() || !IsFile(MapFileName) || ElevGrid.Size() <= 1)) {
+    // The map in memory decides, not its file: a map just extracted has no file until it is saved.
+    if (ElevDataMode == 0 && ElevGrid.Size() <= 1) {
         why = L("Mapa não encontrado: ") + (MapFileName.empty() ? L("nenhum mapa aberto") : PathShown(MapFileName));
     } else {
         for (const int16_t u : {TxUnit, RxUnit}) {
@@ -1094,6 +1096,11 @@ void frmLink::BigWindowView(int listPos) {
 void frmLink::menu21_Click(int index) {
     // The submenus do nothing while the route-coverage window is open.
     if (RouteWindowOpen) return;
+    std::array<bool, 6> viewChecks{}, observeChecks{};
+    for (int k = 1; k <= 5; ++k) {
+        viewChecks[static_cast<size_t>(k)] = menu2[static_cast<size_t>(k)]->isChecked();
+        observeChecks[static_cast<size_t>(k)] = menu21[static_cast<size_t>(k)]->isChecked();
+    }
     for (int k : {1, 3, 4, 5}) menu2[static_cast<size_t>(k)]->setChecked(false);
     for (int k = 1; k <= 5; ++k) menu21[static_cast<size_t>(k)]->setChecked(k == index);
     if (lastangle == 0) lastangle = 40;
@@ -1128,6 +1135,16 @@ void frmLink::menu21_Click(int index) {
         }
     } running{alive};
     if (index >= 1 && index <= 5) {
+        // What the view replaces, given back when it draws nothing (the compose question declined,
+        // no map picture, a unit off it): the window stays as it was.
+        struct Shown {
+            QImage profile, strip;
+            QRect stripPlace;
+            bool stripVisible, cursorVisible;
+            std::array<float, 2> meters;
+            std::array<std::array<std::string, 5>, 3> texts;
+        } before{Picture1->image(), Picture3->image(), Picture3->geometry(), Picture3->isVisible(), Line1().visible,
+                 SmeterShown, StripTexts};
         Line1().visible = false;
         Picture1->UpdateOverlays();
         Picture3->hide();
@@ -1145,6 +1162,26 @@ void frmLink::menu21_Click(int index) {
         RefreshLinkPanels(-2);
         if (h.viewFromUnit) h.viewFromUnit(Picture1, LinkNet, LinkUnitA, LinkUnitB, lastangle, false, 0);
         if (!alive) return;
+        if (Picture1->image() == before.profile) {
+            Picture3->setGeometry(before.stripPlace);
+            Picture3->image() = before.strip;
+            Picture3->Refresh();
+            Picture3->setVisible(before.stripVisible);
+            StripTexts = before.texts;
+            Line1().visible = before.cursorVisible;
+            Picture1->UpdateOverlays();
+            smeter(before.meters[0], 0);
+            smeter(before.meters[1], 1);
+            for (int k = 1; k <= 5; ++k) {
+                menu2[static_cast<size_t>(k)]->setChecked(viewChecks[static_cast<size_t>(k)]);
+                menu21[static_cast<size_t>(k)]->setChecked(observeChecks[static_cast<size_t>(k)]);
+            }
+            Combo1(0)->setEnabled(true);
+            Combo1(1)->setEnabled(true);
+            RefreshLinkPanels(-1);
+            if (alive) activateWindow();
+            return;
+        }
         const std::string nameA = ValidUnit(LinkUnitA) ? TrimText(Units[static_cast<size_t>(LinkUnitA)].Name) : std::string();
         const std::string nameB = ValidUnit(LinkUnitB) ? TrimText(Units[static_cast<size_t>(LinkUnitB)].Name) : std::string();
         const std::string title = " " + nameB + L(" como visto em ") + nameA + " ";

@@ -95,6 +95,8 @@ public:
     std::array<std::array<std::string, 5>, 3> StripTexts;
     // The colour of the last text not in black in each cell (0: all black).
     std::array<std::array<uint32_t, 5>, 3> StripColours{};
+    // The readings the two S-meters show now (smeter's argument, transmitter 0 and receiver 1).
+    std::array<float, 2> SmeterShown{};
 
     // ---- controls ----
     QMenuBar* MenuBar = nullptr;

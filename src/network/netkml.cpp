@@ -149,7 +149,8 @@ bool WriteNetworkKml(const std::string& path, int reportMode, std::string* messa
     return false;
 }
 
-std::string ExportNetworkKml(int reportMode) {
+std::string ExportNetworkKml(int reportMode, std::string* failure) {
+    if (failure) failure->clear();
     std::string initial = NetFileName;
     const size_t slash = initial.find_last_of('/');
     const size_t dot = initial.find_last_of('.');
@@ -160,6 +161,7 @@ std::string ExportNetworkKml(int reportMode) {
     std::string why;
     if (!WriteNetworkKml(path, reportMode, &why)) {
         LangMsgBox(why, mb::Exclamation);
+        if (failure) *failure = why;
         return {};
     }
     return path;

@@ -24,7 +24,7 @@ bool WriteNetworkKml(const std::string& path, int reportMode, std::string* messa
 
 // Asks for the file through the save picker (initial name: the network file with ".kml") and
 // writes it; a failed write is reported with LangMsgBox. Returns the path written, "" on cancel
-// or failure.
-std::string ExportNetworkKml(int reportMode);
+// or failure; *failure, when given, holds the failure's message ("" on cancel).
+std::string ExportNetworkKml(int reportMode, std::string* failure = nullptr);
 
 }  // namespace vantrel

@@ -416,7 +416,7 @@ std::string SaveNetworkReport(int16_t first, int16_t last, int16_t kind, const s
         }
     }
     SaveSettingValue("ReportFileType", type);
-    Ui().OpenWithDesktop(path);
+    OpenOnDesktop(path);
     return path;
 }
 

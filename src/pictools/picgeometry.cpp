@@ -5,8 +5,10 @@
 #include <numbers>
 #include <utility>
 
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "geo/georef.h"
 #include "pictools/keepresult.h"
 #include "pictools/picmerge.h"
@@ -58,6 +60,11 @@ void Extremes(const float v[4], float& lo, float& hi) {
     hi = *std::max_element(v, v + 4);
 }
 
+// Why a picture cannot be taken by a command: one message with the command's name and the cause.
+void Refuse(const char* command, const char* cause) {
+    LangMsgBox(L(command) + ": " + L(cause), mb::Exclamation);
+}
+
 }  // namespace
 
 void FitRotatePicture(float angleDeg, float factor) {
@@ -96,7 +103,10 @@ void ProjectPicture() {
     frmPic* active = ActivePicture();
     if (!active || !active->Picture1) return;
     frmPic& src = *active;
-    if ((src.Pictype != pictype::Map && src.Pictype != pictype::FourCorners) || !HasGeoref(src)) return;
+    const char* const command = "Projeção";
+    if (src.Pictype != pictype::Map && src.Pictype != pictype::FourCorners)
+        return Refuse(command, "a imagem não é um mapa nem uma imagem georreferenciada pelos quatro cantos");
+    if (!HasGeoref(src)) return Refuse(command, "a imagem não tem georreferência (cantos em zero)");
     const float lons[4] = {src.lon1, src.lon2, src.lon3, src.lon4};
     const float lats[4] = {src.lat1, src.lat2, src.lat3, src.lat4};
     float lonMin, lonMax, latS, latN;
@@ -104,7 +114,9 @@ void ProjectPicture() {
     Extremes(lats, latS, latN);
     // Checked before a window opens: a picture round half the globe or more gives none.
     const float span = lonMax - lonMin;
-    if (!(span > 0) || span > 180 || !std::isfinite(latS) || !std::isfinite(latN)) return;
+    if (span > 180) return Refuse(command, "a imagem cobre mais de 180 graus de longitude");
+    if (!(span > 0) || !std::isfinite(latS) || !std::isfinite(latN))
+        return Refuse(command, "os cantos da imagem não cobrem nenhuma longitude");
     frmPic* fresh = OpenPicture("", pictype::FourCorners, false);
     if (!fresh || !fresh->Picture1) return;
     fresh->Pictype = pictype::FourCorners;
@@ -131,16 +143,22 @@ void OrthoPicture() {
     frmPic* active = ActivePicture();
     if (!active || !active->Picture1) return;
     frmPic& src = *active;
-    if (src.Pictype != pictype::FourCorners || !HasGeoref(src)) return;
+    const char* const command = "Ortoretificação";
+    if (src.Pictype == pictype::Map) return Refuse(command, "a imagem já está alinhada ao mapa");
+    if (src.Pictype != pictype::FourCorners)
+        return Refuse(command, "a imagem não é georreferenciada pelos quatro cantos");
+    if (!HasGeoref(src)) return Refuse(command, "a imagem não tem georreferência (cantos em zero)");
     const float lons[4] = {src.lon1, src.lon2, src.lon3, src.lon4};
     const float lats[4] = {src.lat1, src.lat2, src.lat3, src.lat4};
     float lonMin, lonMax, latS, latN;
     Extremes(lons, lonMin, lonMax);
     Extremes(lats, latS, latN);
     const float span = lonMax - lonMin, latSpan = latN - latS;
-    if (!(span > 0) || span > 180 || !(latSpan > 0) || !std::isfinite(latSpan)) return;
+    if (span > 180) return Refuse(command, "a imagem cobre mais de 180 graus de longitude");
+    if (!(span > 0) || !(latSpan > 0) || !std::isfinite(latSpan))
+        return Refuse(command, "os cantos da imagem não cobrem uma área");
     const double c = std::cos((double(latN) + latS) / 2 * kRadPerDeg);
-    if (!(c > 0)) return;
+    if (!(c > 0)) return Refuse(command, "a imagem chega ao polo");
     frmPic* fresh = OpenPicture("", pictype::FourCorners, false);
     if (!fresh || !fresh->Picture1) return;
     fresh->Pictype = pictype::Map;

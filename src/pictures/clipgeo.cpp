@@ -130,6 +130,8 @@ void PasteIntoPicture(frmPic* active) {
     ClearNetOverlays(*active);
     coor(*active);
     active->DimSig(0, 0, 0);
+    // The pasted picture is unsaved work: the exit and the update hand-over offer to save it.
+    active->PicIsNew = true;
     LayoutPictureWindow(*active);
     if (active->Picture1) active->Picture1->SetAutoSize(false);
 }
@@ -140,6 +142,7 @@ frmPic* PasteAsNewPicture() {
     if (!picture) return nullptr;
     coor(*picture);
     picture->DimSig(0, 0, 0);
+    picture->PicIsNew = true;
     frmPic* active = ActivePicture();
     if (!active) active = picture;
     LayoutPictureWindow(*active);

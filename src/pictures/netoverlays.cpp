@@ -143,7 +143,15 @@ void ClearNetOverlays(frmPic& pic) {
     pic.PicCls();
 }
 
+namespace {
+// Set by a drawing of the network that was not stopped, cleared with the overlays of all pictures.
+bool g_networkShown = false;
+}  // namespace
+
+bool NetworkShownOnPictures() { return g_networkShown; }
+
 void ClearNetOverlays() {
+    g_networkShown = false;
     for (frmPic* pic : PictureWindows())
         if (pic) ClearNetOverlays(*pic);
 }
@@ -325,6 +333,7 @@ void ShowNetwork(int16_t mode) {
         if (!cancelled)
             for (Pic& p : pics)
                 if (p.win) p.win->Picture1->Refresh();
+        g_networkShown = !cancelled;
     } catch (const std::exception&) {
         // A failing step ends the drawing; what was drawn stays.
     }

@@ -51,6 +51,9 @@ void DrawUnits(int16_t unit, int16_t mode);
 // tags, and units; 1 units only; 2 links only; negative as 0 without progress steps and without
 // leaving busy mode. A drawing over 15 s switches the automatic redraw off (autoRedrawOff).
 void ShowNetwork(int16_t mode);
+// True when the last drawing of the network on the pictures was not stopped and no clearing of
+// all pictures' overlays came after it.
+bool NetworkShownOnPictures();
 
 // The marks shown over a picture (empty when none), and the font its labels use.
 const std::vector<UnitMark>& UnitMarksOf(const frmPic& pic);

@@ -318,6 +318,9 @@ frmPic* OpenPicture(const std::string& givenPath, int16_t kind, bool hidden) {
     ApplySideFileValues(*win, values);
 
     LayoutPictureWindow(*win);
+    // A new picture shown to the user has never been saved: the exit and the update hand-over
+    // offer to save it.
+    if (isNew && !hidden) win->PicIsNew = true;
     if (!hidden) {
         win->PicCentre();
         QPointer<frmPic> guard(win);

@@ -1,6 +1,7 @@
 #include "pictures/picsave.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -243,9 +245,182 @@ std::string ProgramSaid(const QByteArray& output) {
     return FromQ(said);
 }
 
+enum class GeotifcpWait { Finished, Stopped, Late };
+
+// Waits for geotifcp in steps of 20 ms, letting window events through between them. Inside a
+// running task it is a step of that task; otherwise a task of its own (code 8, which draws
+// nothing on the pictures) with the status "Gravando cópia GeoTIFF <name>...".
+GeotifcpWait WaitForGeotifcp(QProcess& p, const std::string& copyName) {
+    const std::string status = StatusText();
+    SetStatusText(L("Gravando cópia GeoTIFF ") + PathShown(copyName) + "...");
+    const TaskBegin task = BusyState == 0 ? BeginTask(kOutsideProgramTask) : TaskBegin{TaskStart::Nested};
+    QElapsedTimer clock;
+    clock.start();
+    GeotifcpWait outcome = GeotifcpWait::Finished;
+    for (;;) {
+        if (p.waitForFinished(20) || p.state() == QProcess::NotRunning) break;
+        DoEvents();
+        JobYield(false);
+        if (BusyState == 0 && !task.refused()) {
+            outcome = GeotifcpWait::Stopped;
+            break;
+        }
+        if (clock.elapsed() >= GeotifcpLimitMs()) {
+            outcome = GeotifcpWait::Late;
+            break;
+        }
+    }
+    if (task.started()) {
+        if (outcome == GeotifcpWait::Late) NoteTaskFailure(L("geotifcp não terminou"));
+        EndTask();
+    }
+    if (outcome == GeotifcpWait::Finished) SetStatusText(status);
+    return outcome;
+}
+
 }  // namespace
 
 void SetGeotifcpTimeLimit(int ms) { GeotifcpLimitMs() = ms > 0 ? ms : 120000; }
+
+namespace {
+
+// Reads a TIFF by offsets without holding it whole: bytes at an offset, in the file's byte order.
+class TiffBytes {
+public:
+    explicit TiffBytes(const QString& path) : file_(path) {}
+    bool Open() {
+        if (!file_.open(QIODevice::ReadOnly)) return false;
+        size_ = file_.size();
+        return true;
+    }
+    qint64 Size() const { return size_; }
+    void SetBigEndian(bool big) { big_ = big; }
+    // True when [offset, offset + count) lies inside the file.
+    bool Inside(uint64_t offset, uint64_t count) const {
+        return offset <= static_cast<uint64_t>(size_) && count <= static_cast<uint64_t>(size_) - offset;
+    }
+    bool Read(uint64_t offset, void* out, size_t count) {
+        if (!Inside(offset, count) || !file_.seek(static_cast<qint64>(offset))) return false;
+        return file_.read(static_cast<char*>(out), static_cast<qint64>(count)) == static_cast<qint64>(count);
+    }
+    bool U16(uint64_t offset, uint32_t& v) {
+        unsigned char b[2];
+        if (!Read(offset, b, 2)) return false;
+        v = big_ ? (b[0] << 8 | b[1]) : (b[1] << 8 | b[0]);
+        return true;
+    }
+    bool U32(uint64_t offset, uint32_t& v) {
+        unsigned char b[4];
+        if (!Read(offset, b, 4)) return false;
+        v = big_ ? (uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3])
+                 : (uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0]);
+        return true;
+    }
+
+private:
+    QFile file_;
+    qint64 size_ = 0;
+    bool big_ = false;
+};
+
+// Bytes of one value of a TIFF field type (0 for a type this reader does not know).
+uint32_t TiffTypeSize(uint32_t type) {
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+TiffFacts ReadTiffFacts(const std::string& path) {
+    TiffFacts facts;
+    TiffBytes f(PathToQ(path));
+    if (!f.Open()) {
+        facts.problem = SystemErrorText(errno != 0 ? errno : ENOENT);
+        return facts;
+    }
+    char magic[4];
+    if (!f.Read(0, magic, 4) || !((magic[0] == 'I' && magic[1] == 'I') || (magic[0] == 'M' && magic[1] == 'M'))) {
+        facts.problem = L("não é um arquivo TIFF");
+        return facts;
+    }
+    f.SetBigEndian(magic[0] == 'M');
+    uint32_t version = 0, ifd = 0, entries = 0;
+    f.U16(2, version);
+    if (version != 42) {
+        facts.problem = L("não é um arquivo TIFF");
+        return facts;
+    }
+    const std::string incomplete = L("arquivo incompleto: ");
+    // The directory of the first image, whole inside the file.
+    if (!f.U32(4, ifd) || ifd < 8 || !f.U16(ifd, entries) || entries == 0 || !f.Inside(ifd + 2, uint64_t(entries) * 12 + 4)) {
+        facts.problem = incomplete + L("o diretório da imagem passa do fim do arquivo");
+        return facts;
+    }
+    // Each field's values inside the file; the offsets and counts of the image's pieces kept.
+    std::vector<uint64_t> pieceOffsets, pieceCounts;
+    bool tiePoint = false, pixelScale = false, transform = false;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint64_t at = ifd + 2 + uint64_t(i) * 12;
+        uint32_t tag = 0, type = 0, count = 0, word = 0;
+        f.U16(at, tag);
+        f.U16(at + 2, type);
+        f.U32(at + 4, count);
+        f.U32(at + 8, word);
+        const uint64_t bytes = uint64_t(TiffTypeSize(type)) * count;
+        const uint64_t data = bytes <= 4 ? at + 8 : word;
+        if (TiffTypeSize(type) != 0 && bytes > 4 && !f.Inside(data, bytes)) {
+            facts.problem = incomplete + L("um campo da imagem passa do fim do arquivo");
+            return facts;
+        }
+        auto value = [&](uint32_t k) -> uint64_t {
+            uint32_t v = 0;
+            if (type == 3) f.U16(data + uint64_t(k) * 2, v);
+            else if (type == 4) f.U32(data + uint64_t(k) * 4, v);
+            return v;
+        };
+        switch (tag) {
+        case 256: if (count >= 1) facts.width = static_cast<int>(value(0)); break;
+        case 257: if (count >= 1) facts.height = static_cast<int>(value(0)); break;
+        case 273: case 324:
+            for (uint32_t k = 0; k < count; ++k) pieceOffsets.push_back(value(k));
+            break;
+        case 279: case 325:
+            for (uint32_t k = 0; k < count; ++k) pieceCounts.push_back(value(k));
+            break;
+        case 33550: pixelScale = true; break;
+        case 33922: tiePoint = true; break;
+        case 34264: transform = true; break;
+        case 34735: facts.geoKeys = count >= 4; break;
+        default: break;
+        }
+    }
+    if (facts.width < 1 || facts.height < 1 || pieceOffsets.empty() || pieceOffsets.size() != pieceCounts.size()) {
+        facts.problem = L("a imagem não tem tamanho ou dados");
+        return facts;
+    }
+    for (size_t k = 0; k < pieceOffsets.size(); ++k)
+        if (!f.Inside(pieceOffsets[k], pieceCounts[k])) {
+            facts.problem = incomplete + L("os dados da imagem passam do fim do arquivo");
+            return facts;
+        }
+    facts.geoKeys = facts.geoKeys && ((tiePoint && pixelScale) || transform);
+    return facts;
+}
+
+std::string GeoTiffCopyProblem(const std::string& copyPath, int width, int height) {
+    const TiffFacts copy = ReadTiffFacts(copyPath);
+    if (!copy.problem.empty()) return copy.problem;
+    if (copy.width != width || copy.height != height)
+        return L("a cópia tem ") + std::to_string(copy.width) + " x " + std::to_string(copy.height) +
+               L(" pixels, a imagem ") + std::to_string(width) + " x " + std::to_string(height);
+    if (!copy.geoKeys) return L("a cópia não tem as chaves GeoTIFF");
+    return {};
+}
 
 bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
                  std::string& message) {
@@ -278,8 +453,16 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
         return false;
     }
     lfTag.close();
+    // The copy is proven against the picture just written: its size, read from that TIFF.
+    const TiffFacts picture = ReadTiffFacts(tifPath);
+    if (!picture.problem.empty()) {
+        message = PathShown(tifPath) + ": " + picture.problem;
+        return false;
+    }
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, so that what it leaves running ends with it.
+    p.setChildProcessModifier([] { ::setpgid(0, 0); });
     p.start(PathToQ(program), {QStringLiteral("-g"), lfTag.fileName(), PathToQ(tifPath), tmpName});
     if (!p.waitForStarted(10000)) {
         // The system's reason: missing or not executable, else what the start reported.
@@ -289,16 +472,37 @@ bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const s
         if (!why.empty()) message += "\r\n" + why;
         return false;
     }
-    if (!p.waitForFinished(GeotifcpLimitMs())) {
-        p.kill();
+    const qint64 group = p.processId();
+    // Its whole group ends with it, also what it left running after its own end.
+    struct GroupEnd {
+        qint64 id;
+        ~GroupEnd() {
+            if (id > 0) ::kill(-static_cast<pid_t>(id), SIGKILL);
+        }
+    } groupEnd{group};
+    // The wait is a long task (one of its own when none runs): the windows keep painting and Stop
+    // ends it.
+    const GeotifcpWait waited = WaitForGeotifcp(p, GetPathFileName(outPath));
+    if (waited != GeotifcpWait::Finished) {
+        ::kill(-static_cast<pid_t>(group), SIGKILL);
         p.waitForFinished(2000);
-        message = L("geotifcp não terminou") + " (" + std::to_string((GeotifcpLimitMs() + 999) / 1000) + " s)";
+        message = waited == GeotifcpWait::Stopped
+                      ? L("geotifcp interrompido pelo usuário")
+                      : L("geotifcp não terminou") + " (" + std::to_string((GeotifcpLimitMs() + 999) / 1000) + " s)";
         return false;
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || QFileInfo(tmpName).size() <= 0) {
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const std::string said = ProgramSaid(p.readAll());
         message = L("geotifcp terminou com erro ") + std::to_string(p.exitCode());
         if (!said.empty()) message += ": " + said;
+        return false;
+    }
+    // An exit status of 0 proves nothing: the copy is read back before it replaces the old one.
+    const std::string problem = QFileInfo(tmpName).size() <= 0
+                                    ? L("nenhum arquivo gravado")
+                                    : GeoTiffCopyProblem(PathFromQ(tmpName), picture.width, picture.height);
+    if (!problem.empty()) {
+        message = L("geotifcp não gravou uma cópia válida: ") + problem;
         return false;
     }
     // The temporary file was made private; the copy is an ordinary file like the other side files.
@@ -391,11 +595,11 @@ bool SavePicture(frmPic& win, const std::string& path, bool unattended) {
             if (!RunGeotifcp(tag, path, copy, why)) {
                 const std::string text = L("Cópia GeoTIFF não gravada: ") + PathShown(copy) + kCrLf + why;
                 hourglass.Release();
-                if (unattended) {
-                    SetStatusText(text);
-                    return true;  // the picture and its side files are written; only the copy is not
-                }
-                LangMsgBox(text, mb::Exclamation);
+                // The picture and its side files are written; only the copy is not, and the status
+                // says so instead of " foi gravado".
+                SetStatusText(text.substr(0, text.find_first_of(kCrLf)));
+                if (!unattended) LangMsgBox(text, mb::Exclamation);
+                return true;
             }
         }
     }

@@ -78,6 +78,10 @@ bool IsNorthUp(const PictureMembers& p);
 // (when given) holding "Impossível gravar <path>" and the system's reason.
 bool WriteSideFile(const std::string& path, const std::string& bytes, std::string* message = nullptr);
 
+// The task code of a wait for another program (geotifcp): no status text of its own, and the
+// network drawn on the pictures stays.
+constexpr int kOutsideProgramTask = 8;
+
 // The geotifcp program: the program folder's copy when there is one, else the one on the PATH;
 // "" when none is found. Tests may override it ("" restores the search).
 std::string GeotifcpProgram();
@@ -85,10 +89,27 @@ void SetGeotifcpProgram(const std::string& program);
 // How long RunGeotifcp waits for geotifcp, in milliseconds (120000 unless a test shortens it; 0
 // or less restores it).
 void SetGeotifcpTimeLimit(int ms);
-// Runs geotifcp -g tag tif into a temporary file beside out, waits for it and renames the result
-// over out in one step (an old out is replaced only by a complete new copy). False, with a
-// language text in message giving the cause, when it cannot start, fails, outlives its time limit
-// or writes nothing; out is then as it was and no temporary file is left.
+// What the first image directory of a TIFF says: its size in pixels, whether it carries the
+// GeoTIFF keys (the key directory with tie point and pixel scale, or a transformation), and the
+// problem ("" for none, else a language text) when it is not a TIFF or is cut short (the directory,
+// a field or a piece of the image data beyond the end of the file).
+struct TiffFacts {
+    int width = -1, height = -1;
+    bool geoKeys = false;
+    std::string problem;
+};
+TiffFacts ReadTiffFacts(const std::string& path);
+// Why a GeoTIFF copy cannot stand in for the picture of width x height pixels (language text), ""
+// when it is a complete TIFF of that size with its GeoTIFF keys.
+std::string GeoTiffCopyProblem(const std::string& copyPath, int width, int height);
+
+// Runs geotifcp -g tag tif into a temporary file beside out and renames the result over out in one
+// step once it is read back as a complete GeoTIFF of the picture's size (an old out is replaced
+// only by such a copy). geotifcp runs in a process group of its own that ends with it, what it left
+// running included. The wait lets window events through: it is a long task of its own (code 8)
+// when none runs, else a step of the running one; Stop ends it. False, with a language text in
+// message giving the cause, when it cannot start, fails, is stopped, outlives its time limit or
+// writes no valid copy; out is then as it was and no temporary file is left.
 bool RunGeotifcp(const std::string& tagPath, const std::string& tifPath, const std::string& outPath,
                  std::string& message);
 

@@ -127,17 +127,39 @@ bool ExtractMap(const ExtractRequest& request) {
         return false;
     if (BusyState != 0) return false;  // another task runs
 
-    // 2. Busy mode, dialog hidden.
+    // 2. Busy mode, dialog hidden (the network drawn on the pictures is cleared: noted first).
+    const bool networkWasShown = g_hooks.networkShown && g_hooks.networkShown();
     bool inTask = BeginTask(4);
     if (!inTask) return false;
     if (g_hooks.hideDialog) g_hooks.hideDialog();
 
     SavedMap saved;
     saved.Take();
-    auto cancel = [&](bool leaveTask) {
+    // The networks drawn again on the pictures (the task's start cleared them), as a finished
+    // extraction draws them: with the automatic redraw on and at most 50 units.
+    auto redrawWanted = [] {
+        const bool autoRedraw = g_hooks.autoRedrawOn && g_hooks.autoRedrawOn();
+        const int unitsUpper = g_hooks.unitsUpperBound ? g_hooks.unitsUpperBound() : 0;
+        return autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks;
+    };
+    // After a cancel, once idle, where it was drawn before or a finished extraction would draw it:
+    // the drawing is a task of its own, and the status keeps the cancel.
+    auto redrawAfterCancel = [&redrawWanted, networkWasShown] {
+        if (!g_hooks.redrawNetworks || !(networkWasShown || redrawWanted())) return;
+        const std::string said = StatusText();
+        g_hooks.redrawNetworks();
+        SetStatusText(said);
+    };
+    // The task ends as what it is: cancelled by the user, or the failure named.
+    auto cancel = [&](bool leaveTask, const std::string& failure = std::string()) {
         saved.Restore();
-        if (leaveTask) EndTask();
+        if (leaveTask) {
+            if (failure.empty()) BusyState = 0;
+            else NoteTaskFailure(failure);
+            EndTask();
+        }
         BusyState = 0;
+        redrawAfterCancel();
         return false;
     };
 
@@ -153,7 +175,7 @@ bool ExtractMap(const ExtractRequest& request) {
     try {
         ElevGrid.Resize(request.width, request.height);
     } catch (const std::bad_alloc&) {
-        cancel(true);
+        cancel(true, L("Memória insuficiente para extrair o mapa"));
         LangMsgBox(L("Memória insuficiente para extrair o mapa"), mb::Critical);
         return false;
     }
@@ -255,14 +277,14 @@ bool ExtractMap(const ExtractRequest& request) {
     if (going) ExtractLandCover();
 
     // 18. Networks redrawn, the map recorded in the history.
-    const bool autoRedraw = g_hooks.autoRedrawOn && g_hooks.autoRedrawOn();
-    const int unitsUpper = g_hooks.unitsUpperBound ? g_hooks.unitsUpperBound() : 0;
-    if (going && BusyState != 0 && autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks) g_hooks.redrawNetworks();
+    if (going && BusyState != 0 && redrawWanted()) g_hooks.redrawNetworks();
+    const bool stopped = BusyState == 0;
     MapHistory(0);
 
     // 19. Idle again.
     if (inTask) EndTask();
     BusyState = 0;
+    if (stopped) redrawAfterCancel();
     return true;
 }
 

@@ -121,10 +121,11 @@ frmAbout::frmAbout(QWidget* owner) : QDialog(owner) {
 }
 
 void frmAbout::LinkClicked(LinkLabel* label) {
-    // Each step may fail on its own; none stops the others.
-    if (QWidget* main = parentWidget()) main->showMinimized();
+    // The page or mail opens first: the main window goes down only when something took it, so
+    // that the message of a failed opener is not hidden with it.
     const std::string target = LowerAscii(FromQ(label->text()));
-    Ui().OpenWithDesktop(target);
+    if (OpenOnDesktop(target).empty())
+        if (QWidget* main = parentWidget()) main->showMinimized();
     close();
 }
 

@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "core/dialogs.h"
 #include "core/filesave.h"
@@ -44,6 +45,25 @@ SystemPrinters g_system;
 PrinterProvider* g_provider = &g_system;
 std::string g_current;
 bool g_currentChosen = false;
+
+constexpr double kMarginMm = 10;
+
+// At least kMarginMm of paper around the printable area, measured in the device's own pixels: Qt
+// rounds margins to whole device units (a PDF's points: 10 mm became 28 pt, 9.88 mm), so they
+// are set in whole points and widened a point at a time until every side keeps the distance.
+void KeepMargins(QPrinter& printer) {
+    const double perMm = printer.resolution() / 25.4;
+    for (double pt = std::ceil(kMarginMm / 25.4 * 72); pt < 72; ++pt) {
+        printer.setPageMargins(QMarginsF(pt, pt, pt, pt), QPageLayout::Point);
+        const QRect paper = printer.paperRect(QPrinter::DevicePixel).toAlignedRect();
+        const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+        const double need = kMarginMm * perMm;
+        if (page.left() - paper.left() >= need && page.top() - paper.top() >= need &&
+            paper.left() + paper.width() - (page.left() + page.width()) >= need &&
+            paper.top() + paper.height() - (page.top() + page.height()) >= need)
+            return;
+    }
+}
 
 }  // namespace
 
@@ -131,7 +151,7 @@ PrintJob::PrintJob(const std::string& printerName, const std::string& suggestedF
     d_->printer.setFullPage(false);
     d_->printer.setPageOrientation(QPageLayout::Portrait);
     // At least 10 mm of paper around what is printed: the page's printable area, not its edge.
-    d_->printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    KeepMargins(d_->printer);
     d_->printer.setDocName(QStringLiteral("Vantrel"));
     SetFont("Arial", 10);
 }
@@ -144,6 +164,7 @@ PrintJob::~PrintJob() {
 void PrintJob::SetOrientation(int code) {
     if (d_->begun) return;
     d_->printer.setPageOrientation(code == orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    KeepMargins(d_->printer);
 }
 
 int PrintJob::Orientation() const {

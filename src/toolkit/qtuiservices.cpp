@@ -2,8 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,10 +16,10 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
-#include <QUrl>
 
 #include <memory>
 
@@ -117,9 +117,9 @@ int QtUiServices::MessageBox(const std::string& prompt, int flags, const std::st
 
 namespace {
 
-// The file model's texts in the program's language and date format: Qt's own catalogue names a
-// folder's kind "Folder" and the model writes its dates in the system's format, whatever the
-// program's locale.
+// The file model's texts in the program's language, number and date format: Qt's own catalogue
+// names a folder's kind "Folder" and the model writes its sizes and dates in the system's format
+// ("126.62 KiB"), whatever the program's locale.
 class FileTextsModel final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -127,6 +127,7 @@ public:
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
         if (files && role == Qt::DisplayRole && index.isValid()) {
             const QModelIndex source = mapToSource(index);
+            if (index.column() == 1 && !files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
             if (index.column() == 2 && files->isDir(source)) return ToQ(L("Pasta"));
             if (index.column() == 3) {
                 const QDateTime when = files->lastModified(source);
@@ -255,10 +256,65 @@ bool QtUiServices::StartProgram(const std::string& program, const std::vector<st
     return QProcess::startDetached(PathToQ(program), a);
 }
 
+namespace {
+
+int& DesktopOpenerWaitMs() {
+    static int ms = 5000;
+    return ms;
+}
+
+}  // namespace
+
+void SetDesktopOpenerWait(int ms) { DesktopOpenerWaitMs() = ms > 0 ? ms : 5000; }
+
+std::string DesktopOpenerCause(int exitCode) {
+    switch (exitCode) {
+    case 1: return L("xdg-open recusou o pedido");
+    case 2: return L("arquivo não encontrado");
+    case 3: return L("nenhum programa instalado abre este tipo de arquivo ou endereço");
+    case 4: return L("o programa que o abriria falhou");
+    default: return L("xdg-open terminou com erro ") + std::to_string(exitCode);
+    }
+}
+
 bool QtUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
-    const QString s = PathToQ(pathOrUrl);
-    const QUrl url = s.contains("://") ? QUrl(s) : QUrl::fromLocalFile(s);
-    return QDesktopServices::openUrl(url);
+    desktopFailure_.clear();
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        desktopFailure_ = L("xdg-open não está instalado");
+        return false;
+    }
+    // Parented to the application: an opener that outlives the wait ends on its own, and its
+    // object goes with it. Its output goes nowhere, so that the program it starts never writes
+    // into a pipe nobody reads.
+    auto* p = new QProcess(QCoreApplication::instance());
+    p->setProgram(opener);
+    p->setArguments({PathToQ(pathOrUrl)});
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start();
+    if (!p->waitForStarted(5000)) {
+        desktopFailure_ = L("xdg-open não pôde ser iniciado") + ": " + FromQ(p->errorString());
+        delete p;
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (p->state() != QProcess::NotRunning && waited.elapsed() < DesktopOpenerWaitMs()) {
+        p->waitForFinished(20);
+        Yield();
+    }
+    if (p->state() != QProcess::NotRunning) {
+        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    if (!opened)
+        desktopFailure_ = p->exitStatus() == QProcess::NormalExit ? DesktopOpenerCause(p->exitCode())
+                                                                  : L("xdg-open terminou de forma anormal");
+    p->deleteLater();
+    return opened;
 }
 
 // Only waits: window events run through Yield alone, where the long-task protocol can tell an

@@ -28,10 +28,23 @@ public:
                          bool masked) override;
     void Yield() override;
     bool StartProgram(const std::string& program, const std::vector<std::string>& args) override;
+    // Runs xdg-open with the file or address and waits for its exit status while window events
+    // go on; an opener still running after the wait (some desktops keep it until the program it
+    // started ends) counts as opened and is left to end on its own.
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
+    std::string DesktopOpenFailure() const override { return desktopFailure_; }
     void Sleep(int ms) override;
     void PlaySound(const std::string& path) override;
+
+private:
+    std::string desktopFailure_;
 };
+
+// How long OpenWithDesktop waits for xdg-open's exit status, in milliseconds (5000 unless a test
+// shortens it; 0 or less restores it).
+void SetDesktopOpenerWait(int ms);
+// The cause of a failed xdg-open from its exit status (its documented codes 1 to 4), language text.
+std::string DesktopOpenerCause(int exitCode);
 
 // The message box MessageBox shows (title, text, icon, buttons and default button from the flags),
 // not yet shown.

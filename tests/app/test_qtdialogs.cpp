@@ -41,6 +41,10 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
         QFile other(folder + "/dados.xyz");
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("?");
+        // 126.62 KiB, a size with decimals.
+        QFile big(folder + "/grande.dat");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(129656, 'x'));
     }
     const std::unique_ptr<QFileDialog> dlg =
         MakeOpenFileDialog(PathFromQ(folder), "", L("Todos os arquivos"), "*.*", L("Abrir"), "");
@@ -49,14 +53,14 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
     dlg->show();
     auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(view, nullptr);
-    // Until the folder has been read and its three entries listed.
+    // Until the folder has been read and its four entries listed.
     QElapsedTimer clock;
     clock.start();
-    while (view->model()->rowCount(view->rootIndex()) < 3 && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (view->model()->rowCount(view->rootIndex()) < 4 && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     const QAbstractItemModel* model = view->model();
     const QModelIndex root = view->rootIndex();
-    ASSERT_EQ(model->rowCount(root), 3);
+    ASSERT_EQ(model->rowCount(root), 4);
     const QFontMetrics fm(view->font());
     const QFontMetrics hm(view->header()->font());
     bool folderRow = false;
@@ -70,6 +74,8 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
         const QString kind = model->index(r, 2, root).data().toString();
         const QString when = model->index(r, 3, root).data().toString();
         SCOPED_TRACE(name.toStdString());
+        // Sizes with the decimal comma of the program's locale.
+        if (name == QLatin1String("grande.dat")) EXPECT_EQ(model->index(r, 1, root).data().toString(), QStringLiteral("126,62 KiB"));
         if (name.startsWith(QLatin1String("Subpasta"))) {
             folderRow = true;
             EXPECT_EQ(kind, QStringLiteral("Pasta"));

@@ -123,6 +123,7 @@
 #include "editors/frmSaveNet.h"
 #include "editors/netmanager.h"
 #include "scripteddialog.h"
+#include "scriptedkeep.h"
 #include "runningprogram.h"
 #include "testsupport.h"
 #include "toolkit/appsetup.h"
@@ -287,7 +288,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
-    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 14 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
@@ -377,6 +378,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
         {"ExtractHooks.autoRedrawOn", bool(x.autoRedrawOn), ""},
         {"ExtractHooks.unitsUpperBound", bool(x.unitsUpperBound), ""},
+        {"ExtractHooks.networkShown", bool(x.networkShown), ""},
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
         {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), ""},
@@ -2968,6 +2970,341 @@ TEST_F(AppWiring, ASortInTheUnitWindowClosesTheLinkWindowAndItsUnitsFollow) {
     EXPECT_EQ(TrimText(FromQ(link->Combo1(1)->currentText())), "Delta");
     CloseLinkWindow();
     NetModified = false;
+}
+
+// ---- Every command ends with the truth ----
+
+// The sample's map picture made the active window.
+frmPic* ActivateSampleMap(frmMain* main) {
+    for (frmPic* p : PictureWindows())
+        if (GetPathFileName(p->filename) == "sample.bmp") {
+            main->MdiArea->setActiveSubWindow(p->SubWindow());
+            return p;
+        }
+    return nullptr;
+}
+
+// Every menu command that starts a task, run as the user runs it (and Stopped where a user can
+// stop it): its task ends once, and the status line tells the outcome: "Finalizado." after a
+// success, "Cancelado pelo usuário" after Stop, the failure's text otherwise.
+TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    QDir().mkpath(QString::fromStdString(folder_ + "Área de Trabalho"));
+    const std::string kml = folder_ + "Área de Trabalho/rede.kml";
+    const std::string noOpener = LangToUtf8(L("Nenhum programa abriu ") + PathShown(kml));
+    // Opening a network offers to save what the rows changed: "Não".
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        return int(d.result());
+    });
+    const struct Row {
+        const char* what;
+        const char* item;
+        bool stop;
+        std::function<void()> before;
+        std::string status;
+    } rows[] = {
+        {"network report", "mnuReport", false,
+         [this] { WhenShown<frmReport>(main_, [](frmReport* w) { w->reject(); }); }, "Finalizado."},
+        {"network report, stopped", "mnuReport", true, {}, "Cancelado pelo usuário"},
+        {"KML export", "mnuExportKml", false, [&] { ScriptedUi().fileAnswers = {kml}; }, "Finalizado."},
+        {"KML export, no file chosen", "mnuExportKml", false, {}, "Finalizado."},
+        {"KML export, no program opens it", "mnuExportKml", false,
+         [&] {
+             ScriptedUi().fileAnswers = {kml};
+             ScriptedUi().programsStart = false;
+         },
+         noOpener},
+        {"KML export, stopped", "mnuExportKml", true, {}, "Cancelado pelo usuário"},
+        {"networks shown", "mnuShowNet_0", false, {}, "Finalizado."},
+        {"networks shown, stopped", "mnuShowNet_0", true, {}, "Cancelado pelo usuário"},
+        {"units shown", "mnuShowNet_1", false, {}, "Finalizado."},
+        {"links shown", "mnuShowNet_2", false, {}, "Finalizado."},
+        {"all objects", "mnuObjects_5", false, {}, "Finalizado."},
+        {"all objects, stopped", "mnuObjects_5", true, {}, "Cancelado pelo usuário"},
+        {"grey scale", "mnuGrey", false, {}, "Finalizado."},
+        {"grey scale, stopped", "mnuGrey", true, {}, "Cancelado pelo usuário"},
+        {"fit to the window", "mnuFitpic", false, {}, "Finalizado."},
+        {"projection", "mnuProject", false, {}, "Finalizado."},
+        {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedUi().Clear();
+        ScriptedUi().programsStart = true;
+        ASSERT_NE(ActivateSampleMap(main_), nullptr);
+        if (r.before) r.before();
+        bool stopped = false;
+        int ends = 0;
+        std::string last;
+        ScriptedUi().yieldAction = [&] {
+            const std::string now = LangToUtf8(StatusText());
+            if (now != last && (now == "Finalizado." || now == "Cancelado pelo usuário")) ++ends;
+            last = now;
+            if (r.stop && !stopped && BusyState > 0 && main_->mnuStop->isEnabled()) {
+                stopped = true;
+                main_->mnuStop->trigger();
+            }
+        };
+        SetStatusText("");
+        const int serial = TopLevelTaskSerial();
+        QAction* item = main_->Commands.Action(r.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        ScriptedUi().yieldAction = nullptr;
+        // A command may run several tasks one after the other (opening a network reads its map,
+        // then draws its pictures and the network); each ends once.
+        const int tasks = TopLevelTaskSerial() - serial;
+        EXPECT_GE(tasks, 1);
+        EXPECT_EQ(r.stop, stopped);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(main_->mnuStop->isEnabled());
+        EXPECT_EQ(LangToUtf8(StatusText()), r.status);
+        EXPECT_LE(ends, tasks) << "a task ended more than once";
+        QApplication::processEvents();
+    }
+    ScriptedUi().programsStart = true;
+    SetModalRunner(nullptr);
+}
+
+// The README's extraction makes a map that is only in memory: F2 names the unit that lies off it,
+// not a missing map file.
+TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmMapPro* pro = OpenReadmeExtraction(200);
+    ASSERT_NE(pro, nullptr);
+    ScriptedUi().Clear();
+    pro->Command5->click();
+    ASSERT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    ASSERT_FALSE(IsFile(MapFileName)) << "the new map has no file yet";
+    ScriptedUi().Clear();
+    QAction* f2 = main_->Commands.Action("mnuRadioLink");
+    ASSERT_NE(f2, nullptr);
+    EXPECT_EQ(f2->shortcut(), QKeySequence(Qt::Key_F2));
+    f2->trigger();
+    QApplication::processEvents();
+    frmLink* link = LinkWindow();
+    ASSERT_NE(link, nullptr);
+    const std::string why = LangToUtf8(link->MissingProfileText);
+    EXPECT_EQ(why.find("Mapa não encontrado"), std::string::npos) << why;
+    ASSERT_EQ(why.rfind("Unidade fora do mapa: ", 0), 0u) << why;
+    std::vector<std::string> off;
+    for (const int16_t u : {link->TxUnit, link->RxUnit}) {
+        float x = 0, y = 0, elev = 0;
+        uint8_t cls = 0;
+        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
+            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
+    }
+    ASSERT_FALSE(off.empty());
+    EXPECT_EQ(why, off.front());
+    test::GrabAndSave(*link, "app_link_unit_off_new_map.png");
+    CloseLinkWindow();
+}
+
+// A picture pasted as new is unsaved work: Sair and the update hand-over (which closes the main
+// window the same way) offer to save it, and "Cancelar" keeps the program and the picture.
+TEST_F(AppWiring, SairWithAPastedPictureOffersToSaveIt) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_NE(ActivateSampleMap(main_), nullptr);
+    main_->Commands.Action("mnuEditCopy")->trigger();
+    const std::vector<frmPic*> before = PictureWindows();
+    main_->Commands.Action("mnuEditPasteNew")->trigger();
+    QPointer<frmPic> pasted;
+    for (frmPic* p : PictureWindows())
+        if (std::find(before.begin(), before.end(), p) == before.end()) pasted = p;
+    ASSERT_TRUE(pasted);
+    EXPECT_TRUE(pasted->PicIsNew);
+    NetModified = false;
+    MapModified = false;
+    int offered = 0;
+    bool listed = false;
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmSaveNet*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        ++offered;
+        for (int i = 0; i < w->List1->count(); ++i)
+            listed = listed || w->List1->item(i)->checkState() == Qt::Checked;
+        w->Command3_Click();  // "Cancelar"
+        return int(d.result());
+    });
+    EXPECT_FALSE(Exit({mb::Yes}));
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(main_->isVisible());
+    EXPECT_TRUE(pasted);
+    // The hand-over's close of the main window.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    EXPECT_FALSE(main_->close());
+    EXPECT_EQ(offered, 2);
+    EXPECT_TRUE(pasted);
+    SetModalRunner(nullptr);
+    NetModified = false;
+}
+
+// "Compor uma ?" declined for a view in the link window: no view, and the window stays as it was
+// (no "como visto em" strip, the S-meters as they read).
+TEST_F(AppWiring, ADeclinedViewLeavesTheLinkWindowAsItWas) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmLink* link = ShowLinkWindowFor(1, 2);
+    ASSERT_NE(link, nullptr);
+    QApplication::processEvents();
+    for (frmPic* p : PictureWindows())
+        if (p->SubWindow()) p->SubWindow()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_TRUE(PictureWindows().empty());
+    ASSERT_NE(LinkWindow(), nullptr);
+    const QImage profile = link->Picture1->image().copy();
+    const auto strip = link->StripTexts;
+    const bool stripShown = link->Picture3->isVisible();
+    const QString meterA = link->Label1(0)->text(), meterB = link->Label1(1)->text();
+    const bool profileChecked = link->menu2[1]->isChecked();
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No};
+    link->menu21_Click(4);  // Observe at 40 degrees
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("Compor uma ?"), std::string::npos);
+    EXPECT_TRUE(link->Picture1->image() == profile);
+    EXPECT_EQ(link->StripTexts, strip);
+    for (const auto& row : link->StripTexts)
+        for (const std::string& t : row) EXPECT_EQ(LangToUtf8(t).find("como visto em"), std::string::npos);
+    EXPECT_EQ(link->Picture3->isVisible(), stripShown);
+    EXPECT_EQ(link->Label1(0)->text(), meterA);
+    EXPECT_EQ(link->Label1(1)->text(), meterB);
+    EXPECT_NE(meterA, QStringLiteral("S-100"));
+    EXPECT_EQ(link->menu2[1]->isChecked(), profileChecked);
+    EXPECT_FALSE(link->menu21[4]->isChecked());
+    test::GrabAndSave(*link, "app_link_view_declined.png");
+    CloseLinkWindow();
+}
+
+// Ortoretificação and Projeção on pictures they cannot take say why, and open no window.
+TEST_F(AppWiring, OrthoAndProjectionTellWhyAPictureCannotBeTaken) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* sample = ActivateSampleMap(main_);
+    ASSERT_NE(sample, nullptr);
+    ASSERT_EQ(sample->Pictype, pictype::FourCorners);
+    // The sample's four-corner picture is taken: a new map-aligned picture, and no message.
+    size_t windows = PictureWindows().size();
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuOrtho")->trigger();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    ASSERT_EQ(PictureWindows().size(), windows + 1);
+    frmPic* aligned = PictureWindows().back();
+    ASSERT_EQ(aligned->Pictype, pictype::Map);
+    main_->MdiArea->setActiveSubWindow(aligned->SubWindow());
+    // That one is map-aligned already.
+    windows = PictureWindows().size();
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuOrtho")->trigger();
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Ortoretificação: a imagem já está alinhada ao mapa");
+    EXPECT_EQ(PictureWindows().size(), windows);
+
+    // Another program's picture, pasted without a georeference.
+    QImage foreign(40, 30, QImage::Format_RGB32);
+    foreign.fill(qRgb(10, 200, 30));
+    auto* data = new QMimeData;
+    data->setImageData(foreign);
+    QGuiApplication::clipboard()->setMimeData(data);
+    main_->Commands.Action("mnuEditPasteNew")->trigger();
+    ASSERT_EQ(PictureWindows().size(), windows + 1);
+    windows = PictureWindows().size();
+    for (const auto& [item, text] : {std::pair{"mnuOrtho", "Ortoretificação: a imagem não tem georreferência (cantos em zero)"},
+                                     std::pair{"mnuProject", "Projeção: a imagem não tem georreferência (cantos em zero)"}}) {
+        SCOPED_TRACE(item);
+        ScriptedUi().Clear();
+        main_->Commands.Action(item)->trigger();
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), text);
+        EXPECT_EQ(PictureWindows().size(), windows);
+    }
+    NetModified = false;
+}
+
+// Donate with no browser to open the page: the message names the address and the window is not
+// minimised; with one, the window goes down as the page opens.
+TEST_F(AppWiring, DonateTellsAFailedOpenerAndKeepsTheWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->showNormal();
+    ScriptedUi().Clear();
+    ScriptedUi().programsStart = false;
+    main_->Commands.Action("mnuDonate")->trigger();
+    ScriptedUi().programsStart = true;
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find(MakerWebPage), std::string::npos) << ScriptedUi().LastMessageUtf8();
+    EXPECT_FALSE(main_->isMinimized());
+    ScriptedUi().Clear();
+    main_->Commands.Action("mnuDonate")->trigger();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_TRUE(main_->windowState() & Qt::WindowMinimized);
+    main_->showNormal();
+}
+
+// An extraction cancelled at its SRTM folder question, and one stopped while its map is drawn: the
+// network drawn on the sample's picture before is drawn there again, and the Stop's status stays.
+TEST_F(AppWiring, ACancelledExtractionDrawsTheNetworkAgain) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* map = ActivateSampleMap(main_);
+    ASSERT_NE(map, nullptr);
+    QPointer<frmPic> alive(map);
+    auto shown = [&alive] { return alive->Picture1->grab().toImage(); };
+    ClearNetOverlays();
+    const QImage bare = shown();
+    ShowNetwork(0);
+    const QImage drawn = shown();
+    ASSERT_FALSE(drawn == bare);
+    for (const bool atTheQuestion : {true, false}) {
+        SCOPED_TRACE(atTheQuestion ? "cancelled at the SRTM folder question" : "stopped while drawing");
+        ShowNetwork(0);
+        frmMapPro* pro = OpenReadmeExtraction(200);
+        ASSERT_NE(pro, nullptr);
+        ScriptedUi().Clear();
+        const std::string localFolder = SrtmLocalFolder;
+        const int16_t internetMode = SrtmInternetMode;
+        if (atTheQuestion) {
+            // The SRTM layer outside the local SRTM folder: the question, answered Cancelar; the
+            // data options it opens then are closed.
+            SrtmLocalFolder = folder_ + "outra pasta/";
+            SrtmInternetMode = 0;
+            ScriptedUi().msgAnswers = {mb::Cancel};
+            SetModalRunner([](QDialog&) { return int(QDialog::Rejected); });
+        }
+        bool stopped = false;
+        ScriptedUi().yieldAction = [&] {
+            if (!atTheQuestion && !stopped && LangToUtf8(StatusText()) == "Compondo imagem 2D do mapa...") {
+                stopped = true;
+                main_->mnuStop->trigger();
+            }
+        };
+        pro->Command5->click();
+        ScriptedUi().yieldAction = nullptr;
+        SrtmLocalFolder = localFolder;
+        SrtmInternetMode = internetMode;
+        SetModalRunner(nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) && w->isVisible()) w->close();
+        QApplication::processEvents();
+        // (After the question the picture, active again, shows its source in the status line.)
+        if (!atTheQuestion) EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+        EXPECT_EQ(BusyState, 0);
+        ASSERT_TRUE(alive);
+        // At the question the map is the sample's again, and so is the drawing; after a Stop while
+        // drawing the new map is in memory (the links are told from it), the units are drawn.
+        if (atTheQuestion) EXPECT_TRUE(shown() == drawn) << "the network is not drawn again";
+        else EXPECT_FALSE(shown() == bare) << "the network is not drawn again";
+        EXPECT_TRUE(shown().save(QString::fromStdString(test::ArtifactDir() + "/app-extraction-cancelled-" +
+                                                          (atTheQuestion ? "question" : "drawing") + ".png")));
+    }
 }
 
 }  // namespace

@@ -299,4 +299,29 @@ TEST(FrmPrint, APdfHoldsThePicturesOwnPixelsInsideTheMargins) {
         ASSERT_TRUE(job.End());
     }
     EXPECT_EQ(inkNearEdges(e.printers.printers[1].second, QStringLiteral("pdf-report-page")), 0);
+
+    // The margins to the tenth of a millimetre: at 254 dpi 10 mm is exactly 100 pixels, and the
+    // printable area's own edge (its first and last row and column of ink) is at or beyond them.
+    auto inkBox = [](const std::string& file, const QString& name) {
+        const QString png = QString::fromStdString(ArtifactDir() + "/") + name;
+        Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"),
+                                          QStringLiteral("-singlefile"), QString::fromStdString(file), png});
+        const QImage page(png + QStringLiteral(".png"));
+        QRect box;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qGray(page.pixel(x, y)) < 250) box |= QRect(x, y, 1, 1);
+        return std::pair{page.size(), box};
+    };
+    for (const auto& [file, name] : {std::pair{pdf, QStringLiteral("pdf-picture-page-254")},
+                                     std::pair{e.printers.printers[1].second, QStringLiteral("pdf-report-page-254")}}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto [size, box] = inkBox(file, name);
+        ASSERT_FALSE(size.isEmpty());
+        ASSERT_FALSE(box.isEmpty()) << "the page shows something";
+        EXPECT_GE(box.left(), 100);
+        EXPECT_GE(box.top(), 100);
+        EXPECT_LE(box.right(), size.width() - 1 - 100);
+        EXPECT_LE(box.bottom(), size.height() - 1 - 100);
+    }
 }

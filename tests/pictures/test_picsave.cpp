@@ -7,6 +7,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -397,11 +404,26 @@ TEST(SavePicture, FailingGeotifcpIsReported) {
     EXPECT_EQ(env.pngShown, 1);   // the TIFF options were offered first
 }
 
+// True while a process of that id lives (a zombie left to a parent that does not reap counts as
+// gone: it runs nothing).
+bool ProcessAlive(const std::string& pidText) {
+    const int pid = std::atoi(pidText.c_str());
+    if (pid <= 0) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
 // A .tif saved over an old "_geo.tif": a geotifcp that fails in any way leaves the old copy
-// byte-identical, one message names the cause and no temporary file stays; a working one (the real
-// geotifcp of the system) replaces it.
+// byte-identical, one message names the cause, no temporary file stays and nothing it started
+// runs on; a working one (the real geotifcp of the system) replaces it. The stand-ins that exit 0
+// write what a real geotifcp wrote (a GeoTIFF made first by the system's geotifcp): half of it,
+// nothing, or the picture without its keys.
 TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     PictureEnv env;
+    if (QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty()) GTEST_SKIP() << "no geotifcp";
     const std::string tools = Dir("geotifcp_tools") + "Área de Trabalho/";
     QDir().mkpath(QString::fromStdString(tools));
     auto script = [&tools](const std::string& name, const std::string& body, bool executable) {
@@ -412,19 +434,46 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
                                          : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         return path;
     };
+    // A real GeoTIFF of the picture, by the system's geotifcp.
+    const std::string realDir = Dir("geotifcp_real");
+    {
+        PictureMembers m;
+        frmPic* w = MakePicture(m);
+        SavePicture(*w, realDir + "plain.tif", true);
+        w->close();
+    }
+    const std::string real = ReadFileBytes(realDir + "plain_geo.tif");
+    ASSERT_GT(real.size(), 1000u) << LangToUtf8(StatusText());
+    EXPECT_EQ(GeoTiffCopyProblem(realDir + "plain_geo.tif", 200, 100), "");
+    const std::string realPath = tools + "real_geo.tif";
+    ASSERT_TRUE(WriteFileBytes(realPath, real));
+    const std::string half = std::to_string(real.size() / 2);
+    const std::string pidFile = tools + "pid";
+
     const struct Case {
         const char* what;
         std::string program;
         int limitMs;
         std::string cause;  // in the message
+        int stopAfterYields = 0;  // Stop pressed after that many event rounds (0: never)
     } cases[] = {
         {"exit 3 after binary output", script("fail3", "printf 'bad\\001\\377\\033[2J tag'\nexit 3\n", true), 0,
          "geotifcp terminou com erro 3: bad"},
-        {"outlives its limit", script("hang", "exec sleep 30\n", true), 300, "geotifcp não terminou"},
+        {"outlives its limit", script("hang", "echo $$ > \"" + pidFile + "\"\nexec sleep 30\n", true), 300,
+         "geotifcp não terminou"},
+        {"stopped while it hangs", tools + "hang", 0, "geotifcp interrompido pelo usuário", 5},
         {"not executable", script("noexec", "exit 0\n", false), 0, LangToUtf8(SystemErrorText(EACCES))},
         {"missing", tools + "absent-geotifcp", 0, LangToUtf8(SystemErrorText(ENOENT))},
         {"writes half a file then fails", script("half", "printf II > \"$4\"\nexit 1\n", true), 0,
          "geotifcp terminou com erro 1"},
+        {"half a GeoTIFF, exit 0", script("half0", "head -c " + half + " \"" + realPath + "\" > \"$4\"\nexit 0\n", true),
+         0, "arquivo incompleto"},
+        {"no file, exit 0", script("nofile", "exit 0\n", true), 0, "nenhum arquivo gravado"},
+        {"the picture without its keys, exit 0", script("nokeys", "cp \"$3\" \"$4\"\nexit 0\n", true), 0,
+         "a cópia não tem as chaves GeoTIFF"},
+        {"a child left behind, exit 0",
+         script("child", "(sleep 30; cp \"" + realPath + "\" \"$4\") &\necho $! > \"" + pidFile + "\"\nexit 0\n", true),
+         0, "nenhum arquivo gravado"},
     };
     const std::string old = std::string("old copy \0\x01\xFF bytes", 19);
     // A folder holding an old copy, and a picture to save there.
@@ -440,11 +489,17 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(pidFile));
         const std::string d = Dir("save_tif_keep") + "ÇÃÕ/";
         frmPic* w = prepare(d);
         SetGeotifcpProgram(c.program);
         SetGeotifcpTimeLimit(c.limitMs);
+        int yields = 0;
+        ScriptedUi().yieldAction = [&] {
+            if (c.stopAfterYields > 0 && ++yields == c.stopAfterYields) StopTask();
+        };
         SavePicture(*w, d + "plain.tif", false);
+        ScriptedUi().yieldAction = nullptr;
         SetGeotifcpProgram("");
         SetGeotifcpTimeLimit(0);
         EXPECT_TRUE(FileExists(d + "plain.tif"));
@@ -455,12 +510,20 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
         EXPECT_NE(said.find("ÇÃÕ/plain_geo.tif"), std::string::npos) << said;
         EXPECT_NE(said.find(c.cause), std::string::npos) << said;
         for (char ch : said) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\r' && ch != '\n') << said;
+        // The status tells the failure, not that the picture's copy was written.
+        EXPECT_EQ(LangToUtf8(StatusText()).rfind("Cópia GeoTIFF não gravada", 0), 0u) << LangToUtf8(StatusText());
+        EXPECT_EQ(BusyState, 0);
         EXPECT_TRUE(noTemporary(d));
+        // A killed process goes once the system has delivered the signal.
+        QElapsedTimer gone;
+        gone.start();
+        while (ProcessAlive(ReadFileBytes(pidFile)) && gone.elapsed() < 3000) QThread::msleep(10);
+        EXPECT_FALSE(ProcessAlive(ReadFileBytes(pidFile))) << "a process of the stand-in runs on";
         w->close();
     }
 
-    // The system's geotifcp replaces the old copy with a GeoTIFF.
-    if (QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty()) GTEST_SKIP() << "no geotifcp";
+    // The system's geotifcp replaces the old copy with a GeoTIFF, and the status says the picture
+    // was written.
     const std::string d = Dir("save_tif_replace") + "joão/";
     frmPic* w = prepare(d);
     SavePicture(*w, d + "plain.tif", false);
@@ -470,8 +533,113 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     const std::string magic = copy.substr(0, 4);
     EXPECT_TRUE(magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4));
     EXPECT_NE(copy, old);
+    EXPECT_EQ(GeoTiffCopyProblem(d + "plain_geo.tif", 200, 100), "");
+    EXPECT_EQ(LangToUtf8(StatusText()), "plain.tif foi gravado");
     EXPECT_TRUE(noTemporary(d));
     w->close();
+}
+
+// While geotifcp hangs the windows keep working: a timer of 10 ms keeps firing during the wait,
+// never 100 ms apart, until the time limit ends it; the network drawn on the pictures stays (the wait is a
+// task that clears nothing).
+TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
+    PictureEnv env;
+    const std::string tools = Dir("geotifcp_hang") + "Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(tools));
+    const std::string program = tools + "hang";
+    ASSERT_TRUE(WriteFileBytes(program, "#!/bin/sh\nexec sleep 30\n"));
+    QFile::setPermissions(QString::fromStdString(program), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const std::string d = Dir("save_tif_hang");
+    PictureMembers m;
+    frmPic* w = MakePicture(m);
+    int overlaysCleared = 0;
+    SetClearOverlaysHook([&overlaysCleared] { ++overlaysCleared; });
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1, longestGap = 0;
+    int fired = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    // Counted while the wait runs (the picture and its side files are written before it).
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (BusyState != kOutsideProgramTask) {
+            last = -1;
+            return;
+        }
+        const qint64 now = clock.elapsed();
+        if (last >= 0) longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++fired;
+    });
+    tick.start();
+    bool stopShown = false;
+    ScriptedUi().yieldAction = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stopShown = stopShown || BusyState == kOutsideProgramTask;
+    };
+    SetGeotifcpProgram(program);
+    SetGeotifcpTimeLimit(1500);
+    SavePicture(*w, d + "plain.tif", false);
+    SetGeotifcpProgram("");
+    SetGeotifcpTimeLimit(0);
+    ScriptedUi().yieldAction = nullptr;
+    SetClearOverlaysHook(nullptr);
+    tick.stop();
+    EXPECT_TRUE(stopShown) << "a long task while it waits";
+    EXPECT_GE(fired, 50);
+    EXPECT_LT(longestGap, 100);
+    EXPECT_EQ(overlaysCleared, 0);
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("geotifcp não terminou"), std::string::npos);
+    w->close();
+}
+
+// The TIFF reader's verdicts on the files an independent producer wrote: gdal_translate's GeoTIFF
+// (whole, each truncation, the plain TIFF without keys) and bytes that are no TIFF.
+TEST(SavePicture, TiffFactsOfGdalFilesAndTheirTruncations) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdal_translate")).isEmpty()) GTEST_SKIP() << "no GDAL";
+    const std::string d = Dir("tiff_facts") + "Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(d));
+    // A 30 x 20 GeoTIFF made by GDAL from an ASCII grid.
+    std::string grid = "ncols 30\nnrows 20\nxllcorner -44\nyllcorner -23\ncellsize 0.05\n";
+    for (int r = 0; r < 20; ++r) {
+        for (int c = 0; c < 30; ++c) grid += std::to_string(r * 30 + c) + " ";
+        grid += "\n";
+    }
+    ASSERT_TRUE(WriteFileBytes(d + "grade.asc", grid));
+    for (const auto& [name, options] : {std::pair{"geo.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326")}},
+                                        std::pair{"tiles.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326"), QStringLiteral("-co"), QStringLiteral("TILED=YES"), QStringLiteral("-co"), QStringLiteral("BLOCKXSIZE=16"), QStringLiteral("-co"), QStringLiteral("BLOCKYSIZE=16")}},
+                                        std::pair{"plain.tif", QStringList{QStringLiteral("-co"), QStringLiteral("PROFILE=BASELINE")}}}) {
+        QProcess p;
+        p.start(QStringLiteral("gdal_translate"), QStringList{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff")} + options +
+                                                     QStringList{QString::fromStdString(d + "grade.asc"), QString::fromStdString(d + name)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    for (const char* name : {"geo.tif", "tiles.tif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GeoTiffCopyProblem(d + name, 30, 20), "");
+        EXPECT_NE(GeoTiffCopyProblem(d + name, 31, 20), "") << "another size";
+        const std::string whole = ReadFileBytes(d + name);
+        // Every cut of the file (in steps, and its last byte) is refused.
+        int refused = 0, cuts = 0;
+        for (size_t n = 0; n < whole.size(); n += std::max<size_t>(1, whole.size() / 97)) {
+            ASSERT_TRUE(WriteFileBytes(d + "cut.tif", whole.substr(0, n)));
+            ++cuts;
+            refused += GeoTiffCopyProblem(d + "cut.tif", 30, 20) != "";
+        }
+        ASSERT_TRUE(WriteFileBytes(d + "cut.tif", whole.substr(0, whole.size() - 1)));
+        ++cuts;
+        refused += GeoTiffCopyProblem(d + "cut.tif", 30, 20) != "";
+        EXPECT_EQ(refused, cuts);
+    }
+    EXPECT_EQ(LangToUtf8(GeoTiffCopyProblem(d + "plain.tif", 30, 20)), "a cópia não tem as chaves GeoTIFF");
+    const TiffFacts plain = ReadTiffFacts(d + "plain.tif");
+    EXPECT_EQ(plain.width, 30);
+    EXPECT_EQ(plain.height, 20);
+    EXPECT_FALSE(plain.geoKeys);
+    EXPECT_EQ(LangToUtf8(GeoTiffCopyProblem(d + "grade.asc", 30, 20)), "não é um arquivo TIFF");
 }
 
 // A map picture saved into folders with accents and opened again: the picture, its side files and

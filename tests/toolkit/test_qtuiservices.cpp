@@ -1,14 +1,23 @@
 // The message box of the Qt services for the Yes, No and "Gravar" question: its three buttons, the
-// default button, Esc keeping the work; and the answers the scripted services give unasked.
+// default button, Esc keeping the work; the answers the scripted services give unasked; and the
+// desktop opener's outcome told from xdg-open's exit status.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "core/lang.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "testsupport.h"
 #include "toolkit/qtuiservices.h"
 
 namespace vantrel {
@@ -36,6 +45,84 @@ TEST(QtMessageBox, ScriptedServicesAnswerTheDefaultButtonOfYesNoSave) {
                  {mb::YesNoSave | mb::DefaultButton2, mb::No},
                  {mb::YesNoSave | mb::DefaultButton3, mb::Save}};
     for (const Case& c : cases) EXPECT_EQ(ui.MessageBox("x", c.flags, "t"), c.answer) << c.flags;
+}
+
+// xdg-open stand-ins first on the PATH (each records what it was asked to open): its exit status
+// decides, a missing opener fails, and one that keeps running (as it does on a desktop where it
+// waits for the program it started) counts as opened after the wait, the window painting all the
+// while.
+TEST(QtDesktopOpener, TheOpenersExitStatusDecides) {
+    const std::string bin = test::TempDir() + "/Área de Trabalho/opener/";
+    QDir().mkpath(QString::fromStdString(bin));
+    const QByteArray path = qgetenv("PATH");
+    const std::string asked = bin + "asked.txt";
+    auto opener = [&](const std::string& tail) {
+        const std::string body = "#!/bin/sh\nprintf '%s' \"$1\" > \"" + asked + "\"\n" + tail;
+        ASSERT_TRUE(test::WriteFileBytes(bin + "xdg-open", body));
+        QFile::setPermissions(QString::fromStdString(bin + "xdg-open"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
+    SetDesktopOpenerWait(600);
+    QtUiServices ui;
+    const std::string target = test::TempDir() + "/Área de Trabalho/rede.kml";
+    const struct Case {
+        const char* what;
+        std::string script;
+        bool opened;
+        const char* cause;
+    } cases[] = {
+        {"opened", "exit 0\n", true, ""},
+        {"no program for the type", "exit 3\n", false, "nenhum programa instalado"},
+        {"the program failed", "exit 4\n", false, "o programa que o abriria falhou"},
+        {"file not found", "exit 2\n", false, "arquivo não encontrado"},
+        {"another status", "exit 9\n", false, "xdg-open terminou com erro 9"},
+        {"killed", "kill -9 $$\n", false, "xdg-open terminou de forma anormal"},
+        {"still running after the wait", "exec sleep 5\n", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(asked));
+        opener(c.script);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longestGap = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start();
+        EXPECT_EQ(ui.OpenWithDesktop(target), c.opened);
+        tick.stop();
+        EXPECT_EQ(test::ReadFileBytes(asked), target) << "one argument, the path as it is";
+        EXPECT_NE(LangToUtf8(ui.DesktopOpenFailure()).find(c.cause), std::string::npos) << LangToUtf8(ui.DesktopOpenFailure());
+        EXPECT_EQ(ui.DesktopOpenFailure().empty(), c.opened);
+        EXPECT_LT(longestGap, 100) << "the window's events wait for the opener";
+    }
+    // No opener installed at all.
+    qputenv("PATH", QByteArray::fromStdString(bin) + "none");
+    EXPECT_FALSE(ui.OpenWithDesktop(target));
+    EXPECT_EQ(LangToUtf8(ui.DesktopOpenFailure()), "xdg-open não está instalado");
+    qputenv("PATH", path);
+    SetDesktopOpenerWait(0);
+}
+
+// OpenOnDesktop tells a failed opener once, with the address, and returns the text it showed.
+TEST(QtDesktopOpener, AFailedOpenerIsToldWithTheAddress) {
+    ScriptedUiServices& ui = test::ScriptedUi();
+    ui.Clear();
+    ui.programsStart = true;
+    EXPECT_EQ(OpenOnDesktop("https://vantrel.example.org"), "");
+    EXPECT_EQ(ui.MessageCount(), 0);
+    ui.programsStart = false;
+    const std::string said = OpenOnDesktop("https://vantrel.example.org");
+    EXPECT_EQ(LangToUtf8(said), "Nenhum programa abriu https://vantrel.example.org");
+    EXPECT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.prompts.back().flags, mb::Exclamation);
+    ui.programsStart = true;
+    ui.Clear();
 }
 
 }  // namespace

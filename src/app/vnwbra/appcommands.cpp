@@ -333,14 +333,18 @@ void FullScreenCommand() {
 namespace {
 
 // The link evaluation of every network for the report and its export; run() only when the user
-// did not stop it. The status table is freed afterwards (sized, every entry 0).
-void WithEvaluatedLinks(const std::function<void()>& run) {
+// did not stop it. The evaluation's task ends once, before run(): "Finalizado." or "Cancelado pelo
+// usuário". What run() returns, when not empty, is a failure after the task (a file not written,
+// no program to open it) and takes the status line. The status table is freed afterwards (sized,
+// every entry 0).
+void WithEvaluatedLinks(const std::function<std::string()>& run) {
     EvaluateLinks(1);
-    if (BusyState > 0) {
-        EndTask();
-        run();
-    }
+    const bool evaluated = BusyState > 0;
     EndTask();
+    if (evaluated) {
+        const std::string failure = run();
+        if (!failure.empty()) SetStatusText(failure.substr(0, failure.find_first_of("\r\n")));
+    }
     LinkStatus.Create(std::max(0, static_cast<int>(Nets.size()) - 1), std::max(0, static_cast<int>(Units.size()) - 1));
 }
 
@@ -387,13 +391,16 @@ void NetworkReportCommand() {
     WithEvaluatedLinks([] {
         frmReport dlg(g_main);
         dlg.exec();
+        return std::string();
     });
 }
 
 void ExportNetworkKmlCommand() {
     WithEvaluatedLinks([] {
-        const std::string path = ExportNetworkKml(1);
-        if (!path.empty()) Ui().OpenWithDesktop(path);
+        std::string failure;
+        const std::string path = ExportNetworkKml(1, &failure);
+        if (!path.empty()) failure = OpenOnDesktop(path);
+        return failure;
     });
 }
 
@@ -470,9 +477,10 @@ void LanguageSwitchCommand(frmMain* main, int index) {
         QCoreApplication::exit(0);
 }
 
+// The page opens first: the window is minimised only when a browser took it, so that the message
+// of a failed opener is not hidden with it.
 void DonateCommand(frmMain* main) {
-    if (main) main->showMinimized();
-    Ui().OpenWithDesktop(MakerWebPage);
+    if (OpenOnDesktop(MakerWebPage).empty() && main) main->showMinimized();
 }
 
 void HelpCommand(frmMain* main) {
@@ -481,7 +489,7 @@ void HelpCommand(frmMain* main) {
         LangMsgBox(L("Arquivo de ajuda não encontrado: ") + PathShown(main->HelpFile), mb::Exclamation);
         return;
     }
-    Ui().OpenWithDesktop(main->HelpFile);
+    OpenOnDesktop(main->HelpFile);
 }
 
 void ShowInternetOptions(QWidget* owner) {
