@@ -1,0 +1,205 @@
+// Web map tiles that give nothing or decode with damage, served by the loopback HTTP server: an
+// empty answer is a tile left out ("vazio"), a JPEG cut short with its end marker glued on is cut
+// ("cortado") though the decoder hands back a picture; neither is drawn or cached, the others are,
+// and the merge ends with its count and the keep question. A merge that drew nothing says so and
+// asks nothing.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../pictures/pichost.h"
+#include "core/busy.h"
+#include "core/paths.h"
+#include "core/startsettings.h"
+#include "core/text.h"
+#include "geo/georef.h"
+#include "internet/webtiles.h"
+#include "loopback.h"
+#include "mapworld.h"
+#include "pictools/webtilemerge.h"
+#include "pictures/frmPic.h"
+#include "pictures/pixelbuffer.h"
+#include "pictures/tileimage.h"
+#include "scriptedkeep.h"
+#include "testsupport.h"
+
+namespace vantrel {
+namespace {
+
+using namespace vantrel::test;
+
+constexpr int kZoom = 10;
+
+// The NationalMap settings a test changes, restored at the end.
+struct NationalMapScope {
+    std::string host = NationalMapHost, folder = NationalMapFolder;
+    int16_t mode = NationalMapMode;
+    NationalMapScope() { MergeContrast = MergeBrightness = 1; }
+    ~NationalMapScope() { NationalMapHost = host, NationalMapFolder = folder, NationalMapMode = mode; }
+};
+
+std::string NewFolder(const std::string& name) {
+    const std::string f = TempDir() + "/Área de Trabalho/" + name + "/";
+    QDir(PathToQ(f)).removeRecursively();
+    QDir().mkpath(PathToQ(f));
+    return f;
+}
+
+QRgb TileColour(size_t i) {
+    static const QRgb kColours[] = {qRgb(200, 40, 40), qRgb(40, 200, 40), qRgb(40, 40, 200), qRgb(200, 200, 40),
+                                    qRgb(200, 40, 200), qRgb(40, 200, 200)};
+    return kColours[i % 6];
+}
+
+// A 256 x 256 JPEG of one colour with a band of detail, written by Qt's own JPEG writer.
+std::string JpegTile(QRgb colour) {
+    QImage img(256, 256, QImage::Format_RGB32);
+    img.fill(colour);
+    for (int y = 0; y < 256; y += 16)
+        for (int x = 0; x < 256; ++x) img.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPG", 90);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+struct TileAt {
+    int64_t x, y;
+    float lon, lat;  // a place inside both the tile and the picture
+};
+
+std::vector<TileAt> TilesOver(const frmPic& pic, int zoom) {
+    const float w = std::min(pic.lon1, pic.lon4), e = std::max(pic.lon2, pic.lon3);
+    const float s = std::min(pic.lat3, pic.lat4), n = std::max(pic.lat1, pic.lat2);
+    const WebTileSpan r = WebTileRange(w, s, e, n, zoom);
+    std::vector<TileAt> tiles;
+    for (int64_t y = int64_t(r.firstRow); y <= int64_t(r.lastRow); ++y)
+        for (int64_t x = int64_t(r.firstColumn); x <= int64_t(r.lastColumn); ++x) {
+            const WebTileBox b = WebTileEdges(double(x), double(y), zoom);
+            const float lo = std::max(w, b.west), hi = std::min(e, b.west + b.width);
+            const float so = std::max(s, b.south), no = std::min(n, b.south + b.height);
+            tiles.push_back({x, y, (lo + hi) / 2, (so + no) / 2});
+        }
+    return tiles;
+}
+
+QRgb ShownAt(const frmPic& pic, float lon, float lat) {
+    float x = 0, y = 0;
+    LatLonToPixel(pic.Georef(), lon, lat, x, y);
+    return pic.Picture1->screenImage(false).pixel(int(x), int(y)) & 0xFFFFFF;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 40) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// The served path of a NationalMap topographic tile.
+std::string Served(const std::string& root, const TileAt& t) {
+    return root + "arcgis/rest/services/USGSTopo/MapServer/tile/" + std::to_string(kZoom) + "/" + std::to_string(t.y) +
+           "/" + std::to_string(t.x);
+}
+
+std::string Cached(const std::string& root, const TileAt& t) {
+    return root + "r/" + std::to_string(kZoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".jpg";
+}
+
+// The first half of a whole JPEG with FF D9 glued on: it ends as a whole JPEG does.
+std::string CutJpeg(const std::string& whole) { return whole.substr(0, whole.size() / 2) + "\xFF\xD9"; }
+
+struct Fixture {
+    PictureEnv env;
+    ScriptedKeep keep;
+    NationalMapScope scope;
+    std::string www = NewFolder("ladrilhos vazios/servidor");
+    std::string cache = NewFolder("ladrilhos vazios/cache");
+    LoopbackServer server;
+    frmPic* pic = nullptr;
+    std::vector<TileAt> tiles;
+    bool Start() {
+        if (!server.Start(PythonWith(""), {"http", PathToQ(www), PathToQ(www + "../pedidos.log")})) return false;
+        NationalMapHost = server.Base();
+        NationalMapFolder = cache;
+        NationalMapMode = 1;
+        return true;
+    }
+    Fixture() {
+        // A white map picture about 47.2° to 46.8° W, 22.63° to 22.37° S.
+        pic = BoxPicture(-47.195, -46.805, -22.63, -22.37, 240, 180, pictype::Map, 0xFFFFFF);
+        pic->Source = "Mapa";
+        CurrentPicture = pic;
+        tiles = TilesOver(*pic, kZoom);
+    }
+};
+
+}  // namespace
+
+TEST(TileMergeFaults, AnEmptyTileAndACutJpegAreCountedNotDrawnNotCachedAndTheMergeAsksToKeep) {
+    Fixture f;
+    ASSERT_GE(f.tiles.size(), 4u);
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        const std::string path = Served(f.www, f.tiles[i]);
+        QDir().mkpath(PathToQ(path.substr(0, path.rfind('/'))));
+        ASSERT_TRUE(WriteFileBytes(path, JpegTile(TileColour(i))));
+    }
+    // Tile 0 answers 200 with nothing; tile 1 is cut, ending in FF D9.
+    ASSERT_TRUE(WriteFileBytes(Served(f.www, f.tiles[0]), ""));
+    const std::string cut = CutJpeg(ReadFileBytes(Served(f.www, f.tiles[1])));
+    ASSERT_TRUE(WriteFileBytes(Served(f.www, f.tiles[1]), cut));
+    // What a decoder alone makes of the cut tile: a picture of the right size, and a warning.
+    PixelBuffer decoded;
+    EXPECT_EQ(DecodeTilePixels(cut, 256, decoded), TileFault::Cut);
+    if (!f.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+
+    ScriptedUi().Clear();
+    MergeWebTiles(0, 15, f.pic, kZoom);
+    const std::string counted = "2 de " + std::to_string(f.tiles.size()) + " ladrilhos não incluídos: 1 cortado, 1 vazio";
+    ASSERT_EQ(f.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(f.keep.questions[0]), "Manter NationalMap na imagem ?");
+    ASSERT_GE(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counted);
+    EXPECT_NE(LangToUtf8(StatusText()).find(counted), std::string::npos) << LangToUtf8(StatusText());
+    EXPECT_EQ(LangToUtf8(StatusText()).find("Falha"), std::string::npos) << LangToUtf8(StatusText());
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TileAt& t = f.tiles[i];
+        EXPECT_EQ(IsFile(Cached(f.cache, t)), i > 1);
+        if (i <= 1) {
+            EXPECT_EQ(ShownAt(*f.pic, t.lon, t.lat), 0xFFFFFFu) << "left out, the picture shows through";
+        } else {
+            EXPECT_TRUE(Near(ShownAt(*f.pic, t.lon, t.lat), TileColour(i) & 0xFFFFFF));
+        }
+    }
+    const QImage shot = GrabAndSave(*f.pic, "tilemerge-empty-and-cut.png");
+    EXPECT_FALSE(shot.isNull());
+}
+
+TEST(TileMergeFaults, AMergeThatDrewNothingSaysSoAndAsksNothing) {
+    Fixture f;
+    ASSERT_GE(f.tiles.size(), 1u);
+    for (const TileAt& t : f.tiles) {
+        const std::string path = Served(f.www, t);
+        QDir().mkpath(PathToQ(path.substr(0, path.rfind('/'))));
+        ASSERT_TRUE(WriteFileBytes(path, ""));
+    }
+    if (!f.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+    ScriptedUi().Clear();
+    MergeWebTiles(0, 15, f.pic, kZoom);
+    EXPECT_TRUE(f.keep.questions.empty());
+    const std::string n = std::to_string(f.tiles.size());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
+              "Nenhum ladrilho foi desenhado na imagem.\r\n" + n + " de " + n + " ladrilhos não incluídos: " + n + " vazio");
+    EXPECT_EQ(BusyState, 0);
+    for (const TileAt& t : f.tiles) EXPECT_EQ(ShownAt(*f.pic, t.lon, t.lat), 0xFFFFFFu);
+}
+
+}  // namespace vantrel
