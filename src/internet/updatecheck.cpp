@@ -140,7 +140,8 @@ void Decide(const std::string& answer, bool fromMenu) {
 }
 
 // The start-up check: its fetch goes on while the event loop runs, without a task, so the menus
-// stay usable; its answer is looked at once nothing else runs, and a failure stays silent.
+// stay usable; its answer is looked at once nothing else runs, and a failure is only named in the
+// status line.
 struct SilentCheck {
     std::unique_ptr<BackgroundFetch> fetch;
     QTimer* timer = nullptr;
@@ -153,7 +154,11 @@ void PollSilentCheck() {
     const std::unique_ptr<SilentCheck> done = std::move(g_silent);
     done->timer->stop();
     done->timer->deleteLater();
-    if (!done->fetch->Complete()) return;
+    if (!done->fetch->Complete()) {
+        // No message: the status line alone names what happened.
+        SetStatusText("*** " + L("Falha de conexão à internet") + ": " + done->fetch->Failure() + " ***");
+        return;
+    }
     const std::string answer = done->fetch->Body();
     Decide(answer, false);
 }

@@ -33,8 +33,8 @@ std::string UpdateFileDigits(const std::string& version);
 // larger than the cap), also in the status line in place of "Finalizado."; an answer that names
 // no version, or one the file names cannot hold, says "Impossível verificar versão !" with why;
 // the same or an older version is current; a newer one is offered. At start-up the fetch goes on
-// in the background of the event loop (no task, menus untouched), failures stay silent, and a
-// newer version is offered once no task runs. Yes copies the shipped
+// in the background of the event loop (no task, menus untouched), a failure is only named in the
+// status line (no message), and a newer version is offered once no task runs. Yes copies the shipped
 // updater "vnUpdatebra_" to "vnupdatebra" (mode kept), asks the download area for "version.html"
 // the way the updater will (the proxy setting, else the environment's: on failure it says why and
 // the program stays), closes the main window through its close path and, when it closed, starts

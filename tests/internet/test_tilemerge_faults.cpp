@@ -178,8 +178,16 @@ TEST(TileMergeFaults, AnEmptyTileAndACutJpegAreCountedNotDrawnNotCachedAndTheMer
             EXPECT_TRUE(Near(ShownAt(*f.pic, t.lon, t.lat), TileColour(i) & 0xFFFFFF));
         }
     }
-    const QImage shot = GrabAndSave(*f.pic, "tilemerge-empty-and-cut.png");
-    EXPECT_FALSE(shot.isNull());
+    EXPECT_FALSE(GrabAndSave(*f.pic, "tilemerge-empty-and-cut-window.png").isNull());
+    // The picture itself: the two tiles left out stay white.
+    const QImage picture = f.pic->Picture1->screenImage(false);
+    EXPECT_TRUE(SaveArtifact(picture, "tilemerge-empty-and-cut.png"));
+    const QRgb white = qRgb(255, 255, 255);
+    int whites = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) whites += (picture.pixel(x, y) | 0xFF000000) == white;
+    EXPECT_GT(whites, 0);
+    EXPECT_LT(whites, picture.width() * picture.height());
 }
 
 TEST(TileMergeFaults, AMergeThatDrewNothingSaysSoAndAsksNothing) {
