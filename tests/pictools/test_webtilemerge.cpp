@@ -280,15 +280,21 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
         EXPECT_EQ(ShownAt(*pic, tiles[i].lon, tiles[i].lat), original.pixel(int(x), int(y)) & 0xFFFFFF) << i;
     }
 
-    // Policy 2 with an empty cache: nothing fetched, nothing drawn, the keep question still asked.
+    // Policy 2 with an empty cache: nothing fetched, nothing drawn, and that is said without a
+    // keep question.
     OpenStreetMapFolder = NewFolder("cache vazio");
     OpenStreetMapMode = 2;
     const int before = srv.Requests();
     frmPic* fresh = Picture(pictype::Map, 120, 90, pic->lon1, pic->lon2, pic->lat3, pic->lat1);
     const QImage freshBefore = fresh->Picture1->screenImage(false);
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
     EXPECT_EQ(srv.Requests(), before);
-    EXPECT_EQ(sample.keep.questions.size(), 3u);
+    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().rfind("Nenhum ladrilho foi desenhado na imagem.\r\n", 0), 0u)
+        << ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("fora do cache"), std::string::npos);
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 
     // A refused connection ends the merge without the keep question.
@@ -296,7 +302,7 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
     OpenStreetMapHost = "http://127.0.0.1:1";
     ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
-    EXPECT_EQ(sample.keep.questions.size(), 3u);
+    EXPECT_EQ(sample.keep.questions.size(), 2u);
     EXPECT_EQ(BusyState, 0);
     // Named with its host in a message and in the status line, which keeps it.
     const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
@@ -347,17 +353,20 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     frmPic* pic = sample.pic;
     const QImage before = pic->Picture1->screenImage(false);
 
-    // Zoom 0 with a quadkey service: every key is empty, nothing is fetched, the keep question comes.
+    // Zoom 0 with a quadkey service: every key is empty, nothing is fetched, nothing drawn: said,
+    // and no keep question.
     VirtualEarthUrl = NewFolder("virtualearth");
+    ScriptedUi().Clear();
     MergeWebTiles(0, 3, pic, 0);
-    EXPECT_EQ(sample.keep.questions.size(), 1u);
-    EXPECT_EQ(LangToUtf8(sample.keep.questions.back()), "Manter VirtualEarth na imagem ?");
+    EXPECT_TRUE(sample.keep.questions.empty());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().rfind("Nenhum ladrilho foi desenhado na imagem.", 0), 0u);
 
     // Zoom 1 and a cache-only source: one tile looked for, none there.
     OpenStreetMapFolder = NewFolder("cache zoom um");
     OpenStreetMapMode = 2;
     MergeWebTiles(0, 6, pic, 1);
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_TRUE(QDir(PathToQ(OpenStreetMapFolder + "1/0")).exists());
 
     // Zoom 30: about 10^10 tiles; Stop after a few ends it without the question.
@@ -368,7 +377,7 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     };
     MergeWebTiles(0, 6, pic, 30);
     ScriptedUi().yieldAction = nullptr;
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
     EXPECT_LE(tilesSeen, 6);
     EXPECT_GT(TaskTotal, 1e9f);
@@ -376,7 +385,7 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     // Past the grid's deepest level: nothing at all.
     MergeWebTiles(0, 6, pic, 31);
     MergeWebTiles(0, 6, pic, -1);
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(pic->Picture1->screenImage(false), before);
 }
@@ -417,7 +426,7 @@ TEST(WebTileMerge, APictureAtAPoleSkipsTheRowsBeyondTheGrid) {
     CacheOnly("cache polo");
     frmPic* pic = Picture(pictype::FourCorners, 100, 100, -20, 20, 80, 90);
     MergeWebTiles(0, 6, pic, 2);
-    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_TRUE(keep.questions.empty()) << "the cache holds none of them: nothing drawn, nothing to keep";
     EXPECT_LT(float(TaskFileIndex), TaskTotal) << "rows north of the grid take no progress step";
     EXPECT_GT(TaskFileIndex, 0);
 }
@@ -458,12 +467,19 @@ TEST(WebTileMerge, RefusedTilesAreLeftOutAndTheMergeGoesOn) {
     OpenStreetMapHost = srv.Base();
     OpenStreetMapFolder.clear();
     OpenStreetMapMode = 0;
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, pic, 3);
     const QImage shown = pic->Picture1->screenImage(false);
     EXPECT_EQ(shown.pixel(50, 25) & 0xFFFFFF, 0x808080u) << "the oversized tile is left out";
-    // The empty answer is what the engine counts as a failed connection: the merge ends there.
-    EXPECT_TRUE(keep.questions.empty());
-    EXPECT_EQ(srv.Requests(), 3);
+    EXPECT_EQ(shown.pixel(50, 75) & 0xFFFFFF, 0x808080u) << "the empty tile is left out";
+    EXPECT_TRUE(Near(shown.pixel(150, 25) & 0xFFFFFF, TileColour(0, 3)));
+    EXPECT_TRUE(Near(shown.pixel(150, 75) & 0xFFFFFF, TileColour(0, 4)));
+    // An empty answer is a tile the server does not have: counted, and the merge goes on to the
+    // count and the keep question.
+    EXPECT_EQ(srv.Requests(), 4);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "2 de 4 ladrilhos não incluídos: 1 tamanho errado, 1 vazio");
     EXPECT_EQ(BusyState, 0);
 }
 

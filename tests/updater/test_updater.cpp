@@ -462,6 +462,18 @@ TEST_F(UpdaterInstall, EachConnectionFailureNamesItsCause) {
         EXPECT_EQ(updfix::Snapshot(folder_), before);
     }
     SetFetchAuthorityFile(trusted);
+    // A proxy that refuses the tunnel (it cannot reach the port asked), and one that is not there.
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(test::TempDir() + "/refusing.log")}));
+    const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    SetFetchProxy(proxyAddress);
+    DownloadBase = "https://update.invalid:1/download/";
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Falha na conexão à internet...\r\no proxy " + proxyAddress +
+                                                          " recusou a conexão a update.invalid (502)");
+    proxy.Stop();
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)),
+              "Falha na conexão à internet...\r\nconexão recusada pelo proxy " + proxyAddress);
+    SetFetchProxy("");
 }
 
 TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
