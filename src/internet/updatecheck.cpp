@@ -177,7 +177,7 @@ void CancelSilentUpdateCheck() {
     if (!g_silent) return;
     const std::unique_ptr<SilentCheck> done = std::move(g_silent);
     done->timer->stop();
-    delete done->timer;
+    done->timer->deleteLater();  // also called from a signal the timer receives
 }
 
 bool SilentUpdateCheckRunning() { return g_silent != nullptr; }

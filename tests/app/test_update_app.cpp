@@ -36,21 +36,41 @@
 namespace vantrel {
 namespace {
 
+// The update site on loopback (HTTPS, an authority of the test's own) with its hostile answers.
+struct UpdateSite {
+    explicit UpdateSite(const std::string& name) : dir(test::TempDir() + "/Área de Trabalho/" + name) {}
+    std::string dir;
+    test::LoopbackServer server;
+    bool Start() {
+        QDir(PathToQ(dir)).removeRecursively();
+        QDir().mkpath(PathToQ(dir + "/www/download"));
+        QProcess ssl;
+        ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", PathToQ(dir + "/key.pem"),
+                              "-out", PathToQ(dir + "/cert.pem")});
+        if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) return false;
+        if (!server.Start(test::PythonWith(""), {"tls", PathToQ(dir + "/www"), PathToQ(dir + "/cert.pem"),
+                                                 PathToQ(dir + "/key.pem")}))
+            return false;
+        SetFetchAuthorityFile(dir + "/cert.pem");
+        CloseInternetSession();
+        return true;
+    }
+    ~UpdateSite() {
+        CancelSilentUpdateCheck();
+        SetUpdateSiteAddress("");
+        SetFetchAuthorityFile("");
+        CloseInternetSession();
+    }
+};
+
 TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
-    const std::string dir = test::TempDir() + "/Área de Trabalho/update-app";
-    QDir().mkpath(QString::fromStdString(dir + "/www/download"));
-    QProcess ssl;
-    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
-                          "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", QString::fromStdString(dir + "/key.pem"),
-                          "-out", QString::fromStdString(dir + "/cert.pem")});
-    if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) GTEST_SKIP() << "openssl missing";
-    test::LoopbackServer server;
-    if (!server.Start(test::PythonWith(""), {"tls", QString::fromStdString(dir + "/www"),
-                                             QString::fromStdString(dir + "/cert.pem"),
-                                             QString::fromStdString(dir + "/key.pem")}))
-        GTEST_SKIP() << "python3 missing";
+    UpdateSite site("update-app");
+    if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
+    const std::string dir = site.dir;
+    test::LoopbackServer& server = site.server;
     test::WriteFileBytes(dir + "/www/download/version.aspx", "Version 11.6.8\r\n");
     test::WriteFileBytes(dir + "/www/download/version.html", "Version 11.6.8\r\n");
 
@@ -58,9 +78,7 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     test::PrepareProgramStart(bin);
     const std::string folder = dir + "/project/";
     ASSERT_TRUE(test::CopySamples(bin, folder));
-    SetFetchAuthorityFile(dir + "/cert.pem");
     SetUpdateSiteAddress(server.Base("https"));
-    CloseInternetSession();
     IniPath.clear();
     SaveSettingValue("LastProject", folder + "sample.net");
     SaveSettingValue("WWWstart", "1");
@@ -163,33 +181,6 @@ TEST(UpdateApp, TheMainProgramFinishesAnInterruptedInstallUnlessAnUpdaterRuns) {
 namespace vantrel {
 namespace {
 
-// The update site on loopback (HTTPS, an authority of the test's own) with its hostile answers.
-struct UpdateSite {
-    std::string dir = test::TempDir() + "/Área de Trabalho/update-answers";
-    test::LoopbackServer server;
-    bool Start() {
-        QDir(PathToQ(dir)).removeRecursively();
-        QDir().mkpath(PathToQ(dir + "/www/download"));
-        QProcess ssl;
-        ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
-                              "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", PathToQ(dir + "/key.pem"),
-                              "-out", PathToQ(dir + "/cert.pem")});
-        if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) return false;
-        if (!server.Start(test::PythonWith(""), {"tls", PathToQ(dir + "/www"), PathToQ(dir + "/cert.pem"),
-                                                 PathToQ(dir + "/key.pem")}))
-            return false;
-        SetFetchAuthorityFile(dir + "/cert.pem");
-        CloseInternetSession();
-        return true;
-    }
-    ~UpdateSite() {
-        CancelSilentUpdateCheck();
-        SetUpdateSiteAddress("");
-        SetFetchAuthorityFile("");
-        CloseInternetSession();
-    }
-};
-
 // The running program, started offscreen from the sample project; closed at the end.
 struct RunningProgram {
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
@@ -234,7 +225,7 @@ struct RunningProgram {
 // the cap of the version page.
 TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
     if (test::HasPortableSettings(std::string(VANTREL_BIN_DIR) + "/")) GTEST_SKIP() << "portable settings";
-    UpdateSite site;
+    UpdateSite site("update-answers");
     if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
     RunningProgram program;
     ASSERT_TRUE(program.Start(site.dir + "/project/", false));
@@ -274,19 +265,21 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
     const long long bytes = std::atoll(test::ReadFileBytes(sent).c_str());
     EXPECT_GT(bytes, 0);
     EXPECT_LT(bytes, 20LL * 1000 * 1000) << "the 100 MB answer was read far past its cap";
+    RecordProperty("huge_answer_bytes_sent", std::to_string(bytes));
 }
 
 // "Verificar ao iniciar" with a site that takes the connection and never answers: the window
 // takes the menus at once, and they stay usable while the check waits.
 TEST(UpdateApp, TheStartUpCheckAgainstASiteThatNeverAnswersHoldsNoMenu) {
     if (test::HasPortableSettings(std::string(VANTREL_BIN_DIR) + "/")) GTEST_SKIP() << "portable settings";
-    UpdateSite site;
+    UpdateSite site("update-silent");
     if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
     SetUpdateSiteAddress(site.server.Base("https") + "/silent");
     RunningProgram program;
     ASSERT_TRUE(program.Start(site.dir + "/project/", true));
     EXPECT_GE(program.shownToReturn, 0);
     EXPECT_LT(program.shownToReturn, 1.0);
+    RecordProperty("window_shown_to_menus_free_ms", std::to_string(int(program.shownToReturn * 1000)));
     EXPECT_TRUE(SilentUpdateCheckRunning());
     EXPECT_TRUE(program.MenusEnabled());
     QElapsedTimer t;

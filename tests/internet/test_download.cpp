@@ -197,6 +197,37 @@ TEST_F(Download, EmptyBodyIsAMissingFileNamedByItsHost) {
     }
 }
 
+// A proxy that is not there, or that refuses the tunnel, is named as the cause, not the host.
+TEST_F(Download, AProxyThatRefusesIsNamed) {
+    ASSERT_TRUE(httpUp_);
+    test::LoopbackServer tunnel;
+    ASSERT_TRUE(tunnel.Start(python_, {"connect", QString::fromStdString(out_ + "/connect.log")}));
+    const std::string refusing = "127.0.0.1:" + std::to_string(tunnel.Port());
+    struct Case {
+        const char* what;
+        std::string proxy, address, failure;
+    };
+    const std::vector<Case> cases = {
+        {"no proxy at that port", "127.0.0.1:1", Url("/tile.png"),
+         "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***"},
+        {"the tunnel refused", refusing, "https://127.0.0.1:1/tile.png",
+         "*** Falha de conexão à internet: o proxy " + refusing + " recusou a conexão a 127.0.0.1 (502) ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProxyAddress = c.proxy;
+        CloseInternetSession();
+        SetStatusText("");
+        const std::string dest = out_ + "/via-proxy.png";
+        if (BusyState == 0) BeginTask(19);
+        EXPECT_EQ(DownloadToFile(c.address, dest, "t", false, false, true), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        EXPECT_FALSE(Exists(dest));
+    }
+    ProxyAddress.clear();
+    CloseInternetSession();
+}
+
 TEST_F(Download, MissingOnServerIsMissing) {
     ASSERT_TRUE(httpUp_);
     const std::string dest = out_ + "/nothing.html";

@@ -29,6 +29,7 @@
 #include "pictures/tileimage.h"
 #include "scriptedkeep.h"
 #include "testsupport.h"
+#include "tileplaces.h"
 
 namespace vantrel {
 namespace {
@@ -69,37 +70,6 @@ std::string JpegTile(QRgb colour) {
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPG", 90);
     return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-struct TileAt {
-    int64_t x, y;
-    float lon, lat;  // a place inside both the tile and the picture
-};
-
-std::vector<TileAt> TilesOver(const frmPic& pic, int zoom) {
-    const float w = std::min(pic.lon1, pic.lon4), e = std::max(pic.lon2, pic.lon3);
-    const float s = std::min(pic.lat3, pic.lat4), n = std::max(pic.lat1, pic.lat2);
-    const WebTileSpan r = WebTileRange(w, s, e, n, zoom);
-    std::vector<TileAt> tiles;
-    for (int64_t y = int64_t(r.firstRow); y <= int64_t(r.lastRow); ++y)
-        for (int64_t x = int64_t(r.firstColumn); x <= int64_t(r.lastColumn); ++x) {
-            const WebTileBox b = WebTileEdges(double(x), double(y), zoom);
-            const float lo = std::max(w, b.west), hi = std::min(e, b.west + b.width);
-            const float so = std::max(s, b.south), no = std::min(n, b.south + b.height);
-            tiles.push_back({x, y, (lo + hi) / 2, (so + no) / 2});
-        }
-    return tiles;
-}
-
-QRgb ShownAt(const frmPic& pic, float lon, float lat) {
-    float x = 0, y = 0;
-    LatLonToPixel(pic.Georef(), lon, lat, x, y);
-    return pic.Picture1->screenImage(false).pixel(int(x), int(y)) & 0xFFFFFF;
-}
-
-bool Near(QRgb a, QRgb b, int tolerance = 40) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // The served path of a NationalMap topographic tile.
@@ -188,6 +158,45 @@ TEST(TileMergeFaults, AnEmptyTileAndACutJpegAreCountedNotDrawnNotCachedAndTheMer
         for (int x = 0; x < picture.width(); ++x) whites += (picture.pixel(x, y) | 0xFF000000) == white;
     EXPECT_GT(whites, 0);
     EXPECT_LT(whites, picture.width() * picture.height());
+}
+
+// What the tile reader makes of whole and cut tiles: a decoder's warning of missing data makes a
+// tile cut though the decoder handed back a picture, and a warning is never carried over to the
+// next tile.
+TEST(TileMergeFaults, ADecoderWarningMakesATileCut) {
+    QImage img(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) img.setPixel(x, y, qRgb((x * 7) & 255, (y * 3) & 255, (x ^ y) & 255));
+    QByteArray png;
+    QBuffer pngBuf(&png);
+    pngBuf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&pngBuf, "PNG"));
+    const std::string wholePng(png.constData(), size_t(png.size()));
+    const std::string wholeJpeg = JpegTile(qRgb(40, 200, 40));
+    const std::string iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TileFault fault;
+    };
+    const std::vector<Case> cases = {
+        {"whole JPEG", wholeJpeg, TileFault::None},
+        {"JPEG cut in half, FF D9 glued on", CutJpeg(wholeJpeg), TileFault::Cut},
+        {"JPEG cut after its first quarter, FF D9 glued on",
+         wholeJpeg.substr(0, wholeJpeg.size() / 4) + "\xFF\xD9", TileFault::Cut},
+        {"whole JPEG after a cut one", wholeJpeg, TileFault::None},
+        {"whole PNG", wholePng, TileFault::None},
+        {"PNG cut in half, IEND glued on", wholePng.substr(0, wholePng.size() / 2) + iend, TileFault::Cut},
+        {"empty", "", TileFault::NotImage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelBuffer decoded;
+        EXPECT_EQ(DecodeTilePixels(c.bytes, 256, decoded), c.fault);
+        EXPECT_EQ(decoded.Empty(), c.fault != TileFault::None);
+    }
+    EXPECT_EQ(LangToUtf8(TileFaultText(TileFault::Empty)), "vazio");
+    EXPECT_EQ(LangToUtf8(TileFaultText(TileFault::Empty, true)), "vazia");
 }
 
 TEST(TileMergeFaults, AMergeThatDrewNothingSaysSoAndAsksNothing) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../internet/loopback.h"
+#include "../internet/tileplaces.h"
 #include "../pictures/pichost.h"
 #include "mapworld.h"
 #include "core/busy.h"
@@ -107,39 +108,6 @@ struct TileServer {
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     }
 };
-
-struct TileAt {
-    int64_t x, y;
-    float lon, lat;  // a place inside both the tile and the picture
-};
-
-// The tiles of zoom over the picture's box, each with the middle of its overlap with the picture.
-std::vector<TileAt> TilesOver(const frmPic& pic, int zoom) {
-    const float w = std::min(pic.lon1, pic.lon4), e = std::max(pic.lon2, pic.lon3);
-    const float s = std::min(pic.lat3, pic.lat4), n = std::max(pic.lat1, pic.lat2);
-    const WebTileSpan r = WebTileRange(w, s, e, n, zoom);
-    std::vector<TileAt> tiles;
-    for (int64_t y = int64_t(r.firstRow); y <= int64_t(r.lastRow); ++y)
-        for (int64_t x = int64_t(r.firstColumn); x <= int64_t(r.lastColumn); ++x) {
-            const WebTileBox b = WebTileEdges(double(x), double(y), zoom);
-            const float lo = std::max(w, b.west), hi = std::min(e, b.west + b.width);
-            const float so = std::max(s, b.south), no = std::min(n, b.south + b.height);
-            tiles.push_back({x, y, (lo + hi) / 2, (so + no) / 2});
-        }
-    return tiles;
-}
-
-// The colour the box shows at a place (0x00RRGGBB).
-QRgb ShownAt(const frmPic& pic, float lon, float lat) {
-    float x = 0, y = 0;
-    LatLonToPixel(pic.Georef(), lon, lat, x, y);
-    return pic.Picture1->screenImage(false).pixel(int(x), int(y)) & 0xFFFFFF;
-}
-
-bool Near(QRgb a, QRgb b, int tolerance = 40) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
 
 // A picture of w x h grey pixels over the corners, of the kind given.
 frmPic* Picture(int16_t kind, int w, int h, float lonW, float lonE, float latS, float latN) {
