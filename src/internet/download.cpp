@@ -12,8 +12,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/lang.h"
@@ -54,6 +56,7 @@ bool LastDownloadGif = false;
 bool LastDownloadZip = false;
 float LastDownloadProgress = 0;
 DownloadMiss LastDownloadMiss = DownloadMiss::None;
+std::string LastDownloadMissCause;
 std::string LastDownloadFailure;
 
 namespace {
@@ -67,8 +70,8 @@ std::string g_authorityFile;  // authorities trusted for HTTPS instead of the sy
 std::string g_fetchProxy;     // proxy of FetchOverHttps ("" = the environment's)
 
 constexpr int64_t kMiB = int64_t{1} << 20;
-constexpr std::array<int64_t, 3> kDefaultCaps = {128 * kMiB, 512 * kMiB, 16 * kMiB};
-std::array<int64_t, 3> g_caps = kDefaultCaps;
+constexpr std::array<int64_t, 4> kDefaultCaps = {128 * kMiB, 512 * kMiB, 16 * kMiB, 4096};
+std::array<int64_t, 4> g_caps = kDefaultCaps;
 
 size_t KindIndex(DownloadKind kind) { return std::min<size_t>(static_cast<size_t>(kind), g_caps.size() - 1); }
 
@@ -131,6 +134,7 @@ private:
 struct Transfer {
     std::shared_ptr<CurlSession> session;  // keeps the session alive while the request runs
     std::shared_ptr<FtpConnection> ftp;    // or the direct FTP connection
+    std::string proxy;                     // the proxy it goes through ("" for none), as shown
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     bool ownsEasy = false;
@@ -234,12 +238,46 @@ std::string TransferHost(const Transfer& t) {
     return host.isEmpty() ? std::string() : FromQ(host);
 }
 
+// The proxy libcurl takes from the environment for an address ("" for none), without its scheme.
+std::string EnvironmentProxy(const std::string& url) {
+    const std::string scheme = LowerAscii(url.substr(0, url.find(':')));
+    std::vector<const char*> names;
+    if (scheme == "https") names = {"https_proxy", "HTTPS_PROXY"};
+    else if (scheme == "http") names = {"http_proxy"};
+    names.push_back("all_proxy");
+    names.push_back("ALL_PROXY");
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        if (!v || !*v) continue;
+        std::string p = v;
+        const size_t sep = p.find("://");
+        if (sep != std::string::npos) p.erase(0, sep + 3);
+        while (!p.empty() && p.back() == '/') p.pop_back();
+        return p;
+    }
+    return {};
+}
+
+// The port of a proxy as written ("host:port"), 1080 when it names none (libcurl's default).
+long ProxyPort(const std::string& proxy) {
+    const size_t colon = proxy.rfind(':');
+    if (colon == std::string::npos || proxy.find(']', colon) != std::string::npos) return 1080;
+    bool ok = false;
+    const long port = QString::fromStdString(proxy.substr(colon + 1)).toLong(&ok);
+    return ok ? port : 1080;
+}
+
 // Why a transfer failed, as the user is told (language text); "" when libcurl gives no cause
 // worth naming apart from the connection failure itself.
 std::string FailureCause(const Transfer& t) {
     long redirects = 0;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     const std::string host = TransferHost(t);
+    // A tunnel the proxy refused: its answer to CONNECT.
+    long connectCode = 0;
+    if (t.easy && !t.proxy.empty()) curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (connectCode >= 300 && t.rc != CURLE_OK)
+        return L("o proxy ") + t.proxy + L(" recusou a conexão a ") + host + " (" + std::to_string(connectCode) + ")";
     switch (t.rc) {
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verify = 0;  // the X.509 verification result
@@ -262,10 +300,24 @@ std::string FailureCause(const Transfer& t) {
     case CURLE_USE_SSL_FAILED:
         return L("falha na conexão segura (TLS) com ") + host;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
         return L("servidor não encontrado: ") + host;
-    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return L("proxy não encontrado: ") + t.proxy;
+    case CURLE_COULDNT_CONNECT: {
+        // Through a proxy, the refusal came from the proxy when the port tried was its own.
+        long port = 0;
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_PORT, &port);
+        if (!t.proxy.empty() && (port == 0 || port == ProxyPort(t.proxy)))
+            return L("conexão recusada pelo proxy ") + t.proxy;
         return L("conexão recusada por ") + host;
+    }
+    case CURLE_HTTP_RETURNED_ERROR: {
+        long code = 0;
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+        return host + L(" respondeu ") + std::to_string(code);
+    }
+    case CURLE_GOT_NOTHING:
+        return L("nada recebido de ") + host;
     case CURLE_TOO_MANY_REDIRECTS:
         return L("redirecionamentos demais");
     case CURLE_UNSUPPORTED_PROTOCOL: {
@@ -281,7 +333,8 @@ std::string FailureCause(const Transfer& t) {
             curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
             curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
         }
-        if (connectUs == 0) return L("o servidor não respondeu");
+        if (connectUs == 0) return host + L(" não respondeu");
+        if (!t.anyData) return host + L(" parou de responder");
         const double maxUs = 1e6 * static_cast<double>(SettingOr(DownloadMaxSeconds, kDefaultDownloadMaxSeconds));
         if (static_cast<double>(totalUs) >= 0.95 * maxUs) return L("tempo máximo de transferência excedido");
         return L("transferência parada");
@@ -289,7 +342,8 @@ std::string FailureCause(const Transfer& t) {
     case CURLE_PARTIAL_FILE:
         return L("transferência cortada antes do fim");
     case CURLE_RECV_ERROR:
-        return t.anyData ? L("transferência cortada antes do fim") : std::string();
+    case CURLE_SEND_ERROR:
+        return t.anyData ? L("transferência cortada antes do fim") : L("nada recebido de ") + host;
     default:
         return {};
     }
@@ -365,6 +419,9 @@ bool PrepareUrlRequest(Transfer& t, const std::string& url) {
     if (!t.session->proxy.empty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, t.session->proxy.c_str());
         curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
+        t.proxy = t.session->proxy;
+    } else {
+        t.proxy = EnvironmentProxy(url);
     }
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
@@ -424,10 +481,21 @@ std::string CheckedExtension(const std::string& destination) {
     return Upper(ext);
 }
 
-// Result 2 of a download, with why.
-int Missed(DownloadMiss why) {
+// Result 2 of a download, with why (cause: what the server did, naming it).
+int Missed(DownloadMiss why, const std::string& cause = {}) {
     LastDownloadMiss = why;
+    LastDownloadMissCause = cause;
     return 2;
+}
+
+// The cap as the user reads it: "4 KB", "16 MB".
+std::string CapText(int64_t bytes) {
+    if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(std::max<int64_t>(1, bytes / 1024)) + " KB";
+}
+
+std::string TooLargeCause(const Transfer& t) {
+    return TransferHost(t) + L(": resposta maior que o permitido (") + CapText(t.capBytes) + ")";
 }
 
 bool StartsWith(const char* block, int n, std::initializer_list<unsigned char> sig) {
@@ -481,8 +549,10 @@ int InternetDownload(const std::string& address, const std::string& destination,
     }
     if (opened == Open::Cancelled) return Missed(DownloadMiss::Cancelled);
     if (opened == Open::Failed) {
-        if (t.overCap) return Missed(DownloadMiss::TooLarge);  // announced larger than the cap: refused before the body
-        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t)) return Missed(DownloadMiss::NotFound);
+        // Announced larger than the cap: refused before the body.
+        if (t.overCap) return Missed(DownloadMiss::TooLarge, TooLargeCause(t));
+        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t))
+            return Missed(DownloadMiss::NotFound, FailureCause(t));
         ShowConnectionFailure(boxErrors, FailureCause(t));
         return 0;
     }
@@ -501,7 +571,8 @@ int InternetDownload(const std::string& address, const std::string& destination,
         const int n = NextBlock(t, block.data());
         if (n == -2 || n == 0) break;
         if (n < 0) {
-            if (t.overCap) return Missed(DownloadMiss::TooLarge);  // more than the cap arrived: nothing is kept
+            // More than the cap arrived: nothing is kept.
+            if (t.overCap) return Missed(DownloadMiss::TooLarge, TooLargeCause(t));
             ShowReadFailure(boxErrors, FailureCause(t));
             return 0;
         }
@@ -527,7 +598,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
                     LastDownloadJpeg = true;
                 }
             }
-            if (!accepted) return Missed(DownloadMiss::Rejected);
+            if (!accepted) return Missed(DownloadMiss::Rejected, TransferHost(t) + L(": resposta não é ") + kind);
         }
         progress = NextDownloadProgress(progress);
         LastDownloadProgress = progress;
@@ -541,11 +612,9 @@ int InternetDownload(const std::string& address, const std::string& destination,
     }
     if (!out.Close()) return 0;
     if (BusyState <= 0) return Missed(DownloadMiss::Cancelled);
-    if (result != 1) {  // nothing received
-        // An empty answer is named in the status line, never boxed: a server may answer so.
-        ShowConnectionFailure(false, L("nada recebido de ") + TransferHost(t));
-        return result;
-    }
+    // An empty answer: the server has nothing at that address (tile servers answer so where
+    // they have no tile).
+    if (result != 1) return Missed(DownloadMiss::Empty, L("nada recebido de ") + TransferHost(t));
     if (convert) {
         const int c = ConvertPngToJpeg(out.Path(), PathToQ(destination));
         LastDownloadJpeg = c == 1;
@@ -596,6 +665,7 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     Ui().Yield();
 
     LastDownloadMiss = DownloadMiss::NotFound;  // the other misses say so where they happen
+    LastDownloadMissCause.clear();
     LastDownloadFailure.clear();
     const std::string head = LowerAscii(address.substr(0, 5));
     const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
@@ -608,7 +678,10 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
         result = internet ? 0 : 2;
     }
     Ui().Yield();
-    if (result != 2) LastDownloadMiss = DownloadMiss::None;
+    if (result != 2) {
+        LastDownloadMiss = DownloadMiss::None;
+        LastDownloadMissCause.clear();
+    }
     return result;
 }
 
@@ -618,32 +691,32 @@ void SetFetchProxy(const std::string& proxy) { g_fetchProxy = proxy; }
 
 std::string FetchProxy() { return g_fetchProxy; }
 
-std::string FetchFailureText(const std::string& address, FetchEnd end, long status) {
+std::string FetchFailureText(const std::string& address, FetchEnd end, long status, const std::string& cause) {
+    if (!cause.empty() && end != FetchEnd::Complete && end != FetchEnd::Stopped && end != FetchEnd::TooLarge)
+        return cause;
     const size_t scheme = address.find("://");
     std::string host = scheme == std::string::npos ? address : address.substr(scheme + 3);
     host.erase(std::min(host.find('/'), host.size()));
     const size_t colon = host.rfind(':');
     if (colon != std::string::npos && host.find(']') == std::string::npos) host.erase(colon);
-    std::string cause;
     switch (end) {
-        case FetchEnd::Complete: cause = L("resposta vazia"); break;
-        case FetchEnd::NotHttps: cause = L("endereço sem HTTPS recusado"); break;
+        case FetchEnd::Complete: return host + ": " + L("resposta vazia");
+        case FetchEnd::NotHttps: return host + ": " + L("endereço sem HTTPS recusado");
         case FetchEnd::NoConnection:
-            cause = g_fetchProxy.empty() ? L("sem resposta ou certificado não aceito")
-                                         : L("sem resposta pelo proxy ") + g_fetchProxy + L(" ou certificado não aceito");
-            break;
-        case FetchEnd::HttpError: cause = L("o servidor respondeu ") + std::to_string(status); break;
-        case FetchEnd::Broken: cause = L("transferência cortada antes do fim"); break;
-        case FetchEnd::TooLarge: cause = L("arquivo maior que o permitido"); break;
-        case FetchEnd::Stopped: cause = L("Cancelado pelo usuário"); break;
+            return host + ": " + (g_fetchProxy.empty() ? L("sem resposta") : L("sem resposta pelo proxy ") + g_fetchProxy);
+        case FetchEnd::HttpError: return host + L(" respondeu ") + std::to_string(status);
+        case FetchEnd::Broken: return host + ": " + L("transferência cortada antes do fim");
+        case FetchEnd::TooLarge: return host + ": " + L("arquivo maior que o permitido");
+        case FetchEnd::Stopped: return L("Cancelado pelo usuário");
     }
-    return host + ": " + cause;
+    return host;
 }
 
 FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capBytes,
                         const std::function<bool(const char*, int)>& onBlock, const std::function<bool()>& keepGoing,
-                        long* status) {
+                        long* status, std::string* cause) {
     if (status) *status = 0;
+    if (cause) cause->clear();
     if (LowerAscii(address.substr(0, 8)) != "https://") return FetchEnd::NotHttps;
     if (blockBytes <= 0) blockBytes = 256;
     InitCurl();
@@ -664,6 +737,9 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     if (!g_fetchProxy.empty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, g_fetchProxy.c_str());
         curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+        t.proxy = g_fetchProxy;
+    } else {
+        t.proxy = EnvironmentProxy(address);
     }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -676,6 +752,8 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     t.added = true;
     auto finish = [&](FetchEnd end) {
         if (status) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, status);
+        if (cause && (end == FetchEnd::NoConnection || end == FetchEnd::Broken || end == FetchEnd::HttpError))
+            *cause = FailureCause(t);
         return end;
     };
     std::string block(static_cast<size_t>(blockBytes), '\0');
@@ -706,6 +784,51 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     if (t.rc == CURLE_OK) return finish(FetchEnd::Complete);
     if (t.rc == CURLE_HTTP_RETURNED_ERROR) return finish(FetchEnd::HttpError);
     return finish(t.anyData ? FetchEnd::Broken : FetchEnd::NoConnection);
+}
+
+struct BackgroundFetch::State {
+    Transfer t;
+    bool started = false;
+};
+
+BackgroundFetch::BackgroundFetch(const std::string& address, int64_t capBytes) : s_(std::make_unique<State>()) {
+    // A session of its own with the settings of the shared one: the transfer never waits on
+    // another caller's requests.
+    auto session = OpenSession();
+    if (!session) return;
+    Transfer& t = s_->t;
+    t.session = session;
+    t.capBytes = capBytes;
+    const std::string head = LowerAscii(address.substr(0, 8));
+    if (head.rfind("http://", 0) != 0 && head != "https://") return;
+    if (!PrepareUrlRequest(t, ToQ(address).toUtf8().toStdString())) return;
+    curl_easy_setopt(t.easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (curl_multi_add_handle(t.multi, t.easy) != CURLM_OK) return;
+    t.added = true;
+    s_->started = true;
+}
+
+BackgroundFetch::~BackgroundFetch() = default;
+
+bool BackgroundFetch::Poll() {
+    if (!s_->started) return true;
+    if (!s_->t.done) Pump(s_->t, 0);
+    return s_->t.done;
+}
+
+bool BackgroundFetch::Complete() const {
+    return s_->started && s_->t.done && s_->t.rc == CURLE_OK && !s_->t.overCap;
+}
+
+const std::string& BackgroundFetch::Body() const { return s_->t.pending; }
+
+std::string BackgroundFetch::Failure() const {
+    const Transfer& t = s_->t;
+    if (!s_->started) return L("endereço não aceito");
+    if (t.overCap) return TooLargeCause(t);
+    if (t.done && t.rc == CURLE_OK && t.pending.empty()) return L("nada recebido de ") + TransferHost(t);
+    const std::string cause = FailureCause(t);
+    return cause.empty() ? TransferHost(t) + ": " + L("sem resposta") : cause;
 }
 
 void CloseInternetSession() { InternetSession.reset(); }

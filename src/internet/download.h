@@ -34,24 +34,29 @@ enum class DownloadMiss {
     Rejected,   // the first bytes are not what the destination's extension asks for
     TooLarge,   // larger than the cap of its kind
     Cancelled,  // the task was stopped
+    Empty,      // the server answered with an empty body
 };
 extern DownloadMiss LastDownloadMiss;
+// What the server did when the last internet download returned 2 (language text naming the host:
+// "host respondeu 404", "nada recebido de host", "host: resposta maior que o permitido (4 KB)");
+// "" after a plain copy, a cancel or any other result.
+extern std::string LastDownloadMissCause;
 // The failure text of the last download that returned 0 ("*** Falha de conexão à internet: <cause>
 // ***", also when it went to a message box); "" after any other result. The running task ends
 // showing it in place of "Finalizado." (core/busy.h NoteTaskFailure).
 extern std::string LastDownloadFailure;
 
 // What a download is for; each kind has its own cap on the body size.
-enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
+enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
 
 // Copies address (URL or file path) to destination. statusText is appended to the status line;
 // boxErrors shows failures in message boxes instead of the status line; showStatus enters task 19
 // (unless noProgress) and shows the transfer; noProgress leaves status and progress to the caller.
 // Returns 1 written and checked, 2 missing (plain copy: no such file; HTTP 404 or 410 and the
-// other refusals of the server below 500 but 429) / rejected by the content check / larger than
-// the cap of kind / cancelled, 0 no connection, a temporary refusal of the server (5xx, 429), a
-// read failure, a stalled or overlong transfer (DownloadLowSpeed*, DownloadMaxSeconds) or nothing
-// received. A body is refused before it starts when its announced length is above the cap, and
+// other refusals of the server below 500 but 429; an empty body) / rejected by the content check /
+// larger than the cap of kind / cancelled, 0 no connection, a temporary refusal of the server
+// (5xx, 429), a read failure, a stalled or overlong transfer (DownloadLowSpeed*,
+// DownloadMaxSeconds) or a server that closed without answering. A body is refused before it starts when its announced length is above the cap, and
 // stopped when the bytes received pass it. The file appears at destination only with result 1 (it
 // is written under a temporary name beside it and renamed); otherwise a file that was there
 // before is left as it was. Task 19, when entered here, is left running for the caller.
@@ -63,12 +68,15 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile };
 // "transferência cortada antes do fim" (fewer bytes than announced), or one naming the host:
 // "certificado do servidor não confiável: host" (also "vencido", "de outro nome"), "falha na
 // conexão segura (TLS) com host", "servidor não encontrado: host", "conexão recusada por host",
-// "nada recebido de host"; without a known cause the text has no colon part.
+// "host respondeu 503", "nada recebido de host" (closed without an answer), "host não respondeu"
+// (no connection in time), "host parou de responder" (connected, then nothing came), or the
+// proxy's: "proxy não encontrado: proxy", "conexão recusada pelo proxy proxy", "o proxy proxy
+// recusou a conexão a host (403)"; without a known cause the text has no colon part.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
                    bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
 
 // The body size cap of a kind in bytes: tiles and map-sheet archives 128 MiB, update archives
-// 512 MiB, web map tiles 16 MiB. Set replaces it (tests lower it); 0 or less restores the default.
+// 512 MiB, web map tiles 16 MiB, the version page 4 KiB. Set replaces it (tests lower it); 0 or less restores the default.
 int64_t DownloadCapBytes(DownloadKind kind);
 void SetDownloadCapBytes(DownloadKind kind, int64_t bytes);
 
@@ -88,15 +96,42 @@ enum class FetchEnd {
 // time limits of DownloadToFile and a body cap of capBytes. Each block of at most blockBytes goes
 // to onBlock (false stops); keepGoing is asked after every pass of window events (Ui().Yield),
 // also while waiting for the network (false stops). status gets the HTTP status (0 when none).
+// cause gets why a fetch that did not complete failed, as DownloadToFile names it ("" when the
+// end says it all).
 FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capBytes,
                         const std::function<bool(const char* data, int bytes)>& onBlock,
-                        const std::function<bool()>& keepGoing, long* status = nullptr);
+                        const std::function<bool()>& keepGoing, long* status = nullptr,
+                        std::string* cause = nullptr);
 // The authorities every HTTPS request trusts (DownloadToFile and FetchOverHttps): a PEM file
 // (tests pass their own authority); "" restores the system's.
 void SetFetchAuthorityFile(const std::string& pemPath);
-// Why a fetch of FetchOverHttps did not complete (language text): the address's host, ": " and
-// the cause ("o servidor respondeu 404", "sem resposta ou certificado não aceito", ...).
-std::string FetchFailureText(const std::string& address, FetchEnd end, long status);
+// Why a fetch of FetchOverHttps did not complete (language text): the cause it gave, which names
+// the host or the proxy ("conexão recusada por host", "certificado do servidor não confiável:
+// host", "servidor não encontrado: host", ...), else one made from the end: "host respondeu 404",
+// "host: arquivo maior que o permitido", "host: sem resposta", ...
+std::string FetchFailureText(const std::string& address, FetchEnd end, long status, const std::string& cause = {});
+
+// A fetch that goes on while the event loop runs: Poll moves it on without waiting, so nothing
+// waits for the network and no task is entered. It goes through the proxy and user agent of the
+// internet settings, with the stall and time limits of DownloadToFile and a body cap.
+class BackgroundFetch {
+public:
+    BackgroundFetch(const std::string& address, int64_t capBytes);
+    ~BackgroundFetch();
+    BackgroundFetch(const BackgroundFetch&) = delete;
+    BackgroundFetch& operator=(const BackgroundFetch&) = delete;
+    // True once the fetch has ended (then Complete, Body and Failure tell how).
+    bool Poll();
+    // The whole body arrived with a status below 400, and no more than the cap.
+    bool Complete() const;
+    const std::string& Body() const;
+    // Why it did not complete (language text naming the host, as DownloadToFile's causes).
+    std::string Failure() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 // The proxy of FetchOverHttps as "host:port" (the updater takes it from the main program's
 // setting); "" leaves it to the environment.
 void SetFetchProxy(const std::string& proxy);

@@ -1,8 +1,12 @@
 #include "internet/updatecheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
 
+#include <memory>
 #include <vector>
 
 #include "core/busy.h"
@@ -24,6 +28,7 @@ UpdateHandOverHooks g_hooks;
 
 constexpr const char* kUpdateLanguage = "BRA";
 constexpr size_t kAnswerCapBytes = 4096;  // a version answer is a short page
+constexpr int kSilentPollMs = 100;        // how often the start-up check looks at its fetch
 
 // Copies the shipped updater to the working name through a file beside it, keeping its mode.
 void CopyShippedUpdater(const QString& shipped, const QString& working) {
@@ -42,9 +47,10 @@ std::string UpdaterCannotReach(const std::string& base) {
     const std::string saved = FetchProxy();
     SetFetchProxy(ProxyAddress);
     long status = 0;
+    std::string cause;
     const FetchEnd end = FetchOverHttps(
-        address, 4096, 1 << 20, [](const char*, int) { return true; }, [] { return true; }, &status);
-    const std::string why = end == FetchEnd::Complete ? std::string() : FetchFailureText(address, end, status);
+        address, 4096, 1 << 20, [](const char*, int) { return true; }, [] { return true; }, &status, &cause);
+    const std::string why = end == FetchEnd::Complete ? std::string() : FetchFailureText(address, end, status, cause);
     SetFetchProxy(saved);
     return why;
 }
@@ -96,26 +102,22 @@ std::string VersionInAnswer(const std::string& answer) {
     return ParseVersionText(version, numbers) ? version : std::string();
 }
 
-void CheckForUpdate(bool fromMenu) {
-    if (!UpdateSite2) {
-        // The first site has no address: it never counts as a chosen site.
-        if (fromMenu) LangMsgBox(L("Endereço não definido nas opções de internet"), mb::Exclamation);
-        EndTask();
-        return;
-    }
-    const std::string local = TempFileName("html");
-    std::string answer;
-    const bool received = DownloadToFile(VersionQueryUrl(), local, L("Versão"), fromMenu, true, false) == 1;
-    // A larger answer is no version page: it stays unread.
-    if (received && QFileInfo(PathToQ(local)).size() < static_cast<qint64>(kAnswerCapBytes)) answer = ReadWholeFile(local);
-    QFile::remove(PathToQ(local));
-    EndTask();
-    if (!received) return;  // the status line said why
+namespace {
 
+std::string QueryHost() {
+    const QString host = QUrl(ToQ(VersionQueryUrl())).host();
+    return host.isEmpty() ? std::string() : FromQ(host);
+}
+
+// What the answer names decides: the same or an older version is current, a newer one that the
+// updater's file names can hold is offered; from the menu every other answer says why.
+void Decide(const std::string& answer, bool fromMenu) {
     const std::string version = VersionInAnswer(answer);
     const std::string running = RunningVersionText();
     if (version.empty()) {
-        if (fromMenu) LangMsgBox(L("Impossível verificar versão !"), mb::OKOnly);
+        if (fromMenu)
+            LangMsgBox(L("Impossível verificar versão !") + "\r\n" + QueryHost() + L(": a resposta não traz uma versão"),
+                       mb::OKOnly);
         return;
     }
     // Only a newer version is offered; the same or an older one reads as current.
@@ -123,10 +125,104 @@ void CheckForUpdate(bool fromMenu) {
         if (fromMenu) LangMsgBox(L("Versão atual ") + running + L(" está atualizada"), mb::Information);
         return;
     }
+    // A version the updater's file names cannot hold would fetch another version's files.
+    if (UpdateFileDigits(version).empty()) {
+        if (fromMenu)
+            LangMsgBox(L("Impossível verificar versão !") + "\r\n" + L("Versão ") + version +
+                           L(" não cabe nos nomes dos arquivos de atualização"),
+                       mb::OKOnly);
+        return;
+    }
     if (LangMsgBox(L("Nova versão ") + version + L(" está disponível. Atualizo ?"), mb::YesNo + mb::Information) !=
         mb::Yes)
         return;
     HandOver();
+}
+
+// The start-up check: its fetch goes on while the event loop runs, without a task, so the menus
+// stay usable; its answer is looked at once nothing else runs, and a failure is only named in the
+// status line.
+struct SilentCheck {
+    std::unique_ptr<BackgroundFetch> fetch;
+    QTimer* timer = nullptr;
+};
+std::unique_ptr<SilentCheck> g_silent;
+
+void PollSilentCheck() {
+    if (!g_silent || !g_silent->fetch->Poll()) return;
+    if (BusyState != 0) return;  // asked again once the running task has ended
+    const std::unique_ptr<SilentCheck> done = std::move(g_silent);
+    done->timer->stop();
+    done->timer->deleteLater();
+    if (!done->fetch->Complete()) {
+        // No message: the status line alone names what happened.
+        SetStatusText("*** " + L("Falha de conexão à internet") + ": " + done->fetch->Failure() + " ***");
+        return;
+    }
+    const std::string answer = done->fetch->Body();
+    Decide(answer, false);
+}
+
+}  // namespace
+
+std::string UpdateFileDigits(const std::string& version) {
+    int n[3];
+    if (!ParseVersionText(version, n) || n[0] < 10 || n[0] > 99 || n[1] > 9 || n[2] > 9) return {};
+    // Written as the numbers are, without leading zeros.
+    if (version != std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2])) return {};
+    return std::to_string(n[0]) + std::to_string(n[1]) + std::to_string(n[2]);
+}
+
+void CancelSilentUpdateCheck() {
+    if (!g_silent) return;
+    const std::unique_ptr<SilentCheck> done = std::move(g_silent);
+    done->timer->stop();
+    done->timer->deleteLater();  // also called from a signal the timer receives
+}
+
+bool SilentUpdateCheckRunning() { return g_silent != nullptr; }
+
+void CheckForUpdate(bool fromMenu) {
+    if (!fromMenu) {
+        CancelSilentUpdateCheck();
+        if (!UpdateSite2) return;  // the first site has no address: nothing to ask
+        auto check = std::make_unique<SilentCheck>();
+        check->fetch = std::make_unique<BackgroundFetch>(VersionQueryUrl(), DownloadCapBytes(DownloadKind::VersionPage));
+        check->timer = new QTimer();
+        QObject::connect(check->timer, &QTimer::timeout, [] { PollSilentCheck(); });
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, check->timer, [] { CancelSilentUpdateCheck(); });
+        check->timer->start(kSilentPollMs);
+        g_silent = std::move(check);
+        return;
+    }
+    if (!UpdateSite2) {
+        // The first site has no address: it never counts as a chosen site.
+        LangMsgBox(L("Endereço não definido nas opções de internet"), mb::Exclamation);
+        EndTask();
+        return;
+    }
+    const std::string local = TempFileName("html");
+    std::string answer;
+    // The version page is read only when it is small: a larger answer is stopped at the cap.
+    const int result = DownloadToFile(VersionQueryUrl(), local, L("Versão"), true, true, false, DownloadKind::VersionPage);
+    if (result == 1 && QFileInfo(PathToQ(local)).size() < static_cast<qint64>(kAnswerCapBytes))
+        answer = ReadWholeFile(local);
+    QFile::remove(PathToQ(local));
+    // Every answer but a page is told with host and cause, in a message and in the status line.
+    std::string why;
+    if (result == 2 && LastDownloadMiss != DownloadMiss::Cancelled) {
+        why = LastDownloadMissCause.empty() ? QueryHost() + L(": sem resposta") : LastDownloadMissCause;
+        if (LastDownloadMiss == DownloadMiss::NotFound) why += L(" (página de versão não encontrada)");
+        NoteTaskFailure(why);
+    }
+    EndTask();
+    if (result == 0) return;  // the message named host and cause
+    if (result == 2) {
+        if (!why.empty()) LangMsgBox(L("Impossível verificar versão !") + "\r\n" + why, mb::Exclamation);
+        return;
+    }
+    Decide(answer, true);
 }
 
 }  // namespace vantrel

@@ -23,14 +23,27 @@ std::string VersionQueryUrl();
 // anything else (an HTML page, "12.31.2025", "Version 11.6.8x").
 std::string VersionInAnswer(const std::string& answer);
 
-// The check: asks the update site for the current version (task 19, status "Versão"); from the
-// menu, an answer that names no version says "Impossível verificar versão !" and the same or an
-// older version is current; a newer one is offered (also at start-up). Yes copies the shipped
+// The four digits the updater's file names take for a version ("1168" for "11.6.8"): a major of
+// two digits and a minor and revision of one, written without leading zeros; "" for any other.
+std::string UpdateFileDigits(const std::string& version);
+
+// The check. From the menu (task 19, status "Versão", the page capped at 4 KB): every failure ends
+// in one message naming host and cause ("host respondeu 404 (página de versão não encontrada)",
+// "*** Falha de conexão à internet: host respondeu 503 ***", "nada recebido de host", an answer
+// larger than the cap), also in the status line in place of "Finalizado."; an answer that names
+// no version, or one the file names cannot hold, says "Impossível verificar versão !" with why;
+// the same or an older version is current; a newer one is offered. At start-up the fetch goes on
+// in the background of the event loop (no task, menus untouched), a failure is only named in the
+// status line (no message), and a newer version is offered once no task runs. Yes copies the shipped
 // updater "vnUpdatebra_" to "vnupdatebra" (mode kept), asks the download area for "version.html"
 // the way the updater will (the proxy setting, else the environment's: on failure it says why and
 // the program stays), closes the main window through its close path and, when it closed, starts
 // the updater with "BRA," + download base (and "--proxy=" + the proxy setting when there is one)
 // and ends the program. Without an updater the download page opens in the browser.
 void CheckForUpdate(bool fromMenu);
+// Stops a start-up check still waiting for its answer (also done when the application quits).
+void CancelSilentUpdateCheck();
+// True while a start-up check waits for its answer or for the running task to end.
+bool SilentUpdateCheckRunning();
 
 }  // namespace vantrel

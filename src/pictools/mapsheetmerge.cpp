@@ -123,6 +123,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
 
     std::string sheetFolder, series, prefix;
     PixelBuffer sheet;
+    bool drewAny = false;  // a sheet reached the picture, or its index was labelled
     const bool complete = walk.Each([&](float lat, float lon, float lonStep) {
         std::string name = NtsSheetName(lat, lon, kind, sheetFolder, series, prefix);
         if (name.empty()) return true;
@@ -218,6 +219,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                     int32_t rop = 0;
                     PixelsToPicture(box.image(), pixels, rop);
                     box.Refresh();
+                    drewAny = true;
                 }
             }
         }
@@ -238,6 +240,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         const bool labelled = walk.Each([&](float lat, float lon, float) {
             const std::string name = NtsSheetName(lat, lon, kind, sheetFolder, series, prefix);
             if (!name.empty()) {
+                drewAny = true;
                 const std::string label = name.substr(0, name.size() - 4);
                 float px = 0, py = 0;
                 LatLonToPixel(geo, lon, lat, px, py);
@@ -257,8 +260,14 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         if (!labelled) return finish();
         box.Refresh();
     }
-    if (tally.LeftOut() > 0)
-        LangMsgBox(tally.Text("folhas", true) + (failure.empty() ? std::string() : "\r\n" + failure), mb::Exclamation);
+    const std::string why = tally.Text("folhas", true) + (failure.empty() ? std::string() : "\r\n" + failure);
+    // A merge that drew nothing has nothing to keep: it says so, with the count.
+    if (!drewAny) {
+        LangMsgBox(L("Nenhuma folha foi desenhada na imagem.") + (why.empty() ? std::string() : "\r\n" + why),
+                   mb::Exclamation);
+        return finish();
+    }
+    if (tally.LeftOut() > 0) LangMsgBox(why, mb::Exclamation);
     KeepResult(box, L("Toporama"));
     finish();
 }

@@ -94,6 +94,7 @@ TileFault DownloadMissFault(DownloadMiss miss) {
     switch (miss) {
     case DownloadMiss::Rejected: return TileFault::NotImage;
     case DownloadMiss::TooLarge: return TileFault::TooLarge;
+    case DownloadMiss::Empty: return TileFault::Empty;
     default: return TileFault::NotFound;
     }
 }
@@ -226,6 +227,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
         for (size_t i = from; i < to; ++i) decode(next[i]);
     });
     std::vector<WarpJob> jobs;
+    bool drewAny = false;  // a tile reached the picture
     for (; at.valid; at = chunkAfter(at)) {
         tiles = std::move(next);
         jobs.clear();
@@ -333,12 +335,20 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
         if (rows.Empty()) return finish();
         const bool whole = WarpPixelsInOrder(rows, jobs, mode, MergeContrast, MergeBrightness, false, false, {},
                                              static_cast<int>(next.size()), decodeNext);
+        drewAny = true;
         if (!buffer.Empty()) {
             int32_t rop = 0;
             PixelsToPicture(box.image(), buffer, rop);
         }
         box.Refresh();
         if (!whole || BusyState == 0) return finish();
+    }
+    // A merge that drew nothing has nothing to keep: it says so, with the count.
+    if (!drewAny) {
+        const std::string counts = tally.Text();
+        LangMsgBox(L("Nenhum ladrilho foi desenhado na imagem.") + (counts.empty() ? std::string() : "\r\n" + counts),
+                   mb::Exclamation);
+        return finish();
     }
     // The count comes before the keep question, so that the user knows what is missing.
     if (tally.LeftOut() > 0) LangMsgBox(tally.Text(), mb::Exclamation);

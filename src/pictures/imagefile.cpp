@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/busy.h"
@@ -42,7 +43,12 @@ thread_local std::string g_lastError;
 thread_local std::string g_freeImageMessage;
 thread_local bool g_writeFailed = false;  // the last save had its bytes and the disk refused them
 
-void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) { g_freeImageMessage = message ? message : ""; }
+thread_local std::string g_decoderMessages;  // every message since TakeDecoderMessages
+
+void OnFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
+    g_freeImageMessage = message ? message : "";
+    if (g_decoderMessages.size() < 4096) g_decoderMessages += g_freeImageMessage + "\n";
+}
 
 // FreeImage is initialised by its shared object; this adds our message hook once.
 void EnsureFreeImage() {
@@ -399,6 +405,8 @@ FIBITMAP* AllocBitmap(int32_t width, int32_t height) {
     if (size > 0 && bits) std::memset(bits, 255, size);
     return bitmap;
 }
+
+std::string TakeDecoderMessages() { return std::exchange(g_decoderMessages, std::string()); }
 
 bool FreeImageVersion() {
     EnsureFreeImage();

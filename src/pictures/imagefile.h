@@ -74,6 +74,9 @@ const std::string& LastImageError();
 // holds "Impossível gravar <path>" and the system's reason, and the old file is unchanged. False
 // after a success and after a refusal that touched no file (unknown extension, nothing to encode).
 bool LastImageWriteFailed();
+// What the decoders said on the calling thread since the last call (warnings included, one a
+// line), then forgotten: a decoder may warn of damaged data and still hand back an image.
+std::string TakeDecoderMessages();
 
 // A 24-bit copy of a bitmap of any depth (top row stays FreeImage's last scan line), or null.
 FIBITMAP* ConvertTo24(FIBITMAP* bitmap);

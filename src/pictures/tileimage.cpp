@@ -78,6 +78,19 @@ bool EndsWhole(const std::string& b, Kind kind) {
     }
 }
 
+// True when a decoder's message tells of missing or damaged data (libjpeg's "Corrupt JPEG data:
+// premature end of data segment", "Premature end of JPEG file", libpng's CRC and data-size
+// complaints); a note about an unknown profile or revision is no damage.
+bool TellsOfDamage(const std::string& messages) {
+    std::string m = messages;
+    for (char& c : m)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* word : {"corrupt", "premature", "truncat", "crc error", "not enough", "too much", "extra compressed",
+                             "bad huffman", "bad arithmetic", "resync", "damaged", "invalid sos", "incomplete"})
+        if (m.find(word) != std::string::npos) return true;
+    return false;
+}
+
 struct MemoryDeleter {
     void operator()(FIMEMORY* m) const { FreeImage_CloseMemory(m); }
 };
@@ -124,7 +137,11 @@ TileFault DecodeTilePixels(const std::string& bytes, int side, PixelBuffer& buff
         reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<DWORD>(bytes.size())));
     if (!memory) return TileFault::Cut;
     const FREE_IMAGE_FORMAT type = kind == Kind::Png ? FIF_PNG : kind == Kind::Jpeg ? FIF_JPEG : FIF_GIF;
+    TakeDecoderMessages();
     BitmapPtr bitmap(FreeImage_LoadFromMemory(type, memory.get(), 0));
+    // A decoder that met missing or damaged data fills the rest in grey and still answers: such a
+    // tile is cut, never drawn or kept.
+    if (TellsOfDamage(TakeDecoderMessages())) return TileFault::Cut;
     if (!bitmap || !FreeImage_HasPixels(bitmap.get()) || BitmapWidth(bitmap.get()) != side ||
         BitmapHeight(bitmap.get()) != side)
         return TileFault::Cut;
@@ -162,6 +179,7 @@ std::string TileFaultText(TileFault fault, bool feminine) {
     case TileFault::TooLarge: return L("grande demais");
     case TileFault::Cut: return L(feminine ? "cortada" : "cortado");
     case TileFault::NotCached: return L("fora do cache");
+    case TileFault::Empty: return L(feminine ? "vazia" : "vazio");
     default: return {};
     }
 }

@@ -17,10 +17,12 @@ enum class TileFault : int {
     NotImage,   // not a PNG, JPEG or GIF (an HTML page, an empty answer)
     WrongSize,  // its header announces another size than the grid's tile
     TooLarge,   // more bytes than any tile holds
-    Cut,        // the file ends before its image does, or does not decode
+    Cut,        // the file ends before its image does, does not decode, or the decoder warned
+                // of missing or damaged data
     NotCached,  // the policy allows no fetch and the cache does not hold it
+    Empty,      // the server answered with nothing
 };
-constexpr int kTileFaultKinds = 7;
+constexpr int kTileFaultKinds = 8;
 
 // Largest tile file read, in bytes (a 256 x 256 tile holds far less).
 constexpr int64_t kMaxTileFileBytes = 4 * 1024 * 1024;
@@ -41,7 +43,7 @@ TileFault DecodeTilePixels(const std::string& bytes, int side, PixelBuffer& buff
 int64_t TileDecodeCount();
 
 // Text of a fault for the counts the merges show: "não encontrado", "não é imagem",
-// "tamanho errado", "grande demais", "cortado", "fora do cache" (language text).
+// "tamanho errado", "grande demais", "cortado", "fora do cache", "vazio" (language text).
 std::string TileFaultText(TileFault fault, bool feminine = false);
 
 // Counts of the tiles a merge took and left out, and the line that tells them.
@@ -55,7 +57,7 @@ struct TileTally {
     int64_t LeftOut() const { return seen - faults[0]; }
     // "3 de 256 ladrilhos não incluídos: 1 não encontrado, 1 não é imagem, 1 tamanho errado"
     // (noun "ladrilhos" or the one given, UTF-8; feminine for "folhas": "não incluídas", "não
-    // encontrada", "cortada"); "" when nothing was left out.
+    // encontrada", "cortada", "vazia"); "" when nothing was left out.
     std::string Text(const std::string& noun = "ladrilhos", bool feminine = false) const;
 };
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/lang.h"
 #include "core/paths.h"
 
 namespace vantrel {
@@ -423,15 +424,43 @@ InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stag
     return InstallEnd::Installed;
 }
 
-bool RecoverInterruptedUpdate(const std::string& folderIn) {
+namespace {
+
+// The ".vnupdate-*" folders of an installation, as the user is told where they are.
+std::string StagingFoldersShown(const std::string& folder) {
+    std::string shown;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.rfind(kPrefix, 0) == 0 && n != kJournalName && IsDirectory(folder + n))
+                shown += "\r\n" + PathShown(folder + n);
+        }
+        ::closedir(d);
+    }
+    return shown;
+}
+
+}  // namespace
+
+bool RecoverInterruptedUpdate(const std::string& folderIn, std::string* why) {
+    if (why) why->clear();
     std::string folder = folderIn;
     if (folder.empty()) return true;
     if (folder.back() != '/') folder += '/';
     const std::string journalPath = folder + kJournalName;
-    bool ok = true;
     std::string text;
     Journal j;
-    if (Exists(journalPath) && ReadSmallFile(journalPath, text) && ParseJournal(text, j)) {
+    if (Exists(journalPath)) {
+        // A journal that cannot be read tells nothing of which files moved: nothing is guessed,
+        // and the backups stay where they are.
+        if (!ReadSmallFile(journalPath, text) || !ParseJournal(text, j)) {
+            if (why)
+                *why = L("Uma atualização interrompida deixou a pasta do programa sem registro legível: ") +
+                       PathShown(journalPath) + "\r\n" + L("Nada foi desfeito; as cópias dos arquivos antigos estão em:") +
+                       StagingFoldersShown(folder);
+            return false;
+        }
+        bool ok = true;
         if (j.phase == "install" && CanFinish(folder, j)) {
             ok = RollForward(folder, j);
         } else {
@@ -442,10 +471,16 @@ bool RecoverInterruptedUpdate(const std::string& folderIn) {
             }
             ok = RollBack(folder, j);
         }
-        if (!ok) return false;  // the journal stays for another try; nothing is guessed
+        if (!ok) {  // the journal stays for another try; nothing is guessed
+            if (why)
+                *why = L("Uma atualização interrompida não pôde ser concluída nem desfeita em ") + PathShown(folder) +
+                       "\r\n" + L("As cópias dos arquivos antigos estão em:") + StagingFoldersShown(folder);
+            return false;
+        }
     }
+    // One whole version is in place (or no file had moved): the leftovers go.
     RemoveLeftovers(folder);
-    return ok;
+    return true;
 }
 
 }  // namespace vantrel

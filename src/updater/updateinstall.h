@@ -21,7 +21,9 @@
 // recovery (RecoverInterruptedUpdate) finishes an "install" journal when every file not yet in
 // place still has its staged copy with the digest of the journal, else (or in phase "rollback")
 // puts every backup back; then it removes the journal and every ".vnupdate-*". A journal that
-// cannot be read was never complete, so no file had moved: its leftovers are only removed.
+// cannot be read (cut or overwritten by something else: it is only ever written whole) says
+// nothing of which files moved, so the recovery leaves it and the backups as they are and tells
+// why. Without a journal no file had moved, or every one had: the leftovers are only removed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +46,10 @@ InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stag
 
 // Completes or undoes an installation that a crash interrupted in folder (trailing "/"), then
 // removes every ".vnupdate-*" there. True when the folder was left clean (also when there was
-// nothing to do); false when a file could not be put right (it then holds what it held).
-bool RecoverInterruptedUpdate(const std::string& folder);
+// nothing to do); false when the journal cannot be read or a file could not be put right: the
+// folder then holds what it held, the journal and backups included, and why (may be null) gets
+// the text that tells the user (language text naming the journal and the backup folders).
+bool RecoverInterruptedUpdate(const std::string& folder, std::string* why = nullptr);
 
 // The lock that one updater holds while it runs (the user's runtime folder, the temporary folder
 // when there is none): the main program recovers an interrupted installation only when it can

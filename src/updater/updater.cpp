@@ -2,12 +2,15 @@
 
 #include <openssl/evp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "core/filesave.h"
 #include "core/helpers.h"
@@ -42,6 +46,7 @@ std::function<void(const std::string&)> g_progress;
 bool g_lastCancelled = false;  // the last DownloadUpdateFile ended by "Cancelar"
 FetchEnd g_lastEnd = FetchEnd::Complete;  // how the last DownloadUpdateFile's fetch ended
 long g_lastStatus = 0;                    // and the HTTP status it had
+std::string g_lastCause;                  // and why it failed, as the main program names it
 std::string g_lastAddress;                // the address it asked
 std::string g_installReason;              // the system's text of a failed installation step
 
@@ -49,6 +54,7 @@ constexpr int kBlockBytes = 256;               // bytes per read, as the progres
 constexpr int64_t kSmallFileCap = 1 << 20;     // the version text
 constexpr int64_t kManifestCap = 4096;         // the manifest
 constexpr int64_t kSignatureBytes = 64;        // an Ed25519 signature
+constexpr const char* kUpdaterTempPrefix = "vnupdate-";  // the updater's temporary folders
 
 std::function<int64_t()> g_clock;
 
@@ -261,6 +267,7 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath, in
     const std::string address = UpdateFileAddress(DownloadBase, name);
     g_lastAddress = address;
     g_lastStatus = 0;
+    g_lastCause.clear();
     g_lastEnd = FetchOverHttps(
         address, kBlockBytes, cap,
         [&](const char* data, int n) {
@@ -272,7 +279,7 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath, in
             show(false);
             return DownloadState == 1;
         },
-        &g_lastStatus);
+        &g_lastStatus, &g_lastCause);
     g_lastCancelled = DownloadState == 2;
     std::string message;
     if (g_lastEnd == FetchEnd::Complete && !body.empty() && DownloadState == 1) {
@@ -284,9 +291,15 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath, in
     return result;
 }
 
-std::string LastUpdateFetchFailure() { return FetchFailureText(g_lastAddress, g_lastEnd, g_lastStatus); }
+std::string LastUpdateFetchFailure() { return FetchFailureText(g_lastAddress, g_lastEnd, g_lastStatus, g_lastCause); }
 
 std::string VersionDigitsOf(const std::string& text) {
+    const std::string digits = AllVersionDigits(text);
+    if (digits.size() < 4) return {};
+    return digits.substr(digits.size() - 4);
+}
+
+std::string AllVersionDigits(const std::string& text) {
     std::string digits;
     size_t start = 0;
     while (start < text.size()) {
@@ -302,8 +315,7 @@ std::string VersionDigitsOf(const std::string& text) {
         if (empty) break;
         start = end + 1;
     }
-    if (digits.size() < 4) return {};
-    return digits.substr(digits.size() - 4);
+    return digits;
 }
 
 std::string VersionOfDigits(const std::string& digits) {
@@ -358,6 +370,7 @@ bool SignatureMatches(std::string_view message, const std::string& signature, co
 }
 
 UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder) {
+    g_installReason.clear();
     UnzipMessageLog.clear();
     UnzipListCount = 0;
     UnzipListing.clear();
@@ -369,11 +382,22 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
     if (listed != unzip::PK_OK) return UpdateOutcome::ArchiveDamaged;
     for (const std::string& n : names)
         if (!SafeEntryName(n)) return UpdateOutcome::UnsafeName;
+    // Every entry lands flat in the folder: two entries of one name would leave only the later.
+    std::set<std::string> flat;
+    for (const std::string& n : names) {
+        const std::string name = n.substr(n.find_last_of("/\\") == std::string::npos ? 0 : n.find_last_of("/\\") + 1);
+        if (name.empty()) continue;  // a folder entry
+        if (!flat.insert(name).second) {
+            g_installReason = name;
+            return UpdateOutcome::RepeatedName;
+        }
+    }
 
     std::string dest = folder;
     if (dest.empty() || dest.back() != '/') dest += '/';
-    // A half-done installation of an earlier run is put right first.
-    if (!RecoverInterruptedUpdate(dest)) return UpdateOutcome::InstallFailed;
+    // A half-done installation of an earlier run is put right first; one that cannot be is no
+    // ground to install on.
+    if (!RecoverInterruptedUpdate(dest, &g_installReason)) return UpdateOutcome::InstallFailed;
     std::string tmpl = dest + ".vnupdate-XXXXXX";
     if (!::mkdtemp(tmpl.data())) {
         return errno == ENOSPC || errno == EDQUOT ? UpdateOutcome::DiskFull : UpdateOutcome::FolderNotWritable;
@@ -511,6 +535,10 @@ std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail) 
         case UpdateOutcome::ArchiveAltered: return L("Arquivo baixado incompleto ou alterado") + nothing;
         case UpdateOutcome::ArchiveDamaged: return L("Arquivo de atualização danificado") + nothing;
         case UpdateOutcome::UnsafeName: return L("Arquivo de atualização com nome inseguro") + nothing;
+        case UpdateOutcome::RepeatedName:
+            return L("Arquivo de atualização com nome repetido (") + PathShown(detail) + ")" + nothing;
+        case UpdateOutcome::UnusableVersion:
+            return L("Versão de version.html não cabe nos nomes dos arquivos de atualização: ") + detail + nothing;
         case UpdateOutcome::SpecialEntry:
             return L("Arquivo de atualização com entrada que não é arquivo nem pasta") + nothing;
         case UpdateOutcome::DiskFull: return L("Disco cheio") + nothing;
@@ -528,12 +556,16 @@ std::string RunUpdateInstall(const std::string& langCode, const std::string& fol
         return g_lastCancelled ? UpdateOutcomeText(UpdateOutcome::Cancelled)
                                : UpdateOutcomeText(UpdateOutcome::ConnectionFailed, LastUpdateFetchFailure());
     };
-    const std::string tmp = TempPath();
+    const std::string tmp = UpdaterTempPath();
     if (tmp.empty()) return UpdateOutcomeText(UpdateOutcome::ConnectionFailed);
     const std::string versionPath = tmp + "version.html";
     if (DownloadUpdateFile("version.html", versionPath) != 1) return failed();
-    const std::string digits = VersionDigitsOf(ReadWholeFile(versionPath));
+    const std::string versionText = ReadWholeFile(versionPath);
     QFile::remove(PathToQ(versionPath));
+    // More digits than the file names take would name another version's files.
+    if (AllVersionDigits(versionText).size() > 4)
+        return UpdateOutcomeText(UpdateOutcome::UnusableVersion, VersionLineShown(versionText));
+    const std::string digits = VersionDigitsOf(versionText);
     if (digits.size() != 4) return UpdateOutcomeText(UpdateOutcome::NoVersion);
 
     // The signed manifest first: it names the version, language, archive, size and digest, and
@@ -576,6 +608,44 @@ std::string RunUpdateInstall(const std::string& langCode, const std::string& fol
         return UpdateOutcomeText(UpdateOutcome::ArchiveAltered);
     const UpdateOutcome outcome = InstallArchive(archive, folder);
     return UpdateOutcomeText(outcome, outcome == UpdateOutcome::Installed ? digits : g_installReason);
+}
+
+std::string VersionLineShown(const std::string& text) {
+    std::string line = text.substr(0, std::min(text.find('\n'), text.size()));
+    std::string shown;
+    for (unsigned char c : line)
+        if (c >= ' ' && c < 0x7F && shown.size() < 60) shown += static_cast<char>(c);
+    return "\"" + TrimBlanks(shown) + "\"";
+}
+
+std::string UpdaterTempPath() {
+    static std::unique_ptr<QTemporaryDir> dir;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + kUpdaterTempPrefix + "XXXXXX");
+        if (d->isValid()) dir = std::move(d);
+    }
+    if (!dir) return {};
+    return PathFromQ(dir->path()) + "/";
+}
+
+int RemoveLeftUpdaterFolders() {
+    const std::string own = UpdaterTempPath();
+    const QString tmp = QDir::tempPath();
+    int removed = 0;
+    const QStringList names =
+        QDir(tmp).entryList({QString(kUpdaterTempPrefix) + "*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& n : names) {
+        // Only the updater's own kind: its prefix and six characters, a folder (no link) of this user.
+        if (n.size() != static_cast<int>(std::strlen(kUpdaterTempPrefix)) + 6) continue;
+        const std::string path = PathFromQ(tmp + "/" + n);
+        if (path + "/" == own) continue;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        if (QDir(PathToQ(path)).removeRecursively()) ++removed;
+    }
+    return removed;
 }
 
 std::string MainProgramPath(const std::string& folder, const std::string& langCode) {

@@ -69,13 +69,18 @@ void SetUpdateClock(std::function<int64_t()> clockMs);
 int DownloadUpdateFile(const std::string& name, const std::string& localPath);
 // The same with a cap of its own on the body (0: the archive cap for a ".zip", 1 MiB otherwise).
 int DownloadUpdateFile(const std::string& name, const std::string& localPath, int64_t capBytes);
-// Why the last DownloadUpdateFile gave 0 (language text): the host it asked, ": " and the cause
-// ("o servidor respondeu 404", "sem resposta ou certificado não aceito", ...).
+// Why the last DownloadUpdateFile gave 0 (language text), as the main program names it: "conexão
+// recusada por host", "servidor não encontrado: host", "certificado do servidor não confiável:
+// host", "host respondeu 404", "conexão recusada pelo proxy proxy", "host parou de responder"...
 std::string LastUpdateFetchFailure();
 
 // The four digits of the version named by the text of "version.html": every decimal digit of the
 // lines before the first empty line, in order, cut to the last four; "" when there are fewer.
 std::string VersionDigitsOf(const std::string& text);
+// Every decimal digit of those lines, in order (uncut).
+std::string AllVersionDigits(const std::string& text);
+// The first line of a version text as the user is told it: quoted, printable, at most 60 characters.
+std::string VersionLineShown(const std::string& text);
 // "11.6.7" for "1167".
 std::string VersionOfDigits(const std::string& digits);
 // Name of the archive of a version: "vnw" + digits + langCode + ".zip".
@@ -126,6 +131,8 @@ enum class UpdateOutcome {
     ArchiveAltered,     // the archive is larger or smaller than SIZE, or its digest differs
     ArchiveDamaged,     // not a zip archive, or one that does not inflate
     UnsafeName,         // an entry with "..", an absolute name or a control character
+    RepeatedName,       // two entries that land on one name once their folders are dropped
+    UnusableVersion,    // "version.html" names a version with more digits than the file names take
     SpecialEntry,       // an entry that is neither a file nor a folder (link, device, pipe)
     DiskFull,           // no room for the staged files or the backups
     FolderNotWritable,  // the program folder cannot be written
@@ -135,7 +142,8 @@ enum class UpdateOutcome {
 // The installation alone (the archive verified by the caller): UnzipUpdate with its outcome.
 UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder);
 // The text of an outcome (language text); detail: the digits for Installed, host and cause for
-// ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed.
+// ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed, the
+// repeated name for RepeatedName, the version line for UnusableVersion.
 std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail = {});
 
 // Step 2 of the wizard: the version text, the signed manifest (checked first, with the build's
@@ -147,6 +155,14 @@ std::string RunUpdateInstall(const std::string& langCode, const std::string& fol
 std::string UpdateSuccessText(const std::string& digits);
 std::string UpdateArchiveFailureText();
 std::string UpdateConnectionFailureText();
+
+// The temporary folder of this updater ("vnupdate-XXXXXX" in the system's temporary folder, made
+// once, removed at a normal end), with a trailing "/"; "" when it cannot be made.
+std::string UpdaterTempPath();
+// Removes the temporary folders that killed updaters left ("vnupdate-" and six characters,
+// folders of this user, never a link, never this run's own): called by an updater that holds the
+// one-copy lock, so no other updater is using them. The number removed.
+int RemoveLeftUpdaterFolders();
 
 // The main program's path in folder: "vnw" + langCode, found in any letter case ("vnwbra").
 std::string MainProgramPath(const std::string& folder, const std::string& langCode);

@@ -3,9 +3,13 @@
 // through the main window's own exit question to the updater.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QThread>
 #include <QFile>
 #include <QLockFile>
 #include <QPointer>
@@ -32,21 +36,41 @@
 namespace vantrel {
 namespace {
 
+// The update site on loopback (HTTPS, an authority of the test's own) with its hostile answers.
+struct UpdateSite {
+    explicit UpdateSite(const std::string& name) : dir(test::TempDir() + "/Área de Trabalho/" + name) {}
+    std::string dir;
+    test::LoopbackServer server;
+    bool Start() {
+        QDir(PathToQ(dir)).removeRecursively();
+        QDir().mkpath(PathToQ(dir + "/www/download"));
+        QProcess ssl;
+        ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", PathToQ(dir + "/key.pem"),
+                              "-out", PathToQ(dir + "/cert.pem")});
+        if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) return false;
+        if (!server.Start(test::PythonWith(""), {"tls", PathToQ(dir + "/www"), PathToQ(dir + "/cert.pem"),
+                                                 PathToQ(dir + "/key.pem")}))
+            return false;
+        SetFetchAuthorityFile(dir + "/cert.pem");
+        CloseInternetSession();
+        return true;
+    }
+    ~UpdateSite() {
+        CancelSilentUpdateCheck();
+        SetUpdateSiteAddress("");
+        SetFetchAuthorityFile("");
+        CloseInternetSession();
+    }
+};
+
 TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
-    const std::string dir = test::TempDir() + "/Área de Trabalho/update-app";
-    QDir().mkpath(QString::fromStdString(dir + "/www/download"));
-    QProcess ssl;
-    ssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-addext",
-                          "subjectAltName=IP:127.0.0.1", "-days", "1", "-keyout", QString::fromStdString(dir + "/key.pem"),
-                          "-out", QString::fromStdString(dir + "/cert.pem")});
-    if (!ssl.waitForFinished(60000) || ssl.exitCode() != 0) GTEST_SKIP() << "openssl missing";
-    test::LoopbackServer server;
-    if (!server.Start(test::PythonWith(""), {"tls", QString::fromStdString(dir + "/www"),
-                                             QString::fromStdString(dir + "/cert.pem"),
-                                             QString::fromStdString(dir + "/key.pem")}))
-        GTEST_SKIP() << "python3 missing";
+    UpdateSite site("update-app");
+    if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
+    const std::string dir = site.dir;
+    test::LoopbackServer& server = site.server;
     test::WriteFileBytes(dir + "/www/download/version.aspx", "Version 11.6.8\r\n");
     test::WriteFileBytes(dir + "/www/download/version.html", "Version 11.6.8\r\n");
 
@@ -54,9 +78,7 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     test::PrepareProgramStart(bin);
     const std::string folder = dir + "/project/";
     ASSERT_TRUE(test::CopySamples(bin, folder));
-    SetFetchAuthorityFile(dir + "/cert.pem");
     SetUpdateSiteAddress(server.Base("https"));
-    CloseInternetSession();
     IniPath.clear();
     SaveSettingValue("LastProject", folder + "sample.net");
     SaveSettingValue("WWWstart", "1");
@@ -78,6 +100,17 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     QPointer<frmMain> main = r.mainWindow;
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(doneWhenAsked);
+    // The check goes on in the background: the window is free when the start-up ends.
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_TRUE(test::ScriptedUi().prompts.empty());
+
+    // The answer comes while the event loop runs, as main() starts it after the start-up; the
+    // hand-over then ends the program (an end asked inside the loop ends it).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    guard.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 
     std::vector<std::string> seen;
     for (const auto& p : test::ScriptedUi().prompts) seen.push_back(p.kind + ":" + ToQ(p.text).toStdString());
@@ -92,13 +125,6 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
         EXPECT_EQ(prompts.back().args, std::vector<std::string>{"BRA," + UpdateDownloadBase()});
     }
     EXPECT_TRUE(main.isNull() || !main->isVisible());  // the window closed through its own path
-    // The program ends once its event loop runs, as main() starts it after the start-up (an end
-    // asked before the loop must not be forgotten).
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    guard.start(10000);
-    EXPECT_EQ(QCoreApplication::exec(), 0);
     SetUpdateHandOverHooks({});
 
     QFile::remove(PathToQ(bin + "vnupdatebra"));
@@ -147,6 +173,164 @@ TEST(UpdateApp, TheMainProgramFinishesAnInterruptedInstallUnlessAnUpdaterRuns) {
     EXPECT_EQ(test::ReadFileBytes(folder + "vnwbra"), "new main program");
     EXPECT_TRUE(QDir(PathToQ(folder)).entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     SetProgramFolder("");
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The running program, started offscreen from the sample project; closed at the end.
+struct RunningProgram {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    const QString cwd = QDir::currentPath();
+    QPointer<frmMain> main;
+    double shownToReturn = -1;  // seconds from the window showing to the end of the start-up
+    bool Start(const std::string& folder, bool checkAtStart) {
+        test::PrepareProgramStart(bin);
+        if (!test::CopySamples(bin, folder)) return false;
+        IniPath.clear();
+        SaveSettingValue("LastProject", folder + "sample.net");
+        SaveSettingValue("WWWstart", checkAtStart ? "1" : "0");
+        test::ScriptedUi().Clear();
+        PrepareApplication(*qApp);
+        StartupSeams seams = DefaultStartupSeams();
+        seams.pause = [](double) { DoEvents(); };
+        QElapsedTimer shown;
+        const auto show = seams.showMainWindow;
+        seams.showMainWindow = [&](frmMain* w) {
+            show(w);
+            shown.start();
+        };
+        const StartupResult r = StartUp("", seams);
+        if (shown.isValid()) shownToReturn = shown.elapsed() / 1000.0;
+        main = r.mainWindow;
+        return main != nullptr;
+    }
+    bool MenusEnabled() const {
+        for (int i = 1; i <= 7; ++i)
+            if (QMenu* m = main->menu(i); m && !m->menuAction()->isEnabled()) return false;
+        return BusyState == 0;
+    }
+    ~RunningProgram() {
+        SaveSettingValue("WWWstart", "0");
+        test::ScriptedUi().Clear();
+        test::CloseRunningProgram(main, cwd);
+    }
+};
+
+// Ajuda > "Verificar atualização" against each answer of a bad day: one message each naming host
+// and cause, the same in the status line (never "Finalizado."), and a 100 MB answer stopped at
+// the cap of the version page.
+TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
+    if (test::HasPortableSettings(std::string(VANTREL_BIN_DIR) + "/")) GTEST_SKIP() << "portable settings";
+    UpdateSite site("update-answers");
+    if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(site.dir + "/project/", false));
+    QAction* check = program.main->findChild<QAction*>(QStringLiteral("mnuHelpCheck"));
+    ASSERT_NE(check, nullptr);
+    struct Case {
+        const char* what;
+        std::string path;     // the site's path: the query goes below it
+        std::string message;  // UTF-8
+    };
+    const std::string cannot = "Impossível verificar versão !\r\n";
+    const std::vector<Case> cases = {
+        {"404", "/status/404", cannot + "127.0.0.1 respondeu 404 (página de versão não encontrada)"},
+        {"503", "/status/503", "*** Falha de conexão à internet: 127.0.0.1 respondeu 503 ***"},
+        {"an empty reply", "/empty-body", cannot + "nada recebido de 127.0.0.1"},
+        {"closed without an answer", "/hangup", "*** Falha de conexão à internet: nada recebido de 127.0.0.1 ***"},
+        {"100 MB", "/huge-body", cannot + "127.0.0.1: resposta maior que o permitido (4 KB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUpdateSiteAddress(site.server.Base("https") + c.path);
+        test::ScriptedUi().Clear();
+        SetStatusText("");
+        check->trigger();
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), c.message);
+        const std::string status = LangToUtf8(StatusText());
+        EXPECT_EQ(status.find("Finalizado"), std::string::npos) << status;
+        EXPECT_NE(status.find("127.0.0.1"), std::string::npos) << status;
+        EXPECT_TRUE(program.MenusEnabled());
+    }
+    // The server counted what it got written before the check stopped taking it.
+    const std::string sent = site.dir + "/www/big-sent.txt";
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(PathToQ(sent)) && t.elapsed() < 20000) QThread::msleep(50);
+    const long long bytes = std::atoll(test::ReadFileBytes(sent).c_str());
+    EXPECT_GT(bytes, 0);
+    EXPECT_LT(bytes, 20LL * 1000 * 1000) << "the 100 MB answer was read far past its cap";
+    RecordProperty("huge_answer_bytes_sent", std::to_string(bytes));
+}
+
+// "Verificar ao iniciar" with a site that takes the connection and never answers: the window
+// takes the menus at once, and they stay usable while the check waits.
+TEST(UpdateApp, TheStartUpCheckAgainstASiteThatNeverAnswersHoldsNoMenu) {
+    if (test::HasPortableSettings(std::string(VANTREL_BIN_DIR) + "/")) GTEST_SKIP() << "portable settings";
+    UpdateSite site("update-silent");
+    if (!site.Start()) GTEST_SKIP() << "openssl or python3 missing";
+    SetUpdateSiteAddress(site.server.Base("https") + "/silent");
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(site.dir + "/project/", true));
+    EXPECT_GE(program.shownToReturn, 0);
+    EXPECT_LT(program.shownToReturn, 1.0);
+    RecordProperty("window_shown_to_menus_free_ms", std::to_string(int(program.shownToReturn * 1000)));
+    EXPECT_TRUE(SilentUpdateCheckRunning());
+    EXPECT_TRUE(program.MenusEnabled());
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(program.MenusEnabled());
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(SilentUpdateCheckRunning()) << "still waiting for the site, in the background";
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    test::GrabAndSave(*program.main, "startup-check-never-answers.png");
+    CancelSilentUpdateCheck();
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A journal that cannot be read over a half-done install: the start-up leaves the folder and its
+// backups as they are and tells the user, at every start until the folder is put right.
+TEST(UpdateApp, TheStartUpTellsOfAnInterruptedInstallItCannotRead) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/unreadable journal/";
+    QDir(PathToQ(folder)).removeRecursively();
+    QDir().mkpath(PathToQ(folder + ".vnupdate-k1ll3d/new"));
+    QDir().mkpath(PathToQ(folder + ".vnupdate-k1ll3d/old"));
+    // The main program already moved, the colours not yet; the journal cut in its second line.
+    test::WriteFileBytes(folder + "vnwbra", "new main program");
+    test::WriteFileBytes(folder + ".vnupdate-k1ll3d/old/vnwbra", "old main program");
+    test::WriteFileBytes(folder + "colors.dat", "old colours");
+    test::WriteFileBytes(folder + ".vnupdate-k1ll3d/old/colors.dat", "old colours");
+    test::WriteFileBytes(folder + ".vnupdate-k1ll3d/new/colors.dat", "new colours");
+    test::WriteFileBytes(folder + ".vnupdate-journal", "VANTREL-JOURNAL 1\nSTAGING .vnupd");
+    SetProgramFolder(folder);
+    const StartupSeams real = DefaultStartupSeams();
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        test::ScriptedUi().Clear();
+        real.recoverUpdate();
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        const std::string told = test::ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(told.find("registro legível"), std::string::npos) << told;
+        EXPECT_NE(told.find(".vnupdate-k1ll3d"), std::string::npos) << told;
+        EXPECT_EQ(test::ReadFileBytes(folder + ".vnupdate-k1ll3d/old/vnwbra"), "old main program");
+        EXPECT_EQ(test::ReadFileBytes(folder + ".vnupdate-k1ll3d/new/colors.dat"), "new colours");
+        EXPECT_EQ(test::ReadFileBytes(folder + ".vnupdate-journal"), "VANTREL-JOURNAL 1\nSTAGING .vnupd");
+    }
+    SetProgramFolder("");
+    test::ScriptedUi().Clear();
 }
 
 }  // namespace

@@ -178,12 +178,54 @@ TEST_F(Download, SchemeInCapitalsIsInternet) {
     EXPECT_TRUE(Exists(dest));
 }
 
-TEST_F(Download, EmptyBodyIsNothingReceived) {
+// An empty answer is what tile servers give where they have no tile: the file is missing, with
+// its cause, and no connection failure is shown.
+TEST_F(Download, EmptyBodyIsAMissingFileNamedByItsHost) {
     ASSERT_TRUE(httpUp_);
-    const std::string dest = out_ + "/empty.html";
-    EXPECT_EQ(Tile("/empty", dest), 0);
-    EXPECT_FALSE(Exists(dest));
-    EXPECT_EQ(LeftoverParts(out_), 0);
+    for (const char* path : {"/empty", "/empty-body/12/34/56.png"}) {
+        SCOPED_TRACE(path);
+        SetStatusText("");
+        const std::string dest = out_ + "/empty.png";
+        EXPECT_EQ(Tile(path, dest), 2);
+        EXPECT_EQ(LastDownloadMiss, DownloadMiss::Empty);
+        EXPECT_EQ(LangToUtf8(LastDownloadMissCause), "nada recebido de 127.0.0.1");
+        EXPECT_TRUE(LastDownloadFailure.empty());
+        EXPECT_EQ(LangToUtf8(StatusText()).find("Falha"), std::string::npos) << LangToUtf8(StatusText());
+        EXPECT_FALSE(Exists(dest));
+        EXPECT_EQ(LeftoverParts(out_), 0);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    }
+}
+
+// A proxy that is not there, or that refuses the tunnel, is named as the cause, not the host.
+TEST_F(Download, AProxyThatRefusesIsNamed) {
+    ASSERT_TRUE(httpUp_);
+    test::LoopbackServer tunnel;
+    ASSERT_TRUE(tunnel.Start(python_, {"connect", QString::fromStdString(out_ + "/connect.log")}));
+    const std::string refusing = "127.0.0.1:" + std::to_string(tunnel.Port());
+    struct Case {
+        const char* what;
+        std::string proxy, address, failure;
+    };
+    const std::vector<Case> cases = {
+        {"no proxy at that port", "127.0.0.1:1", Url("/tile.png"),
+         "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***"},
+        {"the tunnel refused", refusing, "https://127.0.0.1:1/tile.png",
+         "*** Falha de conexão à internet: o proxy " + refusing + " recusou a conexão a 127.0.0.1 (502) ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProxyAddress = c.proxy;
+        CloseInternetSession();
+        SetStatusText("");
+        const std::string dest = out_ + "/via-proxy.png";
+        if (BusyState == 0) BeginTask(19);
+        EXPECT_EQ(DownloadToFile(c.address, dest, "t", false, false, true), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        EXPECT_FALSE(Exists(dest));
+    }
+    ProxyAddress.clear();
+    CloseInternetSession();
 }
 
 TEST_F(Download, MissingOnServerIsMissing) {
@@ -437,19 +479,21 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
         const char* failure;  // the status line's failure text (UTF-8), "" when none is shown
         int minYields;        // events let through while it ran (waits of 50 ms at most)
     };
-    const std::string plain = "*** Falha de conexão à internet ***";
     auto because = [](const char* cause) { return "*** Falha de conexão à internet: " + std::string(cause) + " ***"; };
     const std::string stalled = because("transferência parada"), overlong = because("tempo máximo de transferência excedido");
     const std::string scheme = because("redirecionamento para outro protocolo recusado");
     const std::string loop = because("redirecionamentos demais");
+    const std::string answered503 = because("127.0.0.1 respondeu 503"), answered429 = because("127.0.0.1 respondeu 429");
+    const std::string answered500 = because("127.0.0.1 respondeu 500"), hungUp = because("nada recebido de 127.0.0.1");
     const Case cases[] = {
         {"trickle at 2 B/s (under the low-speed limit)", "/trickle", 0, stalled.c_str(), 20},
         {"endless body (over the cap)", "/endless", 2, "", 2},
         {"body at 100 KiB/s past the total time", "/steady", 0, overlong.c_str(), 20},
         {"Content-Length 10^11 (over the cap)", "/huge-length", 2, "", 1},
-        {"503 is a temporary failure", "/flaky?first", 0, plain.c_str(), 1},
-        {"429 is a temporary failure", "/status/429", 0, plain.c_str(), 1},
-        {"500 is a temporary failure", "/status/500", 0, plain.c_str(), 1},
+        {"503 is a temporary failure", "/flaky?first", 0, answered503.c_str(), 1},
+        {"429 is a temporary failure", "/status/429", 0, answered429.c_str(), 1},
+        {"500 is a temporary failure", "/status/500", 0, answered500.c_str(), 1},
+        {"closed without an answer", "/hangup", 0, hungUp.c_str(), 1},
         {"410 is missing", "/status/410", 2, "", 1},
         {"404 is missing", "/status/404", 2, "", 1},
         {"redirect to another scheme (ftp)", "/redirect?ftp://127.0.0.1:1/x.hgt", 0, scheme.c_str(), 1},

@@ -1,9 +1,12 @@
 // The version check against the update site (HTTPS on loopback) and the hand-over to the updater.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 
@@ -76,6 +79,20 @@ protected:
         if (BusyState) EndTask();
     }
     void Answer(const std::string& text) { WriteFileBytes(www_ + "/download/version.aspx", text); }
+    // The check from the menu, or the start-up one run until it has ended (it goes on while the
+    // event loop runs, with the menus free: no task is entered).
+    static void Check(bool fromMenu) {
+        CheckForUpdate(fromMenu);
+        if (fromMenu) return;
+        EXPECT_EQ(BusyState, 0);
+        QElapsedTimer t;
+        t.start();
+        while (SilentUpdateCheckRunning() && t.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        EXPECT_FALSE(SilentUpdateCheckRunning());
+    }
     std::vector<std::string> Kinds() const {
         std::vector<std::string> k;
         for (const auto& p : ScriptedUi().prompts) k.push_back(p.kind + ":" + ToQ(p.text).toStdString());
@@ -97,7 +114,7 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
         bool fromMenu;
         std::vector<std::string> prompts;
     };
-    const std::string cannot = "msgbox:Impossível verificar versão !";
+    const std::string cannot = "msgbox:Impossível verificar versão !\r\n127.0.0.1: a resposta não traz uma versão";
     const std::string current = "msgbox:Versão atual 11.6.7 está atualizada";
     const std::vector<Case> cases = {
         {"current, from the menu", "Version 11.6.7", true, {current}},
@@ -107,23 +124,30 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
          {"msgbox:Nova versão 11.6.8 está disponível. Atualizo ?"}},
         {"older reads as current", "Version 11.5.9", true, {current}},
         {"much older, number by number", "Version 9.9.9", true, {current}},
-        {"two-digit revision", "Version 11.6.10", true, {"msgbox:Nova versão 11.6.10 está disponível. Atualizo ?"}},
+        // The updater's file names take one digit of revision: 11.6.10 would fetch version 1.6.10's.
+        {"two-digit revision", "Version 11.6.10", true,
+         {"msgbox:Impossível verificar versão !\r\nVersão 11.6.10 não cabe nos nomes dos arquivos de atualização"}},
+        {"two-digit revision, at start-up", "Version 11.6.10", false, {}},
+        {"three-digit major", "Version 101.6.8", true,
+         {"msgbox:Impossível verificar versão !\r\nVersão 101.6.8 não cabe nos nomes dos arquivos de atualização"}},
         {"a date", "12.31.2025", true, {cannot}},
         {"a date, at start-up", "12.31.2025", false, {}},
         {"HTML around the version", "<p>Version 11.6.8</p>", true, {cannot}},
         {"error page", "<html>Not found</html>", true, {cannot}},
         {"not the first line", "Vantrel\nVersion 11.6.8", true, {cannot}},
         {"letters after the version", "Version 11.6.8x", true, {cannot}},
-        {"4 KB", "Version 11.6.8\n" + std::string(4096, '#'), true, {cannot}},
+        {"4 KB", "Version 11.6.8\n" + std::string(4096, '#'), true,
+         {"msgbox:Impossível verificar versão !\r\n127.0.0.1: resposta maior que o permitido (4 KB)"}},
         {"no version but two dots", "1..2", true, {cannot}},
-        {"empty", "", true, {}},
+        {"empty", "", true, {"msgbox:Impossível verificar versão !\r\nnada recebido de 127.0.0.1"}},
+        {"empty, at start-up", "", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Answer(c.answer);
         ScriptedUi().Clear();
         ScriptedUi().msgAnswers = {mb::No};
-        CheckForUpdate(c.fromMenu);
+        Check(c.fromMenu);
         EXPECT_EQ(Kinds(), c.prompts);
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(closes_, 0);
@@ -136,13 +160,13 @@ TEST_F(UpdateCheck, NoSiteWarnsFromTheMenuOnly) {
     CheckForUpdate(true);
     EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Endereço não definido nas opções de internet"});
     ScriptedUi().Clear();
-    CheckForUpdate(false);
+    Check(false);
     EXPECT_TRUE(Kinds().empty());
     UpdateSite1 = true;  // the first site has no address: it never counts as chosen
     CheckForUpdate(true);
     EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Endereço não definido nas opções de internet"});
     ScriptedUi().Clear();
-    CheckForUpdate(false);
+    Check(false);
     EXPECT_TRUE(Kinds().empty());
     EXPECT_EQ(BusyState, 0);
 }
@@ -170,7 +194,7 @@ TEST_F(UpdateCheck, HandsOverToTheShippedUpdater) {
     closeAnswer_ = true;
     ScriptedUi().Clear();
     ScriptedUi().msgAnswers = {mb::Yes};
-    CheckForUpdate(false);
+    Check(false);
     ASSERT_EQ(ScriptedUi().prompts.size(), 2u);
     EXPECT_EQ(ScriptedUi().prompts[1].kind, "start");
     EXPECT_EQ(ScriptedUi().prompts[1].text, folder_ + "vnupdatebra");
@@ -224,8 +248,8 @@ TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNot
     EXPECT_EQ(ends_, 0);
     const std::vector<std::string> k = Kinds();
     ASSERT_EQ(k.size(), 2u);
-    EXPECT_EQ(k[1], "msgbox:O atualizador não alcança o site de atualização:\r\n127.0.0.1: sem resposta pelo proxy " +
-                        dead + " ou certificado não aceito\r\nO programa continua aberto.");
+    EXPECT_EQ(k[1], "msgbox:O atualizador não alcança o site de atualização:\r\nconexão recusada pelo proxy " + dead +
+                        "\r\nO programa continua aberto.");
     for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "start");
 }
 
@@ -263,6 +287,11 @@ TEST(UpdateCheckVersion, TheFirstLineNamesTheVersion) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(VersionInAnswer(c.answer), c.version);
     }
+    // The digits the updater's file names take, or none.
+    const std::vector<std::pair<std::string, std::string>> digits = {
+        {"11.6.8", "1168"}, {"99.9.9", "9999"}, {"10.0.0", "1000"}, {"9.7.1", ""},  {"11.6.10", ""},
+        {"11.16.8", ""},    {"101.6.8", ""},    {"011.6.8", ""},    {"11.06.8", ""}, {"x", ""}};
+    for (const auto& [version, want] : digits) EXPECT_EQ(UpdateFileDigits(version), want) << version;
     EXPECT_EQ(RunningVersionText(), "11.6.7");
     EXPECT_EQ(VersionQueryUrl().substr(0, UpdateDownloadBase().size() + 22),
               UpdateDownloadBase() + "version.aspx?ID=VNWBRA");
@@ -294,7 +323,8 @@ TEST_F(UpdateCheck, FailuresNameTheHostAndStayInTheStatusLine) {
             SetFetchAuthorityFile(c.authority);
             CloseInternetSession();
             ScriptedUi().Clear();
-            CheckForUpdate(fromMenu);
+            SetStatusText("");
+            Check(fromMenu);
             EXPECT_EQ(LangToUtf8(StatusText()), c.text);
             EXPECT_EQ(Kinds(), fromMenu ? std::vector<std::string>{"msgbox:" + c.text} : std::vector<std::string>{});
             EXPECT_EQ(BusyState, 0);

@@ -211,7 +211,8 @@ TEST(MapSheetMerge, CanImageSheetsEachInTheZoneOfTheirMiddleLongitude) {
     GrabAndSave(*pic, "mapsheets_canimage_zones.png");
 }
 
-TEST(MapSheetMerge, AnArchiveWithoutATiffOrACacheOnlyModeMergesNothingAndStillAsks) {
+// A merge that drew no sheet has nothing to keep: it says so (with the count) and asks nothing.
+TEST(MapSheetMerge, AnArchiveWithoutATiffOrACacheOnlyModeMergesNothingAndSaysSo) {
     PictureEnv env;
     ScriptedKeep keep;
     SheetScope scope;
@@ -222,10 +223,19 @@ TEST(MapSheetMerge, AnArchiveWithoutATiffOrACacheOnlyModeMergesNothingAndStillAs
     const std::string cache = NewFolder("Toporama sem tif");
     ToporamaFolder = cache;
     ToporamaMode = 1;
+    ToporamaIndex = 0;
+    const std::string nothing = "Nenhuma folha foi desenhada na imagem.";
+    auto toldNothing = [&](const std::string& counts) {
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counts.empty() ? nothing : nothing + "\r\n" + counts);
+        ScriptedUi().Clear();
+    };
+    ScriptedUi().Clear();
     frmPic* pic = Picture(100, 80, -75.95f, -75.55f, 45.28f, 45.47f);
     const QImage before = pic->Picture1->screenImage(false);
     MergeMapSheets(0, 1, pic);
-    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_TRUE(keep.questions.empty());
+    toldNothing("1 de 1 folhas não incluídas: 1 não é imagem");
     EXPECT_EQ(srv.Requests(), 1);
     EXPECT_EQ(pic->Picture1->screenImage(false), before);
     EXPECT_FALSE(FileExists(cache + "images/b50k/03/031g05.jpg"));
@@ -236,7 +246,8 @@ TEST(MapSheetMerge, AnArchiveWithoutATiffOrACacheOnlyModeMergesNothingAndStillAs
     ToporamaMode = 2;
     MergeMapSheets(0, 1, pic);
     EXPECT_EQ(srv.Requests(), 1);
-    EXPECT_EQ(keep.questions.size(), 2u);
+    EXPECT_TRUE(keep.questions.empty());
+    toldNothing("1 de 1 folhas não incluídas: 1 fora do cache");
 
     // No cache folder at all: nothing is made anywhere but the temporary folder.
     ToporamaFolder.clear();
@@ -245,12 +256,15 @@ TEST(MapSheetMerge, AnArchiveWithoutATiffOrACacheOnlyModeMergesNothingAndStillAs
     EXPECT_EQ(srv.Requests(), 2);
     EXPECT_FALSE(FileExists("/images/b50k/03"));
     EXPECT_TRUE(TemporaryFolderClean());
+    toldNothing("1 de 1 folhas não incluídas: 1 não é imagem");
 
-    // Outside the covered area: nothing is looked for, the question is still asked.
+    // Outside the covered area: nothing is looked for, and that is said.
     frmPic* south = Picture(50, 50, -60, -59, -10, -9);
     MergeMapSheets(0, 1, south);
-    EXPECT_EQ(keep.questions.size(), 4u);
+    EXPECT_TRUE(keep.questions.empty());
+    toldNothing("");
     EXPECT_EQ(srv.Requests(), 2);
+    EXPECT_EQ(BusyState, 0);
 }
 
 TEST(MapSheetMerge, LocalSheetsTheIndexLabelsAndStop) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../internet/loopback.h"
+#include "../internet/tileplaces.h"
 #include "../pictures/pichost.h"
 #include "mapworld.h"
 #include "core/busy.h"
@@ -107,39 +108,6 @@ struct TileServer {
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
     }
 };
-
-struct TileAt {
-    int64_t x, y;
-    float lon, lat;  // a place inside both the tile and the picture
-};
-
-// The tiles of zoom over the picture's box, each with the middle of its overlap with the picture.
-std::vector<TileAt> TilesOver(const frmPic& pic, int zoom) {
-    const float w = std::min(pic.lon1, pic.lon4), e = std::max(pic.lon2, pic.lon3);
-    const float s = std::min(pic.lat3, pic.lat4), n = std::max(pic.lat1, pic.lat2);
-    const WebTileSpan r = WebTileRange(w, s, e, n, zoom);
-    std::vector<TileAt> tiles;
-    for (int64_t y = int64_t(r.firstRow); y <= int64_t(r.lastRow); ++y)
-        for (int64_t x = int64_t(r.firstColumn); x <= int64_t(r.lastColumn); ++x) {
-            const WebTileBox b = WebTileEdges(double(x), double(y), zoom);
-            const float lo = std::max(w, b.west), hi = std::min(e, b.west + b.width);
-            const float so = std::max(s, b.south), no = std::min(n, b.south + b.height);
-            tiles.push_back({x, y, (lo + hi) / 2, (so + no) / 2});
-        }
-    return tiles;
-}
-
-// The colour the box shows at a place (0x00RRGGBB).
-QRgb ShownAt(const frmPic& pic, float lon, float lat) {
-    float x = 0, y = 0;
-    LatLonToPixel(pic.Georef(), lon, lat, x, y);
-    return pic.Picture1->screenImage(false).pixel(int(x), int(y)) & 0xFFFFFF;
-}
-
-bool Near(QRgb a, QRgb b, int tolerance = 40) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
-           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
 
 // A picture of w x h grey pixels over the corners, of the kind given.
 frmPic* Picture(int16_t kind, int w, int h, float lonW, float lonE, float latS, float latN) {
@@ -280,15 +248,21 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
         EXPECT_EQ(ShownAt(*pic, tiles[i].lon, tiles[i].lat), original.pixel(int(x), int(y)) & 0xFFFFFF) << i;
     }
 
-    // Policy 2 with an empty cache: nothing fetched, nothing drawn, the keep question still asked.
+    // Policy 2 with an empty cache: nothing fetched, nothing drawn, and that is said without a
+    // keep question.
     OpenStreetMapFolder = NewFolder("cache vazio");
     OpenStreetMapMode = 2;
     const int before = srv.Requests();
     frmPic* fresh = Picture(pictype::Map, 120, 90, pic->lon1, pic->lon2, pic->lat3, pic->lat1);
     const QImage freshBefore = fresh->Picture1->screenImage(false);
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
     EXPECT_EQ(srv.Requests(), before);
-    EXPECT_EQ(sample.keep.questions.size(), 3u);
+    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().rfind("Nenhum ladrilho foi desenhado na imagem.\r\n", 0), 0u)
+        << ScriptedUi().LastMessageUtf8();
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("fora do cache"), std::string::npos);
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 
     // A refused connection ends the merge without the keep question.
@@ -296,7 +270,7 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
     OpenStreetMapHost = "http://127.0.0.1:1";
     ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
-    EXPECT_EQ(sample.keep.questions.size(), 3u);
+    EXPECT_EQ(sample.keep.questions.size(), 2u);
     EXPECT_EQ(BusyState, 0);
     // Named with its host in a message and in the status line, which keeps it.
     const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
@@ -347,17 +321,20 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     frmPic* pic = sample.pic;
     const QImage before = pic->Picture1->screenImage(false);
 
-    // Zoom 0 with a quadkey service: every key is empty, nothing is fetched, the keep question comes.
+    // Zoom 0 with a quadkey service: every key is empty, nothing is fetched, nothing drawn: said,
+    // and no keep question.
     VirtualEarthUrl = NewFolder("virtualearth");
+    ScriptedUi().Clear();
     MergeWebTiles(0, 3, pic, 0);
-    EXPECT_EQ(sample.keep.questions.size(), 1u);
-    EXPECT_EQ(LangToUtf8(sample.keep.questions.back()), "Manter VirtualEarth na imagem ?");
+    EXPECT_TRUE(sample.keep.questions.empty());
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().rfind("Nenhum ladrilho foi desenhado na imagem.", 0), 0u);
 
     // Zoom 1 and a cache-only source: one tile looked for, none there.
     OpenStreetMapFolder = NewFolder("cache zoom um");
     OpenStreetMapMode = 2;
     MergeWebTiles(0, 6, pic, 1);
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_TRUE(QDir(PathToQ(OpenStreetMapFolder + "1/0")).exists());
 
     // Zoom 30: about 10^10 tiles; Stop after a few ends it without the question.
@@ -368,7 +345,7 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     };
     MergeWebTiles(0, 6, pic, 30);
     ScriptedUi().yieldAction = nullptr;
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
     EXPECT_LE(tilesSeen, 6);
     EXPECT_GT(TaskTotal, 1e9f);
@@ -376,7 +353,7 @@ TEST(WebTileMerge, ZoomLevelsAtTheEdgesOfTheGrid) {
     // Past the grid's deepest level: nothing at all.
     MergeWebTiles(0, 6, pic, 31);
     MergeWebTiles(0, 6, pic, -1);
-    EXPECT_EQ(sample.keep.questions.size(), 2u);
+    EXPECT_TRUE(sample.keep.questions.empty());
     EXPECT_EQ(BusyState, 0);
     EXPECT_EQ(pic->Picture1->screenImage(false), before);
 }
@@ -417,7 +394,7 @@ TEST(WebTileMerge, APictureAtAPoleSkipsTheRowsBeyondTheGrid) {
     CacheOnly("cache polo");
     frmPic* pic = Picture(pictype::FourCorners, 100, 100, -20, 20, 80, 90);
     MergeWebTiles(0, 6, pic, 2);
-    EXPECT_EQ(keep.questions.size(), 1u);
+    EXPECT_TRUE(keep.questions.empty()) << "the cache holds none of them: nothing drawn, nothing to keep";
     EXPECT_LT(float(TaskFileIndex), TaskTotal) << "rows north of the grid take no progress step";
     EXPECT_GT(TaskFileIndex, 0);
 }
@@ -458,12 +435,19 @@ TEST(WebTileMerge, RefusedTilesAreLeftOutAndTheMergeGoesOn) {
     OpenStreetMapHost = srv.Base();
     OpenStreetMapFolder.clear();
     OpenStreetMapMode = 0;
+    ScriptedUi().Clear();
     MergeWebTiles(0, 6, pic, 3);
     const QImage shown = pic->Picture1->screenImage(false);
     EXPECT_EQ(shown.pixel(50, 25) & 0xFFFFFF, 0x808080u) << "the oversized tile is left out";
-    // The empty answer is what the engine counts as a failed connection: the merge ends there.
-    EXPECT_TRUE(keep.questions.empty());
-    EXPECT_EQ(srv.Requests(), 3);
+    EXPECT_EQ(shown.pixel(50, 75) & 0xFFFFFF, 0x808080u) << "the empty tile is left out";
+    EXPECT_TRUE(Near(shown.pixel(150, 25) & 0xFFFFFF, TileColour(0, 3)));
+    EXPECT_TRUE(Near(shown.pixel(150, 75) & 0xFFFFFF, TileColour(0, 4)));
+    // An empty answer is a tile the server does not have: counted, and the merge goes on to the
+    // count and the keep question.
+    EXPECT_EQ(srv.Requests(), 4);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "2 de 4 ladrilhos não incluídos: 1 tamanho errado, 1 vazio");
     EXPECT_EQ(BusyState, 0);
 }
 

@@ -89,3 +89,60 @@ TEST(UpdaterProgram, ItsStartFinishesAnInterruptedInstallation) {
     p.kill();
     p.waitForFinished(10000);
 }
+
+// Updaters killed mid-download leave their temporary folders with the archive: the next updater
+// removes them as it starts, and only its own kind (not the main program's, no link, no other name).
+TEST(UpdaterProgram, ItsStartRemovesTheFoldersOfKilledUpdatersOnly) {
+    const QString program = QString(VANTREL_BIN_DIR) + "/vnUpdatebra_";
+    const QString root = QString::fromStdString(vantrel::test::TempDir()) + "/Área de Trabalho/killed updaters";
+    QDir(root).removeRecursively();
+    const QString tmp = root + "/tmp";
+    for (const char* d : {"vnupdate-AbC123", "vnupdate-x7y8z9", "vantrel-AbC123", "vnupdate-not-six-chars", "target"})
+        QDir().mkpath(tmp + "/" + d);
+    const std::string t = tmp.toStdString();
+    vantrel::test::WriteFileBytes(t + "/vnupdate-AbC123/vnw1168bra.zip", std::string(1 << 20, 'z'));
+    vantrel::test::WriteFileBytes(t + "/vnupdate-x7y8z9/version.html", "Version 11.6.8");
+    vantrel::test::WriteFileBytes(t + "/vantrel-AbC123/vntmp1.html", "the main program's");
+    vantrel::test::WriteFileBytes(t + "/target/precious.txt", "not the updater's");
+    ASSERT_TRUE(QFile::link(tmp + "/target", tmp + "/vnupdate-link12"));
+    QDir().mkpath(root + "/runtime");
+    QFile::setPermissions(root + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(root + "/config");
+
+    QProcess p;
+    QProcessEnvironment env = UpdaterEnvironment(root + "/runtime", root + "/config");
+    env.insert("TMPDIR", tmp);
+    p.setProcessEnvironment(env);
+    p.start(program, {"BRA,https://vantrel.example.org/download/"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QElapsedTimer timer;
+    timer.start();
+    auto gone = [&] { return !QFileInfo::exists(tmp + "/vnupdate-AbC123") && !QFileInfo::exists(tmp + "/vnupdate-x7y8z9"); };
+    while (!gone() && timer.elapsed() < 20000) QThread::msleep(50);
+    EXPECT_TRUE(gone());
+    EXPECT_EQ(p.state(), QProcess::Running);  // its window waits for the user
+    p.kill();
+    p.waitForFinished(10000);
+    EXPECT_EQ(vantrel::test::ReadFileBytes(t + "/vantrel-AbC123/vntmp1.html"), "the main program's");
+    EXPECT_TRUE(QFileInfo(tmp + "/vnupdate-not-six-chars").isDir());
+    EXPECT_TRUE(QFileInfo(tmp + "/vnupdate-link12").isSymLink());
+    EXPECT_EQ(vantrel::test::ReadFileBytes(t + "/target/precious.txt"), "not the updater's");
+    // The killed one left its own folder: the next start takes it too.
+    QStringList left = QDir(tmp).entryList({"vnupdate-??????"}, QDir::Dirs | QDir::NoSymLinks);
+    EXPECT_LE(left.size(), 1) << left.join(",").toStdString();
+    QProcess next;
+    next.setProcessEnvironment(env);
+    next.start(program, {"BRA,https://vantrel.example.org/download/"});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    timer.restart();
+    auto onlyOwn = [&] {
+        const QStringList now = QDir(tmp).entryList({"vnupdate-??????"}, QDir::Dirs | QDir::NoSymLinks);
+        for (const QString& n : left)
+            if (now.contains(n)) return false;
+        return true;
+    };
+    while (!onlyOwn() && timer.elapsed() < 20000) QThread::msleep(50);
+    EXPECT_TRUE(onlyOwn());
+    next.kill();
+    next.waitForFinished(10000);
+}

@@ -133,7 +133,7 @@ protected:
     std::string Area(const std::string& name) const { return www_ + "/download/" + name; }
     bool ArchiveLeft() const {
         for (const char* f : {"vnw1168bra.zip", "vnw1168bra.manifest", "vnw1168bra.manifest.sig"})
-            if (QFileInfo::exists(QString::fromStdString(TempPath() + f))) return true;
+            if (QFileInfo::exists(QString::fromStdString(UpdaterTempPath() + f))) return true;
         return false;
     }
     // True when the program folder holds an installation's leftovers.
@@ -174,6 +174,7 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
     const std::string damaged = "Arquivo de atualização danificado" + nothing;
     const std::string unsafe = "Arquivo de atualização com nome inseguro" + nothing;
     const std::string special = "Arquivo de atualização com entrada que não é arquivo nem pasta" + nothing;
+    const std::string repeated = "Arquivo de atualização com nome repetido (a.dat)" + nothing;
     const updfix::KeyPair other = updfix::NewKeyPair();
     const std::string manifestPath = Area("vnw1168bra.manifest");
     auto reSign = [&](const std::string& bytes) {
@@ -246,6 +247,15 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
          [&] { Serve("Version 11.6.8", {{"vnwbra", "evil", 0755}, {"../escape", "x", 0644}}); }, unsafe},
         {"absolute entry", [&] { Serve("Version 11.6.8", {{"/etc/evil", "x", 0644}}); }, unsafe},
         {"entry named like the journal", [&] { Serve("Version 11.6.8", {{".vnupdate-journal", "x", 0644}}); }, unsafe},
+        // Flat in the folder, the second would land over the first.
+        {"a.dat and sub/a.dat",
+         [&] { Serve("Version 11.6.8", {{"vnwbra", "new", 0755}, {"a.dat", "first", 0644}, {"sub/a.dat", "second", 0644}}); },
+         repeated},
+        {"sub/a.dat and a.dat",
+         [&] { Serve("Version 11.6.8", {{"sub/a.dat", "first", 0644}, {"vnwbra", "new", 0755}, {"a.dat", "second", 0644}}); },
+         repeated},
+        {"a.dat in two folders",
+         [&] { Serve("Version 11.6.8", {{"one/a.dat", "first", 0644}, {"two/a.dat", "second", 0644}}); }, repeated},
         {"link entry", [&] { withEntry("passwd", S_IFLNK); }, special},
         {"FIFO entry", [&] { withEntry("pipe", S_IFIFO); }, special},
         {"device entry", [&] { withEntry("disk", S_IFCHR); }, special},
@@ -387,7 +397,7 @@ TEST_F(UpdaterInstall, AFullDiskInstallsNothing) {
 
 TEST_F(UpdaterInstall, VersionTextAndConnectionFailures) {
     const std::string noVersion = "Nenhuma versão em version.html — nada foi instalado";
-    const std::string connection = "Falha na conexão à internet...\r\n127.0.0.1: ";
+    const std::string connection = "Falha na conexão à internet...\r\n127.0.0.1";
     struct Case {
         const char* what;
         std::string version;  // "" = no version.html
@@ -397,8 +407,15 @@ TEST_F(UpdaterInstall, VersionTextAndConnectionFailures) {
         {"three digits", "Version 1.6.7", noVersion},
         {"no digits", "Version", noVersion},
         {"digits after the first empty line only", "Version\r\n\r\n11.6.8", noVersion},
-        {"ten megabytes", std::string(10 << 20, '7'), connection + "arquivo maior que o permitido"},
-        {"missing", "", connection + "o servidor respondeu 404"},
+        {"ten megabytes", std::string(10 << 20, '7'), connection + ": arquivo maior que o permitido"},
+        {"missing", "", connection + " respondeu 404"},
+        // More digits than the file names take would fetch another version's files (9968).
+        {"five-digit major", "Version 99999.6.8\r\n",
+         "Versão de version.html não cabe nos nomes dos arquivos de atualização: \"Version 99999.6.8\" — nada foi "
+         "instalado"},
+        {"a build number after", "Version 11.6.8 (build 7)",
+         "Versão de version.html não cabe nos nomes dos arquivos de atualização: \"Version 11.6.8 (build 7)\" — nada "
+         "foi instalado"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,12 +428,52 @@ TEST_F(UpdaterInstall, VersionTextAndConnectionFailures) {
     // A version whose manifest is not there.
     Serve("Version 11.6.9", Good());
     const auto before = updfix::Snapshot(folder_);
-    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), connection + "o servidor respondeu 404");
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), connection + " respondeu 404");
     EXPECT_EQ(updfix::Snapshot(folder_), before);
-    // No server at all: host and cause.
-    DownloadBase = "https://127.0.0.1:1/download/";
+}
+
+// The updater names why a connection failed as the main program does, each cause its own.
+TEST_F(UpdaterInstall, EachConnectionFailureNamesItsCause) {
+    const std::string other = test::TempDir() + "/updater-other-authority";
+    ASSERT_TRUE(updfix::MakeAuthority(other));
+    const std::string trusted = test::TempDir() + "/authority/cert.pem";
+    struct Case {
+        const char* what;
+        std::string base, authority, text;
+    };
+    const std::string port = std::to_string(server_->Port());
+    const std::vector<Case> cases = {
+        {"refused port", "https://127.0.0.1:1/download/", trusted, "conexão recusada por 127.0.0.1"},
+        {"unknown host", "https://update.invalid:" + port + "/download/", trusted,
+         "servidor não encontrado: update.invalid"},
+        {"untrusted certificate", "https://127.0.0.1:" + port + "/download/", other + "/cert.pem",
+         "certificado do servidor não confiável: 127.0.0.1"},
+        {"closed without an answer", "https://127.0.0.1:" + port + "/hangup/download/", trusted,
+         "nada recebido de 127.0.0.1"},
+        {"503", "https://127.0.0.1:" + port + "/status/503/download/", trusted, "127.0.0.1 respondeu 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadBase = c.base;
+        SetFetchAuthorityFile(c.authority);
+        const auto before = updfix::Snapshot(folder_);
+        EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Falha na conexão à internet...\r\n" + c.text);
+        EXPECT_EQ(Utf8(LastUpdateFetchFailure()), c.text);
+        EXPECT_EQ(updfix::Snapshot(folder_), before);
+    }
+    SetFetchAuthorityFile(trusted);
+    // A proxy that refuses the tunnel (it cannot reach the port asked), and one that is not there.
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(test::TempDir() + "/refusing.log")}));
+    const std::string proxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+    SetFetchProxy(proxyAddress);
+    DownloadBase = "https://update.invalid:1/download/";
+    EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)), "Falha na conexão à internet...\r\no proxy " + proxyAddress +
+                                                          " recusou a conexão a update.invalid (502)");
+    proxy.Stop();
     EXPECT_EQ(Utf8(RunUpdateInstall("bra", folder_)),
-              "Falha na conexão à internet...\r\n127.0.0.1: sem resposta ou certificado não aceito");
+              "Falha na conexão à internet...\r\nconexão recusada pelo proxy " + proxyAddress);
+    SetFetchProxy("");
 }
 
 TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
@@ -456,8 +513,7 @@ TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
     const auto before = updfix::Snapshot(folder_);
     const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
     SetFetchProxy("");
-    EXPECT_EQ(outcome, "Falha na conexão à internet...\r\nupdate.invalid: sem resposta pelo proxy " + proxyAddress +
-                           " ou certificado não aceito");
+    EXPECT_EQ(outcome, "Falha na conexão à internet...\r\nconexão recusada pelo proxy " + proxyAddress);
     EXPECT_EQ(updfix::Snapshot(folder_), before);
 }
 
@@ -907,13 +963,61 @@ TEST_F(UpdaterCrash, ARecoveryNeverActsOnAJournalItCannotRead) {
         WriteFileBytes(folder + ".vnupdate-abc/new/vnwbra", "staged");
         WriteFileBytes(folder + ".vnupdate-journal", c.journal);
         const auto before = updfix::Snapshot(folder);
-        EXPECT_TRUE(RecoverInterruptedUpdate(folder));
-        auto after = updfix::Snapshot(folder);
-        for (auto it = after.begin(); it != after.end();) it = it->first.rfind(".vnupdate-", 0) == 0 ? after.erase(it) : std::next(it);
-        auto kept = before;
-        for (auto it = kept.begin(); it != kept.end();) it = it->first.rfind(".vnupdate-", 0) == 0 ? kept.erase(it) : std::next(it);
-        EXPECT_EQ(after, kept);
-        EXPECT_FALSE(Leftovers(folder));
+        // Nothing is guessed and nothing is thrown away: the folder stays as it is, and why is told.
+        std::string why;
+        EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
+        EXPECT_EQ(updfix::Snapshot(folder), before);
+        EXPECT_NE(Utf8(why).find(".vnupdate-abc"), std::string::npos) << Utf8(why);
+        EXPECT_TRUE(Leftovers(folder));
         EXPECT_EQ(Version(folder), "old");
+    }
+}
+
+// An installation killed halfway (one file new, another still old), then its journal cut at each
+// line, or in the middle of one, or overwritten with garbage: the recovery moves nothing, keeps the
+// backups in old/ and says why; no installation goes on over it.
+TEST_F(UpdaterCrash, AJournalCutAtEachLineOverAHalfDoneInstallKeepsTheBackupsAndTellsWhy) {
+    const std::string folder = root_ + "cut journal/";
+    int halfway = 0;
+    for (int k = 1; k < 60 && !halfway; ++k) {
+        OldFolder(folder);
+        if (!Killed({"install", QString::fromStdString(archive_), QString::fromStdString(folder), QString::number(k)}))
+            break;
+        // Half done, with a backup made: one file new, another old, an old one kept in old/.
+        const QStringList staging = QDir(QString::fromStdString(folder)).entryList({".vnupdate-??????"}, QDir::Dirs | QDir::Hidden);
+        if (Version(folder).rfind("mixed", 0) == 0 && staging.size() == 1 &&
+            !QDir(QString::fromStdString(folder) + staging[0] + "/old").entryList(QDir::Files).isEmpty())
+            halfway = k;
+    }
+    ASSERT_GT(halfway, 0) << "no kill point left the folder half done";
+    const std::string journal = ReadFileBytes(folder + ".vnupdate-journal");
+    ASSERT_FALSE(journal.empty());
+    std::vector<std::pair<std::string, std::string>> cuts;
+    for (size_t at = 0; at < journal.size(); ++at) {
+        if (journal[at] == '\n' && at + 1 < journal.size()) cuts.push_back({"cut after line ending at " + std::to_string(at), journal.substr(0, at + 1)});
+    }
+    for (size_t start = 0, end; (end = journal.find('\n', start)) != std::string::npos; start = end + 1)
+        cuts.push_back({"cut inside the line at " + std::to_string(start), journal.substr(0, start + (end - start) / 2)});
+    cuts.push_back({"garbage of the same length", std::string(journal.size(), '\x7f')});
+    cuts.push_back({"empty", ""});
+    for (const auto& [what, text] : cuts) {
+        SCOPED_TRACE(what);
+        OldFolder(folder);
+        ASSERT_TRUE(Killed({"install", QString::fromStdString(archive_), QString::fromStdString(folder),
+                            QString::number(halfway)}));
+        ASSERT_EQ(Version(folder).rfind("mixed", 0), 0u);
+        WriteFileBytes(folder + ".vnupdate-journal", text);
+        const QStringList staging = QDir(QString::fromStdString(folder)).entryList({".vnupdate-??????"}, QDir::Dirs | QDir::Hidden);
+        ASSERT_EQ(staging.size(), 1);
+        const QString old = QString::fromStdString(folder) + staging[0] + "/old";
+        ASSERT_FALSE(QDir(old).entryList(QDir::Files).isEmpty());
+        const auto before = updfix::Snapshot(folder);
+        std::string why;
+        EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
+        EXPECT_EQ(updfix::Snapshot(folder), before);
+        EXPECT_NE(Utf8(why).find(staging[0].toStdString()), std::string::npos) << Utf8(why);
+        // An installation refuses to go on over it, and still changes nothing.
+        EXPECT_FALSE(UnzipUpdate(archive_, folder));
+        EXPECT_EQ(updfix::Snapshot(folder), before);
     }
 }

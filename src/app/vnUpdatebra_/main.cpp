@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "toolkit/appsetup.h"
 #include "toolkit/qtuiservices.h"
 #include "internet/download.h"
@@ -27,8 +28,11 @@ int main(int argc, char** argv) {
     QLockFile lock(vantrel::PathToQ(vantrel::UpdaterLockPath()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) return 0;
+    // What killed updaters left in the temporary folder goes (no other updater runs now).
+    vantrel::RemoveLeftUpdaterFolders();
     // An installation that a crash or a kill interrupted is finished or undone before anything.
-    vantrel::RecoverInterruptedUpdate(vantrel::ProgramFolder());
+    std::string why;
+    const bool recovered = vantrel::RecoverInterruptedUpdate(vantrel::ProgramFolder(), &why);
 
     vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
@@ -36,6 +40,8 @@ int main(int argc, char** argv) {
     vantrel::AppTitle = "vnUpdate";
     // The language index comes from the system store only; no other setting is read.
     vantrel::ReadLanguageIndex();
+    // A folder that could not be put right is named before anything else happens to it.
+    if (!recovered && !why.empty()) vantrel::LangMsgBox(why, vantrel::mb::Exclamation);
 
     QStringList argList = app.arguments();
     argList.removeFirst();

@@ -258,7 +258,9 @@ void StepRecoverUpdate() {
     QLockFile lock(PathToQ(UpdaterLockPath()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) return;
-    RecoverInterruptedUpdate(ProgramFolder());
+    // A folder that could not be put right is named at every start until it is.
+    std::string why;
+    if (!RecoverInterruptedUpdate(ProgramFolder(), &why) && !why.empty()) LangMsgBox(why, mb::Exclamation);
 }
 
 StartupSeams DefaultStartupSeams() {

@@ -31,8 +31,13 @@ def log_line(path, text):
 #   /steady       a body without length at about 100 KiB/s, for up to 60 s
 #   /huge-length  announces 10^11 bytes, sends 64 KiB
 #   /flaky...     503 on the first request for that path (query included), then a small body
-#   /status/N     answers status N with an HTML page
+#   /status/N     answers status N with an HTML page (also /status/N/anything)
 #   /redirect?U   302 to the address U
+#   /empty-body   (and anything under it) 200 with an empty body
+#   /hangup       (and anything under it) closes the connection without an answer
+#   /silent       (and anything under it) reads the request and never answers (90 s at most)
+#   /huge-body    (and anything under it) 100 MB without a length; the bytes it got written go to
+#                 big-sent.txt in the served folder once the client stops taking them
 HOSTILE_SEEN = set()
 
 
@@ -81,15 +86,43 @@ def hostile(handler):
             handler.wfile.write(body)
         elif path.startswith("/status/"):
             body = b"<html>status</html>"
-            head(int(path[8:]), len(body))
+            head(int(path[8:].split("/")[0].split("?")[0]), len(body))
             handler.wfile.write(body)
+        elif path.startswith("/empty-body"):
+            head(200, 0)
+        elif path.startswith("/hangup"):
+            handler.close_connection = True
+            handler.connection.shutdown(socket.SHUT_RDWR)
+        elif path.startswith("/silent"):
+            handler.close_connection = True
+            # Until the client gives up (its end readable: closed) or 90 s passed.
+            deadline = time.time() + 90
+            while time.time() < deadline:
+                ready, _, _ = select.select([handler.connection], [], [], 0.5)
+                if ready:
+                    break
+        elif path.startswith("/huge-body"):
+            handler.close_connection = True
+            head(200)
+            sent = 0
+            chunk = b"b" * 65536
+            try:
+                while sent < 100 * 1000 * 1000:
+                    handler.wfile.write(chunk)
+                    handler.wfile.flush()
+                    sent += len(chunk)
+            finally:
+                folder = getattr(handler, "directory", None)
+                if folder:
+                    with open(os.path.join(folder, "big-sent.txt"), "w") as f:
+                        f.write(str(sent))
         elif path == "/loop":
             head(302, 0, [("Location", "/loop")])
         elif path.startswith("/redirect?"):
             head(302, 0, [("Location", path[10:])])
         else:
             return False
-    except (BrokenPipeError, ConnectionResetError):
+    except OSError:  # a broken pipe, a reset, a TLS end cut short
         handler.close_connection = True
     return True
 
