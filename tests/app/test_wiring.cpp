@@ -428,6 +428,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"LiveHooks.setLampVisible", bool(LiveHooks().setLampVisible), ""},
         {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},
         {"LiveHooks.setTimerInterval", bool(LiveHooks().setTimerInterval), ""},
+        {"LiveHooks.setLampTip", bool(LiveHooks().setLampTip), ""},
         {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), ""},
         {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), ""},
         {"LiveHooks.holdAprsDisplay", bool(LiveHooks().holdAprsDisplay), ""},
