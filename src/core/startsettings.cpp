@@ -61,7 +61,6 @@ std::string AprsServerFilter;
 int16_t AprsLog = 0;
 std::string AprsAcceptCalls;
 int16_t AprsServerKind = 0;
-int32_t AprsHeardLimit = 20000;
 std::string OpenStreetMapFolder;
 int16_t OpenStreetMapMode = 0;
 std::string NationalMapFolder;
@@ -256,7 +255,7 @@ std::vector<StartSetting> BuildTable() {
     add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
     add(a, "AprsAcceptCalls", D::Text, "", K::Text, &AprsAcceptCalls);
     add(a, "AprsServerKind", D::Text, "0", K::NumInt, &AprsServerKind);
-    add(a, "AprsHeardLimit", D::Text, "20000", K::NumLong, &AprsHeardLimit);
+    add(a, "AprsHeardLimit", D::Text, "20000", K::NumLong, U);  // bound by the APRS feed
 
     const B l = B::Late;
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);

@@ -102,7 +102,6 @@ extern int16_t AprsLog;      // record every decoded station
 // matching any tail; empty: stations on the map in memory may.
 extern std::string AprsAcceptCalls;
 extern int16_t AprsServerKind;  // 0 automatic, 1 APRS-IS server, 2 AGW packet engine
-extern int32_t AprsHeardLimit;  // most stations the APRS heard lists hold (below 1: 1)
 
 // ---- Internet data access and data source options (src/internet) ----
 // Download policies: 0 download when not in the folder, 1 download and keep a copy, 2 folder only.

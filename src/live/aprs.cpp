@@ -50,6 +50,7 @@ int64_t AprsPositionsRefused = 0;
 int64_t AprsLinesTaken = 0;
 int64_t AprsBytesTaken = 0;
 int64_t AprsHeardDropped = 0;
+int32_t AprsHeardLimit = 20000;
 
 namespace {
 

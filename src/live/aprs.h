@@ -38,6 +38,9 @@ extern std::vector<std::string> AprsHeardInfo;
 extern std::vector<float> AprsHeardLon;
 extern std::vector<float> AprsHeardLat;
 extern std::vector<uint8_t> AprsHeardIcon;
+// Most stations the heard lists hold (setting "AprsHeardLimit", default 20000, bound into the
+// start-up table by the application; below 1 counts as 1).
+extern int32_t AprsHeardLimit;
 // Stations dropped from the full lists since the start of the run.
 extern int64_t AprsHeardDropped;
 void ClearAprsHeard();

@@ -291,7 +291,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
-    static_assert(sizeof(LiveSourceHooks) == 6 * kFn);
+    static_assert(sizeof(LiveSourceHooks) == 7 * kFn);
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);

@@ -249,6 +249,7 @@ void BindSubsystemSettings() {
     }
     BindStartSetting("IGNMIS", &IgnoreMissingFiles);
     BindStartSetting("GPSpeers", &GPSpeers);
+    BindStartSetting("AprsHeardLimit", &AprsHeardLimit);
     BindStartSetting("SU1", &SUnitRefLow);
     BindStartSetting("SU2", &SUnitStepLow);
     BindStartSetting("SU3", &SUnitRefHigh);
