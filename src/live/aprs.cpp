@@ -672,7 +672,13 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     const int16_t last = LastUnit();
     if (AprsMinUnit < 1 || AprsMinUnit > last) return;
     int16_t u = FindRangeUnit(name);
-    if (u < 0) u = NextFreeUnit();
+    // A unit of the ring, or one the feed filled, is the feed's; a unit the user named like the
+    // station is moved by it but stays the user's.
+    bool feeds = u >= 1 && AprsFeedFilledUnit(u);
+    if (u < 0) {
+        u = NextFreeUnit();
+        feeds = true;
+    }
     if (u < 1) return;  // no free unit left in the block: the user's units stay
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     // A locked unit stays where it is; its path starts from there.
@@ -683,7 +689,7 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
         if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
         unit.Lon = stationLon = lon;
         unit.Lat = stationLat = lat;
-        NoteAprsFeedUnit(u);
+        if (feeds) NoteAprsFeedUnit(u);
         QueueUnit(u);
     }
     if (AprsLog == 0) {
@@ -941,8 +947,7 @@ void NewSocket() {
 void LinkLost(std::string reason) {
     if (g_link.state == LinkState::Listening && !g_link.settled && g_link.socket &&
         g_link.socket->error() == QAbstractSocket::RemoteHostClosedError)
-        reason = L(g_link.kind == 2 ? "o nó fechou a conexão logo após a abertura (confira o Tipo: Motor AGW?)"
-                                    : "o nó fechou a conexão logo após a abertura (confira o Tipo)");
+        reason = L("o nó fechou a conexão logo após a abertura (confira o Tipo)");  // a peer of another kind
     if (g_link.socket) g_link.socket->abort();
     g_link.socket.reset();
     TellFailure(L("Erro de conexão Packet") + (reason.empty() ? std::string() : ": " + reason));
@@ -964,9 +969,6 @@ void Reconnect() {
     g_link.state = LinkState::Connecting;
     g_link.since = LiveClock();
     g_link.retry = std::min(kLastRetry, g_link.retry * 2);
-    // A loopback or near peer is often through at once.
-    g_link.socket->waitForConnected(0);
-    if (g_link.socket->state() == QAbstractSocket::ConnectedState) Opened();
     NoteLink();
 }
 
@@ -1366,7 +1368,8 @@ bool PollAprs() {
     }
     if (!k.socket) return false;
     if (k.state == LinkState::Connecting) {
-        k.socket->waitForConnected(0);
+        // The event loop carries the connect on between ticks (a wait of 0 here would call a
+        // handshake still under way timed out and drop it).
         if (k.socket->state() == QAbstractSocket::ConnectedState) {
             Opened();
         } else if (k.socket->state() == QAbstractSocket::UnconnectedState) {

@@ -65,10 +65,12 @@ std::string SocketErrorReason(int socketError, const QString& qtText, int port) 
 }
 
 std::string SerialErrorReason(int serialError, const QString& qtText, bool whileOpen) {
-    switch (static_cast<QSerialPort::SerialPortError>(serialError)) {
-    case QSerialPort::ResourceError:
-        if (whileOpen) return L("dispositivo removido");
-        break;
+    const auto e = static_cast<QSerialPort::SerialPortError>(serialError);
+    // A port open and read that fails this way went away (unplugged, its pseudo-terminal closed).
+    if (whileOpen && (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError))
+        return L("dispositivo removido");
+    if (ErrnoOfText(qtText) == ENOTTY) return L("não é uma porta serial");
+    switch (e) {
     case QSerialPort::DeviceNotFoundError:
         if (ErrnoOfText(qtText) == 0) return SystemErrorText(ENOENT);
         break;

@@ -96,7 +96,7 @@ std::string LampTip(int lamp) {
 }
 
 void SetSourceNote(int source, const std::string& text) {
-    if (source < 0 || source > 2 || g_notes[static_cast<size_t>(source)] == text) return;
+    if (source < 0 || source > 2) return;
     g_notes[static_cast<size_t>(source)] = text;
     if (!LiveHooks().setLampTip) return;
     if (source == livenote::Gps) LiveHooks().setLampTip(kGpsLamp, LampTip(kGpsLamp));

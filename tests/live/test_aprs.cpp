@@ -1121,8 +1121,9 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     AprsPort = engine.server.serverPort();
     AprsMode = 1;
     AprsServerKind = 2;
-    std::array<std::string, 3> tips;
-    LiveHooks().setLampTip = [&tips](int lamp, const std::string& tip) { tips[static_cast<size_t>(lamp)] = tip; };
+    auto tipsShared = std::make_shared<std::array<std::string, 3>>();
+    auto& tips = *tipsShared;
+    LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) { (*tipsShared)[static_cast<size_t>(lamp)] = tip; };
     LiveHooks().pollAprs = [] { return PollAprs(); };
     LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
     SetLivePositionSources(&TheLivePositions());
@@ -1132,6 +1133,7 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     auto tick = [&] {
         now += 0.2;
         timer.Tick();
+        QCoreApplication::processEvents();  // what runs between two ticks of the program
         engine.Take();
     };
     ConnectAprs();

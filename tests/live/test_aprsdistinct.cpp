@@ -100,7 +100,9 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     LampHost host;
     PollTimer timer(host, clock);
     const double before = ResidentBytes();
-    double peak = before, atLimit = 0, longestTick = 0;
+    // Resident sizes: after the first 100,000 lines (the list long full), just before the dialog
+    // and just after it (its first opening loads fonts and styles once).
+    double peak = before, atLimit = 0, beforeDialog = 0, afterDialog = 0, longestTick = 0;
     const double start = env.now;
     double nextFix = env.now;
     const int64_t lines0 = AprsLinesTaken, dropped0 = AprsHeardDropped;
@@ -126,6 +128,7 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
         if ((ticks & 15) == 0) peak = std::max(peak, ResidentBytes());
         // Halfway: the options dialog opened over the full list, its time on the test's clock.
         if (dialogSeconds < 0 && taken >= kLines / 2) {
+            beforeDialog = ResidentBytes();
             QElapsedTimer open;
             open.start();
             {
@@ -138,6 +141,7 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
                 shot = GrabAndSave(dialog, "frmAPRS_full.png");
             }
             env.now += open.nsecsElapsed() / 1e9;
+            afterDialog = ResidentBytes();
         }
         env.now += 0.2;
         if (!server.done) QThread::usleep(200);
@@ -147,10 +151,11 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     const double after = ResidentBytes();
     const double seconds = env.now - start;
     std::printf("distinct: %lld lines, %zu heard, %lld dropped, longest tick %.3f s, dialog %.3f s, resident +%.1f MB "
-                "(after the limit +%.1f MB)\n",
+                "(from 100,000 lines to the dialog +%.1f MB, the dialog +%.1f MB, after it +%.1f MB)\n",
                 static_cast<long long>(AprsLinesTaken - lines0), AprsHeardNames.size(),
                 static_cast<long long>(AprsHeardDropped - dropped0), longestTick, dialogSeconds,
-                (peak - before) / 1048576.0, (after - atLimit) / 1048576.0);
+                (peak - before) / 1048576.0, (beforeDialog - atLimit) / 1048576.0,
+                (afterDialog - beforeDialog) / 1048576.0, (after - afterDialog) / 1048576.0);
 
     EXPECT_EQ(AprsLinesTaken - lines0, kLines);
     // The lists hold the limit: the 20,000 most recent calls, each once, the oldest gone.
@@ -181,7 +186,8 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     EXPECT_GT(blue, 20);
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peak - before, 64.0 * 1024 * 1024) << "resident size bounded";
-    EXPECT_LT(after - atLimit, 8.0 * 1024 * 1024) << "resident size flat once the limit is reached";
+    EXPECT_LT(beforeDialog - atLimit, 4.0 * 1024 * 1024) << "resident size flat once the limit is reached";
+    EXPECT_LT(after - afterDialog, 4.0 * 1024 * 1024) << "and after the dialog closed";
 #endif
 
     CloseAprs();

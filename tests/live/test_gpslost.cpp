@@ -24,6 +24,8 @@
 
 #include "core/lang.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "live/liveio.h"
 #include "livetest.h"
 #include "testsupport.h"
 
@@ -151,6 +153,15 @@ TEST(GpsLost, DevicesThatDoNotOpenSayWhy) {
         const std::string prefix = L("Erro de conexão GPS") + ": ";
         EXPECT_EQ(StatusText().rfind(prefix, 0), 0u) << StatusText();
         EXPECT_GT(StatusText().size(), prefix.size());
+        // In the program's words, never the system's English text.
+        const std::string reason = StatusText().substr(std::min(prefix.size(), StatusText().size()));
+        EXPECT_EQ(ErrnoOfText(ToQ(reason)), 0) << reason;
+        if (device == folder + "missing") {
+            EXPECT_EQ(reason, L("Arquivo ou pasta inexistente"));
+        }
+        if (device == plain) {
+            EXPECT_EQ(reason, L("não é uma porta serial"));
+        }
         EXPECT_FALSE(PollGps());
     }
     unlink(fifo.c_str());

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <random>
 
 #include "core/busy.h"
@@ -556,8 +557,11 @@ TEST(UdpChannel, PortTakenOrInvalidIsToldAndTheLampsShowClosed) {
                           Case{"port 0 from the settings", 0, gpsbit::Share, "porta 0 inválida"}}) {
         SCOPED_TRACE(c.what);
         LiveEnv env;
-        std::array<std::string, 3> tips;
-        LiveHooks().setLampTip = [&tips](int lamp, const std::string& tip) { tips[static_cast<size_t>(lamp)] = tip; };
+        auto tipsShared = std::make_shared<std::array<std::string, 3>>();
+        auto& tips = *tipsShared;
+        LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) {
+            (*tipsShared)[static_cast<size_t>(lamp)] = tip;
+        };
         GPSport = c.port;
         GPSudp = "127.0.0.1";
         GPSstatus = c.bits;
@@ -568,7 +572,9 @@ TEST(UdpChannel, PortTakenOrInvalidIsToldAndTheLampsShowClosed) {
         EXPECT_TRUE(env.lamps.visible[kTxLamp]);
         EXPECT_EQ(env.lamps.colour[kTxLamp], kLampDarkRed);
         EXPECT_EQ(env.lamps.visible[kRxLamp], (c.bits & gpsbit::Share) != 0);
-        if (c.bits & gpsbit::Share) EXPECT_EQ(env.lamps.colour[kRxLamp], kLampDarkRed);
+        if (c.bits & gpsbit::Share) {
+            EXPECT_EQ(env.lamps.colour[kRxLamp], kLampDarkRed);
+        }
         EXPECT_NE(tips[kTxLamp].find(told), std::string::npos) << tips[kTxLamp];
         // The poll timer does not turn a closed channel's lamps idle.
         SetLivePositionSources(&TheLivePositions());
