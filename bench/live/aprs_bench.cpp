@@ -93,7 +93,8 @@ std::string Agw(const std::string& from, const std::string& to, const std::strin
     return h + data;
 }
 
-int Decode(int lines, int calls) {
+// 200 units, the feed on with paths drawn, every call accepted, the heard lists empty.
+void DecoderSetUp() {
     InitNetTables(1, 200, 1);
     AprsMode = 3;
     AprsMinUnit = 10;
@@ -103,6 +104,30 @@ int Decode(int lines, int calls) {
     BusyState = 0;
     ComputeAprsFirstFree();
     ClearAprsHeard();
+}
+
+// Decodes lines from, through DecodeAprsLine, showing the display once a poll tick's worth (1000
+// lines); the seconds it took.
+double DecodeLines(const std::vector<std::string>& input, size_t from, size_t to) {
+    const auto t0 = Clock::now();
+    HoldAprsDisplay(true);
+    for (size_t i = from; i < to; ++i) {
+        const std::string& s = input[i];
+        const size_t n = std::min<size_t>(s.size(), 512);
+        std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
+        const int16_t length = static_cast<int16_t>(n - 1);
+        DecodeAprsLine(length);
+        if (i % 1000 == 999) {
+            HoldAprsDisplay(false);
+            HoldAprsDisplay(true);
+        }
+    }
+    HoldAprsDisplay(false);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+int Decode(int lines, int calls) {
+    DecoderSetUp();
 
     std::mt19937 rng(1);
     std::vector<std::string> input;
@@ -121,21 +146,7 @@ int Decode(int lines, int calls) {
     double total = 0, first = 0, last = 0;
     std::printf("%10s %10s %14s %18s\n", "lines", "heard", "us per line", "linear search us");
     for (int b = 0; b < blocks; ++b) {
-        const auto t0 = Clock::now();
-        HoldAprsDisplay(true);
-        for (int i = b * per; i < std::min(lines, (b + 1) * per); ++i) {
-            const std::string& s = input[static_cast<size_t>(i)];
-            const size_t n = std::min<size_t>(s.size(), 512);
-            std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
-            const int16_t length = static_cast<int16_t>(n - 1);
-            DecodeAprsLine(length);
-            if (i % 1000 == 999) {  // a poll tick's worth
-                HoldAprsDisplay(false);
-                HoldAprsDisplay(true);
-            }
-        }
-        HoldAprsDisplay(false);
-        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double secs = DecodeLines(input, static_cast<size_t>(b * per), static_cast<size_t>(std::min(lines, (b + 1) * per)));
         total += secs;
         if (b == 0) first = secs / per;
         if (b == blocks - 1) last = secs / per;
@@ -172,15 +183,7 @@ std::string DistinctCall(int n) {
 }
 
 int Distinct(int lines) {
-    InitNetTables(1, 200, 1);
-    AprsMode = 3;
-    AprsMinUnit = 10;
-    AprsServerFilter = "t/p";
-    AprsAcceptCalls = "*";
-    AprsLog = 0;
-    BusyState = 0;
-    ComputeAprsFirstFree();
-    ClearAprsHeard();
+    DecoderSetUp();
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> d(0, 59);
     std::printf("heard list limit %d\n", AprsHeardLimit);
@@ -198,21 +201,7 @@ int Distinct(int lines) {
             input.push_back(i % 2 ? "\n" + DistinctCall(i) + ">APRS,TCPIP*,qAC,T2TEST:" + info + "\r"
                                   : std::string(1, '\0') + Agw(DistinctCall(i), "APRS", info));
         }
-        const auto t0 = Clock::now();
-        HoldAprsDisplay(true);
-        for (size_t k = 0; k < input.size(); ++k) {
-            const std::string& s = input[k];
-            const size_t n = std::min<size_t>(s.size(), 512);
-            std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
-            const int16_t length = static_cast<int16_t>(n - 1);
-            DecodeAprsLine(length);
-            if (k % 1000 == 999) {
-                HoldAprsDisplay(false);
-                HoldAprsDisplay(true);
-            }
-        }
-        HoldAprsDisplay(false);
-        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double secs = DecodeLines(input, 0, input.size());
         total += secs;
         if (b == 0) first = secs / per;
         if (b == blocks - 1) last = secs / per;

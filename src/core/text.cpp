@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include "core/hexdigit.h"
+
 #include <iconv.h>
 
 #include <QChar>
@@ -297,21 +299,13 @@ std::string NmeaKind(const std::string& sentence) {
     return sentence.substr(3, 3);
 }
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-}  // namespace
 
 int NmeaSumCheck(std::string_view sentence) {
     if (sentence.empty() || sentence[0] != '$') return -1;
     const size_t star = sentence.find('*');
     if (star == std::string_view::npos) return 0;
     if (star + 2 >= sentence.size()) return -1;
-    const int hi = HexDigit(sentence[star + 1]), lo = HexDigit(sentence[star + 2]);
+    const int hi = HexDigitValue(sentence[star + 1]), lo = HexDigitValue(sentence[star + 2]);
     if (hi < 0 || lo < 0) return -1;
     unsigned sum = 0;
     for (size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(sentence[i]);
@@ -322,7 +316,7 @@ bool NmeaLoggedSumHolds(std::string_view line) {
     if (line.find('*') != std::string_view::npos) return NmeaSumCheck(line) == 1;
     // The GPS log's own form: the two digits glued to the last field.
     if (line.size() < 3 || line[0] != '$') return false;
-    const int hi = HexDigit(line[line.size() - 2]), lo = HexDigit(line[line.size() - 1]);
+    const int hi = HexDigitValue(line[line.size() - 2]), lo = HexDigitValue(line[line.size() - 1]);
     if (hi < 0 || lo < 0) return false;
     unsigned sum = 0;
     for (size_t i = 1; i + 2 < line.size(); ++i) sum ^= static_cast<unsigned char>(line[i]);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/busy.h"
@@ -1072,19 +1073,32 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList() {
     return list;
 }
 
+namespace {
+// A name without its blanks around, in place.
+std::string_view TrimmedName(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return std::string_view(s).substr(a, s.find_last_not_of(' ') - a + 1);
+}
+}  // namespace
+
 bool AprsFeedFilledUnit(int16_t u) {
     KeepFeedUnits();
     if (u < 1 || static_cast<size_t>(u) >= Units.size()) return false;
     const FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
     const UnitRecord& r = Units[static_cast<size_t>(u)];
-    return m.set && r.Lon == m.lon && r.Lat == m.lat && TrimBlanks(r.Name) == m.name;
+    return m.set && r.Lon == m.lon && r.Lat == m.lat && TrimmedName(r.Name) == m.name;
 }
 
 void NoteAprsFeedUnit(int16_t u) {
     KeepFeedUnits();
     if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
     const UnitRecord& r = Units[static_cast<size_t>(u)];
-    g_feed.marks[static_cast<size_t>(u)] = FeedMark{true, TrimBlanks(r.Name), r.Lon, r.Lat};
+    FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
+    m.set = true;
+    m.name.assign(TrimmedName(r.Name));
+    m.lon = r.Lon;
+    m.lat = r.Lat;
 }
 
 int16_t AprsStationUnit(const std::string& name) {

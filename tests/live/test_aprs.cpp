@@ -916,8 +916,28 @@ TEST_F(Aprs, DirewolfAsTheAgwEngine) {
     PumpUntil([] { return false; }, 1500);
     AprsPort = port;
     AprsMode = 1;
-    AprsServerKind = 0;
     AprsAcceptCalls = "*";
+    // Addressed as an APRS-IS server, the engine reads the login line as a frame header: when it
+    // closes the link, that is told and the feed never says it listens.
+    AprsServerKind = 1;
+    ConnectAprs();
+    bool listened = false;
+    const bool closed = PumpUntil(
+        [&] {
+            PollAprs();
+            listened = listened || StatusText() == L("Ouvindo nó Packet");
+            return AprsLinkWaiting();
+        },
+        3000);
+    EXPECT_FALSE(listened);
+    if (closed) {
+        EXPECT_EQ(StatusText(), L("Erro de conexão Packet: o nó fechou a conexão logo após a abertura (confira o Tipo)"));
+    } else {
+        std::printf("direwolf kept the link addressed as APRS-IS (%s)\n", LangToUtf8(StatusText()).c_str());
+    }
+    CloseAprs();
+    PumpUntil([] { return false; }, 500);
+    AprsServerKind = 0;
     ConnectAprs();
     ASSERT_TRUE(AprsConnected());
     PumpUntil(
