@@ -9,7 +9,7 @@
 // poll timer (the time of day as its clock) and prints the longest tick over the drain's budget of
 // seconds (kDrainTickSeconds).
 //
-// aprs_bench distinct [lines]: every line a new call (an unfiltered APRS-IS feed), 1,000,000 by
+// aprs_bench distinct [lines [limit]]: every line a new call (an unfiltered APRS-IS feed), 1,000,000 by
 // default, through DecodeAprsLine as above; per tenth of the run the time per line and the
 // resident size, then the time to open the APRS options dialog (offscreen) over the full heard
 // list. Goals: resident size flat once the list is at its limit, 100,000 lines a second, the last
@@ -286,7 +286,11 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "flood") == 0) return Flood(argc > 2 ? std::atof(argv[2]) : 500);
-    if (argc > 1 && std::strcmp(argv[1], "distinct") == 0) return Distinct(argc > 2 ? std::atoi(argv[2]) : 1000000);
+    if (argc > 1 && std::strcmp(argv[1], "distinct") == 0) {
+        // A third argument sets the heard list's limit (a limit above the lines: lists that only grow).
+        if (argc > 3) AprsHeardLimit = std::atoi(argv[3]);
+        return Distinct(argc > 2 ? std::atoi(argv[2]) : 1000000);
+    }
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 50000;
     return Decode(lines, calls);
