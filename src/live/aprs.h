@@ -92,7 +92,8 @@ bool AprsCallAccepted(const std::string& call);
 
 // Decodes buffer indexes 0..length of AprsLineBuffer (length not changed). The information field
 // decides by its data type: "!" "=" a position, "/" "@" a time stamp then a position, ";" an object
-// and ")" an item (their name placed, moved only when live), "}" the packet relayed inside (one
+// and ")" an item (their name placed, moved only when live; a killed one leaves the heard lists and
+// empties the unit the feed gave it, never a unit the user named), "}" the packet relayed inside (one
 // level), "`" "'" Mic-E, "$" a raw GPS sentence (RMC, GGA, GLL); anything else has no position.
 // A position begun by a digit is the plain form, by a symbol table the compressed one.
 void DecodeAprsLine(const int16_t& length);
