@@ -8,9 +8,17 @@
 // aprs_bench flood [megabytes]: a loopback server thread floods one on-map line into the real
 // poll timer (the time of day as its clock) and prints the longest tick over the drain's budget of
 // seconds (kDrainTickSeconds).
-#include <QCoreApplication>
+//
+// aprs_bench distinct [lines [limit]]: every line a new call (an unfiltered APRS-IS feed), 1,000,000 by
+// default, through DecodeAprsLine as above; per tenth of the run the time per line and the
+// resident size, then the time to open the APRS options dialog (offscreen) over the full heard
+// list. Goals: resident size flat once the list is at its limit, 100,000 lines a second, the last
+// tenth within 1.3 times the first, the dialog under 200 ms.
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +34,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "live/aprs.h"
+#include "live/frmAPRS.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
@@ -84,7 +93,8 @@ std::string Agw(const std::string& from, const std::string& to, const std::strin
     return h + data;
 }
 
-int Decode(int lines, int calls) {
+// 200 units, the feed on with paths drawn, every call accepted, the heard lists empty.
+void DecoderSetUp() {
     InitNetTables(1, 200, 1);
     AprsMode = 3;
     AprsMinUnit = 10;
@@ -94,6 +104,30 @@ int Decode(int lines, int calls) {
     BusyState = 0;
     ComputeAprsFirstFree();
     ClearAprsHeard();
+}
+
+// Decodes lines from, through DecodeAprsLine, showing the display once a poll tick's worth (1000
+// lines); the seconds it took.
+double DecodeLines(const std::vector<std::string>& input, size_t from, size_t to) {
+    const auto t0 = Clock::now();
+    HoldAprsDisplay(true);
+    for (size_t i = from; i < to; ++i) {
+        const std::string& s = input[i];
+        const size_t n = std::min<size_t>(s.size(), 512);
+        std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
+        const int16_t length = static_cast<int16_t>(n - 1);
+        DecodeAprsLine(length);
+        if (i % 1000 == 999) {
+            HoldAprsDisplay(false);
+            HoldAprsDisplay(true);
+        }
+    }
+    HoldAprsDisplay(false);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+int Decode(int lines, int calls) {
+    DecoderSetUp();
 
     std::mt19937 rng(1);
     std::vector<std::string> input;
@@ -112,21 +146,7 @@ int Decode(int lines, int calls) {
     double total = 0, first = 0, last = 0;
     std::printf("%10s %10s %14s %18s\n", "lines", "heard", "us per line", "linear search us");
     for (int b = 0; b < blocks; ++b) {
-        const auto t0 = Clock::now();
-        HoldAprsDisplay(true);
-        for (int i = b * per; i < std::min(lines, (b + 1) * per); ++i) {
-            const std::string& s = input[static_cast<size_t>(i)];
-            const size_t n = std::min<size_t>(s.size(), 512);
-            std::copy_n(s.begin(), n, AprsLineBuffer.Bytes.begin());
-            const int16_t length = static_cast<int16_t>(n - 1);
-            DecodeAprsLine(length);
-            if (i % 1000 == 999) {  // a poll tick's worth
-                HoldAprsDisplay(false);
-                HoldAprsDisplay(true);
-            }
-        }
-        HoldAprsDisplay(false);
-        const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double secs = DecodeLines(input, static_cast<size_t>(b * per), static_cast<size_t>(std::min(lines, (b + 1) * per)));
         total += secs;
         if (b == 0) first = secs / per;
         if (b == blocks - 1) last = secs / per;
@@ -142,6 +162,71 @@ int Decode(int lines, int calls) {
     }
     std::printf("%d lines in %.3f s: %.0f lines a second (one thread; goal 100000)\n", lines, total, lines / total);
     std::printf("last tenth over first tenth, time per line: %.2f (goal 1.3 at most)\n", first > 0 ? last / first : 0);
+    return 0;
+}
+
+double ResidentMegabytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long size = 0, resident = 0;
+    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0 : 0;
+}
+
+// Call n: "D" and n in six base-36 digits.
+std::string DistinctCall(int n) {
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string call(7, 'D');
+    for (int i = 6; i >= 1; --i, n /= 36) call[static_cast<size_t>(i)] = digits[n % 36];
+    return call;
+}
+
+int Distinct(int lines) {
+    DecoderSetUp();
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> d(0, 59);
+    std::printf("heard list limit %d\n", AprsHeardLimit);
+    std::printf("%10s %10s %14s %14s\n", "lines", "heard", "us per line", "resident MB");
+    const int blocks = 10;
+    const int per = std::max(1, lines / blocks);
+    double total = 0, first = 0, last = 0, residentAtLimit = 0, residentEnd = 0;
+    char info[64];
+    for (int b = 0; b < blocks; ++b) {
+        // The block's lines made first, so that only the decoding is timed.
+        std::vector<std::string> input;
+        input.reserve(static_cast<size_t>(per));
+        for (int i = b * per; i < std::min(lines, (b + 1) * per); ++i) {
+            std::snprintf(info, sizeof info, "!23%02d.%02dS/046%02d.%02dW>distinct", d(rng), d(rng), d(rng), d(rng));
+            input.push_back(i % 2 ? "\n" + DistinctCall(i) + ">APRS,TCPIP*,qAC,T2TEST:" + info + "\r"
+                                  : std::string(1, '\0') + Agw(DistinctCall(i), "APRS", info));
+        }
+        const double secs = DecodeLines(input, 0, input.size());
+        total += secs;
+        if (b == 0) first = secs / per;
+        if (b == blocks - 1) last = secs / per;
+        const double resident = ResidentMegabytes();
+        if (b == 0) residentAtLimit = resident;
+        residentEnd = resident;
+        std::printf("%10d %10zu %14.3f %14.1f\n", (b + 1) * per, AprsHeardNames.size(), secs / per * 1e6, resident);
+    }
+    std::printf("%d lines in %.3f s: %.0f lines a second (one thread; goal 100000)\n", lines, total, lines / total);
+    std::printf("last tenth over first tenth, time per line: %.2f (goal 1.3 at most)\n", first > 0 ? last / first : 0);
+    std::printf("resident size after the first tenth %.1f MB, at the end %.1f MB (goal: flat)\n", residentAtLimit,
+                residentEnd);
+    // The options dialog over the full list: built, shown and painted once.
+    double quickest = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer open;
+        open.start();
+        frmAPRS dialog(nullptr);
+        dialog.show();
+        QApplication::processEvents();
+        (void)dialog.grab();
+        quickest = std::min(quickest, open.nsecsElapsed() / 1e6);
+    }
+    std::printf("APRS dialog over %zu heard stations: %.1f ms, the quickest of five (goal under 200 ms)\n",
+                AprsHeardNames.size(), quickest);
     return 0;
 }
 
@@ -197,8 +282,15 @@ int Flood(double megabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The dialog of the distinct case is drawn offscreen when no platform is chosen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "flood") == 0) return Flood(argc > 2 ? std::atof(argv[2]) : 500);
+    if (argc > 1 && std::strcmp(argv[1], "distinct") == 0) {
+        // A third argument sets the heard list's limit (a limit above the lines: lists that only grow).
+        if (argc > 3) AprsHeardLimit = std::atoi(argv[3]);
+        return Distinct(argc > 2 ? std::atoi(argv[2]) : 1000000);
+    }
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 50000;
     return Decode(lines, calls);

@@ -1,5 +1,7 @@
 #include "core/lang.h"
 
+#include "core/hexdigit.h"
+
 #include <cstdlib>
 #include <utility>
 
@@ -48,13 +50,6 @@ bool IsMul(const std::string& part) {
     for (size_t i = 0; i < 3; ++i)
         if ((part[i] | 0x20) != "mul"[i]) return false;
     return true;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -128,7 +123,7 @@ std::string DecodeText(const std::string& stored) {
         unsigned value = 0;
         bool good = true;
         for (size_t k = i; k < end; ++k) {
-            const int d = HexDigit(stored[k]);
+            const int d = HexDigitValue(stored[k]);
             if (d < 0) {
                 good = false;
                 break;

@@ -255,6 +255,7 @@ std::vector<StartSetting> BuildTable() {
     add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
     add(a, "AprsAcceptCalls", D::Text, "", K::Text, &AprsAcceptCalls);
     add(a, "AprsServerKind", D::Text, "0", K::NumInt, &AprsServerKind);
+    add(a, "AprsHeardLimit", D::Text, "20000", K::NumLong, U);  // bound by the APRS feed
 
     const B l = B::Late;
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);

@@ -10,20 +10,26 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
+#include "core/text.h"
 #include "geo/position.h"
 #include "geo/postext.h"
 #include "live/aprspath.h"
+#include "live/liveio.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
@@ -44,19 +50,160 @@ std::vector<uint8_t> AprsHeardIcon;
 int64_t AprsPositionsRefused = 0;
 int64_t AprsLinesTaken = 0;
 int64_t AprsBytesTaken = 0;
+int64_t AprsHeardDropped = 0;
+int32_t AprsHeardLimit = 20000;
 
 namespace {
 
 constexpr int kConnectWaitMs = 5000;
-// Name -> index of its first heard entry (entries are only ever appended, so the first match of a
-// search from the front is the one stored here).
+// The heard lists are slots: name -> slot of its entry, and the slots linked from the most to the
+// least recently heard (newer / older neighbours, -1 at the ends), so that a station heard anew
+// moves to the front and a new one beyond the limit takes the slot of the least recently heard.
 std::unordered_map<std::string, int> g_heardIndex;
+std::vector<int> g_newer, g_older;
+int g_newest = -1, g_oldest = -1;
 size_t g_heardIndexed = 0;  // heard entries the index covers
 
+void UnlinkHeard(int s) {
+    const int a = g_newer[static_cast<size_t>(s)], b = g_older[static_cast<size_t>(s)];
+    if (a >= 0) g_older[static_cast<size_t>(a)] = b;
+    else g_newest = b;
+    if (b >= 0) g_newer[static_cast<size_t>(b)] = a;
+    else g_oldest = a;
+    g_newer[static_cast<size_t>(s)] = g_older[static_cast<size_t>(s)] = -1;
+}
+
+void LinkHeardNewest(int s) {
+    g_older[static_cast<size_t>(s)] = g_newest;
+    g_newer[static_cast<size_t>(s)] = -1;
+    if (g_newest >= 0) g_newer[static_cast<size_t>(g_newest)] = s;
+    else g_oldest = s;
+    g_newest = s;
+}
+
+// Lists filled past the decoder: indexed again, heard in slot order.
 void ReindexHeard() {
     g_heardIndex.clear();
-    for (size_t i = 0; i < AprsHeardNames.size(); ++i) g_heardIndex.emplace(AprsHeardNames[i], static_cast<int>(i));
+    const size_t n = AprsHeardNames.size();
+    g_newer.assign(n, -1);
+    g_older.assign(n, -1);
+    g_newest = g_oldest = -1;
+    for (size_t i = 0; i < n; ++i) {
+        g_heardIndex.emplace(AprsHeardNames[i], static_cast<int>(i));
+        LinkHeardNewest(static_cast<int>(i));
+    }
+    g_heardIndexed = n;
+}
+
+void KeepHeardIndex() {
+    const size_t n = AprsHeardNames.size();
+    if (g_heardIndexed != n || g_newer.size() != n || AprsHeardInfo.size() != n || AprsHeardLon.size() != n ||
+        AprsHeardLat.size() != n || AprsHeardIcon.size() != n) {
+        AprsHeardInfo.resize(n);
+        AprsHeardLon.resize(n, 0);
+        AprsHeardLat.resize(n, 0);
+        AprsHeardIcon.resize(n, 0);
+        ReindexHeard();
+    }
+}
+
+// Takes slot s out of the lists: the last slot moves into it.
+void RemoveHeardSlot(int s) {
+    const auto i = static_cast<size_t>(s);
+    UnlinkHeard(s);
+    if (auto it = g_heardIndex.find(AprsHeardNames[i]); it != g_heardIndex.end() && it->second == s) g_heardIndex.erase(it);
+    const size_t last = AprsHeardNames.size() - 1;
+    if (i != last) {
+        AprsHeardNames[i] = std::move(AprsHeardNames[last]);
+        AprsHeardInfo[i] = std::move(AprsHeardInfo[last]);
+        AprsHeardLon[i] = AprsHeardLon[last];
+        AprsHeardLat[i] = AprsHeardLat[last];
+        AprsHeardIcon[i] = AprsHeardIcon[last];
+        g_newer[i] = g_newer[last];
+        g_older[i] = g_older[last];
+        if (g_newer[i] >= 0) g_older[static_cast<size_t>(g_newer[i])] = s;
+        else g_newest = s;
+        if (g_older[i] >= 0) g_newer[static_cast<size_t>(g_older[i])] = s;
+        else g_oldest = s;
+        if (auto it = g_heardIndex.find(AprsHeardNames[i]); it != g_heardIndex.end() && it->second == static_cast<int>(last))
+            it->second = s;
+    }
+    AprsHeardNames.pop_back();
+    AprsHeardInfo.pop_back();
+    AprsHeardLon.pop_back();
+    AprsHeardLat.pop_back();
+    AprsHeardIcon.pop_back();
+    g_newer.pop_back();
+    g_older.pop_back();
     g_heardIndexed = AprsHeardNames.size();
+}
+
+size_t HeardLimit() { return static_cast<size_t>(std::max<int32_t>(1, AprsHeardLimit)); }
+
+// The slot of a station heard now, at the front: its entry, or a new one (position 0, 0, icon 0,
+// no text), in the slot of the least recently heard station when the lists are full.
+int HeardSlot(const std::string& name) {
+    int h = AprsHeardIndex(name);
+    if (h >= 0) {
+        if (h != g_newest) {
+            UnlinkHeard(h);
+            LinkHeardNewest(h);
+        }
+        return h;
+    }
+    const size_t limit = HeardLimit();
+    while (AprsHeardNames.size() > limit && g_oldest >= 0) RemoveHeardSlot(g_oldest);
+    if (AprsHeardNames.size() >= limit && g_oldest >= 0) {
+        h = g_oldest;
+        const auto i = static_cast<size_t>(h);
+        if (auto it = g_heardIndex.find(AprsHeardNames[i]); it != g_heardIndex.end() && it->second == h) g_heardIndex.erase(it);
+        AprsHeardNames[i] = name;
+        AprsHeardInfo[i].clear();
+        AprsHeardLon[i] = 0;
+        AprsHeardLat[i] = 0;
+        AprsHeardIcon[i] = 0;
+        UnlinkHeard(h);
+        ++AprsHeardDropped;
+    } else {
+        h = static_cast<int>(AprsHeardNames.size());
+        AprsHeardNames.push_back(name);
+        AprsHeardInfo.emplace_back();
+        AprsHeardLon.push_back(0);
+        AprsHeardLat.push_back(0);
+        AprsHeardIcon.push_back(0);
+        g_newer.push_back(-1);
+        g_older.push_back(-1);
+        g_heardIndexed = AprsHeardNames.size();
+    }
+    LinkHeardNewest(h);
+    g_heardIndex.emplace(name, h);
+    return h;
+}
+
+// ---- units the feed filled ----
+
+// What the feed last wrote into each unit of the table: a unit that still holds it is the feed's
+// (the ring may take it again, Clear empties it without asking, a kill frees it); one changed
+// since by anyone else is not. Forgotten when the table is replaced.
+struct FeedMark {
+    bool set = false;
+    std::string name;
+    float lon = 0, lat = 0;
+};
+struct FeedUnits {
+    const UnitRecord* table = nullptr;
+    size_t size = 0;
+    uint64_t generation = 0;
+    std::vector<FeedMark> marks;
+};
+FeedUnits g_feed;
+
+void KeepFeedUnits() {
+    if (g_feed.table == Units.data() && g_feed.size == Units.size() && g_feed.generation == UnitTableGeneration()) return;
+    g_feed.table = Units.data();
+    g_feed.size = Units.size();
+    g_feed.generation = UnitTableGeneration();
+    g_feed.marks.assign(Units.size(), FeedMark{});
 }
 
 std::string Upper(std::string s) {
@@ -131,16 +278,15 @@ int16_t FindRangeUnit(const std::string& name) {
 
 // ---- the free block of the unit table ----
 
-// The block of empty units at the end of the table that heard stations take in a ring, the
-// table it was found in, and the units the feed itself filled since (the ring may take those
-// again; a unit the user filled since is passed over).
+// The block of empty units at the end of the table that heard stations take in a ring, and the
+// table it was found in. The ring may take again the units the feed itself filled since; a unit
+// anyone else filled since is passed over.
 struct FreeBlock {
     int16_t start = 0;  // first unit of the block; 0 when none
     const UnitRecord* table = nullptr;
     size_t size = 0;
     uint64_t generation = 0;
     int16_t minUnit = 0;
-    std::vector<uint8_t> ours;  // unit -> 1 when the feed wrote it
 };
 FreeBlock g_block;
 
@@ -159,7 +305,6 @@ void FindFreeBlock() {
     g_block.size = Units.size();
     g_block.generation = UnitTableGeneration();
     g_block.minUnit = AprsMinUnit;
-    g_block.ours.assign(Units.size(), 0);
 }
 
 // The block is found again when the table was replaced or resized or the first unit changed.
@@ -177,7 +322,7 @@ int16_t NextFreeUnit() {
     int16_t u = AprsFirstFree;
     for (int tries = last - g_block.start + 1; tries > 0; --tries) {
         if (u < g_block.start || u > last) u = g_block.start;
-        const bool usable = EmptyUnit(Units[static_cast<size_t>(u)]) || g_block.ours[static_cast<size_t>(u)] != 0;
+        const bool usable = EmptyUnit(Units[static_cast<size_t>(u)]) || AprsFeedFilledUnit(u);
         const int16_t here = u;
         u = static_cast<int16_t>(u + 1);
         if (u > last) u = g_block.start;
@@ -203,6 +348,7 @@ struct PendingDisplay {
     int16_t unit = 0;
     float lon = 0, lat = 0;
     bool lamp = false;
+    std::vector<int16_t> freed;  // units emptied by a kill: their marks taken off
 };
 PendingDisplay g_pending;
 bool g_holdDisplay = false;
@@ -337,12 +483,13 @@ bool NmeaAngle(const std::string& text, const std::string& hemisphere, int degre
 }
 
 // A raw GPS sentence: RMC (status "A"), GGA (fix quality above 0) or GLL (status "A" when given),
-// from any talker.
+// from any talker, by the receiver's rule (upper-case address, no proprietary sentence); a "*hh"
+// sum, when the sentence carries one, must hold.
 PosResult NmeaPosition(const std::string& f, Position& pos) {
-    if (f.size() < 7 || f[0] != '$') return PosResult::None;
-    const std::string type = f.substr(3, 3);
-    if (!std::isupper(static_cast<unsigned char>(f[1])) || !std::isupper(static_cast<unsigned char>(f[2])) || f[6] != ',')
-        return PosResult::None;
+    if (f.size() < 7) return PosResult::None;
+    const std::string type = NmeaKind(f);
+    if (type.empty()) return PosResult::None;
+    if (NmeaSumCheck(f) < 0) return PosResult::Refused;
     const std::vector<std::string> fd = NmeaFields(f);
     auto field = [&](size_t i) { return i < fd.size() ? fd[i] : std::string(); };
     size_t latAt = 0;
@@ -506,17 +653,7 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     if (!onMap && AprsServerFilter.empty()) return;
 
     // Heard lists.
-    int h = AprsHeardIndex(name);
-    if (h < 0) {
-        h = static_cast<int>(AprsHeardNames.size());
-        AprsHeardNames.push_back(name);
-        AprsHeardInfo.emplace_back();
-        AprsHeardLon.push_back(0);
-        AprsHeardLat.push_back(0);
-        AprsHeardIcon.push_back(0);
-        g_heardIndex.emplace(name, h);
-        ++g_heardIndexed;
-    }
+    const int h = HeardSlot(name);
     const auto hi = static_cast<size_t>(h);
     AprsHeardLat[hi] = lat;
     AprsHeardLon[hi] = lon;
@@ -536,7 +673,13 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     const int16_t last = LastUnit();
     if (AprsMinUnit < 1 || AprsMinUnit > last) return;
     int16_t u = FindRangeUnit(name);
-    if (u < 0) u = NextFreeUnit();
+    // A unit of the ring, or one the feed filled, is the feed's; a unit the user named like the
+    // station is moved by it but stays the user's.
+    bool feeds = u >= 1 && AprsFeedFilledUnit(u);
+    if (u < 0) {
+        u = NextFreeUnit();
+        feeds = true;
+    }
     if (u < 1) return;  // no free unit left in the block: the user's units stay
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     // A locked unit stays where it is; its path starts from there.
@@ -547,8 +690,7 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
         if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
         unit.Lon = stationLon = lon;
         unit.Lat = stationLat = lat;
-        KeepFreeBlock();
-        if (static_cast<size_t>(u) < g_block.ours.size()) g_block.ours[static_cast<size_t>(u)] = 1;
+        if (feeds) NoteAprsFeedUnit(u);
         QueueUnit(u);
     }
     if (AprsLog == 0) {
@@ -558,6 +700,30 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
         g_pending.lon = stationLon;
         g_pending.lat = stationLat;
     }
+}
+
+// An object or item taken off the air: it leaves the heard lists, and the unit the feed gave it
+// (still holding what the feed wrote: a unit the user named the same is left alone) is emptied,
+// for the same senders whose stations may move units.
+void KillStation(const std::string& sender, const std::string& name, const Reading& r) {
+    if (const int h = AprsHeardIndex(name); h >= 0) RemoveHeardSlot(h);
+    if (BusyState != 0) return;
+    float x = 0, y = 0, elev = 0;
+    uint8_t landClass = 0;
+    const bool onMap = LatLonToGridCell(r.pos.lon, r.pos.lat, x, y, elev, 0, landClass);
+    const bool accepted = AprsAcceptCalls.find_first_not_of(" ,\t") == std::string::npos ? onMap : AprsCallAccepted(sender);
+    if (!accepted) return;
+    const int16_t u = FindRangeUnit(name);
+    if (u < 1 || !AprsFeedFilledUnit(u)) return;
+    UnitRecord& unit = Units[static_cast<size_t>(u)];
+    if (unit.Locked == 255) return;
+    SetUnitName(u, "");
+    unit.Lon = 0;
+    unit.Lat = 0;
+    if (static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = 0;
+    unit.Flags = static_cast<int16_t>(unit.Flags & 1);
+    g_feed.marks[static_cast<size_t>(u)] = FeedMark{};
+    g_pending.freed.push_back(u);
 }
 
 void HandlePacket(std::string source, const std::string& destination, const std::string& header,
@@ -604,7 +770,10 @@ void HandlePacket(std::string source, const std::string& destination, const std:
         icon = SymbolIconTable(r.pos.table, r.pos.code);
     }
     if (marked && !objectLike) icon = 22;
-    if (r.killed) return;  // an object or item taken off the air moves nothing
+    if (r.killed) {
+        KillStation(source, name, r);
+        return;
+    }
     PlaceStation(source, name, r, icon, header, shown);
 }
 
@@ -659,6 +828,7 @@ constexpr double kConnectSeconds = 10;          // a reconnect not through by th
 constexpr double kFirstRetry = 5, kLastRetry = 300;
 constexpr double kSteadySeconds = 60;           // a link up this long, or one that read a byte, resets the back-off
 constexpr uint32_t kAgwMaxData = 8192;          // longest AGW frame data taken; longer: the stream is broken
+constexpr double kSettleSeconds = 3;            // a link not closed by its peer this long after the opening listens
 
 struct AgwAssembler {
     std::array<uint8_t, 36> header{};
@@ -677,8 +847,47 @@ struct Link {
     QHostAddress address;
     quint16 port = 0;
     AgwAssembler agw;
+    // Listening, the opening sent: settled once the peer sent bytes or kept the link
+    // kSettleSeconds (a peer of another kind closes it at once).
+    bool settled = false;
+    double openedAt = 0;
+    std::string lastError;  // the last failure told, with its time of day; "" when none
 };
 Link g_link;
+
+std::string ClockNow() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString(); }
+
+// What the feed's link is doing, in words.
+std::string LinkStateText() {
+    const Link& k = g_link;
+    switch (k.state) {
+    case LinkState::Closed: return L("Desligado");
+    case LinkState::Connecting:
+    case LinkState::Opening: return L("Conectando a ") + AprsHost + ":" + std::to_string(AprsPort);
+    case LinkState::Listening: return k.settled ? L("Ouvindo nó Packet") : L("Conectado, aguardando o nó");
+    case LinkState::Waiting: return L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(k.retry))) + " s";
+    }
+    return {};
+}
+
+// The Rx lamp's tip: the link's state and its last failure.
+void NoteLink() {
+    std::string note = "APRS: " + LinkStateText();
+    if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
+    SetSourceNote(livenote::Aprs, note);
+}
+
+// A failure told: the status text, kept with its time as the link's last error.
+void TellFailure(const std::string& text) {
+    SetStatusText(text);
+    g_link.lastError = ClockNow() + " " + text;
+}
+
+// Why the socket failed, in words.
+std::string SocketFailure() {
+    if (!g_link.socket) return {};
+    return SocketErrorReason(g_link.socket->error(), g_link.socket->errorString(), g_link.port);
+}
 
 // Seconds from then to now on the time-of-day clock (a midnight between counts).
 double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
@@ -700,7 +909,19 @@ void Listen(int kind) {
     Send(kind == 2 ? AgwMonitorOn() : AprsLoginLine());
     g_link.state = LinkState::Listening;
     g_link.agw = AgwAssembler{};
+    g_link.settled = false;
+    g_link.openedAt = LiveClock();
+    // The link is through: the Rx lamp idle from the next tick (unless lit or armed already).
+    if (MainValues.LampUntil[static_cast<size_t>(kRxLamp)] <= 0) ArmLamp(kRxLamp, 0);
+    NoteLink();
+}
+
+// The peer kept the link or spoke: it listens.
+void Settle() {
+    if (g_link.state != LinkState::Listening || g_link.settled) return;
+    g_link.settled = true;
     SetStatusText(L("Ouvindo nó Packet"));
+    NoteLink();
 }
 
 // A connection that just came through: its opening by the server kind.
@@ -713,6 +934,7 @@ void Opened() {
     } else {
         g_link.state = LinkState::Opening;
         g_link.kind = 0;
+        NoteLink();
     }
 }
 
@@ -721,12 +943,15 @@ void NewSocket() {
     g_link.socket->setReadBufferSize(kReadBufferBytes);
 }
 
-// The link went down (hang-up, reset, silence, broken stream): the error text, the Rx lamp
-// closed unless the position channel holds it, a reconnect after the back-off.
-void LinkLost() {
+// The link went down (hang-up, reset, silence, broken stream): the error with its reason, the Rx
+// lamp closed unless the position channel holds it, a reconnect after the back-off.
+void LinkLost(std::string reason) {
+    if (g_link.state == LinkState::Listening && !g_link.settled && g_link.socket &&
+        g_link.socket->error() == QAbstractSocket::RemoteHostClosedError)
+        reason = L("o nó fechou a conexão logo após a abertura (confira o Tipo)");  // a peer of another kind
     if (g_link.socket) g_link.socket->abort();
     g_link.socket.reset();
-    SetStatusText(L("Erro de conexão Packet"));
+    TellFailure(L("Erro de conexão Packet") + (reason.empty() ? std::string() : ": " + reason));
     if (!(GPSstatus & gpsbit::Share)) {
         MainValues.LampUntil[static_cast<size_t>(kRxLamp)] = 0;
         ColourLamp(kRxLamp, kLampDarkRed);
@@ -734,7 +959,9 @@ void LinkLost() {
     AprsLineBuffer.Count = 0;
     g_link.agw = AgwAssembler{};
     g_link.state = LinkState::Waiting;
+    g_link.settled = false;
     g_link.since = LiveClock();
+    NoteLink();
 }
 
 void Reconnect() {
@@ -743,6 +970,7 @@ void Reconnect() {
     g_link.state = LinkState::Connecting;
     g_link.since = LiveClock();
     g_link.retry = std::min(kLastRetry, g_link.retry * 2);
+    NoteLink();
 }
 
 // An AGW frame complete in the line buffer (index 0 a terminator, header at 1..36).
@@ -810,20 +1038,33 @@ void ClearAprsHeard() {
     AprsHeardLat.clear();
     AprsHeardIcon.clear();
     g_heardIndex.clear();
+    g_newer.clear();
+    g_older.clear();
+    g_newest = g_oldest = -1;
     g_heardIndexed = 0;
 }
 
 int AprsHeardIndex(const std::string& name) {
-    // Lists filled or cut past the decoder are indexed again.
-    auto stale = [] { return g_heardIndexed != AprsHeardNames.size(); };
-    if (stale()) ReindexHeard();
+    KeepHeardIndex();
     auto it = g_heardIndex.find(name);
     if (it != g_heardIndex.end() && (static_cast<size_t>(it->second) >= AprsHeardNames.size() ||
                                      AprsHeardNames[static_cast<size_t>(it->second)] != name)) {
-        ReindexHeard();
+        ReindexHeard();  // an entry renamed past the decoder
         it = g_heardIndex.find(name);
     }
     return it == g_heardIndex.end() ? -1 : it->second;
+}
+
+void RemoveAprsHeard(const std::string& name) {
+    if (const int h = AprsHeardIndex(name); h >= 0) RemoveHeardSlot(h);
+}
+
+std::vector<int> AprsHeardRecentFirst() {
+    KeepHeardIndex();
+    std::vector<int> order;
+    order.reserve(AprsHeardNames.size());
+    for (int s = g_newest; s >= 0 && order.size() < AprsHeardNames.size(); s = g_older[static_cast<size_t>(s)]) order.push_back(s);
+    return order;
 }
 
 std::vector<std::pair<std::string, std::string>> AprsHeardList() {
@@ -832,14 +1073,40 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList() {
     return list;
 }
 
+namespace {
+// A name without its blanks around, in place.
+std::string_view TrimmedName(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return std::string_view(s).substr(a, s.find_last_not_of(' ') - a + 1);
+}
+}  // namespace
+
+bool AprsFeedFilledUnit(int16_t u) {
+    KeepFeedUnits();
+    if (u < 1 || static_cast<size_t>(u) >= Units.size()) return false;
+    const FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
+    const UnitRecord& r = Units[static_cast<size_t>(u)];
+    return m.set && r.Lon == m.lon && r.Lat == m.lat && TrimmedName(r.Name) == m.name;
+}
+
+void NoteAprsFeedUnit(int16_t u) {
+    KeepFeedUnits();
+    if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
+    const UnitRecord& r = Units[static_cast<size_t>(u)];
+    FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
+    m.set = true;
+    m.name.assign(TrimmedName(r.Name));
+    m.lon = r.Lon;
+    m.lat = r.Lat;
+}
+
 int16_t AprsStationUnit(const std::string& name) {
     const int16_t last = LastUnit();
     if (AprsMinUnit < 1 || AprsMinUnit > last) return -1;
     const int16_t u = FindRangeUnit(name);
     if (u >= 0) return u;
-    const int16_t free = NextFreeUnit();
-    if (free >= 1 && static_cast<size_t>(free) < g_block.ours.size()) g_block.ours[static_cast<size_t>(free)] = 1;
-    return free;
+    return NextFreeUnit();
 }
 
 // ---- position formats ----
@@ -1012,6 +1279,8 @@ void FlushAprsDisplay() {
     // The table is checked again for each: drawing lets events run.
     for (const int16_t u : p.units)
         if (u >= 1 && static_cast<size_t>(u) < Units.size()) DrawUnits(u, 2);
+    for (const int16_t u : p.freed)
+        if (u >= 1 && static_cast<size_t>(u) < Units.size()) DrawUnits(u, 3);
     if (p.path && p.unit >= 1 && static_cast<size_t>(p.unit) < Units.size()) ShowAprsPath(p.header, p.unit, p.lon, p.lat);
 }
 
@@ -1044,6 +1313,8 @@ void CloseAprs() {
     g_link.kind = 0;
     g_link.retry = kFirstRetry;
     g_link.agw = AgwAssembler{};
+    g_link.settled = false;
+    NoteLink();
 }
 
 void ConnectAprs() {
@@ -1053,13 +1324,18 @@ void ConnectAprs() {
         if (AprsLog > 0) ClearNetOverlays();
         StartWinsock();
         bool ok = false;
+        std::string reason;
         QHostAddress address;
         std::string host = TrimBlanks(AprsHost);
         if (!address.setAddress(QString::fromStdString(host)) || address.protocol() != QAbstractSocket::IPv4Protocol) {
             const std::string resolved = ResolveHost(AprsHost);
             if (resolved.empty() || !address.setAddress(QString::fromStdString(resolved))) address.clear();
         }
-        if (!address.isNull() && AprsPort >= 1 && AprsPort <= 65535) {
+        if (address.isNull()) {
+            reason = L("servidor não encontrado");
+        } else if (AprsPort < 1 || AprsPort > 65535) {
+            reason = L("porta ") + std::to_string(AprsPort) + L(" inválida");
+        } else {
             SetStatusText(L("Tentando conectar ") + AprsHost + "...");
             QCoreApplication::processEvents();
             g_link.address = address;
@@ -1070,11 +1346,12 @@ void ConnectAprs() {
                 Opened();
                 ok = true;
             } else {
+                reason = SocketFailure();
                 g_link.socket->abort();
                 g_link.socket.reset();
             }
         }
-        if (!ok) SetStatusText(L("Impossível conectar ao nó Packet"));
+        if (!ok) TellFailure(L("Impossível conectar ao nó Packet") + (reason.empty() ? std::string() : ": " + reason));
     }
     if (AprsConnected() || (GPSstatus & gpsbit::Share)) {
         ShowLamp(kRxLamp, true);
@@ -1082,12 +1359,13 @@ void ConnectAprs() {
     } else {
         ShowLamp(kRxLamp, false);
     }
+    NoteLink();
 }
 
 void TakeAprsBytes(const std::string& bytes) {
     AprsBytesTaken += static_cast<int64_t>(bytes.size());
     if (g_link.kind == 2) {
-        if (!TakeAgwBytes(bytes.data(), bytes.size())) LinkLost();
+        if (!TakeAgwBytes(bytes.data(), bytes.size())) LinkLost(L("quadro AGW inválido"));
     } else {
         TakeTextBytes(bytes.data(), bytes.size());
     }
@@ -1104,11 +1382,14 @@ bool PollAprs() {
     }
     if (!k.socket) return false;
     if (k.state == LinkState::Connecting) {
-        k.socket->waitForConnected(0);
+        // The event loop carries the connect on between ticks (a wait of 0 here would call a
+        // handshake still under way timed out and drop it).
         if (k.socket->state() == QAbstractSocket::ConnectedState) {
             Opened();
-        } else if (k.socket->state() == QAbstractSocket::UnconnectedState || Since(k.since, now) >= kConnectSeconds) {
-            LinkLost();
+        } else if (k.socket->state() == QAbstractSocket::UnconnectedState) {
+            LinkLost(SocketFailure());
+        } else if (Since(k.since, now) >= kConnectSeconds) {
+            LinkLost(SystemErrorText(ETIMEDOUT));
         }
         return false;
     }
@@ -1116,13 +1397,14 @@ bool PollAprs() {
     const qint64 n = k.socket->bytesAvailable();
     if (n <= 0) {
         if (k.socket->state() != QAbstractSocket::ConnectedState) {
-            LinkLost();  // the server hung up or reset the connection
+            LinkLost(SocketFailure());  // the server hung up or reset the connection
         } else if (k.state == LinkState::Opening && Since(k.since, now) >= kGreetSeconds) {
             Listen(2);  // no greeting: an AGW engine waits for its monitor request
         } else if (k.state == LinkState::Listening && k.kind == 1 && Since(k.lastByte, now) >= kQuietSeconds) {
-            LinkLost();
-        } else if (k.state == LinkState::Listening && Since(k.since, now) >= kSteadySeconds) {
-            k.retry = kFirstRetry;  // a link that held this long starts the back-off afresh
+            LinkLost(L("nada recebido do servidor há 2 minutos"));
+        } else if (k.state == LinkState::Listening) {
+            if (!k.settled && Since(k.openedAt, now) >= kSettleSeconds) Settle();
+            if (Since(k.since, now) >= kSteadySeconds) k.retry = kFirstRetry;  // a link that held this long starts the back-off afresh
         }
         FlushUnlessHeld();
         return false;
@@ -1131,9 +1413,13 @@ bool PollAprs() {
     if (bytes.isEmpty()) return true;
     k.lastByte = now;
     if (k.state == LinkState::Opening) Listen(1);  // an APRS-IS server greets at once ("#")
+    Settle();  // the peer spoke after (or, greeting, before) the opening: it listens
     k.retry = kFirstRetry;
     TakeAprsBytes(bytes.toStdString());
     return true;
 }
+
+std::string AprsLinkText() { return LinkStateText(); }
+std::string AprsLastError() { return g_link.lastError; }
 
 }  // namespace vantrel

@@ -30,17 +30,33 @@ extern int64_t AprsPositionsRefused;
 extern int64_t AprsLinesTaken;
 extern int64_t AprsBytesTaken;
 
-// The heard stations, five lists grown together.
+// The heard stations, five lists of one entry a station. They hold at most AprsHeardLimit
+// stations: a new station beyond it takes the entry of the least recently heard one (the units the
+// feed placed stay). Entries are in no particular order; AprsHeardRecentFirst gives the order.
 extern std::vector<std::string> AprsHeardNames;
 extern std::vector<std::string> AprsHeardInfo;
 extern std::vector<float> AprsHeardLon;
 extern std::vector<float> AprsHeardLat;
 extern std::vector<uint8_t> AprsHeardIcon;
+// Most stations the heard lists hold (setting "AprsHeardLimit", default 20000, bound into the
+// start-up table by the application; below 1 counts as 1).
+extern int32_t AprsHeardLimit;
+// Stations dropped from the full lists since the start of the run.
+extern int64_t AprsHeardDropped;
 void ClearAprsHeard();
-// Index of the first heard entry named exactly name; -1 when none.
+// Index of the heard entry named exactly name; -1 when none.
 int AprsHeardIndex(const std::string& name);
-// Names with their information texts, in heard order.
+// Takes the entry named exactly name out of the lists (the last entry moves into its place).
+void RemoveAprsHeard(const std::string& name);
+// The entries' indexes from the most to the least recently heard.
+std::vector<int> AprsHeardRecentFirst();
+// Names with their information texts, in entry order.
 std::vector<std::pair<std::string, std::string>> AprsHeardList();
+// True while unit u holds what the feed (or an APRS log replay) last wrote into it: the name and
+// the position. A unit filled or changed since by anyone else, or never by the feed, is not.
+bool AprsFeedFilledUnit(int16_t u);
+// Notes unit u as filled by the feed with what it holds now.
+void NoteAprsFeedUnit(int16_t u);
 // The unit a station named name goes to, by the decoder's rules: the unit of the APRS range
 // (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive, lower index first),
 // else the next unit of the free block's ring from AprsFirstFree (wrapping inside the block and
@@ -76,7 +92,8 @@ bool AprsCallAccepted(const std::string& call);
 
 // Decodes buffer indexes 0..length of AprsLineBuffer (length not changed). The information field
 // decides by its data type: "!" "=" a position, "/" "@" a time stamp then a position, ";" an object
-// and ")" an item (their name placed, moved only when live), "}" the packet relayed inside (one
+// and ")" an item (their name placed, moved only when live; a killed one leaves the heard lists and
+// empties the unit the feed gave it, never a unit the user named), "}" the packet relayed inside (one
 // level), "`" "'" Mic-E, "$" a raw GPS sentence (RMC, GGA, GLL); anything else has no position.
 // A position begun by a digit is the plain form, by a symbol table the compressed one.
 void DecodeAprsLine(const int16_t& length);
@@ -102,12 +119,15 @@ void ComputeAprsFirstFree();
 // Closes the feed, and with AprsMode bit 0 connects to AprsHost:AprsPort (at most 5 s). The
 // opening follows AprsServerKind: 1 (APRS-IS) the login line at once, 2 (AGW) the monitor-on
 // frame at once, 0 (automatic) the login line when the server greets (its first bytes, "#"), the
-// monitor-on frame after 2 s of silence. "Ouvindo nó Packet" once the kind is known. The Rx lamp
-// shown while the feed or the position channel is open.
+// monitor-on frame after 2 s of silence. Once the opening is sent the Rx lamp turns idle on the
+// next tick; "Ouvindo nó Packet" follows when the peer speaks or keeps the link 3 s (a peer of
+// another kind closes it at once, which is told as such). A failure is told with its reason
+// ("Impossível conectar ao nó Packet: Conexão recusada") and kept as the link's last error. The
+// Rx lamp shown while the feed or the position channel is open.
 void ConnectAprs();
 // Reads at most 4 KB of what waits and decodes every completed line or AGW frame; true when
 // bytes were read. A hang-up, a reset, 2 min without a byte from an APRS-IS server or an AGW
-// length that breaks the stream: "Erro de conexão Packet", the Rx lamp closed unless the position
+// length that breaks the stream: "Erro de conexão Packet: " and the reason, the Rx lamp closed unless the position
 // channel holds it, and a reconnect (without waiting) after 5 s, doubling up to 5 min.
 bool PollAprs();
 // Hands bytes to the line assembler (or the AGW frame assembler on an AGW link) as if read from
@@ -123,5 +143,9 @@ bool AprsLinkWaiting();
 double AprsRetrySeconds();
 // Closes the feed socket; no reconnect follows.
 void CloseAprs();
+// What the link is doing, in words ("Ouvindo nó Packet" once the peer spoke after the opening or
+// kept the link 3 s), and its last failure told, with its time of day ("" when none).
+std::string AprsLinkText();
+std::string AprsLastError();
 
 }  // namespace vantrel

@@ -110,6 +110,17 @@ void ClearAprsUnits() {
     ComputeAprsFirstFree();
 }
 
+int AprsUserUnitsInRange() {
+    int count = 0;
+    const int last = LastUnitIndex();
+    for (int i = std::max<int>(1, AprsMinUnit); i <= last; ++i) {
+        const UnitRecord& u = Units[static_cast<size_t>(i)];
+        const bool filled = !TrimText(u.Name).empty() || u.Lat != 0 || u.Lon != 0;
+        if (filled && !AprsFeedFilledUnit(static_cast<int16_t>(i))) ++count;
+    }
+    return count;
+}
+
 bool GiveHeardStation(int16_t unit, const std::string& call) {
     if (unit < 1 || unit > LastUnitIndex()) return false;
     const int h = AprsHeardIndex(call);
@@ -125,9 +136,8 @@ bool GiveHeardStation(int16_t unit, const std::string& call) {
 }
 
 std::string AprsHeardInfoOf(const std::string& call) {
-    for (size_t i = AprsHeardNames.size(); i-- > 0;)
-        if (AprsHeardNames[i] == call && i < AprsHeardInfo.size()) return AprsHeardInfo[i];
-    return {};
+    const int h = AprsHeardIndex(call);
+    return h >= 0 && static_cast<size_t>(h) < AprsHeardInfo.size() ? AprsHeardInfo[static_cast<size_t>(h)] : std::string();
 }
 
 // ---- log replay ----
@@ -160,6 +170,7 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
     unit.Lon = static_cast<float>(lon);
     unit.Lat = static_cast<float>(lat);
+    NoteAprsFeedUnit(u);  // an APRS unit: Clear empties it without asking
     DrawUnits(u, 2);
     return 1;
 }

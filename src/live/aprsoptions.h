@@ -48,13 +48,16 @@ bool RememberAprsServer(RecentAprsServers& list, const std::string& host, int32_
 std::string AprsMapRangeFilter();
 // Empties the heard lists; every unit from AprsMinUnit to the last (whatever its name) gets a
 // blank name, position 0, 0, icon byte 0 and only bit 0 of its flags; those units are then the
-// free block, AprsFirstFree its first.
+// free block, AprsFirstFree its first. (The dialog asks first when AprsUserUnitsInRange is not 0.)
 void ClearAprsUnits();
+// The units from AprsMinUnit to the last that hold a name or a position the feed did not put
+// there (AprsFeedFilledUnit false): the user's, or of unknown origin.
+int AprsUserUnitsInRange();
 // Gives the first heard entry named exactly call to unit: CurrentUnit = unit, its name (20
 // characters), its icon byte, icon page 0, then MoveUnit to the entry's position. False, with
 // nothing changed, when unit is no unit of the table or no entry has that name.
 bool GiveHeardStation(int16_t unit, const std::string& call);
-// The information text of the last heard entry named exactly call; "" when none.
+// The information text of the heard entry named exactly call; "" when none.
 std::string AprsHeardInfoOf(const std::string& call);
 
 // ---- log replay ----

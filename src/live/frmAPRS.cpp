@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,6 +75,51 @@ QString WrappableInfo(const QString& text) {
 
 }  // namespace
 
+// ---- the heard list ----
+
+void HeardStationsModel::SetCalls(std::vector<std::string> calls) {
+    std::sort(calls.begin(), calls.end());
+    beginResetModel();
+    calls_ = std::move(calls);
+    endResetModel();
+}
+
+const std::string& HeardStationsModel::Call(int row) const {
+    static const std::string none;
+    return row >= 0 && static_cast<size_t>(row) < calls_.size() ? calls_[static_cast<size_t>(row)] : none;
+}
+
+int HeardStationsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(calls_.size());
+}
+
+QVariant HeardStationsModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return ToQ(Call(index.row()));
+}
+
+HeardStationsList::HeardStationsList(QWidget* parent) : QListView(parent), model_(new HeardStationsModel(this)) {
+    setModel(model_);
+    setUniformItemSizes(true);  // the view measures one row, not every call
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+int HeardStationsList::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+void HeardStationsList::setCurrentRow(int row) {
+    setCurrentIndex(row >= 0 && row < count() ? model_->index(row) : QModelIndex());
+}
+
+std::string HeardStationsList::text(int row) const { return model_->Call(row); }
+std::string HeardStationsList::currentText() const { return text(currentRow()); }
+
+bool HeardStationsList::currentSelected() const {
+    return currentIndex().isValid() && selectionModel()->isSelected(currentIndex());
+}
+
+// ---- the dialog ----
+
 frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmAPRS"));
     setWindowTitle(ToQ(L("Opções APRS")));
@@ -102,6 +148,10 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     Check3 = Check(Frame1, "Check3", "Gravar tudo");
     Check4 = Check(Frame1, "Check4", "o-o-o");
     Command6 = Button(Frame1, "Command6", "Ler");
+    Label8 = Caption(Frame1, "Label8", "-");
+    Label8->setWordWrap(true);
+    Label8->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    Label8->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* connection = new QGridLayout(Frame1);
     connection->addWidget(Check1, 0, 0, 1, 3);
     connection->addWidget(Label1, 1, 0);
@@ -116,6 +166,7 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     logRow->addStretch(1);
     logRow->addWidget(Command6);
     connection->addLayout(logRow, 3, 0, 1, 3);
+    connection->addWidget(Label8, 4, 0, 1, 3);
     connection->setColumnStretch(0, 1);
 
     // The stations and their tools.
@@ -126,9 +177,8 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     Label3 = Caption(Frame2, "Label3", "Lista de Estações");
     Label4 = Caption(Frame2, "Label4", "(Verificar primeira unidade na seqüência a utilizar)");
     Label4->setWordWrap(true);
-    List1 = new QListWidget(Frame2);
+    List1 = new HeardStationsList(Frame2);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setSortingEnabled(true);
     List1->setMinimumSize(150, 180);
     Command2 = Button(Frame2, "Command2", "->");
     QFont arrowFont = Command2->font();
@@ -216,8 +266,13 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
     connect(Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int) { List1_Click(); });
-    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { List1_Click(); });
+    connect(List1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex&) { List1_Click(); });
+    connect(List1, &QListView::clicked, this, [this](const QModelIndex&) { List1_Click(); });
+    linkTimer_ = new QTimer(this);
+    linkTimer_->setInterval(1000);
+    connect(linkTimer_, &QTimer::timeout, this, [this] { ShowLinkState(); });
+    linkTimer_->start();
     connect(List2, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { List2_Changed(List2->row(item)); });
     Form_Load();
 }
@@ -251,8 +306,14 @@ void frmAPRS::LoadRecentServers() {
     combo1->setEditText(ToQ(AprsHost));
 }
 
+void frmAPRS::ShowLinkState() {
+    std::string text = AprsLinkText();
+    if (!AprsLastError().empty()) text += "\n" + L("Último erro: ") + AprsLastError();
+    const QString shown = ToQ(text);
+    if (Label8->text() != shown) Label8->setText(shown);
+}
+
 void frmAPRS::update() {
-    List1->clear();
     List2->clear();
     checked_.clear();
     for (size_t i = 1; i < Units.size() && i <= 32767; ++i) {
@@ -262,13 +323,21 @@ void frmAPRS::update() {
         List2->addItem(item);
         checked_.push_back(false);
     }
+    std::vector<std::string> calls;
+    calls.reserve(AprsHeardNames.size());
     for (const std::string& name : AprsHeardNames)
-        if (!name.empty()) ListAdd(List1, name);
-    Label5->setText(ToQ(" " + std::to_string(List1->count()) + L(" entradas")));
+        if (!name.empty()) calls.push_back(name);
+    List1->Model()->SetCalls(std::move(calls));
+    std::string count = " " + std::to_string(List1->count()) + L(" entradas");
+    // A full list takes new stations in place of the least recently heard ones.
+    if (AprsHeardLimit >= 1 && AprsHeardNames.size() >= static_cast<size_t>(AprsHeardLimit))
+        count += L(" (limite: as mais antigas dão lugar às novas)");
+    Label5->setText(ToQ(count));
     Label5->setToolTip(QString());
     const int first = AprsMinUnit - 1;
     if (first >= 0 && first < List2->count()) List2->item(first)->setCheckState(Qt::Checked);
     if (List2->count() > 0) List2->setCurrentRow(0);
+    ShowLinkState();
     DrawUnits(0, 1);
 }
 
@@ -312,9 +381,8 @@ void frmAPRS::Command2_Click() {
     // Only into a unit of the checked block: the units before it are not the feed's.
     const int row = List2->currentRow();
     if (row < 0 || row + 1 < FirstUnitChoice) return;
-    QListWidgetItem* station = List1->currentItem();
-    if (!station || !station->isSelected()) return;
-    const std::string call = FromQ(station->text());
+    if (!List1->currentSelected()) return;
+    const std::string call = List1->currentText();
     CurrentUnit = static_cast<int16_t>(row + 1);
     if (!GiveHeardStation(CurrentUnit, call)) return;
     checking_ = true;  // a new text is no check
@@ -325,6 +393,18 @@ void frmAPRS::Command2_Click() {
 void frmAPRS::Command3_Click() { update(); }
 
 void frmAPRS::Command4_Click() {
+    // Units the user filled in the range are emptied only when the user says so.
+    const int mine = AprsUserUnitsInRange();
+    if (mine > 0) {
+        const std::string range = "(" + std::to_string(std::max<int>(1, AprsMinUnit)) + L(" a ") +
+                                  std::to_string(Units.empty() ? 0 : Units.size() - 1) + ")";
+        const std::string question =
+            mine == 1 ? L("1 unidade preenchida por você está entre as unidades do APRS ") + range +
+                            L(" e também será esvaziada. Limpar assim mesmo?")
+                      : std::to_string(mine) + L(" unidades preenchidas por você estão entre as unidades do APRS ") +
+                            range + L(" e também serão esvaziadas. Limpar assim mesmo?");
+        if (LangMsgBox(question, mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes) return;
+    }
     ClearAprsUnits();
     update();
 }
@@ -355,10 +435,9 @@ void frmAPRS::Command7_Click() { Text1->setText(QStringLiteral("t/p")); }
 void frmAPRS::Command8_Click() { Text1->setText(ToQ(AprsMapRangeFilter())); }
 
 void frmAPRS::List1_Click() {
-    QListWidgetItem* station = List1->currentItem();
-    if (!station) return;
+    if (List1->currentRow() < 0) return;
     CurrentUnit = static_cast<int16_t>(List2->currentRow() + 1);
-    const QString info = ShownInfo(AprsHeardInfoOf(FromQ(station->text())));
+    const QString info = ShownInfo(AprsHeardInfoOf(List1->currentText()));
     Label5->setText(WrappableInfo(info));
     Label5->setToolTip(info);
 }

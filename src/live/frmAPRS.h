@@ -7,9 +7,12 @@
 // settings are written at exit, the recent servers when the list changes.
 //
 // A window file: it includes QtWidgets.
+#include <QAbstractListModel>
 #include <QDialog>
+#include <QListView>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "live/aprsoptions.h"
@@ -21,8 +24,42 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QTimer;
 
 namespace vantrel {
+
+// The calls of the heard stations, sorted, as a list model: one list of texts, no item objects,
+// so that a full heard list shows at once.
+class HeardStationsModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    // Takes the calls (sorted here).
+    void SetCalls(std::vector<std::string> calls);
+    const std::string& Call(int row) const;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<std::string> calls_;
+};
+
+// The list box of heard calls over that model.
+class HeardStationsList : public QListView {
+public:
+    explicit HeardStationsList(QWidget* parent);
+    HeardStationsModel* Model() const { return model_; }
+    int count() const { return model_->rowCount(); }
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // The call of a row; of the current row ("" when none).
+    std::string text(int row) const;
+    std::string currentText() const;
+    // True when the current row is selected.
+    bool currentSelected() const;
+
+private:
+    HeardStationsModel* model_ = nullptr;
+};
 
 class frmAPRS : public QDialog {
     Q_OBJECT
@@ -38,7 +75,8 @@ public:
     QLabel* Label7 = nullptr;     // its caption
     // 1 server filter, 2 port, 3 accepted calls.
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr;
-    QListWidget* List1 = nullptr;  // calls of the heard stations, sorted
+    HeardStationsList* List1 = nullptr;  // calls of the heard stations, sorted
+    QLabel* Label8 = nullptr;            // the feed's link: its state and its last failure
     QListWidget* List2 = nullptr;  // the units in unit order, checked from the first unit for stations
     QPushButton *Command1 = nullptr, *Command2 = nullptr, *Command3 = nullptr, *Command4 = nullptr,
                 *Command5 = nullptr, *Command6 = nullptr, *Command7 = nullptr, *Command8 = nullptr;
@@ -53,7 +91,7 @@ public:
     void Command1_Click();  // "Aplicar"
     void Command2_Click();  // "->"
     void Command3_Click();  // refresh
-    void Command4_Click();  // "Limpar"
+    void Command4_Click();  // "Limpar": with units of the user in the range, asks first
     void Command5_Click();  // "Cancelar"
     void Command6_Click();  // "Ler"
     void Command7_Click();  // "R"
@@ -70,11 +108,14 @@ private:
     // AprsMinUnit = FirstUnitChoice; a new first unit restarts the ring at the empty block from it.
     void TakeFirstUnitChoice();
     void List2_Changed(int row);
+    // Label8 from the feed's link.
+    void ShowLinkState();
 
     RecentAprsServers recent_;
     std::vector<int> comboEntry_;        // combo1 item -> recent_ entry
     std::vector<bool> checked_;          // List2's check states as last seen
     bool checking_ = false;              // List2_ItemCheck is setting the checks
+    QTimer* linkTimer_ = nullptr;        // refreshes Label8 while the dialog is open
 };
 
 // Shows the dialog modally over owner.

@@ -47,6 +47,7 @@ struct ReceiverWatch {
     bool lost = false;      // shown lost; retried at retryAt
     bool silent = false;    // open, but nothing came for kSilence seconds
     bool watching = false;  // the gpsd watch was sent on this connection
+    std::string greetTail;  // the last bytes of this connection, for a greeting cut between reads
     double retryAt = 0;
     double wait = 0;        // the next wait after a failure
     double lastBytes = 0;   // when bytes last came (or the source opened)
@@ -121,8 +122,10 @@ void MarkLost(const std::string& reason) {
     const double now = LiveClock();
     ColourLamp(kGpsLamp, kLampDarkRed);
     MainValues.LampUntil[kGpsLamp] = 0;
-    // The system's reason comes as UTF-8.
-    SetStatusText(L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + Utf8ToText(reason)));
+    const std::string text = L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + reason);
+    SetStatusText(text);
+    // Readable in the lamp's tip after the fix texts of other sources moved the status on.
+    SetSourceNote(livenote::Gps, L("Último erro: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text);
     if (w.wait < kFirstRetry) w.wait = kFirstRetry;
     w.retryAt = now + w.wait;
     w.wait = std::min(w.wait * 2, kLastRetry);
@@ -140,6 +143,16 @@ void MarkOpen() {
     ArmLamp(kGpsLamp, 1);
 }
 
+// True when the gpsd greeting lies in the stream's tail before bytes, or in bytes; tail then
+// keeps the stream's last bytes (fewer than the greeting's length).
+bool GreetingSeen(std::string& tail, const std::string& bytes) {
+    const size_t keep = std::char_traits<char>::length(kGpsdGreeting) - 1;
+    const std::string window = tail + bytes;
+    const bool seen = window.find(kGpsdGreeting) != std::string::npos;
+    tail = window.size() > keep ? window.substr(window.size() - keep) : window;
+    return seen;
+}
+
 bool OpenDevice() {
     if (g_port.Open(g_watch.device, g_watch.speed)) {
         MarkOpen();
@@ -152,10 +165,16 @@ bool OpenDevice() {
 bool ConnectOnce() {
     g_gpsSocket.Close();
     g_watch.watching = false;
+    g_watch.greetTail.clear();
     const std::string address = ResolveHost(LocalGPSHost);
-    if (address.empty() || !g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+    if (address.empty()) {
+        MarkLost(L("servidor não encontrado"));
+        return false;
+    }
+    if (!g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+        const std::string reason = g_gpsSocket.Error();
         g_gpsSocket.Close();
-        MarkLost("");
+        MarkLost(reason);
         return false;
     }
     MarkOpen();
@@ -219,8 +238,9 @@ bool PollGps() {
     if (GPSstatus & gpsbit::Tcp) {
         if (g_gpsSocket.IsOpen()) {
             bytes = g_gpsSocket.ReadWaiting();
-            // A gpsd met in plain TCP mode is asked for its sentences as soon as it greets.
-            if (!w.watching && bytes.find(kGpsdGreeting) != std::string::npos) {
+            // A gpsd met in plain TCP mode is asked for its sentences as soon as it greets, once
+            // per connection, the greeting found across reads.
+            if (!w.watching && GreetingSeen(w.greetTail, bytes)) {
                 g_gpsSocket.Write(kGpsdWatch);
                 w.watching = true;
             }

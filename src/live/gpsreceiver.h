@@ -33,16 +33,17 @@ extern std::string LastFixTime;
 // Opens the serial receiver: GPSdevice by its path, or ("" there) port 1..256 as the port-th device
 // of SerialPortLocations(); speed 4800..9600 bit/s. Shows the GPS lamp (closed); on success it
 // turns idle after 1 s. Outside those ranges nothing is opened; a device that does not open shows
-// "Erro de conexão GPS: " and the system's reason and is tried again by PollGps.
+// "Erro de conexão GPS: " and the reason (the program's reason table; "dispositivo removido" for
+// one that went away while open) and is tried again by PollGps.
 void OpenGpsPort(int16_t port, int32_t speed);
 // Colours the GPS lamp closed, closes the serial port, hides the GPS lamp.
 void CloseGpsPort();
 // True while the serial port is open.
 bool GpsPortOpen();
 // (Re)connects to LocalGPSHost:LocalGPSport, waiting at most 5 s; on failure the status text
-// "Erro de conexão GPS" (tried again by PollGps). With bit 0x1000 (gpsd) it then sends
-// ?WATCH={"enable":true,"nmea":true}; a plain server that greets as gpsd gets the same. Shows the
-// GPS lamp.
+// "Erro de conexão GPS: " and the reason (tried again by PollGps). With bit 0x1000 (gpsd) it then
+// sends ?WATCH={"enable":true,"nmea":true}; a plain server that greets as gpsd gets the same, the
+// greeting found in the stream across reads; either way once per connection. Shows the GPS lamp.
 void ConnectGpsTcp();
 // Closes the GPS TCP connection.
 void CloseGpsSocket();

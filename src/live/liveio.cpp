@@ -10,8 +10,77 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/helpers.h"
+#include "core/lang.h"
 
 namespace vantrel {
+
+// ---- Reasons ----
+
+int ErrnoOfText(const QString& text) {
+    if (text.isEmpty()) return 0;
+    // Qt's own words for four numbers; its text for the others comes from the system.
+    static const struct {
+        int code;
+        const char* text;
+    } kQtTexts[] = {{EACCES, "Permission denied"},
+                    {EMFILE, "Too many open files"},
+                    {ENOENT, "No such file or directory"},
+                    {ENOSPC, "No space left on device"}};
+    for (const auto& q : kQtTexts)
+        if (text == QLatin1String(q.text)) return q.code;
+    for (int code = 1; code < 134; ++code) {
+        const char* system = std::strerror(code);
+        if (system && text == QString::fromLocal8Bit(system)) return code;
+    }
+    return 0;
+}
+
+namespace {
+// The reason of an error number behind Qt's text, or Qt's text itself when none is behind it.
+std::string ReasonOfText(const QString& text) {
+    const int code = ErrnoOfText(text);
+    const std::string reason = code > 0 ? SystemErrorText(code) : std::string();
+    return reason.empty() ? FromQ(text) : reason;
+}
+}  // namespace
+
+std::string SocketErrorReason(int socketError, const QString& qtText, int port) {
+    switch (static_cast<QAbstractSocket::SocketError>(socketError)) {
+    case QAbstractSocket::ConnectionRefusedError: return SystemErrorText(ECONNREFUSED);
+    case QAbstractSocket::RemoteHostClosedError: return L("conexão fechada pelo outro lado");
+    case QAbstractSocket::HostNotFoundError: return L("servidor não encontrado");
+    case QAbstractSocket::SocketTimeoutError: return SystemErrorText(ETIMEDOUT);
+    case QAbstractSocket::AddressInUseError: return L("porta ") + std::to_string(port) + L(" em uso");
+    case QAbstractSocket::SocketAccessError: return SystemErrorText(EACCES);
+    case QAbstractSocket::SocketAddressNotAvailableError: return L("endereço indisponível neste computador");
+    case QAbstractSocket::UnknownSocketError:
+        if (qtText.isEmpty()) return {};
+        return ReasonOfText(qtText);
+    default: return ReasonOfText(qtText);
+    }
+}
+
+std::string SerialErrorReason(int serialError, const QString& qtText, bool whileOpen) {
+    const auto e = static_cast<QSerialPort::SerialPortError>(serialError);
+    // A port open and read that fails this way went away (unplugged, its pseudo-terminal closed).
+    if (whileOpen && (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError))
+        return L("dispositivo removido");
+    if (ErrnoOfText(qtText) == ENOTTY) return L("não é uma porta serial");
+    switch (e) {
+    case QSerialPort::DeviceNotFoundError:
+        if (ErrnoOfText(qtText) == 0) return SystemErrorText(ENOENT);
+        break;
+    case QSerialPort::PermissionError:
+        if (ErrnoOfText(qtText) == 0) return SystemErrorText(EACCES);
+        break;
+    default: break;
+    }
+    return ReasonOfText(qtText);
+}
 
 std::vector<std::string> SerialPortLocations() {
     std::vector<std::string> list;
@@ -54,14 +123,14 @@ bool SerialLink::Open(const std::string& device, int32_t baud) {
     port->setPortName(QString::fromStdString(device));
     port->setReadBufferSize(kLinkReadBound);
     if (!port->open(QIODevice::ReadOnly)) {
-        error_ = port->errorString().toStdString();
+        error_ = SerialErrorReason(port->error(), port->errorString(), false);
         return false;
     }
     const bool settled = port->setBaudRate(baud) && port->setDataBits(QSerialPort::Data8) &&
                          port->setParity(QSerialPort::NoParity) && port->setStopBits(QSerialPort::OneStop) &&
                          port->setFlowControl(QSerialPort::NoFlowControl);
     if (!settled) {
-        error_ = port->errorString().toStdString();
+        error_ = SerialErrorReason(port->error(), port->errorString(), false);
         port->close();
         return false;
     }
@@ -77,7 +146,7 @@ std::string SerialLink::ReadWaiting(int maxBytes) {
     const QByteArray bytes = port_->read(std::max(0, maxBytes));
     const QSerialPort::SerialPortError e = port_->error();
     if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::PermissionError) {
-        error_ = port_->errorString().toStdString();  // the device went away or broke
+        error_ = SerialErrorReason(e, port_->errorString(), true);  // the device went away or broke
         Close();
     } else if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError) {
         port_->clearError();
@@ -106,7 +175,7 @@ bool TcpLink::Connect(const std::string& address, int32_t port, int timeoutMs) {
     socket->setReadBufferSize(kLinkReadBound);
     socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite);
     if (!socket->waitForConnected(timeoutMs)) {
-        error_ = socket->errorString().toStdString();
+        error_ = SocketErrorReason(socket->error(), socket->errorString(), port);
         socket->abort();
         return false;
     }
@@ -121,7 +190,7 @@ std::string TcpLink::ReadWaiting(int maxBytes) {
     if (socket_->state() == QAbstractSocket::ConnectedState) socket_->waitForReadyRead(0);
     // After a hang-up: what came before it, then nothing.
     const std::string bytes = socket_->read(std::max(0, maxBytes)).toStdString();
-    if (Lost() && error_.empty()) error_ = socket_->errorString().toStdString();
+    if (Lost() && error_.empty()) error_ = SocketErrorReason(socket_->error(), socket_->errorString(), socket_->peerPort());
     return bytes;
 }
 
@@ -148,11 +217,17 @@ UdpLink::~UdpLink() { Close(); }
 
 bool UdpLink::Bind(int32_t port) {
     Close();
-    if (port < 1 || port > 65535) return false;
+    error_.clear();
+    if (port < 1 || port > 65535) {
+        error_ = L("porta ") + std::to_string(port) + L(" inválida");
+        return false;
+    }
     auto socket = std::make_unique<QUdpSocket>();
     if (!socket->bind(QHostAddress::AnyIPv4, static_cast<quint16>(port),
-                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        error_ = SocketErrorReason(socket->error(), socket->errorString(), port);
         return false;
+    }
     socket_ = std::move(socket);
     return true;
 }
@@ -161,8 +236,11 @@ bool UdpLink::IsOpen() const { return socket_ != nullptr; }
 
 bool UdpLink::JoinGroup(const std::string& group) {
     QHostAddress address;
+    error_.clear();
     if (!socket_ || !address.setAddress(QString::fromStdString(group)) || !address.isMulticast()) return false;
-    return socket_->joinMulticastGroup(address);
+    if (socket_->joinMulticastGroup(address)) return true;
+    error_ = SocketErrorReason(socket_->error(), socket_->errorString(), socket_->localPort());
+    return false;
 }
 
 void UdpLink::SetMulticastTtl(int ttl) {

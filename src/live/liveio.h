@@ -9,10 +9,23 @@
 #include <vector>
 
 class QSerialPort;
+class QString;
 class QTcpSocket;
 class QUdpSocket;
 
 namespace vantrel {
+
+// Why a link failed, as a language text in the program's language. Qt's texts are the system's
+// (English) ones: the error number behind them goes through the program's reason table
+// (SystemErrorText), with the link's own words where Qt names the case itself.
+// A socket error (QAbstractSocket::SocketError) with Qt's text; port names the port of a bind
+// ("porta 3501 em uso").
+std::string SocketErrorReason(int socketError, const QString& qtText, int port);
+// A serial port error (QSerialPort::SerialPortError) with Qt's text; a device that went away
+// while open is "dispositivo removido".
+std::string SerialErrorReason(int serialError, const QString& qtText, bool whileOpen);
+// The error number whose system text (or Qt's own text for it) is text; 0 when none is.
+int ErrnoOfText(const QString& text);
 
 // Most bytes a serial or TCP link buffers and hands over in one read.
 constexpr int kLinkReadBound = 64 * 1024;
@@ -44,7 +57,7 @@ public:
     // link and keeps the system's reason.
     std::string ReadWaiting(int maxBytes = kLinkReadBound);
     void Close();
-    // The system's reason of the last failed open or read, UTF-8 ("" when none).
+    // The reason of the last failed open or read, language text ("" when none).
     const std::string& Error() const { return error_; }
 
 private:
@@ -69,7 +82,7 @@ public:
     // Sends bytes; false when the link is closed or refused them.
     bool Write(const std::string& bytes);
     void Close();
-    // The system's reason of the last failed connect or the loss, UTF-8 ("" when none).
+    // The reason of the last failed connect or the loss, language text ("" when none).
     const std::string& Error() const { return error_; }
 
 private:
@@ -82,11 +95,15 @@ class UdpLink {
 public:
     UdpLink();
     ~UdpLink();
-    // Binds any IPv4 interface and port (1..65535) with address reuse; false when that fails.
+    // Binds any IPv4 interface and port (1..65535) with address reuse; false when that fails
+    // (Error says why: "porta 3501 em uso" when another program holds the port).
     bool Bind(int32_t port);
     bool IsOpen() const;
-    // Joins an IPv4 multicast group on the default interface; false when the system refuses.
+    // Joins an IPv4 multicast group on the default interface; false when the system refuses
+    // (Error says why) or group is no multicast address (Error "").
     bool JoinGroup(const std::string& group);
+    // The reason of the last failed bind or join, language text ("" when none).
+    const std::string& Error() const { return error_; }
     // Multicast time-to-live (0..255) and loopback of the own datagrams.
     void SetMulticastTtl(int ttl);
     void SetMulticastLoopback(bool on);
@@ -101,6 +118,7 @@ public:
 
 private:
     std::unique_ptr<QUdpSocket> socket_;
+    std::string error_;
 };
 
 }  // namespace vantrel

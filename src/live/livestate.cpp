@@ -4,6 +4,8 @@
 #include <QHostInfo>
 #include <QString>
 
+#include <array>
+
 #include "core/helpers.h"
 #include "core/sysprobe.h"
 #include "mainwindow/polltimer.h"
@@ -75,5 +77,36 @@ void ArmLamp(int lamp, double seconds) {
 }
 
 bool AprsSocketOpen() { return LiveHooks().aprsSocketOpen && LiveHooks().aprsSocketOpen(); }
+
+namespace {
+std::array<std::string, 3> g_notes;
+}  // namespace
+
+std::string LampTip(int lamp) {
+    switch (lamp) {
+    case kGpsLamp: return g_notes[livenote::Gps];
+    case kTxLamp: return g_notes[livenote::Udp];
+    case kRxLamp: {
+        const std::string& udp = g_notes[livenote::Udp];
+        const std::string& aprs = g_notes[livenote::Aprs];
+        return udp.empty() ? aprs : aprs.empty() ? udp : udp + "\n" + aprs;
+    }
+    default: return {};
+    }
+}
+
+void SetSourceNote(int source, const std::string& text) {
+    if (source < 0 || source > 2) return;
+    g_notes[static_cast<size_t>(source)] = text;
+    if (!LiveHooks().setLampTip) return;
+    if (source == livenote::Gps) LiveHooks().setLampTip(kGpsLamp, LampTip(kGpsLamp));
+    if (source == livenote::Udp) LiveHooks().setLampTip(kTxLamp, LampTip(kTxLamp));
+    if (source != livenote::Gps) LiveHooks().setLampTip(kRxLamp, LampTip(kRxLamp));
+}
+
+const std::string& SourceNote(int source) {
+    static const std::string none;
+    return source >= 0 && source <= 2 ? g_notes[static_cast<size_t>(source)] : none;
+}
 
 }  // namespace vantrel

@@ -41,6 +41,8 @@ struct LiveSourceHooks {
     std::function<bool()> pollAprs;
     // Holds the APRS feed's drawing over the poll timer's drain, and shows it when released.
     std::function<void(bool hold)> holdAprsDisplay;
+    // The tool tip of lamp i and its caption (language text, lines split by "\n").
+    std::function<void(int lamp, const std::string& tip)> setLampTip;
 };
 LiveSourceHooks& LiveHooks();
 
@@ -74,5 +76,17 @@ void ArmLamp(int lamp, double seconds);
 
 // True while the APRS socket is open (the hook's answer; false without it).
 bool AprsSocketOpen();
+
+// What each source last noted about itself (its state, its last failure with its reason), kept
+// readable in the lamps' tool tips after the shared status text moved on: the GPS lamp shows the
+// receiver's note, the Tx lamp the position channel's, the Rx lamp the channel's and the APRS
+// feed's.
+namespace livenote {
+constexpr int Gps = 0, Udp = 1, Aprs = 2;
+}
+void SetSourceNote(int source, const std::string& text);
+const std::string& SourceNote(int source);
+// The tool tip of lamp i from the notes.
+std::string LampTip(int lamp);
 
 }  // namespace vantrel

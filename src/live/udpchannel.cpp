@@ -160,7 +160,21 @@ void OpenUdpChannel() {
     ClosePositionSockets();
     StartWinsock();
     const std::string dest = TrimText(GPSudp);
-    if (!g_udp.Bind(GPSport)) return;  // no socket: the channel stays closed, no lamp changes
+    if (!g_udp.Bind(GPSport)) {
+        // No socket: the channel stays closed, its lamps show it closed and the status says why.
+        const std::string text = L("Erro no canal Multicast: ") + g_udp.Error();
+        SetStatusText(text);
+        SetSourceNote(livenote::Udp, L("Último erro: ") + LocalTimeText() + " " + text);
+        for (const int lamp : {kTxLamp, kRxLamp}) {
+            if (lamp == kRxLamp && !(GPSstatus & gpsbit::Share)) continue;
+            if (lamp == kTxLamp && !(GPSstatus & (gpsbit::SendOwn | gpsbit::Share))) continue;
+            MainValues.LampUntil[static_cast<size_t>(lamp)] = 0;
+            ColourLamp(lamp, kLampDarkRed);
+            ShowLamp(lamp, true);
+        }
+        return;
+    }
+    SetSourceNote(livenote::Udp, "");
     SetStatusText(L("Pronto para receber..."));
     std::string address = dest;
     const bool broadcast = dest.size() >= 4 && dest.compare(dest.size() - 4, 4, ".255") == 0;
@@ -175,7 +189,12 @@ void OpenUdpChannel() {
                 return;
             }
         }
-        if (!g_udp.JoinGroup(address)) SetStatusText(L("Grupo inacessível, unicast em uso."));
+        if (!g_udp.JoinGroup(address)) {
+            // A multicast group the system refuses says why; a unicast address joins nothing.
+            const std::string why = g_udp.Error();
+            SetStatusText(L("Grupo inacessível, unicast em uso.") + (why.empty() ? std::string() : " (" + why + ")"));
+            if (!why.empty()) SetSourceNote(livenote::Udp, L("Último erro: ") + LocalTimeText() + " " + StatusText());
+        }
         g_udp.SetMulticastTtl(GPSTTL);
         g_udp.SetMulticastLoopback(true);
     }

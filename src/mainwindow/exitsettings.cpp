@@ -113,6 +113,7 @@ std::vector<ExitSetting> BuildTable() {
     whole16("AprsLog", &AprsLog);
     text("AprsAcceptCalls", &AprsAcceptCalls);
     whole16("AprsServerKind", &AprsServerKind);
+    bound("AprsHeardLimit");
 
     path("ColorFile", &TerrainColorFile);
     path("ColorFile2", &ColorFile2);

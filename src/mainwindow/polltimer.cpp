@@ -23,6 +23,7 @@ constexpr int32_t kReplayBit = 2;
 constexpr int32_t kSendBit = 8;
 constexpr int32_t kRedrawBit = 0x20;
 constexpr int32_t kTrackBit = 0x100;
+constexpr int32_t kChecksumBit = 0x80;
 
 struct TickGuard {
     explicit TickGuard(bool& flag) : f(flag) { f = true; }
@@ -140,8 +141,10 @@ void PollTimer::ReplayStep(double t) {
     if (!src.ReplayLogOpen()) return;
     while (!src.ReplayLogAtEnd()) {
         const std::string line = src.ReadReplayLine();
-        // The last four characters are not part of the sentence; a shorter line holds none.
-        if (line.size() >= 4) src.ParseNmea(line.substr(0, line.size() - 4));
+        // The last four characters are not part of the sentence; a shorter line holds none. With
+        // checksums checked, a line whose sum is wrong moves nothing, as the receiver drops it.
+        const bool sumHolds = !(GPSstatus & kChecksumBit) || NmeaLoggedSumHolds(line);
+        if (sumHolds && line.size() >= 4) src.ParseNmea(line.substr(0, line.size() - 4));
         DrawOwnUnitAfterFix();
         if (NmeaPositionSentence(line)) break;
     }

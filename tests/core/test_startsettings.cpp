@@ -279,7 +279,8 @@ TEST_F(StartSettingsTest, BatchesHoldTheirKeysInOrder) {
                                               "KeepChoice", "UnitShowIfMember", "NetHeight", "SU1", "SU2", "SU3",
                                               "SU4", "CombSav"}));
     EXPECT_EQ(aprs, (std::vector<std::string>{"AprsHost", "AprsPort", "AprsMode", "AprsMinUnit",
-                                              "APRSserverFilter", "AprsLog", "AprsAcceptCalls", "AprsServerKind"}));
+                                              "APRSserverFilter", "AprsLog", "AprsAcceptCalls", "AprsServerKind",
+                                              "AprsHeardLimit"}));
     EXPECT_EQ(StartSettingsTable().front().key, "HomeLat");
     size_t mainCount = 0;
     for (const StartSetting& row : StartSettingsTable()) mainCount += row.batch == SettingsBatch::Main;

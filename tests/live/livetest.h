@@ -177,4 +177,32 @@ inline std::string AprsPosText(float lon, float lat) {
     return "!" + part(lat, 2, 'N', 'S') + "/" + part(lon, 3, 'E', 'W') + ">";
 }
 
+// Resident size of this process in bytes.
+inline double ResidentBytes() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long size = 0, resident = 0;
+    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The live sources, with the time of each own-unit send on a clock of the test.
+struct SendCounter : LivePositions {
+    std::vector<double> sentAt;
+    std::function<double()> clock;
+    void SendUnitPosition(int16_t unit) override {
+        sentAt.push_back(clock());
+        LivePositions::SendUnitPosition(unit);
+    }
+};
+
+// A poll timer's host that reports the lamp colours.
+struct LampHost : PollHost {
+    std::function<void(int, uint32_t)> onLamp;
+    void SetLampColour(int lamp, uint32_t colour) override {
+        if (onLamp) onLamp(lamp, colour);
+    }
+};
+
 }  // namespace vantrel::test

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "geo/position.h"
 #include "live/aprs.h"
 #include "live/aprsoptions.h"
+#include "live/frmAPRS.h"
 #include "livetest.h"
 #include "mapworld.h"
 #include "testsupport.h"
@@ -105,6 +108,12 @@ std::optional<HeardStation> HeardFrom(const std::string& line) {
 std::string Name(int u) {
     std::string n = Units[static_cast<size_t>(u)].Name;
     return n.substr(0, n.find_last_not_of(' ') + 1);
+}
+
+// The status tells a lost link, with its reason after ": ".
+bool ShowsPacketError() {
+    const std::string head = L("Erro de conexão Packet") + ": ";
+    return StatusText().rfind(head, 0) == 0 && StatusText().size() > head.size();
 }
 
 }  // namespace
@@ -474,7 +483,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     peer.socket->disconnectFromHost();
     ASSERT_TRUE(PumpUntil([&] {
         PollAprs();
-        return StatusText() == L("Erro de conexão Packet");
+        return ShowsPacketError();
     }));
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     EXPECT_TRUE(AprsConnected());
@@ -496,7 +505,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     EXPECT_TRUE(AprsListening());
     now += 2;
     peer.Collect(50);
-    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_TRUE(ShowsPacketError()) << StatusText();
     // Nobody listening any more: each failed reconnect doubles the wait, up to 5 minutes.
     peer.server.close();
     for (double wait : {5.0, 10.0, 20.0, 40.0, 80.0, 160.0, 300.0, 300.0}) {
@@ -514,7 +523,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     // A server that is not there at Apply: the failure text, the feed closed.
     ConnectAprs();
     EXPECT_FALSE(AprsConnected());
-    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet"));
+    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet: Conexão recusada"));
 }
 
 // An AGW engine of the test: it reads every 36-byte header, closes the link on one that is not a
@@ -565,6 +574,10 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     EXPECT_FALSE(engine.closedOnBadHeader);
     EXPECT_EQ(engine.kinds, "m");
     EXPECT_EQ(AprsLinkKind(), 2);
+    // The engine keeps the link 3 s after the monitor request: it listens.
+    EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
+    now += 3.1;
+    engine.Run(100);
     EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
     // The very first frame of the run places its station; a raw frame ("K") is dropped, and a
     // frame split over two writes is read whole.
@@ -584,7 +597,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     for (int i = 28; i < 32; ++i) broken[static_cast<size_t>(i)] = '\xFF';
     engine.Write(broken);
     engine.Run(100);
-    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(AprsHeardIndex("PY2BAD"), -1);
     // After the reconnect: a frame of no data and one cut after its header are passed over, the
     // frame behind them is read; a length of 2^31 breaks the stream again.
@@ -606,7 +619,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     huge[31] = '\x80';
     engine.Write(huge);
     engine.Run(100);
-    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(AprsHeardIndex("PY2HUG"), -1);
     engine.kinds.clear();
     now += 5.1;
@@ -620,7 +633,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     // The engine hangs up: the error, the lamp closed, a reconnect after the back-off.
     engine.socket->disconnectFromHost();
     engine.Run(100);
-    EXPECT_EQ(StatusText(), L("Erro de conexão Packet"));
+    EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     // That link had read nothing: the wait doubled to 10 s.
     EXPECT_EQ(AprsRetrySeconds(), 10);
@@ -643,6 +656,11 @@ TEST_F(Aprs, ServerKindChosenGetsItsOpeningAtOnce) {
         ASSERT_TRUE(peer.Accept());
         EXPECT_EQ(peer.Collect(), kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36)) << kind;
         EXPECT_TRUE(AprsListening());
+        // "Ouvindo" once the peer spoke (an APRS-IS server answers the login) or kept the link 3 s.
+        EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
+        if (kind == 1) peer.Write("# logresp nocall unverified\r\n");
+        else now += 3.1;
+        peer.Collect(100);
         EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
         CloseAprs();
     }
@@ -764,9 +782,12 @@ TEST_F(Aprs, ObjectsItemsAndThirdPartyPackets) {
     EXPECT_EQ(FindUnitByName("MAPOBJ"), 3);
     EXPECT_EQ(FindUnitByName("PY2OBM"), -1);
     EXPECT_EQ(StatusText(), "[MAPOBJ] obj");
-    // Killed: it moves nothing.
+    // Killed: it leaves the heard list and the unit the feed gave it is emptied.
     Decode("PY2OBM>APRS:;MAPOBJ   _092345z2340.00S/04640.00W-");
-    EXPECT_NEAR(Units[3].Lat, -23.6, 1e-4);
+    EXPECT_EQ(AprsHeardIndex("MAPOBJ"), -1);
+    EXPECT_EQ(FindUnitByName("MAPOBJ"), -1);
+    EXPECT_EQ(Units[3].Lat, 0);
+    EXPECT_EQ(Units[3].Lon, 0);
     // A sender not accepted: heard, no unit.
     Decode("N0XXX>APRS:;OTHER    *092345z" + at);
     EXPECT_GE(AprsHeardIndex("OTHER"), 0);
@@ -895,8 +916,28 @@ TEST_F(Aprs, DirewolfAsTheAgwEngine) {
     PumpUntil([] { return false; }, 1500);
     AprsPort = port;
     AprsMode = 1;
-    AprsServerKind = 0;
     AprsAcceptCalls = "*";
+    // Addressed as an APRS-IS server, the engine reads the login line as a frame header: when it
+    // closes the link, that is told and the feed never says it listens.
+    AprsServerKind = 1;
+    ConnectAprs();
+    bool listened = false;
+    const bool closed = PumpUntil(
+        [&] {
+            PollAprs();
+            listened = listened || StatusText() == L("Ouvindo nó Packet");
+            return AprsLinkWaiting();
+        },
+        3000);
+    EXPECT_FALSE(listened);
+    if (closed) {
+        EXPECT_EQ(StatusText(), L("Erro de conexão Packet: o nó fechou a conexão logo após a abertura (confira o Tipo)"));
+    } else {
+        std::printf("direwolf kept the link addressed as APRS-IS (%s)\n", LangToUtf8(StatusText()).c_str());
+    }
+    CloseAprs();
+    PumpUntil([] { return false; }, 500);
+    AprsServerKind = 0;
     ConnectAprs();
     ASSERT_TRUE(AprsConnected());
     PumpUntil(
@@ -942,5 +983,241 @@ TEST_F(Aprs, DirewolfAsTheAgwEngine) {
     EXPECT_NEAR(Units[3].Lat, -23.5, 1e-4);
     EXPECT_NEAR(Units[3].Lon, -46.5, 1e-4);
     EXPECT_EQ(StatusText(), "[PY2DWF] direwolf");
+    CloseAprs();
+}
+
+TEST_F(Aprs, HeardListsKeepTheMostRecentStationsUpToTheLimit) {
+    const int32_t limit = AprsHeardLimit;
+    AprsHeardLimit = 3;
+    AprsAcceptCalls = "*";
+    InitNetTables(1, 20, 1);
+    for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+    ComputeAprsFirstFree();
+    const int64_t dropped = AprsHeardDropped;
+    auto hear = [](const std::string& call, int minute) {
+        char pos[32];
+        std::snprintf(pos, sizeof pos, "!23%02d.00S/04630.00W>", minute);
+        Decode(call + ">APRS:" + pos + call);
+    };
+    hear("PY2AAA", 30);
+    hear("PY2BBB", 31);
+    hear("PY2CCC", 32);
+    hear("PY2AAA", 33);  // heard again: the most recent now
+    hear("PY2DDD", 34);  // beyond the limit: the least recently heard (PY2BBB) makes way
+    EXPECT_EQ(AprsHeardNames.size(), 3u);
+    EXPECT_EQ(AprsHeardDropped - dropped, 1);
+    EXPECT_EQ(AprsHeardIndex("PY2BBB"), -1);
+    for (const char* call : {"PY2AAA", "PY2CCC", "PY2DDD"}) {
+        SCOPED_TRACE(call);
+        const int h = AprsHeardIndex(call);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(AprsHeardNames[static_cast<size_t>(h)], call);
+        EXPECT_NE(AprsHeardInfo[static_cast<size_t>(h)].find(std::string(call) + "\r\n"), std::string::npos);
+    }
+    EXPECT_FLOAT_EQ(AprsHeardLat[static_cast<size_t>(AprsHeardIndex("PY2AAA"))], -(23 + 33.0f / 60));
+    EXPECT_FLOAT_EQ(AprsHeardLat[static_cast<size_t>(AprsHeardIndex("PY2DDD"))], -(23 + 34.0f / 60));
+    std::vector<std::string> order;
+    for (const int h : AprsHeardRecentFirst()) order.push_back(AprsHeardNames[static_cast<size_t>(h)]);
+    EXPECT_EQ(order, (std::vector<std::string>{"PY2DDD", "PY2AAA", "PY2CCC"}));
+    // The unit the feed placed for the dropped station stays.
+    EXPECT_GE(FindUnitByName("PY2BBB"), 3);
+    // Removing an entry in the middle keeps the others and their order.
+    RemoveAprsHeard("PY2AAA");
+    order.clear();
+    for (const int h : AprsHeardRecentFirst()) order.push_back(AprsHeardNames[static_cast<size_t>(h)]);
+    EXPECT_EQ(order, (std::vector<std::string>{"PY2DDD", "PY2CCC"}));
+    EXPECT_EQ(AprsHeardIndex("PY2AAA"), -1);
+    hear("PY2EEE", 35);
+    hear("PY2FFF", 36);
+    EXPECT_EQ(AprsHeardNames.size(), 3u);
+    EXPECT_EQ(AprsHeardIndex("PY2CCC"), -1);
+    // A limit lowered below the lists' size: the next new station brings them down to it.
+    AprsHeardLimit = 1;
+    hear("PY2GGG", 37);
+    EXPECT_EQ(AprsHeardNames, (std::vector<std::string>{"PY2GGG"}));
+    AprsHeardLimit = limit;
+}
+
+TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
+    AprsAcceptCalls = "*";
+    const std::string at = "2336.00S/04636.00W-";
+    struct Case {
+        const char* what;
+        std::string place;  // the packet that places it ("" none)
+        std::string kill;
+        const char* name;
+        bool userUnit;      // a unit of the user named the same in the range
+        bool locked;        // the feed's unit locked
+    };
+    const std::vector<Case> cases = {
+        {"object killed by name", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ",
+         false, false},
+        {"item killed by name", "PY2ITM>APRS:)CAMP!" + at, "PY2ITM>APRS:)CAMP_" + at, "CAMP", false, false},
+        {"killed by another sender", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2XYZ>APRS:;MAPOBJ   _092345z" + at,
+         "MAPOBJ", false, false},
+        {"a unit the user named the same", "", "PY2OBM>APRS:;BASE     _092345z" + at, "BASE", true, false},
+        {"the user's unit, moved by the object before", "PY2OBM>APRS:;BASE     *092345z" + at,
+         "PY2OBM>APRS:;BASE     _092345z" + at, "BASE", true, false},
+        {"a locked unit", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ", false,
+         true},
+        {"never heard", "", "PY2OBM>APRS:;NOBODY   _092345z" + at, "NOBODY", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyUnits();
+        ClearAprsHeard();
+        if (c.userUnit) {
+            Units[4].Name = FixedWidthText(c.name, 20);
+            Units[4].Lat = -23.4f;
+            Units[4].Lon = -46.4f;
+            ComputeAprsFirstFree();
+        }
+        if (!c.place.empty()) Decode(c.place);
+        const int u = FindUnitByName(c.name);
+        if (!c.place.empty()) {
+            ASSERT_GE(u, 3);
+            EXPECT_GE(AprsHeardIndex(c.name), 0);
+        }
+        if (c.locked) Units[static_cast<size_t>(u)].Locked = 255;
+        const auto before = Units;
+        Decode(c.kill);
+        EXPECT_EQ(AprsHeardIndex(c.name), -1) << "the heard list lets it go";
+        if (c.userUnit || c.locked) {
+            EXPECT_EQ(Units, before) << "no unit of the user changes";
+            continue;
+        }
+        if (u < 1) {
+            EXPECT_EQ(Units, before);
+            continue;
+        }
+        EXPECT_EQ(FindUnitByName(c.name), -1);
+        EXPECT_EQ(Units[static_cast<size_t>(u)].Lat, 0);
+        EXPECT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
+        EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
+        // The freed unit takes the next station of the ring.
+        Decode("PY2NEW>APRS:!" + at);
+        EXPECT_GE(FindUnitByName("PY2NEW"), 3);
+    }
+}
+
+TEST_F(Aprs, RawGpsSentencesByTheReceiversRule) {
+    AprsAcceptCalls = "*";
+    auto sum = [](const std::string& body) {
+        unsigned x = 0;
+        for (const char ch : body) x ^= static_cast<unsigned char>(ch);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", x);
+        return std::string(hex);
+    };
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    const std::string rmc = "GPRMC,063909,A,2330.00,S,04630.00,W,0,0,291099,,";
+    struct Case {
+        const char* what;
+        std::string info;
+        bool placed;
+    };
+    for (const Case& c : {Case{"no sum", "$" + rmc, true}, Case{"right sum", "$" + rmc + "*" + sum(rmc), true},
+                          Case{"right sum in lower-case hexadecimal", "$" + rmc + "*" + lower(sum(rmc)), true},
+                          Case{"wrong sum", "$" + rmc + "*00", false}, Case{"sum not hexadecimal", "$" + rmc + "*ZZ", false},
+                          Case{"GNSS talker", "$GN" + rmc.substr(2), true},
+                          Case{"lower case", "$gprmc,063909,A,2330.00,S,04630.00,W,0,0,291099,,", false},
+                          Case{"mixed case", "$GPrmc,063909,A,2330.00,S,04630.00,W,0,0,291099,,", false},
+                          Case{"proprietary ending in RMC", "$PXRMC,063909,A,2330.00,S,04630.00,W,0,0,291099,,", false},
+                          Case{"proprietary of a maker", "$PGRMC,063909,A,2330.00,S,04630.00,W,0,0,291099,,", false}}) {
+        SCOPED_TRACE(c.what);
+        EmptyUnits();
+        ClearAprsHeard();
+        Decode("PY2GPS-9>APRS:" + c.info);
+        EXPECT_EQ(AprsHeardIndex("PY2GPS-9") >= 0, c.placed);
+        EXPECT_EQ(FindUnitByName("PY2GPS-9") >= 0, c.placed);
+    }
+}
+
+TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadable) {
+    FakeAgwEngine engine;
+    AprsPort = engine.server.serverPort();
+    AprsMode = 1;
+    AprsServerKind = 2;
+    auto tipsShared = std::make_shared<std::array<std::string, 3>>();
+    auto& tips = *tipsShared;
+    LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) { (*tipsShared)[static_cast<size_t>(lamp)] = tip; };
+    LiveHooks().pollAprs = [] { return PollAprs(); };
+    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
+    SetLivePositionSources(&TheLivePositions());
+    LampHost host;
+    host.onLamp = [this](int lamp, uint32_t colour) { lamps.colour[static_cast<size_t>(lamp)] = colour; };
+    PollTimer timer(host, [this] { return now; });
+    auto tick = [&] {
+        now += 0.2;
+        timer.Tick();
+        QCoreApplication::processEvents();  // what runs between two ticks of the program
+        engine.Take();
+    };
+    ConnectAprs();
+    ASSERT_TRUE(engine.Accept());
+    for (int i = 0; i < 7; ++i) tick();
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkGreen);
+    EXPECT_EQ(engine.kinds, "m");
+    for (int i = 0; i < 10; ++i) tick();
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet")) << "the engine kept the link 3 s";
+
+    // The engine goes away: the lamp closed, the reason told.
+    engine.socket->disconnectFromHost();
+    ASSERT_TRUE(PumpUntil([&] {
+        tick();
+        return ShowsPacketError();
+    }));
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    const std::string error = StatusText();
+    // Back: within two ticks of the reconnect the lamp is idle, though the engine says nothing.
+    now += 5;
+    tick();  // the reconnect
+    tick();
+    tick();
+    ASSERT_TRUE(AprsListening());
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkGreen);
+    EXPECT_NE(StatusText(), L("Ouvindo nó Packet")) << "not before the engine kept the link";
+    ASSERT_TRUE(engine.Accept());
+
+    // A GPS fix takes the status text; the feed's error stays in the Rx lamp's tip and the dialog.
+    GPSstatus = gpsbit::Receiver;
+    ASSERT_TRUE(TakeNmeaBytes(Nmea("GPRMC,101500,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n"));
+    EXPECT_EQ(StatusText().rfind("10:15:00UTC", 0), 0u) << StatusText();
+    GPSstatus = 0;
+    EXPECT_NE(tips[kRxLamp].find(error), std::string::npos) << tips[kRxLamp];
+    EXPECT_NE(AprsLastError().find(error), std::string::npos);
+    frmAPRS dialog(nullptr);
+    EXPECT_NE(FromQ(dialog.Label8->text()).find(error), std::string::npos) << FromQ(dialog.Label8->text());
+    CloseAprs();
+    SetLivePositionSources(nullptr);
+}
+
+TEST_F(Aprs, AprsIsKindAgainstAnAgwEngineIsToldAndNeverListens) {
+    FakeAgwEngine engine;
+    AprsPort = engine.server.serverPort();
+    AprsMode = 1;
+    AprsServerKind = 1;  // the wrong kind: the engine closes on the login line
+    ConnectAprs();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(engine.Accept());
+        engine.closedOnBadHeader = false;
+        engine.pending.clear();
+        bool listened = false;
+        ASSERT_TRUE(PumpUntil([&] {
+            PollAprs();
+            engine.Take();
+            listened = listened || StatusText() == L("Ouvindo nó Packet");
+            return AprsLinkWaiting();
+        }));
+        EXPECT_TRUE(engine.closedOnBadHeader);
+        EXPECT_FALSE(listened);
+        EXPECT_EQ(StatusText(), L("Erro de conexão Packet: o nó fechou a conexão logo após a abertura (confira o Tipo)"));
+        now += AprsRetrySeconds() + 0.1;
+        PollAprs();
+    }
     CloseAprs();
 }

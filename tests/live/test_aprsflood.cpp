@@ -18,36 +18,6 @@
 using namespace vantrel;
 using namespace vantrel::test;
 
-namespace {
-
-// Resident size of this process in bytes.
-double ResidentBytes() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long size = 0, resident = 0;
-    const int n = std::fscanf(f, "%ld %ld", &size, &resident);
-    std::fclose(f);
-    return n == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
-}
-
-struct SendCounter : LivePositions {
-    std::vector<double> sentAt;
-    std::function<double()> clock;
-    void SendUnitPosition(int16_t unit) override {
-        sentAt.push_back(clock());
-        LivePositions::SendUnitPosition(unit);
-    }
-};
-
-struct LampHost : PollHost {
-    std::function<void(int, uint32_t)> onLamp;
-    void SetLampColour(int lamp, uint32_t colour) override {
-        if (onLamp) onLamp(lamp, colour);
-    }
-};
-
-}  // namespace
-
 TEST(AprsFlood, FiveHundredMegabytesKeepEveryTickShort) {
     LiveEnv env;
     MapSpec map;

@@ -114,9 +114,9 @@ struct AprsDialog : ::testing::Test, LiveEnv {
     }
 };
 
-std::vector<std::string> ListTexts(const QListWidget* list) {
+std::vector<std::string> ListTexts(const HeardStationsList* list) {
     std::vector<std::string> out;
-    for (int i = 0; i < list->count(); ++i) out.push_back(FromQ(list->item(i)->text()));
+    for (int i = 0; i < list->count(); ++i) out.push_back(list->text(i));
     return out;
 }
 
@@ -249,7 +249,7 @@ TEST_F(AprsDialog, ApplyWithTheFeedOnRotatesTheRecentServersAndReconnects) {
     EXPECT_EQ(AprsHost, "192.0.2.6");
     EXPECT_EQ(AprsPort, 0);
     EXPECT_FALSE(AprsConnected());
-    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet"));
+    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet: porta 0 inválida"));
     const char* after[5] = {"192.0.2.6", "192.0.2.1", "192.0.2.2", "127.0.0.1", "192.0.2.4"};
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(GetSettingValue("AprsHost" + std::to_string(n), ""), after[n - 1]);
     EXPECT_EQ(GetSettingValue("AprsPort1", ""), "0");
@@ -374,39 +374,99 @@ TEST_F(AprsDialog, ApplyFindsTheFreeBlockAgainAndANewFirstUnitStartsIt) {
     CloseAprs();
 }
 
-TEST_F(AprsDialog, ClearEmptiesTheUnitsFromTheFirstOne) {
-    ClearAprsHeard();
-    Units[10].Name = FixedWidthText("Minha", 20);  // not taken by APRS: emptied too
-    Units[10].Lon = -46.4f;
-    Units[10].Flags = 1 | 4;
-    Units[14].Name = FixedWidthText("PY2CCC", 20);
-    Units[14].Lat = -23.2f;
-    Units[14].Flags = 2;
-    UnitIconByte[14] = 9;
-    Units[9].Name = FixedWidthText("Keep", 20);
-    Units[9].Lat = -23.1f;
-    AprsFirstFree = 17;
-    AprsAcceptCalls = "*";
-    TakeAprsBytes("\r\n" + Station("PY2ZZZ"));
-    ASSERT_EQ(AprsHeardNames.size(), 1u);
-    frmAPRS d(nullptr);
-    d.Command4->click();
-    EXPECT_TRUE(AprsHeardNames.empty());
-    EXPECT_TRUE(AprsHeardInfo.empty());
-    EXPECT_EQ(AprsFirstFree, 10);
-    for (int u = 10; u <= 20; ++u) {
-        SCOPED_TRACE(u);
-        EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
-        EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lat, 0);
-        EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
-        EXPECT_EQ(UnitIconByte[static_cast<size_t>(u)], 0);
+TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {
+    struct Case {
+        const char* what;
+        bool userUnits;     // units 10 and 14 filled by the user
+        int answer;         // to the question (0: none expected)
+        bool emptied;       // the range emptied
+    };
+    for (const Case& c : {Case{"user units, Yes: the whole range", true, mb::Yes, true},
+                          Case{"user units, No: no unit changes", true, mb::No, false},
+                          Case{"user units, no answer (No is the default)", true, -1, false},
+                          Case{"only the feed's units: no question", false, 0, true}}) {
+        SCOPED_TRACE(c.what);
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        ClearAprsHeard();
+        if (c.userUnits) {
+            Units[10].Name = FixedWidthText("Minha", 20);  // not taken by APRS
+            Units[10].Lon = -46.4f;
+            Units[10].Flags = 1 | 4;
+            Units[14].Name = FixedWidthText("PY2CCC", 20);  // named like a station, by the user
+            Units[14].Lat = -23.2f;
+            Units[14].Flags = 2;
+            UnitIconByte[14] = 9;
+        }
+        Units[9].Name = FixedWidthText("Keep", 20);
+        Units[9].Lat = -23.1f;
+        AprsFirstFree = 0;
+        ComputeAprsFirstFree();
+        AprsAcceptCalls = "*";
+        TakeAprsBytes("\r\n" + Station("PY2ZZZ") + Station("PY2YYY", "2320.00S/04620.00W-"));
+        ASSERT_EQ(AprsHeardNames.size(), 2u);
+        const int zzz = FindUnitByName("PY2ZZZ");
+        ASSERT_GE(zzz, 10);
+        EXPECT_TRUE(AprsFeedFilledUnit(static_cast<int16_t>(zzz)));
+        EXPECT_EQ(AprsUserUnitsInRange(), c.userUnits ? 2 : 0);
+        const auto before = Units;
+        frmAPRS d(nullptr);
+        ScriptedUi().Clear();
+        if (c.answer > 0) ScriptedUi().msgAnswers = {c.answer};
+        d.Command4->click();
+        if (c.answer != 0) {
+            ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+            EXPECT_EQ(ScriptedUi().prompts[0].text,
+                      L("2 unidades preenchidas por você estão entre as unidades do APRS (10 a 20) e também serão "
+                        "esvaziadas. Limpar assim mesmo?"));
+            EXPECT_EQ(ScriptedUi().prompts[0].flags & 7, mb::YesNo);
+            EXPECT_NE(ScriptedUi().prompts[0].flags & mb::DefaultButton2, 0);
+        } else {
+            EXPECT_TRUE(ScriptedUi().prompts.empty());
+        }
+        EXPECT_EQ(Name(9), "Keep");
+        EXPECT_FLOAT_EQ(Units[9].Lat, -23.1f);
+        if (!c.emptied) {
+            for (size_t u = 1; u < Units.size(); ++u) {
+                SCOPED_TRACE(u);
+                EXPECT_EQ(Units[u].Name, before[u].Name);
+                EXPECT_EQ(Units[u].Lat, before[u].Lat);
+                EXPECT_EQ(Units[u].Lon, before[u].Lon);
+                EXPECT_EQ(Units[u].Flags, before[u].Flags);
+            }
+            EXPECT_EQ(AprsHeardNames.size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(AprsHeardNames.empty());
+        EXPECT_TRUE(AprsHeardInfo.empty());
+        EXPECT_EQ(AprsFirstFree, 10);
+        for (int u = 10; u <= 20; ++u) {
+            SCOPED_TRACE(u);
+            EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
+            EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lat, 0);
+            EXPECT_FLOAT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
+            EXPECT_EQ(UnitIconByte[static_cast<size_t>(u)], 0);
+        }
+        if (c.userUnits) {
+            EXPECT_EQ(Units[10].Flags, 1);
+            EXPECT_EQ(Units[14].Flags, 0);
+        }
+        EXPECT_EQ(d.List1->count(), 0);
+        EXPECT_EQ(FromQ(d.List2->item(9)->text()), FixedWidthText("", 20));
     }
-    EXPECT_EQ(Units[10].Flags, 1);
-    EXPECT_EQ(Units[14].Flags, 0);
-    EXPECT_EQ(Name(9), "Keep");
-    EXPECT_FLOAT_EQ(Units[9].Lat, -23.1f);
-    EXPECT_EQ(d.List1->count(), 0);
-    EXPECT_EQ(FromQ(d.List2->item(9)->text()), FixedWidthText("", 20));
+}
+
+TEST_F(AprsDialog, OneUserUnitIsNamedInTheSingular) {
+    Units[12].Name = FixedWidthText("Repetidora", 20);
+    Units[12].Lat = -23.3f;
+    frmAPRS d(nullptr);
+    ScriptedUi().Clear();
+    d.Command4->click();
+    ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+    EXPECT_EQ(ScriptedUi().prompts[0].text,
+              L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20) e também será esvaziada. "
+                "Limpar assim mesmo?"));
+    EXPECT_EQ(Name(12), "Repetidora") << "No is the default answer";
 }
 
 TEST_F(AprsDialog, GiveAStationToAUnitAndShowWhatWasHeard) {
@@ -653,7 +713,7 @@ TEST_F(AprsDialog, ScreenshotWithHeardStations) {
     d.Command3_Click();
     d.List1->setCurrentRow(d.List1->count() - 1);
     QApplication::processEvents();
-    EXPECT_EQ(FromQ(d.List1->currentItem()->text()), "PY2LNG");
+    EXPECT_EQ(d.List1->currentText(), "PY2LNG");
     EXPECT_NE(d.Label5->toolTip().indexOf(QString(300, QLatin1Char('z'))), -1) << "the whole text in the tool tip";
     EXPECT_EQ(d.size(), size);
     EXPECT_EQ(d.Label5->height(), labelHeight);
@@ -687,7 +747,13 @@ TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
         return got.size() >= AprsLoginLine().size();
     }));
     EXPECT_EQ(got, AprsLoginLine());
-    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    // The server answers the login: the feed listens.
+    feed.peer->write("# logresp nocall unverified\r\n");
+    feed.peer->flush();
+    EXPECT_TRUE(PumpUntil([&] {
+        PollAprs();
+        return StatusText() == L("Ouvindo nó Packet");
+    }));
     d.show();
     const QImage shot = GrabAndSave(d, "frmAPRS_kind.png");
     ASSERT_FALSE(shot.isNull());

@@ -18,10 +18,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "core/lang.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "live/liveio.h"
 #include "livetest.h"
 #include "testsupport.h"
 
@@ -90,7 +94,7 @@ TEST(GpsLost, PseudoTerminalClosedThenReplacedBehindTheSameLink) {
     t.Tick();
     t.Tick();
     EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
-    EXPECT_TRUE(ShowsLost()) << StatusText();
+    EXPECT_EQ(StatusText(), L("Erro de conexão GPS: dispositivo removido"));
     EXPECT_FALSE(GpsPortOpen());
     t.Tick(1.5);  // the timer does not turn a lost lamp idle
     EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
@@ -149,6 +153,15 @@ TEST(GpsLost, DevicesThatDoNotOpenSayWhy) {
         const std::string prefix = L("Erro de conexão GPS") + ": ";
         EXPECT_EQ(StatusText().rfind(prefix, 0), 0u) << StatusText();
         EXPECT_GT(StatusText().size(), prefix.size());
+        // In the program's words, never the system's English text.
+        const std::string reason = StatusText().substr(std::min(prefix.size(), StatusText().size()));
+        EXPECT_EQ(ErrnoOfText(ToQ(reason)), 0) << reason;
+        if (device == folder + "missing") {
+            EXPECT_EQ(reason, L("Arquivo ou pasta inexistente"));
+        }
+        if (device == plain) {
+            EXPECT_EQ(reason, L("não é uma porta serial"));
+        }
         EXPECT_FALSE(PollGps());
     }
     unlink(fifo.c_str());
@@ -333,4 +346,49 @@ TEST(Gpsd, RealGpsdFollowsThePseudoTerminal) {
     }
     gpsd.kill();
     gpsd.waitForFinished(3000);
+}
+
+TEST(Gpsd, GreetingCutAtEveryByteGetsOneWatch) {
+    const std::string greeting =
+        "{\"class\":\"VERSION\",\"release\":\"3.22\",\"rev\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\n";
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    for (const int32_t bits : {gpsbit::Tcp, gpsbit::Tcp | gpsbit::Gpsd}) {
+        for (size_t cut = 1; cut < greeting.size(); ++cut) {
+            SCOPED_TRACE((bits & gpsbit::Gpsd ? "gpsd mode, cut at " : "TCP client, cut at ") + std::to_string(cut));
+            GpsReceiverEnv env;
+            GPSstatus |= bits;
+            LocalGPSport = server.serverPort();
+            StartLivePositions();
+            ASSERT_TRUE(GpsSocketOpen());
+            ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+            std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+            std::string received;
+            auto serve = [&](int ms) {
+                PumpUntil(
+                    [&] {
+                        PollGps();
+                        received += peer->readAll().toStdString();
+                        return false;
+                    },
+                    ms);
+            };
+            peer->write(greeting.substr(0, cut).data(), static_cast<qint64>(cut));
+            peer->flush();
+            serve(15);  // the first piece read on its own
+            peer->write(greeting.substr(cut).data(), static_cast<qint64>(greeting.size() - cut));
+            peer->flush();
+            serve(15);
+            ASSERT_TRUE(PumpUntil([&] {
+                serve(5);
+                return received.size() >= std::strlen(kWatch);
+            }, 2000));
+            serve(10);
+            EXPECT_EQ(received, kWatch) << "one watch";
+            // The greeting again on the same connection asks nothing more.
+            peer->write(greeting.data(), static_cast<qint64>(greeting.size()));
+            serve(15);
+            EXPECT_EQ(received, kWatch);
+        }
+    }
 }

@@ -376,13 +376,13 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     LocalGPSport = port;
     StartLivePositions();
     EXPECT_FALSE(GpsSocketOpen());
-    EXPECT_EQ(StatusText(), L("Erro de conexão GPS"));
+    EXPECT_EQ(StatusText(), L("Erro de conexão GPS: Conexão recusada"));
     EXPECT_TRUE(env.lamps.visible[0]);
     EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
     EXPECT_FALSE(PollGps());
-    // An unknown host fails the same way.
+    // An unknown host fails the same way, with its own reason.
     SetStatusText("");
     LocalGPSHost = "no-such-host.invalid";
     ConnectGpsTcp();
-    EXPECT_EQ(StatusText(), L("Erro de conexão GPS"));
+    EXPECT_EQ(StatusText(), L("Erro de conexão GPS: servidor não encontrado"));
 }

@@ -41,7 +41,7 @@ TEST(NmeaTalker, KindOfEverySentence) {
         const char* kind;
     };
     for (const Case c : {Case{"$GPRMC,1", "RMC"}, Case{"$GNGGA,1", "GGA"}, Case{"$BDRMC,", "RMC"},
-                         Case{"$GQGGA", "GGA"}, Case{"$gnrmc,1", "RMC"}, Case{"$GPGSV,1", "GSV"},
+                         Case{"$GQGGA", "GGA"}, Case{"$gnrmc,1", ""}, Case{"$GPrmc,1", ""}, Case{"$GPRMC*4B", "RMC"}, Case{"$GPGSV,1", "GSV"},
                          Case{"$PGRMC,1", ""}, Case{"$PMTKRMC,1", ""}, Case{"$GRMC,1", ""}, Case{"$GPXRMC,1", ""},
                          Case{"$GP1MC,1", ""}, Case{"GPRMC,1", ""}, Case{"$GPRM", ""}, Case{"", ""}}) {
         SCOPED_TRACE(c.sentence);
@@ -137,5 +137,90 @@ TEST(NmeaTalker, ReplayStepsAtEveryTalker) {
         }
         for (int i = 0; i < 3; ++i, env.now += 1.1) timer.Tick();
         EXPECT_EQ(GPSstatus & gpsbit::Replay, 0);
+    }
+}
+
+namespace {
+
+// An RMC body with a valid fix at a point of the track.
+std::string RmcAt(const Point& p) {
+    auto angle = [](double v, int degreeDigits) {
+        const double a = std::fabs(v);
+        const int deg = static_cast<int>(a);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%0*d%07.4f", degreeDigits, deg, (a - deg) * 60);
+        return std::string(buf);
+    };
+    return "GPRMC,120000,A," + angle(p.lat, 2) + (p.lat < 0 ? ",S," : ",N,") + angle(p.lon, 3) +
+           (p.lon < 0 ? ",W" : ",E") + ",0,0,,,";
+}
+
+// The same in the receiver's GPS log form: "*" left out, the sum's digits glued to the end.
+std::string Logged(const std::string& body, bool rightSum = true) {
+    std::string s = Nmea(body);
+    s.erase(s.find('*'), 1);
+    if (!rightSum) s.replace(s.size() - 2, 2, s.substr(s.size() - 2) == "00" ? "01" : "00");
+    return s;
+}
+
+}  // namespace
+
+TEST(NmeaTalker, OneRuleForTheReceiverAndTheReplay) {
+    // The receiver: upper-case address only, no proprietary sentence.
+    struct Case {
+        const char* what;
+        std::string body;
+        bool moves;
+    };
+    const std::string rmc = RmcAt(kTrack[1]);
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    for (const Case& c : {Case{"upper case", rmc, true}, Case{"GNSS talker", "GN" + rmc.substr(2), true},
+                          Case{"lower case", lower(rmc), false}, Case{"kind in lower case", "GPrmc" + rmc.substr(5), false},
+                          Case{"talker in lower case", "gpRMC" + rmc.substr(5), false},
+                          Case{"proprietary ending in RMC", "PXRMC" + rmc.substr(5), false},
+                          Case{"proprietary of a maker", "PGRMC" + rmc.substr(5), false}}) {
+        SCOPED_TRACE(c.what);
+        GpsReceiverEnv env;
+        TakeNmeaBytes(Nmea(c.body) + "\r\n");
+        EXPECT_EQ(AtPoint(kTrack[1]), c.moves);
+    }
+
+    // The replay step: the same rule, and with checksums checked a wrong sum moves nothing.
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const bool checked : {true, false}) {
+        SCOPED_TRACE(checked ? "sums checked" : "sums not checked");
+        LiveEnv env;
+        const std::string path = folder + "regra_gps.txt";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << GpsLogHeader() << "\r\n";
+            out << Logged(RmcAt(kTrack[0])) << "\r\n";
+            out << Logged(lower(RmcAt(kTrack[1]))) << "\r\n";        // read on the way, moves nothing
+            out << Logged("PXRMC" + RmcAt(kTrack[1]).substr(5)) << "\r\n";
+            out << Logged(RmcAt(kTrack[2]), false) << "\r\n";        // a wrong sum ends its step
+            out << Logged(RmcAt(kTrack[3])) << "\r\n";
+        }
+        GPSunit = 1;
+        GPSlog = path;
+        GPSplay = 1;
+        GPSstatus = gpsbit::Replay | (checked ? gpsbit::Checksum : 0);
+        StartLivePositions();
+        ASSERT_TRUE(GpsLogReading());
+        SetLivePositionSources(&TheLivePositions());
+        PollHost host;
+        PollTimer timer(host, [&env] { return env.now; });
+        timer.Tick();
+        EXPECT_TRUE(AtPoint(kTrack[0]));
+        env.now += 1.1;
+        timer.Tick();
+        EXPECT_TRUE(AtPoint(checked ? kTrack[0] : kTrack[2]));
+        env.now += 1.1;
+        timer.Tick();
+        EXPECT_TRUE(AtPoint(kTrack[3]));
+        SetLivePositionSources(nullptr);
     }
 }

@@ -6,6 +6,13 @@
 #include <QDir>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
 #include <random>
 
 #include "core/busy.h"
@@ -298,8 +305,11 @@ TEST(UdpChannel, MulticastJoinWhereTheSystemAllowsIt) {
     GPSudp = "239.255.31.31";
     GPSstatus = gpsbit::Share;
     StartLivePositions();
-    if (StatusText() == L("Grupo inacessível, unicast em uso."))
-        GTEST_SKIP() << "this system refuses the multicast join";
+    if (StatusText().rfind(L("Grupo inacessível, unicast em uso."), 0) == 0) {
+        // Refused: the reason follows in parentheses.
+        EXPECT_EQ(StatusText().back(), ')') << StatusText();
+        GTEST_SKIP() << "this system refuses the multicast join: " << StatusText();
+    }
     EXPECT_TRUE(UdpChannelOpen());
     EXPECT_EQ(StatusText(), L("Pronto para receber..."));
 }
@@ -522,4 +532,62 @@ TEST(UdpChannel, TheTimerDrainsTheChannelAndTheStatusNamesTheSender) {
     EXPECT_EQ(StatusText().rfind("UDP Rx [127.000.000.002]", 0), 0u) << StatusText();
     EXPECT_EQ(StatusText().size(), std::string("UDP Rx [127.000.000.002]hh:mm:ss").size());
     EXPECT_EQ(c.lamps.colour[2], kLampBright);
+}
+
+TEST(UdpChannel, PortTakenOrInvalidIsToldAndTheLampsShowClosed) {
+    // Another program holds a port without sharing it.
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const int taken = ntohs(a.sin_port);
+    struct Case {
+        const char* what;
+        int32_t port;
+        int32_t bits;
+        std::string reason;
+    };
+    for (const Case& c : {Case{"taken, send and receive", taken, gpsbit::SendOwn | gpsbit::Share,
+                               "porta " + std::to_string(taken) + " em uso"},
+                          Case{"taken, send only", taken, gpsbit::SendOwn, "porta " + std::to_string(taken) + " em uso"},
+                          Case{"port 0 from the settings", 0, gpsbit::Share, "porta 0 inválida"}}) {
+        SCOPED_TRACE(c.what);
+        LiveEnv env;
+        auto tipsShared = std::make_shared<std::array<std::string, 3>>();
+        auto& tips = *tipsShared;
+        LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) {
+            (*tipsShared)[static_cast<size_t>(lamp)] = tip;
+        };
+        GPSport = c.port;
+        GPSudp = "127.0.0.1";
+        GPSstatus = c.bits;
+        StartLivePositions();
+        EXPECT_FALSE(UdpChannelOpen());
+        const std::string told = L("Erro no canal Multicast: ") + L(c.reason.c_str());
+        EXPECT_EQ(StatusText(), told);
+        EXPECT_TRUE(env.lamps.visible[kTxLamp]);
+        EXPECT_EQ(env.lamps.colour[kTxLamp], kLampDarkRed);
+        EXPECT_EQ(env.lamps.visible[kRxLamp], (c.bits & gpsbit::Share) != 0);
+        if (c.bits & gpsbit::Share) {
+            EXPECT_EQ(env.lamps.colour[kRxLamp], kLampDarkRed);
+        }
+        EXPECT_NE(tips[kTxLamp].find(told), std::string::npos) << tips[kTxLamp];
+        // The poll timer does not turn a closed channel's lamps idle.
+        SetLivePositionSources(&TheLivePositions());
+        LampBoard& board = env.lamps;
+        struct Host : PollHost {
+            LampBoard* lamps = nullptr;
+            void SetLampColour(int i, uint32_t colour) override { lamps->colour[static_cast<size_t>(i)] = colour; }
+        } host;
+        host.lamps = &board;
+        PollTimer timer(host, [&env] { return env.now; });
+        for (int i = 0; i < 10; ++i, env.now += 0.2) timer.Tick();
+        EXPECT_EQ(env.lamps.colour[kTxLamp], kLampDarkRed);
+        SetLivePositionSources(nullptr);
+    }
+    close(other);
 }

@@ -19,13 +19,15 @@
 namespace vantrel::test {
 
 // Working values of subsystems this suite does not link, bound into the start-up table as their
-// owners bind theirs (S-meter scale, picture save options, accepted position senders).
+// owners bind theirs (S-meter scale, picture save options, accepted position senders, the APRS heard
+// list's limit).
 struct ForeignValues {
     float su[4] = {0, 6, 0, 3};
     int32_t pngOpacity = 255;
     bool pngWhite = true;
     bool pngOptimize = false;
     std::string gpsPeers;
+    int32_t aprsHeardLimit = 20000;
 };
 inline ForeignValues& Foreign() {
     static ForeignValues v;
@@ -41,6 +43,7 @@ inline void BindForeignValues() {
     BindStartSetting("PngWhiteTrans", &v.pngWhite);
     BindStartSetting("PngOptPallette", &v.pngOptimize);
     BindStartSetting("GPSpeers", &v.gpsPeers);
+    BindStartSetting("AprsHeardLimit", &v.aprsHeardLimit);
 }
 
 inline void ClearSettingsStore() {

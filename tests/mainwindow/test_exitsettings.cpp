@@ -24,7 +24,7 @@ const std::vector<std::string> kExitOrder = {
     "Def_h1", "Def_h2",
     "GPSstatus", "GPSserial", "GPSspeed", "GPSunit", "GPSlog", "GPSudp", "GPSport", "GPSTTL", "GPStx", "GPSdraw",
     "GPSplay", "LocalGPSHost", "LocalGPSport", "GPSdevice", "GPSpeers", "AprsHost", "AprsPort", "AprsMode", "AprsMinUnit",
-    "AprsServerFilter", "AprsLog", "AprsAcceptCalls", "AprsServerKind",
+    "AprsServerFilter", "AprsLog", "AprsAcceptCalls", "AprsServerKind", "AprsHeardLimit",
     "ColorFile", "ColorFile2", "PngTransparency", "PngWhiteTrans", "PngOptPallette",
     "KeepChoice", "UnitShowIfMember", "NetHeight", "SU1", "SU2", "SU3", "SU4", "HomeLat", "HomeLon", "HomeSize",
     "CombSav", "UseLandCover", "WmapMode", "RadioSysIndex", "SetSlave", "NetAutoRedraw", "StratLegend",

@@ -249,6 +249,7 @@ void BindSubsystemSettings() {
     }
     BindStartSetting("IGNMIS", &IgnoreMissingFiles);
     BindStartSetting("GPSpeers", &GPSpeers);
+    BindStartSetting("AprsHeardLimit", &AprsHeardLimit);
     BindStartSetting("SU1", &SUnitRefLow);
     BindStartSetting("SU2", &SUnitStepLow);
     BindStartSetting("SU3", &SUnitRefHigh);
@@ -386,6 +387,12 @@ void InstallAppWiring(frmMain* main) {
     };
     LiveHooks().setLampColour = [main](int lamp, uint32_t colour) {
         if (main) main->SetLampColour(lamp, colour);
+    };
+    // The lamps' tool tips keep what each source last noted (its state, its last failure).
+    LiveHooks().setLampTip = [main](int lamp, const std::string& tip) {
+        if (!main || lamp < 0 || lamp > 2) return;
+        if (QWidget* caption = main->Label3(lamp)) caption->setToolTip(ToQ(tip));
+        if (QWidget* shape = main->Shape2(lamp)) shape->setToolTip(ToQ(tip));
     };
     LiveHooks().setTimerInterval = [main](int ms) {
         if (main) main->SetTimerInterval(ms);
