@@ -317,6 +317,8 @@ TEST(frmScale, ProposesAndDrawsInEveryCorner) {
         env.keep.answer = 2;
         double x = -1, y = -1, len = 0, h = 0;
         ScriptedDialog<frmScale> script([&](frmScale& f) {
+            EXPECT_EQ(FromQ(f.Command1->text()), L("Mostrar"));
+            EXPECT_EQ(FromQ(f.Command2->text()), L("Cancelar"));
             EXPECT_EQ(FromQ(f.Text1->text()), "1000");
             EXPECT_TRUE(f.Option1[1]->isChecked());
             f.Option2[corner]->click();
