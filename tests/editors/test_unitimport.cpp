@@ -612,4 +612,12 @@ TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
     ASSERT_EQ(r.Entries.size(), 1u);
     EXPECT_EQ(r.Entries[0].ShownName, "Torre");
     EXPECT_EQ(r.BadLines, 3);
+    // The same shapes as ogr2ogr writes them: the marker on the trail is no station either.
+    const std::string ogr = test::gpsbabel::OgrKml(folder);
+    if (ogr.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    const ImportRead o = LoadUnitKml(ogr);
+    ASSERT_EQ(o.Entries.size(), 1u);
+    EXPECT_EQ(o.Entries[0].ShownName, "Torre");
+    EXPECT_FLOAT_EQ(o.Entries[0].Record.Elev, 700);
+    EXPECT_EQ(o.BadLines, 2) << "the trail and the pair";
 }

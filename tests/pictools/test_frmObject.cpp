@@ -1141,6 +1141,20 @@ TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
     }
 }
 
+// ogr2ogr's KML: the station, the trail as one segment, the marker standing on the trail dropped,
+// the two points of one placemark as two one-point segments.
+TEST(frmObject, OgrKmlImportsEachPointOnce) {
+    ObjectScope scope;
+    const std::string kml = test::gpsbabel::OgrKml(scope.folder);
+    if (kml.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    const ObjectFileRead r = ImportKml(kml, "d");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin() + kFirstLinePoint, r.lines.end()),
+              (std::vector<std::string>{"-22.5,-43.5,1,700", "-22.1,-43.1,1,0", "-22.2,-43.2,0,0", "-22.25,-43.3,0,0",
+                                        "-22.3,-43.4,0,0", "-23,-44,1,0", "-23.1,-44.1,1,0"}));
+}
+
 // The editor opens at a size that shows every control a file needs: shown for a line file and a
 // labels file, none of them is cut by the window's edge.
 TEST(frmObject, OpensAtASizeThatShowsEveryControl) {

@@ -1,7 +1,8 @@
 #pragma once
-// gpsbabel (in scripts/deps) as an independent writer of KML: one GPX of 3 waypoints, a route of
+// gpsbabel and ogr2ogr (gdal-bin; both in scripts/deps) as independent writers of KML. gpsbabel: one GPX of 3 waypoints, a route of
 // 4 points and a track of trackPoints points, written by gpsbabel in one of its KML output modes.
 // Every position of the GPX differs from every other, so that a reader can be held to each once.
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -73,6 +74,25 @@ inline bool WriteKml(const std::string& gpx, const std::string& kml, const std::
         return false;
     }
     return true;
+}
+
+// The GeoJSON of a station, a trail, a marker on the trail and a pair of points, as ogr2ogr writes
+// it in KML (written at test time, GDAL being an independent producer); "" when ogr2ogr is missing
+// or fails.
+inline std::string OgrKml(const std::string& folder) {
+    if (QStandardPaths::findExecutable(QStringLiteral("ogr2ogr")).isEmpty()) return "";
+    const std::string json = folder + "formas.geojson", kml = folder + "formas.kml";
+    WriteFileBytes(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Torre"},"geometry":{"type":"Point","coordinates":[-43.5,-22.5,700]}},
+{"type":"Feature","properties":{"name":"Trilha"},"geometry":{"type":"LineString","coordinates":[[-43.1,-22.1],[-43.2,-22.2],[-43.3,-22.25],[-43.4,-22.3]]}},
+{"type":"Feature","properties":{"name":"Marco"},"geometry":{"type":"Point","coordinates":[-43.2,-22.2]}},
+{"type":"Feature","properties":{"name":"Duas"},"geometry":{"type":"MultiPoint","coordinates":[[-44,-23],[-44.1,-23.1]]}}]})");
+    QFile::remove(QString::fromStdString(kml));
+    QProcess proc;
+    proc.start(QStandardPaths::findExecutable(QStringLiteral("ogr2ogr")),
+               {QStringLiteral("-f"), QStringLiteral("KML"), QString::fromStdString(kml), QString::fromStdString(json)});
+    if (!proc.waitForFinished(60000) || proc.exitCode() != 0) return "";
+    return kml;
 }
 
 }  // namespace vantrel::test::gpsbabel
