@@ -8,6 +8,7 @@
 #include "core/lang.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
+#include "pictools/mergetarget.h"
 #include "pictools/overlaygeom.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -94,7 +95,7 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
                              double(m.iconTopLeft.x() + size.width()), double(m.iconTopLeft.y() + size.height())});
         }
     }
-    const bool unitsShown = !UnitMarksOf(pic).empty();
+    const NetworkShownOver network(pic);
     ClearNetOverlays();
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
@@ -153,9 +154,8 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
             complete = GoOn();
         }
     }
-    if (complete) KeepResult(box, L("anéis"));
+    if (complete) network.Keep(box, L("anéis"));
     if (task.started()) EndTask();
-    if (unitsShown) DrawUnits(0, unitmode::MarksOnly);
 }
 
 }  // namespace vantrel

@@ -28,6 +28,8 @@
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
 #include "gdaltools.h"
+#include "pictures/netoverlays.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 #include "testpaths.h"
 
@@ -700,4 +702,44 @@ TEST(PictureMerge, SideFilesGivingNoAreaOnTheEarthAreNamedAndNotDrawn) {
     EXPECT_EQ(ScriptedUi().LastMessageUtf8().find("good.png"), std::string::npos);
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(At(dst2, 20, 20), qRgb(0, 200, 0) & 0xFFFFFF);
+}
+
+// The network shown over the sample map stays shown once a merge is kept: its unit labels are
+// still drawn over the merged picture.
+TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& map = *sample.pic;
+    const std::string folder = TempDir() + "/Área de Trabalho/rede mesclada";
+    QDir().mkpath(PathToQ(folder));
+    QImage img(50, 50, QImage::Format_RGB32);
+    img.fill(qRgb(30, 160, 40));
+    ASSERT_TRUE(img.save(PathToQ(folder + "/verde.png")));
+    const PictureGeoref g = map.Georef();
+    auto corner = [](float lon, float lat) { return std::to_string(lon) + "," + std::to_string(lat) + "\r\n"; };
+    ASSERT_TRUE(WriteFileBytes(folder + "/verde.dat", "2\r\n" + corner(g.lon1, g.lat1) + corner(g.lon2, g.lat2) +
+                                                        corner(g.lon3, g.lat3) + corner(g.lon4, g.lat4)));
+    InstallNetOverlays();
+    DrawUnits(0, 0);
+    const size_t shown = UnitMarksOf(map).size();
+    ASSERT_GT(shown, 0u);
+    const std::string savedPath = MergePath, savedFilter = MergeFilter;
+    MergePath = folder;
+    MergeFilter = "*.png";
+    sample.keep.answer = 0;
+    MergeImageFiles(&map, 0);
+    MergePath = savedPath;
+    MergeFilter = savedFilter;
+    ASSERT_EQ(sample.keep.questions.size(), 1u);
+    EXPECT_EQ(map.Picture1->screenImage(false).pixel(5, 5) & 0xFFFFFF, qRgb(30, 160, 40) & 0xFFFFFF) << "merged";
+    EXPECT_EQ(UnitMarksOf(map).size(), shown);
+    const QImage withNet = GrabAndSave(*map.Picture1, "merge_with_network.png").convertToFormat(QImage::Format_RGB32);
+    const QImage without = map.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    for (const UnitMark& m : UnitMarksOf(map))
+        if (m.labelShown)
+            for (int y = m.labelRect.top(); y <= m.labelRect.bottom(); ++y)
+                for (int x = m.labelRect.left(); x <= m.labelRect.right(); ++x)
+                    if (withNet.valid(x, y)) differ += withNet.pixel(x, y) != without.pixel(x, y);
+    EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
 }
