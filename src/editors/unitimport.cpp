@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <utility>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -328,6 +330,42 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
     bool utf8 = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     enum { BeforeTag, InTag, AfterTag } state = BeforeTag;
     std::string tag, content, name, lon, lat, alt;
+    // The geometries of the placemark being read: one Point (or bare coordinates) makes a station.
+    int points = 0, otherGeometries = 0;
+    // The vertices of the file's lines and tracks, and the stations' positions: a Point placemark
+    // standing on a vertex repeats a track or route point (writers such as gpsbabel give every
+    // track point its own placemark too) and is no station.
+    std::set<std::pair<float, float>> vertices;
+    std::vector<std::pair<float, float>> stationAt;
+    auto takeVertices = [&vertices](const std::string& text, bool blanksPart) {
+        std::string tuple;
+        auto end = [&] {
+            const size_t comma = tuple.find(',');
+            if (comma != std::string::npos)
+                vertices.emplace(float(ImportNumber(tuple.substr(0, comma))), float(ImportNumber(tuple.substr(comma + 1))));
+            tuple.clear();
+        };
+        if (blanksPart) {
+            // gx:coord: "lon lat alt" in one tuple.
+            std::string t = text;
+            size_t a = t.find_first_not_of(" \t\r\n");
+            if (a == std::string::npos) return;
+            t = t.substr(a);
+            const size_t b = t.find_first_of(" \t\r\n");
+            if (b == std::string::npos) return;
+            tuple = t.substr(0, b) + "," + t.substr(b + 1);
+            end();
+            return;
+        }
+        for (char ch : text) {
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+                if (!tuple.empty()) end();
+            } else {
+                tuple += ch;
+            }
+        }
+        if (!tuple.empty()) end();
+    };
     tag.reserve(64);
     content.reserve(256);
     const size_t n = bytes.size();
@@ -357,9 +395,23 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
             if (!utf8 && tag.find("utf-8") != std::string::npos) utf8 = true;
             if (utf8 && !content.empty()) content = DecodeUtf8(content);
             state = AfterTag;
+            if (!tag.empty() && tag[0] != '/' && tag[0] != '?' && tag[0] != '!') {
+                std::string element = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+                const size_t colon = element.rfind(':');
+                if (colon != std::string::npos) element.erase(0, colon + 1);
+                if (element == "point")
+                    ++points;
+                else if (element == "linestring" || element == "linearring" || element == "polygon" ||
+                         element == "multigeometry" || element == "track" || element == "multitrack" ||
+                         element == "model")
+                    ++otherGeometries;
+            }
             if (tag == "/name") {
                 name = content;
+            } else if (tag == "/gx:coord") {
+                takeVertices(content, true);
             } else if (tag == "/coordinates") {
+                if (otherGeometries > 0) takeVertices(content, false);
                 const size_t c1 = content.find(',');
                 if (c1 != std::string::npos) {
                     lon = content.substr(0, c1);
@@ -378,7 +430,10 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 std::string altText = alt;
                 std::replace(altText.begin(), altText.end(), '\r', ' ');
                 const bool numbers = IsNumberText(KmlBlank(lon)) && IsNumberText(KmlBlank(lat));
-                if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
+                if (points > 1 || otherGeometries > 0) {
+                    // A line, ring, polygon, track or several geometries: no station.
+                    ++r.BadLines;
+                } else if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
                     ++r.BadLines;
                 } else if (lo != 0 || la != 0) {
                     // The bytes below 32 go before the leading blanks and the references: a line
@@ -394,14 +449,22 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                     e.Record.ForeColor = 0xFFFFFF;
                     e.Record.BackColor = 0;
                     r.Entries.push_back(std::move(e));
+                    stationAt.emplace_back(float(lo), float(la));
                 }
                 name.clear();
                 lon.clear();
                 lat.clear();
                 alt.clear();
+                points = otherGeometries = 0;
             }
             content.clear();
         }
+    }
+    if (!vertices.empty()) {
+        std::vector<ImportEntry> kept;
+        for (size_t k = 0; k < r.Entries.size(); ++k)
+            if (!vertices.count(stationAt[k])) kept.push_back(std::move(r.Entries[k]));
+        r.Entries = std::move(kept);
     }
     r.Label = CountLabel(fileName, r, "entries", "marcador", "marcadores");
     return r;

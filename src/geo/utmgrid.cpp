@@ -106,14 +106,37 @@ UtmGridPlan PlanUtmGrid(const PictureGeoref& pic, int mode, float spacingM) {
     // The grid point in the centre's zone for the caller reading UtmZone and friends.
     GridText(lonC, latC);
 
+    // Extent: the grid positions of the picture's corners and edge midpoints (a picture whose
+    // ground pixels are wider than tall, or sheared, reaches farther along one axis than the half
+    // diagonal at the north-south scale), together with that half diagonal around the centre.
     const double r = std::hypot(w, h) / 2 / plan.kyPxPerM;
     const double s = plan.spacingM;
-    plan.minEastingM = std::floor((plan.eastingM - r) / s) * s;
-    plan.minNorthingM = std::floor((plan.northingM - r) / s) * s;
-    plan.maxEastingM = plan.eastingM + r;
-    plan.maxNorthingM = plan.northingM + r;
+    double eLo = plan.eastingM - r, eHi = plan.eastingM + r, nLo = plan.northingM - r, nHi = plan.northingM + r;
+    bool edgesKnown = std::isfinite(r);
+    for (const auto& [fx, fy] : {std::pair{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}, {1.0, 0.5}, {1.0, 1.0}, {0.5, 1.0},
+                                {0.0, 1.0}, {0.0, 0.5}}) {
+        // The outer edges of the edge pixels (off the picture by half a pixel: the position is
+        // written all the same).
+        float lon = std::nanf(""), lat = std::nanf("");
+        double e = 0, n = 0;
+        PixelToLatLon(pic, static_cast<float>(fx * w - 0.5), static_cast<float>(fy * h - 0.5), lon, lat);
+        if (!std::isfinite(lon) || !std::isfinite(lat)) {
+            edgesKnown = false;
+            break;
+        }
+        GridPoint(plan, lon, lat, e, n);
+        if (!std::isfinite(e) || !std::isfinite(n)) {
+            edgesKnown = false;
+            break;
+        }
+        eLo = std::min(eLo, e), eHi = std::max(eHi, e), nLo = std::min(nLo, n), nHi = std::max(nHi, n);
+    }
+    plan.minEastingM = std::floor(eLo / s) * s;
+    plan.minNorthingM = std::floor(nLo / s) * s;
+    plan.maxEastingM = std::ceil(eHi / s) * s;
+    plan.maxNorthingM = std::ceil(nHi / s) * s;
     const bool usable = std::isfinite(plan.kxPxPerM) && std::isfinite(plan.kyPxPerM) && plan.kxPxPerM > 0 &&
-                        plan.kyPxPerM > 0 && std::isfinite(plan.rotationRad) && std::isfinite(r);
+                        plan.kyPxPerM > 0 && std::isfinite(plan.rotationRad) && edgesKnown;
     if (!usable) return plan;
     // Lines closer than a few pixels paint the picture solid.
     plan.outcome = s * std::min(plan.kxPxPerM, plan.kyPxPerM) < kLeastLineGapPx ? UtmGridPlan::Outcome::TooLarge
@@ -135,11 +158,8 @@ std::vector<UtmGridLine> UtmGridLines(const UtmGridPlan& plan) {
     const long eLines = static_cast<long>(std::floor((plan.maxEastingM - plan.minEastingM) / s)) + 1;
     const long nLines = static_cast<long>(std::floor((plan.maxNorthingM - plan.minNorthingM) / s)) + 1;
     if (!(eLines > 0 && nLines > 0)) return lines;
-    // Lattice indexes from the first one at or before the extent (which starts a little west and
-    // south of the lowest line for wide spacings) to one past the last line.
-    const double r = plan.maxEastingM - plan.eastingM;   // half the extent
-    const long c0 = std::max(0L, static_cast<long>(std::floor((plan.eastingM - r - plan.minEastingM) / h)));
-    const long r0 = std::max(0L, static_cast<long>(std::floor((plan.northingM - r - plan.minNorthingM) / h)));
+    // Lattice indexes from the lowest line of each family (the extent's first) to one past the last.
+    const long c0 = 0, r0 = 0;
     const long cEnd = (eLines - 1) * perLine / linesPer + 2, rEnd = (nLines - 1) * perLine / linesPer + 2;
     const long cols = cEnd - c0, rows = rEnd - r0;
     if (cols < 1 || rows < 1 || double(cols) * double(rows) > kMostNodes) return lines;

@@ -312,6 +312,21 @@ std::string ReadAdrgGen(const std::string& gen, std::string* problem) {
         AdrgHeader.hasExtent = true;
         AdrgHeader.west = w, AdrgHeader.south = sLat, AdrgHeader.east = e, AdrgHeader.north = n;
     }
+    // The image's own rows and columns: the first and last line (NUL, NLL) and sample (NLS, NUS).
+    AdrgHeader.hasRange = false;
+    std::string nul, nus, nll, nls;
+    if (Field(g, gin, 238, 6, nul) && Field(g, gin, 244, 6, nus) && Field(g, gin, 250, 6, nll) &&
+        Field(g, gin, 256, 6, nls)) {
+        const int64_t ul = WholeNumber(nul), us = WholeNumber(nus), ll = WholeNumber(nll), ls = WholeNumber(nls);
+        const int64_t maxRow = int64_t(AdrgHeader.tileRows) * 128 - 1, maxColumn = int64_t(AdrgHeader.tileColumns) * 128 - 1;
+        if (ul >= 0 && us >= 0 && ll >= 0 && ls >= 0 && std::min(ul, ll) <= maxRow && std::min(us, ls) <= maxColumn) {
+            AdrgHeader.hasRange = true;
+            AdrgHeader.firstRow = static_cast<int32_t>(std::min(ul, ll));
+            AdrgHeader.lastRow = static_cast<int32_t>(std::min(std::max(ul, ll), maxRow));
+            AdrgHeader.firstColumn = static_cast<int32_t>(std::min(us, ls));
+            AdrgHeader.lastColumn = static_cast<int32_t>(std::min(std::max(us, ls), maxColumn));
+        }
+    }
     const int nr = AdrgHeader.tileRows, nc = AdrgHeader.tileColumns;
 
     // The image beside the general information file or, for one in the subfolder of its name,
@@ -376,71 +391,47 @@ namespace {
 
 double Distance(float ax, float ay, float bx, float by) { return std::hypot(double(ax) - bx, double(ay) - by); }
 
-// A value rounded halves to even into 32 bits; false when it lies outside them.
-bool Round32(double v, int32_t& out) {
-    if (!std::isfinite(v)) return false;
-    const double r = RoundHalfEven(v);
-    if (r < std::numeric_limits<int32_t>::min() || r > std::numeric_limits<int32_t>::max()) return false;
-    out = static_cast<int32_t>(r);
-    return true;
-}
-
 }  // namespace
 
 namespace {
 
-// The ADRG buffer's grid: its west and north edges (degrees), the size of a pixel (degrees) and
-// its pixel count. Pixel (i, j), from 0, covers west + i pixLon .. west + (i + 1) pixLon.
-struct AdrgGrid {
-    double west = 0, north = 0, pixLon = 0, pixLat = 0;
-    int width = 0, height = 0;
+// Sentinel of a drawing buffer: a pixel the entry writes gets the spare byte 0.
+constexpr uint32_t kNotDrawn = 0x01FFFFFFu;
+
+// The largest power of two, 1 to 128, not above image pixels per picture pixel: a buffer pixel
+// then takes one image pixel in k, and a tile spans a whole number of buffer pixels.
+int Decimation(double imagePerPicture) {
+    int k = 1;
+    while (k < 128 && 2.0 * k <= imagePerPicture) k *= 2;
+    return k;
+}
+
+// One axis of a distribution's buffer: the image pixels first, first + k, ... (each buffer pixel
+// taking the image pixel k / 2 past its first), count of them; first is a multiple of k.
+struct AdrgAxis {
+    int64_t first = 0;
+    int count = 0;
+    int k = 1;
+    // The buffer position (of pixel centres) of an image coordinate (pixel c covers c .. c + 1).
+    double Position(double image) const { return (image - double(first) - k / 2 - 0.5) / k; }
 };
 
-// Whole pixels from edge to a point past the far edge; false when beyond a buffer.
-bool Span(double from, double to, double pix, int& n) {
-    const double v = std::ceil((to - from) / pix - 1e-9);
-    if (!(v >= 1 && v <= MaxPixelSide)) return false;
-    n = static_cast<int>(v);
+// The axis over the image pixels cover0 .. cover1 (its own, inclusive) that meet from .. to
+// (image coordinates) with a margin; false when none does.
+bool MakeAxis(int64_t cover0, int64_t cover1, double from, double to, double margin, int k, AdrgAxis& axis) {
+    if (!(std::isfinite(from) && std::isfinite(to))) return false;
+    const double lo = std::max<double>(double(cover0), std::floor(from - margin));
+    const double hi = std::min<double>(double(cover1), std::ceil(to + margin));
+    if (!(lo <= hi)) return false;
+    int64_t first = static_cast<int64_t>(lo);
+    first = (first + k - 1) / k * k;  // up to a multiple of k (first >= 0), never before the cover
+    const int64_t n = (static_cast<int64_t>(hi) - first + 1) / k;
+    if (n < 1 || n > MaxPixelSide) return false;
+    axis.first = first;
+    axis.count = static_cast<int>(n);
+    axis.k = k;
     return true;
 }
-
-// A grid over the bounding box (corner pixels' centres at lonmin .. lonmax, latmax .. latmin) at
-// about the given pixel sizes. With a distribution to align to, a tile spans a whole number of
-// buffer pixels and the tile edges fall on pixel edges, so that its tiles are drawn at their exact
-// place (the drawing entry places tiles at whole pixels).
-bool MakeGrid(double lonmin, double lonmax, double latmin, double latmax, double pixLon, double pixLat,
-              const AdrgHeaderRecord* align, AdrgGrid& g) {
-    g.pixLon = pixLon;
-    g.pixLat = pixLat;
-    g.west = lonmin - pixLon / 2;
-    g.north = latmax + pixLat / 2;
-    if (align) {
-        const double stepX = 128.0 / (pixLon * align->pixelsPerDegLon);
-        const double stepY = 128.0 / (pixLat * align->pixelsPerDegLat);
-        if (stepX >= 1 && stepY >= 1 && stepX < 1e6 && stepY < 1e6) {
-            AdrgGrid a;
-            a.pixLon = 128.0 / (RoundHalfEven(stepX) * align->pixelsPerDegLon);
-            a.pixLat = 128.0 / (RoundHalfEven(stepY) * align->pixelsPerDegLat);
-            a.west = align->originLon + std::floor((g.west - align->originLon) / a.pixLon) * a.pixLon;
-            a.north = align->originLat - std::floor((align->originLat - g.north) / a.pixLat) * a.pixLat;
-            if (Span(a.west, lonmax + a.pixLon / 2, a.pixLon, a.width) &&
-                Span(latmin - a.pixLat / 2, a.north, a.pixLat, a.height)) {
-                g = a;
-                return true;
-            }
-        }
-    }
-    return Span(g.west, lonmax + pixLon / 2, pixLon, g.width) && Span(latmin - pixLat / 2, g.north, pixLat, g.height);
-}
-
-// The first pixel (from 0) whose centre lies at or past edge, edges counted in pixels.
-int FirstCentreFrom(double edgePx, int limit) {
-    const double v = std::ceil(edgePx - 0.5);
-    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
-}
-
-// Sentinel of the drawing area: a pixel the entry writes gets the spare byte 0.
-constexpr uint32_t kNotDrawn = 0x01FFFFFFu;
 
 }  // namespace
 
@@ -450,6 +441,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     PictureBox& box = *pic.Picture1;
     CurrentPicture = picture;
     MergeTargetBox = &box;
+    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -522,101 +514,88 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     const double hd = (Distance(nwx, nwy, swx, swy) + Distance(nex, ney, sex, sey)) / 2;
     if (!(std::isfinite(wd) && std::isfinite(hd) && wd <= MaxPixelSide && hd <= MaxPixelSide)) return finish();
     const double pixLon = dLon / std::max(1.0, wd), pixLat = dLat / std::max(1.0, hd);
-    // The grid follows the first distribution, the others are placed to the nearest pixel.
-    if (ReadAdrgGen(usable.front()).empty()) return finish();
-    const AdrgHeaderRecord first = AdrgHeader;
-    AdrgGrid grid;
-    if (!MakeGrid(lonmin, lonmax, latmin, latmax, pixLon, pixLat, &first, grid)) return finish();
-    const int W = grid.width, H = grid.height;
-    PixelBuffer adrg;
-    if (!AllocPixels(adrg, W, H)) return finish();
-    std::fill(adrg.Data(), adrg.Data() + static_cast<size_t>(W) * H, 0x00FFFFFFu);
-
+    // Each distribution is drawn into a buffer of its own, on its own tile grid, over its own
+    // image pixels only (never the padding of its last tiles), and warped from there.
     const vnwdlx32::GetAdrgFn getadrg = GetAdrgEntry();
     bool drawn = false;
-    int64_t rowsDone = 0;
-    for (const std::string& gen : usable) {
+    const double perDistribution = double(TaskTotal) / double(usable.size());
+    for (size_t d = 0; d < usable.size(); ++d) {
+        const std::string& gen = usable[d];
         const std::string image = ReadAdrgGen(gen, &problem);
         if (image.empty() || !getadrg) continue;
-        const AdrgHeaderRecord& h = AdrgHeader;
-        // Image pixels per buffer pixel, and a tile's span in buffer pixels.
-        const float sx = static_cast<float>(grid.pixLon * h.pixelsPerDegLon);
-        const float sy = static_cast<float>(grid.pixLat * h.pixelsPerDegLat);
-        if (!(sx > 0 && sy > 0 && std::isfinite(sx) && std::isfinite(sy))) continue;
-        const double tileLon = 128.0 / h.pixelsPerDegLon, tileLat = 128.0 / h.pixelsPerDegLat;
-        // The buffer pixels the image shows (centres inside its area): only those are drawn.
-        double ew = h.originLon, ee = h.originLon + h.tileColumns * tileLon;
-        double en = h.originLat, es = h.originLat - h.tileRows * tileLat;
-        if (h.hasExtent) {
-            ew = std::max(ew, h.west), ee = std::min(ee, h.east);
-            en = std::min(en, h.north), es = std::max(es, h.south);
+        const AdrgHeaderRecord h = AdrgHeader;
+        int64_t rows0 = 0, rows1 = int64_t(h.tileRows) * 128 - 1, cols0 = 0, cols1 = int64_t(h.tileColumns) * 128 - 1;
+        if (h.hasRange) {
+            rows0 = h.firstRow, rows1 = h.lastRow, cols0 = h.firstColumn, cols1 = h.lastColumn;
+        } else if (h.hasExtent) {
+            // Only the corners of what the image shows: the pixels whose centres lie inside them.
+            rows0 = std::max<int64_t>(rows0, int64_t(std::ceil((h.originLat - h.north) * h.pixelsPerDegLat - 0.5)));
+            rows1 = std::min<int64_t>(rows1, int64_t(std::floor((h.originLat - h.south) * h.pixelsPerDegLat - 0.5)));
+            cols0 = std::max<int64_t>(cols0, int64_t(std::ceil((h.west - h.originLon) * h.pixelsPerDegLon - 0.5)));
+            cols1 = std::min<int64_t>(cols1, int64_t(std::floor((h.east - h.originLon) * h.pixelsPerDegLon - 0.5)));
         }
-        const int rx0 = FirstCentreFrom((ew - grid.west) / grid.pixLon, W);
-        const int rx1 = FirstCentreFrom((ee - grid.west) / grid.pixLon, W);
-        const int ry0 = FirstCentreFrom((grid.north - en) / grid.pixLat, H);
-        const int ry1 = FirstCentreFrom((grid.north - es) / grid.pixLat, H);
-        if (rx0 >= rx1 || ry0 >= ry1) continue;  // the image does not meet the picture
-        const int aw = rx1 - rx0, ah = ry1 - ry0;
-        std::vector<uint32_t> area(static_cast<size_t>(aw) * static_cast<size_t>(ah), kNotDrawn);
-        // Tile rows and columns that meet the area.
-        const int c0 = std::max(0, static_cast<int>(std::floor((grid.west + rx0 * grid.pixLon - h.originLon) / tileLon)));
-        const int c1 = std::min(h.tileColumns - 1,
-                                static_cast<int>(std::floor((grid.west + rx1 * grid.pixLon - h.originLon) / tileLon)));
-        const int r0 = std::max(0, static_cast<int>(std::floor((h.originLat - (grid.north - ry0 * grid.pixLat)) / tileLat)));
-        const int r1 = std::min(h.tileRows - 1,
-                                static_cast<int>(std::floor((h.originLat - (grid.north - ry1 * grid.pixLat)) / tileLat)));
+        // The picture's bounding box in image coordinates, with a picture pixel and an image pixel
+        // around it for the sampling at its edges.
+        const double perPixX = pixLon * h.pixelsPerDegLon, perPixY = pixLat * h.pixelsPerDegLat;
+        AdrgAxis ax, ay;
+        if (!MakeAxis(cols0, cols1, (double(lonmin) - h.originLon) * h.pixelsPerDegLon,
+                      (double(lonmax) - h.originLon) * h.pixelsPerDegLon, perPixX + 1, Decimation(perPixX), ax) ||
+            !MakeAxis(rows0, rows1, (h.originLat - double(latmax)) * h.pixelsPerDegLat,
+                      (h.originLat - double(latmin)) * h.pixelsPerDegLat, perPixY + 1, Decimation(perPixY), ay))
+            continue;  // the image does not meet the picture
+        PixelBuffer buffer;
+        if (!AllocPixels(buffer, ax.count, ay.count)) return finish();
+        uint32_t* px = buffer.Data();
+        const size_t count = static_cast<size_t>(ax.count) * static_cast<size_t>(ay.count);
+        std::fill(px, px + count, kNotDrawn);
+        const int c0 = static_cast<int>(ax.first / 128), c1 = static_cast<int>((ax.first + int64_t(ax.count) * ax.k - 1) / 128);
+        const int r0 = static_cast<int>(ay.first / 128), r1 = static_cast<int>((ay.first + int64_t(ay.count) * ay.k - 1) / 128);
         int failed = 0, read = 0;
-        for (int row = r0; row <= r1; ++row) {
-            int32_t y = 0;
-            if (!Round32((grid.north - (h.originLat - row * tileLat)) / grid.pixLat - ry0, y)) break;
-            for (int col = c0; col <= c1; ++col) {
-                int32_t x = 0;
-                if (!Round32((h.originLon + col * tileLon - grid.west) / grid.pixLon - rx0, x)) break;
+        for (int row = r0; row <= std::min(r1, h.tileRows - 1); ++row) {
+            // Whole buffer pixels: first and 128 are multiples of k.
+            const int32_t y = static_cast<int32_t>((int64_t(row) * 128 - ay.first) / ay.k);
+            for (int col = c0; col <= std::min(c1, h.tileColumns - 1); ++col) {
+                const int32_t x = static_cast<int32_t>((int64_t(col) * 128 - ax.first) / ax.k);
                 const int32_t n = TileIndex.At(row, col);
                 if (n > 0) {
-                    // 0: the tile lies past the area; below 0: the image does not yield it.
-                    const int32_t got = getadrg(image.c_str(), area.data(), aw, ah, n - 1, x, y, sy, sx);
+                    const int32_t got = getadrg(image.c_str(), px, ax.count, ay.count, n - 1, x, y, ay.k, ax.k);
                     if (got > 0) ++read;
                     else if (got < 0) ++failed;
                 }
                 DoEvents();
                 if (BusyState == 0) return finish();
             }
-            rowsDone = std::max<int64_t>(rowsDone, static_cast<int64_t>(y) + ry0);
-            SetProgress(static_cast<double>(rowsDone));
+            SetProgress(perDistribution * (double(d) + double(row - r0 + 1) / double(r1 - r0 + 1)));
         }
-        // What the entry drew goes into the buffer, marked as covered.
-        for (int j = 0; j < ah; ++j) {
-            const uint32_t* from = area.data() + static_cast<size_t>(j) * aw;
-            uint32_t* to = adrg.Row(ry0 + j + 1) + rx0;
-            for (int i = 0; i < aw; ++i)
-                if ((from[i] >> 24) == 0) to[i] = from[i] | kCoveredPixel;
-        }
-        if (read > 0) {
-            drawn = true;
-        } else if (failed > 0) {
-            damaged.push_back(PathShown(gen) + ": " + L("nenhum bloco legível no arquivo de imagem") + " " +
+        // What the entry drew is the source; the rest (tiles missing or unreadable) is none.
+        for (size_t i = 0; i < count; ++i) px[i] = (px[i] >> 24) == 0 ? (px[i] | kCoveredPixel) : 0x00FFFFFFu;
+        if (failed > 0)
+            damaged.push_back(PathShown(gen) + ": " + std::to_string(failed) + " " + L("de") + " " +
+                              std::to_string(failed + read) + " " + L("blocos ilegíveis no arquivo de imagem") + " " +
                               PathShown(image));
+        if (read == 0) continue;
+        drawn = true;
+        // The picture's corners (its corner pixels' centres) as positions in this buffer.
+        float cx[4], cy[4];
+        for (int k = 0; k < 4; ++k) {
+            cx[k] = static_cast<float>(ax.Position((double(lons[k]) - h.originLon) * h.pixelsPerDegLon));
+            cy[k] = static_cast<float>(ay.Position((h.originLat - double(lats[k])) * h.pixelsPerDegLat));
         }
+        WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), buffer, cx[0], cy[0], cx[1], cy[1],
+                   cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, true, false, false, nullptr,
+                   WarpStyle{WarpPlace::Centred, true});
+        DoEvents();
+        if (BusyState == 0) return finish();
     }
 
     if (drawn) {
-        // The picture's corners (its corner pixels' centres) as buffer positions of pixel centres.
-        float cx[4], cy[4];
-        for (int k = 0; k < 4; ++k) {
-            cx[k] = static_cast<float>((double(lons[k]) - grid.west) / grid.pixLon - 0.5);
-            cy[k] = static_cast<float>((grid.north - double(lats[k])) / grid.pixLat - 0.5);
-        }
-        WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), adrg, cx[0], cy[0], cx[1], cy[1],
-                   cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, nullptr,
-                   WarpStyle{WarpPlace::Centred, true});
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
-        TaskProgressCallback(H + 1);
+        TaskProgressCallback(box.height() + 1);
     }
     if (!damaged.empty()) LangMsgBox(damageText(), mb::Exclamation);
-    if (drawn) KeepResult(box, L("ADRG"));
+    if (drawn) network.Keep(box, L("ADRG"));
     finish();
 }
 

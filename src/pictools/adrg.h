@@ -25,6 +25,11 @@ struct AdrgHeaderRecord {
     // record), degrees; hasExtent false when the record holds none (the whole tiles count then).
     bool hasExtent = false;
     double west = 0, south = 0, east = 0, north = 0;
+    // The image's own rows and columns (from 0 at the origin, inclusive) as the general
+    // information record gives them (NUL/NLL and NLS/NUS); hasRange false when it gives none.
+    // Everything past them in the tiles is padding.
+    bool hasRange = false;
+    int32_t firstRow = 0, lastRow = 0, firstColumn = 0, lastColumn = 0;
 };
 extern AdrgHeaderRecord AdrgHeader;
 

@@ -250,6 +250,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     PictureBox& box = *pic.Picture1;
     CurrentPicture = picture;
     MergeTargetBox = &box;
+    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -275,6 +276,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     TaskTotal = static_cast<float>(files.size() - 1);
     const std::string status = StatusText();
     std::vector<std::string> damaged;
+    int placed = 0;  // frames that met the picture and were warped onto it
     // A decoded frame warped onto the picture, which is then redrawn; false (nothing redrawn) when
     // drawStopped is off and Stop came during the warp.
     auto place = [&](const PixelBuffer& frame, const FrameExtentRecord& e, const std::string& path, bool drawStopped) {
@@ -287,6 +289,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
             cy[k] = static_cast<float>(frame.Height() * (double(e.north) - lats[k]) / (double(e.north) - e.south) - 0.5);
         }
         SetStatusText(status + PathShown(GetPathFileName(path)));
+        ++placed;
         // Only the rows and columns the frame reaches are visited (the same pixels as the whole
         // picture's warp). Absent subframes and transparent pixels are no cover: the picture
         // keeps its pixels there.
@@ -361,17 +364,21 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     }
     if (BusyState != 0) {
         box.update();
+        // Nothing placed: the folder is named, and nothing is asked (the picture is as it was).
         std::string text;
-        if (search.boundReached)
-            text = L("A busca de quadros CADRG parou num limite (profundidade de pastas ou número de entradas) após examinar") +
-                   " " + std::to_string(search.examined) + " " + L("entradas em") + " " + PathShown(LayerFolderPath(AdrgFolder));
+        if (placed == 0) text = L("Nenhum quadro CADRG encontrado em") + " " + PathShown(LayerFolderPath(AdrgFolder));
+        if (search.boundReached) {
+            if (!text.empty()) text += "\r\n";
+            text += L("A busca de quadros CADRG parou num limite (profundidade de pastas ou número de entradas) após examinar") +
+                    " " + std::to_string(search.examined) + " " + L("entradas em") + " " + PathShown(LayerFolderPath(AdrgFolder));
+        }
         if (!damaged.empty()) {
             if (!text.empty()) text += "\r\n\r\n";
             text += L("Quadros CADRG danificados, ignorados:");
             for (const std::string& dmg : damaged) text += "\r\n" + dmg;
         }
         if (!text.empty()) LangMsgBox(text, mb::Exclamation);
-        KeepResult(box, L("CADRG"));
+        if (placed > 0) network.Keep(box, L("CADRG"));
     }
     finish();
 }

@@ -138,7 +138,12 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
             if (!(complete = GoOn())) break;
         }
     }
-    if (complete) KeepResult(box, L("grade"));
+    // A grid whose lines all miss the picture (a spacing wider than the picture, away from its
+    // multiples) drew nothing: nothing to keep.
+    const bool drawnAny =
+        std::any_of(parallels.begin(), parallels.end(), [&](const GridLine& g) { return g.value >= latMin && g.value <= latMax; }) ||
+        std::any_of(meridians.begin(), meridians.end(), [&](const GridLine& g) { return g.value >= lonMin && g.value <= lonMax; });
+    if (complete && drawnAny) KeepResult(box, L("grade"));
     if (task.started()) EndTask();
 }
 

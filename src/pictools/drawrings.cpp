@@ -8,6 +8,7 @@
 #include "core/lang.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
+#include "pictools/mergetarget.h"
 #include "pictools/overlaygeom.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -78,6 +79,23 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
         centres.push_back(c);
     }
 
+    // The unit labels and icons on the picture: ring labels give way to them, and they are shown
+    // again once the rings are drawn.
+    std::vector<LabelBox> taken;
+    for (const UnitMark& m : UnitMarksOf(pic)) {
+        if (m.labelShown && !m.labelRect.isEmpty())
+            taken.push_back({double(m.labelRect.left()), double(m.labelRect.top()), double(m.labelRect.right()) + 1,
+                             double(m.labelRect.bottom()) + 1});
+        if (m.iconShown) {
+            const std::vector<QImage>* icons = NetOverlays().icons;
+            QSize size(16, 16);
+            if (icons && m.iconIndex >= 0 && static_cast<size_t>(m.iconIndex) < icons->size())
+                size = (*icons)[static_cast<size_t>(m.iconIndex)].size();
+            taken.push_back({double(m.iconTopLeft.x()), double(m.iconTopLeft.y()),
+                             double(m.iconTopLeft.x() + size.width()), double(m.iconTopLeft.y() + size.height())});
+        }
+    }
+    const NetworkShownOver network(pic);
     ClearNetOverlays();
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
@@ -107,14 +125,18 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
                 complete = GoOn();
             }
         }
-        // The labels that stay clear of each other, worked out once for the centre.
+        // The labels that stay clear of each other, of the earlier centres' and of the units'.
         std::vector<RingLabel> labels;
-        if (options & ringopt::Labels)
-            labels = RingLabels(geo, c.lat, c.lon, stepM, reach, step, lu.suffix,
-                                [&box](const std::string& t, double& w, double& h) {
-                                    w = box.TextWidth(t);
-                                    h = box.TextHeight(t);
-                                });
+        if (options & ringopt::Labels) {
+            labels = RingLabels(
+                geo, c.lat, c.lon, stepM, reach, step, lu.suffix,
+                [&box](const std::string& t, double& w, double& h) {
+                    w = box.TextWidth(t);
+                    h = box.TextHeight(t);
+                },
+                taken);
+            for (const RingLabel& l : labels) taken.push_back(l.box);
+        }
         size_t next = 0;
         for (int64_t k = 1; complete; ++k) {
             const double r = static_cast<double>(k) * stepM;
@@ -132,7 +154,7 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
             complete = GoOn();
         }
     }
-    if (complete) KeepResult(box, L("anéis"));
+    if (complete) network.Keep(box, L("anéis"));
     if (task.started()) EndTask();
 }
 

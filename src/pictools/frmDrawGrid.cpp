@@ -65,7 +65,7 @@ frmDrawGrid::frmDrawGrid(QWidget* owner, const PictureGeoref* pic) : QDialog(own
     Frame2 = new QGroupBox(ToQ(L("Espaçamento")), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
     auto* f2 = new QVBoxLayout(Frame2);
-    const char* spacings[] = {"10 graus", "1 grau", "15 minutos", "1 minute", "-", "-"};
+    const char* spacings[] = {"10 graus", "1 grau", "15 minutos", "1 minuto", "-", "-"};
     for (int i = 0; i <= 5; ++i) f2->addWidget(Option2[i] = Option(Frame2, "Option2", i, L(spacings[i])));
     Frame3 = new QGroupBox(ToQ(L("Espaçamento")), this);
     Frame3->setObjectName(QStringLiteral("Frame3"));
@@ -139,8 +139,9 @@ frmDrawGrid::frmDrawGrid(QWidget* owner, const PictureGeoref* pic) : QDialog(own
         Option1[2]->setChecked(true);
     } else {
         Option1[0]->setChecked(true);
-        Option2[std::max(index, 0)]->setChecked(true);
     }
+    // A latitude-longitude spacing is always checked too: the stored one, else "1 grau".
+    Option2[index >= 0 && index <= 5 ? index : 1]->setChecked(true);
     // A UTM spacing is always checked: the stored one, else the finest preset that stays readable
     // on the picture (10 km without one).
     const int utmIndex = index >= 8 && index <= 11 ? index : 8 + (pic ? FinestReadableUtmMode(*pic) : 2);

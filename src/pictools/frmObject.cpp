@@ -285,6 +285,8 @@ frmObject::frmObject(QWidget* owner) : QDialog(owner), access_(std::make_unique<
     // Opening: no file yet, the fields out of sight, nothing to save.
     TranslateForm(this);
     ObjectFilePath = ProposedFolder();
+    // The window opens at the size that shows every field, before they are put out of sight.
+    Frame1->setMinimumSize(Frame1->sizeHint());
     for (QWidget* w : Frame1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->hide();
     mnuSave->setEnabled(false);
     ShowLabel1();

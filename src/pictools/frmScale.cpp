@@ -57,10 +57,10 @@ frmScale::frmScale(frmPic* pic, QWidget* owner) : QDialog(owner), pic_(pic) {
     }
     Text1 = new QLineEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Command1 = new QPushButton(ToQ(L("Draw")), this);
+    Command1 = new QPushButton(ToQ(L("Mostrar")), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);
-    Command2 = new QPushButton(ToQ(L("Cancel")), this);
+    Command2 = new QPushButton(ToQ(L("Cancelar")), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setAutoDefault(false);
     OnClick(Command1, [this] { Command1_Click(); });

@@ -187,31 +187,46 @@ class KmlScanner {
 public:
     explicit KmlScanner(ObjectFileRead& r) : r_(r) {}
 
-    // Scans the next bytes of the file; false once the list is full and a further point came.
-    bool Scan(const char* bytes, size_t count) {
-        for (size_t i = 0; i < count && !r_.truncated; ++i) Take(LowerCp1252(bytes[i]));
-        return !r_.truncated;
+    // Scans the next bytes of the file (all of it is read: the line limit counts what Finish keeps).
+    void Scan(const char* bytes, size_t count) {
+        for (size_t i = 0; i < count; ++i) Take(LowerCp1252(bytes[i]));
     }
 
     // The end of the file: a tuple never closed is left out (the file was cut there, and its last
     // number may be cut too). Then the segments go into the list: a placemark's Point that stands
     // on a vertex of a line, ring or track of the file is dropped (writers such as gpsbabel give
-    // every track point its own placemark too), other Points stay one-point segments.
+    // every track point its own placemark too), other Points stay one-point segments; a line that
+    // repeats the vertices of one already taken (a track written both as gx:Track and as a
+    // LineString) is taken once. The list's line limit counts what is kept: the points past it are
+    // left out and the read is marked cut.
     void Finish() {
-        if (tupleOpen_ && !r_.truncated) ++r_.skipped;
+        if (tupleOpen_) ++r_.skipped;
         tupleOpen_ = false;
         std::set<std::pair<double, double>> vertices;
         for (const Segment& s : segments_)
             if (!s.point)
                 for (const Vertex& v : s.vertices) vertices.emplace(v.lon, v.lat);
+        std::set<std::vector<std::pair<double, double>>> lines;
         for (const Segment& s : segments_) {
+            if (s.vertices.empty()) continue;
             if (s.point && s.vertices.size() == 1 && vertices.count({s.vertices[0].lon, s.vertices[0].lat})) continue;
+            if (!s.point) {
+                std::vector<std::pair<double, double>> path;
+                path.reserve(s.vertices.size());
+                for (const Vertex& v : s.vertices) path.emplace_back(v.lon, v.lat);
+                if (!lines.insert(std::move(path)).second) continue;
+            }
             const char* code = "1";
             for (const Vertex& v : s.vertices) {
+                if (static_cast<int>(r_.lines.size()) >= kMaxObjectLines) {
+                    r_.truncated = true;
+                    break;
+                }
                 r_.lines.push_back(v.line.first + code + v.line.second);
                 code = "0";
                 ++points;
             }
+            if (r_.truncated) break;
         }
         segments_.clear();
     }
@@ -322,13 +337,8 @@ private:
             float terrainM = 0;
             if (GetDatabaseElevation(lat, lon, terrainM) >= 0) altText = ObjectNumberText(terrainM, 7);
         }
-        if (static_cast<int>(r_.lines.size()) + taken_ >= kMaxObjectLines) {
-            r_.truncated = true;
-            return;
-        }
         if (segments_.empty()) segments_.push_back({});
         segments_.back().vertices.push_back({lon, lat, {values_[1] + "," + values_[0] + ",", "," + altText}});
-        ++taken_;
     }
 
     ObjectFileRead& r_;
@@ -339,7 +349,6 @@ private:
     bool tupleOpen_ = false, tooMany_ = false;
     std::vector<std::string> values_;
     std::vector<Segment> segments_;
-    int taken_ = 0;   // vertices held in segments_
 };
 
 }  // namespace
@@ -370,7 +379,7 @@ ObjectFileRead ImportKml(const std::string& path, const std::string& dateTime) {
         const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
         if (got <= 0) break;
         total += got;
-        if (!scanner.Scan(piece.data(), static_cast<size_t>(got))) break;
+        scanner.Scan(piece.data(), static_cast<size_t>(got));
     }
     scanner.Finish();
     if (scanner.points == 0) {

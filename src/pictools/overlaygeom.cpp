@@ -129,7 +129,7 @@ bool BoxesMeet(const LabelBox& a, const LabelBox& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis) {
+std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis, size_t fixed) {
     // Kept boxes by 64-pixel cell, so that each label looks only at its neighbours; boxes over
     // many cells (or off any sensible picture) are looked at by every label.
     constexpr double kCell = 64;
@@ -152,16 +152,16 @@ std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std:
         const LabelBox& b = boxes[i];
         if (!(b.right > b.left && b.bottom > b.top)) continue;   // no box: nothing to draw
         auto meets = [&](size_t j) { return (axis.empty() || axis[j] == axis[i]) && BoxesMeet(b, boxes[j]); };
-        bool clear = std::none_of(wide.begin(), wide.end(), meets);
+        bool clear = i < fixed || std::none_of(wide.begin(), wide.end(), meets);
         int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         const bool local = span(b, x0, x1, y0, y1);
-        if (clear && local) {
+        if (i >= fixed && clear && local) {
             for (int64_t x = x0; x <= x1 && clear; ++x)
                 for (int64_t y = y0; y <= y1 && clear; ++y) {
                     const auto it = cells.find(key(x, y));
                     if (it != cells.end()) clear = std::none_of(it->second.begin(), it->second.end(), meets);
                 }
-        } else if (clear) {
+        } else if (i >= fixed && clear) {
             for (size_t j = 0; j < i && clear; ++j) clear = !(keep[j] && meets(j));
         }
         if (!clear) continue;
@@ -177,7 +177,8 @@ std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std:
 }
 
 std::vector<RingLabel> RingLabels(const PictureGeoref& pic, double lat, double lon, double stepM, double reachM,
-                                  float step, const std::string& suffix, const TextMeasure& measure) {
+                                  float step, const std::string& suffix, const TextMeasure& measure,
+                                  const std::vector<LabelBox>& taken) {
     std::vector<RingLabel> all;
     if (!(stepM > 0) || !std::isfinite(reachM)) return all;
     for (int64_t k = 1;; ++k) {
@@ -192,18 +193,23 @@ std::vector<RingLabel> RingLabels(const PictureGeoref& pic, double lat, double l
             float x = 0, y = 0, lon2 = 0;
             bool inside = false;
             if (!Destination(pic, lat, lon, r, az, x, y, lon2, &inside) || !inside) continue;
-            const double left = x - w / 2, top = y - h / 2;
+            double left = x - w / 2, top = y - h / 2;
+            // Inside the picture (a label larger than the picture stays at its left or top edge).
+            if (pic.ScaleWidth > 0 && pic.ScaleHeight > 0) {
+                left = std::max(0.0, std::min(left, pic.ScaleWidth - w - 1));
+                top = std::max(0.0, std::min(top, pic.ScaleHeight - h - 1));
+            }
             // The filled box covers its right and bottom edge pixels too.
             all.push_back({k, az, text, {left, top, left + w + 1, top + h + 1}});
         }
     }
-    std::vector<LabelBox> boxes;
-    boxes.reserve(all.size());
+    std::vector<LabelBox> boxes(taken);
+    boxes.reserve(taken.size() + all.size());
     for (const RingLabel& l : all) boxes.push_back(l.box);
-    const std::vector<bool> keep = KeepClearLabels(boxes);
+    const std::vector<bool> keep = KeepClearLabels(boxes, {}, taken.size());
     std::vector<RingLabel> kept;
     for (size_t i = 0; i < all.size(); ++i)
-        if (keep[i]) kept.push_back(std::move(all[i]));
+        if (keep[taken.size() + i]) kept.push_back(std::move(all[i]));
     return kept;
 }
 

@@ -62,8 +62,10 @@ struct LabelBox {
 // True when the two boxes share a pixel (boxes that only touch do not meet).
 bool BoxesMeet(const LabelBox& a, const LabelBox& b);
 // Which labels of a row are drawn: each one whose box meets no box kept before it on its axis
-// (axis[i] of box i; an empty axis list puts every box on one axis).
-std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis = {});
+// (axis[i] of box i; an empty axis list puts every box on one axis). The first fixed boxes are
+// kept whatever they meet (what is already on the picture: the others give way to them).
+std::vector<bool> KeepClearLabels(const std::vector<LabelBox>& boxes, const std::vector<int>& axis = {},
+                                  size_t fixed = 0);
 
 // Width and height in pixels of a label text as the drawing prints it.
 using TextMeasure = std::function<void(const std::string& text, double& width, double& height)>;
@@ -77,10 +79,13 @@ struct RingLabel {
     LabelBox box;
 };
 // The labels of the rings k·stepM (k = 1.. while within reachM) around (lat, lon) that are drawn:
-// at each azimuth whose point lies on the picture, a label whose box meets no label kept before
-// it around the same centre is left out.
+// at each azimuth whose point lies on the picture, a label, moved inside the picture where its box
+// would cross an edge; one whose box meets a label kept before it or one of taken (what the
+// drawing already placed: the labels of earlier centres, the unit labels on the picture) is left
+// out.
 std::vector<RingLabel> RingLabels(const PictureGeoref& pic, double lat, double lon, double stepM, double reachM,
-                                  float step, const std::string& suffix, const TextMeasure& measure);
+                                  float step, const std::string& suffix, const TextMeasure& measure,
+                                  const std::vector<LabelBox>& taken = {});
 
 // The distance scale's proposal from the ground length (km) of the 50 centre pixels: with a saved
 // unit below 3 the metric unit (1 metres below 0.75 km, else 2) and the first of 1, 2, 5 .. 2000

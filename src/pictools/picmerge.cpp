@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
@@ -58,6 +60,37 @@ void WarpInto(PixelBuffer& destination, const PixelBuffer& source, const float s
                WarpStyle{WarpPlace::Centred, false});
 }
 
+// Why the side file of an image keeps it out of the merge: "" when its corners serve; skip set
+// (and no reason) when the image is no georeferenced picture of kind 1 or 2 (no side file, another
+// kind): such files are left out without a word.
+std::string SideFileRefusal(const std::string& imagePath, bool& skip) {
+    skip = false;
+    const std::string side = FindFileNoCase(SideFilePath(imagePath));
+    if (side.empty()) {
+        skip = true;
+        return "";
+    }
+    SideFileValues v;
+    const float unread = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 4; ++i) v.lon[i] = v.lat[i] = unread;
+    if (!ReadDatSideFile(side, v)) return L("arquivo de georreferência ilegível");
+    if (v.kind != 1 && v.kind != 2) {
+        skip = true;
+        return "";
+    }
+    double area = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(v.lon[i]) || !std::isfinite(v.lat[i]))
+            return L("cantos ausentes, não numéricos ou infinitos no arquivo de georreferência");
+        if (std::fabs(v.lon[i]) > 180 || std::fabs(v.lat[i]) > 90)
+            return L("cantos fora de ±180° de longitude ou ±90° de latitude no arquivo de georreferência");
+        const int j = (i + 1) % 4;
+        area += double(v.lon[i]) * v.lat[j] - double(v.lon[j]) * v.lat[i];
+    }
+    if (!(std::fabs(area) / 2 > 1e-12)) return L("os cantos do arquivo de georreferência não delimitam área");
+    return "";
+}
+
 }  // namespace
 
 bool QuadsOverlap(const CornerArray& latsA, const CornerArray& lonsA, const CornerArray& latsB,
@@ -86,6 +119,7 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
+    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -105,14 +139,23 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     }
     TaskTotal = static_cast<float>(count);
     std::vector<std::string> listed;
+    std::vector<std::string> leftOut;  // "file: reason", for the one message before the question
     for (int32_t n = 1; n <= count && BusyState > 0; ++n) {
         DoEvents();
         SetProgress(n);
+        const std::string& name = names[size_t(n)];
+        bool skip = false;
+        const std::string refusal = SideFileRefusal(name, skip);
+        if (skip) continue;
+        if (!refusal.empty()) {
+            leftOut.push_back(PathShown(GetPathFileName(name)) + ": " + refusal);
+            continue;
+        }
         CornerArray fileLats{}, fileLons{};
-        const int16_t kind = ReadPictureCorners(names[size_t(n)], fileLats, fileLons);
+        const int16_t kind = ReadPictureCorners(name, fileLats, fileLons);
         if ((kind == 1 || kind == 2) && QuadsOverlap(lats, lons, fileLats, fileLons)) {
-            listed.push_back(names[size_t(n)]);
-            SetStatusText(std::to_string(listed.size()) + "/" + std::to_string(count) + " - " + PathShown(names[size_t(n)]));
+            listed.push_back(name);
+            SetStatusText(std::to_string(listed.size()) + "/" + std::to_string(count) + " - " + PathShown(name));
         }
     }
     if (BusyState == 0) return finish();
@@ -120,8 +163,12 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     const std::string status = StatusText();
 
     PixelBuffer source;
+    int merged = 0;
     for (size_t b = 0; b < listed.size(); ++b) {
-        if (!LoadImagePixels(listed[b], source)) continue;
+        if (!LoadImagePixels(listed[b], source)) {
+            leftOut.push_back(PathShown(GetPathFileName(listed[b])) + ": " + L("imagem ilegível"));
+            continue;
+        }
         SetProgress(2);
         SetStatusText(status + " " + std::to_string(b + 1) + "/" + std::to_string(listed.size()));
         CornerArray fileLats{}, fileLons{};
@@ -134,13 +181,22 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
             CornerLatLonToPixelExact(fileLats, fileLons, kind, source.Width(), source.Height(), cLats[i], cLons[i], sx[i],
                                      sy[i]);
         WarpInto(destination, source, sx, sy, mode, MergeContrast, MergeBrightness, true, PngWhiteTransparent);
+        ++merged;
         if (BusyState <= 0) break;
         SetProgress(TaskTotal);
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
     }
-    if (BusyState > 0) KeepResult(box, L("imagem mesclada"));
+    if (BusyState > 0) {
+        if (!leftOut.empty()) {
+            std::string text = L("Arquivos não mesclados:");
+            for (const std::string& f : leftOut) text += "\r\n" + f;
+            LangMsgBox(text, mb::Exclamation);
+        }
+        // Nothing merged because every candidate was refused: the message says it all.
+        if (merged > 0 || leftOut.empty()) network.Keep(box, L("imagem mesclada"));
+    }
     finish();
 }
 
@@ -149,6 +205,7 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
+    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -173,7 +230,7 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
-        KeepResult(box, "merged picture");
+        network.Keep(box, "merged picture");
     }
     finish();
 }

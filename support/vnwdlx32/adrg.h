@@ -15,7 +15,8 @@
 //   tile       zero-based number of the tile in the image file (32 bits: large images hold more
 //              than 32767 tiles)
 //   x, y       buffer column and row of the tile's upper-left pixel (may be negative)
-//   vscale, hscale  image pixels per buffer pixel along a meridian and along a parallel; the
+//   vscale, hscale  image pixels per buffer pixel along a meridian and along a parallel (64-bit:
+//              a single-precision scale reads past a tile's last row at some sizes); the
 //              tile covers 128 / hscale columns and 128 / vscale rows; each buffer pixel takes
 //              the image pixel under its centre. Pixels written get the spare byte 0.
 // A tile the file does not hold (a number past the end of its pixel field, a file that is no ISO 8211 file or has no
@@ -27,14 +28,14 @@
 extern "C" {
 
 int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, int32_t height, int32_t tile, int32_t x,
-                int32_t y, float vscale, float hscale);
+                int32_t y, double vscale, double hscale);
 
 }
 
 namespace vantrel::vnwdlx32 {
 
 // Signature of getadrg as the host binds it by name.
-using GetAdrgFn = int32_t (*)(const char*, uint32_t*, int32_t, int32_t, int32_t, int32_t, int32_t, float, float);
+using GetAdrgFn = int32_t (*)(const char*, uint32_t*, int32_t, int32_t, int32_t, int32_t, int32_t, double, double);
 
 constexpr int32_t kAdrgBadArguments = -1;  // null path or buffer, sizes or scales that cannot be used
 constexpr int32_t kAdrgNoTile = -2;        // the file is missing, damaged or does not hold the tile

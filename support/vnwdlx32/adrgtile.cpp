@@ -91,7 +91,7 @@ bool AdrgImageField(int fd, int64_t size, int64_t& offset, int64_t& length) {
 }  // namespace vantrel::vnwdlx32
 
 VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, int32_t height, int32_t tile, int32_t x,
-                           int32_t y, float vscale, float hscale) {
+                           int32_t y, double vscale, double hscale) {
     using namespace vantrel::vnwdlx32;
     if (!path || !buffer || width < 1 || height < 1 || tile < 0) return kAdrgBadArguments;
     if (!(std::isfinite(vscale) && std::isfinite(hscale) && vscale > 0 && hscale > 0)) return kAdrgBadArguments;
@@ -122,11 +122,11 @@ VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, in
     int32_t written = 0;
     // Each buffer pixel takes the image pixel under its centre.
     for (int64_t by = y0; by < y1; ++by) {
-        const int64_t row = static_cast<int64_t>(std::floor((by - y + 0.5) * double(vscale)));
+        const int64_t row = static_cast<int64_t>(std::floor((by - y + 0.5) * vscale));
         if (row < 0 || row > 127) continue;
         uint32_t* out = buffer + by * width;
         for (int64_t bx = x0; bx < x1; ++bx) {
-            const int64_t col = static_cast<int64_t>(std::floor((bx - x + 0.5) * double(hscale)));
+            const int64_t col = static_cast<int64_t>(std::floor((bx - x + 0.5) * hscale));
             if (col < 0 || col > 127) continue;
             const size_t k = static_cast<size_t>(row * 128 + col);
             out[bx] = uint32_t(blue[k]) | uint32_t(green[k]) << 8 | uint32_t(red[k]) << 16;

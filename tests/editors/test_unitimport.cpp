@@ -29,6 +29,7 @@
 #include "editors/unitimport.h"
 #include "network/netfile.h"
 #include "network/nettables.h"
+#include "gpsbabelkml.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -571,3 +572,52 @@ TEST(UnitImport, ALoneCrEndsALineAsCrLfAndLfDo) {
 }
 
 }  // namespace
+
+// gpsbabel's KML of 3 waypoints, a route and a 500-point track, in each of its output modes: only
+// placemarks of one Point are stations, and a Point standing on a vertex of the file's route or
+// track lines repeats that point: the waypoints alone are imported. Without lines (lines=0) the
+// route and track points are placemarks of their own, each read as a station.
+TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
+    if (!test::gpsbabel::Present()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
+    const std::string folder = test::TempDir() + "/Área de Trabalho/unidades gps/";
+    QDir().mkpath(PathToQ(folder));
+    for (const std::string& mode : test::gpsbabel::KmlModes()) {
+        SCOPED_TRACE(mode);
+        const std::string kml = folder + "ronda.kml";
+        ASSERT_TRUE(test::gpsbabel::WriteKml(folder + "ronda.gpx", kml, mode, 500));
+        const ImportRead r = LoadUnitKml(kml);
+        ASSERT_FALSE(r.Refused) << r.Reason;
+        std::vector<std::string> names;
+        for (const ImportEntry& e : r.Entries) names.push_back(e.ShownName);
+        if (mode == "kml,lines=0") {
+            EXPECT_EQ(r.Entries.size(), 3u + 4u + 500u);
+            continue;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"Base", "Morro", "Antena"}));
+        // The lines (route, track) are counted with the placemarks left out.
+        EXPECT_GE(r.BadLines, 2) << r.Label;
+    }
+    // A placemark of a line, of a polygon, of several geometries: no station, each counted.
+    const std::string shapes = folder + "formas.kml";
+    ASSERT_TRUE(test::WriteFileBytes(
+        shapes, "<kml><Document>"
+                "<Placemark><name>Linha</name><LineString><coordinates>-43,-22 -43.1,-22.1</coordinates></LineString></Placemark>"
+                "<Placemark><name>Area</name><Polygon><outerBoundaryIs><LinearRing><coordinates>-43,-22 -43.1,-22 -43,-22.1 -43,-22"
+                "</coordinates></LinearRing></outerBoundaryIs></Polygon></Placemark>"
+                "<Placemark><name>Duas</name><MultiGeometry><Point><coordinates>-44,-23</coordinates></Point>"
+                "<Point><coordinates>-44.1,-23.1</coordinates></Point></MultiGeometry></Placemark>"
+                "<Placemark><name>Torre</name><Point><coordinates>-45,-24,700</coordinates></Point></Placemark>"
+                "</Document></kml>"));
+    const ImportRead r = LoadUnitKml(shapes);
+    ASSERT_EQ(r.Entries.size(), 1u);
+    EXPECT_EQ(r.Entries[0].ShownName, "Torre");
+    EXPECT_EQ(r.BadLines, 3);
+    // The same shapes as ogr2ogr writes them: the marker on the trail is no station either.
+    const std::string ogr = test::gpsbabel::OgrKml(folder);
+    if (ogr.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    const ImportRead o = LoadUnitKml(ogr);
+    ASSERT_EQ(o.Entries.size(), 1u);
+    EXPECT_EQ(o.Entries[0].ShownName, "Torre");
+    EXPECT_FLOAT_EQ(o.Entries[0].Record.Elev, 700);
+    EXPECT_EQ(o.BadLines, 2) << "the trail and the pair";
+}

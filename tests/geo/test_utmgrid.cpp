@@ -14,6 +14,7 @@
 #include "geo/utmgrid.h"
 #include "mapworld.h"
 #include "utm_pyproj_crossings.h"
+#include "utm_pyproj_wide.h"
 
 using namespace vantrel;
 
@@ -245,4 +246,84 @@ TEST(UtmGridPlan, EdgesOfTheWorldDrawNothingNonFinite) {
     ASSERT_EQ(south.outcome, UtmGridPlan::Outcome::Ready);
     EXPECT_GT(south.northingM, 9900000);
     EXPECT_GT(south.maxNorthingM, 10000000) << "the lines carry on past the equator";
+}
+
+namespace {
+
+// Pixels from (x, y) to the nearest drawn line of one family.
+double NearestLinePx(const std::vector<UtmGridLine>& lines, bool northward, double x, double y) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const UtmGridLine& l : lines) {
+        if (l.northward != northward) continue;
+        for (size_t i = 0; i + 1 < l.points.size(); ++i) {
+            const GridPixel a = l.points[i], b = l.points[i + 1];
+            const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+// A picture whose ground pixels are wider than tall (2 x 0.5 degrees on 400 x 400 pixels) and a
+// sheared four-corner picture: the grid reaches every pixel (each within one spacing of a line of
+// each family, measured in the picture) and its crossings lie within half a pixel of where pyproj
+// puts them.
+TEST(UtmGridPlan, TheGridCoversWidePixelAndShearedPicturesWhole) {
+    const UtmScope utm;
+    PictureGeoref sheared;
+    sheared.Pictype = pictype::FourCorners;
+    sheared.ScaleWidth = 600;
+    sheared.ScaleHeight = 500;
+    sheared.lon1 = -46.6f, sheared.lat1 = -22.6f;
+    sheared.lon2 = -45.4f, sheared.lat2 = -22.4f;
+    sheared.lon3 = -45.2f, sheared.lat3 = -23.4f;
+    sheared.lon4 = -46.4f, sheared.lat4 = -23.6f;
+    struct Case {
+        const char* what;
+        PictureGeoref pic;
+        const utmref::Crossing* crossings;
+        size_t count;
+    } cases[] = {
+        {"2 x 0.5 degrees on 400 x 400", NorthUp(-46.9, -44.9, -23.4, -22.9, 400, 400), utmref::kWidePixels,
+         std::size(utmref::kWidePixels)},
+        {"sheared four corners", sheared, utmref::kSheared, std::size(utmref::kSheared)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UtmGridPlan plan = PlanUtmGrid(c.pic, 2, 0);
+        ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
+        const std::vector<UtmGridLine> lines = UtmGridLines(plan);
+        const double w = c.pic.ScaleWidth, h = c.pic.ScaleHeight;
+        // One spacing in pixels along each family's normal at the centre (a little more at the
+        // edges, where the projection's scale changes).
+        const double gapE = 10000 * plan.kxPxPerM * 1.02 + 1, gapN = 10000 * plan.kyPxPerM * 1.02 + 1;
+        double worstE = 0, worstN = 0;
+        for (double y = 0; y <= h; y += h / 40)
+            for (double x = 0; x <= w; x += w / 40) {
+                worstE = std::max(worstE, NearestLinePx(lines, true, x, y) / gapE);
+                worstN = std::max(worstN, NearestLinePx(lines, false, x, y) / gapN);
+            }
+        EXPECT_LE(worstE, 1.0) << "northward lines: spacings from the farthest pixel";
+        EXPECT_LE(worstN, 1.0) << "eastward lines: spacings from the farthest pixel";
+        double worst = 0;
+        size_t onPicture = 0;
+        for (size_t k = 0; k < c.count; ++k) {
+            const utmref::Crossing& r = c.crossings[k];
+            float wantX = 0, wantY = 0;
+            if (!LatLonToPixelExact(c.pic, float(r.lon), float(r.lat), wantX, wantY)) continue;
+            if (wantX < 0 || wantY < 0 || wantX > w - 1 || wantY > h - 1) continue;
+            ++onPicture;
+            const UtmGridLine* e = FindLine(lines, true, r.easting);
+            const UtmGridLine* n = FindLine(lines, false, r.northing);
+            ASSERT_TRUE(e && n) << r.easting << " " << r.northing;
+            double x = 0, y = 0;
+            ASSERT_TRUE(Meet(*e, *n, x, y)) << r.easting << " " << r.northing;
+            worst = std::max(worst, std::hypot(x - wantX, y - wantY));
+        }
+        EXPECT_GT(onPicture, 40u);
+        EXPECT_LT(worst, 0.5) << "pixels off pyproj";
+    }
 }

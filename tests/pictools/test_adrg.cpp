@@ -569,3 +569,170 @@ TEST(AdrgHeader, HostileListsOfFilesAreRefusedOnceEach) {
     EXPECT_GT(Entry()(img.c_str(), buffer.data(), 64, 64, 1, 0, 0, 1, 1), 0);
     EXPECT_EQ(Entry()(img.c_str(), buffer.data(), 64, 64, 2, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Distributions gdal_translate writes at test time, merged over one box at many picture sizes: two
+// distributions side by side (the second at a fractional image pixel offset, each in its own
+// subfolder). The picture keeps every pixel outside the images' own cover (their tiles' black
+// padding is never drawn), and every mark lands within half a picture pixel of where GDAL puts it.
+
+namespace {
+
+struct GdalImage {
+    double west, north;   // degrees, the image's north-west corner
+    int w, h;             // image pixels, 300 a degree
+    double Lon(double col) const { return west + col / kPpd; }
+    double Lat(double row) const { return north - row / kPpd; }
+    // Marks of 3 x 3 pixels every 40 columns and 30 rows, from (17, 13), at least 10 pixels from
+    // the far edges (so that the picture's grey past them stays out of a mark's neighbourhood).
+    int Marks(bool across) const { return ((across ? w : h) - (across ? 17 : 13) - 10) / (across ? 40 : 30) + 1; }
+    int MarkCol(int k) const { return 17 + 40 * k; }
+    int MarkRow(int k) const { return 13 + 30 * k; }
+    bool Covers(double lon, double lat, double margin) const {
+        return lon > west - margin && lon < Lon(w) + margin && lat < north + margin && lat > Lat(h) - margin;
+    }
+};
+
+// The image as a distribution in folder (TRANSH01.THF, the .GEN and .IMG beside it).
+bool WriteGdalImage(const GdalImage& g, const std::string& folder, const std::string& name) {
+    using namespace vantrel::test::gdal;
+    QImage img(g.w, g.h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    for (int a = 0; a < g.Marks(true); ++a)
+        for (int b = 0; b < g.Marks(false); ++b)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) img.setPixel(g.MarkCol(a) + dx, g.MarkRow(b) + dy, qRgb(0, 0, 0));
+    QDir().mkpath(PathToQ(folder));
+    const std::string work = folder + ".src";
+    QDir().mkpath(PathToQ(work));
+    if (!img.save(PathToQ(work + "/marks.png"))) return false;
+    bool ok = false;
+    Run("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", Num(g.west), Num(g.north), Num(g.Lon(g.w)),
+                           Num(g.Lat(g.h)), work + "/marks.png", work + "/marks.tif"},
+        &ok);
+    if (!ok) return false;
+    Run("gdal_translate", {"-q", "-of", "ADRG", work + "/marks.tif", folder + "/" + name + ".GEN"}, &ok);
+    return ok;
+}
+
+// Where GDAL finds black: the mark's centre position of the distribution reads 0 0 0.
+bool GdalSeesMark(const std::string& folder, double lon, double lat) {
+    using namespace vantrel::test::gdal;
+    return Run("gdallocationinfo", {"-valonly", "-wgs84", folder + "/TRANSH01.THF", Num(lon), Num(lat)}) == "0\n0\n0\n";
+}
+
+}  // namespace
+
+TEST(AdrgMergeGdal, TwoDistributionsAtFortyPictureSizesLandWhereGdalPutsThem) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate, gdallocationinfo (gdal-bin) are not installed";
+    AdrgEnv env;
+    // 300 rows and 420 columns (tiles padded by 84 rows and 92 columns), and east of it a second
+    // image 7.3 image pixels past it and 3.7 below its top.
+    const GdalImage images[2] = {{-47, -22, 420, 300}, {-47 + 427.3 / kPpd, -22 - 3.7 / kPpd, 150, 130}};
+    const std::string root = NewFolder("sweep");
+    const std::string folders[2] = {root + "/oeste", root + "/leste"};
+    for (int d = 0; d < 2; ++d) {
+        ASSERT_TRUE(WriteGdalImage(images[d], folders[d], d == 0 ? "OESTEA01" : "LESTEA01"));
+        for (int a = 0; a < images[d].Marks(true); a += 3)
+            EXPECT_TRUE(GdalSeesMark(folders[d], images[d].Lon(images[d].MarkCol(a) + 0.5),
+                                     images[d].Lat(images[d].MarkRow(a % images[d].Marks(false)) + 0.5)))
+                << "distribution " << d << " mark " << a;
+    }
+    AdrgFolder = root;
+    // The box reaches past both images' padding on every side.
+    const double w = -47.05, e = -45.0, n = -21.95, s = -23.35;
+    std::vector<int> widths = {781, 952, 1299};
+    for (int pw = 300; pw <= 1800; pw += 37) widths.push_back(pw);
+    ASSERT_GE(widths.size(), 40u);
+    for (int pw : widths) {
+        SCOPED_TRACE("width " + std::to_string(pw));
+        const int ph = int(std::lround(pw * (n - s) / (e - w)));
+        frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+        env.keep.questions.clear();
+        ScriptedUi().Clear();
+        MergeAdrg(0, pic);
+        ASSERT_EQ(env.keep.questions.size(), 1u);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        const QImage merged = pic->Picture1->screenImage(false).copy();
+        if (pw == 781) GrabAndSave(*pic->Picture1, "adrg_gdal_two_781.png");
+        const PictureGeoref g = pic->Georef();
+        const double lonPx = (e - w) / (pw - 1), latPx = (n - s) / (ph - 1);
+        // Nothing outside the covers (by more than half a picture pixel) changes.
+        int outside = 0, changed = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const double lon = w + x * lonPx, lat = n - y * latPx;
+                if (images[0].Covers(lon, lat, lonPx / 2 + latPx / 2) || images[1].Covers(lon, lat, lonPx / 2 + latPx / 2))
+                    continue;
+                ++outside;
+                changed += (merged.pixel(x, y) & 0xFFFFFF) != 0x808080u;
+            }
+        EXPECT_GT(outside, pw * ph / 4);
+        EXPECT_EQ(changed, 0) << "of " << outside;
+        // Every mark at its place.
+        const double imgPerPx = lonPx * kPpd;
+        const int r = std::max(2, int(std::ceil(2.5 / imgPerPx)) + 1);
+        for (int d = 0; d < 2; ++d) {
+            double worst = 0;
+            int marks = 0;
+            for (int a = 0; a < images[d].Marks(true); ++a)
+                for (int b = 0; b < images[d].Marks(false); ++b) {
+                    float x = 0, y = 0;
+                    ASSERT_TRUE(LatLonToPixelExact(g, float(images[d].Lon(images[d].MarkCol(a) + 0.5)),
+                                                   float(images[d].Lat(images[d].MarkRow(b) + 0.5)), x, y));
+                    double cx = 0, cy = 0;
+                    ASSERT_TRUE(DarkCentre(merged, x, y, r, cx, cy)) << "distribution " << d << " mark " << a << "," << b;
+                    ++marks;
+                    worst = std::max({worst, std::fabs(cx - x), std::fabs(cy - y)});
+                }
+            EXPECT_EQ(marks, images[d].Marks(true) * images[d].Marks(false));
+            EXPECT_LE(worst, 0.5) << "distribution " << d;
+        }
+    }
+}
+
+// One merge of three distributions: one whole, one whose image was cut half way through its
+// tiles, one with a general information file and no image. The damaged two are named once each
+// in the one message (the cut one with its count of tiles it lacks), what the cut image lacks stays
+// as it was, and the keep question follows.
+TEST(AdrgMergeGdal, ACutImageAndAMissingOneAreNamedInTheOneMessage) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate (gdal-bin) is not installed";
+    AdrgEnv env;
+    const GdalImage whole{-47, -22, 420, 300}, cut{-45.5, -22, 420, 300}, none{-47, -23.2, 100, 100};
+    const std::string root = NewFolder("damaged");
+    ASSERT_TRUE(WriteGdalImage(whole, root + "/a", "AAAAAA01"));
+    ASSERT_TRUE(WriteGdalImage(cut, root + "/b", "BBBBBB01"));
+    ASSERT_TRUE(WriteGdalImage(none, root + "/c", "CCCCCC01"));
+    // 12 tiles (4 x 3): the cut keeps the first 6 and half of the 7th.
+    const std::string img = root + "/b/BBBBBB01.IMG";
+    const std::string bytes = ReadFileBytes(img);
+    const size_t tile = 128 * 128 * 3, head = bytes.size() - 12 * tile;
+    ASSERT_GT(bytes.size(), 12 * tile);
+    ASSERT_TRUE(WriteFileBytes(img, bytes.substr(0, head + 6 * tile + tile / 2)));
+    ASSERT_TRUE(QFile::remove(PathToQ(root + "/c/CCCCCC01.IMG")));
+    AdrgFolder = root;
+    const double w = -47.05, e = -44.0, n = -21.95, s = -23.35;
+    const int pw = 900, ph = int(std::lround(pw * (n - s) / (e - w)));
+    frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+    ScriptedUi().Clear();
+    MergeAdrg(0, pic);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    for (const char* name : {"BBBBBB01.GEN", "CCCCCC01.GEN"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_EQ(text.find(name), text.rfind(name)) << "named once: " << text;
+    }
+    EXPECT_EQ(text.find("AAAAAA01"), std::string::npos) << text;
+    EXPECT_NE(text.find("6 de 12 blocos ilegíveis"), std::string::npos) << text;
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+    const QImage merged = pic->Picture1->screenImage(false).copy();
+    GrabAndSave(*pic->Picture1, "adrg_gdal_cut.png");
+    // The cut image's last tile row (rows 256..299) is a hole: the picture's grey; its first row
+    // of tiles is drawn (white between marks).
+    const PictureGeoref g = pic->Georef();
+    float x = 0, y = 0;
+    ASSERT_TRUE(LatLonToPixelExact(g, float(cut.Lon(60)), float(cut.Lat(280)), x, y));
+    EXPECT_EQ(merged.pixel(int(std::lround(x)), int(std::lround(y))) & 0xFFFFFF, 0x808080u);
+    ASSERT_TRUE(LatLonToPixelExact(g, float(cut.Lon(60)), float(cut.Lat(60)), x, y));
+    EXPECT_EQ(merged.pixel(int(std::lround(x)), int(std::lround(y))) & 0xFFFFFF, 0xFFFFFFu);
+}

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../pictures/pichost.h"
 #include "adrgcadrg_fixture.h"
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -435,4 +437,46 @@ TEST(CadrgMerge, AllCoresDrawThePictureOfOneThread) {
     EXPECT_NE(At(s, 5, 30), before);
     EXPECT_EQ(At(s, 115, 30), 0x808080u);
     EXPECT_TRUE(env.keep.questions.empty());
+}
+
+// A search that places no frame says so, naming the folder (and the bound and count when the
+// search stopped at one), and asks nothing: an empty folder, a folder holding only a link back to
+// itself, a tree whose only frame lies past the depth bound.
+TEST(CadrgMerge, NoFramePlacedIsNamedWithoutAKeepQuestion) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> fill;
+        bool bound;
+    } cases[] = {
+        {"empty", [](const std::string&) {}, false},
+        {"a link loop",
+         [](const std::string& f) { ASSERT_TRUE(QFile::link(PathToQ(f), PathToQ(f + "/volta"))); }, false},
+        {"past the bound",
+         [](const std::string& f) {
+             Frame frame;
+             std::string deep = f + "/";
+             for (int level = 0; level < 18; ++level) deep += "n/";
+             ASSERT_TRUE(WriteFileBytes(deep + "F2.I21", frame.Bytes()));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CadrgEnv env;
+        const std::string folder = NewFolder();
+        c.fill(folder);
+        AdrgFolder = folder;
+        frmPic* w = Picture(40, 40, -47, -46.75f, -23, -22.75f);
+        const QImage before = w->Picture1->screenImage(false).copy();
+        ScriptedUi().Clear();
+        MergeCadrg(0, w);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        const std::string text = ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(text.find("Nenhum quadro CADRG encontrado em"), std::string::npos) << text;
+        EXPECT_NE(text.find(GetPathFileName(folder)), std::string::npos) << text;
+        EXPECT_EQ(text.find("parou num limite") != std::string::npos, c.bound) << text;
+        EXPECT_TRUE(env.keep.questions.empty());
+        EXPECT_TRUE(w->Picture1->screenImage(false) == before);
+        EXPECT_EQ(BusyState, 0);
+    }
 }

@@ -228,3 +228,48 @@ TEST(DrawGrid, LabelsSkipRatherThanOverlap) {
         }
     }
 }
+
+// The dialog speaks Portuguese throughout and always has a latitude-longitude spacing checked,
+// whatever style was stored (the locator grid, a UTM spacing); switched to Lat-Lon it draws.
+TEST(frmDrawGrid, EveryStoredStyleLeavesALatLonSpacingCheckedAndTheTextsPortuguese) {
+    const struct {
+        const char* stored;
+        int checked;
+    } cases[] = {{"6", 1}, {"9", 1}, {"11", 1}, {"3", 3}, {"0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GridEnv env;
+        SaveSettingValue("GRDindex", c.stored);
+        frmPic* w = BoxPicture(-44, -42, -24, -22);
+        std::string minute;
+        int checked = -1;
+        ScriptedDialog<frmDrawGrid> script([&](frmDrawGrid& f) {
+            minute = FromQ(f.Option2[3]->text());
+            for (int i = 0; i <= 5; ++i)
+                if (f.Option2[i]->isChecked()) checked = i;
+            f.Option1[0]->click();
+        }, &frmDrawGrid::Command1);
+        ShowCoordinateGrid(nullptr, [w] { return w; });
+        EXPECT_EQ(minute, L("1 minuto"));
+        EXPECT_EQ(checked, c.checked);
+        EXPECT_EQ(GetSettingValue("GRDindex", ""), std::to_string(c.checked));
+        // 10 degrees draw no line on these 2 degrees: nothing to keep.
+        EXPECT_EQ(env.keep.questions.size(), c.checked == 0 ? 0u : 1u);
+    }
+}
+
+// A spacing wider than the picture, away from its multiples, draws no line on it: nothing is
+// asked, and the picture is as it was.
+TEST(DrawGrid, AGridThatDrawsNothingAsksNothing) {
+    GridEnv env;
+    frmPic* w = BoxPicture(-44.8, -44.2, -23.8, -23.2);
+    const QImage before = w->Picture1->screenImage(false).copy();
+    DrawGrid(*w, 0, kBlue, gridopt::Labels);
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_TRUE(w->Picture1->screenImage(false) == before);
+    EXPECT_EQ(BusyState, 0);
+    // One degree over the same picture draws nothing either; over one degree's line it does.
+    frmPic* across = BoxPicture(-44.5, -43.5, -23.8, -23.2);
+    DrawGrid(*across, 1, kBlue, gridopt::Labels);
+    EXPECT_EQ(env.keep.questions.size(), 1u);
+}

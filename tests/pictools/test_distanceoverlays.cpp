@@ -27,6 +27,7 @@
 #include "pictools/overlaygeom.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
 #include "pictures/picopen.h"
 #include "scripteddialog.h"
 #include "samplemap.h"
@@ -316,6 +317,8 @@ TEST(frmScale, ProposesAndDrawsInEveryCorner) {
         env.keep.answer = 2;
         double x = -1, y = -1, len = 0, h = 0;
         ScriptedDialog<frmScale> script([&](frmScale& f) {
+            EXPECT_EQ(FromQ(f.Command1->text()), L("Mostrar"));
+            EXPECT_EQ(FromQ(f.Command2->text()), L("Cancelar"));
             EXPECT_EQ(FromQ(f.Text1->text()), "1000");
             EXPECT_TRUE(f.Option1[1]->isChecked());
             f.Option2[corner]->click();
@@ -436,4 +439,125 @@ TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
     const PictureGeoref tiny = BoxGeoref(10, 10.001, 10, 10.001, 1, 1);
     for (const RingLabel& l : RingLabels(tiny, 10, 10, 50, 1e3, 50, "m", fixed))
         EXPECT_TRUE(std::isfinite(l.box.left) && std::isfinite(l.box.top)) << l.text;
+}
+
+// Two unit centres 4 km apart on the sample map, rings every 3 km, with the units' own labels shown: the ring labels
+// of both centres are placed against each other and against the unit labels. Read from the grab
+// (the label text is drawn in the box colour, so each label is a solid box): every label box is a
+// rectangle of one centre's colour, none running into another, none under a unit label, none cut
+// by the picture's edge.
+TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& w = *sample.pic;
+    const PictureGeoref geo = w.Georef();
+    float lon = 0, lat = 0;
+    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
+    ASSERT_GE(Units.size(), 3u);
+    UnitCombFlags.assign(Units.size(), 0);
+    const uint32_t colours[2] = {0xFF00FF, 0xFFFF00};   // magenta, cyan (0x00BBGGRR)
+    for (int k = 1; k <= 2; ++k) {
+        UnitRecord& u = Units[size_t(k)];
+        u.Lon = lon + (k == 1 ? -0.02f : 0.02f);
+        u.Lat = lat + (k == 1 ? 0.006f : -0.006f);
+        u.Flags = 1;
+        u.Style = 0;
+        u.BackColor = int32_t(colours[k - 1]);
+        u.ForeColor = int32_t(colours[k - 1]);
+        UnitCombFlags[size_t(k)] = 1;
+    }
+    CurrentUnit = -1;
+    DrawUnits(0, unitmode::MarksOnly);
+    ASSERT_FALSE(UnitMarksOf(w).empty());
+    sample.keep.answer = 2;
+    DrawRings(w, 2, 3, ringopt::Rings | ringopt::Labels, 0, 0);
+    ASSERT_EQ(sample.keep.questions.size(), 1u);
+    const std::vector<UnitMark> marks = UnitMarksOf(w);
+    ASSERT_FALSE(marks.empty()) << "the unit labels are shown again";
+    GrabAndSave(*w.Picture1, "rings_two_centres.png");
+    const QImage img = w.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
+    const QRgb ring[2] = {qRgb(255, 0, 255), qRgb(0, 255, 255)};
+    // Box interiors: pixels whose 3 x 3 neighbourhood is all one ring colour (lines are 1 pixel).
+    const int W = img.width(), H = img.height();
+    std::vector<int> inner(size_t(W) * H, -1);
+    for (int y = 1; y + 1 < H; ++y)
+        for (int x = 1; x + 1 < W; ++x)
+            for (int c = 0; c < 2; ++c) {
+                bool all = true;
+                for (int dy = -1; dy <= 1 && all; ++dy)
+                    for (int dx = -1; dx <= 1 && all; ++dx) all = (img.pixel(x + dx, y + dy) & 0xFFFFFF) == (ring[c] & 0xFFFFFF);
+                if (all) inner[size_t(y) * W + x] = c;
+            }
+    // Connected interiors, grown back by the pixel the test took off. A ring drawn later may cross a
+    // label and cut its interior in two: pieces of one colour that touch are one label. Each label
+    // is then at most one text line high and as wide as the widest label; labels of the two
+    // colours never share a pixel, and none lies on a unit's label.
+    const int textH = int(std::lround(w.Picture1->TextHeight(std::string("10km"))));
+    int widest = 0;
+    for (int k = 1; k <= 40; ++k)
+        widest = std::max(widest, int(std::lround(w.Picture1->TextWidth(RingLabelText(k, 3, "km")))));
+    struct Piece {
+        QRect r;
+        int colour;
+    };
+    std::vector<Piece> pieces;
+    std::vector<char> seen(inner.size(), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t at = size_t(y) * W + x;
+            if (inner[at] < 0 || seen[at]) continue;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[at] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (qx < 0 || qy < 0 || qx >= W || qy >= H) continue;
+                    const size_t q = size_t(qy) * W + qx;
+                    if (inner[q] == inner[at] && !seen[q]) {
+                        seen[q] = 1;
+                        stack.push_back({qx, qy});
+                    }
+                }
+            }
+            pieces.push_back({QRect(QPoint(x0 - 1, y0 - 1), QPoint(x1 + 1, y1 + 1)), inner[at]});
+        }
+    // Pieces of one colour that touch or overlap make one label.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < pieces.size() && !merged; ++i)
+            for (size_t j = i + 1; j < pieces.size() && !merged; ++j)
+                if (pieces[i].colour == pieces[j].colour && pieces[i].r.adjusted(-1, -1, 1, 1).intersects(pieces[j].r)) {
+                    pieces[i].r = pieces[i].r.united(pieces[j].r);
+                    pieces.erase(pieces.begin() + long(j));
+                    merged = true;
+                }
+    }
+    int labels[2] = {0, 0};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const QRect r = pieces[i].r;
+        bool dot = false;   // the filled dot that marks a centre
+        for (int k = 1; k <= 2; ++k) {
+            float cx = 0, cy = 0;
+            LatLonToPixel(geo, Units[size_t(k)].Lon, Units[size_t(k)].Lat, cx, cy);
+            dot = dot || QRect(int(cx) - 5, int(cy) - 5, 11, 11).contains(r);
+        }
+        if (dot) continue;
+        SCOPED_TRACE("label at " + std::to_string(r.x()) + "," + std::to_string(r.y()));
+        EXPECT_LE(r.height(), textH + 1) << "labels meet: taller than one";
+        EXPECT_LE(r.width(), widest + 1) << "labels meet: wider than any";
+        EXPECT_GE(r.left(), 0);
+        EXPECT_GE(r.top(), 0);
+        EXPECT_LT(r.right(), W) << "cut by the picture's edge";
+        EXPECT_LT(r.bottom(), H) << "cut by the picture's edge";
+        ++labels[pieces[i].colour];
+        for (size_t j = 0; j < pieces.size(); ++j)
+            if (pieces[j].colour != pieces[i].colour) EXPECT_FALSE(r.intersects(pieces[j].r)) << "labels of the two centres meet";
+        for (const UnitMark& m : marks)
+            if (m.labelShown) EXPECT_FALSE(r.intersects(m.labelRect)) << "over the label of " << FromQ(m.caption);
+    }
+    EXPECT_GE(labels[0], 4);
+    EXPECT_GE(labels[1], 4);
 }

@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
+#include "gpsbabelkml.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
@@ -1082,4 +1085,100 @@ TEST(frmObject, AFullListRefusesThePointAndLoadsBackWhole) {
 }
 
 }  // namespace
+
+// The positions of an import's points (latitude, longitude), rounded to the file's 6 decimals.
+std::vector<std::pair<double, double>> ImportedPositions(const ObjectFileRead& r) {
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = kFirstLinePoint; i < r.lines.size(); ++i) {
+        const std::string& l = r.lines[i];
+        const size_t c1 = l.find(','), c2 = l.find(',', c1 + 1);
+        out.emplace_back(std::round(std::stod(l.substr(0, c1)) * 1e6) / 1e6,
+                         std::round(std::stod(l.substr(c1 + 1, c2 - c1 - 1)) * 1e6) / 1e6);
+    }
+    return out;
+}
+
+// gpsbabel's KML in each of its output modes, of 3 waypoints, a route and a 500-point track: every
+// point of the GPX imported once (a track written both as gx:Track and as a LineString is one
+// segment, the track points' own placemarks are dropped); and a 20 000-point track whole, with no
+// message.
+TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
+    ObjectScope scope;
+    if (!test::gpsbabel::Present()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
+    const test::gpsbabel::Positions p = test::gpsbabel::GpxPositions(500);
+    std::vector<std::pair<double, double>> expected;
+    for (const auto* list : {&p.waypoints, &p.route, &p.track})
+        for (const auto& q : *list) expected.emplace_back(std::round(q.first * 1e6) / 1e6, std::round(q.second * 1e6) / 1e6);
+    std::sort(expected.begin(), expected.end());
+    for (const std::string& mode : test::gpsbabel::KmlModes()) {
+        SCOPED_TRACE(mode);
+        const std::string kml = scope.folder + "ronda " + std::to_string(&mode - &test::gpsbabel::KmlModes()[0]) + ".kml";
+        ASSERT_TRUE(test::gpsbabel::WriteKml(scope.folder + "ronda.gpx", kml, mode, 500));
+        const ObjectFileRead r = ImportKml(kml, "d");
+        ASSERT_TRUE(r.ok());
+        EXPECT_FALSE(r.truncated);
+        EXPECT_EQ(r.skipped, 0);
+        std::vector<std::pair<double, double>> got = ImportedPositions(r);
+        EXPECT_EQ(r.lines[kLineCountIndex], std::to_string(got.size()));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "a point imported twice";
+        EXPECT_EQ(got, expected) << got.size() << " points for " << expected.size();
+    }
+    // 20 000 track points: under the line limit once the points' placemarks are dropped.
+    for (const std::string mode : {"kml", "kml,track=1"}) {
+        SCOPED_TRACE(mode);
+        const std::string kml = scope.folder + "longa.kml";
+        ASSERT_TRUE(test::gpsbabel::WriteKml(scope.folder + "longa.gpx", kml, mode, 20000));
+        const ObjectFileRead r = ImportKml(kml, "d");
+        ASSERT_TRUE(r.ok());
+        EXPECT_FALSE(r.truncated);
+        EXPECT_EQ(r.lines.size(), static_cast<size_t>(kFirstLinePoint + 3 + 4 + 20000));
+        test::ScriptedUi().Clear();
+        frmObject e;
+        e.getkmlline(kml);
+        EXPECT_EQ(e.LineCount(), kFirstLinePoint + 3 + 4 + 20000);
+        EXPECT_EQ(Messages(), 0) << test::ScriptedUi().LastMessageUtf8();
+    }
+}
+
+// ogr2ogr's KML: the station, the trail as one segment, the marker standing on the trail dropped,
+// the two points of one placemark as two one-point segments.
+TEST(frmObject, OgrKmlImportsEachPointOnce) {
+    ObjectScope scope;
+    const std::string kml = test::gpsbabel::OgrKml(scope.folder);
+    if (kml.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    const ObjectFileRead r = ImportKml(kml, "d");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(std::vector<std::string>(r.lines.begin() + kFirstLinePoint, r.lines.end()),
+              (std::vector<std::string>{"-22.5,-43.5,1,700", "-22.1,-43.1,1,0", "-22.2,-43.2,0,0", "-22.25,-43.3,0,0",
+                                        "-22.3,-43.4,0,0", "-23,-44,1,0", "-23.1,-44.1,1,0"}));
+}
+
+// The editor opens at a size that shows every control a file needs: shown for a line file and a
+// labels file, none of them is cut by the window's edge.
+TEST(frmObject, OpensAtASizeThatShowsEveryControl) {
+    ObjectScope scope;
+    frmObject e;
+    const QSize opened = e.size();
+    e.show();
+    for (auto* menu : {e.mnuLine, e.mnuLabel}) {
+        menu->trigger();
+        Select(e, e.LineCount() > 1 ? 1 : 0);
+        QApplication::processEvents();
+        EXPECT_EQ(e.size(), opened) << "the window keeps the size it opened at";
+        for (QWidget* w : {static_cast<QWidget*>(e.Command1), static_cast<QWidget*>(e.Command3),
+                           static_cast<QWidget*>(e.Command4), static_cast<QWidget*>(e.Text1(0)),
+                           static_cast<QWidget*>(e.Text1(1)), static_cast<QWidget*>(e.Text2)}) {
+            if (!w->isVisibleTo(&e)) continue;
+            const QRect r(w->mapTo(&e, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(e.rect().contains(r)) << FromQ(w->objectName());
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << FromQ(w->objectName());
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << FromQ(w->objectName());
+        }
+    }
+    Put(e, -43.2f, -22.9f, 0);
+    QApplication::processEvents();
+    test::GrabAndSave(e, "frmObject_opened.png");
+}
 }  // namespace vantrel

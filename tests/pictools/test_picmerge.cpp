@@ -28,6 +28,8 @@
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
 #include "gdaltools.h"
+#include "pictures/netoverlays.h"
+#include "samplemap.h"
 #include "scriptedkeep.h"
 #include "testpaths.h"
 
@@ -259,9 +261,20 @@ TEST(PictureMerge, FileMergeInNameOrderSkippingWhatDoesNotServe) {
     ASSERT_EQ(env.keep.questions.size(), 1u);
     EXPECT_EQ(LangToUtf8(env.keep.questions[0]), "Manter imagem mesclada na imagem ?");
     EXPECT_EQ(BusyState, 0);
-    EXPECT_TRUE(ScriptedUi().prompts.empty()) << "no message";
+    // The files left out for a reason are named once each in one message: the image that does
+    // not load, the side file cut short; the others (far away, another kind) are no candidates.
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    for (const char* name : {"broken.png", "short.png"}) {
+        EXPECT_NE(text.find(name), std::string::npos) << text;
+        EXPECT_EQ(text.find(name), text.rfind(name)) << text;
+    }
+    for (const char* name : {"a.png", "B.png", "far.png", "seven.png"}) EXPECT_EQ(text.find(name), std::string::npos) << text;
+    ScriptedUi().Clear();
 
-    // A folder holding no overlapping image still asks.
+    // A folder holding no overlapping image (and none refused) still asks.
+    for (const char* name : {"broken.png", "broken.dat", "short.png", "short.dat"})
+        ASSERT_TRUE(QFile::remove(PathToQ(env.folder + "/" + name)));
     env.keep.questions.clear();
     frmPic* north = Picture(1, 20, 20, qRgb(9, 9, 9), 60, 61, 60, 61);
     MergeImageFiles(north, 0);
@@ -631,4 +644,102 @@ TEST(PictureMergePlacement, OnePixelSourcesAndTargetsAndCornersBeyondNumbers) {
     frmPic* dot = Picture(1, 1, 1, qRgb(9, 9, 9), -43 - 1.0f / 3, -43 - 1.0f / 3, -22 - 1.0f / 3, -22 - 1.0f / 3);
     MergePicture(src, dot, 0, false, true);
     EXPECT_EQ(At(dot, 0, 0), qRgb(20, 10, 77) & 0xFFFFFF);
+}
+
+// Side files whose corners are no place on the earth (1e30, 400 degrees, infinite, not a number)
+// or enclose no area (all four equal, all on one line) are refused: each is named once with its
+// reason in one message, nothing of them is drawn, and with nothing merged nothing is asked.
+// With a good image beside them the message comes before the keep question.
+TEST(PictureMerge, SideFilesGivingNoAreaOnTheEarthAreNamedAndNotDrawn) {
+    MergeEnv env;
+    struct Bad {
+        const char* name;
+        const char* corners;
+        const char* reason;
+    } bad[] = {
+        {"huge.png", "1e30,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23\r\n", "fora de"},
+        {"far400.png", "-44,-22\r\n400,-22\r\n400,-23\r\n-44,-23\r\n", "fora de"},
+        {"lat400.png", "-44,400\r\n-43,400\r\n-43,-23\r\n-44,-23\r\n", "fora de"},
+        {"inf.png", "-44,-22\r\ninf,-22\r\n-43,-23\r\n-44,-23\r\n", "infinitos"},
+        {"nan.png", "-44,-22\r\n-43,nan\r\n-43,-23\r\n-44,-23\r\n", "infinitos"},
+        {"point.png", "-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n", "área"},
+        {"line.png", "-44,-22\r\n-43,-23\r\n-43,-23\r\n-44,-22\r\n", "área"},
+    };
+    for (const Bad& b : bad) {
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(qRgb(200, 0, 0));
+        ASSERT_TRUE(img.save(PathToQ(env.folder + "/" + b.name)));
+        const std::string base = std::string(b.name).substr(0, std::string(b.name).rfind('.'));
+        env.Write(base + ".dat", std::string("1\r\n") + b.corners);
+    }
+    MergePath = env.folder;
+    MergeFilter = "*.png";
+    PngWhiteTransparent = false;
+    frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+    const QImage before = dst->Picture1->screenImage(false).copy();
+    ScriptedUi().Clear();
+    MergeImageFiles(dst, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        const size_t at = text.find(b.name);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(at, text.rfind(b.name)) << "named once: " << text;
+        const size_t end = text.find("\r\n", at);
+        EXPECT_NE(text.substr(at, end - at).find(b.reason), std::string::npos) << text;
+    }
+    EXPECT_TRUE(dst->Picture1->screenImage(false) == before) << "nothing drawn from them";
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_EQ(BusyState, 0);
+
+    // A good image beside them is merged; the message comes first, then the question.
+    env.Image("good.png", 10, 10, qRgb(0, 200, 0), -44, -43, -23, -22);
+    ScriptedUi().Clear();
+    frmPic* dst2 = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+    MergeImageFiles(dst2, 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8().find("good.png"), std::string::npos);
+    ASSERT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_EQ(At(dst2, 20, 20), qRgb(0, 200, 0) & 0xFFFFFF);
+}
+
+// The network shown over the sample map stays shown once a merge is kept: its unit labels are
+// still drawn over the merged picture.
+TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& map = *sample.pic;
+    const std::string folder = TempDir() + "/Área de Trabalho/rede mesclada";
+    QDir().mkpath(PathToQ(folder));
+    QImage img(50, 50, QImage::Format_RGB32);
+    img.fill(qRgb(30, 160, 40));
+    ASSERT_TRUE(img.save(PathToQ(folder + "/verde.png")));
+    const PictureGeoref g = map.Georef();
+    auto corner = [](float lon, float lat) { return std::to_string(lon) + "," + std::to_string(lat) + "\r\n"; };
+    ASSERT_TRUE(WriteFileBytes(folder + "/verde.dat", "2\r\n" + corner(g.lon1, g.lat1) + corner(g.lon2, g.lat2) +
+                                                        corner(g.lon3, g.lat3) + corner(g.lon4, g.lat4)));
+    InstallNetOverlays();
+    DrawUnits(0, 0);
+    const size_t shown = UnitMarksOf(map).size();
+    ASSERT_GT(shown, 0u);
+    const std::string savedPath = MergePath, savedFilter = MergeFilter;
+    MergePath = folder;
+    MergeFilter = "*.png";
+    sample.keep.answer = 0;
+    MergeImageFiles(&map, 0);
+    MergePath = savedPath;
+    MergeFilter = savedFilter;
+    ASSERT_EQ(sample.keep.questions.size(), 1u);
+    EXPECT_EQ(map.Picture1->screenImage(false).pixel(5, 5) & 0xFFFFFF, qRgb(30, 160, 40) & 0xFFFFFF) << "merged";
+    EXPECT_EQ(UnitMarksOf(map).size(), shown);
+    const QImage withNet = GrabAndSave(*map.Picture1, "merge_with_network.png").convertToFormat(QImage::Format_RGB32);
+    const QImage without = map.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
+    int differ = 0;
+    for (const UnitMark& m : UnitMarksOf(map))
+        if (m.labelShown)
+            for (int y = m.labelRect.top(); y <= m.labelRect.bottom(); ++y)
+                for (int x = m.labelRect.left(); x <= m.labelRect.right(); ++x)
+                    if (withNet.valid(x, y)) differ += withNet.pixel(x, y) != without.pixel(x, y);
+    EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
 }
