@@ -121,7 +121,8 @@ double RowOf(const View& v, double h, double z, double s) {
 }
 
 // One output column: a ray over the grid from the observer outward, sampled at every crossing of a
-// grid line (cell by cell), each part of the ground above what is already drawn; blocks whose highest
+// grid line (cell by cell), each part of the ground above what is already drawn, every pixel in the
+// colour of the ground point its own line of sight meets between two samples; blocks whose highest
 // point cannot rise above it are stepped over. Then the ground beyond the grid up to the horizon,
 // then the sky.
 void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
@@ -147,6 +148,14 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
     int32_t blockX = -1, blockY = -1;
     // The last point of the grid the ray passed (where the ground beyond it begins).
     double edgeZ = 0, edgeAlt = 0;
+    // The sample before the present one (depth, point, altitude and bulge, m), from the ground at
+    // the observer's feet on: between two samples the ground runs straight, and each pixel row
+    // shows the point of that stretch that its line of sight meets.
+    double prevZ = 0, prevX = v.ox, prevY = v.oy, prevAlt = Altitude(v, v.ox, v.oy), prevDrop = 0;
+    auto remember = [&](double z, double x, double y, double altitude) {
+        prevZ = z, prevX = x, prevY = y, prevAlt = altitude;
+        prevDrop = z * sPerZ * z * sPerZ * v.dropPerCell2;
+    };
     bool onGrid = false, hidden = false;
     for (int guard = 0; guard < 1 << 24; ++guard) {
         const bool columnLine = zx <= zy;  // the sample lies on a column line (else on a row line)
@@ -180,6 +189,7 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
             if (zOut < HUGE_VAL && zOut > z && std::ceil(std::clamp(row, -1.0e9, 1.0e9)) >= lowest) {
                 edgeZ = std::min(zOut, zLeave);
                 edgeAlt = Altitude(v, v.ox + edgeZ * rx, v.oy + edgeZ * ry);
+                remember(edgeZ, v.ox + edgeZ * rx, v.oy + edgeZ * ry, edgeAlt);
                 if (zOut >= zLeave) break;
                 aim(zOut);
                 continue;
@@ -191,12 +201,23 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
         if (row < lowest) {
             const int32_t top = static_cast<int32_t>(std::max(0.0, std::ceil(row)));
             if (top < lowest) {
-                const uint32_t c = Ground(v, x, y);
-                for (int32_t r = top; r < lowest; ++r) pixels[static_cast<size_t>(r)] = c;
+                // Row r shows the point of the stretch from the sample before where the ground
+                // reaches row r: with depth, altitude and bulge linear along the stretch (fraction
+                // t), (horizon - r) cellM / focal x depth = altitude - bulge - observer's altitude.
+                const double drop = z * sPerZ * z * sPerZ * v.dropPerCell2;
+                const double dz = z - prevZ, dAlt = altitude - prevAlt, dDrop = drop - prevDrop;
+                for (int32_t r = top; r < lowest; ++r) {
+                    const double k = (v.horizon - r) * v.cellM / v.focal;
+                    const double den = k * dz - dAlt + dDrop;
+                    double t = den != 0 ? (prevAlt - v.oalt - prevDrop - k * prevZ) / den : 1.0;
+                    t = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
+                    pixels[static_cast<size_t>(r)] = Ground(v, prevX + (x - prevX) * t, prevY + (y - prevY) * t);
+                }
                 lowest = top;
                 if (lowest == 0) break;
             }
         }
+        remember(z, x, y, altitude);
     }
     // The ground beyond the grid goes on at the altitude of its edge over the curved earth: it rises
     // highest at the edge, or where the eye's line grazes the bulge when that lies farther.

@@ -2008,8 +2008,9 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     EXPECT_EQ(FromQ(sub->title()), L("Cobe&rtura"));
     ASSERT_FALSE(PictureWindows().empty());
     frmPic* pic = PictureWindows().front();
-    // The sample picture opens as a four-corner picture: the command offers to compose the map.
-    ASSERT_EQ(pic->Pictype, 2);
+    // The sample picture opens as a map picture of the sample map: the coverage goes on it
+    // without a question.
+    ASSERT_EQ(pic->Pictype, 1);
 
     LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
     const MenuCoverage run = RunCoverageFromMenu<frmCoverage>(main_.data(), item, [](frmCoverage& w) {
@@ -2020,9 +2021,9 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     EXPECT_EQ(run.others, 0);
     ASSERT_EQ(run.opened, 1);
     ASSERT_NE(run.target, nullptr);
-    EXPECT_NE(run.target.data(), pic);
+    EXPECT_EQ(run.target.data(), pic);
     EXPECT_EQ(run.target->Pictype, 1);
-    EXPECT_EQ(run.prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    for (const auto& p : run.prompts) EXPECT_NE(p.text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
     EXPECT_NE(run.target->Picture1->image(), run.before);  // the coverage painted the map picture
     EXPECT_TRUE(test::SaveArtifact(run.target->Picture1->image(), "coverage_menu_f3.png"));
 
