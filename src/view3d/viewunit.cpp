@@ -175,7 +175,7 @@ void FitWindowToPicture(frmPic& window) {
     QSize border;  // what the frame adds around the inner area
     if (sub && sub->mdiArea()) {
         room = sub->mdiArea()->viewport()->rect();
-        border = sub->size() - window.size();
+        border = sub->size() - window.QWidget::size();
     } else {
         const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;

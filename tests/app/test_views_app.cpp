@@ -20,6 +20,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/piclayout.h"
 #include "runningprogram.h"
+#include "toolkit/appsetup.h"
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
 #include "view3d/mappicture.h"
@@ -93,15 +94,15 @@ void ExpectShowsItsPicture(frmPic& w, const std::string& shot) {
     if (tall) EXPECT_EQ(sub->height(), room.height());
     else EXPECT_GE(w.height(), picture.height());
     EXPECT_TRUE(room.contains(sub->geometry())) << "inside the document area";
-    // The picture is what the window shows from its top left corner on.
+    // The part of the picture in view (scrolled or not) is what the grab shows there.
     const QPoint at = w.Picture1->mapTo(&w, QPoint(0, 0));
-    const int right = std::min(seen.width() - at.x(), picture.width()) - (w.VScroll1->isVisible() ? kScrollBarThickness : 0);
-    const int bottom = std::min(seen.height() - at.y(), picture.height()) - (w.HScroll1->isVisible() ? kScrollBarThickness : 0);
-    ASSERT_GT(right, 100);
-    ASSERT_GT(bottom, 100);
+    const int x0 = std::max(0, -at.x()), x1 = std::min(picture.width(), std::min(seen.width(), w.width() - barW) - at.x());
+    const int y0 = std::max(0, -at.y()), y1 = std::min(picture.height(), std::min(seen.height(), w.height() - barH) - at.y());
+    ASSERT_GT(x1 - x0, 100);
+    ASSERT_GT(y1 - y0, 100);
     int differ = 0;
-    for (int y = 0; y < bottom; y += 3)
-        for (int x = 0; x < right; x += 3)
+    for (int y = y0; y < y1; y += 3)
+        for (int x = x0; x < x1; x += 3)
             differ += (seen.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
     EXPECT_EQ(differ, 0);
 }

@@ -98,47 +98,61 @@ TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
     DrawObjects = false;
     MapCorners.MapShowCities = 0;
     MapHeader.MapDrawMode = 5;  // the rainbow drawing, the one that carries the legend
+    PrepareMapColors();         // the legend's levels over the map's altitudes
     SetViewDefaults();
     Close(sample.pic);
     test::ScriptedUi().Clear();
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
 
-    // The views of the map alone.
-    frmPic* clean = Compose(0);
-    ASSERT_NE(clean, nullptr);
-    ASSERT_NE(clean->MapLayer, nullptr);
-    const QImage cleanView = ViewFrom(1, 2), clean3D = Picture3D();
-    ASSERT_FALSE(cleanView.isNull());
-    ASSERT_FALSE(clean3D.isNull());
-    EXPECT_EQ(Foreign(cleanView, W, H, true), 0);
-    EXPECT_EQ(Foreign(clean3D, W, H, false), 0);
-    Close(clean);
-
-    float ux = 0, uy = 0;
-    bool unitCovered = false;
+    const UnitRecord savedUnit = Units[1];
     for (int16_t corner = 1; corner <= 4; ++corner) {
         SCOPED_TRACE(::testing::Message() << "legend in corner " << corner);
+        // Where the legend lies: the pixels of the picture that are not the map's.
         frmPic* map = Compose(corner);
         ASSERT_NE(map, nullptr);
-        ASSERT_TRUE(LatLonToPixel(map->Georef(), Units[1].Lon, Units[1].Lat, ux, uy));
+        ASSERT_NE(map->MapLayer, nullptr);
         const QImage shown = BitmapToImage(map->dib);
         test::SaveArtifact(shown, "view3d_ground_legend_" + std::to_string(corner) + ".png");
+        QRect legendBox;
         int legendPixels = 0;
         for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x) legendPixels += (shown.pixel(x, y) & 0xFFFFFF) != Code(x, y);
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != Code(x, y)) {
+                    ++legendPixels;
+                    legendBox |= QRect(x, y, 1, 1);
+                }
         EXPECT_GT(legendPixels, 1000) << "the legend is on the map picture";
-        unitCovered = unitCovered || (shown.pixel(int(ux), int(uy)) & 0xFFFFFF) != Code(int(ux), int(uy));
+        // The observer stands under the middle of the legend.
+        float lon = 0, lat = 0;
+        ASSERT_TRUE(PixelToLatLon(map->Georef(), float(legendBox.center().x()), float(legendBox.center().y()), lon, lat));
+        Units[1].Lon = lon;
+        Units[1].Lat = lat;
+        Units[1].Elev = float(ElevGrid.At(legendBox.center().x(), H - 1 - legendBox.center().y()));
+        Close(map);
 
+        // The views of the map alone, then those of the picture with its legend.
+        frmPic* clean = Compose(0);
+        ASSERT_NE(clean, nullptr);
+        const QImage cleanView = ViewFrom(1, 2), clean3D = Picture3D();
+        ASSERT_FALSE(cleanView.isNull());
+        ASSERT_FALSE(clean3D.isNull());
+        EXPECT_EQ(Foreign(cleanView, W, H, true), 0);
+        EXPECT_EQ(Foreign(clean3D, W, H, false), 0);
+        Close(clean);
+
+        map = Compose(corner);
+        ASSERT_NE(map, nullptr);
         const QImage view = ViewFrom(1, 2);
         test::SaveArtifact(view, "view3d_ground_view_" + std::to_string(corner) + ".png");
         EXPECT_EQ(Foreign(view, W, H, true), 0);
         EXPECT_TRUE(view == cleanView) << "the view of the map alone";
         const QImage pic3D = Picture3D();
+        test::SaveArtifact(pic3D, "view3d_ground_3d_" + std::to_string(corner) + ".png");
         EXPECT_EQ(Foreign(pic3D, W, H, false), 0);
         EXPECT_TRUE(pic3D == clean3D) << "the 3D picture of the map alone";
         Close(map);
     }
-    EXPECT_TRUE(unitCovered) << "in one corner the legend lies over the observer";
+    Units[1] = savedUnit;
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << "no compose question";
 
     SetFastDrawEntry(nullptr);

@@ -407,7 +407,7 @@ TEST(Flight, AFrameCountOutsideItsRangeIsNamedNeverCancelled) {
     };
     const Case cases[] = {
         {"no profile", 0, 500, 3, "0"},
-        {"40000 frames", 2000, 1, 1, "40000"},
+        {"40000 frames", 800, 1, 1, "40000"},
         {"one beyond 16 bits", 32768, 50, 1, "32768"},
         {"frames a second below 0", 200, 500, -3, "-60"},
         {"a count far beyond 32 bits", 1e9, 1, 1000, "50000000000000"},

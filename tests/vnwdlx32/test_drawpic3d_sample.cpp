@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -107,46 +108,51 @@ TEST(DrawPic3DSample, EveryPixelShowsThePointItsLineOfSightMeets) {
         const double dx = (tx - c.ox) / dist, dy = (ty - c.oy) / dist;
         const double focal = w / 2.0 / std::tan(fov / 2.0);
         const double horizon = h / 2.0 + focal * (talt - drop(dist) - oalt) / (dist * cellM);
-        int seen = 0, off = 0;
+        int seen = 0, off = 0, unseen = 0;
         double worst = 0;
         for (int column = 0; column < w; ++column) {
             const double u = (column + 0.5 - w / 2.0) / focal;
             const double rx = dx + u * dy, ry = dy - u * dx, sPerZ = std::sqrt(1 + u * u);
-            // For each half row the first point of the ray whose ground reaches it (grid units).
-            std::vector<double> hitX(size_t(2 * h + 1), -1e9), hitY(size_t(2 * h + 1), -1e9);
-            double lowest = h;
+            // For each pixel row the first and the last point of the ray that it sees: points of
+            // the ground standing above all the ground before them (each a new skyline of the
+            // column) whose row lies within the pixel's own top and bottom edges, r - 0.5 .. r +
+            // 0.5; a point that rises over several rows at once is seen by all of them.
+            std::vector<double> firstX(size_t(h), -1e9), firstY(size_t(h), -1e9), lastX(size_t(h), 0.0), lastY(size_t(h), 0.0);
+            double skyline = h + 0.5;
             for (double z = 0.01;; z += 0.01) {
                 const double x = c.ox + z * rx, y = c.oy + z * ry;
                 if (x < 0 || y < 0 || x > gw - 1 || y > gh - 1) break;
                 const double r = horizon - focal * (m.Ground(x, y) - drop(z * sPerZ) - oalt) / (z * cellM);
-                while (lowest - 0.5 >= r && lowest > 0) {
-                    lowest -= 0.5;
-                    hitX[size_t(std::lround(2 * lowest))] = x;
-                    hitY[size_t(std::lround(2 * lowest))] = y;
+                if (!(r < skyline)) continue;
+                const int from = std::max(0, int(std::floor(r + 0.5))), to = std::min(h - 1, int(std::floor(skyline + 0.5)));
+                for (int p = from; p <= to; ++p) {
+                    if (firstX[size_t(p)] < -1e8) firstX[size_t(p)] = x, firstY[size_t(p)] = y;
+                    lastX[size_t(p)] = x, lastY[size_t(p)] = y;
                 }
+                skyline = r;
             }
-            for (int r = 1; r < h - 1; ++r) {
+            for (int r = 0; r < h; ++r) {
                 const uint32_t p = out[size_t(r) * w + column];
                 if (p == 0xA6CAF0u || p == 0x146414u) continue;  // sky, ground beyond the map
-                // The points the pixel sees: from where its top edge meets the ground to where its
-                // bottom edge does (its middle alone where an edge meets nothing on the map).
-                std::vector<size_t> edges;
-                for (size_t i : {size_t(2 * r - 1), size_t(2 * r), size_t(2 * r + 1)})
-                    if (hitX[i] > -1e8) edges.push_back(i);
-                if (edges.empty()) continue;  // the skyline's own pixel, checked by its row below
+                if (firstX[size_t(r)] < -1e8) {
+                    ++unseen;  // ground the line of sight never meets on the map
+                    continue;
+                }
                 ++seen;
                 const double sx = p & 0xFFF, sy = p >> 12;
-                const double d = ToSegment(sx, sy, hitX[edges.front()], hitY[edges.front()], hitX[edges.back()],
-                                           hitY[edges.back()]);
+                const double d = ToSegment(sx, sy, firstX[size_t(r)], firstY[size_t(r)], lastX[size_t(r)], lastY[size_t(r)]);
                 worst = std::max(worst, d);
                 if (d > 1.0 && off++ < 5)
                     ADD_FAILURE() << "column " << column << " row " << r << " shows " << sx << "," << sy << " sees "
-                                  << hitX[edges.front()] << "," << hitY[edges.front()] << " .. "
-                                  << hitX[edges.back()] << "," << hitY[edges.back()];
+                                  << firstX[size_t(r)] << "," << firstY[size_t(r)] << " .. " << lastX[size_t(r)] << ","
+                                  << lastY[size_t(r)];
             }
         }
         EXPECT_GT(seen, w * h / 8);
         EXPECT_EQ(off, 0) << "of " << seen << ", worst " << worst << " px";
+        EXPECT_LT(unseen, w) << "ground where the line of sight meets none: at most a pixel a column";
+        std::printf("[ figures  ] from %.0f,%.0f at %.0f degrees: %d pixels of ground, worst %.3f px, %d over 1 px\n", c.ox,
+                    c.oy, c.azDeg, seen, worst, off);
     }
 }
 
