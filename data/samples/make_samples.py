@@ -162,7 +162,7 @@ def colour_of(a, lo, hi):
 
 
 def write_picture(path_bmp, path_dat, grid):
-    """The map as a shaded 24-bit BMP with its four-corner side file (light from the north-west)."""
+    """The map as a shaded 24-bit BMP with its map-picture side file (light from the north-west)."""
     flat = [a for row in grid for a in row]
     lo, hi = min(flat), max(flat)
     cell_m = SIZE_KM * 1000.0 / (HEIGHT - 1)
@@ -186,9 +186,15 @@ def write_picture(path_bmp, path_dat, grid):
     info = struct.pack("<IiiHHIIiiII", 40, WIDTH, HEIGHT, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
     with open(path_bmp, "wb") as f:
         f.write(header + info + pixels)
+    # The side file of a map picture of sample.map (kind 1): the corners, the map as its source,
+    # then how the map is drawn (mode, colour range high and low, light, contrast, brightness,
+    # contour bits, options, cities, lowest, highest and mean altitude) and no object folder.
+    # So the views and map tools take the picture as the map's own, with no composing first.
     west, east, south, north = corners()
-    lines = ["2"] + ["%.6f,%.6f" % c for c in ((west, north), (east, north), (east, south), (west, south))]
-    lines.append("Mapa sintético de exemplo")
+    lines = ["1"] + ["%.6f,%.6f" % c for c in ((west, north), (east, north), (east, south), (west, south))]
+    lines.append("sample.map")
+    lo, hi, mean = min(flat), max(flat), sum(flat) / len(flat)
+    lines += ["5", "%g" % hi, "%g" % lo, "335", "30", "70", "2", "0", "0", "%g" % lo, "%g" % hi, "%.4f" % mean, '""']
     with open(path_dat, "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("cp1252"))
 

@@ -222,8 +222,8 @@ int OpenRegularFile(const std::string& path, int64_t* sizeBytes) {
         errno = code;
         return -1;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: a regular file reads as ever, and a file whose read
+    // would wait (a kernel file with nothing to say) answers EAGAIN instead of hanging the reader.
     if (sizeBytes) *sizeBytes = static_cast<int64_t>(st.st_size);
     return fd;
 }

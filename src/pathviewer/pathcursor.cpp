@@ -60,6 +60,10 @@ void PathCursor(float value, int16_t mode) {
     } else {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
+    // Clear of the altitude grid's labels at either end: moved off them toward the middle.
+    if (left < AltitudeLabels.leftEndPx) left = AltitudeLabels.leftEndPx;
+    if (left + label->width() > AltitudeLabels.rightStartPx)
+        left = std::max(AltitudeLabels.leftEndPx, AltitudeLabels.rightStartPx - label->width());
     int topPx = static_cast<int>(RoundHalfEven(top));
     if (topPx + label->height() > heightPx) topPx -= label->height();
     label->move(left, topPx);

@@ -266,6 +266,9 @@ void DrawAltitudeGrid(PictureBox& box, int n, double lowM, double highM, bool be
     const double endX = At(PathX(ProfileDist[static_cast<size_t>(n - 1)]));
     for (double a = first; a <= last; a += step) {
         const std::string label = " " + FormatPathNumber(a, "0") + " ";
+        const double labelW = box.TextWidth(label);
+        AltitudeLabels.leftEndPx = std::max(AltitudeLabels.leftEndPx, static_cast<int>(std::ceil(x0 + labelW)));
+        AltitudeLabels.rightStartPx = std::min(AltitudeLabels.rightStartPx, static_cast<int>(std::floor(endX - labelW)));
         const double y0 = At(PathY(static_cast<float>(a)));
         PrintAt(box, x0, y0, label);
         line.clear();
@@ -370,6 +373,8 @@ std::string FormatPathNumber(double x, const std::string& pattern) {
     return pattern.substr(0, first) + FormatNumberLocale(x, pattern.substr(first));
 }
 
+AltitudeLabelColumns AltitudeLabels;
+
 void ClearPathDrawingValues() {
     EarthBulge.fill(0);
     FresnelRadius.fill(0);
@@ -464,6 +469,7 @@ void DrawPath() {
     try {
         box.Cls();
         for (QLabel* l : {w.Label1[1], w.Label1[2], w.Label2, w.Label3}) l->hide();
+        AltitudeLabels = {};
         box.LineCtl(1).visible = false;
         box.UpdateOverlays();
         CurveOnTerrain = Checked(w.menu32[1]);

@@ -30,6 +30,14 @@ extern std::array<bool, 4> FresnelOptions;                 // 0.6 F1, 1 F1, 1.41
 extern float PlotXMin, PlotXMax;                           // km
 extern float PlotYMin, PlotYMax;                           // m
 extern int16_t CursorIndex;                                // point under the cursor, from 1; 0 at start
+// The columns the altitude grid's labels take (pixels): the left labels end at leftEndPx, the
+// right ones start at rightStartPx; with no grid drawn, 0 and the largest int. The cursor readout
+// keeps out of them.
+struct AltitudeLabelColumns {
+    int leftEndPx = 0;
+    int rightStartPx = 0x7FFFFFFF;
+};
+extern AltitudeLabelColumns AltitudeLabels;
 
 // Window-wide values of the viewer.
 extern std::array<uint32_t, 4> PathColors;  // earth, terrain, sky, scale (red + 256 green + 65536 blue)

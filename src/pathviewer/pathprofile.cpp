@@ -1,13 +1,21 @@
 #include "pathviewer/pathprofile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "core/lang.h"
 #include "core/oldsem.h"
@@ -36,6 +44,76 @@ namespace {
 
 // Reading stops here: end of file, or a field that is no number.
 struct ReadStop {};
+
+PathReadFn g_read = nullptr;  // null: the system's read
+int g_readDeadlineMs = kPathReadDeadlineMs;
+
+// One read handed to a helper thread, shared between it and the reader, which may stop waiting
+// for it: the helper reads its own duplicate of the descriptor into its own buffer and closes it.
+struct PendingRead {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    ssize_t result = -1;
+    int error = 0;
+    std::vector<char> bytes;
+};
+
+// Up to n bytes of the file into out within the deadline: the bytes read, 0 at the end of the
+// file, -1 on a read error or when nothing came before the deadline (a read that blocks, or a
+// non-blocking descriptor that stays without data).
+ssize_t ReadWithDeadline(int fd, char* out, size_t n) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, g_readDeadlineMs));
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return -1;
+    auto job = std::make_shared<PendingRead>();
+    try {
+        job->bytes.resize(n);
+        const PathReadFn read = g_read;
+        std::thread([job, own, n, deadline, read] {
+            ssize_t r = -1;
+            int error = 0;
+            for (;;) {
+                r = read ? read(own, job->bytes.data(), n) : ::read(own, job->bytes.data(), n);
+                error = r < 0 ? errno : 0;
+                if (r >= 0 || error == EINTR) {
+                    if (r >= 0) break;
+                    continue;
+                }
+                if (error != EAGAIN && error != EWOULDBLOCK) break;
+                // Nothing ready yet: wait for data until the deadline, a short sleep between tries
+                // where the descriptor reports itself ready but still has nothing.
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0) {
+                    error = ETIMEDOUT;
+                    break;
+                }
+                pollfd p{own, POLLIN, 0};
+                const int waitMs = static_cast<int>(std::min<long long>(left.count(), 100));
+                if (::poll(&p, 1, waitMs) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
+            }
+            ::close(own);
+            const std::lock_guard<std::mutex> lock(job->m);
+            job->result = r;
+            job->error = error;
+            job->done = true;
+            job->cv.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        ::close(own);
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(job->m);
+    // A little beyond the helper's own deadline, so that its last answer is taken when it has one.
+    if (!job->cv.wait_until(lock, deadline + std::chrono::milliseconds(50), [&] { return job->done; })) {
+        errno = ETIMEDOUT;
+        return -1;  // the helper finishes on its own, with nothing left to deliver to
+    }
+    if (job->result > 0) std::memcpy(out, job->bytes.data(), static_cast<size_t>(job->result));
+    errno = job->error;
+    return job->result;
+}
 
 // Text lines of a file read through its descriptor: a line ends at CR (a following LF joins it),
 // or at a lone LF, as files edited on Linux end their lines. A line longer than kLongestPathLine
@@ -74,14 +152,11 @@ private:
         return static_cast<unsigned char>(buf_[pos_]);
     }
     bool Fill() {
-        for (;;) {
-            const ssize_t r = ::read(fd_, buf_.data(), buf_.size());
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) throw ReadStop{};
-            pos_ = 0;
-            len_ = static_cast<size_t>(r);
-            return r > 0;
-        }
+        const ssize_t r = ReadWithDeadline(fd_, buf_.data(), buf_.size());
+        if (r < 0) throw ReadStop{};
+        pos_ = 0;
+        len_ = static_cast<size_t>(r);
+        return r > 0;
     }
 
     int fd_;
@@ -180,7 +255,8 @@ PathFileRead ReadPathFile(const std::string& path) {
     ClearPathDrawingValues();
     LastPathFile = path;
     // Only a regular file is read: a FIFO, device, socket or folder is a file that cannot be
-    // opened. Any failure while reading, memory included, ends the reading as an error does.
+    // opened. Any failure while reading, memory included, ends the reading as an error does, and
+    // so does a read that brings nothing within its deadline (a file whose read blocks).
     const int fd = OpenRegularFile(path);
     const FileCloser closer{fd};
     try {
@@ -223,6 +299,11 @@ void LoadPathFile(const std::string& path) {
 }
 
 void InjectAllocationFailureAtRecord(int record) { g_allocationFailureAt = record; }
+
+void SetPathRead(PathReadFn read, int deadlineMs) {
+    g_read = read;
+    g_readDeadlineMs = deadlineMs;
+}
 
 int CountPathPoints() {
     int n = 1;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 namespace vantrel::pathview {
 
@@ -65,6 +66,13 @@ extern PathFileRead LastPathRead;
 // Test seam: the next readings fail as if memory ran out when about to read record (1-based);
 // 0 turns it off.
 void InjectAllocationFailureAtRecord(int record);
+// How long one read of a path file may wait for its bytes, in milliseconds: a file that brings
+// nothing for so long (a stalled network or FUSE file, a kernel file that blocks) is a read error.
+constexpr int kPathReadDeadlineMs = 3000;
+// The read the reader calls: as read(2); errno EAGAIN means no data yet.
+using PathReadFn = ssize_t (*)(int fd, void* buffer, size_t count);
+// Test seam: the reader's read (null: the system's) and its deadline in milliseconds.
+void SetPathRead(PathReadFn read, int deadlineMs = kPathReadDeadlineMs);
 
 // Number of points from slot 0 while the distances of slots 1, 2, .. are above 0 (1 for none).
 int CountPathPoints();

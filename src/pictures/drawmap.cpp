@@ -96,6 +96,10 @@ void ComposeInto(QPointer<frmPic>& target) {
     }
     if (dib != nullptr) {
         UnloadBitmap(win.dib);
+        UnloadBitmap(win.MapLayer);
+        // The map alone, kept for the 3D views (not for a window whose box is its bitmap, which
+        // holds its picture once).
+        if (!win.BoxIsBitmap) win.MapLayer = ConvertTo24(dib);
         win.dib = dib;
         win.PicCls();
     }

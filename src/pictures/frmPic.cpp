@@ -230,6 +230,7 @@ frmPic::frmPic(QWidget* parent) : QWidget(parent) {
 frmPic::~frmPic() {
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
     UnloadBitmap(dib);
+    UnloadBitmap(MapLayer);
     // The overlay painter captures this window: the box goes with it, but not before this point.
     if (Picture1) Picture1->SetOverlayPainter({});
 }
@@ -343,6 +344,7 @@ void frmPic::PicCls() {
 }
 
 void frmPic::PicLoad(const std::string& file) {
+    UnloadBitmap(MapLayer);
     if (WithFreeImage) {
         UnloadBitmap(dib);
         if (!file.empty() && ImageFileType(file) != fif::Unknown) dib = LoadImageFile(file);
@@ -459,6 +461,7 @@ void frmPic::closeEvent(QCloseEvent* e) {
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
     if (CurrentPicture == this) CurrentPicture = nullptr;
     UnloadBitmap(dib);
+    UnloadBitmap(MapLayer);
     e->accept();
 }
 

@@ -116,6 +116,10 @@ public:
 
     bool WithFreeImage = false;    // the FreeImage library answers
     FIBITMAP* dib = nullptr;       // the picture's bitmap; null when there is none
+    // The map alone, as composed for this window before its legend, labels, objects and other
+    // overlays were drawn over it (null when the picture was not composed here, as one opened
+    // from a file). The 3D views colour the ground from it. Freed by every PicLoad.
+    FIBITMAP* MapLayer = nullptr;
     // The box's own image is the picture's bitmap: PicSet keeps no copy of it (dib stays null) and
     // PicCls leaves the box as it is. For windows that are drawn and saved from the box but never
     // restored to an earlier state (the batch jobs'), so a large picture is held once.

@@ -9,6 +9,7 @@
 #include "core/uiservices.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/picopen.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -33,6 +34,13 @@ bool IsMapPicture(const frmPic* w) {
 }
 
 }  // namespace
+
+FIBITMAP* GroundTexture(const frmPic& map) {
+    if (map.MapLayer && map.dib && BitmapWidth(map.MapLayer) == BitmapWidth(map.dib) &&
+        BitmapHeight(map.MapLayer) == BitmapHeight(map.dib))
+        return map.MapLayer;
+    return map.dib;
+}
 
 bool FindMapPicture() {
     CurrentPicture = nullptr;

@@ -1,7 +1,12 @@
 #pragma once
 // The gate of the 3D views and of several map tools (contours, coverages, visual coverage): the
-// 2D map picture of the map in memory made CurrentPicture, or composed after asking.
+// 2D map picture of the map in memory made CurrentPicture, or composed after asking; and the
+// bitmap the 3D views colour the ground from.
+struct FIBITMAP;
+
 namespace vantrel {
+
+class frmPic;
 
 // Makes CurrentPicture a picture window (kind 1) holding the 2D map picture of the map now in
 // memory: its corners within 0.0001 degree of the map's, not a stereo picture nor the world map,
@@ -10,5 +15,11 @@ namespace vantrel {
 // "Nenhuma imagem 2D válida" / "Compor uma ?": Yes composes the map picture into a new window
 // (the result is that of the composition), No gives false.
 bool FindMapPicture();
+
+// The colours of the ground for the 3D picture, the view from a unit and the flights: the map
+// picture's map layer (the map as composed, without the legend, labels, objects, units or other
+// overlays drawn over it) when it has one of its bitmap's size, otherwise its bitmap as it stands
+// (a picture opened from a file). Owned by the window; null when it has neither.
+FIBITMAP* GroundTexture(const frmPic& map);
 
 }  // namespace vantrel

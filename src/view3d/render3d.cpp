@@ -26,7 +26,9 @@
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/raster.h"
+#include "view3d/mappicture.h"
 #include "view3d/view3d.h"
+#include "view3d/viewunit.h"
 
 namespace vantrel {
 
@@ -317,6 +319,7 @@ void Draw3DPicture(frmPic* redraw) {
     target->Pictype = pictype::View3D;
     target->Picture1->SetPictureSize(width, height);
     LayoutPictureWindow(*target);
+    if (New3DPicture && target) FitWindowToPicture(*target);
     if (!target || target->Picture1->image().size() != QSize(width, height)) {
         FailWithoutPicture();
         return;
@@ -377,7 +380,7 @@ void Draw3DPicture(frmPic* redraw) {
     target->q3 = Proj3D.heightScale;
 
     auto src = std::make_unique<CellSource>();
-    if (!texture || !BitmapToPixels(texture->dib, src->texture) || W < 1 || H < 1) return FailWithoutPicture();
+    if (!texture || !BitmapToPixels(GroundTexture(*texture), src->texture) || W < 1 || H < 1) return FailWithoutPicture();
     src->W = W;
     src->H = H;
     src->elev.resize(static_cast<size_t>(W + 1) * static_cast<size_t>(H + 1));

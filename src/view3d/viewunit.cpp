@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 
@@ -116,15 +118,23 @@ struct Flight {
     std::string folder;
 };
 
-// Prepares the recording; false ends the view (a count of 0 or beyond 16 bits, No to the overwrite
-// question, or a folder that cannot be made or an old frame that will not go: then failure holds
-// the message naming it).
+// Prepares the recording; false ends the view: No to the overwrite question, or, with failure
+// holding the message naming it, a frame count outside 1..32767 (the count named), a folder that
+// cannot be made or an old frame that will not go.
 bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double yB, double hB,
                    std::string& failure) {
     const double length = PathProfile[1] * PathProfile[2];
     PathDistanceKm = length / 1000;
     const int32_t n = FlightFrameCount(length, FlightSpeed, FlightFps);
-    if (n <= 0) return false;
+    if (n <= 0) {
+        // Nothing can be recorded: said with the count, never left to read as a cancel.
+        const double wanted = RoundHalfEven(length / std::max(1.0, double(FlightSpeed)) * FlightFps);
+        char count[64];
+        if (std::isfinite(wanted)) std::snprintf(count, sizeof count, "%.0f", wanted);
+        else std::snprintf(count, sizeof count, "%s", "?");
+        failure = L("Vôo não gravado: ") + count + L(" quadros (um vôo grava de 1 a 32767 quadros)");
+        return false;
+    }
     f.frames = static_cast<int16_t>(n);
     f.folder = FlightFolder();
     f.dx = (xB - xA) / n;
@@ -156,6 +166,38 @@ bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double
 }
 
 }  // namespace
+
+void FitWindowToPicture(frmPic& window) {
+    if (!window.Picture1 || window.IsMinimised() || window.IsMaximised()) return;
+    QWidget* frame = window.Frame();
+    QMdiSubWindow* sub = window.SubWindow();
+    QRect room;
+    QSize border;  // what the frame adds around the inner area
+    if (sub && sub->mdiArea()) {
+        room = sub->mdiArea()->viewport()->rect();
+        border = sub->size() - window.QWidget::size();
+    } else {
+        const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        room = screen->availableGeometry();
+        border = frame->frameGeometry().size() - frame->geometry().size();
+    }
+    if (room.width() <= 0 || room.height() <= 0) return;
+    const QSize picture(window.Picture1->PixelWidth(), window.Picture1->PixelHeight());
+    QSize wanted = picture + border;
+    // A side that does not fit scrolls: its scroll bar takes room across the other side.
+    const bool wide = wanted.width() > room.width(), tall = wanted.height() > room.height();
+    if (wide) wanted.rheight() += kScrollBarThickness;
+    if (tall) wanted.rwidth() += kScrollBarThickness;
+    wanted = wanted.boundedTo(room.size());
+    frame->resize(sub ? wanted : wanted - border);
+    QPoint at = sub ? sub->pos() : frame->pos();
+    const QPoint least = sub ? QPoint(0, 0) : room.topLeft();
+    at.setX(std::clamp(at.x(), least.x(), std::max(least.x(), least.x() + room.width() - wanted.width())));
+    at.setY(std::clamp(at.y(), least.y(), std::max(least.y(), least.y() + room.height() - wanted.height())));
+    frame->move(at);
+    LayoutPictureWindow(window);
+}
 
 void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, float angle, bool stereo,
                   int16_t frames) {
@@ -201,7 +243,7 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
         QSize screen(1024, 768);
         if (const QScreen* s = QGuiApplication::primaryScreen()) screen = s->size();
         owner->Picture1->SetPictureSize(RoundPixel(screen.width() * 0.95), RoundPixel(screen.height() * 0.75));
-        LayoutPictureWindow(*owner);
+        FitWindowToPicture(*owner);
         if (!owner) return finish();
         pic = owner->Picture1;
     } else if (pic) {
@@ -239,7 +281,7 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     box->SetFillStyle(1);
 
     PixelBuffer texture, output;
-    if (!BitmapToPixels(src->dib, texture, true)) return finish();
+    if (!BitmapToPixels(GroundTexture(*src), texture, true)) return finish();
     const int width = RoundPixel(box->ScaleWidth()), height = RoundPixel(box->ScaleHeight());
     if (!AllocPixels(output, width, height)) return finish();
     const auto entry = reinterpret_cast<vnwdlx32::DrawPic3DFn>(Support().Entry("drawpic3D"));

@@ -9,6 +9,7 @@
 namespace vantrel {
 
 class PictureBox;
+class frmPic;
 
 // The values that shape the views from a unit (the options window edits them; every new network
 // sets the defaults; not saved).
@@ -36,6 +37,12 @@ constexpr ViewColours kCyanEyeView{0xC8C800, 0x323200, 0xFFFF00};
 // a message. EndTask and DrawUnits(0, 1) run on every way out.
 void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, float angle, bool stereo,
                   int16_t frames);
+
+// Sizes a picture window so that its inner area holds its whole picture, within the room it opens
+// in (the main window's document area, or the screen's available area for a window of its own),
+// and keeps it wholly inside that room; a picture larger than the room scrolls. A minimised or
+// maximised window is left as it is.
+void FitWindowToPicture(frmPic& window);
 
 // The frame count of a flight of length (m) at speed (m/s, under 1 counted as 1) recorded at fps
 // frames a second, halves to even; -1 when it does not fit 16 bits.

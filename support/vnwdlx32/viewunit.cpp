@@ -120,8 +120,62 @@ double RowOf(const View& v, double h, double z, double s) {
     return std::clamp(row, -1.0e9, 1.0e9);
 }
 
+// The ground between two samples of a ray, both in one cell, as a function of the fraction t
+// (0 at the first, 1 at the second): altitude - bulge - observer's altitude = g0 + g1 t + g2 t²
+// (m), and the depth z0 + dz t (grid units).
+struct Stretch {
+    double g0, g1, g2, z0, dz;
+};
+
+Stretch MakeStretch(const View& v, double x0, double y0, double z0, double x1, double y1, double z1, double sPerZ) {
+    const int32_t cx = std::clamp(static_cast<int32_t>(std::floor((x0 + x1) / 2)), 0, std::max(0, v.gw - 2));
+    const int32_t cy = std::clamp(static_cast<int32_t>(std::floor((y0 + y1) / 2)), 0, std::max(0, v.gh - 2));
+    const int32_t cx1 = std::min(cx + 1, v.gw - 1), cy1 = std::min(cy + 1, v.gh - 1);
+    // a(fx, fy) = A + B fx + C fy + D fx fy over the cell, fx and fy linear in t.
+    const double a00 = At(v, cx, cy), a10 = At(v, cx1, cy), a01 = At(v, cx, cy1), a11 = At(v, cx1, cy1);
+    const double A = a00, B = a10 - a00, C = a01 - a00, D = a11 - a10 - a01 + a00;
+    const double fx = x0 - cx, fy = y0 - cy, dfx = x1 - x0, dfy = y1 - y0;
+    const double dz = z1 - z0;
+    const double q = sPerZ * sPerZ * v.dropPerCell2;  // bulge per squared unit of depth
+    Stretch s{};
+    s.g0 = A + B * fx + C * fy + D * fx * fy - q * z0 * z0 - v.oalt;
+    s.g1 = B * dfx + C * dfy + D * (fx * dfy + fy * dfx) - 2 * q * z0 * dz;
+    s.g2 = D * dfx * dfy - q * dz * dz;
+    s.z0 = z0;
+    s.dz = dz;
+    return s;
+}
+
+// The first fraction t in 0..1 at which the ground of the stretch reaches the line of sight whose
+// rise is k metres per unit of depth: f(t) = g(t) - k z(t) >= 0; 1 when none is found.
+double FirstReach(const Stretch& s, double k) {
+    const double c0 = s.g0 - k * s.z0, c1 = s.g1 - k * s.dz, c2 = s.g2;
+    if (c0 >= 0) return 0;
+    auto f = [&](double t) { return c0 + t * (c1 + t * c2); };
+    double best = 1;
+    if (std::fabs(c2) < 1e-12) {
+        if (c1 > 0) best = -c0 / c1;
+    } else {
+        const double disc = c1 * c1 - 4 * c2 * c0;
+        if (disc >= 0) {
+            const double root = std::sqrt(disc);
+            // The roots in a form that does not cancel.
+            const double qq = -0.5 * (c1 + (c1 >= 0 ? root : -root));
+            double t1 = qq / c2, t2 = qq != 0 ? c0 / qq : HUGE_VAL;
+            if (t1 > t2) std::swap(t1, t2);
+            for (double t : {t1, t2})
+                if (t >= 0 && t <= 1 && f(std::min(1.0, t + 1e-9)) >= -1e-9) {
+                    best = t;
+                    break;
+                }
+        }
+    }
+    return std::isfinite(best) ? std::clamp(best, 0.0, 1.0) : 1.0;
+}
+
 // One output column: a ray over the grid from the observer outward, sampled at every crossing of a
-// grid line (cell by cell), each part of the ground above what is already drawn; blocks whose highest
+// grid line (cell by cell), each part of the ground above what is already drawn, every pixel in the
+// colour of the ground point its own line of sight meets between two samples; blocks whose highest
 // point cannot rise above it are stepped over. Then the ground beyond the grid up to the horizon,
 // then the sky.
 void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
@@ -147,6 +201,10 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
     int32_t blockX = -1, blockY = -1;
     // The last point of the grid the ray passed (where the ground beyond it begins).
     double edgeZ = 0, edgeAlt = 0;
+    // The sample before the present one (depth and point), from the observer's feet on: each pixel
+    // row shows the point of the stretch between two samples that its line of sight meets.
+    double prevZ = 0, prevX = v.ox, prevY = v.oy;
+    auto remember = [&](double z, double x, double y) { prevZ = z, prevX = x, prevY = y; };
     bool onGrid = false, hidden = false;
     for (int guard = 0; guard < 1 << 24; ++guard) {
         const bool columnLine = zx <= zy;  // the sample lies on a column line (else on a row line)
@@ -180,6 +238,7 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
             if (zOut < HUGE_VAL && zOut > z && std::ceil(std::clamp(row, -1.0e9, 1.0e9)) >= lowest) {
                 edgeZ = std::min(zOut, zLeave);
                 edgeAlt = Altitude(v, v.ox + edgeZ * rx, v.oy + edgeZ * ry);
+                remember(edgeZ, v.ox + edgeZ * rx, v.oy + edgeZ * ry);
                 if (zOut >= zLeave) break;
                 aim(zOut);
                 continue;
@@ -191,12 +250,21 @@ void DrawColumn(const View& v, int32_t column, uint32_t* pixels) {
         if (row < lowest) {
             const int32_t top = static_cast<int32_t>(std::max(0.0, std::ceil(row)));
             if (top < lowest) {
-                const uint32_t c = Ground(v, x, y);
-                for (int32_t r = top; r < lowest; ++r) pixels[static_cast<size_t>(r)] = c;
+                // Row r shows the first point of the stretch from the sample before where the
+                // ground reaches row r. The stretch lies in one cell, so along it (fraction t)
+                // the ground is the cell's bilinear surface, quadratic in t, as is the bulge;
+                // the row is reached where f(t) = ground - bulge - observer's altitude
+                // - (horizon - r) cellM / focal x depth turns from below 0 to 0.
+                const Stretch st = MakeStretch(v, prevX, prevY, prevZ, x, y, z, sPerZ);
+                for (int32_t r = top; r < lowest; ++r) {
+                    const double t = FirstReach(st, (v.horizon - r) * v.cellM / v.focal);
+                    pixels[static_cast<size_t>(r)] = Ground(v, prevX + (x - prevX) * t, prevY + (y - prevY) * t);
+                }
                 lowest = top;
                 if (lowest == 0) break;
             }
         }
+        remember(z, x, y);
     }
     // The ground beyond the grid goes on at the altitude of its edge over the curved earth: it rises
     // highest at the edge, or where the eye's line grazes the bulge when that lies farther.

@@ -132,6 +132,7 @@
 #include "view3d/frm3Dpic.h"
 #include "view3d/mappicture.h"
 #include "pictures/drawmap.h"
+#include "view3d/render3d.h"
 #include "view3d/stereo.h"
 #include "view3d/view3d.h"
 #include "toolkit/qtuiservices.h"
@@ -657,6 +658,119 @@ TEST_F(AppWiring, ObserveInTheLinkWindowDrawsTheViewFromAUnit) {
     EXPECT_NE(made->dib, nullptr);
     for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "msgbox") << p.text;
     test::GrabAndSave(*made, "app_unitview_stereo.png");
+}
+
+// How many message boxes the scripted answers saw.
+int MessageBoxesAsked() {
+    int n = 0;
+    for (const auto& p : ScriptedUi().prompts) n += p.kind == "msgbox";
+    return n;
+}
+
+bool IsSkyOrBeyond(uint32_t p) { return p == 0xA6CAF0u || p == 0x146414u; }
+
+// A window that shows its whole picture, or a scroll bar for each side that does not fit, and
+// that takes no more room than its picture needs; the grab shows the picture's own pixels at
+// the top left.
+void ExpectShowsItsPicture(frmPic& w, const std::string& shot) {
+    QApplication::processEvents();
+    const QImage seen = test::GrabAndSave(w, shot).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(seen.isNull());
+    const QImage& picture = w.Picture1->image();
+    const bool wide = picture.width() > w.width(), tall = picture.height() > w.height();
+    // Each side either holds the picture beside the other side's scroll bar, or scrolls.
+    const int barW = w.VScroll1->isVisible() ? kScrollBarThickness : 0, barH = w.HScroll1->isVisible() ? kScrollBarThickness : 0;
+    EXPECT_TRUE(picture.width() <= w.width() - barW || w.HScroll1->isVisible());
+    EXPECT_TRUE(picture.height() <= w.height() - barH || w.VScroll1->isVisible());
+    QMdiSubWindow* sub = w.SubWindow();
+    ASSERT_NE(sub, nullptr);
+    const QRect room = sub->mdiArea()->viewport()->rect();
+    // Not the small default box: the frame fills the room on each side the picture overflows,
+    // holds the picture on each side it does not, and lies wholly inside the room.
+    if (wide) EXPECT_EQ(sub->width(), room.width());
+    else EXPECT_GE(w.width(), picture.width());
+    if (tall) EXPECT_EQ(sub->height(), room.height());
+    else EXPECT_GE(w.height(), picture.height());
+    EXPECT_TRUE(room.contains(sub->geometry())) << "inside the document area";
+    // The part of the picture in view (scrolled or not) is what the grab shows there.
+    const QPoint at = w.Picture1->mapTo(&w, QPoint(0, 0));
+    const int x0 = std::max(0, -at.x()), x1 = std::min(picture.width(), std::min(seen.width(), w.width() - barW) - at.x());
+    const int y0 = std::max(0, -at.y()), y1 = std::min(picture.height(), std::min(seen.height(), w.height() - barH) - at.y());
+    ASSERT_GT(x1 - x0, 100);
+    ASSERT_GT(y1 - y0, 100);
+    int differ = 0;
+    for (int y = y0; y < y1; y += 3)
+        for (int x = x0; x < x1; x += 3)
+            differ += (seen.pixel(at.x() + x, at.y() + y) & 0xFFFFFF) != (picture.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+}
+
+// The link window's Observe at 20 degrees on the sample: the view in the window's own picture,
+// no question asked, sky above and the map's ground below in the grab.
+TEST_F(AppWiring, ObserveOnTheSampleDrawsTheViewWithoutAskingToCompose) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    // Any question from here on is answered No: a compose question would end the view.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No, mb::No, mb::No};
+    ASSERT_TRUE(FindMapPicture()) << "the sample picture is a map picture of the sample map";
+    EXPECT_EQ(MessageBoxesAsked(), 0);
+    frmLink* link = ShowLinkWindowFor(1, 2);
+    ASSERT_NE(link, nullptr);
+    QApplication::processEvents();
+    const QImage before = link->Picture1->image().copy();
+    link->menu21_Click(3);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(MessageBoxesAsked(), 0) << "no compose question";
+    const QImage& view = link->Picture1->image();
+    EXPECT_NE(view, before);
+    const QImage seen = test::GrabAndSave(*link, "app_views_observe_sample.png").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(seen.isNull());
+    const QPoint at = link->Picture1->mapTo(link, QPoint(0, 0));
+    EXPECT_TRUE(IsSkyOrBeyond(seen.pixel(at + QPoint(3, 3)) & 0xFFFFFF));
+    int ground = 0;
+    for (int x = 2; x < view.width() - 2; x += 4)
+        ground += !IsSkyOrBeyond(seen.pixel(at + QPoint(x, view.height() - 3)) & 0xFFFFFF);
+    EXPECT_GT(ground, view.width() / 8) << "the map's ground below";
+}
+
+// "Janela Grande": a new view window the size of its picture within the document area, the
+// rest behind scroll bars; the same for a new 3D picture, small and large.
+TEST_F(AppWiring, TheBigViewAndA3DPictureOpenAtTheirPicturesSize) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    // Any question from here on is answered No: a compose question would end the view.
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No, mb::No, mb::No};
+    frmLink* link = ShowLinkWindowFor(1, 2);
+    ASSERT_NE(link, nullptr);
+    QApplication::processEvents();
+    const size_t before = PictureWindows().size();
+    link->menu21_Click(6);
+    QApplication::processEvents();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(MessageBoxesAsked(), 0) << "no compose question";
+    ASSERT_EQ(PictureWindows().size(), before + 1);
+    frmPic* big = PictureWindows().back();
+    ASSERT_EQ(big->Pictype, pictype::UnitView);
+    ASSERT_NE(big->dib, nullptr);
+    ExpectShowsItsPicture(*big, "app_views_big_window.png");
+
+    for (QSize size : {QSize(300, 220), QSize(2000, 1500)}) {
+        SCOPED_TRACE(size.width());
+        ASSERT_TRUE(FindMapPicture());
+        Set3DParams(false);
+        View3D.width = static_cast<int16_t>(size.width());
+        View3D.height = static_cast<int16_t>(size.height());
+        View3D.ofx = size.width() / 2.0f;
+        View3D.ofy = size.height() / 2.0f;
+        New3DPicture = true;
+        Draw3DPicture();
+        frmPic* pic = PictureWindows().back();
+        ASSERT_EQ(pic->Pictype, pictype::View3D);
+        ASSERT_EQ(pic->Picture1->image().size(), size);
+        ExpectShowsItsPicture(*pic, "app_views_3d_" + std::to_string(size.width()) + ".png");
+    }
 }
 
 // The link window's Observe items picked with the keyboard in the opened menu, inside a running
@@ -2011,8 +2125,9 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     EXPECT_EQ(FromQ(sub->title()), L("Cobe&rtura"));
     ASSERT_FALSE(PictureWindows().empty());
     frmPic* pic = PictureWindows().front();
-    // The sample picture opens as a four-corner picture: the command offers to compose the map.
-    ASSERT_EQ(pic->Pictype, 2);
+    // The sample picture opens as a map picture of the sample map: the coverage goes on it
+    // without a question.
+    ASSERT_EQ(pic->Pictype, 1);
 
     LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
     const MenuCoverage run = RunCoverageFromMenu<frmCoverage>(main_.data(), item, [](frmCoverage& w) {
@@ -2023,9 +2138,9 @@ TEST_F(AppWiring, F3StartsThePolarCoverageOverTheSampleMapPicture) {
     EXPECT_EQ(run.others, 0);
     ASSERT_EQ(run.opened, 1);
     ASSERT_NE(run.target, nullptr);
-    EXPECT_NE(run.target.data(), pic);
+    EXPECT_EQ(run.target.data(), pic);
     EXPECT_EQ(run.target->Pictype, 1);
-    EXPECT_EQ(run.prompts.front().text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
+    for (const auto& p : run.prompts) EXPECT_NE(p.text, L("Nenhuma imagem 2D válida") + "\r\n" + L("Compor uma ?"));
     EXPECT_NE(run.target->Picture1->image(), run.before);  // the coverage painted the map picture
     EXPECT_TRUE(test::SaveArtifact(run.target->Picture1->image(), "coverage_menu_f3.png"));
 

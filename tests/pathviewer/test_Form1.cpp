@@ -87,19 +87,21 @@ TEST(PathWindow, CursorByKeysAndPresses) {
     EXPECT_EQ(CursorIndex, 11);
     EXPECT_TRUE(v.w->Label3->text().startsWith(QStringLiteral("10.0 km\n"))) << v.w->Label3->text().toStdString();
     EXPECT_TRUE(v.w->Label3->text().endsWith(QStringLiteral("\n0.0F1")));
-    // Right half: right-aligned, ending at the cursor line.
+    // Right half: right-aligned, ending at the cursor line, or before the altitude labels when
+    // the line runs through them (at the last point).
     const LineControl& line = v.Pic().LineCtl(1);
     EXPECT_TRUE(line.visible);
-    EXPECT_EQ(v.w->Label3->x() + v.w->Label3->width(), line.x1);
+    EXPECT_EQ(v.w->Label3->x() + v.w->Label3->width(), std::min(line.x1, AltitudeLabels.rightStartPx));
     EXPECT_TRUE(v.w->Label3->alignment() & Qt::AlignRight);
     for (int i = 0; i < 15; ++i) QTest::keyClick(v.w.get(), Qt::Key_Left);
     EXPECT_EQ(CursorIndex, 1);
-    EXPECT_EQ(v.w->Label3->x(), line.x1);
+    EXPECT_EQ(v.w->Label3->x(), std::max(line.x1, AltitudeLabels.leftEndPx));
     // A press between points 4 (3 km) and 5 (4 km), nearer to 5: the cursor takes point 4.
     const int between = static_cast<int>(PathX(3.8f));
     QTest::mousePress(v.w->Picture1, Qt::LeftButton, {}, QPoint(between, 100));
     EXPECT_EQ(CursorIndex, 4);
     EXPECT_EQ(line.x1, static_cast<int>(std::lround(PathX(3))));
+    EXPECT_EQ(v.w->Label3->x(), line.x1) << "clear of the labels, the readout starts at the line";
     EXPECT_EQ(line.y2 - line.y1, v.Pic().PixelHeight());
     // Left of the first inner point: point 1 with clearance 0.
     QTest::mousePress(v.w->Picture1, Qt::RightButton, {}, QPoint(5, 100));

@@ -241,5 +241,59 @@ TEST(PathDrawing, EveryOptionOnSheet) {
     EXPECT_EQ(tickCols, 4);
 }
 
+// The cursor readout on the points beside the altitude grid's labels (the first and last points,
+// the ones next to them, and the point of smallest clearance near either end) stands clear of
+// the labels: in the picture's grab the columns of the labels show the picture's own pixels.
+TEST(PathCursorReadout, StandsClearOfTheAltitudeLabels) {
+    Viewer v(600, 360);
+    v.w->menu35[3]->setChecked(true);
+    // The site and propagation labels off: only the readout may stand over the picture.
+    v.w->menu35[1]->setChecked(false);
+    v.w->menu35[2]->setChecked(false);
+    // An obstacle next to the left end, so that the smallest clearance lies there.
+    Load(EvenRecords(60, 12.0, [](int i) { return i == 1 ? 400 : i == 59 ? 380 : 100 + 3 * (i % 4); }));
+    ASSERT_GT(PlotXMax, 0);
+    ASSERT_GT(AltitudeLabels.leftEndPx, 0) << "the grid's labels were drawn";
+    ASSERT_LT(AltitudeLabels.rightStartPx, v.Pic().width());
+    struct Case {
+        const char* what;
+        float value;
+        int16_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"the smallest clearance", static_cast<float>(MinClearanceKm), 2},
+        {"the first point", -5000, 0},
+        {"the second point", 1, 0},
+        {"the last point", 12.0f, 2},
+        {"the point before the last", 11.8f, 2},
+        {"a press on the left edge", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PathCursor(c.value, c.mode);
+        QApplication::processEvents();
+        QLabel* readout = v.w->Label3;
+        ASSERT_TRUE(readout->isVisible());
+        const QRect r = readout->geometry();
+        EXPECT_GE(r.left(), AltitudeLabels.leftEndPx);
+        EXPECT_LE(r.right() + 1, AltitudeLabels.rightStartPx);
+        const QImage drawn = v.Image().convertToFormat(QImage::Format_RGB32);
+        const QImage seen = v.Pic().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(seen.size(), drawn.size());
+        test::SaveArtifact(seen, std::string("pathviewer/readout_") + std::to_string(&c - cases.data()) + ".png");
+        // The cursor line's own column aside, the label columns show what was drawn there.
+        const int line = v.Pic().LineCtl(1).x1;
+        if (c.mode == 0 && c.value < 0) EXPECT_LT(line, AltitudeLabels.leftEndPx) << "the first point lies under the labels";
+        int differ = 0;
+        for (int y = 0; y < drawn.height() - 16; ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (x >= AltitudeLabels.leftEndPx && x < AltitudeLabels.rightStartPx) continue;
+                if (std::abs(x - line) <= 1) continue;
+                differ += seen.pixel(x, y) != drawn.pixel(x, y);
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

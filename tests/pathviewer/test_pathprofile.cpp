@@ -8,7 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "core/lang.h"
 #include "core/text.h"
@@ -151,6 +156,105 @@ TEST(PathFile, OnlyRegularFilesAreRead) {
         const PathFileRead got = ReadPathFile(c.path);
         EXPECT_EQ(got.DrawDue(), c.read);
         EXPECT_EQ(got.MessageDue(), !c.read);
+    }
+}
+
+// A read that hands out the bytes of a text, then, when the text is spent, either blocks until
+// the test lets it go or answers "no data yet" (EAGAIN) for ever: the file that never answers.
+struct StallingRead {
+    static inline std::mutex m;
+    static inline std::condition_variable cv;
+    static inline std::string text;
+    static inline size_t given = 0;
+    static inline bool blocks = true;
+    static inline bool released = false;
+    static inline int inside = 0;  // reads under way
+    static ssize_t Read(int, void* buffer, size_t count) {
+        std::unique_lock<std::mutex> lock(m);
+        if (given < text.size()) {
+            const size_t n = std::min(count, text.size() - given);
+            std::memcpy(buffer, text.data() + given, n);
+            given += n;
+            return static_cast<ssize_t>(n);
+        }
+        if (!blocks) {
+            errno = EAGAIN;
+            return -1;
+        }
+        ++inside;
+        cv.wait(lock, [] { return released; });
+        --inside;
+        cv.notify_all();
+        return 0;
+    }
+    // Lets every blocked read go and waits until they have returned.
+    static void ReleaseAll() {
+        std::unique_lock<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(5), [] { return inside == 0; });
+    }
+};
+
+TEST(PathFile, AFileThatStopsAnsweringIsAReadErrorWithinTheDeadline) {
+    const std::string head = "Start\r\nAlfa\r\n10\r\nBravo\r\n20\r\n0.3\r\n1.3\r\n";
+    std::string threeRecords = head;
+    for (const std::string& r : ThreePoints()) threeRecords += r + "\r\n";
+    struct Case {
+        const char* what;
+        std::string text;  // what the file gives before it stalls
+        bool blocks;       // the read then blocks (else: EAGAIN for ever)
+        bool message;
+        bool draw;
+        int points;  // CountPathPoints: 1 for an empty profile
+    };
+    const std::vector<Case> cases = {
+        {"blocks at the first read", "", true, true, false, 1},
+        {"no data ever on a non-blocking read", "", false, true, false, 1},
+        {"blocks inside the ends", "Start\r\nAlfa\r\n", true, true, false, 1},
+        {"blocks after three records", threeRecords, true, false, true, 3},
+        {"no data after three records", threeRecords, false, false, true, 3},
+    };
+    const std::string path = WritePathFile("parado.txt", PathFileText(ThreePoints()));
+    constexpr int kDeadlineMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::lock_guard<std::mutex> lock(StallingRead::m);
+            StallingRead::text = c.text;
+            StallingRead::given = 0;
+            StallingRead::blocks = c.blocks;
+            StallingRead::released = false;
+        }
+        SetPathRead(&StallingRead::Read, kDeadlineMs);
+        ResetPathProfile();
+        const auto start = std::chrono::steady_clock::now();
+        const PathFileRead r = ReadPathFile(path);
+        const auto took = std::chrono::steady_clock::now() - start;
+        SetPathRead(nullptr);
+        StallingRead::ReleaseAll();
+        // It came back (a hang would never get here), after waiting for the stalled read: not a
+        // timing goal, only that the read was waited for and then given up.
+        EXPECT_GE(took, std::chrono::milliseconds(kDeadlineMs / 2));
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.MessageDue(), c.message);
+        EXPECT_EQ(r.DrawDue(), c.draw);
+        EXPECT_EQ(CountPathPoints(), c.points);
+    }
+    // The system's read again: the same file reads whole.
+    ResetPathProfile();
+    EXPECT_FALSE(ReadPathFile(path).MessageDue());
+    EXPECT_EQ(CountPathPoints(), 3);
+}
+
+TEST(PathFile, KernelFilesAreReadAsTextWithoutAStartLine) {
+    // Files of /proc the size of which is 0: read to their end, no start line, the message due.
+    for (const char* file : {"/proc/self/status", "/proc/self/mounts", "/proc/self/cmdline"}) {
+        SCOPED_TRACE(file);
+        ResetPathProfile();
+        const PathFileRead r = ReadPathFile(file);
+        EXPECT_TRUE(r.MessageDue());
+        EXPECT_FALSE(r.DrawDue());
     }
 }
 

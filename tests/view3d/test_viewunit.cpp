@@ -395,6 +395,46 @@ TEST(Flight, ZeroFramesOrAnUnwritableFolderRecordNothing) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A frame count that no flight can record (none, negative, beyond 32767) is said with the count
+// in a message and in the status line, never as a cancel; nothing is drawn and no folder made.
+TEST(Flight, AFrameCountOutsideItsRangeIsNamedNeverCancelled) {
+    ViewMap m;
+    AccentedProgramFolder here;
+    struct Case {
+        const char* what;
+        double intervals, speed, fps;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"no profile", 0, 500, 3, "0"},
+        {"40000 frames", 800, 1, 1, "40000"},
+        {"one beyond 16 bits", 32768, 50, 1, "32768"},
+        {"frames a second below 0", 200, 500, -3, "-60"},
+        {"a count far beyond 32 bits", 1e9, 1, 1000, "50000000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedUi().Clear();
+        g_calls.clear();
+        PathProfile[1] = static_cast<float>(c.intervals);
+        PathProfile[2] = 50;
+        FlightSpeed = static_cast<float>(c.speed);
+        FlightFps = static_cast<float>(c.fps);
+        AnimateViewFromUnit(40, 1, 2, 0, false);
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_FALSE(QFileInfo::exists(PathToQ(here.Frames()))) << "no folder made";
+        const std::string named = L("Vôo não gravado: ") + c.count + L(" quadros");
+        ASSERT_EQ(test::ScriptedUi().prompts.size(), 1u);
+        EXPECT_EQ(test::ScriptedUi().prompts[0].text.find(named), 0u) << test::ScriptedUi().prompts[0].text;
+        EXPECT_EQ(StatusText().find(named), 0u) << StatusText();
+        EXPECT_NE(StatusText(), L("Cancelado pelo usuário"));
+        EXPECT_EQ(BusyState, 0);
+    }
+    SetViewDefaults();
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A flight that cannot be written says which path refused and why, the status names it, and it
 // never ends in "Finalizado.": a folder named like frame 4, a read-only frames folder, a file where
 // the folder belongs, an old frame that will not go (the flight stops before frame 1). Old frames

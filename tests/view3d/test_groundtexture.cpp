@@ -1,0 +1,177 @@
+// The ground of the 3D views is the map alone: over the composed sample map, whose altitude legend
+// lies over a unit in one corner or another, the view from that unit and a 3D picture show no
+// pixel of the legend and are the very views of a map picture composed without one (the map
+// coded by pixel address); a picture opened from a file colours the ground as it stands.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <string>
+
+#include "core/startsettings.h"
+#include "geo/georef.h"
+#include "network/nettables.h"
+#include "pictures/drawmap.h"
+#include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
+#include "pictures/mapcolors.h"
+#include "samplemap.h"
+#include "terrain/elevmap.h"
+#include "testsupport.h"
+#include "toolkit/picturebox.h"
+#include "view3d/mappicture.h"
+#include "view3d/render3d.h"
+#include "view3d/view3d.h"
+#include "view3d/viewunit.h"
+
+namespace vantrel {
+namespace {
+
+// The map picture's pixel (x, y from the top) as its colour 0xRRGGBB.
+uint32_t Code(int x, int yTop) { return uint32_t(yTop) << 12 | uint32_t(x); }
+bool IsCode(uint32_t p, int w, int h) { return int(p & 0xFFF) < w && int((p >> 12) & 0xFFF) < h; }
+
+// The library's map bitmap with each pixel coded by its address.
+int32_t CodedFastDraw(uint8_t*, const int16_t*, int32_t w, int32_t h, const char* path, int32_t, int32_t, int16_t,
+                      int16_t, const int16_t*, const int16_t*, const int16_t*, const int16_t*, int16_t, float) {
+    test::WriteFileBytes(path, test::Bmp24(w, h, [h](int x, int row) { return Code(x, h - 1 - row); }));
+    return 0;
+}
+
+// Composes the map picture into a new window with the legend in a corner (0: none).
+frmPic* Compose(int16_t legendCorner) {
+    MapLegendPos = legendCorner;
+    DrawToNewPicture = true;
+    EXPECT_TRUE(DrawMapPicture(nullptr));
+    DrawToNewPicture = false;
+    return CurrentPicture.data();
+}
+
+void Close(frmPic* w) {
+    if (w) w->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The view from unit a toward unit b drawn into a 320 x 200 box.
+QImage ViewFrom(int16_t a, int16_t b) {
+    PictureBox box;
+    box.SetPictureSize(320, 200);
+    PictureBox* pic = &box;
+    ViewFromUnit(pic, 1, a, b, 40, false, 0);
+    return box.image().convertToFormat(QImage::Format_RGB32);
+}
+
+// A new 300 x 300 3D picture of the map picture found, closed again.
+QImage Picture3D() {
+    View3D = View3DParams{2, 55, 200, 600, 1, 0, 150, 150, 300, 300, 0};
+    New3DPicture = true;
+    if (!FindMapPicture()) return {};
+    Draw3DPicture();
+    frmPic* pic = PictureWindows().back();
+    if (!pic || pic->Pictype != 3) return {};
+    const QImage img = pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+    Close(pic);
+    return img;
+}
+
+// Pixels that are neither the sky, the ground beyond the map, the 3D picture's grey nor a code of
+// the map picture, away from the target mark at the middle of a view.
+int Foreign(const QImage& img, int w, int h, bool view) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (view && std::abs(x - img.width() / 2) <= 6 && y >= img.height() / 2 - 6) continue;
+            const uint32_t p = img.pixel(x, y) & 0xFFFFFF;
+            if (p == 0xA6CAF0u || p == 0x146414u || p == 0x808080u) continue;
+            n += !IsCode(p, w, h);
+        }
+    return n;
+}
+
+TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 3u);
+    SetFastDrawEntry(&CodedFastDraw);
+    const bool objects = DrawObjects;
+    const int16_t legend = MapLegendPos;
+    DrawObjects = false;
+    MapCorners.MapShowCities = 0;
+    MapHeader.MapDrawMode = 5;  // the rainbow drawing, the one that carries the legend
+    PrepareMapColors();         // the legend's levels over the map's altitudes
+    SetViewDefaults();
+    Close(sample.pic);
+    test::ScriptedUi().Clear();
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+
+    const UnitRecord savedUnit = Units[1];
+    for (int16_t corner = 1; corner <= 4; ++corner) {
+        SCOPED_TRACE(::testing::Message() << "legend in corner " << corner);
+        // Where the legend lies: the pixels of the picture that are not the map's.
+        frmPic* map = Compose(corner);
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(map->MapLayer, nullptr);
+        const QImage shown = BitmapToImage(map->dib);
+        test::SaveArtifact(shown, "view3d_ground_legend_" + std::to_string(corner) + ".png");
+        QRect legendBox;
+        int legendPixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFF) != Code(x, y)) {
+                    ++legendPixels;
+                    legendBox |= QRect(x, y, 1, 1);
+                }
+        EXPECT_GT(legendPixels, 1000) << "the legend is on the map picture";
+        // The observer stands under the middle of the legend.
+        float lon = 0, lat = 0;
+        ASSERT_TRUE(PixelToLatLon(map->Georef(), float(legendBox.center().x()), float(legendBox.center().y()), lon, lat));
+        Units[1].Lon = lon;
+        Units[1].Lat = lat;
+        Units[1].Elev = float(ElevGrid.At(legendBox.center().x(), H - 1 - legendBox.center().y()));
+        Close(map);
+
+        // The views of the map alone, then those of the picture with its legend.
+        frmPic* clean = Compose(0);
+        ASSERT_NE(clean, nullptr);
+        const QImage cleanView = ViewFrom(1, 2), clean3D = Picture3D();
+        ASSERT_FALSE(cleanView.isNull());
+        ASSERT_FALSE(clean3D.isNull());
+        EXPECT_EQ(Foreign(cleanView, W, H, true), 0);
+        EXPECT_EQ(Foreign(clean3D, W, H, false), 0);
+        Close(clean);
+
+        map = Compose(corner);
+        ASSERT_NE(map, nullptr);
+        const QImage view = ViewFrom(1, 2);
+        test::SaveArtifact(view, "view3d_ground_view_" + std::to_string(corner) + ".png");
+        EXPECT_EQ(Foreign(view, W, H, true), 0);
+        EXPECT_TRUE(view == cleanView) << "the view of the map alone";
+        const QImage pic3D = Picture3D();
+        test::SaveArtifact(pic3D, "view3d_ground_3d_" + std::to_string(corner) + ".png");
+        EXPECT_EQ(Foreign(pic3D, W, H, false), 0);
+        EXPECT_TRUE(pic3D == clean3D) << "the 3D picture of the map alone";
+        Close(map);
+    }
+    Units[1] = savedUnit;
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << "no compose question";
+
+    SetFastDrawEntry(nullptr);
+    DrawObjects = objects;
+    MapLegendPos = legend;
+}
+
+// A map picture opened from a file has no map layer: its own pixels colour the ground.
+TEST(GroundTexture, APictureOpenedFromAFileIsItsOwnGround) {
+    test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    EXPECT_EQ(sample.pic->MapLayer, nullptr);
+    EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
+    // A layer of another size than the picture (the picture was cut meanwhile) is not taken.
+    sample.pic->MapLayer = AllocBitmap(10, 10);
+    EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
+    sample.pic->PicLoad("");
+    EXPECT_EQ(sample.pic->MapLayer, nullptr) << "every load lets the layer go";
+}
+
+}  // namespace
+}  // namespace vantrel
