@@ -682,8 +682,7 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
   const bool simd = CpuHasAvx2() && PointsSimdAllowed();
   double buf[kDeltaHScratch];
   DeltaHState st;
-  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed(),
-                      true);
+  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1317,24 +1316,8 @@ int PrepareRemembered(const Inputs& in, detail::Prepared& p) {
   return memo.code;
 }
 
-// Whether every elevation e[0..np] is finite: x - x is +0 for a finite x and NaN otherwise, and
-// a sum of zeros and NaNs is 0 exactly when there is no NaN (four sums, no branch a point).
-bool AllFinite(const double* e, int np) {
-  double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
-  int k = 0;
-  for (; k + 3 <= np; k += 4) {
-    a0 += e[k] - e[k];
-    a1 += e[k + 1] - e[k + 1];
-    a2 += e[k + 2] - e[k + 2];
-    a3 += e[k + 3] - e[k + 3];
-  }
-  for (; k <= np; ++k) a0 += e[k] - e[k];
-  return (a0 + a1) + (a2 + a3) == 0.0;
-}
-
-}  // namespace
-
-int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+// The single run; checkFinite: whether the profile still has to be found finite.
+int SingleRun(const Inputs& in, const double* e, int np, double dxM, Result& r, bool checkFinite) {
   using namespace detail;
   r = Result{};
   Prepared p;
@@ -1344,7 +1327,8 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
     r.code = code;
     return code;
   }
-  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM) || !AllFinite(e, np)) {
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM) ||
+      (checkFinite && !ProfileFinite(e, np))) {
     r.code = kErrProfile;
     return r.code;
   }
@@ -1353,6 +1337,16 @@ int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
   const int c = Finish(p, path, p.warnings, r);
   r.terrainLineOfSight = clear;
   return c;
+}
+
+}  // namespace
+
+int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+  return SingleRun(in, e, np, dxM, r, true);
+}
+
+int ItmP2PFinite(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+  return SingleRun(in, e, np, dxM, r, false);
 }
 
 }  // namespace vantrel::itm
