@@ -5,8 +5,6 @@
 // frequencies in MHz, angles in radians and losses in dB.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace vantrel::itm {
@@ -103,18 +101,8 @@ int ItmP2P(const Inputs& in, const double* elev, int np, double dxM, Result& res
 // ItmP2P on a profile the caller has found finite (ProfileFinite), which is not tested again.
 int ItmP2PFinite(const Inputs& in, const double* elev, int np, double dxM, Result& result);
 
-// Whether every elevation e[0..np] is finite: a value is infinite or NaN exactly when the
-// exponent bits of its upper word are all ones, and adding one to them then carries into bit
-// 31; the words are or-ed together, with no branch a point.
-inline bool ProfileFinite(const double* e, int np) {
-  uint32_t carried = 0;
-  for (int k = 0; k <= np; ++k) {
-    uint64_t u;
-    std::memcpy(&u, e + k, sizeof u);
-    carried |= (static_cast<uint32_t>(u >> 32) & 0x7ff00000u) + 0x00100000u;
-  }
-  return (carried & 0x80000000u) == 0;
-}
+// Whether every elevation e[0..np] is finite.
+bool ProfileFinite(const double* e, int np);
 
 // Caller-owned scratch space of the loss-at-every-point computation, so repeated calls do not
 // allocate. Sized on construction for profiles of up to maxIntervals intervals; a longer profile
