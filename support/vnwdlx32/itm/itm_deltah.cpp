@@ -738,6 +738,8 @@ WindowPass RunWindowPass(const double* s, int ns, const Line& l, const Windows& 
   return WindowPassScalar(s, ns, l, lim, winHi, winLo);
 }
 
+double SelectAmong(const double* r, int n, int k, int path);
+
 // k-th largest (1-based) of v[0..n), 1 <= k <= n, no NaN; v may be reordered.
 double KthLargest(double* v, int n, int k, int path) {
 #if defined(__x86_64__)
@@ -754,6 +756,7 @@ double KthLargest(double* v, int n, int k, int path) {
   (void)path;
 #endif
   if (n <= 16) return KthLargestScalar(v, n, k);
+  if (path != 0 && n <= 256) return SelectAmong(v, n, k, path);
   std::nth_element(v, v + (n - k), v + n);
   return v[n - k];
 }
