@@ -5,6 +5,10 @@
 // the model alone exactly the run the entry makes.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "vnwdlx32/blockio.h"
 #include "vnwdlx32/entries.h"
@@ -83,19 +87,70 @@ struct ModelProfileOut {
     bool clutterOnPath = false;  // an inner point carries clutter
     bool finite = false;         // every value of the profile is finite
 };
+#if defined(__x86_64__)
+// GCC 12 reports the gather's undefined pass-through operand as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The inner points' clutter four at a time: the classes widened and limited to 15, their heights
+// gathered from the table and added to the ground (the same sums as one at a time). Returns
+// whether a height was above 0; i is left at the first point not done.
+__attribute__((target("avx2"))) inline bool ClutterPointsAvx2(const double* ground, const uint8_t* c,
+                                                               const double* table, int& i, int n,
+                                                               double* out) {
+    const __m128i last = _mm_set1_epi32(kClasses - 1);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d any = zero;
+    for (; i + 3 < n; i += 4) {
+        int32_t four;
+        std::memcpy(&four, c + i, sizeof four);
+        const __m128i idx = _mm_min_epu32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)), last);
+        const __m256d h = _mm256_i32gather_pd(table, idx, 8);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), h));
+        any = _mm256_or_pd(any, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
+    }
+    return _mm256_movemask_pd(any) != 0;
+}
+#pragma GCC diagnostic pop
+
+// out[i] = ground[i] + h for the inner points from i on, four at a time; i is left at the first
+// point not done.
+__attribute__((target("avx2"))) inline void AddHeightAvx2(const double* ground, double h, int& i, int n,
+                                                           double* out) {
+    const __m256d vh = _mm256_set1_pd(h);
+    for (; i + 3 < n; i += 4) _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), vh));
+}
+#endif
+
 inline ModelProfileOut ModelProfile(const double* ground, int n, const ClutterTable& cl, double* out) {
     ModelProfileOut r;
     out[0] = ground[0];
     out[n] = ground[n];
-    if (!cl.anyHeight) {
-        for (int i = 1; i < n; ++i) out[i] = ground[i] + 0.0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    const uint8_t* c = cl.anyHeight ? cl.classes + 3 : nullptr;
+    // One class on every inner point (a map without land cover): one height for all of them.
+    const bool oneClass = !c || n < 3 || std::memcmp(c + 1, c + 2, static_cast<size_t>(n - 2)) == 0;
+    if (oneClass) {
+        const double h = c && n >= 2 ? cl.height[ClutterTable::ClassOf(c[1])] : 0.0;
+        int i = 1;
+#if defined(__x86_64__)
+        if (avx2) AddHeightAvx2(ground, h, i, n, out);
+#endif
+        for (; i < n; ++i) out[i] = ground[i] + h;
+        r.clutterOnPath = n >= 2 && h > 0.0;
     } else {
-        const uint8_t* c = cl.classes + 3;
-        for (int i = 1; i < n; ++i) {
+        bool any = false;
+        int i = 1;
+#if defined(__x86_64__)
+        if (avx2) any = ClutterPointsAvx2(ground, c, cl.height, i, n, out);
+#endif
+        for (; i < n; ++i) {
             const double h = cl.height[ClutterTable::ClassOf(c[i])];
-            r.clutterOnPath = r.clutterOnPath || h > 0.0;
+            any |= h > 0.0;
             out[i] = ground[i] + h;
         }
+        r.clutterOnPath = any;
     }
     r.finite = itm::ProfileFinite(out, n);
     return r;
