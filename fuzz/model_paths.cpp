@@ -44,7 +44,7 @@ VANTREL_FUZZ_TARGET(model_paths) {
     const double sa = d * (data[1] & 3) / 10.0, sb = d - d * ((data[1] >> 2) & 3) / 10.0;
     std::vector<double> buf(kDeltaHScratch);
     DeltaHState fresh;
-    const double portable = DeltaHPoints(e.data(), n, dx, sa, sb, fresh, buf.data(), false, false, true);
+    const double portable = DeltaHPoints(e.data(), n, dx, sa, sb, fresh, buf.data(), false, false);
     fuzz::Trace("n " + std::to_string(n) + ", delta h " + std::to_string(portable));
     const bool avx2 = CpuHasAvx2(), avx512 = avx2 && CpuHasAvx512();
     for (const bool alone : {true, false}) {
@@ -54,13 +54,13 @@ VANTREL_FUZZ_TARGET(model_paths) {
             DeltaHPoints(e.data(), n > 2 ? n - 1 : n, dx, sa, sb * 0.9, st, buf.data(), false, false);
         }
         DeltaHState s0 = st, s1 = st, s2 = st;
-        fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s0, buf.data(), false, false, alone), portable),
+        fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s0, buf.data(), false, false), portable),
                     "delta h does not depend on the previous quantiles");
         if (avx2)
-            fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s1, buf.data(), true, false, alone), portable),
+            fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s1, buf.data(), true, false), portable),
                         "delta h on AVX2 gives the portable bits");
         if (avx512)
-            fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s2, buf.data(), true, true, alone), portable),
+            fuzz::Check(Same(DeltaHPoints(e.data(), n, dx, sa, sb, s2, buf.data(), true, true), portable),
                         "delta h on AVX-512 gives the portable bits");
     }
 }

@@ -5,11 +5,14 @@ Uses the nine synthetic 3-arc-second tiles of jobsave_share.py (under "Área de 
 job file of one full-circle polar job at -22.5 / -43.5 whose grid is 12000 x 12000 cells (range
 60 km, 10 m steps, 150 MHz, 30 m over 2 m), and runs `vnwbra <job file>` under /usr/bin/time -v
 as a cluster node does (offscreen, scratch HOME). While it runs, the job's log is read and the
-process's CPU time (user + system, /proc/<pid>/stat) is sampled, so each phase gets its CPU:
+process's CPU time (user + system, /proc/<pid>/stat) and its voluntary context switches
+(/proc/<pid>/status: the waits of the window thread) are sampled, so each phase gets its CPU and its
+switches a second:
 start-up (to BEGIN), terrain and map (BEGIN to COMPUTE_COV), coverage (COMPUTE_COV to SAVE_PIC),
 save (SAVE_PIC to END) and the close. Prints the phases, the peak resident size (maximum
-resident set size of /usr/bin/time -v) and the goals: peak under 1 GiB, CPU outside the coverage
-at most the coverage's own.
+resident set size of /usr/bin/time -v) and the goals: peak at most 900 MiB, CPU outside the
+coverage at most the coverage's own, and with threads 1 at most 100 voluntary context switches a
+second over the run (a one-CPU task shares its CPU with no helper thread).
 
   python3 bench/coverage/bigjob_memory.py [build/bin] [grid cells a side] [threads] [sector degrees]
 
@@ -39,6 +42,18 @@ def cpu_seconds(pid):
         return None
     tick = os.sysconf("SC_CLK_TCK")
     return sum(int(fields[i]) for i in (11, 12, 13, 14)) / tick
+
+
+def voluntary_switches(pid):
+    """voluntary context switches of pid's window (main) thread, or None when it is gone."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
 
 
 def main():
@@ -75,6 +90,8 @@ def main():
     pid = None
     seen = {}
     last_cpu = 0.0
+    first_switches = last_switches = None
+    phase_switches = {}
     while timer.poll() is None:
         if pid is None:
             try:
@@ -87,6 +104,11 @@ def main():
             c = cpu_seconds(pid)
             if c is not None:
                 last_cpu = c
+            v = voluntary_switches(pid)
+            if v is not None:
+                if first_switches is None:
+                    first_switches = (time.monotonic(), v)
+                last_switches = (time.monotonic(), v)
             if os.path.exists(log):
                 with open(log, "rb") as f:
                     text = f.read().decode("cp1252", "replace")
@@ -94,6 +116,8 @@ def main():
                     key = line.split("\t", 1)[0]
                     if key in PHASES and key not in seen:
                         seen[key] = (time.monotonic() - start, last_cpu)
+                        if last_switches is not None:
+                            phase_switches[key] = last_switches
         time.sleep(0.005)
     wall = time.monotonic() - start
     err = timer.stderr.read().decode("utf-8", "replace")
@@ -115,7 +139,21 @@ def main():
     outside = total_cpu - cov_cpu
     peak_mib = int(peak.group(1)) / 1024.0
     print("total: wall %.2f s, CPU %.2f s (user %s + sys %s)" % (wall, total_cpu, user.group(1), system.group(1)))
-    print("peak resident %.0f MiB: goal under 1024 MiB %s" % (peak_mib, "met" if peak_mib < 1024 else "NOT met"))
+    print("peak resident %.0f MiB: goal at most 900 MiB %s" % (peak_mib, "met" if peak_mib <= 900 else "NOT met"))
+    if first_switches is not None and last_switches is not None and last_switches[0] > first_switches[0]:
+        rate = (last_switches[1] - first_switches[1]) / (last_switches[0] - first_switches[0])
+        line = "voluntary context switches of the window thread: %.0f a second over the run" % rate
+        a, b = phase_switches.get("COMPUTE_COV"), phase_switches.get("SAVE_PIC")
+        if a and b and b[0] > a[0]:
+            line += ", %.0f a second in the coverage" % ((b[1] - a[1]) / (b[0] - a[0]))
+        print(line)
+    whole = re.search(r"Voluntary context switches: (\d+)", err)
+    if whole:
+        rate = int(whole.group(1)) / wall
+        line = "voluntary context switches of the whole process (every thread, /usr/bin/time -v): %.0f a second" % rate
+        if threads == "1":
+            line += "; goal at most 100 with threads 1: %s" % ("met" if rate <= 100 else "NOT met")
+        print(line)
     print("CPU outside the coverage %.2f s against the coverage's %.2f s: %s" %
           (outside, cov_cpu, "met" if outside <= cov_cpu else "NOT met"))
 

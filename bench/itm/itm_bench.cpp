@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -19,6 +21,7 @@
 #include "bench_profile.h"
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_horizon.h"
+#include "vnwdlx32/lrnew_inputs.h"
 
 namespace {
 
@@ -41,6 +44,91 @@ void EndToEnd(benchmark::State& state, bool scalarScan) {
 }
 void BM_EndToEnd(benchmark::State& state) { EndToEnd(state, false); }
 void BM_EndToEndScalarScan(benchmark::State& state) { EndToEnd(state, true); }
+
+// The prefixes of lengths np / 2 .. np of one profile, in a shuffled order: inputs that change
+// call by call (as a route's, the best sites' and the loss at every point's do), against the
+// prefix of their mean length repeated (the second argument 1), where the processor's predictors
+// learn the one profile.
+std::vector<int> SweepLengths(int np) {
+  std::vector<int> lengths;
+  for (int i = np / 2; i <= np; ++i) lengths.push_back(i);
+  std::mt19937 rng(7);
+  std::shuffle(lengths.begin(), lengths.end(), rng);
+  return lengths;
+}
+void BM_EndToEndSweep(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const bool repeated = state.range(1) != 0;
+  const auto e = MakeProfile(np);
+  const Inputs in = MakeInputs();
+  std::vector<int> lengths = SweepLengths(np);
+  if (repeated) std::fill(lengths.begin(), lengths.end(), (np / 2 + np + 1) / 2);
+  // Each prefix in its own copy, so that the end point is the prefix's own (a caller hands the
+  // model a profile of its own each call).
+  std::vector<std::vector<double>> prefixes;
+  for (const int len : lengths) prefixes.emplace_back(e.begin(), e.begin() + len + 1);
+  Result r;
+  for (auto _ : state) {
+    for (size_t k = 0; k < lengths.size(); ++k) {
+      ItmP2P(in, prefixes[k].data(), lengths[k], kDxM, r);
+      benchmark::DoNotOptimize(r.lossDb);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lengths.size()));
+}
+
+// Recorded calls of the link entry (route_bench and bestsites_bench write them), as the model
+// runs the entry makes of them: the files named in VANTREL_ITM_CALLS (separated by ':').
+struct RecordedRun {
+  Inputs in;
+  std::vector<double> profile;
+  int n = 0;
+  double dx = 0;
+};
+std::vector<RecordedRun> ReadRecordedRuns(const std::string& path) {
+  namespace lr = vantrel::vnwdlx32::lrnew;
+  std::vector<RecordedRun> runs;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return runs;
+  for (;;) {
+    uint32_t used = 0;
+    if (std::fread(&used, sizeof used, 1, f) != 1 || used < 4 || used > vantrel::vnwdlx32::kPathArraySize) break;
+    std::vector<double> profile(used);
+    std::vector<uint8_t> cover(used);
+    double heights[16], densities[16];
+    uint8_t block[vantrel::vnwdlx32::rec::kSize];
+    if (std::fread(profile.data(), sizeof(double), used, f) != used || std::fread(cover.data(), 1, used, f) != used ||
+        std::fread(heights, sizeof(double), 16, f) != 16 || std::fread(densities, sizeof(double), 16, f) != 16 ||
+        std::fread(block, 1, sizeof block, f) != sizeof block)
+      break;
+    const double nd = profile[1];
+    if (!(nd >= 1 && nd + 4 <= used)) continue;
+    RecordedRun r;
+    r.n = static_cast<int>(nd);
+    r.dx = profile[2];
+    r.profile.resize(static_cast<size_t>(r.n) + 1);
+    const lr::ClutterTable cl(heights, densities, cover.data());
+    lr::ModelProfile(profile.data() + 3, r.n, cl, r.profile.data());
+    r.in = lr::ModelInputs(lr::ReadRecord(block), profile[3], profile[3 + r.n]);
+    runs.push_back(std::move(r));
+  }
+  std::fclose(f);
+  return runs;
+}
+
+// The single call over a recorded set (second argument 0), or its middle run repeated as often (1).
+void RecordedSet(benchmark::State& state, const std::vector<RecordedRun>& runs, bool repeated) {
+  Result r;
+  const RecordedRun& one = runs[runs.size() / 2];
+  for (auto _ : state) {
+    for (const RecordedRun& each : runs) {
+      const RecordedRun& x = repeated ? one : each;
+      ItmP2P(x.in, x.profile.data(), x.n, x.dx, r);
+      benchmark::DoNotOptimize(r.lossDb);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(runs.size()));
+}
 
 // The horizon scan alone, its chosen path (second argument 0) and the plain loop (1).
 void BM_HorizonScan(benchmark::State& state) {
@@ -85,6 +173,8 @@ BENCHMARK(BM_EndToEnd)
     ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_EndToEndScalarScan)
     ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_EndToEndSweep)
+    ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_HorizonScan)->ArgsProduct({{200, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PerPointIncremental)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
@@ -125,6 +215,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     np, odd ? "100 1/3 m" : "100 m", tVec, tRef, tRef / tVec,
                     vec->second.size(), minVec, minRef, minRef / minVec);
       }
+    // The single call on inputs that change call by call, beside the one profile repeated.
+    for (const int np : {200, 1000, 2000}) {
+      const auto sweep = cpu_.find("BM_EndToEndSweep/" + std::to_string(np) + "/0");
+      const auto same = cpu_.find("BM_EndToEndSweep/" + std::to_string(np) + "/1");
+      if (sweep == cpu_.end() || same == cpu_.end()) continue;
+      const double calls = static_cast<double>(SweepLengths(np).size());
+      const double tSweep = *std::min_element(sweep->second.begin(), sweep->second.end()) / calls;
+      const double tSame = *std::min_element(same->second.begin(), same->second.end()) / calls;
+      std::printf("one call, prefix sweep of %4d intervals (lengths %d..%d shuffled): %.2f us a call; the "
+                  "prefix of their mean length repeated %.2f us, ratio %.2f (CPU time, fastest of %zu runs)\n",
+                  np, np / 2, np, tSweep, tSame, tSame > 0 ? tSweep / tSame : 0.0, sweep->second.size());
+    }
     for (const int np : {200, 1000, 2000}) {
       const auto inc = times_.find("BM_PerPointIncremental/" + std::to_string(np));
       const auto ref = times_.find("BM_PerPointReference/" + std::to_string(np));
@@ -147,7 +249,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double tOne = Median(one->second);
       if (!(tOne > 0)) continue;
       const double calls = Median(inc->second) / tOne;
-      const double goal = np == 200 ? 120 : np == 1000 ? 350 : 0;
+      const double goal = np == 200 ? 120 : np == 1000 ? 300 : 0;
       if (goal > 0)
         std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals; goal <= %.0f: %s (%s)\n", np,
                     calls, np, goal, watch_.Verdict(calls <= goal, 1), watch_.Describe().c_str());
@@ -155,6 +257,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals (%s)\n", np, calls, np,
                     watch_.Describe().c_str());
     }
+  }
+
+  // The single call on a recorded set beside its middle run repeated (CPU time, fastest runs).
+  void PrintRecorded(const std::string& name, const std::string& file, size_t calls) const {
+    const auto varied = cpu_.find(name + "/varied/");
+    const auto repeated = cpu_.find(name + "/repeated/");
+    if (varied == cpu_.end() || repeated == cpu_.end() || calls == 0) return;
+    const double tVaried = *std::min_element(varied->second.begin(), varied->second.end()) / calls;
+    const double tRepeated = *std::min_element(repeated->second.begin(), repeated->second.end()) / calls;
+    std::printf("one call on %zu recorded profiles of %s: %.2f us a call; one of them repeated %.2f us, ratio %.2f "
+                "(CPU time, fastest of %zu runs)\n",
+                calls, file.c_str(), tVaried, tRepeated, tRepeated > 0 ? tVaried / tRepeated : 0.0,
+                varied->second.size());
   }
 
  private:
@@ -179,11 +294,40 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(args.size());
   args.push_back(nullptr);
   argv = args.data();
+  // The recorded sets, each timed whole and as its middle run repeated.
+  std::vector<std::pair<std::string, size_t>> recorded;
+  static std::vector<std::vector<RecordedRun>> sets;
+  if (const char* files = std::getenv("VANTREL_ITM_CALLS")) {
+    std::string list = files;
+    size_t from = 0;
+    while (from <= list.size()) {
+      const size_t to = std::min(list.find(':', from), list.size());
+      const std::string file = list.substr(from, to - from);
+      from = to + 1;
+      if (file.empty()) continue;
+      auto runs = ReadRecordedRuns(file);
+      if (runs.empty()) {
+        std::fprintf(stderr, "no recorded calls in %s\n", file.c_str());
+        continue;
+      }
+      sets.push_back(std::move(runs));
+      const std::string name = "BM_Recorded/" + std::to_string(sets.size() - 1);
+      const std::vector<RecordedRun>* set = &sets.back();
+      for (const bool repeated : {false, true})
+        benchmark::RegisterBenchmark((name + (repeated ? "/repeated" : "/varied")).c_str(),
+                                     [set, repeated](benchmark::State& st) { RecordedSet(st, *set, repeated); })
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5);
+      recorded.emplace_back(file, sets.back().size());
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  for (size_t k = 0; k < recorded.size(); ++k)
+    reporter.PrintRecorded("BM_Recorded/" + std::to_string(k), recorded[k].first, recorded[k].second);
   benchmark::Shutdown();
   return 0;
 }

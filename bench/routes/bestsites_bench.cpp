@@ -222,14 +222,24 @@ int main(int argc, char** argv) {
         bench::ModelCalls::Begin(LRnewEntry(), 64);
         const Result recorded = RunOnce(w, 1, path);
         bench::ModelCalls::End();
+        // The recorded profiles for itm_bench's varied set (VANTREL_ITM_CALLS).
+        const std::string calls = (QDir::tempPath() + "/bestsites_calls.bin").toStdString();
+        if (bench::ModelCalls::Save(calls)) std::printf("recorded calls written to %s\n", calls.c_str());
         const double call = bench::ModelCalls::SecondsPerCall();
+        const double bare = bench::ModelCalls::SecondsPerBareCall();
+        const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
         const double perPair = best1 / static_cast<double>(std::max<int64_t>(1, one.pairs));
         const double cost = call > 0 ? perPair / call : 0;
-        std::printf("cost per pair: %.2f model calls of the same profile (%.2f us a pair, %.2f us a model call alone, "
-                    "%zu calls of %lld); goal <= 1.5: %s (%s)\n",
+        const double bareCost = bare > 0 ? perPair / bare : 0;
+        std::printf("cost per pair: %.2f link-entry calls (LRnew) of the same profile (%.2f us a pair, %.2f us a "
+                    "link-entry call alone, %zu calls of %lld)\n",
                     cost, 1e6 * perPair, 1e6 * call, bench::ModelCalls::Count(),
-                    static_cast<long long>(recorded.pairs),
-                    oneMeasured ? (cost <= 1.5 ? "met" : "NOT met") : "not measured", load.c_str());
+                    static_cast<long long>(recorded.pairs));
+        std::printf("cost per pair: %.2f bare model calls (ItmP2P) of the same profile (%.2f us a bare call on the "
+                    "run's profiles, %.2f us on one of them repeated; the link entry %.2f x the bare call); "
+                    "goal <= 1.5: %s (%s)\n",
+                    bareCost, 1e6 * bare, 1e6 * repeated, bare > 0 ? call / bare : 0,
+                    oneMeasured ? (bareCost <= 1.5 ? "met" : "NOT met") : "not measured", load.c_str());
     }
 
     // Cost per pair by the number of positions (all cores).

@@ -1,7 +1,8 @@
 #pragma once
 // The model call alone on the profiles a run handed it: a recording entry put in place of the
-// model for one run (one thread), then the real entry timed on the recorded inputs by itself. The
-// run's cost per point divided by that time is its cost in model calls of the same profiles.
+// model for one run (one thread), then the real entry timed on the recorded inputs by itself, and
+// the bare model (ItmP2P) on the runs the entry makes of them. The run's cost per point divided
+// by either time is its cost in link-entry or in bare model calls of the same profiles.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -9,10 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/lrnew_inputs.h"
 
 namespace vantrel::bench {
 
@@ -64,6 +68,67 @@ public:
         }
         if (sink == -1) std::printf(" ");
         return std::max(0.0, best - copies) / static_cast<double>(s.calls.size());
+    }
+
+    // Writes the recorded calls to path (for the model's own benchmark, itm_bench): per call the
+    // used length of the profile as a 32-bit count, that many doubles of the profile and bytes of
+    // the land cover, the 16 clutter heights and densities and the record. False when not written.
+    static bool Save(const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = true;
+        for (const Call& c : Get().calls) {
+            const uint32_t used = static_cast<uint32_t>(c.profile.size());
+            ok = ok && std::fwrite(&used, sizeof used, 1, f) == 1;
+            ok = ok && std::fwrite(c.profile.data(), sizeof(double), used, f) == used;
+            ok = ok && std::fwrite(c.cover.data(), 1, used, f) == used;
+            ok = ok && std::fwrite(c.heights.data(), sizeof(double), 16, f) == 16;
+            ok = ok && std::fwrite(c.densities.data(), sizeof(double), 16, f) == 16;
+            ok = ok && std::fwrite(c.block.data(), 1, c.block.size(), f) == c.block.size();
+        }
+        return std::fclose(f) == 0 && ok;
+    }
+
+    // Seconds per bare model call (ItmP2P alone) on the runs the entry makes of the recorded
+    // inputs (model profile and inputs formed beforehand), best of three passes; repeatOne: the
+    // middle run alone, as many times (one profile repeated, the processor's predictors trained
+    // on it).
+    static double SecondsPerBareCall(bool repeatOne = false) {
+        namespace lr = vnwdlx32::lrnew;
+        struct Bare {
+            itm::Inputs in;
+            std::vector<double> profile;
+            int n = 0;
+            double dx = 0;
+        };
+        std::vector<Bare> runs;
+        for (const Call& c : Get().calls) {
+            const double nd = c.profile.size() > 2 ? c.profile[1] : 0;
+            if (!(nd >= 1 && nd <= vnwdlx32::kMaxIntervals) || nd + 4 > static_cast<double>(c.profile.size())) continue;
+            Bare b;
+            b.n = static_cast<int>(nd);
+            b.dx = c.profile[2];
+            b.profile.resize(static_cast<size_t>(b.n) + 1);
+            const lr::ClutterTable cl(c.heights.data(), c.densities.data(), c.cover.data());
+            lr::ModelProfile(c.profile.data() + 3, b.n, cl, b.profile.data());
+            b.in = lr::ModelInputs(lr::ReadRecord(c.block.data()), c.profile[3], c.profile[3 + b.n]);
+            runs.push_back(std::move(b));
+        }
+        if (runs.empty()) return 0;
+        double sink = 0, best = 1e30;
+        for (int k = 0; k < 3; ++k) {
+            const auto t = std::chrono::steady_clock::now();
+            itm::Result r;
+            const Bare& one = runs[runs.size() / 2];
+            for (const Bare& each : runs) {
+                const Bare& b = repeatOne ? one : each;
+                itm::ItmP2P(b.in, b.profile.data(), b.n, b.dx, r);
+                sink += r.lossDb;
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        }
+        if (sink == -1) std::printf(" ");
+        return best / static_cast<double>(runs.size());
     }
 
 private:

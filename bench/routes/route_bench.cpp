@@ -331,12 +331,23 @@ int main(int argc, char** argv) {
         bench::ModelCalls::Begin(LRnewEntry());
         RunOnce(w, 1, 20, "");
         bench::ModelCalls::End();
+        // The recorded profiles for itm_bench's varied set (VANTREL_ITM_CALLS).
+        const std::string calls = (QDir::tempPath() + "/route_calls.bin").toStdString();
+        if (bench::ModelCalls::Save(calls)) std::printf("recorded calls written to %s\n", calls.c_str());
         const double call = bench::ModelCalls::SecondsPerCall();
-        const double cost = best.points > 0 && call > 0 ? best.seconds / best.points / call : 0;
-        std::printf("cost per point: %.2f model calls of the same profile (%.2f us a point, %.2f us a model call alone, "
-                    "%zu calls); goal <= 1.5: %s (%s)\n",
-                    cost, 1e6 * best.seconds / best.points, 1e6 * call, bench::ModelCalls::Count(),
-                    watch.Verdict(cost <= 1.5, 1), watch.Describe().c_str());
+        const double bare = bench::ModelCalls::SecondsPerBareCall();
+        const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
+        const double perPoint = best.points > 0 ? best.seconds / best.points : 0;
+        const double cost = call > 0 ? perPoint / call : 0;
+        const double bareCost = bare > 0 ? perPoint / bare : 0;
+        std::printf("cost per point: %.2f link-entry calls (LRnew) of the same profile (%.2f us a point, %.2f us a "
+                    "link-entry call alone, %zu calls)\n",
+                    cost, 1e6 * perPoint, 1e6 * call, bench::ModelCalls::Count());
+        std::printf("cost per point: %.2f bare model calls (ItmP2P) of the same profile (%.2f us a bare call on the "
+                    "run's profiles, %.2f us on one of them repeated; the link entry %.2f x the bare call); "
+                    "goal <= 1.5: %s (%s)\n",
+                    bareCost, 1e6 * bare, 1e6 * repeated, bare > 0 ? call / bare : 0,
+                    watch.Verdict(bareCost <= 1.5, 1), watch.Describe().c_str());
     }
     // Cost per point by route length (one thread, best of three).
     for (float step : {20.0f, 10.0f, 5.0f}) {

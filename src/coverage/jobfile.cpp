@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QString>
 
 #include <fcntl.h>
@@ -798,10 +799,18 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     KeepSilently = true;
     const int modelProblems = ModelProblemCount();
     bool computed = false;
-    if (Plot.AztInc == 0) {
-        computed = host.cartesianCoverage ? host.cartesianCoverage() : CombinedCoverage();
-    } else {
-        computed = PolarCoverage();
+    {
+        // Nobody watches the job's window (the main window is minimised): the coverage paints
+        // into the box's picture, and the window's own repaints (its box every 10 radials, its
+        // scroll bars) would only take the job's time.
+        const QPointer<frmPic> shown(picture);
+        picture->setUpdatesEnabled(false);
+        if (Plot.AztInc == 0) {
+            computed = host.cartesianCoverage ? host.cartesianCoverage() : CombinedCoverage();
+        } else {
+            computed = PolarCoverage();
+        }
+        if (shown) shown->setUpdatesEnabled(true);
     }
     if (!computed) throw RunEnded("coverage stopped or failed");
     // Points the model gave no loss for are not covered by the picture.
@@ -809,6 +818,8 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
 
     Log({"SAVE_PIC\t" + Stamp()});
     if (!CurrentPicture) throw JobAbandoned("picture window closed");
+    // The terrain is made anew by the next job: let it go before the save, which needs the room.
+    ElevGrid = ElevationGrid();
     const bool saved = SavePicture(*CurrentPicture, job.picturePath, true);
     CloseWindowQuietly(CurrentPicture);
     if (!saved || !IsFile(job.picturePath)) throw JobAbandoned("picture not saved");

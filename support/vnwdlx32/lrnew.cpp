@@ -8,48 +8,19 @@
 #include "vnwdlx32/blockio.h"
 #include "vnwdlx32/entries.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/lrnew_inputs.h"
 
 namespace vantrel::vnwdlx32 {
 namespace {
 
 using itm::Result;
 
-constexpr int kClasses = 16;        // land-cover classes 0..15 (15: no data)
-constexpr double kMaxClutterM = 200.0;
+using lrnew::Clamp;
+using lrnew::ClutterTable;
+using lrnew::kMinHeightM;
+using lrnew::RecordIn;
+
 constexpr double kMaxTerminalClutterLossDb = 30.0;
-constexpr double kMinHeightM = 0.5;  // lowest antenna height the model accepts
-
-// Inputs read from the record.
-struct RecordIn {
-    double freqMHz, refractivity, permittivity, conductivity;
-    int32_t polarization, climate, statMode;
-    double heightA, heightB, timePct, locationPct, situationPct;
-    int32_t twoRayMode, pointMode;
-    double urbanPct, forestPct;
-    double landCoverM;
-};
-
-RecordIn ReadRecord(const uint8_t* b) {
-    RecordIn r{};
-    r.freqMHz = GetF64(b, rec::kFrequency);
-    r.refractivity = GetF64(b, rec::kRefractivity);
-    r.permittivity = GetF64(b, rec::kPermittivity);
-    r.conductivity = GetF64(b, rec::kConductivity);
-    r.polarization = GetI32(b, rec::kPolarization);
-    r.climate = GetI32(b, rec::kClimate);
-    r.statMode = GetI32(b, rec::kStatMode);
-    r.heightA = GetF64(b, rec::kHeightA);
-    r.heightB = GetF64(b, rec::kHeightB);
-    r.timePct = GetF64(b, rec::kTimePct);
-    r.locationPct = GetF64(b, rec::kLocationPct);
-    r.situationPct = GetF64(b, rec::kSituationPct);
-    r.twoRayMode = GetI32(b, rec::kTwoRayMode);
-    r.pointMode = GetI32(b, rec::kPointMode);
-    r.urbanPct = GetF64(b, rec::kUrbanLoss);
-    r.forestPct = GetF64(b, rec::kForestLoss);
-    r.landCoverM = GetF64(b, rec::kLandCoverM);
-    return r;
-}
 
 // Out fields of the record.
 struct RecordOut {
@@ -91,31 +62,9 @@ int32_t Fail(uint8_t* record, double* pathLoss, int32_t pointMode, double nInter
     return code;
 }
 
-double Clamp(double v, double lo, double hi) {
-    if (!(v == v)) return lo;  // NaN
-    return std::min(std::max(v, lo), hi);
-}
-
-// Clutter height (m) and density (fraction) of a class; classes 15 and above carry none.
-struct Clutter {
-    const double* height = nullptr;
-    const double* density = nullptr;
-    const uint8_t* classes = nullptr;
-    double HeightAt(int point) const {
-        if (!height || !classes) return 0.0;
-        const int c = classes[3 + point];
-        return c < kClasses - 1 ? Clamp(height[c], 0.0, kMaxClutterM) : 0.0;
-    }
-    double DensityAt(int point) const {
-        if (!density || !classes) return 0.0;
-        const int c = classes[3 + point];
-        return c < kClasses - 1 ? Clamp(density[c], 0.0, 10.0) : 0.0;
-    }
-};
-
 // Extra loss of a terminal standing inside clutter taller than its antenna:
 // M dB/m x density x (clutter height - antenna height), at most 30 dB.
-double TerminalClutterLossDb(const Clutter& cl, int point, double heightM, double mDbPerM) {
+double TerminalClutterLossDb(const ClutterTable& cl, int point, double heightM, double mDbPerM) {
     const double excess = cl.HeightAt(point) - heightM;
     if (!(excess > 0.0) || !(mDbPerM > 0.0)) return 0.0;
     return std::min(kMaxTerminalClutterLossDb, mDbPerM * cl.DensityAt(point) * excess);
@@ -174,6 +123,25 @@ inline double AngleFromA(const double* z, int k, double dxM, double zAM, double 
     return (z[k] - zAM) / x - x / (2.0 * effRadiusM);
 }
 
+// The point among from .. to-1 that A sees highest (the last of equal angles), carried on from
+// best / bestRad: the angles of a block are formed in one loop (no test between them, so that it
+// runs in vectors, where the processor has AVX2 four at a time), then scanned.
+__attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic"))) void SteepestFromA(const double* z, int from, int to, double dxM,
+                                                                      double zAM, double effRadiusM, int& best,
+                                                                      double& bestRad) {
+    constexpr int kBlock = 64;
+    double a[kBlock];
+    for (int k0 = from; k0 < to; k0 += kBlock) {
+        const int m = std::min(kBlock, to - k0);
+        for (int j = 0; j < m; ++j) a[j] = AngleFromA(z, k0 + j, dxM, zAM, effRadiusM);
+        for (int j = 0; j < m; ++j)
+            if (a[j] >= bestRad) {
+                bestRad = a[j];
+                best = k0 + j;
+            }
+    }
+}
+
 // Weight 0..1 of the two-ray attenuation on the line-of-sight path from A (altitude zAM) to B at
 // point i (altitude zBM, antenna heightBM above its ground). k is the inner point A sees highest:
 // the first to block the direct ray. The margin is how far B's antenna could come down before the
@@ -199,6 +167,13 @@ struct Scratch {
     std::array<Result, kMaxIntervals + 1> results{};
     itm::PointsWorkspace ws{kMaxIntervals};
 };
+
+// The calling thread's scratch: the one thread-local lookup of a call (kept out of line, so that
+// no loop of the call looks it up again).
+__attribute__((noinline)) Scratch& ThreadScratch() {
+    thread_local Scratch s;
+    return s;
+}
 
 }  // namespace
 }  // namespace vantrel::vnwdlx32
@@ -268,7 +243,7 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     using namespace vantrel::vnwdlx32;
     using namespace vantrel;
     if (record240 == nullptr) return itm::kErrProfile;
-    const RecordIn in = ReadRecord(record240);
+    const RecordIn in = lrnew::ReadRecord(record240);
     if (PathProfile == nullptr) return Fail(record240, nullptr, in.pointMode, NAN, itm::kErrProfile);
 
     const double nD = PathProfile[1];
@@ -279,50 +254,26 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     const double* ground = PathProfile + 3;
     if (!(dxM > 0.0) || !std::isfinite(dxM)) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
 
-    // The model's profile (ground plus clutter on the inner points) and the finiteness check of the
-    // ground in one pass.
-    thread_local Scratch s;
-    const Clutter cl{ClutterHeight, ClutterDensity, PathLandCover};
-    bool clutterOnPath = false;
-    bool finite = std::isfinite(ground[0]) && std::isfinite(ground[n]);
-    s.profile[0] = ground[0];
-    s.profile[n] = ground[n];
-    for (int i = 1; i < n; ++i) {
-        const double c = cl.HeightAt(i);
-        finite = finite && std::isfinite(ground[i]);
-        clutterOnPath = clutterOnPath || c > 0.0;
-        s.profile[i] = ground[i] + c;
-    }
-    if (!finite) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
+    // The model's profile (ground plus clutter on the inner points) and its finiteness in one pass.
+    Scratch& s = ThreadScratch();
+    double* const profile = s.profile.data();
+    const ClutterTable cl(ClutterHeight, ClutterDensity, PathLandCover);
+    const lrnew::ModelProfileOut mp = lrnew::ModelProfile(ground, n, cl, profile);
+    const bool clutterOnPath = mp.clutterOnPath;
+    // The profile is finite exactly where the ground is: clutter of at most 200 m never takes a
+    // finite altitude past the largest double.
+    if (!mp.finite) return Fail(record240, PathLoss, in.pointMode, nD, itm::kErrProfile);
 
-    // Heights above the ground of each terminal.
-    auto heightAboveGround = [](double h, double groundM) {
-        if (h > kAltitudeFlagM) return std::max(h - kAltitudeOffsetM - groundM, kMinHeightM);
-        return h;
-    };
-    itm::Inputs mi;
-    mi.heightTxM = heightAboveGround(in.heightA, ground[0]);
-    mi.heightRxM = heightAboveGround(in.heightB, ground[n]);
-    mi.climate = in.climate;
-    mi.refractivityN0 = in.refractivity;
-    mi.freqMHz = in.freqMHz;
-    mi.polarization = in.polarization;
-    mi.epsilon = in.permittivity;
-    mi.sigmaSPerM = in.conductivity;
-    mi.mdvar = in.statMode < 0 ? -1 : in.statMode % 100;
-    mi.timePct = in.timePct;
-    mi.locationPct = in.locationPct;
-    mi.situationPct = in.situationPct;
+    const itm::Inputs mi = lrnew::ModelInputs(in, ground[0], ground[n]);
     const int extraKind = in.statMode < 0 ? 0 : in.statMode / 100;
 
     Result r;
-    const int code = itm::ItmP2P(mi, s.profile.data(), n, dxM, r);
+    const int code = itm::ItmP2PFinite(mi, profile, n, dxM, r);
     if (!itm::Succeeded(code)) return Fail(record240, PathLoss, in.pointMode, nD, code, r.warnings);
 
     // Options.
     const int twoRay = in.twoRayMode < 0 ? 0 : in.twoRayMode;
     const bool twoRayOn = twoRay <= 1;
-    const std::complex<double> zg = GroundImpedance(in.permittivity, in.conductivity, in.freqMHz, in.polarization);
     const double mDbPerM = Clamp(in.landCoverM, 0.0, 5.0);
     const double lossA = TerminalClutterLossDb(cl, 0, mi.heightTxM, mDbPerM);
     RecordOut o;
@@ -330,13 +281,21 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     if (extraKind == 2) o.forest = Clamp(in.forestPct, 0.0, 100.0) / 100.0 * ForestLossFullDb(in.freqMHz);
     const double extraDb = o.urban + o.forest;
 
+    // The ground impedance of the two-ray attenuation, formed the first time a run needs it.
+    std::complex<double> zg;
+    bool zgKnown = false;
+    auto groundImpedance = [&]() {
+        if (!zgKnown) zg = GroundImpedance(in.permittivity, in.conductivity, in.freqMHz, in.polarization);
+        zgKnown = true;
+        return zg;
+    };
     // Loss of one run (end to end, or prefix i with B's clutter loss lossB). On a line-of-sight
     // run the two-ray attenuation is blended into the model's reference attenuation by
     // weight (TwoRayWeight), so that the loss meets the model's at the radio horizon.
     auto totalLoss = [&](const Result& res, double lossB, double weight, double& obstruction) {
         double aref = res.refAttenuationDb, loss = res.lossDb;
         if (twoRayOn && res.terrainLineOfSight && weight > 0.0) {
-            const double a2 = TwoRayDb(res, in.freqMHz, zg, twoRay == 1);
+            const double a2 = TwoRayDb(res, in.freqMHz, groundImpedance(), twoRay == 1);
             const double blended = aref + weight * (a2 - aref);
             loss += blended - aref;
             aref = blended;
@@ -344,7 +303,7 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
         obstruction = aref + lossA + lossB;
         return loss + lossA + lossB + extraDb;
     };
-    const double zAM = s.profile[0] + mi.heightTxM;
+    const double zAM = profile[0] + mi.heightTxM;
     // The point A sees highest among 1 .. i-1, for i rising (the curvature of the whole path).
     const double curvatureRadiusM = r.effEarthRadiusM > 0.0 ? r.effEarthRadiusM : 8.5e6;
     int steepest = 0;
@@ -352,20 +311,14 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     int seenTo = 1;  // points below seenTo are in steepest
     auto weightAt = [&](const Result& res, int i, double zBM) {
         if (!twoRayOn || !res.terrainLineOfSight) return 0.0;
-        for (int k = seenTo; k < i; ++k) {
-            const double a = AngleFromA(s.profile.data(), k, dxM, zAM, curvatureRadiusM);
-            if (a >= steepestRad) {
-                steepestRad = a;
-                steepest = k;
-            }
-        }
+        if (seenTo < i) SteepestFromA(profile, seenTo, i, dxM, zAM, curvatureRadiusM, steepest, steepestRad);
         seenTo = std::max(seenTo, i);
         const double radiusM = res.effEarthRadiusM > 0.0 ? res.effEarthRadiusM : curvatureRadiusM;
-        return TwoRayWeight(s.profile.data(), i, steepest, dxM, zAM, zBM, mi.heightRxM, radiusM);
+        return TwoRayWeight(profile, i, steepest, dxM, zAM, zBM, mi.heightRxM, radiusM);
     };
 
     const double lossB = TerminalClutterLossDb(cl, n, mi.heightRxM, mDbPerM);
-    o.loss = totalLoss(r, lossB, weightAt(r, n, s.profile[n] + mi.heightRxM), o.obstruction);
+    o.loss = totalLoss(r, lossB, weightAt(r, n, profile[n] + mi.heightRxM), o.obstruction);
     for (int j = 0; j < 2; ++j) {
         o.horizonDist[j] = r.horizonDistM[j];
         o.horizonAngle[j] = r.horizonAngleRad[j];
@@ -382,13 +335,13 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
         itm::PointsOutput po;
         po.lossDb = s.loss.data();
         po.results = s.results.data();
-        const int pc = itm::ItmP2PPoints(mi, s.profile.data(), n, dxM, s.ws, po,
+        const int pc = itm::ItmP2PPoints(mi, profile, n, dxM, s.ws, po,
                                          clutterOnPath ? ground : nullptr);
         PathLoss[3] = 0.0;
         steepest = 0;
         steepestRad = -HUGE_VAL;
         seenTo = 1;
-        const double* receiverGround = clutterOnPath ? ground : s.profile.data();
+        const double* receiverGround = clutterOnPath ? ground : profile;
         for (int i = 1; i <= n; ++i) {
             const Result& ri = s.results[i];
             if (pc != 0 || !itm::Succeeded(ri.code)) {

@@ -4,7 +4,9 @@
 // skipped and refused lines, a missing job file).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "../pictures/pichost.h"
 #include "core/busy.h"
@@ -321,9 +324,9 @@ TEST(RunJobFile, APolarJobIsSavedWithItsLogAndASecondRunComputesNothing) {
     const std::string golden = CompleteLog(s.srtm);
     EXPECT_EQ(Unstamped(log), golden);
     EXPECT_NE(log.find("BEGIN\t" + std::to_string(QCoreApplication::applicationPid()) + "\t"), std::string::npos);
-    // The polar run: the grid, the step and the levels the job set.
-    EXPECT_EQ(ElevGrid.UBoundX(), 199);
-    EXPECT_EQ(ElevGrid.UBoundY(), 199);
+    // The polar run: the step of the grid's 199 intervals (the grid itself is let go before the
+    // save) and the levels the job set.
+    EXPECT_EQ(ElevGrid.Size(), 1u) << "the terrain is let go before the save";
     EXPECT_EQ(Plot.AztInc, static_cast<float>(360.0 / (199 * 3.14159265358979)));
     EXPECT_FLOAT_EQ(CovLevelLow, -100) << "0.001 W: the threshold as given";
     EXPECT_FLOAT_EQ(CovLevelHigh, 0) << "no colour file: up to 0 dBm";
@@ -365,27 +368,61 @@ TEST(RunJobFile, APolarAndACartesianJobWithTenWattsBothSaved) {
     EXPECT_FALSE(centre.red() > 230 && centre.green() > 230 && centre.blue() > 230) << "coloured around the transmitter";
 }
 
+// Counts the paint events of a window and its children for its lifetime.
+struct PaintCounter : QObject {
+    int paints = 0;
+    std::vector<QWidget*> watched;
+    explicit PaintCounter(QWidget& window) {
+        watched.push_back(&window);
+        for (QWidget* w : window.findChildren<QWidget*>()) watched.push_back(w);
+        for (QWidget* w : watched) w->installEventFilter(this);
+    }
+    ~PaintCounter() override {
+        for (QWidget* w : watched) w->removeEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
 TEST(RunJobFile, TheJobsWindowHoldsItsPictureOnceAndSavesWhatItsBoxShows) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     JobScope s("uma imagem");
     const std::string path = s.folder + "lote.txt";
     // During the coverage the window has no bitmap beside its box: the box is the white map of
     // the grid's size. A stand-in coverage paints a block, and the saved picture is the box.
+    // Nobody watches the job's window: during the coverage a refresh of the box and the events
+    // let through paint nothing (the window, its box and scroll bars); the terrain is there then
+    // and let go before the save.
     QImage atCoverage;
     bool noCopy = false;
+    int paints = -1;
+    bool shown = false;
+    size_t cellsAtCoverage = 0;
     s.host.cartesianCoverage = [&] {
         frmPic* pic = CurrentPicture;
         if (!pic) return false;
         noCopy = pic->BoxIsBitmap && pic->dib == nullptr;
         atCoverage = pic->Picture1->image().copy();
+        cellsAtCoverage = ElevGrid.Size();
+        shown = pic->isVisible();
+        PaintCounter counter(*pic);
         pic->Picture1->Line(10, 20, 60, 40, 0x0000FF, lineflag::BoxFilled);
         pic->PicSet();
+        pic->Picture1->Refresh();
+        QCoreApplication::processEvents();
+        paints = counter.paints;
         noCopy = noCopy && pic->dib == nullptr;
         return true;
     };
     test::WriteFileBytes(path, s.Job("bloco.png", {{22, "0"}, {23, "0"}}));
     ASSERT_EQ(RunJobFile(path, s.host), 0) << ScriptedUi().LastMessageUtf8();
     EXPECT_TRUE(noCopy);
+    EXPECT_TRUE(shown) << "the job's window is shown";
+    EXPECT_EQ(paints, 0) << "the job's window repainted during the coverage";
+    EXPECT_EQ(cellsAtCoverage, 200u * 200u);
+    EXPECT_EQ(ElevGrid.Size(), 1u) << "the terrain is let go before the save";
     ASSERT_EQ(atCoverage.size(), QSize(200, 200));
     EXPECT_EQ(atCoverage.pixel(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(atCoverage.pixel(199, 199), 0xFFFFFFFFu);

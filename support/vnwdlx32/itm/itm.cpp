@@ -682,8 +682,7 @@ double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
   const bool simd = CpuHasAvx2() && PointsSimdAllowed();
   double buf[kDeltaHScratch];
   DeltaHState st;
-  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed(),
-                      true);
+  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1318,8 +1317,57 @@ int PrepareRemembered(const Inputs& in, detail::Prepared& p) {
 }
 
 // Whether every elevation e[0..np] is finite: x - x is +0 for a finite x and NaN otherwise, and
-// a sum of zeros and NaNs is 0 exactly when there is no NaN (four sums, no branch a point).
-bool AllFinite(const double* e, int np) {
+// a sum of zeros and NaNs is 0 exactly when there is no NaN (no branch a point; on AVX2 four
+// sums of four lanes).
+#if defined(__x86_64__)
+VN_AVX2 bool ProfileFiniteAvx2(const double* e, int np) {
+  __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  int k = 0;
+  for (; k + 15 <= np; k += 16) {
+    const __m256d x0 = _mm256_loadu_pd(e + k), x1 = _mm256_loadu_pd(e + k + 4);
+    const __m256d x2 = _mm256_loadu_pd(e + k + 8), x3 = _mm256_loadu_pd(e + k + 12);
+    a0 = _mm256_add_pd(a0, _mm256_sub_pd(x0, x0));
+    a1 = _mm256_add_pd(a1, _mm256_sub_pd(x1, x1));
+    a2 = _mm256_add_pd(a2, _mm256_sub_pd(x2, x2));
+    a3 = _mm256_add_pd(a3, _mm256_sub_pd(x3, x3));
+  }
+  alignas(32) double lanes[4];
+  _mm256_store_pd(lanes, _mm256_add_pd(_mm256_add_pd(a0, a1), _mm256_add_pd(a2, a3)));
+  double sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  for (; k <= np; ++k) sum += e[k] - e[k];
+  return sum == 0.0;
+}
+#endif
+
+// The single run; checkFinite: whether the profile still has to be found finite.
+int SingleRun(const Inputs& in, const double* e, int np, double dxM, Result& r, bool checkFinite) {
+  using namespace detail;
+  r = Result{};
+  Prepared p;
+  int code = PrepareRemembered(in, p);
+  r.warnings = p.warnings;
+  if (code != 0) {
+    r.code = code;
+    return code;
+  }
+  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM) ||
+      (checkFinite && !ProfileFinite(e, np))) {
+    r.code = kErrProfile;
+    return r.code;
+  }
+  Path path;
+  const bool clear = SinglePath(p, e, np, dxM, path);
+  const int c = Finish(p, path, p.warnings, r);
+  r.terrainLineOfSight = clear;
+  return c;
+}
+
+}  // namespace
+
+bool ProfileFinite(const double* e, int np) {
+#if defined(__x86_64__)
+  if (detail::CpuHasAvx2()) return ProfileFiniteAvx2(e, np);
+#endif
   double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
   int k = 0;
   for (; k + 3 <= np; k += 4) {
@@ -1332,27 +1380,12 @@ bool AllFinite(const double* e, int np) {
   return (a0 + a1) + (a2 + a3) == 0.0;
 }
 
-}  // namespace
-
 int ItmP2P(const Inputs& in, const double* e, int np, double dxM, Result& r) {
-  using namespace detail;
-  r = Result{};
-  Prepared p;
-  int code = PrepareRemembered(in, p);
-  r.warnings = p.warnings;
-  if (code != 0) {
-    r.code = code;
-    return code;
-  }
-  if (e == nullptr || np < 1 || !(dxM > 0.0) || !std::isfinite(dxM) || !AllFinite(e, np)) {
-    r.code = kErrProfile;
-    return r.code;
-  }
-  Path path;
-  const bool clear = SinglePath(p, e, np, dxM, path);
-  const int c = Finish(p, path, p.warnings, r);
-  r.terrainLineOfSight = clear;
-  return c;
+  return SingleRun(in, e, np, dxM, r, true);
+}
+
+int ItmP2PFinite(const Inputs& in, const double* e, int np, double dxM, Result& r) {
+  return SingleRun(in, e, np, dxM, r, false);
 }
 
 }  // namespace vantrel::itm

@@ -98,6 +98,12 @@ inline bool Succeeded(int code) { return code == kOk || code == kOkWithWarnings;
 // apart; elev[0] is under terminal A and elev[np] under terminal B. Returns result.code.
 int ItmP2P(const Inputs& in, const double* elev, int np, double dxM, Result& result);
 
+// ItmP2P on a profile the caller has found finite (ProfileFinite), which is not tested again.
+int ItmP2PFinite(const Inputs& in, const double* elev, int np, double dxM, Result& result);
+
+// Whether every elevation e[0..np] is finite.
+bool ProfileFinite(const double* e, int np);
+
 // Caller-owned scratch space of the loss-at-every-point computation, so repeated calls do not
 // allocate. Sized on construction for profiles of up to maxIntervals intervals; a longer profile
 // grows it once.

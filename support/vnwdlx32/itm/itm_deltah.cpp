@@ -433,6 +433,40 @@ VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double 
   return c;
 }
 
+// Values of r[0..n) above pAbove packed into gt and below pBelow into lt (each holding n + 8
+// values); returns the two counts.
+struct Split {
+  int above = 0, below = 0;
+};
+VN_AVX2 Split PartitionAvx2(const double* r, int n, double pAbove, double pBelow, double* gt,
+                            double* lt) {
+  const __m256d va = _mm256_set1_pd(pAbove), vb = _mm256_set1_pd(pBelow);
+  Split c;
+  int q = 0;
+  for (; q + 4 <= n; q += 4) {
+    const __m256d x = _mm256_loadu_pd(r + q);
+    const int mg = _mm256_movemask_pd(_mm256_cmp_pd(x, va, _CMP_GT_OQ));
+    const int ml = _mm256_movemask_pd(_mm256_cmp_pd(x, vb, _CMP_LT_OQ));
+    const __m256 xf = _mm256_castpd_ps(x);
+    _mm256_storeu_pd(gt + c.above, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                       xf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                               kCompress.idx[mg])))));
+    _mm256_storeu_pd(lt + c.below, _mm256_castps_pd(_mm256_permutevar8x32_ps(
+                                       xf, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                               kCompress.idx[ml])))));
+    c.above += kCompress.count[mg];
+    c.below += kCompress.count[ml];
+  }
+  for (; q < n; ++q) {
+    const double x = r[q];
+    gt[c.above] = x;
+    c.above += x > pAbove;
+    lt[c.below] = x;
+    c.below += x < pBelow;
+  }
+  return c;
+}
+
 struct Grid8 {
   __m512d ua, step, hi, lo;
   int n;              // intervals of the profile: e[0..n]
@@ -644,11 +678,7 @@ VN_AVX512 double KthLargestAvx512(const double* v, int n, int k) {
   const __m128d h = _mm_min_pd(_mm256_castpd256_pd128(q), _mm256_extractf128_pd(q, 1));
   return _mm_cvtsd_f64(_mm_min_sd(h, _mm_unpackhi_pd(h, h)));
 }
-// Values of r[0..n) above pAbove compressed into gt and below pBelow into lt (each holding n + 8
-// values); returns the two counts.
-struct Split {
-  int above = 0, below = 0;
-};
+// PartitionAvx2 eight values a vector.
 VN_AVX512 Split PartitionAvx512(const double* r, int n, double pAbove, double pBelow, double* gt,
                                 double* lt) {
   const __m512d va = _mm512_set1_pd(pAbove), vb = _mm512_set1_pd(pBelow);
@@ -664,71 +694,6 @@ VN_AVX512 Split PartitionAvx512(const double* r, int n, double pAbove, double pB
     c.below += __builtin_popcount(ml);
   }
   return c;
-}
-
-// Ascending order of eight values without branches: a sorting network of 19 exchanges.
-inline void SortEight(double* v) {
-  static constexpr int kPairs[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
-                                        {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
-                                        {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
-  for (const auto& pr : kPairs) {
-    const double a = v[pr[0]], b = v[pr[1]];
-    v[pr[0]] = b < a ? b : a;
-    v[pr[1]] = b < a ? a : b;
-  }
-}
-
-// k-th largest (1-based) of r[0..n), 1 <= k <= n <= 256, without a previous guess: partitions
-// around a pivot drawn from eight spread values, placed just beyond the k-th so that the side
-// holding it is small, until at most 16 values are left.
-VN_AVX512 double SelectAvx512(const double* r, int n, int k) {
-  alignas(64) double store[3][256 + 8];
-  const double* cur = r;
-  int free0 = 0, free1 = 1;  // the two buffers cur is not in
-  while (n > 16) {
-    double v[8];
-    for (int i = 0; i < 8; ++i) v[i] = cur[(2 * i + 1) * n / 16];
-    SortEight(v);
-    const bool upper = 2 * k <= n;
-    const int from = upper ? k : n - k + 1;  // rank from the near end
-    const int t = std::min(8, (8 * from + n - 1) / n + 1);
-    const double p = upper ? v[8 - t] : v[t - 1];
-    double* gt = store[free0];
-    double* lt = store[free1];
-    const Split c = PartitionAvx512(cur, n, p, p, gt, lt);
-    const int used = cur == r ? -1 : 3 - free0 - free1;
-    if (k <= c.above) {
-      cur = gt;
-      n = c.above;
-      free0 = used < 0 ? 2 : used;
-    } else if (k <= n - c.below) {
-      return p;
-    } else {
-      k -= n - c.below;
-      cur = lt;
-      n = c.below;
-      free1 = used < 0 ? 2 : used;
-    }
-  }
-  return n <= 8 ? KthLargestAvx512<1>(cur, n, k) : KthLargestAvx512<2>(cur, n, k);
-}
-
-// The kHi-th and the kLo-th largest of r[0..n), 2 kHi <= n < 2 kLo (the two quantiles of delta
-// h): one pass splits off the values above a pivot just beyond the upper one and those below a
-// pivot just beyond the lower one, and each side goes on alone (the whole set again should a
-// pivot fall short).
-VN_AVX512 void SelectPairAvx512(const double* r, int n, int kHi, int kLo, double& qHi,
-                                double& qLo) {
-  const int jLo = n - kLo + 1;  // rank of the lower one from the smallest
-  double v[8];
-  for (int i = 0; i < 8; ++i) v[i] = r[(2 * i + 1) * n / 16];
-  SortEight(v);
-  const double pHi = v[8 - std::min(8, (8 * kHi + n - 1) / n + 1)];
-  const double pLo = v[std::min(8, (8 * jLo + n - 1) / n + 1) - 1];
-  alignas(64) double gt[256 + 8], lt[256 + 8];
-  const Split c = PartitionAvx512(r, n, pHi, pLo, gt, lt);
-  qHi = kHi <= c.above ? SelectAvx512(gt, c.above, kHi) : SelectAvx512(r, n, kHi);
-  qLo = jLo <= c.below ? SelectAvx512(lt, c.below, c.below - jLo + 1) : SelectAvx512(r, n, kLo);
 }
 
 #undef VN_AVX2
@@ -773,6 +738,8 @@ WindowPass RunWindowPass(const double* s, int ns, const Line& l, const Windows& 
   return WindowPassScalar(s, ns, l, lim, winHi, winLo);
 }
 
+double SelectAmong(const double* r, int n, int k, int path);
+
 // k-th largest (1-based) of v[0..n), 1 <= k <= n, no NaN; v may be reordered.
 double KthLargest(double* v, int n, int k, int path) {
 #if defined(__x86_64__)
@@ -789,8 +756,93 @@ double KthLargest(double* v, int n, int k, int path) {
   (void)path;
 #endif
   if (n <= 16) return KthLargestScalar(v, n, k);
+  if (path != 0 && n <= 256) return SelectAmong(v, n, k, path);
   std::nth_element(v, v + (n - k), v + n);
   return v[n - k];
+}
+
+// Ascending order of eight values without branches: a sorting network of 19 exchanges.
+inline void SortEight(double* v) {
+  static constexpr int kPairs[19][2] = {{0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6},
+                                        {3, 7}, {0, 1}, {2, 3}, {4, 5}, {6, 7}, {2, 4}, {3, 5},
+                                        {1, 4}, {3, 6}, {1, 2}, {3, 4}, {5, 6}};
+  for (const auto& pr : kPairs) {
+    const double a = v[pr[0]], b = v[pr[1]];
+    v[pr[0]] = b < a ? b : a;
+    v[pr[1]] = b < a ? a : b;
+  }
+}
+
+Split Partition(const double* r, int n, double pAbove, double pBelow, double* gt, double* lt,
+                int path) {
+#if defined(__x86_64__)
+  if (path == 2) return PartitionAvx512(r, n, pAbove, pBelow, gt, lt);
+  if (path == 1) return PartitionAvx2(r, n, pAbove, pBelow, gt, lt);
+#else
+  (void)path;
+#endif
+  Split c;
+  for (int q = 0; q < n; ++q) {
+    const double x = r[q];
+    gt[c.above] = x;
+    c.above += x > pAbove;
+    lt[c.below] = x;
+    c.below += x < pBelow;
+  }
+  return c;
+}
+
+// k-th largest (1-based) of r[0..n), 1 <= k <= n <= 256, without a previous guess: partitions
+// around a pivot drawn from eight spread values, placed just beyond the k-th so that the side
+// holding it is small, until at most 16 values are left.
+double SelectAmong(const double* r, int n, int k, int path) {
+  alignas(64) double store[3][256 + 8];
+  const double* cur = r;
+  int free0 = 0, free1 = 1;  // the two buffers cur is not in
+  while (n > 16) {
+    double v[8];
+    for (int i = 0; i < 8; ++i) v[i] = cur[(2 * i + 1) * n / 16];
+    SortEight(v);
+    const bool upper = 2 * k <= n;
+    const int from = upper ? k : n - k + 1;  // rank from the near end
+    const int t = std::min(8, (8 * from + n - 1) / n + 1);
+    const double p = upper ? v[8 - t] : v[t - 1];
+    double* gt = store[free0];
+    double* lt = store[free1];
+    const Split c = Partition(cur, n, p, p, gt, lt, path);
+    const int used = cur == r ? -1 : 3 - free0 - free1;
+    if (k <= c.above) {
+      cur = gt;
+      n = c.above;
+      free0 = used < 0 ? 2 : used;
+    } else if (k <= n - c.below) {
+      return p;
+    } else {
+      k -= n - c.below;
+      cur = lt;
+      n = c.below;
+      free1 = used < 0 ? 2 : used;
+    }
+  }
+  return KthLargest(const_cast<double*>(cur), n, k, path);  // at most 16 values: not reordered
+}
+
+// The kHi-th and the kLo-th largest of r[0..n), 2 kHi <= n < 2 kLo (the two quantiles of delta
+// h): one pass splits off the values above a pivot just beyond the upper one and those below a
+// pivot just beyond the lower one, and each side goes on alone (the whole set again should a
+// pivot fall short).
+void SelectPair(const double* r, int n, int kHi, int kLo, double& qHi, double& qLo, int path) {
+  const int jLo = n - kLo + 1;  // rank of the lower one from the smallest
+  double v[8];
+  for (int i = 0; i < 8; ++i) v[i] = r[(2 * i + 1) * n / 16];
+  SortEight(v);
+  const double pHi = v[8 - std::min(8, (8 * kHi + n - 1) / n + 1)];
+  const double pLo = v[std::min(8, (8 * jLo + n - 1) / n + 1) - 1];
+  alignas(64) double gt[256 + 8], lt[256 + 8];
+  const Split c = Partition(r, n, pHi, pLo, gt, lt, path);
+  qHi = kHi <= c.above ? SelectAmong(gt, c.above, kHi, path) : SelectAmong(r, n, kHi, path);
+  qLo = jLo <= c.below ? SelectAmong(lt, c.below, c.below - jLo + 1, path)
+                       : SelectAmong(r, n, kLo, path);
 }
 
 WindowCount CountCollect(const double* r, int ns, double lo, double hi, double* out, int path) {
@@ -850,7 +902,7 @@ int DeltaHPointsFit(const double* e, int n, double dxM, double saM, double sbM, 
 // kDeltaHRetries further passes with wider windows beside the old one, and only then among all
 // residuals.
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
-                    double* buf, bool simd, bool simd512, bool alone) {
+                    double* buf, bool simd, bool simd512) {
   DeltaHGridFit g;
   if (!MakeGrid(n, dxM, saM, sbM, g)) return 0.0;
   const int ns = g.ns, mm = g.mm;
@@ -867,14 +919,12 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
   double qHi = 0.0, qLo = 0.0;
   int heldHi = 0, heldLo = 0;
   bool doneHi = false, doneLo = false;
-#if defined(__x86_64__)
-  if (!st.valid && alone && path == 2) {
+  if (!st.valid && path != 0) {
     // No previous quantiles: vector partitions of the stored residuals.
     store();
-    SelectPairAvx512(s, ns, mm, ns - mm + 1, qHi, qLo);
+    SelectPair(s, ns, mm, ns - mm + 1, qHi, qLo, path);
     doneHi = doneLo = true;
   }
-#endif
   if (st.valid) {
     Windows lim;
     lim.hiL = st.qHi - st.wHi;
@@ -925,13 +975,21 @@ double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, 
   }
   if (!doneHi) {
     store();
-    std::nth_element(s, s + (ns - mm), s + ns);
-    qHi = s[ns - mm];
+    if (path != 0) {
+      qHi = SelectAmong(s, ns, mm, path);
+    } else {
+      std::nth_element(s, s + (ns - mm), s + ns);
+      qHi = s[ns - mm];
+    }
   }
   if (!doneLo) {
     store();
-    std::nth_element(s, s + (mm - 1), s + ns);
-    qLo = s[mm - 1];
+    if (path != 0) {
+      qLo = SelectAmong(s, ns, ns - mm + 1, path);
+    } else {
+      std::nth_element(s, s + (mm - 1), s + ns);
+      qLo = s[mm - 1];
+    }
   }
   // Equal residuals may differ in the sign of zero, and the selections may pick either.
   qHi += 0.0;

@@ -28,11 +28,11 @@ bool CpuHasAvx512();
 // prefix's quantiles in st as a starting guess (the result does not depend on st). buf holds
 // kDeltaHScratch doubles. e must hold n + 1 values; the samples read e[0..n] as passed (a
 // caller may swap e[n] per prefix). simd / simd512: the AVX2 / AVX-512 paths may be used
-// (simd512 only with simd; every path gives the same bits). alone: a delta h with no previous
-// quantiles in st (one call of the model), whose two quantiles the AVX-512 path then selects by
+// (simd512 only with simd; every path gives the same bits). Without previous quantiles in st
+// (one call of the model, the first prefix), the vector paths select the two quantiles by
 // vector partitions of the residuals instead of two full selections (the same values).
 double DeltaHPoints(const double* e, int n, double dxM, double saM, double sbM, DeltaHState& st,
-                    double* buf, bool simd, bool simd512, bool alone = false);
+                    double* buf, bool simd, bool simd512);
 
 // The samples and fit line DeltaHPoints forms for [saM, sbM], by the same code path (for
 // tests): s[0..ns) gets the samples (s holds at least 256 values); returns ns, or 0 when delta h

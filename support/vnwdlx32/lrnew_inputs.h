@@ -1,0 +1,184 @@
+#pragma once
+// How LRnew turns the propagation record and the path arrays into one run of the model: the
+// record's inputs, the clutter of each land-cover class, the model's profile (terrain plus
+// clutter on the inner points) and the model's inputs. Header-only, so that a benchmark can give
+// the model alone exactly the run the entry makes.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "vnwdlx32/blockio.h"
+#include "vnwdlx32/entries.h"
+#include "vnwdlx32/itm/itm.h"
+
+namespace vantrel::vnwdlx32::lrnew {
+
+constexpr int kClasses = 16;  // land-cover classes 0..15 (15 and above: no data)
+constexpr double kMaxClutterM = 200.0;
+constexpr double kMaxClutterDensity = 10.0;
+constexpr double kMinHeightM = 0.5;  // lowest antenna height the model accepts
+
+inline double Clamp(double v, double lo, double hi) {
+    if (!(v == v)) return lo;  // NaN
+    return std::min(std::max(v, lo), hi);
+}
+
+// Inputs read from the record.
+struct RecordIn {
+    double freqMHz, refractivity, permittivity, conductivity;
+    int32_t polarization, climate, statMode;
+    double heightA, heightB, timePct, locationPct, situationPct;
+    int32_t twoRayMode, pointMode;
+    double urbanPct, forestPct;
+    double landCoverM;
+};
+
+inline RecordIn ReadRecord(const uint8_t* b) {
+    RecordIn r{};
+    r.freqMHz = GetF64(b, rec::kFrequency);
+    r.refractivity = GetF64(b, rec::kRefractivity);
+    r.permittivity = GetF64(b, rec::kPermittivity);
+    r.conductivity = GetF64(b, rec::kConductivity);
+    r.polarization = GetI32(b, rec::kPolarization);
+    r.climate = GetI32(b, rec::kClimate);
+    r.statMode = GetI32(b, rec::kStatMode);
+    r.heightA = GetF64(b, rec::kHeightA);
+    r.heightB = GetF64(b, rec::kHeightB);
+    r.timePct = GetF64(b, rec::kTimePct);
+    r.locationPct = GetF64(b, rec::kLocationPct);
+    r.situationPct = GetF64(b, rec::kSituationPct);
+    r.twoRayMode = GetI32(b, rec::kTwoRayMode);
+    r.pointMode = GetI32(b, rec::kPointMode);
+    r.urbanPct = GetF64(b, rec::kUrbanLoss);
+    r.forestPct = GetF64(b, rec::kForestLoss);
+    r.landCoverM = GetF64(b, rec::kLandCoverM);
+    return r;
+}
+
+// Clutter height (m, clamped to 0..200) and density (fraction, 0..10) of each class, the last
+// class (15, no data) none; all zero without the tables or the classes.
+struct ClutterTable {
+    double height[kClasses] = {};
+    double density[kClasses] = {};
+    const uint8_t* classes = nullptr;  // PathLandCover, point i at 3 + i (null: no clutter)
+    bool anyHeight = false;            // some class carries a clutter height
+
+    ClutterTable(const double* heights, const double* densities, const uint8_t* landCover) {
+        if (!landCover) return;
+        classes = landCover;
+        for (int c = 0; c < kClasses - 1; ++c) {
+            if (heights) height[c] = Clamp(heights[c], 0.0, kMaxClutterM);
+            if (densities) density[c] = Clamp(densities[c], 0.0, kMaxClutterDensity);
+            anyHeight = anyHeight || height[c] > 0.0;
+        }
+    }
+    static int ClassOf(uint8_t c) { return c < kClasses - 1 ? c : kClasses - 1; }
+    double HeightAt(int point) const { return classes ? height[ClassOf(classes[3 + point])] : 0.0; }
+    double DensityAt(int point) const { return classes ? density[ClassOf(classes[3 + point])] : 0.0; }
+};
+
+// The model's profile of n intervals: out[i] = ground[i] plus the clutter height of point i's
+// class on the inner points 1..n-1 (also plus 0 where there is none), the terminals on their bare
+// ground.
+struct ModelProfileOut {
+    bool clutterOnPath = false;  // an inner point carries clutter
+    bool finite = false;         // every value of the profile is finite
+};
+#if defined(__x86_64__)
+// GCC 12 reports the gather's undefined pass-through operand as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The inner points' clutter four at a time: the classes widened and limited to 15, their heights
+// gathered from the table and added to the ground (the same sums as one at a time). Returns
+// whether a height was above 0; i is left at the first point not done.
+__attribute__((target("avx2"))) inline bool ClutterPointsAvx2(const double* ground, const uint8_t* c,
+                                                               const double* table, int& i, int n,
+                                                               double* out) {
+    const __m128i last = _mm_set1_epi32(kClasses - 1);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d any = zero;
+    for (; i + 3 < n; i += 4) {
+        int32_t four;
+        std::memcpy(&four, c + i, sizeof four);
+        const __m128i idx = _mm_min_epu32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)), last);
+        const __m256d h = _mm256_i32gather_pd(table, idx, 8);
+        _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), h));
+        any = _mm256_or_pd(any, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
+    }
+    return _mm256_movemask_pd(any) != 0;
+}
+#pragma GCC diagnostic pop
+
+// out[i] = ground[i] + h for the inner points from i on, four at a time; i is left at the first
+// point not done.
+__attribute__((target("avx2"))) inline void AddHeightAvx2(const double* ground, double h, int& i, int n,
+                                                           double* out) {
+    const __m256d vh = _mm256_set1_pd(h);
+    for (; i + 3 < n; i += 4) _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), vh));
+}
+#endif
+
+inline ModelProfileOut ModelProfile(const double* ground, int n, const ClutterTable& cl, double* out) {
+    ModelProfileOut r;
+    out[0] = ground[0];
+    out[n] = ground[n];
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
+    const uint8_t* c = cl.anyHeight ? cl.classes + 3 : nullptr;
+    // One class on every inner point (a map without land cover): one height for all of them.
+    const bool oneClass = !c || n < 3 || std::memcmp(c + 1, c + 2, static_cast<size_t>(n - 2)) == 0;
+    if (oneClass) {
+        const double h = c && n >= 2 ? cl.height[ClutterTable::ClassOf(c[1])] : 0.0;
+        int i = 1;
+#if defined(__x86_64__)
+        if (avx2) AddHeightAvx2(ground, h, i, n, out);
+#endif
+        for (; i < n; ++i) out[i] = ground[i] + h;
+        r.clutterOnPath = n >= 2 && h > 0.0;
+    } else {
+        bool any = false;
+        int i = 1;
+#if defined(__x86_64__)
+        if (avx2) any = ClutterPointsAvx2(ground, c, cl.height, i, n, out);
+#endif
+        for (; i < n; ++i) {
+            const double h = cl.height[ClutterTable::ClassOf(c[i])];
+            any |= h > 0.0;
+            out[i] = ground[i] + h;
+        }
+        r.clutterOnPath = any;
+    }
+    r.finite = itm::ProfileFinite(out, n);
+    return r;
+}
+
+// Height above the ground of a terminal: a value above 99999 is an altitude above sea level plus
+// 100000, at least 0.5 m above the ground.
+inline double HeightAboveGround(double h, double groundM) {
+    if (h > kAltitudeFlagM) return std::max(h - kAltitudeOffsetM - groundM, kMinHeightM);
+    return h;
+}
+
+// The model's inputs of the record, the terminals on ground altitudes groundA and groundB.
+inline itm::Inputs ModelInputs(const RecordIn& in, double groundA, double groundB) {
+    itm::Inputs mi;
+    mi.heightTxM = HeightAboveGround(in.heightA, groundA);
+    mi.heightRxM = HeightAboveGround(in.heightB, groundB);
+    mi.climate = in.climate;
+    mi.refractivityN0 = in.refractivity;
+    mi.freqMHz = in.freqMHz;
+    mi.polarization = in.polarization;
+    mi.epsilon = in.permittivity;
+    mi.sigmaSPerM = in.conductivity;
+    mi.mdvar = in.statMode < 0 ? -1 : in.statMode % 100;
+    mi.timePct = in.timePct;
+    mi.locationPct = in.locationPct;
+    mi.situationPct = in.situationPct;
+    return mi;
+}
+
+}  // namespace vantrel::vnwdlx32::lrnew
