@@ -50,6 +50,7 @@ std::string g_dest;
 // The accepted senders of this opening: address and mask pairs.
 std::vector<std::pair<uint32_t, uint32_t>> g_peers;
 bool g_peersKnown = false;
+std::string g_peersText;  // the GPSpeers text g_peers was read from
 
 constexpr size_t kMonitorPadTo = 68;
 
@@ -142,6 +143,7 @@ void LoadPeers() {
     int valid = 0;
     g_peers = ParsePeers(GPSpeers, &valid);
     g_peersKnown = true;
+    g_peersText = GPSpeers;
     if (valid == 0 && !PeerEntries(GPSpeers).isEmpty()) SetStatusText(L("Aceitar de sem endereço válido: só este computador é aceito"));
 }
 
@@ -285,9 +287,8 @@ std::string DatagramFault(const std::string& d) {
 }
 
 bool PeerAccepted(uint32_t sender) {
-    if (!g_peersKnown) {
-        LoadPeers();
-    }
+    // A changed list counts from the next datagram, as at the next opening.
+    if (!g_peersKnown || g_peersText != GPSpeers) LoadPeers();
     for (const auto& [net, mask] : g_peers)
         if ((sender & mask) == net) return true;
     return false;

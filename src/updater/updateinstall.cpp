@@ -326,12 +326,17 @@ bool RollForward(const std::string& folder, const Journal& j) {
     return ok;
 }
 
-// True when every file of the journal is new or has its staged copy whole.
+// True when every file of the journal is new or has its staged copy whole and nothing but a file
+// (the old one) stands at its name: a folder, a FIFO or a dangling link there is not ours, and the
+// installation itself would have stopped at it.
 bool CanFinish(const std::string& folder, const Journal& j) {
     const std::string fresh = folder + j.staging + "/new/";
     for (const JournalFile& f : j.files) {
-        if (DigestOf(folder + f.name) == f.newDigest) continue;
-        if (IsDirectory(folder + f.name) || DigestOf(fresh + f.name) != f.newDigest) return false;
+        const std::string target = folder + f.name;
+        const std::string now = DigestOf(target);
+        if (now == f.newDigest) continue;
+        if (now.empty() && Exists(target)) return false;
+        if (DigestOf(fresh + f.name) != f.newDigest) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geo/georef.h"
+#include "mapworld.h"
 
 using namespace vantrel;
 
@@ -20,25 +21,7 @@ PictureGeoref NorthUp(int16_t kind) {
     return p;
 }
 
-// A picture of w × h pixels turned by angleDeg (clockwise) about its upper-left corner, 0.001
-// degree a pixel, corner 1 at (lon0, lat0).
-PictureGeoref Turned(double angleDeg, int w, int h, double lon0 = -43.5, double lat0 = -22.5) {
-    const double a = angleDeg * 3.14159265358979 / 180, step = 0.001;
-    // Right along the top edge: (cos a, -sin a); down the left edge: (-sin a, -cos a) in (lon, lat).
-    auto at = [&](double px, double py, float& lon, float& lat) {
-        lon = static_cast<float>(lon0 + step * (px * std::cos(a) - py * std::sin(a)));
-        lat = static_cast<float>(lat0 + step * (-px * std::sin(a) - py * std::cos(a)));
-    };
-    PictureGeoref p;
-    p.Pictype = pictype::FourCorners;
-    p.ScaleWidth = w;
-    p.ScaleHeight = h;
-    at(0, 0, p.lon1, p.lat1);
-    at(w - 1, 0, p.lon2, p.lat2);
-    at(w - 1, h - 1, p.lon3, p.lat3);
-    at(0, h - 1, p.lon4, p.lat4);
-    return p;
-}
+PictureGeoref Turned(double angleDeg, int w, int h) { return test::TurnedGeoref(angleDeg, w, h); }
 
 }  // namespace
 

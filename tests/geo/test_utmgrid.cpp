@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "geo/georef.h"
 #include "geo/grids.h"
+#include "geo/tmerc.h"
 #include "geo/utmgrid.h"
 #include "mapworld.h"
 #include "utm_pyproj_crossings.h"
@@ -213,6 +215,56 @@ TEST(UtmGridPlan, CrossingsLieWhereAnIndependentInverseSaysThemOnThePicture) {
             worst = std::max(worst, std::hypot(x - wantX, y - wantY));
         }
         EXPECT_LT(worst, 0.5) << "pixels off the independent inverse";
+    }
+}
+
+// Every point of every line on the picture lies on its own grid line, as the forward series of the
+// point's position says, and no line steps over lattice points: on turned pictures whose lines
+// fall between lattice points (lines 4.5 to 14 px apart, where one lattice step holds several
+// lines) and near the poles.
+TEST(UtmGridPlan, EveryPointLiesOnItsLineAndNoLineSpansAGap) {
+    const UtmScope utm;
+    struct Case {
+        const char* what;
+        PictureGeoref pic;
+        float spacing;
+    } cases[] = {
+        {"turned 30 degrees, 1000 m lines 9 px apart", test::TurnedGeoref(30, 1000, 800), 1000},
+        {"turned 75 degrees, 500 m lines 4.5 px apart", test::TurnedGeoref(75, 900, 900), 500},
+        {"turned 200 degrees, 1500 m lines", test::TurnedGeoref(200, 700, 1000, 10.0, 60.0), 1500},
+        {"near the north pole, 500 m lines", NorthUp(0, 1, 89.5, 89.99, 1000, 1000), 500},
+        {"near the south pole, turned", test::TurnedGeoref(20, 800, 800, -60.0, -89.3, 0.0008), 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UtmGridPlan plan = PlanUtmGrid(c.pic, 3, c.spacing);
+        ASSERT_EQ(plan.outcome, UtmGridPlan::Outcome::Ready);
+        const std::vector<UtmGridLine> lines = UtmGridLines(plan);
+        ASSERT_FALSE(lines.empty());
+        double worstPx = 0, worstRatio = 0;
+        size_t points = 0;
+        for (const UtmGridLine& l : lines)
+            for (size_t k = 0; k < l.points.size(); ++k) {
+                const GridPixel& p = l.points[k];
+                // A step across missing lattice points is at least twice as long as its neighbours.
+                auto step = [&](size_t j) {
+                    return std::hypot(l.points[j].x - l.points[j - 1].x, l.points[j].y - l.points[j - 1].y);
+                };
+                if (k > 1 && k + 1 < l.points.size())
+                    worstRatio = std::max(worstRatio, step(k) / std::max(step(k - 1), step(k + 1)));
+                // The points on the picture (the georeference places positions there).
+                if (p.x < 0 || p.y < 0 || p.x > c.pic.ScaleWidth - 1 || p.y > c.pic.ScaleHeight - 1) continue;
+                float lon = 0, lat = 0;
+                ASSERT_TRUE(PixelToLatLon(c.pic, static_cast<float>(p.x), static_cast<float>(p.y), lon, lat));
+                double e = 0, n = 0;
+                TmSeriesForward(lon, lat, plan.zone, e, n);
+                const double offM = (l.northward ? e : n + plan.falseNorthingM) - l.valueM;
+                worstPx = std::max(worstPx, std::fabs(offM) * (l.northward ? plan.kxPxPerM : plan.kyPxPerM));
+                ++points;
+            }
+        EXPECT_GT(points, 100u);
+        EXPECT_LT(worstPx, 0.25) << "pixels between a point and its grid line";
+        EXPECT_LT(worstRatio, 1.5) << "no line is drawn across a gap";
     }
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "core/lang.h"
 #include "core/paths.h"
@@ -816,6 +818,23 @@ TEST_F(Aprs, ObjectsItemsAndThirdPartyPackets) {
     for (int k = 0; k < 50; ++k) nested = "}PY2N" + std::to_string(k) + ">APRS:" + nested;
     Decode("PY2GW>APRS:" + nested);
     for (int k = 0; k < 50; ++k) EXPECT_EQ(AprsHeardIndex("PY2N" + std::to_string(k)), -1) << k;
+    // Two levels: the middle packet's own information is the third-party header, which holds no
+    // position; the innermost is not unwrapped.
+    Decode("PY2GW>APRS:}PY2MID>APRS:}PY2DEEP>APRS:!2331.00S/04631.00W>deep");
+    EXPECT_EQ(AprsHeardIndex("PY2MID"), -1);
+    EXPECT_EQ(AprsHeardIndex("PY2DEEP"), -1);
+    EXPECT_EQ(FindUnitByName("PY2DEEP"), -1);
+    // Item names of 3 to 9 characters are items; 10 characters are not.
+    for (const auto& [info, name, placed] : std::vector<std::tuple<std::string, std::string, bool>>{
+             {")ITM!" + at, "ITM", true},
+             {")ITEM56789!" + at, "ITEM56789", true},
+             {")ITEM5678_" + at, "ITEM5678", false},  // killed: nothing placed
+             {")ITEM567890!" + at, "ITEM567890", false},
+         }) {
+        SCOPED_TRACE(info);
+        Decode("PY2ITM>APRS:" + info);
+        EXPECT_EQ(FindUnitByName(name) > 0, placed);
+    }
 }
 
 TEST_F(Aprs, FreeBlockFollowsTheUnitTable) {

@@ -267,15 +267,30 @@ TEST(PathFile, StartLineFrequencyAndEarthFactor) {
         const bool accepted = std::string(start) != "  sta";
         EXPECT_EQ(Read(text).DrawDue(), accepted);
     }
-    // " 0 " (no network) keeps 0.3 GHz in a fresh viewer and an earlier file's value after one.
-    Read(PathFileText(ThreePoints(), " 0 ", "1.333"));
-    EXPECT_NEAR(PathFrequency, 0.3, 1e-12);
-    ReadPathFile(WritePathFile("a.txt", PathFileText(ThreePoints(), "0.450000", "-1")));
-    EXPECT_NEAR(PathFrequency, 0.45, 1e-6);
-    EXPECT_FLOAT_EQ(EarthFactor, 1.333f) << "k of -1 keeps the previous factor";
-    ReadPathFile(WritePathFile("b.txt", PathFileText(ThreePoints(), " 0 ", "1.25")));
-    EXPECT_NEAR(PathFrequency, 0.45, 1e-6);
-    EXPECT_FLOAT_EQ(EarthFactor, 1.25f);
+    // A frequency or k of 0 or less keeps the value before it: 0.3 GHz and 1.333 in a fresh viewer,
+    // an earlier file's values after one. The rows are read in turn, each after the one above.
+    struct Row {
+        const char* what;
+        const char* freq;
+        const char* k;
+        double freqGHz;  // expected after the row
+        float earthFactor;
+    };
+    const Row rows[] = {
+        {"no network: the fresh viewer's frequency", " 0 ", "1.333", 0.3, 1.333f},
+        {"k of -1 keeps the factor", "0.450000", "-1", 0.45, 1.333f},
+        {"frequency 0 keeps the earlier file's", " 0 ", "1.25", 0.45, 1.25f},
+        {"k of 0 keeps the factor", "0.900000", "0", 0.9, 1.25f},
+        {"k of 0.000 and a negative frequency", "-0.5", "0.000", 0.9, 1.25f},
+        {"k just above 0 is taken", "1.200000", "0.001", 1.2, 0.001f},
+    };
+    ResetPathProfile();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_TRUE(ReadPathFile(WritePathFile("row.txt", PathFileText(ThreePoints(), row.freq, row.k))).DrawDue());
+        EXPECT_NEAR(PathFrequency, row.freqGHz, 1e-6);
+        EXPECT_FLOAT_EQ(EarthFactor, row.earthFactor);
+    }
     EXPECT_EQ(EndName[0], "Alfa");
     EXPECT_FLOAT_EQ(EndHeight[1], 20);
 }

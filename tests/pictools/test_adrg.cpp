@@ -129,6 +129,10 @@ TEST(AdrgHeader, HostileHeadersAreRefusedWithAReason) {
         {"minutes 75", [](Distribution& d) { d.lso = "-0477500.00"; }},
         {"latitude 95", [](Distribution& d) { d.pso = "+950000.00"; }},
         {"longitude 200", [](Distribution& d) { d.lso = "+2000000.00"; }},
+        {"longitude 181", [](Distribution& d) { d.lso = "+1810000.00"; }},
+        {"longitude -180 0 0.01", [](Distribution& d) { d.lso = "-1800000.01"; }},
+        {"latitude 91", [](Distribution& d) { d.pso = "+910000.00"; }},
+        {"latitude -90 0 0.01", [](Distribution& d) { d.pso = "-900000.01"; }},
         {"NFL text", [](Distribution& d) { d.nfl = "x2 "; }},
         {"BAD ../x", [](Distribution& d) { d.bad = "../x"; }},
         {"BAD with separator", [](Distribution& d) { d.bad = "a/b.img"; }},
@@ -235,6 +239,14 @@ TEST(AdrgTileEntry, DrawsScaledTilesInsideTheBufferOnly) {
         const int32_t got = getadrg(img.c_str(), buffer, W, H, 2, 0, 0, 1, 1);
         EXPECT_EQ(got, vnwdlx32::kAdrgNoTile) << n;
     }
+    // A record after the image field (the file goes on past the field's own length): the tile
+    // numbered the field's tile count is still none, the last one is drawn.
+    std::string more = bytes + std::string("0100000000D     00000000") + std::string(2 * 49152, '\x55');
+    ASSERT_TRUE(WriteFileBytes(img, more));
+    std::fill(buffer, buffer + W * H, 0u);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 3, 0, 0, 1, 1), vnwdlx32::kAdrgNoTile);
+    for (int i = 0; i < W * H; ++i) ASSERT_EQ(buffer[i], 0u) << "nothing drawn from past the field";
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 2, -10, -20, 1, 1), W * H);
     // Tiny scales reach far but stay in the buffer.
     ASSERT_TRUE(WriteFileBytes(img, bytes));
     EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, -5, -5, 1e-6f, 1e-6f), W * H);

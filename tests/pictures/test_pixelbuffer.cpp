@@ -205,6 +205,34 @@ TEST(WarpPixels, PointsOutsideTheSourceAreNotDrawn) {
         for (int x = 1; x <= 8; ++x) ASSERT_EQ(dst(x, y), (x <= 4 && y <= 4) ? Bgr(9, 9, 9) : 0u) << x << "," << y;
 }
 
+// A masked bilinear warp (centred placement, the one that masks) blends the covered pixels around
+// a sample only: with one pixel of a 2 x 2 source uncovered (white) and the others covered (black),
+// every pixel written is black, whichever corner the uncovered one is.
+TEST(WarpPixels, MaskedBilinearBlendsCoveredPixelsOnly) {
+    TaskScope task;
+    constexpr uint32_t kUntouched = 0x5A123456u;
+    struct Case {
+        const char* what;
+        int x, y;  // the uncovered pixel, 1-based
+    } cases[] = {{"north-west", 1, 1}, {"north-east", 2, 1}, {"south-west", 1, 2}, {"south-east", 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PixelBuffer src =
+            MakeBuffer(2, 2, [&](int x, int y) { return x == c.x && y == c.y ? 0x00FFFFFFu : kCoveredPixel; });
+        PixelBuffer dst = FilledBuffer(24, 24, kUntouched);
+        WarpPixels(dst, 0, 0, 24, 24, src, 0, 0, 1, 0, 1, 1, 0, 1, 0, 1, 1, true, false, false, nullptr,
+                   WarpStyle{WarpPlace::Centred, true});
+        int black = 0;
+        for (int y = 1; y <= 24; ++y)
+            for (int x = 1; x <= 24; ++x) {
+                const uint32_t p = dst(x, y);
+                ASSERT_TRUE(p == kUntouched || p == (kUntouched & 0xFF000000u)) << x << "," << y << " " << std::hex << p;
+                black += p != kUntouched;
+            }
+        EXPECT_GT(black, 24 * 24 / 2);
+    }
+}
+
 TEST(WarpPixels, StopsAtFirstEmptyRowAfterTheShape) {
     TaskScope task;
     const PixelBuffer src = FilledBuffer(3, 3, Bgr(7, 7, 7));

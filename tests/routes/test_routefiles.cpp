@@ -170,6 +170,9 @@ TEST(RouteReader, ChecksumsAndFixesDecideWhichSentencesMove) {
         {test::NmeaSentence("GPRMC,120001,V,2231.000,S,04316.000,W,0,0,010120,,"), false, 0},
         {test::NmeaSentence("GPRMC,120001,A,22x1.000,S,04316.000,W,0,0,010120,,"), false, 0},
         {test::NmeaSentence("GPRMC,120001,A,2261.000,S,04316.000,W,0,0,010120,,"), false, 0},
+        {test::NmeaSentence("GPRMC,120001,A,2260.000,S,04316.000,W,0,0,010120,,"), false, 0},  // minutes 60
+        {test::NmeaSentence("GPRMC,120001,A,2260,S,04316.000,W,0,0,010120,,"), false, 0},
+        {test::NmeaSentence("GPRMC,120001,A,2231.000,S,04360.000,W,0,0,010120,,"), false, 0},
         {test::NmeaSentence("GPRMC,120001,A,2231.000,S,18116.000,W,0,0,010120,,"), false, 0},
     };
     for (const Case& c : cases) {

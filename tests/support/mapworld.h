@@ -225,6 +225,27 @@ inline PictureGeoref BoxGeoref(double lonW, double lonE, double latS, double lat
     return g;
 }
 
+// A four-corner picture of w x h pixels turned by angleDeg (clockwise) about its upper-left corner,
+// stepDeg degrees a pixel along both edges, corner 1 at (lon0, lat0).
+inline PictureGeoref TurnedGeoref(double angleDeg, int w, int h, double lon0 = -43.5, double lat0 = -22.5,
+                                  double stepDeg = 0.001) {
+    const double a = angleDeg * 3.14159265358979 / 180;
+    // Right along the top edge: (cos a, -sin a); down the left edge: (-sin a, -cos a) in (lon, lat).
+    auto at = [&](double px, double py, float& lon, float& lat) {
+        lon = static_cast<float>(lon0 + stepDeg * (px * std::cos(a) - py * std::sin(a)));
+        lat = static_cast<float>(lat0 + stepDeg * (-px * std::sin(a) - py * std::cos(a)));
+    };
+    PictureGeoref p;
+    p.Pictype = pictype::FourCorners;
+    p.ScaleWidth = w;
+    p.ScaleHeight = h;
+    at(0, 0, p.lon1, p.lat1);
+    at(w - 1, 0, p.lon2, p.lat2);
+    at(w - 1, h - 1, p.lon3, p.lat3);
+    at(0, h - 1, p.lon4, p.lat4);
+    return p;
+}
+
 // A picture window of that kind and box, its w x h pixels of one program colour (white unless told).
 inline frmPic* BoxPicture(double lonW, double lonE, double latS, double latN, int w = 400, int h = 400,
                           int16_t kind = pictype::Map, uint32_t colour = 0xFFFFFF) {

@@ -2,9 +2,13 @@
 // files, the checks of an archive, the installation as one step, and the wizard window.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QProcess>
 
+#include <functional>
 #include <set>
 #include <QLabel>
 #include <QPushButton>
@@ -219,6 +223,21 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
          },
          badManifest},
         {"repeated key", [&] { SignManifest(ManifestOf(archive_) + "VERSION 11.6.8\n"); }, badManifest},
+        {"a key given twice in place of another",
+         [&] {
+             std::string m = ManifestOf(archive_);
+             m.replace(m.find("LANG bra"), 8, "VERSION 11.6.8");
+             SignManifest(m);
+         },
+         badManifest},
+        {"SIZE given twice in place of SHA256",
+         [&] {
+             std::string m = ManifestOf(archive_);
+             const size_t at = m.find("SHA256 ");
+             m.replace(at, m.find('\n', at) - at, "SIZE " + std::to_string(archive_.size()));
+             SignManifest(m);
+         },
+         badManifest},
         {"VERSION 11.6.8x",
          [&] {
              std::string m = ManifestOf(archive_);
@@ -359,18 +378,35 @@ TEST_F(UpdaterInstall, AKeyOnlyInTheSettingsOrTheEnvironmentIsNotBelieved) {
 }
 
 TEST_F(UpdaterInstall, ASecondMoveThatFailsPutsTheOldFilesBack) {
-    // "a" is moved first; "b" finds a folder in its way: "a" is old again, byte for byte.
-    WriteFileBytes(folder_ + "a", "old a");
-    QDir().mkpath(QString::fromStdString(folder_ + "b"));
-    WriteFileBytes(folder_ + "b/inside", "the user's");
-    Serve("Version 11.6.8", {{"a", "new a", 0644}, {"b", "new b", 0644}});
-    const auto before = updfix::Snapshot(folder_);
-    const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
-    EXPECT_EQ(outcome.rfind("Falha na instalação", 0), 0u) << outcome;
-    EXPECT_NE(outcome.find("os arquivos antigos foram mantidos"), std::string::npos);
-    EXPECT_EQ(ReadFileBytes(folder_ + "a"), "old a");
-    EXPECT_EQ(updfix::Snapshot(folder_), before);
-    EXPECT_FALSE(StagingLeft());
+    // "a" is moved first; "b" finds something in its way that is not the program's: "a" is old
+    // again, byte for byte, and what stood at "b" is left as it was (never removed, never opened).
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& b)> obstacle;
+    } cases[] = {
+        {"a folder holding a file of the user's",
+         [](const std::string& b) {
+             QDir().mkpath(QString::fromStdString(b));
+             WriteFileBytes(b + "/inside", "the user's");
+         }},
+        {"a dangling link", [](const std::string& b) { ASSERT_EQ(::symlink("no-such-file", b.c_str()), 0); }},
+        {"a FIFO", [](const std::string& b) { ASSERT_EQ(::mkfifo(b.c_str(), 0644), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(QString::fromStdString(folder_)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder_));
+        WriteFileBytes(folder_ + "a", "old a");
+        c.obstacle(folder_ + "b");
+        Serve("Version 11.6.8", {{"a", "new a", 0644}, {"b", "new b", 0644}});
+        const auto before = updfix::Snapshot(folder_);
+        const std::string outcome = Utf8(RunUpdateInstall("bra", folder_));
+        EXPECT_EQ(outcome.rfind("Falha na instalação", 0), 0u) << outcome;
+        EXPECT_NE(outcome.find("os arquivos antigos foram mantidos"), std::string::npos);
+        EXPECT_EQ(ReadFileBytes(folder_ + "a"), "old a");
+        EXPECT_EQ(updfix::Snapshot(folder_), before);
+        EXPECT_FALSE(StagingLeft());
+    }
 }
 
 TEST_F(UpdaterInstall, AFullDiskInstallsNothing) {
@@ -876,15 +912,18 @@ protected:
         if (code) *code = p.exitCode();
         return p.exitStatus() == QProcess::CrashExit;
     }
-    // "old", "new" or "mixed: ..." for the files of the two versions; every file is whole.
+    // "old", "new" or "mixed: ..." for the files of the two versions; every file is whole. Something
+    // that is no regular file at the added file's name (an obstacle of the user's) counts as no
+    // added file and is never opened.
     std::string Version(const std::string& folder) {
         const std::string main = ReadFileBytes(folder + "vnwbra"), colours = ReadFileBytes(folder + "colors.dat");
-        const bool added = QFileInfo::exists(QString::fromStdString(folder + "added.dat"));
+        struct stat st{};
+        const bool added = ::lstat((folder + addedName_).c_str(), &st) == 0 && S_ISREG(st.st_mode);
         EXPECT_EQ(ReadFileBytes(folder + "keep.txt"), "the user's");
         EXPECT_TRUE(main == "#!/bin/sh\necho old\n" || main == "#!/bin/sh\necho new\n") << main;
         EXPECT_TRUE(colours == "old colours" || colours == "new colours") << colours;
         if (added) {
-            EXPECT_EQ(ReadFileBytes(folder + "added.dat"), "new file");
+            EXPECT_EQ(ReadFileBytes(folder + addedName_), "new file");
         }
         if (main.find("old") != std::string::npos && colours == "old colours" && !added) return "old";
         if (main.find("new") != std::string::npos && colours == "new colours" && added) return "new";
@@ -895,8 +934,18 @@ protected:
                     .entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
                     .isEmpty();
     }
+    // An archive whose added file sorts after the others: the installation meets it last.
+    void AddedLast() {
+        addedName_ = "zz-added.dat";
+        archive_ = root_ + "vnw1168bra-last.zip";
+        WriteFileBytes(archive_, updfix::ZipOf({{"vnwbra", "#!/bin/sh\necho new\n", 0755},
+                                                {"colors.dat", "new colours", 0644},
+                                                {addedName_, "new file", 0644}},
+                                               root_ + "scratch.zip"));
+    }
     QString child_;
     std::string root_, archive_;
+    std::string addedName_ = "added.dat";  // the file the update adds
 };
 
 TEST_F(UpdaterCrash, KilledAfterEachFileOperationTheNextStartLeavesOneVersion) {
@@ -938,6 +987,120 @@ TEST_F(UpdaterCrash, KilledAfterEachFileOperationTheNextStartLeavesOneVersion) {
     // staging's removal: every one of them was a kill point.
     EXPECT_GE(installSteps, 8);
     EXPECT_EQ(outcomes, (std::set<std::string>{"old", "new"}));  // before the journal, and after it
+}
+
+// Something of the user's at the name of a file the update adds: a FIFO there before the
+// installation makes it fail and roll back; a FIFO or a folder put there after a kill makes the
+// next start's recovery roll back rather than forward. Killed after each step, the installation
+// and then its recovery, the folder always ends old, with the obstacle as it was. A FIFO that is
+// gone after the kill leaves a roll-back's journal whose staged files are whole: it is still
+// rolled back, never forward.
+TEST_F(UpdaterCrash, AnObstacleAtANewNameAlwaysEndsInTheOldVersion) {
+    AddedLast();
+    const std::string folder = root_ + "obstacle/";
+    const std::string added = folder + addedName_;
+    const auto fifo = [&] { ASSERT_EQ(::mkfifo(added.c_str(), 0644), 0); };
+    const auto isFifo = [&] {
+        struct stat st{};
+        return ::lstat(added.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    enum When { BeforeInstall, AfterKill, BeforeAndGoneAfterKill };
+    struct Case {
+        const char* what;
+        When when;  // when the obstacle is put at added.dat
+        std::function<void()> place;
+        std::function<bool()> leftAsItWas;
+    } cases[] = {
+        {"a FIFO before the installation", BeforeInstall, fifo, isFifo},
+        {"a FIFO after the kill", AfterKill, fifo, isFifo},
+        {"a folder after the kill", AfterKill, [&] { QDir().mkpath(QString::fromStdString(added)); },
+         [&] { return QFileInfo(QString::fromStdString(added)).isDir(); }},
+        {"a FIFO before the installation, gone after the kill", BeforeAndGoneAfterKill, fifo,
+         [&] { return !QFileInfo::exists(QString::fromStdString(added)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int journalsMet = 0, rollBacksMet = 0;
+        for (int k = 1; k < 60; ++k) {
+            SCOPED_TRACE("install killed at step " + std::to_string(k));
+            OldFolder(folder);
+            if (c.when != AfterKill) c.place();
+            int code = -1;
+            const bool killed =
+                Killed({"install", QString::fromStdString(archive_), QString::fromStdString(folder), QString::number(k)},
+                       &code);
+            if (!killed) {
+                if (c.when == AfterKill) break;  // the installation ran to its end
+                EXPECT_EQ(code, 1) << "the installation fails";
+                EXPECT_EQ(Version(folder), "old");
+                EXPECT_FALSE(Leftovers(folder));
+                EXPECT_TRUE(isFifo());
+                break;
+            }
+            if (c.when == AfterKill) {
+                if (QFileInfo::exists(QString::fromStdString(added))) continue;  // moved in: no room for it
+                c.place();
+            }
+            // Once the FIFO is gone an installation killed before its failure can be finished: only
+            // a journal of the roll-back must end old.
+            std::string expected = "old";
+            const std::string journal = ReadFileBytes(folder + ".vnupdate-journal");
+            if (c.when == BeforeAndGoneAfterKill) {
+                QFile::remove(QString::fromStdString(added));
+                if (journal.find("PHASE install") != std::string::npos) expected = "new";
+                rollBacksMet += journal.find("PHASE rollback") != std::string::npos;
+            }
+            journalsMet += !journal.empty();
+            for (int j = 1; j < 60; ++j) {
+                SCOPED_TRACE("recovery killed at step " + std::to_string(j));
+                if (!Killed({"recover", QString::fromStdString(folder), QString::number(j)}, &code)) {
+                    EXPECT_EQ(code, 0);
+                    break;
+                }
+                Version(folder);
+            }
+            EXPECT_EQ(Version(folder), expected);
+            EXPECT_FALSE(Leftovers(folder));
+            if (expected == "old") EXPECT_TRUE(c.leftAsItWas()) << "the obstacle is left as it was";
+        }
+        EXPECT_GE(journalsMet, 3) << "recoveries that met a journal";
+        if (c.when == BeforeAndGoneAfterKill) EXPECT_GE(rollBacksMet, 2) << "recoveries that met a roll-back's journal";
+        QDir(QString::fromStdString(added)).removeRecursively();
+        QFile::remove(QString::fromStdString(added));
+    }
+}
+
+// A roll-back that cannot put a file back (its backup spoilt while the roll-back runs) keeps the
+// journal and the staging folder with the other backups: the next start, once the backup is
+// whole again, puts the folder back to the old version.
+TEST_F(UpdaterCrash, ARollBackThatCannotFinishKeepsItsJournal) {
+    AddedLast();
+    const std::string folder = root_ + "spoilt/";
+    OldFolder(folder);
+    ASSERT_EQ(::mkfifo((folder + addedName_).c_str(), 0644), 0);  // the installation fails there
+    int journals = 0;
+    std::string spoilt;
+    SetInstallStepProbe([&](const char* step) {
+        if (std::string(step) != "journal" || ++journals != 2) return;
+        // The roll-back's journal is written: spoil the backup it is about to restore.
+        for (const QString& d : QDir(QString::fromStdString(folder)).entryList({".vnupdate-*"}, QDir::Dirs | QDir::Hidden)) {
+            spoilt = folder + d.toStdString() + "/old/colors.dat";
+            WriteFileBytes(spoilt, "spoilt");
+        }
+    });
+    const bool installed = UnzipUpdate(archive_, folder);
+    SetInstallStepProbe(nullptr);
+    EXPECT_FALSE(installed);
+    ASSERT_FALSE(spoilt.empty()) << "the roll-back began";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + ".vnupdate-journal"))) << "the journal is kept";
+    EXPECT_EQ(ReadFileBytes(folder + "vnwbra"), "#!/bin/sh\necho old\n") << "what could be put back was";
+    EXPECT_EQ(ReadFileBytes(folder + "colors.dat"), "new colours");
+    EXPECT_FALSE(RecoverInterruptedUpdate(folder)) << "the backup is still spoilt: nothing guessed";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + ".vnupdate-journal")));
+    WriteFileBytes(spoilt, "old colours");
+    EXPECT_TRUE(RecoverInterruptedUpdate(folder));
+    EXPECT_EQ(Version(folder), "old");
+    EXPECT_FALSE(Leftovers(folder));
 }
 
 TEST_F(UpdaterCrash, ARecoveryNeverActsOnAJournalItCannotRead) {

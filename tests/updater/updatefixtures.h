@@ -5,6 +5,7 @@
 // picture of a folder.
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
@@ -109,7 +110,8 @@ inline std::string ZipOf(const std::vector<Entry>& entries, const std::string& s
     return test::ReadFileBytes(scratchPath);
 }
 
-// Every file under a folder: relative name -> mode and bytes ("d" entries for folders).
+// Every file under a folder: relative name -> mode and bytes ("d" entries for folders, "fifo" for
+// FIFOs, "link to ..." for symbolic links, dangling or not).
 inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
     const QString root = QString::fromStdString(folder);
@@ -117,12 +119,23 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        const QFileInfo fi(path);
         const std::string rel = QDir(root).relativeFilePath(path).toStdString();
+        // Links and FIFOs as what they are (a FIFO is never opened: reading one would wait).
         struct stat st{};
-        ::stat(QFile::encodeName(path).constData(), &st);
-        out[rel] = std::to_string(st.st_mode & 07777) + ":" +
-                   (fi.isDir() ? std::string("d") : test::ReadFileBytes(path.toStdString()));
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        std::string what;
+        if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+            what = "link to " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+        } else if (S_ISFIFO(st.st_mode)) {
+            what = "fifo";
+        } else if (S_ISDIR(st.st_mode)) {
+            what = "d";
+        } else {
+            what = test::ReadFileBytes(path.toStdString());
+        }
+        out[rel] = std::to_string(st.st_mode & 07777) + ":" + what;
     }
     return out;
 }

@@ -82,6 +82,17 @@ TEST(ItmMath, LaneExpAndLogWithinTwoUlpOfLibm) {
   EXPECT_EQ(e[1], std::exp(-800.0));
   EXPECT_EQ(e[2], inf);
   EXPECT_TRUE(std::isnan(e[3]));
+  // Just under the overflow: e^x is finite up to 709.78, where x / ln 2 rounds to 1024 from 709.44
+  // on; and just over the normal range's low end, where the results are subnormal.
+  for (const V4& edge : {V4{709.0, 709.2, 709.44, 709.5}, V4{709.6, 709.7, 709.78, 709.782},
+                         V4{-708.0, -708.4, -709.0, -720.0}, V4{-740.0, -745.0, 709.0001, -707.9}}) {
+    const V4 got = ExpL(edge);
+    for (int l = 0; l < 4; ++l) {
+      SCOPED_TRACE(edge[l]);
+      EXPECT_TRUE(std::isfinite(got[l]));
+      EXPECT_LE(UlpDistance(got[l], std::exp(edge[l])), 2);
+    }
+  }
   const V4 lg = LogL(V4{1.0, 0.0, 0x1p-1070, -1.0});
   EXPECT_EQ(lg[0], 0.0);
   EXPECT_EQ(lg[1], -inf);

@@ -244,6 +244,51 @@ TEST(ItmPoints, SeparateGroundUnderReceiver) {
   }
 }
 
+// Exact ties of terminal B's horizon: a ramp of whole metres rising 1 m a step toward B, with B's
+// antenna on the ramp's line at every prefix (its ground 10 m under it) and A below that line, so
+// every interior point is seen from B at exactly -1 / dx. With dx = 2^-20 m the bulge term y / 2 a_e
+// stays below half an ulp of that angle, so the angles are equal bit for bit and the point
+// farthest from B must win, as in the single run: dL2 = d - dx at every prefix, on every path.
+TEST(ItmPoints, HorizonTiesOfTerminalBKeepTheFarthestPoint) {
+  const int np = 200;
+  const double dx = 0x1p-20;
+  std::vector<double> e(np + 1), ground(np + 1);
+  e[0] = ground[0] = 250;  // A's antenna 40 m under the ramp's line
+  for (int k = 1; k <= np; ++k) {
+    e[k] = 300 + k;
+    ground[k] = e[k] - 10;
+  }
+  Inputs in;
+  in.heightTxM = 10;
+  in.heightRxM = 10;
+  in.freqMHz = 300;
+  std::vector<Result> ref(np + 1);
+  std::vector<double> refLoss(np + 1);
+  ASSERT_LE(ItmP2PPointsReference(in, e.data(), np, dx, {refLoss.data(), nullptr, nullptr, nullptr, ref.data()},
+                                  ground.data()),
+            0);
+  for (int i = 3; i <= np; ++i)  // exact: d and dx are small integers times a power of two
+    ASSERT_EQ(ref[i].horizonDistM[1], (i - 1) * dx) << "the single run keeps the farthest tied point, " << i;
+  PointsWorkspace ws;
+  for (int path = 0; path < 3; ++path) {
+    SCOPED_TRACE("path " + std::to_string(path));
+    detail::SetPointsSimdAllowed(path > 0);
+    detail::SetPointsAvx512Allowed(path > 1);
+    std::vector<Result> fast(np + 1);
+    std::vector<double> loss(np + 1);
+    const int code =
+        ItmP2PPoints(in, e.data(), np, dx, ws, {loss.data(), nullptr, nullptr, nullptr, fast.data()}, ground.data());
+    detail::SetPointsSimdAllowed(true);
+    detail::SetPointsAvx512Allowed(true);
+    ASSERT_EQ(code, 0);
+    for (int i = 1; i <= np; ++i) {
+      for (int j = 0; j < 2; ++j) ASSERT_EQ(fast[i].horizonDistM[j], ref[i].horizonDistM[j]) << i << " terminal " << j;
+      ASSERT_EQ(fast[i].mode, ref[i].mode) << i;
+      ASSERT_NEAR(loss[i], refLoss[i], 1e-9) << i;
+    }
+  }
+}
+
 // The distance chain from terminal B in linear pieces equals repeated subtraction bit for bit,
 // also where dx lies exactly halfway between two multiples of the ulp (1 + 2^-40 in the binade
 // [8192, 16384), whose ulp is 2^-39) and for spacings that are not representable.
