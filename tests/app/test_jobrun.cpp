@@ -589,7 +589,7 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
 // the others in the same run (its log moved aside once), every job ends done once.
 TEST(JobRun, OneOfThreeKilledMidJob) {
     JobFolder f("morta entre tres");
-    std::string jobs = f.Job("grande.png", {{12, "20"}, {13, "10"}});
+    std::string jobs = f.Job("grande.png", {{12, "15"}, {13, "10"}});
     for (int i = 1; i <= 4; ++i) jobs += f.Job("p" + std::to_string(i) + ".png");
     const std::string file = f.folder + "lote.txt";
     test::WriteFileBytes(file, jobs);
@@ -604,7 +604,7 @@ TEST(JobRun, OneOfThreeKilledMidJob) {
     QProcess a, b;
     PrepareRun(a, file, "1");
     PrepareRun(b, file, "1");
-    QThread::msleep(300);
+    QThread::msleep(50);
     victim.kill();
     victim.waitForFinished(5000);
     const RunOutcome oa = Finish(a), ob = Finish(b);
