@@ -38,11 +38,7 @@ int32_t SlowProfileLRnew(double* profile, double* loss, double* c, double* d, ui
     return ProfileLRnew(profile, loss, c, d, l, record);
 }
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.8f", v);
-    return b;
-}
+using test::Num;
 
 // A tab text route through the given pixels.
 std::string TabRoute(const test::RouteScope& s, std::initializer_list<std::pair<float, float>> pixels,

@@ -27,11 +27,7 @@
 namespace vantrel {
 namespace {
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.8f", v);
-    return b;
-}
+using test::Num;
 
 // Loss 150 dB less a twentieth of the receiving end's ground (the profile's last sample, m): the
 // level tells at which altitude the model saw the mobile.
