@@ -175,6 +175,9 @@ TEST(RouteInputs, GpsbabelOziTracksWithoutElevationsStandOnTheTerrain) {
                 const auto records = test::TrackRecords(data);
                 ASSERT_EQ(records.size(), pixels.size());
                 for (const auto& r : records) EXPECT_EQ(r[2], "") << r[0];
+                // The head names the network's two-ray option beside the network.
+                const std::string net = test::SplitText(data, '\n')[7];
+                EXPECT_EQ(net, FixedWidthText("Rede A", NetNameWidth) + "\t" + TwoRayModeText(TwoRayMode));
             }
         }
     }
@@ -257,6 +260,7 @@ TEST(RouteInputs, MixedAltitudesTakeTheFilesWhereItHasThem) {
     EXPECT_GT(terrain, 3);
     EXPECT_GT(fileHigh, 3);
     const std::string kml = test::ReadFileBytes(s.folder + "mista.kml");
+    EXPECT_NE(kml.find("<description>" + LangToUtf8(TwoRayModeText(TwoRayMode)) + "</description>"), std::string::npos);
     // The track keeps its absolute altitudes; the points without one stand on the terrain there.
     EXPECT_EQ(Count(kml, "<LineString><altitudeMode>absolute</altitudeMode>"), 1u);
     const std::vector<std::string> coords = KmlCoordinates(kml);
