@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -354,7 +355,8 @@ struct SampleTileScope {
 };
 
 // Profiles the model was handed with a sample below 150 m (none lies so low near the route but a
-// void's stand-in), and all calls.
+// void's stand-in), and all calls; 20 microseconds a call, so that every worker of a run gets
+// points on a busy host.
 std::atomic<int> gLowProfiles{0}, gCalls{0};
 int32_t LowSampleLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
     const int n = static_cast<int>(profile[1]);
@@ -362,6 +364,7 @@ int32_t LowSampleLRnew(double* profile, double*, double*, double*, uint8_t*, uin
     for (int i = 0; i <= n; ++i) lowest = std::min(lowest, profile[3 + i]);
     if (lowest < 150) ++gLowProfiles;
     ++gCalls;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
     const double loss = 120 + 0.01 * n + 0.01 * profile[3 + n / 2];
     std::memcpy(record + 92, &loss, 8);
     return 0;
