@@ -31,6 +31,15 @@ double LocalRadius(double latRad) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+// The terrain at a position from the elevation source in use: the database (ElevDataMode 1, 2) or
+// the map in memory, with the map grid position (gx, gy) of the latter; false where there is no
+// data (alt stays as it was).
+bool SampleTerrain(double lat, double lon, float& alt, float& gx, float& gy) {
+    if (ElevDataMode != 0) return GetDatabaseElevation(lat, lon, alt) >= 0;
+    uint8_t cls = 0;
+    return LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
+}
+
 // The great circle from A to B (degrees): central angle, length on the grid ellipsoid (m) and the
 // point at a fraction of the way.
 struct GreatCircle {
@@ -133,15 +142,8 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     for (int i = 0; i <= n; ++i) {
         double lat = 0, lon = 0;
         gc.At(f, lat, lon);
-        float alt = MapNoData;
-        bool found;
-        if (ElevDataMode != 0) {
-            found = GetDatabaseElevation(lat, lon, alt) >= 0;
-        } else {
-            uint8_t cls = 0;
-            float gx = 0, gy = 0;
-            found = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
-        }
+        float alt = MapNoData, gx = 0, gy = 0;
+        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
         anyFound = anyFound || found;
         if (!found) ++st.voids;
         if (3 + i >= kPathArraySize) return give(false);
@@ -220,15 +222,8 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         double lat = 0, lon = 0;
         gc.At(f, lat, lon);
 
-        float alt = MapNoData;
-        bool found;
-        float gx = 0, gy = 0;
-        if (ElevDataMode != 0) {
-            found = GetDatabaseElevation(lat, lon, alt) >= 0;
-        } else {
-            uint8_t cls = 0;
-            found = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
-        }
+        float alt = MapNoData, gx = 0, gy = 0;
+        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
         anyFound = anyFound || found;
 
         {

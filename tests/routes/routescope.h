@@ -33,6 +33,13 @@ inline std::string NmeaSentence(const std::string& body) {
     return "$" + body + "*" + kHex[(sum >> 4) & 15] + kHex[sum & 15];
 }
 
+// A coordinate as route files write it: 8 decimals, "." as separator.
+inline std::string Num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.8f", v);
+    return b;
+}
+
 // Loss 150 dB at every point.
 inline int32_t FixedLossLRnew(double*, double*, double*, double*, uint8_t*, uint8_t* record) {
     const double loss = 150;

@@ -462,16 +462,26 @@ TEST(BestSites, FailingModelIsToldOnceAndCountsAsLost) {
     EXPECT_EQ(ScriptedUi().MessageCount(), 1);
 }
 
-TEST(BestSites, ResultWithLegendOverTheSampleMap) {
-    const test::SampleMapScope sample(true);
-    ASSERT_EQ(sample.failed, "");
-    ASSERT_GE(Units.size(), 5u);
+namespace {
+
+// A search of the sample network's units from unit 1 in the worst direction, cells of 8 pixels
+// over the whole picture, the legend in corner legendPos.
+void SampleSearch(int16_t legendPos) {
     LinkUnitA = 1;
     LinkNet = 1;
     CovLinkDir = 2;
     CombCellSize = 8;
     CovSelectionOnly = 0;
-    CovLegendPos = 2;
+    CovLegendPos = legendPos;
+}
+
+}  // namespace
+
+TEST(BestSites, ResultWithLegendOverTheSampleMap) {
+    const test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 5u);
+    SampleSearch(2);
     CoverageThreads = 0;
     const std::array<int32_t, 12> colours = {0xFFFFFF, 0x0000FF, 0x0040FF, 0x0080FF, 0x00C0FF, 0x00FFFF,
                                              0x00FFC0, 0x00FF80, 0x40FF00, 0x80FF00, 0xC0C000, 0x00A000};
@@ -659,12 +669,7 @@ TEST(BestSites, TheShippedScaleShowsUnderTheMaskPenOverTheSampleMap) {
 
     // The legend of a search over the sample map: each cell as that step shows over the map.
     ASSERT_GE(Units.size(), 5u);
-    LinkUnitA = 1;
-    LinkNet = 1;
-    CovLinkDir = 2;
-    CombCellSize = 8;
-    CovSelectionOnly = 0;
-    CovLegendPos = 1;
+    SampleSearch(1);
     CoverageThreads = 0;
     const uint32_t over = MedianColour(map);
     BestSites("net", 40, 100, false, false);

@@ -44,11 +44,7 @@
 namespace vantrel {
 namespace {
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.8f", v);
-    return b;
-}
+using test::Num;
 
 // A tab text route through picture pixels, at 120 m.
 std::string Route(const test::RouteScope& s, std::initializer_list<std::pair<float, float>> pixels,

@@ -20,6 +20,7 @@
 #include "core/parallel.h"
 #include "core/startsettings.h"
 #include "routescope.h"
+#include "terrain/dbelev.h"
 
 namespace vantrel {
 namespace {
@@ -38,11 +39,7 @@ int32_t SlowProfileLRnew(double* profile, double* loss, double* c, double* d, ui
     return ProfileLRnew(profile, loss, c, d, l, record);
 }
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.8f", v);
-    return b;
-}
+using test::Num;
 
 // A tab text route through the given pixels.
 std::string TabRoute(const test::RouteScope& s, std::initializer_list<std::pair<float, float>> pixels,
@@ -174,7 +171,43 @@ TEST(RouteEngine, RelativeSignalIsNominalGainPlusPatternMinusLoss) {
     }
 }
 
+// Four 3" SRTM tiles of rolling terrain around 43 W 22 S in the database's first layer, so that a
+// database route has data at every sample; the layers as they were at the end.
+struct RollingTiles {
+    std::array<int16_t, 5> types{};
+    std::array<std::string, 5> folders;
+    bool ok = true;
+    RollingTiles() {
+        const std::string folder = test::TempDir() + "/Área de Trabalho/srtm_ondulado/";
+        for (const auto& [lat, lon] : {std::pair{-23, -44}, {-23, -43}, {-22, -44}, {-22, -43}}) {
+            const std::string path = folder + SrtmTileName(lat, lon) + ".hgt";
+            if (test::ReadFileBytes(path).size() == 1201u * 1201u * 2u) continue;
+            ok = ok && test::WriteFileBytes(path, test::Srtm3Tile([&](int row, int col) {
+                     const double la = lat + 1 - row / 1200.0, lo = lon + col / 1200.0;
+                     return static_cast<int16_t>(250 + 120 * std::sin(la * 300) * std::cos(lo * 200));
+                 }));
+        }
+        for (int i = 0; i < 5; ++i) {
+            types[static_cast<size_t>(i)] = SourceTypes[i];
+            folders[static_cast<size_t>(i)] = SourceFolders[i];
+            SourceTypes[i] = 0;
+        }
+        SourceTypes[0] = 1;
+        SourceFolders[0] = folder;
+        ResetDatabaseReaders();
+    }
+    ~RollingTiles() {
+        for (int i = 0; i < 5; ++i) {
+            SourceTypes[i] = types[static_cast<size_t>(i)];
+            SourceFolders[i] = folders[static_cast<size_t>(i)];
+        }
+        ResetDatabaseReaders();
+    }
+};
+
 TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
+    const RollingTiles tiles;
+    ASSERT_TRUE(tiles.ok);
     for (int mode : {0, 1}) {
         std::vector<std::string> runs;
         for (int threads : {1, 2, 0}) {
@@ -213,6 +246,8 @@ TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
                 add(a.RouteAzimuth), add(a.RouteElevAngle), add(a.RouteAltitude), add(a.RouteLineOfSight);
                 add(a.RoutePath);
                 EXPECT_GT(a.Count(), 100);
+                // Every point has data, a path and a level.
+                for (int32_t i = 1; i <= a.Count(); ++i) EXPECT_FALSE(a.NoData(static_cast<size_t>(i))) << i;
             }
             ElevDataMode = 0;
             runs.push_back(QCryptographicHash::hash(QByteArray(all.data(), static_cast<qsizetype>(all.size())),

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,11 +28,7 @@
 namespace vantrel {
 namespace {
 
-std::string Num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.8f", v);
-    return b;
-}
+using test::Num;
 
 // Loss 150 dB less a twentieth of the receiving end's ground (the profile's last sample, m): the
 // level tells at which altitude the model saw the mobile.
@@ -179,6 +176,9 @@ TEST(RouteInputs, GpsbabelOziTracksWithoutElevationsStandOnTheTerrain) {
                 const auto records = test::TrackRecords(data);
                 ASSERT_EQ(records.size(), pixels.size());
                 for (const auto& r : records) EXPECT_EQ(r[2], "") << r[0];
+                // The head names the network's two-ray option beside the network.
+                const std::string net = test::SplitText(data, '\n')[7];
+                EXPECT_EQ(net, FixedWidthText("Rede A", NetNameWidth) + "\t" + TwoRayModeText(TwoRayMode));
             }
         }
     }
@@ -261,6 +261,7 @@ TEST(RouteInputs, MixedAltitudesTakeTheFilesWhereItHasThem) {
     EXPECT_GT(terrain, 3);
     EXPECT_GT(fileHigh, 3);
     const std::string kml = test::ReadFileBytes(s.folder + "mista.kml");
+    EXPECT_NE(kml.find("<description>" + LangToUtf8(TwoRayModeText(TwoRayMode)) + "</description>"), std::string::npos);
     // The track keeps its absolute altitudes; the points without one stand on the terrain there.
     EXPECT_EQ(Count(kml, "<LineString><altitudeMode>absolute</altitudeMode>"), 1u);
     const std::vector<std::string> coords = KmlCoordinates(kml);
@@ -354,7 +355,8 @@ struct SampleTileScope {
 };
 
 // Profiles the model was handed with a sample below 150 m (none lies so low near the route but a
-// void's stand-in), and all calls.
+// void's stand-in), and all calls; 20 microseconds a call, so that every worker of a run gets
+// points on a busy host.
 std::atomic<int> gLowProfiles{0}, gCalls{0};
 int32_t LowSampleLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
     const int n = static_cast<int>(profile[1]);
@@ -362,6 +364,7 @@ int32_t LowSampleLRnew(double* profile, double*, double*, double*, uint8_t*, uin
     for (int i = 0; i <= n; ++i) lowest = std::min(lowest, profile[3 + i]);
     if (lowest < 150) ++gLowProfiles;
     ++gCalls;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
     const double loss = 120 + 0.01 * n + 0.01 * profile[3 + n / 2];
     std::memcpy(record + 92, &loss, 8);
     return 0;
