@@ -1138,13 +1138,13 @@ void frmLink::menu21_Click(int index) {
         // What the view replaces, given back when it draws nothing (the compose question declined,
         // no map picture, a unit off it): the window stays as it was.
         struct Shown {
-            QImage profile, strip;
+            QImage strip;
             QRect stripPlace;
             bool stripVisible, cursorVisible;
             std::array<float, 2> meters;
             std::array<std::array<std::string, 5>, 3> texts;
-        } before{Picture1->image(), Picture3->image(), Picture3->geometry(), Picture3->isVisible(), Line1().visible,
-                 SmeterShown, StripTexts};
+        } before{Picture3->image(), Picture3->geometry(), Picture3->isVisible(), Line1().visible, SmeterShown,
+                 StripTexts};
         Line1().visible = false;
         Picture1->UpdateOverlays();
         Picture3->hide();
@@ -1160,9 +1160,9 @@ void frmLink::menu21_Click(int index) {
         Combo1(0)->setEnabled(false);
         Combo1(1)->setEnabled(false);
         RefreshLinkPanels(-2);
-        if (h.viewFromUnit) h.viewFromUnit(Picture1, LinkNet, LinkUnitA, LinkUnitB, lastangle, false, 0);
+        const bool drawn = h.viewFromUnit && h.viewFromUnit(Picture1, LinkNet, LinkUnitA, LinkUnitB, lastangle, false, 0);
         if (!alive) return;
-        if (Picture1->image() == before.profile) {
+        if (!drawn) {
             Picture3->setGeometry(before.stripPlace);
             Picture3->image() = before.strip;
             Picture3->Refresh();

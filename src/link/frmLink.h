@@ -40,8 +40,9 @@ struct LinkWindowHooks {
     // The 3D views: the view from unit a toward unit b with fov degrees into box (null: a new
     // picture window when DrawToNewPicture is set; stereo: a red/cyan pair), the recorded flight,
     // its playback at rate frames per second, the options window modal over owner, and the
-    // animation window closed.
-    std::function<void(PictureBox* box, int16_t net, int16_t a, int16_t b, float fov, bool stereo, int frames)> viewFromUnit;
+    // animation window closed. viewFromUnit returns true when it drew a view (false: the compose
+    // question declined, no map picture, a unit off it, the same unit twice).
+    std::function<bool(PictureBox* box, int16_t net, int16_t a, int16_t b, float fov, bool stereo, int frames)> viewFromUnit;
     std::function<void(float fov, int16_t a, int16_t b, int16_t net, bool stereo)> animateViewFromUnit;
     std::function<void(double rate)> playFlight;
     std::function<void(QWidget* owner)> showObserveOptions;

@@ -50,6 +50,7 @@ struct LinkViews : LinkWindowFixture {
         StartLinkWorld(&StubLRnew, &NoDeclination);
         LinkHooks().viewFromUnit = [this](PictureBox* box, int16_t, int16_t, int16_t, float fov, bool stereo, int) {
             views.push_back({box != nullptr, fov, stereo});
+            return true;
         };
         LinkHooks().setDrawToNewPicture = [this](bool on) { drawToNew = on; };
         MakeMap(301, 30, [](int, int) { return 100; });

@@ -472,9 +472,14 @@ void InstallAppWiring(frmMain* main) {
     LinkHooks().setDrawToNewPicture = [](bool on) { DrawToNewPicture = on; };
     // The link window's Observe views: the view from a unit into its own picture or a new window,
     // the recorded flight and its playback, the options window.
+    // A view was drawn when the box given shows something else afterwards, or a new picture's box
+    // was made for it.
     LinkHooks().viewFromUnit = [](PictureBox* box, int16_t net, int16_t a, int16_t b, float fov, bool stereo,
                                   int frames) {
+        const PictureBox* given = box;
+        const QImage before = box ? box->image() : QImage();
         ViewFromUnit(box, net, a, b, fov, stereo, static_cast<int16_t>(std::clamp(frames, 0, 32767)));
+        return box && (box != given || box->image() != before);
     };
     LinkHooks().animateViewFromUnit = AnimateViewFromUnit;
     LinkHooks().playFlight = PlayFlight;
