@@ -20,6 +20,7 @@
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/startsettings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "core/updatesite.h"
@@ -255,6 +256,18 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
         const std::string status = LangToUtf8(StatusText());
         EXPECT_EQ(status.find("Finalizado"), std::string::npos) << status;
         EXPECT_NE(status.find("127.0.0.1"), std::string::npos) << status;
+        EXPECT_TRUE(program.MenusEnabled());
+    }
+    // A site that takes the request and never answers, with the stall limit cut to 2 s.
+    {
+        const int32_t saved = DownloadLowSpeedSeconds;
+        DownloadLowSpeedSeconds = 2;
+        SetUpdateSiteAddress(site.server.Base("https") + "/silent");
+        test::ScriptedUi().Clear();
+        check->trigger();
+        DownloadLowSpeedSeconds = saved;
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet: 127.0.0.1 parou de responder ***");
         EXPECT_TRUE(program.MenusEnabled());
     }
     // The server counted what it got written before the check stopped taking it.
