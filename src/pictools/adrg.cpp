@@ -417,20 +417,24 @@ struct AdrgAxis {
 };
 
 // The axis over the image pixels cover0 .. cover1 (its own, inclusive) that meet from .. to
-// (image coordinates) with a margin; false when none does.
+// (image coordinates) with a margin, one image pixel in k (more where a buffer would grow past its
+// largest side); false when none does.
 bool MakeAxis(int64_t cover0, int64_t cover1, double from, double to, double margin, int k, AdrgAxis& axis) {
     if (!(std::isfinite(from) && std::isfinite(to))) return false;
     const double lo = std::max<double>(double(cover0), std::floor(from - margin));
     const double hi = std::min<double>(double(cover1), std::ceil(to + margin));
     if (!(lo <= hi)) return false;
-    int64_t first = static_cast<int64_t>(lo);
-    first = (first + k - 1) / k * k;  // up to a multiple of k (first >= 0), never before the cover
-    const int64_t n = (static_cast<int64_t>(hi) - first + 1) / k;
-    if (n < 1 || n > MaxPixelSide) return false;
-    axis.first = first;
-    axis.count = static_cast<int>(n);
-    axis.k = k;
-    return true;
+    for (;; k *= 2) {
+        int64_t first = static_cast<int64_t>(lo);
+        first = (first + k - 1) / k * k;  // up to a multiple of k (first >= 0), never before the cover
+        const int64_t n = (static_cast<int64_t>(hi) - first + 1) / k;
+        if (n > MaxPixelSide && k < 128) continue;
+        if (n < 1 || n > MaxPixelSide) return false;
+        axis.first = first;
+        axis.count = static_cast<int>(n);
+        axis.k = k;
+        return true;
+    }
 }
 
 }  // namespace

@@ -719,7 +719,17 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     auto corner = [](float lon, float lat) { return std::to_string(lon) + "," + std::to_string(lat) + "\r\n"; };
     ASSERT_TRUE(WriteFileBytes(folder + "/verde.dat", "2\r\n" + corner(g.lon1, g.lat1) + corner(g.lon2, g.lat2) +
                                                         corner(g.lon3, g.lat3) + corner(g.lon4, g.lat4)));
-    InstallNetOverlays();
+    // The overlay hooks of the running program, put back as they were for the tests after this one.
+    struct Hooks {
+        const bool clearing = InstalledBusyHooks().clearOverlays;
+        const PictureHooks saved = PicHooks();
+        Hooks() { InstallNetOverlays(); }
+        ~Hooks() {
+            if (!clearing) SetClearOverlaysHook({});
+            PicHooks().clearNetOverlays = saved.clearNetOverlays;
+            PicHooks().paintUnits = saved.paintUnits;
+        }
+    } hooks;
     DrawUnits(0, 0);
     const size_t shown = UnitMarksOf(map).size();
     ASSERT_GT(shown, 0u);
