@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
   argv = args.data();
   // The recorded sets, each timed whole and as its middle run repeated.
   std::vector<std::pair<std::string, size_t>> recorded;
-  static std::vector<std::vector<RecordedRun>> sets;
+  static std::deque<std::vector<RecordedRun>> sets;  // a deque: the benchmarks keep pointers to its sets
   if (const char* files = std::getenv("VANTREL_ITM_CALLS")) {
     std::string list = files;
     size_t from = 0;

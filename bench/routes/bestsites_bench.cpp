@@ -114,6 +114,7 @@ World Prepare() {
 
 struct Result {
     double seconds = 0;
+    double cpuSeconds = 0;  // CPU time of the process during the run
     int64_t pairs = 0;
     long long allocations = 0;
     std::string digest;
@@ -126,9 +127,11 @@ Result RunOnce(const World& w, int threads, const std::string& path) {
     KeepMode = 2;         // on screen only: every run starts from the same bitmap
     const long long before = g_allocations.load();
     const auto t = Clock::now();
+    const double cpu = bench::CpuNow();
     BestSites(path, 90, 100, false, false);
     Result r;
     r.seconds = Since(t);
+    r.cpuSeconds = bench::CpuNow() - cpu;
     r.allocations = g_allocations.load() - before;
     r.pairs = LastBestSites.pairs;
     if (!LastBestSites.completed) std::printf("run did not complete\n");
@@ -206,10 +209,14 @@ int main(int argc, char** argv) {
                 0.7 * cores, speedVerdict, load.c_str());
 
     // One thread against the plain loop, best of two each, interleaved.
-    double best1 = one.seconds, bestRef = 1e30;
+    double best1 = one.seconds, bestRef = 1e30, best1Cpu = one.cpuSeconds;
     int64_t refPairs = 0;
     for (int k = 0; k < 2; ++k) {
-        if (k > 0) best1 = std::min(best1, RunOnce(w, 1, path).seconds);
+        if (k > 0) {
+            const Result again = RunOnce(w, 1, path);
+            best1 = std::min(best1, again.seconds);
+            best1Cpu = std::min(best1Cpu, again.cpuSeconds);
+        }
         bestRef = std::min(bestRef, Reference(w, positions, refPairs));
     }
     std::printf("one thread %.2f us/pair, reference %.2f us/pair (%lld pairs), ratio %.3f\n", 1e6 * best1 / one.pairs,
@@ -228,10 +235,10 @@ int main(int argc, char** argv) {
         const double call = bench::ModelCalls::SecondsPerCall();
         const double bare = bench::ModelCalls::SecondsPerBareCall();
         const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
-        const double perPair = best1 / static_cast<double>(std::max<int64_t>(1, one.pairs));
+        const double perPair = best1Cpu / static_cast<double>(std::max<int64_t>(1, one.pairs));
         const double cost = call > 0 ? perPair / call : 0;
         const double bareCost = bare > 0 ? perPair / bare : 0;
-        std::printf("cost per pair: %.2f link-entry calls (LRnew) of the same profile (%.2f us a pair, %.2f us a "
+        std::printf("cost per pair: %.2f link-entry calls (LRnew) of the same profile (%.2f us a pair in CPU time, %.2f us a "
                     "link-entry call alone, %zu calls of %lld)\n",
                     cost, 1e6 * perPair, 1e6 * call, bench::ModelCalls::Count(),
                     static_cast<long long>(recorded.pairs));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@
 #include "vnwdlx32/lrnew_inputs.h"
 
 namespace vantrel::bench {
+
+// CPU seconds of the process so far: the one-thread figures are taken in CPU time, which a shared
+// machine's waits for a core do not lengthen.
+inline double CpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 class ModelCalls {
 public:
@@ -40,7 +49,7 @@ public:
     }
     static void End() { SetLRnewOverride(nullptr); }
     static size_t Count() { return Get().calls.size(); }
-    // Seconds per model call on the recorded inputs, best of three passes. Each call's inputs are
+    // CPU seconds per model call on the recorded inputs, best of three passes. Each call's inputs are
     // copied into full-size arrays first; a pass of the copies alone is taken off.
     static double SecondsPerCall() {
         State& s = Get();
@@ -50,7 +59,7 @@ public:
         std::vector<uint8_t> cover(kPathArraySize, 0);
         double sink = 0;
         auto pass = [&](bool call) {
-            const auto t = std::chrono::steady_clock::now();
+            const double t = CpuNow();
             for (const Call& c : s.calls) {
                 std::copy(c.profile.begin(), c.profile.end(), profile.begin());
                 std::copy(c.cover.begin(), c.cover.end(), cover.begin());
@@ -59,7 +68,7 @@ public:
                 if (call) s.real(profile.data(), loss.data(), heights.data(), densities.data(), cover.data(), block.data());
                 sink += block[0] + profile[3] + heights[0];
             }
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+            return CpuNow() - t;
         };
         double best = 1e30, copies = 1e30;
         for (int k = 0; k < 3; ++k) {
@@ -117,7 +126,7 @@ public:
         if (runs.empty()) return 0;
         double sink = 0, best = 1e30;
         for (int k = 0; k < 3; ++k) {
-            const auto t = std::chrono::steady_clock::now();
+            const double t = CpuNow();
             itm::Result r;
             const Bare& one = runs[runs.size() / 2];
             for (const Bare& each : runs) {
@@ -125,7 +134,7 @@ public:
                 itm::ItmP2P(b.in, b.profile.data(), b.n, b.dx, r);
                 sink += r.lossDb;
             }
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+            best = std::min(best, CpuNow() - t);
         }
         if (sink == -1) std::printf(" ");
         return best / static_cast<double>(runs.size());

@@ -88,6 +88,7 @@ World Prepare() {
 
 struct Result {
     double seconds = 0;
+    double cpuSeconds = 0;  // CPU time of the process during the run
     int32_t points = 0;
     std::string digest;
 };
@@ -107,9 +108,11 @@ Result RunOnce(const World& w, int threads, float step, const std::string& outpu
     job.progress = [](double, double) {};
     RouteArrays a;
     const auto t = Clock::now();
+    const double cpu = bench::CpuNow();
     const RouteRunOutcome o = RunRouteJob(job, a);
     Result r;
     r.seconds = Since(t);
+    r.cpuSeconds = bench::CpuNow() - cpu;
     r.points = a.Count();
     if (o.end != RouteRunEnd::Completed) std::printf("run did not complete (%d)\n", static_cast<int>(o.end));
     QCryptographicHash h(QCryptographicHash::Sha1);
@@ -319,14 +322,15 @@ int main(int argc, char** argv) {
     }
     std::printf("one thread %.1f us/point, reference %.1f us/point, ratio %.3f\n", 1e6 * best1 / points,
                 1e6 * bestRef / points, best1 / bestRef);
-    // The cost per point in model calls of the same profiles: the 20 m run on one thread (best of
-    // three) against the model call timed alone on the profiles that run handed it.
+    // The cost per point in model calls of the same profiles: the 20 m run on one thread (the
+    // quickest of five in CPU time) against the model call timed alone on the profiles that run
+    // handed it.
     {
         bench::CoreWatch watch;
         Result best = RunOnce(w, 1, 20, "");
-        for (int k = 1; k < 3; ++k) {
+        for (int k = 1; k < 5; ++k) {
             const Result r = RunOnce(w, 1, 20, "");
-            if (r.seconds < best.seconds) best = r;
+            if (r.cpuSeconds < best.cpuSeconds) best = r;
         }
         bench::ModelCalls::Begin(LRnewEntry());
         RunOnce(w, 1, 20, "");
@@ -337,10 +341,10 @@ int main(int argc, char** argv) {
         const double call = bench::ModelCalls::SecondsPerCall();
         const double bare = bench::ModelCalls::SecondsPerBareCall();
         const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
-        const double perPoint = best.points > 0 ? best.seconds / best.points : 0;
+        const double perPoint = best.points > 0 ? best.cpuSeconds / best.points : 0;
         const double cost = call > 0 ? perPoint / call : 0;
         const double bareCost = bare > 0 ? perPoint / bare : 0;
-        std::printf("cost per point: %.2f link-entry calls (LRnew) of the same profile (%.2f us a point, %.2f us a "
+        std::printf("cost per point: %.2f link-entry calls (LRnew) of the same profile (%.2f us a point in CPU time, %.2f us a "
                     "link-entry call alone, %zu calls)\n",
                     cost, 1e6 * perPoint, 1e6 * call, bench::ModelCalls::Count());
         std::printf("cost per point: %.2f bare model calls (ItmP2P) of the same profile (%.2f us a bare call on the "

@@ -184,6 +184,23 @@ WindowCount CountCollectScalar(const double* r, int ns, double lo, double hi, do
   return c;
 }
 
+// Values of r[0..n) above pAbove packed into gt and below pBelow into lt (each holding n + 8
+// values); returns the two counts.
+struct Split {
+  int above = 0, below = 0;
+};
+// The same, one value at a time from r[q] on, continuing the counts c.
+inline Split PartitionFrom(const double* r, int q, int n, double pAbove, double pBelow, double* gt,
+                           double* lt, Split c) {
+  for (; q < n; ++q) {
+    const double x = r[q];
+    gt[c.above] = x;
+    c.above += x > pAbove;
+    lt[c.below] = x;
+    c.below += x < pBelow;
+  }
+  return c;
+}
 #if defined(__x86_64__)
 bool CpuHasAvx2Impl() {
   static const bool has = __builtin_cpu_supports("avx2");
@@ -433,11 +450,7 @@ VN_AVX2 WindowCount CountCollectAvx2(const double* r, int ns, double lo, double 
   return c;
 }
 
-// Values of r[0..n) above pAbove packed into gt and below pBelow into lt (each holding n + 8
-// values); returns the two counts.
-struct Split {
-  int above = 0, below = 0;
-};
+// PartitionFrom four values a vector.
 VN_AVX2 Split PartitionAvx2(const double* r, int n, double pAbove, double pBelow, double* gt,
                             double* lt) {
   const __m256d va = _mm256_set1_pd(pAbove), vb = _mm256_set1_pd(pBelow);
@@ -457,14 +470,7 @@ VN_AVX2 Split PartitionAvx2(const double* r, int n, double pAbove, double pBelow
     c.above += kCompress.count[mg];
     c.below += kCompress.count[ml];
   }
-  for (; q < n; ++q) {
-    const double x = r[q];
-    gt[c.above] = x;
-    c.above += x > pAbove;
-    lt[c.below] = x;
-    c.below += x < pBelow;
-  }
-  return c;
+  return PartitionFrom(r, q, n, pAbove, pBelow, gt, lt, c);
 }
 
 struct Grid8 {
@@ -781,15 +787,7 @@ Split Partition(const double* r, int n, double pAbove, double pBelow, double* gt
 #else
   (void)path;
 #endif
-  Split c;
-  for (int q = 0; q < n; ++q) {
-    const double x = r[q];
-    gt[c.above] = x;
-    c.above += x > pAbove;
-    lt[c.below] = x;
-    c.below += x < pBelow;
-  }
-  return c;
+  return PartitionFrom(r, 0, n, pAbove, pBelow, gt, lt, Split{});
 }
 
 // k-th largest (1-based) of r[0..n), 1 <= k <= n <= 256, without a previous guess: partitions
