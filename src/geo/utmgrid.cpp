@@ -44,6 +44,11 @@ double PixelGap(const UtmGridPlan& plan, double e1, double n1, double e2, double
 bool UtmGridPlan::ToPixel(double e, double n, double& x, double& y) const {
     double lon = 0, lat = 0;
     if (!TmSeriesInverse(zone, e - GridFalseEasting, n - GridFalseNorthing - falseNorthingM, lon, lat)) return false;
+    // Past a pole the inverse series folds back onto real positions: a grid point whose position
+    // does not lead back to it (within a metre) has none.
+    double e2 = 0, n2 = 0;
+    TmSeriesForward(lon, lat, zone, e2, n2);
+    if (!(std::fabs(e2 - e) <= 1 && std::fabs(n2 + falseNorthingM - n) <= 1)) return false;
     if (!LatLonToPixelExact(pic, lon, lat, x, y)) return false;
     return std::fabs(x) < kFarPx && std::fabs(y) < kFarPx;
 }
