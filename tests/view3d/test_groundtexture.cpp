@@ -211,7 +211,9 @@ TEST(GroundTexture, TheSamplePictureSavedAndReopenedIsStillTheMapsPicture) {
         for (int y = 0; y < own.height(); ++y)
             for (int x = 0; x < own.width(); ++x) differ += (copy.pixel(x, y) & 0xFFFFFF) != (own.pixel(x, y) & 0xFFFFFF);
         // (The PNG is written with the picture save's PNG options, which may reduce its colours.)
-        if (std::string(name).find(".bmp") != std::string::npos) EXPECT_EQ(differ, 0) << "the same pixels";
+        if (std::string(name).find(".bmp") != std::string::npos) {
+            EXPECT_EQ(differ, 0) << "the same pixels";
+        }
         sample.pic->Pictype = 1;
         Close(again);
     }
