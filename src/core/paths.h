@@ -99,8 +99,9 @@ bool IsFile(const std::string& path);
 constexpr int64_t kKmlImportLimit = 64LL * 1024 * 1024;
 // Opens path for reading when it names a regular file, following links: never blocks (a FIFO
 // without a writer included) and never hands out anything else. Returns the descriptor (close-on-
-// exec, left non-blocking: a read that would wait fails with EAGAIN) with its size in *sizeBytes when given; -1 otherwise, with errno
-// set (EISDIR for a folder, EINVAL for a FIFO, device or socket, the system's code otherwise).
+// exec, left non-blocking: a read that would wait fails with EAGAIN) with its size in *sizeBytes
+// when given; -1 otherwise, with errno set (EISDIR for a folder, EINVAL for a FIFO, device or
+// socket, the system's code otherwise).
 int OpenRegularFile(const std::string& path, int64_t* sizeBytes = nullptr);
 
 // Largest file ReadWholeFile reads, in bytes (exclusive).

@@ -1,8 +1,9 @@
 #pragma once
 // The view from one unit's antenna toward another's: the terrain in perspective, textured with the
-// 2D map picture, drawn by the support library (drawpic3D) into a caller's picture box or a new
-// picture window ("Visualizar" + n); a red/cyan stereo pair; and, frame by frame while the
-// observer moves toward the target, the recording of a flight (flight.h).
+// map picture's own map (GroundTexture, mappicture.h), drawn by the support library (drawpic3D)
+// into a caller's picture box or a new picture window ("Visualizar" + n) sized to its picture; a
+// red/cyan stereo pair; and, frame by frame while the observer moves toward the target, the
+// recording of a flight (flight.h).
 #include <cstdint>
 #include <string>
 

@@ -540,6 +540,10 @@ TEST_F(AppWiring, Imagem3DMakesA3DPictureOfTheMapAndTheCursorShowsOnIt) {
 TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
     Start();
     ASSERT_NE(main_, nullptr);
+    // A composed map picture: its colour bands show one colour over the plain.
+    DrawToNewPicture = true;
+    ASSERT_TRUE(DrawMapPicture(nullptr));
+    DrawToNewPicture = false;
     ASSERT_TRUE(FindMapPicture());
     frmPic* map = CurrentPicture.data();
     {
@@ -831,7 +835,7 @@ protected:
     // The map pictures FindMapPicture would take, closed: the next view asks to compose one.
     void CloseMapPictures() {
         for (frmPic* w : PictureWindows())
-            if (w->Pictype == pictype::Map && w->Source != WorldMapTitle()) w->close();
+            if (w->Pictype == pictype::Map && w->Source != WorldMapTitle()) w->CloseWindow();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -1674,7 +1678,9 @@ TEST_F(AppWiring, PicturePropertiesOfAFourCornerPictureOpenTheCustomGeoreference
     ASSERT_NE(main_, nullptr);
     ASSERT_FALSE(PictureWindows().empty());
     frmPic* pic = PictureWindows().front();
-    ASSERT_EQ(pic->Pictype, pictype::FourCorners);
+    // The sample picture (a map picture of the sample map) taken as a four-corner picture.
+    ASSERT_EQ(pic->Pictype, pictype::Map);
+    pic->Pictype = pictype::FourCorners;
     main_->MdiArea->setActiveSubWindow(pic->SubWindow());
     QAction* item = main_->findChild<QAction*>(QStringLiteral("mnuFilePic"));
     ASSERT_NE(item, nullptr);

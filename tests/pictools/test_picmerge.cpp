@@ -400,7 +400,7 @@ TEST(PictureMerge, AnImageFileOverTheSampleMapPicture) {
     MergeEnv env;
     frmPic* map = OpenPicture(std::string(VANTREL_BIN_DIR) + "/samples/sample.bmp", pictype::Map, false);
     ASSERT_NE(map, nullptr);
-    ASSERT_EQ(map->Pictype, pictype::FourCorners) << "its side file gives four corners";
+    ASSERT_EQ(map->Pictype, pictype::Map) << "its side file makes it a map picture of the sample map";
     const QImage before = map->Picture1->screenImage(false).copy();
     // A blue ring on white, over the middle of the map.
     QImage ring(200, 200, QImage::Format_RGB32);

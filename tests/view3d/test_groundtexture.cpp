@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
+#include "pictures/picopen.h"
+#include "pictures/picsave.h"
 #include "samplemap.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
@@ -171,6 +174,49 @@ TEST(GroundTexture, APictureOpenedFromAFileIsItsOwnGround) {
     EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
     sample.pic->PicLoad("");
     EXPECT_EQ(sample.pic->MapLayer, nullptr) << "every load lets the layer go";
+}
+
+// The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)
+// into an accented folder and opened again: the gate takes it without asking, and its own pixels
+// (the BMP's the same as the original's) are the ground.
+TEST(GroundTexture, TheSamplePictureSavedAndReopenedIsStillTheMapsPicture) {
+    test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    test::ScriptedUi().Clear();
+    ASSERT_TRUE(FindMapPicture());
+    EXPECT_EQ(CurrentPicture.data(), sample.pic);
+    EXPECT_EQ(sample.pic->Pictype, 1);
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    const std::string folder = test::TempDir() + "/Área de Trabalho/amostra/";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    for (const char* name : {"cópia.bmp", "cópia.png"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(SavePicture(*sample.pic, folder + name, true));
+        frmPic* again = OpenPicture(folder + name, 1, false);
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, sample.pic);
+        EXPECT_EQ(again->Pictype, 1);
+        // Only the reopened copy is open: the gate takes it, no question.
+        const QImage own = BitmapToImage(sample.pic->dib);
+        sample.pic->Pictype = 0;
+        test::ScriptedUi().Clear();
+        ASSERT_TRUE(FindMapPicture());
+        EXPECT_EQ(CurrentPicture.data(), again);
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+        EXPECT_EQ(GroundTexture(*again), again->dib);
+        const QImage copy = BitmapToImage(again->dib);
+        ASSERT_EQ(copy.size(), own.size());
+        int differ = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) differ += (copy.pixel(x, y) & 0xFFFFFF) != (own.pixel(x, y) & 0xFFFFFF);
+        // (The PNG is written with the picture save's PNG options, which may reduce its colours.)
+        if (std::string(name).find(".bmp") != std::string::npos) {
+            EXPECT_EQ(differ, 0) << "the same pixels";
+        }
+        sample.pic->Pictype = 1;
+        Close(again);
+    }
 }
 
 }  // namespace
