@@ -3312,8 +3312,10 @@ TEST_F(AppWiring, OrthoAndProjectionTellWhyAPictureCannotBeTaken) {
     ASSERT_NE(main_, nullptr);
     frmPic* sample = ActivateSampleMap(main_);
     ASSERT_NE(sample, nullptr);
-    ASSERT_EQ(sample->Pictype, pictype::FourCorners);
-    // The sample's four-corner picture is taken: a new map-aligned picture, and no message.
+    // The sample picture (a map picture of the sample map) taken as a four-corner picture is
+    // taken: a new map-aligned picture, and no message.
+    ASSERT_EQ(sample->Pictype, pictype::Map);
+    sample->Pictype = pictype::FourCorners;
     size_t windows = PictureWindows().size();
     ScriptedUi().Clear();
     main_->Commands.Action("mnuOrtho")->trigger();
