@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/busy.h"
 #include "core/supportlib.h"
 #include "fuzz.h"
 #include "geo/position.h"
