@@ -125,10 +125,17 @@ inline double AngleFromA(const double* z, int k, double dxM, double zAM, double 
 
 // The point among from .. to-1 that A sees highest (the last of equal angles), carried on from
 // best / bestRad: the angles of a block are formed in one loop (no test between them, so that it
-// runs in vectors, where the processor has AVX2 four at a time), then scanned.
-__attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynamic"))) void SteepestFromA(const double* z, int from, int to, double dxM,
-                                                                      double zAM, double effRadiusM, int& best,
-                                                                      double& bestRad) {
+// runs in vectors, where the processor has AVX2 four at a time), then scanned. The AVX2 copy is
+// picked at run time (no resolver function: those run before a sanitizer's start-up).
+#if defined(__GNUC__) && !defined(__clang__)
+#define VN_STEEPEST_OPTIMIZE __attribute__((optimize("vect-cost-model=dynamic")))
+#else
+#define VN_STEEPEST_OPTIMIZE
+#endif
+VN_STEEPEST_OPTIMIZE inline __attribute__((always_inline)) void SteepestBlocks(const double* z, int from, int to,
+                                                                              double dxM, double zAM,
+                                                                              double effRadiusM, int& best,
+                                                                              double& bestRad) {
     constexpr int kBlock = 64;
     double a[kBlock];
     for (int k0 = from; k0 < to; k0 += kBlock) {
@@ -140,6 +147,23 @@ __attribute__((target_clones("avx2", "default"), optimize("vect-cost-model=dynam
                 best = k0 + j;
             }
     }
+}
+
+#if defined(__x86_64__)
+VN_STEEPEST_OPTIMIZE __attribute__((target("avx2"))) void SteepestFromAAvx2(const double* z, int from, int to,
+                                                                           double dxM, double zAM, double effRadiusM,
+                                                                           int& best, double& bestRad) {
+    SteepestBlocks(z, from, to, dxM, zAM, effRadiusM, best, bestRad);
+}
+#endif
+
+VN_STEEPEST_OPTIMIZE void SteepestFromA(const double* z, int from, int to, double dxM, double zAM, double effRadiusM,
+                                        int& best, double& bestRad) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return SteepestFromAAvx2(z, from, to, dxM, zAM, effRadiusM, best, bestRad);
+#endif
+    SteepestBlocks(z, from, to, dxM, zAM, effRadiusM, best, bestRad);
 }
 
 // Weight 0..1 of the two-ray attenuation on the line-of-sight path from A (altitude zAM) to B at
