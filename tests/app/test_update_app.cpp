@@ -114,7 +114,9 @@ TEST(UpdateApp, TheStartUpCheckHandsOverThroughTheExitQuestion) {
     EXPECT_EQ(QCoreApplication::exec(), 0);
 
     std::vector<std::string> seen;
-    for (const auto& p : test::ScriptedUi().prompts) seen.push_back(p.kind + ":" + ToQ(p.text).toStdString());
+    // Messages are language texts; a started program's text is its path, already UTF-8.
+    for (const auto& p : test::ScriptedUi().prompts)
+        seen.push_back(p.kind + ":" + (p.kind == "start" ? p.text : ToQ(p.text).toStdString()));
     const std::vector<std::string> expected = {
         "msgbox:Nova versão 11.6.8 está disponível. Atualizo ?",
         "msgbox:Finalizar execução do programa ? ",
