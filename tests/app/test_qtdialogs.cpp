@@ -75,7 +75,9 @@ TEST(QtDialogs, TheFileDialogAndMessageBoxesSpeakPortugueseAndShowTheirTextsWhol
         const QString when = model->index(r, 3, root).data().toString();
         SCOPED_TRACE(name.toStdString());
         // Sizes with the decimal comma of the program's locale.
-        if (name == QLatin1String("grande.dat")) EXPECT_EQ(model->index(r, 1, root).data().toString(), QStringLiteral("126,62 KiB"));
+        if (name == QLatin1String("grande.dat")) {
+            EXPECT_EQ(model->index(r, 1, root).data().toString(), QStringLiteral("126,62 KiB"));
+        }
         if (name.startsWith(QLatin1String("Subpasta"))) {
             folderRow = true;
             EXPECT_EQ(kind, QStringLiteral("Pasta"));

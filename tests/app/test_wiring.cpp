@@ -3419,7 +3419,9 @@ TEST_F(AppWiring, ACancelledExtractionDrawsTheNetworkAgain) {
             if (qobject_cast<QDialog*>(w) && w->isVisible()) w->close();
         QApplication::processEvents();
         // (After the question the picture, active again, shows its source in the status line.)
-        if (!atTheQuestion) EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+        if (!atTheQuestion) {
+            EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+        }
         EXPECT_EQ(BusyState, 0);
         ASSERT_TRUE(alive);
         // At the question the map is the sample's again, and so is the drawing; after a Stop while

@@ -283,7 +283,9 @@ TEST(PathCursorReadout, StandsClearOfTheAltitudeLabels) {
         test::SaveArtifact(seen, std::string("pathviewer/readout_") + std::to_string(&c - cases.data()) + ".png");
         // The cursor line's own column aside, the label columns show what was drawn there.
         const int line = v.Pic().LineCtl(1).x1;
-        if (c.mode == 0 && c.value < 0) EXPECT_LT(line, AltitudeLabels.leftEndPx) << "the first point lies under the labels";
+        if (c.mode == 0 && c.value < 0) {
+            EXPECT_LT(line, AltitudeLabels.leftEndPx) << "the first point lies under the labels";
+        }
         int differ = 0;
         for (int y = 0; y < drawn.height() - 16; ++y)
             for (int x = 0; x < drawn.width(); ++x) {

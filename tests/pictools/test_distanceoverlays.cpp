@@ -554,9 +554,13 @@ TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
         EXPECT_LT(r.bottom(), H) << "cut by the picture's edge";
         ++labels[pieces[i].colour];
         for (size_t j = 0; j < pieces.size(); ++j)
-            if (pieces[j].colour != pieces[i].colour) EXPECT_FALSE(r.intersects(pieces[j].r)) << "labels of the two centres meet";
+            if (pieces[j].colour != pieces[i].colour) {
+                EXPECT_FALSE(r.intersects(pieces[j].r)) << "labels of the two centres meet";
+            }
         for (const UnitMark& m : marks)
-            if (m.labelShown) EXPECT_FALSE(r.intersects(m.labelRect)) << "over the label of " << FromQ(m.caption);
+            if (m.labelShown) {
+                EXPECT_FALSE(r.intersects(m.labelRect)) << "over the label of " << FromQ(m.caption);
+            }
     }
     EXPECT_GE(labels[0], 4);
     EXPECT_GE(labels[1], 4);

@@ -1061,10 +1061,14 @@ TEST_F(UpdaterCrash, AnObstacleAtANewNameAlwaysEndsInTheOldVersion) {
             }
             EXPECT_EQ(Version(folder), expected);
             EXPECT_FALSE(Leftovers(folder));
-            if (expected == "old") EXPECT_TRUE(c.leftAsItWas()) << "the obstacle is left as it was";
+            if (expected == "old") {
+                EXPECT_TRUE(c.leftAsItWas()) << "the obstacle is left as it was";
+            }
         }
         EXPECT_GE(journalsMet, 3) << "recoveries that met a journal";
-        if (c.when == BeforeAndGoneAfterKill) EXPECT_GE(rollBacksMet, 2) << "recoveries that met a roll-back's journal";
+        if (c.when == BeforeAndGoneAfterKill) {
+            EXPECT_GE(rollBacksMet, 2) << "recoveries that met a roll-back's journal";
+        }
         QDir(QString::fromStdString(added)).removeRecursively();
         QFile::remove(QString::fromStdString(added));
     }
