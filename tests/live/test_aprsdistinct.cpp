@@ -9,16 +9,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 
-#include <pty.h>
-#include <unistd.h>
-
 #include "core/lang.h"
 #include "core/text.h"
+#include "aprsfeed.h"
 #include "floodserver.h"
 #include "live/aprs.h"
 #include "live/frmAPRS.h"
-#include "livetest.h"
-#include "mapworld.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -49,79 +45,30 @@ std::string DistinctBlock(int64_t b) {
 
 TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     LiveEnv env;
-    MapSpec map;
-    map.centreLon = -46.5f;
-    map.centreLat = -23.5f;
-    map.sizeKm = 40;
-    BuildMap(map);
-    InitNetTables(1, 200, 1);
-    for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
-    ClearAprsHeard();
-    CloseAprs();
-    AprsLineBuffer = AprsLineBufferRecord{};
+    AprsFeedWorld world(env, 200, 39733);
     ASSERT_EQ(AprsHeardLimit, 20000) << "the default limit";
-
-    QElapsedTimer inTick;
-    bool ticking = false;
-    auto clock = [&] { return env.now + (ticking ? inTick.nsecsElapsed() / 1e9 : 0); };
-    SetLiveClock(clock);
-
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    GPSdevice = name;
-    GPSstatus = gpsbit::Receiver | gpsbit::SendOwn;
-    GPSunit = 1;
-    GPStx = 2;
-    GPSudp = "127.0.0.1";
-    GPSport = 39733;
-    SendCounter sources;
-    sources.clock = clock;
-    SetLivePositionSources(&sources);
-    LiveHooks().pollAprs = [] { return PollAprs(); };
-    LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
-    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
-    StartLivePositions();
 
     int64_t total = 0;
     for (int64_t b = 0; b * kLinesPerBlock < kLines; ++b) total += static_cast<int64_t>(DistinctBlock(b).size());
     FloodServer server(DistinctBlock, total);
     ASSERT_NE(server.port, 0);
-    AprsHost = "127.0.0.1";
-    AprsPort = server.port;
-    AprsMode = 1;
-    AprsServerKind = 1;
-    AprsServerFilter = "t/p";
-    AprsAcceptCalls = "*";
-    AprsMinUnit = 10;
-    ConnectAprs();
-    ASSERT_TRUE(AprsListening());
+    ASSERT_TRUE(world.Connect(server.port));
 
     LampHost host;
-    PollTimer timer(host, clock);
+    PollTimer timer(host, world.clock);
     const double before = ResidentBytes();
     // Resident sizes: after the first 100,000 lines (the list long full), just before the dialog
     // and just after it (its first opening loads fonts and styles once).
     double peak = before, atLimit = 0, beforeDialog = 0, afterDialog = 0, longestTick = 0;
     const double start = env.now;
-    double nextFix = env.now;
     const int64_t lines0 = AprsLinesTaken, dropped0 = AprsHeardDropped;
     double dialogSeconds = -1;
     size_t dialogRows = 0;
     std::string dialogCount;
     QImage shot;
     for (int ticks = 0; ticks < 400000; ++ticks) {
-        if (env.now >= nextFix) {
-            const std::string fix = Nmea("GPRMC,120000,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n";
-            ASSERT_EQ(write(master, fix.data(), fix.size()), ssize_t(fix.size()));
-            nextFix += 1;
-        }
-        ticking = true;
-        inTick.start();
-        timer.Tick();
-        const double length = inTick.nsecsElapsed() / 1e9;
-        ticking = false;
-        env.now += length;
+        ASSERT_TRUE(world.FixWhenDue());
+        const double length = world.Tick(timer);
         longestTick = std::max(longestTick, length);
         const int64_t taken = AprsLinesTaken - lines0;
         if (atLimit == 0 && taken >= 100000) atLimit = ResidentBytes();
@@ -168,10 +115,7 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     // The units the feed placed stay: the ring of units 10 to 200 holds the last 191 calls.
     EXPECT_GE(FindUnitByName(DistinctCall(kLines - 1)), 10);
     // Own-unit sends at every due time, the dialog's opening included.
-    ASSERT_GE(sources.sentAt.size(), 2u);
-    EXPECT_NEAR(static_cast<double>(sources.sentAt.size()), seconds / 2, 2);
-    for (size_t i = 1; i < sources.sentAt.size(); ++i)
-        EXPECT_LT(sources.sentAt[i] - sources.sentAt[i - 1], 2.5) << "send " << i;
+    world.ExpectSendsOnTime(seconds);
     // The dialog showed the whole list with its count.
     ASSERT_GE(dialogSeconds, 0);
     EXPECT_EQ(dialogRows, 20000u);
@@ -190,9 +134,4 @@ TEST(AprsDistinct, AMillionNewCallsKeepTheHeardListBoundedAndTheTimerOnTime) {
     EXPECT_LT(after - afterDialog, 4.0 * 1024 * 1024) << "and after the dialog closed";
 #endif
 
-    CloseAprs();
-    SetLivePositionSources(nullptr);
-    close(slave);
-    close(master);
-    ClearMap();
 }
