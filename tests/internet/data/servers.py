@@ -105,7 +105,10 @@ def hostile(handler):
             handler.close_connection = True
             head(200)
             sent = 0
-            chunk = b"b" * 65536
+            # Writes smaller than any client's cap: the client can only stop taking the answer
+            # after some whole writes went through, so the count is never 0 for a client that
+            # read and then hung up (one big TLS write cut short counted nothing).
+            chunk = b"b" * 1024
             try:
                 while sent < 100 * 1000 * 1000:
                     handler.wfile.write(chunk)
