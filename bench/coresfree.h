@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::bench {
@@ -92,5 +93,38 @@ private:
     double busy0_ = 0, own0_ = 0;
     std::chrono::steady_clock::time_point wall0_;
 };
+
+// The machine's own ceiling for a speedup: a loop of pure arithmetic (no memory, no locks) timed
+// on one thread and then split over `threads` threads, the quickest of three each. A virtual
+// machine whose CPUs share physical cores gives well under `threads` here; a run's speedup is
+// best read against this figure.
+inline double ParallelFloor(int threads) {
+    threads = std::max(1, threads);
+    auto loop = [](long n, double seed) {
+        double a = seed, b = 1.0;
+        for (long i = 0; i < n; ++i) {
+            a = a * 1.0000001 + 1e-9;
+            b = b * 0.9999999 + a * 1e-12;
+        }
+        return a + b;
+    };
+    const long n = 40000000;
+    volatile double sink = 0;
+    double one = 1e30, all = 1e30;
+    for (int k = 0; k < 3; ++k) {
+        auto t = std::chrono::steady_clock::now();
+        sink = sink + loop(n, 0.5);
+        one = std::min(one, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        t = std::chrono::steady_clock::now();
+        std::vector<std::thread> pool;
+        std::vector<double> out(static_cast<size_t>(threads));
+        for (int i = 0; i < threads; ++i)
+            pool.emplace_back([&, i] { out[static_cast<size_t>(i)] = loop(n / threads, 0.5 + i); });
+        for (auto& th : pool) th.join();
+        for (double v : out) sink = sink + v;
+        all = std::min(all, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    return all > 0 ? one / all : 0;
+}
 
 }  // namespace vantrel::bench

@@ -222,9 +222,15 @@ void DatabaseCase(const World& w, int cores) {
                 "digests %s %s%s\n",
                 one.points, one.seconds, 1e6 * perPoint, all.seconds, one.seconds / all.seconds, one.digest.c_str(),
                 all.digest.c_str(), one.digest == all.digest ? "" : "  DIFFERENT");
-    const double goal = 5.6 * cores / 8.0;
+    const double goal = 5.6 * cores / 8.0, speedup = one.seconds / all.seconds;
+    const std::string free = watch.Describe();
+    const bool measured = watch.Measured();
     std::printf("database mode all cores at least %.2f x one thread (5.6 on 8 cores): %.2f: %s (%s)\n", goal,
-                one.seconds / all.seconds, watch.Verdict(one.seconds / all.seconds >= goal), watch.Describe().c_str());
+                speedup, measured ? (speedup >= goal ? "met" : "NOT met") : "not measured", free.c_str());
+    // What these cores give at best: a loop of bare arithmetic split over them.
+    const double floor = bench::ParallelFloor(cores);
+    std::printf("a bare arithmetic loop on %d threads: %.2f x one thread; the database mode %.2f of it\n", cores,
+                floor, floor > 0 ? speedup / floor : 0);
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
 }

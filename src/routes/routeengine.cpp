@@ -3,6 +3,7 @@
 #include "routes/routeengine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -15,6 +16,7 @@
 #include "core/lang.h"
 #include "core/uiservices.h"
 #include "core/oldsem.h"
+#include "core/parallel.h"
 #include "core/startsettings.h"
 #include "coverage/covcells.h"
 #include "coverage/covglobals.h"
@@ -98,7 +100,10 @@ class WorkerReaders {
 public:
     explicit WorkerReaders(bool needed) {
         if (!needed) return;
-        const int threads = std::max(1, CellRunnerThreads()) + 1;
+        // As many as the run has threads (CoverageThreads 0: the whole budget, which the runner
+        // takes in the same way), and the last, shared one for any thread beyond them.
+        const ScopedWorkerSlots runThreads(CoverageThreads);
+        const int threads = std::max(1, WorkerSlots()) + 1;
         for (int i = 0; i < threads; ++i) readers_.push_back(std::make_unique<DatabaseReaders>());
     }
     // The readers of the calling thread (null when none were made).
@@ -132,6 +137,7 @@ private:
 struct RowRun {
     bool failed = false, stopped = false;
     int workers = 0;
+    int64_t sharedReaderRows = 0;
 };
 RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
                      const std::function<void(int64_t, float&, float&, float&, bool&)>& position,
@@ -145,11 +151,15 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     if (rows64 > INT32_MAX) throw std::range_error("too many points");
     const int rows = static_cast<int>(rows64);
     WorkerReaders readers(in.link.database);
+    std::atomic<int64_t> sharedRows{0};
     auto compute = [&](int row, CellScratch& scratch) {
         PropagationContext ctx = scratch.buf.Context();
         DatabaseReaders* own = readers.ForThisThread();
         std::unique_lock<std::mutex> shared;
-        if (own && readers.Shared(own)) shared = std::unique_lock<std::mutex>(readers.SharedLock());
+        if (own && readers.Shared(own)) {
+            shared = std::unique_lock<std::mutex>(readers.SharedLock());
+            ++sharedRows;
+        }
         std::unique_ptr<DatabaseReaderUse> use;
         if (own) use = std::make_unique<DatabaseReaderUse>(*own);
         const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
@@ -182,6 +192,7 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     CoverageThreads = savedThreads;
     run.failed = ran.failed;
     run.workers = ran.workers;
+    run.sharedReaderRows = sharedRows.load();
     return run;
 }
 
@@ -513,6 +524,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 writer.WriteTrackLine(*line, r.brk);
             }
             out.workers = std::max(out.workers, run.workers);
+            out.sharedReaderRows += run.sharedReaderRows;
             if (run.failed) throw std::runtime_error("point computation");
             if (run.stopped) throw RouteRunEnd::Stopped;
             writer.EndTrack();
@@ -600,6 +612,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 return maybeYield();
             });
         out.workers = std::max(out.workers, run.workers);
+        out.sharedReaderRows += run.sharedReaderRows;
         if (run.failed) throw std::runtime_error("point computation");
         if (run.stopped) throw RouteRunEnd::Stopped;
         mobile.Restore();

@@ -70,6 +70,8 @@ struct RouteRunOutcome {
                              // points without an altitude and those without elevation data
     int64_t records = 0;     // route data records written
     int workers = 0;         // most threads that computed points in one pass
+    int64_t sharedReaderRows = 0;  // rows of database points that waited for the readers kept
+                                   // for threads beyond the run's count (each thread has its own)
 };
 
 // Values the run leaves for the drawing, the inspection and the link window.

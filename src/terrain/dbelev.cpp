@@ -113,6 +113,13 @@ int BigEndianSignMagnitude(const uint8_t* p) {
 
 double Clamp(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// std::floor(x) as an int for a finite x inside the int range, without the library call (the
+// readers take it several times a sample).
+int FloorInt(double x) {
+    const int t = static_cast<int>(x);
+    return t > x ? t - 1 : t;
+}
+
 // Longitude brought into [-180, 180); NaN stays NaN.
 double WrapLongitude(double lon) {
     if (!std::isfinite(lon)) return lon;
@@ -190,8 +197,10 @@ public:
     template <class Match>
     Cache& ForTile(const std::string& folder, const Match& match) {
         ++tick_;
-        Cache* pick = nullptr;
+        // Most queries are for the tile of the query before.
+        Cache* pick = last_ && last_->known && last_->folder == folder && match(*last_) ? last_ : nullptr;
         for (Cache& c : slots_) {
+            if (pick) break;
             if (c.known && c.folder == folder && match(c)) {
                 pick = &c;
                 break;
@@ -412,11 +421,11 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    const int16_t a = static_cast<int16_t>(std::floor(latitude));
-    const int16_t o = static_cast<int16_t>(std::floor(longitude));
-    const double fLat = latitude - a, fLon = longitude - o;
-    const int16_t tr = static_cast<int16_t>(std::floor(fLat * 9) + 1), tc = static_cast<int16_t>(std::floor(fLon * 9) + 1);
-    const int16_t pr = static_cast<int16_t>(std::floor(fLat * 3) + 1), pc = static_cast<int16_t>(std::floor(fLon * 3) + 1);
+    const int16_t a = static_cast<int16_t>(FloorInt(latitude));
+    const int16_t o = static_cast<int16_t>(FloorInt(longitude));
+    const double fLat = latitude - a, fLon = longitude - o;  // 0 .. 1: a truncation is their floor
+    const int16_t tr = static_cast<int16_t>(static_cast<int>(fLat * 9) + 1), tc = static_cast<int16_t>(static_cast<int>(fLon * 9) + 1);
+    const int16_t pr = static_cast<int16_t>(static_cast<int>(fLat * 3) + 1), pc = static_cast<int16_t>(static_cast<int>(fLon * 3) + 1);
     auto sameTile = [&](const SrtmCache& k) {
         return k.lat == a && k.lon == o && (!k.ninth || (tr == k.ninthRow && tc == k.ninthCol)) &&
                (!k.third || (pr == k.thirdRow && pc == k.thirdCol));
@@ -486,7 +495,7 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     x = Clamp(x, 0, 0.999999);
     y = Clamp(y, 0, 0.999999);
     const double X = n * x, Y = n * y;
-    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const int i = static_cast<int>(X), j = static_cast<int>(Y);  // X, Y >= 0
     const double fx = X - i, fy = Y - j;
     const int64_t offset = (static_cast<int64_t>(j) * (n + 1) + i) * 2;
     uint8_t top[4], bottom[4];
@@ -503,8 +512,8 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
     DtedCache& c = Dted().For(folder);
-    const int16_t a = static_cast<int16_t>(std::floor(latitude));
-    const int16_t o = static_cast<int16_t>(std::floor(longitude));
+    const int16_t a = static_cast<int16_t>(FloorInt(latitude));
+    const int16_t o = static_cast<int16_t>(FloorInt(longitude));
     const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon;
     if (!reuse) {
         c.known = true;
@@ -546,7 +555,7 @@ bool DtedPointElevation(double latitude, double longitude, float& altitude, cons
     NoteUse(DtedTileUsed);
     const double X = static_cast<double>(c.factor) * c.zone * Clamp(longitude - o, 0, 0.999999);
     const double Y = static_cast<double>(c.factor) * 120 * Clamp(latitude - a, 0, 0.999999);
-    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const int i = static_cast<int>(X), j = static_cast<int>(Y);  // X, Y >= 0
     const double fx = X - i, fy = Y - j;
     const int64_t record = 240LL * c.factor + 14;
     const int64_t offset = kDtedFirstPost + i * record + 2LL * j;
@@ -601,7 +610,7 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
     NoteUse(Gtopo30TileUsed);
     const double X = Clamp((longitude - c.west) * 120 - 0.5, 0, c.columns - 1.01);
     const double Y = Clamp((c.north - latitude) * 120 - 0.5, 0, c.rows - 1.01);
-    const int i = static_cast<int>(std::floor(X)), j = static_cast<int>(std::floor(Y));
+    const int i = static_cast<int>(X), j = static_cast<int>(Y);  // X, Y >= 0
     const double fx = X - i, fy = Y - j;
     const int64_t offset = (static_cast<int64_t>(j) * c.columns + i) * 2;
     uint8_t top[4], bottom[4];

@@ -228,16 +228,20 @@ TEST(RouteEngine, OneThreadGivesTheArraysAndFilesOfAllCores) {
                 RouteJob job = s.Job(fixed, 150);
                 job.pointsPerRow = 7;
                 job.outputPath = s.folder + out;
+                // "All cores" on a budget of 4 threads, whatever this machine has: a run that made
+                // readers for fewer threads than it runs has the others wait for one shared set.
+                const ScopedWorkerSlots budget(threads == 0 ? 4 : 0);
                 const RouteRunOutcome o = RunRouteJob(job, a);
                 ASSERT_EQ(o.end, RouteRunEnd::Completed);
                 // Map and database profiles alike run on every thread asked for (the database
-                // ones each with the worker's own tile readers).
+                // ones each with the worker's own tile readers, none waiting for another's).
                 if (threads == 1)
                     EXPECT_EQ(o.workers, 1) << out;
                 else if (threads == 2)
                     EXPECT_EQ(o.workers, 2) << out;
                 else
-                    EXPECT_GT(o.workers, WorkerSlots() > 1 ? 1 : 0) << out;
+                    EXPECT_GT(o.workers, 1) << out;
+                EXPECT_EQ(o.sharedReaderRows, 0) << out << ", threads " << threads;
                 all += test::ReadFileBytes(job.outputPath);
                 auto add = [&](const auto& v) {
                     all.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
