@@ -36,6 +36,7 @@
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "coverage/polar.h"
+#include "link/dbprofile.h"
 #include "link/linkbudget.h"
 #include "network/nettables.h"
 #include "toolkit/picturebox.h"
@@ -233,6 +234,32 @@ void DatabaseCase(const World& w, int cores) {
                 floor, floor > 0 ? speedup / floor : 0);
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
+    // The profiles' lengths in samples, along the same track at the same step: the map's profile
+    // has a sample a grid cell (3"), the database's one every 30 m.
+    PropagationBuffers buf;
+    PropagationContext ctx = buf.Context();
+    const double r = 3.14159265358979 / 180;
+    const double d = (w.lonE - w.lonW) * std::cos(w.lat * r) * r * 6367 * 1000 / step;
+    const int n = static_cast<int>(std::floor(d)) + 1;
+    double mapSamples = 0, dbSamples = 0;
+    ElevDataMode = 1;
+    SourceTypes[0] = 1;
+    SourceFolders[0] = tiles;
+    ResetDatabaseReaders();
+    for (int j = 0; j <= n; ++j) {
+        const float lon = static_cast<float>(w.lonW + (w.lonE - w.lonW) * std::min(1.0, j / d));
+        mapSamples += BuildPathProfile(ctx, Units[1].Lon, Units[1].Lat, lon, w.lat);
+        if (BuildDatabaseProfile(ctx, Units[1].Lat, Units[1].Lon, w.lat, lon)) dbSamples += ctx.PathProfile[1];
+    }
+    ElevDataMode = 0;
+    SourceTypes[0] = 0;
+    SourceFolders[0].clear();
+    ResetDatabaseReaders();
+    if (mapSamples > 0 && dbSamples > 0)
+        std::printf("samples a point: map %.0f, database %.0f (%.2f x); a database sample costs %.2f map-mode samples "
+                    "(model included)\n",
+                    mapSamples / (n + 1), dbSamples / (n + 1), dbSamples / mapSamples,
+                    (perPoint / dbSamples) / (perPointMap / mapSamples));
 }
 
 }  // namespace
