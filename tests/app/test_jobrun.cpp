@@ -539,9 +539,14 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
         std::map<std::string, int> added;
         for (QProcess* p : {&a, &b, &c}) {
             const RunOutcome o = Finish(*p);
-            EXPECT_EQ(o.exitCode, 1) << "the file has a failed job: " << o.err;
             EXPECT_EQ(ForeignLines(o.err, f.folder), std::vector<std::string>{}) << o.err;
             const std::map<std::string, int> counts = SummaryCounts(LastLine(o.err));
+            // Exit 1 for a process that saw the failed job fail (here, or before it passed); one
+            // that passed it while another still held it (few CPUs: the three do not keep pace)
+            // counts it as run by another process and ends 0, as the README says.
+            const bool sawFailure = counts.count("failed here") || counts.count("failed before");
+            EXPECT_EQ(o.exitCode, sawFailure ? 1 : 0) << o.err;
+            if (!sawFailure) EXPECT_GE(counts.count("run by another process") ? counts.at("run by another process") : 0, 1) << o.err;
             EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
             EXPECT_EQ(CountsAdded(counts), total) << o.err;
             for (const auto& [what, n] : counts) added[what] += n;
