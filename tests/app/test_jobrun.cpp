@@ -546,7 +546,9 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
             // counts it as run by another process and ends 0, as the README says.
             const bool sawFailure = counts.count("failed here") || counts.count("failed before");
             EXPECT_EQ(o.exitCode, sawFailure ? 1 : 0) << o.err;
-            if (!sawFailure) EXPECT_GE(counts.count("run by another process") ? counts.at("run by another process") : 0, 1) << o.err;
+            if (!sawFailure) {
+                EXPECT_GE(counts.count("run by another process") ? counts.at("run by another process") : 0, 1) << o.err;
+            }
             EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
             EXPECT_EQ(CountsAdded(counts), total) << o.err;
             for (const auto& [what, n] : counts) added[what] += n;
