@@ -66,6 +66,72 @@ struct GreatCircle {
     }
 };
 
+// The positions of a profile's samples 0 .. n along a great circle, sample i at the fraction the
+// profile loops reach by adding 1 / n i times. Every 32nd sample (at most a kilometre apart) and
+// the last are placed exactly; the samples between them on the straight line in latitude and
+// longitude between those two, where the great circle's bend over the stretch stays under a
+// centimetre (its middle placed exactly and compared). Elsewhere (near a pole, across the
+// antimeridian) every sample of the stretch is placed exactly. Samples are asked in order.
+class GreatCircleSamples {
+public:
+    GreatCircleSamples(const GreatCircle& gc, int n, double spacingM)
+        : gc_(gc), n_(n), step_(1.0 / n),
+          stretch_(std::max(1, std::min(32, static_cast<int>(1000 / std::max(spacingM, 1e-9))))) {}
+    void At(int i, double f, double& lat, double& lon) {
+        if (i >= end_ || i < start_) Begin(i, f);
+        if (exact_ || i == start_) {
+            if (i == start_) {
+                lat = lat0_, lon = lon0_;
+            } else {
+                gc_.At(f, lat, lon);
+            }
+            return;
+        }
+        const double t = (f - f0_) / (f1_ - f0_);
+        lat = lat0_ + (lat1_ - lat0_) * t;
+        lon = lon0_ + (lon1_ - lon0_) * t;
+    }
+
+private:
+    void Begin(int i, double f) {
+        // The stretch's first sample: the last one's end, already placed, or placed now.
+        if (i == end_ && i > 0) {
+            lat0_ = lat1_, lon0_ = lon1_;
+        } else {
+            gc_.At(f, lat0_, lon0_);
+        }
+        start_ = i;
+        f0_ = f;
+        end_ = std::min(n_, i + stretch_);
+        // The fractions of its middle and end sample, added up as the loops add them.
+        const int mid = start_ + (end_ - start_) / 2;
+        double g = f, fm = f;
+        for (int k = start_; k < end_; ++k) {
+            g += step_;
+            if (k + 1 == mid) fm = g;
+        }
+        f1_ = g;
+        gc_.At(f1_, lat1_, lon1_);
+        exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
+        if (!exact_) {
+            double latM = 0, lonM = 0;
+            gc_.At(fm, latM, lonM);
+            const double t = (fm - f0_) / (f1_ - f0_);
+            constexpr double kBend = 1e-7;  // degrees: about a centimetre
+            exact_ = !(std::fabs(lat0_ + (lat1_ - lat0_) * t - latM) < kBend &&
+                       std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM) < kBend);
+        }
+    }
+
+    const GreatCircle& gc_;
+    int n_;
+    double step_;
+    int stretch_;
+    int start_ = 0, end_ = 0;
+    double f0_ = 0, f1_ = 0, lat0_ = 0, lon0_ = 0, lat1_ = 0, lon1_ = 0;
+    bool exact_ = true;
+};
+
 }  // namespace
 
 std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, int landClass, double clutterM,
@@ -138,10 +204,11 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
     double elevMax = -1000, elevMin = 9999;
     const double step = 1.0 / n;
+    GreatCircleSamples samples(gc, n, D / n);
     double f = 0;
     for (int i = 0; i <= n; ++i) {
         double lat = 0, lon = 0;
-        gc.At(f, lat, lon);
+        samples.At(i, f, lat, lon);
         float alt = MapNoData, gx = 0, gy = 0;
         const bool found = SampleTerrain(lat, lon, alt, gx, gy);
         anyFound = anyFound || found;
@@ -217,10 +284,11 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     // link was evaluated on), so that what is written agrees with what was shown.
     if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
+    GreatCircleSamples samples(gc, n, D / n);
     double f = 0;
     for (int i = 0; i <= n; ++i) {
         double lat = 0, lon = 0;
-        gc.At(f, lat, lon);
+        samples.At(i, f, lat, lon);
 
         float alt = MapNoData, gx = 0, gy = 0;
         const bool found = SampleTerrain(lat, lon, alt, gx, gy);

@@ -115,6 +115,52 @@ TEST_F(DbProfile, DueNorthAndAcrossTheAntimeridian) {
     EXPECT_NEAR(AzimuthBA, 270, 0.1);
 }
 
+// Every sample of a profile lies on the great circle from A to B within a centimetre (1e-7
+// degree, here 2e-7 with the reference's own rounding), whatever the stretch: 30 m samples at
+// mid and high latitudes, 250 m samples of a long path, a path that passes near the pole (its
+// longitude turns fast) and one across the antimeridian. The reference places each sample on the
+// sphere by its own slerp, at the fraction the profile reaches by adding 1 / n.
+TEST_F(DbProfile, EverySampleOnTheGreatCircle) {
+    const struct {
+        double latA, lonA, latB, lonB;
+        int n;
+    } cases[] = {
+        {-22.5, -43.7, -22.1, -43.2, 2000}, {10, 20, 13, 23.5, 2000},   {80, 10, 80.2, 12.5, 1500},
+        {89.5, 0, 89.5, 179, 1200},         {10, 179.9, 10.1, -179.9, 800}, {-60, -70, -59.8, -69.9, 777},
+        {0.0001, 0.0001, 0.0002, 0.0003, 5},
+    };
+    auto unit = [](double lat, double lon, double v[3]) {
+        v[0] = std::cos(lat * kDeg) * std::cos(lon * kDeg);
+        v[1] = std::cos(lat * kDeg) * std::sin(lon * kDeg);
+        v[2] = std::sin(lat * kDeg);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.latA << " " << c.lonA << " -> " << c.latB << " " << c.lonB);
+        ASSERT_TRUE(BuildDatabaseProfile(c.latA, c.lonA, 0, c.latB, c.lonB, 0, c.n, pflmode::List));
+        ASSERT_EQ(ProfilePoints.size(), static_cast<size_t>(c.n) + 1);
+        double a[3], b[3];
+        unit(c.latA, c.lonA, a);
+        unit(c.latB, c.lonB, b);
+        const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+        const double cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double delta = std::atan2(std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]), dot);
+        double f = 0, worst = 0;
+        for (int i = 0; i <= c.n; ++i) {
+            const double wa = std::sin((1 - f) * delta) / std::sin(delta), wb = std::sin(f * delta) / std::sin(delta);
+            const double x = wa * a[0] + wb * b[0], y = wa * a[1] + wb * b[1], z = wa * a[2] + wb * b[2];
+            const double lat = std::atan2(z, std::hypot(x, y)) / kDeg, lon = std::atan2(y, x) / kDeg;
+            const auto& p = ProfilePoints[static_cast<size_t>(i)];
+            double dLon = std::fabs(p.Lon - lon);
+            if (dLon > 180) dLon = 360 - dLon;
+            worst = std::max({worst, std::fabs(p.Lat - lat), dLon});
+            ASSERT_GE(p.Lon, -180) << i;
+            ASSERT_LT(p.Lon, 180) << i;
+            f += 1.0 / c.n;
+        }
+        EXPECT_LT(worst, 2e-7);
+    }
+}
+
 TEST_F(DbProfile, IdenticalEndsAndTheOrigin) {
     PathProfile[1] = 17;
     PathProfile[40] = 1234;
