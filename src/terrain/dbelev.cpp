@@ -59,24 +59,27 @@ struct TileFile {
     std::string path;
     int64_t size = 0;
 
-    bool IsOpen() const { return file.isOpen(); }
+    // Whether the file is open, kept beside it (asked at every query).
+    bool IsOpen() const { return open; }
     bool Open(const std::string& p, int64_t bytes) {
         Close();
         file.setFileName(QString::fromStdString(p));
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+        open = true;
         path = p;
         size = bytes;
         return true;
     }
     void Close() {
         if (file.isOpen()) file.close();
+        open = false;
         path.clear();
         size = 0;
         std::fill(tags.begin(), tags.end(), -1);
     }
     // Reads count bytes at offset; false when the file does not hold them all.
     bool Read(int64_t offset, uint8_t* out, int64_t count) {
-        if (!file.isOpen() || offset < 0 || count < 0 || offset + count > size) return false;
+        if (!open || offset < 0 || count < 0 || offset + count > size) return false;
         if (!cached || count > kBlockBytes || offset / kBlockBytes != (offset + count - 1) / kBlockBytes)
             return ReadAt(file, offset, out, count);
         const int64_t block = offset / kBlockBytes;
@@ -100,6 +103,7 @@ struct TileFile {
 
     // The post cache of a worker's reader: the last blocks read, direct-mapped by block number.
     static constexpr int64_t kBlockBytes = 4096, kBlocks = 64;
+    bool open = false;
     bool cached = false;
     std::vector<uint8_t> blocks;
     std::vector<int64_t> tags;
@@ -432,9 +436,10 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     };
     SrtmCache& c = tReaders ? Srtm().ForTile(folder, sameTile) : Srtm().For(folder);
 
-    const bool reuse = c.known && c.file.IsOpen() && folder == c.folder && a == c.lat && o == c.lon &&
+    // (A worker's slot of another folder or tile is never known here: ForTile matched both.)
+    const bool reuse = c.known && c.file.IsOpen() && a == c.lat && o == c.lon &&
                        (!c.ninth || (tr == c.ninthRow && tc == c.ninthCol)) &&
-                       (!c.third || (pr == c.thirdRow && pc == c.thirdCol));
+                       (!c.third || (pr == c.thirdRow && pc == c.thirdCol)) && (tReaders || folder == c.folder);
     if (!reuse) {
         c.known = true;
         c.folder = folder;
@@ -622,6 +627,18 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
     return altitude > kNothing;
 }
 
+float RoundElevationHundredth(float e) {
+    // e * 100 is exact in a double (24 + 7 bits), and for a whole k of magnitude below 10^8 the
+    // product k * 0.01 rounds to the same float as k / 100 (every such k checked): Round(e, 2)
+    // without its division.
+    constexpr double kTwo52 = 4503599627370496.0;
+    const double s = static_cast<double>(e) * 100;
+    const double a = std::fabs(s);
+    if (!(a < 1e8)) return static_cast<float>(Round(static_cast<double>(e), 2));
+    const double k = std::copysign((a + kTwo52) - kTwo52, s);
+    return static_cast<float>(k * 0.01);
+}
+
 int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude) {
     longitude = WrapLongitude(longitude);
     for (int layer = 4; layer >= 0; --layer) {
@@ -633,7 +650,7 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
             default: break;
         }
         if (found) {
-            altitude = static_cast<float>(Round(altitude, 2));
+            altitude = RoundElevationHundredth(altitude);
             return static_cast<int16_t>(layer);
         }
     }

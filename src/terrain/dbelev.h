@@ -81,6 +81,8 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
 // reader answers, rounded to 2 decimals (halves to even); returns that layer's index, or -1 with
 // altitude = MapNoData. GLOBE and BIL layers are skipped.
 int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude);
+// That 2-decimal rounding (halves to even) of a float, as a float.
+float RoundElevationHundredth(float e);
 
 // ---- Open tile files ----
 
