@@ -76,7 +76,7 @@ class GreatCircleSamples {
 public:
     GreatCircleSamples(const GreatCircle& gc, int n, double spacingM)
         : gc_(gc), n_(n), step_(1.0 / n),
-          stretch_(std::max(1, std::min(32, static_cast<int>(1000 / std::max(spacingM, 1e-9))))) {}
+          stretch_(spacingM > 0 ? std::max(1, static_cast<int>(std::min(32.0, 1000 / spacingM))) : 1) {}
     void At(int i, double f, double& lat, double& lon) {
         if (i >= end_ || i < start_) Begin(i, f);
         if (exact_ || i == start_) {
