@@ -21,6 +21,7 @@
 #include "core/tileresolver.h"
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
+#include "terrain/roundfloat.h"
 
 namespace vantrel {
 
@@ -627,17 +628,7 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
     return altitude > kNothing;
 }
 
-float RoundElevationHundredth(float e) {
-    // e * 100 is exact in a double (24 + 7 bits), and for a whole k of magnitude below 10^8 the
-    // product k * 0.01 rounds to the same float as k / 100 (every such k checked): Round(e, 2)
-    // without its division.
-    constexpr double kTwo52 = 4503599627370496.0;
-    const double s = static_cast<double>(e) * 100;
-    const double a = std::fabs(s);
-    if (!(a < 1e8)) return static_cast<float>(Round(static_cast<double>(e), 2));
-    const double k = std::copysign((a + kTwo52) - kTwo52, s);
-    return static_cast<float>(k * 0.01);
-}
+float RoundElevationHundredth(float e) { return RoundFloatByProduct(e, 2, 100, 0.01, 1e8); }
 
 int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude) {
     longitude = WrapLongitude(longitude);

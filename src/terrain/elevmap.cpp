@@ -14,6 +14,7 @@
 
 #include "core/busy.h"
 #include "core/oldsem.h"
+#include "terrain/roundfloat.h"
 
 namespace vantrel {
 
@@ -143,18 +144,7 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
 namespace {
 
 // RoundElevationTenth below, inlined in the line's loop.
-inline float RoundTenth(float e) {
-    // e * 10 is exact in a double (24 + 4 bits). For |k| below 10^7 the product k * 0.1 lies within
-    // two double units of k / 10, and no float rounding boundary lies that close to k / 10 (k / 10
-    // is a boundary only when it is a multiple of 1/2 with 25 significant bits): the same float as
-    // the division.
-    constexpr double kTwo52 = 4503599627370496.0;
-    const double s = static_cast<double>(e) * 10;
-    const double a = std::fabs(s);
-    if (!(a < 1e7)) return static_cast<float>(Round(static_cast<double>(e), 1));
-    const double k = std::copysign((a + kTwo52) - kTwo52, s);
-    return static_cast<float>(k * 0.1);
-}
+inline float RoundTenth(float e) { return RoundFloatByProduct(e, 1, 10, 0.1, 1e7); }
 
 struct LineGrid {
     int ubx, uby, width;

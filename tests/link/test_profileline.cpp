@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
+#include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/mapfile.h"
@@ -107,17 +108,28 @@ void RandomPaths(uint32_t seed, int count, const char* what) {
 }  // namespace
 
 TEST(ProfileLine, RoundingWithoutDivisionIsTheRoundOfAltitudes) {
-    // Every tenth of a metre of the int16 range and the floats either side of it and of the halves.
-    for (int k = -330000; k <= 330000; ++k) {
-        for (double v : {k / 10.0, (k + 0.5) / 10.0}) {
-            const float f = static_cast<float>(v);
-            for (float e : {f, std::nextafter(f, -1e9f), std::nextafter(f, 1e9f)}) {
-                const float want = static_cast<float>(Round(static_cast<double>(e), 1));
-                ASSERT_EQ(RoundElevationTenth(e), want) << e;
+    // The map line's tenths over the int16 range, the database readers' hundredths over what a
+    // bilinear mean of 16-bit posts can be: every step, and the floats either side of each and of
+    // the halves between.
+    const struct {
+        float (*round)(float);
+        int decimals, steps;
+        double scale;
+    } cases[] = {{&RoundElevationTenth, 1, 330000, 10.0}, {&RoundElevationHundredth, 2, 2100000, 100.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        for (int k = -c.steps; k <= c.steps; ++k) {
+            for (double v : {k / c.scale, (k + 0.5) / c.scale}) {
+                const float f = static_cast<float>(v);
+                for (float e : {f, std::nextafter(f, -1e9f), std::nextafter(f, 1e9f)}) {
+                    const float want = static_cast<float>(Round(static_cast<double>(e), c.decimals));
+                    ASSERT_EQ(c.round(e), want) << e;
+                }
             }
         }
+        for (float e : {1e9f, -1e9f, 3.4e38f, 1e6f, 0.0f, -0.0f})
+            EXPECT_EQ(c.round(e), static_cast<float>(Round(static_cast<double>(e), c.decimals))) << e;
     }
-    EXPECT_EQ(RoundElevationTenth(1e9f), static_cast<float>(Round(1e9, 1)));
 }
 
 TEST(ProfileLine, SampleMapPathsAsGridElevation) {

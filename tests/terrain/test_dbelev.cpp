@@ -83,23 +83,6 @@ TEST(DbElevNames, TileAndCellNames) {
     EXPECT_EQ(LayerFolderPath("D:\\"), "/");
 }
 
-// The readers' 2-decimal rounding without a division gives Round(e, 2)'s float: every hundredth
-// of a metre from -21,000 m to 21,000 m (what a bilinear mean of 16-bit posts can be), the floats
-// either side of each and of the halves between, and values past the product's range.
-TEST(DbElevNames, HundredthRoundingIsTheRoundOfAltitudes) {
-    for (int k = -2100000; k <= 2100000; ++k) {
-        for (double v : {k / 100.0, (k + 0.5) / 100.0}) {
-            const float f = static_cast<float>(v);
-            for (float e : {f, std::nextafter(f, -1e9f), std::nextafter(f, 1e9f)}) {
-                const float want = static_cast<float>(Round(static_cast<double>(e), 2));
-                ASSERT_EQ(RoundElevationHundredth(e), want) << e;
-            }
-        }
-    }
-    for (float e : {1e6f, -1e6f, 3.4e38f, -32768.4f, 0.0f, -0.0f, 0.005f, -0.005f})
-        EXPECT_EQ(RoundElevationHundredth(e), static_cast<float>(Round(static_cast<double>(e), 2))) << e;
-}
-
 TEST(DbElevNames, SizeRules) {
     const struct {
         int64_t bytes;
