@@ -132,6 +132,25 @@ private:
     bool exact_ = true;
 };
 
+// Samples 0 .. n of the great circle in order: visit(i, f, lat, lon, alt, found, gx, gy) with the
+// sample's fraction, position and terrain (SampleTerrain's); false from visit ends the walk, and
+// then the walk returns false.
+template <class Visit>
+bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
+    GreatCircleSamples samples(gc, n, gc.D / n);
+    const double step = 1.0 / n;
+    double f = 0;
+    for (int i = 0; i <= n; ++i) {
+        double lat = 0, lon = 0;
+        samples.At(i, f, lat, lon);
+        float alt = MapNoData, gx = 0, gy = 0;
+        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
+        if (!visit(i, f, lat, lon, alt, found, gx, gy)) return false;
+        f += step;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string DatabaseProfileRecord(double distKm, double altitudeM, bool found, int landClass, double clutterM,
@@ -203,23 +222,17 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
     ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
     double elevMax = -1000, elevMin = 9999;
-    const double step = 1.0 / n;
-    GreatCircleSamples samples(gc, n, D / n);
-    double f = 0;
-    for (int i = 0; i <= n; ++i) {
-        double lat = 0, lon = 0;
-        samples.At(i, f, lat, lon);
-        float alt = MapNoData, gx = 0, gy = 0;
-        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
+    const bool walked = WalkProfile(gc, n, [&](int i, double, double lat, double lon, float alt, bool found, float, float) {
         anyFound = anyFound || found;
         if (!found) ++st.voids;
-        if (3 + i >= kPathArraySize) return give(false);
+        if (3 + i >= kPathArraySize) return false;
         ctx.PathProfile[3 + i] = alt;
         if (elevMax < alt) elevMax = alt;
         if (elevMin > alt) elevMin = alt;
         if (LandcoverOn) ctx.PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
-        f += step;
-    }
+        return true;
+    });
+    if (!walked) return give(false);
     st.elevMin = static_cast<float>(elevMin);
     st.elevMax = static_cast<float>(elevMax);
     if (ctx.profileExtent) *ctx.profileExtent = std::min<size_t>(kPathArraySize, 4 + static_cast<size_t>(n));
@@ -274,7 +287,6 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         ProfilePoints.assign(1, ProfilePointRecord{});
     if (n <= 0 || n >= std::numeric_limits<int16_t>::max()) return false;
     double dKm = D / 1000;
-    const double step = 1.0 / n;
 
     // End altitudes of the profile the caller built last (list and file modes).
     const double m = RoundHalfEven(PathProfile[1]);
@@ -284,52 +296,44 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     // link was evaluated on), so that what is written agrees with what was shown.
     if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
-    GreatCircleSamples samples(gc, n, D / n);
-    double f = 0;
-    for (int i = 0; i <= n; ++i) {
-        double lat = 0, lon = 0;
-        samples.At(i, f, lat, lon);
-
-        float alt = MapNoData, gx = 0, gy = 0;
-        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
+    const bool walked = WalkProfile(gc, n, [&](int i, double f, double lat, double lon, float alt, bool found, float gx,
+                                                float gy) {
         anyFound = anyFound || found;
-
-        {
-            double terrain = alt;
-            if (i == 0) terrain = endA;
-            if (i == n) terrain = endB;
-            const double ray = rayA + (rayB - rayA) * f - f * (1 - f) * dKm * dKm * bulge;
-            double fresnel = 0;
-            if (i > 0 && i < n && LinkNet > 0) {
-                const double arg = f * (1 - f) * dKm / Propagation.Frequency;
-                if (!Finite(arg) || arg < 0) return false;  // no frequency: no Fresnel zone
-                fresnel = std::sqrt(arg) / 0.001827906;
+        double terrain = alt;
+        if (i == 0) terrain = endA;
+        if (i == n) terrain = endB;
+        const double ray = rayA + (rayB - rayA) * f - f * (1 - f) * dKm * dKm * bulge;
+        double fresnel = 0;
+        if (i > 0 && i < n && LinkNet > 0) {
+            const double arg = f * (1 - f) * dKm / Propagation.Frequency;
+            if (!Finite(arg) || arg < 0) return false;  // no frequency: no Fresnel zone
+            fresnel = std::sqrt(arg) / 0.001827906;
+        }
+        if (list) {
+            ProfilePointRecord& p = ProfilePoints[static_cast<size_t>(i)];
+            p.Lat = lat;
+            p.Lon = lon;
+            p.RayAltitude = ray;
+            p.FresnelRadius = fresnel;
+            p.TerrainAltitude = terrain;
+            p.LandCoverClass = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
+        } else if (toFile) {
+            int cls = 0;
+            double clutter = 0;
+            if (LandcoverOn) {
+                cls = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
+                clutter = GetClutterHeight(cls);
             }
-            if (list) {
-                ProfilePointRecord& p = ProfilePoints[static_cast<size_t>(i)];
-                p.Lat = lat;
-                p.Lon = lon;
-                p.RayAltitude = ray;
-                p.FresnelRadius = fresnel;
-                p.TerrainAltitude = terrain;
-                p.LandCoverClass = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
-            } else if (toFile) {
-                int cls = 0;
-                double clutter = 0;
-                if (LandcoverOn) {
-                    cls = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
-                    clutter = GetClutterHeight(cls);
-                }
-                if (file) {
-                    const bool fromMap = ElevDataMode == 0;
-                    *file << DatabaseProfileRecord(f * dKm, terrain, found, cls, clutter, lat, lon, fromMap ? gx : 0,
-                                                   fromMap ? gy : 0, ray, fresnel)
-                          << "\r\n";
-                }
+            if (file) {
+                const bool fromMap = ElevDataMode == 0;
+                *file << DatabaseProfileRecord(f * dKm, terrain, found, cls, clutter, lat, lon, fromMap ? gx : 0,
+                                               fromMap ? gy : 0, ray, fresnel)
+                      << "\r\n";
             }
         }
-        f += step;
-    }
+        return true;
+    });
+    if (!walked) return false;
     return result();
 }
 
