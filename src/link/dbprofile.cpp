@@ -78,13 +78,13 @@ public:
         : gc_(gc), n_(n), step_(1.0 / n),
           stretch_(spacingM > 0 ? std::max(1, static_cast<int>(std::min(32.0, 1000 / spacingM))) : 1) {}
     void At(int i, double f, double& lat, double& lon) {
-        if (i >= end_ || i < start_) Begin(i, f);
-        if (exact_ || i == start_) {
-            if (i == start_) {
-                lat = lat0_, lon = lon0_;
-            } else {
-                gc_.At(f, lat, lon);
-            }
+        if (i >= end_) Begin(i, f);
+        if (i == start_) {
+            lat = lat0_, lon = lon0_;
+            return;
+        }
+        if (exact_) {
+            gc_.At(f, lat, lon);
             return;
         }
         const double t = (f - f0_) / (f1_ - f0_);

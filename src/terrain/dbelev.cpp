@@ -204,11 +204,12 @@ public:
         ++tick_;
         // Most queries are for the tile of the query before.
         Cache* pick = last_ && last_->known && last_->folder == folder && match(*last_) ? last_ : nullptr;
-        for (Cache& c : slots_) {
-            if (pick) break;
-            if (c.known && c.folder == folder && match(c)) {
-                pick = &c;
-                break;
+        if (!pick) {
+            for (Cache& c : slots_) {
+                if (c.known && c.folder == folder && match(c)) {
+                    pick = &c;
+                    break;
+                }
             }
         }
         if (!pick) {
