@@ -234,6 +234,25 @@ void DatabaseCase(const World& w, int cores) {
                 floor, floor > 0 ? speedup / floor : 0);
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
+    // The floor under that ratio: the link entry alone on the profiles a database run hands it
+    // (three times the samples of a map profile), in map-mode points.
+    {
+        ElevDataMode = 1;
+        SourceTypes[0] = 1;
+        SourceFolders[0] = tiles;
+        ResetDatabaseReaders();
+        bench::ModelCalls::Begin(LRnewEntry());
+        RunOnce(w, 1, step, "");
+        bench::ModelCalls::End();
+        ElevDataMode = 0;
+        SourceTypes[0] = 0;
+        SourceFolders[0].clear();
+        ResetDatabaseReaders();
+        const double call = bench::ModelCalls::SecondsPerCall();
+        std::printf("the link entry alone on the database profiles: %.1f us a call, %.2f map-mode points (the floor); "
+                    "reading and the rest %.1f us a point (%.0f %%)\n",
+                    1e6 * call, call / perPointMap, 1e6 * (perPoint - call), 100 * (perPoint - call) / perPoint);
+    }
     // The profiles' lengths in samples, along the same track at the same step: the map's profile
     // has a sample a grid cell (3"), the database's one every 30 m.
     PropagationBuffers buf;

@@ -31,11 +31,9 @@ double LocalRadius(double latRad) {
 
 bool Finite(double v) { return std::isfinite(v); }
 
-// The terrain at a position from the elevation source in use: the database (ElevDataMode 1, 2) or
-// the map in memory, with the map grid position (gx, gy) of the latter; false where there is no
-// data (alt stays as it was).
-bool SampleTerrain(double lat, double lon, float& alt, float& gx, float& gy) {
-    if (ElevDataMode != 0) return GetDatabaseElevation(lat, lon, alt) >= 0;
+// The terrain at a position from the map in memory, with its map grid position (gx, gy); false
+// where there is no data (alt stays as it was).
+bool SampleMap(double lat, double lon, float& alt, float& gx, float& gy) {
     uint8_t cls = 0;
     return LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
 }
@@ -133,20 +131,33 @@ private:
 };
 
 // Samples 0 .. n of the great circle in order: visit(i, f, lat, lon, alt, found, gx, gy) with the
-// sample's fraction, position and terrain (SampleTerrain's); false from visit ends the walk, and
-// then the walk returns false.
+// sample's fraction, position and terrain from the elevation source in use: the database
+// (ElevDataMode 1, 2; read a few dozen samples at a time, gx = gy = 0) or the map in memory (alt
+// MapNoData where it has none); false from visit ends the walk, and then the walk returns false.
 template <class Visit>
 bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     GreatCircleSamples samples(gc, n, gc.D / n);
     const double step = 1.0 / n;
+    constexpr int kBatch = 64;
+    double fs[kBatch], lats[kBatch], lons[kBatch];
+    float alts[kBatch], gxs[kBatch], gys[kBatch];
+    bool founds[kBatch];
     double f = 0;
-    for (int i = 0; i <= n; ++i) {
-        double lat = 0, lon = 0;
-        samples.At(i, f, lat, lon);
-        float alt = MapNoData, gx = 0, gy = 0;
-        const bool found = SampleTerrain(lat, lon, alt, gx, gy);
-        if (!visit(i, f, lat, lon, alt, found, gx, gy)) return false;
-        f += step;
+    for (int first = 0; first <= n; first += kBatch) {
+        const int count = std::min(kBatch, n + 1 - first);
+        for (int k = 0; k < count; ++k) {
+            fs[k] = f;
+            samples.At(first + k, f, lats[k], lons[k]);
+            f += step;
+        }
+        for (int k = 0; k < count; ++k) alts[k] = MapNoData, gxs[k] = 0, gys[k] = 0;
+        if (ElevDataMode != 0) {
+            GetDatabaseElevations(lats, lons, count, alts, founds);
+        } else {
+            for (int k = 0; k < count; ++k) founds[k] = SampleMap(lats[k], lons[k], alts[k], gxs[k], gys[k]);
+        }
+        for (int k = 0; k < count; ++k)
+            if (!visit(first + k, fs[k], lats[k], lons[k], alts[k], founds[k], gxs[k], gys[k])) return false;
     }
     return true;
 }

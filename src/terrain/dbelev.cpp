@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <immintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <unordered_set>
@@ -100,6 +102,25 @@ struct TileFile {
         }
         std::copy_n(data + (offset - block * kBlockBytes), count, out);
         return true;
+    }
+    // The 4 bytes at offset (the two posts a bilinear sample takes from a row) in a block kept in
+    // memory; null when they are not kept (or not in the file).
+    [[gnu::always_inline]] const uint8_t* Kept4(int64_t offset) const {
+        if (!open || !cached || offset < 0 || offset + 4 > size || (offset & (kBlockBytes - 1)) > kBlockBytes - 4 ||
+            blocks.empty())
+            return nullptr;
+        const int64_t block = offset / kBlockBytes;
+        const size_t slot = static_cast<size_t>(block % kBlocks);
+        if (tags[slot] != block) return nullptr;
+        return blocks.data() + slot * static_cast<size_t>(kBlockBytes) + (offset - block * kBlockBytes);
+    }
+    // Read(offset, out, 4), from a kept block when there is one.
+    [[gnu::always_inline]] bool Read4(int64_t offset, uint8_t* out) {
+        if (const uint8_t* kept = Kept4(offset)) {
+            std::memcpy(out, kept, 4);
+            return true;
+        }
+        return Read(offset, out, 4);
     }
 
     // The post cache of a worker's reader: the last blocks read, direct-mapped by block number.
@@ -237,6 +258,8 @@ public:
     }
     // Path of the file of the cache used last ("" when it has none open).
     std::string LastPath() const { return last_ ? last_->file.path : std::string(); }
+    // The cache used last (null before the first query).
+    Cache* LastUsed() const { return last_; }
     // Closes every file and forgets the misses; what each cache knows of its tile stays.
     void Close() {
         for (Cache& c : slots_) {
@@ -423,25 +446,79 @@ bool Gtopo30SizeOk(int64_t bytes) { return bytes > 50000000 && bytes < 60000000;
 
 // ---- Readers ----
 
+namespace {
+
+// The sub-tiles an SRTM position falls in: ninth (tr, tc) and third (pr, pc) of its degree,
+// rows from the south and columns from the west, from 1.
+struct SrtmPlace {
+    int a, o;           // the degree's south-west corner (int16_t values)
+    double fLat, fLon;  // 0 .. 1 inside it
+    int tr, tc, pr, pc;
+};
+
+[[gnu::always_inline]] inline SrtmPlace PlaceSrtm(double latitude, double longitude) {
+    SrtmPlace p;
+    p.a = static_cast<int16_t>(FloorInt(latitude));
+    p.o = static_cast<int16_t>(FloorInt(longitude));
+    p.fLat = latitude - p.a, p.fLon = longitude - p.o;  // 0 .. 1: a truncation is their floor
+    p.tr = static_cast<int>(p.fLat * 9) + 1, p.tc = static_cast<int>(p.fLon * 9) + 1;  // 1 .. 9
+    p.pr = static_cast<int>(p.fLat * 3) + 1, p.pc = static_cast<int>(p.fLon * 3) + 1;  // 1 .. 3
+    return p;
+}
+
+// Whether the file a cache knows is the one for that place (its tile, or its sub-tile).
+[[gnu::always_inline]] inline bool SrtmHolds(const SrtmCache& k, const SrtmPlace& p) {
+    return k.lat == p.a && k.lon == p.o && (!k.ninth || (p.tr == k.ninthRow && p.tc == k.ninthCol)) &&
+           (!k.third || (p.pr == k.thirdRow && p.pc == k.thirdCol));
+}
+
+// The bilinear altitude at a place from the open file that holds it; false (altitude -5000) over
+// a void post or where the file does not give the posts.
+[[gnu::always_inline]] inline bool SrtmPosts(SrtmCache& c, double latitude, double longitude, const SrtmPlace& p,
+                                             float& altitude) {
+    altitude = kNothing;
+    const int n = 1200 * c.factor;
+    double x, y;
+    if (c.ninth) {
+        x = p.fLon * 9 - (c.ninthCol - 1);
+        y = 1 - (p.fLat * 9 - (c.ninthRow - 1));
+    } else if (c.third) {
+        x = p.fLon * 3 - (c.thirdCol - 1);
+        y = 1 - (p.fLat * 3 - (c.thirdRow - 1));
+    } else {
+        x = longitude - p.o;
+        y = (p.a + 1) - latitude;
+    }
+    x = Clamp(x, 0, 0.999999);
+    y = Clamp(y, 0, 0.999999);
+    const double X = n * x, Y = n * y;
+    const int i = static_cast<int>(X), j = static_cast<int>(Y);  // X, Y >= 0
+    const double fx = X - i, fy = Y - j;
+    const int64_t offset = (static_cast<int64_t>(j) * (n + 1) + i) * 2;
+    uint8_t top[4], bottom[4];
+    if (!c.file.Read4(offset, top) || !c.file.Read4(offset + 2LL * (n + 1), bottom)) return false;
+    const int s00 = BigEndianTwos(top), s10 = BigEndianTwos(top + 2);
+    const int s01 = BigEndianTwos(bottom), s11 = BigEndianTwos(bottom + 2);
+    if (s00 >= kVoidBelow && s10 >= kVoidBelow && s01 >= kVoidBelow && s11 >= kVoidBelow)
+        altitude = static_cast<float>(Bilinear(fx, fy, s00, s10, s01, s11));
+    return altitude > kNothing;
+}
+
+}  // namespace
+
 bool SrtmPointElevation(double latitude, double longitude, float& altitude, const std::string& folder) {
     altitude = kNothing;
     longitude = WrapLongitude(longitude);
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 1000) return false;
-    const int16_t a = static_cast<int16_t>(FloorInt(latitude));
-    const int16_t o = static_cast<int16_t>(FloorInt(longitude));
-    const double fLat = latitude - a, fLon = longitude - o;  // 0 .. 1: a truncation is their floor
-    const int16_t tr = static_cast<int16_t>(static_cast<int>(fLat * 9) + 1), tc = static_cast<int16_t>(static_cast<int>(fLon * 9) + 1);
-    const int16_t pr = static_cast<int16_t>(static_cast<int>(fLat * 3) + 1), pc = static_cast<int16_t>(static_cast<int>(fLon * 3) + 1);
-    auto sameTile = [&](const SrtmCache& k) {
-        return k.lat == a && k.lon == o && (!k.ninth || (tr == k.ninthRow && tc == k.ninthCol)) &&
-               (!k.third || (pr == k.thirdRow && pc == k.thirdCol));
-    };
+    const SrtmPlace p = PlaceSrtm(latitude, longitude);
+    const auto a = static_cast<int16_t>(p.a), o = static_cast<int16_t>(p.o);
+    const auto tr = static_cast<int16_t>(p.tr), tc = static_cast<int16_t>(p.tc);
+    const auto pr = static_cast<int16_t>(p.pr), pc = static_cast<int16_t>(p.pc);
+    auto sameTile = [&](const SrtmCache& k) { return SrtmHolds(k, p); };
     SrtmCache& c = tReaders ? Srtm().ForTile(folder, sameTile) : Srtm().For(folder);
 
     // (A worker's slot of another folder or tile is never known here: ForTile matched both.)
-    const bool reuse = c.known && c.file.IsOpen() && a == c.lat && o == c.lon &&
-                       (!c.ninth || (tr == c.ninthRow && tc == c.ninthCol)) &&
-                       (!c.third || (pr == c.thirdRow && pc == c.thirdCol)) && (tReaders || folder == c.folder);
+    const bool reuse = c.known && c.file.IsOpen() && SrtmHolds(c, p) && (tReaders || folder == c.folder);
     if (!reuse) {
         c.known = true;
         c.folder = folder;
@@ -487,31 +564,7 @@ bool SrtmPointElevation(double latitude, double longitude, float& altitude, cons
     }
     if (!c.file.IsOpen()) return false;
     NoteUse(SrtmTileUsed);
-    const int n = 1200 * c.factor;
-    double x, y;
-    if (c.ninth) {
-        x = fLon * 9 - (c.ninthCol - 1);
-        y = 1 - (fLat * 9 - (c.ninthRow - 1));
-    } else if (c.third) {
-        x = fLon * 3 - (c.thirdCol - 1);
-        y = 1 - (fLat * 3 - (c.thirdRow - 1));
-    } else {
-        x = longitude - o;
-        y = (a + 1) - latitude;
-    }
-    x = Clamp(x, 0, 0.999999);
-    y = Clamp(y, 0, 0.999999);
-    const double X = n * x, Y = n * y;
-    const int i = static_cast<int>(X), j = static_cast<int>(Y);  // X, Y >= 0
-    const double fx = X - i, fy = Y - j;
-    const int64_t offset = (static_cast<int64_t>(j) * (n + 1) + i) * 2;
-    uint8_t top[4], bottom[4];
-    if (!c.file.Read(offset, top, 4) || !c.file.Read(offset + 2LL * (n + 1), bottom, 4)) return false;
-    const int s00 = BigEndianTwos(top), s10 = BigEndianTwos(top + 2);
-    const int s01 = BigEndianTwos(bottom), s11 = BigEndianTwos(bottom + 2);
-    if (s00 >= kVoidBelow && s10 >= kVoidBelow && s01 >= kVoidBelow && s11 >= kVoidBelow)
-        altitude = static_cast<float>(Bilinear(fx, fy, s00, s10, s01, s11));
-    return altitude > kNothing;
+    return SrtmPosts(c, latitude, longitude, p, altitude);
 }
 
 bool DtedPointElevation(double latitude, double longitude, float& altitude, const std::string& folder) {
@@ -648,6 +701,156 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
     }
     altitude = MapNoData;
     return -1;
+}
+
+namespace {
+
+// The scalar sample of GetDatabaseElevations: straight from the open file when the sample falls
+// in it with four posts.
+[[gnu::always_inline]] inline bool SrtmSampleIn(SrtmCache& c, double lat, double lon, float& altitude) {
+    if (!(lon >= -180.0 && lon < 180.0 && std::fabs(lat) <= 1000)) return false;
+    const SrtmPlace p = PlaceSrtm(lat, lon);
+    if (!SrtmHolds(c, p) || !SrtmPosts(c, lat, lon, p, altitude)) return false;
+    altitude = RoundFloatByProduct(altitude, 2, 100, 0.01, 1e8);  // RoundElevationHundredth
+    return true;
+}
+
+// The same for four samples at once, lane by lane the same operations (without contraction, so
+// the same roundings): bit k of the answer set where sample k was answered from the file's kept
+// blocks; the others are left to the scalar path.
+#define VN_DB_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
+#define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"), optimize("fp-contract=off")))
+
+// FloorInt lane by lane: the truncation, less one where it lies above.
+VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) {
+    const __m256d t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x));
+    return _mm256_sub_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+}
+// The int conversion's truncation, as doubles.
+VN_DB_AVX2_INLINE __m256d TruncateFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+// Clamp(v, 0, 0.999999) lane by lane (a value inside stays as it is, -0 included).
+VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
+    const __m256d hi = _mm256_set1_pd(0.999999), zero = _mm256_setzero_pd();
+    v = _mm256_blendv_pd(v, hi, _mm256_cmp_pd(v, hi, _CMP_GT_OQ));
+    return _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
+}
+VN_DB_AVX2 unsigned SrtmFourAvx2(const SrtmCache& c, const double* latitude, const double* longitude, float* altitude) {
+    const __m256d lat = _mm256_loadu_pd(latitude), lon = _mm256_loadu_pd(longitude);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d absLat = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lat);
+    __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(lon, _mm256_set1_pd(-180.0), _CMP_GE_OQ),
+                                             _mm256_cmp_pd(lon, _mm256_set1_pd(180.0), _CMP_LT_OQ)),
+                               _mm256_cmp_pd(absLat, _mm256_set1_pd(1000.0), _CMP_LE_OQ));
+    if (_mm256_movemask_pd(ok) == 0) return 0;
+    const __m256d a = FloorFour(lat), o = FloorFour(lon);
+    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(c.lat), _CMP_EQ_OQ),
+                                         _mm256_cmp_pd(o, _mm256_set1_pd(c.lon), _CMP_EQ_OQ)));
+    const __m256d fLat = _mm256_sub_pd(lat, a), fLon = _mm256_sub_pd(lon, o);
+    __m256d x, y;
+    if (c.ninth || c.third) {
+        const double parts = c.ninth ? 9 : 3;
+        const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
+        const __m256d sLat = _mm256_mul_pd(fLat, _mm256_set1_pd(parts)), sLon = _mm256_mul_pd(fLon, _mm256_set1_pd(parts));
+        // The sub-tile of the sample is the file's (the other kind's numbers are not asked).
+        ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(TruncateFour(sLat), _mm256_set1_pd(row), _CMP_EQ_OQ),
+                                             _mm256_cmp_pd(TruncateFour(sLon), _mm256_set1_pd(col), _CMP_EQ_OQ)));
+        x = _mm256_sub_pd(sLon, _mm256_set1_pd(col));
+        y = _mm256_sub_pd(one, _mm256_sub_pd(sLat, _mm256_set1_pd(row)));
+    } else {
+        x = _mm256_sub_pd(lon, o);
+        y = _mm256_sub_pd(_mm256_add_pd(a, one), lat);
+    }
+    if (_mm256_movemask_pd(ok) == 0) return 0;
+    const int n = 1200 * c.factor;
+    const __m256d X = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(x)), Y = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(y));
+    const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
+    const __m256d fx = _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j));
+    alignas(16) int32_t offsets[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
+                    _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1));
+    const unsigned wanted = static_cast<unsigned>(_mm256_movemask_pd(ok));
+    alignas(32) double s00[4] = {}, s10[4] = {}, s01[4] = {}, s11[4] = {};
+    unsigned have = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!(wanted >> k & 1)) continue;
+        const uint8_t* top = c.file.Kept4(offsets[k]);
+        const uint8_t* bottom = top ? c.file.Kept4(offsets[k] + 2LL * (n + 1)) : nullptr;
+        if (!bottom) continue;
+        const int v00 = BigEndianTwos(top), v10 = BigEndianTwos(top + 2);
+        const int v01 = BigEndianTwos(bottom), v11 = BigEndianTwos(bottom + 2);
+        if (v00 < kVoidBelow || v10 < kVoidBelow || v01 < kVoidBelow || v11 < kVoidBelow) continue;
+        s00[k] = v00, s10[k] = v10, s01[k] = v01, s11[k] = v11;
+        have |= 1u << k;
+    }
+    if (have == 0) return 0;
+    // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    const __m256d north = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_load_pd(s00)), _mm256_mul_pd(fx, _mm256_load_pd(s10)));
+    const __m256d south = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_load_pd(s01)), _mm256_mul_pd(fx, _mm256_load_pd(s11)));
+    const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
+    // RoundFloatByProduct(e, 2, 100, 0.01, 1e8), where e * 100 lies under 1e8.
+    const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
+    const __m256d sign = _mm256_and_pd(scaled, _mm256_set1_pd(-0.0));
+    const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
+    alignas(16) float rounded[4], raw[4];
+    _mm_store_ps(rounded, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
+    _mm_store_ps(raw, e);
+    const unsigned small = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(mag, _mm256_set1_pd(1e8), _CMP_LT_OQ)));
+    unsigned done = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!(have >> k & 1) || !(small >> k & 1) || !(raw[k] > kNothing)) continue;
+        altitude[k] = rounded[k];
+        done |= 1u << k;
+    }
+    return done;
+}
+
+bool g_dbAvx2 = __builtin_cpu_supports("avx2");
+bool g_dbWide = true;
+
+}  // namespace
+
+bool UseDatabaseWideReads(bool on) {
+    g_dbWide = on;
+    return on && g_dbAvx2;
+}
+
+void GetDatabaseElevations(const double* latitude, const double* longitude, int count, float* altitude, bool* found) {
+    // The layer that answers first where it has data.
+    int top = -1;
+    for (int layer = 4; layer >= 0 && top < 0; --layer)
+        if (SourceTypes[layer] >= 1 && SourceTypes[layer] <= 3) top = layer;
+    // A worker's SRTM file of that layer, open for the tile of the sample before: the samples that
+    // fall in it with four posts are read from it without the layer and slot search. Any other
+    // sample (another tile, a void, the program's own readers) takes GetDatabaseElevation.
+    const bool direct = tReaders && top >= 0 && SourceTypes[top] == 1;
+    SrtmCache* open = nullptr;
+    auto pick = [&] {
+        SrtmCache* c = direct ? tReaders->srtm.LastUsed() : nullptr;
+        open = c && c->known && c->file.IsOpen() && c->folder == SourceFolders[top] ? c : nullptr;
+    };
+    auto one = [&](int k) {
+        if (open && SrtmSampleIn(*open, latitude[k], longitude[k], altitude[k])) {
+            found[k] = true;
+            return;
+        }
+        found[k] = GetDatabaseElevation(latitude[k], longitude[k], altitude[k]) >= 0;
+        pick();
+    };
+    pick();
+    int k = 0;
+    if (g_dbAvx2 && g_dbWide) {
+        for (; k + 4 <= count; k += 4) {
+            const unsigned done = open ? SrtmFourAvx2(*open, latitude + k, longitude + k, altitude + k) : 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                if (done >> lane & 1) found[k + lane] = true;
+                else one(k + lane);
+            }
+        }
+    }
+    for (; k < count; ++k) one(k);
 }
 
 // ---- Open files ----

@@ -81,6 +81,13 @@ bool Gtopo30PointElevation(double latitude, double longitude, float& altitude, c
 // reader answers, rounded to 2 decimals (halves to even); returns that layer's index, or -1 with
 // altitude = MapNoData. GLOBE and BIL layers are skipped.
 int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude);
+// GetDatabaseElevation at count positions (a profile's samples, in order): the same altitudes,
+// found[k] where the position has data (else altitude[k] = MapNoData).
+void GetDatabaseElevations(const double* latitude, const double* longitude, int count, float* altitude, bool* found);
+// GetDatabaseElevations takes four samples at a time with AVX2 where the processor has it; false
+// keeps it to one at a time (both give the same altitudes; tests compare them). True when the
+// four-at-a-time reads are now in use.
+bool UseDatabaseWideReads(bool on);
 // That 2-decimal rounding (halves to even) of a float, as a float.
 float RoundElevationHundredth(float e);
 

@@ -3,7 +3,9 @@
 #include <QProcess>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -538,4 +540,99 @@ TEST(DbElevGdal, ReadersAgree) {
     EXPECT_EQ(srtm, 50);
     EXPECT_EQ(dted, 50);
     ResetDatabaseReaders();
+}
+
+// A profile's samples read through a worker's readers (four at a time where the processor can,
+// and one at a time) give, bit for bit, what the program's own point reader gives at each
+// position: whole tiles of both sizes, ninth and third sub-tiles, voids that fall through to a
+// lower layer, a missing tile, positions on posts and tile edges and off the map.
+TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
+    // Top layer: a 3" tile with a void block, a 1" tile (its posts set around the paths), a
+    // ninth and a third sub-tile; N46W074 is missing there. Lower layer: a 3" tile under the void.
+    const std::string top = root_ + "Área de Trabalho/top/", low = root_ + "low/";
+    fs::create_directories(top + "N44");
+    fs::create_directories(low);
+    ASSERT_TRUE(dbfix::WriteBytes(top + "N45W074.hgt", dbfix::SrtmTileBytes(1201, 45, -74)));
+    for (int row = 500; row < 540; ++row)
+        for (int col = 300; col < 340; ++col) ASSERT_TRUE(dbfix::PutAt(top + "N45W074.hgt", dbfix::SrtmOffset(1201, col, row), dbfix::BE16(-32768)));
+    ASSERT_TRUE(dbfix::WriteBytes(low + "N45W074.hgt", dbfix::SrtmTileBytes(1201, 7, 7)));
+    ASSERT_TRUE(dbfix::WriteSparse(top + "N47W074.hgt", kSrtm1Bytes));
+    {
+        std::string rows;
+        for (int row = 1500; row < 2100; ++row) {
+            rows.clear();
+            for (int col = 0; col < 3601; ++col) rows += dbfix::BE16(dbfix::SrtmSample(47, -74, col, row));
+            ASSERT_TRUE(dbfix::PutAt(top + "N47W074.hgt", dbfix::SrtmOffset(3601, 0, row), rows));
+        }
+    }
+    ASSERT_TRUE(dbfix::WriteBytes(top + "N44/N44W074T35.hgt", dbfix::SrtmTileBytes(1201, 1, 2)));
+    ASSERT_TRUE(dbfix::WriteBytes(top + "N44W073P12.hgt", dbfix::SrtmTileBytes(1201, 3, 4)));
+    SourceTypes = {1, 0, 0, 0, 1};
+    SourceFolders = {low, "", "", "", top};
+    MapNoData = -9999;
+
+    // Paths as a profile walks them (sample after sample along a line), jumps between tiles, and
+    // single positions on posts, edges and outside every tile.
+    std::vector<double> lats, lons;
+    std::mt19937 rng(119);
+    std::uniform_real_distribution<double> u(0, 1);
+    auto line = [&](double la0, double lo0, double la1, double lo1, int n) {
+        for (int i = 0; i <= n; ++i) {
+            lats.push_back(la0 + (la1 - la0) * i / n);
+            lons.push_back(lo0 + (lo1 - lo0) * i / n);
+        }
+    };
+    line(45.2, -73.9, 45.9, -73.1, 3000);             // through the void block (rows 500-540)
+    line(45.6, -73.78, 45.5, -73.68, 700);            // inside the void block's rows and columns
+    line(45.5, -73.5, 46.5, -73.5, 600);              // into the missing N46
+    line(47 + 1.0 / 3, -73.9, 47 + 0.5, -73.2, 2500); // the 1" tile's set rows
+    line(44 + 2.05 / 9, -74 + 4.05 / 9, 44 + 2.95 / 9, -74 + 4.95 / 9, 900);  // the ninth sub-tile
+    line(44.01, -73 + 1.01 / 3, 44.32, -73 + 1.99 / 3, 900);                   // the third sub-tile
+    line(44 + 2.5 / 9, -74 + 3.5 / 9, 44 + 2.5 / 9, -74 + 5.5 / 9, 400);       // across the ninth's edges
+    for (int k = 0; k < 4000; ++k) {
+        lats.push_back(44 + 4 * u(rng));
+        lons.push_back(-74.2 + 1.4 * u(rng));
+    }
+    for (double la : {45.0, 45.5, 46.0, 44 + 3.0 / 9, 47 + 1.0 / 3})
+        for (double lo : {-74.0, -73.0, -73.5, -74 + 4.0 / 9, -73 + 1.0 / 3, -180.0, 179.99999, 180.0})
+            lats.push_back(la), lons.push_back(lo);
+    for (double bad : {std::nan(""), 1e9, -2000.0}) lats.push_back(bad), lons.push_back(-73.5);
+    lats.push_back(45.5), lons.push_back(-433.5);  // longitude off its range: wrapped by the reader
+    const int count = static_cast<int>(lats.size());
+
+    std::vector<float> want(count);
+    std::vector<bool> wantFound(count);
+    int byLayer[6] = {};  // none, layer 0 .. 4
+    for (int k = 0; k < count; ++k) {
+        const int16_t layer = GetDatabaseElevation(lats[k], lons[k], want[k]);
+        wantFound[k] = layer >= 0;
+        ++byLayer[layer + 1];
+    }
+    // The cases are there: samples from the top layer, through its void from the lower one, none.
+    ASSERT_GT(byLayer[5], count / 2);
+    ASSERT_GT(byLayer[1], 100);
+    ASSERT_GT(byLayer[0], 100);
+
+    for (bool wide : {true, false}) {
+        const bool inUse = UseDatabaseWideReads(wide);
+        if (wide && !inUse) continue;  // no AVX2 here: the one-at-a-time reads alone
+        DatabaseReaders readers;
+        const DatabaseReaderUse use(readers);
+        std::vector<float> got(count, 1234.5f);
+        std::unique_ptr<bool[]> gotFound(new bool[count]);
+        // In the walkers' batches of 64, and in one batch with an odd tail.
+        for (int first = 0; first < count; first += 64)
+            GetDatabaseElevations(lats.data() + first, lons.data() + first, std::min(64, count - first), got.data() + first,
+                                  gotFound.get() + first);
+        int wrong = 0;
+        for (int k = 0; k < count; ++k) {
+            const bool same = gotFound[k] == wantFound[k] && std::memcmp(&got[k], &want[k], sizeof(float)) == 0;
+            if (!same && ++wrong <= 5)
+                ADD_FAILURE() << (wide ? "four at a time" : "one at a time") << ": sample " << k << " at " << lats[k]
+                              << ", " << lons[k] << ": " << got[k] << (gotFound[k] ? "" : " (none)") << ", the point reader "
+                              << want[k] << (wantFound[k] ? "" : " (none)");
+        }
+        EXPECT_EQ(wrong, 0) << (wide ? "four at a time" : "one at a time");
+    }
+    UseDatabaseWideReads(true);
 }
