@@ -279,6 +279,34 @@ void DatabaseCase(const World& w, int cores) {
                     "(model included)\n",
                     mapSamples / (n + 1), dbSamples / (n + 1), dbSamples / mapSamples,
                     (perPoint / dbSamples) / (perPointMap / mapSamples));
+    // Profiles across the rows: 2,000 north-south profiles of 0.4 degree (a track's points 50 m
+    // apart, east of one another) through a worker's readers, one thread, quickest of three. The
+    // track above keeps to a few rows of the tiles; these cross a row every sample.
+    {
+        ElevDataMode = 1;
+        SourceTypes[0] = 1;
+        SourceFolders[0] = tiles;
+        const double south = std::floor(MapCorners.lat3) + 0.05, lon0 = std::floor(MapCorners.lon1) + 0.05;
+        double best = 1e30, samples = 0;
+        for (int pass = 0; pass < 3; ++pass) {
+            ResetDatabaseReaders();
+            DatabaseReaders readers;
+            const DatabaseReaderUse use(readers);
+            samples = 0;
+            const double t = bench::CpuNow();
+            for (int j = 0; j < 2000; ++j) {
+                const double lon = lon0 + j * 0.05 / (111.32 * std::cos(south * r));
+                if (BuildDatabaseProfile(ctx, south, lon, south + 0.4, lon + 0.001)) samples += ctx.PathProfile[1];
+            }
+            best = std::min(best, bench::CpuNow() - t);
+        }
+        ElevDataMode = 0;
+        SourceTypes[0] = 0;
+        SourceFolders[0].clear();
+        ResetDatabaseReaders();
+        std::printf("north-south database profiles: %.1f us a profile of %.0f samples (%.1f ns a sample), one thread\n",
+                    1e6 * best / 2000, samples / 2000, 1e9 * best / std::max(1.0, samples));
+    }
 }
 
 }  // namespace

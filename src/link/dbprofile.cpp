@@ -75,19 +75,30 @@ public:
     GreatCircleSamples(const GreatCircle& gc, int n, double spacingM)
         : gc_(gc), n_(n), step_(1.0 / n),
           stretch_(spacingM > 0 ? std::max(1, static_cast<int>(std::min(32.0, 1000 / spacingM))) : 1) {}
-    void At(int i, double f, double& lat, double& lon) {
-        if (i >= end_) Begin(i, f);
-        if (i == start_) {
-            lat = lat0_, lon = lon0_;
-            return;
+    // Samples first .. first + count - 1 at fractions f[0 ..], into lat and lon.
+    void Fill(int first, int count, const double* f, double* lat, double* lon) {
+        int k = 0;
+        while (k < count) {
+            const int i = first + k;
+            if (i >= end_) Begin(i, f[k]);
+            if (i == start_) {
+                lat[k] = lat0_, lon[k] = lon0_;
+                ++k;
+                continue;
+            }
+            // The rest of the stretch in this batch.
+            const int stop = std::min(count, end_ - first);
+            if (exact_) {
+                for (; k < stop; ++k) gc_.At(f[k], lat[k], lon[k]);
+                continue;
+            }
+            const double span = f1_ - f0_, dLat = lat1_ - lat0_, dLon = lon1_ - lon0_;
+            for (; k < stop; ++k) {
+                const double t = (f[k] - f0_) / span;
+                lat[k] = lat0_ + dLat * t;
+                lon[k] = lon0_ + dLon * t;
+            }
         }
-        if (exact_) {
-            gc_.At(f, lat, lon);
-            return;
-        }
-        const double t = (f - f0_) / (f1_ - f0_);
-        lat = lat0_ + (lat1_ - lat0_) * t;
-        lon = lon0_ + (lon1_ - lon0_) * t;
     }
 
 private:
@@ -147,9 +158,9 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
         const int count = std::min(kBatch, n + 1 - first);
         for (int k = 0; k < count; ++k) {
             fs[k] = f;
-            samples.At(first + k, f, lats[k], lons[k]);
             f += step;
         }
+        samples.Fill(first, count, fs, lats, lons);
         for (int k = 0; k < count; ++k) alts[k] = MapNoData, gxs[k] = 0, gys[k] = 0;
         if (ElevDataMode != 0) {
             GetDatabaseElevations(lats, lons, count, alts, founds);

@@ -87,11 +87,12 @@ struct TileFile {
             return ReadAt(file, offset, out, count);
         const int64_t block = offset / kBlockBytes;
         const size_t slot = static_cast<size_t>(block % kBlocks);
-        if (blocks.empty()) {
-            blocks.assign(static_cast<size_t>(kBlocks * kBlockBytes), 0);
+        if (!blocks) {
+            // Not cleared: a page of it is taken only when a block is read into it.
+            blocks.reset(new uint8_t[static_cast<size_t>(kBlocks * kBlockBytes)]);
             tags.assign(static_cast<size_t>(kBlocks), -1);
         }
-        uint8_t* data = blocks.data() + slot * static_cast<size_t>(kBlockBytes);
+        uint8_t* data = blocks.get() + slot * static_cast<size_t>(kBlockBytes);
         if (tags[slot] != block) {
             const int64_t from = block * kBlockBytes;
             if (!ReadAt(file, from, data, std::min<int64_t>(kBlockBytes, size - from))) {
@@ -107,12 +108,12 @@ struct TileFile {
     // memory; null when they are not kept (or not in the file).
     [[gnu::always_inline]] const uint8_t* Kept4(int64_t offset) const {
         if (!open || !cached || offset < 0 || offset + 4 > size || (offset & (kBlockBytes - 1)) > kBlockBytes - 4 ||
-            blocks.empty())
+            !blocks)
             return nullptr;
         const int64_t block = offset / kBlockBytes;
         const size_t slot = static_cast<size_t>(block % kBlocks);
         if (tags[slot] != block) return nullptr;
-        return blocks.data() + slot * static_cast<size_t>(kBlockBytes) + (offset - block * kBlockBytes);
+        return blocks.get() + slot * static_cast<size_t>(kBlockBytes) + (offset - block * kBlockBytes);
     }
     // Read(offset, out, 4), from a kept block when there is one.
     [[gnu::always_inline]] bool Read4(int64_t offset, uint8_t* out) {
@@ -123,11 +124,13 @@ struct TileFile {
         return Read(offset, out, 4);
     }
 
-    // The post cache of a worker's reader: the last blocks read, direct-mapped by block number.
-    static constexpr int64_t kBlockBytes = 4096, kBlocks = 64;
+    // The post cache of a worker's reader: the last blocks read, direct-mapped by block number;
+    // room for a whole 3" tile (704 blocks) or 1,160 rows of a 1" one, so that the profiles of
+    // a route's points, which cross the same rows, reach the file once for each block.
+    static constexpr int64_t kBlockBytes = 4096, kBlocks = 2048;
     bool open = false;
     bool cached = false;
-    std::vector<uint8_t> blocks;
+    std::unique_ptr<uint8_t[]> blocks;
     std::vector<int64_t> tags;
 };
 

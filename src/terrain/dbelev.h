@@ -126,8 +126,9 @@ void ResetDatabaseReaders();
 // A set of point readers of its own for one worker thread: while a DatabaseReaderUse of it is
 // alive on a thread, the point readers and GetDatabaseElevation on that thread read through it in
 // place of the program's own readers. Its files stay open and its missing tiles are remembered
-// for its whole life (the poll timer leaves it alone), and each file keeps the last 64 blocks of
-// 4 KiB it read (a small post cache), so that the samples of a profile rarely reach the file.
+// for its whole life (the poll timer leaves it alone), and each file keeps the blocks of 4 KiB it
+// read, up to 2,048 of them (a post cache of up to 8 MiB, taken as blocks are read: a whole 3"
+// tile), so that the profiles of a run's points, which cross the same rows, rarely reach the file.
 // The altitudes are those of the program's own readers. Make and destroy it on the
 // user-interface thread; use it on one thread at a time.
 class DatabaseReaders {
