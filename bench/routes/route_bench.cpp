@@ -197,14 +197,14 @@ void DatabaseCase(const World& w, int cores) {
         return;
     }
     const float step = 50;
-    auto best = [&](int threads, int16_t mode) {
+    auto best = [&](int threads, int16_t mode, const std::string& output = "data.txt") {
         ElevDataMode = mode;
         SourceTypes[0] = mode != 0 ? 1 : 0;
         SourceFolders[0] = mode != 0 ? tiles : std::string();
         ResetDatabaseReaders();
-        Result r = RunOnce(w, threads, step, "data.txt");
+        Result r = RunOnce(w, threads, step, output);
         for (int k = 1; k < 5; ++k) {
-            const Result again = RunOnce(w, threads, step, "data.txt");
+            const Result again = RunOnce(w, threads, step, output);
             if (again.digest != r.digest) r.digest = "changing";
             r.seconds = std::min(r.seconds, again.seconds);
         }
@@ -228,6 +228,16 @@ void DatabaseCase(const World& w, int cores) {
     const bool measured = watch.Measured();
     std::printf("database mode all cores at least %.2f x one thread (5.6 on 8 cores): %.2f: %s (%s)\n", goal,
                 speedup, measured ? (speedup >= goal ? "met" : "NOT met") : "not measured", free.c_str());
+    // The same runs without the data file: its safe save (written whole, flushed to the disk,
+    // renamed over) takes the same time on one thread and on all, and bounds the speedup above.
+    {
+        const Result oneBare = best(1, 1, ""), allBare = best(0, 1, "");
+        const double save = std::max(0.0, all.seconds - allBare.seconds);   // what the file adds to the run
+        const double bound = one.seconds / (save + (one.seconds - save) / cores);  // all else divided perfectly
+        std::printf("without the data file: one thread %.4f s, all cores %.4f s, speedup %.2f; the file adds %.4f s to "
+                    "the all-cores run, which bounds its speedup to %.2f x\n",
+                    oneBare.seconds, allBare.seconds, oneBare.seconds / allBare.seconds, save, bound);
+    }
     // What these cores give at best: a loop of bare arithmetic split over them.
     const double floor = bench::ParallelFloor(cores);
     std::printf("a bare arithmetic loop on %d threads: %.2f x one thread; the database mode %.2f of it\n", cores,
