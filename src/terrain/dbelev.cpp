@@ -772,24 +772,44 @@ VN_DB_AVX2 unsigned SrtmFourAvx2(const SrtmCache& c, const double* latitude, con
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
                     _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1));
     const unsigned wanted = static_cast<unsigned>(_mm256_movemask_pd(ok));
-    alignas(32) double s00[4] = {}, s10[4] = {}, s01[4] = {}, s11[4] = {};
+    // The posts of each lane, as the two rows' 4 bytes; a lane without them reads zeros and is
+    // left out.
+    static const uint8_t kNone[4] = {};
+    const uint8_t* tops[4] = {kNone, kNone, kNone, kNone};
+    const uint8_t* bottoms[4] = {kNone, kNone, kNone, kNone};
     unsigned have = 0;
     for (int k = 0; k < 4; ++k) {
         if (!(wanted >> k & 1)) continue;
         const uint8_t* top = c.file.Kept4(offsets[k]);
         const uint8_t* bottom = top ? c.file.Kept4(offsets[k] + 2LL * (n + 1)) : nullptr;
         if (!bottom) continue;
-        const int v00 = BigEndianTwos(top), v10 = BigEndianTwos(top + 2);
-        const int v01 = BigEndianTwos(bottom), v11 = BigEndianTwos(bottom + 2);
-        if (v00 < kVoidBelow || v10 < kVoidBelow || v01 < kVoidBelow || v11 < kVoidBelow) continue;
-        s00[k] = v00, s10[k] = v10, s01[k] = v01, s11[k] = v11;
+        tops[k] = top, bottoms[k] = bottom;
         have |= 1u << k;
     }
     if (have == 0) return 0;
+    // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
+    auto load32 = [](const uint8_t* p) {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m128i topPairs = _mm_shuffle_epi8(
+        _mm_setr_epi32(load32(tops[0]), load32(tops[1]), load32(tops[2]), load32(tops[3])), swap);
+    const __m128i bottomPairs = _mm_shuffle_epi8(
+        _mm_setr_epi32(load32(bottoms[0]), load32(bottoms[1]), load32(bottoms[2]), load32(bottoms[3])), swap);
+    const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
+    const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
+    // Every post of a lane at or above kVoidBelow.
+    const __m128i floorMinus = _mm_set1_epi32(kVoidBelow - 1);
+    const __m128i posts = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(v00, floorMinus), _mm_cmpgt_epi32(v10, floorMinus)),
+                                        _mm_and_si128(_mm_cmpgt_epi32(v01, floorMinus), _mm_cmpgt_epi32(v11, floorMinus)));
+    have &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
+    if (have == 0) return 0;
     // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
     const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-    const __m256d north = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_load_pd(s00)), _mm256_mul_pd(fx, _mm256_load_pd(s10)));
-    const __m256d south = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_load_pd(s01)), _mm256_mul_pd(fx, _mm256_load_pd(s11)));
+    const __m256d north = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v00)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v10)));
+    const __m256d south = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
     const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
     // RoundFloatByProduct(e, 2, 100, 0.01, 1e8), where e * 100 lies under 1e8.
     const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
@@ -797,16 +817,18 @@ VN_DB_AVX2 unsigned SrtmFourAvx2(const SrtmCache& c, const double* latitude, con
     const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
     const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
     const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
-    alignas(16) float rounded[4], raw[4];
-    _mm_store_ps(rounded, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
-    _mm_store_ps(raw, e);
+    const __m128 rounded = _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01)));
     const unsigned small = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(mag, _mm256_set1_pd(1e8), _CMP_LT_OQ)));
-    unsigned done = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!(have >> k & 1) || !(small >> k & 1) || !(raw[k] > kNothing)) continue;
-        altitude[k] = rounded[k];
-        done |= 1u << k;
+    const unsigned above = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(e, _mm_set1_ps(kNothing))));
+    const unsigned done = have & small & above;
+    if (done == 0xF) {
+        _mm_storeu_ps(altitude, rounded);
+        return done;
     }
+    alignas(16) float each[4];
+    _mm_store_ps(each, rounded);
+    for (int k = 0; k < 4; ++k)
+        if (done >> k & 1) altitude[k] = each[k];
     return done;
 }
 
