@@ -141,10 +141,17 @@ private:
     bool exact_ = true;
 };
 
-// Samples 0 .. n of the great circle in order: visit(i, f, lat, lon, alt, found, gx, gy) with the
-// sample's fraction, position and terrain from the elevation source in use: the database
-// (ElevDataMode 1, 2; read a few dozen samples at a time, gx = gy = 0) or the map in memory (alt
-// MapNoData where it has none); false from visit ends the walk, and then the walk returns false.
+// A batch of a profile's samples: fraction, position and terrain of each.
+struct ProfileBatch {
+    const double *f, *lat, *lon;
+    const float *alt, *gx, *gy;
+    const bool* found;
+};
+
+// Samples 0 .. n of the great circle in order, a batch at a time: visit(first, count, batch) with
+// the samples' fractions, positions and terrain from the elevation source in use: the database
+// (ElevDataMode 1, 2; gx = gy = 0) or the map in memory (alt MapNoData where it has none); false
+// from visit ends the walk, and then the walk returns false.
 template <class Visit>
 bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     GreatCircleSamples samples(gc, n, gc.D / n);
@@ -153,6 +160,7 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     double fs[kBatch], lats[kBatch], lons[kBatch];
     float alts[kBatch], gxs[kBatch], gys[kBatch];
     bool founds[kBatch];
+    const ProfileBatch batch{fs, lats, lons, alts, gxs, gys, founds};
     double f = 0;
     for (int first = 0; first <= n; first += kBatch) {
         const int count = std::min(kBatch, n + 1 - first);
@@ -167,8 +175,7 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
         } else {
             for (int k = 0; k < count; ++k) founds[k] = SampleMap(lats[k], lons[k], alts[k], gxs[k], gys[k]);
         }
-        for (int k = 0; k < count; ++k)
-            if (!visit(first + k, fs[k], lats[k], lons[k], alts[k], founds[k], gxs[k], gys[k])) return false;
+        if (!visit(first, count, batch)) return false;
     }
     return true;
 }
@@ -244,15 +251,30 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
     ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
     double elevMax = -1000, elevMin = 9999;
-    const bool walked = WalkProfile(gc, n, [&](int i, double, double lat, double lon, float alt, bool found, float, float) {
-        anyFound = anyFound || found;
-        if (!found) ++st.voids;
-        if (3 + i >= kPathArraySize) return false;
-        ctx.PathProfile[3 + i] = alt;
-        if (elevMax < alt) elevMax = alt;
-        if (elevMin > alt) elevMin = alt;
-        if (LandcoverOn) ctx.PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(lat), static_cast<float>(lon));
-        return true;
+    const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
+        // The sums in locals: the profile's stores cannot then be taken to change them.
+        double hi = elevMax, lo = elevMin;
+        int voids = 0;
+        bool any = false, room = true;
+        for (int k = 0; k < count; ++k) {
+            const int i = first + k;
+            const float alt = b.alt[k];
+            any = any || b.found[k];
+            if (!b.found[k]) ++voids;
+            if (3 + i >= kPathArraySize) {
+                room = false;
+                break;
+            }
+            ctx.PathProfile[3 + i] = alt;
+            if (hi < alt) hi = alt;
+            if (lo > alt) lo = alt;
+            if (LandcoverOn)
+                ctx.PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(b.lat[k]), static_cast<float>(b.lon[k]));
+        }
+        elevMax = hi, elevMin = lo;
+        st.voids += voids;
+        anyFound = anyFound || any;
+        return room;
     });
     if (!walked) return give(false);
     st.elevMin = static_cast<float>(elevMin);
@@ -318,8 +340,8 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
     // link was evaluated on), so that what is written agrees with what was shown.
     if (toFile && std::isfinite(lengthKm) && lengthKm > 0) dKm = lengthKm;
 
-    const bool walked = WalkProfile(gc, n, [&](int i, double f, double lat, double lon, float alt, bool found, float gx,
-                                                float gy) {
+    // One sample's record; false ends the walk.
+    auto record = [&](int i, double f, double lat, double lon, float alt, bool found, float gx, float gy) {
         anyFound = anyFound || found;
         double terrain = alt;
         if (i == 0) terrain = endA;
@@ -353,6 +375,11 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
                       << "\r\n";
             }
         }
+        return true;
+    };
+    const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
+        for (int k = 0; k < count; ++k)
+            if (!record(first + k, b.f[k], b.lat[k], b.lon[k], b.alt[k], b.found[k], b.gx[k], b.gy[k])) return false;
         return true;
     });
     if (!walked) return false;
