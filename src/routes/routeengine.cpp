@@ -104,7 +104,9 @@ public:
         // takes in the same way), and the last, shared one for any thread beyond them.
         const ScopedWorkerSlots runThreads(CoverageThreads);
         const int threads = std::max(1, WorkerSlots()) + 1;
-        for (int i = 0; i < threads; ++i) readers_.push_back(std::make_unique<DatabaseReaders>());
+        // The tiles' blocks read once for all of them.
+        const auto share = std::make_shared<DatabaseTileShare>();
+        for (int i = 0; i < threads; ++i) readers_.push_back(std::make_unique<DatabaseReaders>(share));
     }
     // The readers of the calling thread (null when none were made).
     DatabaseReaders* ForThisThread() {

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <atomic>
 #include <unordered_set>
 #include <vector>
 
@@ -56,7 +60,75 @@ bool ReadAt(QFile& file, int64_t offset, uint8_t* out, int64_t count) {
 
 namespace {
 
-// One open raster file read a few bytes at a time (unbuffered: each query costs two small reads).
+// The bytes of one tile file for the readers of a run, each 4 KiB block read from the file once,
+// by the first reader that asks for it, and never changed after (readers on other threads then
+// read it without a lock). The memory is not cleared: a page of it is taken when a block is read
+// into it.
+class TileImage {
+public:
+    static constexpr int64_t kBlockBytes = 4096;
+    explicit TileImage(int64_t size)
+        : size_(size), blocks_((size + kBlockBytes - 1) / kBlockBytes), bytes_(new uint8_t[static_cast<size_t>(size)]),
+          state_(new std::atomic<uint8_t>[static_cast<size_t>(blocks_)]()) {}
+    // The count bytes at offset (inside the file) when every block they touch is read; else null.
+    [[gnu::always_inline]] const uint8_t* Ready(int64_t offset, int64_t count) const {
+        const int64_t last = (offset + count - 1) / kBlockBytes;
+        for (int64_t b = offset / kBlockBytes; b <= last; ++b)
+            if (state_[b].load(std::memory_order_acquire) != kRead) return nullptr;
+        return bytes_.get() + offset;
+    }
+    // Reads from file the blocks of the count bytes at offset that no reader has read yet (waiting
+    // for one another reader is reading); false when the file does not give one of them.
+    bool Load(QFile& file, int64_t offset, int64_t count) {
+        const int64_t last = (offset + count - 1) / kBlockBytes;
+        for (int64_t b = offset / kBlockBytes; b <= last; ++b)
+            if (!LoadBlock(file, b)) return false;
+        return true;
+    }
+
+private:
+    static constexpr uint8_t kAbsent = 0, kReading = 1, kRead = 2;
+    bool LoadBlock(QFile& file, int64_t b) {
+        std::atomic<uint8_t>& state = state_[b];
+        for (;;) {
+            uint8_t now = state.load(std::memory_order_acquire);
+            if (now == kRead) return true;
+            if (now == kAbsent && state.compare_exchange_strong(now, kReading, std::memory_order_acq_rel)) {
+                const int64_t from = b * kBlockBytes;
+                const bool ok = ReadAt(file, from, bytes_.get() + from, std::min(kBlockBytes, size_ - from));
+                // A block the file did not give stays absent: the next reader asks the file again.
+                state.store(ok ? kRead : kAbsent, std::memory_order_release);
+                return ok;
+            }
+            if (now == kReading) std::this_thread::yield();
+        }
+    }
+    int64_t size_, blocks_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    std::unique_ptr<std::atomic<uint8_t>[]> state_;
+};
+
+}  // namespace
+
+struct DatabaseTileShare::Impl {
+    std::mutex lock;
+    std::map<std::pair<std::string, int64_t>, std::shared_ptr<TileImage>> images;
+    // The image of the file at path of size bytes, made on first use.
+    std::shared_ptr<TileImage> For(const std::string& path, int64_t size) {
+        std::lock_guard<std::mutex> guard(lock);
+        auto& image = images[{path, size}];
+        if (!image) image = std::make_shared<TileImage>(size);
+        return image;
+    }
+};
+
+DatabaseTileShare::DatabaseTileShare() : impl(std::make_unique<Impl>()) {}
+DatabaseTileShare::~DatabaseTileShare() = default;
+
+namespace {
+
+// One open raster file read a few bytes at a time (unbuffered: each query costs two small reads),
+// or, for a worker's reader, through the image of the file its run shares.
 struct TileFile {
     QFile file;
     std::string path;
@@ -71,6 +143,7 @@ struct TileFile {
         open = true;
         path = p;
         size = bytes;
+        if (share && bytes > 0) image = share->For(p, bytes);
         return true;
     }
     void Close() {
@@ -78,44 +151,27 @@ struct TileFile {
         open = false;
         path.clear();
         size = 0;
-        std::fill(tags.begin(), tags.end(), -1);
+        image.reset();
     }
     // Reads count bytes at offset; false when the file does not hold them all.
     bool Read(int64_t offset, uint8_t* out, int64_t count) {
         if (!open || offset < 0 || count < 0 || offset + count > size) return false;
-        if (!cached || count > kBlockBytes || offset / kBlockBytes != (offset + count - 1) / kBlockBytes)
-            return ReadAt(file, offset, out, count);
-        const int64_t block = offset / kBlockBytes;
-        const size_t slot = static_cast<size_t>(block % kBlocks);
-        if (!blocks) {
-            // Not cleared: a page of it is taken only when a block is read into it.
-            blocks.reset(new uint8_t[static_cast<size_t>(kBlocks * kBlockBytes)]);
-            tags.assign(static_cast<size_t>(kBlocks), -1);
+        if (!image || count == 0) return ReadAt(file, offset, out, count);
+        const uint8_t* ready = image->Ready(offset, count);
+        if (!ready) {
+            if (!image->Load(file, offset, count)) return false;
+            ready = image->Ready(offset, count);
         }
-        uint8_t* data = blocks.get() + slot * static_cast<size_t>(kBlockBytes);
-        if (tags[slot] != block) {
-            const int64_t from = block * kBlockBytes;
-            if (!ReadAt(file, from, data, std::min<int64_t>(kBlockBytes, size - from))) {
-                tags[slot] = -1;
-                return false;
-            }
-            tags[slot] = block;
-        }
-        std::copy_n(data + (offset - block * kBlockBytes), count, out);
+        std::copy_n(ready, count, out);
         return true;
     }
-    // The 4 bytes at offset (the two posts a bilinear sample takes from a row) in a block kept in
-    // memory; null when they are not kept (or not in the file).
+    // The 4 bytes at offset (the two posts a bilinear sample takes from a row) when the image
+    // holds them; null when it does not yet (or they are not in the file).
     [[gnu::always_inline]] const uint8_t* Kept4(int64_t offset) const {
-        if (!open || !cached || offset < 0 || offset + 4 > size || (offset & (kBlockBytes - 1)) > kBlockBytes - 4 ||
-            !blocks)
-            return nullptr;
-        const int64_t block = offset / kBlockBytes;
-        const size_t slot = static_cast<size_t>(block % kBlocks);
-        if (tags[slot] != block) return nullptr;
-        return blocks.get() + slot * static_cast<size_t>(kBlockBytes) + (offset - block * kBlockBytes);
+        if (!image || offset < 0 || offset + 4 > size) return nullptr;
+        return image->Ready(offset, 4);
     }
-    // Read(offset, out, 4), from a kept block when there is one.
+    // Read(offset, out, 4), from the image when it holds them.
     [[gnu::always_inline]] bool Read4(int64_t offset, uint8_t* out) {
         if (const uint8_t* kept = Kept4(offset)) {
             std::memcpy(out, kept, 4);
@@ -124,14 +180,9 @@ struct TileFile {
         return Read(offset, out, 4);
     }
 
-    // The post cache of a worker's reader: the last blocks read, direct-mapped by block number;
-    // room for a whole 3" tile (704 blocks) or 1,160 rows of a 1" one, so that the profiles of
-    // a route's points, which cross the same rows, reach the file once for each block.
-    static constexpr int64_t kBlockBytes = 4096, kBlocks = 2048;
     bool open = false;
-    bool cached = false;
-    std::unique_ptr<uint8_t[]> blocks;
-    std::vector<int64_t> tags;
+    DatabaseTileShare::Impl* share = nullptr;  // a worker's reader: its run's images
+    std::shared_ptr<TileImage> image;          // this file's, while open
 };
 
 int16_t BigEndianTwos(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
@@ -271,9 +322,9 @@ public:
             c.ownMisses.clear();
         }
     }
-    // Every file of these slots keeps its last blocks (a worker's reader).
-    void CacheBlocks() {
-        for (Cache& c : slots_) c.file.cached = true;
+    // Every file of these slots is read through the images of share (a worker's reader).
+    void ShareImages(DatabaseTileShare::Impl* share) {
+        for (Cache& c : slots_) c.file.share = share;
     }
     void Reset() {
         Close();
@@ -290,6 +341,7 @@ private:
 }  // namespace
 
 struct DatabaseReaders::Impl {
+    std::shared_ptr<DatabaseTileShare> share;  // first: it outlives the files that read through it
     LayerSlots<SrtmCache> srtm;
     LayerSlots<DtedCache> dted;
     LayerSlots<Gtopo30Cache> gtopo;
@@ -912,10 +964,11 @@ int CloseIdleTerrainTiles(double nowSeconds) {
     return closed;
 }
 
-DatabaseReaders::DatabaseReaders() : impl(std::make_unique<Impl>()) {
-    impl->srtm.CacheBlocks();
-    impl->dted.CacheBlocks();
-    impl->gtopo.CacheBlocks();
+DatabaseReaders::DatabaseReaders(std::shared_ptr<DatabaseTileShare> share) : impl(std::make_unique<Impl>()) {
+    impl->share = share ? std::move(share) : std::make_shared<DatabaseTileShare>();
+    impl->srtm.ShareImages(impl->share->impl.get());
+    impl->dted.ShareImages(impl->share->impl.get());
+    impl->gtopo.ShareImages(impl->share->impl.get());
 }
 
 DatabaseReaders::~DatabaseReaders() = default;

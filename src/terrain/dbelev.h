@@ -126,17 +126,31 @@ void ResetDatabaseReaders();
 // A set of point readers of its own for one worker thread: while a DatabaseReaderUse of it is
 // alive on a thread, the point readers and GetDatabaseElevation on that thread read through it in
 // place of the program's own readers. Its files stay open and its missing tiles are remembered
-// for its whole life (the poll timer leaves it alone), and each file keeps the blocks of 4 KiB it
-// read, up to 2,048 of them (a post cache of up to 8 MiB, taken as blocks are read: a whole 3"
-// tile), so that the profiles of a run's points, which cross the same rows, rarely reach the file.
+// for its whole life (the poll timer leaves it alone), and its files are read through the tile
+// images of a DatabaseTileShare (its run's, or one of its own), so that the profiles of a run's
+// points, which cross the same rows, reach each block of a file once for all the run's workers.
 // The altitudes are those of the program's own readers. Make and destroy it on the
 // user-interface thread; use it on one thread at a time.
+class DatabaseTileShare;
 class DatabaseReaders {
 public:
-    DatabaseReaders();
+    explicit DatabaseReaders(std::shared_ptr<DatabaseTileShare> share = nullptr);
     ~DatabaseReaders();
     DatabaseReaders(const DatabaseReaders&) = delete;
     DatabaseReaders& operator=(const DatabaseReaders&) = delete;
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// The tile files read by the workers' readers of one run: each file's 4 KiB blocks read once, by
+// the first reader that asks, into memory the readers share (taken as blocks are read, at most
+// the files' sizes), freed with the last reader. Thread-safe.
+class DatabaseTileShare {
+public:
+    DatabaseTileShare();
+    ~DatabaseTileShare();
+    DatabaseTileShare(const DatabaseTileShare&) = delete;
+    DatabaseTileShare& operator=(const DatabaseTileShare&) = delete;
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

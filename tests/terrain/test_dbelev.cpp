@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
@@ -635,4 +636,27 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
         EXPECT_EQ(wrong, 0) << (wide ? "four at a time" : "one at a time");
     }
     UseDatabaseWideReads(true);
+
+    // Eight workers of one run, each with its readers, sharing the run's tile blocks: each reads
+    // every position from its own starting point on, while the others load the same blocks.
+    const auto share = std::make_shared<DatabaseTileShare>();
+    std::vector<std::unique_ptr<DatabaseReaders>> readers;
+    for (int t = 0; t < 8; ++t) readers.push_back(std::make_unique<DatabaseReaders>(share));
+    std::vector<int> wrongs(8, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([&, t] {
+            const DatabaseReaderUse use(*readers[t]);
+            std::vector<float> got(count);
+            std::unique_ptr<bool[]> gotFound(new bool[count]);
+            const int batches = (count + 63) / 64;
+            for (int b = 0; b < batches; ++b) {
+                const int first = (b + batches * t / 8) % batches * 64, n = std::min(64, count - first);
+                GetDatabaseElevations(lats.data() + first, lons.data() + first, n, got.data() + first, gotFound.get() + first);
+            }
+            for (int k = 0; k < count; ++k)
+                if (gotFound[k] != wantFound[k] || std::memcmp(&got[k], &want[k], sizeof(float)) != 0) ++wrongs[t];
+        });
+    for (std::thread& w : workers) w.join();
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(wrongs[t], 0) << "worker " << t;
 }
