@@ -122,14 +122,26 @@ private:
         f1_ = g;
         gc_.At(f1_, lat1_, lon1_);
         exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
-        if (!exact_) {
-            double latM = 0, lonM = 0;
-            gc_.At(fm, latM, lonM);
-            const double t = (fm - f0_) / (f1_ - f0_);
-            constexpr double kBend = 1e-7;  // degrees: about a centimetre
-            exact_ = !(std::fabs(lat0_ + (lat1_ - lat0_) * t - latM) < kBend &&
-                       std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM) < kBend);
+        constexpr double kBend = 1e-7;  // degrees: about a centimetre
+        if (exact_ || end_ - start_ != stretch_) {
+            bend_ = kBend;  // (a stretch of another length tells nothing of the next)
+            if (exact_) return;
+        } else if (bend_ < kBend / 10 && straightRun_ < 3) {
+            // The bend of a full stretch differs from the last one's by far less than its limit
+            // (the circle's curvature in latitude and longitude changes over hundreds of km): one
+            // after a stretch that bent under a tenth of the limit is straight as well, its middle
+            // not placed; every fourth is measured again.
+            ++straightRun_;
+            return;
         }
+        double latM = 0, lonM = 0;
+        gc_.At(fm, latM, lonM);
+        const double t = (fm - f0_) / (f1_ - f0_);
+        const double bendLat = std::fabs(lat0_ + (lat1_ - lat0_) * t - latM);
+        const double bendLon = std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM);
+        exact_ = !(bendLat < kBend && bendLon < kBend);
+        bend_ = exact_ ? kBend : std::max(bendLat, bendLon);
+        straightRun_ = 0;
     }
 
     const GreatCircle& gc_;
@@ -139,6 +151,8 @@ private:
     int start_ = 0, end_ = 0;
     double f0_ = 0, f1_ = 0, lat0_ = 0, lon0_ = 0, lat1_ = 0, lon1_ = 0;
     bool exact_ = true;
+    double bend_ = 1;      // degrees: the last full stretch's bend as measured (the limit when unknown)
+    int straightRun_ = 0;  // full stretches since then taken as straight unmeasured
 };
 
 // A batch of a profile's samples: fraction, position and terrain of each.
