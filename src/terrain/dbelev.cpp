@@ -66,7 +66,7 @@ namespace {
 // into it.
 class TileImage {
 public:
-    static constexpr int64_t kBlockBytes = 4096;
+    static constexpr int64_t kBlockBytes = 4096;  // (Ready4 shifts by its 12 bits)
     explicit TileImage(int64_t size)
         : size_(size), blocks_((size + kBlockBytes - 1) / kBlockBytes), bytes_(new uint8_t[static_cast<size_t>(size)]),
           state_(new std::atomic<uint8_t>[static_cast<size_t>(blocks_)]()) {}
@@ -75,6 +75,13 @@ public:
         const int64_t last = (offset + count - 1) / kBlockBytes;
         for (int64_t b = offset / kBlockBytes; b <= last; ++b)
             if (state_[b].load(std::memory_order_acquire) != kRead) return nullptr;
+        return bytes_.get() + offset;
+    }
+    // Ready(offset, 4) for 0 <= offset <= size - 4.
+    [[gnu::always_inline]] const uint8_t* Ready4(int64_t offset) const {
+        const uint64_t first = static_cast<uint64_t>(offset) >> 12, last = static_cast<uint64_t>(offset + 3) >> 12;
+        if (state_[first].load(std::memory_order_acquire) != kRead || state_[last].load(std::memory_order_acquire) != kRead)
+            return nullptr;
         return bytes_.get() + offset;
     }
     // Reads from file the blocks of the count bytes at offset that no reader has read yet (waiting
@@ -169,7 +176,15 @@ struct TileFile {
     // holds them; null when it does not yet (or they are not in the file).
     [[gnu::always_inline]] const uint8_t* Kept4(int64_t offset) const {
         if (!image || offset < 0 || offset + 4 > size) return nullptr;
-        return image->Ready(offset, 4);
+        return image->Ready4(offset);
+    }
+    // Kept4 of a bilinear sample's two rows, the second `row` bytes after the first: both or
+    // neither (false).
+    [[gnu::always_inline]] bool KeptRows(int64_t offset, int64_t row, const uint8_t*& top, const uint8_t*& bottom) const {
+        if (!image || offset < 0 || offset + row + 4 > size) return false;
+        top = image->Ready4(offset);
+        bottom = top ? image->Ready4(offset + row) : nullptr;
+        return bottom != nullptr;
     }
     // Read(offset, out, 4), from the image when it holds them.
     [[gnu::always_inline]] bool Read4(int64_t offset, uint8_t* out) {
@@ -831,12 +846,11 @@ VN_DB_AVX2 unsigned SrtmFourAvx2(const SrtmCache& c, const double* latitude, con
     const uint8_t* bottoms[4] = {kNone, kNone, kNone, kNone};
     unsigned have = 0;
     for (int k = 0; k < 4; ++k) {
-        if (!(wanted >> k & 1)) continue;
-        const uint8_t* top = c.file.Kept4(offsets[k]);
-        const uint8_t* bottom = top ? c.file.Kept4(offsets[k] + 2LL * (n + 1)) : nullptr;
-        if (!bottom) continue;
-        tops[k] = top, bottoms[k] = bottom;
-        have |= 1u << k;
+        const uint8_t *top = nullptr, *bottom = nullptr;
+        if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], 2LL * (n + 1), top, bottom)) {
+            tops[k] = top, bottoms[k] = bottom;
+            have |= 1u << k;
+        }
     }
     if (have == 0) return 0;
     // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
@@ -921,6 +935,10 @@ void GetDatabaseElevations(const double* latitude, const double* longitude, int 
     if (g_dbAvx2 && g_dbWide) {
         for (; k + 4 <= count; k += 4) {
             const unsigned done = open ? SrtmFourAvx2(*open, latitude + k, longitude + k, altitude + k) : 0;
+            if (done == 0xF) {
+                found[k] = found[k + 1] = found[k + 2] = found[k + 3] = true;
+                continue;
+            }
             for (int lane = 0; lane < 4; ++lane) {
                 if (done >> lane & 1) found[k + lane] = true;
                 else one(k + lane);
