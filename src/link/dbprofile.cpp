@@ -270,6 +270,7 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
         double hi = elevMax, lo = elevMin;
         int voids = 0;
         bool any = false, room = true;
+        const bool cover = LandcoverOn;
         for (int k = 0; k < count; ++k) {
             const int i = first + k;
             const float alt = b.alt[k];
@@ -282,7 +283,7 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
             ctx.PathProfile[3 + i] = alt;
             if (hi < alt) hi = alt;
             if (lo > alt) lo = alt;
-            if (LandcoverOn)
+            if (cover)
                 ctx.PathLandCover[3 + i] = GetLandCoverClass(static_cast<float>(b.lat[k]), static_cast<float>(b.lon[k]));
         }
         elevMax = hi, elevMin = lo;
