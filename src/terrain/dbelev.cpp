@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <atomic>
 #include <unordered_set>
 #include <vector>
 
