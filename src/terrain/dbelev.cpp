@@ -804,97 +804,99 @@ VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
     v = _mm256_blendv_pd(v, hi, _mm256_cmp_pd(v, hi, _CMP_GT_OQ));
     return _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
 }
-VN_DB_AVX2 unsigned SrtmFourAvx2(const SrtmCache& c, const double* latitude, const double* longitude, float* altitude) {
-    const __m256d lat = _mm256_loadu_pd(latitude), lon = _mm256_loadu_pd(longitude);
+// Up to 64 samples (a multiple of 4) in three passes: the posts' places of all of them, then
+// their posts from the file's image (loads that can overlap, nothing else in the way), then their
+// altitudes. Bit k of the answer is set where sample k was answered; its altitude is written then
+// (and overwritten by the caller for the others).
+VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, const double* longitude, int count,
+                                  float* altitude) {
+    alignas(32) double fxs[64], fys[64];
+    alignas(16) int32_t offsets[64], tops[64], bottoms[64];
     const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d absLat = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lat);
-    __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(lon, _mm256_set1_pd(-180.0), _CMP_GE_OQ),
-                                             _mm256_cmp_pd(lon, _mm256_set1_pd(180.0), _CMP_LT_OQ)),
-                               _mm256_cmp_pd(absLat, _mm256_set1_pd(1000.0), _CMP_LE_OQ));
-    if (_mm256_movemask_pd(ok) == 0) return 0;
-    const __m256d a = FloorFour(lat), o = FloorFour(lon);
-    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(c.lat), _CMP_EQ_OQ),
-                                         _mm256_cmp_pd(o, _mm256_set1_pd(c.lon), _CMP_EQ_OQ)));
-    const __m256d fLat = _mm256_sub_pd(lat, a), fLon = _mm256_sub_pd(lon, o);
-    __m256d x, y;
-    if (c.ninth || c.third) {
-        const double parts = c.ninth ? 9 : 3;
-        const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
-        const __m256d sLat = _mm256_mul_pd(fLat, _mm256_set1_pd(parts)), sLon = _mm256_mul_pd(fLon, _mm256_set1_pd(parts));
-        // The sub-tile of the sample is the file's (the other kind's numbers are not asked).
-        ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(TruncateFour(sLat), _mm256_set1_pd(row), _CMP_EQ_OQ),
-                                             _mm256_cmp_pd(TruncateFour(sLon), _mm256_set1_pd(col), _CMP_EQ_OQ)));
-        x = _mm256_sub_pd(sLon, _mm256_set1_pd(col));
-        y = _mm256_sub_pd(one, _mm256_sub_pd(sLat, _mm256_set1_pd(row)));
-    } else {
-        x = _mm256_sub_pd(lon, o);
-        y = _mm256_sub_pd(_mm256_add_pd(a, one), lat);
-    }
-    if (_mm256_movemask_pd(ok) == 0) return 0;
     const int n = 1200 * c.factor;
-    const __m256d X = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(x)), Y = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(y));
-    const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
-    const __m256d fx = _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)), fy = _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j));
-    alignas(16) int32_t offsets[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offsets),
-                    _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1));
-    const unsigned wanted = static_cast<unsigned>(_mm256_movemask_pd(ok));
-    // The posts of each lane, as the two rows' 4 bytes; a lane without them reads zeros and is
-    // left out.
-    static const uint8_t kNone[4] = {};
-    const uint8_t* tops[4] = {kNone, kNone, kNone, kNone};
-    const uint8_t* bottoms[4] = {kNone, kNone, kNone, kNone};
-    unsigned have = 0;
-    for (int k = 0; k < 4; ++k) {
+    const bool sub = c.ninth || c.third;
+    const double parts = c.ninth ? 9 : 3;
+    const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
+    uint64_t wanted = 0;
+    for (int g = 0; g < count; g += 4) {
+        const __m256d lat = _mm256_loadu_pd(latitude + g), lon = _mm256_loadu_pd(longitude + g);
+        const __m256d absLat = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lat);
+        __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(lon, _mm256_set1_pd(-180.0), _CMP_GE_OQ),
+                                                 _mm256_cmp_pd(lon, _mm256_set1_pd(180.0), _CMP_LT_OQ)),
+                                   _mm256_cmp_pd(absLat, _mm256_set1_pd(1000.0), _CMP_LE_OQ));
+        const __m256d a = FloorFour(lat), o = FloorFour(lon);
+        ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(c.lat), _CMP_EQ_OQ),
+                                             _mm256_cmp_pd(o, _mm256_set1_pd(c.lon), _CMP_EQ_OQ)));
+        const __m256d fLat = _mm256_sub_pd(lat, a), fLon = _mm256_sub_pd(lon, o);
+        __m256d x, y;
+        if (sub) {
+            const __m256d sLat = _mm256_mul_pd(fLat, _mm256_set1_pd(parts)), sLon = _mm256_mul_pd(fLon, _mm256_set1_pd(parts));
+            // The sub-tile of the sample is the file's (the other kind's numbers are not asked).
+            ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(TruncateFour(sLat), _mm256_set1_pd(row), _CMP_EQ_OQ),
+                                                 _mm256_cmp_pd(TruncateFour(sLon), _mm256_set1_pd(col), _CMP_EQ_OQ)));
+            x = _mm256_sub_pd(sLon, _mm256_set1_pd(col));
+            y = _mm256_sub_pd(one, _mm256_sub_pd(sLat, _mm256_set1_pd(row)));
+        } else {
+            x = _mm256_sub_pd(lon, o);
+            y = _mm256_sub_pd(_mm256_add_pd(a, one), lat);
+        }
+        const __m256d X = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(x)), Y = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(y));
+        const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
+        _mm256_store_pd(fxs + g, _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)));
+        _mm256_store_pd(fys + g, _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g),
+                        _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1));
+        wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
+    }
+    if (wanted == 0) return 0;
+    // The posts: each lane's two rows' 4 bytes; a lane without them reads zeros and is left out.
+    const int64_t rowBytes = 2LL * (n + 1);
+    uint64_t have = 0;
+    for (int k = 0; k < count; ++k) {
         const uint8_t *top = nullptr, *bottom = nullptr;
-        if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], 2LL * (n + 1), top, bottom)) {
-            tops[k] = top, bottoms[k] = bottom;
-            have |= 1u << k;
+        if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], rowBytes, top, bottom)) {
+            std::memcpy(tops + k, top, 4);
+            std::memcpy(bottoms + k, bottom, 4);
+            have |= uint64_t{1} << k;
+        } else {
+            tops[k] = bottoms[k] = 0;
         }
     }
     if (have == 0) return 0;
-    // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
-    auto load32 = [](const uint8_t* p) {
-        int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
     const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    const __m128i topPairs = _mm_shuffle_epi8(
-        _mm_setr_epi32(load32(tops[0]), load32(tops[1]), load32(tops[2]), load32(tops[3])), swap);
-    const __m128i bottomPairs = _mm_shuffle_epi8(
-        _mm_setr_epi32(load32(bottoms[0]), load32(bottoms[1]), load32(bottoms[2]), load32(bottoms[3])), swap);
-    const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
-    const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
-    // Every post of a lane at or above kVoidBelow.
     const __m128i floorMinus = _mm_set1_epi32(kVoidBelow - 1);
-    const __m128i posts = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(v00, floorMinus), _mm_cmpgt_epi32(v10, floorMinus)),
-                                        _mm_and_si128(_mm_cmpgt_epi32(v01, floorMinus), _mm_cmpgt_epi32(v11, floorMinus)));
-    have &= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
-    if (have == 0) return 0;
-    // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
-    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-    const __m256d north = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v00)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v10)));
-    const __m256d south = _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
-    const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
-    // RoundFloatByProduct(e, 2, 100, 0.01, 1e8), where e * 100 lies under 1e8.
-    const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
-    const __m256d sign = _mm256_and_pd(scaled, _mm256_set1_pd(-0.0));
-    const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
-    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
-    const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
-    const __m128 rounded = _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01)));
-    const unsigned small = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(mag, _mm256_set1_pd(1e8), _CMP_LT_OQ)));
-    const unsigned above = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(e, _mm_set1_ps(kNothing))));
-    const unsigned done = have & small & above;
-    if (done == 0xF) {
-        _mm_storeu_ps(altitude, rounded);
-        return done;
+    uint64_t done = 0;
+    for (int g = 0; g < count; g += 4) {
+        if ((have >> g & 0xF) == 0) continue;
+        // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
+        const __m128i topPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tops + g)), swap);
+        const __m128i bottomPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g)), swap);
+        const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
+        const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
+        // Every post of a lane at or above kVoidBelow.
+        const __m128i posts =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(v00, floorMinus), _mm_cmpgt_epi32(v10, floorMinus)),
+                          _mm_and_si128(_mm_cmpgt_epi32(v01, floorMinus), _mm_cmpgt_epi32(v11, floorMinus)));
+        // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
+        const __m256d fx = _mm256_load_pd(fxs + g), fy = _mm256_load_pd(fys + g);
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        const __m256d north =
+            _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v00)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v10)));
+        const __m256d south =
+            _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
+        const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
+        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8), where e * 100 lies under 1e8.
+        const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
+        const __m256d sign = _mm256_and_pd(scaled, _mm256_set1_pd(-0.0));
+        const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
+        const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+        const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
+        _mm_storeu_ps(altitude + g, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
+        const unsigned small = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(mag, _mm256_set1_pd(1e8), _CMP_LT_OQ)));
+        const unsigned above = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(e, _mm_set1_ps(kNothing))));
+        const unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts))) & small & above;
+        done |= (static_cast<uint64_t>(lanes) & (have >> g & 0xF)) << g;
     }
-    alignas(16) float each[4];
-    _mm_store_ps(each, rounded);
-    for (int k = 0; k < 4; ++k)
-        if (done >> k & 1) altitude[k] = each[k];
     return done;
 }
 
@@ -932,17 +934,17 @@ void GetDatabaseElevations(const double* latitude, const double* longitude, int 
     };
     pick();
     int k = 0;
+    // Batches of up to 64 read from one file; a sample it did not answer, and what a batch leaves
+    // over 4, one at a time.
     if (g_dbAvx2 && g_dbWide) {
-        for (; k + 4 <= count; k += 4) {
-            const unsigned done = open ? SrtmFourAvx2(*open, latitude + k, longitude + k, altitude + k) : 0;
-            if (done == 0xF) {
-                found[k] = found[k + 1] = found[k + 2] = found[k + 3] = true;
-                continue;
+        while (k + 4 <= count) {
+            const int take = std::min(64, (count - k) / 4 * 4);
+            const uint64_t done = open ? SrtmBatchAvx2(*open, latitude + k, longitude + k, take, altitude + k) : 0;
+            for (int s = 0; s < take; ++s) {
+                if (done >> s & 1) found[k + s] = true;
+                else one(k + s);
             }
-            for (int lane = 0; lane < 4; ++lane) {
-                if (done >> lane & 1) found[k + lane] = true;
-                else one(k + lane);
-            }
+            k += take;
         }
     }
     for (; k < count; ++k) one(k);
