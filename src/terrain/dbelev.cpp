@@ -939,12 +939,19 @@ void GetDatabaseElevations(const double* latitude, const double* longitude, int 
     if (g_dbAvx2 && g_dbWide) {
         while (k + 4 <= count) {
             const int take = std::min(64, (count - k) / 4 * 4);
+            const SrtmCache* from = open;
             const uint64_t done = open ? SrtmBatchAvx2(*open, latitude + k, longitude + k, take, altitude + k) : 0;
-            for (int s = 0; s < take; ++s) {
-                if (done >> s & 1) found[k + s] = true;
-                else one(k + s);
+            int s = 0;
+            while (s < take) {
+                if (done >> s & 1) {
+                    found[k + s++] = true;
+                    continue;
+                }
+                one(k + s++);
+                // The path went on into another file: the rest of the batch is read from that one.
+                if (open != from && open) break;
             }
-            k += take;
+            k += s;
         }
     }
     for (; k < count; ++k) one(k);
