@@ -67,6 +67,23 @@ put('srtm_tile', 'cut-short', srtm(0, 0, 150, 150, 8, 8, 8, samples))
 put('srtm_tile', 'far-off-placement', srtm(-9e8, 3e9, 5, 1e30, 0, 4, 4, samples))
 put('srtm_tile', 'voids', srtm(0, 0, 150, 150, 0, 8, 8, struct.pack('>h', -32768) * 64))
 
+# ---- database_samples: kind, path start x y and step (floats, of the file's side from its north-west
+# corner), sample count less one, first bytes of the file (rows from the north) ----
+def dbs(kind, x, y, sx, sy, count, head=b''):
+    return bytes([kind]) + struct.pack('<ffff', x, y, sx, sy) + bytes([count - 1]) + head
+def rows(n, k, value):
+    return b''.join(struct.pack('>h', value(r, c)) for r in range(k) for c in range(n))
+hills = lambda r, c: (r * 7919 + c * 104729) % 9000 - 500
+put('database_samples', 'whole-tile-along-a-row', dbs(0, 0.01, 0.0004, 0.0037, 0.000005, 256, rows(1201, 4, hills)))
+put('database_samples', 'one-second-tile-diagonal', dbs(1, 0.2, 0.0001, 0.0011, 0.0000021, 200, rows(3601, 4, hills)))
+put('database_samples', 'ninth-sub-tile', dbs(2, 0.3, 0.0003, 0.002, 0.00001, 128, rows(1201, 5, hills)))
+put('database_samples', 'third-sub-tile', dbs(4, 0.7, 0.0002, -0.0015, 0.00001, 160, rows(1201, 4, hills)))
+extremes = [-32768, -5000, -4999, 32767, 0, -1, 1, 4999]
+put('database_samples', 'voids-and-extremes', dbs(0, 0.0, 0.0001, 0.00051, 0.0000013, 256,
+    rows(1201, 4, lambda r, c: extremes[(r * 3 + c) % len(extremes)])))
+put('database_samples', 'across-the-east-edge', dbs(0, 0.9, 0.001, 0.0025, 0.0, 200, rows(1201, 4, hills)))
+put('database_samples', 'off-every-file', dbs(0, -3.0, -2.0, 0.05, 0.04, 64, b''))
+
 # ---- srtm_extract: N45W074.hgt.zip ----
 def tile(n=1201, value=lambda r, c: 3000 - 2*r + c):
     out = bytearray(2*n*n)
