@@ -1,5 +1,7 @@
 #include "link/dbprofile.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -64,6 +66,23 @@ struct GreatCircle {
     }
 };
 
+// Fill's straight stretch four samples at a time (the same operations, uncontracted: the same
+// positions): t = (f - f0) / span, lat = lat0 + dLat t, lon = lon0 + dLon t; count a multiple of 4.
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void LerpAvx2(const double* f, int count, double f0,
+                                                                        double span, double lat0, double dLat,
+                                                                        double lon0, double dLon, double* lat,
+                                                                        double* lon) {
+    const __m256d f0v = _mm256_set1_pd(f0), spanv = _mm256_set1_pd(span);
+    const __m256d lat0v = _mm256_set1_pd(lat0), dLatv = _mm256_set1_pd(dLat);
+    const __m256d lon0v = _mm256_set1_pd(lon0), dLonv = _mm256_set1_pd(dLon);
+    for (int k = 0; k < count; k += 4) {
+        const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(f + k), f0v), spanv);
+        _mm256_storeu_pd(lat + k, _mm256_add_pd(lat0v, _mm256_mul_pd(dLatv, t)));
+        _mm256_storeu_pd(lon + k, _mm256_add_pd(lon0v, _mm256_mul_pd(dLonv, t)));
+    }
+}
+const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
+
 // The positions of a profile's samples 0 .. n along a great circle, sample i at the fraction the
 // profile loops reach by adding 1 / n i times. Every 32nd sample (at most a kilometre apart) and
 // the last are placed exactly; the samples between them on the straight line in latitude and
@@ -93,6 +112,11 @@ public:
                 continue;
             }
             const double span = f1_ - f0_, dLat = lat1_ - lat0_, dLon = lon1_ - lon0_;
+            if (g_lerpAvx2 && stop - k >= 4) {
+                const int four = (stop - k) / 4 * 4;
+                LerpAvx2(f + k, four, f0_, span, lat0_, dLat, lon0_, dLon, lat + k, lon + k);
+                k += four;
+            }
             for (; k < stop; ++k) {
                 const double t = (f[k] - f0_) / span;
                 lat[k] = lat0_ + dLat * t;
