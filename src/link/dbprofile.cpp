@@ -196,7 +196,7 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     const double step = 1.0 / n;
     constexpr int kBatch = 64;
     double fs[kBatch], lats[kBatch], lons[kBatch];
-    float alts[kBatch], gxs[kBatch], gys[kBatch];
+    float alts[kBatch], gxs[kBatch] = {}, gys[kBatch] = {};
     bool founds[kBatch];
     const ProfileBatch batch{fs, lats, lons, alts, gxs, gys, founds};
     double f = 0;
@@ -207,11 +207,13 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
             f += step;
         }
         samples.Fill(first, count, fs, lats, lons);
-        for (int k = 0; k < count; ++k) alts[k] = MapNoData, gxs[k] = 0, gys[k] = 0;
         if (ElevDataMode != 0) {
-            GetDatabaseElevations(lats, lons, count, alts, founds);
+            GetDatabaseElevations(lats, lons, count, alts, founds);  // every altitude written
         } else {
-            for (int k = 0; k < count; ++k) founds[k] = SampleMap(lats[k], lons[k], alts[k], gxs[k], gys[k]);
+            for (int k = 0; k < count; ++k) {
+                alts[k] = MapNoData, gxs[k] = 0, gys[k] = 0;
+                founds[k] = SampleMap(lats[k], lons[k], alts[k], gxs[k], gys[k]);
+            }
         }
         if (!visit(first, count, batch)) return false;
     }
