@@ -150,11 +150,12 @@ private:
         if (exact_ || end_ - start_ != stretch_) {
             bend_ = kBend;  // (a stretch of another length tells nothing of the next)
             if (exact_) return;
-        } else if (bend_ < kBend / 10 && straightRun_ < 3) {
-            // The bend of a full stretch differs from the last one's by far less than its limit
-            // (the circle's curvature in latitude and longitude changes over hundreds of km): one
-            // after a stretch that bent under a tenth of the limit is straight as well, its middle
-            // not placed; every fourth is measured again.
+        } else if (bend_ < kBend * 0.8 && straightRun_ < 3) {
+            // The bend of a full stretch differs from the last one's by a few parts in ten
+            // thousand (the circle's curvature in latitude and longitude changes over thousands of
+            // km; near a pole, where it changes fast, the bend is far over the limit): one after a
+            // stretch that bent under 0.8 of the limit is straight as well, its middle not placed;
+            // every fourth is measured again.
             ++straightRun_;
             return;
         }
