@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -185,6 +186,13 @@ struct TileFile {
         top = image->Ready4(offset);
         bottom = top ? image->Ready4(offset + row) : nullptr;
         return bottom != nullptr;
+    }
+    // The file's first byte in the image when it holds every byte from offset to end (exclusive);
+    // null when it does not yet.
+    [[gnu::always_inline]] const uint8_t* KeptSpan(int64_t offset, int64_t end) const {
+        if (!image || offset < 0 || end > size || end <= offset) return nullptr;
+        const uint8_t* at = image->Ready(offset, end - offset);
+        return at ? at - offset : nullptr;
     }
     // Read(offset, out, 4), from the image when it holds them.
     [[gnu::always_inline]] bool Read4(int64_t offset, uint8_t* out) {
@@ -818,6 +826,9 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     const double parts = c.ninth ? 9 : 3;
     const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
     uint64_t wanted = 0;
+    // The least and greatest offset of a sample wanted (lanes not wanted leave them as they are).
+    __m128i least = _mm_set1_epi32(INT32_MAX), greatest = _mm_set1_epi32(-1);
+    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (int g = 0; g < count; g += 4) {
         const __m256d lat = _mm256_loadu_pd(latitude + g), lon = _mm256_loadu_pd(longitude + g);
         const __m256d absLat = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lat);
@@ -844,22 +855,41 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
         _mm256_store_pd(fxs + g, _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)));
         _mm256_store_pd(fys + g, _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g),
-                        _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1));
+        const __m128i offset = _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g), offset);
+        const __m128i okLanes =
+            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(ok), lowHalves));
+        least = _mm_blendv_epi8(least, _mm_min_epi32(least, offset), okLanes);
+        greatest = _mm_blendv_epi8(greatest, _mm_max_epi32(greatest, offset), okLanes);
         wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
     }
     if (wanted == 0) return 0;
     // The posts: each lane's two rows' 4 bytes; a lane without them reads zeros and is left out.
     const int64_t rowBytes = 2LL * (n + 1);
+    alignas(16) int32_t lows[4], highs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), greatest);
+    const int64_t lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+    const int64_t hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     uint64_t have = 0;
-    for (int k = 0; k < count; ++k) {
-        const uint8_t *top = nullptr, *bottom = nullptr;
-        if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], rowBytes, top, bottom)) {
+    if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
+        // Every wanted sample's rows already read (the usual case): no look at each.
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
             std::memcpy(tops + k, top, 4);
-            std::memcpy(bottoms + k, bottom, 4);
-            have |= uint64_t{1} << k;
-        } else {
-            tops[k] = bottoms[k] = 0;
+            std::memcpy(bottoms + k, top + rowBytes, 4);
+        }
+        have = wanted;
+    } else {
+        for (int k = 0; k < count; ++k) {
+            const uint8_t *top = nullptr, *bottom = nullptr;
+            if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], rowBytes, top, bottom)) {
+                std::memcpy(tops + k, top, 4);
+                std::memcpy(bottoms + k, bottom, 4);
+                have |= uint64_t{1} << k;
+            } else {
+                tops[k] = bottoms[k] = 0;
+            }
         }
     }
     if (have == 0) return 0;
