@@ -87,8 +87,9 @@ const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
 // profile loops reach by adding 1 / n i times. Every 32nd sample (at most a kilometre apart) and
 // the last are placed exactly; the samples between them on the straight line in latitude and
 // longitude between those two, where the great circle's bend over the stretch stays under a
-// centimetre (its middle placed exactly and compared). Elsewhere (near a pole, across the
-// antimeridian) every sample of the stretch is placed exactly. Samples are asked in order.
+// centimetre (its middle placed exactly and compared, at least every fourth stretch: see Begin).
+// Elsewhere (near a pole, across the antimeridian) every sample of the stretch is placed exactly.
+// Samples are asked in order.
 class GreatCircleSamples {
 public:
     GreatCircleSamples(const GreatCircle& gc, int n, double spacingM)
