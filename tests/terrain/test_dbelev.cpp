@@ -524,6 +524,8 @@ TEST(DbElevGdal, ReadersAgree) {
     ASSERT_TRUE(table.good()) << CrossCheckTable();
     std::string line;
     int srtm = 0, dted = 0;
+    // Each kind's positions and GDAL's values, for the profile reads below.
+    std::vector<double> lats[2], lons[2], values[2];
     while (std::getline(table, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream ls(line);
@@ -537,9 +539,43 @@ TEST(DbElevGdal, ReadersAgree) {
         ASSERT_TRUE(found) << line;
         EXPECT_DOUBLE_EQ(Round(alt, 2), expected) << line;
         (isSrtm ? srtm : dted)++;
+        lats[isSrtm].push_back(lat), lons[isSrtm].push_back(lon), values[isSrtm].push_back(expected);
     }
     EXPECT_EQ(srtm, 50);
     EXPECT_EQ(dted, 50);
+
+    // The same positions as a profile's samples through a worker's readers (the SRTM ones a batch
+    // at a time, four at once where the processor can; the second pass finds their blocks read):
+    // GDAL's values again.
+    const auto types = SourceTypes;
+    const auto folders = SourceFolders;
+    for (int kind : {1, 0}) {
+        for (bool wide : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (kind ? "srtm" : "dted") << (wide ? ", four at a time" : ", one at a time"));
+            ResetDatabaseReaders();
+            UseDatabaseWideReads(wide);
+            SourceTypes.fill(0);
+            SourceFolders.fill("");
+            SourceTypes[0] = kind ? 1 : 2;
+            SourceFolders[0] = root + (kind ? "srtm" : "dted");
+            DatabaseReaders readers;
+            const DatabaseReaderUse use(readers);
+            const int count = static_cast<int>(lats[kind].size());
+            std::vector<float> got(static_cast<size_t>(count));
+            std::unique_ptr<bool[]> found(new bool[static_cast<size_t>(count)]);
+            for (int pass = 0; pass < 2; ++pass) {
+                GetDatabaseElevations(lats[kind].data(), lons[kind].data(), count, got.data(), found.get());
+                for (int k = 0; k < count; ++k) {
+                    EXPECT_TRUE(found[k]) << "pass " << pass << ", " << k;
+                    EXPECT_DOUBLE_EQ(got[static_cast<size_t>(k)], static_cast<float>(values[kind][static_cast<size_t>(k)]))
+                        << "pass " << pass << ", " << k;
+                }
+            }
+        }
+    }
+    UseDatabaseWideReads(true);
+    SourceTypes = types;
+    SourceFolders = folders;
     ResetDatabaseReaders();
 }
 
