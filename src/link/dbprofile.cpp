@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/helpers.h"
@@ -22,6 +23,70 @@
 namespace vantrel {
 
 std::vector<ProfilePointRecord> ProfilePoints(1);
+
+// f[i] = the sum of i steps added one at a time (f[0] = 0, f[i] = f[i-1] + step, i <= n), without
+// a chain of n dependent additions. While the sum stays in one binade [2^(e-1), 2^e), each
+// addition of the step rounds to that binade's grid, by the same amount R = f[i+1] - f[i] (the
+// step to the nearest multiple of the grid), so f[i+j] = f[i] + j R exactly: j R is a multiple
+// of the grid below 2^e and so is the sum. The addition that reaches the next binade is made as
+// such, and where the step lies half-way between two multiples of the grid (rounded to even, so
+// by turns up and down) the additions go one at a time.
+namespace {
+
+// out[k] = base + (k + 1) r for k < count (every product and sum exact where StepFractions asks).
+__attribute__((target("avx2"), optimize("fp-contract=off"))) void AddMultiplesAvx2(double* out, int count,
+                                                                                double base, double r) {
+    const __m256d rv = _mm256_set1_pd(r), bv = _mm256_set1_pd(base), four = _mm256_set1_pd(4.0);
+    __m256d kv = _mm256_setr_pd(1, 2, 3, 4);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        _mm256_storeu_pd(out + k, _mm256_add_pd(bv, _mm256_mul_pd(kv, rv)));
+        kv = _mm256_add_pd(kv, four);
+    }
+    for (; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
+}
+const bool g_addAvx2 = __builtin_cpu_supports("avx2");
+
+void AddMultiples(double* out, int count, double base, double r) {
+    if (g_addAvx2) {
+        AddMultiplesAvx2(out, count, base, r);
+        return;
+    }
+    for (int k = 0; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
+}
+
+}  // namespace
+
+void StepFractions(double step, int n, double* f) {
+    f[0] = 0;
+    int i = 0;
+    while (i < n) {
+        const double cur = f[i], next = cur + step;
+        f[++i] = next;
+        if (i == n || !(cur > 0)) continue;
+        // cur's binade [low, top) and its grid, from its exponent bits (cur is a positive
+        // normal number: at least the step).
+        uint64_t bits;
+        std::memcpy(&bits, &cur, sizeof bits);
+        bits &= 0x7FF0000000000000ull;
+        double low;
+        std::memcpy(&low, &bits, sizeof low);
+        const double top = 2 * low, grid = low * 0x1p-52;
+        if (!(next < top)) continue;
+        const double r = next - cur;  // exact: both in the binade
+        if (std::fabs(step - r) == grid / 2) continue;
+        // j >= 1 more while next + j r < top.
+        const double gap = top - next;  // exact: next >= top / 2
+        int64_t j = n - i;
+        if (r > 0) {
+            j = std::min<int64_t>(j, static_cast<int64_t>(gap / r));
+            while (j > 0 && static_cast<double>(j) * r >= gap) --j;
+            while (j < n - i && static_cast<double>(j + 1) * r < gap) ++j;
+        }
+        AddMultiples(f + i + 1, static_cast<int>(j), next, r);
+        i += static_cast<int>(j);
+    }
+}
 
 namespace {
 
@@ -92,11 +157,13 @@ const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
 // Samples are asked in order.
 class GreatCircleSamples {
 public:
-    GreatCircleSamples(const GreatCircle& gc, int n, double spacingM)
-        : gc_(gc), n_(n), step_(1.0 / n),
+    // fractions: those of samples 0 .. n (StepFractions).
+    GreatCircleSamples(const GreatCircle& gc, int n, double spacingM, const double* fractions)
+        : gc_(gc), n_(n), fractions_(fractions),
           stretch_(spacingM > 0 ? std::max(1, static_cast<int>(std::min(32.0, 1000 / spacingM))) : 1) {}
-    // Samples first .. first + count - 1 at fractions f[0 ..], into lat and lon.
-    void Fill(int first, int count, const double* f, double* lat, double* lon) {
+    // Samples first .. first + count - 1, into lat and lon.
+    void Fill(int first, int count, double* lat, double* lon) {
+        const double* f = fractions_ + first;
         int k = 0;
         while (k < count) {
             const int i = first + k;
@@ -137,14 +204,9 @@ private:
         start_ = i;
         f0_ = f;
         end_ = std::min(n_, i + stretch_);
-        // The fractions of its middle and end sample, added up as the loops add them.
         const int mid = start_ + (end_ - start_) / 2;
-        double g = f, fm = f;
-        for (int k = start_; k < end_; ++k) {
-            g += step_;
-            if (k + 1 == mid) fm = g;
-        }
-        f1_ = g;
+        const double fm = fractions_[mid];
+        f1_ = fractions_[end_];
         gc_.At(f1_, lat1_, lon1_);
         exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
         constexpr double kBend = 1e-7;  // degrees: about a centimetre
@@ -172,7 +234,7 @@ private:
 
     const GreatCircle& gc_;
     int n_;
-    double step_;
+    const double* fractions_;
     int stretch_;
     int start_ = 0, end_ = 0;
     double f0_ = 0, f1_ = 0, lat0_ = 0, lon0_ = 0, lat1_ = 0, lon1_ = 0;
@@ -194,21 +256,21 @@ struct ProfileBatch {
 // from visit ends the walk, and then the walk returns false.
 template <class Visit>
 bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
-    GreatCircleSamples samples(gc, n, gc.D / n);
-    const double step = 1.0 / n;
+    // The fractions of all samples, as the profile loops add them up.
+    double kept[kMaxPathIntervals + 1];
+    std::vector<double> more;
+    if (n > kMaxPathIntervals) more.resize(static_cast<size_t>(n) + 1);
+    double* const fractions = n > kMaxPathIntervals ? more.data() : kept;
+    StepFractions(1.0 / n, n, fractions);
+    GreatCircleSamples samples(gc, n, gc.D / n, fractions);
     constexpr int kBatch = 64;
-    double fs[kBatch], lats[kBatch], lons[kBatch];
+    double lats[kBatch], lons[kBatch];
     float alts[kBatch], gxs[kBatch] = {}, gys[kBatch] = {};
     bool founds[kBatch];
-    const ProfileBatch batch{fs, lats, lons, alts, gxs, gys, founds};
-    double f = 0;
     for (int first = 0; first <= n; first += kBatch) {
         const int count = std::min(kBatch, n + 1 - first);
-        for (int k = 0; k < count; ++k) {
-            fs[k] = f;
-            f += step;
-        }
-        samples.Fill(first, count, fs, lats, lons);
+        const ProfileBatch batch{fractions + first, lats, lons, alts, gxs, gys, founds};
+        samples.Fill(first, count, lats, lons);
         if (ElevDataMode != 0) {
             GetDatabaseElevations(lats, lons, count, alts, founds);  // every altitude written
         } else {
@@ -221,6 +283,51 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     }
     return true;
 }
+
+// A database profile's batch into the profile: each altitude as a double at out[k], hi and lo
+// raised and lowered to its greatest and least (as "if (hi < alt) hi = alt" one sample after
+// another gives them); returns the samples without data. Four at a time; where hi or lo ends at
+// zero, the sample that set it could be either of +0 and -0 and is found one at a time.
+__attribute__((target("avx2"))) int StoreBatchAvx2(const float* alt, const bool* found, int count, double* out,
+                                                   double& hi, double& lo) {
+    __m256d top = _mm256_set1_pd(hi), bottom = _mm256_set1_pd(lo);
+    int have = 0, k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(alt + k));
+        _mm256_storeu_pd(out + k, a);
+        top = _mm256_max_pd(a, top);  // a > top ? a : top
+        bottom = _mm256_min_pd(a, bottom);
+        uint32_t four;
+        std::memcpy(&four, found + k, 4);
+        have += __builtin_popcount(four);  // bools are 0 or 1
+    }
+    alignas(32) double tops[4], bottoms[4];
+    _mm256_store_pd(tops, top);
+    _mm256_store_pd(bottoms, bottom);
+    double h = hi, l = lo;
+    for (int i = 0; i < 4; ++i) {
+        if (h < tops[i]) h = tops[i];
+        if (l > bottoms[i]) l = bottoms[i];
+    }
+    for (; k < count; ++k) {
+        const double a = alt[k];
+        out[k] = a;
+        if (h < a) h = a;
+        if (l > a) l = a;
+        have += found[k] ? 1 : 0;
+    }
+    if (h == 0 || l == 0) {
+        h = hi, l = lo;
+        for (int i = 0; i < count; ++i) {
+            const double a = alt[i];
+            if (h < a) h = a;
+            if (l > a) l = a;
+        }
+    }
+    hi = h, lo = l;
+    return count - have;
+}
+const bool g_visitAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
@@ -293,12 +400,18 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
     ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
     double elevMax = -1000, elevMin = 9999;
+    const bool cover = LandcoverOn;
+    const bool wide = g_visitAvx2;
     const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
+        if (wide && !cover && 3 + first + count <= kPathArraySize) {
+            st.voids += StoreBatchAvx2(b.alt, b.found, count, ctx.PathProfile.data() + 3 + first, elevMax, elevMin);
+            anyFound = anyFound || st.voids < first + count;
+            return true;
+        }
         // The sums in locals: the profile's stores cannot then be taken to change them.
         double hi = elevMax, lo = elevMin;
         int voids = 0;
         bool any = false, room = true;
-        const bool cover = LandcoverOn;
         for (int k = 0; k < count; ++k) {
             const int i = first + k;
             const float alt = b.alt[k];

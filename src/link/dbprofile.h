@@ -62,6 +62,11 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
 // them (for a profile built into the program's own context).
 void PublishDatabaseProfile(const DatabaseProfileStats& stats);
 
+// f[0 .. n]: f[i] the sum of i steps added one at a time (f[i] = f[i-1] + step), the fractions
+// of a profile's samples as its loops reach them, computed without one dependent addition after
+// another.
+void StepFractions(double step, int n, double* f);
+
 // One record line (without its CR LF) of a re-sampled point of the path profile file: distance
 // (km), altitude or "NODATA", class, clutter height (m), latitude, longitude, then for a point with
 // data the map grid position, the ray altitude, the clearance and, when fresnelM > 0, the first

@@ -799,18 +799,16 @@ namespace {
 #define VN_DB_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
 #define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"), optimize("fp-contract=off")))
 
-// FloorInt lane by lane: the truncation, less one where it lies above.
+// FloorInt lane by lane, for lanes inside the int range: the floor, -0 made +0 (as the int is).
 VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) {
-    const __m256d t = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x));
-    return _mm256_sub_pd(t, _mm256_and_pd(_mm256_cmp_pd(t, x, _CMP_GT_OQ), _mm256_set1_pd(1.0)));
+    return _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
 }
 // The int conversion's truncation, as doubles.
 VN_DB_AVX2_INLINE __m256d TruncateFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-// Clamp(v, 0, 0.999999) lane by lane (a value inside stays as it is, -0 included).
+// Clamp(v, 0, 0.999999) lane by lane for lanes that are numbers (a value inside stays as it is,
+// -0 included: the max takes its second operand unless the first is greater).
 VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
-    const __m256d hi = _mm256_set1_pd(0.999999), zero = _mm256_setzero_pd();
-    v = _mm256_blendv_pd(v, hi, _mm256_cmp_pd(v, hi, _CMP_GT_OQ));
-    return _mm256_blendv_pd(v, zero, _mm256_cmp_pd(v, zero, _CMP_LT_OQ));
+    return _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(v, _mm256_set1_pd(0.999999)));
 }
 // Up to 64 samples (a multiple of 4) in three passes: the posts' places of all of them, then
 // their posts from the file's image (loads that can overlap, nothing else in the way), then their
@@ -819,7 +817,7 @@ VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
 VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, const double* longitude, int count,
                                   float* altitude) {
     alignas(32) double fxs[64], fys[64];
-    alignas(16) int32_t offsets[64], tops[64], bottoms[64];
+    alignas(16) int32_t offsets[64], oks[64], tops[64], bottoms[64];
     const __m256d one = _mm256_set1_pd(1.0);
     const int n = 1200 * c.factor;
     const bool sub = c.ninth || c.third;
@@ -859,6 +857,7 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g), offset);
         const __m128i okLanes =
             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(ok), lowHalves));
+        _mm_store_si128(reinterpret_cast<__m128i*>(oks + g), okLanes);
         least = _mm_blendv_epi8(least, _mm_min_epi32(least, offset), okLanes);
         greatest = _mm_blendv_epi8(greatest, _mm_max_epi32(greatest, offset), okLanes);
         wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
@@ -872,13 +871,10 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     const int64_t lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
     const int64_t hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     uint64_t have = 0;
-    if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
-        // Every wanted sample's rows already read (the usual case): no look at each.
-        for (int k = 0; k < count; ++k) {
-            const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
-            std::memcpy(tops + k, top, 4);
-            std::memcpy(bottoms + k, top + rowBytes, 4);
-        }
+    // Every wanted sample's rows already read (the usual case): the posts are gathered below
+    // without a look at each (a lane not wanted reads the least offset's).
+    const uint8_t* const file = c.file.KeptSpan(lo, hi + rowBytes + 4);
+    if (file) {
         have = wanted;
     } else {
         for (int k = 0; k < count; ++k) {
@@ -898,9 +894,20 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     uint64_t done = 0;
     for (int g = 0; g < count; g += 4) {
         if ((have >> g & 0xF) == 0) continue;
+        __m128i topFour, bottomFour;
+        if (file) {
+            const __m128i at = _mm_blendv_epi8(_mm_set1_epi32(static_cast<int32_t>(lo)),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(offsets + g)),
+                                               _mm_load_si128(reinterpret_cast<const __m128i*>(oks + g)));
+            topFour = _mm_i32gather_epi32(reinterpret_cast<const int*>(file), at, 1);
+            bottomFour = _mm_i32gather_epi32(reinterpret_cast<const int*>(file + rowBytes), at, 1);
+        } else {
+            topFour = _mm_load_si128(reinterpret_cast<const __m128i*>(tops + g));
+            bottomFour = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g));
+        }
         // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
-        const __m128i topPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tops + g)), swap);
-        const __m128i bottomPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g)), swap);
+        const __m128i topPairs = _mm_shuffle_epi8(topFour, swap);
+        const __m128i bottomPairs = _mm_shuffle_epi8(bottomFour, swap);
         const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
         const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
         // Every post of a lane at or above kVoidBelow.
@@ -972,6 +979,10 @@ void GetDatabaseElevations(const double* latitude, const double* longitude, int 
             const SrtmCache* from = open;
             const uint64_t done = open ? SrtmBatchAvx2(*open, latitude + k, longitude + k, take, altitude + k) : 0;
             int s = 0;
+            if (done == (take == 64 ? ~uint64_t{0} : (uint64_t{1} << take) - 1)) {
+                std::fill_n(found + k, take, true);  // the usual batch: every sample answered
+                s = take;
+            }
             while (s < take) {
                 if (done >> s & 1) {
                     found[k + s++] = true;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <sstream>
 
@@ -158,6 +160,42 @@ TEST_F(DbProfile, EverySampleOnTheGreatCircle) {
             f += 1.0 / c.n;
         }
         EXPECT_LT(worst, 2e-7);
+    }
+}
+
+// The fractions of a profile's samples are the sums of the step added one at a time, bit for
+// bit: every profile length of 1 .. 4000 intervals and 300 random ones up to 32766, then steps
+// that are not 1 / n (a step that lies half-way between two multiples of a binade's grid, so
+// rounds by turns up and down; one under half the grid, so adds nothing; one that starts a
+// binade exactly; random ones from 1e-9 to 3).
+TEST(ProfileFractions, TheSumsOfOneStepAfterAnother) {
+    std::vector<double> got, want;
+    auto check = [&](double step, int n) {
+        got.assign(static_cast<size_t>(n) + 2, -1.0);
+        want.assign(static_cast<size_t>(n) + 2, -1.0);
+        StepFractions(step, n, got.data());
+        want[0] = 0;
+        for (int i = 1; i <= n; ++i) want[i] = want[i - 1] + step;
+        for (int i = 0; i <= n + 1; ++i)
+            if (std::memcmp(&got[i], &want[i], sizeof(double)) != 0) {
+                ADD_FAILURE() << "step " << std::hexfloat << step << std::defaultfloat << " n " << n << ": f[" << i
+                              << "] " << std::hexfloat << got[i] << " against " << want[i];
+                return false;
+            }
+        return true;
+    };
+    for (int n = 1; n <= 4000; ++n)
+        if (!check(1.0 / n, n)) return;
+    std::mt19937_64 rng(126119);
+    for (int k = 0; k < 300; ++k) {
+        const int n = std::uniform_int_distribution<int>(4001, 32766)(rng);
+        if (!check(1.0 / n, n)) return;
+    }
+    for (const double step : {0.5 + 0x1p-53, 0x1p-54, 0x1.8p-54, 0x1p-60, 0.25, 1.0 / 3, 0.1, 3.0})
+        if (!check(step, 3000)) return;
+    for (int k = 0; k < 300; ++k) {
+        const double step = std::exp(std::uniform_real_distribution<double>(std::log(1e-9), std::log(3.0))(rng));
+        if (!check(step, std::uniform_int_distribution<int>(1, 5000)(rng))) return;
     }
 }
 
