@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../coverage/benchmap.h"
@@ -215,9 +216,15 @@ void DatabaseCase(const World& w, int cores) {
         return r;
     };
     bench::CoreWatch watch;
-    const Result map = best(1, 0);
-    const Result one = best(1, 1);
-    const Result all = best(0, 1);
+    // The map-mode, one-thread and all-core database runs in turn, four times, the quickest of
+    // each: a slow spell of a shared host then falls on both sides of their ratios.
+    Result map = best(1, 0), one = best(1, 1), all = best(0, 1);
+    for (int round = 1; round < 4; ++round)
+        for (auto [r, threads, mode] : {std::tuple{&map, 1, 0}, {&one, 1, 1}, {&all, 0, 1}}) {
+            const Result again = best(threads, static_cast<int16_t>(mode));
+            if (again.digest != r->digest) r->digest = "changing";
+            r->seconds = std::min(r->seconds, again.seconds);
+        }
     const double perPointMap = map.seconds / std::max(1, map.points), perPoint = one.seconds / std::max(1, one.points);
     std::printf("database mode, %d points: one thread %.4f s (%.1f us a point), all cores %.4f s, speedup %.2f, "
                 "digests %s %s%s\n",

@@ -207,7 +207,7 @@ private:
         const int mid = start_ + (end_ - start_) / 2;
         const double fm = fractions_[mid];
         f1_ = fractions_[end_];
-        gc_.At(f1_, lat1_, lon1_);
+        EndAt(end_, lat1_, lon1_);
         exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
         constexpr double kBend = 1e-7;  // degrees: about a centimetre
         if (exact_ || end_ - start_ != stretch_) {
@@ -232,10 +232,30 @@ private:
         straightRun_ = 0;
     }
 
+    // The position of sample end, a stretch's end (a multiple of the stretch or n). The ends are
+    // placed eight at a time: each placement is a long chain of dependent operations (sines, a
+    // square root, arctangents), and eight independent ones overlap.
+    void EndAt(int end, double& lat, double& lon) {
+        const int last = (n_ + stretch_ - 1) / stretch_;  // the stretch number of n
+        const int k = end == n_ ? last : end / stretch_;
+        if (k < firstEnd_ || k >= firstEnd_ + kEnds) {
+            firstEnd_ = k;
+            for (int e = 0; e < kEnds && k + e <= last; ++e) {
+                const int i = std::min(n_, (k + e) * stretch_);
+                gc_.At(fractions_[i], endLat_[e], endLon_[e]);
+            }
+        }
+        lat = endLat_[k - firstEnd_];
+        lon = endLon_[k - firstEnd_];
+    }
+
+    static constexpr int kEnds = 8;
     const GreatCircle& gc_;
     int n_;
     const double* fractions_;
     int stretch_;
+    int firstEnd_ = -kEnds;  // the stretch number of endLat_[0]
+    double endLat_[kEnds], endLon_[kEnds];
     int start_ = 0, end_ = 0;
     double f0_ = 0, f1_ = 0, lat0_ = 0, lon0_ = 0, lat1_ = 0, lon1_ = 0;
     bool exact_ = true;

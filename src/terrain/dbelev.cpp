@@ -829,13 +829,12 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (int g = 0; g < count; g += 4) {
         const __m256d lat = _mm256_loadu_pd(latitude + g), lon = _mm256_loadu_pd(longitude + g);
-        const __m256d absLat = _mm256_andnot_pd(_mm256_set1_pd(-0.0), lat);
-        __m256d ok = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(lon, _mm256_set1_pd(-180.0), _CMP_GE_OQ),
-                                                 _mm256_cmp_pd(lon, _mm256_set1_pd(180.0), _CMP_LT_OQ)),
-                                   _mm256_cmp_pd(absLat, _mm256_set1_pd(1000.0), _CMP_LE_OQ));
+        // The file's degree (an open file's lies in [-90, 89] x [-180, 179]) holds the sample: so
+        // its longitude lies in [-180, 180) and its latitude is a number under 1000 in size, the
+        // scalar reader's first test. NaN and values too big for an int take no degree.
         const __m256d a = FloorFour(lat), o = FloorFour(lon);
-        ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(c.lat), _CMP_EQ_OQ),
-                                             _mm256_cmp_pd(o, _mm256_set1_pd(c.lon), _CMP_EQ_OQ)));
+        __m256d ok = _mm256_and_pd(_mm256_cmp_pd(a, _mm256_set1_pd(c.lat), _CMP_EQ_OQ),
+                                   _mm256_cmp_pd(o, _mm256_set1_pd(c.lon), _CMP_EQ_OQ));
         const __m256d fLat = _mm256_sub_pd(lat, a), fLon = _mm256_sub_pd(lon, o);
         __m256d x, y;
         if (sub) {
@@ -890,7 +889,7 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     }
     if (have == 0) return 0;
     const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    const __m128i floorMinus = _mm_set1_epi32(kVoidBelow - 1);
+    const __m128i floorMinus = _mm_set1_epi16(kVoidBelow - 1);
     uint64_t done = 0;
     for (int g = 0; g < count; g += 4) {
         if ((have >> g & 0xF) == 0) continue;
@@ -910,10 +909,10 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         const __m128i bottomPairs = _mm_shuffle_epi8(bottomFour, swap);
         const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
         const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
-        // Every post of a lane at or above kVoidBelow.
-        const __m128i posts =
-            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(v00, floorMinus), _mm_cmpgt_epi32(v10, floorMinus)),
-                          _mm_and_si128(_mm_cmpgt_epi32(v01, floorMinus), _mm_cmpgt_epi32(v11, floorMinus)));
+        // Every post of a lane (its four 16-bit values) at or above kVoidBelow.
+        const __m128i posts = _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_cmpgt_epi16(topPairs, floorMinus), _mm_cmpgt_epi16(bottomPairs, floorMinus)),
+            _mm_set1_epi32(-1));
         // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
         const __m256d fx = _mm256_load_pd(fxs + g), fy = _mm256_load_pd(fys + g);
         const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
@@ -922,16 +921,15 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         const __m256d south =
             _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
         const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
-        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8), where e * 100 lies under 1e8.
+        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8): e lies between two 16-bit posts, so e * 100
+        // under 1e8 (the rounding's range), and above kNothing where the posts are not voids.
         const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
         const __m256d sign = _mm256_and_pd(scaled, _mm256_set1_pd(-0.0));
         const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
         const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
         const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
         _mm_storeu_ps(altitude + g, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
-        const unsigned small = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(mag, _mm256_set1_pd(1e8), _CMP_LT_OQ)));
-        const unsigned above = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(e, _mm_set1_ps(kNothing))));
-        const unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts))) & small & above;
+        const unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
         done |= (static_cast<uint64_t>(lanes) & (have >> g & 0xF)) << g;
     }
     return done;
