@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -246,6 +247,9 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     BusyState = 1;
     MobileGuard mobile;
     RouteDataWriter writer;
+    // A text data file is saved on a thread of its own once its records are made (see below).
+    std::future<bool> earlySave;
+    std::string earlySaveError;
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
     using Clock = std::chrono::steady_clock;
@@ -530,6 +534,11 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             if (run.failed) throw std::runtime_error("point computation");
             if (run.stopped) throw RouteRunEnd::Stopped;
             writer.EndTrack();
+            // A text data file holds the file's lines alone and is complete now: it is saved
+            // (flushed to the disk and put in place) while the route's own points are computed,
+            // which touch the writer no more. A KML file takes their placemarks.
+            if (!writer.IsKml())
+                earlySave = std::async(std::launch::async, [&writer, &earlySaveError] { return writer.Finish(earlySaveError); });
         }
         const int32_t n = A.Count();
         if (n < 2) {
@@ -627,10 +636,18 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         out.end = RouteRunEnd::Failed;
     }
     mobile.Restore();
+    std::string writeError;
+    bool saved = true;
+    if (earlySave.valid()) {
+        saved = earlySave.get();
+        writeError = earlySaveError;
+    }
     out.records = writer.Records();
     writer.SetFileAltitudes(TrackHasFileAltitudes(reader));
-    std::string writeError;
-    if (!writer.Finish(writeError) && message.empty()) message = writeError;
+    if (saved) {
+        saved = writer.Finish(writeError);  // nothing left to do after the early save
+    }
+    if (!saved && message.empty()) message = writeError;
     if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;
     out.message = message;
     // What the reader refused, and why a run gave nothing, in the status line.

@@ -289,7 +289,10 @@ TEST(RouteEngine, MobileIsPutBackOnEveryEnd) {
         EXPECT_EQ(std::memcmp(&Units[2].Lat, &before.Lat, sizeof(float)), 0);
         EXPECT_EQ(BusyState, 0);
         if (c.end == RouteRunEnd::Failed) {
-            EXPECT_NE(o.message, "");
+            // (A text data file is saved while the route's own points are computed: its failure
+            // still ends the run as failed, with the save's message.)
+            EXPECT_EQ(o.message.rfind(L("Impossível gravar "), 0), 0u) << o.message;
+            EXPECT_NE(o.message.find("existe/x.txt\n"), std::string::npos) << o.message;
         }
     }
     // A stop while the route data's link values come in: the records before it stay, whole.
