@@ -209,7 +209,6 @@ private:
         f1_ = fractions_[end_];
         EndAt(end_, lat1_, lon1_);
         exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
-        constexpr double kBend = 1e-7;  // degrees: about a centimetre
         if (exact_ || end_ - start_ != stretch_) {
             bend_ = kBend;  // (a stretch of another length tells nothing of the next)
             if (exact_) return;
@@ -223,7 +222,7 @@ private:
             return;
         }
         double latM = 0, lonM = 0;
-        gc_.At(fm, latM, lonM);
+        MidAt(mid, latM, lonM);
         const double t = (fm - f0_) / (f1_ - f0_);
         const double bendLat = std::fabs(lat0_ + (lat1_ - lat0_) * t - latM);
         const double bendLon = std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM);
@@ -234,21 +233,47 @@ private:
 
     // The position of sample end, a stretch's end (a multiple of the stretch or n). The ends are
     // placed eight at a time: each placement is a long chain of dependent operations (sines, a
-    // square root, arctangents), and eight independent ones overlap.
+    // square root, arctangents), and eight independent ones overlap. So are the middles Begin
+    // will measure among them if their bends stay under 0.8 of the limit (one it measures besides
+    // is placed when asked).
     void EndAt(int end, double& lat, double& lon) {
         const int last = (n_ + stretch_ - 1) / stretch_;  // the stretch number of n
         const int k = end == n_ ? last : end / stretch_;
         if (k < firstEnd_ || k >= firstEnd_ + kEnds) {
             firstEnd_ = k;
-            for (int e = 0; e < kEnds && k + e <= last; ++e) {
-                const int i = std::min(n_, (k + e) * stretch_);
+            int run = straightRun_;
+            bool small = bend_ < kBend * 0.8;
+            for (int e = 0; e < kEnds; ++e) {
+                mid_[e] = -1;
+                if (k + e > last) continue;
+                const int i = std::min(n_, (k + e) * stretch_), start = (k + e - 1) * stretch_;
                 gc_.At(fractions_[i], endLat_[e], endLon_[e]);
+                const bool full = i - start == stretch_;
+                if (full && small && run < 3) {
+                    ++run;
+                    continue;
+                }
+                mid_[e] = start + (i - start) / 2;
+                gc_.At(fractions_[mid_[e]], midLat_[e], midLon_[e]);
+                run = 0;
+                small = full;
             }
         }
         lat = endLat_[k - firstEnd_];
         lon = endLon_[k - firstEnd_];
     }
+    // The position of sample mid, the middle of the stretch whose end was asked last.
+    void MidAt(int mid, double& lat, double& lon) {
+        const int e = (end_ == n_ ? (n_ + stretch_ - 1) / stretch_ : end_ / stretch_) - firstEnd_;
+        if (e >= 0 && e < kEnds && mid_[e] == mid) {
+            lat = midLat_[e];
+            lon = midLon_[e];
+            return;
+        }
+        gc_.At(fractions_[mid], lat, lon);
+    }
 
+    static constexpr double kBend = 1e-7;  // degrees: about a centimetre
     static constexpr int kEnds = 8;
     const GreatCircle& gc_;
     int n_;
@@ -256,6 +281,8 @@ private:
     int stretch_;
     int firstEnd_ = -kEnds;  // the stretch number of endLat_[0]
     double endLat_[kEnds], endLon_[kEnds];
+    int mid_[kEnds] = {};  // the middles placed with them (-1: none)
+    double midLat_[kEnds], midLon_[kEnds];
     int start_ = 0, end_ = 0;
     double f0_ = 0, f1_ = 0, lat0_ = 0, lon0_ = 0, lat1_ = 0, lon1_ = 0;
     bool exact_ = true;

@@ -817,7 +817,7 @@ VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
 VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, const double* longitude, int count,
                                   float* altitude) {
     alignas(32) double fxs[64], fys[64];
-    alignas(16) int32_t offsets[64], oks[64], tops[64], bottoms[64];
+    alignas(16) int32_t offsets[64], tops[64], bottoms[64];
     const __m256d one = _mm256_set1_pd(1.0);
     const int n = 1200 * c.factor;
     const bool sub = c.ninth || c.third;
@@ -856,7 +856,6 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g), offset);
         const __m128i okLanes =
             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(ok), lowHalves));
-        _mm_store_si128(reinterpret_cast<__m128i*>(oks + g), okLanes);
         least = _mm_blendv_epi8(least, _mm_min_epi32(least, offset), okLanes);
         greatest = _mm_blendv_epi8(greatest, _mm_max_epi32(greatest, offset), okLanes);
         wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
@@ -870,10 +869,14 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     const int64_t lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
     const int64_t hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
     uint64_t have = 0;
-    // Every wanted sample's rows already read (the usual case): the posts are gathered below
-    // without a look at each (a lane not wanted reads the least offset's).
-    const uint8_t* const file = c.file.KeptSpan(lo, hi + rowBytes + 4);
-    if (file) {
+    if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
+        // Every wanted sample's rows already read (the usual case): no look at each (a lane not
+        // wanted reads the least offset's).
+        for (int k = 0; k < count; ++k) {
+            const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
+            std::memcpy(tops + k, top, 4);
+            std::memcpy(bottoms + k, top + rowBytes, 4);
+        }
         have = wanted;
     } else {
         for (int k = 0; k < count; ++k) {
@@ -893,20 +896,9 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     uint64_t done = 0;
     for (int g = 0; g < count; g += 4) {
         if ((have >> g & 0xF) == 0) continue;
-        __m128i topFour, bottomFour;
-        if (file) {
-            const __m128i at = _mm_blendv_epi8(_mm_set1_epi32(static_cast<int32_t>(lo)),
-                                               _mm_load_si128(reinterpret_cast<const __m128i*>(offsets + g)),
-                                               _mm_load_si128(reinterpret_cast<const __m128i*>(oks + g)));
-            topFour = _mm_i32gather_epi32(reinterpret_cast<const int*>(file), at, 1);
-            bottomFour = _mm_i32gather_epi32(reinterpret_cast<const int*>(file + rowBytes), at, 1);
-        } else {
-            topFour = _mm_load_si128(reinterpret_cast<const __m128i*>(tops + g));
-            bottomFour = _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g));
-        }
         // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
-        const __m128i topPairs = _mm_shuffle_epi8(topFour, swap);
-        const __m128i bottomPairs = _mm_shuffle_epi8(bottomFour, swap);
+        const __m128i topPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tops + g)), swap);
+        const __m128i bottomPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g)), swap);
         const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
         const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
         // Every post of a lane (its four 16-bit values) at or above kVoidBelow.
