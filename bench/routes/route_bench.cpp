@@ -324,6 +324,53 @@ void DatabaseCase(const World& w, int cores) {
         std::printf("north-south database profiles: %.1f us a profile of %.0f samples (%.1f ns a sample), one thread\n",
                     1e6 * best / 2000, samples / 2000, 1e9 * best / std::max(1.0, samples));
     }
+    // East-west profiles of half a degree of longitude at 0, 30, 45 and 60 degrees north, over a
+    // synthetic tile each: the great circle bends more in latitude and longitude the farther from
+    // the equator, which the sampler's straight stretches must follow.
+    {
+        const std::string far = w.folder + "tiles_north/";
+        QDir().mkpath(PathToQ(far));
+        ElevDataMode = 1;
+        SourceTypes[0] = 1;
+        SourceFolders[0] = far;
+        std::string line = "east-west database profiles of 0.5 degree, one thread:";
+        for (const int lat : {0, 30, 45, 60}) {
+            std::string bytes(1201u * 1201u * 2u, '\0');
+            for (size_t k = 0; k < 1201u * 1201u; ++k) {
+                const auto v = static_cast<int16_t>(300 + 200 * std::sin(k * 0.001) + static_cast<int>(k % 1201) / 7);
+                bytes[2 * k] = static_cast<char>((v >> 8) & 0xFF);
+                bytes[2 * k + 1] = static_cast<char>(v & 0xFF);
+            }
+            FILE* f = std::fopen((far + SrtmTileName(lat, 10) + ".hgt").c_str(), "wb");
+            if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+                if (f) std::fclose(f);
+                continue;
+            }
+            std::fclose(f);
+            double best = 1e30, samples = 0;
+            for (int pass = 0; pass < 3; ++pass) {
+                ResetDatabaseReaders();
+                DatabaseReaders readers;
+                const DatabaseReaderUse use(readers);
+                samples = 0;
+                const double t = bench::CpuNow();
+                for (int j = 0; j < 500; ++j) {
+                    const double la = lat + 0.2 + j * 0.0005;
+                    if (BuildDatabaseProfile(ctx, la, 10.2, la, 10.7)) samples += ctx.PathProfile[1];
+                }
+                best = std::min(best, bench::CpuNow() - t);
+            }
+            char part[120];
+            std::snprintf(part, sizeof part, " %dN %.1f us (%.0f samples, %.1f ns a sample)", lat, 1e6 * best / 500,
+                          samples / 500, 1e9 * best / std::max(1.0, samples));
+            line += part;
+        }
+        ElevDataMode = 0;
+        SourceTypes[0] = 0;
+        SourceFolders[0].clear();
+        ResetDatabaseReaders();
+        std::printf("%s\n", line.c_str());
+    }
 }
 
 }  // namespace

@@ -203,9 +203,10 @@ private:
         }
         start_ = i;
         f0_ = f;
-        end_ = std::min(n_, i + stretch_);
-        const int mid = start_ + (end_ - start_) / 2;
-        const double fm = fractions_[mid];
+        // To the next multiple of the stretch (a stretch split in two below ends at its middle).
+        end_ = std::min(n_, (i / stretch_ + 1) * stretch_);
+        int mid = start_ + (end_ - start_) / 2;
+        double fm = fractions_[mid];
         f1_ = fractions_[end_];
         EndAt(end_, lat1_, lon1_);
         exact_ = end_ - start_ < 2 || !(std::fabs(lon1_ - lon0_) < 1) || !(f1_ > f0_);
@@ -221,14 +222,30 @@ private:
             ++straightRun_;
             return;
         }
+        const bool full = end_ - start_ == stretch_;
         double latM = 0, lonM = 0;
         MidAt(mid, latM, lonM);
-        const double t = (fm - f0_) / (f1_ - f0_);
-        const double bendLat = std::fabs(lat0_ + (lat1_ - lat0_) * t - latM);
-        const double bendLon = std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM);
-        exact_ = !(bendLat < kBend && bendLon < kBend);
-        bend_ = exact_ ? kBend : std::max(bendLat, bendLon);
-        straightRun_ = 0;
+        for (;;) {
+            const double t = (fm - f0_) / (f1_ - f0_);
+            const double bendLat = std::fabs(lat0_ + (lat1_ - lat0_) * t - latM);
+            const double bendLon = std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM);
+            exact_ = !(bendLat < kBend && bendLon < kBend);
+            straightRun_ = 0;
+            if (!exact_) {
+                // (A shorter stretch's bend says nothing of the next full one's.)
+                bend_ = full && end_ - start_ == stretch_ ? std::max(bendLat, bendLon) : kBend;
+                return;
+            }
+            bend_ = kBend;
+            // A stretch of 8 samples or more that bends over the limit (the great circle away
+            // from the equator bends as the tangent of the latitude) ends at its middle, already
+            // placed; the next stretch goes on to this one's end. Shorter, it is placed exactly.
+            if (end_ - start_ < 8) return;
+            end_ = mid, f1_ = fm, lat1_ = latM, lon1_ = lonM;
+            mid = start_ + (end_ - start_) / 2;
+            fm = fractions_[mid];
+            gc_.At(fm, latM, lonM);
+        }
     }
 
     // The position of sample end, a stretch's end (a multiple of the stretch or n). The ends are

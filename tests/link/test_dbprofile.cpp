@@ -119,18 +119,32 @@ TEST_F(DbProfile, DueNorthAndAcrossTheAntimeridian) {
 
 // Every sample of a profile lies on the great circle from A to B within a centimetre (1e-7
 // degree, here 2e-7 with the reference's own rounding), whatever the stretch: 30 m samples at
-// mid and high latitudes, 250 m samples of a long path, a path that passes near the pole (its
-// longitude turns fast) and one across the antimeridian. The reference places each sample on the
-// sphere by its own slerp, at the fraction the profile reaches by adding 1 / n.
+// mid and high latitudes (east-west ones, where the circle bends most in latitude), 250 m samples
+// of a long path, a path that passes near the pole (its longitude turns fast) and one across the
+// antimeridian, then 300 random paths away from the equator. The reference places each sample on
+// the sphere by its own slerp, at the fraction the profile reaches by adding 1 / n.
 TEST_F(DbProfile, EverySampleOnTheGreatCircle) {
-    const struct {
+    struct Case {
         double latA, lonA, latB, lonB;
         int n;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {-22.5, -43.7, -22.1, -43.2, 2000}, {10, 20, 13, 23.5, 2000},   {80, 10, 80.2, 12.5, 1500},
         {89.5, 0, 89.5, 179, 1200},         {10, 179.9, 10.1, -179.9, 800}, {-60, -70, -59.8, -69.9, 777},
         {0.0001, 0.0001, 0.0002, 0.0003, 5},       {10, 20, 10.000000001, 20.000000001, 3000},
+        {45.5, 10.2, 45.5, 10.7, 1302},     {60.2, 10.2, 60.2, 10.7, 916}, {-45, -70, -45.02, -69.4, 1570},
+        {70, 100, 70.01, 101.5, 1900},
     };
+    std::mt19937_64 rng(45119);
+    for (int k = 0; k < 300; ++k) {
+        std::uniform_real_distribution<double> lat(25, 87), lon(-180, 180), dir(0, 2 * 3.14159265358979), km(1, 120);
+        const double a = lat(rng) * (k % 2 ? -1 : 1), o = lon(rng), d = km(rng) / 111.0, az = dir(rng);
+        const double b = std::clamp(a + d * std::cos(az), -89.5, 89.5);
+        double ob = o + d * std::sin(az) / std::cos(a * kDeg);
+        if (ob >= 180) ob -= 360;
+        if (ob < -180) ob += 360;
+        cases.push_back({a, o, b, ob, std::max(5, static_cast<int>(km(rng) * 30))});
+    }
     auto unit = [](double lat, double lon, double v[3]) {
         v[0] = std::cos(lat * kDeg) * std::cos(lon * kDeg);
         v[1] = std::cos(lat * kDeg) * std::sin(lon * kDeg);
