@@ -153,8 +153,9 @@ const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
 // the last are placed exactly; the samples between them on the straight line in latitude and
 // longitude between those two, where the great circle's bend over the stretch stays under a
 // centimetre (its middle placed exactly and compared, at least every fourth stretch: see Begin).
-// Elsewhere (near a pole, across the antimeridian) every sample of the stretch is placed exactly.
-// Samples are asked in order.
+// A stretch that bends more is split at its middle, down to 8 samples; a shorter one that still
+// bends (near a pole) and one across the antimeridian have every sample placed exactly. Samples
+// are asked in order.
 class GreatCircleSamples {
 public:
     // fractions: those of samples 0 .. n (StepFractions).
