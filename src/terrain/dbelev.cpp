@@ -872,10 +872,18 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
         // Every wanted sample's rows already read (the usual case): no look at each (a lane not
         // wanted reads the least offset's).
-        for (int k = 0; k < count; ++k) {
-            const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
-            std::memcpy(tops + k, top, 4);
-            std::memcpy(bottoms + k, top + rowBytes, 4);
+        if (wanted == (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1)) {
+            for (int k = 0; k < count; ++k) {
+                const uint8_t* top = file + offsets[k];
+                std::memcpy(tops + k, top, 4);
+                std::memcpy(bottoms + k, top + rowBytes, 4);
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
+                std::memcpy(tops + k, top, 4);
+                std::memcpy(bottoms + k, top + rowBytes, 4);
+            }
         }
         have = wanted;
     } else {
@@ -915,11 +923,10 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
         // RoundFloatByProduct(e, 2, 100, 0.01, 1e8): e lies between two 16-bit posts, so e * 100
         // under 1e8 (the rounding's range), and above kNothing where the posts are not voids.
+        // (Its whole number, the magnitude rounded half to even and the sign put back, is the
+        // signed value rounded to the nearest even whole: the rounding keeps a zero's sign.)
         const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
-        const __m256d sign = _mm256_and_pd(scaled, _mm256_set1_pd(-0.0));
-        const __m256d mag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), scaled);
-        const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
-        const __m256d whole = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(mag, two52), two52), sign);
+        const __m256d whole = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         _mm_storeu_ps(altitude + g, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
         const unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
         done |= (static_cast<uint64_t>(lanes) & (have >> g & 0xF)) << g;
