@@ -328,7 +328,7 @@ bool WalkProfile(const GreatCircle& gc, int n, const Visit& visit) {
     double* const fractions = n > kMaxPathIntervals ? more.data() : kept;
     StepFractions(1.0 / n, n, fractions);
     GreatCircleSamples samples(gc, n, gc.D / n, fractions);
-    constexpr int kBatch = 64;
+    constexpr int kBatch = 256;
     double lats[kBatch], lons[kBatch];
     float alts[kBatch], gxs[kBatch] = {}, gys[kBatch] = {};
     bool founds[kBatch];
