@@ -21,6 +21,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,6 +190,27 @@ bool WriteBenchTiles(const std::string& folder) {
     return true;
 }
 
+// Profiles 0 .. count - 1 (ends(j): latitude and longitude of A, then of B) built through a
+// worker's readers on one thread from the database in force, quickest of three passes: its CPU
+// seconds, and in samples the samples the profiles took.
+template <class Ends>
+double TimeProfiles(PropagationContext& ctx, int count, double& samples, const Ends& ends) {
+    double best = 1e30;
+    for (int pass = 0; pass < 3; ++pass) {
+        ResetDatabaseReaders();
+        DatabaseReaders readers;
+        const DatabaseReaderUse use(readers);
+        samples = 0;
+        const double t = bench::CpuNow();
+        for (int j = 0; j < count; ++j) {
+            const std::array<double, 4> e = ends(j);
+            if (BuildDatabaseProfile(ctx, e[0], e[1], e[2], e[3])) samples += ctx.PathProfile[1];
+        }
+        best = std::min(best, bench::CpuNow() - t);
+    }
+    return best;
+}
+
 // The database mode: 2,000 points (50 m steps over the 100 km track) from the tiles, one thread
 // and all cores, quickest of five each, and a map-mode run of the same points on one thread.
 void DatabaseCase(const World& w, int cores) {
@@ -304,19 +326,11 @@ void DatabaseCase(const World& w, int cores) {
         SourceTypes[0] = 1;
         SourceFolders[0] = tiles;
         const double south = std::floor(MapCorners.lat3) + 0.05, lon0 = std::floor(MapCorners.lon1) + 0.05;
-        double best = 1e30, samples = 0;
-        for (int pass = 0; pass < 3; ++pass) {
-            ResetDatabaseReaders();
-            DatabaseReaders readers;
-            const DatabaseReaderUse use(readers);
-            samples = 0;
-            const double t = bench::CpuNow();
-            for (int j = 0; j < 2000; ++j) {
-                const double lon = lon0 + j * 0.05 / (111.32 * std::cos(south * r));
-                if (BuildDatabaseProfile(ctx, south, lon, south + 0.4, lon + 0.001)) samples += ctx.PathProfile[1];
-            }
-            best = std::min(best, bench::CpuNow() - t);
-        }
+        double samples = 0;
+        const double best = TimeProfiles(ctx, 2000, samples, [&](int j) {
+            const double lon = lon0 + j * 0.05 / (111.32 * std::cos(south * r));
+            return std::array<double, 4>{south, lon, south + 0.4, lon + 0.001};
+        });
         ElevDataMode = 0;
         SourceTypes[0] = 0;
         SourceFolders[0].clear();
@@ -347,19 +361,11 @@ void DatabaseCase(const World& w, int cores) {
                 continue;
             }
             std::fclose(f);
-            double best = 1e30, samples = 0;
-            for (int pass = 0; pass < 3; ++pass) {
-                ResetDatabaseReaders();
-                DatabaseReaders readers;
-                const DatabaseReaderUse use(readers);
-                samples = 0;
-                const double t = bench::CpuNow();
-                for (int j = 0; j < 500; ++j) {
-                    const double la = lat + 0.2 + j * 0.0005;
-                    if (BuildDatabaseProfile(ctx, la, 10.2, la, 10.7)) samples += ctx.PathProfile[1];
-                }
-                best = std::min(best, bench::CpuNow() - t);
-            }
+            double samples = 0;
+            const double best = TimeProfiles(ctx, 500, samples, [&](int j) {
+                const double la = lat + 0.2 + j * 0.0005;
+                return std::array<double, 4>{la, 10.2, la, 10.7};
+            });
             char part[120];
             std::snprintf(part, sizeof part, " %dN %.1f us (%.0f samples, %.1f ns a sample)", lat, 1e6 * best / 500,
                           samples / 500, 1e9 * best / std::max(1.0, samples));
