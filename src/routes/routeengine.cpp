@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "core/busy.h"
@@ -537,8 +538,14 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             // A text data file holds the file's lines alone and is complete now: it is saved
             // (flushed to the disk and put in place) while the route's own points are computed,
             // which touch the writer no more. A KML file takes their placemarks.
-            if (!writer.IsKml())
-                earlySave = std::async(std::launch::async, [&writer, &earlySaveError] { return writer.Finish(earlySaveError); });
+            if (!writer.IsKml()) {
+                try {
+                    earlySave = std::async(std::launch::async,
+                                           [&writer, &earlySaveError] { return writer.Finish(earlySaveError); });
+                } catch (const std::system_error&) {
+                    // Without a thread to spare, the file is saved at the end as a KML file is.
+                }
+            }
         }
         const int32_t n = A.Count();
         if (n < 2) {
