@@ -2,6 +2,7 @@
 // Whether the cores a timing ran on were free: the time other programs spent on the CPUs this
 // process may use, from /proc/stat, over the timed span. A goal is printed "met" only when they
 // were; on a shared machine the figures are still printed, as "not measured".
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -126,5 +127,58 @@ inline double ParallelFloor(int threads) {
     }
     return all > 0 ? one / all : 0;
 }
+
+// The CPU of the process's affinity on which a short arithmetic loop runs quickest (on a shared
+// virtual machine some vCPUs get less of their physical core than others), or -1.
+inline int QuickestCpu() {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    if (pthread_getaffinity_np(pthread_self(), sizeof saved, &saved) != 0) return -1;
+    int bestCpu = -1;
+    double best = 1e30;
+    volatile double sink = 0;
+    for (int c = 0; c < CPU_SETSIZE; ++c) {
+        if (!CPU_ISSET(c, &saved)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) continue;
+        std::this_thread::yield();
+        for (int k = 0; k < 3; ++k) {
+            const auto t = std::chrono::steady_clock::now();
+            double a = 0.5;
+            for (long i = 0; i < 4000000; ++i) a = a * 1.0000001 + 1e-9;
+            sink = sink + a;
+            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+            if (s < best) best = s, bestCpu = c;
+        }
+    }
+    pthread_setaffinity_np(pthread_self(), sizeof saved, &saved);
+    return bestCpu;
+}
+
+// The calling thread (and the threads it starts meanwhile) kept to one CPU, as `taskset` would,
+// until the end of the scope; nothing changes for a CPU below 0.
+class PinnedToCpu {
+public:
+    explicit PinnedToCpu(int cpu) {
+        CPU_ZERO(&saved_);
+        if (cpu < 0 || pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_) != 0) return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pinned_ = pthread_setaffinity_np(pthread_self(), sizeof one, &one) == 0;
+    }
+    ~PinnedToCpu() {
+        if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    }
+    PinnedToCpu(const PinnedToCpu&) = delete;
+    PinnedToCpu& operator=(const PinnedToCpu&) = delete;
+    bool Pinned() const { return pinned_; }
+
+private:
+    cpu_set_t saved_;
+    bool pinned_ = false;
+};
 
 }  // namespace vantrel::bench

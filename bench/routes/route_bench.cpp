@@ -273,6 +273,22 @@ void DatabaseCase(const World& w, int cores) {
                 floor, floor > 0 ? speedup / floor : 0);
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
+    // The same two runs kept to the quickest vCPU, as a free core would give them: the one-thread
+    // runs above may spend part of their time on a vCPU that gets less of its physical core.
+    {
+        const int cpu = bench::QuickestCpu();
+        const bench::PinnedToCpu pin(cpu);
+        if (pin.Pinned()) {
+            double m = 1e30, d = 1e30;
+            for (int round = 0; round < 4; ++round) {
+                m = std::min(m, best(1, 0).seconds);
+                d = std::min(d, best(1, 1).seconds);
+            }
+            const double pm = m / std::max(1, map.points), pd = d / std::max(1, one.points);
+            std::printf("the same kept to the quickest vCPU (%d): database point %.1f us, map-mode point %.1f us: %.2f: %s\n",
+                        cpu, 1e6 * pd, 1e6 * pm, pd / pm, pd <= 3 * pm ? "yes" : "NO");
+        }
+    }
     // The floor under that ratio: the link entry alone on the profiles a database run hands it
     // (three times the samples of a map profile), in map-mode points.
     {
