@@ -873,10 +873,22 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         // Every wanted sample's rows already read (the usual case): no look at each (a lane not
         // wanted reads the least offset's).
         if (wanted == (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1)) {
-            for (int k = 0; k < count; ++k) {
-                const uint8_t* top = file + offsets[k];
-                std::memcpy(tops + k, top, 4);
-                std::memcpy(bottoms + k, top + rowBytes, 4);
+            // Four samples' posts put together and stored at once: the altitudes' pass reads each
+            // four with one 16-byte load, which the processor forwards from one store but not
+            // from four.
+            auto four = [&](int k) {
+                int32_t v[4];
+                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l], 4);
+                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+            };
+            auto fourBelow = [&](int k) {
+                int32_t v[4];
+                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l] + rowBytes, 4);
+                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+            };
+            for (int k = 0; k < count; k += 4) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(tops + k), four(k));
+                _mm_store_si128(reinterpret_cast<__m128i*>(bottoms + k), fourBelow(k));
             }
         } else {
             for (int k = 0; k < count; ++k) {
