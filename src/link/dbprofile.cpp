@@ -436,8 +436,12 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
         if (stats) *stats = st;
         return ok;
     };
-    ctx.PathLandCover.fill(0);
-    ctx.PathLoss.fill(0);
+    // A worker's arrays are non-zero only over the extent the last profile left (the model's loss
+    // at every point included): that much is cleared, as the map profile and the coverages clear
+    // theirs; the program's own arrays (no extent) are cleared whole.
+    const size_t used = ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
+    std::fill_n(ctx.PathLandCover.begin(), used, uint8_t{0});
+    std::fill_n(ctx.PathLoss.begin(), used, 0.0);
     if (ctx.profileExtent) *ctx.profileExtent = kPathArraySize;
     bool anyFound = false;
     auto result = [&]() { return give(ElevDataMode == 0 || ElevDataMode == 1 || anyFound); };
@@ -500,7 +504,12 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     if (!walked) return give(false);
     st.elevMin = static_cast<float>(elevMin);
     st.elevMax = static_cast<float>(elevMax);
-    if (ctx.profileExtent) *ctx.profileExtent = std::min<size_t>(kPathArraySize, 4 + static_cast<size_t>(n));
+    if (ctx.profileExtent) {
+        // Past this profile's samples, what a longer one before it left goes back to zero.
+        const size_t kept = std::min<size_t>(kPathArraySize, 4 + static_cast<size_t>(n));
+        if (used > kept) std::fill_n(ctx.PathProfile.begin() + static_cast<std::ptrdiff_t>(kept), used - kept, 0.0);
+        *ctx.profileExtent = kept;
+    }
     return result();
 }
 

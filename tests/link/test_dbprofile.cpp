@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "../terrain/dbfixtures.h"
@@ -11,6 +12,7 @@
 #include "core/tileresolver.h"
 #include "geo/grids.h"
 #include "link/dbprofile.h"
+#include "link/linkbudget.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
 #include "terrain/dbelev.h"
@@ -266,6 +268,47 @@ TEST_F(DbProfile, DatabaseAltitudesAndNoData) {
     for (int i = 0; i <= n; ++i) ASSERT_EQ(PathProfile[3 + i], 123);
     EXPECT_EQ(PathElevMin, 123.f);
     EXPECT_EQ(PathElevMax, 123.f);
+}
+
+// A worker's context keeps its arrays zero past the extent of its last profile: after a long
+// profile, a short one clears the long one's samples, land-cover classes and model losses past its
+// own (and the losses over its own); the extent follows. The program's own arrays are cleared
+// whole.
+TEST_F(DbProfile, AWorkersArraysAreZeroPastTheLastProfile) {
+    ElevDataMode = 1;
+    SourceTypes[0] = 1;
+    SourceFolders[0] = root_;
+    std::string tile;
+    for (int s = 0; s < 1201 * 1201; ++s) tile.append(dbfix::BE16(200 + s % 97));
+    ASSERT_TRUE(dbfix::WriteBytes(root_ + "N45W074.hgt", tile));
+    auto buf = std::make_unique<PropagationBuffers>();
+    PropagationContext ctx = buf->Context();
+    ASSERT_TRUE(BuildDatabaseProfile(ctx, 45.1, -73.9, 45.1, -73.3));  // about 47 km
+    const int longN = static_cast<int>(ctx.PathProfile[1]);
+    ASSERT_GT(longN, 1000);
+    EXPECT_EQ(buf->profileExtent, 4u + static_cast<size_t>(longN));
+    for (int i = 0; i <= longN; ++i) {  // what the model and the land cover would leave
+        buf->PathLoss[3 + i] = 100 + i;
+        buf->PathLandCover[3 + i] = 3;
+    }
+    ASSERT_TRUE(BuildDatabaseProfile(ctx, 45.1, -73.9, 45.1, -73.8));  // about 8 km
+    const int n = static_cast<int>(ctx.PathProfile[1]);
+    ASSERT_LT(n, longN / 2);
+    EXPECT_EQ(buf->profileExtent, 4u + static_cast<size_t>(n));
+    for (int i = 0; i <= n; ++i) ASSERT_GE(buf->PathProfile[3 + i], 200) << i;
+    for (size_t i = 0; i < kPathArraySize; ++i) {
+        ASSERT_EQ(buf->PathLoss[i], 0) << i;
+        ASSERT_EQ(buf->PathLandCover[i], 0) << i;
+        if (i >= 4 + static_cast<size_t>(n)) ASSERT_EQ(buf->PathProfile[i], 0) << i;
+    }
+    // The program's own arrays.
+    PathLoss.fill(7);
+    PathLandCover.fill(2);
+    ASSERT_TRUE(BuildDatabaseProfile(45.1, -73.9, 0, 45.1, -73.8, 0, 0, pflmode::Profile));
+    for (size_t i = 0; i < kPathArraySize; ++i) {
+        ASSERT_EQ(PathLoss[i], 0) << i;
+        ASSERT_EQ(PathLandCover[i], 0) << i;
+    }
 }
 
 TEST_F(DbProfile, MapAltitudesWithLandCover) {
