@@ -316,6 +316,33 @@ TEST(RouteEngine, MobileIsPutBackOnEveryEnd) {
         EXPECT_NE(out.find("\t" + std::to_string(o.records) + "\r\n"), std::string::npos);
         EXPECT_EQ(out.find("\t0,0\t0,0\t0,0\t0,0\t0,0\r\n-"), std::string::npos);
     }
+    // A stop while the route's own points are computed, after the file's lines: the text data
+    // file, saved as soon as its records were made, holds every record and its count, the same
+    // bytes as a run that completes.
+    {
+        const std::string route3 = TabRoute(s, {{20, 20}, {180, 40}, {30, 170}}, "tres.txt");
+        RouteArrays whole;
+        RouteJob job = s.Job(route3, 5);
+        job.pointsPerRow = 1;
+        job.yieldSeconds = 0;
+        job.outputPath = s.folder + "inteiro.txt";
+        ASSERT_EQ(RunRouteJob(job, whole).end, RouteRunEnd::Completed);
+        const std::string complete = test::ReadFileBytes(job.outputPath);
+        ASSERT_GT(whole.Count(), 40);
+        RouteArrays a;
+        job.outputPath = s.folder + "parado3.txt";
+        // Stopped once the progress of the route's own points (of more than the file's 3 lines)
+        // passes 10.
+        double count = 0, total = 0;
+        job.progress = [&](double c, double t) { count = c, total = t; };
+        job.yield = [&] { return !(total > 3 && count > 10); };
+        const RouteRunOutcome o = RunRouteJob(job, a);
+        EXPECT_EQ(o.end, RouteRunEnd::Stopped);
+        EXPECT_LT(count, whole.Count());
+        EXPECT_EQ(o.records, 3);
+        EXPECT_EQ(test::ReadFileBytes(job.outputPath), complete);
+        EXPECT_NE(complete.find(L("Número de registros") + "\t3\r\n"), std::string::npos);
+    }
     const QString xmllint = QStandardPaths::findExecutable("xmllint");
     if (!xmllint.isEmpty()) {
         EXPECT_EQ(QProcess::execute(xmllint, {"--noout", PathToQ(s.folder + "parado.kml")}), 0);
