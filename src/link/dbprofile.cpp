@@ -24,13 +24,6 @@ namespace vantrel {
 
 std::vector<ProfilePointRecord> ProfilePoints(1);
 
-// f[i] = the sum of i steps added one at a time (f[0] = 0, f[i] = f[i-1] + step, i <= n), without
-// a chain of n dependent additions. While the sum stays in one binade [2^(e-1), 2^e), each
-// addition of the step rounds to that binade's grid, by the same amount R = f[i+1] - f[i] (the
-// step to the nearest multiple of the grid), so f[i+j] = f[i] + j R exactly: j R is a multiple
-// of the grid below 2^e and so is the sum. The addition that reaches the next binade is made as
-// such, and where the step lies half-way between two multiples of the grid (rounded to even, so
-// by turns up and down) the additions go one at a time.
 namespace {
 
 // out[k] = base + (k + 1) r for k < count (every product and sum exact where StepFractions asks).
@@ -57,6 +50,13 @@ void AddMultiples(double* out, int count, double base, double r) {
 
 }  // namespace
 
+// f[i] = the sum of i steps added one at a time (f[0] = 0, f[i] = f[i-1] + step, i <= n), without
+// a chain of n dependent additions. While the sum stays in one binade [2^(e-1), 2^e), each
+// addition of the step rounds to that binade's grid, by the same amount R = f[i+1] - f[i] (the
+// step to the nearest multiple of the grid), so f[i+j] = f[i] + j R exactly: j R is a multiple
+// of the grid below 2^e and so is the sum. The addition that reaches the next binade is made as
+// such, and where the step lies half-way between two multiples of the grid (rounded to even, so
+// by turns up and down) the additions go one at a time.
 void StepFractions(double step, int n, double* f) {
     f[0] = 0;
     int i = 0;

@@ -933,10 +933,10 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         const __m256d south =
             _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
         const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
-        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8): e lies between two 16-bit posts, so e * 100
-        // under 1e8 (the rounding's range), and above kNothing where the posts are not voids.
-        // (Its whole number, the magnitude rounded half to even and the sign put back, is the
-        // signed value rounded to the nearest even whole: the rounding keeps a zero's sign.)
+        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8): e lies between 16-bit posts' values, so
+        // e * 100 is under 1e8 (the rounding's range), and above kNothing where no post is a void.
+        // Its whole number (the magnitude rounded half to even, the sign put back) is the signed
+        // value rounded half to even, a zero keeping its sign.
         const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
         const __m256d whole = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
         _mm_storeu_ps(altitude + g, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
