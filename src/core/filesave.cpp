@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -185,6 +186,16 @@ void SyncFolder(const std::string& fsPath) {
 }  // namespace
 
 unsigned NewFilePermissions() {
+    // The mask as the kernel reports it: setting it to 0 and back to read it would, for that
+    // moment, give a file another thread creates (a save on a thread of its own) all permissions.
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return 0666u & ~mask;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666u & ~static_cast<unsigned>(mask);

@@ -5,13 +5,16 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/filesave.h"
@@ -52,6 +55,41 @@ struct Set {
 };
 
 }  // namespace
+
+// The permissions of a new file follow the process's mask, and reading them never changes the
+// mask: a save on a thread of its own must not let a file another thread creates meanwhile get
+// all permissions.
+TEST(FileSave, NewFilePermissionsLeaveTheMaskAsItIs) {
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+        ::umask(mask);
+        EXPECT_EQ(NewFilePermissions(), 0666u & ~static_cast<unsigned>(mask)) << std::oct << mask;
+    }
+    ::umask(027);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (int k = 0; k < 3000; ++k) NewFilePermissions();
+        done = true;
+    });
+    int wrong = 0, looks = 0;
+    const std::string dir = test::TempDir() + "/umask_probe";
+    QDir().mkpath(QString::fromStdString(dir));
+    while (!done) {
+        // A file made meanwhile gets the mask's permissions, never more.
+        const std::string path = dir + "/f" + std::to_string(looks++ % 8);
+        ::unlink(path.c_str());
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        ::close(fd);
+        if ((st.st_mode & 0777) != 0640) ++wrong;
+    }
+    reader.join();
+    ::umask(saved);
+    EXPECT_EQ(wrong, 0) << "of " << looks << " files";
+    EXPECT_GT(looks, 0);
+}
 
 TEST(FileSave, NewSetReplacesTheOldOneWithTheirPermissions) {
     const std::string d = NewFolder("novo");
