@@ -6,6 +6,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/parallel.h"
@@ -47,6 +48,52 @@ void ResetCellPen(PictureBox& box) {
 
 int CellRunnerThreads() { return CoverageThreads > 0 ? CoverageThreads : 0; }
 
+namespace {
+
+// Scratch spaces given back by the runs before: a run takes them, cleared as new, in place of new
+// ones, so that their pages stay in the process from one run to the next instead of being handed
+// back to the system and taken again (a page the system hands out costs more than clearing it).
+std::mutex gKeptScratchLock;
+std::vector<std::unique_ptr<CellScratch>>& KeptScratch() {
+    static auto* kept = new std::vector<std::unique_ptr<CellScratch>>;  // never freed: used to the end
+    return *kept;
+}
+constexpr size_t kMostKeptScratch = 64;
+
+std::vector<std::unique_ptr<CellScratch>> TakeScratch(int count) {
+    std::vector<std::unique_ptr<CellScratch>> scratch(static_cast<size_t>(count));
+    {
+        std::lock_guard<std::mutex> guard(gKeptScratchLock);
+        auto& kept = KeptScratch();
+        for (auto& s : scratch) {
+            if (kept.empty()) break;
+            s = std::move(kept.back());
+            kept.pop_back();
+        }
+    }
+    for (auto& s : scratch) {
+        if (s) *s = CellScratch{};
+        else s = std::make_unique<CellScratch>();
+    }
+    return scratch;
+}
+
+void GiveBackScratch(std::vector<std::unique_ptr<CellScratch>>& scratch) {
+    std::lock_guard<std::mutex> guard(gKeptScratchLock);
+    auto& kept = KeptScratch();
+    for (auto& s : scratch)
+        if (s && kept.size() < kMostKeptScratch) kept.push_back(std::move(s));
+    scratch.clear();
+}
+
+// Gives a run's scratch spaces back however it ends.
+struct ScratchReturn {
+    std::vector<std::unique_ptr<CellScratch>>& scratch;
+    ~ScratchReturn() { GiveBackScratch(scratch); }
+};
+
+}  // namespace
+
 CellRunOutcome RunCellRowParts(int rows, int parts, const std::function<void(int, int, CellScratch&)>& computePart,
                                const std::function<bool(int)>& rowDone) {
     CellRunOutcome outcome;
@@ -58,8 +105,8 @@ CellRunOutcome RunCellRowParts(int rows, int parts, const std::function<void(int
     // The thread count of this run, restored afterwards (CoverageThreads 0 keeps the budget's).
     const ScopedWorkerSlots runThreads(CoverageThreads);
     const int threads = WorkerSlots();
-    std::vector<std::unique_ptr<CellScratch>> scratch(static_cast<size_t>(threads));
-    for (auto& s : scratch) s = std::make_unique<CellScratch>();
+    std::vector<std::unique_ptr<CellScratch>> scratch = TakeScratch(threads);
+    const ScratchReturn giveBack{scratch};
     // Per piece: 1 computed, 2 its computation threw.
     std::unique_ptr<std::atomic<char>[]> state(new std::atomic<char>[static_cast<size_t>(items)]);
     for (int r = 0; r < items; ++r) state[r].store(0, std::memory_order_relaxed);

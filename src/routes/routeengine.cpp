@@ -97,7 +97,9 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.margin = static_cast<float>(in.baseGain + gain - pl.loss);
 }
 
-// Database readers of the workers of one run, one per thread, made and freed on this thread.
+// Database readers of the workers of one run, one per thread, made and freed on this thread; both
+// passes read through them, so a tile is opened once by each worker and each block of it read once
+// for the whole run.
 class WorkerReaders {
 public:
     explicit WorkerReaders(bool needed) {
@@ -143,7 +145,7 @@ struct RowRun {
     int workers = 0;
     int64_t sharedReaderRows = 0;
 };
-RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
+RowRun ComputePoints(const PointInputs& in, WorkerReaders& readers, int64_t count, int perRow,
                      const std::function<void(int64_t, float&, float&, float&, bool&)>& position,
                      std::vector<PointResult>& results, const std::function<void(int64_t, PointResult&)>& finish,
                      const std::function<bool(int64_t)>& pointDone) {
@@ -154,7 +156,6 @@ RowRun ComputePoints(const PointInputs& in, int64_t count, int perRow,
     const int64_t rows64 = (count + perRow - 1) / perRow;
     if (rows64 > INT32_MAX) throw std::range_error("too many points");
     const int rows = static_cast<int>(rows64);
-    WorkerReaders readers(in.link.database);
     std::atomic<int64_t> sharedRows{0};
     auto compute = [&](int row, CellScratch& scratch) {
         PropagationContext ctx = scratch.buf.Context();
@@ -368,6 +369,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         }
         const double maxStep = job.maxStep;
         if (!(maxStep > 0) || !std::isfinite(maxStep)) throw RouteRunEnd::NoResult;
+        WorkerReaders readers(in.link.database);
 
         // Pass 1: the route points, and the lines of the route data.
         A.RouteLat.assign(1, 0);
@@ -490,7 +492,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             std::vector<PointResult> results;
             int64_t computed = 0;  // computations taken in order so far
             const RowRun run = ComputePoints(
-                in, computations, perRow,
+                in, readers, computations, perRow,
                 [&](int64_t c, float& lon, float& lat, float& alt, bool& hasAlt) {
                     const RoutePoint& p = byComputation[static_cast<size_t>(c)]->p;
                     lon = static_cast<float>(p.lon);
@@ -575,7 +577,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         std::vector<PointResult> results;
         noDataPoints = 0;
         const RowRun run = ComputePoints(
-            in, n, perRow,
+            in, readers, n, perRow,
             [&](int64_t c, float& lon, float& lat, float& alt, bool& hasAlt) {
                 const size_t i = static_cast<size_t>(c) + 1;
                 lon = A.RouteLon[i];

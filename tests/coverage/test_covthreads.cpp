@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -17,6 +18,8 @@
 
 #include "covscope.h"
 #include "coverage/cartesian.h"
+#include "coverage/covcells.h"
+#include "coverage/polar.h"
 
 namespace vantrel {
 namespace {
@@ -166,4 +169,52 @@ TEST(CoverageThreadBudget, TwoCpusGiveTwoThreadsAndTheSamePictures) {
     }
 }
 
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A run takes the scratch spaces the runs before it gave back: each one it hands a row is as new
+// (zero arrays, the whole extent to clear, a zero record), whatever the run before wrote in it.
+TEST(CellRunner, EveryRunStartsOnScratchAsNew) {
+    const int savedThreads = CoverageThreads;
+    for (int threads : {1, 3, 0}) {
+        CoverageThreads = threads;
+        for (int run = 0; run < 3; ++run) {
+            std::mutex lock;
+            std::set<CellScratch*> seen;
+            int dirty = 0;
+            const CellRunOutcome out = RunCellRows(
+                64,
+                [&](int row, CellScratch& s) {
+                    {
+                        std::lock_guard<std::mutex> guard(lock);
+                        if (seen.insert(&s).second) {
+                            // First row of this scratch in this run: it must be as made.
+                            const bool fresh =
+                                s.buf.profileExtent == kPathArraySize && s.buf.Propagation.Frequency == 0 &&
+                                s.buf.AzimuthAB == 0 &&
+                                std::all_of(s.buf.PathProfile.begin(), s.buf.PathProfile.end(), [](double v) { return v == 0; }) &&
+                                std::all_of(s.buf.PathLoss.begin(), s.buf.PathLoss.end(), [](double v) { return v == 0; }) &&
+                                std::all_of(s.buf.PathLandCover.begin(), s.buf.PathLandCover.end(), [](uint8_t v) { return v == 0; });
+                            if (!fresh) ++dirty;
+                        }
+                    }
+                    // What a row leaves behind for the next run to find.
+                    s.buf.PathProfile.fill(row + 1.5);
+                    s.buf.PathLoss[17] = 99;
+                    s.buf.PathLandCover[3] = 7;
+                    s.buf.Propagation.Frequency = 450;
+                    s.buf.AzimuthAB = 12;
+                    s.buf.profileExtent = 5;
+                },
+                [](int) { return true; });
+            EXPECT_EQ(out.rowsShown, 64);
+            EXPECT_EQ(dirty, 0) << "threads " << threads << ", run " << run;
+        }
+    }
+    CoverageThreads = savedThreads;
+}
+
+}  // namespace
 }  // namespace vantrel
