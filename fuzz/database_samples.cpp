@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -58,8 +59,10 @@ VANTREL_FUZZ_TARGET(database_samples) {
     for (int k = 0; k < count; ++k)
         wantFound[k] = GetDatabaseElevation(lats[static_cast<size_t>(k)], lons[static_cast<size_t>(k)], want[static_cast<size_t>(k)]) >= 0;
     int found = 0;
-    for (bool wide : {true, false}) {
-        UseDatabaseWideReads(wide);
+    int ways = 0;
+    for (int lanes : {8, 4, 1}) {
+        if (UseDatabaseReadLanes(lanes) != lanes) continue;
+        ++ways;
         DatabaseReaders readers;
         const DatabaseReaderUse use(readers);
         std::vector<float> got(static_cast<size_t>(count), 0);
@@ -72,9 +75,9 @@ VANTREL_FUZZ_TARGET(database_samples) {
             found += gotFound[k];
         }
     }
-    UseDatabaseWideReads(true);
+    UseDatabaseReadLanes(8);
     ResetDatabaseReaders();
     SourceTypes = savedTypes;
     SourceFolders = savedFolders;
-    fuzz::Trace(std::to_string(count) + " samples, " + std::to_string(found / 2) + " with data");
+    fuzz::Trace(std::to_string(count) + " samples, " + std::to_string(found / std::max(1, ways)) + " with data");
 }

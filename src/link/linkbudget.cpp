@@ -126,6 +126,7 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
         global ? 0 : ctx.profileExtent ? std::min<size_t>(*ctx.profileExtent, kPathArraySize) : kPathArraySize;
     if (global) ClearPathArrays();
     ProfileStats st;
+    st.extremes = stats && stats->extremes;
     PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
     int n = 0;
     if (MapHeader.MapSizeKm > 0 && MapCorners.lon2 != MapCorners.lon1 && MapCorners.lat2 != MapCorners.lat3) {
@@ -160,21 +161,23 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 uint8_t* c = ctx.PathLandCover.data() + 3;
                 GridElevationLine(xA, yA, stepX, stepY, n, h, c);
                 // Clutter heights by class (classes past 15 count as 15), read once: the first
-                // read loads the tables.
+                // read loads the tables (which the model's call copies).
                 float clutter[16];
                 clutter[0] = GetClutterHeight(0);
-                const bool cover = LandcoverOn;
-                if (cover)
-                    for (int k = 1; k < 16; ++k) clutter[k] = GetClutterHeight(k);
-                float lo = st.elevMin, hi = st.elevMax;
-                for (int i = 0; i <= n; ++i) {
-                    const float e = static_cast<float>(h[i]);
-                    if (e < lo) lo = e;
-                    const float hc = e + clutter[cover ? std::min<int>(c[i], 15) : 0];
-                    if (hc > hi) hi = hc;
+                if (st.extremes) {
+                    const bool cover = LandcoverOn;
+                    if (cover)
+                        for (int k = 1; k < 16; ++k) clutter[k] = GetClutterHeight(k);
+                    float lo = st.elevMin, hi = st.elevMax;
+                    for (int i = 0; i <= n; ++i) {
+                        const float e = static_cast<float>(h[i]);
+                        if (e < lo) lo = e;
+                        const float hc = e + clutter[cover ? std::min<int>(c[i], 15) : 0];
+                        if (hc > hi) hi = hc;
+                    }
+                    st.elevMin = lo;
+                    st.elevMax = hi;
                 }
-                st.elevMin = lo;
-                st.elevMax = hi;
             }
         }
     }

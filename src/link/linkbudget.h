@@ -72,8 +72,10 @@ struct PropagationBuffers {
 // number of intervals (0: no profile). Sets AzimuthAB/AzimuthBA even without a profile.
 int16_t BuildPathProfile(int16_t a, int16_t b);
 // The same between two positions (degrees) into a context, leaving the unit table alone; the
-// profile's length, extremes and distance go to stats when given. Safe on worker threads.
+// profile's length, extremes and distance go to stats when given (the extremes only when asked:
+// a pass over every sample). Safe on worker threads.
 struct ProfileStats {
+    bool extremes = true;           // in: whether elevMin and elevMax are wanted
     double distanceKm = 0;          // km
     float elevMin = 0, elevMax = 0; // m, the maximum with clutter
     bool tooShort = false;          // both ends on the map, closer than 2 intervals: no profile

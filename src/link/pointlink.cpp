@@ -34,6 +34,7 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         }
     } else {
         ProfileStats st;
+        st.extremes = false;  // the link takes the distance alone
         m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);
         r.distanceKm = st.distanceKm;
         r.tooShort = st.tooShort;

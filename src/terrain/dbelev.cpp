@@ -810,6 +810,54 @@ VN_DB_AVX2_INLINE __m256d TruncateFour(__m256d x) { return _mm256_round_pd(x, _M
 VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
     return _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(v, _mm256_set1_pd(0.999999)));
 }
+// The posts of a batch's samples (its second pass): each wanted lane's two rows' 4 bytes, offsets
+// from lo to hi; a lane without them reads zeros and is left out. Bit k set where sample k has
+// its posts.
+VN_DB_AVX2_INLINE uint64_t SrtmBatchPosts(const SrtmCache& c, const int32_t* offsets, uint64_t wanted, int count,
+                                          int64_t lo, int64_t hi, int64_t rowBytes, int32_t* tops, int32_t* bottoms) {
+    uint64_t have = 0;
+    if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
+        // Every wanted sample's rows already read (the usual case): no look at each (a lane not
+        // wanted reads the least offset's).
+        if (wanted == (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1)) {
+            // Four samples' posts put together and stored at once: the altitudes' pass reads each
+            // four with one 16-byte load, which the processor forwards from one store but not
+            // from four.
+            auto four = [&](int k) {
+                int32_t v[4];
+                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l], 4);
+                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+            };
+            auto fourBelow = [&](int k) {
+                int32_t v[4];
+                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l] + rowBytes, 4);
+                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+            };
+            for (int k = 0; k < count; k += 4) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(tops + k), four(k));
+                _mm_store_si128(reinterpret_cast<__m128i*>(bottoms + k), fourBelow(k));
+            }
+        } else {
+            for (int k = 0; k < count; ++k) {
+                const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
+                std::memcpy(tops + k, top, 4);
+                std::memcpy(bottoms + k, top + rowBytes, 4);
+            }
+        }
+        return wanted;
+    }
+    for (int k = 0; k < count; ++k) {
+        const uint8_t *top = nullptr, *bottom = nullptr;
+        if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], rowBytes, top, bottom)) {
+            std::memcpy(tops + k, top, 4);
+            std::memcpy(bottoms + k, bottom, 4);
+            have |= uint64_t{1} << k;
+        } else {
+            tops[k] = bottoms[k] = 0;
+        }
+    }
+    return have;
+}
 // Up to 64 samples (a multiple of 4) in three passes: the posts' places of all of them, then
 // their posts from the file's image (loads that can overlap, nothing else in the way), then their
 // altitudes. Bit k of the answer is set where sample k was answered; its altitude is written then
@@ -861,55 +909,13 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
         wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
     }
     if (wanted == 0) return 0;
-    // The posts: each lane's two rows' 4 bytes; a lane without them reads zeros and is left out.
-    const int64_t rowBytes = 2LL * (n + 1);
     alignas(16) int32_t lows[4], highs[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
     _mm_store_si128(reinterpret_cast<__m128i*>(highs), greatest);
     const int64_t lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
     const int64_t hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
-    uint64_t have = 0;
-    if (const uint8_t* file = c.file.KeptSpan(lo, hi + rowBytes + 4)) {
-        // Every wanted sample's rows already read (the usual case): no look at each (a lane not
-        // wanted reads the least offset's).
-        if (wanted == (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1)) {
-            // Four samples' posts put together and stored at once: the altitudes' pass reads each
-            // four with one 16-byte load, which the processor forwards from one store but not
-            // from four.
-            auto four = [&](int k) {
-                int32_t v[4];
-                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l], 4);
-                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
-            };
-            auto fourBelow = [&](int k) {
-                int32_t v[4];
-                for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[k + l] + rowBytes, 4);
-                return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
-            };
-            for (int k = 0; k < count; k += 4) {
-                _mm_store_si128(reinterpret_cast<__m128i*>(tops + k), four(k));
-                _mm_store_si128(reinterpret_cast<__m128i*>(bottoms + k), fourBelow(k));
-            }
-        } else {
-            for (int k = 0; k < count; ++k) {
-                const uint8_t* top = file + ((wanted >> k & 1) ? offsets[k] : lo);
-                std::memcpy(tops + k, top, 4);
-                std::memcpy(bottoms + k, top + rowBytes, 4);
-            }
-        }
-        have = wanted;
-    } else {
-        for (int k = 0; k < count; ++k) {
-            const uint8_t *top = nullptr, *bottom = nullptr;
-            if ((wanted >> k & 1) && c.file.KeptRows(offsets[k], rowBytes, top, bottom)) {
-                std::memcpy(tops + k, top, 4);
-                std::memcpy(bottoms + k, bottom, 4);
-                have |= uint64_t{1} << k;
-            } else {
-                tops[k] = bottoms[k] = 0;
-            }
-        }
-    }
+    const int64_t rowBytes = 2LL * (n + 1);
+    const uint64_t have = SrtmBatchPosts(c, offsets, wanted, count, lo, hi, rowBytes, tops, bottoms);
     if (have == 0) return 0;
     const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m128i floorMinus = _mm_set1_epi16(kVoidBelow - 1);
@@ -946,14 +952,112 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     return done;
 }
 
+// SrtmBatchAvx2 eight samples at a time where the processor has AVX-512: lane by lane the same
+// operations (the same roundings, minimum and maximum taking the same operand), a batch's last
+// four samples in a half-filled group.
+#define VN_DB_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude, const double* longitude, int count,
+                                      float* altitude) {
+    alignas(64) double fxs[64], fys[64];
+    alignas(32) int32_t offsets[64], tops[64], bottoms[64];
+    const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), top = _mm512_set1_pd(0.999999);
+    const int n = 1200 * c.factor;
+    const bool sub = c.ninth || c.third;
+    const double parts = c.ninth ? 9 : 3;
+    const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
+    const __m512d tileLat = _mm512_set1_pd(c.lat), tileLon = _mm512_set1_pd(c.lon), size = _mm512_set1_pd(n);
+    auto floorOf = [&](__m512d x) {  // FloorFour
+        return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), zero);
+    };
+    auto clamp = [&](__m512d v) { return _mm512_max_pd(zero, _mm512_min_pd(v, top)); };  // ClampFour
+    uint64_t wanted = 0;
+    __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(-1);
+    for (int g = 0; g < count; g += 8) {
+        const __mmask8 lanes = count - g >= 8 ? 0xFF : 0x0F;
+        const __m512d lat = _mm512_maskz_loadu_pd(lanes, latitude + g), lon = _mm512_maskz_loadu_pd(lanes, longitude + g);
+        const __m512d a = floorOf(lat), o = floorOf(lon);
+        __mmask8 ok = _mm512_mask_cmp_pd_mask(lanes, a, tileLat, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(o, tileLon, _CMP_EQ_OQ);
+        const __m512d fLat = _mm512_sub_pd(lat, a), fLon = _mm512_sub_pd(lon, o);
+        __m512d x, y;
+        if (sub) {
+            const __m512d sLat = _mm512_mul_pd(fLat, _mm512_set1_pd(parts)), sLon = _mm512_mul_pd(fLon, _mm512_set1_pd(parts));
+            ok &= _mm512_cmp_pd_mask(_mm512_roundscale_pd(sLat, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _mm512_set1_pd(row),
+                                     _CMP_EQ_OQ) &
+                  _mm512_cmp_pd_mask(_mm512_roundscale_pd(sLon, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _mm512_set1_pd(col),
+                                     _CMP_EQ_OQ);
+            x = _mm512_sub_pd(sLon, _mm512_set1_pd(col));
+            y = _mm512_sub_pd(one, _mm512_sub_pd(sLat, _mm512_set1_pd(row)));
+        } else {
+            x = _mm512_sub_pd(lon, o);
+            y = _mm512_sub_pd(_mm512_add_pd(a, one), lat);
+        }
+        const __m512d X = _mm512_mul_pd(size, clamp(x)), Y = _mm512_mul_pd(size, clamp(y));
+        const __m256i i = _mm512_cvttpd_epi32(X), j = _mm512_cvttpd_epi32(Y);
+        _mm512_store_pd(fxs + g, _mm512_sub_pd(X, _mm512_cvtepi32_pd(i)));
+        _mm512_store_pd(fys + g, _mm512_sub_pd(Y, _mm512_cvtepi32_pd(j)));
+        const __m256i offset = _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(j, _mm256_set1_epi32(n + 1)), i), 1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + g), offset);
+        least = _mm256_mask_min_epi32(least, ok, least, offset);
+        greatest = _mm256_mask_max_epi32(greatest, ok, greatest, offset);
+        wanted |= static_cast<uint64_t>(ok) << g;
+    }
+    if (wanted == 0) return 0;
+    alignas(32) int32_t lows[8], highs[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), least);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), greatest);
+    const int64_t lo = *std::min_element(lows, lows + 8), hi = *std::max_element(highs, highs + 8);
+    const int64_t rowBytes = 2LL * (n + 1);
+    const uint64_t have = SrtmBatchPosts(c, offsets, wanted, count, lo, hi, rowBytes, tops, bottoms);
+    if (have == 0) return 0;
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6, 9,
+                                          8, 11, 10, 13, 12, 15, 14);
+    const __m256i floorMinus = _mm256_set1_epi16(kVoidBelow - 1);
+    const __m512d hundred = _mm512_set1_pd(100.0), hundredth = _mm512_set1_pd(0.01);
+    uint64_t done = 0;
+    for (int g = 0; g < count; g += 8) {
+        const __mmask8 lanes = count - g >= 8 ? 0xFF : 0x0F;
+        if ((have >> g & lanes) == 0) continue;
+        // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
+        const __m256i topPairs =
+            _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, tops + g), swap);
+        const __m256i bottomPairs =
+            _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, bottoms + g), swap);
+        const __m256i v00 = _mm256_srai_epi32(_mm256_slli_epi32(topPairs, 16), 16), v10 = _mm256_srai_epi32(topPairs, 16);
+        const __m256i v01 = _mm256_srai_epi32(_mm256_slli_epi32(bottomPairs, 16), 16),
+                      v11 = _mm256_srai_epi32(bottomPairs, 16);
+        // Every post of a lane (its four 16-bit values) at or above kVoidBelow.
+        const __mmask8 posts = _mm256_cmpeq_epi32_mask(
+            _mm256_and_si256(_mm256_cmpgt_epi16(topPairs, floorMinus), _mm256_cmpgt_epi16(bottomPairs, floorMinus)),
+            _mm256_set1_epi32(-1));
+        // Bilinear(fx, fy, s00, s10, s01, s11) as a float, then RoundFloatByProduct as in
+        // SrtmBatchAvx2.
+        const __m512d fx = _mm512_load_pd(fxs + g), fy = _mm512_load_pd(fys + g);
+        const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+        const __m512d north =
+            _mm512_add_pd(_mm512_mul_pd(gx, _mm512_cvtepi32_pd(v00)), _mm512_mul_pd(fx, _mm512_cvtepi32_pd(v10)));
+        const __m512d south =
+            _mm512_add_pd(_mm512_mul_pd(gx, _mm512_cvtepi32_pd(v01)), _mm512_mul_pd(fx, _mm512_cvtepi32_pd(v11)));
+        const __m256 e = _mm512_cvtpd_ps(_mm512_add_pd(_mm512_mul_pd(north, gy), _mm512_mul_pd(fy, south)));
+        const __m512d scaled = _mm512_mul_pd(_mm512_cvtps_pd(e), hundred);
+        const __m512d whole = _mm512_roundscale_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        _mm256_mask_storeu_ps(altitude + g, lanes, _mm512_cvtpd_ps(_mm512_mul_pd(whole, hundredth)));
+        done |= (static_cast<uint64_t>(posts & lanes) & (have >> g & lanes)) << g;
+    }
+    return done;
+}
+
 bool g_dbAvx2 = __builtin_cpu_supports("avx2");
-bool g_dbWide = true;
+bool g_dbAvx512 = g_dbAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+int g_dbLanes = 8;  // the most samples at a time asked for
 
 }  // namespace
 
-bool UseDatabaseWideReads(bool on) {
-    g_dbWide = on;
-    return on && g_dbAvx2;
+int UseDatabaseReadLanes(int lanes) {
+    g_dbLanes = lanes;
+    if (lanes >= 8 && g_dbAvx512) return 8;
+    if (lanes >= 4 && g_dbAvx2) return 4;
+    return 1;
 }
 
 void GetDatabaseElevations(const double* latitude, const double* longitude, int count, float* altitude, bool* found) {
@@ -982,11 +1086,14 @@ void GetDatabaseElevations(const double* latitude, const double* longitude, int 
     int k = 0;
     // Batches of up to 64 read from one file; a sample it did not answer, and what a batch leaves
     // over 4, one at a time.
-    if (g_dbAvx2 && g_dbWide) {
+    const bool eight = g_dbAvx512 && g_dbLanes >= 8;
+    if (g_dbAvx2 && g_dbLanes >= 4) {
         while (k + 4 <= count) {
             const int take = std::min(64, (count - k) / 4 * 4);
             const SrtmCache* from = open;
-            const uint64_t done = open ? SrtmBatchAvx2(*open, latitude + k, longitude + k, take, altitude + k) : 0;
+            const uint64_t done = !open ? 0
+                                  : eight ? SrtmBatchAvx512(*open, latitude + k, longitude + k, take, altitude + k)
+                                          : SrtmBatchAvx2(*open, latitude + k, longitude + k, take, altitude + k);
             int s = 0;
             if (done == (take == 64 ? ~uint64_t{0} : (uint64_t{1} << take) - 1)) {
                 std::fill_n(found + k, take, true);  // the usual batch: every sample answered

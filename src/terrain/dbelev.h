@@ -84,10 +84,10 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
 // GetDatabaseElevation at count positions (a profile's samples, in order): the same altitudes,
 // found[k] where the position has data (else altitude[k] = MapNoData).
 void GetDatabaseElevations(const double* latitude, const double* longitude, int count, float* altitude, bool* found);
-// GetDatabaseElevations takes four samples at a time with AVX2 where the processor has it; false
-// keeps it to one at a time (both give the same altitudes; tests compare them). True when the
-// four-at-a-time reads are now in use.
-bool UseDatabaseWideReads(bool on);
+// GetDatabaseElevations takes up to `lanes` samples at a time: eight with AVX-512 and four with
+// AVX2 where the processor has them, else one (every way gives the same altitudes; tests compare
+// them). Returns the number now in use.
+int UseDatabaseReadLanes(int lanes);
 // That 2-decimal rounding (halves to even) of a float, as a float.
 float RoundElevationHundredth(float e);
 

@@ -550,10 +550,10 @@ TEST(DbElevGdal, ReadersAgree) {
     const auto types = SourceTypes;
     const auto folders = SourceFolders;
     for (int kind : {1, 0}) {
-        for (bool wide : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << (kind ? "srtm" : "dted") << (wide ? ", four at a time" : ", one at a time"));
+        for (int lanes : {8, 4, 1}) {
+            SCOPED_TRACE(::testing::Message() << (kind ? "srtm" : "dted") << ", " << lanes << " at a time");
             ResetDatabaseReaders();
-            UseDatabaseWideReads(wide);
+            if (UseDatabaseReadLanes(lanes) != lanes) continue;  // not on this processor
             SourceTypes.fill(0);
             SourceFolders.fill("");
             SourceTypes[0] = kind ? 1 : 2;
@@ -573,7 +573,7 @@ TEST(DbElevGdal, ReadersAgree) {
             }
         }
     }
-    UseDatabaseWideReads(true);
+    UseDatabaseReadLanes(8);
     SourceTypes = types;
     SourceFolders = folders;
     ResetDatabaseReaders();
@@ -650,9 +650,8 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
     ASSERT_GT(byLayer[1], 100);
     ASSERT_GT(byLayer[0], 100);
 
-    for (bool wide : {true, false}) {
-        const bool inUse = UseDatabaseWideReads(wide);
-        if (wide && !inUse) continue;  // no AVX2 here: the one-at-a-time reads alone
+    for (int lanes : {8, 4, 1}) {
+        if (UseDatabaseReadLanes(lanes) != lanes) continue;  // not on this processor
         DatabaseReaders readers;
         const DatabaseReaderUse use(readers);
         std::vector<float> got(count, 1234.5f);
@@ -665,13 +664,13 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
         for (int k = 0; k < count; ++k) {
             const bool same = gotFound[k] == wantFound[k] && std::memcmp(&got[k], &want[k], sizeof(float)) == 0;
             if (!same && ++wrong <= 5)
-                ADD_FAILURE() << (wide ? "four at a time" : "one at a time") << ": sample " << k << " at " << lats[k]
+                ADD_FAILURE() << lanes << " at a time: sample " << k << " at " << lats[k]
                               << ", " << lons[k] << ": " << got[k] << (gotFound[k] ? "" : " (none)") << ", the point reader "
                               << want[k] << (wantFound[k] ? "" : " (none)");
         }
-        EXPECT_EQ(wrong, 0) << (wide ? "four at a time" : "one at a time");
+        EXPECT_EQ(wrong, 0) << lanes << " at a time";
     }
-    UseDatabaseWideReads(true);
+    UseDatabaseReadLanes(8);
 
     // Eight workers of one run, each with its readers, sharing the run's tile blocks: each reads
     // every position from its own starting point on, while the others load the same blocks.
