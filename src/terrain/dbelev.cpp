@@ -956,26 +956,31 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
 // operations (the same roundings, minimum and maximum taking the same operand), a batch's last
 // four samples in a half-filled group.
 #define VN_DB_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+#define VN_DB_AVX512_INLINE \
+    inline __attribute__((always_inline, target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+// FloorFour and ClampFour, eight lanes.
+VN_DB_AVX512_INLINE __m512d FloorEight(__m512d x) {
+    return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm512_setzero_pd());
+}
+VN_DB_AVX512_INLINE __m512d ClampEight(__m512d v) {
+    return _mm512_max_pd(_mm512_setzero_pd(), _mm512_min_pd(v, _mm512_set1_pd(0.999999)));
+}
 VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude, const double* longitude, int count,
                                       float* altitude) {
     alignas(64) double fxs[64], fys[64];
     alignas(32) int32_t offsets[64], tops[64], bottoms[64];
-    const __m512d one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd(), top = _mm512_set1_pd(0.999999);
+    const __m512d one = _mm512_set1_pd(1.0);
     const int n = 1200 * c.factor;
     const bool sub = c.ninth || c.third;
     const double parts = c.ninth ? 9 : 3;
     const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
     const __m512d tileLat = _mm512_set1_pd(c.lat), tileLon = _mm512_set1_pd(c.lon), size = _mm512_set1_pd(n);
-    auto floorOf = [&](__m512d x) {  // FloorFour
-        return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), zero);
-    };
-    auto clamp = [&](__m512d v) { return _mm512_max_pd(zero, _mm512_min_pd(v, top)); };  // ClampFour
     uint64_t wanted = 0;
     __m256i least = _mm256_set1_epi32(INT32_MAX), greatest = _mm256_set1_epi32(-1);
     for (int g = 0; g < count; g += 8) {
         const __mmask8 lanes = count - g >= 8 ? 0xFF : 0x0F;
         const __m512d lat = _mm512_maskz_loadu_pd(lanes, latitude + g), lon = _mm512_maskz_loadu_pd(lanes, longitude + g);
-        const __m512d a = floorOf(lat), o = floorOf(lon);
+        const __m512d a = FloorEight(lat), o = FloorEight(lon);
         __mmask8 ok = _mm512_mask_cmp_pd_mask(lanes, a, tileLat, _CMP_EQ_OQ) & _mm512_cmp_pd_mask(o, tileLon, _CMP_EQ_OQ);
         const __m512d fLat = _mm512_sub_pd(lat, a), fLon = _mm512_sub_pd(lon, o);
         __m512d x, y;
@@ -991,7 +996,7 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
             x = _mm512_sub_pd(lon, o);
             y = _mm512_sub_pd(_mm512_add_pd(a, one), lat);
         }
-        const __m512d X = _mm512_mul_pd(size, clamp(x)), Y = _mm512_mul_pd(size, clamp(y));
+        const __m512d X = _mm512_mul_pd(size, ClampEight(x)), Y = _mm512_mul_pd(size, ClampEight(y));
         const __m256i i = _mm512_cvttpd_epi32(X), j = _mm512_cvttpd_epi32(Y);
         _mm512_store_pd(fxs + g, _mm512_sub_pd(X, _mm512_cvtepi32_pd(i)));
         _mm512_store_pd(fys + g, _mm512_sub_pd(Y, _mm512_cvtepi32_pd(j)));
@@ -1018,10 +1023,8 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
         const __mmask8 lanes = count - g >= 8 ? 0xFF : 0x0F;
         if ((have >> g & lanes) == 0) continue;
         // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
-        const __m256i topPairs =
-            _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, tops + g), swap);
-        const __m256i bottomPairs =
-            _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, bottoms + g), swap);
+        const __m256i topPairs = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, tops + g), swap);
+        const __m256i bottomPairs = _mm256_shuffle_epi8(_mm256_maskz_loadu_epi32(lanes, bottoms + g), swap);
         const __m256i v00 = _mm256_srai_epi32(_mm256_slli_epi32(topPairs, 16), 16), v10 = _mm256_srai_epi32(topPairs, 16);
         const __m256i v01 = _mm256_srai_epi32(_mm256_slli_epi32(bottomPairs, 16), 16),
                       v11 = _mm256_srai_epi32(bottomPairs, 16);
