@@ -270,11 +270,123 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const 
     }
     return i;
 }
+
+// LineAvx2 sixteen samples at a time where the processor has AVX-512: lane by lane the same
+// operations. Returns the first sample not done (the last ones are left to the narrower paths).
+#define VN_LINE_AVX512 \
+    __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX, float stepY, int n, double* elev,
+                              uint8_t* landClass) {
+    const __m512 vx0 = _mm512_set1_ps(x0), vy0 = _mm512_set1_ps(y0), vsx = _mm512_set1_ps(stepX),
+                 vsy = _mm512_set1_ps(stepY);
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1), vubx = _mm512_set1_ps(g.fubx),
+                 vuby = _mm512_set1_ps(g.fuby);
+    const __m512 sign = _mm512_set1_ps(-0.0f);
+    const __m512d sign2 = _mm512_set1_pd(-0.0), ten = _mm512_set1_pd(10), tenth = _mm512_set1_pd(0.1),
+                  two52 = _mm512_set1_pd(4503599627370496.0), limit = _mm512_set1_pd(1e7);
+    const __m512i ubx = _mm512_set1_epi32(g.ubx), uby = _mm512_set1_epi32(g.uby), width = _mm512_set1_epi32(g.width);
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i oneInt = _mm512_set1_epi32(1);
+    auto single = [&](int i) {
+        for (int k = 0; k < 16; ++k)
+            LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY, elev[i + k],
+                       landClass[i + k]);
+    };
+    int i = 0;
+    for (; i + 15 <= n; i += 16) {
+        const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
+        const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
+        const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
+        const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, zero, _CMP_GE_OQ) &
+                                 _mm512_cmp_ps_mask(x, vubx, _CMP_LE_OQ) & _mm512_cmp_ps_mask(y, vuby, _CMP_LE_OQ);
+        if (inside != 0xFFFF) {
+            single(i);
+            continue;
+        }
+        const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
+        // ix < ubx and iy < uby in every lane (both are at least 0 here).
+        if ((_mm512_cmpgt_epi32_mask(_mm512_add_epi32(ix, oneInt), ubx) |
+             _mm512_cmpgt_epi32_mask(_mm512_add_epi32(iy, oneInt), uby)) != 0) {
+            single(i);
+            continue;
+        }
+        const __m512 fx = _mm512_sub_ps(x, _mm512_or_ps(_mm512_cvtepi32_ps(ix), _mm512_and_ps(x, sign)));
+        const __m512 fy = _mm512_sub_ps(y, _mm512_or_ps(_mm512_cvtepi32_ps(iy), _mm512_and_ps(y, sign)));
+        alignas(64) int32_t ats[16];
+        _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix));
+        auto word = [&](int k, size_t dy) {
+            int32_t w;
+            std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
+            return w;
+        };
+        const size_t w1 = static_cast<size_t>(g.width);
+        alignas(64) int32_t south[16], north[16];
+        for (int k = 0; k < 16; ++k) {
+            south[k] = word(k, 0);
+            north[k] = word(k, w1);
+        }
+        const __m512i southPairs = _mm512_load_si512(south), northPairs = _mm512_load_si512(north);
+        // Little-endian words: the western cell in the low half.
+        const __m512 va = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(southPairs, 16), 16));
+        const __m512 vb = _mm512_cvtepi32_ps(_mm512_srai_epi32(southPairs, 16));
+        const __m512 vc = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(northPairs, 16), 16));
+        const __m512 vd = _mm512_cvtepi32_ps(_mm512_srai_epi32(northPairs, 16));
+        if (g.cover) {
+            alignas(64) int32_t ixs[16], iys[16];
+            _mm512_store_si512(ixs, ix);
+            _mm512_store_si512(iys, iy);
+            for (int k = 0; k < 16; ++k)
+                landClass[i + k] =
+                    ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
+        } else {
+            std::memset(landClass + i, 0, 16);
+        }
+        const __m512 ofx = _mm512_sub_ps(one, fx), ofy = _mm512_sub_ps(one, fy);
+        const __m512 s = _mm512_add_ps(_mm512_mul_ps(ofx, va), _mm512_mul_ps(fx, vb));
+        const __m512 nn = _mm512_add_ps(_mm512_mul_ps(ofx, vc), _mm512_mul_ps(fx, vd));
+        const __m512 e = _mm512_add_ps(_mm512_mul_ps(ofy, s), _mm512_mul_ps(fy, nn));
+        const __m512d sLo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(e)), ten);
+        const __m512d sHi = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(e, 1)), ten);
+        const __m512d aLo = _mm512_andnot_pd(sign2, sLo), aHi = _mm512_andnot_pd(sign2, sHi);
+        if ((_mm512_cmp_pd_mask(aLo, limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(aHi, limit, _CMP_LT_OQ)) != 0xFF) {
+            alignas(64) float es[16];
+            _mm512_store_ps(es, e);
+            for (int k = 0; k < 16; ++k) elev[i + k] = RoundTenth(es[k]);
+            continue;
+        }
+        const __m512d kLo = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aLo, two52), two52), _mm512_and_pd(sLo, sign2));
+        const __m512d kHi = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aHi, two52), two52), _mm512_and_pd(sHi, sign2));
+        _mm512_storeu_pd(elev + i, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kLo, tenth))));
+        _mm512_storeu_pd(elev + i + 8, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kHi, tenth))));
+    }
+    return i;
+}
 #endif
 
 }  // namespace
 
 float RoundElevationTenth(float e) { return RoundTenth(e); }
+
+namespace {
+#if defined(VN_LINE_AVX2)
+const bool g_lineAvx2 = __builtin_cpu_supports("avx2");
+const bool g_lineAvx512 = g_lineAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+#endif
+int g_lineLanes = 16;  // the most samples at a time asked for
+}  // namespace
+
+int UseGridLineLanes(int lanes) {
+    g_lineLanes = lanes;
+#if defined(VN_LINE_AVX2)
+    if (lanes >= 16 && g_lineAvx512) return 16;
+    if (lanes >= 8 && g_lineAvx2) return 8;
+#endif
+#if defined(__SSE2__)
+    if (lanes >= 4) return 4;
+#endif
+    return 1;
+}
 
 void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass) {
     LineGrid g;
@@ -290,8 +402,8 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
     g.classes = LandGrid.Data();
     int i = 0;
 #if defined(VN_LINE_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) i = LineAvx2(g, x0, y0, stepX, stepY, n, elev, landClass);
+    if (g_lineLanes >= 16 && g_lineAvx512) i = LineAvx512(g, x0, y0, stepX, stepY, n, elev, landClass);
+    else if (g_lineLanes >= 8 && g_lineAvx2) i = LineAvx2(g, x0, y0, stepX, stepY, n, elev, landClass);
 #endif
 #if defined(__SSE2__)
     // Four samples at a time: the same IEEE operations lane by lane (positions, weights,
@@ -303,7 +415,7 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
     const __m128d sign2 = _mm_set1_pd(-0.0), ten = _mm_set1_pd(10), tenth = _mm_set1_pd(0.1),
                   two52 = _mm_set1_pd(4503599627370496.0), limit = _mm_set1_pd(1e7);
     alignas(16) int32_t ixs[4], iys[4];
-    for (; i + 3 <= n; i += 4) {
+    for (; g_lineLanes >= 4 && i + 3 <= n; i += 4) {
         const __m128 vi = _mm_cvtepi32_ps(_mm_setr_epi32(i, i + 1, i + 2, i + 3));
         const __m128 x = _mm_add_ps(vx0, _mm_mul_ps(vi, vsx));
         const __m128 y = _mm_add_ps(vy0, _mm_mul_ps(vi, vsy));

@@ -110,6 +110,10 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass);
 // GridElevation at the n + 1 positions (x0 + i * stepX, y0 + i * stepY), i = 0..n, in one pass over
 // the grid: the same values bit for bit, into elev[i] and landClass[i] (both n + 1 long).
 void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass);
+// GridElevationLine takes up to `lanes` samples at a time: sixteen with AVX-512, eight with AVX2
+// and four with SSE2 where the processor has them, else one (every way gives the same samples;
+// tests compare them). Returns the number now in use.
+int UseGridLineLanes(int lanes);
 // The 0.1 m rounding of GridElevation (halves to even) as a float.
 float RoundElevationTenth(float e);
 

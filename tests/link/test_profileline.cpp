@@ -1,6 +1,7 @@
 // The profile builder's one pass over the grid against GridElevation sample by sample: the same
 // profile, land-cover classes and extremes bit for bit on random paths over the sample map (land
-// cover off and on), along its edges, off it, over no-data cells and at 2, 3 and 2000 intervals.
+// cover off and on), along its edges, off it, over no-data cells and at 2, 3 and 2000 intervals,
+// in each width of the pass the processor has.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,25 +57,33 @@ void ToGrid(float lon, float lat, float& x, float& y) {
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Builds the profile from grid position A to B and compares it with the one-by-one samples.
+// Builds the profile from grid position A to B, taking 16, 8, 4 and 1 samples at a time (those
+// this processor has), and compares it with the one-by-one samples.
 void ExpectSameProfile(float lonA, float latA, float lonB, float latB, const char* what) {
-    PropagationBuffers buf;
-    PropagationContext ctx = buf.Context();
-    ProfileStats st;
-    const int n = BuildPathProfile(ctx, lonA, latA, lonB, latB, &st);
-    if (n < 2) return;
-    float xA, yA, xB, yB;
-    ToGrid(lonA, latA, xA, yA);
-    ToGrid(lonB, latB, xB, yB);
-    const SampledProfile ref = SampleOneByOne(xA, yA, xB, yB, n);
-    for (int i = 0; i <= n; ++i) {
-        ASSERT_TRUE(SameBits(buf.PathProfile[3 + i], ref.elev[i]))
-            << what << " sample " << i << " of " << n << ": " << buf.PathProfile[3 + i] << " against " << ref.elev[i];
-        ASSERT_EQ(buf.PathLandCover[3 + i], ref.cls[i]) << what << " sample " << i;
+    struct Widest {
+        ~Widest() { UseGridLineLanes(16); }
+    } widest;
+    for (int lanes : {16, 8, 4, 1}) {
+        if (UseGridLineLanes(lanes) != lanes) continue;
+        PropagationBuffers buf;
+        PropagationContext ctx = buf.Context();
+        ProfileStats st;
+        const int n = BuildPathProfile(ctx, lonA, latA, lonB, latB, &st);
+        if (n < 2) return;
+        float xA, yA, xB, yB;
+        ToGrid(lonA, latA, xA, yA);
+        ToGrid(lonB, latB, xB, yB);
+        const SampledProfile ref = SampleOneByOne(xA, yA, xB, yB, n);
+        for (int i = 0; i <= n; ++i) {
+            ASSERT_TRUE(SameBits(buf.PathProfile[3 + i], ref.elev[i]))
+                << what << ", " << lanes << " at a time, sample " << i << " of " << n << ": " << buf.PathProfile[3 + i]
+                << " against " << ref.elev[i];
+            ASSERT_EQ(buf.PathLandCover[3 + i], ref.cls[i]) << what << ", " << lanes << " at a time, sample " << i;
+        }
+        EXPECT_EQ(st.elevMin, ref.lo) << what;
+        EXPECT_EQ(st.elevMax, ref.hi) << what;
+        for (size_t k = 4 + n; k < kPathArraySize; ++k) ASSERT_EQ(buf.PathProfile[k], 0) << what;
     }
-    EXPECT_EQ(st.elevMin, ref.lo) << what;
-    EXPECT_EQ(st.elevMax, ref.hi) << what;
-    for (size_t k = 4 + n; k < kPathArraySize; ++k) ASSERT_EQ(buf.PathProfile[k], 0) << what;
 }
 
 struct SampleMap {
