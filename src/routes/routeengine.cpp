@@ -153,9 +153,28 @@ RowRun ComputePoints(const PointInputs& in, WorkerReaders& readers, int64_t coun
     results.assign(static_cast<size_t>(count), PointResult{});
     if (count <= 0) return run;
     perRow = std::max(1, perRow);
-    const int64_t rows64 = (count + perRow - 1) / perRow;
+    // Rows of perRow points, the last few a quarter as long, so that the threads finish close
+    // together (a thread that starts a long row as the others run out of rows ends the run late).
+    const int64_t shortRow = std::max(1, perRow / 4);
+    const int threads = [] {
+        const ScopedWorkerSlots runThreads(CoverageThreads);
+        return std::max(1, WorkerSlots());
+    }();
+    const int64_t tail = std::min<int64_t>(count, int64_t{2} * threads * perRow);
+    const int64_t headRows = (count - tail) / perRow;
+    const int64_t longEnd = headRows * perRow;
+    const int64_t rows64 = headRows + (count - longEnd + shortRow - 1) / shortRow;
     if (rows64 > INT32_MAX) throw std::range_error("too many points");
     const int rows = static_cast<int>(rows64);
+    auto span = [&](int row, int64_t& from, int64_t& to) {
+        if (row < headRows) {
+            from = static_cast<int64_t>(row) * perRow;
+            to = from + perRow;
+        } else {
+            from = longEnd + (static_cast<int64_t>(row) - headRows) * shortRow;
+            to = std::min<int64_t>(count, from + shortRow);
+        }
+    };
     std::atomic<int64_t> sharedRows{0};
     auto compute = [&](int row, CellScratch& scratch) {
         PropagationContext ctx = scratch.buf.Context();
@@ -167,7 +186,8 @@ RowRun ComputePoints(const PointInputs& in, WorkerReaders& readers, int64_t coun
         }
         std::unique_ptr<DatabaseReaderUse> use;
         if (own) use = std::make_unique<DatabaseReaderUse>(*own);
-        const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
+        int64_t from = 0, to = 0;
+        span(row, from, to);
         for (int64_t i = from; i < to; ++i) {
             float lon = 0, lat = 0, alt = 0;
             bool hasAlt = true;
@@ -177,7 +197,8 @@ RowRun ComputePoints(const PointInputs& in, WorkerReaders& readers, int64_t coun
         }
     };
     auto rowDone = [&](int row) {
-        const int64_t from = static_cast<int64_t>(row) * perRow, to = std::min<int64_t>(count, from + perRow);
+        int64_t from = 0, to = 0;
+        span(row, from, to);
         for (int64_t i = from; i < to; ++i)
             if (!pointDone(i)) {
                 run.stopped = true;
