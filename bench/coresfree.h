@@ -99,16 +99,32 @@ private:
 // on one thread and then split over `threads` threads, the quickest of three each. A virtual
 // machine whose CPUs share physical cores gives well under `threads` here; a run's speedup is
 // best read against this figure.
+// The loop of pure arithmetic that the floors time: n steps of two chains of multiply-adds.
+inline double BareLoop(long n, double seed) {
+    double a = seed, b = 1.0;
+    for (long i = 0; i < n; ++i) {
+        a = a * 1.0000001 + 1e-9;
+        b = b * 0.9999999 + a * 1e-12;
+    }
+    return a + b;
+}
+
+// Steps of BareLoop a second on the calling thread (the quickest of three short timings).
+inline double BareLoopRate() {
+    const long n = 2000000;
+    volatile double sink = 0;
+    double best = 1e30;
+    for (int k = 0; k < 3; ++k) {
+        const auto t = std::chrono::steady_clock::now();
+        sink = sink + BareLoop(n, 0.5);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    return best > 0 ? n / best : 0;
+}
+
 inline double ParallelFloor(int threads) {
     threads = std::max(1, threads);
-    auto loop = [](long n, double seed) {
-        double a = seed, b = 1.0;
-        for (long i = 0; i < n; ++i) {
-            a = a * 1.0000001 + 1e-9;
-            b = b * 0.9999999 + a * 1e-12;
-        }
-        return a + b;
-    };
+    auto loop = BareLoop;
     const long n = 40000000;
     volatile double sink = 0;
     double one = 1e30, all = 1e30;

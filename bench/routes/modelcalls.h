@@ -102,14 +102,15 @@ public:
     // inputs (model profile and inputs formed beforehand), best of three passes; repeatOne: the
     // middle run alone, as many times (one profile repeated, the processor's predictors trained
     // on it).
-    static double SecondsPerBareCall(bool repeatOne = false) {
+    // A bare model run formed from a recorded call: the model's profile and inputs.
+    struct Bare {
+        itm::Inputs in;
+        std::vector<double> profile;
+        int n = 0;
+        double dx = 0;
+    };
+    static std::vector<Bare> BareRuns() {
         namespace lr = vnwdlx32::lrnew;
-        struct Bare {
-            itm::Inputs in;
-            std::vector<double> profile;
-            int n = 0;
-            double dx = 0;
-        };
         std::vector<Bare> runs;
         for (const Call& c : Get().calls) {
             const double nd = c.profile.size() > 2 ? c.profile[1] : 0;
@@ -123,6 +124,10 @@ public:
             b.in = lr::ModelInputs(lr::ReadRecord(c.block.data()), c.profile[3], c.profile[3 + b.n]);
             runs.push_back(std::move(b));
         }
+        return runs;
+    }
+    static double SecondsPerBareCall(bool repeatOne = false) {
+        const std::vector<Bare> runs = BareRuns();
         if (runs.empty()) return 0;
         double sink = 0, best = 1e30;
         for (int k = 0; k < 3; ++k) {

@@ -91,6 +91,7 @@ World Prepare() {
 
 struct Result {
     double seconds = 0;
+    double pointsSeconds = 0;  // of that, the route points' computation (RouteRunOutcome)
     double cpuSeconds = 0;  // CPU time of the process during the run
     int32_t points = 0;
     std::string digest;
@@ -115,6 +116,7 @@ Result RunOnce(const World& w, int threads, float step, const std::string& outpu
     const RouteRunOutcome o = RunRouteJob(job, a);
     Result r;
     r.seconds = Since(t);
+    r.pointsSeconds = o.pointsSeconds;
     r.cpuSeconds = bench::CpuNow() - cpu;
     r.points = a.Count();
     if (o.end != RouteRunEnd::Completed) std::printf("run did not complete (%d)\n", static_cast<int>(o.end));
@@ -211,6 +213,28 @@ double TimeProfiles(PropagationContext& ctx, int count, double& samples, const E
     return best;
 }
 
+// Times of a job of `pieces` pieces through the run's thread pool (RunOwnItemsInOrder, as the
+// route points are handed out) on one thread and on `cores`, in turn, the quickest of 20 each.
+struct PoolTimes {
+    double one = 0, all = 0;
+    double Speedup() const { return all > 0 ? one / all : 0; }
+};
+template <class Piece>
+PoolTimes TimeThroughPool(int pieces, int cores, const Piece& piece) {
+    auto job = [&](int threads) {
+        const ScopedWorkerSlots runThreads(threads);
+        const auto t = Clock::now();
+        RunOwnItemsInOrder(pieces, 2, 1, [&](int k, int) { piece(k); }, [](int) { return true; });
+        return Since(t);
+    };
+    PoolTimes t{1e30, 1e30};
+    for (int k = 0; k < 20; ++k) {
+        t.one = std::min(t.one, job(1));
+        t.all = std::min(t.all, job(cores));
+    }
+    return t;
+}
+
 // The database mode: 2,000 points (50 m steps over the 100 km track) from the tiles, one thread
 // and all cores, quickest of five each, and a map-mode run of the same points on one thread.
 void DatabaseCase(const World& w, int cores) {
@@ -229,7 +253,7 @@ void DatabaseCase(const World& w, int cores) {
         for (int k = 1; k < 5; ++k) {
             const Result again = RunOnce(w, threads, step, output);
             if (again.digest != r.digest) r.digest = "changing";
-            r.seconds = std::min(r.seconds, again.seconds);
+            if (again.seconds < r.seconds) r.seconds = again.seconds, r.pointsSeconds = again.pointsSeconds;
         }
         ElevDataMode = 0;
         SourceTypes[0] = 0;
@@ -245,7 +269,7 @@ void DatabaseCase(const World& w, int cores) {
         for (auto [r, threads, mode] : {std::tuple{&map, 1, 0}, {&one, 1, 1}, {&all, 0, 1}}) {
             const Result again = best(threads, static_cast<int16_t>(mode));
             if (again.digest != r->digest) r->digest = "changing";
-            r->seconds = std::min(r->seconds, again.seconds);
+            if (again.seconds < r->seconds) r->seconds = again.seconds, r->pointsSeconds = again.pointsSeconds;
         }
     const double perPointMap = map.seconds / std::max(1, map.points), perPoint = one.seconds / std::max(1, one.points);
     std::printf("database mode, %d points: one thread %.4f s (%.1f us a point), all cores %.4f s, speedup %.2f, "
@@ -271,6 +295,24 @@ void DatabaseCase(const World& w, int cores) {
     const double floor = bench::ParallelFloor(cores);
     std::printf("a bare arithmetic loop on %d threads: %.2f x one thread; the database mode %.2f of it\n", cores,
                 floor, floor > 0 ? speedup / floor : 0);
+    // The same for a job of this run's size, which the long loop above does not show: the bare
+    // loop as long as the one-thread run, in pieces of 16 points' worth through the run's own
+    // thread pool (its threads woken from their sleep as the run's are).
+    const double serial = std::max(0.0, one.seconds - one.pointsSeconds);
+    {
+        const double rate = bench::BareLoopRate();
+        const int pieces = std::max(1, (one.points + 15) / 16);
+        const long steps = static_cast<long>(rate * one.seconds / pieces);
+        std::vector<double> out(static_cast<size_t>(pieces));
+        const PoolTimes t = TimeThroughPool(pieces, cores, [&](int k) { out[static_cast<size_t>(k)] = bench::BareLoop(steps, 0.5 + k); });
+        std::printf("bare arithmetic of the run's size (%.4f s on one thread, %d pieces) through the run's thread pool: "
+                    "%.2f x on %d threads; the database mode %.2f of it\n",
+                    t.one, pieces, t.Speedup(), cores, speedup / t.Speedup());
+        std::printf("the run's part that does not divide (all but the route points): %.4f s of %.4f s on one thread, "
+                    "%.4f s of %.4f s on all cores; with the points at the floor above the run is at most %.2f x\n",
+                    serial, one.seconds, all.seconds - all.pointsSeconds, all.seconds,
+                    one.seconds / (serial + one.pointsSeconds / t.Speedup()));
+    }
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
     // The same two runs kept to the quickest vCPU, as a free core would give them: the one-thread
@@ -307,6 +349,32 @@ void DatabaseCase(const World& w, int cores) {
         std::printf("the link entry alone on the database profiles: %.1f us a call, %.2f map-mode points (the floor); "
                     "reading and the rest %.1f us a point (%.0f %%)\n",
                     1e6 * call, call / perPointMap, 1e6 * (perPoint - call), 100 * (perPoint - call) / perPoint);
+        // Real work of the same kind split as the route points are: the bare model on the run's own
+        // profiles (three times over, about the run's length), 48 calls a piece (about as long as 16
+        // points), through the run's
+        // thread pool, 1 and all threads in turn, the quickest of 20 each. Unlike bare arithmetic
+        // it shares the caches and the memory with the threads beside it, as the points do.
+        const std::vector<bench::ModelCalls::Bare> runs = bench::ModelCalls::BareRuns();
+        if (!runs.empty()) {
+            const int per = 48, total = 3 * static_cast<int>(runs.size()), pieces = (total + per - 1) / per;
+            std::vector<double> sink(static_cast<size_t>(pieces));
+            const PoolTimes t = TimeThroughPool(pieces, cores, [&](int piece) {
+                itm::Result r;
+                for (int k = piece * per; k < std::min(total, piece * per + per); ++k) {
+                    const bench::ModelCalls::Bare& b = runs[static_cast<size_t>(k) % runs.size()];
+                    itm::ItmP2P(b.in, b.profile.data(), b.n, b.dx, r);
+                    sink[static_cast<size_t>(piece)] += r.lossDb;
+                }
+            });
+            const double model = t.Speedup();
+            const double points = all.pointsSeconds > 0 ? one.pointsSeconds / all.pointsSeconds : 0;
+            const double bound = one.seconds / (serial + one.pointsSeconds / model);
+            std::printf("the bare model on the run's profiles (%d calls, %.4f s on one thread) through the run's thread "
+                        "pool: %.2f x on %d threads; the route points %.2f x, %.2f of it; with the points at it the run "
+                        "is at most %.2f x, which the goal of %.2f x %s; the database mode %.2f of that bound\n",
+                        total, t.one, model, cores, points, points / model, bound, goal,
+                        bound < goal ? "is above" : "is within", speedup / bound);
+        }
     }
     // The profiles' lengths in samples, along the same track at the same step: the map's profile
     // has a sample a grid cell (3"), the database's one every 30 m.

@@ -597,6 +597,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         noDataPoints = 0;
+        const Clock::time_point pointsStart = Clock::now();
         const RowRun run = ComputePoints(
             in, readers, n, perRow,
             [&](int64_t c, float& lon, float& lat, float& alt, bool& hasAlt) {
@@ -652,6 +653,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 progress(static_cast<double>(i), n);
                 return maybeYield();
             });
+        out.pointsSeconds = std::chrono::duration<double>(Clock::now() - pointsStart).count();
         out.workers = std::max(out.workers, run.workers);
         out.sharedReaderRows += run.sharedReaderRows;
         if (run.failed) throw std::runtime_error("point computation");

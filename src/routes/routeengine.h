@@ -72,6 +72,8 @@ struct RouteRunOutcome {
     int workers = 0;         // most threads that computed points in one pass
     int64_t sharedReaderRows = 0;  // rows of database points that waited for the readers kept
                                    // for threads beyond the run's count (each thread has its own)
+    double pointsSeconds = 0;      // wall time of the route points' computation (the second pass);
+                                   // the rest of a run does not divide over the threads
 };
 
 // Values the run leaves for the drawing, the inspection and the link window.
