@@ -95,10 +95,6 @@ private:
     std::chrono::steady_clock::time_point wall0_;
 };
 
-// The machine's own ceiling for a speedup: a loop of pure arithmetic (no memory, no locks) timed
-// on one thread and then split over `threads` threads, the quickest of three each. A virtual
-// machine whose CPUs share physical cores gives well under `threads` here; a run's speedup is
-// best read against this figure.
 // The loop of pure arithmetic that the floors time: n steps of two chains of multiply-adds.
 inline double BareLoop(long n, double seed) {
     double a = seed, b = 1.0;
@@ -122,21 +118,24 @@ inline double BareLoopRate() {
     return best > 0 ? n / best : 0;
 }
 
+// The machine's own ceiling for a speedup: a loop of pure arithmetic (no memory, no locks) timed
+// on one thread and then split over `threads` threads, the quickest of three each. A virtual
+// machine whose CPUs share physical cores gives well under `threads` here; a run's speedup is
+// best read against this figure.
 inline double ParallelFloor(int threads) {
     threads = std::max(1, threads);
-    auto loop = BareLoop;
     const long n = 40000000;
     volatile double sink = 0;
     double one = 1e30, all = 1e30;
     for (int k = 0; k < 3; ++k) {
         auto t = std::chrono::steady_clock::now();
-        sink = sink + loop(n, 0.5);
+        sink = sink + BareLoop(n, 0.5);
         one = std::min(one, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         t = std::chrono::steady_clock::now();
         std::vector<std::thread> pool;
         std::vector<double> out(static_cast<size_t>(threads));
         for (int i = 0; i < threads; ++i)
-            pool.emplace_back([&, i] { out[static_cast<size_t>(i)] = loop(n / threads, 0.5 + i); });
+            pool.emplace_back([&, i] { out[static_cast<size_t>(i)] = BareLoop(n / threads, 0.5 + i); });
         for (auto& th : pool) th.join();
         for (double v : out) sink = sink + v;
         all = std::min(all, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());

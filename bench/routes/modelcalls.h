@@ -98,11 +98,8 @@ public:
         return std::fclose(f) == 0 && ok;
     }
 
-    // Seconds per bare model call (ItmP2P alone) on the runs the entry makes of the recorded
-    // inputs (model profile and inputs formed beforehand), best of three passes; repeatOne: the
-    // middle run alone, as many times (one profile repeated, the processor's predictors trained
-    // on it).
-    // A bare model run formed from a recorded call: the model's profile and inputs.
+    // A bare model run formed from a recorded call: the model's profile and inputs, as the entry
+    // makes them.
     struct Bare {
         itm::Inputs in;
         std::vector<double> profile;
@@ -126,6 +123,10 @@ public:
         }
         return runs;
     }
+    // Seconds per bare model call (ItmP2P alone) on the runs the entry makes of the recorded
+    // inputs (model profile and inputs formed beforehand), best of three passes; repeatOne: the
+    // middle run alone, as many times (one profile repeated, the processor's predictors trained
+    // on it).
     static double SecondsPerBareCall(bool repeatOne = false) {
         const std::vector<Bare> runs = BareRuns();
         if (runs.empty()) return 0;

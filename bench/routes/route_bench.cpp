@@ -299,19 +299,23 @@ void DatabaseCase(const World& w, int cores) {
     // loop as long as the one-thread run, in pieces of 16 points' worth through the run's own
     // thread pool (its threads woken from their sleep as the run's are).
     const double serial = std::max(0.0, one.seconds - one.pointsSeconds);
+    // The run's speedup with its route points `floor` times quicker on all cores and the rest as
+    // on one thread.
+    auto boundAt = [&](double floor) { return one.seconds / (serial + one.pointsSeconds / floor); };
     {
         const double rate = bench::BareLoopRate();
         const int pieces = std::max(1, (one.points + 15) / 16);
         const long steps = static_cast<long>(rate * one.seconds / pieces);
         std::vector<double> out(static_cast<size_t>(pieces));
-        const PoolTimes t = TimeThroughPool(pieces, cores, [&](int k) { out[static_cast<size_t>(k)] = bench::BareLoop(steps, 0.5 + k); });
+        const PoolTimes t =
+            TimeThroughPool(pieces, cores, [&](int k) { out[static_cast<size_t>(k)] = bench::BareLoop(steps, 0.5 + k); });
         std::printf("bare arithmetic of the run's size (%.4f s on one thread, %d pieces) through the run's thread pool: "
                     "%.2f x on %d threads; the database mode %.2f of it\n",
                     t.one, pieces, t.Speedup(), cores, speedup / t.Speedup());
         std::printf("the run's part that does not divide (all but the route points): %.4f s of %.4f s on one thread, "
                     "%.4f s of %.4f s on all cores; with the points at the floor above the run is at most %.2f x\n",
                     serial, one.seconds, all.seconds - all.pointsSeconds, all.seconds,
-                    one.seconds / (serial + one.pointsSeconds / t.Speedup()));
+                    boundAt(t.Speedup()));
     }
     std::printf("database point on one thread at most 3 map-mode points (%.1f us a map point): %.2f: %s\n",
                 1e6 * perPointMap, perPoint / perPointMap, perPoint <= 3 * perPointMap ? "yes" : "NO");
@@ -351,9 +355,8 @@ void DatabaseCase(const World& w, int cores) {
                     1e6 * call, call / perPointMap, 1e6 * (perPoint - call), 100 * (perPoint - call) / perPoint);
         // Real work of the same kind split as the route points are: the bare model on the run's own
         // profiles (three times over, about the run's length), 48 calls a piece (about as long as 16
-        // points), through the run's
-        // thread pool, 1 and all threads in turn, the quickest of 20 each. Unlike bare arithmetic
-        // it shares the caches and the memory with the threads beside it, as the points do.
+        // points), through the run's thread pool. Unlike bare arithmetic it shares the caches and the
+        // memory with the threads beside it, as the points do.
         const std::vector<bench::ModelCalls::Bare> runs = bench::ModelCalls::BareRuns();
         if (!runs.empty()) {
             const int per = 48, total = 3 * static_cast<int>(runs.size()), pieces = (total + per - 1) / per;
@@ -368,7 +371,7 @@ void DatabaseCase(const World& w, int cores) {
             });
             const double model = t.Speedup();
             const double points = all.pointsSeconds > 0 ? one.pointsSeconds / all.pointsSeconds : 0;
-            const double bound = one.seconds / (serial + one.pointsSeconds / model);
+            const double bound = boundAt(model);
             std::printf("the bare model on the run's profiles (%d calls, %.4f s on one thread) through the run's thread "
                         "pool: %.2f x on %d threads; the route points %.2f x, %.2f of it; with the points at it the run "
                         "is at most %.2f x, which the goal of %.2f x %s; the database mode %.2f of that bound\n",
