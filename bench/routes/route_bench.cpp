@@ -466,6 +466,38 @@ void DatabaseCase(const World& w, int cores) {
     }
 }
 
+// The cost per point in model calls of the same profiles: the 20 m run on one thread against
+// the link entry and the bare model timed alone on the profiles that run handed it. The run and
+// the two timings take turns, five rounds, and each figure is its quickest round's (CPU time):
+// a slow spell of a shared host then falls on all three alike instead of on one of them.
+void CostPerPoint(const World& w) {
+    bench::CoreWatch watch;
+    bench::ModelCalls::Begin(LRnewEntry());
+    RunOnce(w, 1, 20, "");
+    bench::ModelCalls::End();
+    // The recorded profiles for itm_bench's varied set (VANTREL_ITM_CALLS).
+    const std::string calls = (QDir::tempPath() + "/route_calls.bin").toStdString();
+    if (bench::ModelCalls::Save(calls)) std::printf("recorded calls written to %s\n", calls.c_str());
+    double perPoint = 1e30, call = 1e30, bare = 1e30;
+    for (int k = 0; k < 5; ++k) {
+        const Result r = RunOnce(w, 1, 20, "");
+        if (r.points > 0) perPoint = std::min(perPoint, r.cpuSeconds / r.points);
+        call = std::min(call, bench::ModelCalls::SecondsPerCall());
+        bare = std::min(bare, bench::ModelCalls::SecondsPerBareCall());
+    }
+    const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
+    const double cost = call > 0 ? perPoint / call : 0;
+    const double bareCost = bare > 0 ? perPoint / bare : 0;
+    std::printf("cost per point: %.2f link-entry calls (LRnew) of the same profile (%.2f us a point in CPU time, %.2f us a "
+                "link-entry call alone, %zu calls)\n",
+                cost, 1e6 * perPoint, 1e6 * call, bench::ModelCalls::Count());
+    std::printf("cost per point: %.2f bare model calls (ItmP2P) of the same profile (%.2f us a bare call on the "
+                "run's profiles, %.2f us on one of them repeated; the link entry %.2f x the bare call); "
+                "goal <= 1.5: %s (%s)\n",
+                bareCost, 1e6 * bare, 1e6 * repeated, bare > 0 ? call / bare : 0,
+                watch.Verdict(bareCost <= 1.5, 1), watch.Describe().c_str());
+}
+
 }  // namespace
 
 // drawRoute of 100,000 points along the track: the graph as the route window sizes it (1.1 pixels a
@@ -517,6 +549,10 @@ int main(int argc, char** argv) {
         DatabaseCase(w, cores);
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "cost") {
+        CostPerPoint(w);
+        return 0;
+    }
     std::printf("%-8s %8s %10s %10s %8s %s\n", "output", "points", "1 thr s", "all s", "speedup", "digests 1/2/all");
     const bool outputsOnly = argc > 1 && std::string(argv[1]) == "outputs";
     // An all-core run takes a few hundredths of a second, where one late thread wake-up on a
@@ -559,37 +595,7 @@ int main(int argc, char** argv) {
     }
     std::printf("one thread %.1f us/point, reference %.1f us/point, ratio %.3f\n", 1e6 * best1 / points,
                 1e6 * bestRef / points, best1 / bestRef);
-    // The cost per point in model calls of the same profiles: the 20 m run on one thread (the
-    // quickest of five in CPU time) against the model call timed alone on the profiles that run
-    // handed it.
-    {
-        bench::CoreWatch watch;
-        Result best = RunOnce(w, 1, 20, "");
-        for (int k = 1; k < 5; ++k) {
-            const Result r = RunOnce(w, 1, 20, "");
-            if (r.cpuSeconds < best.cpuSeconds) best = r;
-        }
-        bench::ModelCalls::Begin(LRnewEntry());
-        RunOnce(w, 1, 20, "");
-        bench::ModelCalls::End();
-        // The recorded profiles for itm_bench's varied set (VANTREL_ITM_CALLS).
-        const std::string calls = (QDir::tempPath() + "/route_calls.bin").toStdString();
-        if (bench::ModelCalls::Save(calls)) std::printf("recorded calls written to %s\n", calls.c_str());
-        const double call = bench::ModelCalls::SecondsPerCall();
-        const double bare = bench::ModelCalls::SecondsPerBareCall();
-        const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
-        const double perPoint = best.points > 0 ? best.cpuSeconds / best.points : 0;
-        const double cost = call > 0 ? perPoint / call : 0;
-        const double bareCost = bare > 0 ? perPoint / bare : 0;
-        std::printf("cost per point: %.2f link-entry calls (LRnew) of the same profile (%.2f us a point in CPU time, %.2f us a "
-                    "link-entry call alone, %zu calls)\n",
-                    cost, 1e6 * perPoint, 1e6 * call, bench::ModelCalls::Count());
-        std::printf("cost per point: %.2f bare model calls (ItmP2P) of the same profile (%.2f us a bare call on the "
-                    "run's profiles, %.2f us on one of them repeated; the link entry %.2f x the bare call); "
-                    "goal <= 1.5: %s (%s)\n",
-                    bareCost, 1e6 * bare, 1e6 * repeated, bare > 0 ? call / bare : 0,
-                    watch.Verdict(bareCost <= 1.5, 1), watch.Describe().c_str());
-    }
+    CostPerPoint(w);
     // Cost per point by route length (one thread, best of three).
     for (float step : {20.0f, 10.0f, 5.0f}) {
         Result best = RunOnce(w, 1, step, "");

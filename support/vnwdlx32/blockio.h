@@ -1,25 +1,44 @@
 #pragma once
 // Little-endian reads and writes of the fixed-layout blocks the host hands to the library
-// (propagation record, map header). Byte by byte, independent of the host's byte order.
+// (propagation record, map header), whatever the host's byte order.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace vantrel::vnwdlx32 {
 
+// On a little-endian host each field is one copy; elsewhere it is put together byte by byte.
 inline uint64_t GetU64(const uint8_t* p) {
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, sizeof v);
+    } else {
+        for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return v;
 }
 inline uint32_t GetU32(const uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 inline void PutU64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (int i = 0; i < 8; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
+    }
 }
 inline void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        for (int i = 0; i < 4; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
+    }
 }
 
 // IEEE 754 double at byte offset off.

@@ -93,31 +93,54 @@ struct ModelProfileOut {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The inner points' clutter four at a time: the classes widened and limited to 15, their heights
 // gathered from the table and added to the ground (the same sums as one at a time). Returns
-// whether a height was above 0; i is left at the first point not done.
+// whether a height was above 0; i is left at the first point not done. zeros gets the sum of
+// v - v over the values v written: +0 while all are finite, NaN once one is not.
 __attribute__((target("avx2"))) inline bool ClutterPointsAvx2(const double* ground, const uint8_t* c,
                                                                const double* table, int& i, int n,
-                                                               double* out) {
+                                                               double* out, double& zeros) {
     const __m128i last = _mm_set1_epi32(kClasses - 1);
     const __m256d zero = _mm256_setzero_pd();
-    __m256d any = zero;
+    __m256d any = zero, z = zero;
     for (; i + 3 < n; i += 4) {
         int32_t four;
         std::memcpy(&four, c + i, sizeof four);
         const __m128i idx = _mm_min_epu32(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(four)), last);
         const __m256d h = _mm256_i32gather_pd(table, idx, 8);
-        _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), h));
+        const __m256d v = _mm256_add_pd(_mm256_loadu_pd(ground + i), h);
+        _mm256_storeu_pd(out + i, v);
+        z = _mm256_add_pd(z, _mm256_sub_pd(v, v));
         any = _mm256_or_pd(any, _mm256_cmp_pd(h, zero, _CMP_GT_OQ));
     }
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, z);
+    zeros += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
     return _mm256_movemask_pd(any) != 0;
 }
 #pragma GCC diagnostic pop
 
-// out[i] = ground[i] + h for the inner points from i on, four at a time; i is left at the first
-// point not done.
+// out[i] = ground[i] + h for the inner points from i on, sixteen and then four at a time; i is
+// left at the first point not done. zeros as in ClutterPointsAvx2 (four sums, so that the
+// copy is not held up by one chain of additions).
+__attribute__((target("avx2"), always_inline)) inline void AddHeight4Avx2(const double* ground, __m256d vh, int at,
+                                                                            double* out, __m256d& z) {
+    const __m256d v = _mm256_add_pd(_mm256_loadu_pd(ground + at), vh);
+    _mm256_storeu_pd(out + at, v);
+    z = _mm256_add_pd(z, _mm256_sub_pd(v, v));
+}
 __attribute__((target("avx2"))) inline void AddHeightAvx2(const double* ground, double h, int& i, int n,
-                                                           double* out) {
+                                                           double* out, double& zeros) {
     const __m256d vh = _mm256_set1_pd(h);
-    for (; i + 3 < n; i += 4) _mm256_storeu_pd(out + i, _mm256_add_pd(_mm256_loadu_pd(ground + i), vh));
+    __m256d z0 = _mm256_setzero_pd(), z1 = z0, z2 = z0, z3 = z0;
+    for (; i + 15 < n; i += 16) {
+        AddHeight4Avx2(ground, vh, i, out, z0);
+        AddHeight4Avx2(ground, vh, i + 4, out, z1);
+        AddHeight4Avx2(ground, vh, i + 8, out, z2);
+        AddHeight4Avx2(ground, vh, i + 12, out, z3);
+    }
+    for (; i + 3 < n; i += 4) AddHeight4Avx2(ground, vh, i, out, z0);
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, _mm256_add_pd(_mm256_add_pd(z0, z1), _mm256_add_pd(z2, z3)));
+    zeros += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 #endif
 
@@ -125,6 +148,9 @@ inline ModelProfileOut ModelProfile(const double* ground, int n, const ClutterTa
     ModelProfileOut r;
     out[0] = ground[0];
     out[n] = ground[n];
+    // x - x is +0 for a finite x and NaN otherwise: the sum over every value written is 0 exactly
+    // when the profile is finite (no branch a point).
+    double zeros = (out[0] - out[0]) + (out[n] - out[n]);
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
@@ -135,24 +161,28 @@ inline ModelProfileOut ModelProfile(const double* ground, int n, const ClutterTa
         const double h = c && n >= 2 ? cl.height[ClutterTable::ClassOf(c[1])] : 0.0;
         int i = 1;
 #if defined(__x86_64__)
-        if (avx2) AddHeightAvx2(ground, h, i, n, out);
+        if (avx2) AddHeightAvx2(ground, h, i, n, out, zeros);
 #endif
-        for (; i < n; ++i) out[i] = ground[i] + h;
+        for (; i < n; ++i) {
+            out[i] = ground[i] + h;
+            zeros += out[i] - out[i];
+        }
         r.clutterOnPath = n >= 2 && h > 0.0;
     } else {
         bool any = false;
         int i = 1;
 #if defined(__x86_64__)
-        if (avx2) any = ClutterPointsAvx2(ground, c, cl.height, i, n, out);
+        if (avx2) any = ClutterPointsAvx2(ground, c, cl.height, i, n, out, zeros);
 #endif
         for (; i < n; ++i) {
             const double h = cl.height[ClutterTable::ClassOf(c[i])];
             any |= h > 0.0;
             out[i] = ground[i] + h;
+            zeros += out[i] - out[i];
         }
         r.clutterOnPath = any;
     }
-    r.finite = itm::ProfileFinite(out, n);
+    r.finite = zeros == 0.0;
     return r;
 }
 

@@ -272,6 +272,42 @@ TEST(LRnew, BadRecordsFailCleanly) {
   }
 }
 
+// A profile that is not finite is refused wherever the bad altitude stands: a terminal, the
+// first block of the profile's copy, its four-wide and one-at-a-time ends; with one clutter
+// height for the whole path and with a class that changes along it.
+TEST(LRnew, NonFiniteAltitudeRefusedAtEveryPlaceOfTheCopy) {
+  const double bads[] = {NAN, INFINITY, -INFINITY};
+  for (const int n : {2, 3, 7, 37, 200}) {
+    std::vector<int> places = {0, n, 1, n - 1};
+    if (n > 17) places.insert(places.end(), {5, n - 5, n - 3, n - 2});
+    for (const int mixed : {0, 1}) {
+      for (const int at : places) {
+        for (const double bad : bads) {
+          SCOPED_TRACE(testing::Message() << n << " intervals, point " << at << " = " << bad
+                                          << (mixed ? ", classes changing" : ", one class"));
+          Call call;
+          call.SetProfile(Hills(n), 100.0);
+          call.clutterH[1] = 12.0;
+          call.clutterH[2] = 5.0;
+          for (int i = 0; i <= n; ++i) call.land[3 + i] = mixed && i % 3 == 0 ? 2 : 1;
+          call.profile[3 + at] = bad;
+          call.Run();
+          EXPECT_EQ(call.code, itm::kErrProfile);
+          EXPECT_EQ(call.rec.Loss, 1000.0);
+        }
+        // The same place finite: a loss.
+        Call ok;
+        ok.SetProfile(Hills(n), 100.0);
+        ok.clutterH[1] = 12.0;
+        for (int i = 0; i <= n; ++i) ok.land[3 + i] = mixed && i % 3 == 0 ? 2 : 1;
+        ok.Run();
+        EXPECT_TRUE(itm::Succeeded(ok.code)) << ok.code;
+        EXPECT_LT(ok.rec.Loss, 1000.0);
+      }
+    }
+  }
+}
+
 TEST(LRnew, NullArgumentsDoNotCrash) {
   auto fn = Entry<LRnewFn>("LRnew");
   ASSERT_NE(fn, nullptr);
