@@ -222,6 +222,11 @@ double ProfileRayAngle(const PropagationContext& ctx, int16_t i, bool reverse) {
 
 double ProfileRayAngle(int16_t i, bool reverse) { return ProfileRayAngle(GlobalPropagation(), i, reverse); }
 
+void ProfileRayAngles(const PropagationContext& ctx, int16_t i, double& forward, double& reverse) {
+    vantrel::ProfileRayAngles(i, ctx.PathProfile.data(), ctx.PathProfile.size(), ctx.Propagation.HeightA,
+                              ctx.Propagation.HeightB, forward, reverse);
+}
+
 void SetLRnewOverride(LRnewFunction fn) { g_lrnewOverride = fn; }
 
 LRnewFunction LRnewEntry() {

@@ -122,6 +122,8 @@ int ModelProblemCount();
 // the unit of network/unitgeom.h's ProfileRayAngle; reverse looks from unit B.
 double ProfileRayAngle(int16_t i, bool reverse);
 double ProfileRayAngle(const PropagationContext& ctx, int16_t i, bool reverse);
+// Both directions at once (forward from unit A, reverse from unit B).
+void ProfileRayAngles(const PropagationContext& ctx, int16_t i, double& forward, double& reverse);
 
 // Tests may put a recording function in place of the Longley-Rice entry (null restores the
 // support library's entry).

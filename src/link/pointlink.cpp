@@ -50,8 +50,10 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     r.path = true;
     r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
     r.otherAzimuth = in.siteReceives ? ctx.AzimuthAB : ctx.AzimuthBA;
-    r.siteRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), in.siteReceives);
-    r.otherRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), !in.siteReceives);
+    double forward = 0, reverse = 0;
+    ProfileRayAngles(ctx, static_cast<int16_t>(m), forward, reverse);
+    r.siteRayAngle = in.siteReceives ? reverse : forward;
+    r.otherRayAngle = in.siteReceives ? forward : reverse;
     ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
     r.loss = ctx.Propagation.Loss;
     r.lineOfSight = ctx.Propagation.LineOfSight != 0 ? 1 : 0;

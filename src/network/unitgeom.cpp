@@ -18,11 +18,15 @@ constexpr double kTiny = 1e-12;
 
 bool UnitInTable(int16_t u) { return u >= 1 && u <= TheNetwork.Tables.UnitCount(); }
 
-// Central angle between two positions given in radians, by the haversine form.
-double CentralAngle(double latA, double lonA, double latB, double lonB) {
+// Central angle between two positions given in radians, by the haversine form; cosLatA and
+// cosLatB are the cosines of the two latitudes.
+double CentralAngle(double latA, double lonA, double latB, double lonB, double cosLatA, double cosLatB) {
     const double sLat = std::sin((latA - latB) / 2);
     const double sLon = std::sin((lonA - lonB) / 2);
-    return 2 * ArcSin(std::sqrt(sLat * sLat + std::cos(latB) * std::cos(latA) * sLon * sLon));
+    return 2 * ArcSin(std::sqrt(sLat * sLat + cosLatB * cosLatA * sLon * sLon));
+}
+double CentralAngle(double latA, double lonA, double latB, double lonB) {
+    return CentralAngle(latA, lonA, latB, lonB, std::cos(latA), std::cos(latB));
 }
 
 // Radius of the meridian ellipse at latitude lat (radians) taken as a polar angle, m.
@@ -33,13 +37,15 @@ double MeridianRadius(double lat) {
 }
 
 // Angle in degrees above the horizontal at the end of radius r1 toward the end of radius r2,
-// the two radii c radians apart; 0 when the ends coincide or the arithmetic fails.
-double RayElevation(double r1, double r2, double c) {
-    const double d = std::sqrt(r2 * r2 + r1 * r1 - 2 * r1 * r2 * std::cos(c));
+// the two radii an angle apart whose cosine and sine are cosC and sinC; 0 when the ends coincide
+// or the arithmetic fails.
+double RayElevation(double r1, double r2, double cosC, double sinC) {
+    const double d = std::sqrt(r2 * r2 + r1 * r1 - 2 * r1 * r2 * cosC);
     if (!(d > 0) || !(r1 != 0) || !std::isfinite(d)) return 0;
-    const double angle = VectorAngle((r1 * r1 + d * d - r2 * r2) / 2 / r1 / d, r2 * std::sin(c) / d) / kDegToRad - 90;
+    const double angle = VectorAngle((r1 * r1 + d * d - r2 * r2) / 2 / r1 / d, r2 * sinC / d) / kDegToRad - 90;
     return std::isfinite(angle) ? angle : 0;
 }
+double RayElevation(double r1, double r2, double c) { return RayElevation(r1, r2, std::cos(c), std::sin(c)); }
 
 }  // namespace
 
@@ -58,15 +64,15 @@ void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double lat
     azimuthBA = -1;
     const double latA = static_cast<float>(latADeg) * kDegToRad, lonA = static_cast<float>(lonADeg) * kDegToRad;
     const double latB = static_cast<float>(latBDeg) * kDegToRad, lonB = static_cast<float>(lonBDeg) * kDegToRad;
-    const double c = CentralAngle(latA, lonA, latB, lonB);
+    // The latitudes' sines and cosines, each taken once.
+    const double sinA = std::sin(latA), cosA = std::cos(latA), sinB = std::sin(latB), cosB = std::cos(latB);
+    const double c = CentralAngle(latA, lonA, latB, lonB, cosA, cosB);
     const double sinC = std::sin(c), cosC = std::cos(c);
     if (!std::isfinite(c) || std::fabs(sinC) < kTiny) return;
-    if (std::fabs(std::cos(latA)) < kTiny) return;
-    azimuthAB = AngleDeg((std::sin(latB) - cosC * std::sin(latA)) / std::cos(latA) / sinC,
-                         std::cos(latB) / sinC * std::sin(lonB - lonA));
-    if (std::fabs(std::cos(latB)) < kTiny) return;
-    azimuthBA = AngleDeg((std::sin(latA) - cosC * std::sin(latB)) / std::cos(latB) / sinC,
-                         std::cos(latA) / sinC * std::sin(lonA - lonB));
+    if (std::fabs(cosA) < kTiny) return;
+    azimuthAB = AngleDeg((sinB - cosC * sinA) / cosA / sinC, cosB / sinC * std::sin(lonB - lonA));
+    if (std::fabs(cosB) < kTiny) return;
+    azimuthBA = AngleDeg((sinA - cosC * sinB) / cosB / sinC, cosA / sinC * std::sin(lonA - lonB));
 }
 
 double UnitElevationAngle(int16_t net, int16_t unitA, int16_t unitB) {
@@ -104,16 +110,26 @@ double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unit
 
 double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
                        double heightB) {
-    if (profile == nullptr || profileSize < 4) return 0;
+    double forward = 0, backward = 0;
+    ProfileRayAngles(i, profile, profileSize, heightA, heightB, forward, backward);
+    return reverse ? backward : forward;
+}
+
+void ProfileRayAngles(int16_t i, const double* profile, size_t profileSize, double heightA, double heightB,
+                      double& forward, double& reverse) {
+    forward = reverse = 0;
+    if (profile == nullptr || profileSize < 4) return;
     const double n = profile[1];
-    if (!(i <= n) || i <= 0) return 0;
+    if (!(i <= n) || i <= 0) return;
     const size_t k = 3 + static_cast<size_t>(i);
-    if (k >= profileSize) return 0;
+    if (k >= profileSize) return;
     constexpr double R = 6367000.0;
     const double c = i * profile[2] / R;
     const double rs = R + profile[3] + heightA;
     const double ri = R + profile[k] + heightB;
-    return reverse ? RayElevation(ri, rs, c) : RayElevation(rs, ri, c);
+    const double cosC = std::cos(c), sinC = std::sin(c);
+    forward = RayElevation(rs, ri, cosC, sinC);
+    reverse = RayElevation(ri, rs, cosC, sinC);
 }
 
 std::string AzimuthText(double azimuth) {

@@ -35,6 +35,9 @@ bool MemberPointing(int16_t net, int16_t u, double& azimuth, double& tilt);
 // is too short for point i or the arithmetic fails.
 double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
                        double heightB);
+// Both of them at once: forward from the start toward point i, reverse from point i toward the start.
+void ProfileRayAngles(int16_t i, const double* profile, size_t profileSize, double heightA, double heightB,
+                      double& forward, double& reverse);
 // The azimuth brought into 0 <= azimuth < 360, with two decimals (regional separator) and DegreeSign.
 std::string AzimuthText(double azimuth);
 
