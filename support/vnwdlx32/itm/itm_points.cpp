@@ -48,7 +48,8 @@
 
 namespace vantrel::itm {
 
-// Terminal B's search, inlined whole into each compiled engine (RunAvx2 / RunPortable below).
+// Terminal B's search, inlined whole into each compiled engine (RunAvx512 / RunAvx2 / RunPortable
+// below).
 #define VN_POINTS_INLINE __attribute__((always_inline))
 
 namespace {
@@ -434,8 +435,9 @@ void PointsWorkspace::Reserve(int maxIntervals) {
 struct PointsEngine {
   static int Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
                  const PointsOutput& out, const double* endElev);
-  // The engine itself, compiled twice: once plain and once for AVX2 (RunAvx2), where terminal B's
-  // search, its screens inlined, runs without a call per group of nodes.
+  // The engine itself, compiled three times: plain, for AVX2 (RunAvx2) and for AVX-512
+  // (RunAvx512); in the vector engines terminal B's search, its screens inlined, runs without a
+  // call per group of nodes.
   static inline __attribute__((always_inline)) int RunBody(const Inputs& in, const double* e,
                                                            int np, double dxM, PointsWorkspace& ws,
                                                            const PointsOutput& out,
@@ -446,6 +448,11 @@ struct PointsEngine {
                                                       double dxM, PointsWorkspace& ws,
                                                       const PointsOutput& out,
                                                       const double* endElev);
+  // The same for AVX-512, where the screens' eight-lane form is inlined too.
+  VN_AVX512 __attribute__((flatten)) static int RunAvx512(const Inputs& in, const double* e, int np,
+                                                          double dxM, PointsWorkspace& ws,
+                                                          const PointsOutput& out,
+                                                          const double* endElev);
 #endif
   static int RunPortable(const Inputs& in, const double* e, int np, double dxM,
                          PointsWorkspace& ws, const PointsOutput& out, const double* endElev);
@@ -454,6 +461,10 @@ struct PointsEngine {
 #if defined(__x86_64__)
 int PointsEngine::RunAvx2(const Inputs& in, const double* e, int np, double dxM,
                           PointsWorkspace& ws, const PointsOutput& out, const double* endElev) {
+  return RunBody(in, e, np, dxM, ws, out, endElev);
+}
+int PointsEngine::RunAvx512(const Inputs& in, const double* e, int np, double dxM,
+                            PointsWorkspace& ws, const PointsOutput& out, const double* endElev) {
   return RunBody(in, e, np, dxM, ws, out, endElev);
 }
 #endif
@@ -466,8 +477,11 @@ int PointsEngine::RunPortable(const Inputs& in, const double* e, int np, double 
 int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
                       const PointsOutput& out, const double* endElev) {
 #if defined(__x86_64__)
-  if (detail::CpuHasAvx2() && detail::PointsSimdAllowed())
+  if (detail::CpuHasAvx2() && detail::PointsSimdAllowed()) {
+    if (detail::CpuHasAvx512() && detail::PointsAvx512Allowed())
+      return RunAvx512(in, e, np, dxM, ws, out, endElev);
     return RunAvx2(in, e, np, dxM, ws, out, endElev);
+  }
 #endif
   return RunPortable(in, e, np, dxM, ws, out, endElev);
 }
