@@ -91,8 +91,9 @@ void StepFractions(double step, int n, double* f) {
 namespace {
 
 // Local radius of curvature used for the path length: 1 / sqrt((cos φ / a)² + (sin φ / b)²), m.
-double LocalRadius(double latRad) {
-    const double c = std::cos(latRad) / EllipsoidA, s = std::sin(latRad) / EllipsoidB;
+// cosLat and sinLat: the latitude's cosine and sine.
+double LocalRadius(double cosLat, double sinLat) {
+    const double c = cosLat / EllipsoidA, s = sinLat / EllipsoidB;
     return 1.0 / std::sqrt(c * c + s * s);
 }
 
@@ -108,17 +109,18 @@ bool SampleMap(double lat, double lon, float& alt, float& gx, float& gy) {
 // The great circle from A to B (degrees): central angle, length on the grid ellipsoid (m) and the
 // point at a fraction of the way.
 struct GreatCircle {
-    double pA, pB, lA, lB, delta, D, sinDelta, cAcA, cBcB, cAsA, cBsB, sA, sB;
+    double pA, pB, lA, lB, delta, D, sinDelta, cAcA, cBcB, cAsA, cBsB, sA, sB, cA, cB;
     GreatCircle(double latA, double lonA, double latB, double lonB) {
         constexpr double k = kDegToRad;
         pA = latA * k, pB = latB * k, lA = lonA * k, lB = lonB * k;
+        // Each latitude's cosine and sine taken once.
+        cA = std::cos(pA), cB = std::cos(pB), sA = std::sin(pA), sB = std::sin(pB);
         const double sdl = std::sin((lonA - lonB) / 2 * k), sdp = std::sin((latA - latB) / 2 * k);
-        delta = 2 * ArcSin(std::sqrt(sdl * sdl * std::cos(pA) * std::cos(pB) + sdp * sdp));
-        D = delta * (LocalRadius(pA) + LocalRadius(pB)) / 2;
+        delta = 2 * ArcSin(std::sqrt(sdl * sdl * cA * cB + sdp * sdp));
+        D = delta * (LocalRadius(cA, sA) + LocalRadius(cB, sB)) / 2;
         sinDelta = std::sin(delta);
-        cAcA = std::cos(pA) * std::cos(lA), cBcB = std::cos(pB) * std::cos(lB);
-        cAsA = std::cos(pA) * std::sin(lA), cBsB = std::cos(pB) * std::sin(lB);
-        sA = std::sin(pA), sB = std::sin(pB);
+        cAcA = cA * std::cos(lA), cBcB = cB * std::cos(lB);
+        cAsA = cA * std::sin(lA), cBsB = cB * std::sin(lB);
     }
     // Latitude in (-180, 180] and longitude in [-180, 180) of the point at fraction f.
     void At(double f, double& lat, double& lon) const {
@@ -460,14 +462,15 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     const double sA = gc.sA, sB = gc.sB;
     int32_t n = static_cast<int32_t>(RoundHalfEven(D / 30));
     n = VarMax(5, VarMin(n, ProfileIntervalCap()));
-    if (std::cos(pA) == 0 || std::cos(pB) == 0) return give(false);  // azimuth from a pole
+    const double cA = gc.cA, cB = gc.cB;
+    if (cA == 0 || cB == 0) return give(false);  // azimuth from a pole
     if (n <= 0 || n >= std::numeric_limits<int16_t>::max()) return give(false);
     ctx.PathProfile[1] = n;
     ctx.PathProfile[2] = D / n;
     st.distanceKm = D / 1000;
     const double cosDelta = std::cos(delta);
-    ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / std::cos(pA) / sinDelta, std::cos(pB) / sinDelta * std::sin(lB - lA));
-    ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / std::cos(pB) / sinDelta, std::cos(pA) / sinDelta * std::sin(lA - lB));
+    ctx.AzimuthAB = AngleDeg((sB - cosDelta * sA) / cA / sinDelta, cB / sinDelta * std::sin(lB - lA));
+    ctx.AzimuthBA = AngleDeg((sA - cosDelta * sB) / cB / sinDelta, cA / sinDelta * std::sin(lA - lB));
     double elevMax = -1000, elevMin = 9999;
     const bool cover = LandcoverOn;
     const bool wide = g_visitAvx2;
