@@ -127,7 +127,8 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
     if (global) ClearPathArrays();
     ProfileStats st;
     st.extremes = stats && stats->extremes;
-    PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA);
+    st.azimuths = stats ? stats->azimuths : AzimuthFrom::Both;
+    PositionAzimuths(lonA, latA, lonB, latB, ctx.AzimuthAB, ctx.AzimuthBA, st.azimuths);
     int n = 0;
     if (MapHeader.MapSizeKm > 0 && MapCorners.lon2 != MapCorners.lon1 && MapCorners.lat2 != MapCorners.lat3) {
         const float sx = static_cast<float>(ElevGrid.UBoundX()) / (MapCorners.lon2 - MapCorners.lon1);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "link/propagation.h"
+#include "network/unitgeom.h"
 
 namespace vantrel {
 
@@ -79,6 +80,7 @@ struct ProfileStats {
     double distanceKm = 0;          // km
     float elevMin = 0, elevMax = 0; // m, the maximum with clutter
     bool tooShort = false;          // both ends on the map, closer than 2 intervals: no profile
+    AzimuthFrom azimuths = AzimuthFrom::Both;  // in: the azimuths the context gets (the other -1)
 };
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,
                          ProfileStats* stats = nullptr);

@@ -35,6 +35,8 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     } else {
         ProfileStats st;
         st.extremes = false;  // the link takes the distance alone
+        if (in.angles == PointLinkInputs::Angles::None) st.azimuths = AzimuthFrom::None;
+        else if (in.angles == PointLinkInputs::Angles::Site) st.azimuths = in.siteReceives ? AzimuthFrom::B : AzimuthFrom::A;
         m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);
         r.distanceKm = st.distanceKm;
         r.tooShort = st.tooShort;
@@ -48,12 +50,17 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     r.otherGround = in.other.setGround ? in.other.ground : (m >= 1 ? static_cast<float>(ctx.PathProfile[otherAt]) : 0.0f);
     if (m < 1) return;
     r.path = true;
-    r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
-    r.otherAzimuth = in.siteReceives ? ctx.AzimuthAB : ctx.AzimuthBA;
-    double forward = 0, reverse = 0;
-    ProfileRayAngles(ctx, static_cast<int16_t>(m), forward, reverse);
-    r.siteRayAngle = in.siteReceives ? reverse : forward;
-    r.otherRayAngle = in.siteReceives ? forward : reverse;
+    if (in.angles == PointLinkInputs::Angles::Both) {
+        r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
+        r.otherAzimuth = in.siteReceives ? ctx.AzimuthAB : ctx.AzimuthBA;
+        double forward = 0, reverse = 0;
+        ProfileRayAngles(ctx, static_cast<int16_t>(m), forward, reverse);
+        r.siteRayAngle = in.siteReceives ? reverse : forward;
+        r.otherRayAngle = in.siteReceives ? forward : reverse;
+    } else if (in.angles == PointLinkInputs::Angles::Site) {
+        r.siteAzimuth = in.siteReceives ? ctx.AzimuthBA : ctx.AzimuthAB;
+        r.siteRayAngle = ProfileRayAngle(ctx, static_cast<int16_t>(m), in.siteReceives);
+    }
     ComputeLinkMargin(ctx, in.net, 1, in.entry, r.outcome);
     r.loss = ctx.Propagation.Loss;
     r.lineOfSight = ctx.Propagation.LineOfSight != 0 ? 1 : 0;

@@ -29,6 +29,9 @@ struct PointLinkInputs {
     bool refuseVoids = false;      // a database profile with a sample without data gives no path
     int16_t net = 0;
     LRnewFunction entry = nullptr;
+    // The azimuths and ray angles the caller reads: both ends', the site's alone or none (the
+    // others stay 0).
+    enum class Angles { Both, Site, None } angles = Angles::Both;
 };
 
 struct PointLinkResult {

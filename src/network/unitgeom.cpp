@@ -59,9 +59,10 @@ void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimu
 }
 
 void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double latBDeg, double& azimuthAB,
-                      double& azimuthBA) {
+                      double& azimuthBA, AzimuthFrom from) {
     azimuthAB = -1;
     azimuthBA = -1;
+    if (from == AzimuthFrom::None) return;
     const double latA = static_cast<float>(latADeg) * kDegToRad, lonA = static_cast<float>(lonADeg) * kDegToRad;
     const double latB = static_cast<float>(latBDeg) * kDegToRad, lonB = static_cast<float>(lonBDeg) * kDegToRad;
     // The latitudes' sines and cosines, each taken once.
@@ -70,8 +71,9 @@ void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double lat
     const double sinC = std::sin(c), cosC = std::cos(c);
     if (!std::isfinite(c) || std::fabs(sinC) < kTiny) return;
     if (std::fabs(cosA) < kTiny) return;
-    azimuthAB = AngleDeg((sinB - cosC * sinA) / cosA / sinC, cosB / sinC * std::sin(lonB - lonA));
-    if (std::fabs(cosB) < kTiny) return;
+    if (from != AzimuthFrom::B)
+        azimuthAB = AngleDeg((sinB - cosC * sinA) / cosA / sinC, cosB / sinC * std::sin(lonB - lonA));
+    if (std::fabs(cosB) < kTiny || from == AzimuthFrom::A) return;
     azimuthBA = AngleDeg((sinA - cosC * sinB) / cosB / sinC, cosA / sinC * std::sin(lonA - lonB));
 }
 
@@ -108,26 +110,40 @@ double UnitElevationAngle(const NetworkTables& tables, int16_t net, int16_t unit
     return RayElevation(ra, rb, c);
 }
 
+namespace {
+
+// The two radii and the angle between them of ProfileRayAngle's rays; false when point i is not
+// in the profile.
+bool ProfileRays(int16_t i, const double* profile, size_t profileSize, double heightA, double heightB, double& rs,
+                 double& ri, double& cosC, double& sinC) {
+    if (profile == nullptr || profileSize < 4) return false;
+    const double n = profile[1];
+    if (!(i <= n) || i <= 0) return false;
+    const size_t k = 3 + static_cast<size_t>(i);
+    if (k >= profileSize) return false;
+    constexpr double R = 6367000.0;
+    const double c = i * profile[2] / R;
+    rs = R + profile[3] + heightA;
+    ri = R + profile[k] + heightB;
+    cosC = std::cos(c);
+    sinC = std::sin(c);
+    return true;
+}
+
+}  // namespace
+
 double ProfileRayAngle(int16_t i, bool reverse, const double* profile, size_t profileSize, double heightA,
                        double heightB) {
-    double forward = 0, backward = 0;
-    ProfileRayAngles(i, profile, profileSize, heightA, heightB, forward, backward);
-    return reverse ? backward : forward;
+    double rs = 0, ri = 0, cosC = 0, sinC = 0;
+    if (!ProfileRays(i, profile, profileSize, heightA, heightB, rs, ri, cosC, sinC)) return 0;
+    return reverse ? RayElevation(ri, rs, cosC, sinC) : RayElevation(rs, ri, cosC, sinC);
 }
 
 void ProfileRayAngles(int16_t i, const double* profile, size_t profileSize, double heightA, double heightB,
                       double& forward, double& reverse) {
     forward = reverse = 0;
-    if (profile == nullptr || profileSize < 4) return;
-    const double n = profile[1];
-    if (!(i <= n) || i <= 0) return;
-    const size_t k = 3 + static_cast<size_t>(i);
-    if (k >= profileSize) return;
-    constexpr double R = 6367000.0;
-    const double c = i * profile[2] / R;
-    const double rs = R + profile[3] + heightA;
-    const double ri = R + profile[k] + heightB;
-    const double cosC = std::cos(c), sinC = std::sin(c);
+    double rs = 0, ri = 0, cosC = 0, sinC = 0;
+    if (!ProfileRays(i, profile, profileSize, heightA, heightB, rs, ri, cosC, sinC)) return;
     forward = RayElevation(rs, ri, cosC, sinC);
     reverse = RayElevation(ri, rs, cosC, sinC);
 }

@@ -15,8 +15,12 @@ struct NetworkTables;
 // north, 0 <= azimuth < 360; each is -1 when it cannot be computed (the same position, a pole, a
 // unit outside the table).
 void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimuthBA);
-// The same between two positions (degrees, east and north positive).
-void PositionAzimuths(double lonA, double latA, double lonB, double latB, double& azimuthAB, double& azimuthBA);
+// Which of the two azimuths a caller reads (None: neither).
+enum class AzimuthFrom { Both, A, B, None };
+// The same between two positions (degrees, east and north positive); the one `from` leaves out
+// stays -1.
+void PositionAzimuths(double lonA, double latA, double lonB, double latB, double& azimuthAB, double& azimuthBA,
+                      AzimuthFrom from = AzimuthFrom::Both);
 // Elevation angle of the straight line from A's antenna to B's antenna above the horizontal plane
 // at A's antenna, degrees -90..+90, with the antenna heights the units have in network net (no
 // refraction); 0 when it cannot be computed.

@@ -381,6 +381,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         PositionPass p;
         p.link.net = LinkNet;
         p.link.entry = LRnewEntry();
+        p.link.angles = PointLinkInputs::Angles::None;  // a cell counts by its loss alone
         const uint32_t frameColour = static_cast<uint32_t>(Plot.ColorArea) & 0xFFFFFFu;
         bool toldFailure = false;
         int32_t k = 0;

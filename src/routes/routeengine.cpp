@@ -363,6 +363,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         in.link.refuseVoids = true;
         in.link.net = net;
         in.link.entry = LRnewEntry();
+        in.link.angles = PointLinkInputs::Angles::Site;  // the centre's pattern gain and the point's output
         in.slot = slot;
         in.azt = azt;
         in.tilt = tilt;

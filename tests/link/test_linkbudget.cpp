@@ -4,6 +4,7 @@
 
 #include "core/supportlib.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "link/smeter.h"
 #include "network/nettables.h"
@@ -421,6 +422,57 @@ TEST(PropagationContext, OwnBuffersMatchTheGlobalComputation) {
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     TellModelOutcome(outcome);
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+    SetLRnewOverride(nullptr);
+}
+
+// A link that asks for the site's angles alone (the route) or none (best sites) gets the same loss
+// and the same site azimuth and ray angle as one that asks for both ends', and zeros for the rest,
+// whichever end transmits.
+TEST(PointLink, AnglesLeftOutChangeNothingElse) {
+    TwoUnitNetwork();
+    ElevGrid.Resize(101, 101);
+    for (int y = 0; y <= 100; ++y)
+        for (int x = 0; x <= 100; ++x)
+            ElevGrid.At(x, y) = static_cast<int16_t>(50 + x * 3 + (y % 7) + 40 * std::sin(x * 0.3));
+    MapCorners = {0, 100, 100, 0, 100, 100, 0, 0, 0};
+    MapHeader.MapSizeKm = 10;
+    SetLRnewOverride(&RecordingLRnew);
+    PropagationBuffers own;
+    PropagationContext ctx = own.Context();
+    PointLinkInputs in;
+    in.record = Propagation;
+    in.site.lon = 12;
+    in.site.lat = 30;
+    in.site.antenna = 30;
+    in.other.antenna = 1.5;
+    in.net = 1;
+    in.entry = LRnewEntry();
+    for (const bool receives : {false, true})
+        for (const float lon : {77.0f, 20.5f, 3.0f}) {
+            in.siteReceives = receives;
+            in.other.lon = lon;
+            in.other.lat = 61;
+            in.angles = PointLinkInputs::Angles::Both;
+            PointLinkResult both, one;
+            EvaluatePointLink(ctx, in, both);
+            ASSERT_TRUE(both.path);
+            ASSERT_NE(both.otherRayAngle, 0);
+            const std::string where = std::string(receives ? "site receives" : "site transmits") + ", lon " +
+                                      std::to_string(lon);
+            for (const auto angles : {PointLinkInputs::Angles::Site, PointLinkInputs::Angles::None}) {
+                in.angles = angles;
+                EvaluatePointLink(ctx, in, one);
+                const bool site = angles == PointLinkInputs::Angles::Site;
+                EXPECT_TRUE(one.path) << where;
+                EXPECT_EQ(one.loss, both.loss) << where;
+                EXPECT_EQ(one.distanceKm, both.distanceKm) << where;
+                EXPECT_EQ(one.otherGround, both.otherGround) << where;
+                EXPECT_EQ(one.siteAzimuth, site ? both.siteAzimuth : 0) << where;
+                EXPECT_EQ(one.siteRayAngle, site ? both.siteRayAngle : 0) << where;
+                EXPECT_EQ(one.otherAzimuth, 0) << where;
+                EXPECT_EQ(one.otherRayAngle, 0) << where;
+            }
+        }
     SetLRnewOverride(nullptr);
 }
 

@@ -104,6 +104,31 @@ TEST_F(UnitGeometry, CardinalDirectionsAndFailures) {
     EXPECT_EQ(ba, -1);
 }
 
+// Asking for one azimuth (or none) gives that one with the same bits as asking for both, and -1
+// for the other, at the poles and for the same position as well.
+TEST_F(UnitGeometry, OneAzimuthAloneIsTheOneOfBoth) {
+    struct Case {
+        float lonA, latA, lonB, latB;
+    };
+    for (const Case& c : {Case{10, 45, 10.1f, 45.02f}, Case{-47.9f, -15.8f, -43.2f, -22.9f}, Case{179.9f, 0, -179.9f, 0.1f},
+                          Case{5, 5, 5, 5}, Case{0, 90, 10, 10}, Case{10, 10, 0, 90}}) {
+        double ab = 0, ba = 0;
+        PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, ab, ba);
+        const std::string where = std::to_string(c.latA) + " " + std::to_string(c.lonA) + " to " +
+                                  std::to_string(c.latB) + " " + std::to_string(c.lonB);
+        double x = 0, y = 0;
+        PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, x, y, AzimuthFrom::A);
+        EXPECT_EQ(x, ab) << where;
+        EXPECT_EQ(y, -1) << where;
+        PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, x, y, AzimuthFrom::B);
+        EXPECT_EQ(x, -1) << where;
+        EXPECT_EQ(y, ba) << where;
+        PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, x, y, AzimuthFrom::None);
+        EXPECT_EQ(x, -1) << where;
+        EXPECT_EQ(y, -1) << where;
+    }
+}
+
 TEST_F(UnitGeometry, ElevationAngleOfTheChordBetweenAntennas) {
     // On the equator 0.09 degrees apart, heights 0: the chord dips by half the central angle.
     Place(1, 0, 0);
@@ -144,6 +169,14 @@ TEST(ProfileRay, AngleOverAFlatProfileIsHalfTheCentralAngleBothWays) {
     profile[3 + 50] = 500;
     EXPECT_GT(ProfileRayAngle(50, false, profile.data(), profile.size(), h, h), 5);
     EXPECT_LT(ProfileRayAngle(50, true, profile.data(), profile.size(), h, h), -5);
+    // One angle alone is the one of the pair, bit for bit, at every point of a hilly profile.
+    for (int k = 0; k <= 100; ++k) profile[3 + static_cast<size_t>(k)] = 200 + 150 * std::sin(k * 0.37) + k;
+    for (int16_t i = -1; i <= 101; ++i) {
+        double fwdBoth = 0, revBoth = 0;
+        ProfileRayAngles(i, profile.data(), profile.size(), h, 40, fwdBoth, revBoth);
+        EXPECT_EQ(ProfileRayAngle(i, false, profile.data(), profile.size(), h, 40), fwdBoth) << i;
+        EXPECT_EQ(ProfileRayAngle(i, true, profile.data(), profile.size(), h, 40), revBoth) << i;
+    }
 }
 
 TEST(AzimuthTextCase, BringsIntoRangeWithTwoDecimals) {
