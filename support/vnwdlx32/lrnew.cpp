@@ -190,6 +190,7 @@ struct Scratch {
     std::array<double, kMaxIntervals + 1> loss{};
     std::array<Result, kMaxIntervals + 1> results{};
     itm::PointsWorkspace ws{kMaxIntervals};
+    Result single;  // the end-to-end run's (the model resets it)
 };
 
 // The calling thread's scratch: the one thread-local lookup of a call (kept out of line, so that
@@ -291,7 +292,7 @@ extern "C" __attribute__((visibility("default"))) int32_t LRnew(double* PathProf
     const itm::Inputs mi = lrnew::ModelInputs(in, ground[0], ground[n]);
     const int extraKind = in.statMode < 0 ? 0 : in.statMode / 100;
 
-    Result r;
+    Result& r = s.single;
     const int code = itm::ItmP2PFinite(mi, profile, n, dxM, r);
     if (!itm::Succeeded(code)) return Fail(record240, PathLoss, in.pointMode, nD, code, r.warnings);
 

@@ -58,20 +58,54 @@ inline RecordIn ReadRecord(const uint8_t* b) {
     return r;
 }
 
+#if defined(__x86_64__)
+// Clamp of four values: NaN to lo, then std::max(v, lo) and std::min(that, hi), whose choices on
+// ties MAXPD(lo, v) and MINPD(hi, x) make alike.
+__attribute__((target("avx2"))) inline __m256d Clamp4(__m256d v, __m256d lo, __m256d hi) {
+    const __m256d m = _mm256_min_pd(hi, _mm256_max_pd(lo, v));
+    return _mm256_blendv_pd(lo, m, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+}
+// Clamp(table[c], 0, limit) for the classes 0..14 into out[0..15], out[15] = 0; all 0 without the
+// table. Returns whether one of them is above 0.
+__attribute__((target("avx2"))) inline bool ClampClassesAvx2(const double* table, double limit, double* out) {
+    const __m256d zero = _mm256_setzero_pd(), hi = _mm256_set1_pd(limit);
+    __m256d any = zero;
+    for (int c = 0; c < 16; c += 4) {
+        __m256d v = zero;
+        if (table)
+            v = c < 12 ? _mm256_loadu_pd(table + c)
+                       : _mm256_maskload_pd(table + c, _mm256_setr_epi64x(-1, -1, -1, 0));  // 12..14 only
+        v = Clamp4(v, zero, hi);
+        _mm256_storeu_pd(out + c, v);
+        any = _mm256_or_pd(any, _mm256_cmp_pd(v, zero, _CMP_GT_OQ));
+    }
+    return _mm256_movemask_pd(any) != 0;
+}
+#endif
+
 // Clutter height (m, clamped to 0..200) and density (fraction, 0..10) of each class, the last
 // class (15, no data) none; all zero without the tables or the classes.
 struct ClutterTable {
-    double height[kClasses] = {};
-    double density[kClasses] = {};
+    double height[kClasses];
+    double density[kClasses];
     const uint8_t* classes = nullptr;  // PathLandCover, point i at 3 + i (null: no clutter)
     bool anyHeight = false;            // some class carries a clutter height
 
-    ClutterTable(const double* heights, const double* densities, const uint8_t* landCover) {
-        if (!landCover) return;
-        classes = landCover;
-        for (int c = 0; c < kClasses - 1; ++c) {
-            if (heights) height[c] = Clamp(heights[c], 0.0, kMaxClutterM);
-            if (densities) density[c] = Clamp(densities[c], 0.0, kMaxClutterDensity);
+    // Every entry written (no zeroing first: this runs on every call of the entry).
+    ClutterTable(const double* heights, const double* densities, const uint8_t* landCover) : classes(landCover) {
+        if (!landCover) heights = densities = nullptr;
+#if defined(__x86_64__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            anyHeight = ClampClassesAvx2(heights, kMaxClutterM, height);
+            ClampClassesAvx2(densities, kMaxClutterDensity, density);
+            return;
+        }
+#endif
+        for (int c = 0; c < kClasses; ++c) {
+            const bool known = c < kClasses - 1;
+            height[c] = heights && known ? Clamp(heights[c], 0.0, kMaxClutterM) : 0.0;
+            density[c] = densities && known ? Clamp(densities[c], 0.0, kMaxClutterDensity) : 0.0;
             anyHeight = anyHeight || height[c] > 0.0;
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "test_itm_support.h"
 #include "vnwdlx32/entries.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/lrnew_inputs.h"
 
 namespace vantrel {
 namespace {
@@ -351,6 +353,51 @@ TEST(LRnew, ClutterOnInnerPoints) {
   itm::Result onTop;
   itm::ItmP2P(in, withClutter.data(), 14, 100.0, onTop);
   EXPECT_GT(std::fabs(onTop.lossDb - call.loss[3 + 14]), 0.1);
+}
+
+// The class table clamps each class's height to 0..200 m and density to 0..10 as Clamp does, bit
+// for bit (a NaN to 0, -0 kept), reads classes 0..14 alone (15 is no data) and is all zero without
+// the land cover or a table.
+TEST(LRnew, ClutterTableClampsEveryClassAsOneAtATime) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  const std::vector<std::vector<double>> tables = {
+      {0, 15, 25, 15, 15, 15, 10, 5, 1, 1, 1, 1, 0, 10, 30, 99},
+      {nan, -inf, inf, -0.0, -1, 200, 200.5, 1e300, 4.9e-324, -4.9e-324, 0.25, 7, 9.999, 10, 10.5, 99},
+      {-5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, -5, 42},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 42},  // only the last known class
+  };
+  const std::vector<uint8_t> land(64, 1);
+  auto bits = [](double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+  };
+  for (size_t t = 0; t < tables.size(); ++t) {
+    const std::vector<double>& h = tables[t];
+    const std::vector<double>& d = tables[(t + 1) % tables.size()];
+    const vnwdlx32::lrnew::ClutterTable cl(h.data(), d.data(), land.data());
+    bool any = false;
+    for (int c = 0; c < 16; ++c) {
+      const double wantH = c < 15 ? vnwdlx32::lrnew::Clamp(h[c], 0.0, 200.0) : 0.0;
+      const double wantD = c < 15 ? vnwdlx32::lrnew::Clamp(d[c], 0.0, 10.0) : 0.0;
+      any = any || wantH > 0.0;
+      EXPECT_EQ(bits(cl.height[c]), bits(wantH)) << "table " << t << ", class " << c;
+      EXPECT_EQ(bits(cl.density[c]), bits(wantD)) << "table " << t << ", class " << c;
+    }
+    EXPECT_EQ(cl.anyHeight, any) << "table " << t;
+    EXPECT_EQ(cl.classes, land.data());
+    // Without the land cover, or without one of the tables, the classes carry nothing.
+    const vnwdlx32::lrnew::ClutterTable none(h.data(), d.data(), nullptr);
+    const vnwdlx32::lrnew::ClutterTable noHeights(nullptr, d.data(), land.data());
+    for (int c = 0; c < 16; ++c) {
+      EXPECT_EQ(bits(none.height[c]), 0u);
+      EXPECT_EQ(bits(none.density[c]), 0u);
+      EXPECT_EQ(bits(noHeights.height[c]), 0u);
+      EXPECT_EQ(bits(noHeights.density[c]), bits(cl.density[c]));
+    }
+    EXPECT_FALSE(none.anyHeight);
+    EXPECT_FALSE(noHeights.anyHeight);
+  }
 }
 
 // LandCoverM: a terminal below the clutter of its point gets M x density x (excess height) dB.
