@@ -198,81 +198,95 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const 
             LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY, elev[i + k],
                        landClass[i + k]);
     };
+    // The cells' offsets found in a pass of their own first, as in LineAvx512 below.
+    constexpr int kChunk = 1024;
+    alignas(32) int32_t offsets[kChunk];
     int i = 0;
-    for (; i + 7 <= n; i += 8) {
-        const __m256 vi = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), lane));
-        const __m256 x = _mm256_add_ps(vx0, _mm256_mul_ps(vi, vsx));
-        const __m256 y = _mm256_add_ps(vy0, _mm256_mul_ps(vi, vsy));
-        const __m256 inside =
-            _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ), _mm256_cmp_ps(y, zero, _CMP_GE_OQ)),
-                          _mm256_and_ps(_mm256_cmp_ps(x, vubx, _CMP_LE_OQ), _mm256_cmp_ps(y, vuby, _CMP_LE_OQ)));
-        if (_mm256_movemask_ps(inside) != 255) {
-            single(i);
-            continue;
+    while (i + 7 <= n) {
+        const int chunk = i;
+        int j = i;
+        for (; j + 7 <= n && j < chunk + kChunk; j += 8) {
+            const __m256 vi = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j), lane));
+            const __m256 x = _mm256_add_ps(vx0, _mm256_mul_ps(vi, vsx));
+            const __m256 y = _mm256_add_ps(vy0, _mm256_mul_ps(vi, vsy));
+            const __m256 inside =
+                _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(x, zero, _CMP_GE_OQ), _mm256_cmp_ps(y, zero, _CMP_GE_OQ)),
+                              _mm256_and_ps(_mm256_cmp_ps(x, vubx, _CMP_LE_OQ), _mm256_cmp_ps(y, vuby, _CMP_LE_OQ)));
+            const __m256i ix = _mm256_cvttps_epi32(x), iy = _mm256_cvttps_epi32(y);
+            // The whole group on the grid, with ix < ubx and iy < uby in every lane (both are at
+            // least 0 then); otherwise -1 marks it for the one-sample path.
+            const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), ubx),
+                                                 _mm256_cmpgt_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), uby));
+            const bool whole = _mm256_movemask_ps(inside) == 255 && _mm256_testz_si256(edge, edge);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + (j - chunk)),
+                               whole ? _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix) : _mm256_set1_epi32(-1));
         }
-        const __m256i ix = _mm256_cvttps_epi32(x), iy = _mm256_cvttps_epi32(y);
-        // ix < ubx and iy < uby in every lane (both are at least 0 here).
-        const __m256i edge = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(ix, _mm256_set1_epi32(1)), ubx),
-                                             _mm256_cmpgt_epi32(_mm256_add_epi32(iy, _mm256_set1_epi32(1)), uby));
-        if (!_mm256_testz_si256(edge, edge)) {
-            single(i);
-            continue;
+        for (; i < j; i += 8) {
+            const int32_t* ats = offsets + (i - chunk);
+            if (ats[0] < 0) {
+                single(i);
+                continue;
+            }
+            const __m256 vi = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(i), lane));
+            const __m256 x = _mm256_add_ps(vx0, _mm256_mul_ps(vi, vsx));
+            const __m256 y = _mm256_add_ps(vy0, _mm256_mul_ps(vi, vsy));
+            const __m256i ix = _mm256_cvttps_epi32(x), iy = _mm256_cvttps_epi32(y);
+            const __m256 fx = _mm256_sub_ps(x, _mm256_or_ps(_mm256_cvtepi32_ps(ix), _mm256_and_ps(x, sign)));
+            const __m256 fy = _mm256_sub_ps(y, _mm256_or_ps(_mm256_cvtepi32_ps(iy), _mm256_and_ps(y, sign)));
+            auto word = [&](int k, size_t dy) {
+                int32_t w;
+                std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
+                return w;
+            };
+            const __m256i southPairs = _mm256_setr_epi32(word(0, 0), word(1, 0), word(2, 0), word(3, 0), word(4, 0),
+                                                         word(5, 0), word(6, 0), word(7, 0));
+            const size_t w1 = static_cast<size_t>(g.width);
+            const __m256i northPairs =
+                _mm256_setr_epi32(word(0, w1), word(1, w1), word(2, w1), word(3, w1), word(4, w1), word(5, w1),
+                                  word(6, w1), word(7, w1));
+            // Little-endian words: the western cell in the low half.
+            const __m256 va = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(southPairs, 16), 16));
+            const __m256 vb = _mm256_cvtepi32_ps(_mm256_srai_epi32(southPairs, 16));
+            const __m256 vc = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(northPairs, 16), 16));
+            const __m256 vd = _mm256_cvtepi32_ps(_mm256_srai_epi32(northPairs, 16));
+            if (g.cover) {
+                alignas(32) int32_t ixs[8], iys[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ixs), ix);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(iys), iy);
+                for (int k = 0; k < 8; ++k)
+                    landClass[i + k] =
+                        ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
+            } else {
+                std::memset(landClass + i, 0, 8);
+            }
+            const __m256 ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
+            const __m256 south = _mm256_add_ps(_mm256_mul_ps(ofx, va), _mm256_mul_ps(fx, vb));
+            const __m256 north = _mm256_add_ps(_mm256_mul_ps(ofx, vc), _mm256_mul_ps(fx, vd));
+            const __m256 e = _mm256_add_ps(_mm256_mul_ps(ofy, south), _mm256_mul_ps(fy, north));
+            const __m256d sLo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(e)), ten);
+            const __m256d sHi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)), ten);
+            const __m256d aLo = _mm256_andnot_pd(sign2, sLo), aHi = _mm256_andnot_pd(sign2, sHi);
+            if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(aLo, limit, _CMP_LT_OQ), _mm256_cmp_pd(aHi, limit, _CMP_LT_OQ))) !=
+                15) {
+                alignas(32) float es[8];
+                _mm256_store_ps(es, e);
+                for (int k = 0; k < 8; ++k) elev[i + k] = RoundTenth(es[k]);
+                continue;
+            }
+            const __m256d kLo = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aLo, two52), two52), _mm256_and_pd(sLo, sign2));
+            const __m256d kHi = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aHi, two52), two52), _mm256_and_pd(sHi, sign2));
+            _mm256_storeu_pd(elev + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kLo, tenth))));
+            _mm256_storeu_pd(elev + i + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kHi, tenth))));
         }
-        const __m256 fx = _mm256_sub_ps(x, _mm256_or_ps(_mm256_cvtepi32_ps(ix), _mm256_and_ps(x, sign)));
-        const __m256 fy = _mm256_sub_ps(y, _mm256_or_ps(_mm256_cvtepi32_ps(iy), _mm256_and_ps(y, sign)));
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-        alignas(32) int32_t ats[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ats), at);
-        auto word = [&](int k, size_t dy) {
-            int32_t w;
-            std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
-            return w;
-        };
-        const __m256i southPairs = _mm256_setr_epi32(word(0, 0), word(1, 0), word(2, 0), word(3, 0), word(4, 0),
-                                                     word(5, 0), word(6, 0), word(7, 0));
-        const size_t w1 = static_cast<size_t>(g.width);
-        const __m256i northPairs =
-            _mm256_setr_epi32(word(0, w1), word(1, w1), word(2, w1), word(3, w1), word(4, w1), word(5, w1),
-                              word(6, w1), word(7, w1));
-        // Little-endian words: the western cell in the low half.
-        const __m256 va = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(southPairs, 16), 16));
-        const __m256 vb = _mm256_cvtepi32_ps(_mm256_srai_epi32(southPairs, 16));
-        const __m256 vc = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(northPairs, 16), 16));
-        const __m256 vd = _mm256_cvtepi32_ps(_mm256_srai_epi32(northPairs, 16));
-        if (g.cover) {
-            alignas(32) int32_t ixs[8], iys[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ixs), ix);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(iys), iy);
-            for (int k = 0; k < 8; ++k)
-                landClass[i + k] =
-                    ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
-        } else {
-            std::memset(landClass + i, 0, 8);
-        }
-        const __m256 ofx = _mm256_sub_ps(one, fx), ofy = _mm256_sub_ps(one, fy);
-        const __m256 south = _mm256_add_ps(_mm256_mul_ps(ofx, va), _mm256_mul_ps(fx, vb));
-        const __m256 north = _mm256_add_ps(_mm256_mul_ps(ofx, vc), _mm256_mul_ps(fx, vd));
-        const __m256 e = _mm256_add_ps(_mm256_mul_ps(ofy, south), _mm256_mul_ps(fy, north));
-        const __m256d sLo = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(e)), ten);
-        const __m256d sHi = _mm256_mul_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(e, 1)), ten);
-        const __m256d aLo = _mm256_andnot_pd(sign2, sLo), aHi = _mm256_andnot_pd(sign2, sHi);
-        if (_mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(aLo, limit, _CMP_LT_OQ), _mm256_cmp_pd(aHi, limit, _CMP_LT_OQ))) !=
-            15) {
-            alignas(32) float es[8];
-            _mm256_store_ps(es, e);
-            for (int k = 0; k < 8; ++k) elev[i + k] = RoundTenth(es[k]);
-            continue;
-        }
-        const __m256d kLo = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aLo, two52), two52), _mm256_and_pd(sLo, sign2));
-        const __m256d kHi = _mm256_or_pd(_mm256_sub_pd(_mm256_add_pd(aHi, two52), two52), _mm256_and_pd(sHi, sign2));
-        _mm256_storeu_pd(elev + i, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kLo, tenth))));
-        _mm256_storeu_pd(elev + i + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(kHi, tenth))));
     }
     return i;
 }
 
 // LineAvx2 sixteen samples at a time where the processor has AVX-512: lane by lane the same
 // operations. Returns the first sample not done (the last ones are left to the narrower paths).
+// GCC 12 reports the conversions' undefined pass-through operands as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define VN_LINE_AVX512 \
     __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
 VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX, float stepY, int n, double* elev,
@@ -292,75 +306,90 @@ VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX
             LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY, elev[i + k],
                        landClass[i + k]);
     };
+    // A group's cells are read at offsets a pass of their own found for up to kChunk samples: the
+    // reads' addresses are then known well before the arithmetic that waits for them (with the
+    // offsets found in the same pass, each group's reads waited for its own offsets).
+    constexpr int kChunk = 1024;
+    alignas(64) int32_t offsets[kChunk];
     int i = 0;
-    for (; i + 15 <= n; i += 16) {
-        const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
-        const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
-        const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
-        const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, zero, _CMP_GE_OQ) &
-                                 _mm512_cmp_ps_mask(x, vubx, _CMP_LE_OQ) & _mm512_cmp_ps_mask(y, vuby, _CMP_LE_OQ);
-        if (inside != 0xFFFF) {
-            single(i);
-            continue;
+    while (i + 15 <= n) {
+        const int chunk = i;
+        int j = i;
+        for (; j + 15 <= n && j < chunk + kChunk; j += 16) {
+            const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lane));
+            const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
+            const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
+            const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, zero, _CMP_GE_OQ) &
+                                     _mm512_cmp_ps_mask(x, vubx, _CMP_LE_OQ) & _mm512_cmp_ps_mask(y, vuby, _CMP_LE_OQ);
+            const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
+            // The whole group on the grid, with ix < ubx and iy < uby in every lane (both are at
+            // least 0 then); otherwise -1 marks it for the one-sample path.
+            const bool whole = inside == 0xFFFF && (_mm512_cmpgt_epi32_mask(_mm512_add_epi32(ix, oneInt), ubx) |
+                                                    _mm512_cmpgt_epi32_mask(_mm512_add_epi32(iy, oneInt), uby)) == 0;
+            _mm512_store_si512(offsets + (j - chunk),
+                               whole ? _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix) : _mm512_set1_epi32(-1));
         }
-        const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
-        // ix < ubx and iy < uby in every lane (both are at least 0 here).
-        if ((_mm512_cmpgt_epi32_mask(_mm512_add_epi32(ix, oneInt), ubx) |
-             _mm512_cmpgt_epi32_mask(_mm512_add_epi32(iy, oneInt), uby)) != 0) {
-            single(i);
-            continue;
+        for (; i < j; i += 16) {
+            const int32_t* ats = offsets + (i - chunk);
+            if (ats[0] < 0) {
+                single(i);
+                continue;
+            }
+            const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
+            const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
+            const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
+            const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
+            const __m512 fx = _mm512_sub_ps(x, _mm512_or_ps(_mm512_cvtepi32_ps(ix), _mm512_and_ps(x, sign)));
+            const __m512 fy = _mm512_sub_ps(y, _mm512_or_ps(_mm512_cvtepi32_ps(iy), _mm512_and_ps(y, sign)));
+            auto word = [&](int k, size_t dy) {
+                int32_t w;
+                std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
+                return w;
+            };
+            const size_t w1 = static_cast<size_t>(g.width);
+            alignas(64) int32_t south[16], north[16];
+            for (int k = 0; k < 16; ++k) {
+                south[k] = word(k, 0);
+                north[k] = word(k, w1);
+            }
+            const __m512i southPairs = _mm512_load_si512(south), northPairs = _mm512_load_si512(north);
+            // Little-endian words: the western cell in the low half.
+            const __m512 va = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(southPairs, 16), 16));
+            const __m512 vb = _mm512_cvtepi32_ps(_mm512_srai_epi32(southPairs, 16));
+            const __m512 vc = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(northPairs, 16), 16));
+            const __m512 vd = _mm512_cvtepi32_ps(_mm512_srai_epi32(northPairs, 16));
+            if (g.cover) {
+                alignas(64) int32_t ixs[16], iys[16];
+                _mm512_store_si512(ixs, ix);
+                _mm512_store_si512(iys, iy);
+                for (int k = 0; k < 16; ++k)
+                    landClass[i + k] =
+                        ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
+            } else {
+                std::memset(landClass + i, 0, 16);
+            }
+            const __m512 ofx = _mm512_sub_ps(one, fx), ofy = _mm512_sub_ps(one, fy);
+            const __m512 s = _mm512_add_ps(_mm512_mul_ps(ofx, va), _mm512_mul_ps(fx, vb));
+            const __m512 nn = _mm512_add_ps(_mm512_mul_ps(ofx, vc), _mm512_mul_ps(fx, vd));
+            const __m512 e = _mm512_add_ps(_mm512_mul_ps(ofy, s), _mm512_mul_ps(fy, nn));
+            const __m512d sLo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(e)), ten);
+            const __m512d sHi = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(e, 1)), ten);
+            const __m512d aLo = _mm512_andnot_pd(sign2, sLo), aHi = _mm512_andnot_pd(sign2, sHi);
+            if ((_mm512_cmp_pd_mask(aLo, limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(aHi, limit, _CMP_LT_OQ)) != 0xFF) {
+                alignas(64) float es[16];
+                _mm512_store_ps(es, e);
+                for (int k = 0; k < 16; ++k) elev[i + k] = RoundTenth(es[k]);
+                continue;
+            }
+            const __m512d kLo = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aLo, two52), two52), _mm512_and_pd(sLo, sign2));
+            const __m512d kHi = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aHi, two52), two52), _mm512_and_pd(sHi, sign2));
+            _mm512_storeu_pd(elev + i, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kLo, tenth))));
+            _mm512_storeu_pd(elev + i + 8, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kHi, tenth))));
         }
-        const __m512 fx = _mm512_sub_ps(x, _mm512_or_ps(_mm512_cvtepi32_ps(ix), _mm512_and_ps(x, sign)));
-        const __m512 fy = _mm512_sub_ps(y, _mm512_or_ps(_mm512_cvtepi32_ps(iy), _mm512_and_ps(y, sign)));
-        alignas(64) int32_t ats[16];
-        _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix));
-        auto word = [&](int k, size_t dy) {
-            int32_t w;
-            std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
-            return w;
-        };
-        const size_t w1 = static_cast<size_t>(g.width);
-        alignas(64) int32_t south[16], north[16];
-        for (int k = 0; k < 16; ++k) {
-            south[k] = word(k, 0);
-            north[k] = word(k, w1);
-        }
-        const __m512i southPairs = _mm512_load_si512(south), northPairs = _mm512_load_si512(north);
-        // Little-endian words: the western cell in the low half.
-        const __m512 va = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(southPairs, 16), 16));
-        const __m512 vb = _mm512_cvtepi32_ps(_mm512_srai_epi32(southPairs, 16));
-        const __m512 vc = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(northPairs, 16), 16));
-        const __m512 vd = _mm512_cvtepi32_ps(_mm512_srai_epi32(northPairs, 16));
-        if (g.cover) {
-            alignas(64) int32_t ixs[16], iys[16];
-            _mm512_store_si512(ixs, ix);
-            _mm512_store_si512(iys, iy);
-            for (int k = 0; k < 16; ++k)
-                landClass[i + k] =
-                    ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
-        } else {
-            std::memset(landClass + i, 0, 16);
-        }
-        const __m512 ofx = _mm512_sub_ps(one, fx), ofy = _mm512_sub_ps(one, fy);
-        const __m512 s = _mm512_add_ps(_mm512_mul_ps(ofx, va), _mm512_mul_ps(fx, vb));
-        const __m512 nn = _mm512_add_ps(_mm512_mul_ps(ofx, vc), _mm512_mul_ps(fx, vd));
-        const __m512 e = _mm512_add_ps(_mm512_mul_ps(ofy, s), _mm512_mul_ps(fy, nn));
-        const __m512d sLo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(e)), ten);
-        const __m512d sHi = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(e, 1)), ten);
-        const __m512d aLo = _mm512_andnot_pd(sign2, sLo), aHi = _mm512_andnot_pd(sign2, sHi);
-        if ((_mm512_cmp_pd_mask(aLo, limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(aHi, limit, _CMP_LT_OQ)) != 0xFF) {
-            alignas(64) float es[16];
-            _mm512_store_ps(es, e);
-            for (int k = 0; k < 16; ++k) elev[i + k] = RoundTenth(es[k]);
-            continue;
-        }
-        const __m512d kLo = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aLo, two52), two52), _mm512_and_pd(sLo, sign2));
-        const __m512d kHi = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aHi, two52), two52), _mm512_and_pd(sHi, sign2));
-        _mm512_storeu_pd(elev + i, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kLo, tenth))));
-        _mm512_storeu_pd(elev + i + 8, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kHi, tenth))));
     }
     return i;
 }
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
