@@ -1,6 +1,8 @@
 #include "network/unitgeom.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -58,6 +60,30 @@ void UnitAzimuths(int16_t unitA, int16_t unitB, double& azimuthAB, double& azimu
     PositionAzimuths(a.Lon, a.Lat, b.Lon, b.Lat, azimuthAB, azimuthBA);
 }
 
+namespace {
+
+// The last latitude (radians) of one end and its sine and cosine, on each thread: a route or a
+// search keeps one end in place, whose values are then not taken again. Compared bit for bit, so
+// that -0 and +0 keep their own sines.
+struct LatitudeTrig {
+    uint64_t bits = ~uint64_t{0};  // a NaN: no latitude yet
+    double s = 0, c = 0;
+};
+thread_local LatitudeTrig t_latA, t_latB;
+
+void LatitudeSinCos(LatitudeTrig& last, double lat, double& s, double& c) {
+    const uint64_t bits = std::bit_cast<uint64_t>(lat);
+    if (bits != last.bits || !(lat == lat)) {
+        last.bits = bits;
+        last.s = std::sin(lat);
+        last.c = std::cos(lat);
+    }
+    s = last.s;
+    c = last.c;
+}
+
+}  // namespace
+
 void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double latBDeg, double& azimuthAB,
                       double& azimuthBA, AzimuthFrom from) {
     azimuthAB = -1;
@@ -66,7 +92,9 @@ void PositionAzimuths(double lonADeg, double latADeg, double lonBDeg, double lat
     const double latA = static_cast<float>(latADeg) * kDegToRad, lonA = static_cast<float>(lonADeg) * kDegToRad;
     const double latB = static_cast<float>(latBDeg) * kDegToRad, lonB = static_cast<float>(lonBDeg) * kDegToRad;
     // The latitudes' sines and cosines, each taken once.
-    const double sinA = std::sin(latA), cosA = std::cos(latA), sinB = std::sin(latB), cosB = std::cos(latB);
+    double sinA, cosA, sinB, cosB;
+    LatitudeSinCos(t_latA, latA, sinA, cosA);
+    LatitudeSinCos(t_latB, latB, sinB, cosB);
     const double c = CentralAngle(latA, lonA, latB, lonB, cosA, cosB);
     const double sinC = std::sin(c), cosC = std::cos(c);
     if (!std::isfinite(c) || std::fabs(sinC) < kTiny) return;

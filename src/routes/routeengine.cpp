@@ -286,8 +286,11 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         lastYield = Clock::now();
         return BusyState != 0;
     };
-    // At most once a second; false when the run is to stop.
+    // At most once a second; false when the run is to stop. With a least time between yields the
+    // clock is read at every 16th call alone (a call a route point or file line: microseconds).
+    int calls = 0;
     auto maybeYield = [&]() {
+        if (job.yieldSeconds > 0 && (++calls & 15) != 0) return BusyState != 0;
         if (std::chrono::duration<double>(Clock::now() - lastYield).count() < job.yieldSeconds) return BusyState != 0;
         return yieldNow();
     };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/lang.h"
 #include "geo/grids.h"
@@ -126,6 +129,28 @@ TEST_F(UnitGeometry, OneAzimuthAloneIsTheOneOfBoth) {
         PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, x, y, AzimuthFrom::None);
         EXPECT_EQ(x, -1) << where;
         EXPECT_EQ(y, -1) << where;
+    }
+}
+
+// Each end's latitude sine and cosine are kept from the call before on the same thread: a call
+// gives the same bits whatever came before it (here against each call alone on a new thread),
+// with an end kept, moved, put on -0 after +0 and on a pole.
+TEST_F(UnitGeometry, AzimuthsDoNotDependOnTheCallBefore) {
+    struct Case {
+        float lonA, latA, lonB, latB;
+    };
+    const std::vector<Case> calls = {{10, 45, 10.1f, 45.02f}, {10, 45, 10.2f, 44.9f},  {10, 45, 10.2f, 44.9f},
+                                     {10, 0.0f, 11, -0.0f},   {10, -0.0f, 11, 0.0f},    {10, -0.0f, 11, -0.0f},
+                                     {-43, -22, -43, 90},     {-43, -22.5f, -43.1f, 90}, {10, 45, 10.1f, 45.02f}};
+    for (const Case& c : calls) {
+        double ab = 0, ba = 0;
+        PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, ab, ba);
+        double freshAb = 0, freshBa = 0;
+        std::thread([&] { PositionAzimuths(c.lonA, c.latA, c.lonB, c.latB, freshAb, freshBa); }).join();
+        EXPECT_EQ(std::bit_cast<uint64_t>(ab), std::bit_cast<uint64_t>(freshAb))
+            << c.latA << " " << c.lonA << " to " << c.latB << " " << c.lonB;
+        EXPECT_EQ(std::bit_cast<uint64_t>(ba), std::bit_cast<uint64_t>(freshBa))
+            << c.latA << " " << c.lonA << " to " << c.latB << " " << c.lonB;
     }
 }
 
