@@ -306,85 +306,105 @@ VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX
             LineSample(g, x0 + static_cast<float>(i + k) * stepX, y0 + static_cast<float>(i + k) * stepY, elev[i + k],
                        landClass[i + k]);
     };
+    // The samples i .. i + active - 1 (all 16 unless kTail) from their cells at offsets ats: the
+    // lanes past `active` read nothing and write nothing.
+    auto group = [&]<bool kTail>(int i, int active, const int32_t* ats) {
+        const __mmask16 m = kTail ? static_cast<__mmask16>((1u << active) - 1) : static_cast<__mmask16>(0xFFFF);
+        const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
+        const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
+        const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
+        const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
+        const __m512 fx = _mm512_sub_ps(x, _mm512_or_ps(_mm512_cvtepi32_ps(ix), _mm512_and_ps(x, sign)));
+        const __m512 fy = _mm512_sub_ps(y, _mm512_or_ps(_mm512_cvtepi32_ps(iy), _mm512_and_ps(y, sign)));
+        auto word = [&](int k, size_t dy) {
+            int32_t w;
+            std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
+            return w;
+        };
+        const size_t w1 = static_cast<size_t>(g.width);
+        alignas(64) int32_t south[16], north[16];
+        for (int k = 0; k < 16; ++k) {
+            const bool used = !kTail || k < active;
+            south[k] = used ? word(k, 0) : 0;
+            north[k] = used ? word(k, w1) : 0;
+        }
+        const __m512i southPairs = _mm512_load_si512(south), northPairs = _mm512_load_si512(north);
+        // Little-endian words: the western cell in the low half.
+        const __m512 va = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(southPairs, 16), 16));
+        const __m512 vb = _mm512_cvtepi32_ps(_mm512_srai_epi32(southPairs, 16));
+        const __m512 vc = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(northPairs, 16), 16));
+        const __m512 vd = _mm512_cvtepi32_ps(_mm512_srai_epi32(northPairs, 16));
+        if (g.cover) {
+            alignas(64) int32_t ixs[16], iys[16];
+            _mm512_store_si512(ixs, ix);
+            _mm512_store_si512(iys, iy);
+            for (int k = 0; k < active; ++k)
+                landClass[i + k] =
+                    ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
+        } else {
+            std::memset(landClass + i, 0, static_cast<size_t>(active));
+        }
+        const __m512 ofx = _mm512_sub_ps(one, fx), ofy = _mm512_sub_ps(one, fy);
+        const __m512 s = _mm512_add_ps(_mm512_mul_ps(ofx, va), _mm512_mul_ps(fx, vb));
+        const __m512 nn = _mm512_add_ps(_mm512_mul_ps(ofx, vc), _mm512_mul_ps(fx, vd));
+        const __m512 e = _mm512_add_ps(_mm512_mul_ps(ofy, s), _mm512_mul_ps(fy, nn));
+        const __m512d sLo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(e)), ten);
+        const __m512d sHi = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(e, 1)), ten);
+        const __m512d aLo = _mm512_andnot_pd(sign2, sLo), aHi = _mm512_andnot_pd(sign2, sHi);
+        const __mmask8 mLo = static_cast<__mmask8>(m), mHi = static_cast<__mmask8>(m >> 8);
+        if ((_mm512_mask_cmp_pd_mask(mLo, aLo, limit, _CMP_LT_OQ) != mLo) ||
+            (_mm512_mask_cmp_pd_mask(mHi, aHi, limit, _CMP_LT_OQ) != mHi)) {
+            alignas(64) float es[16];
+            _mm512_store_ps(es, e);
+            for (int k = 0; k < active; ++k) elev[i + k] = RoundTenth(es[k]);
+            return;
+        }
+        const __m512d kLo = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aLo, two52), two52), _mm512_and_pd(sLo, sign2));
+        const __m512d kHi = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aHi, two52), two52), _mm512_and_pd(sHi, sign2));
+        _mm512_mask_storeu_pd(elev + i, mLo, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kLo, tenth))));
+        _mm512_mask_storeu_pd(elev + i + 8, mHi, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kHi, tenth))));
+    };
+    // The first `active` lanes of group j on the grid, with ix < ubx and iy < uby in each of them
+    // (both are at least 0 then); their cells' offsets into ats.
+    auto whole = [&](int j, __mmask16 m, int32_t* ats) {
+        const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lane));
+        const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
+        const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
+        const __mmask16 inside = _mm512_mask_cmp_ps_mask(m, x, zero, _CMP_GE_OQ) &
+                                 _mm512_mask_cmp_ps_mask(m, y, zero, _CMP_GE_OQ) &
+                                 _mm512_mask_cmp_ps_mask(m, x, vubx, _CMP_LE_OQ) &
+                                 _mm512_mask_cmp_ps_mask(m, y, vuby, _CMP_LE_OQ);
+        const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
+        _mm512_store_si512(ats, _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix));
+        return inside == m && (_mm512_mask_cmpgt_epi32_mask(m, _mm512_add_epi32(ix, oneInt), ubx) |
+                               _mm512_mask_cmpgt_epi32_mask(m, _mm512_add_epi32(iy, oneInt), uby)) == 0;
+    };
     // A group's cells are read at offsets a pass of their own found for up to kChunk samples: the
     // reads' addresses are then known well before the arithmetic that waits for them (with the
-    // offsets found in the same pass, each group's reads waited for its own offsets).
+    // offsets found in the same pass, each group's reads waited for its own offsets). A group
+    // the one-sample path takes is marked -1.
     constexpr int kChunk = 1024;
     alignas(64) int32_t offsets[kChunk];
     int i = 0;
     while (i + 15 <= n) {
         const int chunk = i;
         int j = i;
-        for (; j + 15 <= n && j < chunk + kChunk; j += 16) {
-            const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lane));
-            const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
-            const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
-            const __mmask16 inside = _mm512_cmp_ps_mask(x, zero, _CMP_GE_OQ) & _mm512_cmp_ps_mask(y, zero, _CMP_GE_OQ) &
-                                     _mm512_cmp_ps_mask(x, vubx, _CMP_LE_OQ) & _mm512_cmp_ps_mask(y, vuby, _CMP_LE_OQ);
-            const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
-            // The whole group on the grid, with ix < ubx and iy < uby in every lane (both are at
-            // least 0 then); otherwise -1 marks it for the one-sample path.
-            const bool whole = inside == 0xFFFF && (_mm512_cmpgt_epi32_mask(_mm512_add_epi32(ix, oneInt), ubx) |
-                                                    _mm512_cmpgt_epi32_mask(_mm512_add_epi32(iy, oneInt), uby)) == 0;
-            _mm512_store_si512(offsets + (j - chunk),
-                               whole ? _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix) : _mm512_set1_epi32(-1));
-        }
+        for (; j + 15 <= n && j < chunk + kChunk; j += 16)
+            if (!whole(j, 0xFFFF, offsets + (j - chunk))) offsets[j - chunk] = -1;
         for (; i < j; i += 16) {
             const int32_t* ats = offsets + (i - chunk);
-            if (ats[0] < 0) {
-                single(i);
-                continue;
-            }
-            const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
-            const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
-            const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
-            const __m512i ix = _mm512_cvttps_epi32(x), iy = _mm512_cvttps_epi32(y);
-            const __m512 fx = _mm512_sub_ps(x, _mm512_or_ps(_mm512_cvtepi32_ps(ix), _mm512_and_ps(x, sign)));
-            const __m512 fy = _mm512_sub_ps(y, _mm512_or_ps(_mm512_cvtepi32_ps(iy), _mm512_and_ps(y, sign)));
-            auto word = [&](int k, size_t dy) {
-                int32_t w;
-                std::memcpy(&w, g.cells + static_cast<size_t>(ats[k]) + dy, sizeof w);
-                return w;
-            };
-            const size_t w1 = static_cast<size_t>(g.width);
-            alignas(64) int32_t south[16], north[16];
-            for (int k = 0; k < 16; ++k) {
-                south[k] = word(k, 0);
-                north[k] = word(k, w1);
-            }
-            const __m512i southPairs = _mm512_load_si512(south), northPairs = _mm512_load_si512(north);
-            // Little-endian words: the western cell in the low half.
-            const __m512 va = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(southPairs, 16), 16));
-            const __m512 vb = _mm512_cvtepi32_ps(_mm512_srai_epi32(southPairs, 16));
-            const __m512 vc = _mm512_cvtepi32_ps(_mm512_srai_epi32(_mm512_slli_epi32(northPairs, 16), 16));
-            const __m512 vd = _mm512_cvtepi32_ps(_mm512_srai_epi32(northPairs, 16));
-            if (g.cover) {
-                alignas(64) int32_t ixs[16], iys[16];
-                _mm512_store_si512(ixs, ix);
-                _mm512_store_si512(iys, iy);
-                for (int k = 0; k < 16; ++k)
-                    landClass[i + k] =
-                        ixs[k] <= g.coverUbx ? g.classes[static_cast<size_t>(iys[k]) * g.coverWidth + ixs[k]] : 0;
-            } else {
-                std::memset(landClass + i, 0, 16);
-            }
-            const __m512 ofx = _mm512_sub_ps(one, fx), ofy = _mm512_sub_ps(one, fy);
-            const __m512 s = _mm512_add_ps(_mm512_mul_ps(ofx, va), _mm512_mul_ps(fx, vb));
-            const __m512 nn = _mm512_add_ps(_mm512_mul_ps(ofx, vc), _mm512_mul_ps(fx, vd));
-            const __m512 e = _mm512_add_ps(_mm512_mul_ps(ofy, s), _mm512_mul_ps(fy, nn));
-            const __m512d sLo = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(e)), ten);
-            const __m512d sHi = _mm512_mul_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(e, 1)), ten);
-            const __m512d aLo = _mm512_andnot_pd(sign2, sLo), aHi = _mm512_andnot_pd(sign2, sHi);
-            if ((_mm512_cmp_pd_mask(aLo, limit, _CMP_LT_OQ) & _mm512_cmp_pd_mask(aHi, limit, _CMP_LT_OQ)) != 0xFF) {
-                alignas(64) float es[16];
-                _mm512_store_ps(es, e);
-                for (int k = 0; k < 16; ++k) elev[i + k] = RoundTenth(es[k]);
-                continue;
-            }
-            const __m512d kLo = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aLo, two52), two52), _mm512_and_pd(sLo, sign2));
-            const __m512d kHi = _mm512_or_pd(_mm512_sub_pd(_mm512_add_pd(aHi, two52), two52), _mm512_and_pd(sHi, sign2));
-            _mm512_storeu_pd(elev + i, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kLo, tenth))));
-            _mm512_storeu_pd(elev + i + 8, _mm512_cvtps_pd(_mm512_cvtpd_ps(_mm512_mul_pd(kHi, tenth))));
+            if (ats[0] < 0) single(i);
+            else group.template operator()<false>(i, 16, ats);
+        }
+    }
+    // The last 1 to 15 samples as one group with the lanes past them left out (or, not wholly on
+    // the grid, to the narrower paths).
+    if (i <= n) {
+        const int active = n + 1 - i;
+        alignas(64) int32_t ats[16];
+        if (whole(i, static_cast<__mmask16>((1u << active) - 1), ats)) {
+            group.template operator()<true>(i, active, ats);
+            i = n + 1;
         }
     }
     return i;
