@@ -223,8 +223,10 @@ int main(int argc, char** argv) {
                 1e6 * bestRef / std::max<int64_t>(1, refPairs), static_cast<long long>(refPairs),
                 (best1 / one.pairs) / (bestRef / std::max<int64_t>(1, refPairs)));
 
-    // The cost per pair in model calls of the same profiles: the best one-thread run above
-    // against the model call timed alone on every 64th profile that run hands it (a run recorded again).
+    // The cost per pair in model calls of the same profiles: the one-thread run against the model
+    // call timed alone on every 64th profile that run hands it (a run recorded again). The run and
+    // the two timings take turns, three rounds (the first run's the best above), and each figure
+    // is its quickest round's: a slow spell of a shared host then falls on all three alike.
     {
         bench::ModelCalls::Begin(LRnewEntry(), 64);
         const Result recorded = RunOnce(w, 1, path);
@@ -232,8 +234,13 @@ int main(int argc, char** argv) {
         // The recorded profiles for itm_bench's varied set (VANTREL_ITM_CALLS).
         const std::string calls = (QDir::tempPath() + "/bestsites_calls.bin").toStdString();
         if (bench::ModelCalls::Save(calls)) std::printf("recorded calls written to %s\n", calls.c_str());
-        const double call = bench::ModelCalls::SecondsPerCall();
-        const double bare = bench::ModelCalls::SecondsPerBareCall();
+        double call = bench::ModelCalls::SecondsPerCall();
+        double bare = bench::ModelCalls::SecondsPerBareCall();
+        for (int k = 0; k < 2; ++k) {
+            best1Cpu = std::min(best1Cpu, RunOnce(w, 1, path).cpuSeconds);
+            call = std::min(call, bench::ModelCalls::SecondsPerCall());
+            bare = std::min(bare, bench::ModelCalls::SecondsPerBareCall());
+        }
         const double repeated = bench::ModelCalls::SecondsPerBareCall(true);
         const double perPair = best1Cpu / static_cast<double>(std::max<int64_t>(1, one.pairs));
         const double cost = call > 0 ? perPair / call : 0;
