@@ -283,7 +283,9 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const 
 }
 
 // LineAvx2 sixteen samples at a time where the processor has AVX-512: lane by lane the same
-// operations. Returns the first sample not done (the last ones are left to the narrower paths).
+// operations, the last 1 to 15 samples in one group with the lanes past them left out. Returns
+// the first sample not done (groups not wholly on the grid at the end are left to the narrower
+// paths).
 // GCC 12 reports the conversions' undefined pass-through operands as maybe uninitialized.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"

@@ -59,6 +59,11 @@ inline RecordIn ReadRecord(const uint8_t* b) {
 }
 
 #if defined(__x86_64__)
+// Whether the processor has AVX2 (asked once).
+inline bool HaveAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
 // Clamp of four values: NaN to lo, then std::max(v, lo) and std::min(that, hi), whose choices on
 // ties MAXPD(lo, v) and MINPD(hi, x) make alike.
 __attribute__((target("avx2"))) inline __m256d Clamp4(__m256d v, __m256d lo, __m256d hi) {
@@ -95,8 +100,7 @@ struct ClutterTable {
     ClutterTable(const double* heights, const double* densities, const uint8_t* landCover) : classes(landCover) {
         if (!landCover) heights = densities = nullptr;
 #if defined(__x86_64__)
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) {
+        if (HaveAvx2()) {
             anyHeight = ClampClassesAvx2(heights, kMaxClutterM, height);
             ClampClassesAvx2(densities, kMaxClutterDensity, density);
             return;
@@ -186,7 +190,7 @@ inline ModelProfileOut ModelProfile(const double* ground, int n, const ClutterTa
     // when the profile is finite (no branch a point).
     double zeros = (out[0] - out[0]) + (out[n] - out[n]);
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = HaveAvx2();
 #endif
     const uint8_t* c = cl.anyHeight ? cl.classes + 3 : nullptr;
     // One class on every inner point (a map without land cover): one height for all of them.
