@@ -1,6 +1,6 @@
 // Longley-Rice attenuation stage (reference attenuation, free space, variability): the fast
-// elementary functions against the C library, recorded results on random path states, and the
-// per-terminal memo.
+// elementary functions against the C library, recorded results on random path states, the
+// per-terminal memo and the stage of several paths at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,14 +8,17 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_lanes.h"
 #include "vnwdlx32/itm/itm_math.h"
+#include "vnwdlx32/itm/itm_simd.h"
 
 namespace vantrel::itm::detail {
 namespace {
@@ -226,6 +229,62 @@ TEST(ItmMath, LaneCbrtEqualsCbrtBitForBit) {
   EXPECT_EQ(nan[2], std::numeric_limits<double>::infinity());
   EXPECT_EQ(nan[3], Cbrt(1e308));
 }
+
+#if defined(__x86_64__)
+// The eight-lane functions as the AVX-512 attenuation stage compiles them.
+VN_AVX512 void EightLaneFunctions(const double* x, double* ex, double* lg, double* sn, double* cs,
+                                  double* cb) {
+  V8 v, s, c;
+  std::memcpy(&v, x, sizeof v);
+  const V8 e = ExpL(v), l = LogL(v), r = CbrtL(v);
+  SinCosL(v, s, c);
+  std::memcpy(ex, &e, sizeof e);
+  std::memcpy(lg, &l, sizeof l);
+  std::memcpy(sn, &s, sizeof s);
+  std::memcpy(cs, &c, sizeof c);
+  std::memcpy(cb, &r, sizeof r);
+}
+
+// Eight lanes give the bits of four, lane by lane, with the arguments each function takes itself
+// and those it hands to the C library (NaN, infinities, zero, negatives, subnormals, beyond the
+// exponential's range) in every lane and next to ordinary ones.
+TEST(ItmMath, EightLanesGiveTheBitsOfFour) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
+  std::mt19937_64 g(404);
+  const double specials[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), 0.0, -0.0, -1.0, 0x1p-1070,
+                             -800.0, 710.0, 1e308, 5.0, 0x1p-1001};
+  auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+  };
+  for (int i = 0; i < 200000; ++i) {
+    alignas(64) double x[8];
+    for (int l = 0; l < 8; ++l) {
+      const int kind = Pick(g, 10);
+      x[l] = kind == 0   ? specials[Pick(g, static_cast<int>(std::size(specials)))]
+             : kind <= 3 ? Uniform(g, 0.0, 4.0)
+             : kind <= 6 ? Uniform(g, -708.0, 709.0)
+                         : RandomPositive(g, -1010, 1010);
+    }
+    double ex[8], lg[8], sn[8], cs[8], cb[8];
+    EightLaneFunctions(x, ex, lg, sn, cs, cb);
+    for (int half = 0; half < 2; ++half) {
+      V4 v;
+      std::memcpy(&v, x + 4 * half, sizeof v);
+      const V4 e = ExpL(v), lgv = LogL(v), r = CbrtL(v);
+      V4 s, c;
+      SinCosL(v, s, c);
+      for (int l = 0; l < 4; ++l) {
+        const int k = 4 * half + l;
+        ASSERT_TRUE(same(ex[k], e[l])) << "exp " << x[k];
+        ASSERT_TRUE(same(lg[k], lgv[l])) << "log " << x[k];
+        ASSERT_TRUE(same(sn[k], s[l]) && same(cs[k], c[l])) << "sincos " << x[k];
+        ASSERT_TRUE(same(cb[k], r[l])) << "cbrt " << x[k];
+      }
+    }
+  }
+}
+#endif
 
 // The written-out reflection ratio against std::complex division, over the model's range of
 // ground impedances (both polarisations) and ray angles; error measured against the modulus.
@@ -474,6 +533,84 @@ TEST(ItmFinish, MemoGivesIdenticalResults) {
     EXPECT_GT(modes[kModeLineOfSight], 0);
     EXPECT_GT(modes[kModeDiffraction] + modes[kModeTroposcatter], 0);
   }
+}
+
+// Every field of two results, doubles bit for bit.
+bool SameBits(const Result& a, const Result& b) {
+  auto same = [](double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); };
+  bool ok = a.code == b.code && a.warnings == b.warnings && a.mode == b.mode &&
+            same(a.lossDb, b.lossDb) && same(a.refAttenuationDb, b.refAttenuationDb) &&
+            same(a.freeSpaceLossDb, b.freeSpaceLossDb) && same(a.distKm, b.distKm) &&
+            same(a.surfaceRefrN, b.surfaceRefrN) && same(a.effEarthRadiusM, b.effEarthRadiusM) &&
+            same(a.deltaHM, b.deltaHM);
+  for (int j = 0; j < 2; ++j)
+    ok = ok && same(a.horizonAngleRad[j], b.horizonAngleRad[j]) && same(a.horizonDistM[j], b.horizonDistM[j]) &&
+         same(a.effHeightM[j], b.effHeightM[j]);
+  return ok;
+}
+
+// The attenuation stage of several paths at once gives the same bits on its portable, AVX2 and
+// AVX-512 lanes, for every count of paths from 1 to 8 (lanes left over repeat a good path), with
+// line of sight, diffraction and troposcatter side by side in one call, paths the checks refuse
+// (first, middle or last, or all of them) and one memo carried from call to call; and each result
+// is the single path's to within the lane functions' few units in the last place.
+TEST(ItmFinish, LanePathsGiveTheSameBits) {
+  std::vector<LanesPath> paths = {LanesPath::kPortable};
+  if (CpuHasAvx2()) paths.push_back(LanesPath::kAvx2);
+  if (CpuHasAvx512()) paths.push_back(LanesPath::kAvx512);
+  std::mt19937_64 g(77);
+  FinishMemo memos[3];
+  int modes[4] = {0, 0, 0, 0}, refused = 0, mixed = 0;
+  for (int call = 0; call < 400; ++call) {
+    const int n = 1 + call % 8;
+    const RandomState s0 = MakeState(g);
+    Prepared p;
+    if (Prepare(s0.in, p) != 0) continue;  // inputs the model refuses as a whole
+    std::vector<Path> batch(n);
+    for (int l = 0; l < n; ++l) {
+      // The inputs stay; the paths vary (a run's prefixes share their inputs).
+      batch[l] = MakeState(g).path;
+      // Terminal A's geometry kept over a call now and then, as behind a ridge, for the memo.
+      if (call % 3 == 0 && l > 0) {
+        batch[l].dL[0] = batch[0].dL[0];
+        batch[l].he[0] = batch[0].he[0];
+      }
+    }
+    const int bad = call % 5 == 1 ? 0 : call % 5 == 2 ? n / 2 : call % 5 == 3 ? n - 1 : -1;
+    if (bad >= 0) batch[bad].ns = 140.0;  // below the range the model takes
+    if (call % 37 == 36)
+      for (Path& path : batch) path.aeM = 1e6;  // every path refused
+    std::vector<std::vector<Result>> results(paths.size(), std::vector<Result>(n));
+    std::vector<std::vector<int>> codes(paths.size(), std::vector<int>(n, -99));
+    for (size_t k = 0; k < paths.size(); ++k)
+      FinishLanes(p, batch.data(), n, p.warnings, results[k].data(), codes[k].data(), paths[k],
+                  call % 2 ? &memos[k] : nullptr);
+    bool seen[4] = {false, false, false, false};
+    for (int l = 0; l < n; ++l) {
+      SCOPED_TRACE("call " + std::to_string(call) + " path " + std::to_string(l));
+      for (size_t k = 1; k < paths.size(); ++k) {
+        ASSERT_EQ(codes[k][l], codes[0][l]);
+        ASSERT_TRUE(SameBits(results[k][l], results[0][l])) << "lanes " << static_cast<int>(paths[k]);
+      }
+      Result single;
+      ASSERT_EQ(codes[0][l], Finish(p, batch[l], p.warnings, single));
+      ASSERT_EQ(results[0][l].mode, single.mode);
+      ASSERT_EQ(results[0][l].warnings, single.warnings);
+      if (Succeeded(single.code)) {
+        ASSERT_NEAR(results[0][l].lossDb, single.lossDb, 1e-9);
+      } else {
+        ++refused;
+      }
+      ++modes[single.mode];
+      seen[single.mode] = true;
+    }
+    mixed += (seen[1] + seen[2] + seen[3]) >= 2;
+  }
+  EXPECT_GE(modes[kModeLineOfSight], 100);
+  EXPECT_GE(modes[kModeDiffraction], 100);
+  EXPECT_GE(modes[kModeTroposcatter], 100);
+  EXPECT_GE(refused, 80);
+  EXPECT_GE(mixed, 200);
 }
 
 }  // namespace

@@ -50,18 +50,31 @@ inline double SigmaH(double delta) {
   return 0.78 * delta * std::exp(-0.5 * std::sqrt(std::sqrt(delta)));
 }
 
-// The same steps on four paths at once (the lanes of itm_lanes.h), and the overloads that let one
-// text serve a path (double) and four (V4).
-VN_LANES_INLINE V4 DeltaHAt(V4 dh, V4 s) {
+// The same steps on several paths at once (the lanes of itm_lanes.h), and the overloads that let
+// one text serve a path (double) and four or eight (V4, V8).
+template <LaneVector V>
+VN_LANES_INLINE V DeltaHAt(V dh, V s) {
   return Select(dh == 0.0, dh, dh * (1.0 - 0.8 * ExpL(s * (-1.0 / 50000.0))));
 }
-VN_LANES_INLINE V4 SigmaH(V4 delta) { return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta))); }
+template <LaneVector V>
+VN_LANES_INLINE V SigmaH(V delta) {
+  return 0.78 * delta * ExpL(-0.5 * SqrtL(SqrtL(delta)));
+}
 inline double SqrtOf(double x) { return std::sqrt(x); }
-VN_LANES_INLINE V4 SqrtOf(V4 x) { return SqrtL(x); }
+template <LaneVector V>
+VN_LANES_INLINE V SqrtOf(V x) {
+  return SqrtL(x);
+}
 inline double ExpOf(double x) { return std::exp(x); }
-VN_LANES_INLINE V4 ExpOf(V4 x) { return ExpL(x); }
+template <LaneVector V>
+VN_LANES_INLINE V ExpOf(V x) {
+  return ExpL(x);
+}
 inline double Pick(bool m, double a, double b) { return m ? a : b; }
-VN_LANES_INLINE V4 Pick(M4 m, V4 a, V4 b) { return Select(m, a, b); }
+template <class M, LaneVector V>
+VN_LANES_INLINE V Pick(M m, V a, V b) {
+  return Select(m, a, b);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Climate constants (all-year), climates 1..7.
@@ -739,7 +752,7 @@ int FinishHead(const Prepared& p, const Path& path, int& warnings, Result& r, Ge
 // space loss afs and the variability terms: the distance warnings, the mode and A_ref (line of
 // sight, diffraction or troposcatter), the clamp and the total. losAref: the line-of-sight A_ref,
 // scatter: the troposcatter losses at d5 and d6, when the caller has them already (the lanes form
-// them for four paths at once).
+// them for several paths at once).
 int FinishTail(const Prepared& p, const Path& path, const Geometry& g, double md, double ad0,
                double afs, const Spread& sp, int warnings, Result& r, const double* losAref = nullptr,
                const double* scatter = nullptr) {
@@ -820,327 +833,345 @@ int Finish(const Prepared& p, const Path& path, int warnings, Result& r, FinishM
 }
 
 // ---------------------------------------------------------------------------------------------
-// The attenuation stage of four paths at once
+// The attenuation stage of several paths at once
 
 namespace {
 
-// The smooth-earth diffraction terms of four terminals (dLj, hej), as TerminalDiffraction.
-VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V4 dLj, V4 hej, V4& xj, V4& fhj) {
-  const V4 arg = 4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj);
-  const V4 cj = CbrtL(arg);
-  const V4 kj = cj * p.kScale;
-  const V4 bj = 1.607 - kj;
-  const V4 x = bj * cj * cj * p.f13 * (dLj * 0.001);
+// The smooth-earth diffraction terms of the lanes' terminals (dLj, hej), as TerminalDiffraction.
+template <LaneVector V>
+VN_LANES_INLINE void TerminalDiffractionL(const Prepared& p, V dLj, V hej, V& xj, V& fhj) {
+  using M = MaskOf<V>;
+  const V arg = 4.0 / 3.0 * 6370000.0 * (2.0 * hej) / (dLj * dLj);
+  const V cj = CbrtL(arg);
+  const V kj = cj * p.kScale;
+  const V bj = 1.607 - kj;
+  const V x = bj * cj * cj * p.f13 * (dLj * 0.001);
   xj = x;
   // Fh(x, kj), both branches formed and selected lane by lane.
-  const M4 xPos = x > 0.0;
-  const V4 lnX = LogL(Select(xPos, x, Splat(1.0)));
-  const V4 w = -LogL(kj);
-  const M4 flat = (kj < 1e-5) | (x * w * w * w > 5495.0);
-  const V4 rFlat = Select(x > 1.0, -117.0 + 17.372 * lnX, Splat(-117.0));
-  const V4 rNear = 2.5e-5 * x * x / kj - 8.686 * w - 15.0;
-  const V4 rLow = Select(flat, rFlat, rNear);
-  V4 rHigh = 0.05751 * x - 4.343 * lnX;
-  const M4 mid = (x >= 200.0) & (x < 2000.0);
+  const M xPos = Gt(x, 0.0);
+  const V lnX = LogL(Select(xPos, x, Splat<V>(1.0)));
+  const V w = -LogL(kj);
+  const M flat = Lt(kj, 1e-5) | Gt(x * w * w * w, 5495.0);
+  const V rFlat = Select(x > 1.0, -117.0 + 17.372 * lnX, Splat<V>(-117.0));
+  const V rNear = 2.5e-5 * x * x / kj - 8.686 * w - 15.0;
+  const V rLow = Select(flat, rFlat, rNear);
+  V rHigh = 0.05751 * x - 4.343 * lnX;
+  const M mid = Ge(x, 200.0) & Lt(x, 2000.0);
   if (AnyLane(mid)) {
-    const V4 ww = 0.0134 * x * ExpL(Select(mid, -0.005 * x, Splat(0.0)));
+    const V ww = 0.0134 * x * ExpL(Select(mid, -0.005 * x, Splat<V>(0.0)));
     rHigh = Select(mid, (1.0 - ww) * rHigh + ww * (17.372 * lnX - 117.0), rHigh);
   }
   fhj = Select(x < 200.0, rLow, rHigh);
 }
 
-// The constants of four paths' geometry as lanes.
+// The constants of the paths' geometry, a path a lane.
+template <LaneVector V>
 struct GeometryL {
-  V4 dL0, dL1, he0, he1, th0, th1, dh, ae, ns, d;
-  V4 dLs1, dLs2, dLs, dL, thetaE, c, invAe;
-  V4 afo, fhSum, x12, tw;
+  V dL0, dL1, he0, he1, th0, th1, dh, ae, ns, d;
+  V dLs1, dLs2, dLs, dL, thetaE, c, invAe;
+  V afo, fhSum, x12, tw;
 };
 
 // Lanes outside `use` take the values of the first lane in it (one must be), so that a stage
 // only some paths need computes every lane on a valid path.
-VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, V4& v) {
+template <class M, LaneVector V>
+VN_LANES_INLINE void RepeatFirstUsedLane(M use, V& v) {
   int first = 0;
   while (!use[first]) ++first;
-  v = Select(use, v, Splat(v[first]));
+  v = Select(use, v, Splat<V>(v[first]));
 }
-VN_LANES_INLINE void RepeatFirstUsedLane(M4 use, GeometryL& g) {
-  static constexpr V4 GeometryL::* kFields[] = {
-      &GeometryL::dL0,  &GeometryL::dL1,   &GeometryL::he0,   &GeometryL::he1, &GeometryL::th0,
-      &GeometryL::th1,  &GeometryL::dh,    &GeometryL::ae,    &GeometryL::ns,  &GeometryL::d,
-      &GeometryL::dLs1, &GeometryL::dLs2,  &GeometryL::dLs,   &GeometryL::dL,  &GeometryL::thetaE,
-      &GeometryL::c,    &GeometryL::invAe, &GeometryL::afo,   &GeometryL::fhSum, &GeometryL::x12,
-      &GeometryL::tw};
-  static_assert(sizeof(kFields) / sizeof(kFields[0]) * sizeof(V4) == sizeof(GeometryL));
+template <class M, LaneVector V>
+VN_LANES_INLINE void RepeatFirstUsedLane(M use, GeometryL<V>& g) {
+  using G = GeometryL<V>;
+  static constexpr V G::* kFields[] = {
+      &G::dL0,    &G::dL1, &G::he0,   &G::he1, &G::th0,   &G::th1, &G::dh,
+      &G::ae,     &G::ns,  &G::d,     &G::dLs1, &G::dLs2, &G::dLs, &G::dL,
+      &G::thetaE, &G::c,   &G::invAe, &G::afo, &G::fhSum, &G::x12, &G::tw};
+  static_assert(sizeof(kFields) / sizeof(kFields[0]) * sizeof(V) == sizeof(G));
   for (const auto field : kFields) RepeatFirstUsedLane(use, g.*field);
 }
 // The geometry a stage that the lanes in `use` need computes on: g itself where every lane
 // needs it, else scratch, a copy of g with the first used lane repeated.
-VN_LANES_INLINE const GeometryL& LanesFor(M4 use, const GeometryL& g, GeometryL& scratch) {
+template <class M, LaneVector V>
+VN_LANES_INLINE const GeometryL<V>& LanesFor(M use, const GeometryL<V>& g, GeometryL<V>& scratch) {
   if (AllLanes(use)) return g;
   scratch = g;
   RepeatFirstUsedLane(use, scratch);
   return scratch;
 }
-VN_LANES_INLINE V4 LanesFor(M4 use, V4 v) {
+template <class M, LaneVector V>
+VN_LANES_INLINE V LanesFor(M use, V v) {
   RepeatFirstUsedLane(use, v);
   return v;
 }
 
-// Adiff of four paths at K distances s[j] (K small), the K evaluations written statement by
+// Adiff of the lanes' paths at K distances s[j] (K small), the K evaluations written statement by
 // statement side by side: each is one long chain of dependent operations, and side by side the
 // processor overlaps them.
-template <int K>
-VN_LANES_INLINE void AdiffL(const Prepared& p, const GeometryL& g, const V4 (&s)[K], V4 (&a)[K]) {
-  V4 th[K], ds[K], v1[K], v2[K], ak[K];
-  M4 pair[K];
+template <int K, LaneVector V>
+VN_LANES_INLINE void AdiffL(const Prepared& p, const GeometryL<V>& g, const V (&s)[K], V (&a)[K]) {
+  using M = MaskOf<V>;
+  V th[K], ds[K], v1[K], v2[K], ak[K];
+  M pair[K];
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
     th[j] = s[j] * g.invAe + g.thetaE;
     ds[j] = s[j] - g.dL;
-    const V4 q0 = 0.0795775 * p.k * th[j] * th[j];
+    const V q0 = 0.0795775 * p.k * th[j] * th[j];
     v1[j] = q0 * g.dL0 * ds[j] / (ds[j] + g.dL0);
     v2[j] = q0 * g.dL1 * ds[j] / (ds[j] + g.dL1);
   }
   // FkePair(v1, v2)
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
-    const V4 prod = v1[j] * v2[j];
-    pair[j] = (v1[j] >= 5.76) & (v2[j] >= 5.76) & (prod < 1e300);
-    ak[j] = 2.0 * 12.953 + 10.0 * Log10L(Select(pair[j], prod, Splat(1.0)));
+    const V prod = v1[j] * v2[j];
+    pair[j] = Ge(v1[j], 5.76) & Ge(v2[j], 5.76) & Lt(prod, 1e300);
+    ak[j] = 2.0 * 12.953 + 10.0 * Log10L(Select(pair[j], prod, Splat<V>(1.0)));
   }
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j)
     if (!AllLanes(pair[j])) {
-      const M4 log1 = v1[j] >= 5.76, log2 = v2[j] >= 5.76;
-      const V4 f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1[j], Splat(1.0))),
+      const M log1 = Ge(v1[j], 5.76), log2 = Ge(v2[j], 5.76);
+      const V f1 = Select(log1, 12.953 + 10.0 * Log10L(Select(log1, v1[j], Splat<V>(1.0))),
                            6.02 + 9.11 * SqrtL(v1[j]) - 1.27 * v1[j]);
-      const V4 f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2[j], Splat(1.0))),
+      const V f2 = Select(log2, 12.953 + 10.0 * Log10L(Select(log2, v2[j], Splat<V>(1.0))),
                            6.02 + 9.11 * SqrtL(v2[j]) - 1.27 * v2[j]);
       ak[j] = Select(pair[j], ak[j], f1 + f2);
     }
-  V4 c0[K], ase[K];
+  V c0[K], ase[K];
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) c0[j] = CbrtL(4.0 / 3.0 * 6370000.0 * th[j] / ds[j]);
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
-    const V4 k0 = c0[j] * p.kScale;
-    const V4 b0 = 1.607 - k0;
-    const V4 x0 = b0 * c0[j] * c0[j] * p.f13 * (ds[j] * 0.001) + g.x12;
+    const V k0 = c0[j] * p.kScale;
+    const V b0 = 1.607 - k0;
+    const V x0 = b0 * c0[j] * c0[j] * p.f13 * (ds[j] * 0.001) + g.x12;
     ase[j] = (0.05751 * x0 - 10.0 * Log10L(x0)) - g.fhSum - 20.0;
   }
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
-    const V4 q = (g.tw + (g.dL + g.thetaE * g.ae) / s[j]) *
-                 MinL(DeltaHAt(g.dh, s[j]) * p.f / 47.7, Splat(6283.2));
-    const V4 w = 25.1 / (25.1 + SqrtL(q));
+    const V q = (g.tw + (g.dL + g.thetaE * g.ae) / s[j]) *
+                 MinL(DeltaHAt(g.dh, s[j]) * p.f / 47.7, Splat<V>(6283.2));
+    const V w = 25.1 / (25.1 + SqrtL(q));
     a[j] = w * ase[j] + (1.0 - w) * ak[j] + g.afo;
   }
 }
 
-// Alos of four paths (weight w) at K distances s[j], as Alos forms it, the K evaluations side by
+// Alos of the lanes' paths (weight w) at K distances s[j], as Alos forms it, the K evaluations side by
 // side (see AdiffL).
-template <int K>
-VN_LANES_INLINE void AlosL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0, V4 w,
-                           const V4 (&s)[K], V4 (&a)[K]) {
-  const V4 hsum = g.he0 + g.he1;
+template <int K, LaneVector V>
+VN_LANES_INLINE void AlosL(const Prepared& p, const GeometryL<V>& g, V md, V ad0, V w,
+                           const V (&s)[K], V (&a)[K]) {
+  using M = MaskOf<V>;
+  const V hsum = g.he0 + g.he1;
   const double zr = p.zg.real(), zi = p.zg.imag();
-  V4 sps[K], scale[K], sinD[K], cosD[K];
+  V sps[K], scale[K], sinD[K], cosD[K];
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) sps[j] = hsum / SqrtL(s[j] * s[j] + hsum * hsum);
   // ground reflection coefficient (sps - Zg) / (sps + Zg), damped by the terrain roughness
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j)
-    scale[j] = ExpL(-MinL(Splat(10.0), p.k * SigmaH(DeltaHAt(g.dh, s[j])) * sps[j]));
+    scale[j] = ExpL(-MinL(Splat<V>(10.0), p.k * SigmaH(DeltaHAt(g.dh, s[j])) * sps[j]));
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
-    V4 delta = 2.0 * p.k * g.he0 * g.he1 / s[j];
+    V delta = 2.0 * p.k * g.he0 * g.he1 / s[j];
     delta = Select(delta > kPi / 2.0, kPi - (kPi / 2.0) * (kPi / 2.0) / delta, delta);
     SinCosL(delta, sinD[j], cosD[j]);
   }
 #pragma GCC unroll 4
   for (int j = 0; j < K; ++j) {
-    const V4 u = sps[j] - zr, v = sps[j] + zr;
-    const V4 f = scale[j] / (v * v + zi * zi);
-    V4 re = (u * v - zi * zi) * f;
-    V4 im = -(2.0 * sps[j] * zi) * f;
-    const V4 r2 = re * re + im * im;
-    const M4 raise = (r2 < 0.25) | (r2 < sps[j]);
-    const V4 fr = SqrtL(sps[j] / r2);
+    const V u = sps[j] - zr, v = sps[j] + zr;
+    const V f = scale[j] / (v * v + zi * zi);
+    V re = (u * v - zi * zi) * f;
+    V im = -(2.0 * sps[j] * zi) * f;
+    const V r2 = re * re + im * im;
+    const M raise = Lt(r2, 0.25) | Lt(r2, sps[j]);
+    const V fr = SqrtL(sps[j] / r2);
     re = Select(raise, re * fr, re);
     im = Select(raise, im * fr, im);
-    const V4 sumRe = cosD[j] + re, sumIm = -sinD[j] + im;
-    const V4 at = -10.0 * Log10L(sumRe * sumRe + sumIm * sumIm);
+    const V sumRe = cosD[j] + re, sumIm = -sinD[j] + im;
+    const V at = -10.0 * Log10L(sumRe * sumRe + sumIm * sumIm);
     a[j] = w * at + (1.0 - w) * (md * s[j] + ad0);
   }
 }
 
-VN_LANES_INLINE V4 DimL(V4 x, V4 y) { return Select(x > y, x - y, Splat(0.0)); }
+template <LaneVector V>
+VN_LANES_INLINE V DimL(V x, V y) { return Select(x > y, x - y, Splat<V>(0.0)); }
 
-// LineOfSightAref of four paths, its branches taken lane by lane.
-VN_LANES_INLINE V4 LineOfSightArefL(const Prepared& p, const GeometryL& g, V4 md, V4 ad0) {
-  const V4 d = g.d, dLs = g.dLs, dL = g.dL;
-  const V4 w = 1.0 / (1.0 + p.f * g.dh / MaxL(Splat(10000.0), dLs));
-  const V4 asml = md * dLs + ad0;
-  const V4 d0Any = 0.04 * p.f * g.he0 * g.he1;
-  const M4 above = ad0 >= 0.0;
-  const V4 d0Above = MinL(d0Any, 0.5 * dL);
-  const V4 d0 = Select(above, d0Above, d0Any);
-  const V4 d1 = Select(above, d0Above + 0.25 * (dL - d0Above), MaxL(-ad0 / md, 0.25 * dL));
-  const M4 pair = d0 < d1;
+// LineOfSightAref of the lanes' paths, its branches taken lane by lane.
+template <LaneVector V>
+VN_LANES_INLINE V LineOfSightArefL(const Prepared& p, const GeometryL<V>& g, V md, V ad0) {
+  using M = MaskOf<V>;
+  const V d = g.d, dLs = g.dLs, dL = g.dL;
+  const V w = 1.0 / (1.0 + p.f * g.dh / MaxL(Splat<V>(10000.0), dLs));
+  const V asml = md * dLs + ad0;
+  const V d0Any = 0.04 * p.f * g.he0 * g.he1;
+  const M above = Ge(ad0, 0.0);
+  const V d0Above = MinL(d0Any, 0.5 * dL);
+  const V d0 = Select(above, d0Above, d0Any);
+  const V d1 = Select(above, d0Above + 0.25 * (dL - d0Above), MaxL(-ad0 / md, 0.25 * dL));
+  const M pair = Lt(d0, d1);
   // Two points (the pair's lanes): a logarithmic line through a0 and a1 where it rises.
-  V4 a10[2];
+  V a10[2];
   AlosL(p, g, md, ad0, w, {d1, Select(pair, d0, d1)}, a10);
-  const V4 a1 = a10[0], a0 = a10[1];
-  const V4 q = LogL(dLs / d0);
-  const V4 k2Pair = MaxL(Splat(0.0), ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
+  const V a1 = a10[0], a0 = a10[1];
+  const V q = LogL(dLs / d0);
+  const V k2Pair = MaxL(Splat<V>(0.0), ((dLs - d0) * (a1 - a0) - (d1 - d0) * (asml - a0)) /
                                          ((dLs - d0) * LogL(d1 / d0) - (d1 - d0) * q));
-  const M4 two = pair & ((ad0 > 0.0) | (k2Pair > 0.0));
-  const V4 k1Pair = (asml - a0 - k2Pair * q) / (dLs - d0);
-  const M4 flat = k1Pair < 0.0;
-  const V4 k2Flat = DimL(asml, a0) / q;
-  const V4 k1Two = Select(flat, Select(k2Flat == 0.0, md, Splat(0.0)), k1Pair);
-  const V4 k2Two = Select(flat, k2Flat, k2Pair);
+  const M two = pair & (Gt(ad0, 0.0) | Gt(k2Pair, 0.0));
+  const V k1Pair = (asml - a0 - k2Pair * q) / (dLs - d0);
+  const M flat = Lt(k1Pair, 0.0);
+  const V k2Flat = DimL(asml, a0) / q;
+  const V k1Two = Select(flat, Select(k2Flat == 0.0, md, Splat<V>(0.0)), k1Pair);
+  const V k2Two = Select(flat, k2Flat, k2Pair);
   // One point: a straight line through a1.
-  V4 k1One = DimL(asml, a1) / (dLs - d1);
+  V k1One = DimL(asml, a1) / (dLs - d1);
   k1One = Select(k1One == 0.0, md, k1One);
-  const V4 k1 = Select(two, k1Two, k1One);
-  const V4 k2 = Select(two, k2Two, Splat(0.0));
-  const V4 straight = (asml - k1 * dLs) + k1 * d;
-  if (AllLanes(k2 == 0.0)) return straight;
-  const V4 ao = asml - k1 * dLs - k2 * LogL(dLs);
+  const V k1 = Select(two, k1Two, k1One);
+  const V k2 = Select(two, k2Two, Splat<V>(0.0));
+  const V straight = (asml - k1 * dLs) + k1 * d;
+  if (AllLanes(Eq(k2, 0.0))) return straight;
+  const V ao = asml - k1 * dLs - k2 * LogL(dLs);
   return Select(k2 == 0.0, straight, ao + k1 * d + k2 * LogL(d));
 }
 
 // Entry i + shift (5 at most) of a curve table, lane by lane, for whole numbers i in 1 .. 5.
-VN_LANES_INLINE V4 CurveEntry(V4 i, const double (&t)[6], int shift) {
-  V4 v = Splat(t[5]);
+template <LaneVector V>
+VN_LANES_INLINE V CurveEntry(V i, const double (&t)[6], int shift) {
+  V v = Splat<V>(t[5]);
 #pragma GCC unroll 4
-  for (int k = 4; k >= 1; --k) v = Select(i == k, Splat(t[std::min(k + shift, 5)]), v);
+  for (int k = 4; k >= 1; --k) v = Select(i == k, Splat<V>(t[std::min(k + shift, 5)]), v);
   return v;
 }
 
-// FreqGainMean of four paths; lanes whose curve arguments overflow take the scalar function.
-VN_LANES_INLINE V4 FreqGainMeanL(V4 r1, V4 r2, V4 eta) {
+// FreqGainMean of the lanes' paths; lanes whose curve arguments overflow take the scalar function.
+template <LaneVector V>
+VN_LANES_INLINE V FreqGainMeanL(V r1, V r2, V eta) {
+  using M = MaskOf<V>;
   static constexpr double a[6] = {0, 25, 80, 177, 395, 705};
   static constexpr double b[6] = {0, 24, 45, 68, 80, 105};
-  const V4 e = MinL(MaxL(eta, Splat(1.0)), Splat(5.0));
+  const V e = MinL(MaxL(eta, Splat<V>(1.0)), Splat<V>(5.0));
   // The curve index i = floor(e) in 1 .. 5 (nearest whole number, then one down where above e)
   // and the curves i and i + 1 (5 at most) picked lane by lane.
-  const V4 round = Splat(0x1.8p52);
-  V4 i = (e + round) - round;
+  const V round = Splat<V>(0x1.8p52);
+  V i = (e + round) - round;
   i = Select(i > e, i - 1.0, i);
-  const V4 phi = e - i;
-  const V4 ai = CurveEntry(i, a, 0), bi = CurveEntry(i, b, 0);
-  const V4 aj = CurveEntry(i, a, 1), bj = CurveEntry(i, b, 1);
-  const V4 u1 = 1.0 / (r1 * r1), u2 = 1.0 / (r2 * r2);
-  const V4 p0 = (1.0 + (ai * u1 + bi) * u1) * (1.0 + (ai * u2 + bi) * u2);
-  const M4 whole = phi == 0.0;
-  const V4 p1 = Select(whole, Splat(1.0), (1.0 + (aj * u1 + bj) * u1) * (1.0 + (aj * u2 + bj) * u2));
-  const M4 ok = (p0 < 1e300) & (p1 < 1e300);
-  const V4 chi = 10.0 * Log10L(Select(ok, p0, Splat(1.0)));
-  const V4 chi1 = 10.0 * Log10L(Select(ok, p1, Splat(1.0)));
-  V4 h = Select(whole, 0.5 * chi, 0.5 * ((1.0 - phi) * chi + phi * chi1));
+  const V phi = e - i;
+  const V ai = CurveEntry(i, a, 0), bi = CurveEntry(i, b, 0);
+  const V aj = CurveEntry(i, a, 1), bj = CurveEntry(i, b, 1);
+  const V u1 = 1.0 / (r1 * r1), u2 = 1.0 / (r2 * r2);
+  const V p0 = (1.0 + (ai * u1 + bi) * u1) * (1.0 + (ai * u2 + bi) * u2);
+  const M whole = Eq(phi, 0.0);
+  const V p1 = Select(whole, Splat<V>(1.0), (1.0 + (aj * u1 + bj) * u1) * (1.0 + (aj * u2 + bj) * u2));
+  const M ok = Lt(p0, 1e300) & Lt(p1, 1e300);
+  const V chi = 10.0 * Log10L(Select(ok, p0, Splat<V>(1.0)));
+  const V chi1 = 10.0 * Log10L(Select(ok, p1, Splat<V>(1.0)));
+  V h = Select(whole, 0.5 * chi, 0.5 * ((1.0 - phi) * chi + phi * chi1));
   if (!AllLanes(ok))
-    for (int l = 0; l < 4; ++l)
+    for (int l = 0; l < kLanesOf<V>; ++l)
       if (!ok[l]) h[l] = FreqGainMean(r1[l], r2[l], eta[l]);
   return h;
 }
 
-// Ascat at distance s of four paths, hStar the lanes' frequency-gain memories, as Ascat forms it.
-VN_LANES_INLINE V4 AscatL(const Prepared& p, const GeometryL& g, V4 s, V4& hStar) {
-  const M4 kept = hStar > 15.0;
-  const V4 daSigned = g.dL0 - g.dL1;
-  const M4 negative = daSigned < 0.0;
-  const V4 da = Select(negative, -daSigned, daSigned);
+// Ascat at distance s of the lanes' paths, hStar the lanes' frequency-gain memories, as Ascat forms it.
+template <LaneVector V>
+VN_LANES_INLINE V AscatL(const Prepared& p, const GeometryL<V>& g, V s, V& hStar) {
+  using M = MaskOf<V>;
+  const M kept = Gt(hStar, 15.0);
+  const V daSigned = g.dL0 - g.dL1;
+  const M negative = Lt(daSigned, 0.0);
+  const V da = Select(negative, -daSigned, daSigned);
   // One quotient, its operands picked per lane (the same bits as picking between two).
-  const V4 rhoH = Select(negative, g.he0, g.he1) / Select(negative, g.he1, g.he0);
-  const V4 th = g.th0 + g.th1 + s * g.invAe;  // unclamped angle
-  const V4 r1 = 2.0 * p.k * th * g.he0;
-  const V4 r2 = 2.0 * p.k * th * g.he1;
-  const M4 low = ~kept & (r1 < 0.2) & (r2 < 0.2);  // 1001 dB, the memory left as it is
-  V4 ss = (s - da) / (s + da);
-  const V4 q = MinL(MaxL(Splat(0.1), rhoH / ss), Splat(10.0));
-  ss = MaxL(Splat(0.1), ss);
-  const V4 z0 = (s - da) * (s + da) * th * 0.25 / s;
-  const V4 zr = MinL(Splat(1.7), z0 / 8000.0);
-  const V4 zr2 = zr * zr;
-  const V4 etaS =
+  const V rhoH = Select(negative, g.he0, g.he1) / Select(negative, g.he1, g.he0);
+  const V th = g.th0 + g.th1 + s * g.invAe;  // unclamped angle
+  const V r1 = 2.0 * p.k * th * g.he0;
+  const V r2 = 2.0 * p.k * th * g.he1;
+  const M low = ~kept & Lt(r1, 0.2) & Lt(r2, 0.2);  // 1001 dB, the memory left as it is
+  V ss = (s - da) / (s + da);
+  const V q = MinL(MaxL(Splat<V>(0.1), rhoH / ss), Splat<V>(10.0));
+  ss = MaxL(Splat<V>(0.1), ss);
+  const V z0 = (s - da) * (s + da) * th * 0.25 / s;
+  const V zr = MinL(Splat<V>(1.7), z0 / 8000.0);
+  const V zr2 = zr * zr;
+  const V etaS =
       z0 / 1755.6 * (1.0 + (0.031 - 2.32e-3 * g.ns + 5.67e-6 * g.ns * g.ns) * ExpL(-(zr2 * zr2 * zr2)));
-  const V4 h00 = FreqGainMeanL(r1, r2, etaS);
-  const M4 above = etaS > 1.0;
-  const V4 logEta = Select(above, Log10L(Select(above, etaS, Splat(1.0))), Splat(0.0));
-  const V4 dh0 = MinL(h00, 6.0 * (0.6 - logEta) * Log10L(ss) * Log10L(q));
-  V4 h0 = MaxL(h00 + dh0, Splat(0.0));
-  const M4 thin = etaS < 1.0;
+  const V h00 = FreqGainMeanL(r1, r2, etaS);
+  const M above = Gt(etaS, 1.0);
+  const V logEta = Select(above, Log10L(Select(above, etaS, Splat<V>(1.0))), Splat<V>(0.0));
+  const V dh0 = MinL(h00, 6.0 * (0.6 - logEta) * Log10L(ss) * Log10L(q));
+  V h0 = MaxL(h00 + dh0, Splat<V>(0.0));
+  const M thin = Lt(etaS, 1.0);
   if (AnyLane(thin)) {
-    const V4 t = (1.0 + kSqrt2 / r1) * (1.0 + kSqrt2 / r2);
-    const V4 arg = Select(thin, t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2), Splat(1.0));
+    const V t = (1.0 + kSqrt2 / r1) * (1.0 + kSqrt2 / r2);
+    const V arg = Select(thin, t * t * (r1 + r2) / (r1 + r2 + 2.0 * kSqrt2), Splat<V>(1.0));
     h0 = Select(thin, etaS * h0 + (1.0 - etaS) * 10.0 * Log10L(arg), h0);
   }
-  h0 = Select((h0 > 15.0) & (hStar >= 0.0), hStar, h0);
+  h0 = Select(Gt(h0, 15.0) & Ge(hStar, 0.0), hStar, h0);
   h0 = Select(kept, hStar, h0);
   hStar = Select(low, hStar, h0);
-  const V4 ths = s * g.invAe + g.thetaE;  // clamped angle
-  const V4 t = ths * s;
-  const V4 th2 = ths * ths;
-  const V4 c = p.k * 47.7 * (th2 * th2);
+  const V ths = s * g.invAe + g.thetaE;  // clamped angle
+  const V t = ths * s;
+  const V th2 = ths * ths;
+  const V c = p.k * 47.7 * (th2 * th2);
   // FtPlus10Log10(t, c): one logarithm of a product or quotient where it stays normal.
-  const M4 near = t <= 10000.0, mid = ~near & (t <= 70000.0);
-  const V4 c2 = c * c;
-  const V4 arg = Select(near | mid, Select(near, c, c2 * c2) / t, t * (c * c));
-  const V4 scale = Select(near, Splat(10.0), Select(mid, Splat(2.5), Splat(5.0)));
-  const V4 lin = Select(near, 133.4 + 0.332e-3 * t, Select(mid, 104.6 + 0.212e-3 * t, 71.8 + 0.157e-3 * t));
-  const M4 normal = (arg >= 0x1p-1022) & (arg <= 0x1.fffffffffffffp1023);
-  V4 ft = lin + scale * Log10L(Select(normal, arg, Splat(1.0)));
+  const M near = Le(t, 10000.0), mid = ~near & Le(t, 70000.0);
+  const V c2 = c * c;
+  const V arg = Select(near | mid, Select(near, c, c2 * c2) / t, t * (c * c));
+  const V scale = Select(near, Splat<V>(10.0), Select(mid, Splat<V>(2.5), Splat<V>(5.0)));
+  const V lin = Select(near, 133.4 + 0.332e-3 * t, Select(mid, 104.6 + 0.212e-3 * t, 71.8 + 0.157e-3 * t));
+  const M normal = Ge(arg, 0x1p-1022) & Le(arg, 0x1.fffffffffffffp1023);
+  V ft = lin + scale * Log10L(Select(normal, arg, Splat<V>(1.0)));
   if (!AllLanes(normal))
-    for (int l = 0; l < 4; ++l)
+    for (int l = 0; l < kLanesOf<V>; ++l)
       if (!normal[l]) ft[l] = FtPlus10Log10(t[l], c[l]);
-  const V4 a = ft - 0.1 * (g.ns - 301.0) * ExpL(t * (-1.0 / 40000.0)) + h0;
-  return Select(low, Splat(1001.0), a);
+  const V a = ft - 0.1 * (g.ns - 301.0) * ExpL(t * (-1.0 / 40000.0)) + h0;
+  return Select(low, Splat<V>(1001.0), a);
 }
 
-// The attenuation stage of four paths that passed FinishHead (geometry in g[l], warnings in
+// The attenuation stage of the lanes' paths, which passed FinishHead (geometry in g[l], warnings in
 // warn[l]), as Finish forms it with the transcendental functions of itm_lanes.h.
+template <LaneVector V>
 VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths, Geometry* g,
                                      const int* warn, Result* const* r, int* codes,
                                      FinishMemo* memo) {
-  // Each field's four lanes loaded straight into a vector (lane by lane through memory, the
-  // vector would wait for the four stores).
-  const Path &q0 = *paths[0], &q1 = *paths[1], &q2 = *paths[2], &q3 = *paths[3];
-  GeometryL G;
-  G.dL0 = V4{q0.dL[0], q1.dL[0], q2.dL[0], q3.dL[0]};
-  G.dL1 = V4{q0.dL[1], q1.dL[1], q2.dL[1], q3.dL[1]};
-  G.th0 = V4{q0.theta[0], q1.theta[0], q2.theta[0], q3.theta[0]};
-  G.th1 = V4{q0.theta[1], q1.theta[1], q2.theta[1], q3.theta[1]};
-  G.he0 = V4{q0.he[0], q1.he[0], q2.he[0], q3.he[0]};
-  G.he1 = V4{q0.he[1], q1.he[1], q2.he[1], q3.he[1]};
-  G.dh = V4{q0.dh, q1.dh, q2.dh, q3.dh};
-  G.ae = V4{q0.aeM, q1.aeM, q2.aeM, q3.aeM};
-  G.ns = V4{q0.ns, q1.ns, q2.ns, q3.ns};
-  G.d = V4{q0.dM, q1.dM, q2.dM, q3.dM};
-  G.dLs1 = V4{g[0].dLs1, g[1].dLs1, g[2].dLs1, g[3].dLs1};
-  G.dLs2 = V4{g[0].dLs2, g[1].dLs2, g[2].dLs2, g[3].dLs2};
-  G.dLs = V4{g[0].dLs, g[1].dLs, g[2].dLs, g[3].dLs};
-  G.dL = V4{g[0].dL, g[1].dL, g[2].dL, g[3].dL};
-  G.thetaE = V4{g[0].thetaE, g[1].thetaE, g[2].thetaE, g[3].thetaE};
-  G.invAe = V4{g[0].invAe, g[1].invAe, g[2].invAe, g[3].invAe};
+  using M = MaskOf<V>;
+  // Each field's lanes loaded straight into a vector (lane by lane through memory, the vector
+  // would wait for the stores).
+  GeometryL<V> G;
+  G.dL0 = LanesOf<V>([&](int l) { return paths[l]->dL[0]; });
+  G.dL1 = LanesOf<V>([&](int l) { return paths[l]->dL[1]; });
+  G.th0 = LanesOf<V>([&](int l) { return paths[l]->theta[0]; });
+  G.th1 = LanesOf<V>([&](int l) { return paths[l]->theta[1]; });
+  G.he0 = LanesOf<V>([&](int l) { return paths[l]->he[0]; });
+  G.he1 = LanesOf<V>([&](int l) { return paths[l]->he[1]; });
+  G.dh = LanesOf<V>([&](int l) { return paths[l]->dh; });
+  G.ae = LanesOf<V>([&](int l) { return paths[l]->aeM; });
+  G.ns = LanesOf<V>([&](int l) { return paths[l]->ns; });
+  G.d = LanesOf<V>([&](int l) { return paths[l]->dM; });
+  G.dLs1 = LanesOf<V>([&](int l) { return g[l].dLs1; });
+  G.dLs2 = LanesOf<V>([&](int l) { return g[l].dLs2; });
+  G.dLs = LanesOf<V>([&](int l) { return g[l].dLs; });
+  G.dL = LanesOf<V>([&](int l) { return g[l].dL; });
+  G.thetaE = LanesOf<V>([&](int l) { return g[l].thetaE; });
+  G.invAe = LanesOf<V>([&](int l) { return g[l].invAe; });
   G.c = CbrtL(G.ae * G.ae / p.f);
   // PrepareDiffraction
   // Terminal A's terms stay put while its horizon and effective height do (most prefixes):
   // kept in the memo from the last lanes that computed them (each lane's terms depend on that
   // lane alone, so the kept ones are the ones the lanes would compute).
-  V4 x0, x1, fh0, fh1;
+  V x0, x1, fh0, fh1;
   const bool memoOk = memo && memo->kScale == p.kScale && memo->f13 == p.f13;
-  if (memoOk && AllLanes((G.dL0 == memo->dL[0]) & (G.he0 == memo->he[0]))) {
-    x0 = Splat(memo->x[0]);
-    fh0 = Splat(memo->fh[0]);
+  if (memoOk && AllLanes(Eq(G.dL0, memo->dL[0]) & Eq(G.he0, memo->he[0]))) {
+    x0 = Splat<V>(memo->x[0]);
+    fh0 = Splat<V>(memo->fh[0]);
   } else {
     TerminalDiffractionL(p, G.dL0, G.he0, x0, fh0);
     if (memo) {
-      memo->dL[0] = G.dL0[3];
-      memo->he[0] = G.he0[3];
-      memo->x[0] = x0[3];
-      memo->fh[0] = fh0[3];
+      constexpr int last = kLanesOf<V> - 1;
+      memo->dL[0] = G.dL0[last];
+      memo->he[0] = G.he0[last];
+      memo->x[0] = x0[last];
+      memo->fh[0] = fh0[last];
       memo->kScale = p.kScale;
       memo->f13 = p.f13;
     }
@@ -1148,41 +1179,41 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
   TerminalDiffractionL(p, G.dL1, G.he1, x1, fh1);
   G.fhSum = fh0 + fh1;
   G.x12 = x0 + x1;
-  G.afo = MinL(Splat(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaH(DeltaHAt(G.dh, G.dLs))));
+  G.afo = MinL(Splat<V>(15.0), 5.0 * Log10L(1.0 + p.clutterScale * SigmaH(DeltaHAt(G.dh, G.dLs))));
   G.tw = SqrtL(1.0 + (G.he0 * G.he1 - p.hh) * p.invHh10);
 
   // Diffraction line.
-  const V4 d3 = MaxL(G.dLs, G.dL + 5.0 * G.c);
-  const V4 d4 = d3 + 10.0 * G.c;
-  V4 a34[2];
+  const V d3 = MaxL(G.dLs, G.dL + 5.0 * G.c);
+  const V d4 = d3 + 10.0 * G.c;
+  V a34[2];
   AdiffL(p, G, {d3, d4}, a34);
-  const V4 a3 = a34[0], a4 = a34[1];
-  const V4 md = (a4 - a3) / (d4 - d3);
-  const V4 ad0 = a3 - md * d3;
-  const V4 afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
+  const V a3 = a34[0], a4 = a34[1];
+  const V md = (a4 - a3) / (d4 - d3);
+  const V ad0 = a3 - md * d3;
+  const V afs = 32.45 + 20.0 * p.log10F + 20.0 * Log10L(G.d / 1000.0);
 
-  V4 vmed, yR, yS;
+  V vmed, yR, yS;
   SpreadTerms(p, G.he0, G.he1, G.d, G.dh, vmed, yR, yS);
 
   // Line of sight (d < dLs, FinishTail's first case) for the lanes in it at once: the others
   // repeat the first such lane's values, so that every lane computes on a valid path.
-  const M4 los = G.d < G.dLs;
-  V4 losAref = Splat(0.0);
-  GeometryL scratch;
+  const M los = Lt(G.d, G.dLs);
+  V losAref = Splat<V>(0.0);
+  GeometryL<V> scratch;
   if (AnyLane(los))
     losAref = LineOfSightArefL(p, LanesFor(los, G, scratch), LanesFor(los, md), LanesFor(los, ad0));
   // Troposcatter (FinishTail's third case) likewise: the losses at d5 and d6.
   // NeedsTroposcatter lane by lane.
-  const M4 trop = ~los & ~((G.d <= MaxL(G.dLs, G.dL + 1.088 * G.c * p.lnF)) & (G.d <= 10000000.0));
-  V4 a5 = Splat(0.0), a6 = Splat(0.0);
+  const M trop = ~los & ~(Le(G.d, MaxL(G.dLs, G.dL + 1.088 * G.c * p.lnF)) & Le(G.d, 10000000.0));
+  V a5 = Splat<V>(0.0), a6 = Splat<V>(0.0);
   if (AnyLane(trop)) {
-    const GeometryL& T = LanesFor(trop, G, scratch);
-    V4 hStar = Splat(-1.0);
+    const GeometryL<V>& T = LanesFor(trop, G, scratch);
+    V hStar = Splat<V>(-1.0);
     a6 = AscatL(p, T, T.dL + 400000.0, hStar);
     a5 = AscatL(p, T, T.dL + 200000.0, hStar);
   }
 
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < kLanesOf<V>; ++l) {
     if (r[l] == nullptr) continue;
     g[l].c = G.c[l];
     g[l].afo = G.afo[l];
@@ -1199,22 +1230,26 @@ VN_LANES_INLINE void FinishLanesBody(const Prepared& p, const Path* const* paths
 #if defined(__x86_64__)
 VN_AVX2 void FinishLanesAvx2(const Prepared& p, const Path* const* paths, Geometry* g,
                              const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
-  FinishLanesBody(p, paths, g, warn, r, codes, memo);
+  FinishLanesBody<V4>(p, paths, g, warn, r, codes, memo);
+}
+VN_AVX512 void FinishLanesAvx512(const Prepared& p, const Path* const* paths, Geometry* g,
+                                 const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
+  FinishLanesBody<V8>(p, paths, g, warn, r, codes, memo);
 }
 #endif
 void FinishLanesPortable(const Prepared& p, const Path* const* paths, Geometry* g,
                          const int* warn, Result* const* r, int* codes, FinishMemo* memo) {
-  FinishLanesBody(p, paths, g, warn, r, codes, memo);
+  FinishLanesBody<V4>(p, paths, g, warn, r, codes, memo);
 }
 
-}  // namespace
-
-void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
-                 int* codes, bool simd, FinishMemo* memo) {
-  const Path* lanePath[4];
-  Result* laneResult[4] = {nullptr, nullptr, nullptr, nullptr};
-  Geometry g[4];
-  int warn[4] = {0, 0, 0, 0};
+// n (1 .. W) paths as W lanes.
+template <int W>
+void FinishLanesOf(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                   int* codes, LanesPath lanes, FinishMemo* memo) {
+  const Path* lanePath[W];
+  Result* laneResult[W] = {};
+  Geometry g[W];
+  int warn[W] = {};
   int first = -1;
   for (int l = 0; l < n; ++l) {
     warn[l] = warnings;
@@ -1230,20 +1265,39 @@ void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Resu
   if (first < 0) return;
   // Lanes without a path of their own (or whose path failed the checks) repeat a good one, so
   // that every lane computes on a valid path; their results are not written.
-  for (int l = 0; l < 4; ++l) {
+  for (int l = 0; l < W; ++l) {
     if (laneResult[l]) continue;
     lanePath[l] = &paths[first];
     g[l] = g[first];
   }
 #if defined(__x86_64__)
-  if (simd) {
+  if constexpr (W == 8) {
+    FinishLanesAvx512(p, lanePath, g, warn, laneResult, codes, memo);
+    return;
+  } else if (lanes == LanesPath::kAvx2) {
     FinishLanesAvx2(p, lanePath, g, warn, laneResult, codes, memo);
     return;
   }
 #else
-  (void)simd;
+  (void)lanes;
 #endif
-  FinishLanesPortable(p, lanePath, g, warn, laneResult, codes, memo);
+  if constexpr (W == 4) FinishLanesPortable(p, lanePath, g, warn, laneResult, codes, memo);
+}
+
+}  // namespace
+
+void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
+                 int* codes, LanesPath lanes, FinishMemo* memo) {
+#if defined(__x86_64__)
+  if (lanes == LanesPath::kAvx512) {
+    FinishLanesOf<8>(p, paths, n, warnings, results, codes, lanes, memo);
+    return;
+  }
+#endif
+  // Four at a time.
+  for (int at = 0; at < n; at += 4)
+    FinishLanesOf<4>(p, paths + at, std::min(4, n - at), warnings, results + at, codes + at,
+                     lanes == LanesPath::kAvx512 ? LanesPath::kAvx2 : lanes, memo);
 }
 
 // The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the

@@ -198,13 +198,17 @@ bool SinglePath(const Prepared& p, const double* e, int n, double dxM, Path& pat
 int Finish(const Prepared& p, const Path& path, int warnings, Result& result,
            FinishMemo* memo = nullptr);
 
-// The attenuation stage of n (1 .. 4) paths at once, as Finish gives each (results[l], the
-// return code in codes[l]) but with the model's exponentials and logarithms taken four lanes a
-// vector: the same results up to a few units in the last place of those functions (the losses
-// within 1e-9 dB). simd: the AVX2 path may be used (the same bits as the portable one). memo
-// (optional) keeps terminal A's diffraction terms from call to call (see FinishMemo); the
-// results are the same with and without it.
+// Which lanes the attenuation stage of several paths runs on: four as pairs of SSE2 operations,
+// four in AVX2 vectors or eight in AVX-512 vectors (the same bits on all three).
+enum class LanesPath { kPortable, kAvx2, kAvx512 };
+
+// The attenuation stage of n (1 .. 8) paths at once, as Finish gives each (results[l], the
+// return code in codes[l]) but with the model's exponentials and logarithms taken four or eight
+// lanes a vector: the same results up to a few units in the last place of those functions (the
+// losses within 1e-9 dB). lanes: the vector path the processor allows. memo (optional) keeps
+// terminal A's diffraction terms from call to call (see FinishMemo); the results are the same
+// with and without it.
 void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Result* results,
-                 int* codes, bool simd, FinishMemo* memo = nullptr);
+                 int* codes, LanesPath lanes, FinishMemo* memo = nullptr);
 
 }  // namespace vantrel::itm::detail

@@ -27,7 +27,7 @@
 //  * the least-squares lines, summed over their range as the single run sums them: an effective
 //    height is the small difference of a terminal's ground and the line, and the attenuation
 //    stage magnifies its roundings many times over;
-//  * everything from the effective heights onward (O(1)), four prefixes at a time with the
+//  * everything from the effective heights onward (O(1)), four or eight prefixes at a time with the
 //    vector exponentials and logarithms of itm_lanes.h. The losses are those of the single run
 //    on the prefix within 1e-9 dB (not bit for bit: those functions differ from the C library's
 //    by a few units in the last place).
@@ -604,14 +604,19 @@ int PointsEngine::RunBody(const Inputs& in, const double* e, int np, double dxM,
     double mean = 0, beta = 0;
   } keptFit[2];  // the last two lines fitted (ia -1: not to be used again)
   int lastFit = 0;
-  Path batch[4];  // prefixes waiting for the attenuation stage
-  int batchPoint[4] = {0, 0, 0, 0};
-  bool batchClear[4] = {false, false, false, false};
+  constexpr int kMaxBatch = 8;
+  Path batch[kMaxBatch];  // prefixes waiting for the attenuation stage
+  int batchPoint[kMaxBatch] = {};
+  bool batchClear[kMaxBatch] = {};
   int nBatch = 0;
   DeltaHState dhState;
   const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
   const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
   const int vecPath = simd512 ? 2 : simd ? 1 : 0;
+  const detail::LanesPath lanes = simd512 ? detail::LanesPath::kAvx512
+                                  : simd  ? detail::LanesPath::kAvx2
+                                          : detail::LanesPath::kPortable;
+  const int batchSize = simd512 ? 8 : 4;  // the stage's lanes
 
   for (int i = 1; i <= np; ++i) {
     const double d = static_cast<double>(i) * dxM;
@@ -862,13 +867,13 @@ int PointsEngine::RunBody(const Inputs& in, const double* e, int np, double dxM,
     EffectiveHeights(p, e0, ev[i], sa, sb, fit, path);
     if (endElev) work[i] = e[i];
 
-    // The attenuation stage runs four prefixes at a time.
+    // The attenuation stage runs four or eight prefixes at a time.
     batchPoint[nBatch] = i;
     batchClear[nBatch] = k1 == 0 && k2 == 0;
-    if (++nBatch == 4 || i == np) {
-      Result r[4];
-      int codes[4];
-      FinishLanes(p, batch, nBatch, p.warnings, r, codes, simd, &finishMemo);
+    if (++nBatch == batchSize || i == np) {
+      Result r[kMaxBatch];
+      int codes[kMaxBatch];
+      FinishLanes(p, batch, nBatch, p.warnings, r, codes, lanes, &finishMemo);
       for (int l = 0; l < nBatch; ++l) {
         r[l].terrainLineOfSight = batchClear[l];
         WriteResult(out, batchPoint[l], codes[l], r[l]);
