@@ -957,8 +957,8 @@ VN_LANES_INLINE void AdiffL(const Prepared& p, const GeometryL<V>& g, const V (&
   }
 }
 
-// Alos of the lanes' paths (weight w) at K distances s[j], as Alos forms it, the K evaluations side by
-// side (see AdiffL).
+// Alos of the lanes' paths (weight w) at K distances s[j], as Alos forms it, the K evaluations
+// side by side (see AdiffL).
 template <int K, LaneVector V>
 VN_LANES_INLINE void AlosL(const Prepared& p, const GeometryL<V>& g, V md, V ad0, V w,
                            const V (&s)[K], V (&a)[K]) {
@@ -1073,7 +1073,8 @@ VN_LANES_INLINE V FreqGainMeanL(V r1, V r2, V eta) {
   return h;
 }
 
-// Ascat at distance s of the lanes' paths, hStar the lanes' frequency-gain memories, as Ascat forms it.
+// Ascat at distance s of the lanes' paths, hStar the lanes' frequency-gain memories, as Ascat
+// forms it.
 template <LaneVector V>
 VN_LANES_INLINE V AscatL(const Prepared& p, const GeometryL<V>& g, V s, V& hStar) {
   using M = MaskOf<V>;
@@ -1296,8 +1297,8 @@ void FinishLanes(const Prepared& p, const Path* paths, int n, int warnings, Resu
 #endif
   // Four at a time.
   for (int at = 0; at < n; at += 4)
-    FinishLanesOf<4>(p, paths + at, std::min(4, n - at), warnings, results + at, codes + at,
-                     lanes == LanesPath::kAvx512 ? LanesPath::kAvx2 : lanes, memo);
+    FinishLanesOf<4>(p, paths + at, std::min(4, n - at), warnings, results + at, codes + at, lanes,
+                     memo);
 }
 
 // The path of the single run up to the attenuation stage: mean elevation, Ns and a_e, the

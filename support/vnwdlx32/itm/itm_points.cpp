@@ -27,10 +27,10 @@
 //  * the least-squares lines, summed over their range as the single run sums them: an effective
 //    height is the small difference of a terminal's ground and the line, and the attenuation
 //    stage magnifies its roundings many times over;
-//  * everything from the effective heights onward (O(1)), four or eight prefixes at a time with the
-//    vector exponentials and logarithms of itm_lanes.h. The losses are those of the single run
-//    on the prefix within 1e-9 dB (not bit for bit: those functions differ from the C library's
-//    by a few units in the last place).
+//  * everything from the effective heights onward (O(1)), four or eight prefixes at a time with
+//    the vector exponentials and logarithms of itm_lanes.h. The losses are those of the single
+//    run on the prefix within 1e-9 dB (not bit for bit: those functions differ from the C
+//    library's by a few units in the last place).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
