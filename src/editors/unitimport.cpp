@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -130,6 +131,10 @@ std::string CountLabel(const std::string& fileName, const ImportRead& r, const c
     if (r.BadLines > 0)
         label += ", " + std::to_string(r.BadLines) + " " + L(r.BadLines == 1 ? badOne : badMany) +
                  L(" sem coordenadas ou altitude válidas");
+    if (r.Shapes == 1) label += ", " + L("1 linha, trilha ou área deixada de fora");
+    if (r.Shapes > 1) label += ", " + std::to_string(r.Shapes) + L(" linhas, trilhas ou áreas deixadas de fora");
+    if (r.TrackPoints == 1) label += ", " + L("1 ponto de trilha ou rota deixado de fora");
+    if (r.TrackPoints > 1) label += ", " + std::to_string(r.TrackPoints) + L(" pontos de trilhas ou rotas deixados de fora");
     if (r.CutTexts == 1) label += ", " + L("1 descrição longa demais cortada");
     if (r.CutTexts > 1) label += ", " + std::to_string(r.CutTexts) + L(" descrições longas demais cortadas");
     return label;
@@ -325,6 +330,90 @@ double KmlNumber(const std::string& s) { return ImportNumber(KmlBlank(s)); }
 
 }  // namespace
 
+namespace {
+
+// The numbers of a coordinate tuple: "lon,lat[,alt]" (coordinates) or "lon lat [alt]" (gx:coord).
+// A lon and lat pair read as floats, as a station stores them.
+using KmlPosition = std::pair<float, float>;
+
+// Each tuple of a coordinates text (tuples apart by blanks, numbers by commas) or the one tuple of
+// a gx:coord (numbers apart by blanks), as (lon, lat).
+void KmlTuples(const std::string& text, bool gxCoord, std::vector<KmlPosition>& out) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : text) {
+        if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+            if (!w.empty()) words.push_back(std::move(w));
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    if (!w.empty()) words.push_back(std::move(w));
+    if (gxCoord) {
+        if (words.size() >= 2) out.emplace_back(float(ImportNumber(words[0])), float(ImportNumber(words[1])));
+        return;
+    }
+    for (const std::string& t : words) {
+        const size_t comma = t.find(',');
+        if (comma != std::string::npos)
+            out.emplace_back(float(ImportNumber(t.substr(0, comma))), float(ImportNumber(t.substr(comma + 1))));
+    }
+}
+
+// The text of attribute key (lower case) in a tag text already in lower case; "" when absent.
+std::string TagAttribute(const std::string& tag, const std::string& key) {
+    size_t at = 0;
+    while ((at = tag.find(key, at)) != std::string::npos) {
+        const bool startsWord = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\r' || tag[at - 1] == '\n');
+        size_t k = at + key.size();
+        while (k < tag.size() && (tag[k] == ' ' || tag[k] == '\t')) ++k;
+        if (startsWord && k < tag.size() && tag[k] == '=') {
+            ++k;
+            while (k < tag.size() && (tag[k] == ' ' || tag[k] == '\t')) ++k;
+            if (k < tag.size() && (tag[k] == '"' || tag[k] == '\'')) {
+                const size_t close = tag.find(tag[k], k + 1);
+                if (close != std::string::npos) return tag.substr(k + 1, close - k - 1);
+            }
+            return "";
+        }
+        at += key.size();
+    }
+    return "";
+}
+
+// A folder or document of a KML file: its name (lower case) and the one holding it (-1 none).
+struct KmlFolder {
+    std::string Name;
+    int Parent = -1;
+};
+
+// Whether a Point placemark is one of the points a writer adds for its own routes and tracks
+// rather than a waypoint of the user, told by where the writer puts them: gpsbabel puts them in a
+// folder "Points" under the route's or track's folder in "Routes" or "Tracks"; GDAL in the layers
+// route_points and track_points (a folder or document of that name, or the schema of that name);
+// and any writer that gives a line's vertices placemarks of their own puts them in a folder under
+// the line's own folder. A waypoint merely on a route's vertex is none of these.
+bool WriterTrackPoint(const std::vector<KmlFolder>& folders, int folder, const std::string& schema, KmlPosition at,
+                      const std::map<int, std::set<KmlPosition>>& lineVertices) {
+    for (const char* layer : {"#route_points", "#track_points"})
+        if (schema == layer || schema == std::string(layer) + ".schema") return true;
+    if (folder < 0) return false;
+    const std::string& own = folders[size_t(folder)].Name;
+    if (own == "route_points" || own == "track_points") return true;
+    const int parent = folders[size_t(folder)].Parent;
+    const int grand = parent < 0 ? -1 : folders[size_t(parent)].Parent;
+    if (own == "points" && grand >= 0 && (folders[size_t(grand)].Name == "tracks" || folders[size_t(grand)].Name == "routes"))
+        return true;
+    for (int up = parent; up >= 0; up = folders[size_t(up)].Parent) {
+        const auto line = lineVertices.find(up);
+        if (line != lineVertices.end() && line->second.count(at)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
     ImportRead r;
     bool utf8 = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
@@ -332,40 +421,20 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
     std::string tag, content, name, lon, lat, alt;
     // The geometries of the placemark being read: one Point (or bare coordinates) makes a station.
     int points = 0, otherGeometries = 0;
-    // The vertices of the file's lines and tracks, and the stations' positions: a Point placemark
-    // standing on a vertex repeats a track or route point (writers such as gpsbabel give every
-    // track point its own placemark too) and is no station.
-    std::set<std::pair<float, float>> vertices;
-    std::vector<std::pair<float, float>> stationAt;
-    auto takeVertices = [&vertices](const std::string& text, bool blanksPart) {
-        std::string tuple;
-        auto end = [&] {
-            const size_t comma = tuple.find(',');
-            if (comma != std::string::npos)
-                vertices.emplace(float(ImportNumber(tuple.substr(0, comma))), float(ImportNumber(tuple.substr(comma + 1))));
-            tuple.clear();
-        };
-        if (blanksPart) {
-            // gx:coord: "lon lat alt" in one tuple.
-            std::string t = text;
-            size_t a = t.find_first_not_of(" \t\r\n");
-            if (a == std::string::npos) return;
-            t = t.substr(a);
-            const size_t b = t.find_first_of(" \t\r\n");
-            if (b == std::string::npos) return;
-            tuple = t.substr(0, b) + "," + t.substr(b + 1);
-            end();
-            return;
-        }
-        for (char ch : text) {
-            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
-                if (!tuple.empty()) end();
-            } else {
-                tuple += ch;
-            }
-        }
-        if (!tuple.empty()) end();
+    // Where each station stands in the file's folders, and the vertices of the lines and tracks
+    // of each folder: a writer's own route and track points are told apart from waypoints by that.
+    std::vector<KmlFolder> folders;
+    std::vector<int> open;   // the folders and documents open now, innermost last
+    bool inPlacemark = false;
+    std::string schema;      // the SchemaData schemaUrl of the placemark being read
+    std::vector<KmlPosition> shapeVertices;
+    std::map<int, std::set<KmlPosition>> lineVertices;
+    struct Station {
+        int Folder;
+        std::string Schema;
+        KmlPosition At;
     };
+    std::vector<Station> stations;
     tag.reserve(64);
     content.reserve(256);
     const size_t n = bytes.size();
@@ -399,19 +468,36 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 std::string element = tag.substr(0, tag.find_first_of(" \t\r\n/"));
                 const size_t colon = element.rfind(':');
                 if (colon != std::string::npos) element.erase(0, colon + 1);
+                const bool empty = tag.back() == '/';
                 if (element == "point")
                     ++points;
                 else if (element == "linestring" || element == "linearring" || element == "polygon" ||
                          element == "multigeometry" || element == "track" || element == "multitrack" ||
                          element == "model")
                     ++otherGeometries;
+                else if ((element == "folder" || element == "document") && !empty) {
+                    folders.push_back({std::string(), open.empty() ? -1 : open.back()});
+                    open.push_back(int(folders.size()) - 1);
+                } else if (element == "placemark" && !empty) {
+                    inPlacemark = true;
+                    schema.clear();
+                } else if (element == "schemadata" && inPlacemark) {
+                    schema = TagAttribute(tag, "schemaurl");
+                }
+            } else if ((tag == "/folder" || tag == "/document") && !open.empty()) {
+                open.pop_back();
             }
             if (tag == "/name") {
                 name = content;
+                if (!inPlacemark && !open.empty() && folders[size_t(open.back())].Name.empty()) {
+                    const size_t first = content.find_first_not_of(" \t\r\n");
+                    const size_t last = content.find_last_not_of(" \t\r\n");
+                    if (first != std::string::npos) folders[size_t(open.back())].Name = LowerAscii(content.substr(first, last - first + 1));
+                }
             } else if (tag == "/gx:coord") {
-                takeVertices(content, true);
+                KmlTuples(content, true, shapeVertices);
             } else if (tag == "/coordinates") {
-                if (otherGeometries > 0) takeVertices(content, false);
+                if (otherGeometries > 0) KmlTuples(content, false, shapeVertices);
                 const size_t c1 = content.find(',');
                 if (c1 != std::string::npos) {
                     lon = content.substr(0, c1);
@@ -430,9 +516,11 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 std::string altText = alt;
                 std::replace(altText.begin(), altText.end(), '\r', ' ');
                 const bool numbers = IsNumberText(KmlBlank(lon)) && IsNumberText(KmlBlank(lat));
+                const int folder = open.empty() ? -1 : open.back();
                 if (points > 1 || otherGeometries > 0) {
                     // A line, ring, polygon, track or several geometries: no station.
-                    ++r.BadLines;
+                    ++r.Shapes;
+                    lineVertices[folder].insert(shapeVertices.begin(), shapeVertices.end());
                 } else if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
                     ++r.BadLines;
                 } else if (lo != 0 || la != 0) {
@@ -449,27 +537,32 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                     e.Record.ForeColor = 0xFFFFFF;
                     e.Record.BackColor = 0;
                     r.Entries.push_back(std::move(e));
-                    stationAt.emplace_back(float(lo), float(la));
+                    stations.push_back({folder, schema, KmlPosition(float(lo), float(la))});
                 }
                 name.clear();
                 lon.clear();
                 lat.clear();
                 alt.clear();
                 points = otherGeometries = 0;
+                shapeVertices.clear();
+                inPlacemark = false;
             }
             content.clear();
         }
     }
-    if (!vertices.empty()) {
-        std::vector<ImportEntry> kept;
-        for (size_t k = 0; k < r.Entries.size(); ++k)
-            if (!vertices.count(stationAt[k])) kept.push_back(std::move(r.Entries[k]));
-        r.Entries = std::move(kept);
+    std::vector<ImportEntry> kept;
+    kept.reserve(r.Entries.size());
+    for (size_t k = 0; k < r.Entries.size(); ++k) {
+        if (WriterTrackPoint(folders, stations[k].Folder, stations[k].Schema, stations[k].At, lineVertices))
+            ++r.TrackPoints;
+        else
+            kept.push_back(std::move(r.Entries[k]));
     }
-    r.Label = CountLabel(fileName, r, "entries", "marcador", "marcadores");
+    r.Entries = std::move(kept);
+    r.Label = CountLabel(fileName, r, "entradas", "marcador", "marcadores");
     return r;
 }
 
-ImportRead LoadUnitKml(const std::string& path) { return LoadWith(path, "entries", ParseUnitKml); }
+ImportRead LoadUnitKml(const std::string& path) { return LoadWith(path, "entradas", ParseUnitKml); }
 
 }  // namespace vantrel

@@ -18,11 +18,13 @@ struct ImportEntry {
 
 struct ImportRead {
     std::vector<ImportEntry> Entries;
-    std::string Label;          // file name and "(n entradas)" / "(n entries)", then what was left out
+    std::string Label;          // file name and "(n entradas)", then what was left out
     bool Refused = false;       // the file is no file of its kind (or cannot be read): say so
     std::string Reason;         // why it was refused ("grande demais", ...), language text
     bool Missing = false;       // no file at the path: nothing was read, the old entries stay
     int BadLines = 0;           // station lines (placemarks) left out for want of a valid position or altitude
+    int Shapes = 0;             // KML placemarks of lines, tracks, areas or several geometries, left out
+    int TrackPoints = 0;        // KML placemarks a writer adds for its own route and track points, left out
     int CutTexts = 0;           // descriptions cut to the longest text a network file holds
 };
 

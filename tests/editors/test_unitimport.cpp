@@ -121,7 +121,7 @@ TEST(UnitImport, KmlFileWrittenByHand) {
         "</Document></kml>";
     const std::string path = Write("k.kml", kml);
     const ImportRead r = LoadUnitKml(path);
-    EXPECT_EQ(r.Label, L("k.kml (3 entries), 1 marcador sem coordenadas ou altitude válidas")) << "Fora";
+    EXPECT_EQ(r.Label, L("k.kml (3 entradas), 1 marcador sem coordenadas ou altitude válidas")) << "Fora";
     ASSERT_EQ(r.Entries.size(), 3u);
     EXPECT_EQ(r.Entries[0].ShownName, L("Café & Pão")) << "UTF-8 from the declaration on, entities until none";
     EXPECT_FLOAT_EQ(r.Entries[0].Record.Lon, -46.5f);
@@ -468,7 +468,7 @@ TEST(UnitImport, TenMegabytesOfEntityReferencesReadInLinearTime) {
     const ImportRead big2 = LoadUnitKml(path);
     EXPECT_TRUE(big2.Refused);
     EXPECT_EQ(big2.Reason, L("grande demais"));
-    EXPECT_EQ(big2.Label, L("entidades.kml (0 entries): grande demais"));
+    EXPECT_EQ(big2.Label, L("entidades.kml (0 entradas): grande demais"));
 }
 
 TEST(UnitImport, ALongDescriptionIsCutToWhatTheNetworkSavesAndTheLabelSaysSo) {
@@ -574,9 +574,9 @@ TEST(UnitImport, ALoneCrEndsALineAsCrLfAndLfDo) {
 }  // namespace
 
 // gpsbabel's KML of 3 waypoints, a route and a 500-point track, in each of its output modes: only
-// placemarks of one Point are stations, and a Point standing on a vertex of the file's route or
-// track lines repeats that point: the waypoints alone are imported. Without lines (lines=0) the
-// route and track points are placemarks of their own, each read as a station.
+// placemarks of one Point are stations, and the Point placemarks gpsbabel adds for each route and
+// track point (its "Points" folders under the route's or track's own) are left out and counted,
+// with lines or without (lines=0).
 TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
     if (!test::gpsbabel::Present()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
     const std::string folder = test::TempDir() + "/Área de Trabalho/unidades gps/";
@@ -589,13 +589,11 @@ TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
         ASSERT_FALSE(r.Refused) << r.Reason;
         std::vector<std::string> names;
         for (const ImportEntry& e : r.Entries) names.push_back(e.ShownName);
-        if (mode == "kml,lines=0") {
-            EXPECT_EQ(r.Entries.size(), 3u + 4u + 500u);
-            continue;
-        }
         EXPECT_EQ(names, (std::vector<std::string>{"Base", "Morro", "Antena"}));
-        // The lines (route, track) are counted with the placemarks left out.
-        EXPECT_GE(r.BadLines, 2) << r.Label;
+        const bool pointPlacemarks = mode != "kml,points=0";
+        EXPECT_EQ(r.TrackPoints, pointPlacemarks ? 4 + 500 : 0) << r.Label;
+        // The lines (route, track) are counted apart.
+        EXPECT_EQ(r.Shapes, mode == "kml,lines=0" ? 0 : mode == "kml,track=1" ? 3 : 2) << r.Label;
     }
     // A placemark of a line, of a polygon, of several geometries: no station, each counted.
     const std::string shapes = folder + "formas.kml";
@@ -611,13 +609,91 @@ TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
     const ImportRead r = LoadUnitKml(shapes);
     ASSERT_EQ(r.Entries.size(), 1u);
     EXPECT_EQ(r.Entries[0].ShownName, "Torre");
-    EXPECT_EQ(r.BadLines, 3);
-    // The same shapes as ogr2ogr writes them: the marker on the trail is no station either.
+    EXPECT_EQ(r.Shapes, 3);
+    EXPECT_EQ(r.Label, L("formas.kml (1 entradas), 3 linhas, trilhas ou áreas deixadas de fora"));
+    // The same shapes as ogr2ogr writes them: the marker standing on the trail's vertex, in the
+    // trail's own folder, is a station of the user's like any other.
     const std::string ogr = test::gpsbabel::OgrKml(folder);
     if (ogr.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
     const ImportRead o = LoadUnitKml(ogr);
-    ASSERT_EQ(o.Entries.size(), 1u);
+    ASSERT_EQ(o.Entries.size(), 2u);
     EXPECT_EQ(o.Entries[0].ShownName, "Torre");
     EXPECT_FLOAT_EQ(o.Entries[0].Record.Elev, 700);
-    EXPECT_EQ(o.BadLines, 2) << "the trail and the pair";
+    EXPECT_EQ(o.Entries[1].ShownName, "Marco");
+    EXPECT_EQ(o.Shapes, 2) << "the trail and the pair";
+    EXPECT_EQ(o.BadLines, 0);
 }
+
+namespace {
+
+// The waypoints of a GPS user's file through each writer: the waypoints come in each once, in
+// the file's order, with their altitudes, and no route or track point does, though the route
+// starts and ends on two waypoints and the track passes over the third.
+TEST(UnitImport, WaypointsOnRoutesAndTracksComeInOnceThroughEveryWriter) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/rotas gps/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string gpx = folder + "passeio.gpx";
+    ASSERT_TRUE(test::gpsbabel::WriteWaypointRouteGpx(gpx));
+    struct Writer {
+        std::string what;
+        bool made;
+        bool altitudes;   // the writer keeps the waypoints' elevations in the coordinates
+    };
+    std::vector<std::pair<Writer, std::string>> files;
+    int n = 0;
+    for (const std::string& mode : test::gpsbabel::EveryKmlMode()) {
+        const std::string kml = folder + "gpsbabel " + std::to_string(++n) + ".kml";
+        files.push_back({{"gpsbabel -o " + mode, test::gpsbabel::GpxToKml(gpx, kml, mode), true}, kml});
+    }
+    for (const std::string driver : {"KML", "LIBKML"}) {
+        const std::string kml = folder + "ogr " + driver + ".kml";
+        files.push_back({{"ogr2ogr -f " + driver, test::gpsbabel::OgrGpxToKml(gpx, kml, driver), false}, kml});
+    }
+    int made = 0;
+    for (const auto& [w, kml] : files) {
+        SCOPED_TRACE(w.what);
+        if (!w.made) continue;   // the tool is not installed: its cases are not run
+        ++made;
+        const ImportRead r = LoadUnitKml(kml);
+        ASSERT_FALSE(r.Refused) << r.Reason;
+        std::vector<std::string> names;
+        for (const ImportEntry& e : r.Entries) names.push_back(e.ShownName);
+        ASSERT_EQ(names, (std::vector<std::string>{"Base", "Morro", "Antena"})) << r.Label;
+        EXPECT_FLOAT_EQ(r.Entries[0].Record.Lat, -22.8996f) << "the latitude is read alone";
+        EXPECT_FLOAT_EQ(r.Entries[1].Record.Lon, -43.187f);
+        if (w.altitudes) {
+            EXPECT_FLOAT_EQ(r.Entries[0].Record.Elev, 601);
+        }
+        EXPECT_EQ(r.BadLines, 0) << r.Label;
+        EXPECT_NE(r.Label.find(L("(3 entradas)")), std::string::npos) << r.Label;
+        if (r.TrackPoints > 0) {
+            EXPECT_NE(r.Label.find(std::to_string(r.TrackPoints) + L(" pontos de trilhas ou rotas deixados de fora")),
+                      std::string::npos)
+                << r.Label;
+        }
+    }
+    if (made == 0) GTEST_SKIP() << "neither gpsbabel nor ogr2ogr is installed";
+}
+
+// A gx:Track's coordinates are "lon lat alt" apart by blanks: each tuple is one vertex, so the
+// track's own point placemarks beside it in a folder under the track's are told from waypoints.
+TEST(UnitImport, GxCoordSplitsOnBlanks) {
+    const std::string kml =
+        "<kml><Document><Folder><name>Trilhas</name>"
+        "<Placemark><name>Ronda</name><gx:Track><gx:coord>-43.5 -22.8996 601.00</gx:coord>"
+        "<gx:coord>\t-43.6\t-22.7 5</gx:coord></gx:Track></Placemark>"
+        "<Folder><name>Pontos</name>"
+        "<Placemark><name>P0</name><Point><coordinates>-43.5,-22.8996,601</coordinates></Point></Placemark>"
+        "<Placemark><name>P1</name><Point><coordinates>-43.6,-22.7,5</coordinates></Point></Placemark>"
+        "</Folder></Folder>"
+        "<Placemark><name>Torre</name><Point><coordinates>-43.6,-22.7,5</coordinates></Point></Placemark>"
+        "</Document></kml>";
+    const ImportRead r = ParseUnitKml(kml, "t.kml");
+    ASSERT_EQ(r.Entries.size(), 1u) << r.Label;
+    EXPECT_EQ(r.Entries[0].ShownName, "Torre") << "a waypoint on the track's vertex, outside its folder, stays";
+    EXPECT_EQ(r.TrackPoints, 2);
+    EXPECT_EQ(r.Label, L("t.kml (1 entradas), 1 linha, trilha ou área deixada de fora, 2 pontos de trilhas ou rotas "
+                         "deixados de fora"));
+}
+
+}  // namespace

@@ -76,6 +76,65 @@ inline bool WriteKml(const std::string& gpx, const std::string& kml, const std::
     return true;
 }
 
+// Every KML output mode of gpsbabel worth telling apart: tracks as lines or gx:Track, with and
+// without point placemarks and lines, without track data, with directions.
+inline const std::vector<std::string>& EveryKmlMode() {
+    static const std::vector<std::string> modes = {
+        "kml",           "kml,track=1",         "kml,track=1,lines=0", "kml,track=1,points=0",  "kml,points=0",
+        "kml,lines=0",   "kml,points=0,lines=0", "kml,trackdata=0",    "kml,trackdirection=1"};
+    return modes;
+}
+
+// The usual GPS user's file: three waypoints Base, Morro and Antena, a route from Base through a
+// point of its own to Antena, and a track of five points whose third stands on Morro.
+inline bool WriteWaypointRouteGpx(const std::string& gpx) {
+    return WriteFileBytes(
+        gpx,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<gpx version=\"1.1\" creator=\"vantrel-test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+        "<wpt lat=\"-22.899600\" lon=\"-43.200000\"><ele>601</ele><name>Base</name></wpt>\n"
+        "<wpt lat=\"-22.910000\" lon=\"-43.187000\"><ele>20</ele><name>Morro</name></wpt>\n"
+        "<wpt lat=\"-22.920000\" lon=\"-43.174000\"><ele>30</ele><name>Antena</name></wpt>\n"
+        "<rte><name>Rota</name>\n"
+        "<rtept lat=\"-22.899600\" lon=\"-43.200000\"><ele>601</ele><name>Base</name></rtept>\n"
+        "<rtept lat=\"-22.905000\" lon=\"-43.190000\"><ele>40</ele><name>Meio</name></rtept>\n"
+        "<rtept lat=\"-22.920000\" lon=\"-43.174000\"><ele>30</ele><name>Antena</name></rtept>\n"
+        "</rte>\n<trk><name>Ronda</name><trkseg>\n"
+        "<trkpt lat=\"-22.930000\" lon=\"-43.210000\"><ele>5</ele><time>2024-01-01T00:00:00Z</time></trkpt>\n"
+        "<trkpt lat=\"-22.920500\" lon=\"-43.199000\"><ele>6</ele><time>2024-01-01T00:01:00Z</time></trkpt>\n"
+        "<trkpt lat=\"-22.910000\" lon=\"-43.187000\"><ele>7</ele><time>2024-01-01T00:02:00Z</time></trkpt>\n"
+        "<trkpt lat=\"-22.915000\" lon=\"-43.180000\"><ele>8</ele><time>2024-01-01T00:03:00Z</time></trkpt>\n"
+        "<trkpt lat=\"-22.925000\" lon=\"-43.170000\"><ele>9</ele><time>2024-01-01T00:04:00Z</time></trkpt>\n"
+        "</trkseg></trk>\n</gpx>\n");
+}
+
+// Runs program with args; false (its error output printed) when it cannot run or fails.
+inline bool RunTool(const char* program, const QStringList& args) {
+    const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(program));
+    if (exe.isEmpty()) return false;
+    QProcess proc;
+    proc.start(exe, args);
+    if (!proc.waitForFinished(60000) || proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", program, proc.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// gpsbabel's KML of gpx in mode.
+inline bool GpxToKml(const std::string& gpx, const std::string& kml, const std::string& mode) {
+    return RunTool("gpsbabel", {QStringLiteral("-i"), QStringLiteral("gpx"), QStringLiteral("-f"), QString::fromStdString(gpx),
+                                QStringLiteral("-o"), QString::fromStdString(mode), QStringLiteral("-F"),
+                                QString::fromStdString(kml)});
+}
+
+// ogr2ogr's KML of gpx with driver ("KML" or "LIBKML"); false when ogr2ogr is missing or fails.
+inline bool OgrGpxToKml(const std::string& gpx, const std::string& kml, const std::string& driver) {
+    QFile::remove(QString::fromStdString(kml));
+    return RunTool("ogr2ogr", {QStringLiteral("-f"), QString::fromStdString(driver), QString::fromStdString(kml),
+                               QString::fromStdString(gpx)});
+}
+
 // The GeoJSON of a station, a trail, a marker on the trail and a pair of points, as ogr2ogr writes
 // it in KML (written at test time, GDAL being an independent producer); "" when ogr2ogr is missing
 // or fails.
