@@ -92,7 +92,9 @@ bool Angle(const std::string& s, size_t degreeDigits, double limit, double& out)
     const double deg = std::stod(s.substr(1, degreeDigits));
     const double min = std::stod(s.substr(m, 2));
     const double sec = std::stod(s.substr(m + 2, 5));
-    if (min >= 60 || sec >= 60) return false;
+    // Producers round 59.995 seconds up to "60.00" (GDAL writes 22.2 degrees as 22 11' 60.00"),
+    // and a minute of 60 follows the same way: both are carried into the next unit by the sum.
+    if (min > 60 || sec > 60) return false;
     double v = deg + (min + sec / 60) / 60;
     if (v > limit) return false;
     if (s[0] == '-') v = -v;
@@ -483,9 +485,17 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         else
             damaged.push_back(PathShown(gen) + ": " + problem);
     }
-    auto damageText = [&damaged] {
-        std::string t = L("Distribuições ADRG danificadas, ignoradas:");
-        for (const std::string& d : damaged) t += "\r\n" + d;
+    std::vector<std::string> partial;   // drawn, but with tiles that could not be read
+    auto damageText = [&damaged, &partial] {
+        std::string t;
+        auto part = [&t](const char* heading, const std::vector<std::string>& names) {
+            if (names.empty()) return;
+            if (!t.empty()) t += "\r\n\r\n";
+            t += L(heading);
+            for (const std::string& d : names) t += "\r\n" + d;
+        };
+        part("Distribuições ADRG danificadas, ignoradas:", damaged);
+        part("Distribuições ADRG danificadas, desenhadas em parte:", partial);
         return t;
     };
     if (usable.empty()) {
@@ -519,9 +529,17 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     if (!(std::isfinite(wd) && std::isfinite(hd) && wd <= MaxPixelSide && hd <= MaxPixelSide)) return finish();
     const double pixLon = dLon / std::max(1.0, wd), pixLat = dLat / std::max(1.0, hd);
     // Each distribution is drawn into a buffer of its own, on its own tile grid, over its own
-    // image pixels only (never the padding of its last tiles), and warped from there.
+    // image pixels only (never the padding of its last tiles). Those buffers are laid one over
+    // another onto a composite of the picture's size (copied, the later on top, each over its
+    // cover only), and the composite alone is merged into the picture with the chosen operation:
+    // where distributions overlap the operation still acts once.
     const vnwdlx32::GetAdrgFn getadrg = GetAdrgEntry();
     bool drawn = false;
+    const int dw = destination.Width(), dh = destination.Height();
+    PixelBuffer composite, cover;
+    if (!AllocPixels(composite, dw, dh) || !AllocPixels(cover, dw, dh)) return finish();
+    std::fill(composite.Data(), composite.Data() + size_t(dw) * size_t(dh), 0x00FFFFFFu);
+    std::fill(cover.Data(), cover.Data() + size_t(dw) * size_t(dh), 0x00FFFFFFu);
     const double perDistribution = double(TaskTotal) / double(usable.size());
     for (size_t d = 0; d < usable.size(); ++d) {
         const std::string& gen = usable[d];
@@ -571,12 +589,11 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
             }
             SetProgress(perDistribution * (double(d) + double(row - r0 + 1) / double(r1 - r0 + 1)));
         }
-        // What the entry drew is the source; the rest (tiles missing or unreadable) is none.
-        for (size_t i = 0; i < count; ++i) px[i] = (px[i] >> 24) == 0 ? (px[i] | kCoveredPixel) : 0x00FFFFFFu;
         if (failed > 0)
-            damaged.push_back(PathShown(gen) + ": " + std::to_string(failed) + " " + L("de") + " " +
-                              std::to_string(failed + read) + " " + L("blocos ilegíveis no arquivo de imagem") + " " +
-                              PathShown(image));
+            (read > 0 ? partial : damaged)
+                .push_back(PathShown(gen) + ": " + std::to_string(failed) + " " + L("de") + " " +
+                           std::to_string(failed + read) + " " + L("blocos ilegíveis no arquivo de imagem") + " " +
+                           PathShown(image));
         if (read == 0) continue;
         drawn = true;
         // The picture's corners (its corner pixels' centres) as positions in this buffer.
@@ -585,20 +602,36 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
             cx[k] = static_cast<float>(ax.Position((double(lons[k]) - h.originLon) * h.pixelsPerDegLon));
             cy[k] = static_cast<float>(ay.Position((h.originLat - double(lats[k])) * h.pixelsPerDegLat));
         }
-        WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), buffer, cx[0], cy[0], cx[1], cy[1],
-                   cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, true, false, false, nullptr,
-                   WarpStyle{WarpPlace::Centred, true});
+        const WarpStyle masked{WarpPlace::Centred, true};
+        // What the entry drew is the source; the rest (tiles missing or unreadable) is none. The
+        // cover: the same warp of the drawn pixels as black marks the composite's pixels written.
+        for (size_t i = 0; i < count; ++i) px[i] = (px[i] >> 24) == 0 ? (px[i] | kCoveredPixel) : 0x00FFFFFFu;
+        WarpPixels(composite, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, true,
+                   false, false, nullptr, masked);
+        for (size_t i = 0; i < count; ++i) px[i] &= kCoveredPixel;
+        WarpPixels(cover, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, true,
+                   false, false, nullptr, masked);
         DoEvents();
         if (BusyState == 0) return finish();
     }
-
+    if (drawn) {
+        // The composite over its cover, pixel on pixel, merged once.
+        uint32_t* c = composite.Data();
+        const uint32_t* m = cover.Data();
+        for (size_t i = 0, n = size_t(dw) * size_t(dh); i < n; ++i)
+            c[i] = (m[i] & 0x00FFFFFFu) == 0 ? (c[i] | kCoveredPixel) : 0x00FFFFFFu;
+        cover = PixelBuffer();
+        const float xr = float(dw - 1), yb = float(dh - 1);
+        WarpPixels(destination, 0, 0, dw, dh, composite, 0, 0, xr, 0, xr, yb, 0, yb, mode, MergeContrast,
+                   MergeBrightness, true, false, false, nullptr, WarpStyle{WarpPlace::Centred, true});
+    }
     if (drawn) {
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
         TaskProgressCallback(box.height() + 1);
     }
-    if (!damaged.empty()) LangMsgBox(damageText(), mb::Exclamation);
+    if (!damaged.empty() || !partial.empty()) LangMsgBox(damageText(), mb::Exclamation);
     if (drawn) network.Keep(box, L("ADRG"));
     finish();
 }

@@ -120,16 +120,35 @@ VNW_EXPORT int32_t getadrg(const char* path, uint32_t* buffer, int32_t width, in
     const uint8_t* green = red + 128 * 128;
     const uint8_t* blue = green + 128 * 128;
     int32_t written = 0;
-    // Each buffer pixel takes the image pixel under its centre.
+    // Each buffer pixel takes the mean of the tile's image pixels whose centres lie inside it (a
+    // thin line of the image stays a faint line when the buffer is coarser), or, magnified, the
+    // image pixel under its centre.
+    auto span = [](int64_t b, int32_t origin, double scale, int64_t& first, int64_t& last) {
+        const double from = static_cast<double>(b - origin) * scale, to = static_cast<double>(b - origin + 1) * scale;
+        first = static_cast<int64_t>(std::ceil(from - 0.5));
+        last = static_cast<int64_t>(std::ceil(to - 0.5)) - 1;
+        if (last < first) first = last = static_cast<int64_t>(std::floor((static_cast<double>(b - origin) + 0.5) * scale));
+        first = std::max<int64_t>(first, 0);
+        last = std::min<int64_t>(last, 127);
+        return first <= last;
+    };
     for (int64_t by = y0; by < y1; ++by) {
-        const int64_t row = static_cast<int64_t>(std::floor((by - y + 0.5) * vscale));
-        if (row < 0 || row > 127) continue;
+        int64_t r0 = 0, r1 = 0;
+        if (!span(by, y, vscale, r0, r1)) continue;
         uint32_t* out = buffer + by * width;
         for (int64_t bx = x0; bx < x1; ++bx) {
-            const int64_t col = static_cast<int64_t>(std::floor((bx - x + 0.5) * hscale));
-            if (col < 0 || col > 127) continue;
-            const size_t k = static_cast<size_t>(row * 128 + col);
-            out[bx] = uint32_t(blue[k]) | uint32_t(green[k]) << 8 | uint32_t(red[k]) << 16;
+            int64_t c0 = 0, c1 = 0;
+            if (!span(bx, x, hscale, c0, c1)) continue;
+            uint32_t sb = 0, sg = 0, sr = 0;
+            for (int64_t row = r0; row <= r1; ++row)
+                for (int64_t col = c0; col <= c1; ++col) {
+                    const size_t k = static_cast<size_t>(row * 128 + col);
+                    sb += blue[k], sg += green[k], sr += red[k];
+                }
+            const uint32_t n = static_cast<uint32_t>((r1 - r0 + 1) * (c1 - c0 + 1));
+            // Rounded to the nearest value, halves up.
+            const uint32_t b = (2 * sb + n) / (2 * n), g = (2 * sg + n) / (2 * n), r = (2 * sr + n) / (2 * n);
+            out[bx] = b | g << 8 | r << 16;
             ++written;
         }
     }

@@ -212,12 +212,19 @@ TEST(AdrgTileEntry, DrawsScaledTilesInsideTheBufferOnly) {
     EXPECT_EQ(px(49, 39), uint32_t(59) << 16 | uint32_t(59) << 8 | 2u);
     // Two image pixels a column, half a pixel a row: 64 columns and 256 rows.
     std::fill(buffer, buffer + W * H, 0u);
-    // Each buffer pixel takes the image pixel under its centre: buffer column 23 (centre 3.5
-    // columns into the tile) is image column 7, row 9 (4.5 rows in) image row 2.
+    // Each buffer pixel takes the mean of the image pixels inside it, magnified the one under its
+    // centre: buffer column 23 is image columns 6 and 7 (6.5 rounds up), row 9 (4.5 rows in)
+    // image row 2.
     EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 1, 20, 5, 0.5f, 2), 30 * 35);
     EXPECT_EQ(px(19, 10), 0u);
     EXPECT_EQ(px(20, 5), uint32_t(1) << 16 | 1u);
     EXPECT_EQ(px(23, 9), uint32_t(7) << 16 | uint32_t(2) << 8 | 1u);
+    // Four image pixels a buffer pixel each way: the mean of 4 x 4 (columns and rows 4..7 give 5.5,
+    // rounded up).
+    std::fill(buffer, buffer + W * H, 0u);
+    EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 1, 0, 0, 4, 4), 32 * 32);
+    EXPECT_EQ(px(1, 1), uint32_t(6) << 16 | uint32_t(6) << 8 | 1u);
+    EXPECT_EQ(px(32, 0), 0u);
     // Past the buffer, a tile the file does not hold, arguments that cannot be used: nothing.
     std::fill(buffer, buffer + W * H, 0u);
     EXPECT_EQ(getadrg(img.c_str(), buffer, W, H, 0, W, 0, 1, 1), 0);
@@ -414,25 +421,33 @@ int MarkY(int k) { return 14 + 28 * k; }
 double MarkLon(int k) { return kWest + (MarkX(k) + 0.5) / kPpd; }
 double MarkLat(int k) { return kNorth - (MarkY(k) + 0.5) / kPpd; }
 
+// img as a distribution gdal_translate writes in folder (TRANSH01.THF, name.GEN and .IMG beside
+// it), its north-west corner at (west, north), ppd image pixels a degree; false (the reason
+// printed) when GDAL fails.
+bool WriteGdalAdrg(const QImage& img, double west, double north, double ppd, const std::string& folder,
+                   const std::string& name) {
+    using namespace vantrel::test::gdal;
+    QDir().mkpath(PathToQ(folder));
+    const std::string work = folder + ".src";
+    QDir().mkpath(PathToQ(work));
+    if (!img.save(PathToQ(work + "/image.png"))) return false;
+    bool ok = false;
+    Run("gdal_translate", {"-q", "-of", "ADRG", "-a_srs", "EPSG:4326", "-a_ullr", Num(west), Num(north),
+                           Num(west + img.width() / ppd), Num(north - img.height() / ppd), work + "/image.png",
+                           folder + "/" + name + ".GEN"},
+        &ok);
+    return ok;
+}
+
 // Writes the distribution into folder; false (with the reason printed) when GDAL fails.
 bool GdalDistribution(const std::string& folder) {
-    using namespace vantrel::test::gdal;
     QImage img(kImgW, kImgH, QImage::Format_RGB32);
     img.fill(Qt::white);
     for (int a = 0; a < 7; ++a)
         for (int b = 0; b < 7; ++b)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) img.setPixel(MarkX(a) + dx, MarkY(b) + dy, qRgb(0, 0, 0));
-    const std::string work = folder + ".src";
-    QDir().mkpath(PathToQ(work));
-    if (!img.save(PathToQ(work + "/marks.png"))) return false;
-    bool ok = false;
-    Run("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", Num(kWest), Num(kNorth), Num(kWest + kImgW / kPpd),
-                           Num(kNorth - kImgH / kPpd), work + "/marks.png", work + "/marks.tif"},
-        &ok);
-    if (!ok) return false;
-    Run("gdal_translate", {"-q", "-of", "ADRG", work + "/marks.tif", folder + "/ABCDEF01.GEN"}, &ok);
-    return ok;
+    return WriteGdalAdrg(img, kWest, kNorth, kPpd, folder, "ABCDEF01");
 }
 
 // Darkness-weighted centre of the picture's pixels within r of (x, y).
@@ -607,24 +622,13 @@ struct GdalImage {
 
 // The image as a distribution in folder (TRANSH01.THF, the .GEN and .IMG beside it).
 bool WriteGdalImage(const GdalImage& g, const std::string& folder, const std::string& name) {
-    using namespace vantrel::test::gdal;
     QImage img(g.w, g.h, QImage::Format_RGB32);
     img.fill(Qt::white);
     for (int a = 0; a < g.Marks(true); ++a)
         for (int b = 0; b < g.Marks(false); ++b)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) img.setPixel(g.MarkCol(a) + dx, g.MarkRow(b) + dy, qRgb(0, 0, 0));
-    QDir().mkpath(PathToQ(folder));
-    const std::string work = folder + ".src";
-    QDir().mkpath(PathToQ(work));
-    if (!img.save(PathToQ(work + "/marks.png"))) return false;
-    bool ok = false;
-    Run("gdal_translate", {"-q", "-a_srs", "EPSG:4326", "-a_ullr", Num(g.west), Num(g.north), Num(g.Lon(g.w)),
-                           Num(g.Lat(g.h)), work + "/marks.png", work + "/marks.tif"},
-        &ok);
-    if (!ok) return false;
-    Run("gdal_translate", {"-q", "-of", "ADRG", work + "/marks.tif", folder + "/" + name + ".GEN"}, &ok);
-    return ok;
+    return WriteGdalAdrg(img, g.west, g.north, kPpd, folder, name);
 }
 
 // Where GDAL finds black: the mark's centre position of the distribution reads 0 0 0.
@@ -736,6 +740,7 @@ TEST(AdrgMergeGdal, ACutImageAndAMissingOneAreNamedInTheOneMessage) {
     }
     EXPECT_EQ(text.find("AAAAAA01"), std::string::npos) << text;
     EXPECT_NE(text.find("6 de 12 blocos ilegíveis"), std::string::npos) << text;
+    EXPECT_NE(text.find("desenhadas em parte:"), std::string::npos) << "the cut one was drawn in part: " << text;
     EXPECT_EQ(env.keep.questions.size(), 1u);
     const QImage merged = pic->Picture1->screenImage(false).copy();
     GrabAndSave(*pic->Picture1, "adrg_gdal_cut.png");
