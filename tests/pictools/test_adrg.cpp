@@ -7,8 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include <string>
@@ -752,4 +759,232 @@ TEST(AdrgMergeGdal, ACutImageAndAMissingOneAreNamedInTheOneMessage) {
     EXPECT_EQ(merged.pixel(int(std::lround(x)), int(std::lround(y))) & 0xFFFFFF, 0x808080u);
     ASSERT_TRUE(LatLonToPixelExact(g, float(cut.Lon(60)), float(cut.Lat(60)), x, y));
     EXPECT_EQ(merged.pixel(int(std::lround(x)), int(std::lround(y))) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GDAL's distributions at many origins, several overlapping in every merge mode, and pictures
+// coarser than the images.
+
+namespace {
+
+// Runs the programs' argument lists, eight at a time; false when any failed.
+bool RunAll(const std::string& program, const std::vector<std::vector<std::string>>& runs) {
+    const QString exe = QStandardPaths::findExecutable(QString::fromStdString(program));
+    if (exe.isEmpty()) return false;
+    bool good = true;
+    for (size_t first = 0; first < runs.size(); first += 8) {
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (size_t k = first; k < std::min(runs.size(), first + 8); ++k) {
+            QStringList args;
+            for (const std::string& a : runs[k]) args << QString::fromStdString(a);
+            procs.push_back(std::make_unique<QProcess>());
+            procs.back()->start(exe, args);
+        }
+        for (auto& p : procs) {
+            const bool ok = p->waitForFinished(120000) && p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+            if (!ok) std::fprintf(stderr, "%s failed: %s\n", program.c_str(), p->readAllStandardError().constData());
+            good = good && ok;
+        }
+    }
+    return good;
+}
+
+}  // namespace
+
+// A hundred origins at tenths of a degree in both hemispheres, at 300, 1000 and 3600 pixels a
+// degree: GDAL writes many of them with seconds of 60.00 (22.2 degrees as 22 11' 60.00"). Each
+// distribution reads, and its image's corners (the whole tiles) fall within half an image pixel
+// of where GDAL's own reading of the file puts them (gdaltindex: the footprint of its geotransform).
+TEST(AdrgHeaderGdal, AHundredOriginsReadWhereGdalPutsThem) {
+    if (!vantrel::test::gdal::Present() || QStandardPaths::findExecutable(QStringLiteral("gdaltindex")).isEmpty())
+        GTEST_SKIP() << "gdal_translate, gdaltindex (gdal-bin) are not installed";
+    using vantrel::test::gdal::Num;
+    const std::string root = NewFolder("origens");
+    QImage img(150, 140, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const std::string png = root + "/branca.png";
+    ASSERT_TRUE(img.save(PathToQ(png)));
+    struct Origin {
+        double west, north, ppd;
+        std::string folder;
+    };
+    std::vector<Origin> origins;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> gens;
+    const double ppds[3] = {300, 1000, 3600};
+    for (int k = 0; k < 100; ++k) {
+        Origin o;
+        o.west = double((k * 337) % 3500 - 1750) / 10;   // -175.0 .. 174.9
+        o.north = double((k * 53) % 1580 - 790) / 10;    // -79.0 .. 78.9
+        o.ppd = ppds[k % 3];
+        o.folder = root + "/d" + std::to_string(k);
+        QDir().mkpath(PathToQ(o.folder));
+        gens.push_back(o.folder + "/ORIGEM01.GEN");
+        runs.push_back({"-q", "-of", "ADRG", "-a_srs", "EPSG:4326", "-a_ullr", Num(o.west), Num(o.north),
+                        Num(o.west + img.width() / o.ppd), Num(o.north - img.height() / o.ppd), png, gens.back()});
+        origins.push_back(o);
+    }
+    ASSERT_TRUE(RunAll("gdal_translate", runs));
+    // GDAL's own reading of every file, in one run.
+    const std::string index = root + "/indice.geojson";
+    std::vector<std::string> args = {"-f", "GeoJSON", index};
+    args.insert(args.end(), gens.begin(), gens.end());
+    ASSERT_TRUE(RunAll("gdaltindex", {args}));
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileBytes(index)));
+    const QJsonArray features = doc.object().value(QStringLiteral("features")).toArray();
+    ASSERT_EQ(features.size(), 100);
+    int seconds60 = 0;
+    for (int k = 0; k < 100; ++k) {
+        const Origin& o = origins[size_t(k)];
+        SCOPED_TRACE(Num(o.west) + " " + Num(o.north) + " at " + Num(o.ppd));
+        const QJsonObject f = features[k].toObject();
+        ASSERT_EQ(PathFromQ(f.value(QStringLiteral("properties")).toObject().value(QStringLiteral("location")).toString()),
+                  gens[size_t(k)]);
+        const QJsonArray ring = f.value(QStringLiteral("geometry")).toObject().value(QStringLiteral("coordinates")).toArray()[0].toArray();
+        double w = 1e9, e = -1e9, s = 1e9, n = -1e9;
+        for (const QJsonValue& v : ring) {
+            const double lon = v.toArray()[0].toDouble(), lat = v.toArray()[1].toDouble();
+            w = std::min(w, lon), e = std::max(e, lon), s = std::min(s, lat), n = std::max(n, lat);
+        }
+        seconds60 += ReadFileBytes(gens[size_t(k)]).find("60.00") != std::string::npos;
+        std::vector<std::string> problems;
+        const std::vector<std::string> found = ListAdrgDistributions(o.folder, &problems);
+        ASSERT_EQ(found.size(), 1u);
+        std::string problem;
+        ASSERT_FALSE(ReadAdrgGen(found[0], &problem).empty()) << problem;
+        const AdrgHeaderRecord h = AdrgHeader;
+        const double cols = h.tileColumns * 128.0, rows = h.tileRows * 128.0;
+        // GDAL's corners as image columns and rows of the header read here.
+        EXPECT_NEAR((w - h.originLon) * h.pixelsPerDegLon, 0, 0.5);
+        EXPECT_NEAR((e - h.originLon) * h.pixelsPerDegLon, cols, 0.5);
+        EXPECT_NEAR((h.originLat - n) * h.pixelsPerDegLat, 0, 0.5);
+        EXPECT_NEAR((h.originLat - s) * h.pixelsPerDegLat, rows, 0.5);
+    }
+    EXPECT_GT(seconds60, 10) << "the origins GDAL writes with seconds of 60";
+}
+
+// Three overlapping distributions of one colour each, the later over the earlier, in every merge
+// mode: each part of the picture is what the one on top there alone gives (no earlier sheet shows
+// through a later one, no overlap combined twice), the picture as it was outside all three.
+TEST(AdrgMergeGdal, OverlappingDistributionsBlendOnceTheLaterOnTop) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate (gdal-bin) is not installed";
+    AdrgEnv env;
+    struct Sheet {
+        const char* name;
+        double west, north;
+        QRgb colour;
+    } sheets[3] = {{"AAAAAA01", -47, -22, qRgb(200, 40, 90)},
+                   {"BBBBBB01", -46.5, -22.3, qRgb(30, 180, 220)},
+                   {"CCCCCC01", -46.3, -22.6, qRgb(250, 250, 10)}};
+    const std::string root = NewFolder("tres");
+    std::string alone[3];
+    for (int k = 0; k < 3; ++k) {
+        QImage img(300, 300, QImage::Format_RGB32);
+        img.fill(sheets[k].colour);
+        const std::string folder = root + "/" + std::string(1, char('a' + k));
+        ASSERT_TRUE(WriteGdalAdrg(img, sheets[k].west, sheets[k].north, kPpd, folder, sheets[k].name));
+        alone[k] = folder;
+    }
+    const double w = -47.2, e = -44.8, n = -21.8, s = -23.8;
+    const int pw = 600, ph = 500;
+    auto topAt = [&](double lon, double lat, double margin) {
+        int top = -1;
+        for (int k = 0; k < 3; ++k) {
+            const bool in = lon > sheets[k].west + margin && lon < sheets[k].west + 1 - margin &&
+                            lat < sheets[k].north - margin && lat > sheets[k].north - 1 + margin;
+            const bool near = lon > sheets[k].west - margin && lon < sheets[k].west + 1 + margin &&
+                              lat < sheets[k].north + margin && lat > sheets[k].north - 1 - margin;
+            if (in) top = k;
+            else if (near) return -2;   // on an edge: not judged
+        }
+        return top;
+    };
+    for (int16_t mode : {int16_t(0), int16_t(1), int16_t(2), int16_t(3)}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        QImage single[3];
+        for (int k = 0; k < 3; ++k) {
+            AdrgFolder = alone[k];
+            frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+            MergeAdrg(mode, pic);
+            single[k] = pic->Picture1->screenImage(false).copy();
+        }
+        AdrgFolder = root;
+        env.keep.questions.clear();
+        ScriptedUi().Clear();
+        frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+        MergeAdrg(mode, pic);
+        EXPECT_EQ(env.keep.questions.size(), 1u);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+        const QImage merged = pic->Picture1->screenImage(false).copy();
+        if (mode == 1) GrabAndSave(*pic->Picture1, "adrg_tres_adicionar.png");
+        const double lonPx = (e - w) / (pw - 1), latPx = (n - s) / (ph - 1);
+        int judged[4] = {0, 0, 0, 0}, wrong = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const int top = topAt(w + x * lonPx, n - y * latPx, 3 * lonPx);
+                if (top == -2) continue;
+                const QRgb want = top < 0 ? qRgb(0x80, 0x80, 0x80) : single[top].pixel(x, y);
+                ++judged[top + 1];
+                wrong += (merged.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+            }
+        for (int k = 0; k < 4; ++k) EXPECT_GT(judged[k], 5000) << k;
+        EXPECT_EQ(wrong, 0);
+        // The blend itself: the sheet on top over the picture's grey, once.
+        if (mode == 1) {
+            EXPECT_NE(single[1].pixel(pw / 2, ph / 2) & 0xFFFFFF, 0x808080u);
+        }
+    }
+}
+
+// A picture 2 to 10 times coarser than the image: one-pixel lines of the image (columns and rows
+// at every remainder of four) stay faint lines, unbroken, neither gone nor black.
+TEST(AdrgMergeGdal, ACoarsePictureKeepsAOnePixelLineFaint) {
+    if (!vantrel::test::gdal::Present()) GTEST_SKIP() << "gdal_translate (gdal-bin) is not installed";
+    AdrgEnv env;
+    QImage img(1200, 800, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const std::vector<int> lineCols = {301, 502, 703, 904}, lineRows = {201, 402, 603};
+    for (int c : lineCols)
+        for (int y = 0; y < img.height(); ++y) img.setPixel(c, y, qRgb(0, 0, 0));
+    for (int r : lineRows)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, r, qRgb(0, 0, 0));
+    const std::string folder = NewFolder("linhas");
+    ASSERT_TRUE(WriteGdalAdrg(img, kWest, kNorth, kPpd, folder, "LINHAS01"));
+    AdrgFolder = folder;
+    // The picture over image columns 100 .. 1100 and rows 100 .. 700.
+    const double w = kWest + 100 / kPpd, e = kWest + 1100 / kPpd, n = kNorth - 100 / kPpd, s = kNorth - 700 / kPpd;
+    for (int ratio = 2; ratio <= 10; ++ratio) {
+        SCOPED_TRACE("image pixels a picture pixel: " + std::to_string(ratio));
+        const int pw = 1000 / ratio + 1, ph = 600 / ratio + 1;
+        frmPic* pic = Picture(pw, ph, float(w), float(e), float(s), float(n));
+        MergeAdrg(0, pic);
+        const QImage merged = pic->Picture1->screenImage(false).copy();
+        if (ratio == 4) GrabAndSave(*pic->Picture1, "adrg_linhas_4.png");
+        // Along each line, the darkest picture pixel across it within 2 pixels.
+        auto check = [&](bool column, int line) {
+            const double at = (line + 0.5 - 100) / ratio;   // picture position of the line's centre
+            const int across = int(std::lround(at));
+            int gaps = 0, black = 0, along = 0;
+            const int length = column ? ph : pw;
+            for (int t = 2; t < length - 2; ++t) {
+                bool nearOther = false;
+                for (int o : column ? lineRows : lineCols)
+                    nearOther = nearOther || std::fabs(t - (o + 0.5 - 100) / ratio) < 3;
+                if (nearOther) continue;
+                int darkest = 255;
+                for (int d = -2; d <= 2; ++d) {
+                    const QRgb p = column ? merged.pixel(across + d, t) : merged.pixel(t, across + d);
+                    darkest = std::min(darkest, qGray(p));
+                }
+                ++along;
+                gaps += darkest >= 250;
+                black += darkest == 0;
+            }
+            EXPECT_GT(along, length / 2);
+            EXPECT_EQ(gaps, 0) << (column ? "column " : "row ") << line;
+            EXPECT_EQ(black, 0) << (column ? "column " : "row ") << line << ": one image pixel is not the picture pixel";
+        };
+        for (int c : lineCols) check(true, c);
+        for (int r : lineRows) check(false, r);
+    }
 }
