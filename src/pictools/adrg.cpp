@@ -92,11 +92,9 @@ bool Angle(const std::string& s, size_t degreeDigits, double limit, double& out)
     const double deg = std::stod(s.substr(1, degreeDigits));
     const double min = std::stod(s.substr(m, 2));
     const double sec = std::stod(s.substr(m + 2, 5));
-    // Producers round 59.995 seconds up to "60.00" (GDAL writes 22.2 degrees as 22 11' 60.00"),
-    // and a minute of 60 follows the same way: both are carried into the next unit by the sum.
-    if (min > 60 || sec > 60) return false;
-    double v = deg + (min + sec / 60) / 60;
-    if (v > limit) return false;
+    // GDAL writes 22.2 degrees as 22 11' 60.00".
+    double v = 0;
+    if (!HeaderDegrees(deg, min, sec, limit, v)) return false;
     if (s[0] == '-') v = -v;
     out = v;
     return true;
@@ -202,6 +200,14 @@ std::string BesideOrInSubfolder(const std::string& folder, const std::string& di
 }
 
 }  // namespace
+
+bool HeaderDegrees(double degrees, double minutes, double seconds, double limit, double& out) {
+    if (!(degrees >= 0 && minutes >= 0 && seconds >= 0 && minutes <= 60 && seconds <= 60)) return false;
+    const double v = degrees + (minutes + seconds / 60) / 60;
+    if (!(v <= limit)) return false;
+    out = v;
+    return true;
+}
 
 void SetGetAdrgEntry(vnwdlx32::GetAdrgFn entry) { g_getAdrgOverride = entry; }
 

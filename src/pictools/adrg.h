@@ -65,6 +65,11 @@ std::string AdrgFolderPath(const std::string& folder);
 // are missing are left out, each with one line in problems (language texts, naming the file).
 std::vector<std::string> ListAdrgDistributions(const std::string& folder, std::vector<std::string>* problems = nullptr);
 
+// Degrees, minutes and seconds as ADRG and CADRG headers give them, into degrees. Producers round
+// 59.995 seconds up to 60 (and a minute of 60 follows), so minutes and seconds of 60 are carried
+// into the next unit; false for negative parts, parts past 60 or a sum past limit.
+bool HeaderDegrees(double degrees, double minutes, double seconds, double limit, double& out);
+
 // Reads the general information file gen: fills AdrgHeader and TileIndex and returns the path of
 // the image file (BAD, beside gen or beside the transmittal header); "" with the reason in problem
 // when the distribution cannot be used.

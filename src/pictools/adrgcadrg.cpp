@@ -17,6 +17,7 @@
 #include "core/text.h"
 #include "core/uiservices.h"
 #include "geo/georef.h"
+#include "pictools/adrg.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
@@ -83,12 +84,11 @@ bool Corner(const std::string& c, double& lat, double& lon) {
     const int64_t ad = Number(c, 0, 2), am = Number(c, 2, 2), as = Number(c, 4, 2);
     const int64_t od = Number(c, 7, 3), om = Number(c, 10, 2), os = Number(c, 12, 2);
     if (ad < 0 || am < 0 || as < 0 || od < 0 || om < 0 || os < 0) return false;
-    if (am >= 60 || as >= 60 || om >= 60 || os >= 60) return false;
     if (c[6] != 'N' && c[6] != 'S') return false;
     if (c[14] != 'E' && c[14] != 'W') return false;
-    lat = ad + (am + as / 60.0) / 60.0;
-    lon = od + (om + os / 60.0) / 60.0;
-    if (lat > 90 || lon > 180) return false;
+    if (!HeaderDegrees(double(ad), double(am), double(as), 90, lat) ||
+        !HeaderDegrees(double(od), double(om), double(os), 180, lon))
+        return false;
     if (c[6] == 'S') lat = -lat;
     if (c[14] == 'W') lon = -lon;
     return true;
