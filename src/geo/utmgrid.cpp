@@ -41,14 +41,33 @@ double PixelGap(const UtmGridPlan& plan, double e1, double n1, double e2, double
 
 }  // namespace
 
+namespace {
+
+// The northing of the poles (the meridian's length from the equator, scaled), metres.
+double PoleNorthingM() {
+    static const double pole = [] {
+        double e = 0, n = 0;
+        TmSeriesForward(3, 90, 1, e, n);
+        return n - GridFalseNorthing;
+    }();
+    return pole;
+}
+
+}  // namespace
+
 bool UtmGridPlan::ToPixel(double e, double n, double& x, double& y) const {
+    // A northing past a pole names no position: the inverse series would fold it back onto the
+    // other side of the meridian.
+    const double fromEquator = n - GridFalseNorthing - falseNorthingM;
+    if (!(std::fabs(fromEquator) < PoleNorthingM())) return false;
     double lon = 0, lat = 0;
-    if (!TmSeriesInverse(zone, e - GridFalseEasting, n - GridFalseNorthing - falseNorthingM, lon, lat)) return false;
-    // Past a pole the inverse series folds back onto real positions: a grid point whose position
-    // does not lead back to it (within a metre) has none.
+    if (!TmSeriesInverse(zone, e - GridFalseEasting, fromEquator, lon, lat)) return false;
+    // Far from the central meridian the two series part a little (within a metre at the zone's
+    // edges, more beyond): a grid point whose position leads back to it within the tolerance is
+    // where it is drawn; one that misses by more folds back and has none.
     double e2 = 0, n2 = 0;
     TmSeriesForward(lon, lat, zone, e2, n2);
-    if (!(std::fabs(e2 - e) <= 1 && std::fabs(n2 + falseNorthingM - n) <= 1)) return false;
+    if (!(std::fabs(e2 - e) <= foldToleranceM && std::fabs(n2 + falseNorthingM - n) <= foldToleranceM)) return false;
     if (!LatLonToPixelExact(pic, lon, lat, x, y)) return false;
     return std::fabs(x) < kFarPx && std::fabs(y) < kFarPx;
 }
@@ -95,6 +114,10 @@ UtmGridPlan PlanUtmGrid(const PictureGeoref& pic, int mode, float spacingM) {
     constexpr double d = 500;
     plan.kxPxPerM = PixelGap(plan, plan.eastingM - d, plan.northingM, plan.eastingM + d, plan.northingM) / (2 * d);
     plan.kyPxPerM = PixelGap(plan, plan.eastingM, plan.northingM - d, plan.eastingM, plan.northingM + d) / (2 * d);
+    // Half a pixel at the picture's scale (never below a metre): a round trip missing by less
+    // draws within that of its place.
+    const double finest = std::max(plan.kxPxPerM, plan.kyPxPerM);
+    if (std::isfinite(finest) && finest > 0) plan.foldToleranceM = std::max(1.0, 0.5 / finest);
 
     // Grid north and the picture's rotation along the centre's meridian.
     const auto [minLat, maxLat] = std::minmax({pic.lat1, pic.lat2, pic.lat3, pic.lat4});

@@ -30,10 +30,14 @@ struct UtmGridPlan {
     double gridNorthDeg = 0;         // azimuth of grid north, 0..360 degrees
     double minEastingM = 0, maxEastingM = 0, minNorthingM = 0, maxNorthingM = 0;
     PictureGeoref pic;               // the picture the grid is placed on
+    // How far (metres) a grid point's round trip through the series may miss it and the point
+    // still stand where it is drawn: half a pixel at the picture's scale, at least 1 m.
+    double foldToleranceM = 1;
 
     // Pixel (x right, y down, unrounded) of a grid point (metres, with this plan's false offsets):
     // the inverse series in the plan's zone, then the picture's georeference. False when the point
-    // has no position (beyond a pole) or no finite pixel.
+    // has no position (its northing past a pole, or a round trip missing it by more than
+    // foldToleranceM: the series fold back there) or no finite pixel.
     bool ToPixel(double eastingM, double northingM, double& x, double& y) const;
 };
 

@@ -16,6 +16,7 @@
 #include "geo/utmgrid.h"
 #include "mapworld.h"
 #include "utm_pyproj_crossings.h"
+#include "utm_pyproj_edges.h"
 #include "utm_pyproj_wide.h"
 
 using namespace vantrel;
@@ -190,6 +191,12 @@ TEST(UtmGridPlan, CrossingsLieWhereAnIndependentInverseSaysThemOnThePicture) {
          std::size(utmref::kZoneEdge)},
         {"60 N", 8, 11, 59, 61, 10000, utmref::kNorway, std::size(utmref::kNorway)},
         {"23 S at 3000 m", -46.5, -45.5, -23.5, -22.5, 3000, utmref::kCampinas3km, std::size(utmref::kCampinas3km)},
+        // Centred on a zone's edge (its western half 3 to 5 degrees from the central meridian), and
+        // at 80 degrees north and south reaching 6 degrees from it: lines to every edge.
+        {"zone edge at the equator", -50, -46, -1.1, 0.9, 20000, utmref::kEdgeEquator, std::size(utmref::kEdgeEquator)},
+        {"zone edge at 60 N", 4, 8, 59, 61, 20000, utmref::kEdge60N, std::size(utmref::kEdge60N)},
+        {"80 N", 3, 9, 79, 81, 20000, utmref::kEdge80N, std::size(utmref::kEdge80N)},
+        {"80 S", -51, -45, -81, -79, 20000, utmref::kEdge80S, std::size(utmref::kEdge80S)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
