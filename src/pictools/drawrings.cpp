@@ -100,6 +100,11 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
     bool complete = true;
+    struct PlacedLabel {
+        RingLabel label;
+        uint32_t ring, text;
+    };
+    std::vector<PlacedLabel> placed;
     const double stepM = static_cast<double>(step) * lu.metres;
     const double maximumM = std::isfinite(maximum) && maximum > 0 ? static_cast<double>(maximum) * lu.metres : 0;
     for (const Centre& c : centres) {
@@ -126,33 +131,36 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
             }
         }
         // The labels that stay clear of each other, of the earlier centres' and of the units'.
-        std::vector<RingLabel> labels;
         if (options & ringopt::Labels) {
-            labels = RingLabels(
+            const std::vector<RingLabel> labels = RingLabels(
                 geo, c.lat, c.lon, stepM, reach, step, lu.suffix,
                 [&box](const std::string& t, double& w, double& h) {
                     w = box.TextWidth(t);
                     h = box.TextHeight(t);
                 },
                 taken);
-            for (const RingLabel& l : labels) taken.push_back(l.box);
+            for (const RingLabel& l : labels) {
+                taken.push_back(l.box);
+                placed.push_back({l, c.ring, c.label});
+            }
         }
-        size_t next = 0;
         for (int64_t k = 1; complete; ++k) {
             const double r = static_cast<double>(k) * stepM;
             if (!(r <= reach)) break;
             if (options & ringopt::Rings) DrawPolyline(box, RingPolyline(geo, c.lat, c.lon, r), c.ring);
-            for (; next < labels.size() && labels[next].ring == k; ++next) {
-                const RingLabel& l = labels[next];
-                if (!transparent) box.Line(l.box.left, l.box.top, l.box.right - 1, l.box.bottom - 1, c.ring, lineflag::BoxFilled);
-                box.SetForeColor(c.label);
-                box.SetCurrentX(l.box.left);
-                box.SetCurrentY(l.box.top);
-                box.Print(l.text, true);
-                box.SetForeColor(c.ring);
-            }
             complete = GoOn();
         }
+    }
+    // Every centre's labels over every centre's rings and radials, so that no line crosses one
+    // (the unit labels come back above them once the rings are kept).
+    for (const PlacedLabel& p : complete ? placed : std::vector<PlacedLabel>()) {
+        const RingLabel& l = p.label;
+        if (!transparent) box.Line(l.box.left, l.box.top, l.box.right - 1, l.box.bottom - 1, p.ring, lineflag::BoxFilled);
+        box.SetForeColor(p.text);
+        box.SetCurrentX(l.box.left);
+        box.SetCurrentY(l.box.top);
+        box.Print(l.text, true);
+        box.SetForeColor(p.ring);
     }
     if (complete) network.Keep(box, L("anéis"));
     if (task.started()) EndTask();

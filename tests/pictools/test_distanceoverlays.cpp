@@ -446,6 +446,67 @@ TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
 // (the label text is drawn in the box colour, so each label is a solid box): every label box is a
 // rectangle of one centre's colour, none running into another, none under a unit label, none cut
 // by the picture's edge.
+namespace {
+
+// The solid areas of the given colours on a grab (label boxes filled with a ring colour): pixels
+// whose 3 x 3 neighbourhood is all one of them (lines are 1 pixel), connected, grown back by the
+// pixel taken off. A line crossing a label cuts its interior in two: pieces of one colour that
+// touch are one.
+struct SolidPiece {
+    QRect r;
+    int colour;   // index into the colours
+};
+std::vector<SolidPiece> SolidPieces(const QImage& img, const std::vector<QRgb>& colours) {
+    const int W = img.width(), H = img.height();
+    std::vector<int> inner(size_t(W) * H, -1);
+    for (int y = 1; y + 1 < H; ++y)
+        for (int x = 1; x + 1 < W; ++x)
+            for (size_t c = 0; c < colours.size(); ++c) {
+                bool all = true;
+                for (int dy = -1; dy <= 1 && all; ++dy)
+                    for (int dx = -1; dx <= 1 && all; ++dx)
+                        all = (img.pixel(x + dx, y + dy) & 0xFFFFFF) == (colours[c] & 0xFFFFFF);
+                if (all) inner[size_t(y) * W + x] = int(c);
+            }
+    std::vector<SolidPiece> pieces;
+    std::vector<char> seen(inner.size(), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const size_t at = size_t(y) * W + x;
+            if (inner[at] < 0 || seen[at]) continue;
+            int x0 = x, x1 = x, y0 = y, y1 = y;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen[at] = 1;
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (qx < 0 || qy < 0 || qx >= W || qy >= H) continue;
+                    const size_t q = size_t(qy) * W + qx;
+                    if (inner[q] == inner[at] && !seen[q]) {
+                        seen[q] = 1;
+                        stack.push_back({qx, qy});
+                    }
+                }
+            }
+            pieces.push_back({QRect(QPoint(x0 - 1, y0 - 1), QPoint(x1 + 1, y1 + 1)), inner[at]});
+        }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < pieces.size() && !merged; ++i)
+            for (size_t j = i + 1; j < pieces.size() && !merged; ++j)
+                if (pieces[i].colour == pieces[j].colour && pieces[i].r.adjusted(-1, -1, 1, 1).intersects(pieces[j].r)) {
+                    pieces[i].r = pieces[i].r.united(pieces[j].r);
+                    pieces.erase(pieces.begin() + long(j));
+                    merged = true;
+                }
+    }
+    return pieces;
+}
+
+}  // namespace
+
 TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
     SampleMapScope sample(false);
     ASSERT_EQ(sample.failed, "");
@@ -477,64 +538,14 @@ TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
     GrabAndSave(*w.Picture1, "rings_two_centres.png");
     const QImage img = w.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
     const QRgb ring[2] = {qRgb(255, 0, 255), qRgb(0, 255, 255)};
-    // Box interiors: pixels whose 3 x 3 neighbourhood is all one ring colour (lines are 1 pixel).
     const int W = img.width(), H = img.height();
-    std::vector<int> inner(size_t(W) * H, -1);
-    for (int y = 1; y + 1 < H; ++y)
-        for (int x = 1; x + 1 < W; ++x)
-            for (int c = 0; c < 2; ++c) {
-                bool all = true;
-                for (int dy = -1; dy <= 1 && all; ++dy)
-                    for (int dx = -1; dx <= 1 && all; ++dx) all = (img.pixel(x + dx, y + dy) & 0xFFFFFF) == (ring[c] & 0xFFFFFF);
-                if (all) inner[size_t(y) * W + x] = c;
-            }
-    // Connected interiors, grown back by the pixel the test took off. A ring drawn later may cross a
-    // label and cut its interior in two: pieces of one colour that touch are one label. Each label
-    // is then at most one text line high and as wide as the widest label; labels of the two
-    // colours never share a pixel, and none lies on a unit's label.
     const int textH = int(std::lround(w.Picture1->TextHeight(std::string("10km"))));
     int widest = 0;
     for (int k = 1; k <= 40; ++k)
         widest = std::max(widest, int(std::lround(w.Picture1->TextWidth(RingLabelText(k, 3, "km")))));
-    struct Piece {
-        QRect r;
-        int colour;
-    };
-    std::vector<Piece> pieces;
-    std::vector<char> seen(inner.size(), 0);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const size_t at = size_t(y) * W + x;
-            if (inner[at] < 0 || seen[at]) continue;
-            int x0 = x, x1 = x, y0 = y, y1 = y;
-            std::vector<std::pair<int, int>> stack{{x, y}};
-            seen[at] = 1;
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
-                    if (qx < 0 || qy < 0 || qx >= W || qy >= H) continue;
-                    const size_t q = size_t(qy) * W + qx;
-                    if (inner[q] == inner[at] && !seen[q]) {
-                        seen[q] = 1;
-                        stack.push_back({qx, qy});
-                    }
-                }
-            }
-            pieces.push_back({QRect(QPoint(x0 - 1, y0 - 1), QPoint(x1 + 1, y1 + 1)), inner[at]});
-        }
-    // Pieces of one colour that touch or overlap make one label.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < pieces.size() && !merged; ++i)
-            for (size_t j = i + 1; j < pieces.size() && !merged; ++j)
-                if (pieces[i].colour == pieces[j].colour && pieces[i].r.adjusted(-1, -1, 1, 1).intersects(pieces[j].r)) {
-                    pieces[i].r = pieces[i].r.united(pieces[j].r);
-                    pieces.erase(pieces.begin() + long(j));
-                    merged = true;
-                }
-    }
+    // Each label is at most one text line high and as wide as the widest label; labels of the two
+    // colours never share a pixel, and none lies on a unit's label.
+    const std::vector<SolidPiece> pieces = SolidPieces(img, {ring[0], ring[1]});
     int labels[2] = {0, 0};
     for (size_t i = 0; i < pieces.size(); ++i) {
         const QRect r = pieces[i].r;
@@ -564,4 +575,58 @@ TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
     }
     EXPECT_GE(labels[0], 4);
     EXPECT_GE(labels[1], 4);
+}
+
+// Three centres close together, with rings and radials: every label is drawn over every centre's
+// lines, so no pixel of another centre's ring or radial lies inside any label box.
+TEST(DrawRings, NoLineOfAnotherCentreCrossesALabel) {
+    SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& w = *sample.pic;
+    const PictureGeoref geo = w.Georef();
+    float lon = 0, lat = 0;
+    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
+    ASSERT_GE(Units.size(), 4u);
+    UnitCombFlags.assign(Units.size(), 0);
+    // Magenta, cyan and orange (0x00BBGGRR), the texts black.
+    const uint32_t colours[3] = {0xFF00FF, 0xFFFF00, 0x0080FF};
+    const float dLon[3] = {-0.02f, 0.02f, -0.035f}, dLat[3] = {0.006f, -0.006f, -0.018f};
+    for (int k = 1; k <= 3; ++k) {
+        UnitRecord& u = Units[size_t(k)];
+        u.Lon = lon + dLon[k - 1];
+        u.Lat = lat + dLat[k - 1];
+        u.Flags = 1;
+        u.Style = 0;
+        u.BackColor = int32_t(colours[k - 1]);
+        u.ForeColor = 0;
+        UnitCombFlags[size_t(k)] = 1;
+    }
+    CurrentUnit = -1;
+    DrawUnits(0, unitmode::MarksOnly);
+    sample.keep.answer = 2;
+    DrawRings(w, 2, 3, ringopt::Rings | ringopt::Labels | ringopt::Radials, 0, 0);
+    ASSERT_EQ(sample.keep.questions.size(), 1u);
+    GrabAndSave(*w.Picture1, "rings_three_centres.png");
+    const QImage img = w.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
+    const std::vector<QRgb> ring = {qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 128, 0)};
+    int labels[3] = {0, 0, 0}, crossed = 0, crossedBoxes = 0;
+    for (const SolidPiece& p : SolidPieces(img, ring)) {
+        bool dot = false;   // the filled dot that marks a centre
+        for (int k = 1; k <= 3; ++k) {
+            float cx = 0, cy = 0;
+            LatLonToPixel(geo, Units[size_t(k)].Lon, Units[size_t(k)].Lat, cx, cy);
+            dot = dot || QRect(int(cx) - 5, int(cy) - 5, 11, 11).contains(p.r);
+        }
+        if (dot) continue;
+        ++labels[p.colour];
+        int here = 0;
+        for (int y = p.r.top(); y <= p.r.bottom(); ++y)
+            for (int x = p.r.left(); x <= p.r.right(); ++x)
+                for (int c = 0; c < 3; ++c)
+                    here += c != p.colour && (img.pixel(x, y) & 0xFFFFFF) == (ring[size_t(c)] & 0xFFFFFF);
+        crossed += here;
+        crossedBoxes += here > 0;
+    }
+    for (int c = 0; c < 3; ++c) EXPECT_GE(labels[c], 3) << "centre " << c;
+    EXPECT_EQ(crossed, 0) << "pixels of other centres' lines in " << crossedBoxes << " label boxes";
 }
