@@ -1,5 +1,6 @@
 #include "geo/georef.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/oldsem.h"
@@ -74,6 +75,44 @@ int32_t WholeSize(double v) {
     const double r = RoundHalfEven(v);
     return std::isfinite(r) && std::fabs(r) < 1e9 ? static_cast<int32_t>(r) : 0;
 }
+
+}  // namespace
+
+CornerFault CornerGeometryFault(int kind, const CornerArray& lats, const CornerArray& lons) {
+    if (kind != pictype::Map && kind != pictype::FourCorners) return CornerFault::None;
+    for (size_t i = 1; i <= 4; ++i)
+        if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) return CornerFault::NotNumbers;
+    for (size_t i = 1; i <= 4; ++i)
+        if (std::fabs(lons[i]) > 180 || std::fabs(lats[i]) > 90) return CornerFault::OffTheEarth;
+    // A span below a ten-millionth of a degree (about a centimetre) is none.
+    constexpr double kLeastSpan = 1e-7;
+    if (kind == pictype::Map) {
+        const double width = double(lons[2]) - lons[1], height = double(lats[1]) - lats[4];
+        return std::fabs(width) > kLeastSpan && std::fabs(height) > kLeastSpan ? CornerFault::None
+                                                                                : CornerFault::NoWidthOrHeight;
+    }
+    double area = 0, lonLo = lons[1], lonHi = lons[1], latLo = lats[1], latHi = lats[1];
+    for (size_t i = 1; i <= 4; ++i) {
+        const size_t j = i % 4 + 1;
+        area += double(lons[i]) * lats[j] - double(lons[j]) * lats[i];
+        lonLo = std::min<double>(lonLo, lons[i]), lonHi = std::max<double>(lonHi, lons[i]);
+        latLo = std::min<double>(latLo, lats[i]), latHi = std::max<double>(latHi, lats[i]);
+    }
+    // Corners in a line written with decimals enclose the area of their rounding: a few
+    // millionths of their box. A real picture, however slanted, encloses far more.
+    const double box = (lonHi - lonLo) * (latHi - latLo);
+    return std::fabs(area) / 2 > std::max(1e-5 * box, kLeastSpan * kLeastSpan) ? CornerFault::None : CornerFault::NoArea;
+}
+
+void KindCorners(int kind, CornerArray& lats, CornerArray& lons) {
+    if (kind != pictype::Map) return;
+    lats[2] = lats[1];
+    lons[3] = lons[2];
+    lats[3] = lats[4];
+    lons[4] = lons[1];
+}
+
+namespace {
 
 CornerArray Lats(const PictureGeoref& pic) { return {0, pic.lat1, pic.lat2, pic.lat3, pic.lat4}; }
 CornerArray Lons(const PictureGeoref& pic) { return {0, pic.lon1, pic.lon2, pic.lon3, pic.lon4}; }

@@ -50,6 +50,17 @@ bool LatLonToPixelExact(const PictureGeoref& pic, double lon, double lat, double
 // Position (degrees) of a pixel by bilinear interpolation of the corners; true when the pixel lies
 // on the picture. lon, lat written for kinds 1 and 2 only.
 bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat);
+// What keeps four corners from georeferencing a picture of kind 1 or 2, judged by the geometry
+// that kind uses: corners that are no finite numbers, corners beyond ±180° of longitude or ±90° of
+// latitude, a kind-1 (north-up) picture whose corners 1, 2 and 4 span no width or no height (its
+// corner 3 is not used), a kind-2 picture whose corners enclose an area negligible against their
+// extent (in a line up to the error of their decimals). Kinds other than 1 and 2: None.
+enum class CornerFault { None, NotNumbers, OffTheEarth, NoWidthOrHeight, NoArea };
+CornerFault CornerGeometryFault(int kind, const CornerArray& lats, const CornerArray& lons);
+// The four corners a picture of the kind stands on: for kind 1 the rectangle that corners 1, 2 and
+// 4 span (corner 3 taken from them), for other kinds the corners as given.
+void KindCorners(int kind, CornerArray& lats, CornerArray& lons);
+
 // Ground area of the picture, km², on a sphere of radius 6367 km; 0 without georeference.
 double PictureAreaKm2(const PictureGeoref& pic);
 

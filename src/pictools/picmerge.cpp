@@ -78,16 +78,20 @@ std::string SideFileRefusal(const std::string& imagePath, bool& skip) {
         skip = true;
         return "";
     }
-    double area = 0;
+    CornerArray lats{}, lons{};
     for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(v.lon[i]) || !std::isfinite(v.lat[i]))
-            return L("cantos ausentes, não numéricos ou infinitos no arquivo de georreferência");
-        if (std::fabs(v.lon[i]) > 180 || std::fabs(v.lat[i]) > 90)
-            return L("cantos fora de ±180° de longitude ou ±90° de latitude no arquivo de georreferência");
-        const int j = (i + 1) % 4;
-        area += double(v.lon[i]) * v.lat[j] - double(v.lon[j]) * v.lat[i];
+        lons[size_t(i + 1)] = v.lon[i];
+        lats[size_t(i + 1)] = v.lat[i];
     }
-    if (!(std::fabs(area) / 2 > 1e-12)) return L("os cantos do arquivo de georreferência não delimitam área");
+    switch (CornerGeometryFault(v.kind, lats, lons)) {
+    case CornerFault::None: break;
+    case CornerFault::NotNumbers: return L("cantos ausentes, não numéricos ou infinitos no arquivo de georreferência");
+    case CornerFault::OffTheEarth:
+        return L("cantos fora de ±180° de longitude ou ±90° de latitude no arquivo de georreferência");
+    case CornerFault::NoWidthOrHeight:
+        return L("os cantos 1, 2 e 4 do arquivo de georreferência não dão largura e altura à imagem");
+    case CornerFault::NoArea: return L("os cantos do arquivo de georreferência não delimitam área");
+    }
     return "";
 }
 
@@ -153,6 +157,8 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
         }
         CornerArray fileLats{}, fileLons{};
         const int16_t kind = ReadPictureCorners(name, fileLats, fileLons);
+        // The area the image stands on as its kind reads the corners.
+        KindCorners(kind, fileLats, fileLons);
         if ((kind == 1 || kind == 2) && QuadsOverlap(lats, lons, fileLats, fileLons)) {
             listed.push_back(name);
             SetStatusText(std::to_string(listed.size()) + "/" + std::to_string(count) + " - " + PathShown(name));
@@ -180,6 +186,14 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
         for (int i = 0; i < 4; ++i)
             CornerLatLonToPixelExact(fileLats, fileLons, kind, source.Width(), source.Height(), cLats[i], cLons[i], sx[i],
                                      sy[i]);
+        // Areas that meet by the overlap test's tolerance alone may leave every pixel untouched.
+        if (WarpReach(destination, 0, 0, destination.Width(), destination.Height(), source, sx[0], sy[0], sx[1], sy[1],
+                      sx[2], sy[2], sx[3], sy[3], WarpPlace::Centred, true)
+                .isEmpty()) {
+            leftOut.push_back(PathShown(GetPathFileName(listed[b])) + ": " +
+                              L("nenhuma parte da imagem cai sobre a imagem aberta"));
+            continue;
+        }
         WarpInto(destination, source, sx, sy, mode, MergeContrast, MergeBrightness, true, PngWhiteTransparent);
         ++merged;
         if (BusyState <= 0) break;
@@ -194,8 +208,8 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
             for (const std::string& f : leftOut) text += "\r\n" + f;
             LangMsgBox(text, mb::Exclamation);
         }
-        // Nothing merged because every candidate was refused: the message says it all.
-        if (merged > 0 || leftOut.empty()) network.Keep(box, L("imagem mesclada"));
+        // With nothing merged the picture is as it was: there is nothing to keep.
+        if (merged > 0) network.Keep(box, L("imagem mesclada"));
     }
     finish();
 }

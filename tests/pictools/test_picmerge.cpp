@@ -272,14 +272,16 @@ TEST(PictureMerge, FileMergeInNameOrderSkippingWhatDoesNotServe) {
     for (const char* name : {"a.png", "B.png", "far.png", "seven.png"}) EXPECT_EQ(text.find(name), std::string::npos) << text;
     ScriptedUi().Clear();
 
-    // A folder holding no overlapping image (and none refused) still asks.
+    // A folder holding no overlapping image (and none refused) leaves the picture as it was and
+    // asks nothing.
     for (const char* name : {"broken.png", "broken.dat", "short.png", "short.dat"})
         ASSERT_TRUE(QFile::remove(PathToQ(env.folder + "/" + name)));
     env.keep.questions.clear();
     frmPic* north = Picture(1, 20, 20, qRgb(9, 9, 9), 60, 61, 60, 61);
     MergeImageFiles(north, 0);
     EXPECT_EQ(At(north, 10, 10), qRgb(9, 9, 9) & 0xFFFFFF);
-    EXPECT_EQ(env.keep.questions.size(), 1u);
+    EXPECT_TRUE(env.keep.questions.empty());
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 
     // Add with brightness 1 blends half and half, nearest sampling too.
     env.keep.questions.clear();
@@ -662,8 +664,9 @@ TEST(PictureMerge, SideFilesGivingNoAreaOnTheEarthAreNamedAndNotDrawn) {
         {"lat400.png", "-44,400\r\n-43,400\r\n-43,-23\r\n-44,-23\r\n", "fora de"},
         {"inf.png", "-44,-22\r\ninf,-22\r\n-43,-23\r\n-44,-23\r\n", "infinitos"},
         {"nan.png", "-44,-22\r\n-43,nan\r\n-43,-23\r\n-44,-23\r\n", "infinitos"},
-        {"point.png", "-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n", "área"},
-        {"line.png", "-44,-22\r\n-43,-23\r\n-43,-23\r\n-44,-22\r\n", "área"},
+        // Kind 1: corners 1, 2 and 4 give the width and the height.
+        {"point.png", "-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n-43.5,-22.5\r\n", "largura"},
+        {"line.png", "-44,-22\r\n-43,-23\r\n-43,-23\r\n-44,-22\r\n", "largura"},
     };
     for (const Bad& b : bad) {
         QImage img(10, 10, QImage::Format_RGB32);
@@ -752,4 +755,63 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
                 for (int x = m.labelRect.left(); x <= m.labelRect.right(); ++x)
                     if (withNet.valid(x, y)) differ += withNet.pixel(x, y) != without.pixel(x, y);
     EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
+}
+
+// Side files judged by the geometry their kind uses: corners given anticlockwise or mirrored
+// still place the image (turned or mirrored) where they say; corners in a line, up to the error of
+// their decimals, or kind-1 corners 1, 2 and 4 spanning no width or height are refused and named;
+// an image whose corners leave the open picture untouched is named, not counted as merged. A kind-1
+// file's corner 3 is not used. With nothing merged there is no question.
+TEST(PictureMerge, SideFilesJudgedByTheGeometryOfTheirKind) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* corners;
+        const char* reason;   // nullptr: merged
+    } cases[] = {
+        {"anti.png", 2, "-44,-22\r\n-44,-23\r\n-43,-23\r\n-43,-22\r\n", nullptr},
+        {"mirrored.png", 1, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
+        {"mirrored2.png", 2, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
+        {"corner3.png", 1, "-44,-22\r\n-43,-22\r\n0,0\r\n-44,-23\r\n", nullptr},
+        {"decimals.png", 2, "-43.1,-22.1\r\n-43.2,-22.2\r\n-43.3,-22.3\r\n-43.4,-22.4\r\n", "área"},
+        {"flat1.png", 1, "-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-22\r\n", "largura"},
+        {"narrow1.png", 1, "-44,-22\r\n-44,-22\r\n-43,-23\r\n-44,-23\r\n", "largura"},
+        {"nan2.png", 2, "-44,-22\r\n-43,-22\r\nnan,-23\r\n-44,-23\r\n", "infinitos"},
+        {"beside.png", 2, "-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-23.0000001\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeEnv env;
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(qRgb(200, 0, 0));
+        for (int y = 0; y < 5; ++y) img.setPixel(0, y, qRgb(0, 0, 200));   // a mark at the top of the left column
+        ASSERT_TRUE(img.save(PathToQ(env.folder + "/" + c.name)));
+        const std::string base = std::string(c.name).substr(0, std::string(c.name).rfind('.'));
+        env.Write(base + ".dat", std::to_string(c.kind) + "\r\n" + c.corners);
+        MergePath = env.folder;
+        MergeFilter = "*.png";
+        PngWhiteTransparent = false;
+        frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+        const QImage before = dst->Picture1->screenImage(false).copy();
+        ScriptedUi().Clear();
+        MergeImageFiles(dst, 0);
+        const QImage after = dst->Picture1->screenImage(false);
+        int changed = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) changed += after.pixel(x, y) != before.pixel(x, y);
+        if (!c.reason) {
+            EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+            EXPECT_EQ(env.keep.questions.size(), 1u);
+            EXPECT_GT(changed, 40 * 40 / 2);
+        } else {
+            ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+            const std::string text = ScriptedUi().LastMessageUtf8();
+            const size_t at = text.find(c.name);
+            ASSERT_NE(at, std::string::npos) << text;
+            EXPECT_NE(text.substr(at).find(c.reason), std::string::npos) << text;
+            EXPECT_EQ(changed, 0);
+            EXPECT_TRUE(env.keep.questions.empty()) << "nothing merged: no question";
+        }
+        SaveArtifact(after, std::string("merge_side_") + base + ".png");
+    }
 }
