@@ -505,6 +505,32 @@ std::vector<SolidPiece> SolidPieces(const QImage& img, const std::vector<QRgb>& 
     return pieces;
 }
 
+// The first units of the network as ring centres around the middle of the picture, every other
+// unit unchecked, drawn on the pictures; false when the network holds too few units.
+struct CentreAt {
+    float dLon, dLat;
+    uint32_t back, fore;
+};
+bool CentresAround(const PictureGeoref& geo, const std::vector<CentreAt>& centres) {
+    float lon = 0, lat = 0;
+    if (!PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat)) return false;
+    if (Units.size() < centres.size() + 1) return false;
+    UnitCombFlags.assign(Units.size(), 0);
+    for (size_t k = 1; k <= centres.size(); ++k) {
+        UnitRecord& u = Units[k];
+        u.Lon = lon + centres[k - 1].dLon;
+        u.Lat = lat + centres[k - 1].dLat;
+        u.Flags = 1;
+        u.Style = 0;
+        u.BackColor = int32_t(centres[k - 1].back);
+        u.ForeColor = int32_t(centres[k - 1].fore);
+        UnitCombFlags[k] = 1;
+    }
+    CurrentUnit = -1;
+    DrawUnits(0, unitmode::MarksOnly);
+    return true;
+}
+
 }  // namespace
 
 TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
@@ -512,23 +538,8 @@ TEST(DrawRings, TwoCentresLabelsMeetNeitherEachOtherNorTheUnitLabels) {
     ASSERT_EQ(sample.failed, "");
     frmPic& w = *sample.pic;
     const PictureGeoref geo = w.Georef();
-    float lon = 0, lat = 0;
-    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
-    ASSERT_GE(Units.size(), 3u);
-    UnitCombFlags.assign(Units.size(), 0);
-    const uint32_t colours[2] = {0xFF00FF, 0xFFFF00};   // magenta, cyan (0x00BBGGRR)
-    for (int k = 1; k <= 2; ++k) {
-        UnitRecord& u = Units[size_t(k)];
-        u.Lon = lon + (k == 1 ? -0.02f : 0.02f);
-        u.Lat = lat + (k == 1 ? 0.006f : -0.006f);
-        u.Flags = 1;
-        u.Style = 0;
-        u.BackColor = int32_t(colours[k - 1]);
-        u.ForeColor = int32_t(colours[k - 1]);
-        UnitCombFlags[size_t(k)] = 1;
-    }
-    CurrentUnit = -1;
-    DrawUnits(0, unitmode::MarksOnly);
+    // Magenta and cyan (0x00BBGGRR), the texts in the same colours.
+    ASSERT_TRUE(CentresAround(geo, {{-0.02f, 0.006f, 0xFF00FF, 0xFF00FF}, {0.02f, -0.006f, 0xFFFF00, 0xFFFF00}}));
     ASSERT_FALSE(UnitMarksOf(w).empty());
     sample.keep.answer = 2;
     DrawRings(w, 2, 3, ringopt::Rings | ringopt::Labels, 0, 0);
@@ -584,25 +595,9 @@ TEST(DrawRings, NoLineOfAnotherCentreCrossesALabel) {
     ASSERT_EQ(sample.failed, "");
     frmPic& w = *sample.pic;
     const PictureGeoref geo = w.Georef();
-    float lon = 0, lat = 0;
-    ASSERT_TRUE(PixelToLatLon(geo, geo.ScaleWidth / 2, geo.ScaleHeight / 2, lon, lat));
-    ASSERT_GE(Units.size(), 4u);
-    UnitCombFlags.assign(Units.size(), 0);
     // Magenta, cyan and orange (0x00BBGGRR), the texts black.
-    const uint32_t colours[3] = {0xFF00FF, 0xFFFF00, 0x0080FF};
-    const float dLon[3] = {-0.02f, 0.02f, -0.035f}, dLat[3] = {0.006f, -0.006f, -0.018f};
-    for (int k = 1; k <= 3; ++k) {
-        UnitRecord& u = Units[size_t(k)];
-        u.Lon = lon + dLon[k - 1];
-        u.Lat = lat + dLat[k - 1];
-        u.Flags = 1;
-        u.Style = 0;
-        u.BackColor = int32_t(colours[k - 1]);
-        u.ForeColor = 0;
-        UnitCombFlags[size_t(k)] = 1;
-    }
-    CurrentUnit = -1;
-    DrawUnits(0, unitmode::MarksOnly);
+    ASSERT_TRUE(CentresAround(
+        geo, {{-0.02f, 0.006f, 0xFF00FF, 0}, {0.02f, -0.006f, 0xFFFF00, 0}, {-0.035f, -0.018f, 0x0080FF, 0}}));
     sample.keep.answer = 2;
     DrawRings(w, 2, 3, ringopt::Rings | ringopt::Labels | ringopt::Radials, 0, 0);
     ASSERT_EQ(sample.keep.questions.size(), 1u);

@@ -93,6 +93,19 @@ frmPic* Picture(int16_t kind, int w, int h, QRgb colour, float lonW, float lonE,
     return win;
 }
 
+// Every *.png of the folder merged (copy, no white transparency) into a new 40 x 40 picture of
+// -44..-43, -23..-22 in grey 9; before: that picture as it was.
+frmPic* MergeAll(const MergeEnv& env, QImage& before) {
+    MergePath = env.folder;
+    MergeFilter = "*.png";
+    PngWhiteTransparent = false;
+    frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+    before = dst->Picture1->screenImage(false).copy();
+    ScriptedUi().Clear();
+    MergeImageFiles(dst, 0);
+    return dst;
+}
+
 QRgb At(frmPic* w, int x, int y) { return w->Picture1->screenImage(false).pixel(x, y) & 0xFFFFFF; }
 
 // Makes the window the document area's active child.
@@ -675,13 +688,8 @@ TEST(PictureMerge, SideFilesGivingNoAreaOnTheEarthAreNamedAndNotDrawn) {
         const std::string base = std::string(b.name).substr(0, std::string(b.name).rfind('.'));
         env.Write(base + ".dat", std::string("1\r\n") + b.corners);
     }
-    MergePath = env.folder;
-    MergeFilter = "*.png";
-    PngWhiteTransparent = false;
-    frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
-    const QImage before = dst->Picture1->screenImage(false).copy();
-    ScriptedUi().Clear();
-    MergeImageFiles(dst, 0);
+    QImage before;
+    frmPic* dst = MergeAll(env, before);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
     const std::string text = ScriptedUi().LastMessageUtf8();
     for (const Bad& b : bad) {
@@ -788,13 +796,8 @@ TEST(PictureMerge, SideFilesJudgedByTheGeometryOfTheirKind) {
         ASSERT_TRUE(img.save(PathToQ(env.folder + "/" + c.name)));
         const std::string base = std::string(c.name).substr(0, std::string(c.name).rfind('.'));
         env.Write(base + ".dat", std::to_string(c.kind) + "\r\n" + c.corners);
-        MergePath = env.folder;
-        MergeFilter = "*.png";
-        PngWhiteTransparent = false;
-        frmPic* dst = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
-        const QImage before = dst->Picture1->screenImage(false).copy();
-        ScriptedUi().Clear();
-        MergeImageFiles(dst, 0);
+        QImage before;
+        frmPic* dst = MergeAll(env, before);
         const QImage after = dst->Picture1->screenImage(false);
         int changed = 0;
         for (int y = 0; y < 40; ++y)
