@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRect>
 
 #include <algorithm>
 #include <cmath>
@@ -542,10 +543,10 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     const vnwdlx32::GetAdrgFn getadrg = GetAdrgEntry();
     bool drawn = false;
     const int dw = destination.Width(), dh = destination.Height();
-    PixelBuffer composite, cover;
-    if (!AllocPixels(composite, dw, dh) || !AllocPixels(cover, dw, dh)) return finish();
+    // The composite's spare byte tells its cover (kCoveredPixel where a distribution was laid).
+    PixelBuffer composite;
+    if (!AllocPixels(composite, dw, dh)) return finish();
     std::fill(composite.Data(), composite.Data() + size_t(dw) * size_t(dh), 0x00FFFFFFu);
-    std::fill(cover.Data(), cover.Data() + size_t(dw) * size_t(dh), 0x00FFFFFFu);
     const double perDistribution = double(TaskTotal) / double(usable.size());
     for (size_t d = 0; d < usable.size(); ++d) {
         const std::string& gen = usable[d];
@@ -601,7 +602,6 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
                            std::to_string(failed + read) + " " + L("blocos ilegíveis no arquivo de imagem") + " " +
                            PathShown(image));
         if (read == 0) continue;
-        drawn = true;
         // The picture's corners (its corner pixels' centres) as positions in this buffer.
         float cx[4], cy[4];
         for (int k = 0; k < 4; ++k) {
@@ -609,24 +609,34 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
             cy[k] = static_cast<float>(ay.Position((h.originLat - double(lats[k])) * h.pixelsPerDegLat));
         }
         const WarpStyle masked{WarpPlace::Centred, true};
-        // What the entry drew is the source; the rest (tiles missing or unreadable) is none. The
-        // cover: the same warp of the drawn pixels as black marks the composite's pixels written.
+        // What the entry drew is the source; the rest (tiles missing or unreadable) is none.
         for (size_t i = 0; i < count; ++i) px[i] = (px[i] >> 24) == 0 ? (px[i] | kCoveredPixel) : 0x00FFFFFFu;
+        const QRect reach = WarpReach(composite, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3],
+                                      cy[3], WarpPlace::Centred, false);
+        if (reach.isEmpty()) continue;
+        drawn = true;
         WarpPixels(composite, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, true,
                    false, false, nullptr, masked);
+        // The pixels that warp wrote: the same warp of the drawn pixels as black, over white, on a
+        // scratch of the reach alone (the same mapping, shifted).
+        PixelBuffer marks;
+        if (!AllocPixels(marks, reach.width(), reach.height())) return finish();
+        const size_t marked = size_t(reach.width()) * size_t(reach.height());
+        std::fill(marks.Data(), marks.Data() + marked, 0x00FFFFFFu);
         for (size_t i = 0; i < count; ++i) px[i] &= kCoveredPixel;
-        WarpPixels(cover, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, true,
-                   false, false, nullptr, masked);
+        WarpPixels(marks, -(reach.left() - 1), -(reach.top() - 1), dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2],
+                   cy[2], cx[3], cy[3], 0, 1, 1, true, false, false, nullptr, masked);
+        const uint32_t* m = marks.Data();
+        for (int y = 0; y < reach.height(); ++y) {
+            uint32_t* row = composite.Data() + size_t(reach.top() - 1 + y) * size_t(dw) + size_t(reach.left() - 1);
+            for (int x = 0; x < reach.width(); ++x)
+                if ((m[size_t(y) * size_t(reach.width()) + size_t(x)] & 0x00FFFFFFu) == 0) row[x] |= kCoveredPixel;
+        }
         DoEvents();
         if (BusyState == 0) return finish();
     }
     if (drawn) {
         // The composite over its cover, pixel on pixel, merged once.
-        uint32_t* c = composite.Data();
-        const uint32_t* m = cover.Data();
-        for (size_t i = 0, n = size_t(dw) * size_t(dh); i < n; ++i)
-            c[i] = (m[i] & 0x00FFFFFFu) == 0 ? (c[i] | kCoveredPixel) : 0x00FFFFFFu;
-        cover = PixelBuffer();
         const float xr = float(dw - 1), yb = float(dh - 1);
         WarpPixels(destination, 0, 0, dw, dh, composite, 0, 0, xr, 0, xr, yb, 0, yb, mode, MergeContrast,
                    MergeBrightness, true, false, false, nullptr, WarpStyle{WarpPlace::Centred, true});
