@@ -184,7 +184,10 @@ FIBITMAP* MapGround(frmPic& win) {
     MapHeader.MapBrightness = win.bri;
     MapHeader.MapContours = win.c1;
     MapHeader.MapOptions = win.adjust;
+    const auto levels = MapColorLevels;
+    PrepareMapColors();  // the scale's levels over the picture's own colour range
     FIBITMAP* composed = ComposeMapBitmap();
+    MapColorLevels = levels;
     MapHeader = header;
     BusyState = busy;
     FIBITMAP* layer = composed ? ConvertTo24(composed) : nullptr;

@@ -98,6 +98,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/clipgeo.h"
 #include "pictures/picmouse.h"
 #include "pictures/pixelbuffer.h"
@@ -582,9 +583,9 @@ TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
         EXPECT_EQ(qGreen(c), qBlue(c));
     }
     EXPECT_GT(apart, 3);
-    // The plateau away from the hill and the valley, where the map picture shows one colour for
-    // some pixels around: both eyes see the same grey there.
-    const QImage& flat = map->Picture1->image();
+    // The plateau away from the hill and the valley, where the ground (the map alone) shows one
+    // colour for some pixels around: both eyes see the same grey there.
+    const QImage flat = BitmapToImage(GroundTexture(*map)).convertToFormat(QImage::Format_RGB32);
     int plain = 0;
     for (int y = 8; y < H - 8; y += 2)
         for (int x = 8; x < W - 8; x += 2) {
@@ -594,14 +595,24 @@ TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
             if (hill < 3.5 || std::hypot(u / 55.0, v / 9.0) < 3.5) continue;
             const QPoint p = pixelOf(x, y);
             if (!seen.rect().contains(p) || !flat.rect().contains(p - at)) continue;
+            // Even: the ground's colour within a few levels for 8 pixels either side (the map's
+            // shading never stands quite still), so both eyes' greys lie within as much.
+            constexpr int kLevels = 3;
+            const QRgb centre = flat.pixel(p - at);
             bool uniform = true;
             for (int d = -8; d <= 8 && uniform; ++d) {
                 const QPoint q = p - at + QPoint(d, 0);
-                uniform = flat.rect().contains(q) && flat.pixel(q) == flat.pixel(p - at);
+                if (!flat.rect().contains(q)) {
+                    uniform = false;
+                    break;
+                }
+                const QRgb o = flat.pixel(q);
+                uniform = std::abs(qRed(o) - qRed(centre)) <= kLevels && std::abs(qGreen(o) - qGreen(centre)) <= kLevels &&
+                          std::abs(qBlue(o) - qBlue(centre)) <= kLevels;
             }
             if (!uniform) continue;
             const QRgb c = seen.pixel(p);
-            EXPECT_EQ(qRed(c), qGreen(c)) << x << "," << y;
+            EXPECT_LE(std::abs(qRed(c) - qGreen(c)), kLevels) << x << "," << y;
             EXPECT_EQ(qGreen(c), qBlue(c)) << x << "," << y;
             ++plain;
         }
