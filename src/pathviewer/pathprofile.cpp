@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -46,73 +48,33 @@ namespace {
 struct ReadStop {};
 
 PathReadFn g_read = nullptr;  // null: the system's read
+PathOpenFn g_open = nullptr;  // null: OpenRegularFile
 int g_readDeadlineMs = kPathReadDeadlineMs;
 
-// One read handed to a helper thread, shared between it and the reader, which may stop waiting
-// for it: the helper reads its own duplicate of the descriptor into its own buffer and closes it.
-struct PendingRead {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    ssize_t result = -1;
-    int error = 0;
-    std::vector<char> bytes;
-};
+// A read that brings nothing more: a read error, or a file whose bytes stopped coming (the whole
+// reading's deadline passed). Unlike the end of the file, it leaves the profile incomplete.
+struct ReadFault {};
 
-// Up to n bytes of the file into out within the deadline: the bytes read, 0 at the end of the
-// file, -1 on a read error or when nothing came before the deadline (a read that blocks, or a
-// non-blocking descriptor that stays without data).
-ssize_t ReadWithDeadline(int fd, char* out, size_t n) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, g_readDeadlineMs));
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return -1;
-    auto job = std::make_shared<PendingRead>();
-    try {
-        job->bytes.resize(n);
-        const PathReadFn read = g_read;
-        std::thread([job, own, n, deadline, read] {
-            ssize_t r = -1;
-            int error = 0;
-            for (;;) {
-                r = read ? read(own, job->bytes.data(), n) : ::read(own, job->bytes.data(), n);
-                error = r < 0 ? errno : 0;
-                if (r >= 0 || error == EINTR) {
-                    if (r >= 0) break;
-                    continue;
-                }
-                if (error != EAGAIN && error != EWOULDBLOCK) break;
-                // Nothing ready yet: wait for data until the deadline, a short sleep between tries
-                // where the descriptor reports itself ready but still has nothing.
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-                if (left.count() <= 0) {
-                    error = ETIMEDOUT;
-                    break;
-                }
-                pollfd p{own, POLLIN, 0};
-                const int waitMs = static_cast<int>(std::min<long long>(left.count(), 100));
-                if (::poll(&p, 1, waitMs) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
-            }
-            ::close(own);
-            const std::lock_guard<std::mutex> lock(job->m);
-            job->result = r;
-            job->error = error;
-            job->done = true;
-            job->cv.notify_all();
-        }).detach();
-    } catch (const std::exception&) {
-        ::close(own);
-        return -1;
+// The whole reading's deadline, shared by the reading thread and the caller that waits for it.
+using Clock = std::chrono::steady_clock;
+
+// Up to n bytes of the file into out: the bytes read, 0 at the end of the file; ReadFault on a
+// read error, and when a descriptor without data stays so until the deadline.
+ssize_t ReadBefore(int fd, char* out, size_t n, PathReadFn read, Clock::time_point deadline) {
+    for (;;) {
+        const ssize_t r = read ? read(fd, out, n) : ::read(fd, out, n);
+        if (r >= 0) return r;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) throw ReadFault{};
+        // Nothing ready yet: wait for data until the deadline, a short sleep between tries where
+        // the descriptor reports itself ready but still has nothing.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) throw ReadFault{};
+        pollfd p{fd, POLLIN, 0};
+        const int waitMs = static_cast<int>(std::min<long long>(left.count(), 100));
+        if (::poll(&p, 1, waitMs) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
     }
-    std::unique_lock<std::mutex> lock(job->m);
-    // A little beyond the helper's own deadline, so that its last answer is taken when it has one.
-    if (!job->cv.wait_until(lock, deadline + std::chrono::milliseconds(50), [&] { return job->done; })) {
-        errno = ETIMEDOUT;
-        return -1;  // the helper finishes on its own, with nothing left to deliver to
-    }
-    if (job->result > 0) std::memcpy(out, job->bytes.data(), static_cast<size_t>(job->result));
-    errno = job->error;
-    return job->result;
 }
 
 // Text lines of a file read through its descriptor: a line ends at CR (a following LF joins it),
@@ -120,9 +82,9 @@ ssize_t ReadWithDeadline(int fd, char* out, size_t n) {
 // stops the reading where it stands, so no file holds more than one capped line in memory.
 class LineReader {
 public:
-    explicit LineReader(int fd) : fd_(fd) {}
-    // The next line without its end; ReadStop at the end of the file, on a read error or on a
-    // line over the cap.
+    LineReader(int fd, PathReadFn read, Clock::time_point deadline) : fd_(fd), read_(read), deadline_(deadline) {}
+    // The next line without its end; ReadStop at the end of the file or on a line over the cap,
+    // ReadFault on a read error or when the bytes stop coming before the deadline.
     std::string Next() {
         std::string line;
         int c = Get();
@@ -141,7 +103,7 @@ public:
     }
 
 private:
-    // The next byte, or -1 at the end of the file; ReadStop on a read error.
+    // The next byte, or -1 at the end of the file; ReadFault on a read error.
     int Get() {
         const int c = Peek();
         if (c >= 0) ++pos_;
@@ -152,14 +114,16 @@ private:
         return static_cast<unsigned char>(buf_[pos_]);
     }
     bool Fill() {
-        const ssize_t r = ReadWithDeadline(fd_, buf_.data(), buf_.size());
-        if (r < 0) throw ReadStop{};
+        if (Clock::now() >= deadline_) throw ReadFault{};
+        const ssize_t r = ReadBefore(fd_, buf_.data(), buf_.size(), read_, deadline_);
         pos_ = 0;
         len_ = static_cast<size_t>(r);
         return r > 0;
     }
 
     int fd_;
+    PathReadFn read_;
+    Clock::time_point deadline_;
     std::array<char, 64 * 1024> buf_{};
     size_t pos_ = 0, len_ = 0;
 };
@@ -208,9 +172,22 @@ bool IsStartLine(const std::string& line) {
     return head == "start";
 }
 
+// What a reading fills: the profile's points and the values of its head. The reading thread
+// fills its own copy; the profile takes it once the reading is over.
+struct PathValues {
+    std::array<float, kPathPoints> dist{};
+    std::array<float, kPathPoints> alt{};
+    std::array<uint8_t, kPathPoints> cls{};
+    std::array<float, kPathPoints> clutter{};
+    std::array<std::string, 2> name;
+    std::array<float, 2> height{};
+    double frequency = 0.3;
+    float k = 4.0f / 3.0f;
+};
+
 // One record into slot: distance, altitude ("NODATA" keeps 0), class, clutter height. Fields
 // stored before a failing one stay.
-void ReadRecord(const std::string& line, int slot, bool& hasClutter) {
+void ReadRecord(const std::string& line, int slot, bool& hasClutter, PathValues& v) {
     std::array<std::string, 4> field;
     size_t f = 0;
     for (char c : line) {
@@ -221,13 +198,134 @@ void ReadRecord(const std::string& line, int slot, bool& hasClutter) {
         field[f] += c;
     }
     const auto s = static_cast<size_t>(slot);
-    ProfileDist[s] = SingleNumber(field[0]);
-    if (field[1] != "NODATA") ProfileAlt[s] = SingleNumber(field[1]);
+    v.dist[s] = SingleNumber(field[0]);
+    if (field[1] != "NODATA") v.alt[s] = SingleNumber(field[1]);
     const double cls = RoundHalfEven(Number(field[2]));
     if (cls < 0 || cls > 255) throw ReadStop{};
-    ProfileClass[s] = static_cast<uint8_t>(cls);
-    ProfileClutter[s] = SingleNumber(field[3]);
-    if (ProfileClutter[s] > 0) hasClutter = true;
+    v.cls[s] = static_cast<uint8_t>(cls);
+    v.clutter[s] = SingleNumber(field[3]);
+    if (v.clutter[s] > 0) hasClutter = true;
+}
+
+// One reading of a file, shared between the thread that reads and the caller that waits for it;
+// a caller that stops waiting leaves the thread to finish on its own, with nothing to deliver to.
+struct PathReading {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    PathFileRead result;
+    PathValues values;
+    std::atomic<int> records{0};  // records read so far, for the caller that stops waiting
+};
+
+// The reading itself, on its own thread: the open and its fstat, then every line, all under the
+// one deadline.
+void ReadInto(PathReading& job, const std::string& path, PathReadFn read, PathOpenFn open,
+              Clock::time_point deadline) {
+    PathFileRead& r = job.result;
+    PathValues& v = job.values;
+    // Only a regular file is read: a FIFO, device, socket or folder is a file that cannot be
+    // opened. Any failure while reading, memory included, ends the reading as an error does.
+    const int fd = open ? open(path) : OpenRegularFile(path);
+    const FileCloser closer{fd};
+    try {
+        if (fd < 0) throw ReadStop{};
+        auto lines = std::make_unique<LineReader>(fd, read, deadline);
+        std::string line;
+        while (!IsStartLine(line)) line = lines->Next();
+        for (int end = 0; end < 2; ++end) {
+            r.counter = end + 1;
+            v.name[static_cast<size_t>(end)] = lines->Next();
+            v.height[static_cast<size_t>(end)] = SingleNumber(lines->Next());
+        }
+        r.counter = 3;
+        const float frequency = SingleNumber(lines->Next());
+        if (frequency > 0) v.frequency = frequency;
+        const float k = SingleNumber(lines->Next());
+        if (k > 0) v.k = k;
+        for (r.counter = 1; r.counter <= kPathPoints; ++r.counter) {
+            if (r.counter == g_allocationFailureAt) throw std::bad_alloc();
+            ReadRecord(lines->Next(), r.counter - 1, r.hasClutter, v);
+            job.records.store(r.counter, std::memory_order_relaxed);
+        }
+    } catch (const ReadStop&) {
+        r.failed = true;
+    } catch (const ReadFault&) {
+        r.failed = true;
+        r.incomplete = true;
+    } catch (const std::exception&) {
+        r.failed = true;
+    }
+    r.recordsRead = job.records.load(std::memory_order_relaxed);
+}
+
+// The pieces of waiting: between slices of waitSliceMs, letEvents (when given) lets window
+// events through.
+constexpr int kWaitSliceMs = 20;
+bool g_reading = false;  // a reading is being waited for
+
+PathFileRead RunReading(const std::string& path, const std::function<void()>& letEvents) {
+    ProfileDist.fill(0);
+    ProfileAlt.fill(0);
+    ProfileClass.fill(0);
+    ProfileClutter.fill(0);
+    ClearPathDrawingValues();
+    LastPathFile = path;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, g_readDeadlineMs));
+    std::shared_ptr<PathReading> job;
+    try {
+        job = std::make_shared<PathReading>();
+        job->values.name = EndName;
+        job->values.height = EndHeight;
+        job->values.frequency = PathFrequency;
+        job->values.k = EarthFactor;
+        const PathReadFn read = g_read;
+        const PathOpenFn open = g_open;
+        std::thread([job, path, read, open, deadline] {
+            ReadInto(*job, path, read, open, deadline);
+            const std::lock_guard<std::mutex> lock(job->m);
+            job->done = true;
+            job->cv.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        PathFileRead r;
+        r.failed = true;
+        return r;
+    }
+    std::unique_lock<std::mutex> lock(job->m);
+    // A little beyond the thread's own deadline, so that its last answer is taken when it has one.
+    const Clock::time_point giveUp = deadline + std::chrono::milliseconds(50);
+    for (;;) {
+        const Clock::time_point slice = std::min(giveUp, Clock::now() + std::chrono::milliseconds(kWaitSliceMs));
+        if (job->cv.wait_until(lock, slice, [&] { return job->done; })) break;
+        if (Clock::now() >= giveUp) {
+            // The file stopped answering (an open or a read that hangs): what it gave is not a
+            // whole profile, and nothing of it is kept.
+            PathFileRead r;
+            r.failed = true;
+            r.incomplete = true;
+            r.counter = 0;
+            r.recordsRead = job->records.load(std::memory_order_relaxed);
+            return r;
+        }
+        if (letEvents) {
+            lock.unlock();
+            letEvents();
+            lock.lock();
+        }
+    }
+    const PathFileRead r = job->result;
+    if (r.incomplete) return r;  // a file cut short is not drawn: the points stay cleared
+    const PathValues& v = job->values;
+    ProfileDist = v.dist;
+    ProfileAlt = v.alt;
+    ProfileClass = v.cls;
+    ProfileClutter = v.clutter;
+    EndName = v.name;
+    EndHeight = v.height;
+    PathFrequency = v.frequency;
+    EarthFactor = v.k;
+    return r;
 }
 
 }  // namespace
@@ -246,54 +344,31 @@ void ResetPathProfile() {
     ClearPathDrawingValues();
 }
 
-PathFileRead ReadPathFile(const std::string& path) {
-    PathFileRead r;
-    ProfileDist.fill(0);
-    ProfileAlt.fill(0);
-    ProfileClass.fill(0);
-    ProfileClutter.fill(0);
-    ClearPathDrawingValues();
-    LastPathFile = path;
-    // Only a regular file is read: a FIFO, device, socket or folder is a file that cannot be
-    // opened. Any failure while reading, memory included, ends the reading as an error does, and
-    // so does a read that brings nothing within its deadline (a file whose read blocks).
-    const int fd = OpenRegularFile(path);
-    const FileCloser closer{fd};
-    try {
-        if (fd < 0) throw ReadStop{};
-        auto lines = std::make_unique<LineReader>(fd);
-        std::string line;
-        while (!IsStartLine(line)) line = lines->Next();
-        for (int end = 0; end < 2; ++end) {
-            r.counter = end + 1;
-            EndName[static_cast<size_t>(end)] = lines->Next();
-            EndHeight[static_cast<size_t>(end)] = SingleNumber(lines->Next());
-        }
-        r.counter = 3;
-        const float frequency = SingleNumber(lines->Next());
-        if (frequency > 0) PathFrequency = frequency;
-        const float k = SingleNumber(lines->Next());
-        if (k > 0) EarthFactor = k;
-        for (r.counter = 1; r.counter <= kPathPoints; ++r.counter) {
-            if (r.counter == g_allocationFailureAt) throw std::bad_alloc();
-            ReadRecord(lines->Next(), r.counter - 1, r.hasClutter);
-        }
-    } catch (const ReadStop&) {
-        r.failed = true;
-    } catch (const std::exception&) {
-        r.failed = true;
+std::string PathFileRead::Message() const {
+    std::string text = L("Erro no arquivo !");
+    if (incomplete) {
+        text += "\n";
+        text += recordsRead > 0 ? L("arquivo incompleto após o registro") + " " + std::to_string(recordsRead)
+                                : L("arquivo incompleto");
     }
-    return r;
+    return text;
 }
 
+PathFileRead ReadPathFile(const std::string& path) { return RunReading(path, nullptr); }
+
 void LoadPathFile(const std::string& path) {
+    // A second file asked for while one is being waited for (its window events let through) is
+    // not started: the first one's outcome comes first.
+    if (g_reading) return;
+    g_reading = true;
     PathFileRead r;
     {
         WaitCursor busy;
-        r = ReadPathFile(path);
+        r = RunReading(path, [] { Ui().Yield(); });
     }
+    g_reading = false;
     LastPathRead = r;
-    if (r.MessageDue()) LangMsgBox(L("Erro no arquivo !"), mb::Exclamation);
+    if (r.MessageDue()) LangMsgBox(r.Message(), mb::Exclamation);
     if (ViewHooks.setLandCoverEnabled) ViewHooks.setLandCoverEnabled(r.hasClutter);
     if (r.DrawDue() && ViewHooks.drawPath) ViewHooks.drawPath();
 }
@@ -304,6 +379,8 @@ void SetPathRead(PathReadFn read, int deadlineMs) {
     g_read = read;
     g_readDeadlineMs = deadlineMs;
 }
+
+void SetPathOpen(PathOpenFn open) { g_open = open; }
 
 int CountPathPoints() {
     int n = 1;

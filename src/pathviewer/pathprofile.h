@@ -46,10 +46,17 @@ struct PathFileRead {
     int counter = 0;
     bool failed = false;      // reading stopped on an error (missing file, end of file, bad number)
     bool hasClutter = false;  // some record had a clutter height above 0
-    // True when the error message is due (an error with the counter below 3).
-    bool MessageDue() const { return failed && counter < 3; }
-    // True when the profile is to be drawn (the counter above 2).
-    bool DrawDue() const { return counter > 2; }
+    // The file stopped delivering before its end: a read error, or its bytes (the open
+    // included) did not all come within the reading's deadline. Such a profile is cut short and
+    // is neither kept nor drawn, whatever its counter.
+    bool incomplete = false;
+    int recordsRead = 0;  // whole records read before the reading stopped
+    // True when the error message is due (an error with the counter below 3, or a file cut short).
+    bool MessageDue() const { return failed && (counter < 3 || incomplete); }
+    // True when the profile is to be drawn (the counter above 2, the file not cut short).
+    bool DrawDue() const { return counter > 2 && !incomplete; }
+    // The message's text: "Erro no arquivo !", and for a file cut short after which record.
+    std::string Message() const;
 };
 
 // The profile and the drawing's derived values back to their start (all 0, ends empty, 0.3 GHz,
@@ -66,13 +73,19 @@ extern PathFileRead LastPathRead;
 // Test seam: the next readings fail as if memory ran out when about to read record (1-based);
 // 0 turns it off.
 void InjectAllocationFailureAtRecord(int record);
-// How long one read of a path file may wait for its bytes, in milliseconds: a file that brings
-// nothing for so long (a stalled network or FUSE file, a kernel file that blocks) is a read error.
+// How long the whole reading of a path file may take, in milliseconds, the open and its fstat
+// included: a file that has not given all its bytes by then (a stalled network or FUSE mount, a
+// trickle, a kernel file that blocks) is cut short. The reading runs on a thread of its own;
+// LoadPathFile lets window events through while it waits.
 constexpr int kPathReadDeadlineMs = 3000;
 // The read the reader calls: as read(2); errno EAGAIN means no data yet.
 using PathReadFn = ssize_t (*)(int fd, void* buffer, size_t count);
 // Test seam: the reader's read (null: the system's) and its deadline in milliseconds.
 void SetPathRead(PathReadFn read, int deadlineMs = kPathReadDeadlineMs);
+// The open the reader calls: as OpenRegularFile (core/paths.h), a descriptor or -1.
+using PathOpenFn = int (*)(const std::string& path);
+// Test seam: the reader's open (null: OpenRegularFile).
+void SetPathOpen(PathOpenFn open);
 
 // Number of points from slot 0 while the distances of slots 1, 2, .. are above 0 (1 for none).
 int CountPathPoints();

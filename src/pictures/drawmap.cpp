@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include <cmath>
+
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/paths.h"
@@ -144,6 +146,59 @@ bool DrawMapPicture(QWidget* window) {
     // A step of a running task (the map extraction) leaves the end to that task.
     if (begun.started()) EndTask();
     return result;
+}
+
+bool ComposesCurrentMap(const frmPic& win) {
+    constexpr double kCornerToleranceDeg = 0.0001;
+    if (win.Pictype != pictype::Map || !win.dib || MapFileName.empty()) return false;
+    if (ElevGrid.Width() < 1 || ElevGrid.Height() < 1) return false;
+    if (BitmapWidth(win.dib) != ElevGrid.Width() || BitmapHeight(win.dib) != ElevGrid.Height()) return false;
+    const std::string named = LowerAscii(GetPathFileName(win.Source));
+    if (named.empty() || named != LowerAscii(GetPathFileName(PathText(MapFileName)))) return false;
+    const double lons[4] = {win.lon1 - MapCorners.lon1, win.lon2 - MapCorners.lon2, win.lon3 - MapCorners.lon3,
+                            win.lon4 - MapCorners.lon4};
+    const double lats[4] = {win.lat1 - MapCorners.lat1, win.lat2 - MapCorners.lat2, win.lat3 - MapCorners.lat3,
+                            win.lat4 - MapCorners.lat4};
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(lons[i]) < kCornerToleranceDeg) || !(std::fabs(lats[i]) < kCornerToleranceDeg)) return false;
+    return true;
+}
+
+FIBITMAP* MapGround(frmPic& win) {
+    if (!win.dib) return nullptr;
+    const auto fits = [&win](FIBITMAP* layer) {
+        return layer && BitmapWidth(layer) == BitmapWidth(win.dib) && BitmapHeight(layer) == BitmapHeight(win.dib);
+    };
+    if (fits(win.MapLayer)) return win.MapLayer;
+    // A window whose box is its bitmap holds its picture once: no layer beside it.
+    if (win.BoxIsBitmap || !ComposesCurrentMap(win)) return win.dib;
+    // The map composed again with the picture's own drawing values, the current ones given back
+    // afterwards; a failed composition leaves a running task as it was.
+    const MapHeaderRecord header = MapHeader;
+    const int busy = BusyState;
+    MapHeader.MapDrawMode = win.Mapmode;
+    MapHeader.MapColorMinElev = win.minx;
+    MapHeader.MapColorMaxElev = win.maxx;
+    MapHeader.MapLight = win.light;
+    MapHeader.MapContrast = win.con;
+    MapHeader.MapBrightness = win.bri;
+    MapHeader.MapContours = win.c1;
+    MapHeader.MapOptions = win.adjust;
+    const auto levels = MapColorLevels;
+    PrepareMapColors();  // the scale's levels over the picture's own colour range
+    FIBITMAP* composed = ComposeMapBitmap();
+    MapColorLevels = levels;
+    MapHeader = header;
+    BusyState = busy;
+    FIBITMAP* layer = composed ? ConvertTo24(composed) : nullptr;
+    UnloadBitmap(composed);
+    if (!fits(layer)) {
+        UnloadBitmap(layer);
+        return win.dib;
+    }
+    UnloadBitmap(win.MapLayer);
+    win.MapLayer = layer;
+    return layer;
 }
 
 void ShowMapPicture(const std::string& pictureFileName) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class QWidget;
+struct FIBITMAP;
 
 namespace vantrel {
 
@@ -31,5 +32,20 @@ bool DrawMapPicture(QWidget* window);
 // image, which becomes CurrentPicture, is composed into and centred. DrawToNewPicture is cleared
 // in both cases.
 void ShowMapPicture(const std::string& pictureFileName);
+
+// The ground of a map picture, the one rule the 3D picture, the view from a unit, the flights and
+// the stereo picture take their colours from: the map alone, never the legend, labels, city names,
+// objects, units or any result drawn over it (a coverage, a merged chart), whatever the picture's
+// history. That is the layer the window kept when the map was composed into it; a map picture of
+// the current map's composition without one (opened from a file, a clone, a result kept in a new
+// picture) has its map composed again from the current map and the drawing values it carries
+// (draw mode, colour range, light, contrast, brightness, contours, options), and keeps it. A
+// picture that is no composition of the current map (a plain image, another map) is its own
+// ground. Null when the window has no bitmap.
+FIBITMAP* MapGround(frmPic& win);
+
+// True when the window is a map picture of the current map's composition: kind 1, its source
+// naming the map file (file name, without regard to case), the map's corners, and the grid's size.
+bool ComposesCurrentMap(const frmPic& win);
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include "core/supportlib.h"
 #include "core/sysprobe.h"
 #include "core/uiservices.h"
+#include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
@@ -149,6 +150,12 @@ frmPic* ClonePicture(frmPic& source) {
     const int w = source.Picture1->width(), h = source.Picture1->height();
     win->Picture1->SetPictureSize(w, h);
     win->dib = AllocBitmap(w, h);
+    // The clone stands on the source's ground (the map alone, or the source's own picture when it
+    // is its own ground), whatever is drawn over the source or kept in the clone.
+    UnloadBitmap(win->MapLayer);
+    if (FIBITMAP* ground = MapGround(source); ground && win->dib &&
+        BitmapWidth(ground) == BitmapWidth(win->dib) && BitmapHeight(ground) == BitmapHeight(win->dib))
+        win->MapLayer = ConvertTo24(ground);
     win->PicCls();
     LayoutPictureWindow(*win);
     win->PicCentre();

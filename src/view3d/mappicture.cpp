@@ -35,12 +35,7 @@ bool IsMapPicture(const frmPic* w) {
 
 }  // namespace
 
-FIBITMAP* GroundTexture(const frmPic& map) {
-    if (map.MapLayer && map.dib && BitmapWidth(map.MapLayer) == BitmapWidth(map.dib) &&
-        BitmapHeight(map.MapLayer) == BitmapHeight(map.dib))
-        return map.MapLayer;
-    return map.dib;
-}
+FIBITMAP* GroundTexture(frmPic& map) { return MapGround(map); }
 
 bool FindMapPicture() {
     CurrentPicture = nullptr;

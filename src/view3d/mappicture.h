@@ -16,10 +16,9 @@ class frmPic;
 // (the result is that of the composition), No gives false.
 bool FindMapPicture();
 
-// The colours of the ground for the 3D picture, the view from a unit and the flights: the map
-// picture's map layer (the map as composed, without the legend, labels, objects, units or other
-// overlays drawn over it) when it has one of its bitmap's size, otherwise its bitmap as it stands
-// (a picture opened from a file). Owned by the window; null when it has neither.
-FIBITMAP* GroundTexture(const frmPic& map);
+// The colours of the ground for the 3D picture, the view from a unit, the flights and the stereo
+// picture: the map alone, as MapGround (pictures/drawmap.h) decides it whatever the picture's
+// history. Owned by the window; null when it has no bitmap.
+FIBITMAP* GroundTexture(frmPic& map);
 
 }  // namespace vantrel

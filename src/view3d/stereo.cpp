@@ -15,6 +15,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/piclayout.h"
 #include "pictures/picopen.h"
 #include "pictures/pixelbuffer.h"
@@ -75,8 +76,10 @@ void StereoPicture() {
         PictureBox& to = *stereo->Picture1;
         to.SetDrawMode(13);
         CurrentPicture = stereo;
-        // The picture is read from a copy: the new window may share nothing with it while drawn.
-        const QImage map = source->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        // The ground is the map alone, as for the 3D views (no legend, labels or city names lifted
+        // into the relief), read from a copy: the new window may share nothing with it while drawn.
+        FIBITMAP* ground = GroundTexture(*source);
+        const QImage map = (ground ? BitmapToImage(ground) : source->Picture1->image()).convertToFormat(QImage::Format_RGB32);
         to.SetPictureSize(map.width(), map.height());
         // Shown from the start: the picture grows on the screen as the library draws it.
         to.setHidden(false);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -167,6 +168,34 @@ bool PrepareFlight(Flight& f, double xA, double yA, double hA, double xB, double
 
 }  // namespace
 
+namespace {
+
+// Grows the main window holding area so that its document area gains up to `more`, as far as the
+// screen's free room allows, and keeps the whole main window on that screen. A maximised or
+// full-screen main window is left as it is.
+void GrowMainWindowFor(QMdiArea& area, QSize more) {
+    QWidget* main = area.window();
+    if (!main || main->isMaximized() || main->isFullScreen() || main->isMinimized()) return;
+    more = more.expandedTo(QSize(0, 0));
+    if (more.isNull()) return;
+    const QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = main->frameGeometry().size() - main->geometry().size();
+    const QSize most = (free.size() - frame).expandedTo(QSize(1, 1));
+    const QSize wanted = (main->size() + more).boundedTo(most).expandedTo(main->size().boundedTo(most));
+    if (wanted == main->size()) return;
+    main->resize(wanted);
+    const QSize outer = wanted + frame;
+    const QPoint at(std::clamp(main->frameGeometry().x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())),
+                    std::clamp(main->frameGeometry().y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    main->move(at);
+    // The document area takes its new size now, not at the next event round.
+    if (main->layout()) main->layout()->activate();
+}
+
+}  // namespace
+
 void FitWindowToPicture(frmPic& window) {
     if (!window.Picture1 || window.IsMinimised() || window.IsMaximised()) return;
     QWidget* frame = window.Frame();
@@ -174,8 +203,12 @@ void FitWindowToPicture(frmPic& window) {
     QRect room;
     QSize border;  // what the frame adds around the inner area
     if (sub && sub->mdiArea()) {
-        room = sub->mdiArea()->viewport()->rect();
         border = sub->size() - window.QWidget::size();
+        // A picture larger than the document area: the main window grows for it first, within
+        // the screen, so that at a first start (a small main window) the whole picture shows.
+        const QSize picture(window.Picture1->PixelWidth(), window.Picture1->PixelHeight());
+        GrowMainWindowFor(*sub->mdiArea(), picture + border - sub->mdiArea()->viewport()->size());
+        room = sub->mdiArea()->viewport()->rect();
     } else {
         const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;

@@ -98,6 +98,7 @@
 #include "pictools/keepresult.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/clipgeo.h"
 #include "pictures/picmouse.h"
 #include "pictures/pixelbuffer.h"
@@ -582,9 +583,9 @@ TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
         EXPECT_EQ(qGreen(c), qBlue(c));
     }
     EXPECT_GT(apart, 3);
-    // The plateau away from the hill and the valley, where the map picture shows one colour for
-    // some pixels around: both eyes see the same grey there.
-    const QImage& flat = map->Picture1->image();
+    // The plateau away from the hill and the valley, where the ground (the map alone) shows one
+    // colour for some pixels around: both eyes see the same grey there.
+    const QImage flat = BitmapToImage(GroundTexture(*map)).convertToFormat(QImage::Format_RGB32);
     int plain = 0;
     for (int y = 8; y < H - 8; y += 2)
         for (int x = 8; x < W - 8; x += 2) {
@@ -594,14 +595,24 @@ TEST_F(AppWiring, EstereoShowsAndKeepsTheStereoPictureOfTheSampleMap) {
             if (hill < 3.5 || std::hypot(u / 55.0, v / 9.0) < 3.5) continue;
             const QPoint p = pixelOf(x, y);
             if (!seen.rect().contains(p) || !flat.rect().contains(p - at)) continue;
+            // Even: the ground's colour within a few levels for 8 pixels either side (the map's
+            // shading never stands quite still), so both eyes' greys lie within as much.
+            constexpr int kLevels = 3;
+            const QRgb centre = flat.pixel(p - at);
             bool uniform = true;
             for (int d = -8; d <= 8 && uniform; ++d) {
                 const QPoint q = p - at + QPoint(d, 0);
-                uniform = flat.rect().contains(q) && flat.pixel(q) == flat.pixel(p - at);
+                if (!flat.rect().contains(q)) {
+                    uniform = false;
+                    break;
+                }
+                const QRgb o = flat.pixel(q);
+                uniform = std::abs(qRed(o) - qRed(centre)) <= kLevels && std::abs(qGreen(o) - qGreen(centre)) <= kLevels &&
+                          std::abs(qBlue(o) - qBlue(centre)) <= kLevels;
             }
             if (!uniform) continue;
             const QRgb c = seen.pixel(p);
-            EXPECT_EQ(qRed(c), qGreen(c)) << x << "," << y;
+            EXPECT_LE(std::abs(qRed(c) - qGreen(c)), kLevels) << x << "," << y;
             EXPECT_EQ(qGreen(c), qBlue(c)) << x << "," << y;
             ++plain;
         }
@@ -846,6 +857,50 @@ protected:
 // to composing one) and with one: the link window unloads, is destroyed only after the menu's key
 // event was delivered, and the view is drawn into a new view window and committed. The link
 // window opened again draws a view in its own picture.
+// "Janela Grande" at a first start (the main window at its first-start size) on whatever screen
+// the platform gives (the default one, and 1920 x 1080 and 1024 x 768 through their own entries):
+// the main window grows for the picture within the screen, and the whole picture shows in it,
+// without scroll bars (read from the main window's grab).
+TEST_F(LinkObserveMenu, TheBigViewShowsItsWholePictureAtFirstStart) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    QApplication::processEvents();
+    const QScreen* screen = main_->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect free = screen->availableGeometry();
+    const QSize before = main_->size();
+    ASSERT_TRUE(FindMapPicture());
+    ScriptedUi().prompts.clear();
+    PickObserveItem(6);
+    QApplication::processEvents();
+    ASSERT_FALSE(PictureWindows().empty());
+    frmPic* made = PictureWindows().back();
+    ASSERT_EQ(made->Pictype, pictype::UnitView);
+    const QSize picture(made->Picture1->PixelWidth(), made->Picture1->PixelHeight());
+    EXPECT_EQ(picture, QSize(qRound(screen->size().width() * 0.95), qRound(screen->size().height() * 0.75)));
+    EXPECT_GE(main_->width(), before.width());
+    EXPECT_TRUE(free.contains(main_->frameGeometry())) << "the main window stays on the screen";
+    EXPECT_FALSE(made->HScroll1->isVisible());
+    EXPECT_FALSE(made->VScroll1->isVisible());
+    QMdiSubWindow* sub = made->SubWindow();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->mdiArea()->viewport()->rect().contains(sub->geometry())) << "the view's window inside the document area";
+    const QImage shot = main_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    test::SaveArtifact(shot, "app_big_view_first_start_" + std::to_string(screen->size().width()) + "x" +
+                                 std::to_string(screen->size().height()) + ".png");
+    const QImage& view = made->Picture1->image();
+    int seen = 0, asked = 0;
+    for (int j = 0; j <= 4; ++j)
+        for (int i = 0; i <= 4; ++i) {
+            const QPoint at((view.width() - 1) * i / 4, (view.height() - 1) * j / 4);
+            const QPoint in = made->Picture1->mapTo(main_, at);
+            ++asked;
+            if (!shot.rect().contains(in)) continue;
+            seen += (shot.pixel(in) & 0xFFFFFF) == (view.pixel(at) & 0xFFFFFF);
+        }
+    EXPECT_EQ(seen, asked) << "every sampled pixel of the picture in the main window's grab";
+}
+
 TEST_F(LinkObserveMenu, BigAndStereoViewsCloseTheLinkWindowOnlyAfterTheMenuEvent) {
     Start();
     ASSERT_NE(main_, nullptr);

@@ -196,26 +196,68 @@ struct StallingRead {
     }
 };
 
-TEST(PathFile, AFileThatStopsAnsweringIsAReadErrorWithinTheDeadline) {
+// An open that hangs (a stalled network mount) until the test lets it go.
+struct HangingOpen {
+    static inline std::mutex m;
+    static inline std::condition_variable cv;
+    static inline bool released = false;
+    static inline int inside = 0;
+    static int Open(const std::string&) {
+        std::unique_lock<std::mutex> lock(m);
+        ++inside;
+        cv.wait(lock, [] { return released; });
+        --inside;
+        cv.notify_all();
+        errno = EIO;
+        return -1;
+    }
+    static void ReleaseAll() {
+        std::unique_lock<std::mutex> lock(m);
+        released = true;
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(5), [] { return inside == 0; });
+    }
+};
+
+// A read that gives one byte a call, a pause before each: a file trickling in far slower than
+// the reading's deadline allows for its whole.
+ssize_t TrickleRead(int fd, void* buffer, size_t count) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return ::read(fd, buffer, std::min<size_t>(count, 1));
+}
+
+// Every way a file stops delivering: the open or a read that hangs, a descriptor that never has
+// data, a trickle, a stall after some records. Each ends with the file told as cut short and
+// nothing drawn, the points cleared (no shorter link drawn as if it were whole).
+TEST(PathFile, AFileThatStopsDeliveringIsCutShortAndNeverDrawn) {
     const std::string head = "Start\r\nAlfa\r\n10\r\nBravo\r\n20\r\n0.3\r\n1.3\r\n";
     std::string threeRecords = head;
     for (const std::string& r : ThreePoints()) threeRecords += r + "\r\n";
+    std::string tenRecords = head;
+    for (int i = 0; i < 10; ++i) tenRecords += std::to_string(i) + "\t100\t0\t0\r\n";
+    enum Kind { Stalls, OpenHangs, Trickles };
     struct Case {
         const char* what;
+        Kind kind;
         std::string text;  // what the file gives before it stalls
         bool blocks;       // the read then blocks (else: EAGAIN for ever)
-        bool message;
-        bool draw;
-        int points;  // CountPathPoints: 1 for an empty profile
+        int records;       // whole records read before it stopped
     };
     const std::vector<Case> cases = {
-        {"blocks at the first read", "", true, true, false, 1},
-        {"no data ever on a non-blocking read", "", false, true, false, 1},
-        {"blocks inside the ends", "Start\r\nAlfa\r\n", true, true, false, 1},
-        {"blocks after three records", threeRecords, true, false, true, 3},
-        {"no data after three records", threeRecords, false, false, true, 3},
+        {"the open hangs", OpenHangs, "", true, 0},
+        {"blocks at the first read", Stalls, "", true, 0},
+        {"no data ever on a non-blocking read", Stalls, "", false, 0},
+        {"blocks inside the ends", Stalls, "Start\r\nAlfa\r\n", true, 0},
+        {"blocks after one record", Stalls, head + "0\t100\t0\t0\r\n", true, 1},
+        {"blocks after three records", Stalls, threeRecords, true, 3},
+        {"no data after three records", Stalls, threeRecords, false, 3},
+        {"blocks after ten records", Stalls, tenRecords, true, 10},
+        {"a byte at a time", Trickles, "", true, -1},
     };
+    std::string trickled;
+    for (int i = 0; i < 200; ++i) trickled += std::to_string(i) + "\t100\t0\t0\r\n";
     const std::string path = WritePathFile("parado.txt", PathFileText(ThreePoints()));
+    const std::string slow = WritePathFile("lento.txt", head + trickled);
     constexpr int kDeadlineMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,25 +268,77 @@ TEST(PathFile, AFileThatStopsAnsweringIsAReadErrorWithinTheDeadline) {
             StallingRead::blocks = c.blocks;
             StallingRead::released = false;
         }
-        SetPathRead(&StallingRead::Read, kDeadlineMs);
+        HangingOpen::released = false;
+        SetPathRead(c.kind == Trickles ? &TrickleRead : &StallingRead::Read, kDeadlineMs);
+        if (c.kind == OpenHangs) SetPathOpen(&HangingOpen::Open);
         ResetPathProfile();
-        const auto start = std::chrono::steady_clock::now();
-        const PathFileRead r = ReadPathFile(path);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const PathFileRead r = ReadPathFile(c.kind == Trickles ? slow : path);
         SetPathRead(nullptr);
+        SetPathOpen(nullptr);
         StallingRead::ReleaseAll();
-        // It came back (a hang would never get here), after waiting for the stalled read: not a
-        // timing goal, only that the read was waited for and then given up.
-        EXPECT_GE(took, std::chrono::milliseconds(kDeadlineMs / 2));
+        HangingOpen::ReleaseAll();
         EXPECT_TRUE(r.failed);
-        EXPECT_EQ(r.MessageDue(), c.message);
-        EXPECT_EQ(r.DrawDue(), c.draw);
-        EXPECT_EQ(CountPathPoints(), c.points);
+        EXPECT_TRUE(r.incomplete);
+        EXPECT_TRUE(r.MessageDue());
+        EXPECT_FALSE(r.DrawDue());
+        EXPECT_EQ(CountPathPoints(), 1);
+        if (c.records >= 0) {
+            EXPECT_EQ(r.recordsRead, c.records);
+            const std::string expected = c.records > 0
+                ? L("Erro no arquivo !") + "\n" + L("arquivo incompleto após o registro") + " " + std::to_string(c.records)
+                : L("Erro no arquivo !") + "\n" + L("arquivo incompleto");
+            EXPECT_EQ(r.Message(), expected);
+        } else {
+            EXPECT_LT(r.recordsRead, 200);
+        }
     }
-    // The system's read again: the same file reads whole.
+    // The system's read again: the same files read whole, an ordinary end of file after three
+    // records drawn without a message.
     ResetPathProfile();
-    EXPECT_FALSE(ReadPathFile(path).MessageDue());
+    const PathFileRead whole = ReadPathFile(path);
+    EXPECT_FALSE(whole.MessageDue());
+    EXPECT_TRUE(whole.DrawDue());
     EXPECT_EQ(CountPathPoints(), 3);
+    ResetPathProfile();
+    EXPECT_FALSE(ReadPathFile(slow).MessageDue());
+    EXPECT_EQ(CountPathPoints(), 200);
+}
+
+// The window's load waits for a stalled file with window events going on (counted as event
+// rounds let through), then tells the file as cut short once and draws nothing.
+TEST(PathFile, TheLoadLetsEventsThroughWhileAStalledFileIsWaitedFor) {
+    std::string text = "Start\r\nAlfa\r\n10\r\nBravo\r\n20\r\n0.3\r\n1.3\r\n";
+    for (const std::string& r : ThreePoints()) text += r + "\r\n";
+    {
+        const std::lock_guard<std::mutex> lock(StallingRead::m);
+        StallingRead::text = text;
+        StallingRead::given = 0;
+        StallingRead::blocks = true;
+        StallingRead::released = false;
+    }
+    static int draws = 0;
+    draws = 0;
+    const PathViewHooks saved = ViewHooks;
+    ViewHooks.drawPath = [] { ++draws; };
+    ScriptedUiServices& ui = test::ScriptedUi();
+    ui.Clear();
+    const int yieldsBefore = ui.yields;
+    SetPathRead(&StallingRead::Read, 300);
+    ResetPathProfile();
+    LoadPathFile(WritePathFile("parado2.txt", PathFileText(ThreePoints())));
+    SetPathRead(nullptr);
+    StallingRead::ReleaseAll();
+    ViewHooks = saved;
+    EXPECT_GT(ui.yields, yieldsBefore);
+    EXPECT_EQ(draws, 0);
+    int boxes = 0;
+    for (const auto& p : ui.prompts)
+        if (p.kind == "msgbox") {
+            ++boxes;
+            EXPECT_NE(p.text.find(L("arquivo incompleto após o registro") + " 3"), std::string::npos);
+        }
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(LastPathRead.incomplete);
 }
 
 TEST(PathFile, KernelFilesAreReadAsTextWithoutAStartLine) {

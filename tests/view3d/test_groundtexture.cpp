@@ -23,6 +23,11 @@
 #include "testsupport.h"
 #include "toolkit/picturebox.h"
 #include "view3d/mappicture.h"
+#include "view3d/stereo.h"
+#include "pictools/keepresult.h"
+#include "core/busy.h"
+#include "pictures/piclayout.h"
+#include "pictures/pixelbuffer.h"
 #include "view3d/render3d.h"
 #include "view3d/view3d.h"
 #include "view3d/viewunit.h"
@@ -163,17 +168,160 @@ TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
     MapLegendPos = legend;
 }
 
-// A map picture opened from a file has no map layer: its own pixels colour the ground.
-TEST(GroundTexture, APictureOpenedFromAFileIsItsOwnGround) {
+// A picture that is no composition of the current map (another map's, a plain image) is its own
+// ground; every load lets a kept layer go, and a layer of another size is not taken.
+TEST(GroundTexture, APictureOfNoCompositionOfTheMapIsItsOwnGround) {
     test::SampleMapScope sample(false);
     ASSERT_EQ(sample.failed, "");
     EXPECT_EQ(sample.pic->MapLayer, nullptr);
+    const std::string source = sample.pic->Source;
+    sample.pic->Source = "outro.map";
+    EXPECT_FALSE(ComposesCurrentMap(*sample.pic));
     EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
-    // A layer of another size than the picture (the picture was cut meanwhile) is not taken.
+    sample.pic->Source = source;
     sample.pic->MapLayer = AllocBitmap(10, 10);
+    sample.pic->Pictype = 0;
     EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
     sample.pic->PicLoad("");
     EXPECT_EQ(sample.pic->MapLayer, nullptr) << "every load lets the layer go";
+}
+
+// The stereo picture of the map picture found, closed again.
+QImage StereoOfMap() {
+    const size_t before = PictureWindows().size();
+    StereoPicture();
+    if (PictureWindows().size() != before + 1) return {};
+    frmPic* stereo = PictureWindows().back();
+    if (!stereo || !IsStereoPicture(*stereo)) return {};
+    const QImage img = stereo->Picture1->image().convertToFormat(QImage::Format_RGB32);
+    Close(stereo);
+    return img;
+}
+
+// Pixels of a that differ from b (b the same size).
+int Differ(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+    return n;
+}
+
+// Whatever the map picture's history, its ground is the map alone: composed with its legend and
+// city names, saved as BMP and PNG into an accented folder and opened again, cloned, kept in a new
+// picture with a coverage drawn on it, the view from a unit under the legend, the 3D picture and
+// the stereo picture are those of the map alone, pixel for pixel.
+TEST(GroundTexture, TheMapIsTheGroundWhateverThePicturesHistory) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 3u);
+    SetFastDrawEntry(&CodedFastDraw);
+    const bool objects = DrawObjects;
+    const int16_t legend = MapLegendPos;
+    DrawObjects = false;
+    MapHeader.MapDrawMode = 5;
+    PrepareMapColors();
+    SetViewDefaults();
+    Close(sample.pic);
+    test::ScriptedUi().Clear();
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    const UnitRecord savedUnit = Units[1];
+
+    // The observer under the legend of corner 1.
+    MapCorners.MapShowCities = 1;
+    frmPic* map = Compose(1);
+    ASSERT_NE(map, nullptr);
+    const QImage shown = BitmapToImage(map->dib);
+    QRect legendBox;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != Code(x, y) && x < W / 2 && y < H / 2) legendBox |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(legendBox.isEmpty()) << "the legend is on the map picture";
+    float lon = 0, lat = 0;
+    ASSERT_TRUE(PixelToLatLon(map->Georef(), float(legendBox.center().x()), float(legendBox.center().y()), lon, lat));
+    Units[1].Lon = lon;
+    Units[1].Lat = lat;
+    Units[1].Elev = float(ElevGrid.At(legendBox.center().x(), H - 1 - legendBox.center().y()));
+    Close(map);
+
+    // The views of the map alone.
+    MapCorners.MapShowCities = 0;
+    frmPic* clean = Compose(0);
+    ASSERT_NE(clean, nullptr);
+    const QImage cleanView = ViewFrom(1, 2), clean3D = Picture3D(), cleanStereo = StereoOfMap();
+    ASSERT_FALSE(cleanView.isNull());
+    ASSERT_FALSE(clean3D.isNull());
+    ASSERT_FALSE(cleanStereo.isNull());
+    EXPECT_EQ(Foreign(cleanView, W, H, true), 0);
+    Close(clean);
+
+    const auto expectTheMapAlone = [&](const char* what) {
+        SCOPED_TRACE(what);
+        test::ScriptedUi().Clear();
+        const QImage view = ViewFrom(1, 2), pic3D = Picture3D(), stereo = StereoOfMap();
+        test::SaveArtifact(view, std::string("view3d_history_view_") + what + ".png");
+        test::SaveArtifact(stereo, std::string("view3d_history_stereo_") + what + ".png");
+        EXPECT_EQ(Differ(view, cleanView), 0) << "the view from the unit";
+        EXPECT_EQ(Differ(pic3D, clean3D), 0) << "the 3D picture";
+        EXPECT_EQ(Differ(stereo, cleanStereo), 0) << "the stereo picture";
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << "no compose question";
+    };
+
+    // Saved and opened again, in both formats.
+    MapCorners.MapShowCities = 1;
+    const std::string folder = test::TempDir() + "/Área de Trabalho/história/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    for (const char* name : {"mapa.bmp", "mapa.png"}) {
+        map = Compose(1);
+        ASSERT_NE(map, nullptr);
+        ASSERT_TRUE(SavePicture(*map, folder + name, true));
+        Close(map);
+        frmPic* again = OpenPicture(folder + name, 1, false);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->MapLayer, nullptr);
+        EXPECT_TRUE(ComposesCurrentMap(*again)) << again->Pictype << " " << again->Source << " " << again->lon1 - MapCorners.lon1 << " " << again->lat3 - MapCorners.lat3 << " " << (again->dib ? BitmapWidth(again->dib) : -1) << "x" << ElevGrid.Width() << " " << MapFileName;
+        expectTheMapAlone(name);
+        Close(again);
+    }
+
+    // Cloned: the clone alone open.
+    map = Compose(1);
+    ASSERT_NE(map, nullptr);
+    frmPic* clone = ClonePicture(*map);
+    ASSERT_NE(clone, nullptr);
+    clone->dib = PictureToBitmap(*map->Picture1, clone->dib, 0, 0, 0, 0);
+    clone->PicCls();
+    Close(map);
+    expectTheMapAlone("clone");
+    Close(clone);
+
+    // A coverage drawn over the picture and kept in a new one: the new picture alone open.
+    map = Compose(1);
+    ASSERT_NE(map, nullptr);
+    {
+        sample.keep.answer = 1;  // "Manter em uma nova imagem"
+        const TaskBegin begun = BeginTask(5);
+        ASSERT_TRUE(begun.started());
+        PictureBox& box = *map->Picture1;
+        QImage& img = box.image();
+        for (int y = H / 4; y < H / 2; ++y)
+            for (int x = W / 4; x < W / 2; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+        KeepResult(box, "a cobertura");
+        EndTask();
+        sample.keep.answer = 0;
+    }
+    ASSERT_GE(PictureWindows().size(), 2u);
+    frmPic* kept = PictureWindows().back();
+    ASSERT_NE(kept, map);
+    Close(map);
+    expectTheMapAlone("kept");
+    Close(kept);
+
+    Units[1] = savedUnit;
+    SetFastDrawEntry(nullptr);
+    DrawObjects = objects;
+    MapLegendPos = legend;
+    MapCorners.MapShowCities = 0;
 }
 
 // The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)
@@ -204,7 +352,6 @@ TEST(GroundTexture, TheSamplePictureSavedAndReopenedIsStillTheMapsPicture) {
         ASSERT_TRUE(FindMapPicture());
         EXPECT_EQ(CurrentPicture.data(), again);
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
-        EXPECT_EQ(GroundTexture(*again), again->dib);
         const QImage copy = BitmapToImage(again->dib);
         ASSERT_EQ(copy.size(), own.size());
         int differ = 0;
