@@ -299,7 +299,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(PicProHooks) == 5 * kFn);
     static_assert(sizeof(LinkWindowHooks) == 8 * kFn);
     static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
-    static_assert(sizeof(BusyHookState) == 3);
+    static_assert(sizeof(BusyHookState) == 4);
 
     const MainWindowHooks& m = MainHooks();
     const PictureHooks& p = PicHooks();
@@ -417,6 +417,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Busy.taskSizes", busy.taskSizes, ""},
         {"Busy.clearOverlays", busy.clearOverlays, ""},
         {"Busy.abortDownload", busy.abortDownload, ""},
+        {"Busy.netDrawing", busy.netDrawing, ""},
         {"MapHistoryHost", InstalledMapHistoryHost() != nullptr, ""},
         {"LandGrid.hideNetworkOverlays", HideNetworkOverlaysHookSet(), ""},
         {"SignalLayer.sUnit", SUnitHookSet(), ""},
