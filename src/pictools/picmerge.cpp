@@ -119,7 +119,6 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -195,7 +194,7 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
             LangMsgBox(text, mb::Exclamation);
         }
         // Nothing merged because every candidate was refused: the message says it all.
-        if (merged > 0 || leftOut.empty()) network.Keep(box, L("imagem mesclada"));
+        if (merged > 0 || leftOut.empty()) KeepResult(box, L("imagem mesclada"));
     }
     finish();
 }
@@ -205,7 +204,6 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -230,7 +228,7 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
-        network.Keep(box, "merged picture");
+        KeepResult(box, "merged picture");
     }
     finish();
 }

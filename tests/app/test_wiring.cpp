@@ -289,7 +289,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
-    static_assert(sizeof(ExtractMapHooks) == 14 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
@@ -379,7 +379,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
         {"ExtractHooks.autoRedrawOn", bool(x.autoRedrawOn), ""},
         {"ExtractHooks.unitsUpperBound", bool(x.unitsUpperBound), ""},
-        {"ExtractHooks.networkShown", bool(x.networkShown), ""},
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
         {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), ""},
