@@ -121,6 +121,7 @@
 #include "editors/frmManager.h"
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
+#include "pictools/frmDrawGrid.h"
 #include "editors/netmanager.h"
 #include "scripteddialog.h"
 #include "scriptedkeep.h"
@@ -3108,7 +3109,9 @@ frmPic* ActivateSampleMap(frmMain* main) {
 
 // Every menu command that starts a task, run as the user runs it (and Stopped where a user can
 // stop it): its task ends once, and the status line tells the outcome: "Finalizado." after a
-// success, "Cancelado pelo usuário" after Stop, the failure's text otherwise.
+// success, "Cancelado pelo usuário" after Stop, the failure's text otherwise. The network drawn
+// on the sample's map picture before is drawn there after the command where the command drew
+// nothing over it (finished, discarded, stopped or failed alike): the picture's grab is the same.
 TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -3116,47 +3119,76 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     QDir().mkpath(QString::fromStdString(folder_ + "Área de Trabalho"));
     const std::string kml = folder_ + "Área de Trabalho/rede.kml";
     const std::string noOpener = LangToUtf8(L("Nenhum programa abriu ") + PathShown(kml));
-    // Opening a network offers to save what the rows changed: "Não".
+    // Opening a network offers to save what the rows changed: "Não". The polar coverage: 3 km
+    // around unit 1; the grid as the dialog offers it.
     SetModalRunner([](QDialog& d) {
         if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        if (auto* w = qobject_cast<frmCoverage*>(&d)) {
+            SetCheckValue(w->Check1(2), 1);
+            SetCheckValue(w->Check1(3), 1);
+            SetText(w->Text5, QStringLiteral("3"));
+            w->Command1->click();
+        }
+        if (auto* w = qobject_cast<frmDrawGrid*>(&d)) w->Command1->click();
         return int(d.result());
     });
+    const auto polar = [&keep](int16_t answer) {
+        return [&keep, answer] {
+            LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+            keep.answer = answer;
+            ScriptedUi().msgAnswers = {mb::No};  // the map not composed again in grey
+        };
+    };
+    const auto discarded = [&keep] { keep.answer = 3; };
     const struct Row {
         const char* what;
         const char* item;
         bool stop;
         std::function<void()> before;
         std::string status;
+        bool drawsNothing;  // over the sample's map picture: its grab is the same afterwards
     } rows[] = {
         {"network report", "mnuReport", false,
-         [this] { WhenShown<frmReport>(main_, [](frmReport* w) { w->reject(); }); }, "Finalizado."},
-        {"network report, stopped", "mnuReport", true, {}, "Cancelado pelo usuário"},
-        {"KML export", "mnuExportKml", false, [&] { ScriptedUi().fileAnswers = {kml}; }, "Finalizado."},
-        {"KML export, no file chosen", "mnuExportKml", false, {}, "Finalizado."},
+         [this] { WhenShown<frmReport>(main_, [](frmReport* w) { w->reject(); }); }, "Finalizado.", true},
+        {"network report, stopped", "mnuReport", true, {}, "Cancelado pelo usuário", true},
+        {"KML export", "mnuExportKml", false, [&] { ScriptedUi().fileAnswers = {kml}; }, "Finalizado.", true},
+        {"KML export, no file chosen", "mnuExportKml", false, {}, "Finalizado.", true},
         {"KML export, no program opens it", "mnuExportKml", false,
          [&] {
              ScriptedUi().fileAnswers = {kml};
              ScriptedUi().programsStart = false;
          },
-         noOpener},
-        {"KML export, stopped", "mnuExportKml", true, {}, "Cancelado pelo usuário"},
-        {"networks shown", "mnuShowNet_0", false, {}, "Finalizado."},
-        {"networks shown, stopped", "mnuShowNet_0", true, {}, "Cancelado pelo usuário"},
-        {"units shown", "mnuShowNet_1", false, {}, "Finalizado."},
-        {"links shown", "mnuShowNet_2", false, {}, "Finalizado."},
-        {"all objects", "mnuObjects_5", false, {}, "Finalizado."},
-        {"all objects, stopped", "mnuObjects_5", true, {}, "Cancelado pelo usuário"},
-        {"grey scale", "mnuGrey", false, {}, "Finalizado."},
-        {"grey scale, stopped", "mnuGrey", true, {}, "Cancelado pelo usuário"},
-        {"fit to the window", "mnuFitpic", false, {}, "Finalizado."},
-        {"projection", "mnuProject", false, {}, "Finalizado."},
-        {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado."},
+         noOpener, true},
+        {"KML export, stopped", "mnuExportKml", true, {}, "Cancelado pelo usuário", true},
+        {"networks shown", "mnuShowNet_0", false, {}, "Finalizado.", true},
+        {"networks shown, stopped", "mnuShowNet_0", true, {}, "Cancelado pelo usuário", false},
+        {"units shown", "mnuShowNet_1", false, {}, "Finalizado.", false},
+        {"links shown", "mnuShowNet_2", false, {}, "Finalizado.", false},
+        {"polar coverage, discarded", "mnuCov_0", false, polar(3), "Finalizado.", true},
+        {"polar coverage, stopped", "mnuCov_0", true, polar(0), "Cancelado pelo usuário", true},
+        {"grid, discarded", "mnuGRll", false, discarded, "Finalizado.", true},
+        {"grid, stopped", "mnuGRll", true, {}, "Cancelado pelo usuário", true},
+        {"all objects", "mnuObjects_5", false, {}, "Finalizado.", false},
+        {"all objects, stopped", "mnuObjects_5", true, {}, "Cancelado pelo usuário", false},
+        {"grey scale", "mnuGrey", false, {}, "Finalizado.", false},
+        {"grey scale, stopped", "mnuGrey", true, {}, "Cancelado pelo usuário", false},
+        {"fit to the window", "mnuFitpic", false, {}, "Finalizado.", false},
+        {"projection", "mnuProject", false, {}, "Finalizado.", false},
+        {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado.",
+         false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ScriptedUi().Clear();
         ScriptedUi().programsStart = true;
-        ASSERT_NE(ActivateSampleMap(main_), nullptr);
+        keep.answer = 0;
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        QPointer<frmPic> map = sample;
+        ShowNetwork(0);
+        SetStatusText("");
+        QApplication::processEvents();
+        const QImage drawnBefore = map->Picture1->grab().toImage();
         if (r.before) r.before();
         bool stopped = false;
         int ends = 0;
@@ -3186,6 +3218,15 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
         EXPECT_EQ(LangToUtf8(StatusText()), r.status);
         EXPECT_LE(ends, tasks) << "a task ended more than once";
         QApplication::processEvents();
+        if (r.drawsNothing) {
+            ASSERT_TRUE(map);
+            const QImage after = map->Picture1->grab().toImage();
+            EXPECT_TRUE(after == drawnBefore) << "the network drawing is not as it was";
+            if (after != drawnBefore) {
+                test::SaveArtifact(after, std::string("app_task_gives_back_") + r.item + ".png");
+                test::SaveArtifact(drawnBefore, std::string("app_task_gives_back_") + r.item + "_before.png");
+            }
+        }
     }
     ScriptedUi().programsStart = true;
     SetModalRunner(nullptr);
