@@ -3232,6 +3232,98 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     SetModalRunner(nullptr);
 }
 
+// Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",
+// read block by block): the opening ends cancelled, the previous network whole as it was (its
+// tables, file name, map in memory, last project and the drawing on its picture); opened again
+// without a Stop, the new network comes whole.
+TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string desk = folder_ + "Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
+    const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
+    // The new network: the sample's units under another first name, naming a large map.
+    {
+        const NetworkData sample = TheNetwork;
+        const ElevationGrid grid = ElevGrid;
+        const std::string sampleMap = MapFileName;
+        ElevGrid.Resize(2000, 1500);
+        for (int y = 0; y < 1500; ++y)
+            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
+        LandGrid.Resize(1, 1);
+        SaveMapFile(bigMap);
+        Units[1].Name = "Grande";
+        ASSERT_TRUE(SaveNetFile(bigNet));
+        ElevGrid = grid;
+        TheNetwork = sample;
+        ASSERT_TRUE(IsFile(bigMap));
+    }
+    NetModified = false;
+    ScriptedUi().Clear();
+    ASSERT_TRUE(OpenNetFile(net_));
+    frmPic* sample = ActivateSampleMap(main_);
+    ASSERT_NE(sample, nullptr);
+    QPointer<frmPic> map = sample;
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const NetworkData previous = TheNetwork;
+    const std::string netFile = NetFileName, mapFile = MapFileName, lastProject = GetSettingPath("LastProject", "");
+    const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + ElevGrid.Size());
+    const int gridW = ElevGrid.Width(), gridH = ElevGrid.Height();
+    const QImage drawn = map->Picture1->grab().toImage();
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        return int(d.result());
+    });
+    QAction* open = main_->Commands.Action("mnuFileOpenNet");
+    ASSERT_NE(open, nullptr);
+
+    // Stopped once a few blocks of the map were read.
+    bool stopped = false;
+    int readYields = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {bigNet};
+    ScriptedUi().yieldAction = [&] {
+        if (stopped || BusyState == 0) return;
+        if (LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) != 0 || ProgressPercent() <= 1) return;
+        if (++readYields == 3) {
+            stopped = true;
+            main_->mnuStop->trigger();
+        }
+    };
+    open->trigger();
+    ScriptedUi().yieldAction = nullptr;
+    QApplication::processEvents();
+    ASSERT_TRUE(stopped) << "the map read showed no progress";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+    EXPECT_TRUE(TheNetwork == previous) << "the previous network is not whole";
+    EXPECT_EQ(NetFileName, netFile);
+    EXPECT_EQ(MapFileName, mapFile);
+    EXPECT_EQ(GetSettingPath("LastProject", ""), lastProject);
+    ASSERT_EQ(ElevGrid.Width(), gridW);
+    ASSERT_EQ(ElevGrid.Height(), gridH);
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), ElevGrid.Data())) << "the map in memory changed";
+    ASSERT_TRUE(map);
+    const QImage after = test::GrabAndSave(*map->Picture1, "app_open_stopped_during_map_read.png");
+    EXPECT_TRUE(after == drawn) << "the previous network is not drawn as it was";
+
+    // Opened again to its end: the new network whole.
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {bigNet};
+    open->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(NetFileName, bigNet);
+    EXPECT_EQ(MapFileName, bigMap);
+    EXPECT_EQ(ElevGrid.Width(), 2000);
+    EXPECT_EQ(ElevGrid.Height(), 1500);
+    EXPECT_EQ(TrimText(Units[1].Name), "Grande");
+    EXPECT_EQ(GetSettingPath("LastProject", ""), bigNet);
+    SetModalRunner(nullptr);
+    NetModified = false;
+}
+
 // The README's extraction makes a map that is only in memory: F2 names the unit that lies off it,
 // not a missing map file.
 TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
