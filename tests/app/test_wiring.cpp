@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -3356,6 +3357,64 @@ TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
     ASSERT_FALSE(off.empty());
     EXPECT_EQ(why, off.front());
     test::GrabAndSave(*link, "app_link_unit_off_new_map.png");
+    CloseLinkWindow();
+}
+
+// Observar after the README's extraction, with a unit of the link off the new map: no message box
+// and no task (so no "Cancelado pelo usuário"), the status names the unit, and the link window
+// (its figures included) and the map picture are as they were.
+TEST_F(AppWiring, ObserveWithAUnitOffTheExtractedMapEndsNoTaskAndKeepsTheWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmMapPro* pro = OpenReadmeExtraction(200);
+    ASSERT_NE(pro, nullptr);
+    ScriptedUi().Clear();
+    pro->Command5->click();
+    ASSERT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    main_->Commands.Action("mnuRadioLink")->trigger();
+    QApplication::processEvents();
+    frmLink* link = LinkWindow();
+    ASSERT_NE(link, nullptr);
+    std::vector<std::string> off;
+    for (const int16_t u : {LinkUnitA, LinkUnitB}) {
+        float x = 0, y = 0, elev = 0;
+        uint8_t cls = 0;
+        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
+            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
+    }
+    ASSERT_FALSE(off.empty()) << "no unit of the link lies off the new map";
+    ASSERT_TRUE(FindMapPicture());
+    QPointer<frmPic> map = CurrentPicture.data();
+    ASSERT_TRUE(map);
+    QApplication::processEvents();
+    std::vector<QString> figures;
+    for (int k = 0; k < 18; ++k)
+        if (const QLabel* l = link->Label5(k)) figures.push_back(l->text());
+    for (QLineEdit* e : link->findChildren<QLineEdit*>()) e->deselect();
+    const QImage windowBefore = link->grab().toImage(), mapBefore = map->Picture1->grab().toImage();
+    ScriptedUi().Clear();
+    SetStatusText("");
+    const int serial = TopLevelTaskSerial();
+    std::vector<std::string> said;
+    ScriptedUi().yieldAction = [&] {
+        const std::string now = LangToUtf8(StatusText());
+        if (said.empty() || said.back() != now) said.push_back(now);
+    };
+    link->menu21_Click(4);  // Observar at 40 degrees
+    ScriptedUi().yieldAction = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(TopLevelTaskSerial(), serial) << "a task began";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), off.front());
+    for (const std::string& s : said) EXPECT_EQ(s.find("Cancelado"), std::string::npos) << s;
+    ASSERT_EQ(LinkWindow(), link);
+    size_t i = 0;
+    for (int k = 0; k < 18; ++k)
+        if (const QLabel* l = link->Label5(k)) EXPECT_EQ(FromQ(l->text()), FromQ(figures[i++])) << "Label5(" << k << ")";
+    EXPECT_TRUE(test::GrabAndSave(*link, "app_observe_unit_off_new_map.png") == windowBefore);
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->Picture1->grab().toImage() == mapBefore);
     CloseLinkWindow();
 }
 
