@@ -204,6 +204,14 @@ protected:
         SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
         return pro;
     }
+    // That extraction run to its end; false when it did not finish.
+    bool ExtractReadmeMap() {
+        frmMapPro* pro = OpenReadmeExtraction(200);
+        if (!pro) return false;
+        ScriptedUi().Clear();
+        pro->Command5->click();
+        return LangToUtf8(StatusText()) == "Finalizado.";
+    }
 
     std::string bin_, folder_, net_;
     QString cwd_;
@@ -3325,16 +3333,24 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     NetModified = false;
 }
 
+// "Unidade fora do mapa: <name>" for each of the units that lies off the map in memory.
+std::vector<std::string> UnitsOffTheMap(std::initializer_list<int16_t> units) {
+    std::vector<std::string> off;
+    for (const int16_t u : units) {
+        float x = 0, y = 0, elev = 0;
+        uint8_t cls = 0;
+        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
+            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
+    }
+    return off;
+}
+
 // The README's extraction makes a map that is only in memory: F2 names the unit that lies off it,
 // not a missing map file.
 TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
     Start();
     ASSERT_NE(main_, nullptr);
-    frmMapPro* pro = OpenReadmeExtraction(200);
-    ASSERT_NE(pro, nullptr);
-    ScriptedUi().Clear();
-    pro->Command5->click();
-    ASSERT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    ASSERT_TRUE(ExtractReadmeMap());
     ASSERT_FALSE(IsFile(MapFileName)) << "the new map has no file yet";
     ScriptedUi().Clear();
     QAction* f2 = main_->Commands.Action("mnuRadioLink");
@@ -3347,13 +3363,7 @@ TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
     const std::string why = LangToUtf8(link->MissingProfileText);
     EXPECT_EQ(why.find("Mapa não encontrado"), std::string::npos) << why;
     ASSERT_EQ(why.rfind("Unidade fora do mapa: ", 0), 0u) << why;
-    std::vector<std::string> off;
-    for (const int16_t u : {link->TxUnit, link->RxUnit}) {
-        float x = 0, y = 0, elev = 0;
-        uint8_t cls = 0;
-        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
-            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
-    }
+    const std::vector<std::string> off = UnitsOffTheMap({link->TxUnit, link->RxUnit});
     ASSERT_FALSE(off.empty());
     EXPECT_EQ(why, off.front());
     test::GrabAndSave(*link, "app_link_unit_off_new_map.png");
@@ -3366,22 +3376,12 @@ TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
 TEST_F(AppWiring, ObserveWithAUnitOffTheExtractedMapEndsNoTaskAndKeepsTheWindow) {
     Start();
     ASSERT_NE(main_, nullptr);
-    frmMapPro* pro = OpenReadmeExtraction(200);
-    ASSERT_NE(pro, nullptr);
-    ScriptedUi().Clear();
-    pro->Command5->click();
-    ASSERT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    ASSERT_TRUE(ExtractReadmeMap());
     main_->Commands.Action("mnuRadioLink")->trigger();
     QApplication::processEvents();
     frmLink* link = LinkWindow();
     ASSERT_NE(link, nullptr);
-    std::vector<std::string> off;
-    for (const int16_t u : {LinkUnitA, LinkUnitB}) {
-        float x = 0, y = 0, elev = 0;
-        uint8_t cls = 0;
-        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
-            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
-    }
+    const std::vector<std::string> off = UnitsOffTheMap({LinkUnitA, LinkUnitB});
     ASSERT_FALSE(off.empty()) << "no unit of the link lies off the new map";
     ASSERT_TRUE(FindMapPicture());
     QPointer<frmPic> map = CurrentPicture.data();
@@ -3410,8 +3410,11 @@ TEST_F(AppWiring, ObserveWithAUnitOffTheExtractedMapEndsNoTaskAndKeepsTheWindow)
     for (const std::string& s : said) EXPECT_EQ(s.find("Cancelado"), std::string::npos) << s;
     ASSERT_EQ(LinkWindow(), link);
     size_t i = 0;
-    for (int k = 0; k < 18; ++k)
-        if (const QLabel* l = link->Label5(k)) EXPECT_EQ(FromQ(l->text()), FromQ(figures[i++])) << "Label5(" << k << ")";
+    for (int k = 0; k < 18; ++k) {
+        if (const QLabel* l = link->Label5(k)) {
+            EXPECT_EQ(FromQ(l->text()), FromQ(figures[i++])) << "Label5(" << k << ")";
+        }
+    }
     EXPECT_TRUE(test::GrabAndSave(*link, "app_observe_unit_off_new_map.png") == windowBefore);
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->Picture1->grab().toImage() == mapBefore);
