@@ -119,14 +119,17 @@ bool OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
     }
 
     for (const std::string& name : pictures) {
+        // Stopped while a picture opened: the new network is whole, the rest of its pictures and
+        // its drawing are left out (a new task from idle would lose the Stop).
+        if (BusyState == 0) break;
         began = BeginTask(1) || began;
         SetStatusText(StatusText() + " " + PathShown(GetPathFileName(name)));
         const std::string trimmed = TrimText(name);
         if (!trimmed.empty() && g_hooks.openPicture) g_hooks.openPicture(trimmed);
     }
 
-    if (g_hooks.showNetwork) g_hooks.showNetwork();
-    if (began && BusyState != 0) EndTask();
+    if (BusyState != 0 && g_hooks.showNetwork) g_hooks.showNetwork();
+    if (began) EndTask();
     return true;
 }
 

@@ -3185,6 +3185,8 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
         {"projection", "mnuProject", false, {}, "Finalizado.", false},
         {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado.",
          false},
+        {"network opened, stopped", "mnuFileOpenNet", true, [this] { ScriptedUi().fileAnswers = {net_}; },
+         "Cancelado pelo usuário", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
