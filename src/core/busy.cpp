@@ -26,6 +26,12 @@ BusyHost* g_host = nullptr;
 std::function<TaskSizes()> g_sizes;
 std::function<void()> g_clearOverlays;
 std::function<void()> g_abortDownload;
+std::function<bool()> g_netShown;
+std::function<void()> g_drawNet;
+bool g_netTaken = false;  // a network drawing was taken off and waits to be given back
+int g_netHolds = 0;       // commands holding the drawing over their tasks
+bool g_givingBack = false;
+bool g_statusKept = false;  // the give-back's own task leaves the status line alone
 std::function<double()> g_clock;
 std::string g_status;
 std::string g_taskFailure;  // what the running task noted as its failure
@@ -146,11 +152,16 @@ void SetBusyHost(BusyHost* host) { g_host = host; }
 void SetTaskSizesHook(std::function<TaskSizes()> hook) { g_sizes = std::move(hook); }
 void SetClearOverlaysHook(std::function<void()> hook) { g_clearOverlays = std::move(hook); }
 void SetAbortDownloadHook(std::function<void()> hook) { g_abortDownload = std::move(hook); }
+void SetNetDrawingHooks(std::function<bool()> shown, std::function<void()> draw) {
+    g_netShown = std::move(shown);
+    g_drawNet = std::move(draw);
+}
 double SteadySeconds() { return Now(); }
 
 void SetBusyClock(std::function<double()> clock) { g_clock = std::move(clock); }
 BusyHookState InstalledBusyHooks() {
-    return {static_cast<bool>(g_sizes), static_cast<bool>(g_clearOverlays), static_cast<bool>(g_abortDownload)};
+    return {static_cast<bool>(g_sizes), static_cast<bool>(g_clearOverlays), static_cast<bool>(g_abortDownload),
+            g_netShown && g_drawNet};
 }
 
 std::string TaskStatusText(int code) {
@@ -189,6 +200,45 @@ bool KeepsNetOverlays(int code) { return code == 8 || code == 11 || code == 19; 
 
 int TopLevelTaskSerial() { return g_topLevelTasks; }
 
+namespace {
+// Takes the network drawing off every map picture, noting whether there was one to give back.
+void TakeNetDrawingOff() {
+    if (g_netShown && g_netShown()) g_netTaken = true;
+    if (g_clearOverlays) g_clearOverlays();
+}
+
+// Draws back the network drawing taken off, once idle and no hold keeps it. The drawing runs as a
+// task of its own; the status line keeps what the ended task said.
+void GiveBackNetDrawing() {
+    if (!g_netTaken || g_netHolds > 0 || g_givingBack || BusyState != 0 || g_protocolDepth > 0) return;
+    g_netTaken = false;
+    if (!g_drawNet) return;
+    const std::string said = g_status;
+    g_givingBack = true;
+    g_statusKept = true;
+    try {
+        g_drawNet();
+    } catch (...) {
+        // A failing drawing leaves the pictures as they are.
+    }
+    g_statusKept = false;
+    g_givingBack = false;
+    SetStatusText(said);
+}
+}  // namespace
+
+void TaskReplacesNetDrawing() { g_netTaken = false; }
+bool NetDrawingTaken() { return g_netTaken; }
+
+NetDrawingHold::NetDrawingHold() {
+    if (g_netHolds++ == 0) TakeNetDrawingOff();
+}
+
+NetDrawingHold::~NetDrawingHold() {
+    --g_netHolds;
+    GiveBackNetDrawing();
+}
+
 TaskBegin BeginTask(int code) {
     // A second task started by an event handler inside the running task's event rounds is refused.
     const int depth = EventRoundDepth();
@@ -204,7 +254,7 @@ TaskBegin BeginTask(int code) {
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;
     Events();
-    if (fromIdle && !KeepsNetOverlays(code) && g_clearOverlays) g_clearOverlays();
+    if (fromIdle && !KeepsNetOverlays(code)) TakeNetDrawingOff();
     if (g_host) g_host->LockUi(true);
     Events();
     RegisterProgressCallback();
@@ -227,7 +277,9 @@ void NoteTaskFailure(const std::string& text) {
     if (BusyState != 0) g_taskFailure = text;
 }
 
-void EndTask() {
+namespace {
+// EndTask's leaving of busy mode, before the drawing is given back.
+void EndBusyMode() {
     DepthGuard protocol(g_protocolDepth);
     if (g_host) {
         g_host->LockUi(false);
@@ -243,6 +295,12 @@ void EndTask() {
     Events();
     BusyState = 0;
     if (g_host) g_host->LayoutMainWindow();
+}
+}  // namespace
+
+void EndTask() {
+    EndBusyMode();
+    GiveBackNetDrawing();
 }
 
 void SetProgress(double count) {
@@ -298,6 +356,7 @@ void Pause(double seconds) {
 }
 
 void SetStatusText(const std::string& text) {
+    if (g_statusKept) return;
     g_status = TrimBlanks(text);
     if (g_host) g_host->ShowStatus(g_status);
 }

@@ -59,15 +59,19 @@ struct TaskSizes {
 // Installs the source of those sizes (the application wires it to the grid, pictures and units).
 void SetTaskSizesHook(std::function<TaskSizes()> hook);
 // Installs what clears the network overlays of all map pictures (BeginTask from idle, code not 8,
-// 11 or 19).
+// 11 or 19, and a NetDrawingHold).
 void SetClearOverlaysHook(std::function<void()> hook);
+// Installs what tells whether the network is drawn on the map pictures and what draws it there
+// again as it was: the network drawing a task takes off (BeginTask from idle) and gives back.
+void SetNetDrawingHooks(std::function<bool()> shown, std::function<void()> draw);
 // Installs what closes the open download, if any (EndTask aborts it).
 void SetAbortDownloadHook(std::function<void()> hook);
-// Which of the three hooks above are installed (the start-up's hook audit reads them).
+// Which of the hooks above are installed (the start-up's hook audit reads them).
 struct BusyHookState {
     bool taskSizes = false;
     bool clearOverlays = false;
     bool abortDownload = false;
+    bool netDrawing = false;
 };
 BusyHookState InstalledBusyHooks();
 // Replaces the clock of the progress display and Pause: seconds with fractions (null restores
@@ -107,8 +111,30 @@ TaskBegin BeginTask(int code);
 int TopLevelTaskSerial();
 // Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
 // task was cancelled; the failure of NoteTaskFailure when one was noted) and "Pronto", hides the
-// progress, aborts an open download, BusyState = 0.
+// progress, aborts an open download, BusyState = 0; then gives back the network drawing the task
+// took (unless a hold keeps it). Only a task that began (BeginTask returned Started) is ended.
 void EndTask();
+// What a task takes off the map pictures, it gives back. BeginTask from idle (codes that draw on
+// map pictures) notes whether the network is drawn there before it takes it off, and EndTask
+// draws it back as the task's last step, on every path: finished, cancelled, failed or drawing
+// nothing. The drawing given back is a task of its own that leaves the status line as the ended
+// task set it.
+// The running task's own result replaces the drawing (a network drawn, a map picture composed
+// anew, a finished extraction): nothing is given back.
+void TaskReplacesNetDrawing();
+// A command that clears the map pictures before its task, or runs several tasks one after the
+// other, takes the drawing for its whole length: the tasks in between give nothing back, and it
+// is given back once, when the last hold ends (at once when idle, otherwise at the end of the
+// running task).
+class NetDrawingHold {
+public:
+    NetDrawingHold();
+    ~NetDrawingHold();
+    NetDrawingHold(const NetDrawingHold&) = delete;
+    NetDrawingHold& operator=(const NetDrawingHold&) = delete;
+};
+// True while a network drawing taken off is waiting to be given back.
+bool NetDrawingTaken();
 // Notes a failure of the running task (language text): EndTask shows it in place of
 // "Finalizado.", so that the status line keeps it. Cleared when a task starts from idle and when
 // it ends.

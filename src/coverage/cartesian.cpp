@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "core/busy.h"
@@ -315,6 +316,7 @@ bool CombinedCoverage() {
     std::string framesFolder;
     PaintRules rules;  // the limits of the last fixed unit computed
     PlotThresholdSet lastBudget;
+    std::optional<NetDrawingHold> netDrawing;  // taken at start 7, given back when the coverage ends
     try {
         // Start 6: the frames folder.
         if (frames) {
@@ -334,7 +336,7 @@ bool CombinedCoverage() {
         // Start 7: the map draw mode, the picture in front, overlays hidden.
         SavedMapDrawMode = MapHeader.MapDrawMode;
         BringPictureToFront(*pic);
-        ClearNetOverlays();
+        netDrawing.emplace();
         if (!box) throw std::runtime_error("picture closed");
 
         // Start 8: the grid and its four arrays.

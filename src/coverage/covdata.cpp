@@ -92,7 +92,7 @@ void DrawSignalFile(const std::string& path) {
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic || !pic->Picture1) return;
     BringPictureToFront(*pic);
-    ClearNetOverlays();
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the drawing ends
     QPointer<PictureBox> box = pic->Picture1;
     const TaskBegin begun = BeginTask(11);
     if (begun.refused() || !box) return;

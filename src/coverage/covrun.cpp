@@ -115,7 +115,6 @@ void LogCoverage(const std::string& text) {
 frmPic* StartCoveragePicture(frmPic& pic) {
     SavedMapDrawMode = MapHeader.MapDrawMode;
     BringPictureToFront(pic);
-    ClearNetOverlays();
     AskGreyMap();
     frmPic* now = CurrentPicture.data();
     return now && now->Picture1 ? now : nullptr;

@@ -48,8 +48,8 @@ std::string CoverageLogStamp(const QDateTime& when);
 void LogCoverage(const std::string& text);
 
 // The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved
-// into SavedMapDrawMode, the window brought to the front, the network overlays hidden and the
-// grey redraw offered. Returns the picture to draw into (CurrentPicture afterwards), null when
+// into SavedMapDrawMode, the window brought to the front and the grey redraw offered (the caller
+// holds the network drawing, NetDrawingHold, for the whole coverage). Returns the picture to draw into (CurrentPicture afterwards), null when
 // none with a box is left.
 frmPic* StartCoveragePicture(frmPic& pic);
 

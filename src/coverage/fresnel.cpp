@@ -325,6 +325,7 @@ void FresnelCoverage() {
     FresnelRun run;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, run.px, run.py)) return;
 
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the coverage ends
     pic = StartCoveragePicture(*pic);
     if (!pic) return;
     const QPointer<frmPic> source = pic;

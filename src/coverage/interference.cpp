@@ -146,7 +146,7 @@ bool InterferenceCoverage() {
     SavedMapDrawMode = MapHeader.MapDrawMode;
     BringPictureToFront(*pic);
     in.sel = PictureSelection(*pic, CovSelectionOnly != 0);
-    ClearNetOverlays();
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the coverage ends
     AskGreyMap();
     pic = CurrentPicture.data();
     if (!pic || !pic->Picture1) return false;

@@ -613,6 +613,7 @@ bool PolarCoverage() {
     float cx = 0, cy = 0;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
 
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the coverage ends
     pic = StartCoveragePicture(*pic);
     if (!pic) return false;
     QPointer<frmPic> source = pic;

@@ -400,6 +400,7 @@ bool VisualCoverage() {
     if (!LatLonToPixel(pic->Georef(), lon, lat, px, py)) return false;
     const float eyeM = groundM + Plot.SensorH;
 
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the coverage ends
     pic = StartCoveragePicture(*pic);
     if (!pic) return false;
     QPointer<frmPic> source = pic;

@@ -1143,8 +1143,11 @@ void frmLink::menu21_Click(int index) {
             bool stripVisible, cursorVisible;
             std::array<float, 2> meters;
             std::array<std::array<std::string, 5>, 3> texts;
+            std::array<QString, 18> figures;  // the unit and link figures, blanked while the view runs
         } before{Picture3->image(), Picture3->geometry(), Picture3->isVisible(), Line1().visible, SmeterShown,
-                 StripTexts};
+                 StripTexts, {}};
+        for (int k = 0; k < 18; ++k)
+            if (const QLabel* l = Label5(k)) before.figures[static_cast<size_t>(k)] = l->text();
         Line1().visible = false;
         Picture1->UpdateOverlays();
         Picture3->hide();
@@ -1179,6 +1182,8 @@ void frmLink::menu21_Click(int index) {
             Combo1(0)->setEnabled(true);
             Combo1(1)->setEnabled(true);
             RefreshLinkPanels(-1);
+            for (int k = 0; k < 18; ++k)
+                if (QLabel* l = Label5(k)) l->setText(before.figures[static_cast<size_t>(k)]);
             if (alive) activateWindow();
             return;
         }

@@ -42,8 +42,49 @@ std::pair<int, int> ScreenSize() {
     return {1024, 768};
 }
 
+// What an opening replaces, put back whole when it is stopped before the new network is whole:
+// the network, its file names, the map in memory and the current folder.
+struct OpenNetwork {
+    NetworkData data;
+    LinkStatusTable links;
+    std::string netFile, covFile, txtFile, mapFile, folder;
+    ElevationGrid grid;
+    LandCoverGrid land;
+    MapHeaderRecord header;
+    MapCornersRecord corners;
+    bool netModified = false, mapModified = false;
+    int16_t currentUnit = 1, radioSysLib = 0;
+
+    void Take() {
+        data = TheNetwork;
+        links = LinkStatus;
+        netFile = NetFileName, covFile = CovFileName, txtFile = TxtFileName, mapFile = MapFileName;
+        folder = CurrentFolder();
+        grid = ElevGrid;
+        land = LandGrid;
+        header = MapHeader;
+        corners = MapCorners;
+        netModified = NetModified, mapModified = MapModified;
+        currentUnit = CurrentUnit, radioSysLib = RadioSysLib;
+    }
+    void Restore() {
+        InstallNetwork(std::move(data));
+        LinkStatus = std::move(links);
+        NetFileName = netFile, CovFileName = covFile, TxtFileName = txtFile, MapFileName = mapFile;
+        FollowChosenFolder(folder);
+        ElevGrid = std::move(grid);
+        LandGrid = std::move(land);
+        MapHeader = header;
+        MapCorners = corners;
+        NetModified = netModified, MapModified = mapModified;
+        CurrentUnit = currentUnit, RadioSysLib = radioSysLib;
+    }
+};
+
 // Everything after the network was read: map area, grid, current folder, map, pictures, display.
-void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
+// False when the opening was stopped while its map was read (nothing after that is done; the
+// task is ended and the caller puts the previous network back).
+bool OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
     bool began = BeginTask(3);
 
     auto [width, height] = ScreenSize();
@@ -72,16 +113,24 @@ void OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
         g_hooks.openMap(mapName);
     else
         OpenMapFile(mapName);
+    if (BusyState == 0) {
+        if (began) EndTask();
+        return false;
+    }
 
     for (const std::string& name : pictures) {
+        // Stopped while a picture opened: the new network is whole, the rest of its pictures and
+        // its drawing are left out (a new task from idle would lose the Stop).
+        if (BusyState == 0) break;
         began = BeginTask(1) || began;
         SetStatusText(StatusText() + " " + PathShown(GetPathFileName(name)));
         const std::string trimmed = TrimText(name);
         if (!trimmed.empty() && g_hooks.openPicture) g_hooks.openPicture(trimmed);
     }
 
-    if (g_hooks.showNetwork) g_hooks.showNetwork();
-    if (began && BusyState != 0) EndTask();
+    if (BusyState != 0 && g_hooks.showNetwork) g_hooks.showNetwork();
+    if (began) EndTask();
+    return true;
 }
 
 }  // namespace
@@ -122,8 +171,13 @@ bool OpenNetFile(const std::string& path) {
     if (kind != "net" && kind != "csv") return false;
 
     WaitCursor wait;
+    // The network drawn on the pictures is taken off for the whole opening; a stopped opening
+    // gives it back over the previous network.
+    const NetDrawingHold netDrawing;
     DoEvents();
     bool read = false;
+    OpenNetwork previous;
+    previous.Take();
     try {
         // Both readers fill new tables and replace the open network only when the whole file was
         // read; on failure they have shown the reason and the open network is as it was.
@@ -132,11 +186,15 @@ bool OpenNetFile(const std::string& path) {
         if (!read) return false;
         NetFileName = found;
         SetCompanionNames();
-        // A path the settings' text cannot hold is not recorded (the last value stays).
+        NetModified = false;
+        if (!OpenNetworkSurroundings(pictures)) {
+            previous.Restore();
+            return false;
+        }
+        // Recorded once the opening is whole. A path the settings' text cannot hold is not
+        // recorded (the last value stays).
         SaveSettingPath("LastProject", NetFileName);
         AddRecentFile(NetFileName);
-        NetModified = false;
-        OpenNetworkSurroundings(pictures);
     } catch (const std::exception& e) {
         LangMsgBox(e.what(), mb::Critical);
         if (BusyState != 0) EndTask();

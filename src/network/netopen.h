@@ -51,7 +51,10 @@ bool FitMapToUnits(const std::vector<UnitRecord>& units, double screenWidth, dou
 // false, the map is fitted to the units, ElevGrid is the screen's size, the network's folder is
 // current and the map, the pictures and the network display follow. A read that fails shows its
 // reason (error icon) and leaves the network, the names, LastProject, the recent files and
-// NetModified as they were; so does any other ending. True when the network was read.
+// NetModified as they were; so does any other ending. A Stop while the network's map is read
+// ends the opening as cancelled and puts the previous network back whole (its tables, file names,
+// map in memory and current folder), the last project and the recent files untouched: false.
+// True when the network was read.
 bool OpenNetFile(const std::string& path);
 
 // Saves the open network to path: ".net" (any case) binary, ".csv" the CSV files after the

@@ -454,7 +454,6 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     PictureBox& box = *pic.Picture1;
     CurrentPicture = picture;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -648,7 +647,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         TaskProgressCallback(box.height() + 1);
     }
     if (!damaged.empty() || !partial.empty()) LangMsgBox(damageText(), mb::Exclamation);
-    if (drawn) network.Keep(box, L("ADRG"));
+    if (drawn) KeepResult(box, L("ADRG"));
     finish();
 }
 

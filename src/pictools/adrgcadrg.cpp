@@ -250,7 +250,6 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     PictureBox& box = *pic.Picture1;
     CurrentPicture = picture;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -378,7 +377,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
             for (const std::string& dmg : damaged) text += "\r\n" + dmg;
         }
         if (!text.empty()) LangMsgBox(text, mb::Exclamation);
-        if (placed > 0) network.Keep(box, L("CADRG"));
+        if (placed > 0) KeepResult(box, L("CADRG"));
     }
     finish();
 }

@@ -36,7 +36,7 @@ void DrawGrid(frmPic& pic, float index, uint32_t colour, int16_t options) {
     colour &= 0xFFFFFF;
     const uint32_t text = ContrastColour(colour);
 
-    ClearNetOverlays();
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the grid ends
     const float lons[] = {geo.lon1, geo.lon2, geo.lon3, geo.lon4};
     const float lats[] = {geo.lat1, geo.lat2, geo.lat3, geo.lat4};
     const double lonMin = *std::min_element(lons, lons + 4), lonMax = *std::max_element(lons, lons + 4);

@@ -95,8 +95,7 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
                              double(m.iconTopLeft.x() + size.width()), double(m.iconTopLeft.y() + size.height())});
         }
     }
-    const NetworkShownOver network(pic);
-    ClearNetOverlays();
+    const NetDrawingHold netDrawing;  // the network drawing, given back when the rings end
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
     bool complete = true;
@@ -162,7 +161,7 @@ void DrawRings(frmPic& pic, int16_t unit, float step, int16_t options, uint32_t 
         box.Print(l.text, true);
         box.SetForeColor(p.ring);
     }
-    if (complete) network.Keep(box, L("anéis"));
+    if (complete) KeepResult(box, L("anéis"));
     if (task.started()) EndTask();
 }
 

@@ -76,7 +76,10 @@ bool KeepResult(PictureBox& box, const std::string& what) {
             kept = true;
             break;
         case 1: KeepInNewPicture(box, source); break;
-        case 2: break;
+        case 2:
+            // On screen only: a network drawn back would wipe it.
+            TaskReplacesNetDrawing();
+            break;
         default:
             if (source) source->PicCls();
             break;

@@ -123,7 +123,6 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -209,7 +208,7 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
             LangMsgBox(text, mb::Exclamation);
         }
         // With nothing merged the picture is as it was: there is nothing to keep.
-        if (merged > 0) network.Keep(box, L("imagem mesclada"));
+        if (merged > 0) KeepResult(box, L("imagem mesclada"));
     }
     finish();
 }
@@ -219,7 +218,6 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;
-    const NetworkShownOver network(pic);
     const TaskBegin task = BeginTask(10);
     if (task.refused()) return;
     auto finish = [&task] {
@@ -244,7 +242,7 @@ void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();
-        network.Keep(box, "merged picture");
+        KeepResult(box, "merged picture");
     }
     finish();
 }

@@ -142,6 +142,8 @@ bool DrawMapPicture(QWidget* window) {
     if (target) ComposeInto(target);
 
     const bool result = BusyState > 0 && target;
+    // A map picture composed anew shows the map alone: what was drawn over the old one is gone.
+    if (result) TaskReplacesNetDrawing();
     if (target) target->Picture1->setEnabled(true);
     // A step of a running task (the map extraction) leaves the end to that task.
     if (begun.started()) EndTask();

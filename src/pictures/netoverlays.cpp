@@ -106,8 +106,23 @@ NetOverlayHooks& NetOverlays() {
     return hooks;
 }
 
+namespace {
+// Set by a drawing of the network that was not stopped, cleared with the overlays of all pictures;
+// and the mode of that drawing (what a task's end draws back).
+bool g_networkShown = false;
+int16_t g_shownMode = 0;
+}  // namespace
+
 void InstallNetOverlays() {
     SetClearOverlaysHook([] { ClearNetOverlays(); });
+    // What a task took off is drawn back as it was. The link table a task filled (the report reads
+    // it after its end) outlives the drawing, which evaluates the links again for itself.
+    SetNetDrawingHooks([] { return g_networkShown; },
+                       [] {
+                           LinkStatusTable kept = LinkStatus;
+                           ShowNetwork(g_shownMode);
+                           LinkStatus = std::move(kept);
+                       });
     PicHooks().clearNetOverlays = [] { ClearNetOverlays(); };
     PicHooks().paintUnits = [](frmPic& pic, QPainter& p) { PaintUnitOverlay(pic, p); };
 }
@@ -142,11 +157,6 @@ void ClearNetOverlays(frmPic& pic) {
     pic.Picture1->UpdateOverlays();
     pic.PicCls();
 }
-
-namespace {
-// Set by a drawing of the network that was not stopped, cleared with the overlays of all pictures.
-bool g_networkShown = false;
-}  // namespace
 
 bool NetworkShownOnPictures() { return g_networkShown; }
 
@@ -205,6 +215,8 @@ void ShowNetwork(int16_t mode) {
     };
     std::vector<Pic> pics;
     bool cancelled = false;
+    // This drawing takes the place of any the running task took off, also when it is stopped.
+    TaskReplacesNetDrawing();
     try {
         ClearNetOverlays();
         if (mode == 1) {
@@ -334,6 +346,7 @@ void ShowNetwork(int16_t mode) {
             for (Pic& p : pics)
                 if (p.win) p.win->Picture1->Refresh();
         g_networkShown = !cancelled;
+        g_shownMode = mode == 1 || mode == 2 ? mode : 0;
     } catch (const std::exception&) {
         // A failing step ends the drawing; what was drawn stays.
     }

@@ -127,28 +127,21 @@ bool ExtractMap(const ExtractRequest& request) {
         return false;
     if (BusyState != 0) return false;  // another task runs
 
-    // 2. Busy mode, dialog hidden (the network drawn on the pictures is cleared: noted first).
-    const bool networkWasShown = g_hooks.networkShown && g_hooks.networkShown();
+    // 2. Busy mode, dialog hidden. The network drawn on the pictures is taken off for the whole
+    // extraction, its several tasks included; a cancel gives it back.
+    const NetDrawingHold netDrawing;
     bool inTask = BeginTask(4);
     if (!inTask) return false;
     if (g_hooks.hideDialog) g_hooks.hideDialog();
 
     SavedMap saved;
     saved.Take();
-    // The networks drawn again on the pictures (the task's start cleared them), as a finished
-    // extraction draws them: with the automatic redraw on and at most 50 units.
+    // The networks drawn again on the new map's pictures, as a finished extraction draws them:
+    // with the automatic redraw on and at most 50 units.
     auto redrawWanted = [] {
         const bool autoRedraw = g_hooks.autoRedrawOn && g_hooks.autoRedrawOn();
         const int unitsUpper = g_hooks.unitsUpperBound ? g_hooks.unitsUpperBound() : 0;
         return autoRedraw && unitsUpper <= 50 && g_hooks.redrawNetworks;
-    };
-    // After a cancel, once idle, where it was drawn before or a finished extraction would draw it:
-    // the drawing is a task of its own, and the status keeps the cancel.
-    auto redrawAfterCancel = [&redrawWanted, networkWasShown] {
-        if (!g_hooks.redrawNetworks || !(networkWasShown || redrawWanted())) return;
-        const std::string said = StatusText();
-        g_hooks.redrawNetworks();
-        SetStatusText(said);
     };
     // The task ends as what it is: cancelled by the user, or the failure named.
     auto cancel = [&](bool leaveTask, const std::string& failure = std::string()) {
@@ -159,7 +152,6 @@ bool ExtractMap(const ExtractRequest& request) {
             EndTask();
         }
         BusyState = 0;
-        redrawAfterCancel();
         return false;
     };
 
@@ -278,13 +270,14 @@ bool ExtractMap(const ExtractRequest& request) {
 
     // 18. Networks redrawn, the map recorded in the history.
     if (going && BusyState != 0 && redrawWanted()) g_hooks.redrawNetworks();
-    const bool stopped = BusyState == 0;
+    // A finished extraction's pictures are the new map's: what was drawn over the old ones is not
+    // drawn back. A stopped one gives it back.
+    if (BusyState != 0) TaskReplacesNetDrawing();
     MapHistory(0);
 
     // 19. Idle again.
     if (inTask) EndTask();
     BusyState = 0;
-    if (stopped) redrawAfterCancel();
     return true;
 }
 

@@ -49,9 +49,6 @@ struct ExtractMapHooks {
     std::function<bool()> autoRedrawOn;
     // Upper bound of the units table (0 when not installed); networks above 50 are not redrawn.
     std::function<int()> unitsUpperBound;
-    // True when the network is drawn on the pictures now (false when not installed): a cancelled
-    // extraction draws it again.
-    std::function<bool()> networkShown;
 };
 ExtractMapHooks& ExtractHooks();
 

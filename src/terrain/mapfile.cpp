@@ -140,8 +140,22 @@ std::string ReadError(const QFile& f) {
     return e.isEmpty() ? L("Erro de leitura do arquivo de mapa") : FromQ(e);
 }
 
-// Reads the whole file into out; "" on success, else the message to show.
-std::string ReadMapContent(const std::string& path, MapFileContent& out) {
+// Inside a task, after each block of cells read: the progress, window events and pause, and false
+// once the task was stopped. Outside one it only goes on.
+bool GoOnReading(int64_t done, int64_t cells) {
+    if (BusyState == 0) return true;
+    TaskTotal = static_cast<float>(cells);
+    SetProgress(static_cast<double>(done));
+    DoEvents();
+    JobYield();
+    return BusyState != 0;
+}
+
+// Reads the whole file into out; "" on success (or when the task was stopped meanwhile: stopped
+// is then true and out is not to be used), else the message to show.
+std::string ReadMapContent(const std::string& path, MapFileContent& out, bool& stopped) {
+    stopped = false;
+    const bool inTask = BusyState != 0;
     QFile f(PathToQ(path));
     if (!f.open(QIODevice::ReadOnly)) return ReadError(f);
     const int64_t size = f.size();
@@ -170,6 +184,10 @@ std::string ReadMapContent(const std::string& path, MapFileContent& out) {
         if (!ReadExact(f, block.data(), 2 * n)) return ReadError(f);
         for (int64_t i = 0; i < n; ++i) dst[done + i] = static_cast<int16_t>(GetU16(&block[2 * i]));
         done += n;
+        if (inTask && !GoOnReading(done, cells)) {
+            stopped = true;
+            return {};
+        }
     }
 
     // Land-cover block: used only when it is complete and has the grid's size.
@@ -232,15 +250,20 @@ bool OpenMapFile(std::string name, bool* messageShown) {
     name = TrimBlanks(name);
     if (!EndsWithMap(name)) return false;
 
+    // Read as a task of its own, or as a step of the running one (a network opening), which then
+    // ends it; a Stop while the cells are read leaves the map in memory as it was.
+    const TaskBegin begun = BusyState == 0 ? BeginTask(3) : TaskBegin{TaskStart::Nested};
+    if (begun.refused()) return false;
     bool result = false;
     bool landRead = false;
+    bool stopped = false;
     std::string failure;  // message of a file that was found but could not be read
     const std::string found = LocateMapFile(name);
     if (!found.empty()) {
         try {
             MapFileContent content;
-            failure = ReadMapContent(found, content);
-            if (failure.empty()) {
+            failure = ReadMapContent(found, content, stopped);
+            if (failure.empty() && !stopped) {
                 ElevGrid = std::move(content.grid);
                 MapHeader = content.header;
                 MapCorners = content.corners;
@@ -252,7 +275,6 @@ bool OpenMapFile(std::string name, bool* messageShown) {
                 MapFileName = AbsolutePath(found);  // recorded: it outlives the current folder
                 result = true;
                 MapHistory(0);
-                BusyState = 1;
             }
         } catch (const std::bad_alloc&) {
             failure = L("Memória insuficiente para abrir o mapa");
@@ -264,10 +286,11 @@ bool OpenMapFile(std::string name, bool* messageShown) {
     }
 
     if (g_hooks.prepareMapColors) g_hooks.prepareMapColors();
-    EndTask();
-    if (!failure.empty()) SetStatusText(failure);
+    if (!failure.empty()) NoteTaskFailure(failure);
+    if (begun.started()) EndTask();
     if (result && LandcoverOn && !landRead) ExtractLandCover();
-    // A file that was found but not read leaves the map as it was, still matching its own file.
+    // A file that was found but not read (or whose read was stopped) leaves the map as it was,
+    // still matching its own file.
     if (result)
         MapModified = false;
     else if (found.empty())

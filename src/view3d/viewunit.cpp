@@ -234,17 +234,15 @@ void FitWindowToPicture(frmPic& window) {
 
 void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, float angle, bool stereo,
                   int16_t frames) {
-    TaskBegin begun;
-    bool refused = false;    // another task's event round: its task is not ours to end
+    TaskBegin begun;         // ended here only when it began here (a nested step or a refusal is not ours)
     QPointer<PictureBox> box;
     QPointer<frmPic> owner;  // the picture window pic belongs to, if any
     // Why a flight could not be recorded (shown, and named by the status line at the end).
     std::string failure;
     auto finish = [&] {
         if (box) box->SetDrawMode(13);
-        if (!refused && !begun.nested()) EndTask();
+        if (begun.started()) EndTask();
         if (!failure.empty()) SetStatusText(failure.substr(0, failure.find_first_of("\r\n")));
-        DrawUnits(0, 1);
     };
     auto fail = [&](const std::string& message) {
         failure = message;
@@ -258,8 +256,13 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     QPointer<frmPic> src = CurrentPicture.data();
     const UnitRecord a = Units[static_cast<size_t>(unitA)], b = Units[static_cast<size_t>(unitB)];
     float xAf = 0, yAf = 0, xBf = 0, yBf = 0;
-    if (!LatLonToPixel(src->Georef(), a.Lon, a.Lat, xAf, yAf) || !LatLonToPixel(src->Georef(), b.Lon, b.Lat, xBf, yBf))
-        return finish();
+    // A unit off the map picture: nothing to draw, and the status line says which.
+    auto onPicture = [&src](const UnitRecord& u, float& x, float& y) {
+        if (LatLonToPixel(src->Georef(), u.Lon, u.Lat, x, y)) return true;
+        SetStatusText(L("Unidade fora do mapa: ") + TrimText(u.Name));
+        return false;
+    };
+    if (!onPicture(a, xAf, yAf) || !onPicture(b, xBf, yBf)) return finish();
     double xA = xAf, yA = yAf;
     const double xB = xBf, yB = yBf;
 
@@ -299,8 +302,7 @@ void ViewFromUnit(PictureBox*& pic, int16_t net, int16_t unitA, int16_t unitB, f
     }
 
     begun = BeginTask(9);
-    refused = begun.refused();
-    if (refused) return finish();
+    if (begun.refused()) return finish();
     DoEvents();
     if (!box || !src) return finish();
     box->Cls();

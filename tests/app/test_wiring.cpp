@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,6 +123,7 @@
 #include "editors/frmManager.h"
 #include "editors/frmNewNet.h"
 #include "editors/frmSaveNet.h"
+#include "pictools/frmDrawGrid.h"
 #include "editors/netmanager.h"
 #include "scripteddialog.h"
 #include "scriptedkeep.h"
@@ -202,6 +204,14 @@ protected:
         pro->Combo1(0)->setCurrentIndex(pro->Combo1(0)->findText(QStringLiteral("SRTM")));
         SetText(pro->Text7(0), PathToQ(bin_ + "samples/srtm/"));
         return pro;
+    }
+    // That extraction run to its end; false when it did not finish.
+    bool ExtractReadmeMap() {
+        frmMapPro* pro = OpenReadmeExtraction(200);
+        if (!pro) return false;
+        ScriptedUi().Clear();
+        pro->Command5->click();
+        return LangToUtf8(StatusText()) == "Finalizado.";
     }
 
     std::string bin_, folder_, net_;
@@ -290,7 +300,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
-    static_assert(sizeof(ExtractMapHooks) == 14 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
@@ -300,7 +310,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(PicProHooks) == 5 * kFn);
     static_assert(sizeof(LinkWindowHooks) == 8 * kFn);
     static_assert(sizeof(CoverageDialogHooks) == 1 * kFn);
-    static_assert(sizeof(BusyHookState) == 3);
+    static_assert(sizeof(BusyHookState) == 4);
 
     const MainWindowHooks& m = MainHooks();
     const PictureHooks& p = PicHooks();
@@ -380,7 +390,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.prepareMapColors", bool(x.prepareMapColors), ""},
         {"ExtractHooks.autoRedrawOn", bool(x.autoRedrawOn), ""},
         {"ExtractHooks.unitsUpperBound", bool(x.unitsUpperBound), ""},
-        {"ExtractHooks.networkShown", bool(x.networkShown), ""},
 
         {"NetOverlays.evaluateLinks", bool(o.evaluateLinks), ""},
         {"NetOverlays.latLonToPixel3D", bool(o.latLonToPixel3D), ""},
@@ -418,6 +427,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"Busy.taskSizes", busy.taskSizes, ""},
         {"Busy.clearOverlays", busy.clearOverlays, ""},
         {"Busy.abortDownload", busy.abortDownload, ""},
+        {"Busy.netDrawing", busy.netDrawing, ""},
         {"MapHistoryHost", InstalledMapHistoryHost() != nullptr, ""},
         {"LandGrid.hideNetworkOverlays", HideNetworkOverlaysHookSet(), ""},
         {"SignalLayer.sUnit", SUnitHookSet(), ""},
@@ -3163,7 +3173,9 @@ frmPic* ActivateSampleMap(frmMain* main) {
 
 // Every menu command that starts a task, run as the user runs it (and Stopped where a user can
 // stop it): its task ends once, and the status line tells the outcome: "Finalizado." after a
-// success, "Cancelado pelo usuário" after Stop, the failure's text otherwise.
+// success, "Cancelado pelo usuário" after Stop, the failure's text otherwise. The network drawn
+// on the sample's map picture before is drawn there after the command where the command drew
+// nothing over it (finished, discarded, stopped or failed alike): the picture's grab is the same.
 TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -3171,47 +3183,78 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     QDir().mkpath(QString::fromStdString(folder_ + "Área de Trabalho"));
     const std::string kml = folder_ + "Área de Trabalho/rede.kml";
     const std::string noOpener = LangToUtf8(L("Nenhum programa abriu ") + PathShown(kml));
-    // Opening a network offers to save what the rows changed: "Não".
+    // Opening a network offers to save what the rows changed: "Não". The polar coverage: 3 km
+    // around unit 1; the grid as the dialog offers it.
     SetModalRunner([](QDialog& d) {
         if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        if (auto* w = qobject_cast<frmCoverage*>(&d)) {
+            SetCheckValue(w->Check1(2), 1);
+            SetCheckValue(w->Check1(3), 1);
+            SetText(w->Text5, QStringLiteral("3"));
+            w->Command1->click();
+        }
+        if (auto* w = qobject_cast<frmDrawGrid*>(&d)) w->Command1->click();
         return int(d.result());
     });
+    const auto polar = [&keep](int16_t answer) {
+        return [&keep, answer] {
+            LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+            keep.answer = answer;
+            ScriptedUi().msgAnswers = {mb::No};  // the map not composed again in grey
+        };
+    };
+    const auto discarded = [&keep] { keep.answer = 3; };
     const struct Row {
         const char* what;
         const char* item;
         bool stop;
         std::function<void()> before;
         std::string status;
+        bool drawsNothing;  // over the sample's map picture: its grab is the same afterwards
     } rows[] = {
         {"network report", "mnuReport", false,
-         [this] { WhenShown<frmReport>(main_, [](frmReport* w) { w->reject(); }); }, "Finalizado."},
-        {"network report, stopped", "mnuReport", true, {}, "Cancelado pelo usuário"},
-        {"KML export", "mnuExportKml", false, [&] { ScriptedUi().fileAnswers = {kml}; }, "Finalizado."},
-        {"KML export, no file chosen", "mnuExportKml", false, {}, "Finalizado."},
+         [this] { WhenShown<frmReport>(main_, [](frmReport* w) { w->reject(); }); }, "Finalizado.", true},
+        {"network report, stopped", "mnuReport", true, {}, "Cancelado pelo usuário", true},
+        {"KML export", "mnuExportKml", false, [&] { ScriptedUi().fileAnswers = {kml}; }, "Finalizado.", true},
+        {"KML export, no file chosen", "mnuExportKml", false, {}, "Finalizado.", true},
         {"KML export, no program opens it", "mnuExportKml", false,
          [&] {
              ScriptedUi().fileAnswers = {kml};
              ScriptedUi().programsStart = false;
          },
-         noOpener},
-        {"KML export, stopped", "mnuExportKml", true, {}, "Cancelado pelo usuário"},
-        {"networks shown", "mnuShowNet_0", false, {}, "Finalizado."},
-        {"networks shown, stopped", "mnuShowNet_0", true, {}, "Cancelado pelo usuário"},
-        {"units shown", "mnuShowNet_1", false, {}, "Finalizado."},
-        {"links shown", "mnuShowNet_2", false, {}, "Finalizado."},
-        {"all objects", "mnuObjects_5", false, {}, "Finalizado."},
-        {"all objects, stopped", "mnuObjects_5", true, {}, "Cancelado pelo usuário"},
-        {"grey scale", "mnuGrey", false, {}, "Finalizado."},
-        {"grey scale, stopped", "mnuGrey", true, {}, "Cancelado pelo usuário"},
-        {"fit to the window", "mnuFitpic", false, {}, "Finalizado."},
-        {"projection", "mnuProject", false, {}, "Finalizado."},
-        {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado."},
+         noOpener, true},
+        {"KML export, stopped", "mnuExportKml", true, {}, "Cancelado pelo usuário", true},
+        {"networks shown", "mnuShowNet_0", false, {}, "Finalizado.", true},
+        {"networks shown, stopped", "mnuShowNet_0", true, {}, "Cancelado pelo usuário", false},
+        {"units shown", "mnuShowNet_1", false, {}, "Finalizado.", false},
+        {"links shown", "mnuShowNet_2", false, {}, "Finalizado.", false},
+        {"polar coverage, discarded", "mnuCov_0", false, polar(3), "Finalizado.", true},
+        {"polar coverage, stopped", "mnuCov_0", true, polar(0), "Cancelado pelo usuário", true},
+        {"grid, discarded", "mnuGRll", false, discarded, "Finalizado.", true},
+        {"grid, stopped", "mnuGRll", true, {}, "Cancelado pelo usuário", true},
+        {"all objects", "mnuObjects_5", false, {}, "Finalizado.", false},
+        {"all objects, stopped", "mnuObjects_5", true, {}, "Cancelado pelo usuário", false},
+        {"grey scale", "mnuGrey", false, {}, "Finalizado.", false},
+        {"grey scale, stopped", "mnuGrey", true, {}, "Cancelado pelo usuário", false},
+        {"fit to the window", "mnuFitpic", false, {}, "Finalizado.", false},
+        {"projection", "mnuProject", false, {}, "Finalizado.", false},
+        {"network opened", "mnuFileOpenNet", false, [this] { ScriptedUi().fileAnswers = {net_}; }, "Finalizado.",
+         false},
+        {"network opened, stopped", "mnuFileOpenNet", true, [this] { ScriptedUi().fileAnswers = {net_}; },
+         "Cancelado pelo usuário", true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ScriptedUi().Clear();
         ScriptedUi().programsStart = true;
-        ASSERT_NE(ActivateSampleMap(main_), nullptr);
+        keep.answer = 0;
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        QPointer<frmPic> map = sample;
+        ShowNetwork(0);
+        SetStatusText("");
+        QApplication::processEvents();
+        const QImage drawnBefore = map->Picture1->grab().toImage();
         if (r.before) r.before();
         bool stopped = false;
         int ends = 0;
@@ -3241,9 +3284,122 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
         EXPECT_EQ(LangToUtf8(StatusText()), r.status);
         EXPECT_LE(ends, tasks) << "a task ended more than once";
         QApplication::processEvents();
+        if (r.drawsNothing) {
+            ASSERT_TRUE(map);
+            const QImage after = map->Picture1->grab().toImage();
+            EXPECT_TRUE(after == drawnBefore) << "the network drawing is not as it was";
+            if (after != drawnBefore) {
+                test::SaveArtifact(after, std::string("app_task_gives_back_") + r.item + ".png");
+                test::SaveArtifact(drawnBefore, std::string("app_task_gives_back_") + r.item + "_before.png");
+            }
+        }
     }
     ScriptedUi().programsStart = true;
     SetModalRunner(nullptr);
+}
+
+// Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",
+// read block by block): the opening ends cancelled, the previous network whole as it was (its
+// tables, file name, map in memory, last project and the drawing on its picture); opened again
+// without a Stop, the new network comes whole.
+TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string desk = folder_ + "Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
+    const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
+    // The new network: the sample's units under another first name, naming a large map.
+    {
+        const NetworkData sample = TheNetwork;
+        const ElevationGrid grid = ElevGrid;
+        const std::string sampleMap = MapFileName;
+        ElevGrid.Resize(2000, 1500);
+        for (int y = 0; y < 1500; ++y)
+            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
+        LandGrid.Resize(1, 1);
+        SaveMapFile(bigMap);
+        Units[1].Name = "Grande";
+        ASSERT_TRUE(SaveNetFile(bigNet));
+        ElevGrid = grid;
+        TheNetwork = sample;
+        ASSERT_TRUE(IsFile(bigMap));
+    }
+    NetModified = false;
+    ScriptedUi().Clear();
+    ASSERT_TRUE(OpenNetFile(net_));
+    frmPic* sample = ActivateSampleMap(main_);
+    ASSERT_NE(sample, nullptr);
+    QPointer<frmPic> map = sample;
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const NetworkData previous = TheNetwork;
+    const std::string netFile = NetFileName, mapFile = MapFileName, lastProject = GetSettingPath("LastProject", "");
+    const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + ElevGrid.Size());
+    const int gridW = ElevGrid.Width(), gridH = ElevGrid.Height();
+    const QImage drawn = map->Picture1->grab().toImage();
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
+        return int(d.result());
+    });
+    QAction* open = main_->Commands.Action("mnuFileOpenNet");
+    ASSERT_NE(open, nullptr);
+
+    // Stopped once a few blocks of the map were read.
+    bool stopped = false;
+    int readYields = 0;
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {bigNet};
+    ScriptedUi().yieldAction = [&] {
+        if (stopped || BusyState == 0) return;
+        if (LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) != 0 || ProgressPercent() <= 1) return;
+        if (++readYields == 3) {
+            stopped = true;
+            main_->mnuStop->trigger();
+        }
+    };
+    open->trigger();
+    ScriptedUi().yieldAction = nullptr;
+    QApplication::processEvents();
+    ASSERT_TRUE(stopped) << "the map read showed no progress";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+    EXPECT_TRUE(TheNetwork == previous) << "the previous network is not whole";
+    EXPECT_EQ(NetFileName, netFile);
+    EXPECT_EQ(MapFileName, mapFile);
+    EXPECT_EQ(GetSettingPath("LastProject", ""), lastProject);
+    ASSERT_EQ(ElevGrid.Width(), gridW);
+    ASSERT_EQ(ElevGrid.Height(), gridH);
+    EXPECT_TRUE(std::equal(grid.begin(), grid.end(), ElevGrid.Data())) << "the map in memory changed";
+    ASSERT_TRUE(map);
+    const QImage after = test::GrabAndSave(*map->Picture1, "app_open_stopped_during_map_read.png");
+    EXPECT_TRUE(after == drawn) << "the previous network is not drawn as it was";
+
+    // Opened again to its end: the new network whole.
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {bigNet};
+    open->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(NetFileName, bigNet);
+    EXPECT_EQ(MapFileName, bigMap);
+    EXPECT_EQ(ElevGrid.Width(), 2000);
+    EXPECT_EQ(ElevGrid.Height(), 1500);
+    EXPECT_EQ(TrimText(Units[1].Name), "Grande");
+    EXPECT_EQ(GetSettingPath("LastProject", ""), bigNet);
+    SetModalRunner(nullptr);
+    NetModified = false;
+}
+
+// "Unidade fora do mapa: <name>" for each of the units that lies off the map in memory.
+std::vector<std::string> UnitsOffTheMap(std::initializer_list<int16_t> units) {
+    std::vector<std::string> off;
+    for (const int16_t u : units) {
+        float x = 0, y = 0, elev = 0;
+        uint8_t cls = 0;
+        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
+            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
+    }
+    return off;
 }
 
 // The README's extraction makes a map that is only in memory: F2 names the unit that lies off it,
@@ -3251,11 +3407,7 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
 TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
     Start();
     ASSERT_NE(main_, nullptr);
-    frmMapPro* pro = OpenReadmeExtraction(200);
-    ASSERT_NE(pro, nullptr);
-    ScriptedUi().Clear();
-    pro->Command5->click();
-    ASSERT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+    ASSERT_TRUE(ExtractReadmeMap());
     ASSERT_FALSE(IsFile(MapFileName)) << "the new map has no file yet";
     ScriptedUi().Clear();
     QAction* f2 = main_->Commands.Action("mnuRadioLink");
@@ -3268,16 +3420,61 @@ TEST_F(AppWiring, AfterTheReadmeExtractionF2NamesTheUnitOffTheMap) {
     const std::string why = LangToUtf8(link->MissingProfileText);
     EXPECT_EQ(why.find("Mapa não encontrado"), std::string::npos) << why;
     ASSERT_EQ(why.rfind("Unidade fora do mapa: ", 0), 0u) << why;
-    std::vector<std::string> off;
-    for (const int16_t u : {link->TxUnit, link->RxUnit}) {
-        float x = 0, y = 0, elev = 0;
-        uint8_t cls = 0;
-        if (u > 0 && !LatLonToGridCell(Units[size_t(u)].Lon, Units[size_t(u)].Lat, x, y, elev, 0, cls))
-            off.push_back("Unidade fora do mapa: " + LangToUtf8(TrimText(Units[size_t(u)].Name)));
-    }
+    const std::vector<std::string> off = UnitsOffTheMap({link->TxUnit, link->RxUnit});
     ASSERT_FALSE(off.empty());
     EXPECT_EQ(why, off.front());
     test::GrabAndSave(*link, "app_link_unit_off_new_map.png");
+    CloseLinkWindow();
+}
+
+// Observar after the README's extraction, with a unit of the link off the new map: no message box
+// and no task (so no "Cancelado pelo usuário"), the status names the unit, and the link window
+// (its figures included) and the map picture are as they were.
+TEST_F(AppWiring, ObserveWithAUnitOffTheExtractedMapEndsNoTaskAndKeepsTheWindow) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    ASSERT_TRUE(ExtractReadmeMap());
+    main_->Commands.Action("mnuRadioLink")->trigger();
+    QApplication::processEvents();
+    frmLink* link = LinkWindow();
+    ASSERT_NE(link, nullptr);
+    const std::vector<std::string> off = UnitsOffTheMap({LinkUnitA, LinkUnitB});
+    ASSERT_FALSE(off.empty()) << "no unit of the link lies off the new map";
+    ASSERT_TRUE(FindMapPicture());
+    QPointer<frmPic> map = CurrentPicture.data();
+    ASSERT_TRUE(map);
+    QApplication::processEvents();
+    std::vector<QString> figures;
+    for (int k = 0; k < 18; ++k)
+        if (const QLabel* l = link->Label5(k)) figures.push_back(l->text());
+    for (QLineEdit* e : link->findChildren<QLineEdit*>()) e->deselect();
+    const QImage windowBefore = link->grab().toImage(), mapBefore = map->Picture1->grab().toImage();
+    ScriptedUi().Clear();
+    SetStatusText("");
+    const int serial = TopLevelTaskSerial();
+    std::vector<std::string> said;
+    ScriptedUi().yieldAction = [&] {
+        const std::string now = LangToUtf8(StatusText());
+        if (said.empty() || said.back() != now) said.push_back(now);
+    };
+    link->menu21_Click(4);  // Observar at 40 degrees
+    ScriptedUi().yieldAction = nullptr;
+    QApplication::processEvents();
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(TopLevelTaskSerial(), serial) << "a task began";
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), off.front());
+    for (const std::string& s : said) EXPECT_EQ(s.find("Cancelado"), std::string::npos) << s;
+    ASSERT_EQ(LinkWindow(), link);
+    size_t i = 0;
+    for (int k = 0; k < 18; ++k) {
+        if (const QLabel* l = link->Label5(k)) {
+            EXPECT_EQ(FromQ(l->text()), FromQ(figures[i++])) << "Label5(" << k << ")";
+        }
+    }
+    EXPECT_TRUE(test::GrabAndSave(*link, "app_observe_unit_off_new_map.png") == windowBefore);
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->Picture1->grab().toImage() == mapBefore);
     CloseLinkWindow();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -413,4 +414,78 @@ TEST_F(BusyTest, RegistersWithTheSupportLibraryWhenLoaded) {
     EXPECT_EQ(Support().InterfaceVersion(), 37);
     EndTask();
     Support().Unload();
+}
+
+// What a task takes off the map pictures, its end gives back on every path, once, unless the
+// task's own result replaced it; the drawing given back is a task of its own that leaves the
+// status line as the ended task said it.
+TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
+    bool drawn = false;
+    int draws = 0;
+    std::string statusDuringDraw;
+    SetClearOverlaysHook([&] {
+        ++overlayClears;
+        drawn = false;
+    });
+    SetNetDrawingHooks([&] { return drawn; },
+                       [&] {
+                           // The real drawing is a task of its own (code 20) that replaces what was taken.
+                           const TaskBegin t = BeginTask(20);
+                           TaskReplacesNetDrawing();
+                           ++draws;
+                           drawn = true;
+                           statusDuringDraw = Status();
+                           if (t.started()) EndTask();
+                       });
+    const struct Case {
+        const char* what;
+        bool drawnBefore;
+        int code;
+        std::function<void()> during;  // what the task does between its begin and its end
+        int draws;
+        std::string status;
+    } cases[] = {
+        {"finished", true, 1, {}, 1, "Finalizado."},
+        {"cancelled", true, 1, [] { StopTask(); }, 1, "Cancelado pelo usuário"},
+        {"failed", true, 18, [] { NoteTaskFailure("Falhou"); }, 1, "Falhou"},
+        {"its result replaced the drawing", true, 1, [] { TaskReplacesNetDrawing(); }, 0, "Finalizado."},
+        {"coverage data drawn over it (code 11 takes nothing)", true, 11, {}, 0, "Finalizado."},
+        {"nothing drawn before", false, 1, {}, 0, "Finalizado."},
+        {"a nested step", true, 4, [] { BeginTask(1); }, 1, "Finalizado."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawn = c.drawnBefore;
+        draws = 0;
+        statusDuringDraw.clear();
+        ASSERT_TRUE(BeginTask(c.code));
+        EXPECT_EQ(drawn, c.code == 11 && c.drawnBefore) << "taken off while the task runs";
+        if (c.during) c.during();
+        EndTask();
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(drawn, c.drawnBefore && (c.draws == 1 || c.code == 11));
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(NetDrawingTaken());
+        EXPECT_FALSE(host.locked);
+    }
+
+    // A hold over two tasks: nothing given back between them, once at its end.
+    drawn = true;
+    draws = 0;
+    {
+        const NetDrawingHold hold;
+        EXPECT_FALSE(drawn);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(BeginTask(1));
+            EndTask();
+            EXPECT_EQ(draws, 0) << "given back before the command's end";
+        }
+        EXPECT_TRUE(NetDrawingTaken());
+    }
+    EXPECT_EQ(draws, 1);
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(Status(), "Finalizado.") << "the drawing given back left the status line alone";
+    EXPECT_EQ(statusDuringDraw, "Finalizado.") << "the drawing's own task showed its status";
+    SetNetDrawingHooks({}, {});
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "../pictures/pichost.h"
@@ -245,4 +246,33 @@ TEST_F(LinkViews, PatternsOnTheMapPictures) {
     w->menu2_Click(1);
     EXPECT_GT(CountColour(map->Picture1->image(), 0xFFFF00), before + 50);
     AntennaFolder.clear();
+}
+
+// A view that draws nothing (a unit off the map picture) leaves the window as it was: every unit
+// and link figure filled as before, and the window's grab the same.
+TEST_F(LinkViews, AViewThatDrawsNothingGivesTheFiguresBack) {
+    LinkHooks().viewFromUnit = [this](PictureBox* box, int16_t, int16_t, int16_t, float fov, bool stereo, int) {
+        views.push_back({box != nullptr, fov, stereo});
+        return false;
+    };
+    frmLink* w = Open();
+    ASSERT_NE(w, nullptr);
+    std::vector<std::pair<int, QString>> figures;
+    for (int k = 0; k < 18; ++k)
+        if (const QLabel* l = w->Label5(k)) figures.emplace_back(k, l->text());
+    ASSERT_GE(figures.size(), 15u);
+    int filled = 0;
+    for (const auto& [k, text] : figures) filled += !text.isEmpty() && text != QStringLiteral("-");
+    ASSERT_GE(filled, 10) << "the figures were not filled before the view";
+    // A box disabled while the view runs loses its text selection; that is not what is compared.
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) e->deselect();
+    const QImage before = w->grab().toImage();
+    w->menu21_Click(4);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(views.size(), 1u);
+    for (const auto& [k, text] : figures) EXPECT_EQ(FromQ(w->Label5(k)->text()), FromQ(text)) << "Label5(" << k << ")";
+    EXPECT_TRUE(w->Combo1(0)->isEnabled());
+    const QImage after = w->grab().toImage();
+    SaveShot(w, "linkviews_view_drew_nothing.png");
+    EXPECT_TRUE(after == before) << "the window is not as it was";
 }

@@ -52,8 +52,7 @@ protected:
         NetOpenHooks hooks;
         hooks.screenSize = [] { return std::pair<int, int>(800, 600); };  // a 4:3 screen
         hooks.openMap = [this](const std::string& m) {
-            maps_.push_back(m);
-            EndTask();  // the map opener leaves the long task at its end
+            maps_.push_back(m);  // a step of the opening's task, which goes on
             return false;
         };
         hooks.openPicture = [this](const std::string& p) { pictures_.push_back(p); };

@@ -715,8 +715,8 @@ TEST(PictureMerge, SideFilesGivingNoAreaOnTheEarthAreNamedAndNotDrawn) {
     EXPECT_EQ(At(dst2, 20, 20), qRgb(0, 200, 0) & 0xFFFFFF);
 }
 
-// The network shown over the sample map stays shown once a merge is kept: its unit labels are
-// still drawn over the merged picture.
+// The network shown over the sample map is shown again once a merge is kept (the end of the
+// merge's task gives it back): its unit labels are drawn over the merged picture.
 TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     SampleMapScope sample(false);
     ASSERT_EQ(sample.failed, "");
@@ -733,15 +733,17 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     // The overlay hooks of the running program, put back as they were for the tests after this one.
     struct Hooks {
         const bool clearing = InstalledBusyHooks().clearOverlays;
+        const bool drawing = InstalledBusyHooks().netDrawing;
         const PictureHooks saved = PicHooks();
         Hooks() { InstallNetOverlays(); }
         ~Hooks() {
             if (!clearing) SetClearOverlaysHook({});
+            if (!drawing) SetNetDrawingHooks({}, {});
             PicHooks().clearNetOverlays = saved.clearNetOverlays;
             PicHooks().paintUnits = saved.paintUnits;
         }
     } hooks;
-    DrawUnits(0, 0);
+    ShowNetwork(1);
     const size_t shown = UnitMarksOf(map).size();
     ASSERT_GT(shown, 0u);
     const std::string savedPath = MergePath, savedFilter = MergeFilter;
@@ -755,13 +757,14 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     EXPECT_EQ(map.Picture1->screenImage(false).pixel(5, 5) & 0xFFFFFF, qRgb(30, 160, 40) & 0xFFFFFF) << "merged";
     EXPECT_EQ(UnitMarksOf(map).size(), shown);
     const QImage withNet = GrabAndSave(*map.Picture1, "merge_with_network.png").convertToFormat(QImage::Format_RGB32);
-    const QImage without = map.Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
+    // The merged picture is green all over: the labels are what is not green where they lie.
+    const QRgb green = qRgb(30, 160, 40) & 0xFFFFFF;
     int differ = 0;
     for (const UnitMark& m : UnitMarksOf(map))
         if (m.labelShown)
             for (int y = m.labelRect.top(); y <= m.labelRect.bottom(); ++y)
                 for (int x = m.labelRect.left(); x <= m.labelRect.right(); ++x)
-                    if (withNet.valid(x, y)) differ += withNet.pixel(x, y) != without.pixel(x, y);
+                    if (withNet.valid(x, y)) differ += (withNet.pixel(x, y) & 0xFFFFFF) != green;
     EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
 }
 

@@ -500,3 +500,38 @@ TEST_F(MapFileTest, AccentedFoldersRoundTrip) {
         NetFileName.clear();
     }
 }
+
+// Opened as a task of its own, the read shows its progress block by block and honours Stop: the
+// map in memory, its name and MapModified stay as they were, and the status says the truth.
+TEST_F(MapFileTest, StopWhileTheCellsAreReadLeavesTheMapAsItWas) {
+    MakeTestMap(600, 400);  // 240000 cells: four blocks
+    const std::string d = Dir("Área de Trabalho/parar");
+    SaveMapFile(d + "grande.map");
+    MakeTestMap(30, 20);
+    MapFileName = "antes.map";
+    MapModified = true;
+    const Snapshot before = Take();
+    int percentsSeen = 0, lastPercent = 0;
+    bool stopped = false;
+    test::ScriptedUi().yieldAction = [&] {
+        if (BusyState == 0 || ProgressPercent() <= 1) return;
+        if (ProgressPercent() != lastPercent) ++percentsSeen, lastPercent = ProgressPercent();
+        if (percentsSeen == 2 && !stopped) {
+            stopped = true;
+            StopTask();
+        }
+    };
+    EXPECT_FALSE(OpenMapFile(d + "grande.map"));
+    test::ScriptedUi().yieldAction = nullptr;
+    EXPECT_TRUE(stopped) << "no progress shown while the cells were read";
+    ExpectSame(before, Take());
+    EXPECT_EQ(MapFileName, "antes.map");
+    EXPECT_TRUE(MapModified);
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "Cancelado pelo usuário");
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+    // Not stopped: the whole map.
+    EXPECT_TRUE(OpenMapFile(d + "grande.map"));
+    EXPECT_EQ(ElevGrid.Width(), 600);
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
+}

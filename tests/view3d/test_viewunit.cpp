@@ -130,16 +130,33 @@ struct ViewMap {
     }
 };
 
-TEST(ViewFromUnit, TheSameUnitTwiceBeginsNoTaskYetEndsIt) {
-    ViewMap m;
-    PictureBox box;
-    box.SetPictureSize(100, 60);
-    PictureBox* pic = &box;
-    SetStatusText("x");
-    ViewFromUnit(pic, 0, 1, 1, 40, false, 0);
-    EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(StatusText(), L("Cancelado pelo usuário"));
-    EXPECT_EQ(BusyState, 0);
+// A view that cannot be drawn begins no task and ends none: the status line keeps what it said,
+// or tells why (never "Cancelado pelo usuário", nothing was cancelled).
+TEST(ViewFromUnit, AViewThatDrawsNothingEndsNoTask) {
+    const struct Case {
+        const char* what;
+        int16_t a, b;
+        bool offThePicture;
+        std::string status;
+    } cases[] = {
+        {"the same unit twice", 1, 1, false, "x"},
+        {"the observer off the picture", 1, 2, true, "Unidade fora do mapa: Alfa"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewMap m;
+        if (c.offThePicture) m.Place(1, -500, 40, 100, "Alfa");
+        PictureBox box;
+        box.SetPictureSize(100, 60);
+        PictureBox* pic = &box;
+        SetStatusText("x");
+        const int serial = TopLevelTaskSerial();
+        ViewFromUnit(pic, 0, c.a, c.b, 40, false, 0);
+        EXPECT_TRUE(g_calls.empty());
+        EXPECT_EQ(TopLevelTaskSerial(), serial) << "a task began";
+        EXPECT_EQ(LangToUtf8(StatusText()), c.status);
+        EXPECT_EQ(BusyState, 0);
+    }
 }
 
 TEST(ViewFromUnit, PassesRadiansColoursAndAltitudes) {

@@ -542,7 +542,6 @@ void InstallAppWiring(frmMain* main) {
     extract.autoRedrawOn = [main] { return main && main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked(); };
     extract.unitsUpperBound = [] { return static_cast<int>(Units.size()) - 1; };
     extract.redrawNetworks = [] { ShowNetwork(0); };
-    extract.networkShown = [] { return NetworkShownOnPictures(); };
 
     // The recent files reopen their network after the offer to save changes.
     hooks.loadPrevious = [main](int entry) {
