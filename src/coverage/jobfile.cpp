@@ -234,7 +234,9 @@ int WriteRunRecord(int fd, const JobRunRecord& record) {
 
 }  // namespace
 
-JobRunFile::~JobRunFile() { Leave(QDateTime::currentMSecsSinceEpoch()); }
+JobRunFile::~JobRunFile() {
+    if (fd_ >= 0) ::close(fd_);  // as a killed member: its last touch stays
+}
 
 bool JobRunFile::Join(const std::string& path, int64_t startMs, int64_t nowMs, const std::string& ownName,
                       std::string& why) {

@@ -180,6 +180,7 @@ bool JoinsJobRun(const std::optional<JobRunRecord>& record, bool memberRunning, 
 class JobRunFile {
 public:
     JobRunFile() = default;
+    // Leaves without a touch, as a member that was killed.
     ~JobRunFile();
     JobRunFile(const JobRunFile&) = delete;
     JobRunFile& operator=(const JobRunFile&) = delete;
