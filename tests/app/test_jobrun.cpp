@@ -657,10 +657,12 @@ TEST(JobRun, OneOfThreeKilledMidJob) {
 std::string FirstLine(const std::string& err) { return err.substr(0, err.find('\n')); }
 
 // Whether a line of standard error is one of the kinds the README lists: the thread line of the
-// job file, a job's line ("<picture in folder>: WARNING ..." or ": ERROR ..."), the summary.
+// job file, an ignored VANTREL_THREADS, a job's line ("<picture in folder>: WARNING ..." or ":
+// ERROR ..."), the summary.
 bool ProgramLine(const std::string& line, const std::string& jobFile, const std::string& folder) {
     static const std::regex thread("^Vantrel: .*: [0-9]+ threads?$"), summary("^Vantrel: [0-9]+ jobs?: .*");
     if (line.rfind("Vantrel: " + jobFile + ": ", 0) == 0 && std::regex_match(line, thread)) return true;
+    if (line.rfind("Vantrel: VANTREL_THREADS=\"", 0) == 0 && line.find("; ignored (") != std::string::npos) return true;
     if (line.rfind(folder, 0) == 0 &&
         (line.find(".png: WARNING ") != std::string::npos || line.find(".png: ERROR ") != std::string::npos))
         return true;
@@ -812,10 +814,18 @@ TEST(JobRun, NoHomeOrAReadOnlyOneLeavesStandardErrorAsTheReadmeShowsIt) {
         SCOPED_TRACE(what);
         FinishedStudy s(std::string("casa ") + what);
         if (AsRoot()) ::chown(s.f.folder.c_str(), kNobody, kNobody);
+        // Pointing nowhere, with a thread cap that is no number: its line comes second.
+        const bool nowhere = home.rfind("/nonexistent", 0) == 0;
         QProcess p;
-        PrepareRun(p, s.file, "1", {{"HOME", home}, {"XDG_RUNTIME_DIR", ""}}, {}, true);
+        PrepareRun(p, s.file, nowhere ? "dois" : "1", {{"HOME", home}, {"XDG_RUNTIME_DIR", ""}}, {}, true);
         const RunOutcome o = Finish(p);
         const std::map<std::string, int> counts = CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+        if (nowhere) {
+            const std::vector<std::string> lines = ErrLines(o.err);
+            ASSERT_GE(lines.size(), 2u) << o.err;
+            EXPECT_EQ(lines[1].rfind("Vantrel: VANTREL_THREADS=\"dois\" is not a positive whole number; ignored (", 0), 0u)
+                << o.err;
+        }
         EXPECT_EQ(counts.count("done here") ? counts.at("done here") : 0, 2) << o.err;
         EXPECT_EQ(o.err.find("Impossível gravar"), std::string::npos) << o.err;
     }

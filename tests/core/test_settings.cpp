@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/unattended.h"
 #include "test_lang_support.h"
 #include "testsupport.h"
 
@@ -359,3 +360,28 @@ TEST(SystemSettings, NoIniMeansSystemStore) {
 }
 
 }  // namespace
+
+// A run nobody watches (a job file) writes neither store: every write, the migration into a short
+// portable file and the exit save keep their values in memory, silently, and reads answer them.
+TEST_F(PortableSettingsTest, AJobRunKeepsEveryWriteInMemory) {
+    ASSERT_TRUE(SaveSystemSettingValue("Coor", "UTM"));
+    const std::string store = ReadFileBytes(SystemStorePath());
+    auto& ui = ScriptedUi();
+    ui.Clear();
+    SetUnattendedRun(true);
+    StartWith("abcd");  // short: a watched run would fill it from the system store
+    EXPECT_EQ(File(), "abcd");
+    EXPECT_EQ(GetSettingValue("Coor", ""), "UTM");
+    EXPECT_TRUE(SaveSettingValue("AppId", "L1234"));
+    EXPECT_TRUE(SaveSystemSettingValue("LangueIndex", "2"));
+    EXPECT_EQ(GetSettingValue("AppId", ""), "L1234");
+    EXPECT_EQ(GetSystemSettingValue("LangueIndex", ""), "2");
+    BeginSettingsExitSave();
+    EXPECT_TRUE(SaveSettingValue("HomeLat", "1"));
+    EXPECT_TRUE(EndSettingsExitSave());
+    EXPECT_EQ(File(), "abcd");
+    EXPECT_EQ(ReadFileBytes(SystemStorePath()), store);
+    EXPECT_EQ(ui.MessageCount(), 0);
+    SetUnattendedRun(false);
+    InitSettingsStore();
+}
