@@ -831,6 +831,21 @@ TEST(JobRun, NoHomeOrAReadOnlyOneLeavesStandardErrorAsTheReadmeShowsIt) {
     }
     EXPECT_EQ(Listing(readOnlyHome), QStringList{}) << "nothing written in HOME";
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/casa")));
+
+    // Root without HOME: the settings store would be /.config/Vantrel/Vantrel.conf; nothing is
+    // written there.
+    const QString rootStore = QStringLiteral("/.config/Vantrel");
+    if (AsRoot() && !QFileInfo::exists(rootStore)) {
+        const bool configThere = QFileInfo::exists(QStringLiteral("/.config"));
+        FinishedStudy s("casa de root");
+        QProcess p;
+        PrepareRun(p, s.file, "1", {{"HOME", ""}});
+        const RunOutcome o = Finish(p);
+        CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+        EXPECT_FALSE(QFileInfo::exists(rootStore)) << o.err;
+        QDir(rootStore).removeRecursively();
+        if (!configThere) QDir().rmdir(QStringLiteral("/.config"));
+    }
 }
 
 // The README's GNU parallel line, as typed in a shell with a display set, three times in a row on
