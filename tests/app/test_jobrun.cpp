@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -891,7 +892,7 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
             EXPECT_TRUE(ProgramLine(l, file, study)) << l << "\n" << o.err;
             if (std::map<std::string, int> c = SummaryCounts(l); !c.empty()) summaries.push_back(c);
         }
-        EXPECT_EQ(Count(o.err, ": 2 threads\n"), 4) << o.err;
+        EXPECT_EQ(Count(o.err, "Vantrel: " + file + ": " + (ThreadBudget() >= 2 ? "2 threads\n" : "1 thread\n")), 4) << o.err;
         ASSERT_EQ(summaries.size(), 4u) << o.err;
         for (const auto& c : summaries) {
             EXPECT_EQ(c.at("jobs"), 2) << o.err;
