@@ -274,7 +274,8 @@ struct JobRunHost {
 // Runs the job file and returns the program's exit code: 0 when every line was done or skipped
 // ("Job completed - shutting down"; nothing waits), 1 when a job failed (here, or before in this
 // run) or the file holds no job, 2 when the job file cannot be opened or is no plain file (an error
-// box). It first tells its thread count on standard error ("Vantrel: <file>: 2 threads"). A run
+// box). It first tells its thread count on standard error ("Vantrel: <file>: 2 threads"), then
+// an ignored VANTREL_THREADS and a run file that cannot be made (JobRunName), when they apply. A run
 // that read its file to the end tells its summary (JobRunSummary) on standard error; when jobs
 // failed, or there was none, that is the closing message. A
 // line that ended the run (fewer than 15 fields, an invalid sector, a coverage stopped) gives the
