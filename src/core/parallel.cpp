@@ -1,4 +1,5 @@
 #include "core/parallel.h"
+#include "core/unattended.h"
 
 #include <sched.h>
 
@@ -355,15 +356,28 @@ int ThreadBudgetFor(int affinityCpus, int quotaCpus, const char* threadsVar, std
     return budget;
 }
 
-int ThreadBudget() {
-    static const int budget = [] {
-        std::string warning;
-        const int n = ThreadBudgetFor(AffinityCpus(), CgroupQuotaCpus(), std::getenv("VANTREL_THREADS"), &warning);
-        if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
-        return n;
+namespace {
+
+struct Budget {
+    int threads = 1;
+    std::string warning;
+};
+
+const Budget& TheBudget() {
+    static const Budget budget = [] {
+        Budget b;
+        b.threads = ThreadBudgetFor(AffinityCpus(), CgroupQuotaCpus(), std::getenv("VANTREL_THREADS"), &b.warning);
+        if (!b.warning.empty() && !UnattendedRun()) std::fprintf(stderr, "%s\n", b.warning.c_str());
+        return b;
     }();
     return budget;
 }
+
+}  // namespace
+
+int ThreadBudget() { return TheBudget().threads; }
+
+std::string ThreadBudgetWarning() { return TheBudget().warning; }
 
 bool OnWindowThread() {
     if (const QCoreApplication* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();

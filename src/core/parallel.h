@@ -12,9 +12,12 @@ namespace vantrel {
 // The thread budget of the process, 1 .. 64: the CPUs it may run on (its affinity mask, as a
 // scheduler's `taskset` or cpuset grants them), lowered to the cgroup CPU quota where one is set
 // (quota / period, rounded up), then capped by the environment variable VANTREL_THREADS when that
-// is a positive integer (anything else is ignored, with one line on standard error). Sized once,
-// on the first call; every long task takes its threads from it.
+// is a positive integer (anything else is ignored, with one line on standard error: at once, or in
+// a run nobody watches (core/unattended.h) by the job run after its thread line, from
+// ThreadBudgetWarning). Sized once, on the first call; every long task takes its threads from it.
 int ThreadBudget();
+// The line of an ignored VANTREL_THREADS ("" when none).
+std::string ThreadBudgetWarning();
 
 // CPUs a cgroup v2 "cpu.max" text grants ("150000 100000" -> 2, rounded up); 0 for no limit
 // ("max 100000") or a text that is not a quota.

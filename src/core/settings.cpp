@@ -22,6 +22,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
 
 namespace vantrel {
 
@@ -121,6 +122,14 @@ const std::string* Remembered(const KeyValues& list, const std::string& key) {
     return nullptr;
 }
 
+// A run nobody watches (a job file) writes no settings: what it stores stays in memory for the
+// rest of the run, silently, so that it needs no writable settings folder (nor a HOME).
+bool KeptInMemory(StoreState& state, KeyValues& values) {
+    if (!UnattendedRun()) return false;
+    state.pending = std::move(values);
+    return true;
+}
+
 // A failed write of one store: the values stay in memory, and the first failure of the run is
 // told (at the end of the exit save when it happens during it).
 void Failed(StoreState& state, const std::string& message) {
@@ -147,8 +156,15 @@ bool WriteIni(const std::string& text, std::string& message) { return SaveFileWh
 int SystemStoreWriteError(const std::string& path, size_t bytes) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
-    const std::string folder = GetPathFolder(path);
-    if (::stat(folder.c_str(), &st) != 0) return errno;
+    std::string folder = GetPathFolder(path);
+    // A folder that is not there was to be made (QSettings makes the missing ones): why that
+    // failed is told by the nearest folder above it that is there.
+    while (::stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) return errno;
+        const size_t cut = folder.find_last_of('/', folder.size() >= 2 ? folder.size() - 2 : 0);
+        if (cut == std::string::npos || folder.size() < 2) return ENOENT;
+        folder.resize(cut + 1);
+    }
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     std::string probe = folder + ".vnsettings-XXXXXX";
     const int fd = ::mkstemp(probe.data());
@@ -218,6 +234,7 @@ bool SaveSystemSettingValue(const std::string& key, const std::string& value) {
     StoreState& state = SystemState();
     KeyValues values = state.pending;
     Remember(values, key, value);
+    if (KeptInMemory(state, values)) return true;
     std::string message;
     if (WriteSystemStore(values, message)) {
         state.pending.clear();
@@ -280,6 +297,7 @@ bool SaveSettingValue(const std::string& key, const std::string& value) {
     StoreState& state = IniState();
     KeyValues values = state.pending;
     Remember(values, key, value);
+    if (KeptInMemory(state, values)) return true;
     std::string old, message;
     bool stored = false;
     int readError = 0;
@@ -308,7 +326,7 @@ void BeginSettingsExitSave() {
 
 bool EndSettingsExitSave() {
     exitSaveRunning = false;
-    const bool unsaved = !IniState().pending.empty() || !SystemState().pending.empty();
+    const bool unsaved = !UnattendedRun() && (!IniState().pending.empty() || !SystemState().pending.empty());
     std::string message;
     message.swap(exitSaveMessage);
     if (!unsaved) return true;
@@ -344,6 +362,15 @@ bool MigrateSettingsToIni() {
             if (!t.empty()) t += "\r\n";
             t += key + "\t" + value;
         }
+    }
+    if (UnattendedRun()) {
+        // Kept in memory: the portable file's reads answer them for the run.
+        KeyValues values;
+        for (const std::string& line : SplitText(t, "\r\n")) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos) values.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        }
+        return KeptInMemory(IniState(), values);
     }
     std::string message;
     if (WriteIni(t, message)) return true;

@@ -30,7 +30,12 @@ std::string GetSettingValue(const std::string& key, const std::string& def);
 // A failed write is not lost: the value stays in memory, reads of the key answer it for the rest
 // of the run, and every later write to the same store takes it along until one succeeds. The
 // first failure of a run in each store is told through the one message box: "Impossível gravar
-// <store path>", a line feed and the system's reason ("No space left on device").
+// <store path>", a line feed and the system's reason ("Não há espaço livre no disco"; for a
+// settings folder that could not be made, the reason of the nearest folder above it that is there).
+//
+// A run nobody watches (a job file, core/unattended.h) writes neither store: its writes, the
+// migration into the portable file and the exit save keep their values in memory, silently, and
+// reads answer them for the rest of the run.
 bool SaveSettingValue(const std::string& key, const std::string& value);
 // A path kept in a setting (stored as language text, read back as a path: core/paths.h); def
 // when the key has none.

@@ -13,7 +13,26 @@ std::function<void(const std::string&)>& MessageLog() {
     return log;
 }
 
+bool g_unattendedRun = false;
+
 }  // namespace
+
+void SetUnattendedRun(bool on) { g_unattendedRun = on; }
+
+bool UnattendedRun() { return g_unattendedRun; }
+
+std::string UnattendedStderrText(const std::string& heading, const std::string& prompt) {
+    std::string text;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = prompt.find_first_of("\r\n", at);
+        text += heading + ": " + prompt.substr(at, end == std::string::npos ? std::string::npos : end - at) + "\n";
+        if (end == std::string::npos) break;
+        at = end + (prompt.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        if (at == prompt.size()) break;  // a final line end closes the last line
+    }
+    return text;
+}
 
 int UnattendedAnswer(int flags) {
     switch (flags & 7) {
@@ -49,10 +68,8 @@ UnattendedUiServices::UnattendedUiServices(UiServices& events) : events_(events)
 void UnattendedUiServices::SetMessageLog(std::function<void(const std::string&)> log) { MessageLog() = std::move(log); }
 
 int UnattendedUiServices::MessageBox(const std::string& prompt, int flags, const std::string& title) {
-    std::string shown = LangToUtf8(prompt);
-    for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at)) shown.erase(at, 1);
     const std::string heading = title.empty() ? std::string("vnwbra") : LangToUtf8(title);
-    std::fprintf(stderr, "%s: %s\n", heading.c_str(), shown.c_str());
+    std::fputs(UnattendedStderrText(heading, LangToUtf8(prompt)).c_str(), stderr);
     std::fflush(stderr);
     if (MessageLog()) MessageLog()(UnattendedLogLine(prompt));
     return UnattendedAnswer(flags);

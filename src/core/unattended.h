@@ -11,6 +11,16 @@
 
 namespace vantrel {
 
+// True in a run nobody watches (a job file named on the command line), set by the program before
+// its start-up: such a run writes no settings (core/settings.h) and tells what belongs after its
+// first line (the thread count) only once that line is out.
+void SetUnattendedRun(bool on);
+bool UnattendedRun();
+
+// The lines of a message as standard error shows them in such a run: each line of the text (CR
+// LF, CR or LF end one) after "heading: ", each ended by LF (UTF-8).
+std::string UnattendedStderrText(const std::string& heading, const std::string& prompt);
+
 // The answer an unattended run gives a message box with these flags: Cancel where the buttons
 // offer it, else Abort, else No, else OK.
 int UnattendedAnswer(int flags);

@@ -162,52 +162,159 @@ bool ByteHeldElsewhere(int fd, off_t at) {
     return probe.l_type != F_UNLCK;
 }
 
-std::string OwnRunName() {
+}  // namespace
+
+std::string JobOwnRunName() {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
     return std::string(host) + " " + std::to_string(::getpid()) + " " +
            QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss.zzz")).toStdString();
 }
 
-// Joins the run of the processes running the job file now, through "<job file>.run": byte 0 is
-// held alone while a process looks, byte 1 shared by every process of the run for its lifetime.
-// The first of a run (nobody holds byte 1) writes its own name into the file; the others read it.
-// The file stays open (and byte 1 held) until the process ends. "" where that cannot be done.
-std::string JoinRunFile(const std::string& jobFilePath) {
-    const std::string path = jobFilePath + ".run";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return {};
-    if (LockByte(fd, F_WRLCK, 0, true) != 0) {
-        ::close(fd);
-        return {};
-    }
-    std::string name;
-    if (ByteHeldElsewhere(fd, 1)) {
-        name = ReadAll(fd);
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-    }
-    if (name.empty()) {
-        name = OwnRunName();
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, (name + "\n").data(), name.size() + 1, 0) != static_cast<ssize_t>(name.size() + 1))
-            name.clear();
-    }
-    if (name.empty() || LockByte(fd, F_RDLCK, 1, false) != 0) {
-        ::close(fd);
-        return {};
-    }
-    LockByte(fd, F_UNLCK, 0, false);
-    return name;  // fd stays open: byte 1 tells later processes that this run goes on
+std::string JobExplicitRunName(const char* text) {
+    if (!text) return {};
+    std::string name = text;
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    const size_t a = name.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return name.substr(a, name.find_last_not_of(' ') - a + 1);
+}
+
+int64_t JobProcessStartMs() {
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    // Field 22 of /proc/self/stat: the start in clock ticks after the boot; the clock that counts
+    // from the boot gives how long ago that was.
+    std::string stat;
+    if (QFile f(QStringLiteral("/proc/self/stat")); f.open(QIODevice::ReadOnly)) stat = f.readAll().toStdString();
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return now;
+    const std::vector<std::string> fields = SplitText(stat.substr(close + 2), " ");
+    // After the name: state is field 3, so the start (field 22) is the 20th.
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    struct timespec boot;
+    if (fields.size() < 20 || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return now;
+    const double startS = std::strtod(fields[19].c_str(), nullptr) / static_cast<double>(ticks);
+    const double agoMs = (static_cast<double>(boot.tv_sec) + boot.tv_nsec / 1e9 - startS) * 1000.0;
+    if (!(agoMs >= 0) || agoMs > 1e12) return now;
+    return now - static_cast<int64_t>(agoMs);
+}
+
+std::string JobRunRecordText(const JobRunRecord& record) {
+    return record.name + "\n" + std::to_string(record.touchedMs) + "\n";
+}
+
+std::optional<JobRunRecord> ReadJobRunRecord(const std::string& text) {
+    const size_t lf = text.find('\n');
+    if (lf == 0 || lf == std::string::npos) return std::nullopt;
+    const size_t end = text.find('\n', lf + 1);
+    if (end == std::string::npos || end == lf + 1) return std::nullopt;
+    JobRunRecord r;
+    r.name = text.substr(0, lf);
+    const std::string number = text.substr(lf + 1, end - lf - 1);
+    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 18) return std::nullopt;
+    r.touchedMs = std::stoll(number);
+    return r;
+}
+
+bool JoinsJobRun(const std::optional<JobRunRecord>& record, bool memberRunning, int64_t startMs) {
+    if (!record) return false;
+    return memberRunning || startMs <= record->touchedMs + kJobRunGraceMs;
+}
+
+namespace {
+
+// Writes the record over the whole file; 0 or the errno.
+int WriteRunRecord(int fd, const JobRunRecord& record) {
+    const std::string text = JobRunRecordText(record);
+    if (::ftruncate(fd, 0) != 0) return errno;
+    if (::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return errno ? errno : EIO;
+    return 0;
 }
 
 }  // namespace
 
-std::string JobRunName(const std::string& jobFilePath) {
+JobRunFile::~JobRunFile() {
+    if (fd_ >= 0) ::close(fd_);  // as a killed member: its last touch stays
+}
+
+bool JobRunFile::Join(const std::string& path, int64_t startMs, int64_t nowMs, const std::string& ownName,
+                      std::string& why) {
+    Leave(nowMs);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = SystemErrorText(errno);
+        return false;
+    }
+    int error = LockByte(fd, F_WRLCK, 0, true);
+    if (error == 0) {
+        const bool memberRunning = ByteHeldElsewhere(fd, 1);
+        const std::optional<JobRunRecord> record = ReadJobRunRecord(ReadAll(fd));
+        JobRunRecord mine{ownName, nowMs};
+        if (JoinsJobRun(record, memberRunning, startMs)) mine = {record->name, std::max(nowMs, record->touchedMs)};
+        error = WriteRunRecord(fd, mine);
+        if (error == 0) error = LockByte(fd, F_RDLCK, 1, false);
+        if (error == 0) {
+            LockByte(fd, F_UNLCK, 0, false);
+            fd_ = fd;
+            name_ = mine.name;
+            return true;
+        }
+    }
+    why = SystemErrorText(error);
+    ::close(fd);
+    return false;
+}
+
+void JobRunFile::Touch(int64_t nowMs) {
+    if (fd_ < 0 || LockByte(fd_, F_WRLCK, 0, true) != 0) return;
+    const std::optional<JobRunRecord> record = ReadJobRunRecord(ReadAll(fd_));
+    // The file names this run while a member holds it; a file made anew meanwhile is left alone.
+    if (!record || record->name == name_) {
+        if (!record || record->touchedMs < nowMs) WriteRunRecord(fd_, {name_, nowMs});
+    }
+    LockByte(fd_, F_UNLCK, 0, false);
+}
+
+void JobRunFile::Leave(int64_t nowMs) {
+    if (fd_ < 0) return;
+    Touch(nowMs);
+    ::close(fd_);  // byte 1 goes with it
+    fd_ = -1;
+}
+
+namespace {
+
+// The membership of this process's run when a run file keeps it.
+JobRunFile& TheRunFile() {
+    static JobRunFile file;
+    return file;
+}
+
+}  // namespace
+
+void TouchJobRun() { TheRunFile().Touch(QDateTime::currentMSecsSinceEpoch()); }
+
+std::string JobRunName(const std::string& jobFilePath, std::string* notice) {
+    static std::string why;
     static const std::string name = [&jobFilePath] {
         std::string n = SlurmRunName(std::getenv("SLURM_ARRAY_JOB_ID"), std::getenv("SLURM_JOB_ID"));
-        if (n.empty()) n = JoinRunFile(jobFilePath);
-        if (n.empty()) n = OwnRunName();
+        if (n.empty()) n = JobExplicitRunName(std::getenv("VANTREL_RUN"));
+        if (n.empty()) {
+            const std::string path = jobFilePath + ".run";
+            std::string cause;
+            if (TheRunFile().Join(path, JobProcessStartMs(), QDateTime::currentMSecsSinceEpoch(), JobOwnRunName(), cause))
+                n = TheRunFile().Name();
+            else
+                why = PathShown(path) + ": " + cause;
+        }
+        if (n.empty()) n = JobOwnRunName();
         return n;
     }();
+    if (notice) {
+        *notice = why;
+        why.clear();  // said once
+    }
     return name;
 }
 
@@ -316,6 +423,21 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
     return fd;
 }
 
+// A log that no longer changes, and what it comes to: Done when it holds END (and its picture is
+// there, when one is named: a finished log whose picture is gone, deleted or lost with a disk, did
+// not leave what the job makes and is redone like an interrupted one); FailedHere, with why the
+// ERROR text, when it ends with ERROR and names this run (given up in this run, by this process
+// or another one: settled until a new run). nullopt for any other log.
+std::optional<JobClaim> SettledJobLog(const std::string& text, const std::string& picturePath, const std::string& run,
+                                      std::string& why) {
+    if (JobLogHasEnd(text) && (picturePath.empty() || IsFile(picturePath))) return JobClaim::Done;
+    if (const std::optional<std::string> error = JobLogError(text); error && JobLogRun(text) == run) {
+        why = *error;
+        return JobClaim::FailedHere;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 JobLockFunction SetJobLockFunction(JobLockFunction fn) {
@@ -352,25 +474,19 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
         }
         bool oldUnlocked = false;
         if (!LockForClaim(old, oldUnlocked)) {
+            // Held: by the process that runs the job, or by another one that looks at it as this
+            // one does. A settled log no longer changes, so it is read all the same.
+            const std::optional<JobClaim> settled = SettledJobLog(ReadAll(old), picturePath, run, why);
             ::close(old);
-            return JobClaim::Busy;
+            return settled ? *settled : JobClaim::Busy;
         }
         if (!SameFile(old, path)) {  // moved aside between the open and the lock
             ::close(old);
             continue;
         }
-        // A finished log whose picture is gone (deleted, or lost with a disk) did not leave what the
-        // job makes: it is redone like an interrupted one.
-        const std::string text = ReadAll(old);
-        if (JobLogHasEnd(text) && (picturePath.empty() || IsFile(picturePath))) {
+        if (const std::optional<JobClaim> settled = SettledJobLog(ReadAll(old), picturePath, run, why)) {
             ::close(old);
-            return JobClaim::Done;
-        }
-        // Given up in this run (by this process or another one): settled until a new run.
-        if (const std::optional<std::string> error = JobLogError(text); error && JobLogRun(text) == run) {
-            ::close(old);
-            why = *error;
-            return JobClaim::FailedHere;
+            return *settled;
         }
         // Interrupted, or given up by an earlier run: the log goes aside as .1, .2, ... and the job
         // starts again.
@@ -860,11 +976,22 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     }
 
     JobRun run(path, host);
-    run.runName = JobRunName(path);
-    // The threads the long work of every job takes, for a scheduler's log.
+    // The threads the long work of every job takes, for a scheduler's log: the first line.
+    const int threads = WorkerSlots();
     std::fprintf(stderr, "%s: %s: %d %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(PathShown(path)).c_str(),
-                 WorkerSlots(), WorkerSlots() == 1 ? "thread" : "threads");
+                 threads, threads == 1 ? "thread" : "threads");
+    if (const std::string warning = ThreadBudgetWarning(); !warning.empty())
+        std::fprintf(stderr, "%s: %s\n", LangToUtf8(AppTitle).c_str(), warning.c_str());
+    std::string notice;
+    run.runName = JobRunName(path, &notice);
+    if (!notice.empty())
+        std::fprintf(stderr, "%s: %s: %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(notice).c_str(),
+                     "each process is a run of its own (VANTREL_RUN names a run)");
     std::fflush(stderr);
+    // The run's last touch: after each job begun here and at the end, whatever ends the run.
+    struct TouchAtEnd {
+        ~TouchAtEnd() { TouchJobRun(); }
+    } touchAtEnd;
     std::vector<std::string> fields(26);
     bool endedByLine = false;  // a line, not the end of the file, ended the run
     for (;;) {
@@ -909,6 +1036,7 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         }
         UnattendedUiServices::SetMessageLog(nullptr);
         run.log.Release();
+        if (begun) TouchJobRun();
         if (BusyState != 0) EndTask();
         if (endRun) {
             endedByLine = true;

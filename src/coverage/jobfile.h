@@ -134,15 +134,73 @@ std::optional<std::string> JobLogError(const std::string& logText);
 // The run a log's job was begun in: the text of its "RUN" line ("" when it has none).
 std::string JobLogRun(const std::string& logText);
 
-// The name of the run this process belongs to: the processes of one submission share it.
-// Under Slurm the array's job id (SLURM_ARRAY_JOB_ID, else SLURM_JOB_ID): "slurm 1234".
-// Elsewhere the processes that run the job file at the same time (each one starting while another
-// still runs) form one run, met through record locks on "<job file>.run" beside the job file,
-// which holds the name the first of them gave it (host, process id, time); where that file
-// cannot be made or locked, the process is a run of its own. Fixed on the first call.
-std::string JobRunName(const std::string& jobFilePath);
+// The name of the run this process belongs to: the processes of one submission share it, and a
+// failed job is begun at most once a run. In this order:
+// - under Slurm the array's job id (SLURM_ARRAY_JOB_ID, else SLURM_JOB_ID): "slurm 1234";
+// - else the run the user names in the environment variable VANTREL_RUN (JobExplicitRunName);
+// - else the run kept in "<job file>.run" beside the job file (JobRunFile): a process joins it
+//   while a member still runs, or when it started at most kJobRunGraceMs after the run's last
+//   touch, so that the processes a launcher starts one after the other are one run;
+// - else (that file cannot be made or locked) the process is a run of its own, and *notice (when
+//   given) gets why, once: "<job file>.run: Permissão negada".
+// Fixed on the first call.
+std::string JobRunName(const std::string& jobFilePath, std::string* notice = nullptr);
 // The Slurm part of it: "slurm " + the array's job id, else + the job id; "" outside Slurm.
 std::string SlurmRunName(const char* arrayJobId, const char* jobId);
+// The run named by VANTREL_RUN's text: blanks at its ends dropped, a TAB, CR, LF or other control
+// character a blank (the name goes on a log line); "" when unset or blank.
+std::string JobExplicitRunName(const char* text);
+// A new run's own name: host, process id and the time, "host 4321 12-17-2026 21:40:35.123".
+std::string JobOwnRunName();
+// When this process started, in ms since the epoch (the kernel's start of the process, so that a
+// process that took long to load still counts from when its launcher started it); the time of
+// the call where the system does not tell.
+int64_t JobProcessStartMs();
+
+// How long a run outlives its last touch for a process that starts later: long enough for a
+// launcher (GNU parallel, xargs, a shell loop) to start its next process on a busy machine.
+constexpr int64_t kJobRunGraceMs = 5000;
+
+// What "<job file>.run" holds: the run's name, LF, its last touch in ms since the epoch, LF.
+struct JobRunRecord {
+    std::string name;
+    int64_t touchedMs = 0;
+};
+std::string JobRunRecordText(const JobRunRecord& record);
+// nullopt for a text that is no record (empty, cut short, no number).
+std::optional<JobRunRecord> ReadJobRunRecord(const std::string& text);
+// Whether a process that started at startMs joins the run the file holds: while a member runs,
+// or when it started at most kJobRunGraceMs after the run's last touch.
+bool JoinsJobRun(const std::optional<JobRunRecord>& record, bool memberRunning, int64_t startMs);
+
+// This process's membership of the run kept in "<job file>.run". The file is opened and, for
+// as long as the process is a member, byte 1 is held shared by it; byte 0 is held alone for the
+// moment a member reads or writes the file. Members touch the run when they join, after each job
+// and when they leave, so the last touch of a member that was killed stays.
+class JobRunFile {
+public:
+    JobRunFile() = default;
+    // Leaves without a touch, as a member that was killed.
+    ~JobRunFile();
+    JobRunFile(const JobRunFile&) = delete;
+    JobRunFile& operator=(const JobRunFile&) = delete;
+    // Joins the run of the file at path, or begins one named ownName; startMs: when this process
+    // started, nowMs: the time now (both ms since the epoch). False, with why (the system's
+    // reason), when the file cannot be made, read, written or locked.
+    bool Join(const std::string& path, int64_t startMs, int64_t nowMs, const std::string& ownName, std::string& why);
+    const std::string& Name() const { return name_; }
+    bool Joined() const { return fd_ >= 0; }
+    // The run's last touch becomes nowMs (never earlier than it was).
+    void Touch(int64_t nowMs);
+    // Touches the run and leaves it.
+    void Leave(int64_t nowMs);
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+// Touches the run of this process when it is kept in a run file (after each job).
+void TouchJobRun();
 
 // What claiming a job's log came to.
 enum class JobClaim {
@@ -154,7 +212,9 @@ enum class JobClaim {
     FailedHere, // the log ends with "ERROR" and names this run: the job failed in this run and is
                 // not tried again in it (why gets the ERROR text); a log that ends with ERROR and
                 // names another run (or none) is moved aside and Restarted: a new run redoes it once
-    Busy,       // the log is locked: another process runs the job
+    Busy,       // the log is locked and not settled (SettledJobLog): another process runs the
+                // job; a settled log (done, or failed in this run) read while another process
+                // holds it for its own look gives Done or FailedHere all the same
     Failed,     // the log cannot be made (why says the system's reason)
 };
 class JobLog;
@@ -214,7 +274,8 @@ struct JobRunHost {
 // Runs the job file and returns the program's exit code: 0 when every line was done or skipped
 // ("Job completed - shutting down"; nothing waits), 1 when a job failed (here, or before in this
 // run) or the file holds no job, 2 when the job file cannot be opened or is no plain file (an error
-// box). It first tells its thread count on standard error ("Vantrel: <file>: 2 threads"). A run
+// box). It first tells its thread count on standard error ("Vantrel: <file>: 2 threads"), then
+// an ignored VANTREL_THREADS and a run file that cannot be made (JobRunName), when they apply. A run
 // that read its file to the end tells its summary (JobRunSummary) on standard error; when jobs
 // failed, or there was none, that is the closing message. A
 // line that ended the run (fewer than 15 fields, an invalid sector, a coverage stopped) gives the

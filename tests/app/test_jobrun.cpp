@@ -18,10 +18,12 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "testsupport.h"
 
 namespace vantrel {
@@ -107,15 +109,27 @@ struct RunOutcome {
     std::string out, err;
 };
 
+// The tests run as root, whom no folder's permissions stop: a run that must meet a read-only
+// folder runs as the unprivileged user nobody (setpriv), which then needs a way into the test's
+// private folder.
+bool AsRoot() { return ::geteuid() == 0; }
+constexpr int kNobody = 65534;
+void LetNobodyIn() {
+    if (AsRoot()) ::chmod(test::TempDir().c_str(), 0711);
+}
+
 // Sets up a scratch HOME and no display for a run of the copied program; extra adds variables
-// (a display, a platform, a scheduler's job id) and arguments go before the job file.
+// (a display, a platform, a scheduler's job id; an empty value removes one) and arguments go
+// before the job file. unprivileged: as nobody when the tests run as root.
 void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = nullptr,
-                const std::map<std::string, std::string>& extra = {}, const QStringList& arguments = {}) {
+                const std::map<std::string, std::string>& extra = {}, const QStringList& arguments = {},
+                bool unprivileged = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = QString::fromStdString(test::TempDir()) + "/casa";
     QDir().mkpath(home);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                             "XDG_CACHE_HOME", "VANTREL_THREADS", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID"})
+                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID",
+                             "SLURM_JOB_ID"})
         env.remove(QString::fromUtf8(name));
     env.insert(QStringLiteral("HOME"), home);
     if (threads) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threads));
@@ -126,8 +140,14 @@ void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = n
             env.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
     p.setProcessEnvironment(env);
-    const QString program = Program().folder + "/vnwbra";
-    const QStringList args = QStringList(arguments) << QString::fromStdString(jobFile);
+    QString program = Program().folder + "/vnwbra";
+    QStringList args = QStringList(arguments) << QString::fromStdString(jobFile);
+    if (unprivileged && AsRoot()) {
+        LetNobodyIn();
+        args = QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--"), program} + args;
+        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    }
     if (UnshareAllowed())
         p.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
                 QStringList{QStringLiteral("-n"), QStringLiteral("--"), program} + args);
@@ -568,8 +588,13 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
         EXPECT_FALSE(f.Exists(g + ".log.1"));
     }
 
-    // A new run redoes the failed job once.
-    RunOutcome o = RunProgram(file);
+    // A new run (named, as it starts within seconds of the last) redoes the failed job once.
+    RunOutcome o;
+    {
+        QProcess p;
+        PrepareRun(p, file, nullptr, {{"VANTREL_RUN", "segunda"}});
+        o = Finish(p);
+    }
     EXPECT_EQ(o.exitCode, 1) << o.err;
     EXPECT_EQ(LastLine(o.err), "Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)");
     EXPECT_TRUE(f.Exists("falta.log.1"));
@@ -626,6 +651,259 @@ TEST(JobRun, OneOfThreeKilledMidJob) {
         EXPECT_EQ(Count(log, "BEGIN\t"), 1) << log;
         EXPECT_EQ(Count(log, "END\t"), 1) << log;
     }
+}
+
+// ---- One run however its processes start ----
+
+std::string FirstLine(const std::string& err) { return err.substr(0, err.find('\n')); }
+
+// Whether a line of standard error is one of the kinds the README lists: the thread line of the
+// job file, an ignored VANTREL_THREADS, a job's line ("<picture in folder>: WARNING ..." or ":
+// ERROR ..."), the summary.
+bool ProgramLine(const std::string& line, const std::string& jobFile, const std::string& folder) {
+    static const std::regex thread("^Vantrel: .*: [0-9]+ threads?$"), summary("^Vantrel: [0-9]+ jobs?: .*");
+    if (line.rfind("Vantrel: " + jobFile + ": ", 0) == 0 && std::regex_match(line, thread)) return true;
+    if (line.rfind("Vantrel: VANTREL_THREADS=\"", 0) == 0 && line.find("; ignored (") != std::string::npos) return true;
+    if (line.rfind(folder, 0) == 0 &&
+        (line.find(".png: WARNING ") != std::string::npos || line.find(".png: ERROR ") != std::string::npos))
+        return true;
+    return std::regex_match(line, summary);
+}
+
+std::vector<std::string> ErrLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < err.size();) {
+        size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        lines.push_back(err.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Standard error as the README shows it: the thread line first, then job lines, the summary last
+// (of total jobs, its counts adding up to them); returns the summary's counts.
+std::map<std::string, int> CheckStandardError(const RunOutcome& o, const std::string& jobFile, const std::string& folder,
+                                              int total) {
+    EXPECT_TRUE(o.finished) << o.err;
+    const std::vector<std::string> lines = ErrLines(o.err);
+    EXPECT_GE(lines.size(), 2u) << o.err;
+    if (lines.size() < 2) return {};
+    EXPECT_EQ(lines.front().rfind("Vantrel: " + jobFile + ": ", 0), 0u) << o.err;
+    for (const std::string& line : lines) EXPECT_TRUE(ProgramLine(line, jobFile, folder)) << line << "\n" << o.err;
+    const std::map<std::string, int> counts = SummaryCounts(lines.back());
+    EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
+    EXPECT_EQ(CountsAdded(counts), total) << o.err;
+    const bool sawFailure = counts.count("failed here") || counts.count("failed before");
+    EXPECT_EQ(o.exitCode, sawFailure ? 1 : 0) << o.err;
+    return counts;
+}
+
+// Starts count processes on the file, 50 ms apart (a launcher's pace), and waits for them all.
+std::vector<RunOutcome> StartApart(const std::string& file, int count, const std::map<std::string, std::string>& extra = {},
+                                   bool unprivileged = false) {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) QThread::msleep(50);
+        processes.push_back(std::make_unique<QProcess>());
+        PrepareRun(*processes.back(), file, "1", extra, {}, unprivileged);
+    }
+    std::vector<RunOutcome> outcomes;
+    for (auto& p : processes) outcomes.push_back(Finish(*p));
+    return outcomes;
+}
+
+// A finished study of three jobs, the middle one over a missing tile (failed), its pictures and
+// logs in out (the job file's folder when empty).
+struct FinishedStudy {
+    JobFolder f;
+    std::string file, out;
+    static constexpr int kJobs = 3;
+    FinishedStudy(const std::string& name, const std::string& outFolder = {}) : f(name) {
+        out = outFolder.empty() ? f.folder : outFolder;
+        file = f.folder + "lote.txt";
+        test::WriteFileBytes(file, f.Job(out + "um.png") + f.Job(out + "falta.png", {{11, "-43"}}) + f.Job(out + "dois.png"));
+    }
+    std::string Log() const { return test::ReadFileBytes(out + "falta.log"); }
+    bool Aside(int n) const { return QFileInfo::exists(QString::fromStdString(out + "falta.log." + std::to_string(n))); }
+};
+
+// The processes of one submission: the failed job begun once by one of them, a log moved aside
+// once, and every summary as the README shows it.
+void CheckSubmission(const FinishedStudy& s, const std::vector<RunOutcome>& outcomes, int submission) {
+    int failedHere = 0, doneHere = 0;
+    for (const RunOutcome& o : outcomes) {
+        std::map<std::string, int> counts = CheckStandardError(o, s.file, s.out, FinishedStudy::kJobs);
+        failedHere += counts["failed here"];
+        doneHere += counts["done here"];
+    }
+    EXPECT_EQ(failedHere, 1) << "the failed job is begun once a run";
+    EXPECT_EQ(doneHere, 0);
+    EXPECT_EQ(Count(s.Log(), "BEGIN\t"), 1) << s.Log();
+    EXPECT_TRUE(s.Aside(submission)) << "the run before moved aside";
+    EXPECT_FALSE(s.Aside(submission + 1)) << "one aside log a run";
+}
+
+// Four processes started 50 ms apart on a finished study with one failed job, and a fifth once
+// they ended, are one run: one BEGIN for the failed job, one log moved aside. Three submissions,
+// each a new run (the one before ended long ago: its run file is gone).
+TEST(JobRun, FourProcessesStartedApartAreOneRun) {
+    FinishedStudy s("quatro");
+    const RunOutcome first = RunProgram(s.file);
+    ASSERT_EQ(first.exitCode, 1) << first.err;
+    ASSERT_FALSE(s.Aside(1));
+    for (int submission = 1; submission <= 3; ++submission) {
+        SCOPED_TRACE(submission);
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(s.file + ".run")));
+        std::vector<RunOutcome> outcomes = StartApart(s.file, 4);
+        QProcess late;
+        PrepareRun(late, s.file, "1");
+        outcomes.push_back(Finish(late));
+        CheckSubmission(s, outcomes, submission);
+        EXPECT_NE(LastLine(outcomes.back().err).find("1 failed before"), std::string::npos) << outcomes.back().err;
+    }
+}
+
+// A job file in a folder its user cannot write: no run file there. Each process says so once
+// with the cause, right after the thread line; named by VANTREL_RUN the processes are one run
+// again, three submissions in a row each a run of their own name.
+TEST(JobRun, AReadOnlyJobFolderWithTheRunNamed) {
+    JobFolder outFolder("saída");
+    ::chown(outFolder.folder.c_str(), kNobody, kNobody);
+    FinishedStudy s("só leitura", outFolder.folder);
+    {
+        QProcess p;
+        PrepareRun(p, s.file, "1", {}, {}, true);
+        ASSERT_EQ(Finish(p).exitCode, 1);
+    }
+    MakeReadOnly(QString::fromStdString(s.f.folder));
+    {
+        QProcess p;
+        PrepareRun(p, s.file, "1", {}, {}, true);
+        const RunOutcome o = Finish(p);
+        const std::vector<std::string> lines = ErrLines(o.err);
+        ASSERT_GE(lines.size(), 3u) << o.err;
+        EXPECT_EQ(lines[1], "Vantrel: " + s.file + ".run: Permissão negada: each process is a run of its own (VANTREL_RUN names a run)")
+            << o.err;
+        EXPECT_EQ(Count(o.err, ".run: "), 1) << o.err;
+        EXPECT_EQ(o.exitCode, 1) << o.err;
+        EXPECT_TRUE(s.Aside(1));
+    }
+    for (int submission = 2; submission <= 4; ++submission) {
+        SCOPED_TRACE(submission);
+        const std::vector<RunOutcome> outcomes =
+            StartApart(s.file, 4, {{"VANTREL_RUN", "estudo " + std::to_string(submission)}}, true);
+        CheckSubmission(s, outcomes, submission);
+        EXPECT_NE(s.Log().find("\r\nRUN\testudo " + std::to_string(submission) + "\r\n"), std::string::npos) << s.Log();
+    }
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(s.file + ".run")));
+    ::chmod(s.f.folder.c_str(), 0755);
+}
+
+// A job run needs no settings folder: with HOME unset, read-only or naming no folder, standard
+// error is the thread line, the job lines and the summary, and nothing is written in HOME.
+TEST(JobRun, NoHomeOrAReadOnlyOneLeavesStandardErrorAsTheReadmeShowsIt) {
+    const QString readOnlyHome = QString::fromStdString(test::TempDir()) + "/casa só leitura";
+    QDir().mkpath(readOnlyHome);
+    ::chmod(QFile::encodeName(readOnlyHome).constData(), 0555);
+    const std::pair<const char*, std::string> homes[] = {
+        {"unset", ""},
+        {"read-only", readOnlyHome.toStdString()},
+        {"nowhere", "/nonexistent/casa"},
+    };
+    for (const auto& [what, home] : homes) {
+        SCOPED_TRACE(what);
+        FinishedStudy s(std::string("casa ") + what);
+        if (AsRoot()) ::chown(s.f.folder.c_str(), kNobody, kNobody);
+        // Pointing nowhere, with a thread cap that is no number: its line comes second.
+        const bool nowhere = home.rfind("/nonexistent", 0) == 0;
+        QProcess p;
+        PrepareRun(p, s.file, nowhere ? "dois" : "1", {{"HOME", home}, {"XDG_RUNTIME_DIR", ""}}, {}, true);
+        const RunOutcome o = Finish(p);
+        const std::map<std::string, int> counts = CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+        if (nowhere) {
+            const std::vector<std::string> lines = ErrLines(o.err);
+            ASSERT_GE(lines.size(), 2u) << o.err;
+            EXPECT_EQ(lines[1].rfind("Vantrel: VANTREL_THREADS=\"dois\" is not a positive whole number; ignored (", 0), 0u)
+                << o.err;
+        }
+        EXPECT_EQ(counts.count("done here") ? counts.at("done here") : 0, 2) << o.err;
+        EXPECT_EQ(o.err.find("Impossível gravar"), std::string::npos) << o.err;
+    }
+    EXPECT_EQ(Listing(readOnlyHome), QStringList{}) << "nothing written in HOME";
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/nonexistent/casa")));
+
+    // Root without HOME: the settings store would be /.config/Vantrel/Vantrel.conf; nothing is
+    // written there.
+    const QString rootStore = QStringLiteral("/.config/Vantrel");
+    if (AsRoot() && !QFileInfo::exists(rootStore)) {
+        const bool configThere = QFileInfo::exists(QStringLiteral("/.config"));
+        FinishedStudy s("casa de root");
+        QProcess p;
+        PrepareRun(p, s.file, "1", {{"HOME", ""}});
+        const RunOutcome o = Finish(p);
+        CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+        EXPECT_FALSE(QFileInfo::exists(rootStore)) << o.err;
+        QDir(rootStore).removeRecursively();
+        if (!configThere) QDir().rmdir(QStringLiteral("/.config"));
+    }
+}
+
+// The README's GNU parallel line, as typed in a shell with a display set, three times in a row on
+// a fresh study with a job over a missing tile: one run, the failed job begun once, every
+// process's standard error as the README shows it.
+TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
+    const QString parallel = QStandardPaths::findExecutable(QStringLiteral("parallel"));
+    if (parallel.isEmpty()) GTEST_SKIP() << "GNU parallel is not installed (scripts/deps installs it)";
+    const std::string readme = test::ReadFileBytes(std::string(testpaths::SourceDir()) + "/README.md");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(readme, m, std::regex("On one machine, `(parallel -N0 -j4 [^`]*)`")));
+    std::string line = m[1];
+    // The README's study folder and tree top, here the test's own.
+    const std::string top = test::TempDir() + "/arvore";
+    QDir().mkpath(QString::fromStdString(top + "/build"));
+    QFile::link(Program().folder, QString::fromStdString(top + "/build/bin"));
+    const std::string study = test::TempDir() + "/estudo/";
+    ASSERT_NE(line.find("/tmp/estudo/"), std::string::npos) << line;
+    line.replace(line.find("/tmp/estudo/"), 12, study);
+    QDir().mkpath(QString::fromStdString(study));
+    JobFolder f("paralelo");
+    const std::string file = study + "jobs.txt";
+    test::WriteFileBytes(file, f.Job(study + "vazio.png", {{15, SampleTiles()}}) + f.Job(study + "falta.png", {{11, "-42"}}));
+    int failedHere = 0;
+    for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(time);
+        QProcess shell;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromUtf8(name));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(test::TempDir()) + "/casa");
+        shell.setProcessEnvironment(env);
+        shell.setWorkingDirectory(QString::fromStdString(top));
+        shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromStdString(line)});
+        RunOutcome o = Finish(shell);
+        ASSERT_TRUE(o.finished) << o.err;
+        // parallel groups each process's lines: four threads lines begin four processes' output.
+        std::vector<std::string> lines = ErrLines(o.err + o.out);
+        std::vector<std::map<std::string, int>> summaries;
+        for (const std::string& l : lines) {
+            if (l.empty()) continue;
+            EXPECT_TRUE(ProgramLine(l, file, study)) << l << "\n" << o.err;
+            if (std::map<std::string, int> c = SummaryCounts(l); !c.empty()) summaries.push_back(c);
+        }
+        EXPECT_EQ(Count(o.err, "Vantrel: " + file + ": " + (ThreadBudget() >= 2 ? "2 threads\n" : "1 thread\n")), 4) << o.err;
+        ASSERT_EQ(summaries.size(), 4u) << o.err;
+        for (const auto& c : summaries) {
+            EXPECT_EQ(c.at("jobs"), 2) << o.err;
+            EXPECT_EQ(CountsAdded(c), 2) << o.err;
+            if (c.count("failed here")) failedHere += c.at("failed here");
+        }
+        EXPECT_EQ(Count(test::ReadFileBytes(study + "falta.log"), "BEGIN\t"), 1);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(study + "falta.log.1"))) << "one run: begun once";
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study + "vazio.png")));
+    }
+    EXPECT_EQ(failedHere, 1);
 }
 
 }  // namespace vantrel

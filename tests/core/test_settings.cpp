@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/settings.h"
+#include "core/unattended.h"
 #include "test_lang_support.h"
 #include "testsupport.h"
 
@@ -359,3 +360,68 @@ TEST(SystemSettings, NoIniMeansSystemStore) {
 }
 
 }  // namespace
+
+// A run nobody watches (a job file) writes neither store: every write, the migration into a short
+// portable file and the exit save keep their values in memory, silently, and reads answer them.
+TEST_F(PortableSettingsTest, AJobRunKeepsEveryWriteInMemory) {
+    ASSERT_TRUE(SaveSystemSettingValue("Coor", "UTM"));
+    const std::string store = ReadFileBytes(SystemStorePath());
+    auto& ui = ScriptedUi();
+    ui.Clear();
+    SetUnattendedRun(true);
+    StartWith("abcd");  // short: a watched run would fill it from the system store
+    EXPECT_EQ(File(), "abcd");
+    EXPECT_EQ(GetSettingValue("Coor", ""), "UTM");
+    EXPECT_TRUE(SaveSettingValue("AppId", "L1234"));
+    EXPECT_TRUE(SaveSystemSettingValue("LangueIndex", "2"));
+    EXPECT_EQ(GetSettingValue("AppId", ""), "L1234");
+    EXPECT_EQ(GetSystemSettingValue("LangueIndex", ""), "2");
+    BeginSettingsExitSave();
+    EXPECT_TRUE(SaveSettingValue("HomeLat", "1"));
+    EXPECT_TRUE(EndSettingsExitSave());
+    EXPECT_EQ(File(), "abcd");
+    EXPECT_EQ(ReadFileBytes(SystemStorePath()), store);
+    EXPECT_EQ(ui.MessageCount(), 0);
+    SetUnattendedRun(false);
+    InitSettingsStore();
+}
+
+// A settings folder that cannot be made is told with the cause of the nearest folder above it
+// that is there (a folder its user cannot write: "Permissão negada"), not as a missing folder.
+TEST(SystemSettings, AFolderThatCannotBeMadeIsToldWithTheCauseAbove) {
+    const std::string shut = TempDir() + "/fechada/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(shut)));
+    const QString config = PathToQ(shut) + "config";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    InitSettingsStore();
+    const std::string savedIni = IniPath;
+    IniPath.clear();
+    auto& ui = ScriptedUi();
+    ui.Clear();
+    const std::string store = SystemStorePath();
+    ASSERT_EQ(store.rfind(shut, 0), 0u) << store;
+    // Root writes anywhere: the write is made as the unprivileged user nobody, who may pass
+    // through the test's private folder but not write in "fechada".
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ::chmod(TempDir().c_str(), 0711);
+        ASSERT_EQ(::seteuid(65534), 0);
+    } else {
+        ::chmod(shut.c_str(), 0555);
+    }
+    const bool saved = SaveSettingValue("Coor", "UTM");
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    } else {
+        ::chmod(shut.c_str(), 0755);
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(ui.MessageCount(), 1);
+    EXPECT_EQ(ui.LastMessageUtf8(), "Impossível gravar " + LangToUtf8(PathShown(store)) + "\n" +
+                                        LangToUtf8(SystemErrorText(EACCES)));
+    EXPECT_EQ(GetSettingValue("Coor", ""), "UTM");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, PathToQ(TempDir()) + "/config");
+    InitSettingsStore();
+    IniPath = savedIni;
+    ui.Clear();
+}

@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -861,6 +863,158 @@ TEST(JobLogClaim, AFailedJobIsSettledForItsRunAndRedoneOnceByAnother) {
     EXPECT_EQ(SlurmRunName("41", "42"), "slurm 41");
     EXPECT_EQ(SlurmRunName("", "42"), "slurm 42");
     EXPECT_EQ(SlurmRunName(nullptr, nullptr), "");
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// The run kept in "<job file>.run", with the start times and clocks given: a process joins it
+// while a member holds it, or when it started at most the grace after the run's last touch;
+// later it begins a run of its own. A member that was killed leaves its last touch.
+TEST(JobRunFile, JoinsWhileAMemberRunsOrWithinTheGraceOfTheLastTouch) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/execução/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "lote.txt.run";
+    std::string why;
+    struct Row {
+        int64_t startAfterTouch;
+        bool joins;
+    };
+    const Row rows[] = {{-300, true}, {0, true}, {4999, true}, {kJobRunGraceMs, true}, {kJobRunGraceMs + 1, false}, {86400000, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.startAfterTouch);
+        QFile::remove(PathToQ(path));
+        {
+            JobRunFile first;
+            ASSERT_TRUE(first.Join(path, 1000, 1000, "A", why)) << why;
+            EXPECT_EQ(first.Name(), "A");
+            first.Touch(1500);
+            first.Leave(2000);
+            EXPECT_FALSE(first.Joined());
+        }
+        const std::optional<JobRunRecord> left = ReadJobRunRecord(test::ReadFileBytes(path));
+        ASSERT_TRUE(left.has_value());
+        EXPECT_EQ(left->name, "A");
+        EXPECT_EQ(left->touchedMs, 2000);
+        JobRunFile next;
+        const int64_t start = 2000 + r.startAfterTouch;
+        ASSERT_TRUE(next.Join(path, start, std::max<int64_t>(start, 2000) + 10, "B", why)) << why;
+        EXPECT_EQ(next.Name(), r.joins ? "A" : "B");
+        next.Leave(std::max<int64_t>(start, 2000) + 20);
+        EXPECT_EQ(ReadJobRunRecord(test::ReadFileBytes(path))->touchedMs, std::max<int64_t>(start, 2000) + 20);
+    }
+
+    // A member that still runs holds the run for a process however late it starts; one killed
+    // (left without a touch) leaves its last touch, and the grace counts from there.
+    QFile::remove(PathToQ(path));
+    {
+        JobRunFile member, late;
+        ASSERT_TRUE(member.Join(path, 1000, 1000, "A", why)) << why;
+        ASSERT_TRUE(late.Join(path, 9000000, 9000000, "C", why)) << why;
+        EXPECT_EQ(late.Name(), "A");
+        late.Touch(9000100);
+    }  // both killed
+    EXPECT_EQ(ReadJobRunRecord(test::ReadFileBytes(path))->touchedMs, 9000100);
+    for (const auto& [start, name] : {std::pair<int64_t, std::string>{9005100, "A"}, {9005101, "D"}}) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({"A", 9000100})));
+        JobRunFile again;
+        ASSERT_TRUE(again.Join(path, start, start, "D", why)) << why;
+        EXPECT_EQ(again.Name(), name);
+    }
+
+    // A file that holds no record begins a run; one that cannot be made says why.
+    ASSERT_TRUE(test::WriteFileBytes(path, "lixo"));
+    JobRunFile fresh;
+    ASSERT_TRUE(fresh.Join(path, 1000, 1000, "E", why)) << why;
+    EXPECT_EQ(fresh.Name(), "E");
+    JobRunFile none;
+    EXPECT_FALSE(none.Join(folder + "não há/lote.txt.run", 1000, 1000, "F", why));
+    EXPECT_EQ(why, SystemErrorText(ENOENT));
+    EXPECT_FALSE(none.Joined());
+}
+
+// The record's text, the name VANTREL_RUN gives, the start of this process.
+TEST(JobRunFile, RecordsAndNames) {
+    EXPECT_EQ(JobRunRecordText({"vm 42 12-17-2026 21:40:35.123", 1797544143738}), "vm 42 12-17-2026 21:40:35.123\n1797544143738\n");
+    const std::optional<JobRunRecord> r = ReadJobRunRecord("estudo\n12\n");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->name, "estudo");
+    EXPECT_EQ(r->touchedMs, 12);
+    for (const char* bad : {"", "estudo", "estudo\n", "estudo\n12", "\n12\n", "estudo\n\n", "estudo\n-1\n", "estudo\n1x\n"})
+        EXPECT_FALSE(ReadJobRunRecord(bad).has_value()) << bad;
+    EXPECT_FALSE(JoinsJobRun(std::nullopt, true, 0));
+    EXPECT_TRUE(JoinsJobRun(JobRunRecord{"a", 100}, true, 1000000));
+    EXPECT_FALSE(JoinsJobRun(JobRunRecord{"a", 100}, false, 100 + kJobRunGraceMs + 1));
+
+    EXPECT_EQ(JobExplicitRunName(nullptr), "");
+    EXPECT_EQ(JobExplicitRunName(" \t "), "");
+    EXPECT_EQ(JobExplicitRunName(" estudo\t1\r\n"), "estudo 1");
+    EXPECT_EQ(JobExplicitRunName("Área 2"), "Área 2");
+    EXPECT_EQ(SlurmRunName("41", "42"), "slurm 41");
+
+    // The kernel's start of this process, once: not after now, the same at every call.
+    const int64_t a = JobProcessStartMs(), b = JobProcessStartMs();
+    EXPECT_LE(a, QDateTime::currentMSecsSinceEpoch());
+    EXPECT_LT(std::abs(a - b), 1000);
+}
+
+// A settled log (done with its picture there, or failed in this run) that another process holds
+// for the moment of its own look is still settled; any other held log is another process's job.
+TEST(JobLogClaim, ASettledLogHeldForAMomentIsStillSettled) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/posse segura/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "job.log", picture = folder + "job.png";
+    struct Row {
+        const char* log;
+        bool picture;
+        JobClaim claim;
+    };
+    const Row rows[] = {
+        {"BEGIN\t1\r\nRUN\tr 1\r\nEND\t1\r\n", true, JobClaim::Done},
+        {"BEGIN\t1\r\nRUN\tr 1\r\nEND\t1\r\n", false, JobClaim::Busy},
+        {"BEGIN\t1\r\nRUN\tr 1\r\nERROR\tmissing tiles S23W042\r\n", false, JobClaim::FailedHere},
+        {"BEGIN\t1\r\nRUN\tr 0\r\nERROR\tmissing tiles S23W042\r\n", false, JobClaim::Busy},
+        {"BEGIN\t1\r\nRUN\tr 1\r\nSRTM path\t/srtm/\r\n", true, JobClaim::Busy},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.log);
+        for (const std::string& p : {path, path + ".1", picture}) QFile::remove(PathToQ(p));
+        ASSERT_TRUE(test::WriteFileBytes(path, r.log));
+        if (r.picture) {
+            ASSERT_TRUE(test::WriteFileBytes(picture, "png"));
+        }
+        // Another open file holds the log's lock, as another process does.
+        const int held = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+        JobLog log;
+        std::string why;
+        EXPECT_EQ(ClaimJobLog(path, "BEGIN\t2\r\nRUN\tr 1", log, why, picture, "r 1"), r.claim);
+        if (r.claim == JobClaim::FailedHere) {
+            EXPECT_EQ(why, "missing tiles S23W042");
+        }
+        EXPECT_FALSE(log.Held());
+        EXPECT_EQ(test::ReadFileBytes(path), r.log);
+        EXPECT_FALSE(QFileInfo::exists(PathToQ(path + ".1")));
+        ::close(held);
+    }
+}
+
+// Standard error of a run nobody watches: every line of a message after the title.
+TEST(UnattendedUi, EveryLineOfAMessageIsTheProgramsOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"um", "Vantrel: um\n"},
+        {"um\r\ndois", "Vantrel: um\nVantrel: dois\n"},
+        {"um\r\n", "Vantrel: um\n"},
+        {"a\r\n\r\nb\nc\rd", "Vantrel: a\nVantrel: \nVantrel: b\nVantrel: c\nVantrel: d\n"},
+        {"", "Vantrel: \n"},
+    };
+    for (const auto& [prompt, text] : cases) EXPECT_EQ(UnattendedStderrText("Vantrel", prompt), text) << prompt;
 }
 
 }  // namespace vantrel

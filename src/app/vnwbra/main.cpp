@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     // box waits for a click.
     const bool unattended =
         vantrel::StartFileKindOf(vantrel::CommandLineFile(commandLine)) == vantrel::StartFileKind::BatchJob;
+    vantrel::SetUnattendedRun(unattended);
     if (unattended) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         qInstallMessageHandler(JobRunQtMessage);
