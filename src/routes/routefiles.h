@@ -26,9 +26,19 @@ struct RoutePoint {
     bool hasAlt = true;                // false: the file gave no altitude for this point
 };
 
-// True when a line file's altitude field says "no altitude": empty, or -777 in any numeric form
-// ("-777", "-777.0", " -777.00 "), the value the format and its writers use for it.
+// True when a route file's altitude field says "no altitude": empty, not one number, or -777 in
+// any numeric form ("-777", "-777.0", " -777.00 ", "-7.77e2", "-777,0"), the value the track
+// formats and their writers use for it. Every reader of route and position files asks this.
 bool NoAltitudeField(const std::string& field);
+
+// File altitudes more than this far below the terrain under the point (m) are no measurement:
+// a receiver without a height fix, or a height above the ellipsoid taken for one above the sea.
+constexpr double kImplausibleBelowTerrainM = 100;
+inline bool ImplausibleFileAltitude(double fileAlt, double terrain) {
+    return fileAlt < terrain - kImplausibleBelowTerrainM;
+}
+// The notice that counts them.
+std::string ImplausibleAltitudesNotice(int64_t count);
 
 // The network's two-ray option as the route window and the route data name it (0 on line of
 // sight, 1 interference, 2 not used; other values read as 2).
@@ -61,6 +71,8 @@ public:
     int64_t MissingAltitudes() const { return noAlt_; }
     // Positions refused so far: off the Earth, or NMEA coordinate fields that are no coordinates.
     int64_t RefusedPositions() const { return offEarth_; }
+    // Positions taken so far (points of the route, repeats included).
+    int64_t Positions() const { return positions_; }
     // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
     bool SawAltitude() const { return sawAltitude_; }
     // File line (from 1) of the first tab text position written with a decimal comma; 0 none.
@@ -74,7 +86,7 @@ private:
     int64_t count_ = 0;
     RoutePoint last_;
     std::vector<std::string> fields_;
-    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0;
+    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0, positions_ = 0;
     bool sawAltitude_ = false;
 };
 
@@ -99,7 +111,9 @@ struct RouteRecordValues {
 
 // The ten TAB-separated fields of a text track record (without its line end).
 std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v);
-// The track odometer's step (km) from the last written point q to p.
+// The odometer's step (km) from point q to p on a spherical earth of 6367 km, with the climb
+// between their altitudes where both have one (the ground distance alone where either has none).
+// The route's strip and arrays and the data file's track odometer all step with it.
 double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q);
 
 class RouteDataWriter {

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "core/paths.h"
 #include "geo/georef.h"
+#include "geo/nmea.h"
 #include "livetest.h"
 #include "pictures/netoverlays.h"
 #include "mapworld.h"
@@ -41,7 +42,7 @@ TEST(NmeaTalker, KindOfEverySentence) {
         const char* kind;
     };
     for (const Case c : {Case{"$GPRMC,1", "RMC"}, Case{"$GNGGA,1", "GGA"}, Case{"$BDRMC,", "RMC"},
-                         Case{"$GQGGA", "GGA"}, Case{"$gnrmc,1", ""}, Case{"$GPrmc,1", ""}, Case{"$GPRMC*4B", "RMC"}, Case{"$GPGSV,1", "GSV"},
+                         Case{"$GQGGA", "GGA"}, Case{"$GIRMC,1", "RMC"}, Case{"$IIRMC,1", ""}, Case{"$GXRMC,1", ""}, Case{"$gnrmc,1", ""}, Case{"$GPrmc,1", ""}, Case{"$GPRMC*4B", "RMC"}, Case{"$GPGSV,1", "GSV"},
                          Case{"$PGRMC,1", ""}, Case{"$PMTKRMC,1", ""}, Case{"$GRMC,1", ""}, Case{"$GPXRMC,1", ""},
                          Case{"$GP1MC,1", ""}, Case{"GPRMC,1", ""}, Case{"$GPRM", ""}, Case{"", ""}}) {
         SCOPED_TRACE(c.sentence);

@@ -43,14 +43,19 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
         size_t points;
         double lat, lon;  // of the last point
     } cases[] = {
-        {"$gprmc,1,A,2330.5,S,04636.0,W,0,0\r\n", RouteFileKind::RmcLog, 1, -23.508333, -46.6},
+        {"$GNRMC,1,A,2330.5,S,04636.0,W,0,0\r\n", RouteFileKind::RmcLog, 1, -23.508333, -46.6},
+        // Lower case is no sentence: the first upper-case one gives the kind.
+        {"$gprmc,1,A,2330.5,S,04636.0,W,0,0\r\n$GLGGA,1,2330.5,S,04636.0,W,1\r\n", RouteFileKind::GgaLog, 2,
+         -23.508333, -46.6},
         {"$GPGGA,1,2330.5,N,04636.0,E,1\n$GPRMC,1,A,1000.0,S,01000.0,W\n", RouteFileKind::GgaLog, 2, 23.508333,
          46.6},
-        {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, -(48 + 7.038 / 60), 11 + 31.0 / 60},
+        // A hemisphere letter other than N, S, E or W refuses the sentence: no point yet.
+        {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, 0, 0},
         {"$GPRMC,1,A,2330.5,S,04636.0,W\n$GPRMC,1,V,,,,\n", RouteFileKind::RmcLog, 2, -23.508333, -46.6},
         // Off the Earth: no point yet, so the last point (none) repeats.
         {"$GPRMC,1,A,9500.0,N,04636.0,W\n", RouteFileKind::RmcLog, 1, 0, 0},
-        {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, -22.6, 0},
+        // A line without two numbers is no position: it reads as (0, 0), which the engine skips.
+        {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string path = Folder() + "log.txt";
