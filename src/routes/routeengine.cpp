@@ -704,7 +704,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     if (reader.RefusedPositions() > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(reader.RefusedPositions()));
     if (reader.NoFixSentences() > 0) add(L("Sentenças NMEA sem posição válida: ") + std::to_string(reader.NoFixSentences()));
     if (reader.MissingAltitudes() > 0)
-        add(L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(reader.MissingAltitudes()));
+        add(MissingAltitudesNotice(reader.MissingAltitudes()));
     if (implausiblePoints > 0) add(ImplausibleAltitudesNotice(implausiblePoints));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
     out.notice = notice;

@@ -106,6 +106,10 @@ std::string ImplausibleAltitudesNotice(int64_t count) {
     return L("Altitudes implausíveis no arquivo (mais de 100 m abaixo do terreno): ") + std::to_string(count);
 }
 
+std::string MissingAltitudesNotice(int64_t count) {
+    return L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(count);
+}
+
 std::string TwoRayModeText(int32_t mode) {
     if (mode == 0) return L("Modelo de dois raios: em visada direta");
     if (mode == 1) return L("Modelo de dois raios: modo de interferência (otimista)");
@@ -227,6 +231,7 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     if (next_ >= lines_.size()) return false;
     const bool tab = kind_ == RouteFileKind::TabText;
     const size_t lineIndex = next_++;
+    lineTook_ = false;
     fields_.assign(kFields + 1, std::string());
     SplitDelimitedLine(lines_[lineIndex], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
     if (fields_[1].empty()) return false;
@@ -237,6 +242,7 @@ bool RouteReader::ReadLine(RoutePoint& point) {
             return;
         }
         ++positions_;
+        lineTook_ = true;
         last_.lat = lat;
         last_.lon = lon;
         last_.alt = hasAlt ? alt : 0;

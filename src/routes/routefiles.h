@@ -37,8 +37,9 @@ constexpr double kImplausibleBelowTerrainM = 100;
 inline bool ImplausibleFileAltitude(double fileAlt, double terrain) {
     return fileAlt < terrain - kImplausibleBelowTerrainM;
 }
-// The notice that counts them.
+// The notices that count them, and the points without a file altitude.
 std::string ImplausibleAltitudesNotice(int64_t count);
+std::string MissingAltitudesNotice(int64_t count);
 
 // The network's two-ray option as the route window and the route data name it (0 on line of
 // sight, 1 interference, 2 not used; other values read as 2).
@@ -73,6 +74,8 @@ public:
     int64_t RefusedPositions() const { return offEarth_; }
     // Positions taken so far (points of the route, repeats included).
     int64_t Positions() const { return positions_; }
+    // Whether the line ReadLine read last gave a position of its own (not a repeat of the last).
+    bool LineGavePosition() const { return lineTook_; }
     // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
     bool SawAltitude() const { return sawAltitude_; }
     // File line (from 1) of the first tab text position written with a decimal comma; 0 none.
@@ -88,6 +91,7 @@ private:
     std::vector<std::string> fields_;
     int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0, positions_ = 0;
     bool sawAltitude_ = false;
+    bool lineTook_ = false;
 };
 
 // What the head of the route data names.
