@@ -225,3 +225,49 @@ TEST(NmeaTalker, OneRuleForTheReceiverAndTheReplay) {
         SetLivePositionSources(nullptr);
     }
 }
+
+// The sentence table every NMEA reader judges alike, through the receiver (checksums checked, in
+// the mode of the sentence's kind) and through the replay of a GPS log holding it: after a first
+// fix, the table's sentence moves the own unit to its position or leaves it.
+TEST(NmeaTalker, SentenceTableThroughTheReceiverAndTheReplay) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    auto at = [](double lat, double lon) {
+        return std::fabs(Units[1].Lat - lat) < 1e-5 && std::fabs(Units[1].Lon - lon) < 1e-5;
+    };
+    for (const NmeaTableCase& c : NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        const double lat = c.position ? c.lat : kNmeaTableStartLat, lon = c.position ? c.lon : kNmeaTableStartLon;
+        {
+            GpsReceiverEnv env;
+            if (c.gga) GPSstatus |= gpsbit::Gga;
+            EXPECT_TRUE(TakeNmeaBytes(NmeaTableStart(c.gga) + "\r\n"));
+            ASSERT_TRUE(at(kNmeaTableStartLat, kNmeaTableStartLon));
+            UnitsMoved = false;
+            TakeNmeaBytes(c.sentence + "\r\n");
+            EXPECT_EQ(UnitsMoved, c.position);
+            EXPECT_TRUE(at(lat, lon)) << Units[1].Lat << " " << Units[1].Lon;
+        }
+        {
+            LiveEnv env;
+            const std::string path = folder + "tabela_gps.txt";
+            {
+                std::ofstream out(path, std::ios::binary);
+                out << GpsLogHeader() << "\r\n" << NmeaTableStart(c.gga) << "\r\n" << c.sentence << "\r\n";
+            }
+            GPSunit = 1;
+            GPSlog = path;
+            GPSplay = 1;
+            GPSstatus = gpsbit::Replay | gpsbit::Checksum | (c.gga ? gpsbit::Gga : 0);
+            StartLivePositions();
+            ASSERT_TRUE(GpsLogReading());
+            SetLivePositionSources(&TheLivePositions());
+            PollHost host;
+            PollTimer timer(host, [&env] { return env.now; });
+            for (int i = 0; i < 4 && (GPSstatus & gpsbit::Replay); ++i, env.now += 1.1) timer.Tick();
+            EXPECT_EQ(GPSstatus & gpsbit::Replay, 0);
+            EXPECT_TRUE(at(lat, lon)) << Units[1].Lat << " " << Units[1].Lon;
+            SetLivePositionSources(nullptr);
+        }
+    }
+}

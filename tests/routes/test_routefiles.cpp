@@ -12,6 +12,7 @@
 #include "core/lang.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "nmeatable.h"
 #include "routes/routefiles.h"
 #include "routescope.h"
 
@@ -67,6 +68,24 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
         ASSERT_EQ(points.size(), c.points);
         EXPECT_NEAR(points.back().lat, c.lat, 1e-6);
         EXPECT_NEAR(points.back().lon, c.lon, 1e-6);
+    }
+}
+
+// The sentence table every NMEA reader judges alike: after a first fix, the table's sentence is
+// the route's second point, or the first one repeats.
+TEST(RouteReader, SentenceTableAsEveryNmeaReaderJudgesIt) {
+    const std::string path = Folder() + "tabela.txt";
+    for (const test::NmeaTableCase& c : test::NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        ASSERT_TRUE(test::WriteFileBytes(path, test::NmeaTableStart(c.gga) + "\r\n" + c.sentence + "\r\n"));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        EXPECT_EQ(r.Kind(), c.gga ? RouteFileKind::GgaLog : RouteFileKind::RmcLog);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(r.Positions(), c.position ? 2 : 1);
+        EXPECT_NEAR(points[1].lat, c.position ? c.lat : test::kNmeaTableStartLat, 1e-9);
+        EXPECT_NEAR(points[1].lon, c.position ? c.lon : test::kNmeaTableStartLon, 1e-9);
+        EXPECT_FALSE(points[1].hasAlt);
     }
 }
 
