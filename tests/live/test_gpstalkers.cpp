@@ -23,6 +23,7 @@
 #include "pictures/netoverlays.h"
 #include "mapworld.h"
 #include "network/netopen.h"
+#include "routes/routefiles.h"
 #include "terrain/mapfile.h"
 #include "../pictures/pichost.h"
 #include "testsupport.h"
@@ -270,4 +271,52 @@ TEST(NmeaTalker, SentenceTableThroughTheReceiverAndTheReplay) {
             SetLivePositionSources(nullptr);
         }
     }
+}
+
+// The program's own GPS log, written from a multi-constellation ("$GN") receiver on a
+// pseudo-terminal, is a route: the route reader reads back the points the receiver took.
+TEST(NmeaTalker, OwnGpsLogOfAGnReceiverReadsAsARoute) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string log = folder + "registro_gn.txt";
+    QFile::remove(QString::fromStdString(log));
+    const std::vector<std::string> lines = LogLines("gn");
+    ASSERT_EQ(lines.size(), size_t(3 * kPoints));
+    {
+        LiveEnv env;
+        GPSstatus = gpsbit::Receiver | gpsbit::Checksum | gpsbit::LogWrite;
+        GPSunit = 1;
+        GPSdevice = pty.path;
+        GPSlog = log;
+        StartLivePositions();
+        ASSERT_TRUE(GpsPortOpen());
+        for (int i = 0; i < kPoints; ++i) {
+            ASSERT_TRUE(pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n"));
+            EXPECT_TRUE(PumpUntil([&] {
+                PollGps();
+                return AtPoint(kTrack[i]);
+            })) << "point " << i;
+        }
+        CloseGpsPort();
+        CloseGpsLog();
+        tcflush(pty.slave, TCIFLUSH);
+    }
+    RouteReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(log, error)) << error;
+    EXPECT_EQ(reader.Kind(), RouteFileKind::RmcLog);
+    std::vector<RoutePoint> distinct;
+    RoutePoint p;
+    for (int64_t i = 0; i < reader.Count() && reader.ReadLine(p); ++i)
+        if ((p.lat != 0 || p.lon != 0) && (distinct.empty() || distinct.back().lat != p.lat || distinct.back().lon != p.lon))
+            distinct.push_back(p);
+    ASSERT_EQ(distinct.size(), size_t(kPoints));
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_NEAR(distinct[size_t(i)].lat, kTrack[i].lat, 1e-6);
+        EXPECT_NEAR(distinct[size_t(i)].lon, kTrack[i].lon, 1e-6);
+        EXPECT_FALSE(distinct[size_t(i)].hasAlt);
+    }
+    EXPECT_EQ(reader.BadChecksums(), 0);
 }
