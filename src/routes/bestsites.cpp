@@ -208,37 +208,40 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         positions.push_back(p);
         return true;
     };
-    // Track and route files, and NMEA logs, as the route window reads them.
-    if (kind == "plt" || kind == "txt") {
-        RouteReader reader;
-        std::string error;
-        const bool opened = reader.Open(path, error);
-        const bool log = opened && (reader.Kind() == RouteFileKind::RmcLog || reader.Kind() == RouteFileKind::GgaLog);
-        if (kind == "plt" && !opened) {
+    // Track and route files, NMEA logs and tab text, as the route window reads them.
+    RouteReader reader;
+    std::string error;
+    const bool routeKind = kind == "plt" || kind == "txt";
+    const bool opened = routeKind && reader.Open(path, error);
+    const bool log = opened && (reader.Kind() == RouteFileKind::RmcLog || reader.Kind() == RouteFileKind::GgaLog);
+    auto fromRoute = [&]() {
+        r.altitudes = !log;
+        RoutePoint pt;
+        for (int64_t i = 1; i <= reader.Count() && reader.ReadLine(pt); ++i) {
+            if (!reader.LineGavePosition() || (pt.lat == 0 && pt.lon == 0)) continue;
+            BestSitePosition p;
+            p.lat = static_cast<float>(pt.lat);
+            p.lon = static_cast<float>(pt.lon);
+            p.hasAlt = pt.hasAlt && !log;
+            p.alt = p.hasAlt ? static_cast<float>(pt.alt) : 0.0f;
+            if (!add(p)) return r;
+        }
+        r.missingAltitudes = log ? 0 : reader.MissingAltitudes();
+        if (positions.empty()) {
+            r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
+            return r;
+        }
+        r.end = PositionFileEnd::Read;
+        return r;
+    };
+    if (kind == "plt") {
+        if (!opened) {
             r.message = error;
             return r;
         }
-        if (kind == "plt" || log) {
-            r.altitudes = !log;
-            RoutePoint pt;
-            for (int64_t i = 1; i <= reader.Count() && reader.ReadLine(pt); ++i) {
-                if (!reader.LineGavePosition() || (pt.lat == 0 && pt.lon == 0)) continue;
-                BestSitePosition p;
-                p.lat = static_cast<float>(pt.lat);
-                p.lon = static_cast<float>(pt.lon);
-                p.hasAlt = pt.hasAlt && !log;
-                p.alt = p.hasAlt ? static_cast<float>(pt.alt) : 0.0f;
-                if (!add(p)) return r;
-            }
-            r.missingAltitudes = log ? 0 : reader.MissingAltitudes();
-            if (positions.empty()) {
-                r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
-                return r;
-            }
-            r.end = PositionFileEnd::Read;
-            return r;
-        }
+        return fromRoute();
     }
+    if (log) return fromRoute();
     QFile file(PathToQ(path));
     if (!IsFile(path) || !file.open(QIODevice::ReadOnly)) {
         r.message = L("Impossível ler ") + PathShown(path);
@@ -285,6 +288,13 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
     if (file.error() != QFileDevice::NoError) {
         r.message = LineMessage(path, line + 1);
         positions.clear();
+        return r;
+    }
+    // A ".txt" without a unit exchange line is the route window's tab text (or nothing it reads).
+    if (kind == "txt" && positions.empty()) {
+        file.close();
+        if (opened) return fromRoute();
+        r.message = error;
         return r;
     }
     r.end = PositionFileEnd::Read;

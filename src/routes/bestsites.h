@@ -48,7 +48,8 @@ struct PositionFileRead {
 //  "dat": every line from line 2 with at least 3 fields: latitude field 2, longitude field 3;
 //  "txt": an NMEA log (the GPS log among them) by the route window's reader; otherwise the unit
 //         exchange text: TAB fields, line 1 skipped; every line with at least 7 TABs: latitude
-//         field 3, longitude field 4, altitude field 5 in the regional number format.
+//         field 3, longitude field 4, altitude field 5 in the regional number format; a file
+//         without such a line is the route window's tab text, or says why it is none.
 // ".dat" numbers use "." and a field that is no number reads as 0.
 PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<BestSitePosition>& positions);
 
