@@ -1012,3 +1012,59 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// A notice of several parts, counts included, shows whole in the status line at the window's
+// default size: it wraps over the line's three rows (a smaller font when it needs one).
+TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
+    WindowScope s;
+    const std::string body = "GPRMC,120001,A,2231.000,S,04316.000,W,0,0,010120,,";
+    const std::string log = "$" + body + "*00\r\n" + test::NmeaSentence("GPRMC,120002,V,2231.000,S,04316.000,W,0,0,010120,,") +
+                            "\r\n" + test::NmeaSentence("GPRMC,120003,A,2261.000,S,04316.000,W,0,0,010120,,") + "\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(s.folder + "tres_partes.txt", log));
+    frmRoute w;
+    w.show();
+    QApplication::processEvents();
+    const QSize size = w.size();
+    const QImage before = test::GrabAndSave(w, "route_window_before_long_notice.png");
+    SetText(w.Text1, PathToQ(s.folder + "tres_partes.txt"));
+    w.Command1_Click();
+    QApplication::processEvents();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
+    const std::string notice = w.LastOutcome.notice;
+    EXPECT_EQ(notice, L("Nenhuma posição válida no arquivo de percurso: ") + "tres_partes.txt; " +
+                          L("Sentenças NMEA com soma de verificação errada: ") + "1; " +
+                          L("Posições inválidas ignoradas: ") + "1; " + L("Sentenças NMEA sem posição válida: ") + "1");
+    const QImage shot = test::GrabAndSave(w, "route_window_long_notice.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(w.size(), size);
+    EXPECT_EQ(FromQ(w.StatusLine->text()), notice);
+    // The text as the line draws it fits its room: nothing is cut, the last count included.
+    const QRect room = w.StatusLine->contentsRect();
+    const QRect need = QFontMetrics(w.StatusLine->font())
+                           .boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, w.StatusLine->text());
+    EXPECT_LE(need.height(), room.height());
+    EXPECT_LE(need.width(), room.width());
+    const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
+    EXPECT_TRUE(w.rect().contains(r));
+    // Text appeared over more than one line's height: it wrapped.
+    const double scale = shot.devicePixelRatio();
+    int appeared = 0, top = r.bottom(), bottom = r.top();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            if (!shot.valid(p) || !before.valid(p)) continue;
+            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) {
+                ++appeared;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    EXPECT_GT(appeared, 100);
+    EXPECT_GT(bottom - top, QFontMetrics(w.StatusLine->font()).height());
+    w.reject();
+    BusyState = 0;
+}
+
+}  // namespace vantrel
