@@ -89,6 +89,42 @@ TEST(RouteReader, SentenceTableAsEveryNmeaReaderJudgesIt) {
     }
 }
 
+// One rule for a missing altitude in every route file: empty, not one number, or -777 however
+// it is written.
+TEST(RouteReader, MissingAltitudeInEveryForm) {
+    struct Case {
+        const char* field;
+        bool missing;
+    };
+    for (const Case c : {Case{"", true}, Case{"  ", true}, Case{"-777", true}, Case{"-777.0", true}, Case{" -777.00 ", true},
+                         Case{"-7.77e2", true}, Case{"-7.77E+2", true}, Case{"-777,0", true}, Case{"-0777", true},
+                         Case{"abc", true}, Case{"nan", true}, Case{"inf", true}, Case{"12m", true}, Case{"1e999", true},
+                         Case{"-776.9", false}, Case{"0", false}, Case{"812.5", false}, Case{"-100", false},
+                         Case{"+45", false}, Case{"700,5", false}, Case{"-777.1", false}}) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(NoAltitudeField(c.field), c.missing);
+    }
+    // The same in a line file and in tab text: the point is read, without an altitude.
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                            "0,2,255,t\r\n3\r\n-22.5,-43.2,1,-7.77e2,45000.0,,\r\n-22.6,-43.3,0,abc,45000.0,,\r\n"
+                            "-22.7,-43.4,0,100,45000.0,,\r\n";
+    const std::string tab = "-22.5\t-43.2\t-7.77e2\r\n-22.6\t-43.3\t-777,0\r\n-22.7\t-43.4\t100\r\n";
+    for (const auto& [name, text] : {std::pair{"a.plt", plt}, std::pair{"a.txt", tab}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Folder() + name;
+        ASSERT_TRUE(test::WriteFileBytes(path, text));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_FALSE(points[0].hasAlt);
+        EXPECT_FALSE(points[1].hasAlt);
+        EXPECT_TRUE(points[2].hasAlt);
+        EXPECT_EQ(points[0].alt, 0);
+        EXPECT_EQ(r.MissingAltitudes(), 2);
+        EXPECT_NEAR(points[1].lat, -22.6, 1e-9);
+    }
+}
+
 TEST(RouteReader, EveryLineOfALogIsRead) {
     std::string text;
     for (int i = 0; i < 1000; ++i)
