@@ -34,6 +34,7 @@
 #include "routes/frmRoute.h"
 #include "routes/routedraw.h"
 #include "routes/routefiles.h"
+#include "babeltracks.h"
 #include "routescope.h"
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
@@ -1065,6 +1066,54 @@ TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
     EXPECT_GT(bottom - top, QFontMetrics(w.StatusLine->font()).height());
     w.reject();
     BusyState = 0;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// gpsbabel's tracks with some elevations missing, chosen in the window, box "Utilizar altitude do
+// arquivo" off and on: a route every time, the same odometer in both, no higher than the full
+// track's, the missing points named in the status line (an NMEA log names none: it has none).
+TEST(RouteWindow, GpsbabelTracksWithMissingElevationsInTheWindow) {
+    WindowScope s;
+    const auto track = test::TrackAcross(*s.pic, 30, 20, 180, 40, 160);
+    if (test::Babel(s.folder, track, test::Ele::All, test::Form::Ozi).empty()) GTEST_SKIP() << "gpsbabel is not installed";
+    for (const test::Form f : {test::Form::Ozi, test::Form::NmeaGn, test::Form::Tab}) {
+        const std::string all = test::Babel(s.folder, track, test::Ele::All, f);
+        const std::string some = test::Babel(s.folder, track, test::Ele::Some, f);
+        ASSERT_FALSE(all.empty());
+        ASSERT_FALSE(some.empty());
+        double odometers[3] = {0, 0, 0};
+        int k = 0;
+        for (const auto& [route, box] : {std::pair{all, 0}, std::pair{some, 0}, std::pair{some, 1}}) {
+            SCOPED_TRACE(std::string(test::FormName(f)) + " " + route + (box ? " box on" : " box off"));
+            frmRoute w;
+            w.show();
+            QApplication::processEvents();
+            SetText(w.Text1, PathToQ(route));
+            SetCheckValue(w.Check1, box);
+            w.Command1_Click();
+            QApplication::processEvents();
+            ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed) << w.LastOutcome.notice;
+            odometers[k++] = w.Route.RouteOdometer.back();
+            const bool named = FromQ(w.StatusLine->text()).find(MissingAltitudesNotice(10)) != std::string::npos;
+            EXPECT_EQ(named, route == some && f != test::Form::NmeaGn) << FromQ(w.StatusLine->text());
+            // Where a level was computed without a file altitude, the mobile stood on the terrain.
+            for (int32_t i = 1; i <= w.Route.Count(); ++i) {
+                const size_t p = static_cast<size_t>(i);
+                if (w.Route.HasPath(p) && (!w.Route.HasFileAltitude(p) || !box)) {
+                    ASSERT_EQ(w.Route.RouteAltitude[p], 100) << i;
+                }
+            }
+            if (route == some && box == 1) test::GrabAndSave(w, std::string("route_window_gpsbabel_") + std::to_string(static_cast<int>(f)) + ".png");
+            w.reject();
+            BusyState = 0;
+        }
+        EXPECT_NEAR(odometers[1], odometers[2], 1e-6);
+        EXPECT_LE(odometers[1], odometers[0] + 1e-4);
+        EXPECT_NEAR(odometers[1], odometers[0], 0.01);
+    }
 }
 
 }  // namespace vantrel
