@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -103,6 +104,39 @@ struct WindowScope : test::RouteScope {
     }
     ~WindowScope() { RouteWindowOpen = false; }
 };
+
+// Dark pixels of shot inside r (window coordinates) that were not dark in before, and the first
+// and last rows that hold one.
+struct Ink {
+    int count = 0, top = 1 << 30, bottom = -(1 << 30);
+};
+Ink NewInk(const QImage& before, const QImage& shot, const QRect& r) {
+    Ink ink;
+    const double scale = shot.devicePixelRatio();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            if (!shot.valid(p) || !before.valid(p)) continue;
+            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) {
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    return ink;
+}
+
+// Shows the window, grabs it (saved as beforeName), runs route in it and lets the events through;
+// the grab before the run.
+QImage RunShown(frmRoute& w, const std::string& route, const char* beforeName) {
+    w.show();
+    QApplication::processEvents();
+    const QImage before = test::GrabAndSave(w, beforeName);
+    SetText(w.Text1, PathToQ(route));
+    w.Command1_Click();
+    QApplication::processEvents();
+    return before;
+}
 
 }  // namespace
 
@@ -976,15 +1010,10 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     }
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "virgulas.txt", text));
     frmRoute w;
-    w.show();
-    QApplication::processEvents();
     const QSize size = w.size();
+    const QImage before = RunShown(w, s.folder + "virgulas.txt", "route_window_before_notice.png");
     EXPECT_EQ(FromQ(w.Label8->text()), TwoRayModeText(1));
     EXPECT_TRUE(w.Label8->isVisible());
-    const QImage before = test::GrabAndSave(w, "route_window_before_notice.png");
-    SetText(w.Text1, PathToQ(s.folder + "virgulas.txt"));
-    w.Command1_Click();
-    QApplication::processEvents();
     ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
     const std::string notice = w.LastOutcome.notice;
     EXPECT_EQ(notice.rfind(L("Vírgula decimal no arquivo de percurso, linha ") + "1", 0), 0u) << notice;
@@ -996,15 +1025,7 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
     EXPECT_TRUE(w.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     // Text appeared there: dark pixels in the status line that were not there before the run.
-    const double scale = shot.devicePixelRatio();
-    int appeared = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
-            if (!shot.valid(p) || !before.valid(p)) continue;
-            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) ++appeared;
-        }
-    EXPECT_GT(appeared, 50);
+    EXPECT_GT(NewInk(before, shot, r).count, 50);
     // The options are back for the next try, the notice still in view.
     EXPECT_FALSE(w.Frame1->isHidden());
     TwoRayMode = 0;
@@ -1025,13 +1046,8 @@ TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
                             "\r\n" + test::NmeaSentence("GPRMC,120003,A,2261.000,S,04316.000,W,0,0,010120,,") + "\r\n";
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "tres_partes.txt", log));
     frmRoute w;
-    w.show();
-    QApplication::processEvents();
     const QSize size = w.size();
-    const QImage before = test::GrabAndSave(w, "route_window_before_long_notice.png");
-    SetText(w.Text1, PathToQ(s.folder + "tres_partes.txt"));
-    w.Command1_Click();
-    QApplication::processEvents();
+    const QImage before = RunShown(w, s.folder + "tres_partes.txt", "route_window_before_long_notice.png");
     ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
     const std::string notice = w.LastOutcome.notice;
     EXPECT_EQ(notice, L("Nenhuma posição válida no arquivo de percurso: ") + "tres_partes.txt; " +
@@ -1050,20 +1066,9 @@ TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
     const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
     EXPECT_TRUE(w.rect().contains(r));
     // Text appeared over more than one line's height: it wrapped.
-    const double scale = shot.devicePixelRatio();
-    int appeared = 0, top = r.bottom(), bottom = r.top();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
-            if (!shot.valid(p) || !before.valid(p)) continue;
-            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) {
-                ++appeared;
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-    EXPECT_GT(appeared, 100);
-    EXPECT_GT(bottom - top, QFontMetrics(w.StatusLine->font()).height());
+    const Ink ink = NewInk(before, shot, r);
+    EXPECT_GT(ink.count, 100);
+    EXPECT_GT(ink.bottom - ink.top, QFontMetrics(w.StatusLine->font()).height());
     w.reject();
     BusyState = 0;
 }
@@ -1091,10 +1096,12 @@ TEST(RouteWindow, GpsbabelTracksWithMissingElevationsInTheWindow) {
             frmRoute w;
             w.show();
             QApplication::processEvents();
-            SetText(w.Text1, PathToQ(route));
             SetCheckValue(w.Check1, box);
-            w.Command1_Click();
-            QApplication::processEvents();
+            RunShown(w, route, "route_window_before_gpsbabel.png");
+            EXPECT_EQ(w.UseFileAltitude, box);
+            // With the box, the file's altitudes (1000 m and up) where it has them.
+            const float highest = *std::max_element(w.Route.RouteAltitude.begin(), w.Route.RouteAltitude.end());
+            EXPECT_EQ(highest >= 1000, box == 1 && f != test::Form::NmeaGn) << highest;
             ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed) << w.LastOutcome.notice;
             odometers[k++] = w.Route.RouteOdometer.back();
             const bool named = FromQ(w.StatusLine->text()).find(MissingAltitudesNotice(10)) != std::string::npos;
