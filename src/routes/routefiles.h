@@ -1,6 +1,7 @@
 #pragma once
-// Route input and output files of the route coverage: the reader of recorded routes (OziExplorer
-// track line files, NMEA 0183 logs of RMC or GGA sentences, tab-separated text) and the writer of
+// Route input and output files of the route coverage: the one reader of recorded routes and
+// tracks (OziExplorer track line files, NMEA 0183 logs of RMC or GGA sentences, tab-separated
+// text), which the route window and best sites both read with, and the writer of
 // the route data (a tab-separated text file in code page 1252 with the regional decimal separator,
 // or a KML document), both with lines ended by CR LF. The writer keeps the whole output in memory
 // and saves it whole at the end of the run, so a failed save leaves the old file as it was.
@@ -50,8 +51,12 @@ constexpr int64_t kRouteFileLimit = 256LL * 1024 * 1024;
 
 class RouteReader {
 public:
-    // Reads the route file and recognises its kind. False when it is missing, cannot be read, is
-    // empty or too large; error then holds the one message to show.
+    // Reads the route file and recognises its kind: an OziExplorer track, an NMEA log (its first
+    // RMC or GGA sentence of any talker the NMEA reader takes, geo/nmea.h), or tab text with two
+    // numbers first on some line. False when it is missing, cannot be read, is empty or too large,
+    // or is none of those (GPX, KML, binary, comma-separated values, OziExplorer route or waypoint
+    // files, logs without a position sentence: "formato de arquivo não reconhecido: <name>");
+    // error then holds the one message to show.
     bool Open(const std::string& path, std::string& error);
     RouteFileKind Kind() const { return kind_; }
     double AltitudeFactor() const { return altFactor_; }
@@ -59,9 +64,9 @@ public:
     // to the first one with an empty first field, the file's last line included.
     int64_t Count() const { return count_; }
     // The next point line; false at the end of the route (first field empty, or the end of the
-    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, that the
-    // receiver marked as without a fix (RMC status other than "A", GGA quality 0) or whose position
-    // fields are short or malformed repeats the last point; so does any position off the Earth.
+    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, or that the
+    // NMEA reader refuses (no fix, no position) repeats the last point; so does any position off
+    // the Earth. A tab text line without two numbers first reads as (0, 0).
     bool ReadLine(RoutePoint& point);
     // Sentences of the log's kind refused for their checksum so far.
     int64_t BadChecksums() const { return badSums_; }
