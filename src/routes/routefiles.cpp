@@ -25,18 +25,13 @@ namespace {
 constexpr int kFields = 10;
 constexpr double kRad = 3.14159265358979 / 180;
 
-std::string Upper6(const std::string& s) {
-    std::string u = s.substr(0, 6);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
 std::string UpperAscii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
+
+std::string Upper6(const std::string& s) { return UpperAscii(s.substr(0, 6)); }
 
 // True when the field (after blanks) begins with a number: an optional sign, then a digit or a
 // decimal separator and a digit.
