@@ -1,6 +1,5 @@
 #include "core/text.h"
 
-#include "core/hexdigit.h"
 
 #include <iconv.h>
 
@@ -287,45 +286,6 @@ QString ToQ(std::string_view lang) {
 std::string FromQ(const QString& s) {
     return WideToCodePage(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
                                               static_cast<size_t>(s.size())));
-}
-
-std::string NmeaKind(const std::string& sentence) {
-    if (sentence.size() < 6 || sentence[0] != '$') return {};
-    if (sentence.size() > 6 && sentence[6] != ',' && sentence[6] != '*') return {};
-    // The address field is upper-case letters only: "$gprmc" is no sentence.
-    for (size_t i = 1; i < 6; ++i)
-        if (sentence[i] < 'A' || sentence[i] > 'Z') return {};
-    if (sentence[1] == 'P') return {};  // proprietary: "$P" + maker + its own words
-    return sentence.substr(3, 3);
-}
-
-
-int NmeaSumCheck(std::string_view sentence) {
-    if (sentence.empty() || sentence[0] != '$') return -1;
-    const size_t star = sentence.find('*');
-    if (star == std::string_view::npos) return 0;
-    if (star + 2 >= sentence.size()) return -1;
-    const int hi = HexDigitValue(sentence[star + 1]), lo = HexDigitValue(sentence[star + 2]);
-    if (hi < 0 || lo < 0) return -1;
-    unsigned sum = 0;
-    for (size_t i = 1; i < star; ++i) sum ^= static_cast<unsigned char>(sentence[i]);
-    return sum == static_cast<unsigned>(hi * 16 + lo) ? 1 : -1;
-}
-
-bool NmeaLoggedSumHolds(std::string_view line) {
-    if (line.find('*') != std::string_view::npos) return NmeaSumCheck(line) == 1;
-    // The GPS log's own form: the two digits glued to the last field.
-    if (line.size() < 3 || line[0] != '$') return false;
-    const int hi = HexDigitValue(line[line.size() - 2]), lo = HexDigitValue(line[line.size() - 1]);
-    if (hi < 0 || lo < 0) return false;
-    unsigned sum = 0;
-    for (size_t i = 1; i + 2 < line.size(); ++i) sum ^= static_cast<unsigned char>(line[i]);
-    return sum == static_cast<unsigned>(hi * 16 + lo);
-}
-
-bool NmeaPositionSentence(const std::string& sentence) {
-    const std::string kind = NmeaKind(sentence);
-    return kind == "RMC" || kind == "GGA";
 }
 
 }  // namespace vantrel

@@ -42,23 +42,4 @@ std::string FromWideBytes(std::string_view bytes);
 inline std::string TextToUtf8(std::string_view lang) { return LangToUtf8(lang); }
 inline std::string Utf8ToText(std::string_view utf8) { return Utf8ToLang(utf8); }
 
-// The kind of an NMEA 0183 sentence, whichever satellite system's receiver talks it:
-// "RMC", "GGA", ... : the three letters after "$" and a two-letter talker ("GP", "GN", "GL",
-// "GA", "GB", "BD", "GQ", "GI", ...), when a ",", a "*" or the end follows them. The five letters
-// are upper case, as the sentence format has them: "$gprmc" is no sentence. "" for anything
-// else, proprietary "$P..." sentences among them (some end in "RMC" and are not one).
-std::string NmeaKind(const std::string& sentence);
-
-// The "*hh" sum of a sentence from "$": 1 when the two hexadecimal digits after the first "*"
-// equal the exclusive-or of the bytes between "$" and "*", -1 when they do not (or are no two
-// hexadecimal digits, or the text does not begin with "$"), 0 when the sentence has no "*".
-int NmeaSumCheck(std::string_view sentence);
-// The same for a line of the GPS log: a sentence with its "*hh", or the log's own form (the "*"
-// left out, the two digits glued to the end of the last field). False when the sum is wrong or
-// missing.
-bool NmeaLoggedSumHolds(std::string_view line);
-
-// True when the sentence is an RMC or a GGA sentence of any talker.
-bool NmeaPositionSentence(const std::string& sentence);
-
 }  // namespace vantrel

@@ -45,6 +45,8 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     const size_t last = pr >= 3 && pr < static_cast<double>(kPathArraySize) ? static_cast<size_t>(pr) : 3;
     const size_t otherAt = in.siteReceives ? 3 : last;
     const size_t siteAt = in.siteReceives ? last : 3;
+    r.terrainKnown = m >= 1;
+    if (r.terrainKnown) r.otherTerrain = static_cast<float>(ctx.PathProfile[otherAt]);
     if (in.site.setGround) ctx.PathProfile[siteAt] = in.site.ground;
     if (in.other.setGround) ctx.PathProfile[otherAt] = in.other.ground;
     r.otherGround = in.other.setGround ? in.other.ground : (m >= 1 ? static_cast<float>(ctx.PathProfile[otherAt]) : 0.0f);

@@ -44,6 +44,8 @@ struct PointLinkResult {
     double siteRayAngle = 0; // degrees, ray leaving the site's antenna toward the other end's antenna
     double otherAzimuth = 0, otherRayAngle = 0;  // the same from the other end toward the site
     float otherGround = 0;   // m: the other end's profile sample (0 without a profile unless set)
+    float otherTerrain = 0;  // m: the terrain the profile had there before a set ground replaced it
+    bool terrainKnown = false;  // otherTerrain holds a profile's sample
     uint8_t lineOfSight = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;

@@ -26,6 +26,7 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "geo/nmea.h"
 #include "geo/position.h"
 #include "geo/postext.h"
 #include "live/aprspath.h"
@@ -447,71 +448,18 @@ bool TimeStampAt(const std::string& f, size_t p) {
     return mark == 'z' || mark == '/' || mark == 'h';
 }
 
-// The comma-separated fields of an NMEA sentence up to its "*" checksum.
-std::vector<std::string> NmeaFields(const std::string& s) {
-    std::vector<std::string> fields(1);
-    for (const char c : s) {
-        if (c == '*' || c == '\r' || c == '\n') break;
-        if (c == ',') {
-            if (fields.size() >= 32) break;
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
-
-// An NMEA angle "ddmm.mmm" (degreeDigits 2) or "dddmm.mmm" (3) with its hemisphere letter.
-bool NmeaAngle(const std::string& text, const std::string& hemisphere, int degreeDigits, char plus, char minus, double& value) {
-    const size_t dot = text.find('.');
-    const size_t whole = dot == std::string::npos ? text.size() : dot;
-    if (whole != static_cast<size_t>(degreeDigits) + 2 || text.size() > 20) return false;
-    for (size_t k = 0; k < text.size(); ++k)
-        if (k != dot && (text[k] < '0' || text[k] > '9')) return false;
-    if (dot != std::string::npos && dot + 1 == text.size()) return false;
-    double deg = 0;
-    for (int k = 0; k < degreeDigits; ++k) deg = deg * 10 + (text[static_cast<size_t>(k)] - '0');
-    double minutes = (text[whole - 2] - '0') * 10 + (text[whole - 1] - '0');
-    double scale = 0.1;
-    for (size_t k = whole + 1; k < text.size(); ++k, scale /= 10) minutes += (text[k] - '0') * scale;
-    if (minutes >= 60) return false;
-    if (hemisphere.size() != 1 || (hemisphere[0] != plus && hemisphere[0] != minus)) return false;
-    value = deg + minutes / 60;
-    if (hemisphere[0] == minus) value = -value;
-    return true;
-}
-
 // A raw GPS sentence: RMC (status "A"), GGA (fix quality above 0) or GLL (status "A" when given),
-// from any talker, by the receiver's rule (upper-case address, no proprietary sentence); a "*hh"
-// sum, when the sentence carries one, must hold.
+// by the sentence rules of every NMEA reader (geo/nmea.h); a "*hh" sum, when the sentence carries
+// one, must hold.
 PosResult NmeaPosition(const std::string& f, Position& pos) {
-    if (f.size() < 7) return PosResult::None;
-    const std::string type = NmeaKind(f);
-    if (type.empty()) return PosResult::None;
-    if (NmeaSumCheck(f) < 0) return PosResult::Refused;
-    const std::vector<std::string> fd = NmeaFields(f);
-    auto field = [&](size_t i) { return i < fd.size() ? fd[i] : std::string(); };
-    size_t latAt = 0;
-    if (type == "RMC") {
-        if (field(2) != "A") return PosResult::Refused;
-        latAt = 3;
-    } else if (type == "GGA") {
-        const std::string q = field(6);
-        if (q.empty() || q == "0") return PosResult::Refused;
-        latAt = 2;
-    } else if (type == "GLL") {
-        if (fd.size() > 6 && !field(6).empty() && field(6) != "A") return PosResult::Refused;
-        latAt = 1;
-    } else {
-        return PosResult::None;
-    }
-    double lat = 0, lon = 0;
-    if (!NmeaAngle(field(latAt), field(latAt + 1), 2, 'N', 'S', lat) ||
-        !NmeaAngle(field(latAt + 2), field(latAt + 3), 3, 'E', 'W', lon) || !PositionOnEarth(lat, lon))
-        return PosResult::Refused;
-    pos.lat = static_cast<float>(lat);
-    pos.lon = static_cast<float>(lon);
+    if (NmeaKind(f).empty()) return PosResult::None;
+    if (NmeaSentenceSum(f) == NmeaSum::Bad) return PosResult::Refused;
+    NmeaFix fix;
+    const NmeaRead read = ReadNmeaFix(f, fix, true);
+    if (read == NmeaRead::Other) return PosResult::None;
+    if (read != NmeaRead::Fix) return PosResult::Refused;
+    pos.lat = static_cast<float>(fix.lat);
+    pos.lon = static_cast<float>(fix.lon);
     pos.comment = f.size();
     return PosResult::Found;
 }

@@ -19,6 +19,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "geo/nmea.h"
 #include "live/liveio.h"
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
@@ -67,33 +68,9 @@ constexpr double kKnotsToKmh = 1.852;
 constexpr int kTcpConnectWaitMs = 5000;
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
 
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Characters from (0-based) start, at most count, "" past the end.
 std::string Mid(const std::string& s, size_t start, size_t count = std::string::npos) {
     return start < s.size() ? s.substr(start, count) : std::string();
-}
-
-// A latitude (2 degree digits, at most 90) or longitude (3 degree digits, at most 180) field:
-// the degree digits and two minute digits, then at most one "." among further digits, minutes
-// below 60. Anything else is no position.
-bool CoordinateFieldValid(const std::string& field, size_t degreeDigits, double maxDegrees) {
-    if (field.size() < degreeDigits + 2) return false;
-    int dots = 0;
-    for (size_t i = 0; i < field.size(); ++i) {
-        const char c = field[i];
-        if (c == '.') {
-            if (i < degreeDigits + 2 || ++dots > 1) return false;
-        } else if (!std::isdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    const double degrees = Val(field.substr(0, degreeDigits));
-    const double minutes = Val(field.substr(degreeDigits));
-    return minutes < 60 && degrees + minutes / 60 <= maxDegrees;
 }
 
 // A time field's first six characters read as a number, shown "00:00:00": the last two digits
@@ -321,32 +298,14 @@ bool SixDigitTime(const std::string& field) {
 
 bool ParseNmea(const std::string& sentence) {
     const bool gga = (GPSstatus & gpsbit::Gga) != 0;
-    if (NmeaKind(sentence) != (gga ? "GGA" : "RMC")) return false;  // any talker
-    const size_t b = gga ? 2 : 3;  // field of the latitude
+    NmeaFix fix;
+    if (ReadNmeaFix(sentence, fix) != NmeaRead::Fix || fix.kind != (gga ? "GGA" : "RMC")) return false;
+    const std::string& time = fix.Field(1);
 
-    std::array<std::string, 21> f;  // fields 1..20
-    const size_t firstComma = sentence.find(',');
-    if (firstComma != std::string::npos) {
-        size_t n = 1;
-        for (size_t i = firstComma + 1; i < sentence.size() && n <= 20; ++i) {
-            if (sentence[i] == ',') {
-                ++n;
-            } else {
-                f[n].push_back(sentence[i]);
-            }
-        }
-    }
+    if (SixDigitTime(time)) LastFixTime = time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);
 
-    const bool fix = gga ? Val(f[6]) > 0 : f[2] == "A";
-    if (!fix || f[b].empty() || f[b + 2].empty()) return false;
-    if (!CoordinateFieldValid(f[b], 2, 90) || !CoordinateFieldValid(f[b + 2], 3, 180)) return false;
-
-    if (SixDigitTime(f[1])) LastFixTime = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2);
-
-    float lat = static_cast<float>(Val(f[b].substr(0, 2)) + Val(f[b].substr(2)) / 60);
-    if (Upper(f[b + 1]) == "S") lat = -lat;
-    float lon = static_cast<float>(Val(f[b + 2].substr(0, 3)) + Val(f[b + 2].substr(3)) / 60);
-    if (Upper(f[b + 3]) != "E") lon = -lon;
+    const float lat = static_cast<float>(fix.lat);
+    const float lon = static_cast<float>(fix.lon);
 
     if (GPSunit > 0 && static_cast<size_t>(GPSunit) < Units.size()) {
         UnitRecord& u = Units[static_cast<size_t>(GPSunit)];
@@ -363,11 +322,11 @@ bool ParseNmea(const std::string& sentence) {
 
     std::string speedText;
     if (!gga) {
-        const double speedKmh = std::min(Val(f[7]) * kKnotsToKmh, 999.0);
-        const double courseDeg = std::clamp(Val(f[8]), 0.0, 360.0);
+        const double speedKmh = std::min(Val(fix.Field(7)) * kKnotsToKmh, 999.0);
+        const double courseDeg = std::clamp(Val(fix.Field(8)), 0.0, 360.0);
         speedText = " " + FormatNumber(speedKmh, "000.0") + "km/hr " + FormatNumber(courseDeg, "000.0") + DegreeSign;
     }
-    SetStatusText(ClockText(f[1]) + "UTC" + speedText);
+    SetStatusText(ClockText(time) + "UTC" + speedText);
     return true;
 }
 

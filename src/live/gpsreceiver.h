@@ -1,7 +1,7 @@
 #pragma once
 // The own GPS receiver: a serial port or a TCP connection to a local server delivering NMEA 0183,
-// the sentence assembly with its checksum, the RMC / GGA parser (any talker: GP, GN, GL, GA, GB,
-// BD, ...) that moves the own unit (GPSunit), the time of the last fix, the status text of a fix,
+// the sentence assembly with its checksum, the RMC / GGA parser (the sentence rules of geo/nmea.h:
+// the talkers GP, GN, GL, GA, GB, BD, GQ and GI) that moves the own unit (GPSunit), the time of the last fix, the status text of a fix,
 // and the GPS log. A receiver that vanishes, fails, hangs up or stays silent is shown closed and,
 // once lost, tried again after 5 s, the wait doubling up to 5 min; gpsd is asked to watch with
 // its NMEA sentences.
@@ -57,7 +57,7 @@ bool PollGps();
 // Feeds bytes to the sentence assembly as PollGps does; true as PollGps.
 bool TakeNmeaBytes(const std::string& bytes);
 // One sentence (from "$", without "*"): true when it is the chosen kind (RMC, or GGA with bit
-// 0x400, of any talker; never a proprietary "$P" sentence) with a valid fix; then LastFixTime,
+// 0x400, of a known talker; never a proprietary "$P" sentence) with a valid fix (ReadNmeaFix); then LastFixTime,
 // the own unit and the status text follow it.
 bool ParseNmea(const std::string& sentence);
 

@@ -7,6 +7,7 @@
 #include "core/text.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "geo/nmea.h"
 #include "mainwindow/tilefiles.h"
 
 namespace vantrel {

@@ -36,6 +36,7 @@
 #include "pictures/mapcolors.h"
 #include "pictures/netoverlays.h"
 #include "pictures/picsave.h"
+#include "routes/routefiles.h"
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "toolkit/picturebox.h"
@@ -46,7 +47,6 @@ BestSitesRun LastBestSites;
 
 namespace {
 
-constexpr float kFeetToMetres = 0.3048f;
 constexpr uint8_t kNotPainted = 255;
 
 // A ".plt" or ".dat" number: "." as separator, anything that is no finite number reads as 0.
@@ -199,11 +199,6 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         return r;
     }
     r.altitudes = kind != "dat";
-    QFile file(PathToQ(path));
-    if (!IsFile(path) || !file.open(QIODevice::ReadOnly)) {
-        r.message = L("Impossível ler ") + PathShown(path);
-        return r;
-    }
     auto add = [&](const BestSitePosition& p) {
         if (positions.size() >= static_cast<size_t>(kBestSitesMaxPositions)) {
             r.end = PositionFileEnd::TooMany;
@@ -213,6 +208,45 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         positions.push_back(p);
         return true;
     };
+    // Track and route files, NMEA logs and tab text, as the route window reads them.
+    RouteReader reader;
+    std::string error;
+    const bool routeKind = kind == "plt" || kind == "txt";
+    const bool opened = routeKind && reader.Open(path, error);
+    const bool log = opened && (reader.Kind() == RouteFileKind::RmcLog || reader.Kind() == RouteFileKind::GgaLog);
+    auto fromRoute = [&]() {
+        r.altitudes = !log;
+        RoutePoint pt;
+        for (int64_t i = 1; i <= reader.Count() && reader.ReadLine(pt); ++i) {
+            if (!reader.LineGavePosition() || (pt.lat == 0 && pt.lon == 0)) continue;
+            BestSitePosition p;
+            p.lat = static_cast<float>(pt.lat);
+            p.lon = static_cast<float>(pt.lon);
+            p.hasAlt = pt.hasAlt && !log;
+            p.alt = p.hasAlt ? static_cast<float>(pt.alt) : 0.0f;
+            if (!add(p)) return r;
+        }
+        r.missingAltitudes = log ? 0 : reader.MissingAltitudes();
+        if (positions.empty()) {
+            r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
+            return r;
+        }
+        r.end = PositionFileEnd::Read;
+        return r;
+    };
+    if (kind == "plt") {
+        if (!opened) {
+            r.message = error;
+            return r;
+        }
+        return fromRoute();
+    }
+    if (log) return fromRoute();
+    QFile file(PathToQ(path));
+    if (!IsFile(path) || !file.open(QIODevice::ReadOnly)) {
+        r.message = L("Impossível ler ") + PathShown(path);
+        return r;
+    }
     int64_t line = 0;
     if (kind == "txt") {
         std::array<std::string, 10> f;
@@ -240,32 +274,27 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         }
     } else {
         std::vector<std::string> f;
-        float factor = 1;
         while (!file.atEnd()) {
             const int count = ReadDelimitedLine(file, f, 1, 10, sep::Comma);
             ++line;
-            if (kind == "plt" && line == 3 && count >= 1) {
-                const std::string first = LowerAscii(TrimText(f[1]));
-                factor = first.size() >= 4 && first.compare(first.size() - 4, 4, "feet") == 0 ? kFeetToMetres : 1.0f;
-            }
-            if (count < 3) continue;
+            if (count < 3 || line < 2) continue;
             BestSitePosition p;
-            if (kind == "plt") {
-                if (line < 7) continue;
-                p.lat = FileNumber(f, 1);
-                p.lon = FileNumber(f, 2);
-                p.alt = FileNumber(f, 4) * factor;
-            } else {
-                if (line < 2) continue;
-                p.lat = FileNumber(f, 2);
-                p.lon = FileNumber(f, 3);
-            }
+            p.lat = FileNumber(f, 2);
+            p.lon = FileNumber(f, 3);
+            p.hasAlt = false;
             if (!add(p)) return r;
         }
     }
     if (file.error() != QFileDevice::NoError) {
         r.message = LineMessage(path, line + 1);
         positions.clear();
+        return r;
+    }
+    // A ".txt" without a unit exchange line is the route window's tab text (or nothing it reads).
+    if (kind == "txt" && positions.empty()) {
+        file.close();
+        if (opened) return fromRoute();
+        r.message = error;
         return r;
     }
     r.end = PositionFileEnd::Read;
@@ -330,6 +359,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     try {
         // Step 5: the positions, read whole before anything is computed.
         std::vector<BestSitePosition> positions;
+        bool fileAltitudes = false;  // the position file's kind carries altitudes
         int32_t N = 0;
         if (network) {
             N = static_cast<int32_t>(std::min<size_t>(Units.size() - 1, 32767));
@@ -341,6 +371,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                 throw std::runtime_error("positions");
             }
             if (!read.altitudes) useFileAltitude = false;
+            fileAltitudes = read.altitudes;
             N = static_cast<int32_t>(positions.size());
             SetLinkBudget(LinkUnitA, LinkUnitB, LinkNet);
         }
@@ -429,8 +460,15 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             e.pass.link.other.antenna = Propagation.HeightB;
             e.pass.link.other.lon = mob.Lon;
             e.pass.link.other.lat = mob.Lat;
-            e.pass.link.other.setGround = network || useFileAltitude;
-            e.pass.link.other.ground = network ? mob.Elev : positions[static_cast<size_t>(pos - 1)].alt;
+            // A position without a file altitude stands on the terrain, as with the box off; one far
+            // below the terrain is counted, and still used when the box asks for the file's.
+            const BestSitePosition* fp = network ? nullptr : &positions[static_cast<size_t>(pos - 1)];
+            if (fp && fileAltitudes) {
+                if (!fp->hasAlt) ++run.missingAltitudes;
+                else if (ImplausibleFileAltitude(fp->alt, elev)) ++run.implausibleAltitudes;
+            }
+            e.pass.link.other.setGround = network || (useFileAltitude && fp->hasAlt);
+            e.pass.link.other.ground = network ? mob.Elev : fp->alt;
             todo.push_back(e);
         }
         const int16_t lastUnitB = LinkUnitB;
@@ -570,6 +608,12 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     mobile.Restore();
     if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
     if (begun) EndTask();
+    // What the position file lacked, after the task's own word.
+    if (run.missingAltitudes > 0)
+        run.notice = MissingAltitudesNotice(run.missingAltitudes);
+    if (run.implausibleAltitudes > 0)
+        run.notice += (run.notice.empty() ? "" : "; ") + ImplausibleAltitudesNotice(run.implausibleAltitudes);
+    if (!run.notice.empty()) SetStatusText(run.notice);
 }
 
 }  // namespace vantrel

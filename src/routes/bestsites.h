@@ -24,7 +24,8 @@ constexpr int kBestSitesMaxPositions = 1024;
 struct BestSitePosition {
     float lat = 0;  // degrees, north positive
     float lon = 0;  // degrees, east positive
-    float alt = 0;  // m above sea level (0 for labels files)
+    float alt = 0;  // m above sea level (0 where the file gives none)
+    bool hasAlt = true;  // false: the file gave no altitude here; the mobile stands on the terrain
 };
 
 // How reading a position file ended.
@@ -38,15 +39,18 @@ struct PositionFileRead {
     PositionFileEnd end = PositionFileEnd::Failed;
     bool altitudes = false;  // the file kind carries altitudes (".plt", ".txt")
     std::string message;     // the one message for TooMany and Failed (names file and line)
+    int64_t missingAltitudes = 0;  // positions of a file with altitudes that has none for them
 };
 
 // Reads a whole position file, by the last three characters of its name, lower-cased:
-//  "plt": comma fields, line 3 ending in "feet" (trimmed, any case) gives feet; every line from
-//         line 7 with at least 3 fields: latitude field 1, longitude field 2, altitude field 4;
+//  "plt": a route or track file, read by the route window's reader (routes/routefiles.h): its
+//         positions in file order, its missing altitudes (empty, no number, -777) as such;
 //  "dat": every line from line 2 with at least 3 fields: latitude field 2, longitude field 3;
-//  "txt": TAB fields, line 1 skipped; every line with at least 7 TABs: latitude field 3,
-//         longitude field 4, altitude field 5 in the regional number format.
-// ".plt" and ".dat" numbers use "." and a field that is no number reads as 0.
+//  "txt": an NMEA log (the GPS log among them) by the route window's reader; otherwise the unit
+//         exchange text: TAB fields, line 1 skipped; every line with at least 7 TABs: latitude
+//         field 3, longitude field 4, altitude field 5 in the regional number format; a file
+//         without such a line is the route window's tab text, or says why it is none.
+// ".dat" numbers use "." and a field that is no number reads as 0.
 PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<BestSitePosition>& positions);
 
 // Colour step 0..11 of a cell's score (percent) between the lowest and highest percentages:
@@ -65,6 +69,9 @@ struct BestSitesRun {
     std::string framesFolder;        // with a trailing "/", "" without frames
     bool completed = false;          // the run reached the keep question
     bool failed = false;             // the run ended at a failure (a message was shown)
+    int64_t missingAltitudes = 0;    // evaluated positions without a file altitude (on the terrain)
+    int64_t implausibleAltitudes = 0;  // evaluated positions whose file altitude lies far below the terrain
+    std::string notice;              // what the status line says of them after the task ("" none)
     uint16_t Hits(int x, int y) const {
         return hits[static_cast<size_t>(y) * static_cast<size_t>(nx + 1) + static_cast<size_t>(x)];
     }

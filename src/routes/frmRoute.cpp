@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,8 +63,9 @@ namespace vantrel {
 namespace {
 
 constexpr int kWindowWTw = 9435;
-// The client area under the menu bar: the form's, and a status line of the window's own below.
-constexpr int kStatusHTw = 285;
+// The client area under the menu bar: the form's, and a status line of the window's own below,
+// three lines high so that a notice of several parts shows whole.
+constexpr int kStatusHTw = 855;
 constexpr int kInnerWTw = 9375, kInnerHTw = 6510 + kStatusHTw;
 constexpr int kStripHTw = 450, kProfileHTw = 2400;
 constexpr uint32_t kBlack = 0, kRed = 0x0000FF;
@@ -268,6 +271,8 @@ frmRoute::frmRoute(QWidget* owner) : QDialog(owner) {
     // under this modal window.
     StatusLine = MakeLabel(Body, "StatusLine", "", Twips(60, 6510, kInnerWTw - 120, kStatusHTw));
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusLine->setWordWrap(true);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label8 = MakeLabel(Frame1, "Label8", "", Twips(240, 2400, 5200, 270));
     LineControl& cursor = Line1();
     cursor.colour = kRed;
@@ -642,8 +647,19 @@ void frmRoute::ProcessJob(const std::string& file) {
 }
 
 void frmRoute::ShowNotice() {
-    StatusLine->setText(ToQ(LastOutcome.notice));
-    StatusLine->setToolTip(ToQ(LastOutcome.notice));
+    const QString notice = ToQ(LastOutcome.notice);
+    // The notice wraps over the line's height; a longer one takes a smaller font until it fits,
+    // so that every part and count of it is read.
+    QFont font = Body->font();
+    const QRect room = StatusLine->contentsRect();
+    for (int size = font.pointSize() > 0 ? font.pointSize() : 9; size > 5; --size) {
+        font.setPointSize(size);
+        const QRect need = QFontMetrics(font).boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, notice);
+        if (need.height() <= room.height() && need.width() <= room.width()) break;
+    }
+    StatusLine->setFont(font);
+    StatusLine->setText(notice);
+    StatusLine->setToolTip(notice);
     Label8->setText(ToQ(TwoRayModeText(TwoRayMode)));
 }
 

@@ -154,10 +154,12 @@ bool HaatReport(float latitude, float longitude, float groundAltitude, float ant
     // Where the report is, whether a viewer shows it or not.
     SetStatusText(L("Relatório HAAT gravado em ") + PathShown(path));
     if (!Ui().OpenWithDesktop(path)) {
-        // The report is written; only the viewer did not start.
-        LangMsgBox(L("Relatório HAAT gravado em ") + PathShown(path) + "\r\n" +
-                       L("Impossível abrir o relatório com o visualizador de textos"),
-                   mb::Exclamation);
+        // The report is written; only the viewer did not start, for the reason the opener gave.
+        std::string text = L("Relatório HAAT gravado em ") + PathShown(path) + "\r\n" +
+                           L("Impossível abrir o relatório com o visualizador de textos");
+        const std::string why = Ui().DesktopOpenFailure();
+        if (!why.empty()) text += "\r\n" + why;
+        LangMsgBox(text, mb::Exclamation);
         return false;
     }
     return true;

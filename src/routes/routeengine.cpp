@@ -19,6 +19,7 @@
 #include "core/uiservices.h"
 #include "core/oldsem.h"
 #include "core/parallel.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "coverage/covcells.h"
 #include "coverage/covglobals.h"
@@ -38,6 +39,15 @@
 namespace vantrel {
 
 RouteRunValues LastRouteRun;
+
+RoutePoint RouteArrays::Point(size_t i) const {
+    RoutePoint p;
+    p.lat = RouteLat[i];
+    p.lon = RouteLon[i];
+    p.alt = RouteFileAlt[i];
+    p.hasAlt = HasFileAltitude(i);
+    return p;
+}
 
 char RouteLevelClass(double margin, double yellow, double green) {
     if (margin >= green) return 'g';
@@ -61,6 +71,7 @@ struct PointInputs {
 struct PointResult {
     bool path = false;
     bool noData = false;  // the profile met a void: no level
+    bool implausible = false;  // the file altitude lies far below the terrain there
     float margin = 0, distance = 0, azimuth = 0, elevAngle = 0, altitude = 0;
     float gain = 0;  // dB, the centre's pattern gain toward the point
     uint8_t los = 0;
@@ -84,6 +95,7 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.altitude = pl.otherGround;
     r.outcome = pl.outcome;
     r.noData = pl.noData;
+    r.implausible = hasAlt && pl.terrainKnown && ImplausibleFileAltitude(fileAlt, pl.otherTerrain);
     if (!pl.path) return;
     r.path = true;
     r.distance = static_cast<float>(pl.distanceKm);
@@ -275,6 +287,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     std::string earlySaveError;
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
+    int64_t implausiblePoints = 0;  // route points whose file altitude lies far below the terrain
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -383,6 +396,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         std::string openError;
         if (!reader.Open(job.routePath, openError)) {
             message = openError;
+            notice = openError;
             throw RouteRunEnd::NoResult;
         }
         in.useFileAltitude = job.useFileAltitude && reader.Kind() != RouteFileKind::RmcLog &&
@@ -576,7 +590,9 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         }
         const int32_t n = A.Count();
         if (n < 2) {
-            if (reader.DecimalCommaLine() > 0)
+            if (reader.Positions() == 0)
+                notice = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(job.routePath);
+            else if (reader.DecimalCommaLine() > 0)
                 notice = L("Vírgula decimal no arquivo de percurso, linha ") + std::to_string(reader.DecimalCommaLine()) +
                          L(": use ponto");
             else
@@ -638,17 +654,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     A.RouteNoData[i] = 1;
                     ++noDataPoints;
                 }
+                if (r.implausible) ++implausiblePoints;
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
                         A.RouteOdometer[i] = A.RouteOdometer[i - 1];
                     } else {
-                        const double da = (static_cast<double>(A.RouteFileAlt[i]) - A.RouteFileAlt[i - 1]) * 0.001;
-                        const double dx = (static_cast<double>(A.RouteLon[i]) - A.RouteLon[i - 1]) *
-                                          std::cos((static_cast<double>(A.RouteLat[i]) + A.RouteLat[i - 1]) * 0.5 * kRad) *
-                                          kRad * 6367;
-                        const double dy = (static_cast<double>(A.RouteLat[i]) - A.RouteLat[i - 1]) * kRad * 6367;
                         A.RouteOdometer[i] =
-                            static_cast<float>(A.RouteOdometer[i - 1] + std::sqrt(da * da + dx * dx + dy * dy));
+                            static_cast<float>(A.RouteOdometer[i - 1] + RouteOdometerStep(A.Point(i), A.Point(i - 1)));
                     }
                 }
                 // A point without a path has no level to show.
@@ -692,7 +704,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     if (reader.RefusedPositions() > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(reader.RefusedPositions()));
     if (reader.NoFixSentences() > 0) add(L("Sentenças NMEA sem posição válida: ") + std::to_string(reader.NoFixSentences()));
     if (reader.MissingAltitudes() > 0)
-        add(L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(reader.MissingAltitudes()));
+        add(MissingAltitudesNotice(reader.MissingAltitudes()));
+    if (implausiblePoints > 0) add(ImplausibleAltitudesNotice(implausiblePoints));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geo/georef.h"
+#include "routes/routefiles.h"
 
 namespace vantrel {
 
@@ -33,6 +34,8 @@ struct RouteArrays {
     bool HasFileAltitude(size_t i) const { return i >= RouteAltKnown.size() || RouteAltKnown[i] != 0; }
     bool NoData(size_t i) const { return i < RouteNoData.size() && RouteNoData[i] != 0; }
     int32_t Count() const { return RouteLon.empty() ? 0 : static_cast<int32_t>(RouteLon.size() - 1); }
+    // Route point i as the route files name a point (its file altitude, known or not).
+    RoutePoint Point(size_t i) const;
 };
 
 // The window's choices for one run.

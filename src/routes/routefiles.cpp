@@ -14,7 +14,7 @@
 #include "core/paths.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
-#include "geo/nmeasum.h"
+#include "geo/nmea.h"
 #include "geo/position.h"
 #include "network/netkml.h"
 
@@ -25,11 +25,22 @@ namespace {
 constexpr int kFields = 10;
 constexpr double kRad = 3.14159265358979 / 180;
 
-std::string Upper6(const std::string& s) {
-    std::string u = s.substr(0, 6);
-    for (char& c : u)
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
+    return s;
+}
+
+std::string Upper6(const std::string& s) { return UpperAscii(s.substr(0, 6)); }
+
+// True when the field (after blanks) begins with a number: an optional sign, then a digit or a
+// decimal separator and a digit.
+bool BeginsWithNumber(const std::string& f) {
+    size_t i = 0;
+    while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+    if (i < f.size() && (f[i] == '.' || f[i] == ',')) ++i;
+    return i < f.size() && f[i] >= '0' && f[i] <= '9';
 }
 
 bool EndsKml(const std::string& path) {
@@ -73,15 +84,25 @@ double RouteFieldNumber(const std::string& field) {
 }
 
 bool NoAltitudeField(const std::string& field) {
-    const std::string t = TrimText(field);
+    std::string t = TrimText(field);
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
     if (t.empty()) return true;
-    // The whole field is the number: "-777" followed by nothing, or by "." and zeros only.
-    if (t.rfind("-777", 0) != 0) return false;
-    if (t.size() == 4) return true;
-    if (t[4] != '.') return false;
-    for (size_t i = 5; i < t.size(); ++i)
-        if (t[i] != '0') return false;
-    return true;
+    // A decimal comma reads as a point: "-777,0" is the same mark.
+    const size_t comma = t.find(',');
+    if (comma != std::string::npos && t.find('.') == std::string::npos) t[comma] = '.';
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    // Anything but one whole finite number is no altitude either.
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return true;
+    return v == -777;
+}
+
+std::string ImplausibleAltitudesNotice(int64_t count) {
+    return L("Altitudes implausíveis no arquivo (mais de 100 m abaixo do terreno): ") + std::to_string(count);
+}
+
+std::string MissingAltitudesNotice(int64_t count) {
+    return L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(count);
 }
 
 std::string TwoRayModeText(int32_t mode) {
@@ -126,8 +147,20 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         fields_.assign(kFields + 1, std::string());
         if (line < lines_.size()) SplitDelimitedLine(lines_[line], fields_, 1, kFields, sepCode);
     };
+    const std::string unknown = L("formato de arquivo não reconhecido: ") + GetPathFileName(path);
+    // A binary file is no route, whatever its first bytes read like.
+    if (bytes.find('\0') != std::string_view::npos) {
+        error = unknown;
+        return false;
+    }
     split(0, sep::Comma);
     if (Upper6(fields_[1]).rfind("OZI", 0) == 0) {
+        // OziExplorer route and waypoint files share the head's first word but not the track's lines.
+        const std::string head = UpperAscii(lines_[0]);
+        if (head.find("ROUTE") != std::string::npos || head.find("WAYPOINT") != std::string::npos) {
+            error = unknown;
+            return false;
+        }
         kind_ = RouteFileKind::LineFile;
         for (size_t l = 1; l <= 5; ++l) {
             split(l, sep::Comma);
@@ -149,11 +182,12 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         if (l > 0) split(l, sep::Comma);
         if (fields_[1].empty()) break;
         if (!found) {
-            const std::string u = Upper6(fields_[1]);
-            if (u == "$GPRMC") {
+            // The log's kind is its first position sentence's, of whichever talker.
+            const std::string kind = NmeaKind(lines_[l]);
+            if (kind == "RMC") {
                 kind_ = RouteFileKind::RmcLog;
                 found = true;
-            } else if (u == "$GPGGA") {
+            } else if (kind == "GGA") {
                 kind_ = RouteFileKind::GgaLog;
                 found = true;
             }
@@ -161,26 +195,20 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         ++count_;
     }
     next_ = 0;
-    return true;
+    if (found) return true;
+    // Tab text: some line of those to read holds two numbers in its first two fields; anything
+    // else (GPX, KML, comma-separated values, a log of other sentences) is not read as a route.
+    std::vector<std::string> tabFields;
+    for (size_t l = 0; l < lines_.size() && static_cast<int64_t>(l) < count_; ++l) {
+        tabFields.assign(kFields + 1, std::string());
+        SplitDelimitedLine(lines_[l], tabFields, 1, kFields, sep::Tab);
+        if (BeginsWithNumber(tabFields[1]) && BeginsWithNumber(tabFields[2])) return true;
+    }
+    error = unknown;
+    return false;
 }
 
 namespace {
-
-// An NMEA coordinate field: degDigits degree digits, two minute digits, optionally "." and more
-// digits, nothing else; the minutes below 60.
-bool NmeaCoordinate(const std::string& f, size_t degDigits, double& degrees) {
-    if (f.size() < degDigits + 2) return false;
-    bool point = false;
-    for (size_t i = 0; i < f.size(); ++i) {
-        const char c = f[i];
-        if (c == '.' && !point && i >= degDigits + 2) point = true;
-        else if (c < '0' || c > '9') return false;
-    }
-    const double minutes = RouteFieldNumber(f.substr(degDigits));
-    if (!(minutes < 60)) return false;
-    degrees = RouteFieldNumber(f.substr(0, degDigits)) + minutes / 60;
-    return true;
-}
 
 // True when the field begins with a number written with a decimal comma ("-22,5").
 bool DecimalComma(const std::string& f) {
@@ -198,6 +226,7 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     if (next_ >= lines_.size()) return false;
     const bool tab = kind_ == RouteFileKind::TabText;
     const size_t lineIndex = next_++;
+    lineTook_ = false;
     fields_.assign(kFields + 1, std::string());
     SplitDelimitedLine(lines_[lineIndex], fields_, 1, kFields, tab ? sep::Tab : sep::Comma);
     if (fields_[1].empty()) return false;
@@ -207,6 +236,8 @@ bool RouteReader::ReadLine(RoutePoint& point) {
             ++offEarth_;
             return;
         }
+        ++positions_;
+        lineTook_ = true;
         last_.lat = lat;
         last_.lon = lon;
         last_.alt = hasAlt ? alt : 0;
@@ -229,39 +260,37 @@ bool RouteReader::ReadLine(RoutePoint& point) {
         last_.brk = false;
         if (commaLine_ == 0 && (DecimalComma(fields_[1]) || DecimalComma(fields_[2]) || DecimalComma(fields_[3])))
             commaLine_ = static_cast<int64_t>(lineIndex) + 1;
+        // A line without two numbers (a head of column names) is no position: it reads as (0, 0),
+        // which the engine skips, and is not counted as a point without an altitude.
+        if (!BeginsWithNumber(fields_[1]) || !BeginsWithNumber(fields_[2])) {
+            last_ = RoutePoint{};
+            last_.hasAlt = false;
+            break;
+        }
         take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[3]),
-             !TrimText(fields_[3]).empty(), false);
+             !NoAltitudeField(fields_[3]), false);
         break;
     default: {
-        const bool rmc = kind_ == RouteFileKind::RmcLog;
         last_.brk = false;
-        if (Upper6(fields_[1]) != (rmc ? "$GPRMC" : "$GPGGA")) break;
+        const std::string& line = lines_[lineIndex];
+        if (NmeaKind(line) != (kind_ == RouteFileKind::RmcLog ? "RMC" : "GGA")) break;
         // A sentence spoilt on the way repeats the last point.
-        if (NmeaSentenceSum(lines_[lineIndex]) == NmeaSum::Bad) {
+        if (NmeaSentenceSum(line) == NmeaSum::Bad) {
             ++badSums_;
             break;
         }
-        // So does a sentence the receiver marked as without a fix (RMC status "V", GGA quality 0).
-        if (rmc ? Upper6(TrimText(fields_[3])) != "A" : !(RouteFieldNumber(fields_[7]) > 0)) {
+        // So does one the receiver marked as without a fix, or whose position is none.
+        NmeaFix fix;
+        const NmeaRead read = ReadNmeaFix(line, fix);
+        if (read == NmeaRead::NoFix) {
             ++noFix_;
             break;
         }
-        const int f = rmc ? 4 : 3;
-        const std::string& la = fields_[static_cast<size_t>(f)];
-        const std::string& lo = fields_[static_cast<size_t>(f + 2)];
-        // A receiver without a fix leaves the position fields short or empty: the last point stays.
-        if (la.size() < 2 || lo.size() < 3) {
-            ++noFix_;
-            break;
-        }
-        double lat = 0, lon = 0;
-        if (!NmeaCoordinate(la, 2, lat) || !NmeaCoordinate(lo, 3, lon)) {
+        if (read != NmeaRead::Fix) {
             ++offEarth_;
             break;
         }
-        if (Upper6(fields_[static_cast<size_t>(f + 1)]) != "N") lat = -lat;
-        if (Upper6(fields_[static_cast<size_t>(f + 3)]) != "E") lon = -lon;
-        take(lat, lon, 0, false, false);
+        take(fix.lat, fix.lon, 0, false, false);
         break;
     }
     }
@@ -352,7 +381,8 @@ std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteR
 }
 
 double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q) {
-    const double a = (p.alt - q.alt) * 0.001;
+    // A leg with an end whose altitude is unknown climbs nothing: its ground distance alone.
+    const double a = p.hasAlt && q.hasAlt ? (p.alt - q.alt) * 0.001 : 0;
     const double x = (p.lon - q.lon) * std::cos((p.lat + q.lat) * 0.5 * kRad) * kRad * 6367;
     const double y = (p.lat - q.lat) * kRad * 6367;
     return std::sqrt(a * a + x * x + y * y);

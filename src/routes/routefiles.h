@@ -1,6 +1,7 @@
 #pragma once
-// Route input and output files of the route coverage: the reader of recorded routes (OziExplorer
-// track line files, NMEA 0183 logs of RMC or GGA sentences, tab-separated text) and the writer of
+// Route input and output files of the route coverage: the one reader of recorded routes and
+// tracks (OziExplorer track line files, NMEA 0183 logs of RMC or GGA sentences, tab-separated
+// text), which the route window and best sites both read with, and the writer of
 // the route data (a tab-separated text file in code page 1252 with the regional decimal separator,
 // or a KML document), both with lines ended by CR LF. The writer keeps the whole output in memory
 // and saves it whole at the end of the run, so a failed save leaves the old file as it was.
@@ -26,9 +27,20 @@ struct RoutePoint {
     bool hasAlt = true;                // false: the file gave no altitude for this point
 };
 
-// True when a line file's altitude field says "no altitude": empty, or -777 in any numeric form
-// ("-777", "-777.0", " -777.00 "), the value the format and its writers use for it.
+// True when a route file's altitude field says "no altitude": empty, not one number, or -777 in
+// any numeric form ("-777", "-777.0", " -777.00 ", "-7.77e2", "-777,0"), the value the track
+// formats and their writers use for it. Every reader of route and position files asks this.
 bool NoAltitudeField(const std::string& field);
+
+// File altitudes more than this far below the terrain under the point (m) are no measurement:
+// a receiver without a height fix, or a height above the ellipsoid taken for one above the sea.
+constexpr double kImplausibleBelowTerrainM = 100;
+inline bool ImplausibleFileAltitude(double fileAlt, double terrain) {
+    return fileAlt < terrain - kImplausibleBelowTerrainM;
+}
+// The notices that count them, and the points without a file altitude.
+std::string ImplausibleAltitudesNotice(int64_t count);
+std::string MissingAltitudesNotice(int64_t count);
 
 // The network's two-ray option as the route window and the route data name it (0 on line of
 // sight, 1 interference, 2 not used; other values read as 2).
@@ -39,8 +51,12 @@ constexpr int64_t kRouteFileLimit = 256LL * 1024 * 1024;
 
 class RouteReader {
 public:
-    // Reads the route file and recognises its kind. False when it is missing, cannot be read, is
-    // empty or too large; error then holds the one message to show.
+    // Reads the route file and recognises its kind: an OziExplorer track, an NMEA log (its first
+    // RMC or GGA sentence of any talker the NMEA reader takes, geo/nmea.h), or tab text with two
+    // numbers first on some line. False when it is missing, cannot be read, is empty or too large,
+    // or is none of those (GPX, KML, binary, comma-separated values, OziExplorer route or waypoint
+    // files, logs without a position sentence: "formato de arquivo não reconhecido: <name>");
+    // error then holds the one message to show.
     bool Open(const std::string& path, std::string& error);
     RouteFileKind Kind() const { return kind_; }
     double AltitudeFactor() const { return altFactor_; }
@@ -48,9 +64,9 @@ public:
     // to the first one with an empty first field, the file's last line included.
     int64_t Count() const { return count_; }
     // The next point line; false at the end of the route (first field empty, or the end of the
-    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, that the
-    // receiver marked as without a fix (RMC status other than "A", GGA quality 0) or whose position
-    // fields are short or malformed repeats the last point; so does any position off the Earth.
+    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, or that the
+    // NMEA reader refuses (no fix, no position) repeats the last point; so does any position off
+    // the Earth. A tab text line without two numbers first reads as (0, 0).
     bool ReadLine(RoutePoint& point);
     // Sentences of the log's kind refused for their checksum so far.
     int64_t BadChecksums() const { return badSums_; }
@@ -61,6 +77,10 @@ public:
     int64_t MissingAltitudes() const { return noAlt_; }
     // Positions refused so far: off the Earth, or NMEA coordinate fields that are no coordinates.
     int64_t RefusedPositions() const { return offEarth_; }
+    // Positions taken so far (points of the route, repeats included).
+    int64_t Positions() const { return positions_; }
+    // Whether the line ReadLine read last gave a position of its own (not a repeat of the last).
+    bool LineGavePosition() const { return lineTook_; }
     // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
     bool SawAltitude() const { return sawAltitude_; }
     // File line (from 1) of the first tab text position written with a decimal comma; 0 none.
@@ -74,8 +94,9 @@ private:
     int64_t count_ = 0;
     RoutePoint last_;
     std::vector<std::string> fields_;
-    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0;
+    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0, positions_ = 0;
     bool sawAltitude_ = false;
+    bool lineTook_ = false;
 };
 
 // What the head of the route data names.
@@ -99,7 +120,9 @@ struct RouteRecordValues {
 
 // The ten TAB-separated fields of a text track record (without its line end).
 std::string FormatTrackRecord(const RoutePoint& p, double odometer, const RouteRecordValues& v);
-// The track odometer's step (km) from the last written point q to p.
+// The odometer's step (km) from point q to p on a spherical earth of 6367 km, with the climb
+// between their altitudes where both have one (the ground distance alone where either has none).
+// The route's strip and arrays and the data file's track odometer all step with it.
 double RouteOdometerStep(const RoutePoint& p, const RoutePoint& q);
 
 class RouteDataWriter {

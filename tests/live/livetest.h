@@ -25,6 +25,7 @@
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
+#include "nmeatable.h"
 
 namespace vantrel::test {
 
@@ -140,13 +141,7 @@ inline bool AtPoint(const Point& p) {
 }
 
 // The sentence "$" + body + "*" + its two checksum digits (exclusive-or of the body's bytes).
-inline std::string Nmea(const std::string& body) {
-    unsigned sum = 0;
-    for (const char c : body) sum ^= static_cast<unsigned char>(c);
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", sum);
-    return "$" + body + "*" + digits;
-}
+inline std::string Nmea(const std::string& body) { return NmeaSentence(body); }
 
 // Lets events run until done() or timeoutMs passed; the result of done().
 inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {

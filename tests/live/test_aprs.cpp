@@ -1155,6 +1155,23 @@ TEST_F(Aprs, RawGpsSentencesByTheReceiversRule) {
     }
 }
 
+// The sentence table every NMEA reader judges alike: a raw GPS packet places its sender at the
+// sentence's position, or not at all.
+TEST_F(Aprs, SentenceTableAsEveryNmeaReaderJudgesIt) {
+    AprsAcceptCalls = "*";
+    for (const NmeaTableCase& c : NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        EmptyUnits();
+        ClearAprsHeard();
+        Decode("PY2GPS-9>APRS:" + c.sentence);
+        const int16_t u = FindUnitByName("PY2GPS-9");
+        EXPECT_EQ(u >= 0, c.position);
+        if (u < 0 || !c.position) continue;
+        EXPECT_NEAR(Units[static_cast<size_t>(u)].Lat, c.lat, 1e-5);
+        EXPECT_NEAR(Units[static_cast<size_t>(u)].Lon, c.lon, 1e-5);
+    }
+}
+
 TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadable) {
     FakeAgwEngine engine;
     AprsPort = engine.server.serverPort();

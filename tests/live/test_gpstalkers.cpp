@@ -18,10 +18,12 @@
 #include "core/text.h"
 #include "core/paths.h"
 #include "geo/georef.h"
+#include "geo/nmea.h"
 #include "livetest.h"
 #include "pictures/netoverlays.h"
 #include "mapworld.h"
 #include "network/netopen.h"
+#include "routes/routefiles.h"
 #include "terrain/mapfile.h"
 #include "../pictures/pichost.h"
 #include "testsupport.h"
@@ -41,7 +43,7 @@ TEST(NmeaTalker, KindOfEverySentence) {
         const char* kind;
     };
     for (const Case c : {Case{"$GPRMC,1", "RMC"}, Case{"$GNGGA,1", "GGA"}, Case{"$BDRMC,", "RMC"},
-                         Case{"$GQGGA", "GGA"}, Case{"$gnrmc,1", ""}, Case{"$GPrmc,1", ""}, Case{"$GPRMC*4B", "RMC"}, Case{"$GPGSV,1", "GSV"},
+                         Case{"$GQGGA", "GGA"}, Case{"$GIRMC,1", "RMC"}, Case{"$IIRMC,1", ""}, Case{"$GXRMC,1", ""}, Case{"$gnrmc,1", ""}, Case{"$GPrmc,1", ""}, Case{"$GPRMC*4B", "RMC"}, Case{"$GPGSV,1", "GSV"},
                          Case{"$PGRMC,1", ""}, Case{"$PMTKRMC,1", ""}, Case{"$GRMC,1", ""}, Case{"$GPXRMC,1", ""},
                          Case{"$GP1MC,1", ""}, Case{"GPRMC,1", ""}, Case{"$GPRM", ""}, Case{"", ""}}) {
         SCOPED_TRACE(c.sentence);
@@ -223,4 +225,98 @@ TEST(NmeaTalker, OneRuleForTheReceiverAndTheReplay) {
         EXPECT_TRUE(AtPoint(kTrack[3]));
         SetLivePositionSources(nullptr);
     }
+}
+
+// The sentence table every NMEA reader judges alike, through the receiver (checksums checked, in
+// the mode of the sentence's kind) and through the replay of a GPS log holding it: after a first
+// fix, the table's sentence moves the own unit to its position or leaves it.
+TEST(NmeaTalker, SentenceTableThroughTheReceiverAndTheReplay) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    auto at = [](double lat, double lon) {
+        return std::fabs(Units[1].Lat - lat) < 1e-5 && std::fabs(Units[1].Lon - lon) < 1e-5;
+    };
+    for (const NmeaTableCase& c : NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        const double lat = c.position ? c.lat : kNmeaTableStartLat, lon = c.position ? c.lon : kNmeaTableStartLon;
+        {
+            GpsReceiverEnv env;
+            if (c.gga) GPSstatus |= gpsbit::Gga;
+            EXPECT_TRUE(TakeNmeaBytes(NmeaTableStart(c.gga) + "\r\n"));
+            ASSERT_TRUE(at(kNmeaTableStartLat, kNmeaTableStartLon));
+            UnitsMoved = false;
+            TakeNmeaBytes(c.sentence + "\r\n");
+            EXPECT_EQ(UnitsMoved, c.position);
+            EXPECT_TRUE(at(lat, lon)) << Units[1].Lat << " " << Units[1].Lon;
+        }
+        {
+            LiveEnv env;
+            const std::string path = folder + "tabela_gps.txt";
+            {
+                std::ofstream out(path, std::ios::binary);
+                out << GpsLogHeader() << "\r\n" << NmeaTableStart(c.gga) << "\r\n" << c.sentence << "\r\n";
+            }
+            GPSunit = 1;
+            GPSlog = path;
+            GPSplay = 1;
+            GPSstatus = gpsbit::Replay | gpsbit::Checksum | (c.gga ? gpsbit::Gga : 0);
+            StartLivePositions();
+            ASSERT_TRUE(GpsLogReading());
+            SetLivePositionSources(&TheLivePositions());
+            PollHost host;
+            PollTimer timer(host, [&env] { return env.now; });
+            for (int i = 0; i < 4 && (GPSstatus & gpsbit::Replay); ++i, env.now += 1.1) timer.Tick();
+            EXPECT_EQ(GPSstatus & gpsbit::Replay, 0);
+            EXPECT_TRUE(at(lat, lon)) << Units[1].Lat << " " << Units[1].Lon;
+            SetLivePositionSources(nullptr);
+        }
+    }
+}
+
+// The program's own GPS log, written from a multi-constellation ("$GN") receiver on a
+// pseudo-terminal, is a route: the route reader reads back the points the receiver took.
+TEST(NmeaTalker, OwnGpsLogOfAGnReceiverReadsAsARoute) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string log = folder + "registro_gn.txt";
+    QFile::remove(QString::fromStdString(log));
+    const std::vector<std::string> lines = LogLines("gn");
+    ASSERT_EQ(lines.size(), size_t(3 * kPoints));
+    {
+        LiveEnv env;
+        GPSstatus = gpsbit::Receiver | gpsbit::Checksum | gpsbit::LogWrite;
+        GPSunit = 1;
+        GPSdevice = pty.path;
+        GPSlog = log;
+        StartLivePositions();
+        ASSERT_TRUE(GpsPortOpen());
+        for (int i = 0; i < kPoints; ++i) {
+            ASSERT_TRUE(pty.Write(lines[3 * i] + "\r\n" + lines[3 * i + 1] + "\r\n" + lines[3 * i + 2] + "\r\n"));
+            EXPECT_TRUE(PumpUntil([&] {
+                PollGps();
+                return AtPoint(kTrack[i]);
+            })) << "point " << i;
+        }
+        CloseGpsPort();
+        CloseGpsLog();
+        tcflush(pty.slave, TCIFLUSH);
+    }
+    RouteReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(log, error)) << error;
+    EXPECT_EQ(reader.Kind(), RouteFileKind::RmcLog);
+    std::vector<RoutePoint> distinct;
+    RoutePoint p;
+    for (int64_t i = 0; i < reader.Count() && reader.ReadLine(p); ++i)
+        if ((p.lat != 0 || p.lon != 0) && (distinct.empty() || distinct.back().lat != p.lat || distinct.back().lon != p.lon))
+            distinct.push_back(p);
+    ASSERT_EQ(distinct.size(), size_t(kPoints));
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_NEAR(distinct[size_t(i)].lat, kTrack[i].lat, 1e-6);
+        EXPECT_NEAR(distinct[size_t(i)].lon, kTrack[i].lon, 1e-6);
+        EXPECT_FALSE(distinct[size_t(i)].hasAlt);
+    }
+    EXPECT_EQ(reader.BadChecksums(), 0);
 }

@@ -19,19 +19,12 @@
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
 #include "mapworld.h"
+#include "nmeatable.h"
 #include "network/nettables.h"
 #include "routes/routeengine.h"
 #include "testsupport.h"
 
 namespace vantrel::test {
-
-// "$" + body + "*" + the sentence's checksum (the XOR of body's bytes) in two upper-case digits.
-inline std::string NmeaSentence(const std::string& body) {
-    unsigned sum = 0;
-    for (const char c : body) sum ^= static_cast<unsigned char>(c);
-    static const char* const kHex = "0123456789ABCDEF";
-    return "$" + body + "*" + kHex[(sum >> 4) & 15] + kHex[sum & 15];
-}
 
 // A coordinate as route files write it: 8 decimals, "." as separator.
 inline std::string Num(double v) {

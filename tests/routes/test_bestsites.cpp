@@ -105,10 +105,13 @@ TEST(BestSitesFiles, EachKindByItsRules) {
         std::vector<BestSitePosition> positions;
     };
     const Case cases[] = {
-        {"plt in feet, two fields short, text reads 0", "P1.plt", plt, PositionFileEnd::Read,
-         {{-22.5f, -43.25f, 304.8f}, {-22.7f, -43.35f, 0}, {0, -43.4f, 0}}},
+        // The route window's reader: the head's count of 3 points, lines without an altitude field
+        // are positions without an altitude.
+        {"plt in feet, the head's count, short lines without altitude", "P1.plt", plt, PositionFileEnd::Read,
+         {{-22.5f, -43.25f, 304.8f, true}, {-22.6f, -43.3f, 0, false}, {-22.7f, -43.35f, 0, false}}},
         {"plt in metres: only line 3 names the unit", "P2.PLT", pltMetres, PositionFileEnd::Read, {{-22.5f, -43.25f, 1000}}},
-        {"dat: fields 2 and 3 from line 2", "e.dat", dat, PositionFileEnd::Read, {{-22.1f, -43.1f, 0}, {-22.2f, -43.2f, 0}}},
+        {"dat: fields 2 and 3 from line 2", "e.dat", dat, PositionFileEnd::Read,
+         {{-22.1f, -43.1f, 0, false}, {-22.2f, -43.2f, 0, false}}},
         {"txt: at least 7 TABs, first line skipped", "u.txt", txt, PositionFileEnd::Read,
          {{-22.5f, -43.25f, 120.5f}, {-22.7f, -43.35f, 140}}},
         {"other kind", "x.csv", "a,b,c\n", PositionFileEnd::OtherKind, {}},
@@ -123,6 +126,7 @@ TEST(BestSitesFiles, EachKindByItsRules) {
             EXPECT_NEAR(got[i].lat, c.positions[i].lat, 1e-4) << i;
             EXPECT_NEAR(got[i].lon, c.positions[i].lon, 1e-4) << i;
             EXPECT_NEAR(got[i].alt, c.positions[i].alt, 1e-3) << i;
+            EXPECT_EQ(got[i].hasAlt, c.positions[i].hasAlt) << i;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -34,6 +35,7 @@
 #include "routes/frmRoute.h"
 #include "routes/routedraw.h"
 #include "routes/routefiles.h"
+#include "babeltracks.h"
 #include "routescope.h"
 #include "toolkit/controls.h"
 #include "toolkit/modalrunner.h"
@@ -102,6 +104,39 @@ struct WindowScope : test::RouteScope {
     }
     ~WindowScope() { RouteWindowOpen = false; }
 };
+
+// Dark pixels of shot inside r (window coordinates) that were not dark in before, and the first
+// and last rows that hold one.
+struct Ink {
+    int count = 0, top = 1 << 30, bottom = -(1 << 30);
+};
+Ink NewInk(const QImage& before, const QImage& shot, const QRect& r) {
+    Ink ink;
+    const double scale = shot.devicePixelRatio();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
+            if (!shot.valid(p) || !before.valid(p)) continue;
+            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) {
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    return ink;
+}
+
+// Shows the window, grabs it (saved as beforeName), runs route in it and lets the events through;
+// the grab before the run.
+QImage RunShown(frmRoute& w, const std::string& route, const char* beforeName) {
+    w.show();
+    QApplication::processEvents();
+    const QImage before = test::GrabAndSave(w, beforeName);
+    SetText(w.Text1, PathToQ(route));
+    w.Command1_Click();
+    QApplication::processEvents();
+    return before;
+}
 
 }  // namespace
 
@@ -975,15 +1010,10 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     }
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "virgulas.txt", text));
     frmRoute w;
-    w.show();
-    QApplication::processEvents();
     const QSize size = w.size();
+    const QImage before = RunShown(w, s.folder + "virgulas.txt", "route_window_before_notice.png");
     EXPECT_EQ(FromQ(w.Label8->text()), TwoRayModeText(1));
     EXPECT_TRUE(w.Label8->isVisible());
-    const QImage before = test::GrabAndSave(w, "route_window_before_notice.png");
-    SetText(w.Text1, PathToQ(s.folder + "virgulas.txt"));
-    w.Command1_Click();
-    QApplication::processEvents();
     ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
     const std::string notice = w.LastOutcome.notice;
     EXPECT_EQ(notice.rfind(L("Vírgula decimal no arquivo de percurso, linha ") + "1", 0), 0u) << notice;
@@ -995,20 +1025,102 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
     EXPECT_TRUE(w.rect().contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     // Text appeared there: dark pixels in the status line that were not there before the run.
-    const double scale = shot.devicePixelRatio();
-    int appeared = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QPoint p(static_cast<int>(x * scale), static_cast<int>(y * scale));
-            if (!shot.valid(p) || !before.valid(p)) continue;
-            if (qGray(shot.pixel(p)) < 110 && qGray(before.pixel(p)) >= 110) ++appeared;
-        }
-    EXPECT_GT(appeared, 50);
+    EXPECT_GT(NewInk(before, shot, r).count, 50);
     // The options are back for the next try, the notice still in view.
     EXPECT_FALSE(w.Frame1->isHidden());
     TwoRayMode = 0;
     w.reject();
     BusyState = 0;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// A notice of several parts, counts included, shows whole in the status line at the window's
+// default size: it wraps over the line's three rows (a smaller font when it needs one).
+TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
+    WindowScope s;
+    const std::string body = "GPRMC,120001,A,2231.000,S,04316.000,W,0,0,010120,,";
+    const std::string log = "$" + body + "*00\r\n" + test::NmeaSentence("GPRMC,120002,V,2231.000,S,04316.000,W,0,0,010120,,") +
+                            "\r\n" + test::NmeaSentence("GPRMC,120003,A,2261.000,S,04316.000,W,0,0,010120,,") + "\r\n";
+    ASSERT_TRUE(test::WriteFileBytes(s.folder + "tres_partes.txt", log));
+    frmRoute w;
+    const QSize size = w.size();
+    const QImage before = RunShown(w, s.folder + "tres_partes.txt", "route_window_before_long_notice.png");
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
+    const std::string notice = w.LastOutcome.notice;
+    EXPECT_EQ(notice, L("Nenhuma posição válida no arquivo de percurso: ") + "tres_partes.txt; " +
+                          L("Sentenças NMEA com soma de verificação errada: ") + "1; " +
+                          L("Posições inválidas ignoradas: ") + "1; " + L("Sentenças NMEA sem posição válida: ") + "1");
+    const QImage shot = test::GrabAndSave(w, "route_window_long_notice.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(w.size(), size);
+    EXPECT_EQ(FromQ(w.StatusLine->text()), notice);
+    // The text as the line draws it fits its room: nothing is cut, the last count included.
+    const QRect room = w.StatusLine->contentsRect();
+    const QRect need = QFontMetrics(w.StatusLine->font())
+                           .boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, w.StatusLine->text());
+    EXPECT_LE(need.height(), room.height());
+    EXPECT_LE(need.width(), room.width());
+    const QRect r(w.StatusLine->mapTo(&w, QPoint(0, 0)), w.StatusLine->size());
+    EXPECT_TRUE(w.rect().contains(r));
+    // Text appeared over more than one line's height: it wrapped.
+    const Ink ink = NewInk(before, shot, r);
+    EXPECT_GT(ink.count, 100);
+    EXPECT_GT(ink.bottom - ink.top, QFontMetrics(w.StatusLine->font()).height());
+    w.reject();
+    BusyState = 0;
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// gpsbabel's tracks with some elevations missing, chosen in the window, box "Utilizar altitude do
+// arquivo" off and on: a route every time, the same odometer in both, no higher than the full
+// track's, the missing points named in the status line (an NMEA log names none: it has none).
+TEST(RouteWindow, GpsbabelTracksWithMissingElevationsInTheWindow) {
+    WindowScope s;
+    const auto track = test::TrackAcross(*s.pic, 30, 20, 180, 40, 160);
+    if (test::Babel(s.folder, track, test::Ele::All, test::Form::Ozi).empty()) GTEST_SKIP() << "gpsbabel is not installed";
+    for (const test::Form f : {test::Form::Ozi, test::Form::NmeaGn, test::Form::Tab}) {
+        const std::string all = test::Babel(s.folder, track, test::Ele::All, f);
+        const std::string some = test::Babel(s.folder, track, test::Ele::Some, f);
+        ASSERT_FALSE(all.empty());
+        ASSERT_FALSE(some.empty());
+        double odometers[3] = {0, 0, 0};
+        int k = 0;
+        for (const auto& [route, box] : {std::pair{all, 0}, std::pair{some, 0}, std::pair{some, 1}}) {
+            SCOPED_TRACE(std::string(test::FormName(f)) + " " + route + (box ? " box on" : " box off"));
+            frmRoute w;
+            w.show();
+            QApplication::processEvents();
+            SetCheckValue(w.Check1, box);
+            RunShown(w, route, "route_window_before_gpsbabel.png");
+            EXPECT_EQ(w.UseFileAltitude, box);
+            // With the box, the file's altitudes (1000 m and up) where it has them.
+            const float highest = *std::max_element(w.Route.RouteAltitude.begin(), w.Route.RouteAltitude.end());
+            EXPECT_EQ(highest >= 1000, box == 1 && f != test::Form::NmeaGn) << highest;
+            ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed) << w.LastOutcome.notice;
+            odometers[k++] = w.Route.RouteOdometer.back();
+            const bool named = FromQ(w.StatusLine->text()).find(MissingAltitudesNotice(10)) != std::string::npos;
+            EXPECT_EQ(named, route == some && f != test::Form::NmeaGn) << FromQ(w.StatusLine->text());
+            // Where a level was computed without a file altitude, the mobile stood on the terrain.
+            for (int32_t i = 1; i <= w.Route.Count(); ++i) {
+                const size_t p = static_cast<size_t>(i);
+                if (w.Route.HasPath(p) && (!w.Route.HasFileAltitude(p) || !box)) {
+                    ASSERT_EQ(w.Route.RouteAltitude[p], 100) << i;
+                }
+            }
+            if (route == some && box == 1) test::GrabAndSave(w, std::string("route_window_gpsbabel_") + std::to_string(static_cast<int>(f)) + ".png");
+            w.reject();
+            BusyState = 0;
+        }
+        EXPECT_NEAR(odometers[1], odometers[2], 1e-6);
+        EXPECT_LE(odometers[1], odometers[0] + 1e-4);
+        EXPECT_NEAR(odometers[1], odometers[0], 0.01);
+    }
 }
 
 }  // namespace vantrel

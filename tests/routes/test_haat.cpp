@@ -312,6 +312,18 @@ TEST(HaatReport, WritesHaatTxtBesideTheProgramAndOpensIt) {
     EXPECT_EQ(ui.LastMessageUtf8(), "Relatório HAAT gravado em " + path +
                                         "\r\nImpossível abrir o relatório com o visualizador de textos");
     EXPECT_NE(test::ReadFileBytes(path), first);
+    // When the desktop's opener says why, the message names that cause too.
+    struct CausingUi : ScriptedUiServices {
+        std::string DesktopOpenFailure() const override { return "xdg-open: no application for text/plain"; }
+    } causing;
+    causing.programsStart = false;
+    SetUiServices(&causing);
+    EXPECT_FALSE(HaatReport(-22, -43, 500, 30, 10, 3, 5, 3));
+    SetUiServices(&ui);
+    EXPECT_EQ(causing.MessageCount(), 1);
+    EXPECT_EQ(causing.LastMessageUtf8(), "Relatório HAAT gravado em " + path +
+                                             "\r\nImpossível abrir o relatório com o visualizador de textos"
+                                             "\r\nxdg-open: no application for text/plain");
     SetProgramFolder("");
 }
 

@@ -567,12 +567,12 @@ TEST(RouteEngine, RunsThatGiveNothingSayWhy) {
     } cases[] = {
         {"no network", "a\tb\r\n", 0, false, L("Nenhuma rede comum às estações central e móvel")},
         {"same units", "a\tb\r\n", 1, true, L("Escolha duas estações diferentes para o percurso")},
-        {"empty first field", ",x\r\n", 1, false, L("Número de linhas do percurso fora de 1 a 99999: ") + "0"},
+        {"empty first field", ",x\r\n", 1, false, L("formato de arquivo não reconhecido: ") + "nada.txt"},
         {"off the picture", far, 1, false, L("Menos de 2 pontos do percurso dentro da imagem")},
         {"decimal commas", "Lat\tLon\tAlt\r\n" + comma + comma, 1, false,
          L("Vírgula decimal no arquivo de percurso, linha ") + "2" + L(": use ponto")},
         {"every checksum wrong", allBad, 1, false,
-         L("Menos de 2 pontos do percurso dentro da imagem") + "; " + L("Sentenças NMEA com soma de verificação errada: ") + "5"},
+         L("Nenhuma posição válida no arquivo de percurso: ") + "nada.txt; " + L("Sentenças NMEA com soma de verificação errada: ") + "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

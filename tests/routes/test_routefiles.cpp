@@ -12,6 +12,7 @@
 #include "core/lang.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "nmeatable.h"
 #include "routes/routefiles.h"
 #include "routescope.h"
 
@@ -43,14 +44,19 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
         size_t points;
         double lat, lon;  // of the last point
     } cases[] = {
-        {"$gprmc,1,A,2330.5,S,04636.0,W,0,0\r\n", RouteFileKind::RmcLog, 1, -23.508333, -46.6},
+        {"$GNRMC,1,A,2330.5,S,04636.0,W,0,0\r\n", RouteFileKind::RmcLog, 1, -23.508333, -46.6},
+        // Lower case is no sentence: the first upper-case one gives the kind.
+        {"$gprmc,1,A,2330.5,S,04636.0,W,0,0\r\n$GLGGA,1,2330.5,S,04636.0,W,1\r\n", RouteFileKind::GgaLog, 2,
+         -23.508333, -46.6},
         {"$GPGGA,1,2330.5,N,04636.0,E,1\n$GPRMC,1,A,1000.0,S,01000.0,W\n", RouteFileKind::GgaLog, 2, 23.508333,
          46.6},
-        {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, -(48 + 7.038 / 60), 11 + 31.0 / 60},
+        // A hemisphere letter other than N, S, E or W refuses the sentence: no point yet.
+        {"$GPRMC,1,A,4807.038,Q,01131.000,E\n", RouteFileKind::RmcLog, 1, 0, 0},
         {"$GPRMC,1,A,2330.5,S,04636.0,W\n$GPRMC,1,V,,,,\n", RouteFileKind::RmcLog, 2, -23.508333, -46.6},
         // Off the Earth: no point yet, so the last point (none) repeats.
         {"$GPRMC,1,A,9500.0,N,04636.0,W\n", RouteFileKind::RmcLog, 1, 0, 0},
-        {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, -22.6, 0},
+        // A line without two numbers is no position: it reads as (0, 0), which the engine skips.
+        {"-22.5\t-43.25\t812\n-22.6\tnan\t1e999\n", RouteFileKind::TabText, 2, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string path = Folder() + "log.txt";
@@ -62,6 +68,60 @@ TEST(RouteReader, NmeaSentencesAndHemispheres) {
         ASSERT_EQ(points.size(), c.points);
         EXPECT_NEAR(points.back().lat, c.lat, 1e-6);
         EXPECT_NEAR(points.back().lon, c.lon, 1e-6);
+    }
+}
+
+// The sentence table every NMEA reader judges alike: after a first fix, the table's sentence is
+// the route's second point, or the first one repeats.
+TEST(RouteReader, SentenceTableAsEveryNmeaReaderJudgesIt) {
+    const std::string path = Folder() + "tabela.txt";
+    for (const test::NmeaTableCase& c : test::NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        ASSERT_TRUE(test::WriteFileBytes(path, test::NmeaTableStart(c.gga) + "\r\n" + c.sentence + "\r\n"));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        EXPECT_EQ(r.Kind(), c.gga ? RouteFileKind::GgaLog : RouteFileKind::RmcLog);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(r.Positions(), c.position ? 2 : 1);
+        EXPECT_NEAR(points[1].lat, c.position ? c.lat : test::kNmeaTableStartLat, 1e-9);
+        EXPECT_NEAR(points[1].lon, c.position ? c.lon : test::kNmeaTableStartLon, 1e-9);
+        EXPECT_FALSE(points[1].hasAlt);
+    }
+}
+
+// One rule for a missing altitude in every route file: empty, not one number, or -777 however
+// it is written.
+TEST(RouteReader, MissingAltitudeInEveryForm) {
+    struct Case {
+        const char* field;
+        bool missing;
+    };
+    for (const Case c : {Case{"", true}, Case{"  ", true}, Case{"-777", true}, Case{"-777.0", true}, Case{" -777.00 ", true},
+                         Case{"-7.77e2", true}, Case{"-7.77E+2", true}, Case{"-777,0", true}, Case{"-0777", true},
+                         Case{"abc", true}, Case{"nan", true}, Case{"inf", true}, Case{"12m", true}, Case{"1e999", true},
+                         Case{"-776.9", false}, Case{"0", false}, Case{"812.5", false}, Case{"-100", false},
+                         Case{"+45", false}, Case{"700,5", false}, Case{"-777.1", false}}) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(NoAltitudeField(c.field), c.missing);
+    }
+    // The same in a line file and in tab text: the point is read, without an altitude.
+    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
+                            "0,2,255,t\r\n3\r\n-22.5,-43.2,1,-7.77e2,45000.0,,\r\n-22.6,-43.3,0,abc,45000.0,,\r\n"
+                            "-22.7,-43.4,0,100,45000.0,,\r\n";
+    const std::string tab = "-22.5\t-43.2\t-7.77e2\r\n-22.6\t-43.3\t-777,0\r\n-22.7\t-43.4\t100\r\n";
+    for (const auto& [name, text] : {std::pair{"a.plt", plt}, std::pair{"a.txt", tab}}) {
+        SCOPED_TRACE(name);
+        const std::string path = Folder() + name;
+        ASSERT_TRUE(test::WriteFileBytes(path, text));
+        RouteReader r;
+        const auto points = ReadAll(path, r);
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_FALSE(points[0].hasAlt);
+        EXPECT_FALSE(points[1].hasAlt);
+        EXPECT_TRUE(points[2].hasAlt);
+        EXPECT_EQ(points[0].alt, 0);
+        EXPECT_EQ(r.MissingAltitudes(), 2);
+        EXPECT_NEAR(points[1].lat, -22.6, 1e-9);
     }
 }
 
