@@ -97,16 +97,9 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
 // before is left as it was. Task 19, when entered here, is left running for the caller.
 // Redirects keep to HTTP and HTTPS, and an HTTPS address is only redirected to HTTPS. A failure
 // says why in the status line or the message: "*** Falha de conexão à internet: <cause> ***" with
-// the cause "redirecionamentos demais" (more than 10 redirects), "redirecionamento para outro
-// protocolo recusado", "o servidor não respondeu" (no connection in time), "transferência parada"
-// (under the low-speed limit), "tempo máximo de transferência excedido" (DownloadMaxSeconds),
-// "transferência cortada antes do fim" (fewer bytes than announced), or one naming the host:
-// "certificado do servidor não confiável: host" (also "vencido", "de outro nome"), "falha na
-// conexão segura (TLS) com host", "servidor não encontrado: host", "conexão recusada por host",
-// "host respondeu 503", "nada recebido de host" (closed without an answer), "host não respondeu"
-// (no connection in time), "host parou de responder" (connected, then nothing came), or the
-// proxy's: "proxy não encontrado: proxy", "conexão recusada pelo proxy proxy", "o proxy proxy
-// recusou a conexão a host (403)"; without a known cause the text has no colon part.
+// the cause of LastDownloadOutcome (TransferOutcome), which names the host or the proxy; without
+// a known cause the text has no colon part. The read-failure box ("Impossível baixar imagem do
+// mapa") is for map downloads that box their errors; other callers download quietly.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
                    bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
 // DownloadToFile for a caller that tells failures itself (the merges and the version check): a

@@ -242,9 +242,9 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
     const std::string cannot = "Impossível verificar versão !\r\n";
     const std::vector<Case> cases = {
         {"404", "/status/404", cannot + "127.0.0.1 respondeu 404 (página de versão não encontrada)"},
-        {"503", "/status/503", "*** Falha de conexão à internet: 127.0.0.1 respondeu 503 ***"},
+        {"503", "/status/503", cannot + "127.0.0.1 respondeu 503"},
         {"an empty reply", "/empty-body", cannot + "nada recebido de 127.0.0.1"},
-        {"closed without an answer", "/hangup", "*** Falha de conexão à internet: nada recebido de 127.0.0.1 ***"},
+        {"closed without an answer", "/hangup", cannot + "nada recebido de 127.0.0.1"},
         {"100 MB", "/huge-body", cannot + "127.0.0.1: resposta maior que o permitido (4 KB)"},
     };
     for (const Case& c : cases) {
@@ -269,7 +269,7 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
         check->trigger();
         DownloadLowSpeedSeconds = saved;
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
-        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet: 127.0.0.1 parou de responder ***");
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Impossível verificar versão !\r\n127.0.0.1 parou de responder");
         EXPECT_TRUE(program.MenusEnabled());
     }
     // The server counted what it got written before the check stopped taking it.
