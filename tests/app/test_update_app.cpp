@@ -165,14 +165,24 @@ TEST(UpdateApp, TheMainProgramFinishesAnInterruptedInstallUnlessAnUpdaterRuns) {
     const StartupSeams real = DefaultStartupSeams();
     ASSERT_TRUE(bool(real.recoverUpdate));
     {
-        // An updater runs: it holds the lock and puts the folder right itself.
-        QLockFile updater(PathToQ(UpdaterLockPath()));
-        ASSERT_TRUE(updater.tryLock(0));
+        // An installation holds the folder's lock: the start leaves the folder alone and says so.
+        InstallLock installing;
+        ASSERT_EQ(installing.TryTake(folder, true), InstallLock::Take::Taken);
+        test::ScriptedUi().Clear();
         real.recoverUpdate();
         EXPECT_EQ(test::ReadFileBytes(folder + "vnwbra"), "old main program");
         EXPECT_TRUE(QFile::exists(PathToQ(folder + ".vnupdate-journal")));
+        EXPECT_TRUE(QFile::exists(PathToQ(folder + ".vnupdate-k1ll3d/old/vnwbra")));
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Uma atualização está em andamento em " + folder +
+                                                            "\r\nA pasta do programa não foi mexida.");
     }
+    // The updater's one-copy lock guards no file: a start while it is held puts the folder right.
+    QLockFile updater(PathToQ(UpdaterLockPath()));
+    ASSERT_TRUE(updater.tryLock(0));
+    test::ScriptedUi().Clear();
     real.recoverUpdate();
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(test::ReadFileBytes(folder + "vnwbra"), "new main program");
     EXPECT_TRUE(QDir(PathToQ(folder)).entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     SetProgramFolder("");

@@ -165,8 +165,9 @@ TEST_F(UpdaterInstall, InstallsAVerifiedArchiveKeepingExecuteBits) {
     EXPECT_EQ(updfix::ModeOf(folder_ + "setuid-tool"), 0755u);  // never set-id
     EXPECT_EQ(ReadFileBytes(folder_ + "keep.txt"), "not in the archive");
     EXPECT_FALSE(ArchiveLeft());
-    // No staging folder is left behind.
-    EXPECT_EQ(QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    // No staging folder is left behind, only the install's lock file.
+    EXPECT_EQ(QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder_ + ".vnupdate.lock")));
 }
 
 TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
@@ -1134,7 +1135,10 @@ TEST_F(UpdaterCrash, ARecoveryNeverActsOnAJournalItCannotRead) {
         std::string why;
         EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
         EXPECT_EQ(updfix::Snapshot(folder), before);
-        EXPECT_NE(Utf8(why).find(".vnupdate-abc"), std::string::npos) << Utf8(why);
+        // The staging folder holds no backup: that is said, never an empty list.
+        EXPECT_NE(Utf8(why).find("Nada foi desfeito nem apagado.\r\nNenhuma cópia dos arquivos antigos foi encontrada."),
+                  std::string::npos)
+            << Utf8(why);
         EXPECT_TRUE(Leftovers(folder));
         EXPECT_EQ(Version(folder), "old");
     }
