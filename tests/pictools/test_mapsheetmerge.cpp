@@ -342,3 +342,42 @@ TEST(MapSheetMerge, EachTiffOfTheArchiveIsTriedAndALeftOutSheetIsCounted) {
     EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counted);
     EXPECT_NE(LangToUtf8(StatusText()).find(counted), std::string::npos) << LangToUtf8(StatusText());
 }
+
+// A sheet the server answers 503 is left out and counted, the merge goes on with the other and
+// asks to keep; then with the site refusing every connection, the sheet the cache holds is still
+// drawn, the other is counted with the failure that stopped the fetching, and the keep question
+// comes again.
+TEST(MapSheetMerge, ABusyOrRefusingSiteLeavesSheetsOutAndTheCachedOnesAreStillDrawn) {
+    PictureEnv env;
+    ScriptedKeep keep;
+    SheetScope scope;
+    SheetServer srv;
+    srv.Put(1, "031g05.gif", {{"toporama_031g05_utm.tif", Tiff(120, 60, kGreen)}});
+    srv.Put(1, "031f08.gif", {{"toporama_031f08_utm.tif", Tiff(120, 60, kBlue)}});
+    const std::string busy = MapSheetArchiveAddress(1, "031f08.gif");
+    ASSERT_TRUE(WriteFileBytes(srv.dir + busy.substr(busy.find("/pub/") + 1) + ".fault", "503"));
+    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+    MapSheetHost = srv.Base();
+    ToporamaFolder = NewFolder("Toporama ocupado");
+    ToporamaMode = 1;
+    ToporamaIndex = 0;
+    ScriptedUi().Clear();
+    frmPic* pic = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    MergeMapSheets(0, 1, pic);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "1 de 2 folhas não incluídas: 1 erro 503");
+    EXPECT_TRUE(Near(pic->Picture1->screenImage(false).pixel(90, 40), kGreen));
+    EXPECT_EQ(pic->Picture1->screenImage(false).pixel(10, 40) & 0xFFFFFF, 0x808080u);
+
+    MapSheetHost = "http://127.0.0.1:1";
+    ScriptedUi().Clear();
+    frmPic* again = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    MergeMapSheets(0, 1, again);
+    ASSERT_EQ(keep.questions.size(), 2u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "1 de 2 folhas não incluídas: 1 sem conexão\r\n*** Falha de conexão à "
+                                              "internet: conexão recusada por 127.0.0.1 ***");
+    EXPECT_TRUE(Near(again->Picture1->screenImage(false).pixel(90, 40), kGreen)) << "from the cache";
+    EXPECT_EQ(BusyState, 0);
+}
