@@ -142,9 +142,9 @@ bool SafeEntryName(const std::string& name) {
     if (name.size() >= 2 && name[1] == ':') return false;
     for (unsigned char c : name)
         if (c < ' ' || c == 0x7F) return false;
-    // The installation's own files (".vnupdate-*") are never an entry's.
+    // The installation's own files (".vnupdate-*", its lock ".vnupdate.lock") are never an entry's.
     const size_t base = name.find_last_of("/\\");
-    if (name.compare(base == std::string::npos ? 0 : base + 1, 10, ".vnupdate-") == 0) return false;
+    if (name.compare(base == std::string::npos ? 0 : base + 1, 9, ".vnupdate") == 0) return false;
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || name[i] == '/' || name[i] == '\\') {

@@ -267,6 +267,7 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
          [&] { Serve("Version 11.6.8", {{"vnwbra", "evil", 0755}, {"../escape", "x", 0644}}); }, unsafe},
         {"absolute entry", [&] { Serve("Version 11.6.8", {{"/etc/evil", "x", 0644}}); }, unsafe},
         {"entry named like the journal", [&] { Serve("Version 11.6.8", {{".vnupdate-journal", "x", 0644}}); }, unsafe},
+        {"entry named like the install's lock", [&] { Serve("Version 11.6.8", {{".vnupdate.lock", "x", 0644}}); }, unsafe},
         // Flat in the folder, the second would land over the first.
         {"a.dat and sub/a.dat",
          [&] { Serve("Version 11.6.8", {{"vnwbra", "new", 0755}, {"a.dat", "first", 0644}, {"sub/a.dat", "second", 0644}}); },
