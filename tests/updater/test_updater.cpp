@@ -1188,8 +1188,13 @@ TEST_F(UpdaterCrash, AJournalCutAtEachLineOverAHalfDoneInstallKeepsTheBackupsAnd
         EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
         EXPECT_EQ(updfix::Snapshot(folder), before);
         EXPECT_NE(Utf8(why).find(staging[0].toStdString()), std::string::npos) << Utf8(why);
-        // An installation refuses to go on over it, and still changes nothing.
-        EXPECT_FALSE(UnzipUpdate(archive_, folder));
+        // An installation refuses to go on over it, and still changes nothing; what it says is
+        // true of the folder: nothing was put back, nothing was installed.
+        const UpdateOutcome refused = InstallArchive(archive_, folder);
+        EXPECT_EQ(refused, UpdateOutcome::FolderNotRecovered);
+        const std::string said = Utf8(UpdateOutcomeText(refused, why));
+        EXPECT_EQ(said.find("foram mantidos"), std::string::npos) << said;
+        EXPECT_NE(said.find("Nada foi instalado."), std::string::npos) << said;
         EXPECT_EQ(updfix::Snapshot(folder), before);
     }
 }
