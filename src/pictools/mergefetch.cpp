@@ -2,16 +2,18 @@
 
 #include "core/busy.h"
 #include "core/lang.h"
+#include "core/uiservices.h"
 
 namespace vantrel {
 
 namespace {
 
-// Waits the seconds a server asked for, letting window events through; false when the task was
-// stopped meanwhile.
+// Waits the seconds a server asked for in tenths, letting window events through after each;
+// false when the task was stopped meanwhile.
 bool WaitAsked(long seconds) {
     for (long tenth = 0; tenth < 10 * seconds; ++tenth) {
-        Pause(0.1);
+        Ui().Sleep(100);
+        DoEvents();
         if (BusyState <= 0) return false;
     }
     return BusyState > 0;
