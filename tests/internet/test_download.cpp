@@ -702,4 +702,12 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
     EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::NoConnection);
     EXPECT_TRUE(LastDownloadOutcome.Blocking());
     EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "conexão recusada por 127.0.0.1");
+    // So is a proxy that refuses, named by the proxy.
+    ProxyAddress = "127.0.0.1:1";
+    CloseInternetSession();
+    EXPECT_EQ(DownloadQuietly(kept.Base() + "/good.bin", out_ + "/x.bin", "", false, true, DownloadKind::Tile), 0);
+    EXPECT_TRUE(LastDownloadOutcome.Blocking());
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "conexão recusada pelo proxy 127.0.0.1:1");
+    ProxyAddress.clear();
+    CloseInternetSession();
 }
