@@ -120,6 +120,9 @@ frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
     return win;
 }
 
+// A picture over sheets 031f08 (76.5° to 76° W, left) and 031g05 (76° to 75.5° W, right).
+frmPic* OverTwoSheets() { return Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f); }
+
 // The loopback server of the sheet archives.
 struct SheetServer {
     std::string dir = NewFolder("servidor de folhas");
@@ -130,6 +133,17 @@ struct SheetServer {
     int Requests() const {
         const std::string text = ReadFileBytes(log);
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Starts the server as the sheets' host, with a new cache folder of that name kept by the
+    // merge (mode 1, no index labels); false without python3.
+    bool StartWithCache(const std::string& cacheName) {
+        if (!Start()) return false;
+        MapSheetHost = Base();
+        ToporamaFolder = NewFolder(cacheName);
+        ToporamaMode = 1;
+        ToporamaIndex = 0;
+        ScriptedUi().Clear();
+        return true;
     }
     // The archive of a sheet (kind 1 or 2) holding the given entries.
     void Put(int16_t kind, const std::string& sheet, const std::vector<zipfix::RawEntry>& entries) {
@@ -324,14 +338,8 @@ TEST(MapSheetMerge, EachTiffOfTheArchiveIsTriedAndALeftOutSheetIsCounted) {
     srv.Put(1, "031g05.gif",
             {{"aaa_link.tif", "toporama_031g05_utm.tif"}, {"toporama_031g05_utm.tif", Tiff(120, 60, kGreen)}});
     srv.Put(1, "031f08.gif", {{"leia-me.txt", "sem imagem"}});
-    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
-    MapSheetHost = srv.Base();
-    ToporamaFolder = NewFolder("Toporama com link");
-    ToporamaMode = 1;
-    ToporamaIndex = 0;
-    ScriptedUi().Clear();
-    // Sheets 031g05 (76° to 75.5° W) and 031f08 (76.5° to 76° W).
-    frmPic* pic = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    if (!srv.StartWithCache("Toporama com link")) GTEST_SKIP() << "no python3 for the loopback server";
+    frmPic* pic = OverTwoSheets();
     MergeMapSheets(0, 1, pic);
     ASSERT_EQ(keep.questions.size(), 1u);
     EXPECT_EQ(srv.Requests(), 2);
@@ -356,13 +364,8 @@ TEST(MapSheetMerge, ABusyOrRefusingSiteLeavesSheetsOutAndTheCachedOnesAreStillDr
     srv.Put(1, "031f08.gif", {{"toporama_031f08_utm.tif", Tiff(120, 60, kBlue)}});
     const std::string busy = MapSheetArchiveAddress(1, "031f08.gif");
     ASSERT_TRUE(WriteFileBytes(srv.dir + busy.substr(busy.find("/pub/") + 1) + ".fault", "503"));
-    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
-    MapSheetHost = srv.Base();
-    ToporamaFolder = NewFolder("Toporama ocupado");
-    ToporamaMode = 1;
-    ToporamaIndex = 0;
-    ScriptedUi().Clear();
-    frmPic* pic = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    if (!srv.StartWithCache("Toporama ocupado")) GTEST_SKIP() << "no python3 for the loopback server";
+    frmPic* pic = OverTwoSheets();
     MergeMapSheets(0, 1, pic);
     ASSERT_EQ(keep.questions.size(), 1u);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
@@ -372,7 +375,7 @@ TEST(MapSheetMerge, ABusyOrRefusingSiteLeavesSheetsOutAndTheCachedOnesAreStillDr
 
     MapSheetHost = "http://127.0.0.1:1";
     ScriptedUi().Clear();
-    frmPic* again = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    frmPic* again = OverTwoSheets();
     MergeMapSheets(0, 1, again);
     ASSERT_EQ(keep.questions.size(), 2u);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
