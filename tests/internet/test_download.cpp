@@ -708,6 +708,15 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
     EXPECT_EQ(DownloadQuietly(kept.Base() + "/good.bin", out_ + "/x.bin", "", false, true, DownloadKind::Tile), 0);
     EXPECT_TRUE(LastDownloadOutcome.Blocking());
     EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "conexão recusada pelo proxy 127.0.0.1:1");
+    // And a CONNECT proxy that cannot open the tunnel, named with the host it was asked for.
+    LoopbackServer proxy;
+    if (proxy.Start(python_, {"connect", QString::fromStdString(out_ + "/connect.log")})) {
+        ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+        CloseInternetSession();
+        EXPECT_EQ(DownloadQuietly("https://127.0.0.1:1/x.png", out_ + "/x.png", "", false, true, DownloadKind::Tile), 0);
+        EXPECT_TRUE(LastDownloadOutcome.Blocking());
+        EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "o proxy " + ProxyAddress + " recusou a conexão a 127.0.0.1 (502)");
+    }
     ProxyAddress.clear();
     CloseInternetSession();
 }
