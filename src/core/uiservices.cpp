@@ -153,6 +153,7 @@ void ScriptedUiServices::Clear() {
     inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
+    modalOpen = false;
 }
 
 std::string OpenOnDesktop(const std::string& pathOrUrl) {

@@ -73,6 +73,9 @@ public:
     // Starts playing a sound file (WAV) and returns at once; a missing file or no sound output
     // stays silent.
     virtual void PlaySound(const std::string& path) = 0;
+    // True while a modal window (a dialog, a message box) is open: what comes by itself, such as
+    // the start-up version question, waits for it to close.
+    virtual bool ModalWindowOpen() const { return false; }
 };
 
 // Depth of the window-event rounds running now (every Yield of the services in force counts): an
@@ -119,6 +122,7 @@ public:
     // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
     std::function<void()> yieldAction;
     bool programsStart = true;
+    bool modalOpen = false;  // what ModalWindowOpen answers
 
     int MessageBox(const std::string& prompt, int flags, const std::string& title) override;
     std::string PickOpenFile(const std::string& folder, const std::string& fileName,
@@ -137,6 +141,7 @@ public:
     bool OpenWithDesktop(const std::string& pathOrUrl) override;
     void Sleep(int ms) override;
     void PlaySound(const std::string& path) override;
+    bool ModalWindowOpen() const override { return modalOpen; }
 
     // Count of message boxes shown, and the last one's text in UTF-8 (for assertions).
     int MessageCount() const;

@@ -58,6 +58,7 @@ float LastDownloadProgress = 0;
 DownloadMiss LastDownloadMiss = DownloadMiss::None;
 std::string LastDownloadMissCause;
 std::string LastDownloadFailure;
+TransferOutcome LastDownloadOutcome;
 
 namespace {
 
@@ -147,6 +148,7 @@ struct Transfer {
     int64_t capBytes = 0;  // largest body taken; more ends the transfer
     int64_t received = 0;  // bytes of the body so far
     bool overCap = false;  // the body passed capBytes (or announced more)
+    std::string asked;     // the address asked for
 
     ~Transfer() {
         if (added) curl_multi_remove_handle(multi, easy);
@@ -233,8 +235,9 @@ int NextBlock(Transfer& t, char* block) {
 std::string TransferHost(const Transfer& t) {
     char* url = nullptr;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
-    if (!url || !*url) return {};
-    const QString host = QUrl(QString::fromUtf8(url)).host();
+    QString host = url && *url ? QUrl(QString::fromUtf8(url)).host() : QString();
+    // A redirect to an address without a host (a local file) is named by the host that sent it.
+    if (host.isEmpty()) host = QUrl(QString::fromStdString(t.asked)).host();
     return host.isEmpty() ? std::string() : FromQ(host);
 }
 
@@ -267,24 +270,47 @@ long ProxyPort(const std::string& proxy) {
     return ok ? port : 1080;
 }
 
-// Why a transfer failed, as the user is told (language text); "" when libcurl gives no cause
-// worth naming apart from the connection failure itself.
-std::string FailureCause(const Transfer& t) {
+// The cap as the user reads it: "4 KB", "16 MB".
+std::string CapText(int64_t bytes) {
+    if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MB";
+    return std::to_string(std::max<int64_t>(1, bytes / 1024)) + " KB";
+}
+
+std::string TooLargeCause(const Transfer& t) {
+    return TransferHost(t) + L(": resposta maior que o permitido (") + CapText(t.capBytes) + ")";
+}
+
+// How a transfer ended and why, naming the host or the proxy (language text).
+TransferOutcome OutcomeOf(const Transfer& t) {
+    TransferOutcome o;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &o.status);
+    if (t.done && t.rc == CURLE_OK) return o;
     long redirects = 0;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_COUNT, &redirects);
     const std::string host = TransferHost(t);
+    auto ended = [&o](TransferEnd end, std::string cause) {
+        o.end = end;
+        o.cause = std::move(cause);
+        return o;
+    };
+    if (t.overCap) return ended(TransferEnd::TooLarge, TooLargeCause(t));
     // A tunnel the proxy refused: its answer to CONNECT.
     long connectCode = 0;
     if (t.easy && !t.proxy.empty()) curl_easy_getinfo(t.easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (connectCode >= 300 && t.rc != CURLE_OK)
-        return L("o proxy ") + t.proxy + L(" recusou a conexão a ") + host + " (" + std::to_string(connectCode) + ")";
+    if (connectCode >= 300)
+        return ended(TransferEnd::NoConnection, L("o proxy ") + t.proxy + L(" recusou a conexão a ") + host + " (" +
+                                                    std::to_string(connectCode) + ")");
+    // Whether the request went out: a stall after it is the server's, on a new or a reused
+    // connection alike.
+    long requestBytes = 0;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &requestBytes);
     switch (t.rc) {
     case CURLE_PEER_FAILED_VERIFICATION: {
         long verify = 0;  // the X.509 verification result
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_SSL_VERIFYRESULT, &verify);
-        if (verify == 10) return L("certificado do servidor vencido: ") + host;
-        if (verify == 62) return L("certificado do servidor de outro nome: ") + host;
-        return L("certificado do servidor não confiável: ") + host;
+        if (verify == 10) return ended(TransferEnd::NoConnection, L("certificado do servidor vencido: ") + host);
+        if (verify == 62) return ended(TransferEnd::NoConnection, L("certificado do servidor de outro nome: ") + host);
+        return ended(TransferEnd::NoConnection, L("certificado do servidor não confiável: ") + host);
     }
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -298,81 +324,84 @@ std::string FailureCause(const Transfer& t) {
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_USE_SSL_FAILED:
-        return L("falha na conexão segura (TLS) com ") + host;
+        return ended(TransferEnd::NoConnection, L("falha na conexão segura (TLS) com ") + host);
     case CURLE_COULDNT_RESOLVE_HOST:
-        return L("servidor não encontrado: ") + host;
+        return ended(TransferEnd::NoConnection, L("servidor não encontrado: ") + host);
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return L("proxy não encontrado: ") + t.proxy;
+        return ended(TransferEnd::NoConnection, L("proxy não encontrado: ") + t.proxy);
     case CURLE_COULDNT_CONNECT: {
         // Through a proxy, the refusal came from the proxy when the port tried was its own.
         long port = 0;
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_PORT, &port);
         if (!t.proxy.empty() && (port == 0 || port == ProxyPort(t.proxy)))
-            return L("conexão recusada pelo proxy ") + t.proxy;
-        return L("conexão recusada por ") + host;
+            return ended(TransferEnd::NoConnection, L("conexão recusada pelo proxy ") + t.proxy);
+        return ended(TransferEnd::NoConnection, L("conexão recusada por ") + host);
     }
     case CURLE_HTTP_RETURNED_ERROR: {
-        long code = 0;
-        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
-        return host + L(" respondeu ") + std::to_string(code);
+        const std::string cause = host + L(" respondeu ") + std::to_string(o.status);
+        if (o.status >= 400 && o.status < 500 && o.status != 429) return ended(TransferEnd::Missing, cause);
+        // libcurl reads Retry-After as seconds or a date, and gives 0 without one: the header's
+        // presence is asked apart.
+        curl_header* asked = nullptr;
+        curl_off_t wait = -1;
+        if (t.easy && curl_easy_header(t.easy, "Retry-After", 0, CURLH_HEADER, -1, &asked) == CURLHE_OK &&
+            curl_easy_getinfo(t.easy, CURLINFO_RETRY_AFTER, &wait) == CURLE_OK && wait >= 0)
+            o.retryAfter = static_cast<long>(std::min<curl_off_t>(wait, 86400));
+        return ended(TransferEnd::Busy, cause);
     }
     case CURLE_GOT_NOTHING:
-        return L("nada recebido de ") + host;
+        return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
     case CURLE_TOO_MANY_REDIRECTS:
-        return L("redirecionamentos demais");
+        return ended(TransferEnd::Refused, host + L(": redirecionamentos demais"));
     case CURLE_UNSUPPORTED_PROTOCOL: {
         // The first address was accepted: a protocol refused now came from a redirect.
         char* next = nullptr;
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
-        if (redirects > 0 || (next && *next)) return L("redirecionamento para outro protocolo recusado");
-        return {};
+        if (redirects > 0 || (next && *next))
+            return ended(TransferEnd::Refused, host + L(": redirecionamento para outro protocolo recusado"));
+        return ended(TransferEnd::Refused, {});
     }
     case CURLE_OPERATION_TIMEDOUT: {
-        curl_off_t totalUs = 0, connectUs = 0;
-        if (t.easy) {
-            curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
-            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connectUs);
-        }
-        if (connectUs == 0) return host + L(" não respondeu");
-        if (!t.anyData) return host + L(" parou de responder");
+        if (requestBytes == 0) return ended(TransferEnd::NoConnection, host + L(" não respondeu"));
+        curl_off_t totalUs = 0;
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_TOTAL_TIME_T, &totalUs);
         const double maxUs = 1e6 * static_cast<double>(SettingOr(DownloadMaxSeconds, kDefaultDownloadMaxSeconds));
-        if (static_cast<double>(totalUs) >= 0.95 * maxUs) return L("tempo máximo de transferência excedido");
-        return L("transferência parada");
+        if (static_cast<double>(totalUs) >= 0.95 * maxUs)
+            return ended(TransferEnd::TimedOut, host + L(": tempo máximo de transferência excedido"));
+        return ended(TransferEnd::Stalled, host + L(" parou de responder"));
     }
     case CURLE_PARTIAL_FILE:
-        return L("transferência cortada antes do fim");
+        return ended(TransferEnd::Cut, host + L(": transferência cortada antes do fim"));
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        return t.anyData ? L("transferência cortada antes do fim") : L("nada recebido de ") + host;
+        if (t.anyData) return ended(TransferEnd::Cut, host + L(": transferência cortada antes do fim"));
+        return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
     default:
-        return {};
+        return ended(t.anyData ? TransferEnd::Cut : TransferEnd::Refused, {});
     }
 }
+
+std::string FailureCause(const Transfer& t) { return OutcomeOf(t).cause; }
 
 // "*** Falha de conexão à internet ***", with the cause after a colon when there is one.
 std::string FailureText(const std::string& cause = {}) {
     return "*** " + L("Falha de conexão à internet") + (cause.empty() ? std::string() : ": " + cause) + " ***";
 }
 
-void ShowConnectionFailure(bool boxErrors, const std::string& cause) {
-    LastDownloadFailure = FailureText(cause);
-    NoteTaskFailure(LastDownloadFailure);
-    if (boxErrors) {
-        LangMsgBox(FailureText(cause), mb::Critical);
-    } else {
-        SetStatusText(FailureText(cause));
-        Ui().Yield();
-        Ui().Sleep(1000);
-    }
-}
+// How a download that could not be made is told: in a message box (boxErrors; the read-failure
+// box for a transfer that had begun), else in the status line for a second; a quiet caller
+// tells it itself.
+enum class Telling { Status, Box, Quiet };
 
-void ShowReadFailure(bool boxErrors, const std::string& cause) {
+void ShowConnectionFailure(Telling telling, const std::string& cause, bool begun) {
     LastDownloadFailure = FailureText(cause);
+    if (telling == Telling::Quiet) return;
     NoteTaskFailure(LastDownloadFailure);
-    if (boxErrors) {
-        ShowDownloadError(cause);
+    if (telling == Telling::Box) {
+        if (begun) ShowDownloadError(cause);
+        else LangMsgBox(LastDownloadFailure, mb::Critical);
     } else {
-        SetStatusText(FailureText(cause));
+        SetStatusText(LastDownloadFailure);
         Ui().Yield();
         Ui().Sleep(1000);
     }
@@ -389,6 +418,7 @@ std::shared_ptr<CurlSession> OpenSession() {
 }
 
 void CommonOptions(CURL* e, Transfer& t, const std::string& url) {
+    t.asked = url;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
@@ -488,16 +518,6 @@ int Missed(DownloadMiss why, const std::string& cause = {}) {
     return 2;
 }
 
-// The cap as the user reads it: "4 KB", "16 MB".
-std::string CapText(int64_t bytes) {
-    if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MB";
-    return std::to_string(std::max<int64_t>(1, bytes / 1024)) + " KB";
-}
-
-std::string TooLargeCause(const Transfer& t) {
-    return TransferHost(t) + L(": resposta maior que o permitido (") + CapText(t.capBytes) + ")";
-}
-
 bool StartsWith(const char* block, int n, std::initializer_list<unsigned char> sig) {
     if (n < static_cast<int>(sig.size())) return false;
     int i = 0;
@@ -518,16 +538,8 @@ int ConvertPngToJpeg(const QString& pngPath, const QString& destination) {
     return jpeg.Commit() ? 1 : 0;
 }
 
-// True for an HTTP answer that says the file is not there (404, 410 and the other refusals below
-// 500 but 429); a 5xx or 429 is a temporary failure of the server.
-bool MissingOnServer(Transfer& t) {
-    long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
-    return code >= 400 && code < 500 && code != 429;
-}
-
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
-                     bool boxErrors, bool showStatus, bool noProgress, int64_t capBytes) {
+                     Telling telling, bool showStatus, bool noProgress, int64_t capBytes) {
     if (!InternetSession) InternetSession = OpenSession();
     Transfer t;
     t.capBytes = capBytes;
@@ -541,24 +553,35 @@ int InternetDownload(const std::string& address, const std::string& destination,
             prep = PrepareUrlRequest(t, ToQ(address).toUtf8().toStdString()) ? Prep::Ok : Prep::NoRequest;
         }
     }
-    if (prep == Prep::RuntimeFailure) return 0;
+    if (prep == Prep::RuntimeFailure) {
+        LastDownloadOutcome.end = TransferEnd::Refused;
+        return 0;
+    }
     Open opened = Open::Failed;
     if (prep == Prep::Ok && curl_multi_add_handle(t.multi, t.easy) == CURLM_OK) {
         t.added = true;
         opened = OpenRequest(t);
     }
-    if (opened == Open::Cancelled) return Missed(DownloadMiss::Cancelled);
+    if (opened == Open::Cancelled) {
+        LastDownloadOutcome.end = TransferEnd::Stopped;
+        return Missed(DownloadMiss::Cancelled);
+    }
     if (opened == Open::Failed) {
+        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : TransferOutcome{TransferEnd::NoConnection, 0, -1, {}};
         // Announced larger than the cap: refused before the body.
-        if (t.overCap) return Missed(DownloadMiss::TooLarge, TooLargeCause(t));
-        if (t.rc == CURLE_HTTP_RETURNED_ERROR && MissingOnServer(t))
-            return Missed(DownloadMiss::NotFound, FailureCause(t));
-        ShowConnectionFailure(boxErrors, FailureCause(t));
+        if (LastDownloadOutcome.end == TransferEnd::TooLarge)
+            return Missed(DownloadMiss::TooLarge, LastDownloadOutcome.cause);
+        if (LastDownloadOutcome.end == TransferEnd::Missing)
+            return Missed(DownloadMiss::NotFound, LastDownloadOutcome.cause);
+        ShowConnectionFailure(telling, LastDownloadOutcome.cause, false);
         return 0;
     }
 
     StagedFile out(PathToQ(destination));
-    if (!out.Open()) return 0;
+    if (!out.Open()) {
+        LastDownloadOutcome.end = TransferEnd::Refused;
+        return 0;
+    }
     const std::string kind = CheckedExtension(destination);
     int result = 0;
     bool convert = false;
@@ -571,9 +594,11 @@ int InternetDownload(const std::string& address, const std::string& destination,
         const int n = NextBlock(t, block.data());
         if (n == -2 || n == 0) break;
         if (n < 0) {
+            LastDownloadOutcome = OutcomeOf(t);
             // More than the cap arrived: nothing is kept.
-            if (t.overCap) return Missed(DownloadMiss::TooLarge, TooLargeCause(t));
-            ShowReadFailure(boxErrors, FailureCause(t));
+            if (LastDownloadOutcome.end == TransferEnd::TooLarge)
+                return Missed(DownloadMiss::TooLarge, LastDownloadOutcome.cause);
+            ShowConnectionFailure(telling, LastDownloadOutcome.cause, true);
             return 0;
         }
         if (!out.Write(block.data(), n)) return 0;
@@ -611,7 +636,10 @@ int InternetDownload(const std::string& address, const std::string& destination,
         Ui().Yield();
     }
     if (!out.Close()) return 0;
-    if (BusyState <= 0) return Missed(DownloadMiss::Cancelled);
+    if (BusyState <= 0) {
+        LastDownloadOutcome.end = TransferEnd::Stopped;
+        return Missed(DownloadMiss::Cancelled);
+    }
     // An empty answer: the server has nothing at that address (tile servers answer so where
     // they have no tile).
     if (result != 1) return Missed(DownloadMiss::Empty, L("nada recebido de ") + TransferHost(t));
@@ -649,8 +677,10 @@ int CopyDownload(const std::string& address, const std::string& destination) {
 
 }  // namespace
 
-int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
-                   bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind) {
+namespace {
+
+int Download(const std::string& address, const std::string& destination, const std::string& statusText,
+             Telling telling, bool showStatus, bool noProgress, DownloadKind kind) {
     if (!noProgress) {
         if (showStatus) {
             BeginTask(19);
@@ -667,11 +697,12 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
     LastDownloadMiss = DownloadMiss::NotFound;  // the other misses say so where they happen
     LastDownloadMissCause.clear();
     LastDownloadFailure.clear();
+    LastDownloadOutcome = {};
     const std::string head = LowerAscii(address.substr(0, 5));
     const bool internet = head == "ftp:/" || head == "http:" || head == "https" || head == "smb:/";
     int result = 0;
     try {
-        result = internet ? InternetDownload(address, destination, shownStatus, boxErrors, showStatus, noProgress,
+        result = internet ? InternetDownload(address, destination, shownStatus, telling, showStatus, noProgress,
                                              DownloadCapBytes(kind))
                           : CopyDownload(address, destination);
     } catch (...) {
@@ -682,7 +713,36 @@ int DownloadToFile(const std::string& address, const std::string& destination, c
         LastDownloadMiss = DownloadMiss::None;
         LastDownloadMissCause.clear();
     }
+    if (result == 2 && LastDownloadOutcome.end == TransferEnd::Complete)
+        LastDownloadOutcome.end = LastDownloadMiss == DownloadMiss::TooLarge ? TransferEnd::TooLarge : TransferEnd::Missing;
+    if (result == 2 && LastDownloadOutcome.cause.empty()) LastDownloadOutcome.cause = LastDownloadMissCause;
     return result;
+}
+
+}  // namespace
+
+int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
+                   bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind) {
+    return Download(address, destination, statusText, boxErrors ? Telling::Box : Telling::Status, showStatus,
+                    noProgress, kind);
+}
+
+int DownloadQuietly(const std::string& address, const std::string& destination, const std::string& statusText,
+                    bool showStatus, bool noProgress, DownloadKind kind) {
+    return Download(address, destination, statusText, Telling::Quiet, showStatus, noProgress, kind);
+}
+
+std::string TransferBrief(const TransferOutcome& outcome, bool feminine) {
+    switch (outcome.end) {
+    case TransferEnd::Busy:
+        return outcome.status == 429 ? L("limite do servidor (429)") : L("erro ") + std::to_string(outcome.status);
+    case TransferEnd::Cut: return L(feminine ? "cortada" : "cortado");
+    case TransferEnd::Stalled: return L("parou de responder");
+    case TransferEnd::HungUp: return L("sem resposta");
+    case TransferEnd::TimedOut: return L("tempo esgotado");
+    case TransferEnd::Stopped: return L("Cancelado pelo usuário");
+    default: return outcome.cause.empty() ? L("sem conexão") : outcome.cause;
+    }
 }
 
 void SetFetchAuthorityFile(const std::string& pemPath) { g_authorityFile = pemPath; }

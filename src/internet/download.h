@@ -46,6 +46,41 @@ extern std::string LastDownloadMissCause;
 // showing it in place of "Finalizado." (core/busy.h NoteTaskFailure).
 extern std::string LastDownloadFailure;
 
+// How a transfer ended, the one naming every caller takes its texts from (the engine, the HTTPS
+// fetch, the background fetch, the merges, the version check and the updater).
+enum class TransferEnd {
+    Complete,      // the whole body arrived with a status below 400
+    Missing,       // the server said the file is not there (4xx but 429)
+    Busy,          // the server refused for now: 429 or 5xx (Retry-After may say for how long)
+    Cut,           // the body ended before its end (fewer bytes than announced, a reset)
+    Stalled,       // the request went out, then nothing came for the low-speed window
+    HungUp,        // the server closed without answering
+    TimedOut,      // the transfer ran past DownloadMaxSeconds
+    TooLarge,      // larger than the cap of its kind
+    Refused,       // another refusal of this address (a redirect loop, a protocol refused)
+    NoConnection,  // no way to the site at all: refused, name or proxy not found, certificate or
+                   // TLS, the proxy refused the tunnel, no connection in time
+    Stopped,       // the user or the caller stopped it
+};
+struct TransferOutcome {
+    TransferEnd end = TransferEnd::Complete;
+    long status = 0;       // HTTP status (0 when none)
+    long retryAfter = -1;  // seconds the server asked to wait before asking again (-1 when none)
+    // Why, in language text naming the host or the proxy: "conexão recusada por host",
+    // "host respondeu 503", "host parou de responder" (on a new or a reused connection),
+    // "host: transferência cortada antes do fim", "nada recebido de host", "host: tempo máximo de
+    // transferência excedido", "o proxy proxy recusou a conexão a host (403)", ...; "" when complete.
+    std::string cause;
+    // No other address of the same site can get past it: a merge stops fetching.
+    bool Blocking() const { return end == TransferEnd::NoConnection; }
+};
+// The short name a merge counts a tile or sheet left out by: "limite do servidor (429)",
+// "erro 503", "cortado" ("cortada" feminine), "parou de responder", "sem resposta", "tempo
+// esgotado", the cause itself for the others (language text).
+std::string TransferBrief(const TransferOutcome& outcome, bool feminine = false);
+// How the last internet download ended (a plain copy leaves it Complete or Missing).
+extern TransferOutcome LastDownloadOutcome;
+
 // What a download is for; each kind has its own cap on the body size.
 enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
 
@@ -62,18 +97,16 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
 // before is left as it was. Task 19, when entered here, is left running for the caller.
 // Redirects keep to HTTP and HTTPS, and an HTTPS address is only redirected to HTTPS. A failure
 // says why in the status line or the message: "*** Falha de conexão à internet: <cause> ***" with
-// the cause "redirecionamentos demais" (more than 10 redirects), "redirecionamento para outro
-// protocolo recusado", "o servidor não respondeu" (no connection in time), "transferência parada"
-// (under the low-speed limit), "tempo máximo de transferência excedido" (DownloadMaxSeconds),
-// "transferência cortada antes do fim" (fewer bytes than announced), or one naming the host:
-// "certificado do servidor não confiável: host" (also "vencido", "de outro nome"), "falha na
-// conexão segura (TLS) com host", "servidor não encontrado: host", "conexão recusada por host",
-// "host respondeu 503", "nada recebido de host" (closed without an answer), "host não respondeu"
-// (no connection in time), "host parou de responder" (connected, then nothing came), or the
-// proxy's: "proxy não encontrado: proxy", "conexão recusada pelo proxy proxy", "o proxy proxy
-// recusou a conexão a host (403)"; without a known cause the text has no colon part.
+// the cause of LastDownloadOutcome (TransferOutcome), which names the host or the proxy; without
+// a known cause the text has no colon part. The read-failure box ("Impossível baixar imagem do
+// mapa") is for map downloads that box their errors; other callers download quietly.
 int DownloadToFile(const std::string& address, const std::string& destination, const std::string& statusText,
                    bool boxErrors, bool showStatus, bool noProgress, DownloadKind kind = DownloadKind::Tile);
+// DownloadToFile for a caller that tells failures itself (the merges and the version check): a
+// failure is neither shown nor waited on and leaves the task's end text alone;
+// LastDownloadOutcome and LastDownloadFailure say how it ended.
+int DownloadQuietly(const std::string& address, const std::string& destination, const std::string& statusText,
+                    bool showStatus, bool noProgress, DownloadKind kind);
 
 // The body size cap of a kind in bytes: tiles and map-sheet archives 128 MiB, update archives
 // 512 MiB, web map tiles 16 MiB, the version page 4 KiB. Set replaces it (tests lower it); 0 or less restores the default.

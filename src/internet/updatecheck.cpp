@@ -150,7 +150,9 @@ std::unique_ptr<SilentCheck> g_silent;
 
 void PollSilentCheck() {
     if (!g_silent || !g_silent->fetch->Poll()) return;
-    if (BusyState != 0) return;  // asked again once the running task has ended
+    // Asked again once the running task has ended and no dialog or message is open: the question
+    // never comes up over another window the user is answering.
+    if (BusyState != 0 || Ui().ModalWindowOpen()) return;
     const std::unique_ptr<SilentCheck> done = std::move(g_silent);
     done->timer->stop();
     done->timer->deleteLater();
@@ -196,6 +198,8 @@ void CheckForUpdate(bool fromMenu) {
         g_silent = std::move(check);
         return;
     }
+    // The menu check takes over a start-up check still waiting: one answer, one question.
+    CancelSilentUpdateCheck();
     if (!UpdateSite2) {
         // The first site has no address: it never counts as a chosen site.
         LangMsgBox(L("Endereço não definido nas opções de internet"), mb::Exclamation);
@@ -205,7 +209,7 @@ void CheckForUpdate(bool fromMenu) {
     const std::string local = TempFileName("html");
     std::string answer;
     // The version page is read only when it is small: a larger answer is stopped at the cap.
-    const int result = DownloadToFile(VersionQueryUrl(), local, L("Versão"), true, true, false, DownloadKind::VersionPage);
+    const int result = DownloadQuietly(VersionQueryUrl(), local, L("Versão"), true, false, DownloadKind::VersionPage);
     if (result == 1 && QFileInfo(PathToQ(local)).size() < static_cast<qint64>(kAnswerCapBytes))
         answer = ReadWholeFile(local);
     QFile::remove(PathToQ(local));
@@ -215,10 +219,12 @@ void CheckForUpdate(bool fromMenu) {
         why = LastDownloadMissCause.empty() ? QueryHost() + L(": sem resposta") : LastDownloadMissCause;
         if (LastDownloadMiss == DownloadMiss::NotFound) why += L(" (página de versão não encontrada)");
         NoteTaskFailure(why);
+    } else if (result == 0) {
+        why = LastDownloadOutcome.cause.empty() ? QueryHost() + L(": sem resposta") : LastDownloadOutcome.cause;
+        NoteTaskFailure(LastDownloadFailure.empty() ? why : LastDownloadFailure);
     }
     EndTask();
-    if (result == 0) return;  // the message named host and cause
-    if (result == 2) {
+    if (result != 1) {
         if (!why.empty()) LangMsgBox(L("Impossível verificar versão !") + "\r\n" + why, mb::Exclamation);
         return;
     }

@@ -27,14 +27,16 @@ std::string VersionInAnswer(const std::string& answer);
 // two digits and a minor and revision of one, written without leading zeros; "" for any other.
 std::string UpdateFileDigits(const std::string& version);
 
-// The check. From the menu (task 19, status "Versão", the page capped at 4 KB): every failure ends
-// in one message naming host and cause ("host respondeu 404 (página de versão não encontrada)",
-// "*** Falha de conexão à internet: host respondeu 503 ***", "nada recebido de host", an answer
-// larger than the cap), also in the status line in place of "Finalizado."; an answer that names
+// The check. From the menu (task 19, status "Versão", the page capped at 4 KB; a start-up check
+// still waiting is dropped for it): every failure ends in one message "Impossível verificar versão
+// !" naming host and cause ("host respondeu 404 (página de versão não encontrada)", "host respondeu
+// 503", "host parou de responder", "nada recebido de host", an answer larger than the cap), also
+// in the status line in place of "Finalizado."; an answer that names
 // no version, or one the file names cannot hold, says "Impossível verificar versão !" with why;
 // the same or an older version is current; a newer one is offered. At start-up the fetch goes on
 // in the background of the event loop (no task, menus untouched), a failure is only named in the
-// status line (no message), and a newer version is offered once no task runs. Yes copies the shipped
+// status line (no message), and a newer version is offered once no task runs and no modal window
+// is open. Yes copies the shipped
 // updater "vnUpdatebra_" to "vnupdatebra" (mode kept), asks the download area for "version.html"
 // the way the updater will (the proxy setting, else the environment's: on failure it says why and
 // the program stays), closes the main window through its close path and, when it closed, starts

@@ -22,8 +22,8 @@
 #include "internet/mapsheets.h"
 #include "internet/zipextract.h"
 #include "pictools/keepresult.h"
+#include "pictools/mergefetch.h"
 #include "pictools/mergetarget.h"
-#include "pictools/webtilemerge.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
@@ -94,8 +94,9 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
     if (TempFolder.empty()) TempFolder = TempPath();
     const std::string archive = TempFileName("zip");
     // Every end tells how many sheets were left out and why.
-    TileTally tally;
-    std::string failure;  // the last connection failure met, "" when none
+    MergeFetching fetching;
+    fetching.feminine = true;
+    TileTally& tally = fetching.tally;
     auto finish = [&] {
         QFile::remove(PathToQ(archive));
         const std::string counts = tally.Text("folhas", true);
@@ -137,6 +138,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         }
         bool found = !local.empty() && IsFile(local);
         TileFault fault = TileFault::NotFound;
+        bool counted = false;  // the fetch counted it (or Stop came during it)
         if (!found && ToporamaMode == 1 && !cache.empty()) {
             QDir().mkdir(PathToQ(cache + sheetFolder));
             QDir().mkdir(PathToQ(cache + sheetFolder + "/" + series));
@@ -147,8 +149,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
             if (ToporamaMode == 2) fault = TileFault::NotCached;
             if (ToporamaMode != 2) {
                 const std::string jpeg = TempFolder + name;
-                const int fetched = DownloadToFile(address, archive, name, false, false, false, DownloadKind::Tile);
-                if (fetched == 1) {
+                if (fetching.Fetch(address, archive, DownloadKind::Tile)) {
                     fault = TileFault::NotImage;  // until a TIFF of the archive converts
                     const std::string unpack = TempFolder + name.substr(0, 6);
                     QDir().mkpath(PathToQ(unpack));
@@ -161,10 +162,8 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                     }
                     QFile::remove(PathToQ(archive));
                     RemoveFolder(unpack);
-                } else if (fetched == 2) {
-                    fault = DownloadMissFault(LastDownloadMiss);
                 } else {
-                    failure = LastDownloadFailure;  // named again with the count
+                    counted = true;
                 }
                 if (found && ToporamaMode == 1 && !cache.empty() && IsFolder(deepest)) {
                     QFile::remove(PathToQ(local));
@@ -223,7 +222,7 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                 }
             }
         }
-        if (BusyState != 0) tally.Add(fault);
+        if (BusyState != 0 && !counted) tally.Add(fault);
         DoEvents();
         return BusyState != 0;
     });
@@ -260,14 +259,14 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
         if (!labelled) return finish();
         box.Refresh();
     }
-    const std::string why = tally.Text("folhas", true) + (failure.empty() ? std::string() : "\r\n" + failure);
+    const std::string why = fetching.Told("folhas");
     // A merge that drew nothing has nothing to keep: it says so, with the count.
     if (!drewAny) {
         LangMsgBox(L("Nenhuma folha foi desenhada na imagem.") + (why.empty() ? std::string() : "\r\n" + why),
                    mb::Exclamation);
         return finish();
     }
-    if (tally.LeftOut() > 0) LangMsgBox(why, mb::Exclamation);
+    if (!why.empty()) LangMsgBox(why, mb::Exclamation);
     KeepResult(box, L("Toporama"));
     finish();
 }

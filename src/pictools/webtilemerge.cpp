@@ -20,6 +20,7 @@
 #include "internet/download.h"
 #include "internet/webtiles.h"
 #include "pictools/keepresult.h"
+#include "pictools/mergefetch.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
@@ -90,15 +91,6 @@ bool IsFolder(const std::string& path) { return QFileInfo(PathToQ(path)).isDir()
 
 }  // namespace
 
-TileFault DownloadMissFault(DownloadMiss miss) {
-    switch (miss) {
-    case DownloadMiss::Rejected: return TileFault::NotImage;
-    case DownloadMiss::TooLarge: return TileFault::TooLarge;
-    case DownloadMiss::Empty: return TileFault::Empty;
-    default: return TileFault::NotFound;
-    }
-}
-
 void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     DoEvents();
     if (!picture || picture->Pictype < 0 || picture->Pictype > pictype::FourCorners || !picture->Picture1) return;
@@ -118,13 +110,13 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
     // Fetched files go only to the private temporary folder of the run.
     if (TempFolder.empty()) TempFolder = TempPath();
     const std::string temp = TempFileName(WebTileExtension(code));
-    // Every end tells how many tiles were left out and why; a connection failure stays named in
-    // the status line in place of "Finalizado.".
-    TileTally tally;
-    auto finish = [&](const std::string& failure = {}) {
+    // Every end tells how many tiles were left out and why; a failure that stopped the fetching
+    // stays named in the status line in place of "Finalizado.".
+    MergeFetching fetching;
+    const TileTally& tally = fetching.tally;
+    auto finish = [&] {
         QFile::remove(PathToQ(temp));
         const std::string counts = tally.Text();
-        if (!failure.empty()) NoteTaskFailure(failure);
         if (task.started()) EndTask();
         if (!counts.empty()) SetStatusText(StatusText() + "  " + counts);
     };
@@ -236,7 +228,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
             const int64_t wrapped = a.wrapped;
             const WebTileBox& edges = a.edges;
             TileFault fault = TileFault::NotFound;  // an empty key names no tile
-            bool cancelled = false;                 // Stop during the fetch: the tile is not counted
+            bool counted = false;                   // the fetch counted it (or Stop came during it)
             if (!a.key.empty()) {
                 const std::string& fileName = a.fileName;
                 const std::string& address = a.address;
@@ -261,14 +253,9 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                     SetStatusText(status);
                     if (policy < 2) {
                         // A source without an endpoint has every tile missing.
-                        const int state = address.empty() ? 2
-                                                          : DownloadToFile(address, temp, fileName, true, false,
-                                                                           true, DownloadKind::WebMapTile);
-                        if (state == 0)
-                            return finish(LastDownloadFailure.empty()
-                                              ? "*** " + L("Falha de conexão à internet") + " ***"
-                                              : LastDownloadFailure);
-                        if (state == 1) {
+                        if (address.empty()) {
+                            fault = TileFault::NotFound;
+                        } else if (fetching.Fetch(address, temp, DownloadKind::WebMapTile)) {
                             fault = LoadTilePixels(temp, kTileSide, a.pixels);
                             have = fault == TileFault::None;
                             // Only a tile that decoded whole goes into the cache.
@@ -277,8 +264,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                                 WebTileCacheTest(code, FileBytes(temp), LastDownloadPng, LastDownloadJpeg))
                                 KeepInCache(temp, cachePath);
                         } else {
-                            fault = address.empty() ? TileFault::NotFound : DownloadMissFault(LastDownloadMiss);
-                            cancelled = !address.empty() && LastDownloadMiss == DownloadMiss::Cancelled;
+                            counted = true;
                         }
                     } else {
                         fault = TileFault::NotCached;
@@ -315,7 +301,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                     jobs.push_back(job);
                 }
             }
-            if (!cancelled) tally.Add(fault);
+            if (!counted) fetching.tally.Add(fault);
             DoEvents();
             if (BusyState == 0) return finish();
             ++TaskFileIndex;
@@ -344,14 +330,14 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
         if (!whole || BusyState == 0) return finish();
     }
     // A merge that drew nothing has nothing to keep: it says so, with the count.
+    const std::string told = fetching.Told("ladrilhos");
     if (!drewAny) {
-        const std::string counts = tally.Text();
-        LangMsgBox(L("Nenhum ladrilho foi desenhado na imagem.") + (counts.empty() ? std::string() : "\r\n" + counts),
+        LangMsgBox(L("Nenhum ladrilho foi desenhado na imagem.") + (told.empty() ? std::string() : "\r\n" + told),
                    mb::Exclamation);
         return finish();
     }
     // The count comes before the keep question, so that the user knows what is missing.
-    if (tally.LeftOut() > 0) LangMsgBox(tally.Text(), mb::Exclamation);
+    if (!told.empty()) LangMsgBox(told, mb::Exclamation);
     KeepResult(box, L(keepWord));
     finish();
 }

@@ -196,7 +196,22 @@ std::string TileTally::Text(const std::string& noun, bool feminine) const {
         first = false;
         text += std::to_string(faults[k]) + " " + TileFaultText(static_cast<TileFault>(k), feminine);
     }
+    for (const auto& [cause, count] : named) {
+        if (!first) text += ", ";
+        first = false;
+        text += std::to_string(count) + " " + cause;
+    }
     return text;
+}
+
+void TileTally::AddNamed(const std::string& cause) {
+    ++seen;
+    for (auto& [known, count] : named)
+        if (known == cause) {
+            ++count;
+            return;
+        }
+    named.emplace_back(cause, 1);
 }
 
 }  // namespace vantrel

@@ -5,6 +5,8 @@
 // the user.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -50,14 +52,19 @@ std::string TileFaultText(TileFault fault, bool feminine = false);
 struct TileTally {
     int64_t seen = 0;
     int64_t faults[kTileFaultKinds] = {};
+    // Tiles left out for a cause the network gave ("limite do servidor (429)", "erro 503", "parou
+    // de responder"...), in the order the causes were first met.
+    std::vector<std::pair<std::string, int64_t>> named;
     void Add(TileFault fault) {
         ++seen;
         ++faults[static_cast<int>(fault)];
     }
+    void AddNamed(const std::string& cause);
     int64_t LeftOut() const { return seen - faults[0]; }
-    // "3 de 256 ladrilhos não incluídos: 1 não encontrado, 1 não é imagem, 1 tamanho errado"
-    // (noun "ladrilhos" or the one given, UTF-8; feminine for "folhas": "não incluídas", "não
-    // encontrada", "cortada", "vazia"); "" when nothing was left out.
+    // "3 de 256 ladrilhos não incluídos: 1 não encontrado, 1 não é imagem, 1 erro 503" (noun
+    // "ladrilhos" or the one given, UTF-8; feminine for "folhas": "não incluídas", "não
+    // encontrada", "cortada", "vazia"); the faults first, then the named causes; "" when nothing
+    // was left out.
     std::string Text(const std::string& noun = "ladrilhos", bool feminine = false) const;
 };
 

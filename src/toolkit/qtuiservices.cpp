@@ -325,6 +325,8 @@ void QtUiServices::Sleep(int ms) {
 
 // The ALSA player, started detached with the path as its one argument: no shell, no wait. When
 // aplay is not installed the start fails and nothing is heard.
+bool QtUiServices::ModalWindowOpen() const { return QApplication::activeModalWidget() != nullptr; }
+
 void QtUiServices::PlaySound(const std::string& path) {
     if (path.empty()) return;
     QProcess::startDetached(QStringLiteral("aplay"), {QStringLiteral("-q"), QStringLiteral("--"), PathToQ(path)});

@@ -35,6 +35,7 @@ public:
     std::string DesktopOpenFailure() const override { return desktopFailure_; }
     void Sleep(int ms) override;
     void PlaySound(const std::string& path) override;
+    bool ModalWindowOpen() const override;
 
 private:
     std::string desktopFailure_;

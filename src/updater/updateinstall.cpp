@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kJournalName = ".vnupdate-journal";
 constexpr const char* kPrefix = ".vnupdate-";
+constexpr const char* kLockName = ".vnupdate.lock";
 
 #ifdef VANTREL_TEST_SEAMS
 std::function<void(const char*)> g_stepProbe;
@@ -365,7 +366,11 @@ InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stag
             int ignored = 0;
             if (WriteSynced(folder + kJournalName, JournalText(back), ignored)) Step("journal");
             // A file that could not be put back keeps the journal for the next start's recovery.
-            if (RollBack(folder, back)) RemoveLeftovers(folder);
+            if (!RollBack(folder, back)) {
+                if (reason) *reason = err ? std::strerror(err) : std::string();
+                return InstallEnd::Unfinished;
+            }
+            RemoveLeftovers(folder);
         } else {
             RemoveLeftovers(folder);
         }
@@ -421,28 +426,73 @@ InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stag
         Step("move");
     }
     SyncFolder(folder);
+    // The backups go before the journal: backups without a journal are never an installation's
+    // normal leftover.
+    RemoveTree(stagingDir);
+    Step("staging removed");
+    SyncFolder(folder);
     ::unlink((folder + kJournalName).c_str());
     Step("journal removed");
     SyncFolder(folder);
-    RemoveTree(stagingDir);
-    Step("staging removed");
     return InstallEnd::Installed;
 }
 
 namespace {
 
-// The ".vnupdate-*" folders of an installation, as the user is told where they are.
-std::string StagingFoldersShown(const std::string& folder) {
-    std::string shown;
+// True when the folder holds anything but "." and "..".
+bool HoldsAnything(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return false;
+    bool any = false;
+    while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") {
+            any = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return any;
+}
+
+// The ".vnupdate-*" folders of the folder; withBackups: only those whose "old" folder holds a
+// backup.
+std::vector<std::string> StagingFolders(const std::string& folder, bool withBackups) {
+    std::vector<std::string> found;
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
-            if (n.rfind(kPrefix, 0) == 0 && n != kJournalName && IsDirectory(folder + n))
-                shown += "\r\n" + PathShown(folder + n);
+            if (n.rfind(kPrefix, 0) == 0 && n != kJournalName && IsDirectory(folder + n) &&
+                (!withBackups || HoldsAnything(folder + n + "/old")))
+                found.push_back(folder + n);
         }
         ::closedir(d);
     }
+    return found;
+}
+
+// Where the backups of the old files are, as the user is told: "As cópias dos arquivos antigos
+// estão em:" and the folders, or that none was found.
+std::string BackupsShown(const std::string& folder) {
+    const std::vector<std::string> kept = StagingFolders(folder, true);
+    if (kept.empty()) return L("Nenhuma cópia dos arquivos antigos foi encontrada.");
+    std::string shown = L("As cópias dos arquivos antigos estão em:");
+    for (const std::string& f : kept) shown += "\r\n" + PathShown(f);
     return shown;
+}
+
+// True when the folder holds anything of an installation: the journal or a ".vnupdate-*".
+bool HoldsInstallLeftovers(const std::string& folder) {
+    bool any = false;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name).rfind(kPrefix, 0) == 0) {
+                any = true;
+                break;
+            }
+        ::closedir(d);
+    }
+    return any;
 }
 
 }  // namespace
@@ -461,8 +511,8 @@ bool RecoverInterruptedUpdate(const std::string& folderIn, std::string* why) {
         if (!ReadSmallFile(journalPath, text) || !ParseJournal(text, j)) {
             if (why)
                 *why = L("Uma atualização interrompida deixou a pasta do programa sem registro legível: ") +
-                       PathShown(journalPath) + "\r\n" + L("Nada foi desfeito; as cópias dos arquivos antigos estão em:") +
-                       StagingFoldersShown(folder);
+                       PathShown(journalPath) + "\r\n" + L("Nada foi desfeito nem apagado.") + "\r\n" +
+                       BackupsShown(folder);
             return false;
         }
         bool ok = true;
@@ -479,13 +529,87 @@ bool RecoverInterruptedUpdate(const std::string& folderIn, std::string* why) {
         if (!ok) {  // the journal stays for another try; nothing is guessed
             if (why)
                 *why = L("Uma atualização interrompida não pôde ser concluída nem desfeita em ") + PathShown(folder) +
-                       "\r\n" + L("As cópias dos arquivos antigos estão em:") + StagingFoldersShown(folder);
+                       "\r\n" + BackupsShown(folder);
             return false;
         }
+    } else if (!StagingFolders(folder, true).empty()) {
+        // Backups without a journal: no installation leaves them so (its staging folder goes
+        // before its journal), so the journal was removed by hand and nothing tells which files
+        // moved. They stay until the user has looked.
+        if (why)
+            *why = L("Uma atualização interrompida deixou cópias dos arquivos antigos sem o seu registro em ") +
+                   PathShown(folder) + "\r\n" + L("Nada foi apagado.") + "\r\n" + BackupsShown(folder);
+        return false;
     }
     // One whole version is in place (or no file had moved): the leftovers go.
     RemoveLeftovers(folder);
     return true;
+}
+
+InstallLock::Take InstallLock::TryTake(const std::string& folderIn, bool alone) {
+    Release();
+    std::string folder = folderIn;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    const std::string path = folder + kLockName;
+    // A look never makes the file: a folder no installation touched keeps its files as they are.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (alone ? O_CREAT : 0), 0644);
+    if (fd < 0 && !alone && errno != ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return !alone && errno == ENOENT ? Take::Absent : Take::Unavailable;
+    struct flock fl{};
+    fl.l_type = alone ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return err == EACCES || err == EAGAIN ? Take::Busy : Take::Unavailable;
+    }
+    fd_ = fd;
+    return Take::Taken;
+}
+
+void InstallLock::Release() {
+    if (fd_ < 0) return;
+    ::close(fd_);  // the kernel drops the lock with the last descriptor of its open file
+    fd_ = -1;
+}
+
+std::string UpdateRunningText(const std::string& folder) {
+    return L("Uma atualização está em andamento em ") + PathShown(folder) + "\r\n" +
+           L("A pasta do programa não foi mexida.");
+}
+
+bool RecoverAtStart(const std::string& folderIn, std::string* why) {
+    if (why) why->clear();
+    std::string folder = folderIn;
+    if (folder.empty()) return true;
+    if (folder.back() != '/') folder += '/';
+    // A look shared with every other start (processes of one job run start together).
+    InstallLock look;
+    const InstallLock::Take taken = look.TryTake(folder, false);
+    if (taken == InstallLock::Take::Busy) {
+        if (why) *why = UpdateRunningText(folder);
+        return false;
+    }
+    if (!HoldsInstallLeftovers(folder)) return true;
+    look.Release();
+    // Putting it right needs the lock alone: other starts only look for a moment, an installation
+    // holds it to its end.
+    InstallLock alone;
+    for (int attempt = 0;; ++attempt) {
+        const InstallLock::Take t = alone.TryTake(folder, true);
+        if (t == InstallLock::Take::Taken) break;
+        // No lock file can be made: nobody can install here either, and the recovery tells
+        // what it cannot change.
+        if (t == InstallLock::Take::Unavailable) break;
+        if (attempt >= 40) {
+            if (why) *why = UpdateRunningText(folder);
+            return false;
+        }
+        ::usleep(50 * 1000);
+    }
+    return RecoverInterruptedUpdate(folder, why);
 }
 
 }  // namespace vantrel

@@ -142,9 +142,9 @@ bool SafeEntryName(const std::string& name) {
     if (name.size() >= 2 && name[1] == ':') return false;
     for (unsigned char c : name)
         if (c < ' ' || c == 0x7F) return false;
-    // The installation's own files (".vnupdate-*") are never an entry's.
+    // The installation's own files (".vnupdate-*", its lock ".vnupdate.lock") are never an entry's.
     const size_t base = name.find_last_of("/\\");
-    if (name.compare(base == std::string::npos ? 0 : base + 1, 10, ".vnupdate-") == 0) return false;
+    if (name.compare(base == std::string::npos ? 0 : base + 1, 9, ".vnupdate") == 0) return false;
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         if (i == name.size() || name[i] == '/' || name[i] == '\\') {
@@ -395,9 +395,18 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
 
     std::string dest = folder;
     if (dest.empty() || dest.back() != '/') dest += '/';
+    // The folder is this installation's alone until its journal is gone: no start of either
+    // program, here or on another computer sharing the folder, puts it "right" meanwhile.
+    InstallLock lock;
+    switch (lock.TryTake(dest, true)) {
+        case InstallLock::Take::Taken: break;
+        case InstallLock::Take::Busy: g_installReason = dest; return UpdateOutcome::UpdateRunning;
+        case InstallLock::Take::Absent:
+        case InstallLock::Take::Unavailable: return UpdateOutcome::FolderNotWritable;
+    }
     // A half-done installation of an earlier run is put right first; one that cannot be is no
     // ground to install on.
-    if (!RecoverInterruptedUpdate(dest, &g_installReason)) return UpdateOutcome::InstallFailed;
+    if (!RecoverInterruptedUpdate(dest, &g_installReason)) return UpdateOutcome::FolderNotRecovered;
     std::string tmpl = dest + ".vnupdate-XXXXXX";
     if (!::mkdtemp(tmpl.data())) {
         return errno == ENOSPC || errno == EDQUOT ? UpdateOutcome::DiskFull : UpdateOutcome::FolderNotWritable;
@@ -436,6 +445,7 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
     switch (InstallStagedFiles(dest, staging, files, &g_installReason)) {
         case InstallEnd::Installed: return UpdateOutcome::Installed;
         case InstallEnd::DiskFull: return UpdateOutcome::DiskFull;
+        case InstallEnd::Unfinished: return UpdateOutcome::RollbackUnfinished;
         case InstallEnd::RolledBack: break;
     }
     return UpdateOutcome::InstallFailed;
@@ -546,6 +556,12 @@ std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail) 
         case UpdateOutcome::InstallFailed:
             return L("Falha na instalação") + (detail.empty() ? std::string() : " (" + detail + ")") +
                    L(" — os arquivos antigos foram mantidos");
+        case UpdateOutcome::RollbackUnfinished:
+            return L("Falha na instalação") + (detail.empty() ? std::string() : " (" + detail + ")") +
+                   L(" — nem todos os arquivos antigos puderam ser repostos; a próxima abertura do programa "
+                     "tentará de novo");
+        case UpdateOutcome::FolderNotRecovered: return detail + "\r\n" + L("Nada foi instalado.");
+        case UpdateOutcome::UpdateRunning: return UpdateRunningText(detail) + "\r\n" + L("Nada foi instalado.");
         case UpdateOutcome::NoUnzip: return UpdateArchiveFailureText();
     }
     return UpdateArchiveFailureText();

@@ -137,13 +137,17 @@ enum class UpdateOutcome {
     DiskFull,           // no room for the staged files or the backups
     FolderNotWritable,  // the program folder cannot be written
     InstallFailed,      // a move failed: the old files were put back
+    RollbackUnfinished, // a move failed and not every old file could be put back (the journal stays)
+    FolderNotRecovered, // an earlier installation left the folder in a state it could not put right
+    UpdateRunning,      // another installation holds the folder's lock
     NoUnzip,            // the unzip library is missing
 };
 // The installation alone (the archive verified by the caller): UnzipUpdate with its outcome.
 UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder);
 // The text of an outcome (language text); detail: the digits for Installed, host and cause for
-// ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed, the
-// repeated name for RepeatedName, the version line for UnusableVersion.
+// ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed and
+// RollbackUnfinished, why for FolderNotRecovered, the folder for UpdateRunning, the repeated name
+// for RepeatedName, the version line for UnusableVersion.
 std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail = {});
 
 // Step 2 of the wizard: the version text, the signed manifest (checked first, with the build's

@@ -165,14 +165,24 @@ TEST(UpdateApp, TheMainProgramFinishesAnInterruptedInstallUnlessAnUpdaterRuns) {
     const StartupSeams real = DefaultStartupSeams();
     ASSERT_TRUE(bool(real.recoverUpdate));
     {
-        // An updater runs: it holds the lock and puts the folder right itself.
-        QLockFile updater(PathToQ(UpdaterLockPath()));
-        ASSERT_TRUE(updater.tryLock(0));
+        // An installation holds the folder's lock: the start leaves the folder alone and says so.
+        InstallLock installing;
+        ASSERT_EQ(installing.TryTake(folder, true), InstallLock::Take::Taken);
+        test::ScriptedUi().Clear();
         real.recoverUpdate();
         EXPECT_EQ(test::ReadFileBytes(folder + "vnwbra"), "old main program");
         EXPECT_TRUE(QFile::exists(PathToQ(folder + ".vnupdate-journal")));
+        EXPECT_TRUE(QFile::exists(PathToQ(folder + ".vnupdate-k1ll3d/old/vnwbra")));
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Uma atualização está em andamento em " + folder +
+                                                            "\r\nA pasta do programa não foi mexida.");
     }
+    // The updater's one-copy lock guards no file: a start while it is held puts the folder right.
+    QLockFile updater(PathToQ(UpdaterLockPath()));
+    ASSERT_TRUE(updater.tryLock(0));
+    test::ScriptedUi().Clear();
     real.recoverUpdate();
+    EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
     EXPECT_EQ(test::ReadFileBytes(folder + "vnwbra"), "new main program");
     EXPECT_TRUE(QDir(PathToQ(folder)).entryList({".vnupdate-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     SetProgramFolder("");
@@ -242,9 +252,9 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
     const std::string cannot = "Impossível verificar versão !\r\n";
     const std::vector<Case> cases = {
         {"404", "/status/404", cannot + "127.0.0.1 respondeu 404 (página de versão não encontrada)"},
-        {"503", "/status/503", "*** Falha de conexão à internet: 127.0.0.1 respondeu 503 ***"},
+        {"503", "/status/503", cannot + "127.0.0.1 respondeu 503"},
         {"an empty reply", "/empty-body", cannot + "nada recebido de 127.0.0.1"},
-        {"closed without an answer", "/hangup", "*** Falha de conexão à internet: nada recebido de 127.0.0.1 ***"},
+        {"closed without an answer", "/hangup", cannot + "nada recebido de 127.0.0.1"},
         {"100 MB", "/huge-body", cannot + "127.0.0.1: resposta maior que o permitido (4 KB)"},
     };
     for (const Case& c : cases) {
@@ -269,7 +279,7 @@ TEST(UpdateApp, TheVersionCheckFromTheMenuTellsEveryAnswerWithHostAndCause) {
         check->trigger();
         DownloadLowSpeedSeconds = saved;
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
-        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "*** Falha de conexão à internet: 127.0.0.1 parou de responder ***");
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Impossível verificar versão !\r\n127.0.0.1 parou de responder");
         EXPECT_TRUE(program.MenusEnabled());
     }
     // The server counted what it got written before the check stopped taking it.

@@ -242,7 +242,7 @@ TEST_F(Download, TruncatedTransferFailsAndLeavesNoFile) {
     EXPECT_EQ(Tile("/short", dest), 0);
     EXPECT_FALSE(Exists(dest));
     EXPECT_EQ(LeftoverParts(out_), 0);
-    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: transferência cortada antes do fim ***");
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: 127.0.0.1: transferência cortada antes do fim ***");
 }
 
 TEST_F(Download, FailedDownloadKeepsTheFileThatWasThere) {
@@ -480,9 +480,10 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
         int minYields;        // events let through while it ran (waits of 50 ms at most)
     };
     auto because = [](const char* cause) { return "*** Falha de conexão à internet: " + std::string(cause) + " ***"; };
-    const std::string stalled = because("transferência parada"), overlong = because("tempo máximo de transferência excedido");
-    const std::string scheme = because("redirecionamento para outro protocolo recusado");
-    const std::string loop = because("redirecionamentos demais");
+    const std::string stalled = because("127.0.0.1 parou de responder"),
+                      overlong = because("127.0.0.1: tempo máximo de transferência excedido");
+    const std::string scheme = because("127.0.0.1: redirecionamento para outro protocolo recusado");
+    const std::string loop = because("127.0.0.1: redirecionamentos demais");
     const std::string answered503 = because("127.0.0.1 respondeu 503"), answered429 = because("127.0.0.1 respondeu 429");
     const std::string answered500 = because("127.0.0.1 respondeu 500"), hungUp = because("nada recebido de 127.0.0.1");
     const Case cases[] = {
@@ -625,11 +626,11 @@ TEST_F(HostileDownload, MessageBoxesNameTheCause) {
         return m.replace(m.find("%s"), 2, cause);
     };
     const Case cases[] = {
-        {"redirect loop", "/loop", "*** Falha de conexão à internet: redirecionamentos demais ***"},
+        {"redirect loop", "/loop", "*** Falha de conexão à internet: 127.0.0.1: redirecionamentos demais ***"},
         {"redirect to another scheme", "/redirect?ftp://127.0.0.1:1/x.hgt",
-         "*** Falha de conexão à internet: redirecionamento para outro protocolo recusado ***"},
-        {"stalled body", "/trickle", read("transferência parada")},
-        {"body cut short", "/short", read("transferência cortada antes do fim")},
+         "*** Falha de conexão à internet: 127.0.0.1: redirecionamento para outro protocolo recusado ***"},
+        {"stalled body", "/trickle", read("127.0.0.1 parou de responder")},
+        {"body cut short", "/short", read("127.0.0.1: transferência cortada antes do fim")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -641,4 +642,81 @@ TEST_F(HostileDownload, MessageBoxesNameTheCause) {
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
         EXPECT_EQ(ScriptedUi().LastMessageUtf8(), c.message);
     }
+}
+
+// Every way a transfer ends, named once for every caller, on a server that keeps its connections
+// open: each faulty answer comes after a good one on the same connection, so a stall on a reused
+// connection reads as one on a new connection does.
+TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
+    const std::string www = out_ + "/www";
+    QDir().mkpath(QString::fromStdString(www));
+    ASSERT_TRUE(WriteFileBytes(www + "/good.bin", Pattern(4000)));
+    LoopbackServer kept;
+    if (!kept.Start(python_, {"http", QString::fromStdString(www), QString::fromStdString(out_ + "/kept.log"),
+                              "keepalive"}))
+        GTEST_SKIP() << "no python3 for the loopback server";
+    DownloadMaxSeconds = 60;  // a stall, never the total time (the fixture puts both back)
+    struct Case {
+        const char* fault;  // the words of the served file's ".fault"
+        TransferEnd end;
+        long retryAfter;
+        const char* cause;  // UTF-8
+        const char* brief;  // what a merge counts it as
+    };
+    const Case cases[] = {
+        {"429", TransferEnd::Busy, -1, "127.0.0.1 respondeu 429", "limite do servidor (429)"},
+        {"429 retry=2", TransferEnd::Busy, 2, "127.0.0.1 respondeu 429", "limite do servidor (429)"},
+        {"503 retry=120", TransferEnd::Busy, 120, "127.0.0.1 respondeu 503", "erro 503"},
+        {"500", TransferEnd::Busy, -1, "127.0.0.1 respondeu 500", "erro 500"},
+        {"cut", TransferEnd::Cut, -1, "127.0.0.1: transferência cortada antes do fim", "cortado"},
+        {"stall", TransferEnd::Stalled, -1, "127.0.0.1 parou de responder", "parou de responder"},
+        {"hangup", TransferEnd::HungUp, -1, "nada recebido de 127.0.0.1", "sem resposta"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string name = "/f" + std::to_string(++n) + ".bin";
+        ASSERT_TRUE(WriteFileBytes(www + name, Pattern(4000)));
+        ASSERT_TRUE(WriteFileBytes(www + name + ".fault", c.fault));
+        BeginTask(19);
+        ASSERT_EQ(DownloadToFile(kept.Base() + "/good.bin", out_ + "/good.bin", "", false, false, true), 1);
+        ScriptedUi().Clear();
+        EXPECT_EQ(DownloadQuietly(kept.Base() + name, out_ + "/f.bin", "", false, true, DownloadKind::Tile), 0);
+        EXPECT_EQ(LastDownloadOutcome.end, c.end);
+        EXPECT_EQ(LastDownloadOutcome.retryAfter, c.retryAfter);
+        EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), c.cause);
+        EXPECT_EQ(LangToUtf8(TransferBrief(LastDownloadOutcome)), c.brief);
+        EXPECT_FALSE(LastDownloadOutcome.Blocking());
+        EXPECT_EQ(LangToUtf8(LastDownloadFailure), "*** Falha de conexão à internet: " + std::string(c.cause) + " ***");
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0) << "a quiet download shows nothing";
+        EXPECT_FALSE(Exists(out_ + "/f.bin"));
+        // The status line names it when the download is not quiet.
+        SetStatusText("");
+        EXPECT_EQ(DownloadToFile(kept.Base() + name, out_ + "/f.bin", "", false, false, true), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: " + std::string(c.cause) + " ***");
+        EndTask();
+    }
+    // A refused connection is one no other file of the site gets past.
+    BeginTask(19);
+    EXPECT_EQ(DownloadQuietly("http://127.0.0.1:1/x.bin", out_ + "/x.bin", "", false, true, DownloadKind::Tile), 0);
+    EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::NoConnection);
+    EXPECT_TRUE(LastDownloadOutcome.Blocking());
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "conexão recusada por 127.0.0.1");
+    // So is a proxy that refuses, named by the proxy.
+    ProxyAddress = "127.0.0.1:1";
+    CloseInternetSession();
+    EXPECT_EQ(DownloadQuietly(kept.Base() + "/good.bin", out_ + "/x.bin", "", false, true, DownloadKind::Tile), 0);
+    EXPECT_TRUE(LastDownloadOutcome.Blocking());
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "conexão recusada pelo proxy 127.0.0.1:1");
+    // And a CONNECT proxy that cannot open the tunnel, named with the host it was asked for.
+    LoopbackServer proxy;
+    if (proxy.Start(python_, {"connect", QString::fromStdString(out_ + "/connect.log")})) {
+        ProxyAddress = "127.0.0.1:" + std::to_string(proxy.Port());
+        CloseInternetSession();
+        EXPECT_EQ(DownloadQuietly("https://127.0.0.1:1/x.png", out_ + "/x.png", "", false, true, DownloadKind::Tile), 0);
+        EXPECT_TRUE(LastDownloadOutcome.Blocking());
+        EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "o proxy " + ProxyAddress + " recusou a conexão a 127.0.0.1 (502)");
+    }
+    ProxyAddress.clear();
+    CloseInternetSession();
 }

@@ -306,15 +306,13 @@ TEST_F(UpdateCheck, FailuresNameTheHostAndStayInTheStatusLine) {
     Answer("Version 11.6.8");
     struct Case {
         const char* what;
-        std::string site, authority, text;
+        std::string site, authority, cause;
     };
     const std::vector<Case> cases = {
         {"certificate outside the authority", server_->Base("https"), other + "/cert.pem",
-         "*** Falha de conexão à internet: certificado do servidor não confiável: 127.0.0.1 ***"},
-        {"unresolved host", "https://atualizacao.invalid", cert_,
-         "*** Falha de conexão à internet: servidor não encontrado: atualizacao.invalid ***"},
-        {"closed port", "https://127.0.0.1:1", cert_,
-         "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***"},
+         "certificado do servidor não confiável: 127.0.0.1"},
+        {"unresolved host", "https://atualizacao.invalid", cert_, "servidor não encontrado: atualizacao.invalid"},
+        {"closed port", "https://127.0.0.1:1", cert_, "conexão recusada por 127.0.0.1"},
     };
     for (const Case& c : cases) {
         for (bool fromMenu : {true, false}) {
@@ -325,9 +323,68 @@ TEST_F(UpdateCheck, FailuresNameTheHostAndStayInTheStatusLine) {
             ScriptedUi().Clear();
             SetStatusText("");
             Check(fromMenu);
-            EXPECT_EQ(LangToUtf8(StatusText()), c.text);
-            EXPECT_EQ(Kinds(), fromMenu ? std::vector<std::string>{"msgbox:" + c.text} : std::vector<std::string>{});
+            EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: " + c.cause + " ***");
+            EXPECT_EQ(Kinds(), fromMenu ? std::vector<std::string>{"msgbox:Impossível verificar versão !\r\n" + c.cause}
+                                        : std::vector<std::string>{});
             EXPECT_EQ(BusyState, 0);
         }
     }
+}
+
+// A version page that stops after its first 5 bytes: from the menu one message names the host
+// and the stall (never the map-image text), at start-up the status line does.
+TEST_F(UpdateCheck, AVersionPageStallingAfterFiveBytesNamesTheHostThatStoppedAnswering) {
+    Answer("Version 11");  // the server sends half of it, then nothing
+    WriteFileBytes(www_ + "/download/version.aspx.fault", "stall");
+    const int32_t saved = DownloadLowSpeedSeconds;
+    DownloadLowSpeedSeconds = 2;
+    for (bool fromMenu : {true, false}) {
+        SCOPED_TRACE(fromMenu ? "from the menu" : "at start-up");
+        CloseInternetSession();
+        ScriptedUi().Clear();
+        SetStatusText("");
+        Check(fromMenu);
+        EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: 127.0.0.1 parou de responder ***");
+        EXPECT_EQ(Kinds(), fromMenu ? std::vector<std::string>{"msgbox:Impossível verificar versão !\r\n127.0.0.1 parou "
+                                                               "de responder"}
+                                    : std::vector<std::string>{});
+        EXPECT_EQ(BusyState, 0);
+    }
+    DownloadLowSpeedSeconds = saved;
+    QFile::remove(QString::fromStdString(www_ + "/download/version.aspx.fault"));
+}
+
+// The menu check takes over a start-up check still waiting for its answer: one question.
+TEST_F(UpdateCheck, AMenuCheckDuringAPendingStartUpCheckAsksOnce) {
+    Answer("Version 11.6.8");
+    const std::string question = "msgbox:Nova versão 11.6.8 está disponível. Atualizo ?";
+    CheckForUpdate(false);
+    ASSERT_TRUE(SilentUpdateCheckRunning());
+    ScriptedUi().msgAnswers = {mb::No};
+    CheckForUpdate(true);
+    EXPECT_FALSE(SilentUpdateCheckRunning());
+    // Event rounds enough for any start-up answer that was still on its way to come up.
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_EQ(Kinds(), std::vector<std::string>{question});
+    EXPECT_EQ(BusyState, 0);
+}
+
+// The start-up answer waits while a modal window is open, and comes once it has closed.
+TEST_F(UpdateCheck, TheStartUpQuestionWaitsWhileAModalWindowIsOpen) {
+    Answer("Version 11.6.8");
+    ScriptedUi().msgAnswers = {mb::No};
+    ScriptedUi().modalOpen = true;
+    CheckForUpdate(false);
+    for (int round = 0; round < 100; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_TRUE(SilentUpdateCheckRunning());
+    ScriptedUi().modalOpen = false;
+    Check(false);
+    EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Nova versão 11.6.8 está disponível. Atualizo ?"});
 }

@@ -120,6 +120,9 @@ frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
     return win;
 }
 
+// A picture over sheets 031f08 (76.5° to 76° W, left) and 031g05 (76° to 75.5° W, right).
+frmPic* OverTwoSheets() { return Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f); }
+
 // The loopback server of the sheet archives.
 struct SheetServer {
     std::string dir = NewFolder("servidor de folhas");
@@ -130,6 +133,17 @@ struct SheetServer {
     int Requests() const {
         const std::string text = ReadFileBytes(log);
         return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Starts the server as the sheets' host, with a new cache folder of that name kept by the
+    // merge (mode 1, no index labels); false without python3.
+    bool StartWithCache(const std::string& cacheName) {
+        if (!Start()) return false;
+        MapSheetHost = Base();
+        ToporamaFolder = NewFolder(cacheName);
+        ToporamaMode = 1;
+        ToporamaIndex = 0;
+        ScriptedUi().Clear();
+        return true;
     }
     // The archive of a sheet (kind 1 or 2) holding the given entries.
     void Put(int16_t kind, const std::string& sheet, const std::vector<zipfix::RawEntry>& entries) {
@@ -324,14 +338,8 @@ TEST(MapSheetMerge, EachTiffOfTheArchiveIsTriedAndALeftOutSheetIsCounted) {
     srv.Put(1, "031g05.gif",
             {{"aaa_link.tif", "toporama_031g05_utm.tif"}, {"toporama_031g05_utm.tif", Tiff(120, 60, kGreen)}});
     srv.Put(1, "031f08.gif", {{"leia-me.txt", "sem imagem"}});
-    if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
-    MapSheetHost = srv.Base();
-    ToporamaFolder = NewFolder("Toporama com link");
-    ToporamaMode = 1;
-    ToporamaIndex = 0;
-    ScriptedUi().Clear();
-    // Sheets 031g05 (76° to 75.5° W) and 031f08 (76.5° to 76° W).
-    frmPic* pic = Picture(100, 80, -76.45f, -75.55f, 45.28f, 45.47f);
+    if (!srv.StartWithCache("Toporama com link")) GTEST_SKIP() << "no python3 for the loopback server";
+    frmPic* pic = OverTwoSheets();
     MergeMapSheets(0, 1, pic);
     ASSERT_EQ(keep.questions.size(), 1u);
     EXPECT_EQ(srv.Requests(), 2);
@@ -341,4 +349,38 @@ TEST(MapSheetMerge, EachTiffOfTheArchiveIsTriedAndALeftOutSheetIsCounted) {
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counted);
     EXPECT_NE(LangToUtf8(StatusText()).find(counted), std::string::npos) << LangToUtf8(StatusText());
+}
+
+// A sheet the server answers 503 is left out and counted, the merge goes on with the other and
+// asks to keep; then with the site refusing every connection, the sheet the cache holds is still
+// drawn, the other is counted with the failure that stopped the fetching, and the keep question
+// comes again.
+TEST(MapSheetMerge, ABusyOrRefusingSiteLeavesSheetsOutAndTheCachedOnesAreStillDrawn) {
+    PictureEnv env;
+    ScriptedKeep keep;
+    SheetScope scope;
+    SheetServer srv;
+    srv.Put(1, "031g05.gif", {{"toporama_031g05_utm.tif", Tiff(120, 60, kGreen)}});
+    srv.Put(1, "031f08.gif", {{"toporama_031f08_utm.tif", Tiff(120, 60, kBlue)}});
+    const std::string busy = MapSheetArchiveAddress(1, "031f08.gif");
+    ASSERT_TRUE(WriteFileBytes(srv.dir + busy.substr(busy.find("/pub/") + 1) + ".fault", "503"));
+    if (!srv.StartWithCache("Toporama ocupado")) GTEST_SKIP() << "no python3 for the loopback server";
+    frmPic* pic = OverTwoSheets();
+    MergeMapSheets(0, 1, pic);
+    ASSERT_EQ(keep.questions.size(), 1u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "1 de 2 folhas não incluídas: 1 erro 503");
+    EXPECT_TRUE(Near(pic->Picture1->screenImage(false).pixel(90, 40), kGreen));
+    EXPECT_EQ(pic->Picture1->screenImage(false).pixel(10, 40) & 0xFFFFFF, 0x808080u);
+
+    MapSheetHost = "http://127.0.0.1:1";
+    ScriptedUi().Clear();
+    frmPic* again = OverTwoSheets();
+    MergeMapSheets(0, 1, again);
+    ASSERT_EQ(keep.questions.size(), 2u);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "1 de 2 folhas não incluídas: 1 sem conexão\r\n*** Falha de conexão à "
+                                              "internet: conexão recusada por 127.0.0.1 ***");
+    EXPECT_TRUE(Near(again->Picture1->screenImage(false).pixel(90, 40), kGreen)) << "from the cache";
+    EXPECT_EQ(BusyState, 0);
 }

@@ -265,18 +265,20 @@ TEST(WebTileMerge, PoliciesAndTheCacheTest) {
     EXPECT_NE(ScriptedUi().LastMessageUtf8().find("fora do cache"), std::string::npos);
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 
-    // A refused connection ends the merge without the keep question.
+    // A refused connection stops the fetching; with nothing drawn there is no keep question.
     OpenStreetMapMode = 0;
     OpenStreetMapHost = "http://127.0.0.1:1";
     ScriptedUi().Clear();
     MergeWebTiles(0, 6, fresh, kZoom);
     EXPECT_EQ(sample.keep.questions.size(), 2u);
     EXPECT_EQ(BusyState, 0);
-    // Named with its host in a message and in the status line, which keeps it.
+    // Named with its host in a message, after the count, and in the status line, which keeps it.
     const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    const std::string n = std::to_string(tiles.size());
     EXPECT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), refused);
-    EXPECT_EQ(LangToUtf8(StatusText()), refused);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "Nenhum ladrilho foi desenhado na imagem.\r\n" + n + " de " + n +
+                                                  " ladrilhos não incluídos: " + n + " sem conexão\r\n" + refused);
+    EXPECT_EQ(LangToUtf8(StatusText()).rfind(refused, 0), 0u) << LangToUtf8(StatusText());
     EXPECT_EQ(fresh->Picture1->screenImage(false), freshBefore);
 }
 
@@ -861,4 +863,98 @@ TEST(WebTileMerge, AnyNumberOfThreadsKeepsThePixelsOfTheTilesWarpedInTurn) {
         EXPECT_EQ(shown(shown.Width(), y), 0x0000FFu);
     }
     EXPECT_TRUE(inside);
+}
+
+namespace {
+
+// A map picture over 5 x 4 tiles of zoom 4 (columns 6 to 10, rows 6 to 9), grey, tiles in order.
+constexpr int kBusyZoom = 4;
+struct TwentyTiles {
+    PictureEnv env;
+    ScriptedKeep keep;
+    OsmScope scope;
+    frmPic* pic = Picture(pictype::Map, 220, 160, -44, 66, -40, 40);
+    std::vector<TileAt> tiles = TilesOver(*pic, kBusyZoom);
+    std::string Tile(const std::string& root, const TileAt& t) const {
+        return root + std::to_string(kBusyZoom) + "/" + std::to_string(t.x) + "/" + std::to_string(t.y) + ".png";
+    }
+};
+
+// The stall window of the download engine, cut short for a test.
+struct StallWindow {
+    int32_t saved = DownloadLowSpeedSeconds;
+    explicit StallWindow(int32_t seconds) { DownloadLowSpeedSeconds = seconds; }
+    ~StallWindow() { DownloadLowSpeedSeconds = saved; }
+};
+
+}  // namespace
+
+// A busy tile server that keeps its connections open: one tile answered 429 with a long
+// Retry-After, one 503, one cut, one stalled, and one 429 with a Retry-After of 1 s that comes
+// through when asked again. The merge goes on to its end: 16 tiles drawn and cached, the count
+// with every cause, the keep question.
+TEST(WebTileMerge, TilesABusyServerRefusesCutsOrStallsOnAreCountedAndTheMergeGoesOn) {
+    TwentyTiles f;
+    ASSERT_EQ(f.tiles.size(), 20u);
+    TileServer srv;
+    for (const TileAt& t : f.tiles) WriteTile(f.Tile(srv.dir, t), kBusyZoom, t.x, t.y, TileColour(t.x, t.y));
+    const char* faults[] = {"429 retry=3600", "503", "cut", "stall", "429 retry=1 once"};
+    for (size_t i = 0; i < 5; ++i) ASSERT_TRUE(WriteFileBytes(f.Tile(srv.dir, f.tiles[i]) + ".fault", faults[i]));
+    if (!srv.server.Start(PythonWith(""), {"http", PathToQ(srv.dir), PathToQ(srv.log), "keepalive"}))
+        GTEST_SKIP() << "no python3 for the loopback server";
+    StallWindow stall(2);
+    const std::string cache = NewFolder("cache ocupado");
+    OpenStreetMapHost = srv.Base();
+    OpenStreetMapFolder = cache;
+    OpenStreetMapMode = 1;
+    ScriptedUi().Clear();
+    MergeWebTiles(0, 6, f.pic, kBusyZoom);
+
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(srv.Requests(), 21) << "every tile asked once, the short Retry-After twice";
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string counted =
+        "4 de 20 ladrilhos não incluídos: 1 cortado, 1 limite do servidor (429), 1 erro 503, 1 parou de responder";
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), counted);
+    ASSERT_EQ(f.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(f.keep.questions[0]), "Manter OpenStreetMap na imagem ?");
+    EXPECT_NE(LangToUtf8(StatusText()).find(counted), std::string::npos) << LangToUtf8(StatusText());
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TileAt& t = f.tiles[i];
+        const bool drawn = i >= 4;
+        EXPECT_EQ(IsFile(f.Tile(cache, t)), drawn);
+        if (drawn) EXPECT_TRUE(Near(ShownAt(*f.pic, t.lon, t.lat), TileColour(t.x, t.y)));
+        else EXPECT_EQ(ShownAt(*f.pic, t.lon, t.lat), 0x808080u);
+    }
+    EXPECT_FALSE(GrabAndSave(*f.pic, "webtiles_busy_server.png").isNull());
+}
+
+// The site refuses every connection and the cache holds 18 of the 20 tiles: the 18 are drawn,
+// the two others are counted with the failure that stopped the fetching, and the keep question
+// is asked.
+TEST(WebTileMerge, ASiteThatRefusesEveryConnectionStillHasTheCachedTilesDrawnAndKept) {
+    TwentyTiles f;
+    ASSERT_EQ(f.tiles.size(), 20u);
+    const std::string cache = NewFolder("cache sem site");
+    for (size_t i = 2; i < f.tiles.size(); ++i)
+        WriteTile(f.Tile(cache, f.tiles[i]), kBusyZoom, f.tiles[i].x, f.tiles[i].y, TileColour(f.tiles[i].x, f.tiles[i].y));
+    OpenStreetMapHost = "http://127.0.0.1:1";
+    OpenStreetMapFolder = cache;
+    OpenStreetMapMode = 1;
+    ScriptedUi().Clear();
+    MergeWebTiles(0, 6, f.pic, kBusyZoom);
+
+    EXPECT_EQ(BusyState, 0);
+    const std::string refused = "*** Falha de conexão à internet: conexão recusada por 127.0.0.1 ***";
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), "2 de 20 ladrilhos não incluídos: 2 sem conexão\r\n" + refused);
+    ASSERT_EQ(f.keep.questions.size(), 1u);
+    EXPECT_EQ(LangToUtf8(StatusText()).rfind(refused, 0), 0u) << LangToUtf8(StatusText());
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TileAt& t = f.tiles[i];
+        if (i >= 2) EXPECT_TRUE(Near(ShownAt(*f.pic, t.lon, t.lat), TileColour(t.x, t.y)));
+        else EXPECT_EQ(ShownAt(*f.pic, t.lon, t.lat), 0x808080u);
+    }
 }

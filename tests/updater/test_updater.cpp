@@ -165,8 +165,9 @@ TEST_F(UpdaterInstall, InstallsAVerifiedArchiveKeepingExecuteBits) {
     EXPECT_EQ(updfix::ModeOf(folder_ + "setuid-tool"), 0755u);  // never set-id
     EXPECT_EQ(ReadFileBytes(folder_ + "keep.txt"), "not in the archive");
     EXPECT_FALSE(ArchiveLeft());
-    // No staging folder is left behind.
-    EXPECT_EQ(QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    // No staging folder is left behind, only the install's lock file.
+    EXPECT_EQ(QDir(QString::fromStdString(folder_)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder_ + ".vnupdate.lock")));
 }
 
 TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
@@ -266,6 +267,7 @@ TEST_F(UpdaterInstall, RefusedUpdatesLeaveTheProgramFolderByteForByte) {
          [&] { Serve("Version 11.6.8", {{"vnwbra", "evil", 0755}, {"../escape", "x", 0644}}); }, unsafe},
         {"absolute entry", [&] { Serve("Version 11.6.8", {{"/etc/evil", "x", 0644}}); }, unsafe},
         {"entry named like the journal", [&] { Serve("Version 11.6.8", {{".vnupdate-journal", "x", 0644}}); }, unsafe},
+        {"entry named like the install's lock", [&] { Serve("Version 11.6.8", {{".vnupdate.lock", "x", 0644}}); }, unsafe},
         // Flat in the folder, the second would land over the first.
         {"a.dat and sub/a.dat",
          [&] { Serve("Version 11.6.8", {{"vnwbra", "new", 0755}, {"a.dat", "first", 0644}, {"sub/a.dat", "second", 0644}}); },
@@ -1134,7 +1136,10 @@ TEST_F(UpdaterCrash, ARecoveryNeverActsOnAJournalItCannotRead) {
         std::string why;
         EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
         EXPECT_EQ(updfix::Snapshot(folder), before);
-        EXPECT_NE(Utf8(why).find(".vnupdate-abc"), std::string::npos) << Utf8(why);
+        // The staging folder holds no backup: that is said, never an empty list.
+        EXPECT_NE(Utf8(why).find("Nada foi desfeito nem apagado.\r\nNenhuma cópia dos arquivos antigos foi encontrada."),
+                  std::string::npos)
+            << Utf8(why);
         EXPECT_TRUE(Leftovers(folder));
         EXPECT_EQ(Version(folder), "old");
     }
@@ -1183,8 +1188,159 @@ TEST_F(UpdaterCrash, AJournalCutAtEachLineOverAHalfDoneInstallKeepsTheBackupsAnd
         EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
         EXPECT_EQ(updfix::Snapshot(folder), before);
         EXPECT_NE(Utf8(why).find(staging[0].toStdString()), std::string::npos) << Utf8(why);
-        // An installation refuses to go on over it, and still changes nothing.
-        EXPECT_FALSE(UnzipUpdate(archive_, folder));
+        // An installation refuses to go on over it, and still changes nothing; what it says is
+        // true of the folder: nothing was put back, nothing was installed.
+        const UpdateOutcome refused = InstallArchive(archive_, folder);
+        EXPECT_EQ(refused, UpdateOutcome::FolderNotRecovered);
+        const std::string said = Utf8(UpdateOutcomeText(refused, why));
+        EXPECT_EQ(said.find("foram mantidos"), std::string::npos) << said;
+        EXPECT_NE(said.find("Nada foi instalado."), std::string::npos) << said;
         EXPECT_EQ(updfix::Snapshot(folder), before);
     }
+}
+
+namespace {
+
+// The programs of the build folder linked (copied where links fail) into folder, so that the
+// main program started from there takes folder as its program folder.
+bool LinkPrograms(const std::string& folder) {
+    const QString bin = QString(VANTREL_BIN_DIR);
+    QDirIterator it(bin, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.endsWith("_bench") || name == "itm_cases" || name == "update_install_child") continue;
+        const QString target = QString::fromStdString(folder) + QDir(bin).relativeFilePath(path);
+        if (QFileInfo(path).isDir()) {
+            QDir().mkpath(target);
+        } else if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0 &&
+                   !QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return QFileInfo(QString::fromStdString(folder + "vnwbra")).isExecutable();
+}
+
+struct StartOutcome {
+    bool finished = false;
+    std::string err;
+};
+
+// The main program of folder run on a job file the way a scheduler starts it: offscreen, a
+// scratch HOME, its own runtime folder (or none).
+StartOutcome RunJobFrom(const std::string& folder, const std::string& jobFile, const std::string& runtime) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.remove(QString::fromUtf8(name));
+    const QString home = QString::fromStdString(test::TempDir()) + "/casa da tarefa";
+    QDir().mkpath(home);
+    env.insert("HOME", home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (runtime.empty()) {
+        env.remove("XDG_RUNTIME_DIR");
+    } else {
+        QDir().mkpath(QString::fromStdString(runtime));
+        QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    }
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(jobFile)});
+    StartOutcome o;
+    o.finished = p.waitForFinished(60000);
+    if (!o.finished) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    o.err = p.readAllStandardError().toStdString();
+    return o;
+}
+
+}  // namespace
+
+// An installation paused after each of its file operations in turn while the main program is
+// started from the same folder to run a job file, once with a runtime folder of its own and once
+// with none: every start says an update is running and leaves the folder (backups included)
+// exactly as it was, and the installation then ends with the new version whole.
+TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall) {
+    const std::string folder = root_ + "programa em uso/";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    if (!LinkPrograms(folder)) GTEST_SKIP() << "the programs could not be put into " << folder;
+    const std::string archive = root_ + "vnw1168bra-dados.zip";
+    WriteFileBytes(archive, updfix::ZipOf({{"vnw-teste-a.dat", "new a", 0644}, {"vnw-teste-b.dat", "new b", 0644}},
+                                          root_ + "scratch.zip"));
+    const std::string jobs = root_ + "tarefas.txt";
+    WriteFileBytes(jobs, "não é uma tarefa\r\n");
+    const std::string running = "Uma atualização está em andamento em " + folder + "\nA pasta do programa não foi mexida.";
+    int paused = 0;
+    for (int k = 1; k < 40; ++k) {
+        SCOPED_TRACE("paused at step " + std::to_string(k));
+        WriteFileBytes(folder + "vnw-teste-a.dat", "old a");
+        QFile::remove(QString::fromStdString(folder + "vnw-teste-b.dat"));
+        QProcess install;
+        install.start(child_, {"pause", QString::fromStdString(archive), QString::fromStdString(folder), QString::number(k)});
+        ASSERT_TRUE(install.waitForStarted(10000));
+        // Either it pauses at step k, or it ended before.
+        while (!install.canReadLine() && install.state() == QProcess::Running) install.waitForReadyRead(1000);
+        if (!install.canReadLine()) {
+            ASSERT_TRUE(install.state() == QProcess::NotRunning || install.waitForFinished(30000));
+            EXPECT_EQ(install.exitCode(), 0);
+            break;
+        }
+        ++paused;
+        const std::string step = install.readLine().trimmed().toStdString();
+        SCOPED_TRACE(step);
+        const auto before = updfix::Snapshot(folder);
+        for (const std::string& runtime : {root_ + "outro runtime", std::string()}) {
+            SCOPED_TRACE(runtime.empty() ? "no runtime folder" : "another runtime folder");
+            const StartOutcome o = RunJobFrom(folder, jobs, runtime);
+            EXPECT_TRUE(o.finished);
+            EXPECT_NE(o.err.find(running), std::string::npos) << o.err;
+            EXPECT_EQ(updfix::Snapshot(folder), before) << "the start left the folder to the installation";
+        }
+        install.write("go on\n");
+        ASSERT_TRUE(install.waitForFinished(30000));
+        EXPECT_EQ(install.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(install.exitCode(), 0);
+        EXPECT_EQ(ReadFileBytes(folder + "vnw-teste-a.dat"), "new a");
+        EXPECT_EQ(ReadFileBytes(folder + "vnw-teste-b.dat"), "new b");
+        EXPECT_FALSE(Leftovers(folder));
+    }
+    // The staging, the journal, a backup and a move for each file and the two removals.
+    EXPECT_GE(paused, 7);
+    // With no installation running, a start says nothing of one.
+    const StartOutcome idle = RunJobFrom(folder, jobs, root_ + "outro runtime");
+    EXPECT_TRUE(idle.finished);
+    EXPECT_EQ(idle.err.find("atualização"), std::string::npos) << idle.err;
+}
+
+// An installation killed after it moved its first new file, then its journal deleted by hand:
+// nothing tells which files moved, so the recovery removes nothing, neither the backups nor the
+// staged files, and says where the backups are; every later start says so again.
+TEST_F(UpdaterCrash, BackupsLeftWithoutTheirJournalAreKeptAndTold) {
+    const std::string folder = root_ + "sem registro/";
+    bool found = false;
+    for (int k = 1; k < 20 && !found; ++k) {
+        OldFolder(folder);
+        if (!Killed({"install", QString::fromStdString(archive_), QString::fromStdString(folder), QString::number(k)}))
+            break;
+        found = ReadFileBytes(folder + "vnwbra") == "#!/bin/sh\necho new\n";
+    }
+    ASSERT_TRUE(found) << "no step left the first file moved";
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(folder + ".vnupdate-journal")));
+    const auto before = updfix::Snapshot(folder);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::string why;
+        EXPECT_FALSE(RecoverInterruptedUpdate(folder, &why));
+        EXPECT_FALSE(RecoverAtStart(folder));
+        EXPECT_EQ(updfix::Snapshot(folder), before);
+        EXPECT_NE(Utf8(why).find("deixou cópias dos arquivos antigos sem o seu registro"), std::string::npos) << Utf8(why);
+        EXPECT_NE(Utf8(why).find("As cópias dos arquivos antigos estão em:\r\n" + folder + ".vnupdate-"), std::string::npos)
+            << Utf8(why);
+    }
+    // The updater will not install over it either, and says why.
+    EXPECT_EQ(InstallArchive(archive_, folder), UpdateOutcome::FolderNotRecovered);
+    EXPECT_EQ(updfix::Snapshot(folder), before);
 }

@@ -111,7 +111,8 @@ inline std::string ZipOf(const std::vector<Entry>& entries, const std::string& s
 }
 
 // Every file under a folder: relative name -> mode and bytes ("d" entries for folders, "fifo" for
-// FIFOs, "link to ..." for symbolic links, dangling or not).
+// FIFOs, "link to ..." for symbolic links, dangling or not). The install's lock file, which the
+// first look at a folder makes and which stays empty there, is no file of the folder's.
 inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> out;
     const QString root = QString::fromStdString(folder);
@@ -120,6 +121,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     while (it.hasNext()) {
         const QString path = it.next();
         const std::string rel = QDir(root).relativeFilePath(path).toStdString();
+        if (rel == ".vnupdate.lock") continue;
         // Links and FIFOs as what they are (a FIFO is never opened: reading one would wait).
         struct stat st{};
         ::lstat(QFile::encodeName(path).constData(), &st);

@@ -30,9 +30,11 @@ int main(int argc, char** argv) {
     if (!lock.tryLock(0)) return 0;
     // What killed updaters left in the temporary folder goes (no other updater runs now).
     vantrel::RemoveLeftUpdaterFolders();
-    // An installation that a crash or a kill interrupted is finished or undone before anything.
+    // An installation that a crash or a kill interrupted is finished or undone before anything,
+    // under the install's lock of the program folder (an installation running from elsewhere
+    // keeps it, and the folder is left alone).
     std::string why;
-    const bool recovered = vantrel::RecoverInterruptedUpdate(vantrel::ProgramFolder(), &why);
+    const bool recovered = vantrel::RecoverAtStart(vantrel::ProgramFolder(), &why);
 
     vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMdiSubWindow>
 
 #include <algorithm>
@@ -252,15 +251,12 @@ std::string SupportVersionMessage(int version) {
            std::to_string(kSupportInterfaceVersion);
 }
 
-// An installation that a crash or a kill interrupted is finished or undone, unless an updater
-// runs (it holds the lock and does that itself).
+// An installation that a crash or a kill interrupted is finished or undone under the install's
+// lock of the program folder; while an installation holds it, the folder is left alone and that
+// is said. A folder that could not be put right is named at every start until it is.
 void StepRecoverUpdate() {
-    QLockFile lock(PathToQ(UpdaterLockPath()));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) return;
-    // A folder that could not be put right is named at every start until it is.
     std::string why;
-    if (!RecoverInterruptedUpdate(ProgramFolder(), &why) && !why.empty()) LangMsgBox(why, mb::Exclamation);
+    if (!RecoverAtStart(ProgramFolder(), &why) && !why.empty()) LangMsgBox(why, mb::Exclamation);
 }
 
 StartupSeams DefaultStartupSeams() {

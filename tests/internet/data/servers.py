@@ -1,11 +1,15 @@
 """Loopback servers for the download tests. Each binds 127.0.0.1 on a free port and prints that
 port on its first line of standard output.
 
-  servers.py http  DIR LOG           files of DIR; /short announces more than it sends, /empty is empty;
-                                     the hostile answers of HOSTILE below
+  servers.py http  DIR LOG [keepalive]
+                                     files of DIR; /short announces more than it sends, /empty is empty;
+                                     the hostile answers of HOSTILE below; a file F beside a file
+                                     "F.fault" is answered as FAULTS below says; "keepalive" answers
+                                     HTTP/1.1 and keeps connections open between requests
   servers.py proxy LOG               HTTP proxy stand-in: answers every request itself
-  servers.py tls   DIR CERT KEY      HTTPS server of DIR; a file F beside a file "F.trickle" is sent
-                                     a byte every half second
+  servers.py tls   DIR CERT KEY [keepalive]
+                                     HTTPS server of DIR; a file F beside a file "F.trickle" is sent
+                                     a byte every half second; "F.fault" as for http
   servers.py connect LOG             CONNECT proxy: every tunnel goes to 127.0.0.1 at the port asked
                                      (so names under ".invalid" reach the loopback servers); each
                                      CONNECT line is logged to LOG
@@ -130,6 +134,62 @@ def hostile(handler):
     return True
 
 
+# Faults of a served file F, named by the words of "F.fault":
+#   429 | 500 | 503 ...  answers that status (a small HTML body)
+#   retry=N              with "Retry-After: N"
+#   once                 only on the first request for the path, the file itself afterwards
+#   cut                  announces the file's length, sends half of it and closes
+#   stall                announces the file's length, sends half of it, then nothing until the
+#                        client gives up (90 s at most)
+#   hangup               closes without answering
+FAULT_SEEN = set()
+
+
+def fault(handler, local):
+    try:
+        with open(local + ".fault", encoding="utf-8") as f:
+            words = f.read().split()
+    except OSError:
+        return False
+    if "once" in words:
+        if handler.path in FAULT_SEEN:
+            return False
+        FAULT_SEEN.add(handler.path)
+    with open(local, "rb") as f:
+        data = f.read()
+    try:
+        if "hangup" in words:
+            handler.close_connection = True
+            handler.connection.shutdown(socket.SHUT_RDWR)
+        elif "cut" in words or "stall" in words:
+            handler.close_connection = True
+            handler.send_response(200)
+            handler.send_header("Content-Length", str(len(data)))
+            handler.end_headers()
+            handler.wfile.write(data[:len(data) // 2])
+            handler.wfile.flush()
+            if "stall" in words:
+                deadline = time.time() + 90
+                while time.time() < deadline:
+                    ready, _, _ = select.select([handler.connection], [], [], 0.5)
+                    if ready:
+                        break
+        else:
+            code = next(int(w) for w in words if w.isdigit())
+            body = b"<html>busy</html>"
+            handler.send_response(code)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(len(body)))
+            for w in words:
+                if w.startswith("retry="):
+                    handler.send_header("Retry-After", w[6:])
+            handler.end_headers()
+            handler.wfile.write(body)
+    except OSError:
+        handler.close_connection = True
+    return True
+
+
 class FileHandler(http.server.SimpleHTTPRequestHandler):
     log_path = None
 
@@ -148,6 +208,8 @@ class FileHandler(http.server.SimpleHTTPRequestHandler):
             self.close_connection = True
             return
         local = self.translate_path(self.path)
+        if os.path.isfile(local) and os.path.isfile(local + ".fault") and fault(self, local):
+            return
         if os.path.isfile(local) and os.path.isfile(local + ".trickle"):
             with open(local, "rb") as f:
                 data = f.read()
@@ -233,6 +295,8 @@ def serve_http(handler, wrap=None):
 
 def main():
     mode = sys.argv[1]
+    if sys.argv[-1] == "keepalive":
+        FileHandler.protocol_version = "HTTP/1.1"
     if mode == "http":
         FileHandler.log_path = sys.argv[3]
         serve_http(functools.partial(FileHandler, directory=sys.argv[2]))

@@ -2,7 +2,10 @@
 // folder, and kills itself (SIGKILL, nothing flushed or cleaned up) after its n-th file operation.
 //   update_install_child install ARCHIVE FOLDER N
 //   update_install_child recover FOLDER N
-// Exit code 0 when the operation ended before the n-th step, 1 when it failed.
+//   update_install_child pause ARCHIVE FOLDER N
+// "pause" installs and, after its n-th file operation, prints "paused <step>" and waits for a line
+// on its standard input before it goes on (the install's lock held all the while).
+// Exit code 0 when the operation ended (before the n-th step), 1 when it failed.
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,10 +24,15 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     const int killAt = std::atoi(argv[argc - 1]);
     int steps = 0;
-    vantrel::SetInstallStepProbe([&](const char*) {
-        if (++steps == killAt) ::kill(::getpid(), SIGKILL);
+    vantrel::SetInstallStepProbe([&](const char* step) {
+        if (++steps != killAt) return;
+        if (mode != "pause") ::kill(::getpid(), SIGKILL);
+        std::printf("paused %s\n", step);
+        std::fflush(stdout);
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) ::kill(::getpid(), SIGKILL);  // the test went away
     });
-    if (mode == "install" && argc == 5) return vantrel::UnzipUpdate(argv[2], argv[3]) ? 0 : 1;
+    if ((mode == "install" || mode == "pause") && argc == 5) return vantrel::UnzipUpdate(argv[2], argv[3]) ? 0 : 1;
     if (mode == "recover" && argc == 4) return vantrel::RecoverInterruptedUpdate(argv[2]) ? 0 : 1;
     return 2;
 }
