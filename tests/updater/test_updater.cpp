@@ -1272,7 +1272,9 @@ TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall)
                                           root_ + "scratch.zip"));
     const std::string jobs = root_ + "tarefas.txt";
     WriteFileBytes(jobs, "não é uma tarefa\r\n");
-    const std::string running = "Uma atualização está em andamento em " + folder + "\nA pasta do programa não foi mexida.";
+    // A job run's standard error: every line of the message is the program's own.
+    const std::string running =
+        "Vantrel: Uma atualização está em andamento em " + folder + "\nVantrel: A pasta do programa não foi mexida.";
     int paused = 0;
     for (int k = 1; k < 40; ++k) {
         SCOPED_TRACE("paused at step " + std::to_string(k));
