@@ -705,14 +705,13 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
 // An object or item taken off the air: it leaves the heard lists, and the unit the feed gave it
 // (still holding what the feed wrote: a unit the user named the same is left alone) is emptied,
 // for the same senders whose stations may move units.
-void KillStation(const std::string& sender, const std::string& name, const Reading& r) {
+void KillStation(const std::string& sender, const std::string& name) {
     if (const int h = AprsHeardIndex(name); h >= 0) RemoveHeardSlot(h);
     if (BusyState != 0) return;
-    float x = 0, y = 0, elev = 0;
-    uint8_t landClass = 0;
-    const bool onMap = LatLonToGridCell(r.pos.lon, r.pos.lat, x, y, elev, 0, landClass);
-    const bool accepted = AprsAcceptCalls.find_first_not_of(" ,\t") == std::string::npos ? onMap : AprsCallAccepted(sender);
-    if (!accepted) return;
+    // The kill's own position (off the map, broken or missing) does not matter: the unit was placed
+    // by the feed from an earlier report. A list of accepted calls still decides who may free it.
+    const bool listed = AprsAcceptCalls.find_first_not_of(" ,\t") != std::string::npos;
+    if (listed && !AprsCallAccepted(sender)) return;
     const int16_t u = FindRangeUnit(name);
     if (u < 1 || !AprsFeedFilledUnit(u)) return;
     UnitRecord& unit = Units[static_cast<size_t>(u)];
@@ -749,6 +748,12 @@ void HandlePacket(std::string source, const std::string& destination, const std:
     }
     const std::string shown = Printable(info);
     const bool objectLike = info.size() > 0 && (info[0] == ';' || info[0] == ')');
+    if (objectLike && r.killed && ValidObjectName(r.name)) {
+        // Taken off the air: freed whatever position the kill itself carries, or none.
+        ShowStatus("[" + r.name + "] " + shown);
+        KillStation(source, r.name);
+        return;
+    }
     if (objectLike && r.result == PosResult::Found && !ValidObjectName(r.name)) {
         ShowStatus("[" + source + "] ??lat/lon?? " + shown);
         ++AprsPositionsRefused;
@@ -770,10 +775,6 @@ void HandlePacket(std::string source, const std::string& destination, const std:
         icon = SymbolIconTable(r.pos.table, r.pos.code);
     }
     if (marked && !objectLike) icon = 22;
-    if (r.killed) {
-        KillStation(source, name, r);
-        return;
-    }
     PlaceStation(source, name, r, icon, header, shown);
 }
 

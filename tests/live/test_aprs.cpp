@@ -1067,7 +1067,9 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         const char* name;
         bool userUnit;      // a unit of the user named the same in the range
         bool locked;        // the feed's unit locked
+        std::string accept = "*";  // the accepted calls
     };
+    const std::string offMap = "0100.00N/00100.00E-";
     const std::vector<Case> cases = {
         {"object killed by name", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ",
          false, false},
@@ -1080,11 +1082,24 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         {"a locked unit", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ", false,
          true},
         {"never heard", "", "PY2OBM>APRS:;NOBODY   _092345z" + at, "NOBODY", false, false},
+        // The kill's own position does not matter, with or without a list of accepted calls.
+        {"killed off the map", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + offMap,
+         "MAPOBJ", false, false, ""},
+        {"killed off the map, sender accepted", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2OBM>APRS:;MAPOBJ   _092345z" + offMap, "MAPOBJ", false, false, "PY2OBM"},
+        {"object killed without a position", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z",
+         "MAPOBJ", false, false, ""},
+        {"item killed without a position", "PY2ITM>APRS:)CAMP!" + at, "PY2ITM>APRS:)CAMP_", "CAMP", false, false, ""},
+        {"killed with a broken position", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2OBM>APRS:;MAPOBJ   _092345z9x36.00S/04636.00W-", "MAPOBJ", false, false, ""},
+        {"killed without a position by a sender not accepted", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2XYZ>APRS:;MAPOBJ   _092345z", "MAPOBJ", false, false, "PY2OBM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EmptyUnits();
         ClearAprsHeard();
+        AprsAcceptCalls = c.accept;
         if (c.userUnit) {
             Units[4].Name = FixedWidthText(c.name, 20);
             Units[4].Lat = -23.4f;
@@ -1101,7 +1116,8 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         const auto before = Units;
         Decode(c.kill);
         EXPECT_EQ(AprsHeardIndex(c.name), -1) << "the heard list lets it go";
-        if (c.userUnit || c.locked) {
+        const bool refused = !c.accept.empty() && c.accept != "*" && c.kill.rfind(c.accept, 0) != 0;
+        if (c.userUnit || c.locked || refused) {
             EXPECT_EQ(Units, before) << "no unit of the user changes";
             continue;
         }
@@ -1114,9 +1130,11 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         EXPECT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
         EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
         // The freed unit takes the next station of the ring.
+        AprsAcceptCalls = "*";
         Decode("PY2NEW>APRS:!" + at);
         EXPECT_GE(FindUnitByName("PY2NEW"), 3);
     }
+    AprsAcceptCalls = "*";
 }
 
 TEST_F(Aprs, RawGpsSentencesByTheReceiversRule) {
