@@ -64,7 +64,7 @@ constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
 constexpr const char* kGpsdGreeting = "{\"class\":\"VERSION\"";
 
 constexpr double kKnotsToKmh = 1.852;
-constexpr int kTcpConnectWaitMs = 5000;
+constexpr double kTcpConnectSeconds = 10;  // a connect not through by then failed
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
 
 std::string Upper(std::string s) {
@@ -162,27 +162,27 @@ bool OpenDevice() {
     return false;
 }
 
-bool ConnectOnce() {
+// Starts a connect to the server; PollGps sees it through (FinishConnect).
+void ConnectOnce() {
     g_gpsSocket.Close();
     g_watch.watching = false;
     g_watch.greetTail.clear();
-    const std::string address = ResolveHost(LocalGPSHost);
-    if (address.empty()) {
-        MarkLost(L("servidor não encontrado"));
-        return false;
-    }
-    if (!g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+    if (!g_gpsSocket.Start(LocalGPSHost, LocalGPSport, LiveClock(), kTcpConnectSeconds)) MarkLost(g_gpsSocket.Error());
+}
+
+// A connect that ended: the source open (gpsd asked to watch), or lost with the reason.
+void FinishConnect() {
+    if (!g_gpsSocket.IsOpen()) {
         const std::string reason = g_gpsSocket.Error();
         g_gpsSocket.Close();
         MarkLost(reason);
-        return false;
+        return;
     }
     MarkOpen();
     if (GPSstatus & gpsbit::Gpsd) {
         g_gpsSocket.Write(kGpsdWatch);
         g_watch.watching = true;
     }
-    return true;
 }
 
 }  // namespace
@@ -228,6 +228,8 @@ void CloseGpsSocket() {
     if (!g_port.IsOpen()) g_watch = ReceiverWatch{};
 }
 bool GpsSocketOpen() { return g_gpsSocket.IsOpen(); }
+bool GpsSocketConnecting() { return g_gpsSocket.Connecting(); }
+bool GpsReceiverOpen() { return (g_port.IsOpen() || g_gpsSocket.IsOpen()) && !g_watch.silent; }
 
 bool PollGps() {
     if (!(GPSstatus & gpsbit::Receiver)) return false;
@@ -236,7 +238,9 @@ bool PollGps() {
     std::string bytes;
     bool open = false;
     if (GPSstatus & gpsbit::Tcp) {
-        if (g_gpsSocket.IsOpen()) {
+        if (g_gpsSocket.Connecting()) {
+            if (!g_gpsSocket.Advance(now)) FinishConnect();
+        } else if (g_gpsSocket.IsOpen()) {
             bytes = g_gpsSocket.ReadWaiting();
             // A gpsd met in plain TCP mode is asked for its sentences as soon as it greets, once
             // per connection, the greeting found across reads.

@@ -10,6 +10,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSettings>
+#include <QToolTip>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -323,6 +329,64 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
     QFile::remove(PathToQ(ini));
     IniPath.clear();
 
+    QDir::setCurrent(cwd);
+    SetProgramFolder("");
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
+}
+
+// The real start-up with the position channel's port held by another program: the Rx lamp shows
+// closed with the port's reason in its tip (the APRS feed, off, does not hide or colour it), and
+// the tip is drawn in the normal palette, not in the lamp's colour.
+TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
+    const QString cwd = QDir::currentPath();
+    test::PrepareProgramStart(bin);
+    const int other = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const int taken = ntohs(a.sin_port);
+    ASSERT_TRUE(SaveSettingValue("GPSstatus", "16"));  // receive and transmit positions
+    ASSERT_TRUE(SaveSettingValue("GPSport", std::to_string(taken)));
+
+    frmMain* w = Start("");
+    ASSERT_NE(w, nullptr);
+    w->resize(800, 600);
+    w->show();
+    QApplication::processEvents();
+    QFrame* lamp = w->Shape2(2);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_TRUE(lamp->isVisible());
+    const std::string reason = "porta " + std::to_string(taken) + " em uso";
+    EXPECT_NE(lamp->toolTip().toStdString().find(reason), std::string::npos) << lamp->toolTip().toStdString();
+    const QImage shot = test::GrabAndSave(*w, "startup_taken_port.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint centre = lamp->mapTo(w, lamp->rect().center());
+    EXPECT_EQ(QColor(shot.pixel(centre)), QColor(160, 0, 0)) << "the Rx lamp closed";
+
+    // Its tip, shown: no pixel of the lamp's colour.
+    QToolTip::showText(lamp->mapToGlobal(QPoint(2, 2)), lamp->toolTip(), lamp);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->inherits("QTipLabel") && t->isVisible()) tip = t;
+    ASSERT_NE(tip, nullptr);
+    const QImage tipShot = test::GrabAndSave(*tip, "startup_taken_port_tip.png");
+    ASSERT_FALSE(tipShot.isNull());
+    int lampPixels = 0;
+    for (int y = 0; y < tipShot.height(); ++y)
+        for (int x = 0; x < tipShot.width(); ++x) lampPixels += QColor(tipShot.pixel(x, y)) == QColor(160, 0, 0);
+    EXPECT_EQ(lampPixels, 0);
+    QToolTip::hideText();
+
+    Stop(w);
+    close(other);
     QDir::setCurrent(cwd);
     SetProgramFolder("");
     QSettings s("Vantrel", "Vantrel");

@@ -743,6 +743,7 @@ TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
     feed.peer.reset(feed.server.nextPendingConnection());
     std::string got;
     ASSERT_TRUE(PumpUntil([&] {
+        PollAprs();  // sees the connect through
         got += feed.peer->readAll().toStdString();
         return got.size() >= AprsLoginLine().size();
     }));

@@ -343,6 +343,7 @@ TEST(GpsTcp, LoopbackServerFeedsTheReceiverThenHangsUp) {
     LocalGPSHost = " localhost ";
     LocalGPSport = server.serverPort();
     StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
     ASSERT_TRUE(GpsSocketOpen());
     EXPECT_TRUE(env.lamps.visible[0]);
     ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
@@ -375,6 +376,7 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     GPSstatus |= gpsbit::Tcp;
     LocalGPSport = port;
     StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
     EXPECT_FALSE(GpsSocketOpen());
     EXPECT_EQ(StatusText(), L("Erro de conexão GPS: Conexão recusada"));
     EXPECT_TRUE(env.lamps.visible[0]);
@@ -384,5 +386,6 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     SetStatusText("");
     LocalGPSHost = "no-such-host.invalid";
     ConnectGpsTcp();
+    ASSERT_TRUE(ConnectsThrough(10000));
     EXPECT_EQ(StatusText(), L("Erro de conexão GPS: servidor não encontrado"));
 }
