@@ -52,6 +52,7 @@ struct ReceiverWatch {
     double wait = 0;        // the next wait after a failure
     double lastBytes = 0;   // when bytes last came (or the source opened)
     std::string device;     // the serial device opened by path, kept for reopening
+    std::string lastError;  // the last failure told, with its time of day
     int32_t speed = 4800;
 };
 ReceiverWatch g_watch;
@@ -120,17 +121,19 @@ void WriteLogLine(const std::string& line) {
 void MarkLost(const std::string& reason) {
     ReceiverWatch& w = g_watch;
     const double now = LiveClock();
-    ColourLamp(kGpsLamp, kLampDarkRed);
     MainValues.LampUntil[kGpsLamp] = 0;
     const std::string text = L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + reason);
     SetStatusText(text);
-    // Readable in the lamp's tip after the fix texts of other sources moved the status on.
-    SetSourceNote(livenote::Gps, L("Último erro: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text);
     if (w.wait < kFirstRetry) w.wait = kFirstRetry;
     w.retryAt = now + w.wait;
+    // Readable in the lamp's tip after the fix texts of other sources moved the status on.
+    w.lastError = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text;
+    SetSourceNote(livenote::Gps, L("GPS: Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(w.wait))) +
+                                     " s\n" + L("Último erro: ") + w.lastError);
     w.wait = std::min(w.wait * 2, kLastRetry);
     w.lost = true;
     w.watching = false;
+    RefreshLamp(kGpsLamp);
 }
 
 // The source opened (again): its lamp turns idle a second later.
@@ -141,6 +144,7 @@ void MarkOpen() {
     w.wait = kFirstRetry;
     w.lastBytes = LiveClock();
     ArmLamp(kGpsLamp, 1);
+    if (!w.lastError.empty()) SetSourceNote(livenote::Gps, L("Último erro: ") + w.lastError);
 }
 
 // True when the gpsd greeting lies in the stream's tail before bytes, or in bytes; tail then
@@ -270,12 +274,12 @@ bool PollGps() {
         w.lastBytes = now;
         if (w.silent && open) {
             w.silent = false;
-            ColourLamp(kGpsLamp, kLampDarkGreen);
+            RefreshLamp(kGpsLamp);
         }
     } else if (open && !w.silent && now - w.lastBytes > kSilence) {
         w.silent = true;  // nothing for a while: looks closed until bytes come
-        ColourLamp(kGpsLamp, kLampDarkRed);
         MainValues.LampUntil[kGpsLamp] = 0;
+        RefreshLamp(kGpsLamp);
     }
     return TakeNmeaBytes(bytes);
 }
