@@ -12,11 +12,6 @@
 #include <QSettings>
 #include <QToolTip>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <map>
 
 #include "app/vnwbra/appcommands.h"
@@ -40,6 +35,7 @@
 #include "pictures/frmPrint.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
+#include "takenport.h"
 #include "testsupport.h"
 #include "toolkit/frmSplash.h"
 
@@ -343,15 +339,9 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
     const QString cwd = QDir::currentPath();
     test::PrepareProgramStart(bin);
-    const int other = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(other, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int taken = ntohs(a.sin_port);
+    const test::TakenUdpPort other;
+    ASSERT_NE(other.port, 0);
+    const int taken = other.port;
     ASSERT_TRUE(SaveSettingValue("GPSstatus", "16"));  // receive and transmit positions
     ASSERT_TRUE(SaveSettingValue("GPSport", std::to_string(taken)));
 
@@ -386,7 +376,6 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     QToolTip::hideText();
 
     Stop(w);
-    close(other);
     QDir::setCurrent(cwd);
     SetProgramFolder("");
     QSettings s("Vantrel", "Vantrel");

@@ -27,6 +27,7 @@
 #include "live/frmAPRS.h"
 #include "live/udpchannel.h"
 #include "livetest.h"
+#include "takenport.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -360,15 +361,9 @@ TEST_F(Links, APeerOfTheOtherKindIsToldWhichKindFits) {
 
 TEST_F(Links, RxLampShowsEverySourceSharingIt) {
     // Another program holds the position channel's port without sharing it.
-    const int other = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(other, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int taken = ntohs(a.sin_port);
+    const test::TakenUdpPort other;
+    ASSERT_NE(other.port, 0);
+    const int taken = other.port;
     GPSstatus = gpsbit::Share | gpsbit::SendOwn;
     GPSudp = "127.0.0.1";
     GPSport = taken;
@@ -421,7 +416,6 @@ TEST_F(Links, RxLampShowsEverySourceSharingIt) {
     ASSERT_TRUE(TickUntilTaken(peer, 10));
     EXPECT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampDarkGreen; }, 10)) << "the feed alone, connected";
     EXPECT_FALSE(idleWhileClosed);
-    close(other);
     GPSstatus = 0;
     StartLivePositions();
 }
