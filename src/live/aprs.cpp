@@ -1,12 +1,9 @@
 #include "live/aprs.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
-#include <QHostAddress>
 #include <QLocale>
 #include <QString>
-#include <QTcpSocket>
 #include <QTime>
 
 #include <algorithm>
@@ -55,7 +52,6 @@ int32_t AprsHeardLimit = 20000;
 
 namespace {
 
-constexpr int kConnectWaitMs = 5000;
 // The heard lists are slots: name -> slot of its entry, and the slots linked from the most to the
 // least recently heard (newer / older neighbours, -1 at the ends), so that a station heard anew
 // moves to the front and a new one beyond the limit takes the slot of the least recently heard.

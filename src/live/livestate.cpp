@@ -80,8 +80,6 @@ void ArmLamp(int lamp, double seconds) {
     MainValues.LampUntil[static_cast<size_t>(lamp)] = LiveClock() + seconds;
 }
 
-bool AprsSocketOpen() { return LiveHooks().aprsSocketOpen && LiveHooks().aprsSocketOpen(); }
-
 namespace {
 // One source's part in a lamp.
 struct LampSource {

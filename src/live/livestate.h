@@ -35,8 +35,6 @@ struct LiveSourceHooks {
     std::function<void(int lamp, uint32_t colour)> setLampColour;
     // The poll timer's interval in ms (0 stops it).
     std::function<void(int ms)> setTimerInterval;
-    // True while the APRS feed's socket is open (keeps the Rx lamp shown).
-    std::function<bool()> aprsSocketOpen;
     // Reads the APRS feed once; true when something was read (the poll timer drains it).
     std::function<bool()> pollAprs;
     // Holds the APRS feed's drawing over the poll timer's drain, and shows it when released.
@@ -73,9 +71,6 @@ void ShowLamp(int lamp, bool visible);
 void ColourLamp(int lamp, uint32_t colour);
 void LightLamp(int lamp, double seconds);
 void ArmLamp(int lamp, double seconds);
-
-// True while the APRS socket is open (the hook's answer; false without it).
-bool AprsSocketOpen();
 
 // One owner for each lamp's look, whoever shares it. The GPS lamp belongs to the receiver; the Tx
 // lamp to the position channel; the Rx lamp to the position channel (receiving) and the APRS feed

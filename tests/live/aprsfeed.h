@@ -51,7 +51,6 @@ struct AprsFeedWorld {
         SetLivePositionSources(&sources);
         LiveHooks().pollAprs = [] { return PollAprs(); };
         LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
-        LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
         StartLivePositions();
         nextFix = env.now;
     }

@@ -1202,7 +1202,6 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     auto& tips = *tipsShared;
     LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) { (*tipsShared)[static_cast<size_t>(lamp)] = tip; };
     LiveHooks().pollAprs = [] { return PollAprs(); };
-    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
     SetLivePositionSources(&TheLivePositions());
     LampHost host;
     host.onLamp = [this](int lamp, uint32_t colour) { lamps.colour[static_cast<size_t>(lamp)] = colour; };

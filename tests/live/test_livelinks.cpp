@@ -94,7 +94,6 @@ struct Links : ::testing::Test, LiveEnv {
         LiveHooks().setLampTip = [t = tipsShared](int lamp, const std::string& tip) { (*t)[static_cast<size_t>(lamp)] = tip; };
         LiveHooks().pollAprs = [] { return PollAprs(); };
         LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
-        LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
         CloseAprs();
         AprsLineBuffer = AprsLineBufferRecord{};
         ClearAprsHeard();
