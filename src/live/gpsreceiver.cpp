@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -171,7 +172,13 @@ void ConnectOnce() {
     g_gpsSocket.Close();
     g_watch.watching = false;
     g_watch.greetTail.clear();
-    if (!g_gpsSocket.Start(LocalGPSHost, LocalGPSport, LiveClock(), kTcpConnectSeconds)) MarkLost(g_gpsSocket.Error());
+    if (!g_gpsSocket.Start(LocalGPSHost, LocalGPSport, LiveClock(), kTcpConnectSeconds)) {
+        MarkLost(g_gpsSocket.Error());
+        return;
+    }
+    std::string note = L("GPS: Conectando a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
+    SetSourceNote(livenote::Gps, note);
 }
 
 // A connect that ended: the source open (gpsd asked to watch), or lost with the reason.
