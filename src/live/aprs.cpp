@@ -822,7 +822,7 @@ constexpr double kGreetSeconds = 2;             // silence after which an automa
 constexpr double kQuietSeconds = 120;           // silence after which an APRS-IS link is taken for lost
 constexpr double kConnectSeconds = 10;          // a connect not through by then failed
 constexpr double kFirstRetry = 5, kLastRetry = 300;
-constexpr double kSteadySeconds = 60;           // a link up this long, or one that read a byte, resets the back-off
+constexpr double kSteadySeconds = 60;           // a listening link up this long resets the back-off (as its first sign does)
 constexpr uint32_t kAgwMaxData = 8192;          // longest AGW frame data taken; longer: the stream is broken
 constexpr int kBadFrameLinks = 3;               // links in a row lost to broken AGW frames before the kind is doubted
 

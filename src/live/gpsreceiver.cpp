@@ -190,6 +190,14 @@ void FinishConnect() {
         return;
     }
     MarkOpen();
+    // Connected is not yet a receiver: the lamp stays closed until the server sends its first
+    // bytes (a gpsd its greeting, a plain server its sentences).
+    g_watch.silent = true;
+    MainValues.LampUntil[kGpsLamp] = 0;
+    RefreshLamp(kGpsLamp);
+    std::string note = L("GPS: Conectado a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
+    SetSourceNote(livenote::Gps, note);
     if (GPSstatus & gpsbit::Gpsd) {
         g_gpsSocket.Write(kGpsdWatch);
         g_watch.watching = true;

@@ -418,3 +418,34 @@ TEST_F(Links, RxLampShowsEverySourceSharingIt) {
     GPSstatus = 0;
     StartLivePositions();
 }
+
+TEST_F(Links, GpsServerThatSaysNothingKeepsItsLampClosed) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    GPSstatus = gpsbit::Receiver | gpsbit::Tcp;
+    GPSunit = 1;
+    LocalGPSHost = "127.0.0.1";
+    LocalGPSport = server.serverPort();
+    StartLivePositions();
+    ASSERT_TRUE(GpsSocketConnecting());
+    std::unique_ptr<QTcpSocket> peer;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }));
+    ASSERT_TRUE(TickUntil([] { return GpsSocketOpen(); }, 10));
+    EXPECT_TRUE(Has(SourceNote(livenote::Gps), L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(SourceNote(livenote::Gps));
+    // Connected, silent: closed, whatever the ticks.
+    for (int i = 0; i < 20; ++i) {
+        Tick();
+        ASSERT_EQ(lamps.colour[kGpsLamp], kLampDarkRed) << "tick " << i;
+    }
+    const std::string fix = Nmea("GPRMC,120000,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n";
+    peer->write(fix.data(), static_cast<qint64>(fix.size()));
+    peer->flush();
+    ASSERT_TRUE(PumpUntil([&] { return peer->bytesToWrite() == 0; }));
+    ASSERT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampBright; }, 10));
+    EXPECT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampDarkGreen; }, 10)) << "heard: idle after its light";
+    GPSstatus = 0;
+    StartLivePositions();
+}
