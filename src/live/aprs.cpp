@@ -874,8 +874,12 @@ std::string LinkStateText() {
 
 // The Rx lamp's tip: the link's state and its last failure; the lamp's look with it.
 void NoteLink() {
-    std::string note = "APRS: " + LinkStateText();
-    if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
+    std::string note;
+    // The tip tells the feed while it is on; the dialog tells it always.
+    if ((AprsMode & 1) || g_link.state != LinkState::Closed) {
+        note = "APRS: " + LinkStateText();
+        if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
+    }
     SetSourceNote(livenote::Aprs, note);
     RefreshLamp(kRxLamp);
 }
