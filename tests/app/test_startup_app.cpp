@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QSettings>
 #include <QToolTip>
+#include <QElapsedTimer>
+#include <QTcpServer>
 
 #include <map>
 
@@ -24,6 +26,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "internet/zipextract.h"
+#include "live/aprs.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolbar.h"
@@ -344,6 +347,16 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     const int taken = other.port;
     ASSERT_TRUE(SaveSettingValue("GPSstatus", "16"));  // receive and transmit positions
     ASSERT_TRUE(SaveSettingValue("GPSport", std::to_string(taken)));
+    // The APRS feed on, its server not there.
+    quint16 aprsPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        aprsPort = probe.serverPort();
+    }
+    ASSERT_TRUE(SaveSettingValue("AprsMode", "1"));
+    ASSERT_TRUE(SaveSettingValue("AprsHost", "127.0.0.1"));
+    ASSERT_TRUE(SaveSettingValue("AprsPort", std::to_string(aprsPort)));
 
     frmMain* w = Start("");
     ASSERT_NE(w, nullptr);
@@ -355,6 +368,16 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     EXPECT_TRUE(lamp->isVisible());
     const std::string reason = "porta " + std::to_string(taken) + " em uso";
     EXPECT_NE(lamp->toolTip().toStdString().find(reason), std::string::npos) << lamp->toolTip().toStdString();
+    // The feed's refused connect, seen by the poll timer, waits to be tried again (bounded wait
+    // for what must happen; nothing is decided by the time it takes).
+    QElapsedTimer bound;
+    bound.start();
+    const std::string retry = "APRS: Nova tentativa em 5 s";
+    while (lamp->toolTip().toStdString().find(retry) == std::string::npos && bound.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(lamp->toolTip().toStdString().find(retry), std::string::npos) << lamp->toolTip().toStdString();
+    EXPECT_NE(lamp->toolTip().toStdString().find("Impossível conectar ao nó Packet"), std::string::npos);
+    EXPECT_NE(lamp->toolTip().toStdString().find(reason), std::string::npos) << "both sources told";
     const QImage shot = test::GrabAndSave(*w, "startup_taken_port.png");
     ASSERT_FALSE(shot.isNull());
     const QPoint centre = lamp->mapTo(w, lamp->rect().center());
@@ -376,6 +399,8 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     QToolTip::hideText();
 
     Stop(w);
+    CloseAprs();
+    AprsMode = 2;
     QDir::setCurrent(cwd);
     SetProgramFolder("");
     QSettings s("Vantrel", "Vantrel");
