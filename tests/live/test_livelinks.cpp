@@ -181,7 +181,10 @@ TEST_F(Links, ServerStartedLaterIsConnectedWithinTheBackOff) {
     const double start = now;
     ConnectAprs();
     EXPECT_TRUE(AprsLinkConnecting()) << "ConnectAprs starts the connect and returns";
-    ASSERT_TRUE(TickUntil([] { return AprsLinkWaiting(); }, 10));
+    ASSERT_TRUE(ConnectsThrough());  // the refusal, which must come (bounded wait)
+    EXPECT_EQ(ticks, 0);
+    ASSERT_TRUE(AprsLinkWaiting());
+    Tick();
     // The first failure waits to try again, told on the lamp, in its tip and in the dialog.
     EXPECT_TRUE(lamps.visible[kRxLamp]);
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
@@ -192,7 +195,15 @@ TEST_F(Links, ServerStartedLaterIsConnectedWithinTheBackOff) {
         frmAPRS dialog(nullptr);
         EXPECT_TRUE(Has(FromQ(dialog.Label8->text()), L("Nova tentativa em 5 s"))) << dialog.Label8->text().toStdString();
     }
-    while (now - start < 8) Tick();
+    // The retry at 5 s meets nobody; its refusal is waited for where it must come.
+    while (now - start < 8) {
+        Tick();
+        if (AprsLinkConnecting()) {
+            ASSERT_TRUE(ConnectsThrough());
+        }
+    }
+    EXPECT_TRUE(AprsLinkWaiting());
+    EXPECT_EQ(AprsRetrySeconds(), 10);
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
@@ -204,7 +215,8 @@ TEST_F(Links, ServerStartedLaterIsConnectedWithinTheBackOff) {
         if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
         return peer != nullptr;
     }));
-    ASSERT_TRUE(TickUntil([] { return AprsLinkOpen(); }, 5));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(AprsLinkOpen());
     ASSERT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampDarkGreen; }, 3)) << "the lamp idle once connected";
     EXPECT_FALSE(idleWhileClosed) << "never idle before";
     // Connected is not listening: the server has not said a word.
@@ -382,7 +394,8 @@ TEST_F(Links, RxLampShowsEverySourceSharingIt) {
     AprsMode = 1;
     ConnectAprs();
     ASSERT_TRUE(TickUntilTaken(peer, 10));
-    ASSERT_TRUE(TickUntil([] { return AprsLinkOpen(); }, 10));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(AprsLinkOpen());
     peer.Write("# aprsc\r\nPY2RXL>APRS:!2330.00S/04630.00W>rx\r\n");
     ASSERT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampBright; }, 10));
     for (int i = 0; i < 10; ++i) Tick();
@@ -433,7 +446,8 @@ TEST_F(Links, GpsServerThatSaysNothingKeepsItsLampClosed) {
         if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
         return peer != nullptr;
     }));
-    ASSERT_TRUE(TickUntil([] { return GpsSocketOpen(); }, 10));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(GpsSocketOpen());
     EXPECT_TRUE(Has(SourceNote(livenote::Gps), L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(SourceNote(livenote::Gps));
     // Connected, silent: closed, whatever the ticks.
     for (int i = 0; i < 20; ++i) {
