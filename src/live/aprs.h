@@ -136,7 +136,7 @@ bool PollAprs();
 // Hands bytes to the line assembler (or the AGW frame assembler on an AGW link) as if read from
 // the socket.
 void TakeAprsBytes(const std::string& bytes);
-// True while the feed is on: connected, or waiting to reconnect.
+// True while the feed is on: connecting, connected, or waiting to try again.
 bool AprsConnected();
 // True once the peer showed its kind after the opening ("Ouvindo"); the kind (1 APRS-IS, 2 AGW,
 // 0 unknown).
