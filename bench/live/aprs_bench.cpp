@@ -257,6 +257,17 @@ int Flood(double megabytes) {
     AprsMode = 1;
     AprsServerKind = 1;
     ConnectAprs();
+    // The connect comes through in the event loop, as between two ticks of the program.
+    QElapsedTimer connecting;
+    connecting.start();
+    while (AprsLinkConnecting() && connecting.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        PollAprs();
+    }
+    if (!AprsLinkOpen()) {
+        std::fprintf(stderr, "no connection to the loopback listener\n");
+        return 1;
+    }
     PollHost host;
     PollTimer timer(host);
     double longest = 0;

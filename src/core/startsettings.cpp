@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/helpers.h"
 #include "core/langtable.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -255,7 +256,7 @@ std::vector<StartSetting> BuildTable() {
     add(a, "AprsLog", D::Text, "0", K::NumInt, &AprsLog);
     add(a, "AprsAcceptCalls", D::Text, "", K::Text, &AprsAcceptCalls);
     add(a, "AprsServerKind", D::Text, "0", K::NumInt, &AprsServerKind);
-    add(a, "AprsHeardLimit", D::Text, "20000", K::NumLong, U);  // bound by the APRS feed
+    add(a, "AprsHeardLimit", D::Text, "20000", K::NumRangeLong, U, nullptr, 1, 1000000);  // bound by the APRS feed
 
     const B l = B::Late;
     add(l, "StratLegend", D::Text, "1", K::NumInt, &MapLegendPos);
@@ -302,6 +303,27 @@ bool StoreWhole(double v, const SettingTarget& target, bool wide) {
 }  // namespace
 
 namespace {
+std::map<std::string, std::string>& Notices() {
+    static std::map<std::string, std::string> n;
+    return n;
+}
+
+// The value of a text that is one number and nothing else ("." decimals, blanks around it).
+bool WholeText(const std::string& text, double& value) {
+    const std::string t = TrimText(text);
+    if (t.empty()) return false;
+    size_t i = (t[0] == '-' || t[0] == '+') ? 1 : 0;
+    size_t digits = 0, dots = 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] >= '0' && t[i] <= '9') ++digits;
+        else if (t[i] == '.' && ++dots == 1) continue;
+        else return false;
+    }
+    if (digits == 0) return false;
+    value = Val(t);
+    return std::isfinite(value);
+}
+
 std::map<std::string, SettingTarget>& Bindings() {
     static std::map<std::string, SettingTarget> b;
     return b;
@@ -412,6 +434,21 @@ void ApplyStartSetting(const StartSetting& row, const std::string& stored) {
         case SettingKind::NumClampInt:
             StoreWhole(ClampValue(Val(stored), row.min, row.max), target, false);
             break;
+        case SettingKind::NumRangeLong: {
+            double v = 0;
+            const bool inRange = WholeText(stored, v) && v >= row.min - 0.5 && v <= row.max + 0.5 &&
+                                 StoreWhole(ClampValue(v, row.min, row.max), target, true);
+            if (inRange) {
+                Notices().erase(row.key);
+                break;
+            }
+            const std::string fallback = StartSettingDefault(row);
+            StoreWhole(Val(fallback), target, true);
+            Notices()[row.key] = L("Configuração ") + row.key + " = \"" + stored + L("\" inválida (de ") +
+                                 FormatNumber(row.min, "0") + L(" a ") + FormatNumber(row.max, "0") +
+                                 L("): usado ") + fallback;
+            break;
+        }
         case SettingKind::NumClampByte:
             try {
                 const int v = CInt(ClampValue(Val(stored), row.min, row.max));
@@ -444,6 +481,17 @@ void ReadStartSettings(SettingsBatch batch, const StartSettingsHooks& hooks) {
         auto it = hooks.find(row.key);
         if (it != hooks.end() && it->second) it->second();
     }
+}
+
+std::string SettingNotice(const std::string& key) {
+    const auto it = Notices().find(key);
+    return it == Notices().end() ? std::string() : it->second;
+}
+
+std::string TakeSettingNotice(const std::string& key) {
+    std::string notice = SettingNotice(key);
+    Notices().erase(key);
+    return notice;
 }
 
 void ReadLanguageIndex() {

@@ -167,8 +167,10 @@ bool ParseFlag(const std::string& text, bool& out);
 // How a stored text becomes the working value. Int/Long/Real read the whole text in the user's
 // number format and round halves to even; Num* read the leading number with "." (no number: 0);
 // NumClamp* limit to min..max before rounding. A text that does not convert leaves the value.
+// NumRangeLong takes a text that is a whole number in min..max (blanks around it, "." decimals
+// rounded); any other text gives the default and leaves a notice (SettingNotice).
 // Path reads the stored language text as a path (core/paths.h).
-enum class SettingKind { Text, Flag, Int, Long, Real, NumInt, NumLong, NumReal, NumClampInt, NumClampByte, Path };
+enum class SettingKind { Text, Flag, Int, Long, Real, NumInt, NumLong, NumReal, NumClampInt, NumClampByte, NumRangeLong, Path };
 
 // How the default is passed: as written, as a number in the user's number format, or the
 // program folder (without its trailing "/") followed by the text.
@@ -187,7 +189,7 @@ struct StartSetting {
     DefaultKind defaultKind;
     std::string defaultText;
     SettingKind kind;
-    double min = 0, max = 0;       // NumClamp* only
+    double min = 0, max = 0;       // NumClamp* and NumRangeLong only
     SettingTarget target;
     void (*derive)(const SettingTarget&) = nullptr;  // runs right after the value is read
     SettingsBatch batch;
@@ -220,6 +222,11 @@ void ApplyStartSetting(const StartSetting& row, const std::string& stored);
 using StartSettingsHooks = std::map<std::string, std::function<void()>>;
 // Reads one batch through GetSettingValue into the working values.
 void ReadStartSettings(SettingsBatch batch, const StartSettingsHooks& hooks = {});
+// The notice of a setting whose stored text was refused and replaced by its default ("" when
+// none): the key, what was stored, the limits and the value used, as a language text. Taken
+// once: TakeSettingNotice gives it and forgets it, so that a dialog says it a single time.
+std::string SettingNotice(const std::string& key);
+std::string TakeSettingNotice(const std::string& key);
 // Reads LanguageIndex from LangueIndex of the system store (leading number, default 1).
 void ReadLanguageIndex();
 

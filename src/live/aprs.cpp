@@ -1,12 +1,9 @@
 #include "live/aprs.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QFile>
-#include <QHostAddress>
 #include <QLocale>
 #include <QString>
-#include <QTcpSocket>
 #include <QTime>
 
 #include <algorithm>
@@ -56,7 +53,6 @@ int32_t AprsHeardLimit = 20000;
 
 namespace {
 
-constexpr int kConnectWaitMs = 5000;
 // The heard lists are slots: name -> slot of its entry, and the slots linked from the most to the
 // least recently heard (newer / older neighbours, -1 at the ends), so that a station heard anew
 // moves to the front and a new one beyond the limit takes the slot of the least recently heard.
@@ -653,14 +649,13 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
 // An object or item taken off the air: it leaves the heard lists, and the unit the feed gave it
 // (still holding what the feed wrote: a unit the user named the same is left alone) is emptied,
 // for the same senders whose stations may move units.
-void KillStation(const std::string& sender, const std::string& name, const Reading& r) {
+void KillStation(const std::string& sender, const std::string& name) {
     if (const int h = AprsHeardIndex(name); h >= 0) RemoveHeardSlot(h);
     if (BusyState != 0) return;
-    float x = 0, y = 0, elev = 0;
-    uint8_t landClass = 0;
-    const bool onMap = LatLonToGridCell(r.pos.lon, r.pos.lat, x, y, elev, 0, landClass);
-    const bool accepted = AprsAcceptCalls.find_first_not_of(" ,\t") == std::string::npos ? onMap : AprsCallAccepted(sender);
-    if (!accepted) return;
+    // The kill's own position (off the map, broken or missing) does not matter: the unit was placed
+    // by the feed from an earlier report. A list of accepted calls still decides who may free it.
+    const bool listed = AprsAcceptCalls.find_first_not_of(" ,\t") != std::string::npos;
+    if (listed && !AprsCallAccepted(sender)) return;
     const int16_t u = FindRangeUnit(name);
     if (u < 1 || !AprsFeedFilledUnit(u)) return;
     UnitRecord& unit = Units[static_cast<size_t>(u)];
@@ -697,6 +692,12 @@ void HandlePacket(std::string source, const std::string& destination, const std:
     }
     const std::string shown = Printable(info);
     const bool objectLike = info.size() > 0 && (info[0] == ';' || info[0] == ')');
+    if (objectLike && r.killed && ValidObjectName(r.name)) {
+        // Taken off the air: freed whatever position the kill itself carries, or none.
+        ShowStatus("[" + r.name + "] " + shown);
+        KillStation(source, r.name);
+        return;
+    }
     if (objectLike && r.result == PosResult::Found && !ValidObjectName(r.name)) {
         ShowStatus("[" + source + "] ??lat/lon?? " + shown);
         ++AprsPositionsRefused;
@@ -718,10 +719,6 @@ void HandlePacket(std::string source, const std::string& destination, const std:
         icon = SymbolIconTable(r.pos.table, r.pos.code);
     }
     if (marked && !objectLike) icon = 22;
-    if (r.killed) {
-        KillStation(source, name, r);
-        return;
-    }
     PlaceStation(source, name, r, icon, header, shown);
 }
 
@@ -768,15 +765,14 @@ void DecodeFrame(int L, bool agw) {
 
 enum class LinkState { Closed, Connecting, Opening, Listening, Waiting };
 
-constexpr qint64 kReadBufferBytes = 64 * 1024;  // what the socket holds back; TCP throttles the sender beyond it
-constexpr qint64 kReadChunk = 4096;             // bytes taken per PollAprs
+constexpr int kReadChunk = 4096;                // bytes taken per PollAprs
 constexpr double kGreetSeconds = 2;             // silence after which an automatic link is an AGW engine
 constexpr double kQuietSeconds = 120;           // silence after which an APRS-IS link is taken for lost
-constexpr double kConnectSeconds = 10;          // a reconnect not through by then failed
+constexpr double kConnectSeconds = 10;          // a connect not through by then failed
 constexpr double kFirstRetry = 5, kLastRetry = 300;
-constexpr double kSteadySeconds = 60;           // a link up this long, or one that read a byte, resets the back-off
+constexpr double kSteadySeconds = 60;           // a listening link up this long resets the back-off (as its first sign does)
 constexpr uint32_t kAgwMaxData = 8192;          // longest AGW frame data taken; longer: the stream is broken
-constexpr double kSettleSeconds = 3;            // a link not closed by its peer this long after the opening listens
+constexpr int kBadFrameLinks = 3;               // links in a row lost to broken AGW frames before the kind is doubted
 
 struct AgwAssembler {
     std::array<uint8_t, 36> header{};
@@ -787,42 +783,53 @@ struct AgwAssembler {
 };
 
 struct Link {
-    std::unique_ptr<QTcpSocket> socket;
+    TcpLink tcp;
     LinkState state = LinkState::Closed;
     int kind = 0;  // 1 APRS-IS, 2 AGW once known
     double since = 0, lastByte = 0;
     double retry = kFirstRetry;
-    QHostAddress address;
-    quint16 port = 0;
     AgwAssembler agw;
-    // Listening, the opening sent: settled once the peer sent bytes or kept the link
-    // kSettleSeconds (a peer of another kind closes it at once).
+    // Listening, the opening sent: settled once the peer showed what it is (an APRS-IS server's
+    // first complete line, an AGW engine's first frame, its answer to the version request).
     bool settled = false;
-    double openedAt = 0;
-    std::string lastError;  // the last failure told, with its time of day; "" when none
+    bool everUp = false;      // the connect of this attempt came through
+    int silentShown = -1;     // the whole seconds of silence last told
+    int badFrameLinks = 0;    // links in a row lost to broken AGW frames
+    std::string lastError;    // the last failure told, with its time of day; "" when none
 };
 Link g_link;
 
 std::string ClockNow() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString(); }
+
+// Seconds from then to now on the time-of-day clock (a midnight between counts).
+double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
 
 // What the feed's link is doing, in words.
 std::string LinkStateText() {
     const Link& k = g_link;
     switch (k.state) {
     case LinkState::Closed: return L("Desligado");
-    case LinkState::Connecting:
-    case LinkState::Opening: return L("Conectando a ") + AprsHost + ":" + std::to_string(AprsPort);
-    case LinkState::Listening: return k.settled ? L("Ouvindo nó Packet") : L("Conectado, aguardando o nó");
+    case LinkState::Connecting: return L("Conectando a ") + AprsHost + ":" + std::to_string(AprsPort);
+    case LinkState::Opening:
+    case LinkState::Listening:
+        if (k.settled) return L("Ouvindo nó Packet");
+        return L("Conectado, nada recebido há ") +
+               std::to_string(static_cast<int>(std::floor(Since(k.since, LiveClock())))) + " s";
     case LinkState::Waiting: return L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(k.retry))) + " s";
     }
     return {};
 }
 
-// The Rx lamp's tip: the link's state and its last failure.
+// The Rx lamp's tip: the link's state and its last failure; the lamp's look with it.
 void NoteLink() {
-    std::string note = "APRS: " + LinkStateText();
-    if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
+    std::string note;
+    // The tip tells the feed while it is on; the dialog tells it always.
+    if ((AprsMode & 1) || g_link.state != LinkState::Closed) {
+        note = "APRS: " + LinkStateText();
+        if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
+    }
     SetSourceNote(livenote::Aprs, note);
+    RefreshLamp(kRxLamp);
 }
 
 // A failure told: the status text, kept with its time as the link's last error.
@@ -831,52 +838,57 @@ void TellFailure(const std::string& text) {
     g_link.lastError = ClockNow() + " " + text;
 }
 
-// Why the socket failed, in words.
-std::string SocketFailure() {
-    if (!g_link.socket) return {};
-    return SocketErrorReason(g_link.socket->error(), g_link.socket->errorString(), g_link.port);
-}
+void Send(const std::string& bytes) { g_link.tcp.Write(bytes); }
 
-// Seconds from then to now on the time-of-day clock (a midnight between counts).
-double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
-
-void Send(const std::string& bytes) {
-    if (!g_link.socket) return;
-    g_link.socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
-    g_link.socket->flush();
-}
-
-std::string AgwMonitorOn() {
+std::string AgwRequest(char kind) {
     std::string bytes(36, '\0');
-    bytes[4] = 'm';
+    bytes[4] = kind;
     return bytes;
 }
+std::string AgwMonitorOn() { return AgwRequest('m'); }
 
+// True when bytes read as text: printable characters, blanks, tabs and line ends only (what an
+// APRS-IS server sends), never a zero byte as every AGW header holds.
+bool LooksLikeText(const char* data, size_t n) {
+    if (n == 0) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c < 32 && c != '\r' && c != '\n' && c != '\t') return false;
+    }
+    return true;
+}
+
+// The opening of the kind: the login line for an APRS-IS server; for an AGW engine monitoring on
+// and the version request, which an engine answers, so that it shows what it is.
 void Listen(int kind) {
     g_link.kind = kind;
-    Send(kind == 2 ? AgwMonitorOn() : AprsLoginLine());
+    Send(kind == 2 ? AgwMonitorOn() + AgwRequest('R') : AprsLoginLine());
     g_link.state = LinkState::Listening;
     g_link.agw = AgwAssembler{};
     g_link.settled = false;
-    g_link.openedAt = LiveClock();
-    // The link is through: the Rx lamp idle from the next tick (unless lit or armed already).
-    if (MainValues.LampUntil[static_cast<size_t>(kRxLamp)] <= 0) ArmLamp(kRxLamp, 0);
     NoteLink();
 }
 
-// The peer kept the link or spoke: it listens.
+// The peer showed what it is: it listens.
 void Settle() {
     if (g_link.state != LinkState::Listening || g_link.settled) return;
     g_link.settled = true;
+    g_link.badFrameLinks = 0;
+    g_link.retry = kFirstRetry;
     SetStatusText(L("Ouvindo nó Packet"));
     NoteLink();
 }
 
-// A connection that just came through: its opening by the server kind.
+// A connection that just came through: the Rx lamp open, the opening by the server kind.
 void Opened() {
     const double now = LiveClock();
     g_link.since = g_link.lastByte = now;
     g_link.agw = AgwAssembler{};
+    g_link.everUp = true;
+    g_link.silentShown = -1;
+    g_link.settled = false;
+    // Open: the lamp idle from the next tick (unless lit or armed already).
+    if (MainValues.LampUntil[static_cast<size_t>(kRxLamp)] <= 0) ArmLamp(kRxLamp, 0);
     if (AprsServerKind == 1 || AprsServerKind == 2) {
         Listen(AprsServerKind);
     } else {
@@ -886,45 +898,57 @@ void Opened() {
     }
 }
 
-void NewSocket() {
-    g_link.socket = std::make_unique<QTcpSocket>();
-    g_link.socket->setReadBufferSize(kReadBufferBytes);
-}
-
-// The link went down (hang-up, reset, silence, broken stream): the error with its reason, the Rx
-// lamp closed unless the position channel holds it, a reconnect after the back-off.
+// The link went down (a connect that failed, a hang-up, a reset, silence, a broken stream): the
+// error with its reason, the Rx lamp closed unless another source holds it, a reconnect after the
+// back-off.
 void LinkLost(std::string reason) {
-    if (g_link.state == LinkState::Listening && !g_link.settled && g_link.socket &&
-        g_link.socket->error() == QAbstractSocket::RemoteHostClosedError)
+    const bool up = g_link.everUp;
+    if (up && g_link.state == LinkState::Listening && !g_link.settled && g_link.tcp.ClosedByPeer())
         reason = L("o nó fechou a conexão logo após a abertura (confira o Tipo)");  // a peer of another kind
-    if (g_link.socket) g_link.socket->abort();
-    g_link.socket.reset();
-    TellFailure(L("Erro de conexão Packet") + (reason.empty() ? std::string() : ": " + reason));
-    if (!(GPSstatus & gpsbit::Share)) {
-        MainValues.LampUntil[static_cast<size_t>(kRxLamp)] = 0;
-        ColourLamp(kRxLamp, kLampDarkRed);
-    }
+    g_link.tcp.Close();
+    TellFailure((up ? L("Erro de conexão Packet") : L("Impossível conectar ao nó Packet")) +
+                (reason.empty() ? std::string() : ": " + reason));
+    MainValues.LampUntil[static_cast<size_t>(kRxLamp)] = 0;
     AprsLineBuffer.Count = 0;
     g_link.agw = AgwAssembler{};
     g_link.state = LinkState::Waiting;
     g_link.settled = false;
+    g_link.everUp = false;
     g_link.since = LiveClock();
     NoteLink();
 }
 
-void Reconnect() {
-    NewSocket();
-    g_link.socket->connectToHost(g_link.address, g_link.port);
-    g_link.state = LinkState::Connecting;
+// Starts a connect to the server; false when it cannot even start (then the link is lost).
+bool StartConnect() {
+    g_link.everUp = false;
+    g_link.settled = false;
+    g_link.kind = 0;
     g_link.since = LiveClock();
-    g_link.retry = std::min(kLastRetry, g_link.retry * 2);
+    if (!g_link.tcp.Start(AprsHost, AprsPort, g_link.since, kConnectSeconds)) return false;
+    g_link.state = LinkState::Connecting;
     NoteLink();
+    return true;
+}
+
+void Reconnect() {
+    g_link.retry = std::min(kLastRetry, g_link.retry * 2);
+    if (!StartConnect()) LinkLost(g_link.tcp.Error());
+}
+
+// A stream that broke the AGW framing: after a few links in a row, which kind fits is told.
+void BadAgwStream(bool text) {
+    ++g_link.badFrameLinks;
+    std::string reason = L("quadro AGW inválido");
+    if (text) reason = L("o nó envia texto, como um servidor APRS-IS (confira o Tipo)");
+    else if (g_link.badFrameLinks >= kBadFrameLinks) reason += L(" várias vezes seguidas: o nó não fala AGW (confira o Tipo)");
+    LinkLost(reason);
 }
 
 // An AGW frame complete in the line buffer (index 0 a terminator, header at 1..36).
 void FinishAgwFrame() {
     AgwAssembler& a = g_link.agw;
     const char kind = static_cast<char>(a.header[4]);
+    Settle();  // a whole frame: the engine showed what it is (its version answer, a monitored frame)
     if (kind == 'U' || kind == 'T') {
         DecodeFrame(a.count - 1, true);
         g_pending.lamp = true;
@@ -970,6 +994,7 @@ void TakeTextBytes(const char* data, size_t n) {
             // hold an AGW frame.
             if (L >= 0) DecodeFrame(L, g_link.kind != 1 && LooksLikeAgwFrame(L));
             buf.Count = 0;
+            if (g_link.kind == 1) Settle();  // the server's first complete line
             g_pending.lamp = true;
         }
         if (buf.Count < static_cast<int16_t>(buf.Bytes.size())) buf.Bytes[static_cast<size_t>(buf.Count++)] = c;
@@ -1249,19 +1274,22 @@ std::string AprsOpeningBytes() { return AgwMonitorOn() + AprsLoginLine(); }
 void ComputeAprsFirstFree() { FindFreeBlock(); }
 
 bool AprsConnected() { return g_link.state != LinkState::Closed; }
-bool AprsListening() { return g_link.state == LinkState::Listening; }
+bool AprsListening() { return g_link.state == LinkState::Listening && g_link.settled; }
+bool AprsLinkOpen() { return g_link.state == LinkState::Opening || g_link.state == LinkState::Listening; }
 int AprsLinkKind() { return g_link.kind; }
 bool AprsLinkWaiting() { return g_link.state == LinkState::Waiting; }
+bool AprsLinkConnecting() { return g_link.state == LinkState::Connecting; }
 double AprsRetrySeconds() { return g_link.retry; }
 
 void CloseAprs() {
-    if (g_link.socket) g_link.socket->abort();
-    g_link.socket.reset();
+    g_link.tcp.Close();
     g_link.state = LinkState::Closed;
     g_link.kind = 0;
     g_link.retry = kFirstRetry;
     g_link.agw = AgwAssembler{};
     g_link.settled = false;
+    g_link.everUp = false;
+    g_link.badFrameLinks = 0;
     NoteLink();
 }
 
@@ -1271,41 +1299,16 @@ void ConnectAprs() {
     if (AprsMode & 1) {
         if (AprsLog > 0) ClearNetOverlays();
         StartWinsock();
-        bool ok = false;
-        std::string reason;
-        QHostAddress address;
-        std::string host = TrimBlanks(AprsHost);
-        if (!address.setAddress(QString::fromStdString(host)) || address.protocol() != QAbstractSocket::IPv4Protocol) {
-            const std::string resolved = ResolveHost(AprsHost);
-            if (resolved.empty() || !address.setAddress(QString::fromStdString(resolved))) address.clear();
-        }
-        if (address.isNull()) {
-            reason = L("servidor não encontrado");
-        } else if (AprsPort < 1 || AprsPort > 65535) {
-            reason = L("porta ") + std::to_string(AprsPort) + L(" inválida");
-        } else {
+        if (StartConnect()) {
             SetStatusText(L("Tentando conectar ") + AprsHost + "...");
-            QCoreApplication::processEvents();
-            g_link.address = address;
-            g_link.port = static_cast<quint16>(AprsPort);
-            NewSocket();
-            g_link.socket->connectToHost(address, g_link.port);
-            if (g_link.socket->waitForConnected(kConnectWaitMs)) {
-                Opened();
-                ok = true;
-            } else {
-                reason = SocketFailure();
-                g_link.socket->abort();
-                g_link.socket.reset();
-            }
+            // Open from the connect on: the lamp closed until it comes through.
+            MainValues.LampUntil[static_cast<size_t>(kRxLamp)] = 0;
+        } else if (AprsPort < 1 || AprsPort > 65535) {
+            // A port no server can have: told, and nothing to try again.
+            TellFailure(L("Impossível conectar ao nó Packet: ") + g_link.tcp.Error());
+        } else {
+            LinkLost(g_link.tcp.Error());
         }
-        if (!ok) TellFailure(L("Impossível conectar ao nó Packet") + (reason.empty() ? std::string() : ": " + reason));
-    }
-    if (AprsConnected() || (GPSstatus & gpsbit::Share)) {
-        ShowLamp(kRxLamp, true);
-        ArmLamp(kRxLamp, 1);
-    } else {
-        ShowLamp(kRxLamp, false);
     }
     NoteLink();
 }
@@ -1313,12 +1316,36 @@ void ConnectAprs() {
 void TakeAprsBytes(const std::string& bytes) {
     AprsBytesTaken += static_cast<int64_t>(bytes.size());
     if (g_link.kind == 2) {
-        if (!TakeAgwBytes(bytes.data(), bytes.size())) LinkLost(L("quadro AGW inválido"));
+        if (!TakeAgwBytes(bytes.data(), bytes.size())) BadAgwStream(false);
     } else {
         TakeTextBytes(bytes.data(), bytes.size());
     }
     FlushUnlessHeld();
 }
+
+namespace {
+// A connected link that read nothing this time: its silence told, its kind guessed or doubted.
+void KeepSilentLink(double now) {
+    Link& k = g_link;
+    if (k.state == LinkState::Opening && Since(k.since, now) >= kGreetSeconds) {
+        Listen(2);  // no greeting: an AGW engine waits for its requests
+    } else if (k.state == LinkState::Listening && k.kind == 1 && Since(k.lastByte, now) >= kQuietSeconds) {
+        LinkLost(k.settled ? L("nada recebido do servidor há 2 minutos")
+                           : L("o nó não respondeu ao login em 2 minutos, como um nó AGW (confira o Tipo)"));
+        return;
+    } else if (k.state == LinkState::Listening && k.settled && Since(k.since, now) >= kSteadySeconds) {
+        k.retry = kFirstRetry;  // a link that held this long starts the back-off afresh
+    }
+    if (!k.settled && (k.state == LinkState::Opening || k.state == LinkState::Listening)) {
+        const int silent = static_cast<int>(std::floor(Since(k.since, now)));
+        if (silent != k.silentShown) {
+            k.silentShown = silent;
+            SetStatusText(LinkStateText());
+            NoteLink();
+        }
+    }
+}
+}  // namespace
 
 bool PollAprs() {
     Link& k = g_link;
@@ -1328,42 +1355,33 @@ bool PollAprs() {
         if (Since(k.since, now) >= k.retry) Reconnect();
         return false;
     }
-    if (!k.socket) return false;
     if (k.state == LinkState::Connecting) {
-        // The event loop carries the connect on between ticks (a wait of 0 here would call a
-        // handshake still under way timed out and drop it).
-        if (k.socket->state() == QAbstractSocket::ConnectedState) {
-            Opened();
-        } else if (k.socket->state() == QAbstractSocket::UnconnectedState) {
-            LinkLost(SocketFailure());
-        } else if (Since(k.since, now) >= kConnectSeconds) {
-            LinkLost(SystemErrorText(ETIMEDOUT));
-        }
+        if (k.tcp.Advance(now)) return false;
+        if (k.tcp.IsOpen()) Opened();
+        else LinkLost(k.tcp.Error());
         return false;
     }
-    if (k.socket->state() == QAbstractSocket::ConnectedState) k.socket->waitForReadyRead(0);
-    const qint64 n = k.socket->bytesAvailable();
-    if (n <= 0) {
-        if (k.socket->state() != QAbstractSocket::ConnectedState) {
-            LinkLost(SocketFailure());  // the server hung up or reset the connection
-        } else if (k.state == LinkState::Opening && Since(k.since, now) >= kGreetSeconds) {
-            Listen(2);  // no greeting: an AGW engine waits for its monitor request
-        } else if (k.state == LinkState::Listening && k.kind == 1 && Since(k.lastByte, now) >= kQuietSeconds) {
-            LinkLost(L("nada recebido do servidor há 2 minutos"));
-        } else if (k.state == LinkState::Listening) {
-            if (!k.settled && Since(k.openedAt, now) >= kSettleSeconds) Settle();
-            if (Since(k.since, now) >= kSteadySeconds) k.retry = kFirstRetry;  // a link that held this long starts the back-off afresh
-        }
+    const std::string bytes = k.tcp.ReadWaiting(kReadChunk);
+    if (bytes.empty()) {
+        if (k.tcp.Lost()) LinkLost(k.tcp.Error());  // the server hung up or reset the connection
+        else KeepSilentLink(now);
         FlushUnlessHeld();
         return false;
     }
-    const QByteArray bytes = k.socket->read(std::min(n, kReadChunk));
-    if (bytes.isEmpty()) return true;
     k.lastByte = now;
-    if (k.state == LinkState::Opening) Listen(1);  // an APRS-IS server greets at once ("#")
-    Settle();  // the peer spoke after (or, greeting, before) the opening: it listens
-    k.retry = kFirstRetry;
-    TakeAprsBytes(bytes.toStdString());
+    const bool text = LooksLikeText(bytes.data(), bytes.size());
+    if (k.state == LinkState::Opening) {
+        Listen(text ? 1 : 2);  // an APRS-IS server greets ("#"); an engine never speaks first
+    } else if (k.kind == 2 && !k.settled && text) {
+        // Text where AGW frames were asked for: a late greeting of an APRS-IS server. Automatic
+        // takes it as one; a link told to be AGW says which kind fits.
+        if (AprsServerKind != 0) {
+            BadAgwStream(true);
+            return true;
+        }
+        Listen(1);
+    }
+    TakeAprsBytes(bytes);
     return true;
 }
 

@@ -116,35 +116,42 @@ std::string AprsOpeningBytes();
 // AprsMinUnit up; AprsFirstFree its first unit (0 when the last unit is in use). The decoder finds
 // it again by itself when the unit table was replaced or resized or AprsMinUnit changed.
 void ComputeAprsFirstFree();
-// Closes the feed, and with AprsMode bit 0 connects to AprsHost:AprsPort (at most 5 s). The
-// opening follows AprsServerKind: 1 (APRS-IS) the login line at once, 2 (AGW) the monitor-on
-// frame at once, 0 (automatic) the login line when the server greets (its first bytes, "#"), the
-// monitor-on frame after 2 s of silence. Once the opening is sent the Rx lamp turns idle on the
-// next tick; "Ouvindo nó Packet" follows when the peer speaks or keeps the link 3 s (a peer of
-// another kind closes it at once, which is told as such). A failure is told with its reason
-// ("Impossível conectar ao nó Packet: Conexão recusada") and kept as the link's last error. The
-// Rx lamp shown while the feed or the position channel is open.
+// Closes the feed, and with AprsMode bit 0 starts a connect to AprsHost:AprsPort (the host name
+// looked up by the socket) without waiting: PollAprs sees it through within 10 s. The opening
+// follows AprsServerKind: 1 (APRS-IS) the login line at once, 2 (AGW) the monitor-on frame and the
+// version request at once, 0 (automatic) the login line when the server greets (text, "#"), the AGW
+// requests after 2 s of silence, and the login after all when text comes late. "Ouvindo nó Packet"
+// only once the peer showed what it is (an APRS-IS server's first complete line, an AGW engine's
+// first frame); until then "Conectado, nada recebido há N s". A connect that fails ("Impossível
+// conectar ao nó Packet: " and the reason) waits to retry like a lost link; a port out of range
+// is told and not retried. The Rx lamp's look follows (RefreshLamp).
 void ConnectAprs();
 // Reads at most 4 KB of what waits and decodes every completed line or AGW frame; true when
-// bytes were read. A hang-up, a reset, 2 min without a byte from an APRS-IS server or an AGW
-// length that breaks the stream: "Erro de conexão Packet: " and the reason, the Rx lamp closed unless the position
-// channel holds it, and a reconnect (without waiting) after 5 s, doubling up to 5 min.
+// bytes were read. Carries a pending connect on. A hang-up, a reset, 2 min without a byte from an
+// APRS-IS server or an AGW length that breaks the stream: "Erro de conexão Packet: " and the
+// reason (with a hint to check the kind when the peer seems of the other one), the Rx lamp closed
+// unless the position channel holds it, and a reconnect (without waiting) after 5 s, doubling up
+// to 5 min.
 bool PollAprs();
 // Hands bytes to the line assembler (or the AGW frame assembler on an AGW link) as if read from
 // the socket.
 void TakeAprsBytes(const std::string& bytes);
-// True while the feed is on: connected, or waiting to reconnect.
+// True while the feed is on: connecting, connected, or waiting to try again.
 bool AprsConnected();
-// True once the link knows its kind and sent its opening; the kind (1 APRS-IS, 2 AGW, 0 unknown).
+// True once the peer showed its kind after the opening ("Ouvindo"); the kind (1 APRS-IS, 2 AGW,
+// 0 unknown).
 bool AprsListening();
+// True while connected (the peer's kind known or not); while a connect is pending.
+bool AprsLinkOpen();
+bool AprsLinkConnecting();
 int AprsLinkKind();
 // True while a lost link waits for its reconnect; the seconds of that wait.
 bool AprsLinkWaiting();
 double AprsRetrySeconds();
 // Closes the feed socket; no reconnect follows.
 void CloseAprs();
-// What the link is doing, in words ("Ouvindo nó Packet" once the peer spoke after the opening or
-// kept the link 3 s), and its last failure told, with its time of day ("" when none).
+// What the link is doing, in words ("Ouvindo nó Packet" once the peer showed its kind, "Conectado,
+// nada recebido há N s" before, "Nova tentativa em N s" while waiting), and its last failure told, with its time of day ("" when none).
 std::string AprsLinkText();
 std::string AprsLastError();
 

@@ -279,6 +279,7 @@ frmAPRS::frmAPRS(QWidget* owner) : QDialog(owner) {
 
 void frmAPRS::Form_Load() {
     TranslateForm(this);
+    settingNotice_ = TakeSettingNotice("AprsHeardLimit");
     LoadRecentServers();
     combo1->setEditText(ToQ(TrimText(AprsHost)));
     SelectAllText(std::to_string(AprsPort), Text2);
@@ -309,6 +310,7 @@ void frmAPRS::LoadRecentServers() {
 void frmAPRS::ShowLinkState() {
     std::string text = AprsLinkText();
     if (!AprsLastError().empty()) text += "\n" + L("Último erro: ") + AprsLastError();
+    if (!settingNotice_.empty()) text += "\n" + settingNotice_;
     const QString shown = ToQ(text);
     if (Label8->text() != shown) Label8->setText(shown);
 }

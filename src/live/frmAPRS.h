@@ -116,6 +116,7 @@ private:
     std::vector<bool> checked_;          // List2's check states as last seen
     bool checking_ = false;              // List2_ItemCheck is setting the checks
     QTimer* linkTimer_ = nullptr;        // refreshes Label8 while the dialog is open
+    std::string settingNotice_;          // a refused APRS setting, told in Label8 by this opening only
 };
 
 // Shows the dialog modally over owner.

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -193,6 +194,14 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     gpsLayout->addWidget(Frame5);
     gpsLayout->addWidget(Frame8);
     gpsLayout->addLayout(unitLayout);
+    Label15 = new QLabel(Frame1);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    Label15->setWordWrap(true);
+    gpsLayout->addWidget(Label15);
+    auto* stateTimer = new QTimer(this);  // refreshes Label15 while the dialog is open
+    stateTimer->setInterval(1000);
+    connect(stateTimer, &QTimer::timeout, this, [this] { ShowReceiverState(); });
+    stateTimer->start();
 
     // "Canal Multicast"
     Frame4 = Frame(this, "Frame4", "Canal Multicast");
@@ -281,8 +290,15 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     Form_Load();
 }
 
+void frmGPS::ShowReceiverState() {
+    const QString shown = ToQ(SourceNote(livenote::Gps));
+    if (Label15->text() != shown) Label15->setText(shown);
+    Label15->setVisible(!shown.isEmpty());
+}
+
 void frmGPS::Form_Load() {
     TranslateForm(this);
+    ShowReceiverState();
     for (const CheckBit& c : kChecks) (this->*c.box)->setChecked((GPSstatus & c.bit) != 0);
     if ((GPSstatus & gpsbit::Tcp) && (GPSstatus & gpsbit::Gpsd)) {
         Option3(2)->setChecked(true);

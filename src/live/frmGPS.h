@@ -38,6 +38,7 @@ public:
            *Label11 = nullptr, *Label12 = nullptr;
     QLabel* Label13 = nullptr;  // "Dispositivo"
     QLabel* Label14 = nullptr;  // what "Aceitar de" accepts, or its first invalid entry
+    QLabel* Label15 = nullptr;  // the receiver's link: its next retry and its last failure
     // 1 serial port, 2 GPS host, 3 channel address, 4 port, 5 TTL, 6 Tx interval, 7 Rx interval,
     // 8 GPS log, 9 replay interval, 10 GPS server port, 11 accepted senders.
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr,
@@ -63,6 +64,8 @@ public:
 private:
     void Form_Load();
     void ShowPeersMeaning();
+    // Label15 from the receiver's note.
+    void ShowReceiverState();
     KeyPreview* keys_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -53,6 +54,7 @@ struct ReceiverWatch {
     double wait = 0;        // the next wait after a failure
     double lastBytes = 0;   // when bytes last came (or the source opened)
     std::string device;     // the serial device opened by path, kept for reopening
+    std::string lastError;  // the last failure told, with its time of day
     int32_t speed = 4800;
 };
 ReceiverWatch g_watch;
@@ -65,7 +67,7 @@ constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
 constexpr const char* kGpsdGreeting = "{\"class\":\"VERSION\"";
 
 constexpr double kKnotsToKmh = 1.852;
-constexpr int kTcpConnectWaitMs = 5000;
+constexpr double kTcpConnectSeconds = 10;  // a connect not through by then failed
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
 
 // Characters from (0-based) start, at most count, "" past the end.
@@ -97,17 +99,19 @@ void WriteLogLine(const std::string& line) {
 void MarkLost(const std::string& reason) {
     ReceiverWatch& w = g_watch;
     const double now = LiveClock();
-    ColourLamp(kGpsLamp, kLampDarkRed);
     MainValues.LampUntil[kGpsLamp] = 0;
     const std::string text = L("Erro de conexão GPS") + (reason.empty() ? std::string() : ": " + reason);
     SetStatusText(text);
-    // Readable in the lamp's tip after the fix texts of other sources moved the status on.
-    SetSourceNote(livenote::Gps, L("Último erro: ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text);
     if (w.wait < kFirstRetry) w.wait = kFirstRetry;
     w.retryAt = now + w.wait;
+    // Readable in the lamp's tip after the fix texts of other sources moved the status on.
+    w.lastError = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text;
+    SetSourceNote(livenote::Gps, L("GPS: Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(w.wait))) +
+                                     " s\n" + L("Último erro: ") + w.lastError);
     w.wait = std::min(w.wait * 2, kLastRetry);
     w.lost = true;
     w.watching = false;
+    RefreshLamp(kGpsLamp);
 }
 
 // The source opened (again): its lamp turns idle a second later.
@@ -118,6 +122,7 @@ void MarkOpen() {
     w.wait = kFirstRetry;
     w.lastBytes = LiveClock();
     ArmLamp(kGpsLamp, 1);
+    if (!w.lastError.empty()) SetSourceNote(livenote::Gps, L("Último erro: ") + w.lastError);
 }
 
 // True when the gpsd greeting lies in the stream's tail before bytes, or in bytes; tail then
@@ -139,27 +144,41 @@ bool OpenDevice() {
     return false;
 }
 
-bool ConnectOnce() {
+// Starts a connect to the server; PollGps sees it through (FinishConnect).
+void ConnectOnce() {
     g_gpsSocket.Close();
     g_watch.watching = false;
     g_watch.greetTail.clear();
-    const std::string address = ResolveHost(LocalGPSHost);
-    if (address.empty()) {
-        MarkLost(L("servidor não encontrado"));
-        return false;
+    if (!g_gpsSocket.Start(LocalGPSHost, LocalGPSport, LiveClock(), kTcpConnectSeconds)) {
+        MarkLost(g_gpsSocket.Error());
+        return;
     }
-    if (!g_gpsSocket.Connect(address, LocalGPSport, kTcpConnectWaitMs)) {
+    std::string note = L("GPS: Conectando a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
+    SetSourceNote(livenote::Gps, note);
+}
+
+// A connect that ended: the source open (gpsd asked to watch), or lost with the reason.
+void FinishConnect() {
+    if (!g_gpsSocket.IsOpen()) {
         const std::string reason = g_gpsSocket.Error();
         g_gpsSocket.Close();
         MarkLost(reason);
-        return false;
+        return;
     }
     MarkOpen();
+    // Connected is not yet a receiver: the lamp stays closed until the server sends its first
+    // bytes (a gpsd its greeting, a plain server its sentences).
+    g_watch.silent = true;
+    MainValues.LampUntil[kGpsLamp] = 0;
+    RefreshLamp(kGpsLamp);
+    std::string note = L("GPS: Conectado a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
+    SetSourceNote(livenote::Gps, note);
     if (GPSstatus & gpsbit::Gpsd) {
         g_gpsSocket.Write(kGpsdWatch);
         g_watch.watching = true;
     }
-    return true;
 }
 
 }  // namespace
@@ -205,6 +224,8 @@ void CloseGpsSocket() {
     if (!g_port.IsOpen()) g_watch = ReceiverWatch{};
 }
 bool GpsSocketOpen() { return g_gpsSocket.IsOpen(); }
+bool GpsSocketConnecting() { return g_gpsSocket.Connecting(); }
+bool GpsReceiverOpen() { return (g_port.IsOpen() || g_gpsSocket.IsOpen()) && !g_watch.silent; }
 
 bool PollGps() {
     if (!(GPSstatus & gpsbit::Receiver)) return false;
@@ -213,7 +234,9 @@ bool PollGps() {
     std::string bytes;
     bool open = false;
     if (GPSstatus & gpsbit::Tcp) {
-        if (g_gpsSocket.IsOpen()) {
+        if (g_gpsSocket.Connecting()) {
+            if (!g_gpsSocket.Advance(now)) FinishConnect();
+        } else if (g_gpsSocket.IsOpen()) {
             bytes = g_gpsSocket.ReadWaiting();
             // A gpsd met in plain TCP mode is asked for its sentences as soon as it greets, once
             // per connection, the greeting found across reads.
@@ -243,12 +266,12 @@ bool PollGps() {
         w.lastBytes = now;
         if (w.silent && open) {
             w.silent = false;
-            ColourLamp(kGpsLamp, kLampDarkGreen);
+            RefreshLamp(kGpsLamp);
         }
     } else if (open && !w.silent && now - w.lastBytes > kSilence) {
         w.silent = true;  // nothing for a while: looks closed until bytes come
-        ColourLamp(kGpsLamp, kLampDarkRed);
         MainValues.LampUntil[kGpsLamp] = 0;
+        RefreshLamp(kGpsLamp);
     }
     return TakeNmeaBytes(bytes);
 }

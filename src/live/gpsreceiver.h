@@ -40,13 +40,18 @@ void OpenGpsPort(int16_t port, int32_t speed);
 void CloseGpsPort();
 // True while the serial port is open.
 bool GpsPortOpen();
-// (Re)connects to LocalGPSHost:LocalGPSport, waiting at most 5 s; on failure the status text
-// "Erro de conexão GPS: " and the reason (tried again by PollGps). With bit 0x1000 (gpsd) it then
+// (Re)connects to LocalGPSHost:LocalGPSport without waiting: PollGps sees the connect through
+// within 10 s; on failure the status text "Erro de conexão GPS: " and the reason, tried again
+// after the lost source's wait. With bit 0x1000 (gpsd) it then
 // sends ?WATCH={"enable":true,"nmea":true}; a plain server that greets as gpsd gets the same, the
 // greeting found in the stream across reads; either way once per connection. Shows the GPS lamp.
 void ConnectGpsTcp();
 // Closes the GPS TCP connection.
 void CloseGpsSocket();
+// True while a connect to the GPS server is pending.
+bool GpsSocketConnecting();
+// True while the receiver (serial port or TCP) is open and not silent: its lamp may rest idle.
+bool GpsReceiverOpen();
 // True while the GPS TCP connection is open.
 bool GpsSocketOpen();
 

@@ -164,29 +164,61 @@ void SerialLink::Close() {
 TcpLink::TcpLink() = default;
 TcpLink::~TcpLink() { Close(); }
 
-bool TcpLink::Connect(const std::string& address, int32_t port, int timeoutMs) {
+bool TcpLink::Start(const std::string& host, int32_t port, double now, double deadlineSeconds) {
     Close();
     error_.clear();
-    QHostAddress host;
-    if (port < 1 || port > 65535 || !host.setAddress(QString::fromStdString(address)) ||
-        host.protocol() != QAbstractSocket::IPv4Protocol)
-        return false;
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->setReadBufferSize(kLinkReadBound);
-    socket->connectToHost(host, static_cast<quint16>(port), QIODevice::ReadWrite);
-    if (!socket->waitForConnected(timeoutMs)) {
-        error_ = SocketErrorReason(socket->error(), socket->errorString(), port);
-        socket->abort();
+    const QString name = QString::fromStdString(host).trimmed();
+    if (name.isEmpty()) {
+        error_ = L("servidor não encontrado");
         return false;
     }
+    if (port < 1 || port > 65535) {
+        error_ = L("porta ") + std::to_string(port) + L(" inválida");
+        return false;
+    }
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(kLinkReadBound);
+    socket->connectToHost(name, static_cast<quint16>(port), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     socket_ = std::move(socket);
+    connecting_ = true;
+    startedAt_ = now;
+    deadline_ = deadlineSeconds;
+    port_ = port;
     return true;
 }
 
-bool TcpLink::IsOpen() const { return socket_ != nullptr; }
+bool TcpLink::Advance(double now) {
+    if (!socket_ || !connecting_) return false;
+    // The event loop carries the handshake on between calls; a wait here, even of 0, would call a
+    // handshake still under way failed.
+    const QAbstractSocket::SocketState state = socket_->state();
+    if (state == QAbstractSocket::ConnectedState) {
+        connecting_ = false;
+        return false;
+    }
+    const double waited = now >= startedAt_ ? now - startedAt_ : now + 86400 - startedAt_;
+    if (state == QAbstractSocket::UnconnectedState) {
+        error_ = SocketErrorReason(socket_->error(), socket_->errorString(), port_);
+        if (error_.empty()) error_ = SystemErrorText(ECONNREFUSED);
+    } else if (waited >= deadline_) {
+        error_ = SystemErrorText(ETIMEDOUT);
+    } else {
+        return true;
+    }
+    const std::string reason = error_;
+    Close();
+    error_ = reason;
+    return false;
+}
+
+bool TcpLink::Connecting() const { return socket_ && connecting_; }
+
+bool TcpLink::IsOpen() const { return socket_ != nullptr && !connecting_; }
+
+bool TcpLink::ClosedByPeer() const { return socket_ && socket_->error() == QAbstractSocket::RemoteHostClosedError; }
 
 std::string TcpLink::ReadWaiting(int maxBytes) {
-    if (!socket_) return {};
+    if (!IsOpen()) return {};
     if (socket_->state() == QAbstractSocket::ConnectedState) socket_->waitForReadyRead(0);
     // After a hang-up: what came before it, then nothing.
     const std::string bytes = socket_->read(std::max(0, maxBytes)).toStdString();
@@ -195,11 +227,11 @@ std::string TcpLink::ReadWaiting(int maxBytes) {
 }
 
 bool TcpLink::Lost() const {
-    return socket_ && socket_->state() != QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0;
+    return IsOpen() && socket_->state() != QAbstractSocket::ConnectedState && socket_->bytesAvailable() == 0;
 }
 
 bool TcpLink::Write(const std::string& bytes) {
-    if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState) return false;
+    if (!IsOpen() || socket_->state() != QAbstractSocket::ConnectedState) return false;
     const qint64 n = socket_->write(bytes.data(), static_cast<qint64>(bytes.size()));
     socket_->flush();
     return n == static_cast<qint64>(bytes.size());
@@ -208,6 +240,7 @@ bool TcpLink::Write(const std::string& bytes) {
 void TcpLink::Close() {
     if (socket_) socket_->abort();
     socket_.reset();
+    connecting_ = false;
 }
 
 // ---- UDP ----

@@ -65,15 +65,27 @@ private:
     std::string error_;
 };
 
-// A TCP client stream.
+// A TCP client stream. Its connect never waits: Start begins it, the event loop carries it on
+// (the socket looks a host name up by itself), and Advance, called from the poll timer, ends it
+// once it came through, failed or passed its deadline. Times are on the caller's clock (seconds
+// of the time of day; a midnight in between is counted).
 class TcpLink {
 public:
     TcpLink();
     ~TcpLink();
-    // Connects to an IPv4 address text and port (1..65535), waiting at most timeoutMs; false (the
-    // link closed) on failure.
-    bool Connect(const std::string& address, int32_t port, int timeoutMs);
+    // Starts connecting to host (IPv4 address text or host name, blanks trimmed) and port
+    // (1..65535) at now, to be through within deadlineSeconds; false (the link closed, Error says
+    // why) when the host is empty or the port out of range.
+    bool Start(const std::string& host, int32_t port, double now, double deadlineSeconds);
+    // Carries a pending connect on at now; true while it is still pending. When it ends the link
+    // is open, or closed with Error saying why ("Tempo de conexão esgotado" past the deadline).
+    bool Advance(double now);
+    // True while a connect is pending.
+    bool Connecting() const;
+    // True once connected (a link whose peer went away stays open until Close).
     bool IsOpen() const;
+    // True when the peer closed the connection (rather than a reset or a local failure).
+    bool ClosedByPeer() const;
     // The bytes already received, at most maxBytes (the rest waits for the next read); "" when
     // none or closed.
     std::string ReadWaiting(int maxBytes = kLinkReadBound);
@@ -88,6 +100,9 @@ public:
 private:
     std::unique_ptr<QTcpSocket> socket_;
     std::string error_;
+    bool connecting_ = false;
+    double startedAt_ = 0, deadline_ = 0;
+    int32_t port_ = 0;
 };
 
 // An IPv4 datagram socket bound to a port of every interface.

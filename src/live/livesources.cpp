@@ -43,8 +43,10 @@ void ClosePositionSockets() {
     ColourLamp(kRxLamp, kLampDarkRed);
     CloseUdpChannel();
     ShowLamp(kTxLamp, false);
-    if (!AprsSocketOpen()) ShowLamp(kRxLamp, false);
     CloseGpsSocket();
+    // The Rx lamp stays while the APRS feed uses it; its look from what is left.
+    MainValues.LampUntil[kRxLamp] = 0;
+    RefreshLamp(kRxLamp);
 }
 
 void StopPolling() {
@@ -68,6 +70,8 @@ int64_t LivePositions::AprsBytesTaken() { return vantrel::AprsBytesTaken; }
 void LivePositions::HoldAprsDisplay(bool hold) {
     if (LiveHooks().holdAprsDisplay) LiveHooks().holdAprsDisplay(hold);
 }
+uint32_t LivePositions::LampRestingColour(int lamp) { return vantrel::LampRestingColour(lamp); }
+void LivePositions::RefreshLamps() { vantrel::RefreshLamps(); }
 void LivePositions::CloseGpsPort() { vantrel::CloseGpsPort(); }
 void LivePositions::ClosePositionSockets() { vantrel::ClosePositionSockets(); }
 void LivePositions::StopPolling() { vantrel::StopPolling(); }

@@ -38,6 +38,8 @@ public:
     int64_t AprsLinesTaken() override;
     int64_t AprsBytesTaken() override;
     void HoldAprsDisplay(bool hold) override;
+    uint32_t LampRestingColour(int lamp) override;
+    void RefreshLamps() override;
     void CloseGpsPort() override;
     void ClosePositionSockets() override;
     void StopPolling() override;

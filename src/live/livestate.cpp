@@ -7,7 +7,11 @@
 #include <array>
 
 #include "core/helpers.h"
+#include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "live/aprs.h"
+#include "live/gpsreceiver.h"
+#include "live/udpchannel.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
 #include "network/unitnames.h"
@@ -76,7 +80,54 @@ void ArmLamp(int lamp, double seconds) {
     MainValues.LampUntil[static_cast<size_t>(lamp)] = LiveClock() + seconds;
 }
 
-bool AprsSocketOpen() { return LiveHooks().aprsSocketOpen && LiveHooks().aprsSocketOpen(); }
+namespace {
+// One source's part in a lamp.
+struct LampSource {
+    bool inUse = false;
+    bool open = false;
+};
+
+// The sources of lamp i.
+std::array<LampSource, 2> LampSources(int lamp) {
+    const bool replay = (GPSstatus & gpsbit::Replay) != 0;
+    std::array<LampSource, 2> s{};
+    switch (lamp) {
+    case kGpsLamp: s[0] = {!replay && (GPSstatus & gpsbit::Receiver) != 0, GpsReceiverOpen()}; break;
+    case kTxLamp: s[0] = {!replay && (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) != 0, UdpChannelOpen()}; break;
+    case kRxLamp:
+        s[0] = {!replay && (GPSstatus & gpsbit::Share) != 0, UdpChannelOpen()};
+        s[1] = {(AprsMode & 1) != 0 && AprsConnected(), AprsLinkOpen()};
+        break;
+    default: break;
+    }
+    return s;
+}
+}  // namespace
+
+bool LampInUse(int lamp) {
+    for (const LampSource& s : LampSources(lamp))
+        if (s.inUse) return true;
+    return false;
+}
+
+uint32_t LampRestingColour(int lamp) {
+    bool used = false;
+    for (const LampSource& s : LampSources(lamp)) {
+        if (s.inUse && !s.open) return kLampDarkRed;
+        used = used || s.inUse;
+    }
+    return used ? kLampDarkGreen : kLampDarkRed;  // a lamp no source uses keeps the colour it opens with
+}
+
+void RefreshLamp(int lamp) {
+    if (lamp < 0 || lamp > 2) return;
+    if (lamp != kGpsLamp) ShowLamp(lamp, LampInUse(lamp));
+    if (MainValues.LampUntil[static_cast<size_t>(lamp)] <= 0) ColourLamp(lamp, LampRestingColour(lamp));
+}
+
+void RefreshLamps() {
+    for (int lamp = 0; lamp < 3; ++lamp) RefreshLamp(lamp);
+}
 
 namespace {
 std::array<std::string, 3> g_notes;

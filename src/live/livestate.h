@@ -35,8 +35,6 @@ struct LiveSourceHooks {
     std::function<void(int lamp, uint32_t colour)> setLampColour;
     // The poll timer's interval in ms (0 stops it).
     std::function<void(int ms)> setTimerInterval;
-    // True while the APRS feed's socket is open (keeps the Rx lamp shown).
-    std::function<bool()> aprsSocketOpen;
     // Reads the APRS feed once; true when something was read (the poll timer drains it).
     std::function<bool()> pollAprs;
     // Holds the APRS feed's drawing over the poll timer's drain, and shows it when released.
@@ -74,8 +72,18 @@ void ColourLamp(int lamp, uint32_t colour);
 void LightLamp(int lamp, double seconds);
 void ArmLamp(int lamp, double seconds);
 
-// True while the APRS socket is open (the hook's answer; false without it).
-bool AprsSocketOpen();
+// One owner for each lamp's look, whoever shares it. The GPS lamp belongs to the receiver; the Tx
+// lamp to the position channel; the Rx lamp to the position channel (receiving) and the APRS feed
+// (on, connected or waiting to retry). A GPS-log replay uses neither channel. LampInUse: some
+// source uses lamp i. LampRestingColour: the colour it rests at when not lit, closed (RGB(160, 0,
+// 0)) while any source in use is closed, connecting or waiting, else idle (RGB(0, 96, 0)).
+bool LampInUse(int lamp);
+uint32_t LampRestingColour(int lamp);
+// Lamp i shown by LampInUse (the GPS lamp's showing stays the receiver's) and, unless lit or
+// armed, coloured LampRestingColour. The poll timer runs it every tick, each source after it
+// changed.
+void RefreshLamp(int lamp);
+void RefreshLamps();
 
 // What each source last noted about itself (its state, its last failure with its reason), kept
 // readable in the lamps' tool tips after the shared status text moved on: the GPS lamp shows the

@@ -168,11 +168,8 @@ void OpenUdpChannel() {
         SetStatusText(text);
         SetSourceNote(livenote::Udp, L("Último erro: ") + LocalTimeText() + " " + text);
         for (const int lamp : {kTxLamp, kRxLamp}) {
-            if (lamp == kRxLamp && !(GPSstatus & gpsbit::Share)) continue;
-            if (lamp == kTxLamp && !(GPSstatus & (gpsbit::SendOwn | gpsbit::Share))) continue;
             MainValues.LampUntil[static_cast<size_t>(lamp)] = 0;
-            ColourLamp(lamp, kLampDarkRed);
-            ShowLamp(lamp, true);
+            RefreshLamp(lamp);
         }
         return;
     }
@@ -202,14 +199,12 @@ void OpenUdpChannel() {
     }
     g_dest = address;
     LoadPeers();  // last, so that a list of no valid entry is what the status says
-    if (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) {
-        ShowLamp(kTxLamp, true);
-        ArmLamp(kTxLamp, 1);
-    }
-    if ((GPSstatus & gpsbit::Share) || AprsSocketOpen()) {
-        ShowLamp(kRxLamp, true);
-        ArmLamp(kRxLamp, 1);
-    }
+    // Opened: each lamp the channel uses turns idle a second later, unless another source holds
+    // it closed.
+    if (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) ArmLamp(kTxLamp, 1);
+    if (GPSstatus & gpsbit::Share) ArmLamp(kRxLamp, 1);
+    RefreshLamp(kTxLamp);
+    RefreshLamp(kRxLamp);
 }
 
 void CloseUdpChannel() {

@@ -60,9 +60,13 @@ int PxY(double twips) { return static_cast<int>(RoundHalfEven(TwipsToPixelsY(twi
 
 QColor VbColour(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
+// The fill is the frame's own rule (by its name): a rule without selector would reach the frame's
+// tool tip too, drawn then in the lamp's colour.
 void FillShape(QFrame* shape, uint32_t colour, const QColor& border) {
-    shape->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2;")
-                             .arg(VbColour(colour).name(), border.name()));
+    if (shape->objectName().isEmpty()) shape->setObjectName(QStringLiteral("shape"));
+    const QString sheet = QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; }")
+                              .arg(shape->objectName(), VbColour(colour).name(), border.name());
+    if (shape->styleSheet() != sheet) shape->setStyleSheet(sheet);
 }
 
 // A stored flag: "True"/"False" in any case or a number (not 0 is true); def otherwise.

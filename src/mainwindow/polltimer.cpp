@@ -72,13 +72,15 @@ void PollTimer::Work(double t) {
         v.NextSendTime = t;
         v.NextReplayTime = t;
     }
+    LivePositionSources& src = LiveSources();
     for (int i = 0; i < 3; ++i) {
         double& until = v.LampUntil[static_cast<size_t>(i)];
         if (until > 0 && t > until) {
-            host_.SetLampColour(i, kLampDarkGreen);
+            host_.SetLampColour(i, src.LampRestingColour(i));
             until = 0;
         }
     }
+    src.RefreshLamps();
     lastTickTime_ = t;
 
     if (v.PicInfoShownAt > 0 && std::fabs(v.PicInfoShownAt - t) > 20) {
@@ -86,7 +88,6 @@ void PollTimer::Work(double t) {
         v.PicInfoShownAt = 0;
     }
 
-    LivePositionSources& src = LiveSources();
     if (GPSstatus & kReplayBit) {
         ReplayStep(t);
     } else {

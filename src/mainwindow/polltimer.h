@@ -58,6 +58,10 @@ public:
     // Holds the APRS feed's drawing over a drain (true) and shows what the drain decoded (false).
     virtual void HoldAprsDisplay(bool /*hold*/) {}
     // Exit: the GPS port, the position and GPS TCP sockets, the socket library.
+    // The colour lamp i rests at when no longer lit, from every source sharing it.
+    virtual uint32_t LampRestingColour(int /*lamp*/) { return kLampDarkGreen; }
+    // Each lamp's showing and resting colour brought up to its sources (every tick).
+    virtual void RefreshLamps() {}
     virtual void CloseGpsPort() {}
     virtual void ClosePositionSockets() {}
     virtual void StopPolling() {}

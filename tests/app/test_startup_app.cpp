@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSettings>
+#include <QToolTip>
+#include <QElapsedTimer>
+#include <QTcpServer>
 
 #include <map>
 
@@ -23,6 +26,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "internet/zipextract.h"
+#include "live/aprs.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolbar.h"
@@ -34,6 +38,7 @@
 #include "pictures/frmPrint.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
+#include "takenport.h"
 #include "testsupport.h"
 #include "toolkit/frmSplash.h"
 
@@ -323,6 +328,79 @@ TEST(StartupApp, AccentedProgramFolderProjectsAndPictures) {
     QFile::remove(PathToQ(ini));
     IniPath.clear();
 
+    QDir::setCurrent(cwd);
+    SetProgramFolder("");
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
+}
+
+// The real start-up with the position channel's port held by another program: the Rx lamp shows
+// closed with the port's reason in its tip (the APRS feed, off, does not hide or colour it), and
+// the tip is drawn in the normal palette, not in the lamp's colour.
+TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
+    const QString cwd = QDir::currentPath();
+    test::PrepareProgramStart(bin);
+    const test::TakenUdpPort other;
+    ASSERT_NE(other.port, 0);
+    const int taken = other.port;
+    ASSERT_TRUE(SaveSettingValue("GPSstatus", "16"));  // receive and transmit positions
+    ASSERT_TRUE(SaveSettingValue("GPSport", std::to_string(taken)));
+    // The APRS feed on, its server not there.
+    quint16 aprsPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        aprsPort = probe.serverPort();
+    }
+    ASSERT_TRUE(SaveSettingValue("AprsMode", "1"));
+    ASSERT_TRUE(SaveSettingValue("AprsHost", "127.0.0.1"));
+    ASSERT_TRUE(SaveSettingValue("AprsPort", std::to_string(aprsPort)));
+
+    frmMain* w = Start("");
+    ASSERT_NE(w, nullptr);
+    w->resize(800, 600);
+    w->show();
+    QApplication::processEvents();
+    QFrame* lamp = w->Shape2(2);
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_TRUE(lamp->isVisible());
+    const std::string reason = "porta " + std::to_string(taken) + " em uso";
+    EXPECT_NE(lamp->toolTip().toStdString().find(reason), std::string::npos) << lamp->toolTip().toStdString();
+    // The feed's refused connect, seen by the poll timer, waits to be tried again (bounded wait
+    // for what must happen; nothing is decided by the time it takes).
+    QElapsedTimer bound;
+    bound.start();
+    const std::string retry = "APRS: Nova tentativa em 5 s";
+    while (lamp->toolTip().toStdString().find(retry) == std::string::npos && bound.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(lamp->toolTip().toStdString().find(retry), std::string::npos) << lamp->toolTip().toStdString();
+    EXPECT_NE(lamp->toolTip().toStdString().find("Impossível conectar ao nó Packet"), std::string::npos);
+    EXPECT_NE(lamp->toolTip().toStdString().find(reason), std::string::npos) << "both sources told";
+    const QImage shot = test::GrabAndSave(*w, "startup_taken_port.png");
+    ASSERT_FALSE(shot.isNull());
+    const QPoint centre = lamp->mapTo(w, lamp->rect().center());
+    EXPECT_EQ(QColor(shot.pixel(centre)), QColor(160, 0, 0)) << "the Rx lamp closed";
+
+    // Its tip, shown: no pixel of the lamp's colour.
+    QToolTip::showText(lamp->mapToGlobal(QPoint(2, 2)), lamp->toolTip(), lamp);
+    QApplication::processEvents();
+    QWidget* tip = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->inherits("QTipLabel") && t->isVisible()) tip = t;
+    ASSERT_NE(tip, nullptr);
+    const QImage tipShot = test::GrabAndSave(*tip, "startup_taken_port_tip.png");
+    ASSERT_FALSE(tipShot.isNull());
+    int lampPixels = 0;
+    for (int y = 0; y < tipShot.height(); ++y)
+        for (int x = 0; x < tipShot.width(); ++x) lampPixels += QColor(tipShot.pixel(x, y)) == QColor(160, 0, 0);
+    EXPECT_EQ(lampPixels, 0);
+    QToolTip::hideText();
+
+    Stop(w);
+    CloseAprs();
+    AprsMode = 2;
     QDir::setCurrent(cwd);
     SetProgramFolder("");
     QSettings s("Vantrel", "Vantrel");

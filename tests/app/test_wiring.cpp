@@ -304,7 +304,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
-    static_assert(sizeof(LiveSourceHooks) == 7 * kFn);
+    static_assert(sizeof(LiveSourceHooks) == 6 * kFn);
     static_assert(sizeof(NetOpenHooks) == 5 * kFn);
     static_assert(sizeof(MapFileHooks) == 1 * kFn);
     static_assert(sizeof(PicProHooks) == 5 * kFn);
@@ -443,7 +443,6 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"LiveHooks.setLampColour", bool(LiveHooks().setLampColour), ""},
         {"LiveHooks.setTimerInterval", bool(LiveHooks().setTimerInterval), ""},
         {"LiveHooks.setLampTip", bool(LiveHooks().setLampTip), ""},
-        {"LiveHooks.aprsSocketOpen", bool(LiveHooks().aprsSocketOpen), ""},
         {"LiveHooks.pollAprs", bool(LiveHooks().pollAprs), ""},
         {"LiveHooks.holdAprsDisplay", bool(LiveHooks().holdAprsDisplay), ""},
         {"LivePositionSources", &LiveSources() == &TheLivePositions(), ""},

@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "core/text.h"
 #include "test_lang_support.h"
 #include "testsupport.h"
 
@@ -299,3 +300,36 @@ TEST_F(StartSettingsTest, LanguageIndexComesFromTheSystemStoreEvenInPortableMode
 }
 
 }  // namespace
+
+TEST_F(StartSettingsTest, HeardLimitOutOfRangeOrNotANumberGivesTheDefaultAndOneNotice) {
+    int32_t limit = -1;
+    ASSERT_TRUE(BindStartSetting("AprsHeardLimit", &limit));
+    const struct {
+        const char* stored;
+        int32_t value;
+        bool notice;
+    } cases[] = {{"0", 20000, true},       {"-5", 20000, true},     {"abc", 20000, true},     {"", 20000, true},
+                 {"1000001", 20000, true}, {"12abc", 20000, true},  {"1", 1, false},          {"1000000", 1000000, false},
+                 {" 250 ", 250, false},    {"12.4", 12, false},     {"20000", 20000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        limit = -1;
+        Store("AprsHeardLimit", c.stored);
+        ReadStartSettings(SettingsBatch::Aprs);
+        EXPECT_EQ(limit, c.value);
+        const std::string notice = TakeSettingNotice("AprsHeardLimit");
+        if (c.notice) {
+            EXPECT_EQ(LangToUtf8(notice), std::string("Configuração AprsHeardLimit = \"") + c.stored +
+                                              "\" inválida (de 1 a 1000000): usado 20000");
+        } else {
+            EXPECT_EQ(notice, "");
+        }
+        EXPECT_EQ(TakeSettingNotice("AprsHeardLimit"), "") << "said once";
+    }
+    // No stored value: the default, no notice.
+    ClearSystemStore();
+    ReadStartSettings(SettingsBatch::Aprs);
+    EXPECT_EQ(limit, 20000);
+    EXPECT_EQ(SettingNotice("AprsHeardLimit"), "");
+    BindStartSetting("AprsHeardLimit", SettingTarget());
+}

@@ -51,7 +51,6 @@ struct AprsFeedWorld {
         SetLivePositionSources(&sources);
         LiveHooks().pollAprs = [] { return PollAprs(); };
         LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
-        LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
         StartLivePositions();
         nextFix = env.now;
     }
@@ -64,7 +63,7 @@ struct AprsFeedWorld {
     }
 
     // Connects the feed as an APRS-IS client of the loopback server on port, every call accepted,
-    // the feed's units from 10 on; true when it listens.
+    // the feed's units from 10 on; true once connected.
     bool Connect(uint16_t port) {
         AprsHost = "127.0.0.1";
         AprsPort = port;
@@ -74,7 +73,7 @@ struct AprsFeedWorld {
         AprsAcceptCalls = "*";
         AprsMinUnit = 10;
         ConnectAprs();
-        return AprsListening();
+        return ConnectsThrough() && AprsLinkOpen();
     }
 
     // A fix on the receiver's terminal once a second of the clock; false when it cannot be written.

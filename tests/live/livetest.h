@@ -20,6 +20,7 @@
 
 #include "core/busy.h"
 #include "core/startsettings.h"
+#include "live/aprs.h"
 #include "live/gpsreceiver.h"
 #include "live/livesources.h"
 #include "live/livestate.h"
@@ -153,6 +154,18 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
         QThread::msleep(5);
     }
     return true;
+}
+
+// Lets events run and polls the GPS receiver and the APRS feed while their connects are pending
+// (nothing else is read); true once none is.
+inline bool ConnectsThrough(int timeoutMs = 5000) {
+    return PumpUntil(
+        [] {
+            if (GpsSocketConnecting()) PollGps();
+            if (AprsLinkConnecting()) PollAprs();
+            return !GpsSocketConnecting() && !AprsLinkConnecting();
+        },
+        timeoutMs);
 }
 
 // "!" + the plain APRS position of lon, lat to a hundredth of a minute + ">" (car symbol).

@@ -522,10 +522,23 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     }
     CloseAprs();
     EXPECT_FALSE(AprsConnected());
-    // A server that is not there at Apply: the failure text, the feed closed.
+    // A server that is not there at Apply: the failure text, and a retry after the back-off.
     ConnectAprs();
-    EXPECT_FALSE(AprsConnected());
+    ASSERT_TRUE(ConnectsThrough());
+    EXPECT_TRUE(AprsLinkWaiting());
     EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet: Conexão recusada"));
+    EXPECT_EQ(AprsLinkText(), L("Nova tentativa em 5 s"));
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+}
+
+// An AGW engine's answer to the version request: version 1.6 as two 32-bit numbers.
+std::string VersionAnswer() {
+    std::string frame(36 + 8, '\0');
+    frame[4] = 'R';
+    frame[28] = 8;
+    frame[36] = 1;
+    frame[40] = 6;
+    return frame;
 }
 
 // An AGW engine of the test: it reads every 36-byte header, closes the link on one that is not a
@@ -533,6 +546,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
 struct FakeAgwEngine : Peer {
     std::string kinds;
     bool closedOnBadHeader = false;
+    bool answerVersion = true;  // answers the version request as an engine does
     std::string pending;
     void Take() {
         if (!socket) return;
@@ -548,6 +562,7 @@ struct FakeAgwEngine : Peer {
                 return;
             }
             kinds += h[4];
+            if (h[4] == 'R' && answerVersion) Write(VersionAnswer());
         }
     }
     void Run(int ms) {
@@ -574,12 +589,9 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     now += 2.1;                   // two seconds of silence: an engine
     engine.Run(150);
     EXPECT_FALSE(engine.closedOnBadHeader);
-    EXPECT_EQ(engine.kinds, "m");
+    EXPECT_EQ(engine.kinds, "mR");
     EXPECT_EQ(AprsLinkKind(), 2);
-    // The engine keeps the link 3 s after the monitor request: it listens.
-    EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
-    now += 3.1;
-    engine.Run(100);
+    // The engine answered the version request: it listens.
     EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
     // The very first frame of the run places its station; a raw frame ("K") is dropped, and a
     // frame split over two writes is read whole.
@@ -610,7 +622,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     engine.Run(50);
     now += 2.1;
     engine.Run(150);
-    ASSERT_EQ(engine.kinds, "m");
+    ASSERT_EQ(engine.kinds, "mR");
     std::string empty(36, '\0');
     empty[4] = 'U';
     engine.Write(empty + AgwFrame('U', "PY2NXT", "APRS", "!2332.00S/04632.00W>next"));
@@ -623,6 +635,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     engine.Run(100);
     EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(AprsHeardIndex("PY2HUG"), -1);
+    engine.answerVersion = false;  // this time the engine says nothing at all
     engine.kinds.clear();
     now += 5.1;
     PollAprs();
@@ -631,7 +644,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     engine.Run(50);  // the feed sees its connection through
     now += 2.1;
     engine.Run(150);
-    EXPECT_EQ(engine.kinds, "m");
+    EXPECT_EQ(engine.kinds, "mR");
     // The engine hangs up: the error, the lamp closed, a reconnect after the back-off.
     engine.socket->disconnectFromHost();
     engine.Run(100);
@@ -656,13 +669,20 @@ TEST_F(Aprs, ServerKindChosenGetsItsOpeningAtOnce) {
         AprsServerKind = static_cast<int16_t>(kind);
         ConnectAprs();
         ASSERT_TRUE(peer.Accept());
-        EXPECT_EQ(peer.Collect(), kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36)) << kind;
-        EXPECT_TRUE(AprsListening());
-        // "Ouvindo" once the peer spoke (an APRS-IS server answers the login) or kept the link 3 s.
-        EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
-        if (kind == 1) peer.Write("# logresp nocall unverified\r\n");
-        else now += 3.1;
+        std::string version(36, '\0');
+        version[4] = 'R';
+        EXPECT_EQ(peer.Collect(), kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36) + version) << kind;
+        EXPECT_TRUE(AprsLinkOpen());
+        // "Ouvindo" once the peer showed what it is: an APRS-IS server's line, an engine's answer.
+        // Time alone earns nothing.
+        now += 3.1;
         peer.Collect(100);
+        EXPECT_FALSE(AprsListening());
+        EXPECT_EQ(StatusText(), L("Conectado, nada recebido há 3 s"));
+        if (kind == 1) peer.Write("# logresp nocall unverified\r\n");
+        else peer.Write(VersionAnswer());
+        peer.Collect(100);
+        EXPECT_TRUE(AprsListening());
         EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
         CloseAprs();
     }
@@ -1067,7 +1087,9 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         const char* name;
         bool userUnit;      // a unit of the user named the same in the range
         bool locked;        // the feed's unit locked
+        std::string accept = "*";  // the accepted calls
     };
+    const std::string offMap = "0100.00N/00100.00E-";
     const std::vector<Case> cases = {
         {"object killed by name", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ",
          false, false},
@@ -1080,11 +1102,24 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         {"a locked unit", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + at, "MAPOBJ", false,
          true},
         {"never heard", "", "PY2OBM>APRS:;NOBODY   _092345z" + at, "NOBODY", false, false},
+        // The kill's own position does not matter, with or without a list of accepted calls.
+        {"killed off the map", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z" + offMap,
+         "MAPOBJ", false, false, ""},
+        {"killed off the map, sender accepted", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2OBM>APRS:;MAPOBJ   _092345z" + offMap, "MAPOBJ", false, false, "PY2OBM"},
+        {"object killed without a position", "PY2OBM>APRS:;MAPOBJ   *092345z" + at, "PY2OBM>APRS:;MAPOBJ   _092345z",
+         "MAPOBJ", false, false, ""},
+        {"item killed without a position", "PY2ITM>APRS:)CAMP!" + at, "PY2ITM>APRS:)CAMP_", "CAMP", false, false, ""},
+        {"killed with a broken position", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2OBM>APRS:;MAPOBJ   _092345z9x36.00S/04636.00W-", "MAPOBJ", false, false, ""},
+        {"killed without a position by a sender not accepted", "PY2OBM>APRS:;MAPOBJ   *092345z" + at,
+         "PY2XYZ>APRS:;MAPOBJ   _092345z", "MAPOBJ", false, false, "PY2OBM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EmptyUnits();
         ClearAprsHeard();
+        AprsAcceptCalls = c.accept;
         if (c.userUnit) {
             Units[4].Name = FixedWidthText(c.name, 20);
             Units[4].Lat = -23.4f;
@@ -1101,7 +1136,8 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         const auto before = Units;
         Decode(c.kill);
         EXPECT_EQ(AprsHeardIndex(c.name), -1) << "the heard list lets it go";
-        if (c.userUnit || c.locked) {
+        const bool refused = !c.accept.empty() && c.accept != "*" && c.kill.rfind(c.accept, 0) != 0;
+        if (c.userUnit || c.locked || refused) {
             EXPECT_EQ(Units, before) << "no unit of the user changes";
             continue;
         }
@@ -1114,9 +1150,11 @@ TEST_F(Aprs, KilledObjectsAndItemsFreeOnlyTheFeedsUnits) {
         EXPECT_EQ(Units[static_cast<size_t>(u)].Lon, 0);
         EXPECT_EQ(Units[static_cast<size_t>(u)].Name, FixedWidthText("", 20));
         // The freed unit takes the next station of the ring.
+        AprsAcceptCalls = "*";
         Decode("PY2NEW>APRS:!" + at);
         EXPECT_GE(FindUnitByName("PY2NEW"), 3);
     }
+    AprsAcceptCalls = "*";
 }
 
 TEST_F(Aprs, RawGpsSentencesByTheReceiversRule) {
@@ -1181,7 +1219,6 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     auto& tips = *tipsShared;
     LiveHooks().setLampTip = [tipsShared](int lamp, const std::string& tip) { (*tipsShared)[static_cast<size_t>(lamp)] = tip; };
     LiveHooks().pollAprs = [] { return PollAprs(); };
-    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
     SetLivePositionSources(&TheLivePositions());
     LampHost host;
     host.onLamp = [this](int lamp, uint32_t colour) { lamps.colour[static_cast<size_t>(lamp)] = colour; };
@@ -1196,9 +1233,9 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     ASSERT_TRUE(engine.Accept());
     for (int i = 0; i < 7; ++i) tick();
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkGreen);
-    EXPECT_EQ(engine.kinds, "m");
-    for (int i = 0; i < 10; ++i) tick();
-    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet")) << "the engine kept the link 3 s";
+    EXPECT_EQ(engine.kinds, "mR");
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet")) << "the engine answered its version";
 
     // The engine goes away: the lamp closed, the reason told.
     engine.socket->disconnectFromHost();
@@ -1209,13 +1246,15 @@ TEST_F(Aprs, SilentAgwEngineShowsAnIdleLampAfterAReconnectAndTheErrorStaysReadab
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     const std::string error = StatusText();
     // Back: within two ticks of the reconnect the lamp is idle, though the engine says nothing.
+    engine.answerVersion = false;
     now += 5;
     tick();  // the reconnect
     tick();
     tick();
-    ASSERT_TRUE(AprsListening());
+    ASSERT_TRUE(AprsLinkOpen());
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkGreen);
-    EXPECT_NE(StatusText(), L("Ouvindo nó Packet")) << "not before the engine kept the link";
+    EXPECT_FALSE(AprsListening()) << "not before the engine answered";
+    EXPECT_EQ(StatusText().rfind(L("Conectado, nada recebido há "), 0), 0u) << StatusText();
     ASSERT_TRUE(engine.Accept());
 
     // A GPS fix takes the status text; the feed's error stays in the Rx lamp's tip and the dialog.

@@ -743,6 +743,7 @@ TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
     feed.peer.reset(feed.server.nextPendingConnection());
     std::string got;
     ASSERT_TRUE(PumpUntil([&] {
+        PollAprs();  // sees the connect through
         got += feed.peer->readAll().toStdString();
         return got.size() >= AprsLoginLine().size();
     }));
@@ -761,4 +762,22 @@ TEST_F(AprsDialog, ServerKindIsChosenLoadedAndAppliedWithTheFeedOn) {
     EXPECT_TRUE(QRect(QPoint(0, 0), d.size()).contains(box)) << "the kind chooser lies inside the dialog";
     CloseAprs();
     AprsServerKind = 0;
+}
+
+TEST_F(AprsDialog, RefusedHeardLimitIsToldByTheFirstOpeningOnly) {
+    const int32_t limit = AprsHeardLimit;
+    ASSERT_TRUE(BindStartSetting("AprsHeardLimit", &AprsHeardLimit));
+    SaveSettingValue("AprsHeardLimit", "abc");
+    for (const StartSetting& row : StartSettingsTable())
+        if (row.key == "AprsHeardLimit") ApplyStartSetting(row, GetSettingValue(row.key, StartSettingDefault(row)));
+    EXPECT_EQ(AprsHeardLimit, 20000);
+    const std::string notice = L("Configuração AprsHeardLimit = \"abc\" inválida (de 1 a 1000000): usado 20000");
+    {
+        frmAPRS first(nullptr);
+        EXPECT_NE(FromQ(first.Label8->text()).find(notice), std::string::npos) << first.Label8->text().toStdString();
+    }
+    frmAPRS again(nullptr);
+    EXPECT_EQ(FromQ(again.Label8->text()).find(notice), std::string::npos) << "said once";
+    BindStartSetting("AprsHeardLimit", SettingTarget());
+    AprsHeardLimit = limit;
 }

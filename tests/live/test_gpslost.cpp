@@ -193,6 +193,7 @@ TEST(GpsLost, ServerHangsUpThenListensAgain) {
     GPSstatus |= gpsbit::Tcp;
     LocalGPSport = server.serverPort();
     StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
     ASSERT_TRUE(GpsSocketOpen());
     Timer t(env);
     ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
@@ -212,6 +213,7 @@ TEST(GpsLost, ServerHangsUpThenListensAgain) {
     t.Tick(4);
     EXPECT_FALSE(server.hasPendingConnections());
     t.Tick(1.2);
+    ASSERT_TRUE(ConnectsThrough());
     EXPECT_TRUE(GpsSocketOpen());
     ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
     peer.reset(server.nextPendingConnection());
@@ -279,6 +281,7 @@ TEST(Gpsd, FakeGpsdSendsOnlyAfterTheWatch) {
         GPSstatus |= c.bits;
         LocalGPSport = gpsd.server.serverPort();
         StartLivePositions();
+        ASSERT_TRUE(ConnectsThrough());
         ASSERT_TRUE(GpsSocketOpen());
         Timer t(env);
         ASSERT_TRUE(t.TickUntil([&] { return gpsd.Serve(); }, 5000)) << gpsd.received;
@@ -327,6 +330,7 @@ TEST(Gpsd, RealGpsdFollowsThePseudoTerminal) {
     LocalGPSport = port;
     ASSERT_TRUE(PumpUntil([&] {
         StartLivePositions();
+        ConnectsThrough();
         return GpsSocketOpen();
     }, 10000));
     Timer t(env);
@@ -360,6 +364,7 @@ TEST(Gpsd, GreetingCutAtEveryByteGetsOneWatch) {
             GPSstatus |= bits;
             LocalGPSport = server.serverPort();
             StartLivePositions();
+            ASSERT_TRUE(ConnectsThrough());
             ASSERT_TRUE(GpsSocketOpen());
             ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
             std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());

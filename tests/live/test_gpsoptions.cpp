@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSerialPortInfo>
+#include <QTcpServer>
 
 #include <pty.h>
 #include <unistd.h>
@@ -199,4 +200,27 @@ TEST(AcceptFrom, OwnAddressesAlwaysAcceptedAndNoValidEntrySaysSo) {
     EXPECT_TRUE(PeerAccepted(0x7F000001u));
     EXPECT_FALSE(PeerAccepted(0xC0A80101u));
     GPSpeers.clear();
+}
+
+TEST(GpsTcpDialog, FirstFailureShowsTheRetryAndTheReasonInTheDialog) {
+    GpsReceiverEnv env;
+    GPSstatus |= gpsbit::Tcp;
+    LocalGPSHost = "127.0.0.1";
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        LocalGPSport = probe.serverPort();
+    }
+    StartLivePositions();
+    ASSERT_TRUE(GpsSocketConnecting()) << "the connect does not wait";
+    ASSERT_TRUE(ConnectsThrough());
+    EXPECT_FALSE(GpsSocketOpen());
+    frmGPS d(nullptr);
+    d.show();
+    const std::string shown = FromQ(d.Label15->text());
+    EXPECT_NE(shown.find(L("GPS: Nova tentativa em 5 s")), std::string::npos) << d.Label15->text().toStdString();
+    EXPECT_NE(shown.find(L("Erro de conexão GPS: Conexão recusada")), std::string::npos) << d.Label15->text().toStdString();
+    EXPECT_EQ(env.lamps.colour[kGpsLamp], kLampDarkRed);
+    GrabAndSave(d, "frmGPS_retry.png");
+    d.reject();
 }

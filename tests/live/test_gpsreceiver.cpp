@@ -348,6 +348,7 @@ TEST(GpsTcp, LoopbackServerFeedsTheReceiverThenHangsUp) {
     LocalGPSHost = " localhost ";
     LocalGPSport = server.serverPort();
     StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
     ASSERT_TRUE(GpsSocketOpen());
     EXPECT_TRUE(env.lamps.visible[0]);
     ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
@@ -380,6 +381,7 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     GPSstatus |= gpsbit::Tcp;
     LocalGPSport = port;
     StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
     EXPECT_FALSE(GpsSocketOpen());
     EXPECT_EQ(StatusText(), L("Erro de conexão GPS: Conexão recusada"));
     EXPECT_TRUE(env.lamps.visible[0]);
@@ -389,5 +391,6 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     SetStatusText("");
     LocalGPSHost = "no-such-host.invalid";
     ConnectGpsTcp();
+    ASSERT_TRUE(ConnectsThrough(10000));
     EXPECT_EQ(StatusText(), L("Erro de conexão GPS: servidor não encontrado"));
 }

@@ -2,6 +2,8 @@
 // clock, polling during a task, the lamps, and the GPS-log replay from a folder with accents.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <QDir>
 #include <QFile>
 
@@ -96,15 +98,23 @@ TEST(LiveSchedule, DuringATaskTheReceiverIsPolledButNetworksAreNotRedrawn) {
 
 TEST(LiveStart, LampsOfTheSourcesAndTheAprsSocket) {
     LiveEnv env;
-    bool aprsOpen = true;
-    LiveHooks().aprsSocketOpen = [&aprsOpen] { return aprsOpen; };
+    // The feed on and waiting for its connect: it keeps the Rx lamp, closed.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    AprsHost = "127.0.0.1";
+    AprsPort = server.serverPort();
+    AprsMode = 1;
+    ConnectAprs();
+    ASSERT_TRUE(AprsConnected());
     GPSstatus = 0;
     StartLivePositions();
     EXPECT_FALSE(env.lamps.visible[0]);
     EXPECT_FALSE(env.lamps.visible[1]);
-    EXPECT_TRUE(env.lamps.visible[2]) << "the APRS socket keeps the Rx lamp";
+    EXPECT_TRUE(env.lamps.visible[2]) << "the APRS feed keeps the Rx lamp";
     EXPECT_EQ(env.lamps.colour[1], kLampDarkRed);
-    aprsOpen = false;
+    EXPECT_EQ(env.lamps.colour[2], kLampDarkRed);
+    CloseAprs();
+    AprsMode = 0;
     env.lamps.visible[2] = true;
     ClosePositionSockets();
     EXPECT_FALSE(env.lamps.visible[2]);

@@ -26,6 +26,7 @@
 #include "livetest.h"
 #include "network/moveunit.h"
 #include "pictures/netoverlays.h"
+#include "takenport.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -536,15 +537,9 @@ TEST(UdpChannel, TheTimerDrainsTheChannelAndTheStatusNamesTheSender) {
 
 TEST(UdpChannel, PortTakenOrInvalidIsToldAndTheLampsShowClosed) {
     // Another program holds a port without sharing it.
-    const int other = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(other, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    const int taken = ntohs(a.sin_port);
+    const test::TakenUdpPort other;
+    ASSERT_NE(other.port, 0);
+    const int taken = other.port;
     struct Case {
         const char* what;
         int32_t port;
@@ -589,5 +584,4 @@ TEST(UdpChannel, PortTakenOrInvalidIsToldAndTheLampsShowClosed) {
         EXPECT_EQ(env.lamps.colour[kTxLamp], kLampDarkRed);
         SetLivePositionSources(nullptr);
     }
-    close(other);
 }

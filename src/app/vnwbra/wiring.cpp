@@ -400,7 +400,6 @@ void InstallAppWiring(frmMain* main) {
     SetLivePositionSources(&TheLivePositions());
     LaterStartup().startLivePositions = [] { StartLivePositions(); };
     // The APRS feed: connected at start-up after the other sources, drained by the poll timer.
-    LiveHooks().aprsSocketOpen = [] { return AprsConnected(); };
     LiveHooks().pollAprs = [] { return PollAprs(); };
     LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
     LaterStartup().connectAprs = [] { ConnectAprs(); };

@@ -1,0 +1,465 @@
+// The TCP links of the live sources through the real poll timer, on a clock that only its ticks
+// move: connects that never wait on the window's thread and end at their deadline, a first failure
+// tried again like a lost link, the state a peer has to earn ("Ouvindo" only once it showed what it
+// is), the kind told when the peer is of the other one, and the Rx lamp's look from every source
+// that shares it. Loopback servers only.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/lang.h"
+#include "core/text.h"
+#include "live/aprs.h"
+#include "live/frmAPRS.h"
+#include "live/udpchannel.h"
+#include "livetest.h"
+#include "takenport.h"
+#include "testsupport.h"
+
+using namespace vantrel;
+using namespace vantrel::test;
+
+namespace {
+
+// A loopback port nobody listens on once this returns.
+quint16 FreePort() {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// A loopback listener whose accept queue is full: the handshake of a further connect never
+// completes (its opening is dropped and sent again, for as long as the queue stays full).
+struct FullBacklog {
+    int listener = -1;
+    std::vector<int> fillers;
+    quint16 port = 0;
+    bool full = false;
+    FullBacklog() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 0) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        // The first client fills the queue; the others wait behind it like the program will.
+        for (int i = 0; i < 4; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (c < 0) return;
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers.push_back(c);
+            if (i == 0) {
+                pollfd p{c, POLLOUT, 0};
+                if (::poll(&p, 1, 3000) != 1) return;  // bounds the wait for the first handshake
+            }
+        }
+        full = true;
+    }
+    ~FullBacklog() {
+        for (const int c : fillers) close(c);
+        if (listener >= 0) close(listener);
+    }
+};
+
+struct Links : ::testing::Test, LiveEnv {
+    SendCounter sources;
+    LampHost host;
+    std::shared_ptr<std::array<std::string, 3>> tipsShared = std::make_shared<std::array<std::string, 3>>();
+    std::array<std::string, 3>& tips = *tipsShared;
+    PollTimer timer{host, [this] { return now; }};
+    int ticks = 0;
+    bool idleWhileClosed = false;  // the Rx lamp rested idle while a source it shows was closed
+
+    Links() {
+        sources.clock = [this] { return now; };
+        SetLivePositionSources(&sources);
+        host.onLamp = [this](int lamp, uint32_t colour) { lamps.colour[static_cast<size_t>(lamp)] = colour; };
+        LiveHooks().setLampTip = [t = tipsShared](int lamp, const std::string& tip) { (*t)[static_cast<size_t>(lamp)] = tip; };
+        LiveHooks().pollAprs = [] { return PollAprs(); };
+        LiveHooks().holdAprsDisplay = [](bool hold) { HoldAprsDisplay(hold); };
+        CloseAprs();
+        AprsLineBuffer = AprsLineBufferRecord{};
+        ClearAprsHeard();
+        AprsHost = "127.0.0.1";
+        AprsMode = 1;
+        AprsServerKind = 0;
+        AprsServerFilter = "t/p";
+        AprsAcceptCalls = "*";
+        AprsMinUnit = 3;
+        AprsLog = 0;
+    }
+    ~Links() override {
+        CloseAprs();
+        AprsMode = 0;
+        AprsServerKind = 0;
+        SetLivePositionSources(nullptr);
+    }
+
+    // One tick of the poll timer 0.2 s after the last, then what the program's event loop runs
+    // before the next one.
+    void Tick() {
+        now += 0.2;
+        timer.Tick();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++ticks;
+        const bool udpClosed = (GPSstatus & gpsbit::Share) && !(GPSstatus & gpsbit::Replay) && !UdpChannelOpen();
+        const bool feedClosed = (AprsMode & 1) && AprsConnected() && !AprsLinkOpen();
+        if (lamps.colour[kRxLamp] == kLampDarkGreen && (udpClosed || feedClosed)) idleWhileClosed = true;
+    }
+    // Ticks until the feed's connect is under way, then lets the handshake reach peer's server
+    // (waited for, bounded: it must happen) and takes the connection; false when no connect
+    // started within n ticks or it never arrived.
+    template <class P>
+    bool TickUntilTaken(P& peer, int n) {
+        for (int i = 0; i <= n; ++i) {
+            if (AprsLinkConnecting()) return PumpUntil([&] { return peer.Take(); });
+            Tick();
+        }
+        return false;
+    }
+    // Ticks until done() or n ticks; done()'s result.
+    template <class F>
+    bool TickUntil(F done, int n) {
+        for (int i = 0; i < n && !done(); ++i) Tick();
+        return done();
+    }
+};
+
+// A peer of the test on a loopback server: takes the feed's connection and records what it sent.
+struct Peer {
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> socket;
+    std::string got;
+    Peer() { server.listen(QHostAddress::LocalHost, 0); }
+    quint16 Port() const { return server.serverPort(); }
+    // Takes a waiting connection (replacing the one before); true when one was there.
+    bool Take() {
+        if (!server.hasPendingConnections()) return false;
+        socket.reset(server.nextPendingConnection());
+        got.clear();
+        return socket != nullptr;
+    }
+    void Read() {
+        if (socket) got += socket->readAll().toStdString();
+    }
+    void Write(const std::string& bytes) {
+        socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        socket->flush();
+    }
+};
+
+std::string Agw(char kind) {
+    std::string h(36, '\0');
+    h[4] = kind;
+    return h;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST_F(Links, ServerStartedLaterIsConnectedWithinTheBackOff) {
+    const quint16 port = FreePort();
+    AprsPort = port;
+    const double start = now;
+    ConnectAprs();
+    EXPECT_TRUE(AprsLinkConnecting()) << "ConnectAprs starts the connect and returns";
+    ASSERT_TRUE(ConnectsThrough());  // the refusal, which must come (bounded wait)
+    EXPECT_EQ(ticks, 0);
+    ASSERT_TRUE(AprsLinkWaiting());
+    Tick();
+    // The first failure waits to try again, told on the lamp, in its tip and in the dialog.
+    EXPECT_TRUE(lamps.visible[kRxLamp]);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    EXPECT_EQ(StatusText(), L("Impossível conectar ao nó Packet: Conexão recusada"));
+    EXPECT_TRUE(Has(tips[kRxLamp], L("APRS: Nova tentativa em 5 s"))) << LangToUtf8(tips[kRxLamp]);
+    EXPECT_TRUE(Has(tips[kRxLamp], L("Impossível conectar ao nó Packet: Conexão recusada"))) << LangToUtf8(tips[kRxLamp]);
+    {
+        frmAPRS dialog(nullptr);
+        EXPECT_TRUE(Has(FromQ(dialog.Label8->text()), L("Nova tentativa em 5 s"))) << dialog.Label8->text().toStdString();
+    }
+    // The retry at 5 s meets nobody; its refusal is waited for where it must come.
+    while (now - start < 8) {
+        Tick();
+        if (AprsLinkConnecting()) {
+            ASSERT_TRUE(ConnectsThrough());
+        }
+    }
+    EXPECT_TRUE(AprsLinkWaiting());
+    EXPECT_EQ(AprsRetrySeconds(), 10);
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    // Tried at 5 s (nobody yet), then 10 s later.
+    ASSERT_TRUE(TickUntil([] { return AprsLinkConnecting(); }, 100));
+    EXPECT_LE(now - start, 5 + 10 + 1.0) << "tried again within the back-off";
+    std::unique_ptr<QTcpSocket> peer;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(AprsLinkOpen());
+    ASSERT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampDarkGreen; }, 3)) << "the lamp idle once connected";
+    EXPECT_FALSE(idleWhileClosed) << "never idle before";
+    // Connected is not listening: the server has not said a word.
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_FALSE(AprsListening());
+    EXPECT_EQ(StatusText().rfind(L("Conectado, nada recebido há "), 0), 0u) << LangToUtf8(StatusText());
+    peer->write("# aprsc 2.1.8 17 Dec 2026\r\n");
+    peer->flush();
+    ASSERT_TRUE(TickUntil([] { return AprsListening(); }, 10));
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    EXPECT_EQ(AprsLinkKind(), 1);
+    EXPECT_EQ(peer->readAll().toStdString(), AprsLoginLine());
+}
+
+TEST_F(Links, HandshakeThatNeverCompletesEndsAtItsDeadlineWhileTheTicksGoOn) {
+    FullBacklog full;
+    ASSERT_TRUE(full.full);
+    GPSstatus = gpsbit::Receiver | gpsbit::Tcp | gpsbit::SendOwn;
+    GPSunit = 1;
+    GPStx = 2;
+    GPSudp = "127.0.0.1";
+    GPSport = FreePort();
+    LocalGPSHost = "127.0.0.1";
+    LocalGPSport = full.port;
+    AprsPort = full.port;
+    AprsServerKind = 1;
+    StartLivePositions();
+    ConnectAprs();
+    ASSERT_TRUE(GpsSocketConnecting());
+    ASSERT_TRUE(AprsLinkConnecting());
+    for (int i = 0; i < 49; ++i) {
+        Tick();
+        ASSERT_TRUE(GpsSocketConnecting()) << "tick " << ticks;
+        ASSERT_TRUE(AprsLinkConnecting()) << "tick " << ticks;
+    }
+    EXPECT_EQ(ticks, 49);
+    EXPECT_GE(sources.sentAt.size(), 4u) << "the own unit is sent while both connects are pending";
+    EXPECT_EQ(lamps.colour[kGpsLamp], kLampDarkRed);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    for (int i = 0; i < 2; ++i) Tick();
+    EXPECT_FALSE(GpsSocketConnecting());
+    EXPECT_FALSE(AprsLinkConnecting());
+    const std::string timedOut = L("Tempo de conexão esgotado");
+    EXPECT_TRUE(Has(AprsLastError(), L("Impossível conectar ao nó Packet: ") + timedOut)) << LangToUtf8(AprsLastError());
+    EXPECT_TRUE(AprsLinkWaiting());
+    EXPECT_TRUE(Has(SourceNote(livenote::Gps), L("Erro de conexão GPS: ") + timedOut)) << LangToUtf8(SourceNote(livenote::Gps));
+    EXPECT_TRUE(lamps.visible[kGpsLamp]);
+    EXPECT_EQ(lamps.colour[kGpsLamp], kLampDarkRed);
+    StartLivePositions();
+    GPSstatus = 0;
+}
+
+TEST_F(Links, SilentPeerInAutomaticNeverListens) {
+    Peer peer;
+    AprsPort = peer.Port();
+    ConnectAprs();
+    ASSERT_TRUE(TickUntilTaken(peer, 10));
+    bool listened = false;
+    for (int i = 0; i < 100; ++i) {
+        Tick();
+        peer.Read();
+        listened = listened || AprsListening() || StatusText() == L("Ouvindo nó Packet");
+    }
+    EXPECT_FALSE(listened);
+    // After 2 s of silence the AGW requests (monitoring and the version), and nothing more.
+    EXPECT_EQ(peer.got, Agw('m') + Agw('R'));
+    EXPECT_EQ(AprsLinkKind(), 2);
+    EXPECT_EQ(StatusText(), AprsLinkText());
+    EXPECT_EQ(StatusText().rfind(L("Conectado, nada recebido há 19 s"), 0) == 0 ||
+                  StatusText().rfind(L("Conectado, nada recebido há 20 s"), 0) == 0,
+              true)
+        << LangToUtf8(StatusText());
+    EXPECT_TRUE(Has(tips[kRxLamp], AprsLinkText()));
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkGreen) << "connected: the lamp rests idle";
+}
+
+TEST_F(Links, LateGreetingIsTakenAsAnAprsIsServer) {
+    Peer peer;
+    AprsPort = peer.Port();
+    ConnectAprs();
+    ASSERT_TRUE(TickUntilTaken(peer, 10));
+    for (int i = 0; i < 15; ++i) {
+        Tick();
+        peer.Read();
+    }
+    EXPECT_EQ(peer.got, Agw('m') + Agw('R')) << "3 s of silence: asked as an AGW engine";
+    peer.Write("# aprsc 2.1.8 17 Dec 2026 12:00:00 GMT T2TEST 127.0.0.1:14580\r\n");
+    ASSERT_TRUE(TickUntil([] { return AprsListening(); }, 10));
+    EXPECT_EQ(AprsLinkKind(), 1);
+    EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
+    TickUntil([&] {
+        peer.Read();
+        return peer.got.size() >= 72 + AprsLoginLine().size();
+    }, 10);
+    EXPECT_EQ(peer.got, Agw('m') + Agw('R') + AprsLoginLine());
+    peer.Write("PY2LTE>APRS,WIDE1-1:!2330.00S/04630.00W>late\r\n");
+    EXPECT_TRUE(TickUntil([] { return AprsHeardIndex("PY2LTE") >= 0; }, 10));
+}
+
+TEST_F(Links, APeerOfTheOtherKindIsToldWhichKindFits) {
+    struct Case {
+        const char* what;
+        int16_t kind;
+        std::string sendOnConnect;  // what the peer sends at each connection ("" nothing)
+        int maxTicks;
+        std::string told;
+    };
+    std::string broken = Agw('U');
+    for (int i = 28; i < 32; ++i) broken[static_cast<size_t>(i)] = '\xFF';
+    const std::vector<Case> cases = {
+        {"text under the AGW kind", 2, "# aprsc 2.1.8\r\n", 20,
+         "Erro de conexão Packet: o nó envia texto, como um servidor APRS-IS (confira o Tipo)"},
+        {"a login never answered", 1, "", 620,
+         "Erro de conexão Packet: o nó não respondeu ao login em 2 minutos, como um nó AGW (confira o Tipo)"},
+        {"broken AGW frames, three links in a row", 2, broken, 400,
+         "Erro de conexão Packet: quadro AGW inválido várias vezes seguidas: o nó não fala AGW (confira o Tipo)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Peer peer;
+        AprsPort = peer.Port();
+        AprsServerKind = c.kind;
+        ConnectAprs();
+        int links = 0;
+        bool listened = false, taken = false, waiting = false;
+        std::vector<std::string> errors;
+        const bool told = TickUntil(
+            [&] {
+                if (AprsLinkConnecting() && !taken && PumpUntil([&] { return peer.Take(); })) {
+                    taken = true;
+                    ++links;
+                    if (!c.sendOnConnect.empty()) peer.Write(c.sendOnConnect);
+                }
+                if (!AprsLinkConnecting()) taken = false;
+                peer.Read();
+                listened = listened || AprsListening();
+                if (AprsLinkWaiting() && !waiting) errors.push_back(AprsLastError());
+                waiting = AprsLinkWaiting();
+                return Has(AprsLastError(), L(c.told));
+            },
+            c.maxTicks);
+        EXPECT_TRUE(told) << LangToUtf8(AprsLastError());
+        EXPECT_FALSE(listened);
+        EXPECT_EQ(StatusText(), L(c.told));
+        if (c.sendOnConnect == broken) {
+            EXPECT_EQ(links, 3);
+            ASSERT_EQ(errors.size(), 3u);
+            EXPECT_TRUE(Has(errors[0], L("Erro de conexão Packet: quadro AGW inválido")) && !Has(errors[0], L("vezes")));
+        }
+        CloseAprs();
+    }
+}
+
+TEST_F(Links, RxLampShowsEverySourceSharingIt) {
+    // Another program holds the position channel's port without sharing it.
+    const test::TakenUdpPort other;
+    ASSERT_NE(other.port, 0);
+    const int taken = other.port;
+    GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+    GPSudp = "127.0.0.1";
+    GPSport = taken;
+    AprsMode = 0;
+    ConnectAprs();
+    StartLivePositions();
+    ASSERT_FALSE(UdpChannelOpen());
+    EXPECT_TRUE(lamps.visible[kRxLamp]);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    EXPECT_TRUE(Has(tips[kRxLamp], L("porta ") + std::to_string(taken) + L(" em uso"))) << LangToUtf8(tips[kRxLamp]);
+
+    // "Aplicar" with the feed on, the feed up and talking, "Aplicar" with it off: the closed
+    // channel keeps the lamp closed; the feed's lines light it, and it rests closed again.
+    Peer peer;
+    AprsPort = peer.Port();
+    AprsServerKind = 1;
+    AprsMode = 1;
+    ConnectAprs();
+    ASSERT_TRUE(TickUntilTaken(peer, 10));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(AprsLinkOpen());
+    peer.Write("# aprsc\r\nPY2RXL>APRS:!2330.00S/04630.00W>rx\r\n");
+    ASSERT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampBright; }, 10));
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    AprsMode = 0;
+    ConnectAprs();
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_TRUE(lamps.visible[kRxLamp]);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    EXPECT_FALSE(idleWhileClosed);
+
+    // A GPS-log replay uses no channel: the lamp shows the feed alone, hidden while it is off.
+    const std::string log = TempDir() + "/linkreplay.txt";
+    {
+        QFile f(QString::fromStdString(log));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 20; ++i)  // 200 s of replay, one fix each 10 s
+            f.write((Nmea("GPRMC,1200" + std::to_string(10 + i) + ",A,2330.000,S,04630.000,W,0,0,,,") + "    \r\n").c_str());
+    }
+    GPSlog = log;
+    GPSplay = 10;
+    GPSstatus |= gpsbit::Replay;
+    StartLivePositions();
+    Tick();
+    EXPECT_FALSE(lamps.visible[kRxLamp]);
+    AprsMode = 1;
+    ConnectAprs();  // "Aplicar" during the replay
+    EXPECT_TRUE(lamps.visible[kRxLamp]);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    ASSERT_TRUE(TickUntilTaken(peer, 10));
+    EXPECT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampDarkGreen; }, 10)) << "the feed alone, connected";
+    EXPECT_FALSE(idleWhileClosed);
+    GPSstatus = 0;
+    StartLivePositions();
+}
+
+TEST_F(Links, GpsServerThatSaysNothingKeepsItsLampClosed) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    GPSstatus = gpsbit::Receiver | gpsbit::Tcp;
+    GPSunit = 1;
+    LocalGPSHost = "127.0.0.1";
+    LocalGPSport = server.serverPort();
+    StartLivePositions();
+    ASSERT_TRUE(GpsSocketConnecting());
+    std::unique_ptr<QTcpSocket> peer;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }));
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(GpsSocketOpen());
+    EXPECT_TRUE(Has(SourceNote(livenote::Gps), L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(SourceNote(livenote::Gps));
+    // Connected, silent: closed, whatever the ticks.
+    for (int i = 0; i < 20; ++i) {
+        Tick();
+        ASSERT_EQ(lamps.colour[kGpsLamp], kLampDarkRed) << "tick " << i;
+    }
+    const std::string fix = Nmea("GPRMC,120000,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n";
+    peer->write(fix.data(), static_cast<qint64>(fix.size()));
+    peer->flush();
+    ASSERT_TRUE(PumpUntil([&] { return peer->bytesToWrite() == 0; }));
+    ASSERT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampBright; }, 10));
+    EXPECT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampDarkGreen; }, 10)) << "heard: idle after its light";
+    GPSstatus = 0;
+    StartLivePositions();
+}
