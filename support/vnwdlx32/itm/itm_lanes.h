@@ -89,7 +89,30 @@ VN_LANES_INLINE M4 IntGe(M4 x, long long y) { return x >= y; }
 VN_LANES_INLINE M4 IntLe(M4 x, long long y) { return x <= y; }
 VN_LANES_INLINE M4 NonZero(M4 x) { return x != 0; }
 
-#if defined(__x86_64__)
+#if defined(__clang__)
+// clang compares eight lanes into a vector of -1 / 0 with the operators, and selects on one, as
+// it does four: the same forms as above, always inlined into the AVX-512 caller (a call with a
+// 64-byte vector between functions of different targets would change the calling convention).
+// An ordered comparison, NaN comparing false: the same lanes as the AVX-512 predicates below.
+#define VN_CMP8(name, op)                                  \
+  VN_LANES_INLINE M8 name(V8 x, V8 y) { return x op y; }   \
+  VN_LANES_INLINE M8 name(V8 x, double y) { return x op y; }
+VN_CMP8(Gt, >)
+VN_CMP8(Ge, >=)
+VN_CMP8(Lt, <)
+VN_CMP8(Le, <=)
+VN_CMP8(Eq, ==)
+#undef VN_CMP8
+VN_LANES_INLINE M8 IntGe(M8 x, long long y) { return x >= y; }
+VN_LANES_INLINE M8 IntLe(M8 x, long long y) { return x <= y; }
+VN_LANES_INLINE M8 NonZero(M8 x) { return x != 0; }
+VN_LANES_INLINE bool AnyLane(M8 m) {
+  return (m[0] | m[1] | m[2] | m[3] | m[4] | m[5] | m[6] | m[7]) != 0;
+}
+VN_LANES_INLINE bool AllLanes(M8 m) {
+  return (m[0] & m[1] & m[2] & m[3] & m[4] & m[5] & m[6] & m[7]) != 0;
+}
+#elif defined(__x86_64__)
 // Not always inlined: the lane templates that call these have no target of their own, and GCC
 // inlines these into the AVX-512 caller once the template is inlined there.
 #define VN_LANES8 inline __attribute__((target("avx512f,avx512dq,avx512vl")))
