@@ -602,16 +602,33 @@ TEST(SavePicture, TiffFactsOfGdalFilesAndTheirTruncations) {
         grid += "\n";
     }
     ASSERT_TRUE(WriteFileBytes(d + "grade.asc", grid));
-    for (const auto& [name, options] : {std::pair{"geo.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326")}},
-                                        std::pair{"tiles.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326"), QStringLiteral("-co"), QStringLiteral("TILED=YES"), QStringLiteral("-co"), QStringLiteral("BLOCKXSIZE=16"), QStringLiteral("-co"), QStringLiteral("BLOCKYSIZE=16")}},
-                                        std::pair{"plain.tif", QStringList{QStringLiteral("-co"), QStringLiteral("PROFILE=BASELINE")}}}) {
+    // GDAL's layouts: strips, tiles, compressions, big-endian, one plane a band.
+    const QStringList geo{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326")};
+    auto co = [](const char* option) { return QStringList{QStringLiteral("-co"), QString::fromLatin1(option)}; };
+    const QStringList byte{QStringLiteral("-ot"), QStringLiteral("Byte")};
+    const QStringList threeBands{QStringLiteral("-b"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("1"),
+                                 QStringLiteral("-b"), QStringLiteral("1")};
+    const std::vector<std::pair<const char*, QStringList>> layouts = {
+        {"geo.tif", geo},
+        {"tiles.tif", geo + co("TILED=YES") + co("BLOCKXSIZE=16") + co("BLOCKYSIZE=16")},
+        {"strips.tif", geo + co("BLOCKYSIZE=3")},
+        {"deflate.tif", geo + co("COMPRESS=DEFLATE")},
+        {"lzw.tif", geo + co("COMPRESS=LZW") + co("BLOCKYSIZE=7")},
+        {"packbits.tif", geo + co("COMPRESS=PACKBITS")},
+        {"jpeg.tif", geo + byte + co("COMPRESS=JPEG") + co("TILED=YES") + co("BLOCKXSIZE=16") + co("BLOCKYSIZE=16")},
+        {"big.tif", geo + co("ENDIANNESS=BIG") + co("BLOCKYSIZE=5")},
+        {"bands.tif", geo + byte + threeBands + co("INTERLEAVE=BAND") + co("BLOCKYSIZE=4")},
+        {"plain.tif", co("PROFILE=BASELINE")},
+    };
+    for (const auto& [name, options] : layouts) {
         QProcess p;
         p.start(QStringLiteral("gdal_translate"), QStringList{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff")} + options +
                                                      QStringList{QString::fromStdString(d + "grade.asc"), QString::fromStdString(d + name)});
         ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << name << ": " << p.readAllStandardError().toStdString();
     }
-    for (const char* name : {"geo.tif", "tiles.tif"}) {
+    for (const auto& [name, options] : layouts) {
+        if (std::string(name) == "plain.tif") continue;
         SCOPED_TRACE(name);
         EXPECT_EQ(GeoTiffCopyProblem(d + name, 30, 20), "");
         EXPECT_NE(GeoTiffCopyProblem(d + name, 31, 20), "") << "another size";
