@@ -398,7 +398,10 @@ function(vantrel_unity_sources out target limit)
       # The sources are included files there, for which GCC warns of a class using a type of the
       # anonymous namespace (as it would in a header shared by several files); here each source
       # is still compiled once.
-      set_source_files_properties(${unity} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      # (clang has no such warning.)
+      if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set_source_files_properties(${unity} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
       list(APPEND result ${unity})
     endif()
     math(EXPR i "${i} + 1")

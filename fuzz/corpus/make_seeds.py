@@ -420,3 +420,39 @@ def agw(source, dest, info):
     return head + struct.pack('<II', len(text), 0) + text
 put('aprs_lines', 'agw-frame.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!2230.00S/04315.00W>') + agw('PY2AGX', 'APRS', '!2231.00S/04316.00W>'))
 put('aprs_lines', 'agw-frame-off-the-earth.bin', b'\x06\0' + agw('PY2AGW', 'APRS', '!9930.00S/04315.00W>'))
+
+# ---- tiff_facts: little-endian TIFFs, the image data at 8, the directory after it, then the values
+# that do not fit in their fields; a field given as (tag, type, count, word) writes that word as it is ----
+def tiff(pixels, fields):
+    ifd = 8 + (len(pixels) + 1) // 2 * 2
+    extra_at = ifd + 2 + 12 * len(fields) + 4
+    out, extra = b'II*\0' + struct.pack('<I', ifd) + pixels.ljust(ifd - 8, b'\0'), b''
+    out += struct.pack('<H', len(fields))
+    for f in sorted(fields, key=lambda f: f[0]):
+        tag, typ, count, values = f
+        if isinstance(values, int):
+            out += struct.pack('<HHII', tag, typ, count, values)
+        elif len(values) <= 4:
+            out += struct.pack('<HHI', tag, typ, count) + values.ljust(4, b'\0')
+        else:
+            out += struct.pack('<HHII', tag, typ, count, extra_at + len(extra))
+            extra += values + (b'\0' if len(values) % 2 else b'')
+    return out + struct.pack('<I', 0) + extra
+def shorts(tag, *v): return (tag, 3, len(v), struct.pack('<%dH' % len(v), *v))
+def longs(tag, *v): return (tag, 4, len(v), struct.pack('<%dI' % len(v), *v))
+def doubles(tag, *v): return (tag, 12, len(v), struct.pack('<%dd' % len(v), *v))
+geo = [doubles(33550, 0.05, 0.05, 0), doubles(33922, 0, 0, 0, -44, -23, 0), shorts(34735, 1, 1, 0, 1, 1024, 0, 1, 2)]
+grey = [shorts(256, 4), shorts(257, 3), shorts(258, 8), shorts(259, 1), shorts(262, 1), shorts(277, 1)]
+put('tiff_facts', 'strip.tif', tiff(b'\x40' * 12, grey + geo + [longs(273, 8), shorts(278, 3), longs(279, 12)]))
+put('tiff_facts', 'strips.tif', tiff(b'\x40' * 12, grey + geo + [longs(273, 8, 12, 16), shorts(278, 1), longs(279, 4, 4, 4)]))
+put('tiff_facts', 'tiles.tif', tiff(b'\x40' * 1024, [shorts(256, 20), shorts(257, 20)] + grey[2:] + geo +
+                                   [shorts(322, 16), shorts(323, 16), longs(324, 8, 264, 520, 776), longs(325, 256, 256, 256, 256)]))
+put('tiff_facts', 'planes.tif', tiff(b'\x40' * 36, grey[:2] + [shorts(258, 8, 8, 8), shorts(259, 1), shorts(262, 2),
+                                     shorts(277, 3), shorts(284, 2), longs(273, 8, 20, 32), shorts(278, 3), longs(279, 12, 12, 12)] + geo))
+put('tiff_facts', 'transformation.tif', tiff(b'\x40' * 12, grey + [longs(273, 8), shorts(278, 3), longs(279, 12), shorts(34735, 1, 1, 0, 0),
+                                             doubles(34264, 0.05, 0, 0, -44, 0, -0.05, 0, -23, 0, 0, 0, 0, 0, 0, 0, 1)]))
+put('tiff_facts', 'failed-jpeg-copy.tif', tiff(b'', [shorts(256, 4), shorts(257, 25), shorts(259, 7), shorts(278, 1),
+                                               (273, 4, 25, b'\0' * 100), (279, 4, 25, b'\0' * 100)] + geo))
+put('tiff_facts', 'unknown-offset-type.tif', b'II*\0' + struct.pack('<IH', 8, 4) + struct.pack('<HHII', 256, 3, 1, 30) +
+    struct.pack('<HHII', 257, 3, 1, 20) + struct.pack('<HHII', 273, 0x99, 0xFFFFFFFF, 8) + struct.pack('<HHII', 279, 4, 1, 0) +
+    struct.pack('<I', 0))

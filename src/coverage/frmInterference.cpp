@@ -433,7 +433,7 @@ void frmInterference::Combo1_Click(int) {
 }
 
 void frmInterference::ShowUnitAntennas() {
-    auto show = [this](int16_t unit, QComboBox* list, QLineEdit* azt, QLineEdit* elv) {
+    auto show = [](int16_t unit, QComboBox* list, QLineEdit* azt, QLineEdit* elv) {
         if (unit <= 0 || !ValidUnit(unit)) return;
         const auto u = static_cast<size_t>(unit);
         const std::string noted = LowerAscii(u < UnitCombAnt.size() ? UnitCombAnt[u] : std::string());

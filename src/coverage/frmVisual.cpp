@@ -66,7 +66,7 @@ frmVisual::frmVisual(QWidget* owner) : QDialog(owner) {
                    Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
-    auto box = [this](QWidget* parent, const char* name) {
+    auto box = [](QWidget* parent, const char* name) {
         auto* t = new QLineEdit(parent);
         t->setObjectName(QString::fromLatin1(name));
         t->setFixedWidth(70);

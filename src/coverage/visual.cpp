@@ -132,7 +132,7 @@ struct VisualPaint {
 };
 
 constexpr uint8_t kInner = 1, kSide = 2;  // the outlines of a cell: along the radial, across to the one before
-constexpr uint8_t kFromFills = 0, kFromInner = 1, kFromSides = 2;
+[[maybe_unused]] constexpr uint8_t kFromFills = 0, kFromInner = 1, kFromSides = 2;
 
 // One radial on its way from the line-of-sight test to the picture: its visibility, each drawn
 // cell's fill and the outlines along the radial as pixel spans (worked out beside the test), the

@@ -108,6 +108,12 @@ std::string CleanName(const std::string& s) {
     return out;
 }
 
+// A place that is stored at (0, 0), the mark of an empty unit: the test runs on the floats the
+// unit keeps, so that a place a hair from (0, 0) that rounds to it is no unit either.
+bool StoredAtOrigin(double lat, double lon) {
+    return std::fabs(lat) < 1 && std::fabs(lon) < 1 && float(lat) == 0 && float(lon) == 0;
+}
+
 bool OnTheEarth(double lat, double lon) {
     return std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) <= 90 && std::fabs(lon) <= 360;
 }
@@ -207,7 +213,7 @@ ImportRead ParseUnitFile(const std::string& bytes, bool labels, const std::strin
             return true;
         }
         const double lat = ImportNumber(latText), lon = ImportNumber(lonText);
-        if (lat == 0 && lon == 0) return true;
+        if (StoredAtOrigin(lat, lon)) return true;
         float elevM = 0;
         std::string elevText = labels ? std::string() : f[5];
         CommaToDot(elevText);
@@ -521,9 +527,9 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                     // A line, ring, polygon, track or several geometries: no station.
                     ++r.Shapes;
                     lineVertices[folder].insert(shapeVertices.begin(), shapeVertices.end());
-                } else if (!numbers || ((lo != 0 || la != 0) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
+                } else if (!numbers || (!StoredAtOrigin(la, lo) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
                     ++r.BadLines;
-                } else if (lo != 0 || la != 0) {
+                } else if (!StoredAtOrigin(la, lo)) {
                     // The bytes below 32 go before the leading blanks and the references: a line
                     // feed inside a reference or before a blank would otherwise leave a name that
                     // reads back otherwise once written out.

@@ -12,6 +12,7 @@
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
+#include "core/vectorpath.h"
 #include "geo/grids.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
@@ -27,8 +28,8 @@ std::vector<ProfilePointRecord> ProfilePoints(1);
 namespace {
 
 // out[k] = base + (k + 1) r for k < count (every product and sum exact where StepFractions asks).
-__attribute__((target("avx2"), optimize("fp-contract=off"))) void AddMultiplesAvx2(double* out, int count,
-                                                                                double base, double r) {
+__attribute__((target("avx2"))) VN_NO_CONTRACT void AddMultiplesAvx2(double* out, int count, double base,
+                                                                  double r) {
     const __m256d rv = _mm256_set1_pd(r), bv = _mm256_set1_pd(base), four = _mm256_set1_pd(4.0);
     __m256d kv = _mm256_setr_pd(1, 2, 3, 4);
     int k = 0;
@@ -135,10 +136,9 @@ struct GreatCircle {
 
 // Fill's straight stretch four samples at a time (the same operations, uncontracted: the same
 // positions): t = (f - f0) / span, lat = lat0 + dLat t, lon = lon0 + dLon t; count a multiple of 4.
-__attribute__((target("avx2"), optimize("fp-contract=off"))) void LerpAvx2(const double* f, int count, double f0,
-                                                                        double span, double lat0, double dLat,
-                                                                        double lon0, double dLon, double* lat,
-                                                                        double* lon) {
+__attribute__((target("avx2"))) VN_NO_CONTRACT void LerpAvx2(const double* f, int count, double f0, double span,
+                                                          double lat0, double dLat, double lon0, double dLon,
+                                                          double* lat, double* lon) {
     const __m256d f0v = _mm256_set1_pd(f0), spanv = _mm256_set1_pd(span);
     const __m256d lat0v = _mm256_set1_pd(lat0), dLatv = _mm256_set1_pd(dLat);
     const __m256d lon0v = _mm256_set1_pd(lon0), dLonv = _mm256_set1_pd(dLon);
@@ -455,7 +455,7 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
         return result();
     }
     const GreatCircle gc(latA, lonA, latB, lonB);
-    const double pA = gc.pA, pB = gc.pB, lA = gc.lA, lB = gc.lB, D = gc.D, sinDelta = gc.sinDelta, delta = gc.delta;
+    const double lA = gc.lA, lB = gc.lB, D = gc.D, sinDelta = gc.sinDelta, delta = gc.delta;
     if (sinDelta == 0 || !Finite(D)) return give(false);
     // Shorter than a metre: no samples (n stays 0).
     if (D < 1) return give(false);

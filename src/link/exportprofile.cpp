@@ -122,7 +122,7 @@ void WriteKml(std::ostream& out, int16_t a, int16_t b, int16_t net, int n, const
     const double pathM = PathProfile[1] * PathProfile[2];
     const bool withNet = net > 0 && net < static_cast<int>(Nets.size());
     auto line = [&out](const std::string& langText) { out << TextToUtf8(langText) << kEol; };
-    auto K = [&pts](int i, double alt) { return KmlCoordText(pts[static_cast<size_t>(i)].Lon, pts[static_cast<size_t>(i)].Lat, alt); };
+    auto K = [&](int i, double alt) { return KmlCoordText(pts[static_cast<size_t>(i)].Lon, pts[static_cast<size_t>(i)].Lat, alt); };
     const ProfilePointRecord& m = pts[static_cast<size_t>(mid)];
     const std::string view = "<LookAt><altitudeMode>absolute</altitudeMode><longitude>" + TPlus(m.Lon) +
                              "</longitude><latitude>" + TPlus(m.Lat) + "</latitude><altitude>" + TPlus(m.RayAltitude) +

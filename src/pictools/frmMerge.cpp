@@ -342,7 +342,7 @@ frmMerge::frmMerge(frmPic* target, QWidget* owner) : QDialog(owner), Target(targ
         });
     }
     for (int n = 0; n < 6; ++n)
-        OnClick(Option1[size_t(n)], [this, n] {
+        OnClick(Option1[size_t(n)], [n] {
             int16_t& sub = SubOptions()[2];
             sub = static_cast<int16_t>(sub / 10 * 10 + n);
         });

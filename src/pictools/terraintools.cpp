@@ -11,6 +11,7 @@
 #endif
 
 #include "core/parallel.h"
+#include "core/vectorpath.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
 #include "vnwdlx32/contours.h"
@@ -299,8 +300,8 @@ void ContourBands(const ContourJob& j, const int16_t* cells, int c0, int c1, int
 
 #if defined(__x86_64__)
 // The vector loops round every float step on its own, as the portable ones do.
-#define VN_CONTOUR_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
-#define VN_CONTOUR_AVX2_INLINE inline __attribute__((always_inline, target("avx2"), optimize("fp-contract=off")))
+#define VN_CONTOUR_AVX2 __attribute__((target("avx2"))) VN_NO_CONTRACT
+#define VN_CONTOUR_AVX2_INLINE inline __attribute__((always_inline, target("avx2"))) VN_NO_CONTRACT
 
 VN_CONTOUR_AVX2_INLINE __m256i Load8(const int16_t* p) {
     return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));

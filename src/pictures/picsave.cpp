@@ -8,14 +8,18 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <climits>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/busy.h"
 #include "core/filesave.h"
@@ -336,6 +340,35 @@ uint32_t TiffTypeSize(uint32_t type) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kTiffShort = 3, kTiffLong = 4, kTiffDouble = 12;
+
+// One field of an image directory: its values start at data (inside the field when they fit in
+// its four bytes), and lie inside the file.
+struct TiffField {
+    uint32_t type = 0, count = 0;
+    uint64_t data = 0;
+};
+
+// a * b, or UINT64_MAX when that does not fit.
+uint64_t SaturatedProduct(uint64_t a, uint64_t b) {
+    return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
+}
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
+
+// The fields that say where the image is and what it holds: read only as SHORT or LONG (offsets,
+// counts, sizes) or DOUBLE (the georeference), the GeoTIFF key directory as SHORT.
+bool TiffTagRead(uint32_t tag) {
+    switch (tag) {
+    case 256: case 257: case 258: case 259: case 273: case 277: case 278: case 279: case 284:
+    case 322: case 323: case 324: case 325: case 33550: case 33922: case 34264: case 34735: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 TiffFacts ReadTiffFacts(const std::string& path) {
     TiffFacts facts;
     TiffBytes f(PathToQ(path));
@@ -355,15 +388,19 @@ TiffFacts ReadTiffFacts(const std::string& path) {
         facts.problem = L("não é um arquivo TIFF");
         return facts;
     }
-    const std::string incomplete = L("arquivo incompleto: ");
-    // The directory of the first image, whole inside the file.
-    if (!f.U32(4, ifd) || ifd < 8 || !f.U16(ifd, entries) || entries == 0 || !f.Inside(ifd + 2, uint64_t(entries) * 12 + 4)) {
-        facts.problem = incomplete + L("o diretório da imagem passa do fim do arquivo");
+    const std::string incomplete = L("arquivo incompleto: "), invalid = L("arquivo inválido: ");
+    auto fail = [&facts](const std::string& problem) {
+        facts.problem = problem;
+        facts.geoKeys = false;
         return facts;
-    }
-    // Each field's values inside the file; the offsets and counts of the image's pieces kept.
-    std::vector<uint64_t> pieceOffsets, pieceCounts;
-    bool tiePoint = false, pixelScale = false, transform = false;
+    };
+    // The directory of the first image, whole inside the file.
+    if (!f.U32(4, ifd) || ifd < 8 || !f.U16(ifd, entries) || entries == 0 || !f.Inside(ifd + 2, uint64_t(entries) * 12 + 4))
+        return fail(incomplete + L("o diretório da imagem passa do fim do arquivo"));
+    const uint64_t directoryEnd = ifd + 2 + uint64_t(entries) * 12 + 4;
+    // Each field's values inside the file (a field of a type this reader does not know is
+    // skipped, unless it is one the image's layout or georeference is read from).
+    std::map<uint32_t, TiffField> fields;
     for (uint32_t i = 0; i < entries; ++i) {
         const uint64_t at = ifd + 2 + uint64_t(i) * 12;
         uint32_t tag = 0, type = 0, count = 0, word = 0;
@@ -371,44 +408,106 @@ TiffFacts ReadTiffFacts(const std::string& path) {
         f.U16(at + 2, type);
         f.U32(at + 4, count);
         f.U32(at + 8, word);
-        const uint64_t bytes = uint64_t(TiffTypeSize(type)) * count;
+        const uint32_t size = TiffTypeSize(type);
+        if (size == 0) {
+            if (TiffTagRead(tag)) return fail(invalid + L("um campo da imagem tem um tipo desconhecido"));
+            continue;
+        }
+        const uint64_t bytes = uint64_t(size) * count;
         const uint64_t data = bytes <= 4 ? at + 8 : word;
-        if (TiffTypeSize(type) != 0 && bytes > 4 && !f.Inside(data, bytes)) {
-            facts.problem = incomplete + L("um campo da imagem passa do fim do arquivo");
-            return facts;
-        }
-        auto value = [&](uint32_t k) -> uint64_t {
-            uint32_t v = 0;
-            if (type == 3) f.U16(data + uint64_t(k) * 2, v);
-            else if (type == 4) f.U32(data + uint64_t(k) * 4, v);
-            return v;
-        };
-        switch (tag) {
-        case 256: if (count >= 1) facts.width = static_cast<int>(value(0)); break;
-        case 257: if (count >= 1) facts.height = static_cast<int>(value(0)); break;
-        case 273: case 324:
-            for (uint32_t k = 0; k < count; ++k) pieceOffsets.push_back(value(k));
-            break;
-        case 279: case 325:
-            for (uint32_t k = 0; k < count; ++k) pieceCounts.push_back(value(k));
-            break;
-        case 33550: pixelScale = true; break;
-        case 33922: tiePoint = true; break;
-        case 34264: transform = true; break;
-        case 34735: facts.geoKeys = count >= 4; break;
-        default: break;
-        }
+        if (bytes > 4 && !f.Inside(data, bytes)) return fail(incomplete + L("um campo da imagem passa do fim do arquivo"));
+        fields.emplace(tag, TiffField{type, count, data});
     }
-    if (facts.width < 1 || facts.height < 1 || pieceOffsets.empty() || pieceOffsets.size() != pieceCounts.size()) {
-        facts.problem = L("a imagem não tem tamanho ou dados");
-        return facts;
-    }
-    for (size_t k = 0; k < pieceOffsets.size(); ++k)
-        if (!f.Inside(pieceOffsets[k], pieceCounts[k])) {
-            facts.problem = incomplete + L("os dados da imagem passam do fim do arquivo");
-            return facts;
+    const std::string badField = invalid + L("um campo da imagem tem tipo ou contagem errados");
+    auto field = [&fields](uint32_t tag) -> const TiffField* {
+        const auto it = fields.find(tag);
+        return it == fields.end() ? nullptr : &it->second;
+    };
+    auto integer = [&f](const TiffField& fl, uint64_t k) -> uint64_t {
+        uint32_t v = 0;
+        if (fl.type == kTiffShort) f.U16(fl.data + k * 2, v);
+        else f.U32(fl.data + k * 4, v);
+        return v;
+    };
+    auto integral = [](const TiffField* fl) { return fl && (fl->type == kTiffShort || fl->type == kTiffLong); };
+    // A field of one SHORT or LONG value: its value, fallback when the field is missing; false
+    // when it is there with another type or count.
+    auto single = [&](uint32_t tag, uint64_t fallback, uint64_t& v) {
+        const TiffField* fl = field(tag);
+        if (!fl) {
+            v = fallback;
+            return true;
         }
-    facts.geoKeys = facts.geoKeys && ((tiePoint && pixelScale) || transform);
+        if (!integral(fl) || fl->count != 1) return false;
+        v = integer(*fl, 0);
+        return true;
+    };
+    uint64_t width = 0, height = 0, compression = 1, samples = 1, planar = 1;
+    if (!single(256, 0, width) || !single(257, 0, height) || !single(259, 1, compression) || !single(277, 1, samples) ||
+        !single(284, 1, planar) || samples == 0 || (planar != 1 && planar != 2))
+        return fail(badField);
+    if (width < 1 || height < 1 || width > INT_MAX || height > INT_MAX)
+        return fail(L("a imagem não tem tamanho ou dados"));
+    facts.width = static_cast<int>(width);
+    facts.height = static_cast<int>(height);
+    // Bits of each sample (one value for all, or one a sample).
+    std::vector<uint64_t> bits(static_cast<size_t>(std::min<uint64_t>(samples, 65535)), 1);
+    if (const TiffField* fl = field(258)) {
+        if (fl->type != kTiffShort || (fl->count != 1 && fl->count != samples)) return fail(badField);
+        for (uint64_t k = 0; k < bits.size(); ++k) bits[k] = integer(*fl, fl->count == 1 ? 0 : k);
+    }
+    if (samples > bits.size()) return fail(badField);
+    uint64_t pixelBits = 0;
+    for (const uint64_t b : bits) {
+        if (b == 0) return fail(badField);
+        pixelBits += b;
+    }
+    // The pieces the image needs: strips of RowsPerStrip rows, or tiles, once for all samples or
+    // once a sample (planar configuration 2).
+    const bool tiled = field(322) || field(323) || field(324) || field(325);
+    uint64_t pieceWidth = width, pieceRows = height, perPlane = 1;
+    if (tiled) {
+        if (!single(322, 0, pieceWidth) || !single(323, 0, pieceRows) || pieceWidth == 0 || pieceRows == 0)
+            return fail(badField);
+        perPlane = SaturatedProduct(CeilDiv(width, pieceWidth), CeilDiv(height, pieceRows));
+    } else {
+        if (!single(278, UINT32_MAX, pieceRows) || pieceRows == 0) return fail(badField);
+        pieceRows = std::min(pieceRows, height);
+        perPlane = CeilDiv(height, pieceRows);
+    }
+    const uint64_t planes = planar == 2 ? samples : 1;
+    const uint64_t needed = SaturatedProduct(perPlane, planes);
+    const TiffField* offsets = field(tiled ? 324 : 273);
+    const TiffField* counts = field(tiled ? 325 : 279);
+    if (!offsets || !counts) return fail(L("a imagem não tem tamanho ou dados"));
+    if (!integral(offsets) || !integral(counts)) return fail(badField);
+    if (offsets->count != needed || counts->count != needed)
+        return fail(invalid + L("as partes da imagem não cobrem a imagem"));
+    // Every piece non-empty, inside the file, clear of the header and the directory, and (when
+    // uncompressed) holding its rows.
+    for (uint64_t k = 0; k < needed; ++k) {
+        const uint64_t at = integer(*offsets, k), bytes = integer(*counts, k);
+        if (bytes == 0) return fail(invalid + L("uma parte da imagem está vazia"));
+        if (!f.Inside(at, bytes)) return fail(incomplete + L("os dados da imagem passam do fim do arquivo"));
+        if (at < 8 || (at < directoryEnd && at + bytes > ifd))
+            return fail(invalid + L("uma parte da imagem cai sobre o cabeçalho ou o diretório"));
+        if (compression != 1) continue;
+        const uint64_t sampleBits = planar == 2 ? bits[static_cast<size_t>(k / perPlane)] : pixelBits;
+        const uint64_t rowBytes = CeilDiv(SaturatedProduct(pieceWidth, sampleBits), 8);
+        const uint64_t rows = tiled ? pieceRows : std::min(pieceRows, height - (k % perPlane) * pieceRows);
+        if (bytes < SaturatedProduct(rows, rowBytes))
+            return fail(invalid + L("uma parte da imagem não tem todas as suas linhas"));
+    }
+    // The georeference: a whole key directory (version 1, as many keys as it says), with one tie
+    // point and its pixel scale, or a transformation.
+    auto doubles = [&field](uint32_t tag, uint32_t count) {
+        const TiffField* fl = field(tag);
+        return fl && fl->type == kTiffDouble && fl->count == count;
+    };
+    bool keys = false;
+    if (const TiffField* fl = field(34735); fl && fl->type == kTiffShort && fl->count >= 4)
+        keys = integer(*fl, 0) == 1 && fl->count >= 4 + 4 * integer(*fl, 3);
+    facts.geoKeys = keys && ((doubles(33922, 6) && doubles(33550, 3)) || doubles(34264, 16));
     return facts;
 }
 

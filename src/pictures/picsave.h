@@ -90,9 +90,12 @@ void SetGeotifcpProgram(const std::string& program);
 // or less restores it).
 void SetGeotifcpTimeLimit(int ms);
 // What the first image directory of a TIFF says: its size in pixels, whether it carries the
-// GeoTIFF keys (the key directory with tie point and pixel scale, or a transformation), and the
-// problem ("" for none, else a language text) when it is not a TIFF or is cut short (the directory,
-// a field or a piece of the image data beyond the end of the file).
+// GeoTIFF keys (a whole key directory with one tie point and its pixel scale, or a
+// transformation), and the problem ("" for none, else a language text) when it is not a TIFF, is
+// cut short (the directory, a field or a piece of the image data beyond the end of the file) or
+// does not hold its image: the layout's fields (sizes, offsets and counts only SHORT or LONG) of
+// another type or count, fewer or more strips or tiles than the image needs, a piece that is
+// empty, lies on the header or the directory, or (uncompressed) holds less than its rows.
 struct TiffFacts {
     int width = -1, height = -1;
     bool geoKeys = false;

@@ -26,6 +26,7 @@
 #include "core/oldsem.h"
 #include "core/sysprobe.h"
 #include "core/tileresolver.h"
+#include "core/vectorpath.h"
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
 #include "terrain/roundfloat.h"
@@ -796,8 +797,8 @@ namespace {
 // The same for four samples at once, lane by lane the same operations (without contraction, so
 // the same roundings): bit k of the answer set where sample k was answered from the file's kept
 // blocks; the others are left to the scalar path.
-#define VN_DB_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
-#define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"), optimize("fp-contract=off")))
+#define VN_DB_AVX2 __attribute__((target("avx2"))) VN_NO_CONTRACT
+#define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"))) VN_NO_CONTRACT
 
 // FloorInt lane by lane, for lanes inside the int range: the floor, -0 made +0 (as the int is).
 VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) {
@@ -955,9 +956,10 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
 // SrtmBatchAvx2 eight samples at a time where the processor has AVX-512: lane by lane the same
 // operations (the same roundings, minimum and maximum taking the same operand), a batch's last
 // four samples in a half-filled group.
-#define VN_DB_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+#define VN_DB_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) VN_NO_CONTRACT
 #define VN_DB_AVX512_INLINE \
-    inline __attribute__((always_inline, target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+    inline __attribute__((always_inline, target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) VN_NO_CONTRACT
+VN_AVX512_REGION_BEGIN
 // FloorFour and ClampFour, eight lanes.
 VN_DB_AVX512_INLINE __m512d FloorEight(__m512d x) {
     return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm512_setzero_pd());
@@ -1048,6 +1050,7 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
     }
     return done;
 }
+VN_AVX512_REGION_END
 
 bool g_dbAvx2 = __builtin_cpu_supports("avx2");
 bool g_dbAvx512 = g_dbAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&

@@ -14,6 +14,7 @@
 
 #include "core/busy.h"
 #include "core/oldsem.h"
+#include "core/vectorpath.h"
 #include "terrain/roundfloat.h"
 
 namespace vantrel {
@@ -181,7 +182,7 @@ inline void LineSample(const LineGrid& g, float x, float y, double& elev, uint8_
 // (no fused multiply-add), each sample's two cells of a row read as one 32-bit word by a gather.
 // Groups with a sample off the grid, on the last row or column or past the rounding's range take
 // the one-sample path. Returns the first sample not done.
-__attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const LineGrid& g, float x0, float y0,
+__attribute__((target("avx2"))) VN_NO_CONTRACT int LineAvx2(const LineGrid& g, float x0, float y0,
                                                                           float stepX, float stepY, int n,
                                                                           double* elev, uint8_t* landClass) {
     const __m256 vx0 = _mm256_set1_ps(x0), vy0 = _mm256_set1_ps(y0), vsx = _mm256_set1_ps(stepX),
@@ -286,11 +287,10 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) int LineAvx2(const 
 // operations, the last 1 to 15 samples in one group with the lanes past them left out. Returns
 // the first sample not done (groups not wholly on the grid at the end are left to the narrower
 // paths).
-// GCC 12 reports the conversions' undefined pass-through operands as maybe uninitialized.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#define VN_LINE_AVX512 \
-    __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
+VN_AVX512_REGION_BEGIN
+// The lambdas below carry the target too: a lambda does not take its enclosing function's.
+#define VN_LINE_AVX512_TARGET __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq")))
+#define VN_LINE_AVX512 VN_LINE_AVX512_TARGET VN_NO_CONTRACT
 VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX, float stepY, int n, double* elev,
                               uint8_t* landClass) {
     const __m512 vx0 = _mm512_set1_ps(x0), vy0 = _mm512_set1_ps(y0), vsx = _mm512_set1_ps(stepX),
@@ -310,7 +310,7 @@ VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX
     };
     // The samples i .. i + active - 1 (all 16 unless kTail) from their cells at offsets ats: the
     // lanes past `active` read nothing and write nothing.
-    auto group = [&]<bool kTail>(int i, int active, const int32_t* ats) {
+    auto group = [&]<bool kTail>(int i, int active, const int32_t* ats) VN_LINE_AVX512 {
         const __mmask16 m = kTail ? static_cast<__mmask16>((1u << active) - 1) : static_cast<__mmask16>(0xFFFF);
         const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(i), lane));
         const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
@@ -368,7 +368,7 @@ VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX
     };
     // The first `active` lanes of group j on the grid, with ix < ubx and iy < uby in each of them
     // (both are at least 0 then); their cells' offsets into ats.
-    auto whole = [&](int j, __mmask16 m, int32_t* ats) {
+    auto whole = [&](int j, __mmask16 m, int32_t* ats) VN_LINE_AVX512 {
         const __m512 vi = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(j), lane));
         const __m512 x = _mm512_add_ps(vx0, _mm512_mul_ps(vi, vsx));
         const __m512 y = _mm512_add_ps(vy0, _mm512_mul_ps(vi, vsy));
@@ -411,7 +411,7 @@ VN_LINE_AVX512 int LineAvx512(const LineGrid& g, float x0, float y0, float stepX
     }
     return i;
 }
-#pragma GCC diagnostic pop
+VN_AVX512_REGION_END
 #endif
 
 }  // namespace

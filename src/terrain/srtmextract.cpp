@@ -244,7 +244,7 @@ inline void BlendNorthSouthFrom(int i, const uint8_t* upper, const uint8_t* lowe
     for (; i < count; ++i) {
         const int s0 = static_cast<int16_t>((upper[2 * i] << 8) | upper[2 * i + 1]);
         const int s1 = static_cast<int16_t>((lower[2 * i] << 8) | lower[2 * i + 1]);
-        b[i] = (s0 > -1000) & (s1 > -1000) ? wy1 * s0 + wy * s1 : nan;
+        b[i] = ((s0 > -1000) & (s1 > -1000)) ? wy1 * s0 + wy * s1 : nan;
     }
 }
 

@@ -128,7 +128,9 @@ struct ModelProfileOut {
 #if defined(__x86_64__)
 // GCC 12 reports the gather's undefined pass-through operand as maybe uninitialized.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a GCC warning only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The inner points' clutter four at a time: the classes widened and limited to 15, their heights
 // gathered from the table and added to the ground (the same sums as one at a time). Returns
 // whether a height was above 0; i is left at the first point not done. zeros gets the sum of

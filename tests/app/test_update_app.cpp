@@ -199,7 +199,7 @@ struct RunningProgram {
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
     const QString cwd = QDir::currentPath();
     QPointer<frmMain> main;
-    double shownToReturn = -1;  // seconds from the window showing to the end of the start-up
+    int roundsInCheckStart = -1;  // event rounds while the start-up starts its silent version check
     bool Start(const std::string& folder, bool checkAtStart) {
         test::PrepareProgramStart(bin);
         if (!test::CopySamples(bin, folder)) return false;
@@ -210,14 +210,13 @@ struct RunningProgram {
         PrepareApplication(*qApp);
         StartupSeams seams = DefaultStartupSeams();
         seams.pause = [](double) { DoEvents(); };
-        QElapsedTimer shown;
-        const auto show = seams.showMainWindow;
-        seams.showMainWindow = [&](frmMain* w) {
-            show(w);
-            shown.start();
+        const auto check = seams.checkForUpdate;
+        seams.checkForUpdate = [&] {
+            const int before = test::ScriptedUi().yields;
+            check();
+            roundsInCheckStart = test::ScriptedUi().yields - before;
         };
         const StartupResult r = StartUp("", seams);
-        if (shown.isValid()) shownToReturn = shown.elapsed() / 1000.0;
         main = r.mainWindow;
         return main != nullptr;
     }
@@ -302,14 +301,15 @@ TEST(UpdateApp, TheStartUpCheckAgainstASiteThatNeverAnswersHoldsNoMenu) {
     SetUpdateSiteAddress(site.server.Base("https") + "/silent");
     RunningProgram program;
     ASSERT_TRUE(program.Start(site.dir + "/project/", true));
-    EXPECT_GE(program.shownToReturn, 0);
-    EXPECT_LT(program.shownToReturn, 1.0);
-    RecordProperty("window_shown_to_menus_free_ms", std::to_string(int(program.shownToReturn * 1000)));
+    // The start-up starts the check and goes on without an event round spent waiting for the
+    // site: the check is still waiting when the start-up returns.
+    std::printf("event rounds while the start-up starts the check: %d\n", program.roundsInCheckStart);
+    EXPECT_GE(program.roundsInCheckStart, 0) << "the check was started";
+    EXPECT_LT(program.roundsInCheckStart, 5);
+    RecordProperty("check_start_event_rounds", std::to_string(program.roundsInCheckStart));
     EXPECT_TRUE(SilentUpdateCheckRunning());
     EXPECT_TRUE(program.MenusEnabled());
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1000) {
+    for (int round = 0; round < 50; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_TRUE(program.MenusEnabled());
         QThread::msleep(20);

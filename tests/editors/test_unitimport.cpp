@@ -391,6 +391,10 @@ TEST(UnitImport, HostileValuesAreSkippedAndCountedNeverStoredAsNumbers) {
         {"a point and digits", "-.5", ".25", "1.5", true, 1.5f},
         {"latitude 0 with a longitude", "0", "-46.5", "1", true, 1},
         {"both 0: no position, not counted", "0", "0", "1", false, 0},
+        // (0, 0) as the unit stores it, in floats: no position either.
+        {"5E-49 and 0, stored at (0, 0): not counted", "5E-49", "0", "1", false, 0},
+        {"0 and -1e-46, stored at (0, 0): not counted", "0", "-1e-46", "1", false, 0},
+        {"1e-30 and 0, which a float holds", "1e-30", "0", "1", true, 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -422,7 +426,8 @@ TEST(UnitImport, HostileValuesAreSkippedAndCountedNeverStoredAsNumbers) {
     }
     // The labels file takes no elevation; its position fields follow the same rule.
     const ImportRead labels =
-        ParseUnitFile("Vantrel Labels\r\nFF,abc,-46,A,0,0\r\nFF,-23,nan,B,0,0\r\nFF,1e39,-46,C,0,0\r\nFF,-23,-46,D,0,0\r\n",
+        ParseUnitFile("Vantrel Labels\r\nFF,abc,-46,A,0,0\r\nFF,-23,nan,B,0,0\r\nFF,1e39,-46,C,0,0\r\nFF,-23,-46,D,0,0\r\n"
+                      "FF,5E-49,0,E,0,0\r\n",
                       true, "r.dat");
     ASSERT_EQ(labels.Entries.size(), 1u);
     EXPECT_EQ(labels.Entries[0].ShownName, "D");

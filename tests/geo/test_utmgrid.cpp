@@ -275,6 +275,46 @@ TEST(UtmGridPlan, EveryPointLiesOnItsLineAndNoLineSpansAGap) {
     }
 }
 
+// Near a pole the inverse series folds lattice points past the pole back onto real places. A
+// grid point the plan puts on a pixel is the point of that pixel's place: easting and northing
+// both, on and off the central meridian, north and south.
+TEST(UtmGridPlan, AGridPointOnAPixelIsThatPixelsPlaceNearThePoles) {
+    const UtmScope utm;
+    const struct Case {
+        const char* what;
+        PictureGeoref pic;
+        double nFrom, nTo;  // the lattice's northings (the pole lies inside)
+    } cases[] = {
+        {"north, central meridian", NorthUp(0, 6, 85, 89.9), 8.5e6, 11.5e6},
+        {"north, east of it", NorthUp(4, 6, 86, 89.9), 8.5e6, 11.5e6},
+        {"south, central meridian", NorthUp(-60, -54, -89.9, -85), -1.5e6, 1.5e6},
+        {"south, west of it", NorthUp(-60, -58, -89.9, -86), -1.5e6, 1.5e6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const UtmGridPlan plan = PlanUtmGrid(c.pic, 2, 0);
+        ASSERT_GE(plan.zone, 1);
+        int onPixels = 0, wrong = 0;
+        for (double e = -2.0e6; e <= 3.0e6; e += 25000)
+            for (double n = c.nFrom; n <= c.nTo; n += 25000) {
+                double x = 0, y = 0;
+                if (!plan.ToPixel(e, n, x, y)) continue;
+                ++onPixels;
+                float lon = 0, lat = 0;
+                double e2 = 0, n2 = 0;
+                // (Off the picture too: the place is written for a map picture.)
+                PixelToLatLon(plan.pic, static_cast<float>(x), static_cast<float>(y), lon, lat);
+                TmSeriesForward(lon, lat, plan.zone, e2, n2);
+                n2 += plan.falseNorthingM;
+                if (!(std::fabs(e2 - e) < 100 && std::fabs(n2 - n) < 100)) {
+                    if (++wrong <= 3) ADD_FAILURE() << "grid point " << e << " " << n << " drawn at " << lon << " " << lat;
+                }
+            }
+        EXPECT_GT(onPixels, 100);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(UtmGridPlan, EdgesOfTheWorldDrawNothingNonFinite) {
     const UtmScope utm;
     struct Case {

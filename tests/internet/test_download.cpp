@@ -6,6 +6,16 @@
 #include <QImage>
 #include <QProcess>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/busy.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -520,6 +530,92 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
     // After the 503 the same address answers.
     EXPECT_EQ(Tile("/flaky?first", out_ + "/after.html"), 1);
     EXPECT_EQ(ReadFileBytes(out_ + "/after.html"), "fine after 503");
+}
+
+// Listeners of the test's own on loopback, below HTTP: one whose accept queue is full (the
+// system drops a new connection's SYN, so the download never connects) and one that resets each
+// connection before it sends a byte.
+namespace {
+
+int LoopbackListener(int backlog, uint16_t& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+TEST_F(HostileDownload, AServerThatNeverConnectsAndOneThatResetsAreNamed) {
+    auto because = [](const char* cause) { return "*** Falha de conexão à internet: " + std::string(cause) + " ***"; };
+    // The full queue: a backlog of 0 holds one connection, made here and never accepted; the next
+    // ones stay unanswered.
+    uint16_t fullPort = 0;
+    const int full = LoopbackListener(0, fullPort);
+    ASSERT_GE(full, 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(fullPort);
+        ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        fillers.push_back(c);
+        if (i == 0) {
+            pollfd p{c, POLLOUT, 0};
+            ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the first connection fills the queue";
+        }
+    }
+    // The reset: each connection accepted and closed with no linger (a RST), until the test ends.
+    uint16_t resetPort = 0;
+    const int resetting = LoopbackListener(8, resetPort);
+    ASSERT_GE(resetting, 0);
+    std::atomic<bool> done{false};
+    std::thread resetter([&] {
+        while (!done) {
+            pollfd p{resetting, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1) continue;
+            const int c = ::accept4(resetting, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            const linger l{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            ::close(c);
+        }
+    });
+    const struct Case {
+        const char* what;
+        uint16_t port;
+        std::string failure;
+    } cases[] = {
+        {"a full accept queue: no connection in time", fullPort, because("127.0.0.1 não respondeu")},
+        {"a reset before any data", resetPort, because("nada recebido de 127.0.0.1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedUi().Clear();
+        SetStatusText("");
+        if (BusyState == 0) BeginTask(19);
+        const std::string dest = out_ + "/tile.hgt";
+        EXPECT_EQ(DownloadToFile("http://127.0.0.1:" + std::to_string(c.port) + "/tile.hgt", dest, "t", false, false, true), 0);
+        EXPECT_FALSE(Exists(dest));
+        EXPECT_EQ(LeftoverParts(out_), 0);
+        EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    }
+    done = true;
+    resetter.join();
+    for (int c : fillers) ::close(c);
+    ::close(full);
+    ::close(resetting);
 }
 
 TEST_F(HostileDownload, CapsFollowTheKindAndKeepTheFileThatWasThere) {

@@ -123,8 +123,9 @@ TEST_F(DbProfile, DueNorthAndAcrossTheAntimeridian) {
 // degree, here 2e-7 with the reference's own rounding), whatever the stretch: 30 m samples at
 // mid and high latitudes (east-west ones, where the circle bends most in latitude), 250 m samples
 // of a long path, a path that passes near the pole (its longitude turns fast) and one across the
-// antimeridian, then 300 random paths away from the equator. The reference places each sample on
-// the sphere by its own slerp, at the fraction the profile reaches by adding 1 / n.
+// antimeridian, then 300 random paths away from the equator and 96 across the antimeridian. The
+// reference places each sample on the sphere by its own slerp, at the fraction the profile
+// reaches by adding 1 / n.
 TEST_F(DbProfile, EverySampleOnTheGreatCircle) {
     struct Case {
         double latA, lonA, latB, lonB;
@@ -146,6 +147,12 @@ TEST_F(DbProfile, EverySampleOnTheGreatCircle) {
         if (ob >= 180) ob -= 360;
         if (ob < -180) ob += 360;
         cases.push_back({a, o, b, ob, std::max(5, static_cast<int>(km(rng) * 30))});
+    }
+    // 96 paths across the antimeridian at every latitude band, crossing it at every place of a
+    // stretch: no stretch is drawn straight across it (through longitude 0).
+    for (int k = 0; k < 96; ++k) {
+        const double lat = -75 + 150.0 * k / 95, west = 0.05 + 0.4 * (k % 8) / 7, east = 0.05 + 0.4 * (k % 5) / 4;
+        cases.push_back({lat, 180 - west, lat + 0.3 * ((k % 3) - 1), -180 + east, 40 + 29 * k});
     }
     auto unit = [](double lat, double lon, double v[3]) {
         v[0] = std::cos(lat * kDeg) * std::cos(lon * kDeg);
@@ -299,7 +306,9 @@ TEST_F(DbProfile, AWorkersArraysAreZeroPastTheLastProfile) {
     for (size_t i = 0; i < kPathArraySize; ++i) {
         ASSERT_EQ(buf->PathLoss[i], 0) << i;
         ASSERT_EQ(buf->PathLandCover[i], 0) << i;
-        if (i >= 4 + static_cast<size_t>(n)) ASSERT_EQ(buf->PathProfile[i], 0) << i;
+        if (i >= 4 + static_cast<size_t>(n)) {
+            ASSERT_EQ(buf->PathProfile[i], 0) << i;
+        }
     }
     // The program's own arrays.
     PathLoss.fill(7);

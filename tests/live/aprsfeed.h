@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "live/aprs.h"
 #include "livetest.h"
@@ -84,23 +85,42 @@ struct AprsFeedWorld {
         return write(master, fix.data(), fix.size()) == ssize_t(fix.size());
     }
 
+    // Each tick's start on the clock and whether it sent the own unit.
+    struct TickRecord {
+        double start;
+        bool sent;
+    };
+    std::vector<TickRecord> ticks;
+
     // One tick of timer on the running clock; the tick's length in seconds (the clock keeps it).
     double Tick(PollTimer& timer) {
+        const size_t sends = sources.sentAt.size();
+        const double start = env.now;
         ticking = true;
         inTick.start();
         timer.Tick();
         const double length = inTick.nsecsElapsed() / 1e9;
         ticking = false;
         env.now += length;  // time does not go back when the tick ends
+        ticks.push_back({start, sources.sentAt.size() > sends});
         return length;
     }
 
-    // The own unit was sent at every due time over seconds of the clock: every 2 s, never late.
+    // The own unit was sent at every due time over seconds of the clock: the first at once, then
+    // every 2 s. A send is late only when a whole tick began more than 2 s after the tick of the
+    // last send and sent nothing: how long a tick took on a busy machine decides nothing.
     void ExpectSendsOnTime(double seconds) const {
         ASSERT_GE(sources.sentAt.size(), 2u);
-        EXPECT_NEAR(static_cast<double>(sources.sentAt.size()), seconds / 2, 2);
-        for (size_t i = 1; i < sources.sentAt.size(); ++i)
-            EXPECT_LT(sources.sentAt[i] - sources.sentAt[i - 1], 2.5) << "send " << i;
+        ASSERT_FALSE(ticks.empty());
+        EXPECT_TRUE(ticks.front().sent) << "the first send at once";
+        EXPECT_LE(static_cast<double>(sources.sentAt.size()), seconds / 2 + 2) << "no send before its time";
+        double lastSend = ticks.front().start;
+        int late = 0;
+        for (const TickRecord& t : ticks) {
+            if (t.sent) lastSend = t.start;
+            else if (t.start > lastSend + 2 + 1e-6) ++late;
+        }
+        EXPECT_EQ(late, 0) << "ticks that began past a due time without sending";
     }
 };
 

@@ -26,7 +26,7 @@ TEST(AprsFlood, FiveHundredMegabytesKeepEveryTickShort) {
     ASSERT_TRUE(world.Connect(server.port));
 
     LampHost host;
-    double lampLate = 0;  // the longest time the GPS lamp stayed lit past its time
+    int lampLate = 0;  // ticks that began past the GPS lamp's time and left it lit
     PollTimer timer(host, world.clock);
     const double before = ResidentBytes();
     double peak = before, longestTick = 0;
@@ -37,11 +37,11 @@ TEST(AprsFlood, FiveHundredMegabytesKeepEveryTickShort) {
     double quietUntil = 0;
     for (; ticks < 200000; ++ticks) {
         ASSERT_TRUE(world.FixWhenDue());
+        const double tickStart = env.now;
         const double length = world.Tick(timer);
-        const double end = env.now;  // the clock when the tick ended
         longestTick = std::max(longestTick, length);
         const double until = MainValues.LampUntil[kGpsLamp];
-        if (until > 0 && end > until) lampLate = std::max(lampLate, end - until);
+        if (until > 0 && tickStart > until) ++lampLate;
         if ((ticks & 15) == 0) peak = std::max(peak, ResidentBytes());
         env.now += 0.2;
         // A moment for the server to fill the link, as the 200 ms between real ticks would.
@@ -60,7 +60,7 @@ TEST(AprsFlood, FiveHundredMegabytesKeepEveryTickShort) {
     EXPECT_EQ(FindUnitByName("PY2FLD"), 10);
     // Own-unit sends at every due time: the first at once, then every 2 s of the clock.
     world.ExpectSendsOnTime(seconds);
-    EXPECT_LT(lampLate, 0.5) << "the GPS lamp turns idle on time";
+    EXPECT_EQ(lampLate, 0) << "the GPS lamp turns idle in the first tick past its time";
 #if !defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer keeps freed blocks in quarantine: the resident size says nothing there.)
     EXPECT_LT(peak - before, 64.0 * 1024 * 1024) << "resident size bounded";

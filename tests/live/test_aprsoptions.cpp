@@ -4,6 +4,8 @@
 // from an accented folder, with hostile settings and log lines; a screenshot with heard stations.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -453,6 +455,46 @@ TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {
         }
         EXPECT_EQ(d.List1->count(), 0);
         EXPECT_EQ(FromQ(d.List2->item(9)->text()), FixedWidthText("", 20));
+    }
+}
+
+// A unit the feed placed that the user then renamed or moved is the user's: "Limpar" asks
+// before emptying it, and No leaves it as the user made it.
+TEST_F(AprsDialog, ClearAsksForAFeedUnitTheUserRenamedOrMoved) {
+    struct Case {
+        const char* what;
+        std::function<void(UnitRecord&)> change;
+    } cases[] = {
+        {"renamed", [](UnitRecord& u) { u.Name = FixedWidthText("Casa", 20); }},
+        {"moved north", [](UnitRecord& u) { u.Lat += 0.01f; }},
+        {"moved west", [](UnitRecord& u) { u.Lon -= 0.01f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        ClearAprsHeard();
+        AprsFirstFree = 0;
+        ComputeAprsFirstFree();
+        AprsAcceptCalls = "*";
+        TakeAprsBytes("\r\n" + Station("PY2ZZZ"));
+        const int zzz = FindUnitByName("PY2ZZZ");
+        ASSERT_GE(zzz, 10);
+        EXPECT_EQ(AprsUserUnitsInRange(), 0);
+        c.change(Units[static_cast<size_t>(zzz)]);
+        EXPECT_FALSE(AprsFeedFilledUnit(static_cast<int16_t>(zzz)));
+        EXPECT_EQ(AprsUserUnitsInRange(), 1);
+        const UnitRecord changed = Units[static_cast<size_t>(zzz)];
+        frmAPRS d(nullptr);
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {mb::No};
+        d.Command4->click();
+        ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+        EXPECT_EQ(ScriptedUi().prompts[0].text, L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20) "
+                                                  "e também será esvaziada. Limpar assim mesmo?"));
+        EXPECT_EQ(Units[static_cast<size_t>(zzz)].Name, changed.Name);
+        EXPECT_EQ(Units[static_cast<size_t>(zzz)].Lat, changed.Lat);
+        EXPECT_EQ(Units[static_cast<size_t>(zzz)].Lon, changed.Lon);
     }
 }
 

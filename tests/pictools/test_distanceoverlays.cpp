@@ -415,6 +415,37 @@ TEST(DrawRings, LabelsSkipRatherThanOverlapOnTheSampleMap) {
     }
 }
 
+// Ring labels around centres next to each edge of the picture: each box is moved inside the
+// picture, flush with the edge it would cross (the right and bottom edges included).
+TEST(DistanceGeometry, RingLabelsNearEveryEdgeStayInsideThePicture) {
+    const TextMeasure measure = [](const std::string& t, double& w, double& h) {
+        w = 7.0 * static_cast<double>(t.size());
+        h = 13;
+    };
+    const PictureGeoref pic = BoxGeoref(-45, -44, -23, -22, 400, 400);
+    const struct Centre {
+        const char* edge;
+        double lon, lat;
+    } centres[] = {{"right", -44.004, -22.5}, {"left", -44.996, -22.5}, {"top", -44.5, -22.004}, {"bottom", -44.5, -22.996}};
+    for (const Centre& c : centres) {
+        SCOPED_TRACE(c.edge);
+        const std::vector<RingLabel> labels = RingLabels(pic, c.lat, c.lon, 4000, 40000, 4, "km", measure);
+        ASSERT_FALSE(labels.empty());
+        bool flush = false;
+        for (const RingLabel& l : labels) {
+            SCOPED_TRACE(l.text + " at " + std::to_string(l.azimuth));
+            EXPECT_GE(l.box.left, 0);
+            EXPECT_GE(l.box.top, 0);
+            EXPECT_LE(l.box.right, pic.ScaleWidth);
+            EXPECT_LE(l.box.bottom, pic.ScaleHeight);
+            const std::string edge = c.edge;
+            flush = flush || (edge == "right" && l.box.right == pic.ScaleWidth) || (edge == "left" && l.box.left == 0) ||
+                    (edge == "top" && l.box.top == 0) || (edge == "bottom" && l.box.bottom == pic.ScaleHeight);
+        }
+        EXPECT_TRUE(flush) << "a label moved flush with the edge";
+    }
+}
+
 TEST(DistanceGeometry, LabelsThatAllCollideKeepTheFirst) {
     const std::vector<LabelBox> same(5, LabelBox{10, 10, 40, 24});
     const std::vector<bool> keep = KeepClearLabels(same);

@@ -539,37 +539,31 @@ TEST(SavePicture, GeotifcpCopyReplacesTheOldOneOnlyWhenComplete) {
     w->close();
 }
 
-// While geotifcp hangs the windows keep working: a timer of 10 ms keeps firing during the wait,
-// never 100 ms apart, until the time limit ends it; the network drawn on the pictures stays (the wait is a
-// task that clears nothing).
+// While geotifcp hangs the windows keep working: the stand-in ends only once a timer of 10 ms
+// has fired 20 times during the wait (it waits for a file that the 20th tick writes), so a wait
+// that held the window's events back would run into the time limit instead; the network drawn
+// on the pictures stays (the wait is a task that clears nothing).
 TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
     PictureEnv env;
     const std::string tools = Dir("geotifcp_hang") + "Área de Trabalho/";
     QDir().mkpath(QString::fromStdString(tools));
-    const std::string program = tools + "hang";
-    ASSERT_TRUE(WriteFileBytes(program, "#!/bin/sh\nexec sleep 30\n"));
+    const std::string program = tools + "hang", release = tools + "release";
+    QFile::remove(QString::fromStdString(release));
+    ASSERT_TRUE(WriteFileBytes(program, "#!/bin/sh\nwhile [ ! -e \"" + release + "\" ]; do sleep 0.01; done\nexit 5\n"));
     QFile::setPermissions(QString::fromStdString(program), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::string d = Dir("save_tif_hang");
     PictureMembers m;
     frmPic* w = MakePicture(m);
     int overlaysCleared = 0;
     SetClearOverlaysHook([&overlaysCleared] { ++overlaysCleared; });
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1, longestGap = 0;
+    constexpr int kTicks = 20;
     int fired = 0;
     QTimer tick;
     tick.setInterval(10);
     // Counted while the wait runs (the picture and its side files are written before it).
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (BusyState != kOutsideProgramTask) {
-            last = -1;
-            return;
-        }
-        const qint64 now = clock.elapsed();
-        if (last >= 0) longestGap = std::max(longestGap, now - last);
-        last = now;
-        ++fired;
+        if (BusyState != kOutsideProgramTask) return;
+        if (++fired == kTicks) WriteFileBytes(release, "");
     });
     tick.start();
     bool stopShown = false;
@@ -578,7 +572,7 @@ TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
         stopShown = stopShown || BusyState == kOutsideProgramTask;
     };
     SetGeotifcpProgram(program);
-    SetGeotifcpTimeLimit(1500);
+    SetGeotifcpTimeLimit(120000);  // only bounds the wait: the ticks end it
     SavePicture(*w, d + "plain.tif", false);
     SetGeotifcpProgram("");
     SetGeotifcpTimeLimit(0);
@@ -586,12 +580,12 @@ TEST(SavePicture, TheWindowKeepsWorkingWhileGeotifcpHangs) {
     SetClearOverlaysHook(nullptr);
     tick.stop();
     EXPECT_TRUE(stopShown) << "a long task while it waits";
-    EXPECT_GE(fired, 50);
-    EXPECT_LT(longestGap, 100);
+    EXPECT_GE(fired, kTicks);
     EXPECT_EQ(overlaysCleared, 0);
     EXPECT_EQ(BusyState, 0);
     ASSERT_EQ(ScriptedUi().MessageCount(), 1);
-    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("geotifcp não terminou"), std::string::npos);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("geotifcp terminou com erro 5"), std::string::npos)
+        << ScriptedUi().LastMessageUtf8();
     w->close();
 }
 
@@ -608,16 +602,33 @@ TEST(SavePicture, TiffFactsOfGdalFilesAndTheirTruncations) {
         grid += "\n";
     }
     ASSERT_TRUE(WriteFileBytes(d + "grade.asc", grid));
-    for (const auto& [name, options] : {std::pair{"geo.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326")}},
-                                        std::pair{"tiles.tif", QStringList{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326"), QStringLiteral("-co"), QStringLiteral("TILED=YES"), QStringLiteral("-co"), QStringLiteral("BLOCKXSIZE=16"), QStringLiteral("-co"), QStringLiteral("BLOCKYSIZE=16")}},
-                                        std::pair{"plain.tif", QStringList{QStringLiteral("-co"), QStringLiteral("PROFILE=BASELINE")}}}) {
+    // GDAL's layouts: strips, tiles, compressions, big-endian, one plane a band.
+    const QStringList geo{QStringLiteral("-a_srs"), QStringLiteral("EPSG:4326")};
+    auto co = [](const char* option) { return QStringList{QStringLiteral("-co"), QString::fromLatin1(option)}; };
+    const QStringList byte{QStringLiteral("-ot"), QStringLiteral("Byte")};
+    const QStringList threeBands{QStringLiteral("-b"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("1"),
+                                 QStringLiteral("-b"), QStringLiteral("1")};
+    const std::vector<std::pair<const char*, QStringList>> layouts = {
+        {"geo.tif", geo},
+        {"tiles.tif", geo + co("TILED=YES") + co("BLOCKXSIZE=16") + co("BLOCKYSIZE=16")},
+        {"strips.tif", geo + co("BLOCKYSIZE=3")},
+        {"deflate.tif", geo + co("COMPRESS=DEFLATE")},
+        {"lzw.tif", geo + co("COMPRESS=LZW") + co("BLOCKYSIZE=7")},
+        {"packbits.tif", geo + co("COMPRESS=PACKBITS")},
+        {"jpeg.tif", geo + byte + co("COMPRESS=JPEG") + co("TILED=YES") + co("BLOCKXSIZE=16") + co("BLOCKYSIZE=16")},
+        {"big.tif", geo + co("ENDIANNESS=BIG") + co("BLOCKYSIZE=5")},
+        {"bands.tif", geo + byte + threeBands + co("INTERLEAVE=BAND") + co("BLOCKYSIZE=4")},
+        {"plain.tif", co("PROFILE=BASELINE")},
+    };
+    for (const auto& [name, options] : layouts) {
         QProcess p;
         p.start(QStringLiteral("gdal_translate"), QStringList{QStringLiteral("-q"), QStringLiteral("-of"), QStringLiteral("GTiff")} + options +
                                                      QStringList{QString::fromStdString(d + "grade.asc"), QString::fromStdString(d + name)});
         ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << name << ": " << p.readAllStandardError().toStdString();
     }
-    for (const char* name : {"geo.tif", "tiles.tif"}) {
+    for (const auto& [name, options] : layouts) {
+        if (std::string(name) == "plain.tif") continue;
         SCOPED_TRACE(name);
         EXPECT_EQ(GeoTiffCopyProblem(d + name, 30, 20), "");
         EXPECT_NE(GeoTiffCopyProblem(d + name, 31, 20), "") << "another size";

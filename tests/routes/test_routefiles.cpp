@@ -161,6 +161,46 @@ TEST(RouteReader, LineFileHeadCountAndFeet) {
     }
 }
 
+// "No altitude" is an empty field or -777 as a whole number ("-777", "-777.0", " -777.00 "),
+// never a number that only begins like it; the points without one are counted in line files and
+// tab text alike.
+TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
+    struct Field {
+        const char* text;
+        bool none;
+    } fields[] = {
+        {"", true},           {"   ", true},      {"-777", true},      {"-777.0", true},   {" -777.00 ", true},
+        {"-777.", true},      {"-7770", false},   {"-7771", false},    {"-777.5", false},  {"-777.01", false},
+        {"-777.0001", false}, {"-777.0.0", false}, {"-776", false},     {"-778", false},    {"-77.7", false},
+        {"777", false},       {"-0777", false},   {"--777", false},    {"0", false},       {"-777x", false},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(::testing::Message() << "\"" << f.text << "\"");
+        EXPECT_EQ(NoAltitudeField(f.text), f.none);
+        // The same field in a line file (altitude in feet) and in tab text, between two points with
+        // an altitude of 100.
+        const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\n"
+                                "Reserved 3\r\n0,2,255,Trilha,0,0,2,8421376\r\n3\r\n-22.1,-43.1,0,100,0,,\r\n-22.2,-43.2,0," +
+                                std::string(f.text) + ",0,,\r\n-22.3,-43.3,0,100,0,,\r\n";
+        const std::string tab = "-22.1\t-43.1\t100\n-22.2\t-43.2\t" + std::string(f.text) + "\n-22.3\t-43.3\t100\n";
+        for (const auto& [name, text] : {std::pair{"t.plt", plt}, std::pair{"t.txt", tab}}) {
+            SCOPED_TRACE(name);
+            const std::string path = Folder() + name;
+            ASSERT_TRUE(test::WriteFileBytes(path, text));
+            RouteReader r;
+            const auto points = ReadAll(path, r);
+            ASSERT_EQ(points.size(), 3u);
+            const bool tabText = std::string(name) == "t.txt";
+            EXPECT_EQ(r.Kind(), tabText ? RouteFileKind::TabText : RouteFileKind::LineFile);
+            // Tab text takes only an empty field as no altitude; its numbers are read as they stand.
+            const bool none = tabText ? TrimText(f.text).empty() : f.none;
+            EXPECT_EQ(points[1].hasAlt, !none);
+            EXPECT_EQ(r.MissingAltitudes(), none ? 1 : 0);
+            EXPECT_TRUE(r.SawAltitude());
+        }
+    }
+}
+
 TEST(RouteReader, JunkAndLongLinesAreNoPoints) {
     std::string junk;
     for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 37 + 11) % 256);

@@ -397,10 +397,16 @@ TEST_F(DbElev, ATileCopiedInIsFoundOnceTheMissExpires) {
     fs::create_directories(root_ + "srtm");
     fs::create_directories(root_ + "dted");
     float alt;
+    const double before = TimerSeconds();
     ASSERT_EQ(GetDatabaseElevation(45.5, -73.5, alt), -1);
+    const double after = TimerSeconds();
     EXPECT_TRUE(AnyTileMisses());
     const double missed = OldestTileMiss();
-    EXPECT_LE(std::fabs(TimerSeconds() - missed), 2.0);
+    // The miss is stamped with the time of the look-up (the time of day, which may pass midnight).
+    if (after >= before) {
+        EXPECT_GE(missed, before);
+        EXPECT_LE(missed, after);
+    }
     // Copied in while the program runs, in another letter case than the name asked for.
     PutSamples(SparseSrtm("srtm/n45w074.HGT", 1201, {}), 1201, Square(600, 600, 71));
     ASSERT_TRUE(dbfix::WriteBytes(root_ + "dted/W074/N45.dt0",

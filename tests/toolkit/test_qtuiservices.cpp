@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -63,43 +63,50 @@ TEST(QtDesktopOpener, TheOpenersExitStatusDecides) {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     };
     qputenv("PATH", QByteArray::fromStdString(bin) + ":" + path);
-    SetDesktopOpenerWait(600);
     QtUiServices ui;
     const std::string target = test::TempDir() + "/Área de Trabalho/rede.kml";
+    // Each stand-in but the last ends only once the window's timer has fired 10 times during the
+    // wait (it waits for a file that the 10th tick writes): a wait that held the window's events
+    // back would run into its bound instead. The last one runs on past a short wait.
+    const std::string release = bin + "release";
+    const std::string released = "while [ ! -e \"" + release + "\" ]; do sleep 0.01; done\n";
     const struct Case {
         const char* what;
         std::string script;
         bool opened;
         const char* cause;
+        int ticks;  // fired before the stand-in ends
+        int waitMs;
     } cases[] = {
-        {"opened", "exit 0\n", true, ""},
-        {"no program for the type", "exit 3\n", false, "nenhum programa instalado"},
-        {"the program failed", "exit 4\n", false, "o programa que o abriria falhou"},
-        {"file not found", "exit 2\n", false, "arquivo não encontrado"},
-        {"another status", "exit 9\n", false, "xdg-open terminou com erro 9"},
-        {"killed", "kill -9 $$\n", false, "xdg-open terminou de forma anormal"},
-        {"still running after the wait", "exec sleep 5\n", true, ""},
+        {"opened", released + "exit 0\n", true, "", 10, 120000},
+        {"no program for the type", released + "exit 3\n", false, "nenhum programa instalado", 10, 120000},
+        {"the program failed", released + "exit 4\n", false, "o programa que o abriria falhou", 10, 120000},
+        {"file not found", released + "exit 2\n", false, "arquivo não encontrado", 10, 120000},
+        {"another status", released + "exit 9\n", false, "xdg-open terminou com erro 9", 10, 120000},
+        {"killed", released + "kill -9 $$\n", false, "xdg-open terminou de forma anormal", 10, 120000},
+        {"still running after the wait", "exec sleep 5\n", true, "", 1, 600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(QString::fromStdString(asked));
+        QFile::remove(QString::fromStdString(release));
         opener(c.script);
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0, longestGap = 0;
+        SetDesktopOpenerWait(c.waitMs);
+        int fired = 0;
         QTimer tick;
         tick.setInterval(10);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            longestGap = std::max(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
+            if (++fired == 10) test::WriteFileBytes(release, "");
         });
         tick.start();
         EXPECT_EQ(ui.OpenWithDesktop(target), c.opened);
         tick.stop();
+        // The one still running may not have written yet: a bounded wait for what must happen.
+        for (int i = 0; i < 2000 && !QFile::exists(QString::fromStdString(asked)); ++i) QThread::msleep(10);
         EXPECT_EQ(test::ReadFileBytes(asked), target) << "one argument, the path as it is";
         EXPECT_NE(LangToUtf8(ui.DesktopOpenFailure()).find(c.cause), std::string::npos) << LangToUtf8(ui.DesktopOpenFailure());
         EXPECT_EQ(ui.DesktopOpenFailure().empty(), c.opened);
-        EXPECT_LT(longestGap, 100) << "the window's events wait for the opener";
+        EXPECT_GE(fired, c.ticks) << "the window's events run while the opener is waited for";
     }
     // No opener installed at all.
     qputenv("PATH", QByteArray::fromStdString(bin) + "none");

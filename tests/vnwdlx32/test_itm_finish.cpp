@@ -284,6 +284,75 @@ TEST(ItmMath, EightLanesGiveTheBitsOfFour) {
     }
   }
 }
+
+// The eight-lane comparisons and lane tests as the AVX-512 stage compiles them: rows Gt, Ge, Lt,
+// Le, Eq of x and y, the same of x and y[0], IntGe and IntLe of xi and yi, NonZero of xi, then
+// AnyLane and AllLanes of the mask NonZero gave and Select on it of x and y.
+VN_AVX512 void EightLaneComparisons(const double* x, const double* y, const long long* xi, long long yi,
+                                    long long (*rows)[8], bool* anyAll, double* selected) {
+  V8 a, b;
+  M8 i;
+  std::memcpy(&a, x, sizeof a);
+  std::memcpy(&b, y, sizeof b);
+  std::memcpy(&i, xi, sizeof i);
+  const M8 m = NonZero(i);
+  const M8 r[] = {Gt(a, b),    Ge(a, b),    Lt(a, b),    Le(a, b),    Eq(a, b),    Gt(a, y[0]), Ge(a, y[0]),
+                  Lt(a, y[0]), Le(a, y[0]), Eq(a, y[0]), IntGe(i, yi), IntLe(i, yi), m};
+  std::memcpy(rows, r, sizeof r);
+  anyAll[0] = AnyLane(m);
+  anyAll[1] = AllLanes(m);
+  const V8 s = Select(m, a, b);
+  std::memcpy(selected, &s, sizeof s);
+}
+
+// Each eight-lane comparison on its own against the operators lane by lane, at the ends of the
+// ranges the lane functions test (equal, one ulp either side), at NaN on either side and both,
+// at signed zeros and infinities, and the integer ones at the ends of the 64-bit range.
+TEST(ItmMath, EightLaneComparisonsAtRangeEndsAndNaN) {
+  if (!CpuHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity(),
+               big = std::numeric_limits<double>::max();
+  const double ends[] = {709.0, -708.0, 0x1p-1022, big, 4.0, 0.0, 1.4142135623730951, 1e7};
+  std::vector<std::pair<double, double>> pairs;
+  for (double e : ends)
+    for (double x : {e, std::nextafter(e, inf), std::nextafter(e, -inf), nan}) pairs.push_back({x, e});
+  for (auto [x, y] : {std::pair{1.0, nan}, {nan, nan}, {0.0, -0.0}, {-0.0, 0.0}, {inf, big}, {-inf, -inf}, {inf, inf}})
+    pairs.push_back({x, y});
+  const long long lo = std::numeric_limits<long long>::min(), hi = std::numeric_limits<long long>::max();
+  const long long ints[] = {lo, lo + 1, -1, 0, 1, 23, 2023, hi - 1, hi};
+  // Every pair in every lane, the other lanes holding the next pairs.
+  for (size_t start = 0; start < pairs.size(); ++start) {
+    for (const long long yi : {23LL, 2023LL, 0LL, lo, hi}) {
+      alignas(64) double x[8], y[8];
+      alignas(64) long long xi[8];
+      for (int l = 0; l < 8; ++l) {
+        const auto [px, py] = pairs[(start + static_cast<size_t>(l)) % pairs.size()];
+        x[l] = px;
+        y[l] = py;  // y[0] is also the scalar operand
+        xi[l] = ints[(start + static_cast<size_t>(l)) % std::size(ints)];
+      }
+      long long rows[13][8];
+      bool anyAll[2];
+      double selected[8];
+      EightLaneComparisons(x, y, xi, yi, rows, anyAll, selected);
+      for (int l = 0; l < 8; ++l) {
+        SCOPED_TRACE(::testing::Message() << "x " << x[l] << " y " << y[l] << " xi " << xi[l] << " yi " << yi);
+        const double s = y[0];
+        const long long want[13] = {x[l] > y[l], x[l] >= y[l], x[l] < y[l], x[l] <= y[l], x[l] == y[l],
+                                    x[l] > s,    x[l] >= s,    x[l] < s,    x[l] <= s,    x[l] == s,
+                                    xi[l] >= yi, xi[l] <= yi, xi[l] != 0};
+        static const char* const names[13] = {"Gt", "Ge", "Lt", "Le", "Eq", "Gt scalar", "Ge scalar",
+                                              "Lt scalar", "Le scalar", "Eq scalar", "IntGe", "IntLe", "NonZero"};
+        for (int k = 0; k < 13; ++k) ASSERT_EQ(rows[k][l], want[k] ? -1 : 0) << names[k];
+        ASSERT_EQ(std::bit_cast<uint64_t>(selected[l]), std::bit_cast<uint64_t>(xi[l] != 0 ? x[l] : y[l])) << "Select";
+      }
+      bool any = false, all = true;
+      for (long long v : xi) any = any || v != 0, all = all && v != 0;
+      ASSERT_EQ(anyAll[0], any) << "AnyLane";
+      ASSERT_EQ(anyAll[1], all) << "AllLanes";
+    }
+  }
+}
 #endif
 
 // The written-out reflection ratio against std::complex division, over the model's range of

@@ -623,7 +623,7 @@ void InstallAppCommands(frmMain* main) {
     });
     Bind("mnuProject", [] { ProjectPicture(); });
     Bind("mnuOrtho", [] { OrthoPicture(); });
-    Bind("mnuGrey", [main] {
+    Bind("mnuGrey", [] {
         frmPic* active = ActivePicture();
         if (!active) return;
         CurrentPicture = active;

@@ -216,7 +216,9 @@ bool CpuHasAvx512Impl() {
 // GCC 12 reports its own AVX-512 intrinsics (their undefined pass-through operands) as maybe
 // uninitialized (or uninitialized) once inlined here.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a GCC warning only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
 // Permutations packing the selected double lanes of a 4-lane mask to the front.

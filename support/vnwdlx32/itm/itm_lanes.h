@@ -6,7 +6,7 @@
 // AVX2 target attribute, to AVX-512 inside one with that target (eight lanes), and to pairs of
 // SSE2 operations elsewhere, with the same bits on all (IEEE operations one by one, lane by
 // lane, no fused multiply-add: the library is built without contraction). Every function here
-// but the eight-lane masks' own is always inlined so that it takes the target of its caller.
+// but GCC's eight-lane masks is always inlined so that it takes the target of its caller.
 #pragma once
 
 #include <cmath>
@@ -76,20 +76,36 @@ VN_LANES_INLINE V Select(M m, V a, V b) {
 // splits the comparison into one a lane, and a select on such a vector does not compile. The
 // eight-lane forms compare into an AVX-512 mask register and spread it into the same -1 / 0
 // lanes, NaN comparing false as with the operators.
-#define VN_CMP4(name, op)                                  \
-  VN_LANES_INLINE M4 name(V4 x, V4 y) { return x op y; }   \
-  VN_LANES_INLINE M4 name(V4 x, double y) { return x op y; }
-VN_CMP4(Gt, >)
-VN_CMP4(Ge, >=)
-VN_CMP4(Lt, <)
-VN_CMP4(Le, <=)
-VN_CMP4(Eq, ==)
-#undef VN_CMP4
-VN_LANES_INLINE M4 IntGe(M4 x, long long y) { return x >= y; }
-VN_LANES_INLINE M4 IntLe(M4 x, long long y) { return x <= y; }
-VN_LANES_INLINE M4 NonZero(M4 x) { return x != 0; }
+// The comparisons by the operators, for lanes V with masks M.
+#define VN_CMP_OPERATORS(V, M)                                               \
+  VN_LANES_INLINE M Gt(V x, V y) { return x > y; }                           \
+  VN_LANES_INLINE M Gt(V x, double y) { return x > y; }                      \
+  VN_LANES_INLINE M Ge(V x, V y) { return x >= y; }                          \
+  VN_LANES_INLINE M Ge(V x, double y) { return x >= y; }                     \
+  VN_LANES_INLINE M Lt(V x, V y) { return x < y; }                           \
+  VN_LANES_INLINE M Lt(V x, double y) { return x < y; }                      \
+  VN_LANES_INLINE M Le(V x, V y) { return x <= y; }                          \
+  VN_LANES_INLINE M Le(V x, double y) { return x <= y; }                     \
+  VN_LANES_INLINE M Eq(V x, V y) { return x == y; }                          \
+  VN_LANES_INLINE M Eq(V x, double y) { return x == y; }                     \
+  VN_LANES_INLINE M IntGe(M x, long long y) { return x >= y; }               \
+  VN_LANES_INLINE M IntLe(M x, long long y) { return x <= y; }               \
+  VN_LANES_INLINE M NonZero(M x) { return x != 0; }
+VN_CMP_OPERATORS(V4, M4)
 
-#if defined(__x86_64__)
+#if defined(__clang__)
+// clang compares eight lanes into a vector of -1 / 0 with the operators, and selects on one, as
+// it does four: the same forms as above, always inlined into the AVX-512 caller (a call with a
+// 64-byte vector between functions of different targets would change the calling convention).
+// An ordered comparison, NaN comparing false: the same lanes as the AVX-512 predicates below.
+VN_CMP_OPERATORS(V8, M8)
+VN_LANES_INLINE bool AnyLane(M8 m) {
+  return (m[0] | m[1] | m[2] | m[3] | m[4] | m[5] | m[6] | m[7]) != 0;
+}
+VN_LANES_INLINE bool AllLanes(M8 m) {
+  return (m[0] & m[1] & m[2] & m[3] & m[4] & m[5] & m[6] & m[7]) != 0;
+}
+#elif defined(__x86_64__)
 // Not always inlined: the lane templates that call these have no target of their own, and GCC
 // inlines these into the AVX-512 caller once the template is inlined there.
 #define VN_LANES8 inline __attribute__((target("avx512f,avx512dq,avx512vl")))
@@ -115,6 +131,7 @@ VN_LANES8 bool AnyLane(M8 m) { return MaskBits(m) != 0; }
 VN_LANES8 bool AllLanes(M8 m) { return MaskBits(m) == 0xff; }
 VN_LANES8 V8 Select(M8 m, V8 a, V8 b) { return _mm512_mask_blend_pd(MaskBits(m), b, a); }
 #endif
+#undef VN_CMP_OPERATORS
 
 // The model's max and min (a NaN in the first operand gives the second).
 template <LaneVector V>

@@ -214,7 +214,9 @@ unsigned MayBeatB8Scalar(const double* top, const double* xLo, const double* xHi
 
 #if defined(__x86_64__)
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a GCC warning only
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 // The same screen, lane by lane the same operations in the same order.
 VN_AVX2_INLINE unsigned MayBeatB4Avx2(const double* top, const double* xLo, const double* xHi,
