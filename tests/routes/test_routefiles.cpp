@@ -161,9 +161,9 @@ TEST(RouteReader, LineFileHeadCountAndFeet) {
     }
 }
 
-// "No altitude" is an empty field or -777 as a whole number ("-777", "-777.0", " -777.00 "),
-// never a number that only begins like it; the points without one are counted in line files and
-// tab text alike.
+// "No altitude" is an empty field, a field that is not one number, or a number that reads -777
+// ("-777", "-777.0", " -777.00 ", "-0777"), never a number that only begins like it ("-7770");
+// the points without one are counted in line files and tab text alike.
 TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
     struct Field {
         const char* text;
@@ -171,8 +171,8 @@ TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
     } fields[] = {
         {"", true},           {"   ", true},      {"-777", true},      {"-777.0", true},   {" -777.00 ", true},
         {"-777.", true},      {"-7770", false},   {"-7771", false},    {"-777.5", false},  {"-777.01", false},
-        {"-777.0001", false}, {"-777.0.0", false}, {"-776", false},     {"-778", false},    {"-77.7", false},
-        {"777", false},       {"-0777", false},   {"--777", false},    {"0", false},       {"-777x", false},
+        {"-777.0001", false}, {"-777.0.0", true}, {"-776", false},     {"-778", false},    {"-77.7", false},
+        {"777", false},       {"-0777", true},    {"--777", true},     {"0", false},       {"-777x", true},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(::testing::Message() << "\"" << f.text << "\"");
@@ -192,8 +192,8 @@ TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
             ASSERT_EQ(points.size(), 3u);
             const bool tabText = std::string(name) == "t.txt";
             EXPECT_EQ(r.Kind(), tabText ? RouteFileKind::TabText : RouteFileKind::LineFile);
-            // Tab text takes only an empty field as no altitude; its numbers are read as they stand.
-            const bool none = tabText ? TrimText(f.text).empty() : f.none;
+            // One rule in line files and tab text alike.
+            const bool none = f.none;
             EXPECT_EQ(points[1].hasAlt, !none);
             EXPECT_EQ(r.MissingAltitudes(), none ? 1 : 0);
             EXPECT_TRUE(r.SawAltitude());
