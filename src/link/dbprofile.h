@@ -50,6 +50,7 @@ struct DatabaseProfileStats {
     double distanceKm = 0;          // km, the path length
     float elevMin = 0, elevMax = 0; // m, lowest and highest sample
     int32_t voids = 0;              // samples without elevation data (a void or a missing tile)
+    bool voidA = false, voidB = false;  // the end's own sample among them
 };
 
 // Profile mode of BuildDatabaseProfile from A to B into a context: its PathProfile, PathLandCover

@@ -161,6 +161,11 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 double* h = ctx.PathProfile.data() + 3;
                 uint8_t* c = ctx.PathLandCover.data() + 3;
                 GridElevationLine(xA, yA, stepX, stepY, n, h, c);
+                st.voids = GridVoidsOnLine(xA, yA, stepX, stepY, n);
+                if (st.voids > 0) {
+                    st.voidA = GridVoidAt(xA, yA);
+                    st.voidB = GridVoidAt(xA + static_cast<float>(n) * stepX, yA + static_cast<float>(n) * stepY);
+                }
                 // Clutter heights by class (classes past 15 count as 15), read once: the first
                 // read loads the tables (which the model's call copies).
                 float clutter[16];
@@ -202,6 +207,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     PathElevMin = 0;
     PathElevMax = 0;
     PathDistanceKm = 0;
+    PathVoidSamples = 0;
     if (!ValidUnit(a) || !ValidUnit(b)) {
         ClearPathArrays();
         PathProfile[1] = 0;
@@ -213,6 +219,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     PathElevMin = st.elevMin;
     PathElevMax = st.elevMax;
     PathDistanceKm = st.distanceKm;
+    PathVoidSamples = st.voids;
     return n;
 }
 

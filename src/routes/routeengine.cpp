@@ -61,6 +61,7 @@ struct PointInputs {
 struct PointResult {
     bool path = false;
     bool noData = false;  // the profile met a void: no level
+    int32_t voidSamples = 0;  // samples of the profile without terrain data
     float margin = 0, distance = 0, azimuth = 0, elevAngle = 0, altitude = 0;
     float gain = 0;  // dB, the centre's pattern gain toward the point
     uint8_t los = 0;
@@ -84,6 +85,7 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.altitude = pl.otherGround;
     r.outcome = pl.outcome;
     r.noData = pl.noData;
+    r.voidSamples = pl.voidSamples;
     if (!pl.path) return;
     r.path = true;
     r.distance = static_cast<float>(pl.distanceKm);
@@ -275,6 +277,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     std::string earlySaveError;
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
+    int64_t voidLevelPoints = 0;  // route points whose level rests on map cells without data
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -601,6 +604,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         noDataPoints = 0;
+        voidLevelPoints = 0;
         const Clock::time_point pointsStart = Clock::now();
         const RowRun run = ComputePoints(
             in, readers, n, perRow,
@@ -634,10 +638,9 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     A.RoutePath[i] = 1;
                     A.RouteAntGain[i] = r.gain;
                 }
-                if (r.noData) {
-                    A.RouteNoData[i] = 1;
-                    ++noDataPoints;
-                }
+                A.RouteNoData[i] = r.voidSamples;
+                if (r.noData) ++noDataPoints;
+                else if (r.path && r.voidSamples > 0) ++voidLevelPoints;
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
                         A.RouteOdometer[i] = A.RouteOdometer[i - 1];
@@ -694,6 +697,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     if (reader.MissingAltitudes() > 0)
         add(L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(reader.MissingAltitudes()));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
+    if (voidLevelPoints > 0) add(L("Níveis sobre células sem dados: ") + std::to_string(voidLevelPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.

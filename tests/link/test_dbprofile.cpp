@@ -299,7 +299,9 @@ TEST_F(DbProfile, AWorkersArraysAreZeroPastTheLastProfile) {
     for (size_t i = 0; i < kPathArraySize; ++i) {
         ASSERT_EQ(buf->PathLoss[i], 0) << i;
         ASSERT_EQ(buf->PathLandCover[i], 0) << i;
-        if (i >= 4 + static_cast<size_t>(n)) ASSERT_EQ(buf->PathProfile[i], 0) << i;
+        if (i >= 4 + static_cast<size_t>(n)) {
+            ASSERT_EQ(buf->PathProfile[i], 0) << i;
+        }
     }
     // The program's own arrays.
     PathLoss.fill(7);
