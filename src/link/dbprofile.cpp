@@ -477,6 +477,16 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
         if (first == 0 && count > 0) st.voidA = !b.found[0];
         if (count > 0 && first + count - 1 == n) st.voidB = !b.found[count - 1];
+        for (int k = 0; k < count; ++k)
+            if (b.found[k]) {
+                if (st.dataFirst < 0) st.dataFirst = first + k;
+                break;
+            }
+        for (int k = count - 1; k >= 0; --k)
+            if (b.found[k]) {
+                st.dataLast = first + k;
+                break;
+            }
         if (wide && !cover && 3 + first + count <= kPathArraySize) {
             st.voids += StoreBatchAvx2(b.alt, b.found, count, ctx.PathProfile.data() + 3 + first, elevMax, elevMin);
             anyFound = anyFound || st.voids < first + count;

@@ -911,7 +911,8 @@ void frmLink::ShowVoidProfileNotice() {
                             : VoidLevelNote(PathVoidSamples);
     Picture1->SetForeColor(kRed);
     Picture1->SetCurrentX(Picture1->ScaleLeft() + Picture1->ScaleWidth() / 50);
-    Picture1->SetCurrentY(Picture1->ScaleTop() + Picture1->ScaleHeight() / 20);
+    // Below the cursor readout's strip, which covers the picture's top.
+    Picture1->SetCurrentY(Picture1->ScaleTop() + Picture1->ScaleHeight() * 0.3);
     Picture1->Print(VoidProfileNotice, false);
     Picture1->SetForeColor(kBlack);
     Picture1->Refresh();
@@ -1395,7 +1396,8 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
         } else if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
             // No level over terrain that is not there: the count in its place, the S-meters empty.
             status = L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
-            put(4, extra + 1, status, kRed);
+            put(0, extra + 1, VoidProfileText(PathVoidSamples), kRed);
+            put(4, extra + 1, L("Rx relativo=") + L("sem dados"), kRed);
             smeter(0, 0);
             smeter(0, 1);
         }

@@ -162,9 +162,16 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 uint8_t* c = ctx.PathLandCover.data() + 3;
                 GridElevationLine(xA, yA, stepX, stepY, n, h, c);
                 st.voids = GridVoidsOnLine(xA, yA, stepX, stepY, n);
+                auto isVoid = [&](int i) {
+                    return GridVoidAt(xA + static_cast<float>(i) * stepX, yA + static_cast<float>(i) * stepY);
+                };
+                st.dataFirst = 0, st.dataLast = n;
                 if (st.voids > 0) {
-                    st.voidA = GridVoidAt(xA, yA);
-                    st.voidB = GridVoidAt(xA + static_cast<float>(n) * stepX, yA + static_cast<float>(n) * stepY);
+                    st.voidA = isVoid(0);
+                    st.voidB = isVoid(n);
+                    while (st.dataFirst <= n && isVoid(st.dataFirst)) ++st.dataFirst;
+                    if (st.dataFirst > n) st.dataFirst = st.dataLast = -1;
+                    while (st.dataLast >= 0 && isVoid(st.dataLast)) --st.dataLast;
                 }
                 // Clutter heights by class (classes past 15 count as 15), read once: the first
                 // read loads the tables (which the model's call copies).

@@ -20,6 +20,7 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     ctx.Propagation.HeightB = rx.antenna;
     int m = 0;
     bool endVoidA = false, endVoidB = false;  // the profile's first and last samples lack data
+    int32_t dataFirst = -1, dataLast = -1;     // the samples with data nearest to each end
     if (in.database) {
         ctx.PathProfile[1] = 0;
         DatabaseProfileStats st;
@@ -33,6 +34,7 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         if (&ctx.PathProfile == &PathProfile) PathVoidSamples = st.voids;
         r.voidSamples = st.voids;
         endVoidA = st.voidA, endVoidB = st.voidB;
+        dataFirst = st.dataFirst, dataLast = st.dataLast;
     } else {
         ProfileStats st;
         st.extremes = false;  // the link takes the distance alone
@@ -44,6 +46,7 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         if (&ctx.PathProfile == &PathProfile) PathVoidSamples = st.voids;
         r.voidSamples = st.voids;
         endVoidA = st.voidA, endVoidB = st.voidB;
+        dataFirst = st.dataFirst, dataLast = st.dataLast;
     }
     const int built = m;
     const double pr = RoundHalfEven(ctx.PathProfile[1]) + 3;
@@ -52,9 +55,13 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     const size_t siteAt = in.siteReceives ? last : 3;
     if (in.site.setGround) ctx.PathProfile[siteAt] = in.site.ground;
     if (in.other.setGround) ctx.PathProfile[otherAt] = in.other.ground;
-    // The other end stands on the terrain under it: its own sample, also when the link is refused.
+    // The other end stands on the terrain under it, also when the link is refused: its own sample,
+    // or where that has no data the nearest sample of the profile that has.
     const bool otherVoid = in.siteReceives ? endVoidA : endVoidB;
-    r.otherGround = in.other.setGround ? in.other.ground : (built >= 1 ? static_cast<float>(ctx.PathProfile[otherAt]) : 0.0f);
+    const int32_t nearest = in.siteReceives ? dataFirst : dataLast;
+    size_t groundAt = otherAt;
+    if (otherVoid && nearest >= 0 && 3 + static_cast<size_t>(nearest) < kPathArraySize) groundAt = 3 + static_cast<size_t>(nearest);
+    r.otherGround = in.other.setGround ? in.other.ground : (built >= 1 ? static_cast<float>(ctx.PathProfile[groundAt]) : 0.0f);
     r.otherGroundKnown = in.other.setGround || (built >= 1 && !otherVoid);
     // A database profile over samples without data gives no level.
     if (in.refuseVoids && m >= 1 && VoidsRefuseLevel(in.database, r.voidSamples)) {

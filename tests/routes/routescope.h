@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <vector>
 
 #include <cstring>
@@ -16,6 +17,11 @@
 #include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/paths.h"
+#include "core/startsettings.h"
+#include "internet/zipextract.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
+#include "testpaths.h"
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
 #include "mapworld.h"
@@ -158,6 +164,43 @@ struct RouteScope {
         j.picture = pic->Georef();
         j.yield = [] { return true; };
         return j;
+    }
+};
+
+// The sample SRTM tile S23W043 (its 20 x 20 void block near -22.5, -42.5 in a plateau of about
+// 400 m) in a folder of the database's first layer; nothing beyond longitude -42 (a missing tile).
+struct SampleTileScope {
+    std::string folder;
+    bool ok = false;
+    std::array<int16_t, 5> types{};
+    std::array<std::string, 5> folders;
+    int16_t mode = 0;
+    bool landcover = false;
+    SampleTileScope() {
+        folder = test::TempDir() + "/Área de Trabalho/srtm/";
+        const std::string zip = std::string(testpaths::SourceDir()) + "/data/samples/srtm/S23W043.hgt.zip";
+        ok = UnzipArchive(zip, folder) && test::ReadFileBytes(folder + "S23W043.hgt").size() == 1201u * 1201u * 2u;
+        for (int i = 0; i < 5; ++i) {
+            types[static_cast<size_t>(i)] = SourceTypes[i];
+            folders[static_cast<size_t>(i)] = SourceFolders[i];
+            SourceTypes[i] = 0;
+            SourceFolders[i].clear();
+        }
+        SourceTypes[0] = 1;
+        SourceFolders[0] = folder;
+        mode = ElevDataMode;
+        landcover = LandcoverOn;
+        LandcoverOn = false;
+        ResetDatabaseReaders();
+    }
+    ~SampleTileScope() {
+        for (int i = 0; i < 5; ++i) {
+            SourceTypes[i] = types[static_cast<size_t>(i)];
+            SourceFolders[i] = folders[static_cast<size_t>(i)];
+        }
+        ElevDataMode = mode;
+        LandcoverOn = landcover;
+        ResetDatabaseReaders();
     }
 };
 
