@@ -140,31 +140,6 @@ void PaintCell(PictureBox& box, const CellGrid& g, int x, int y, uint32_t colour
 
 bool ValidUnit(int16_t u) { return u > 0 && static_cast<size_t>(u) < Units.size(); }
 
-// The median of each of red, green and blue over a picture, as a colour of the tables (red in the
-// low byte); white for an empty picture.
-uint32_t TypicalColour(const QImage& image) {
-    std::array<std::array<int64_t, 256>, 3> counts{};
-    int64_t total = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            ++counts[0][static_cast<size_t>(qRed(line[x]))];
-            ++counts[1][static_cast<size_t>(qGreen(line[x]))];
-            ++counts[2][static_cast<size_t>(qBlue(line[x]))];
-            ++total;
-        }
-    }
-    if (total == 0 || image.depth() != 32) return 0xFFFFFF;
-    uint32_t colour = 0;
-    for (int c = 0; c < 3; ++c) {
-        int64_t seen = 0;
-        int v = 0;
-        while (v < 255 && (seen += counts[static_cast<size_t>(c)][static_cast<size_t>(v)]) * 2 < total) ++v;
-        colour |= static_cast<uint32_t>(v) << (8 * c);
-    }
-    return colour;
-}
-
 // Puts a unit's longitude and latitude back bit for bit however the search ends.
 struct PositionGuard {
     int16_t unit = 0;
@@ -271,6 +246,9 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
     r.end = PositionFileEnd::Read;
     return r;
 }
+
+// A mask pen would give two classes one colour over a dark or coloured map: a copy pen.
+void SetBestSitesPen(PictureBox& box) { SetCellPen(box, true); }
 
 int BestSitesColourStep(double score, double lowest, double highest) {
     if (highest == lowest) return score >= lowest ? 11 : 0;
@@ -519,9 +497,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         // Step 8.
         ClearNetOverlays();
         if (!box || !pic) throw QuietEnd{};
-        SetCellPen(*box, false);
-        // The map as the mask pen meets it, for the legend.
-        const uint32_t mapColour = TypicalColour(box->image());
+        SetBestSitesPen(*box);
         // Step 9: the colour pass.
         if (BusyState > 0 && k > 0) {
             run.steps.assign(cells, kNotPainted);
@@ -549,10 +525,8 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             CovColorStyle = 2;
             for (size_t i = 0; i <= 10; ++i)
                 RainbowLevels[i] = static_cast<float>(lowest + (static_cast<double>(highest) - lowest) * static_cast<double>(i) / 10);
-            // Each step as it shows over the map, not as a colour of its own.
-            LegendOverColour = mapColour;
+            // Each step in the colour its cells have.
             DrawLegend(*box, pic->bri);
-            LegendOverColour = 0xFFFFFF;
         }
         // Step 11.
         if (saveFrames && !SavePicture(*pic, run.framesFolder + "Combined." + extension, true)) throw QuietEnd{};

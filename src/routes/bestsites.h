@@ -54,6 +54,12 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
 // Equal bounds: 11 where the score reaches them, else 0.
 int BestSitesColourStep(double score, double lowest, double highest);
 
+class PictureBox;
+// The pen the colour pass paints the classes with: each cell in its step's own colour, whatever
+// the map's colours under it (so that every pair of steps stays as far apart as the scale's
+// colours are, on any map), the legend in the same colours.
+void SetBestSitesPen(PictureBox& box);
+
 // What the last search came to (tests, the benchmark).
 struct BestSitesRun {
     int nx = -1, ny = -1;            // last column and row of the grid (-1: no cells)
