@@ -99,9 +99,10 @@ struct CellGrid {
 // Rows of several positions may run at once: a count goes up atomically (at most 32,767 positions,
 // so it never overflows); reached (frame pictures only, one position at a time) may be null.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
-                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs) {
+                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs, int64_t& voidPairs) {
     outcome = ModelOutcome{};
     pairs = 0;
+    voidPairs = 0;
     const size_t first = g.Index(0, y);
     if (reached)
         std::fill(reached->begin() + static_cast<std::ptrdiff_t>(first),
@@ -125,6 +126,7 @@ void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& sc
             continue;
         }
         if (!r.path) continue;
+        if (r.voidSamples > 0) ++voidPairs;
         const ModelOutcome& o = r.outcome;
         if (o.failed) outcome.failed = true;
         if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
@@ -418,17 +420,19 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         // Positions in one stream: all of them, or one at a time with frame pictures.
         const size_t chunk = saveFrames ? 1 : 256;
         std::vector<ModelOutcome> itemOutcome;
-        std::vector<int64_t> itemPairs;
+        std::vector<int64_t> itemPairs, itemVoids;
         for (size_t from = 0; from < todo.size(); from += chunk) {
             const size_t count = std::min(chunk, todo.size() - from);
             const int items = static_cast<int>(count) * rows;
             itemOutcome.assign(static_cast<size_t>(items), ModelOutcome{});
             itemPairs.assign(static_cast<size_t>(items), 0);
+            itemVoids.assign(static_cast<size_t>(items), 0);
             bool stopped = false, gone = false;
             auto compute = [&](int item, CellScratch& scratch) {
                 const Evaluated& e = todo[from + static_cast<size_t>(item / rows)];
                 ComputeRow(g, e.pass, item % rows, scratch, run.hits, saveFrames ? &reached : nullptr,
-                           itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)]);
+                           itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)],
+                           itemVoids[static_cast<size_t>(item)]);
             };
             auto rowDone = [&](int item) {
                 if (!box) {
@@ -455,6 +459,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                     TellModelOutcome(o);
                 }
                 run.pairs += itemPairs[static_cast<size_t>(item)];
+                run.voidPairs += itemVoids[static_cast<size_t>(item)];
                 if (g.rowInside[static_cast<size_t>(y)]) {
                     for (int x = 0; x <= g.nx; ++x) {
                         const size_t i = g.Index(x, y);
@@ -543,6 +548,8 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     central.Restore();
     mobile.Restore();
     if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
+    if (run.completed && run.voidPairs > 0)
+        NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(run.voidPairs));
     if (begun) EndTask();
 }
 

@@ -220,6 +220,29 @@ TEST(BestSites, NetworkModeSkipsTheCentreNonMembersAndDisabledUnits) {
     EXPECT_EQ(LinkUnitB, 0);  // the last unit looked at was disabled
 }
 
+// Over a map with a block of cells without data, the search ends saying how many of its links
+// rest on them; over the same map without the block it says nothing of the kind.
+TEST(BestSites, LinksOverCellsWithoutDataAreCountedAtTheEnd) {
+    for (const bool voids : {false, true}) {
+        SCOPED_TRACE(voids);
+        BestScope s;
+        if (voids)
+            for (int y = 90; y < 110; ++y)
+                for (int x = 40; x < 60; ++x) ElevGrid.MarkVoid(x, y);
+        BestSites("net", 90, 100, false, false);
+        ASSERT_TRUE(LastBestSites.completed);
+        const std::string head = L("Enlaces sobre células sem dados: ");
+        if (voids) {
+            EXPECT_GT(LastBestSites.voidPairs, 0);
+            EXPECT_LT(LastBestSites.voidPairs, LastBestSites.pairs);
+            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + head + std::to_string(LastBestSites.voidPairs));
+        } else {
+            EXPECT_EQ(LastBestSites.voidPairs, 0);
+            EXPECT_EQ(StatusText().find(head), std::string::npos) << StatusText();
+        }
+    }
+}
+
 TEST(BestSites, OnlyTheCentralUnitLeavesNothingToCount) {
     BestScope s;
     for (int16_t u = 2; u <= 4; ++u) NetRole(1, u) = 0;
