@@ -193,6 +193,18 @@ struct SampleTileScope {
         LandcoverOn = false;
         ResetDatabaseReaders();
     }
+    // The centre on the plateau north-west of the void block, on its database ground, the mobile
+    // south of it, and a route file in folder along 22.5 S from 42.6 W over the block at 42.5 W on
+    // to the missing tile past 42 W: its path, "" when the ground or the file could not be had.
+    static std::string RouteAcrossTheVoid(const std::string& folder) {
+        Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
+        float elev = 0;
+        if (GetDatabaseElevation(Units[1].Lat, Units[1].Lon, elev) < 0) return {};
+        Units[1].Elev = elev;
+        Units[2].Lon = -42.6f, Units[2].Lat = -22.6f;
+        const std::string route = folder + "vazio.txt";
+        return WriteFileBytes(route, "-22.5\t-42.6\t0\r\n-22.5\t-41.95\t0\r\n") ? route : std::string();
+    }
     ~SampleTileScope() {
         for (int i = 0; i < 5; ++i) {
             SourceTypes[i] = types[static_cast<size_t>(i)];

@@ -1065,14 +1065,9 @@ TEST(RouteWindow, TheLinkWindowAtARoutePointWithoutDataShowsNoLevel) {
     ElevDataMode = 1;
     SetLRnewOverride(&ProfileLossLRnew);
     gVoidStandIns = 0;
-    Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
-    float elev = 0;
-    ASSERT_GE(GetDatabaseElevation(Units[1].Lat, Units[1].Lon, elev), 0);
-    Units[1].Elev = elev;
-    Units[2].Lon = -42.6f, Units[2].Lat = -22.6f;
-    const std::string route = s.folder + "vazio.txt";
     // West to east along 22.5 S: clean points, the void block at 42.5 W, the missing tile past 42 W.
-    ASSERT_TRUE(test::WriteFileBytes(route, "-22.5\t-42.6\t0\r\n-22.5\t-41.95\t0\r\n"));
+    const std::string route = test::SampleTileScope::RouteAcrossTheVoid(s.folder);
+    ASSERT_FALSE(route.empty());
     frmRoute w;
     SetText(w.Text1, PathToQ(route));
     SetText(w.Text2, QStringLiteral("1000"));

@@ -344,13 +344,8 @@ TEST(RouteInputs, DatabaseRoutesThroughTheSampleTilesVoidGiveNoLevelThere) {
     const test::SampleTileScope tile;
     ASSERT_TRUE(tile.ok);
     SetLRnewOverride(&LowSampleLRnew);
-    Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
-    float elev = 0;
-    ASSERT_GE(GetDatabaseElevation(Units[1].Lat, Units[1].Lon, elev), 0);
-    Units[1].Elev = elev;
-    Units[2].Lon = -42.6f, Units[2].Lat = -22.6f;
-    const std::string route = s.folder + "vazio.txt";
-    ASSERT_TRUE(test::WriteFileBytes(route, "-22.5\t-42.6\t0\r\n-22.5\t-41.95\t0\r\n"));
+    const std::string route = test::SampleTileScope::RouteAcrossTheVoid(s.folder);
+    ASSERT_FALSE(route.empty());
     for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
         SCOPED_TRACE(mode);
         ElevDataMode = mode;
