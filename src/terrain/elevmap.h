@@ -141,6 +141,11 @@ float RoundElevationTenth(float e);
 // antimeridian; rounds x and y halves-to-even when roundFlag is not 0. True inside the grid.
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass);
 
+// The terrain of the map in memory at a position (degrees), as LatLonToGridCell unrounded gives it;
+// false off the map and where the altitude rests on cells without data (a placeholder, which
+// elev then holds): a unit's ground is taken from here only when true.
+bool MapTerrainAt(float lon, float lat, float& elev);
+
 // Sets every cell of ElevGrid to value as a long task (code 4); false when cancelled.
 bool FillElevationGrid(int16_t value);
 

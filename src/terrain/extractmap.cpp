@@ -102,9 +102,9 @@ void SetMapStatEntryForTest(vnwdlx32::GetMapStatFn fn) { g_mapStatForTest = fn; 
 
 float AdjustedUnitAltitude(float lon, float lat, float altitude, uint8_t locked) {
     if (locked == 255) return altitude;
-    float x = 0, y = 0, elev = 0;
-    uint8_t landClass = 0;
-    if (!LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) return altitude;
+    float elev = 0;
+    // Off the map, or over cells without data (no terrain to stand on): the unit's own.
+    if (!MapTerrainAt(lon, lat, elev)) return altitude;
     if (altitude == 0) return elev;
     return altitude > elev ? altitude : elev;
 }

@@ -210,6 +210,18 @@ TEST(ElevMap, VoidMaskAndThePositionsThatRestOnIt) {
     };
     for (const auto& c : cases) EXPECT_EQ(GridVoidAt(c.x, c.y), c.onVoid) << c.x << "," << c.y;
     EXPECT_EQ(GridVoidsOnLine(0, 1, 0.5f, 0, 6), 3);  // x = 1.5, 2 and 2.5 along y = 1
+    // A unit's ground: terrain off the void only (positions in degrees on a map of 1-degree cells).
+    const MapCornersRecord corners = MapCorners;
+    MapCorners.lon1 = MapCorners.lon4 = 10, MapCorners.lon2 = MapCorners.lon3 = 13;
+    MapCorners.lat1 = MapCorners.lat2 = 22, MapCorners.lat3 = MapCorners.lat4 = 20;
+    ElevGrid.Fill(500);
+    float elev = 0;
+    EXPECT_TRUE(MapTerrainAt(11, 21, elev));
+    EXPECT_EQ(elev, 500);
+    EXPECT_FALSE(MapTerrainAt(12, 21, elev));    // on the void cell
+    EXPECT_FALSE(MapTerrainAt(11.5f, 21, elev)); // half on it
+    EXPECT_FALSE(MapTerrainAt(14, 21, elev));    // off the map
+    MapCorners = corners;
     ElevGrid.Resize(1, 1);
 }
 
