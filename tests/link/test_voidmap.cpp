@@ -170,6 +170,9 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
     EXPECT_EQ(refused, L("Rx relativo=") + NoDataLevelText(PathVoidSamples));
     EXPECT_FALSE(w->LinkEnd.path);
     SaveShot(w, "voidmap_link_database_void.png");
+    // Its details tell the count, no loss.
+    EXPECT_EQ(LinkDetail4.find(L("Perda total de propagação é ")), std::string::npos) << LinkDetail4;
+    EXPECT_NE(LinkDetail4.find(NoDataLevelText(PathVoidSamples)), std::string::npos) << LinkDetail4;
     ElevDataMode = 0;
 }
 
