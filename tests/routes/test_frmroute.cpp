@@ -1044,6 +1044,45 @@ int RedPixels(const QImage& img) {
 
 }  // namespace
 
+// A map route whose profiles cross a block of map cells without data keeps its levels (the map is
+// the user's choice) and says so: the run's notice counts those points, the strip of such a point
+// states its count beside the level, a point whose profile stays clear of the block says nothing.
+TEST(RouteWindow, LevelsOverMapCellsWithoutDataAreCountedAndMarked) {
+    WindowScope s;
+    ElevDataMode = 0;
+    // Units at (100, 100) and (10, 10) in picture pixels (grid y upward); the block east of the centre.
+    for (int y = 95; y <= 105; ++y)
+        for (int x = 120; x <= 125; ++x) ElevGrid.MarkVoid(x, y);
+    const std::string route = Route(s, {{160, 100}, {160, 40}});
+    frmRoute w;
+    SetText(w.Text1, PathToQ(route));
+    SetText(w.Text2, QStringLiteral("200"));
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const RouteArrays& A = w.Route;
+    int over = 0, clear = 0;
+    for (int32_t i = 1; i <= A.Count(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        ASSERT_TRUE(A.HasPath(k)) << i;
+        EXPECT_FALSE(A.NoData(k));
+        w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
+        if (A.VoidSamples(k) > 0) {
+            ++over;
+            EXPECT_NE(w.StripTexts[7].find(" (" + VoidProfileText(A.VoidSamples(k)) + ")"), std::string::npos)
+                << w.StripTexts[7];
+        } else {
+            ++clear;
+            EXPECT_EQ(w.StripTexts[7].find(L("sem dados")), std::string::npos) << w.StripTexts[7];
+        }
+    }
+    EXPECT_GT(over, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_NE(w.LastOutcome.notice.find(L("Níveis sobre células sem dados: ") + std::to_string(over)), std::string::npos)
+        << w.LastOutcome.notice;
+    w.reject();
+    BusyState = 0;
+}
+
 // A database route over the sample tile, through its void block and on over the missing tile
 // east of it: "&Enlace" at a point the route gave "sem dados" opens the link window on the same
 // profile with "sem dados" and its count in place of a level, no attenuation, empty S-meters and
