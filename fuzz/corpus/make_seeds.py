@@ -32,6 +32,12 @@ put('map_file', 'grid-3x3-land-cover-wrong-size.map', mapfile(3, 3, lc=1, lcsize
 put('map_file', 'grid-4x3-short.map', mapfile(4, 3, cut=5))
 put('map_file', 'grid-announces-12001.map', mapfile(2, 1)[:4] + struct.pack('<ii', 12001, 1) + mapfile(2, 1)[12:])
 put('map_file', 'not-a-map.map', 'Vantrel\r\n')
+# The cells without data after the land cover: "VOID", length, W, H, run count, runs (with data first).
+def voidblock(w, h, runs):
+    return b'VOID' + struct.pack('<IiiI', 12 + 4*len(runs), w, h, len(runs)) + b''.join(struct.pack('<I', r) for r in runs)
+put('map_file', 'grid-4x3-voids.map', mapfile(4, 3, lc=0, lcsize=(1, 1)) + voidblock(4, 3, [5, 2, 5]))
+put('map_file', 'grid-4x3-voids-first-cell.map', mapfile(4, 3, lc=0, lcsize=(1, 1)) + voidblock(4, 3, [0, 1, 11]))
+put('map_file', 'grid-4x3-voids-cut.map', (mapfile(4, 3, lc=0, lcsize=(1, 1)) + voidblock(4, 3, [5, 2, 5]))[:-2])
 
 # ---- start_settings: vnw.ini, key TAB value, CR LF ----
 put('start_settings', 'typical.ini', '\r\n'.join(['HomeLat\t-22,9', 'HomeLon\t-43,2', 'HomeSize\t80', 'CursLabel\t63',

@@ -35,6 +35,7 @@ bool g_statusKept = false;  // the give-back's own task leaves the status line a
 std::function<double()> g_clock;
 std::string g_status;
 std::string g_taskFailure;  // what the running task noted as its failure
+std::string g_taskNotice;   // what the running task noted for its end
 
 // Progress display state kept between SetProgress calls.
 int g_percent = 0;        // current percentage
@@ -261,6 +262,7 @@ TaskBegin BeginTask(int code) {
     if (fromIdle) {
         TaskFileIndex = 0;
         g_taskFailure.clear();
+        g_taskNotice.clear();
     }
     const std::string text = TaskStatusText(code);
     if (!text.empty()) SetStatusText(text);
@@ -277,6 +279,10 @@ void NoteTaskFailure(const std::string& text) {
     if (BusyState != 0) g_taskFailure = text;
 }
 
+void NoteTaskNotice(const std::string& text) {
+    if (BusyState != 0 && !text.empty()) g_taskNotice += (g_taskNotice.empty() ? "" : "; ") + text;
+}
+
 namespace {
 // EndTask's leaving of busy mode, before the drawing is given back.
 void EndBusyMode() {
@@ -287,7 +293,10 @@ void EndBusyMode() {
     }
     const std::string failure = std::move(g_taskFailure);
     g_taskFailure.clear();
-    SetStatusText(BusyState == 0 ? L("Cancelado pelo usuário") : failure.empty() ? L("Finalizado.") : failure);
+    const std::string notice = std::move(g_taskNotice);
+    g_taskNotice.clear();
+    const std::string finished = notice.empty() ? L("Finalizado.") : L("Finalizado.") + " " + notice;
+    SetStatusText(BusyState == 0 ? L("Cancelado pelo usuário") : failure.empty() ? finished : failure);
     if (g_host) g_host->ShowReadout(L("Pronto"));
     SetProgress(0);
     Events();

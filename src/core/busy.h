@@ -139,6 +139,9 @@ bool NetDrawingTaken();
 // "Finalizado.", so that the status line keeps it. Cleared when a task starts from idle and when
 // it ends.
 void NoteTaskFailure(const std::string& text);
+// Notes what a finished task has to say beside its end (language text, several joined by "; "):
+// EndTask shows "Finalizado. " and the notes. Cleared as the failure is.
+void NoteTaskNotice(const std::string& text);
 // Shows progress: count / TaskTotal (count itself when TaskTotal is 0 or less) as a percentage
 // 1..100, halves to even; count not above 0 (or not a number) hides the bar. The bar and its text
 // are redrawn only when the percentage changes or 0.5 s have passed.

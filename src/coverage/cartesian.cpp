@@ -160,8 +160,9 @@ void PaintBox(PictureBox& b, double x, double y, int cell, uint32_t colour) {
 // cell not computed, 19999 without a terrain profile, else the value. outcome keeps what the model
 // met.
 void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, int i0, int i1, CellScratch& scratch,
-                SigGridArray& grid, ModelOutcome& outcome, int64_t& computed) {
+                SigGridArray& grid, ModelOutcome& outcome, int64_t& computed, int64_t& voids) {
     outcome = ModelOutcome{};
+    voids = 0;
     const double yc = g.Centre(j);
     if (g.sel.OutsideY(yc)) return;
     PropagationBuffers& buf = scratch.buf;
@@ -179,11 +180,14 @@ void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, int i0, int i1,
         }
         ++computed;
         buf.Propagation = p.record;
-        const int16_t n = BuildPathProfile(ctx, p.lonU, p.latU, lon, lat);
+        ProfileStats st;
+        st.extremes = false;
+        const int16_t n = BuildPathProfile(ctx, p.lonU, p.latU, lon, lat, &st);
         if (n <= 0) {
             grid.At(i, j) = kNoProfile;
             continue;
         }
+        if (st.voids > 0) ++voids;  // a level over map cells without data
         buf.PathProfile[3] = p.elevU;
         const double angle =
             ProfileRayAngle(ctx, static_cast<int16_t>(RoundHalfEven(buf.PathProfile[1])), false);
@@ -279,6 +283,7 @@ bool CombinedCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastCartesianStats = CartesianRunStats{};
+    int64_t voidCells = 0;  // cells whose level rests on map cells without data
     // Start 1: the mobile and the network.
     if (CombMobile < 1 || static_cast<size_t>(CombMobile) >= Units.size()) return false;
     if (CombNet < 1 || static_cast<size_t>(CombNet) >= Nets.size()) return false;
@@ -368,7 +373,7 @@ bool CombinedCoverage() {
         // Rows are computed in parts, each with its own outcome and count.
         const int parts = CellRowParts(g.W + 1);
         std::vector<ModelOutcome> partOutcome((static_cast<size_t>(g.H) + 1) * static_cast<size_t>(parts));
-        std::vector<int64_t> partComputed(partOutcome.size(), 0);
+        std::vector<int64_t> partComputed(partOutcome.size(), 0), partVoids(partOutcome.size(), 0);
         bool toldFailure = false;
         int unitsDone = 0, frame = 0;
 
@@ -435,7 +440,7 @@ bool CombinedCoverage() {
                 int i0 = 0, i1 = 0;
                 CellRowPart(g.W + 1, parts, part, i0, i1);
                 partComputed[k] = 0;
-                ComputeRow(g, p, j, i0, i1, scratch, unitGrid, partOutcome[k], partComputed[k]);
+                ComputeRow(g, p, j, i0, i1, scratch, unitGrid, partOutcome[k], partComputed[k], partVoids[k]);
             };
             auto rowDone = [&](int j) {
                 if (!box) {
@@ -443,8 +448,10 @@ bool CombinedCoverage() {
                     return false;
                 }
                 const size_t first = static_cast<size_t>(j) * static_cast<size_t>(parts);
-                for (int part = 0; part < parts; ++part)
+                for (int part = 0; part < parts; ++part) {
                     LastCartesianStats.cellsComputed += partComputed[first + static_cast<size_t>(part)];
+                    voidCells += partVoids[first + static_cast<size_t>(part)];
+                }
                 const ModelOutcome o = MergedRowOutcome(partOutcome, first, parts);
                 if (o.failed && !toldFailure) {
                     toldFailure = true;
@@ -677,6 +684,8 @@ bool CombinedCoverage() {
             folder.rmdir(folder.absolutePath());
     }
     const bool result = BusyState != 0 && !failed;
+    if (result && voidCells > 0)
+        NoteTaskNotice(L("Pontos de cobertura sobre células sem dados: ") + std::to_string(voidCells));
     if (begun.started()) EndTask();
     LastCartesianStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;

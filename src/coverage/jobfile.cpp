@@ -641,24 +641,8 @@ struct JobRun {
 
 }  // namespace
 
-std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners, int16_t noData) {
-    std::vector<JobTileCells> tiles;
-    std::map<std::pair<int, int>, size_t> index;
-    const int W = grid.Width(), H = grid.Height();
-    if (W < 2 || H < 2) return tiles;
-    const double lat1 = corners.lat1, lat3 = corners.lat3, lon1 = corners.lon1, lon3 = corners.lon3;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            if (grid.At(x, y) != noData) continue;
-            const double lat = lat3 + (lat1 - lat3) * y / (H - 1);
-            const double lon = lon1 + (lon3 - lon1) * x / (W - 1);
-            if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
-            const std::pair<int, int> tile(static_cast<int>(std::floor(lat)), static_cast<int>(std::floor(lon)));
-            auto [it, fresh] = index.emplace(tile, tiles.size());
-            if (fresh) tiles.push_back({SrtmMapTileName(tile.first, tile.second), 0});
-            ++tiles[it->second].cells;
-        }
-    return tiles;
+std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners) {
+    return VoidCellsByTile(grid, corners);
 }
 
 std::string JobCellsWithoutDataText(const std::vector<JobTileCells>& tiles) {
@@ -881,9 +865,11 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     // of the map without terrain: the job is not done. Voids inside tiles that are there keep the
     // cell's former value (MapNoData) as everywhere else; they are counted and told, and the job
     // goes on.
+    MarkCellsUnwritten(ElevGrid);
     if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
+    TakeUnwrittenCells(ElevGrid, MapNoData);
     if (!LastSrtmMissingTiles().empty()) throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()));
-    const std::string voids = JobCellsWithoutDataText(JobCellsWithoutData(ElevGrid, MapCorners, MapNoData));
+    const std::string voids = JobCellsWithoutDataText(JobCellsWithoutData(ElevGrid, MapCorners));
     if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
     std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
     if (LandcoverOn) lines.push_back("Landcover path\t" + LogText(LandCoverPath));

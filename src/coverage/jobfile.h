@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/voidcells.h"
+
 class QDateTime;
 
 namespace vantrel {
@@ -99,11 +101,9 @@ std::string JobInvalidDataMessage(const std::string& jobFilePath, const std::vec
 
 // The cells of a grid still holding noData, counted per one-degree SRTM tile under them (by the
 // cell's position between the map's corners), tiles in the order met from the south-west.
-struct JobTileCells {
-    std::string name;   // "S23W044"
-    int64_t cells = 0;
-};
-std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners, int16_t noData);
+using JobTileCells = TileCells;
+// The grid's cells without data (its void mask) by tile (terrain/voidcells.h).
+std::vector<JobTileCells> JobCellsWithoutData(const ElevationGrid& grid, const MapCornersRecord& corners);
 // The text of the WARNING line: "cells without data: S23W044 (400 cells), ..."; "" for no tile.
 std::string JobCellsWithoutDataText(const std::vector<JobTileCells>& tiles);
 

@@ -184,6 +184,7 @@ struct PolarRun {
 struct RadialResult {
     int radial = -1;
     int count = 0;
+    int voidFrom = 0;             // the first point whose profile rests on a cell without data (0: none)
     double stepM = 0;
     std::vector<float> level;     // margin over the receiver threshold, dB
     std::vector<float> groundM;   // terrain altitude of the point, m
@@ -321,6 +322,7 @@ void PlanPainting(const PolarRun& run, const RadialResult* before, uint8_t state
 void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialResult& out) {
     out.radial = i;
     out.count = 0;
+    out.voidFrom = 0;
     out.failed = false;
     out.outcome = ModelOutcome{};
     const float a = run.azimuthDeg[static_cast<size_t>(i)];
@@ -339,6 +341,7 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
         float altitude = 0;
         uint8_t landClass = 0;
         if (!GridElevation(x, y, altitude, landClass)) break;
+        if (out.voidFrom == 0 && GridVoidAt(x, y)) out.voidFrom = m;
         buf.PathProfile[static_cast<size_t>(3 + m)] = altitude;
         buf.PathLandCover[static_cast<size_t>(3 + m)] = landClass;
         ++count;
@@ -624,6 +627,7 @@ bool PolarCoverage() {
 
     bool failed = false;
     double areaSum = 0;
+    int64_t voidPoints = 0;
     double stepM = 0;
     int32_t N = -1;
     bool writeData = false;
@@ -801,6 +805,8 @@ bool PolarCoverage() {
             if (run.fillCells)
                 for (int m = first; m <= count; ++m)
                     if (r.fill[static_cast<size_t>(m)] & kCellCounted) areaSum += m - 0.3;
+            // The drawn points whose level rests on map cells without data.
+            if (r.voidFrom > 0) voidPoints += std::max(0, count - std::max(first, r.voidFrom) + 1);
             // The box is left as drawing the radial's fills and outlines one by one leaves it: the
             // fill colour of its last drawn point, the position of its last outline, and the mode
             // and pen of whichever of the two came last.
@@ -869,6 +875,8 @@ bool PolarCoverage() {
         box->SetDrawStyle(kSolidPen);
     }
     const bool result = BusyState != 0 && !failed;
+    if (result && voidPoints > 0)
+        NoteTaskNotice(L("Pontos de cobertura sobre células sem dados: ") + std::to_string(voidPoints));
     if (begun.started()) EndTask();
     const double areaKm2 = Plot.AztInc * areaSum * M_PI / 180 * (stepM / 1000) * (stepM / 1000);
     if (areaKm2 > 0 && result) {

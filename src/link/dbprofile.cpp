@@ -104,7 +104,7 @@ bool Finite(double v) { return std::isfinite(v); }
 // where there is no data (alt stays as it was).
 bool SampleMap(double lat, double lon, float& alt, float& gx, float& gy) {
     uint8_t cls = 0;
-    return LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls);
+    return LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), gx, gy, alt, 0, cls) && !GridVoidAt(gx, gy);
 }
 
 // The great circle from A to B (degrees): central angle, length on the grid ellipsoid (m) and the
@@ -475,6 +475,18 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     const bool cover = LandcoverOn;
     const bool wide = g_visitAvx2;
     const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
+        if (first == 0 && count > 0) st.voidA = !b.found[0];
+        if (count > 0 && first + count - 1 == n) st.voidB = !b.found[count - 1];
+        for (int k = 0; k < count; ++k)
+            if (b.found[k]) {
+                if (st.dataFirst < 0) st.dataFirst = first + k;
+                break;
+            }
+        for (int k = count - 1; k >= 0; --k)
+            if (b.found[k]) {
+                st.dataLast = first + k;
+                break;
+            }
         if (wide && !cover && 3 + first + count <= kPathArraySize) {
             st.voids += StoreBatchAvx2(b.alt, b.found, count, ctx.PathProfile.data() + 3 + first, elevMax, elevMin);
             anyFound = anyFound || st.voids < first + count;
@@ -529,6 +541,7 @@ bool BuildDatabaseProfile(double latA, double lonA, double rayA, double latB, do
         PropagationContext ctx = GlobalPropagation();
         DatabaseProfileStats st;
         const bool ok = BuildDatabaseProfile(ctx, latA, lonA, latB, lonB, &st);
+        PathVoidSamples = st.voids;
         if (st.distanceKm > 0) {
             PublishDatabaseProfile(st);
             NotePathArrayUse(4 + static_cast<size_t>(RoundHalfEven(PathProfile[1])));

@@ -50,6 +50,8 @@ struct DatabaseProfileStats {
     double distanceKm = 0;          // km, the path length
     float elevMin = 0, elevMax = 0; // m, lowest and highest sample
     int32_t voids = 0;              // samples without elevation data (a void or a missing tile)
+    bool voidA = false, voidB = false;  // the end's own sample among them
+    int32_t dataFirst = -1, dataLast = -1;  // the first and last samples with data (-1: none)
 };
 
 // Profile mode of BuildDatabaseProfile from A to B into a context: its PathProfile, PathLandCover

@@ -844,6 +844,7 @@ void frmLink::ProfileView(int listPos) {
     }
     MissingProfileText.clear();
     if (PathProfile[1] < 1) ShowMissingProfile();
+    else ShowVoidProfileNotice();
     Picture1_MouseDown(0, 0, EditingValue ? CursorX : static_cast<float>(Picture1->ScaleWidth()), 0);
     if (LinkNet > 0) {
         FillPanels();
@@ -862,6 +863,7 @@ void frmLink::ComputeLinkView() {
         in.site = UnitLinkEnd(LinkNet, TxUnit);
         in.other = UnitLinkEnd(LinkNet, RxUnit);
         in.database = ElevDataMode != 0;
+        in.refuseVoids = true;
         in.net = LinkNet;
         in.entry = LRnewEntry();
         // Database profiles are read into the program's own arrays: this runs before the
@@ -899,6 +901,21 @@ void frmLink::ShowMissingProfile() {
     Picture1->Print(why, false);
     Picture1->Refresh();
     MissingProfileText = why;
+}
+
+void frmLink::ShowVoidProfileNotice() {
+    VoidProfileNotice.clear();
+    if (PathVoidSamples <= 0) return;
+    VoidProfileNotice = VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)
+                            ? L("Rx relativo=") + NoDataLevelText(PathVoidSamples)
+                            : VoidLevelNote(PathVoidSamples);
+    Picture1->SetForeColor(kRed);
+    Picture1->SetCurrentX(Picture1->ScaleLeft() + Picture1->ScaleWidth() / 50);
+    // Below the cursor readout's strip, which covers the picture's top.
+    Picture1->SetCurrentY(Picture1->ScaleTop() + Picture1->ScaleHeight() * 0.3);
+    Picture1->Print(VoidProfileNotice, false);
+    Picture1->SetForeColor(kBlack);
+    Picture1->Refresh();
 }
 
 void frmLink::FillPanels() {
@@ -1381,6 +1398,13 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             const double level2 = (sysA ? sysA->RxThresholdDbm : 0) + relative2;
             smeter(SUnitValue(static_cast<float>(level2), static_cast<float>(relative2), freq), 0);
             status = L("Rx relativo=") + FS(relative, "0.0dB");
+        } else if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+            // No level over terrain that is not there: the count in its place, the S-meters empty.
+            status = L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
+            put(0, extra + 1, VoidProfileText(PathVoidSamples), kRed);
+            put(4, extra + 1, L("Rx relativo=") + L("sem dados"), kRed);
+            smeter(0, 0);
+            smeter(0, 1);
         }
         printStrip();
         Picture3->Refresh();

@@ -86,6 +86,7 @@ public:
     // The verdict and margin of the last distribution view ("" when none was drawn).
     std::string DistributionText;
     std::string MissingProfileText;                // why the last link had no profile; "" when it had one
+    std::string VoidProfileNotice;                 // what the picture says of samples without data; "" none
     // The link at the receiver (the profile's last point) as the routes and best sites evaluate a
     // site-to-point link: the transmitter panel's unit at profile point 0, and the model's record
     // of that evaluation. The strip at the last point, the S-meters and the details show it; the
@@ -185,6 +186,8 @@ private:
     void DrawPatterns();
     // Writes into the profile picture why no profile could be made (the missing map, or the unit off it).
     void ShowMissingProfile();
+    // Says in the profile picture, in red, that the profile has samples without data.
+    void ShowVoidProfileNotice();
     void FillPanels();
     void Unload();
     void CursorAtWorstClearance();

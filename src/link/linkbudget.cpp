@@ -161,6 +161,18 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                 double* h = ctx.PathProfile.data() + 3;
                 uint8_t* c = ctx.PathLandCover.data() + 3;
                 GridElevationLine(xA, yA, stepX, stepY, n, h, c);
+                st.voids = GridVoidsOnLine(xA, yA, stepX, stepY, n);
+                auto isVoid = [&](int i) {
+                    return GridVoidAt(xA + static_cast<float>(i) * stepX, yA + static_cast<float>(i) * stepY);
+                };
+                st.dataFirst = 0, st.dataLast = n;
+                if (st.voids > 0) {
+                    st.voidA = isVoid(0);
+                    st.voidB = isVoid(n);
+                    while (st.dataFirst <= n && isVoid(st.dataFirst)) ++st.dataFirst;
+                    if (st.dataFirst > n) st.dataFirst = st.dataLast = -1;
+                    while (st.dataLast >= 0 && isVoid(st.dataLast)) --st.dataLast;
+                }
                 // Clutter heights by class (classes past 15 count as 15), read once: the first
                 // read loads the tables (which the model's call copies).
                 float clutter[16];
@@ -202,6 +214,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     PathElevMin = 0;
     PathElevMax = 0;
     PathDistanceKm = 0;
+    PathVoidSamples = 0;
     if (!ValidUnit(a) || !ValidUnit(b)) {
         ClearPathArrays();
         PathProfile[1] = 0;
@@ -213,6 +226,7 @@ int16_t BuildPathProfile(int16_t a, int16_t b) {
     PathElevMin = st.elevMin;
     PathElevMax = st.elevMax;
     PathDistanceKm = st.distanceKm;
+    PathVoidSamples = st.voids;
     return n;
 }
 

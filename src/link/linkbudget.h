@@ -80,6 +80,9 @@ struct ProfileStats {
     double distanceKm = 0;          // km
     float elevMin = 0, elevMax = 0; // m, the maximum with clutter
     bool tooShort = false;          // both ends on the map, closer than 2 intervals: no profile
+    int32_t voids = 0;              // samples resting on map cells without data
+    bool voidA = false, voidB = false;  // the end's own sample among them
+    int32_t dataFirst = -1, dataLast = -1;  // the first and last samples with data (-1: none)
     AzimuthFrom azimuths = AzimuthFrom::Both;  // in: the azimuths the context gets (the other -1)
 };
 int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float lonB, float latB,

@@ -7,9 +7,11 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/startsettings.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/profiledraw.h"
 #include "link/propagation.h"
 #include "network/nettables.h"
@@ -126,6 +128,13 @@ void BuildLinkDetails(int16_t unitA, int16_t unitB, int16_t net) {
     if (m == 3) LinkDetail4 += F(p.LocationPct, "0.000") + L("% de locais, ");
     LinkDetail4 += F(p.SituationPct, "0.000") + L("% de situações");
     if (p.Warning > 0) LinkDetail4 += sep + L("Aviso") + " " + std::to_string(p.Warning);
+    // A profile that gives no level (a database profile with samples without data): no mode of
+    // propagation, loss or level to tell, the count in their place.
+    if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+        LinkDetail3 = " " + VoidProfileText(PathVoidSamples);
+        LinkDetail4 = L(" Freqüência média é ") + F(p.Frequency, "0.000 MHz") + sep + L("Rx relativo=") +
+                      NoDataLevelText(PathVoidSamples);
+    }
 }
 
 void ComputeLinkDetails(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, const PropagationRecord* endRecord) {

@@ -9,8 +9,10 @@
 #include "core/busy.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
+#include "core/text.h"
 #include "link/dbprofile.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -70,8 +72,9 @@ bool PairEligible(int net, int a, int ra, int b, int rb) {
 }
 
 // Builds the terrain profile of the pair into PathProfile; returns the number of intervals
-// (0: no usable profile).
+// (0: no usable profile). PathVoidSamples tells the samples without terrain data.
 int BuildPairProfile(int net, int a, int b) {
+    PathVoidSamples = 0;
     if (ElevDataMode != 0) {
         UnitAzimuths(static_cast<int16_t>(a), static_cast<int16_t>(b), AzimuthAB, AzimuthBA);
         const UnitRecord& ua = Units[static_cast<size_t>(a)];
@@ -151,6 +154,7 @@ void Evaluate(int16_t allNets) {
     LinkStatus.Create(netCount, unitCount);
     double pairCounter = 0;
     double lastStep = Now();
+    int64_t noDataPairs = 0, voidLevelPairs = 0;  // pairs refused over voids, pairs levelled over them
 
     auto evaluated = [&](int net) { return allNets != 0 || NetVisible(Nets[static_cast<size_t>(net)]); };
 
@@ -173,6 +177,12 @@ void Evaluate(int16_t allNets) {
                     profileBuilt = true;
                     const int intervals = BuildPairProfile(net, a, b);
                     if (intervals < 1) break;  // no profile: the pair has no entry in any network
+                    // No level over terrain that is not there: no entry either.
+                    if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+                        ++noDataPairs;
+                        break;
+                    }
+                    if (PathVoidSamples > 0) ++voidLevelPairs;
                     PathProfile[3] = Units[static_cast<size_t>(a)].Elev;
                     PathProfile[3 + static_cast<size_t>(intervals)] = Units[static_cast<size_t>(b)].Elev;
                     savedPoints = 4 + static_cast<size_t>(intervals);  // elements 0 .. 3 + n
@@ -206,6 +216,9 @@ void Evaluate(int16_t allNets) {
         if (!evaluated(net)) continue;
         RelayPass(net);
     }
+    if (noDataPairs > 0)
+        NoteTaskNotice(L("Enlaces sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPairs));
+    if (voidLevelPairs > 0) NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(voidLevelPairs));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/oldsem.h"
+#include "core/text.h"
 #include "link/dbprofile.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -18,6 +19,8 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     ctx.Propagation.HeightA = tx.antenna;
     ctx.Propagation.HeightB = rx.antenna;
     int m = 0;
+    bool endVoidA = false, endVoidB = false;  // the profile's first and last samples lack data
+    int32_t dataFirst = -1, dataLast = -1;     // the samples with data nearest to each end
     if (in.database) {
         ctx.PathProfile[1] = 0;
         DatabaseProfileStats st;
@@ -28,10 +31,10 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         // The program's own context: the globals as the one-call profile leaves them.
         if (&ctx.PathProfile == &PathProfile && st.distanceKm > 0) PublishDatabaseProfile(st);
         r.distanceKm = &ctx.PathProfile == &PathProfile ? PathDistanceKm : st.distanceKm;
-        if (in.refuseVoids && m >= 1 && st.voids > 0) {
-            r.noData = true;
-            m = 0;
-        }
+        if (&ctx.PathProfile == &PathProfile) PathVoidSamples = st.voids;
+        r.voidSamples = st.voids;
+        endVoidA = st.voidA, endVoidB = st.voidB;
+        dataFirst = st.dataFirst, dataLast = st.dataLast;
     } else {
         ProfileStats st;
         st.extremes = false;  // the link takes the distance alone
@@ -40,7 +43,12 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);
         r.distanceKm = st.distanceKm;
         r.tooShort = st.tooShort;
+        if (&ctx.PathProfile == &PathProfile) PathVoidSamples = st.voids;
+        r.voidSamples = st.voids;
+        endVoidA = st.voidA, endVoidB = st.voidB;
+        dataFirst = st.dataFirst, dataLast = st.dataLast;
     }
+    const int built = m;
     const double pr = RoundHalfEven(ctx.PathProfile[1]) + 3;
     const size_t last = pr >= 3 && pr < static_cast<double>(kPathArraySize) ? static_cast<size_t>(pr) : 3;
     const size_t otherAt = in.siteReceives ? 3 : last;
@@ -49,7 +57,20 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     if (r.terrainKnown) r.otherTerrain = static_cast<float>(ctx.PathProfile[otherAt]);
     if (in.site.setGround) ctx.PathProfile[siteAt] = in.site.ground;
     if (in.other.setGround) ctx.PathProfile[otherAt] = in.other.ground;
-    r.otherGround = in.other.setGround ? in.other.ground : (m >= 1 ? static_cast<float>(ctx.PathProfile[otherAt]) : 0.0f);
+    // The other end stands on the terrain under it, also when the link is refused: its own sample,
+    // or where that has no data the nearest sample of the profile that has.
+    const bool otherVoid = in.siteReceives ? endVoidA : endVoidB;
+    const int32_t nearest = in.siteReceives ? dataFirst : dataLast;
+    size_t groundAt = otherAt;
+    if (otherVoid && nearest >= 0 && 3 + static_cast<size_t>(nearest) < kPathArraySize) groundAt = 3 + static_cast<size_t>(nearest);
+    r.otherGround = in.other.setGround ? in.other.ground : (built >= 1 ? static_cast<float>(ctx.PathProfile[groundAt]) : 0.0f);
+    r.otherGroundKnown = in.other.setGround || (built >= 1 && !otherVoid);
+    r.terrainKnown = r.terrainKnown && !otherVoid;
+    // A database profile over samples without data gives no level.
+    if (in.refuseVoids && m >= 1 && VoidsRefuseLevel(in.database, r.voidSamples)) {
+        r.noData = true;
+        m = 0;
+    }
     if (m < 1) return;
     r.path = true;
     if (in.angles == PointLinkInputs::Angles::Both) {
@@ -69,6 +90,14 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     r.urban = ctx.Propagation.UrbanLoss;
     r.forest = ctx.Propagation.ForestLoss;
 }
+
+std::string VoidProfileText(int32_t samples) {
+    return L("perfil com ") + std::to_string(samples) + (samples == 1 ? L(" amostra sem dados") : L(" amostras sem dados"));
+}
+
+std::string NoDataLevelText(int32_t samples) { return L("sem dados") + " (" + VoidProfileText(samples) + ")"; }
+
+std::string VoidLevelNote(int32_t samples) { return L("Nível sobre células sem dados: ") + VoidProfileText(samples); }
 
 PointLinkEnd UnitLinkEnd(int16_t net, int16_t unit) {
     PointLinkEnd e;

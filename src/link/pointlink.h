@@ -7,6 +7,7 @@
 // Safe on worker threads with a context of their own (database profiles with the thread's own
 // database readers in force, terrain/dbelev.h).
 #include <cstdint>
+#include <string>
 
 #include "link/linkbudget.h"
 
@@ -38,6 +39,7 @@ struct PointLinkResult {
     bool path = false;       // a profile of at least 2 intervals was built and the model ran
     bool tooShort = false;   // both ends on the map, closer than 2 grid intervals: no profile
     bool noData = false;     // refused: a database profile sample fell in a void or a missing tile
+    int32_t voidSamples = 0; // samples of the profile without terrain data (database or map)
     double loss = 0;         // dB, end to end
     double distanceKm = 0;
     double siteAzimuth = 0;  // degrees, true, from the site toward the other end
@@ -45,11 +47,23 @@ struct PointLinkResult {
     double otherAzimuth = 0, otherRayAngle = 0;  // the same from the other end toward the site
     float otherGround = 0;   // m: the other end's profile sample (0 without a profile unless set)
     float otherTerrain = 0;  // m: the terrain the profile had there before a set ground replaced it
-    bool terrainKnown = false;  // otherTerrain holds a profile's sample
+    bool terrainKnown = false;  // otherTerrain holds a profile's sample that rests on data
+    bool otherGroundKnown = false;  // otherGround is set or terrain with data, not a placeholder
     uint8_t lineOfSight = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;
 };
+
+// The texts every window shows for a profile with samples without terrain data: "perfil com N
+// amostras sem dados"; in place of a level, "sem dados (perfil com N amostras sem dados)"; beside
+// a level that was still computed (map profiles over cells without data), "Nível sobre células sem
+// dados: perfil com N amostras sem dados".
+std::string VoidProfileText(int32_t samples);
+// The one rule: a database profile with samples without data gives no level (the map's profile
+// over cells without data keeps its level, with the note below).
+inline bool VoidsRefuseLevel(bool database, int32_t voidSamples) { return database && voidSamples > 0; }
+std::string NoDataLevelText(int32_t samples);
+std::string VoidLevelNote(int32_t samples);
 
 // A unit as one end: its position, its antenna height in network net and its own elevation as the
 // ground (of the profile and of a database profile's ray).

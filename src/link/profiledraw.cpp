@@ -11,6 +11,7 @@
 #include "link/dbprofile.h"
 #include "link/linkbudget.h"
 #include "link/linklines.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -109,7 +110,7 @@ int16_t BuildLinkProfile(int16_t unitA, int16_t unitB, int16_t net) {
     return static_cast<int16_t>(n);
 }
 
-void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net) {
+void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net, bool runModel) {
     const int n = static_cast<int>(RoundHalfEven(PathProfile[1]));
     if (net == 0) {
         Propagation.HeightA = DefaultHeightA;
@@ -117,7 +118,7 @@ void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net) {
         Propagation.Refractivity = kDefaultRefractivity;
     } else {
         SetLinkBudget(unitA, unitB, net);
-        ComputeLinkMargin(unitA, unitB, net, 0);
+        if (runModel) ComputeLinkMargin(unitA, unitB, net, 0);
     }
     TipAltitudeA = Propagation.HeightA + PathProfile[3];
     TipAltitudeB = Propagation.HeightB + PathProfile[static_cast<size_t>(std::clamp(n, 0, kMaxPathIntervals)) + 3];
@@ -127,7 +128,7 @@ void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net) {
     }
 }
 
-uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, int n) {
+uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, int n, bool withLevel) {
     n = std::clamp(n, 2, kMaxPathIntervals);
     const auto P = [](int i) { return PathProfile[static_cast<size_t>(3 + i)]; };
 
@@ -239,6 +240,7 @@ uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t
     // Received-level line: the level a receiver standing at each point would get.
     const int green = NetStyle[1] & 127, yellow = NetStyle[0] & 127;
     auto colourAt = [&](int i) {
+        if (!withLevel) return kClutter;  // no level: the line in grey
         double level = 0;
         if (net > 0) {
             level = NominalSystemGainAB +
@@ -310,8 +312,10 @@ int16_t DrawPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t n
         return n;
     }
     try {
-        ComputeLinkProfileModel(unitA, unitB, net);
-        PaintPathProfile(box, unitA, unitB, net, n);
+        // A database profile over samples without data: no model runs over the placeholders.
+        const bool withLevel = !VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples);
+        ComputeLinkProfileModel(unitA, unitB, net, withLevel);
+        PaintPathProfile(box, unitA, unitB, net, n, withLevel);
     } catch (const std::exception&) {
         // A failing step leaves what was drawn; the callers read the globals as they are.
         box.Refresh();

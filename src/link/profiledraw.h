@@ -34,10 +34,12 @@ float PlotX(float i);
 int16_t BuildLinkProfile(int16_t unitA, int16_t unitB, int16_t net);
 // The budget and the Longley-Rice loss to every point (net 0: the default antenna heights and
 // Ns 301, no loss), then the antenna tips.
-void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net);
+// runModel false: the budget and the tips alone, PathLoss left 0 (a profile that gives no level).
+void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net, bool runModel = true);
 // Draws the profile of n intervals into the box (pixel scale afterwards) and the link lines on the
 // map pictures; returns the link colour (red + 256 green + 65536 blue).
-uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, int n);
+// withLevel false: the received-level line in grey (no level to colour it by).
+uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, int n, bool withLevel = true);
 
 // The whole link computation and picture: the box cleared (through its picture window's PicCls when
 // it belongs to one), then the steps above. Returns the number of intervals n; 0 or 1 means that

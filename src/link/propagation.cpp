@@ -17,6 +17,7 @@ double AzimuthAB = 0;
 double AzimuthBA = 0;
 float PathElevMin = 0;
 float PathElevMax = 0;
+int32_t PathVoidSamples = 0;
 int32_t MaxProfilePoints = 2000;
 
 namespace {

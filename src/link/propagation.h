@@ -74,6 +74,9 @@ extern double AzimuthAB;        // degrees, true
 extern double AzimuthBA;        // degrees, true
 extern float PathElevMin;       // m
 extern float PathElevMax;       // m, terrain plus clutter
+// Samples of the last profile built into the program's own arrays that have no terrain data (a
+// database void or missing tile, or a map cell without data): their altitudes are placeholders.
+extern int32_t PathVoidSamples;
 
 // Profile intervals cap (setting MaxPflPts, default 2000); builders never exceed 2002.
 extern int32_t MaxProfilePoints;

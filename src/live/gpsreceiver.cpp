@@ -335,9 +335,8 @@ bool ParseNmea(const std::string& sentence) {
         if (lon != u.Lon || lat != u.Lat) {
             u.Lon = lon;
             u.Lat = lat;
-            float x = 0, y = 0, elev = 0;
-            uint8_t landClass = 0;
-            if (LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) u.Elev = elev;
+            float elev = 0;
+            if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
             u.Flags = static_cast<int16_t>(u.Flags | 1);
             UnitsMoved = true;
         }

@@ -152,9 +152,8 @@ PositionReplayOutcome ReplayPositionLog(const std::string& path) {
             UnitRecord& u = Units[static_cast<size_t>(unit)];
             u.Lon = lon;
             u.Lat = lat;
-            float x = 0, y = 0, elev = 0;
-            uint8_t landClass = 0;
-            if (LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) u.Elev = elev;
+            float elev = 0;
+            if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
             if (!delaySeen) DrawUnits(unit, 2);
             SendUnitPosition(unit);
             ++out.moved;

@@ -332,9 +332,8 @@ char TakeUnitDatagram(const std::string& d, uint32_t sender, std::string line) {
                 UnitsMoved = true;
                 u.Lon = lon;
                 u.Lat = lat;
-                float x = 0, y = 0, elev = 0;
-                uint8_t landClass = 0;
-                if (LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) u.Elev = elev;
+                float elev = 0;
+                if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
                 if (BusyState == 0 && !(GPSstatus & gpsbit::PeriodicRedraw))
                     DrawUnits(static_cast<int16_t>(number), 1);
             }

@@ -206,7 +206,9 @@ void CursorReadout(float lon, float lat, bool scroll) {
         CursorGridY = WholeCell(row);
         CursorElevation = mapElev;
         if (fields & kFieldCell) text += " x=" + PlainNumber(column) + " y=" + PlainNumber(row);
-        if (fields & kFieldAltitude) text += " Mapa= " + PlainNumber(mapElev) + "m";
+        // A cell without data (a void of the source, a missing tile) has no altitude to show.
+        if (fields & kFieldAltitude)
+            text += " Mapa= " + (GridVoidAt(column, row) ? L("sem dados") : PlainNumber(mapElev) + "m");
     } else {
         text = L("<Fora das fronteiras do mapa>");
     }

@@ -99,9 +99,10 @@ struct CellGrid {
 // Rows of several positions may run at once: a count goes up atomically (at most 32,767 positions,
 // so it never overflows); reached (frame pictures only, one position at a time) may be null.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
-                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs) {
+                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs, int64_t& voidPairs) {
     outcome = ModelOutcome{};
     pairs = 0;
+    voidPairs = 0;
     const size_t first = g.Index(0, y);
     if (reached)
         std::fill(reached->begin() + static_cast<std::ptrdiff_t>(first),
@@ -125,6 +126,7 @@ void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& sc
             continue;
         }
         if (!r.path) continue;
+        if (r.voidSamples > 0) ++voidPairs;
         const ModelOutcome& o = r.outcome;
         if (o.failed) outcome.failed = true;
         if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
@@ -139,31 +141,6 @@ void PaintCell(PictureBox& box, const CellGrid& g, int x, int y, uint32_t colour
 }
 
 bool ValidUnit(int16_t u) { return u > 0 && static_cast<size_t>(u) < Units.size(); }
-
-// The median of each of red, green and blue over a picture, as a colour of the tables (red in the
-// low byte); white for an empty picture.
-uint32_t TypicalColour(const QImage& image) {
-    std::array<std::array<int64_t, 256>, 3> counts{};
-    int64_t total = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            ++counts[0][static_cast<size_t>(qRed(line[x]))];
-            ++counts[1][static_cast<size_t>(qGreen(line[x]))];
-            ++counts[2][static_cast<size_t>(qBlue(line[x]))];
-            ++total;
-        }
-    }
-    if (total == 0 || image.depth() != 32) return 0xFFFFFF;
-    uint32_t colour = 0;
-    for (int c = 0; c < 3; ++c) {
-        int64_t seen = 0;
-        int v = 0;
-        while (v < 255 && (seen += counts[static_cast<size_t>(c)][static_cast<size_t>(v)]) * 2 < total) ++v;
-        colour |= static_cast<uint32_t>(v) << (8 * c);
-    }
-    return colour;
-}
 
 // Puts a unit's longitude and latitude back bit for bit however the search ends.
 struct PositionGuard {
@@ -300,6 +277,9 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
     r.end = PositionFileEnd::Read;
     return r;
 }
+
+// A mask pen would give two classes one colour over a dark or coloured map: a copy pen.
+void SetBestSitesPen(PictureBox& box) { SetCellPen(box, true); }
 
 int BestSitesColourStep(double score, double lowest, double highest) {
     if (highest == lowest) return score >= lowest ? 11 : 0;
@@ -478,17 +458,19 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         // Positions in one stream: all of them, or one at a time with frame pictures.
         const size_t chunk = saveFrames ? 1 : 256;
         std::vector<ModelOutcome> itemOutcome;
-        std::vector<int64_t> itemPairs;
+        std::vector<int64_t> itemPairs, itemVoids;
         for (size_t from = 0; from < todo.size(); from += chunk) {
             const size_t count = std::min(chunk, todo.size() - from);
             const int items = static_cast<int>(count) * rows;
             itemOutcome.assign(static_cast<size_t>(items), ModelOutcome{});
             itemPairs.assign(static_cast<size_t>(items), 0);
+            itemVoids.assign(static_cast<size_t>(items), 0);
             bool stopped = false, gone = false;
             auto compute = [&](int item, CellScratch& scratch) {
                 const Evaluated& e = todo[from + static_cast<size_t>(item / rows)];
                 ComputeRow(g, e.pass, item % rows, scratch, run.hits, saveFrames ? &reached : nullptr,
-                           itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)]);
+                           itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)],
+                           itemVoids[static_cast<size_t>(item)]);
             };
             auto rowDone = [&](int item) {
                 if (!box) {
@@ -515,6 +497,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                     TellModelOutcome(o);
                 }
                 run.pairs += itemPairs[static_cast<size_t>(item)];
+                run.voidPairs += itemVoids[static_cast<size_t>(item)];
                 if (g.rowInside[static_cast<size_t>(y)]) {
                     for (int x = 0; x <= g.nx; ++x) {
                         const size_t i = g.Index(x, y);
@@ -557,9 +540,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         // Step 8.
         ClearNetOverlays();
         if (!box || !pic) throw QuietEnd{};
-        SetCellPen(*box, false);
-        // The map as the mask pen meets it, for the legend.
-        const uint32_t mapColour = TypicalColour(box->image());
+        SetBestSitesPen(*box);
         // Step 9: the colour pass.
         if (BusyState > 0 && k > 0) {
             run.steps.assign(cells, kNotPainted);
@@ -587,10 +568,8 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             CovColorStyle = 2;
             for (size_t i = 0; i <= 10; ++i)
                 RainbowLevels[i] = static_cast<float>(lowest + (static_cast<double>(highest) - lowest) * static_cast<double>(i) / 10);
-            // Each step as it shows over the map, not as a colour of its own.
-            LegendOverColour = mapColour;
+            // Each step in the colour its cells have.
             DrawLegend(*box, pic->bri);
-            LegendOverColour = 0xFFFFFF;
         }
         // Step 11.
         if (saveFrames && !SavePicture(*pic, run.framesFolder + "Combined." + extension, true)) throw QuietEnd{};
@@ -607,6 +586,8 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     central.Restore();
     mobile.Restore();
     if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
+    if (run.completed && run.voidPairs > 0)
+        NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(run.voidPairs));
     if (begun) EndTask();
     // What the position file lacked, after the task's own word.
     if (run.missingAltitudes > 0)

@@ -58,6 +58,12 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
 // Equal bounds: 11 where the score reaches them, else 0.
 int BestSitesColourStep(double score, double lowest, double highest);
 
+class PictureBox;
+// The pen the colour pass paints the classes with: each cell in its step's own colour, whatever
+// the map's colours under it (so that every pair of steps stays as far apart as the scale's
+// colours are, on any map), the legend in the same colours.
+void SetBestSitesPen(PictureBox& box);
+
 // What the last search came to (tests, the benchmark).
 struct BestSitesRun {
     int nx = -1, ny = -1;            // last column and row of the grid (-1: no cells)
@@ -66,6 +72,7 @@ struct BestSitesRun {
     std::vector<uint16_t> hits;      // positions reached per cell, x fastest: (nx + 1) x (ny + 1)
     std::vector<uint8_t> steps;      // colour step per cell of the colour pass (255: not painted)
     int64_t pairs = 0;               // cell-position pairs with a model call
+    int64_t voidPairs = 0;           // those whose profile rests on map cells without data
     std::string framesFolder;        // with a trailing "/", "" without frames
     bool completed = false;          // the run reached the keep question
     bool failed = false;             // the run ended at a failure (a message was shown)

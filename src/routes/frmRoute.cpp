@@ -36,6 +36,7 @@
 #include "link/frmLink.h"
 #include "link/linkbudget.h"
 #include "link/linklines.h"
+#include "link/pointlink.h"
 #include "link/profiledraw.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
@@ -761,6 +762,7 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     const bool path = Route.HasPath(k);
     // Without a path nothing was computed: no azimuth, gain or level is shown for the point.
     const std::string none = Route.NoData(k) ? L("sem dados") : L("sem trajeto");
+    const int32_t voids = Route.VoidSamples(k);
     StripTexts = {
         L("Percurso: índice=") + std::to_string(i),
         L("Percurso: odômetro=") + FormatSigned(Route.RouteOdometer[k], "0.000km"),
@@ -770,8 +772,10 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
         role + L(" azimute=") + (path ? AzimuthText(Route.RouteAzimuth[k]) : none),
         role + L(" ganho de antena=") + (path ? FormatSigned(gain, "0.0dBi") : none),
         L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : none),
-        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : none),
+        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : Route.NoData(k) ? NoDataLevelText(voids) : none),
     };
+    // A level over map cells without data says so beside it.
+    if (path && voids > 0) StripTexts[7] += " (" + VoidProfileText(voids) + ")";
     // Every text inside its cell: the strip's font (and only it) shrinks until the widest fits.
     const double fullPt = s.FontSize() > 0 ? s.FontSize() : 8;
     s.SetFontSize(fullPt);
@@ -784,7 +788,7 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     for (double pt = fullPt - 0.5; pt >= 4 && widest() > roomPx; pt -= 0.5) s.SetFontSize(pt);
     for (int cell = 0; cell < 8; ++cell) {
         const int c = cell % 4, row = cell / 4;
-        s.SetForeColor(cell == 7 && path && margin < 0 ? kRed : kBlack);
+        s.SetForeColor(cell == 7 && ((path && margin < 0) || voids > 0) ? kRed : kBlack);
         s.SetCurrentX(c * W + 3);
         s.SetCurrentY(row == 0 ? 1 : H + 1);
         s.Print(StripTexts[static_cast<size_t>(cell)], true);

@@ -50,10 +50,7 @@ void Figures(double sum, long count, float antennaAltitude, std::string& average
 bool SampleAltitude(double lat, double lon, float& altitude) {
     if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) return false;
     if (ElevDataMode != 0) return GetDatabaseElevation(lat, lon, altitude) >= 0 && std::isfinite(altitude);
-    float x = 0, y = 0;
-    uint8_t landClass = 0;
-    return LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), x, y, altitude, 0, landClass) &&
-           std::isfinite(altitude);
+    return MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), altitude) && std::isfinite(altitude);
 }
 
 HaatRequest Bounded(const HaatRequest& r) {

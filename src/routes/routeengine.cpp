@@ -72,6 +72,7 @@ struct PointResult {
     bool path = false;
     bool noData = false;  // the profile met a void: no level
     bool implausible = false;  // the file altitude lies far below the terrain there
+    int32_t voidSamples = 0;  // samples of the profile without terrain data
     float margin = 0, distance = 0, azimuth = 0, elevAngle = 0, altitude = 0;
     float gain = 0;  // dB, the centre's pattern gain toward the point
     uint8_t los = 0;
@@ -96,6 +97,7 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.outcome = pl.outcome;
     r.noData = pl.noData;
     r.implausible = hasAlt && pl.terrainKnown && ImplausibleFileAltitude(fileAlt, pl.otherTerrain);
+    r.voidSamples = pl.voidSamples;
     if (!pl.path) return;
     r.path = true;
     r.distance = static_cast<float>(pl.distanceKm);
@@ -288,6 +290,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
     int64_t implausiblePoints = 0;  // route points whose file altitude lies far below the terrain
+    int64_t voidLevelPoints = 0;  // route points whose level rests on map cells without data
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -617,6 +620,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         noDataPoints = 0;
+        voidLevelPoints = 0;
+        implausiblePoints = 0;
         const Clock::time_point pointsStart = Clock::now();
         const RowRun run = ComputePoints(
             in, readers, n, perRow,
@@ -650,10 +655,9 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     A.RoutePath[i] = 1;
                     A.RouteAntGain[i] = r.gain;
                 }
-                if (r.noData) {
-                    A.RouteNoData[i] = 1;
-                    ++noDataPoints;
-                }
+                A.RouteNoData[i] = r.voidSamples;
+                if (r.noData) ++noDataPoints;
+                else if (r.path && r.voidSamples > 0) ++voidLevelPoints;
                 if (r.implausible) ++implausiblePoints;
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
@@ -707,6 +711,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         add(MissingAltitudesNotice(reader.MissingAltitudes()));
     if (implausiblePoints > 0) add(ImplausibleAltitudesNotice(implausiblePoints));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
+    if (voidLevelPoints > 0) add(L("Níveis sobre células sem dados: ") + std::to_string(voidLevelPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.

@@ -29,10 +29,14 @@ struct RouteArrays {
     std::vector<uint8_t> RoutePath;                       // 1 where a path was built and a level computed
     std::vector<float> RouteAntGain;                      // dB, the centre's pattern gain in the level
     std::vector<uint8_t> RouteAltKnown;                   // 0 where the file gave no altitude
-    std::vector<uint8_t> RouteNoData;                     // 1 where the profile met a void: no level
+    // Samples without terrain data of the point's profile (0: none); a point with some and no
+    // path had its level refused (a database profile), one with a path kept its level over map
+    // cells without data.
+    std::vector<int32_t> RouteNoData;
     bool HasPath(size_t i) const { return i < RoutePath.size() && RoutePath[i] != 0; }
     bool HasFileAltitude(size_t i) const { return i >= RouteAltKnown.size() || RouteAltKnown[i] != 0; }
-    bool NoData(size_t i) const { return i < RouteNoData.size() && RouteNoData[i] != 0; }
+    bool NoData(size_t i) const { return VoidSamples(i) > 0 && !HasPath(i); }
+    int32_t VoidSamples(size_t i) const { return i < RouteNoData.size() ? RouteNoData[i] : 0; }
     int32_t Count() const { return RouteLon.empty() ? 0 : static_cast<int32_t>(RouteLon.size() - 1); }
     // Route point i as the route files name a point (its file altitude, known or not).
     RoutePoint Point(size_t i) const;

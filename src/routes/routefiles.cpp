@@ -338,9 +338,11 @@ void RouteDataWriter::Begin(const std::string& path, const RouteDataHead& head) 
         Line(XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>" +
              EscapeXml(LangToUtf8(L("Percorrer cobertura"))) + "</name>" +
              (head.twoRay.empty() ? std::string() : "<description>" + EscapeXml(LangToUtf8(head.twoRay)) + "</description>"));
-        // The icons go beside the document (Finish copies them there), so that it opens elsewhere.
+        // The icons go beside the document (Finish copies them there), so that it opens elsewhere;
+        // each named by a relative link, as KML readers look for it.
         for (const char* s : {"r", "g", "y"})
-            Line(std::string("<Style id=\"") + s + "\"><IconStyle><Icon>dot_" + s + ".png</Icon></IconStyle></Style>");
+            Line(std::string("<Style id=\"") + s + "\"><IconStyle><Icon><href>dot_" + s +
+                 ".png</href></Icon></IconStyle></Style>");
         Line("<Folder><name>" + EscapeXml(GetPathFileName(head.routePath)) + "</name>");
         Line("<Placemark><name>Segment 1</name>");
         Line(kStyleLine);

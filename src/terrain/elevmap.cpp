@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,6 +38,33 @@ void ElevationGrid::Resize(int width, int height, int16_t value) {
     width_ = width < 1 ? 1 : width;
     height_ = height < 1 ? 1 : height;
     cells_.assign(static_cast<size_t>(width_) * height_, value);
+    ClearVoids();
+}
+
+void ElevationGrid::MarkVoid(int x, int y) {
+    if (!Inside(x, y)) return;
+    if (voids_.size() != cells_.size()) voids_.assign(cells_.size(), 0);
+    uint8_t& v = voids_[static_cast<size_t>(y) * width_ + x];
+    if (v == 0) ++voidCount_;
+    v = 1;
+}
+
+bool ElevationGrid::SetVoidMask(std::vector<uint8_t> mask) {
+    if (!mask.empty() && mask.size() != cells_.size()) return false;
+    int64_t count = 0;
+    for (uint8_t& v : mask) {
+        v = v != 0 ? 1 : 0;
+        count += v;
+    }
+    if (count == 0) mask.clear();
+    voids_ = std::move(mask);
+    voidCount_ = count;
+    return true;
+}
+
+void ElevationGrid::ClearVoids() {
+    std::vector<uint8_t>().swap(voids_);
+    voidCount_ = 0;
 }
 
 void LandCoverGrid::Resize(int width, int height) {
@@ -140,6 +168,28 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass) {
                     fy * ((1 - fx) * ElevGrid.At(ix, iy1) + fx * ElevGrid.At(ix1, iy1));
     elev = static_cast<float>(Round(static_cast<double>(e), 1));
     return true;
+}
+
+bool GridVoidAt(float x, float y) {
+    if (!ElevGrid.HasVoids() || !std::isfinite(x) || !std::isfinite(y)) return false;
+    const float fix = std::floor(x), fiy = std::floor(y);
+    if (fix < 0 || fiy < 0 || x > ElevGrid.UBoundX() || y > ElevGrid.UBoundY()) return false;
+    const int ix = static_cast<int>(fix), iy = static_cast<int>(fiy);
+    const float fx = x - fix, fy = y - fiy;
+    const int ix1 = std::min(ix + 1, ElevGrid.UBoundX());
+    const int iy1 = std::min(iy + 1, ElevGrid.UBoundY());
+    if (ElevGrid.IsVoid(ix, iy)) return true;
+    if (fx > 0 && ElevGrid.IsVoid(ix1, iy)) return true;
+    if (fy > 0 && ElevGrid.IsVoid(ix, iy1)) return true;
+    return fx > 0 && fy > 0 && ElevGrid.IsVoid(ix1, iy1);
+}
+
+int GridVoidsOnLine(float x0, float y0, float stepX, float stepY, int n) {
+    if (!ElevGrid.HasVoids()) return 0;
+    int count = 0;
+    for (int i = 0; i <= n; ++i)
+        if (GridVoidAt(x0 + static_cast<float>(i) * stepX, y0 + static_cast<float>(i) * stepY)) ++count;
+    return count;
 }
 
 namespace {
@@ -547,6 +597,12 @@ bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int
         y = static_cast<float>(RoundHalfEven(y));
     }
     return GridElevation(x, y, elev, landClass);
+}
+
+bool MapTerrainAt(float lon, float lat, float& elev) {
+    float x = 0, y = 0;
+    uint8_t landClass = 0;
+    return LatLonToGridCell(lon, lat, x, y, elev, 0, landClass) && !GridVoidAt(x, y);
 }
 
 bool FillElevationGrid(int16_t value) {

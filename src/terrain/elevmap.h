@@ -27,9 +27,23 @@ public:
     size_t Size() const { return cells_.size(); }
     void Fill(int16_t v) { std::fill(cells_.begin(), cells_.end(), v); }
 
+    // Cells without data (a void of the source, a missing tile): none until marked; Resize
+    // forgets them. The mask is empty or one byte (0 or 1) per cell, in the cells' order.
+    void MarkVoid(int x, int y);
+    bool IsVoid(int x, int y) const { return voidCount_ > 0 && voids_[static_cast<size_t>(y) * width_ + x] != 0; }
+    bool HasVoids() const { return voidCount_ > 0; }
+    int64_t VoidCount() const { return voidCount_; }
+    const std::vector<uint8_t>& VoidMask() const { return voids_; }
+    // Takes a mask of Size() bytes (any non-zero byte a void) or an empty one; false (and the
+    // grid's mask unchanged) for any other size.
+    bool SetVoidMask(std::vector<uint8_t> mask);
+    void ClearVoids();
+
 private:
     int width_ = 1, height_ = 1;
     std::vector<int16_t> cells_;
+    std::vector<uint8_t> voids_;
+    int64_t voidCount_ = 0;
 };
 
 // Land-cover classes 0..14 per cell (15 no data); 1 x 1 when land cover is not in use.
@@ -114,12 +128,23 @@ void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, doub
 // and four with SSE2 where the processor has them, else one (every way gives the same samples;
 // tests compare them). Returns the number now in use.
 int UseGridLineLanes(int lanes);
+// True when the altitude GridElevation gives at (x, y) rests on a cell of ElevGrid without data
+// (one of the cells it weighs with a weight above 0 is a void); false off the grid.
+bool GridVoidAt(float x, float y);
+// How many of the n + 1 positions of GridElevationLine rest on cells without data (0 at once for
+// a map without voids).
+int GridVoidsOnLine(float x0, float y0, float stepX, float stepY, int n);
 // The 0.1 m rounding of GridElevation (halves to even) as a float.
 float RoundElevationTenth(float e);
 
 // Position (degrees) to fractional grid cell of the current map, unwrapping across the
 // antimeridian; rounds x and y halves-to-even when roundFlag is not 0. True inside the grid.
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass);
+
+// The terrain of the map in memory at a position (degrees), as LatLonToGridCell unrounded gives it;
+// false off the map and where the altitude rests on cells without data (a placeholder, which
+// elev then holds): a unit's ground is taken from here only when true.
+bool MapTerrainAt(float lon, float lat, float& elev);
 
 // Sets every cell of ElevGrid to value as a long task (code 4); false when cancelled.
 bool FillElevationGrid(int16_t value);

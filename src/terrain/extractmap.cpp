@@ -20,6 +20,7 @@
 #include "terrain/mapfile.h"
 #include "terrain/maphistory.h"
 #include "terrain/srtmextract.h"
+#include "terrain/voidcells.h"
 
 namespace vantrel {
 
@@ -101,9 +102,9 @@ void SetMapStatEntryForTest(vnwdlx32::GetMapStatFn fn) { g_mapStatForTest = fn; 
 
 float AdjustedUnitAltitude(float lon, float lat, float altitude, uint8_t locked) {
     if (locked == 255) return altitude;
-    float x = 0, y = 0, elev = 0;
-    uint8_t landClass = 0;
-    if (!LatLonToGridCell(lon, lat, x, y, elev, 0, landClass)) return altitude;
+    float elev = 0;
+    // Off the map, or over cells without data (no terrain to stand on): the unit's own.
+    if (!MapTerrainAt(lon, lat, elev)) return altitude;
     if (altitude == 0) return elev;
     return altitude > elev ? altitude : elev;
 }
@@ -215,9 +216,10 @@ bool ExtractMap(const ExtractRequest& request) {
     }
     const bool allowDownload = srtmMatch;
 
-    // 10. Dialog closed; the grid filled with the no-data altitude.
+    // 10. Dialog closed; every cell marked as written by no layer yet (it takes the no-data
+    // altitude after the layers when none wrote it).
     if (g_hooks.closeDialog) g_hooks.closeDialog();
-    if (MapNoData != 0 && !FillElevationGrid(MapNoData)) return cancel(true);
+    if (!FillElevationGrid(kUnwrittenCell)) return cancel(true);
 
     // 11. The layers, lowest first, each reader its own long task.
     EndTask();
@@ -227,6 +229,11 @@ bool ExtractMap(const ExtractRequest& request) {
         if (!ReadLayer(types[i], SourceFolders[i], allowDownload)) return cancel(false);
         if (BusyState != 0) EndTask();  // a reader that ran inside another task's code
     }
+
+    // The cells no layer had data for: the no-data altitude, kept in the map's void mask and told
+    // at the end.
+    TakeUnwrittenCells(ElevGrid, MapNoData);
+    const std::string voidsText = VoidCellsText(VoidCellsByTile(ElevGrid, MapCorners));
 
     // The extracted map is a new map: it gets a name no file has yet, so that saving it (and its
     // picture) asks for a name instead of writing over the map it came from.
@@ -272,11 +279,14 @@ bool ExtractMap(const ExtractRequest& request) {
     if (going && BusyState != 0 && redrawWanted()) g_hooks.redrawNetworks();
     // A finished extraction's pictures are the new map's: what was drawn over the old ones is not
     // drawn back. A stopped one gives it back.
-    if (BusyState != 0) TaskReplacesNetDrawing();
+    const bool stopped = BusyState == 0;
+    if (!stopped) TaskReplacesNetDrawing();
     MapHistory(0);
 
-    // 19. Idle again.
+    // 19. Idle again, saying how many cells have no data.
+    if (!stopped && !voidsText.empty()) NoteTaskNotice(voidsText);
     if (inTask) EndTask();
+    else if (!stopped && !voidsText.empty()) SetStatusText(L("Finalizado.") + " " + voidsText);
     BusyState = 0;
     return true;
 }

@@ -60,8 +60,9 @@ bool ExtractMap(const ExtractRequest& request);
 
 // The altitude (m) a unit at lon, lat (degrees) with ground elevation altitude takes when unit
 // altitudes are adjusted to the current map: a locked unit (locked byte 255) and a unit off the
-// map keep theirs; on the map a unit at exactly 0 takes the map altitude (a negative one too),
-// any other the larger of its altitude and the map altitude (bilinear, LatLonToGridCell unrounded).
+// map or over its cells without data keep theirs; on the map a unit at exactly 0 takes the map
+// altitude (a negative one too), any other the larger of its altitude and the map altitude
+// (bilinear, LatLonToGridCell unrounded).
 float AdjustedUnitAltitude(float lon, float lat, float altitude, uint8_t locked);
 
 // The map picture's file name: MapFileName without its last three characters followed by the

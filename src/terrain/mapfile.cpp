@@ -140,6 +140,73 @@ std::string ReadError(const QFile& f) {
     return e.isEmpty() ? L("Erro de leitura do arquivo de mapa") : FromQ(e);
 }
 
+// ---- the block of cells without data ----
+
+// After the land-cover block, a map with cells without data carries them as a tagged block:
+// "VOID", the byte length of what follows (u32), the grid's width and height (u32), the number of
+// runs R (u32) and R run lengths (u32) over the cells in the grid's order, alternately cells with
+// data and cells without, starting with cells with data (a first run of 0 when the first cell has
+// none). Every run after the first is at least 1 and the runs add up to the grid's cells.
+constexpr uint8_t kVoidTag[4] = {'V', 'O', 'I', 'D'};
+
+std::string VoidBlock(const ElevationGrid& grid) {
+    if (!grid.HasVoids()) return {};
+    const std::vector<uint8_t>& mask = grid.VoidMask();
+    std::vector<uint32_t> runs;
+    uint8_t current = 0;
+    uint32_t length = 0;
+    for (const uint8_t v : mask) {
+        if (v != current) {
+            runs.push_back(length);
+            current = v;
+            length = 0;
+        }
+        ++length;
+    }
+    runs.push_back(length);
+    std::string b(20 + 4 * runs.size(), '\0');
+    auto* p = reinterpret_cast<uint8_t*>(b.data());
+    std::memcpy(p, kVoidTag, 4);
+    PutU32(p + 4, static_cast<uint32_t>(12 + 4 * runs.size()));  // from the width on
+    PutU32(p + 8, static_cast<uint32_t>(grid.Width()));
+    PutU32(p + 12, static_cast<uint32_t>(grid.Height()));
+    PutU32(p + 16, static_cast<uint32_t>(runs.size()));
+    for (size_t i = 0; i < runs.size(); ++i) PutU32(p + 20 + 4 * i, runs[i]);
+    return b;
+}
+
+// Reads the block at the file's position, if any; "" when it was read or when the file has none
+// (a file of an older version, or bytes that are not this block), else the message to show.
+std::string ReadVoidBlock(QFile& f, int64_t size, int32_t w, int32_t h, ElevationGrid& grid) {
+    const std::string damaged = L("Bloco de células sem dados danificado no arquivo de mapa");
+    const int64_t at = f.pos();
+    if (size - at < 4) return {};
+    uint8_t tag[4];
+    if (!ReadExact(f, tag, 4)) return ReadError(f);
+    if (std::memcmp(tag, kVoidTag, 4) != 0) return {};
+    uint8_t fixed[16];
+    if (size - at < 20 || !ReadExact(f, fixed, 16)) return damaged;
+    const uint32_t length = GetU32(fixed);
+    const uint32_t bw = GetU32(fixed + 4), bh = GetU32(fixed + 8), count = GetU32(fixed + 12);
+    const int64_t cells = static_cast<int64_t>(w) * h;
+    if (static_cast<int32_t>(bw) != w || static_cast<int32_t>(bh) != h) return damaged;
+    if (count < 1 || count > cells + 1 || length != 12 + 4 * static_cast<int64_t>(count)) return damaged;
+    if (size - at - 8 < static_cast<int64_t>(length)) return damaged;
+    std::vector<uint8_t> raw(4 * static_cast<size_t>(count));
+    if (!ReadExact(f, raw.data(), static_cast<int64_t>(raw.size()))) return damaged;
+    std::vector<uint8_t> mask(static_cast<size_t>(cells), 0);
+    int64_t done = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t run = GetU32(&raw[4 * i]);
+        if ((i > 0 && run == 0) || run > cells - done) return damaged;
+        if (i % 2 == 1) std::fill_n(mask.begin() + done, run, uint8_t{1});
+        done += run;
+    }
+    if (done != cells) return damaged;
+    grid.SetVoidMask(std::move(mask));
+    return {};
+}
+
 // Inside a task, after each block of cells read: the progress, window events and pause, and false
 // once the task was stopped. Outside one it only goes on.
 bool GoOnReading(int64_t done, int64_t cells) {
@@ -202,6 +269,10 @@ std::string ReadMapContent(const std::string& path, MapFileContent& out, bool& s
             if (!ReadExact(f, out.land.Data(), cells)) return ReadError(f);
             out.landRead = true;
         }
+        // The cells without data follow the land-cover block (of whatever size it was saved).
+        const int64_t landBytes = static_cast<int64_t>(w2) * h2;
+        if (w2 >= 1 && h2 >= 1 && landBytes <= size - gridEnd - 8 && f.seek(gridEnd + 8 + landBytes))
+            return ReadVoidBlock(f, size, w, h, out.grid);
     }
     return {};
 }
@@ -327,6 +398,7 @@ void SaveMapFile(const std::string& path) {
     PutU32(sizes + 4, static_cast<uint32_t>(LandGrid.Height()));
     put(sizes, 8);
     put(LandGrid.Data(), LandGrid.Size());
+    bytes += VoidBlock(ElevGrid);
 
     if (!SaveFileWholeOrSay(path, bytes, mb::Critical)) return;
     MapFileName = AbsolutePath(path);

@@ -1163,6 +1163,27 @@ TEST_F(AppWiring, TheReadmeExtractionMakesANewMapAndEndsFinished) {
     EXPECT_EQ(GetPathFileName(NewMapFileName()), "Novo 3.map");
 }
 
+// Arquivo > "Propriedades do mapa" over the sample tile's void block (42.5 W, 22.5 S), as a user
+// reaches it: the extraction ends saying how many cells it left without data and under which
+// tile, and the map keeps them.
+TEST_F(AppWiring, AnExtractionOverTheSampleVoidSaysHowManyCellsHaveNoData) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmMapPro* pro = OpenReadmeExtraction(200);
+    ASSERT_NE(pro, nullptr);
+    const QString dec = QLocale::system().decimalPoint();
+    SetText(pro->Text1, QStringLiteral("-42.5").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text2, QStringLiteral("-22.5").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text6, QStringLiteral("20"));
+    ScriptedUi().Clear();
+    pro->Command5->click();
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_EQ(ElevGrid.Width(), 200);
+    ASSERT_GT(ElevGrid.VoidCount(), 0);
+    EXPECT_EQ(StatusText(), L("Finalizado.") + " " + L("Células sem dados: ") + std::to_string(ElevGrid.VoidCount()) +
+                                " (S23W043)");
+}
+
 // Stop while the extracted map is being drawn: the extraction ends "Cancelado pelo usuário" with
 // the menus unlocked and idle, the sample's map file untouched.
 TEST_F(AppWiring, StopDuringTheExtractionsDrawingEndsCancelled) {

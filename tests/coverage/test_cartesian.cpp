@@ -5,6 +5,8 @@
 // a best-station run over the sample map saved under test-artifacts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 
@@ -173,6 +175,30 @@ SigGridArray RunGrid(std::initializer_list<int16_t> fixedUnits, int16_t options,
 
 // Rows of many cells are computed in parts: every cell still gets its value, and the picture is
 // the same on 1, 2 and 64 threads (cell size 1: the centre is the cell's corner).
+// Over a block of map cells without data, the coverage ends saying how many of its cells have a
+// level whose profile rests on them; without the block, nothing of the kind.
+TEST(CartesianCoverage, CellsOverCellsWithoutDataAreCountedAtTheEnd) {
+    for (const bool voids : {false, true}) {
+        SCOPED_TRACE(voids);
+        CartScope s;
+        if (voids)
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x) ElevGrid.MarkVoid(x, y);
+        ASSERT_TRUE(CombinedCoverage());
+        const std::string head = L("Pontos de cobertura sobre células sem dados: ");
+        const std::string said = StatusText();
+        const size_t at = said.find(head);
+        if (!voids) {
+            EXPECT_EQ(at, std::string::npos) << said;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << said;
+        const int n = std::atoi(said.c_str() + at + head.size());
+        EXPECT_GT(n, 0);
+        EXPECT_LT(n, 40 * 40);
+    }
+}
+
 TEST(CartesianCoverage, RowsComputedInPartsGiveEveryCellItsValue) {
     ASSERT_EQ(CellRowParts(259), 4);
     QImage onOne;

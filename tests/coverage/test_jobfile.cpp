@@ -628,8 +628,9 @@ TEST(UnattendedUi, SafeAnswersAndOneLogLine) {
 
 namespace vantrel {
 
-// Cells left at the no-data value are counted under the tile their position falls in, tiles in
-// the order met from the south-west, row after row.
+// Cells the extraction marked as without data are counted under the tile their position falls
+// in, tiles in the order met from the south-west, row after row; a cell that only holds the
+// no-data altitude is terrain and is not counted.
 TEST(JobCellsWithoutData, CountedPerTileInTheOrderMet) {
     ElevationGrid grid;
     grid.Resize(3, 3);
@@ -640,12 +641,16 @@ TEST(JobCellsWithoutData, CountedPerTileInTheOrderMet) {
     corners.lon2 = corners.lon3 = -43.4f;
     corners.lat1 = corners.lat2 = -22.6f;
     corners.lat3 = corners.lat4 = -23.4f;
-    for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 2}, {2, 2}}) grid.At(x, y) = -1;
-    const std::vector<JobTileCells> tiles = JobCellsWithoutData(grid, corners, -1);
+    for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 2}, {2, 2}}) grid.At(x, y) = kUnwrittenCell;
+    grid.At(0, 2) = -1;  // terrain at the no-data altitude
+    EXPECT_EQ(TakeUnwrittenCells(grid, -1), 5);
+    EXPECT_EQ(grid.At(2, 2), -1);
+    const std::vector<JobTileCells> tiles = JobCellsWithoutData(grid, corners);
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_EQ(JobCellsWithoutDataText(tiles), "cells without data: S24W045 (1 cell), S24W044 (1 cell), S23W044 (3 cells)");
-    grid.Fill(0);
-    EXPECT_TRUE(JobCellsWithoutData(grid, corners, -1).empty());
+    EXPECT_EQ(VoidCellsText(tiles), L("Células sem dados: ") + "5 (S24W045, S24W044, S23W044)");
+    grid.ClearVoids();
+    EXPECT_TRUE(JobCellsWithoutData(grid, corners).empty());
     EXPECT_EQ(JobCellsWithoutDataText({}), "");
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -229,6 +230,31 @@ TEST(PolarCoverage, FullCircleCoveredAtPointsTwoToElevenGivesFourSquareKilometre
     // Kept in the picture: its bitmap has the coverage and no signal layer.
     EXPECT_LE(s.pic->Sig.SigHeader.SigCellSize, 0);
     EXPECT_TRUE(s.pic->PicIsNew);
+}
+
+// Over a block of map cells without data east of the centre, the coverage ends saying how many of
+// its drawn points rest on them (their radials' profiles cross the block); without it, nothing.
+TEST(PolarCoverage, PointsOverCellsWithoutDataAreCountedAtTheEnd) {
+    for (const bool voids : {false, true}) {
+        SCOPED_TRACE(voids);
+        PolarScope s;
+        if (voids)
+            for (int y = ElevGrid.UBoundY() / 2 - 2; y <= ElevGrid.UBoundY() / 2 + 2; ++y)
+                for (int x = ElevGrid.UBoundX() / 2 + 4; x <= ElevGrid.UBoundX() / 2 + 6; ++x) ElevGrid.MarkVoid(x, y);
+        EXPECT_TRUE(PolarCoverage());
+        const std::string head = L("Pontos de cobertura sobre células sem dados: ");
+        const std::string said = StatusText();
+        if (!voids) {
+            EXPECT_EQ(said.find(head), std::string::npos) << said;
+            continue;
+        }
+        const size_t at = said.find(head);
+        ASSERT_NE(at, std::string::npos) << said;
+        const int n = std::atoi(said.c_str() + at + head.size());
+        // A few radials around east, each from the block to its last drawn point (11).
+        EXPECT_GT(n, 10);
+        EXPECT_LT(n, 361 * 10);
+    }
 }
 
 TEST(PolarCoverage, SectorAcrossNorthWritesAzimuthsAbove360) {

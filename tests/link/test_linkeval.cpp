@@ -290,15 +290,16 @@ TEST_F(LinkEval, DatabaseProfileWithoutElevationData) {
     Member(1, 2, 0);
     Margin(1, 1, 2, 2);
     SourceTypes.fill(0);  // no database layer answers
-    ElevDataMode = 1;     // the profile is usable all the same
+    ElevDataMode = 1;     // a profile of placeholders gives no level, and the end says how many
     EvaluateLinks(1);
     EndTask();
-    EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(Direct(1, 1, 2), 52);
+    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(Direct(1, 1, 2), 0);
+    EXPECT_EQ(StatusText(), L("Finalizado.") + " " + L("Enlaces sem dados de elevação no perfil (sem nível): ") + "1");
     ElevDataMode = 2;     // links without data are skipped
     EvaluateLinks(1);
     EndTask();
-    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_calls, 0);
     EXPECT_EQ(Direct(1, 1, 2), 0);
 }
 

@@ -151,6 +151,14 @@ TEST(CursorReadout, ReadoutTextsByField) {
         CursorReadout(c.lon, c.lat, false);
         EXPECT_EQ(LangToUtf8(env.Readout()), LangToUtf8(c.want)) << "fields " << c.fields << " at " << c.lon;
     }
+    // A cell the extraction left without data shows no altitude.
+    ElevGrid.MarkVoid(120, 45);
+    CursLabel = 8;
+    ElevDataMode = 0;
+    LandcoverOn = false;
+    CursorReadout(kCellLon, kCellLat, false);
+    EXPECT_EQ(LangToUtf8(env.Readout()), LangToUtf8(" Mapa= " + L("sem dados")));
+    ElevGrid.ClearVoids();
     // The grid text is the UTM text; the position texts carry the language's hemisphere letters.
     EXPECT_EQ(PositionText(kCellLon, kCellLat).substr(0, 3), "22 ");
     EXPECT_EQ(LatToDms(kCellLat).back(), 'S');

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <vector>
 
 #include <cstring>
@@ -16,6 +17,11 @@
 #include "../pictures/pichost.h"
 #include "core/busy.h"
 #include "core/paths.h"
+#include "core/startsettings.h"
+#include "internet/zipextract.h"
+#include "terrain/dbelev.h"
+#include "terrain/elevmap.h"
+#include "testpaths.h"
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
 #include "mapworld.h"
@@ -151,6 +157,55 @@ struct RouteScope {
         j.picture = pic->Georef();
         j.yield = [] { return true; };
         return j;
+    }
+};
+
+// The sample SRTM tile S23W043 (its 20 x 20 void block near -22.5, -42.5 in a plateau of about
+// 400 m) in a folder of the database's first layer; nothing beyond longitude -42 (a missing tile).
+struct SampleTileScope {
+    std::string folder;
+    bool ok = false;
+    std::array<int16_t, 5> types{};
+    std::array<std::string, 5> folders;
+    int16_t mode = 0;
+    bool landcover = false;
+    SampleTileScope() {
+        folder = test::TempDir() + "/Área de Trabalho/srtm/";
+        const std::string zip = std::string(testpaths::SourceDir()) + "/data/samples/srtm/S23W043.hgt.zip";
+        ok = UnzipArchive(zip, folder) && test::ReadFileBytes(folder + "S23W043.hgt").size() == 1201u * 1201u * 2u;
+        for (int i = 0; i < 5; ++i) {
+            types[static_cast<size_t>(i)] = SourceTypes[i];
+            folders[static_cast<size_t>(i)] = SourceFolders[i];
+            SourceTypes[i] = 0;
+            SourceFolders[i].clear();
+        }
+        SourceTypes[0] = 1;
+        SourceFolders[0] = folder;
+        mode = ElevDataMode;
+        landcover = LandcoverOn;
+        LandcoverOn = false;
+        ResetDatabaseReaders();
+    }
+    // The centre on the plateau north-west of the void block, on its database ground, the mobile
+    // south of it, and a route file in folder along 22.5 S from 42.6 W over the block at 42.5 W on
+    // to the missing tile past 42 W: its path, "" when the ground or the file could not be had.
+    static std::string RouteAcrossTheVoid(const std::string& folder) {
+        Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
+        float elev = 0;
+        if (GetDatabaseElevation(Units[1].Lat, Units[1].Lon, elev) < 0) return {};
+        Units[1].Elev = elev;
+        Units[2].Lon = -42.6f, Units[2].Lat = -22.6f;
+        const std::string route = folder + "vazio.txt";
+        return WriteFileBytes(route, "-22.5\t-42.6\t0\r\n-22.5\t-41.95\t0\r\n") ? route : std::string();
+    }
+    ~SampleTileScope() {
+        for (int i = 0; i < 5; ++i) {
+            SourceTypes[i] = types[static_cast<size_t>(i)];
+            SourceFolders[i] = folders[static_cast<size_t>(i)];
+        }
+        ElevDataMode = mode;
+        LandcoverOn = landcover;
+        ResetDatabaseReaders();
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -26,7 +28,12 @@
 #include "mapworld.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
+#include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
+#include "pictures/picopen.h"
+#include "pictures/pixelbuffer.h"
+#include "terrain/extractmap.h"
+#include "terrain/maphistory.h"
 #include "routes/bestsites.h"
 #include "bestscope.h"
 #include "samplemap.h"
@@ -215,6 +222,29 @@ TEST(BestSites, NetworkModeSkipsTheCentreNonMembersAndDisabledUnits) {
         for (int x = 0; x <= LastBestSites.nx; ++x)
             ASSERT_EQ(LastBestSites.Hits(x, y), ExpectedHits(s, x, y, 10, {{10, 10}})) << x << "," << y;
     EXPECT_EQ(LinkUnitB, 0);  // the last unit looked at was disabled
+}
+
+// Over a map with a block of cells without data, the search ends saying how many of its links
+// rest on them; over the same map without the block it says nothing of the kind.
+TEST(BestSites, LinksOverCellsWithoutDataAreCountedAtTheEnd) {
+    for (const bool voids : {false, true}) {
+        SCOPED_TRACE(voids);
+        BestScope s;
+        if (voids)
+            for (int y = 90; y < 110; ++y)
+                for (int x = 40; x < 60; ++x) ElevGrid.MarkVoid(x, y);
+        BestSites("net", 90, 100, false, false);
+        ASSERT_TRUE(LastBestSites.completed);
+        const std::string head = L("Enlaces sobre células sem dados: ");
+        if (voids) {
+            EXPECT_GT(LastBestSites.voidPairs, 0);
+            EXPECT_LT(LastBestSites.voidPairs, LastBestSites.pairs);
+            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + head + std::to_string(LastBestSites.voidPairs));
+        } else {
+            EXPECT_EQ(LastBestSites.voidPairs, 0);
+            EXPECT_EQ(StatusText().find(head), std::string::npos) << StatusText();
+        }
+    }
 }
 
 TEST(BestSites, OnlyTheCentralUnitLeavesNothingToCount) {
@@ -599,114 +629,168 @@ namespace vantrel {
 
 namespace {
 
-// The median of each of red, green and blue over an image, as a program colour (red low).
-uint32_t MedianColour(const QImage& image) {
-    std::vector<int> ch[3];
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            ch[0].push_back(qRed(p)), ch[1].push_back(qGreen(p)), ch[2].push_back(qBlue(p));
-        }
-    uint32_t c = 0;
-    for (int k = 0; k < 3; ++k) {
-        std::vector<int>& v = ch[k];
-        std::nth_element(v.begin(), v.begin() + static_cast<long>((v.size() - 1) / 2), v.end());
-        c |= static_cast<uint32_t>(v[(v.size() - 1) / 2]) << (8 * k);
-    }
-    return c;
+// CIE 1976 L*a*b* of an sRGB pixel (D65 white) and the difference of two pixels (CIE76 ΔE).
+std::array<double, 3> ToLab(QRgb p) {
+    auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double r = linear(qRed(p)), g = linear(qGreen(p)), b = linear(qBlue(p));
+    const double X = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double Y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double Z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
+    return {116 * f(Y) - 16, 500 * (f(X) - f(Y)), 200 * (f(Y) - f(Z))};
+}
+double DeltaE(QRgb p, QRgb q) {
+    const auto a = ToLab(p), b = ToLab(q);
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-int MostChannel(QRgb p) { return std::max({qRed(p), qGreen(p), qBlue(p)}); }
+// The map the program extracts from the shipped sample tiles over the sample map's area, composed
+// in draw mode `mode` (1 colour by absolute altitude, 2 relative, 0 grey) into a map picture window of
+// its own, which becomes the current picture; null when the extraction failed.
+frmPic* ExtractedSampleMap(int16_t mode, const MapHeaderRecord& area) {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    frmPic* window = nullptr;
+    ExtractMapHooks hooks;
+    hooks.drawMapPicture = [&window](const std::string& name) {
+        window = OpenPicture(name, -1, false);
+        if (!window) return;
+        CurrentPicture = window;
+        FIBITMAP* dib = ComposeMapBitmap();
+        if (!dib) return;
+        window->Picture1->SetAutoRedraw(true);
+        BitmapToPicture(*window->Picture1, dib);
+        UnloadBitmap(dib);
+        PictureMembers& m = *window;
+        m.Pictype = 1;
+        m.lon1 = MapCorners.lon1, m.lat1 = MapCorners.lat1, m.lon2 = MapCorners.lon2, m.lat2 = MapCorners.lat2;
+        m.lon3 = MapCorners.lon3, m.lat3 = MapCorners.lat3, m.lon4 = MapCorners.lon4, m.lat4 = MapCorners.lat4;
+        m.Mapmode = MapHeader.MapDrawMode;
+        m.hmin = MapHeader.MapMinElev, m.hmax = MapHeader.MapMaxElev, m.hmoy = MapHeader.MapMeanElev;
+        m.minx = MapHeader.MapColorMinElev, m.maxx = MapHeader.MapColorMaxElev;
+        window->PicSet();
+    };
+    ExtractHooks() = hooks;
+    MapColors = {};
+    TerrainColorFile = bin + "colors.dat";
+    SrtmInternetMode = 2;
+    MapHeaderCopy = MapHeaderRecord{};
+    MapHeaderCopy.MapCenterLon = area.MapCenterLon;
+    MapHeaderCopy.MapCenterLat = area.MapCenterLat;
+    MapHeaderCopy.MapSizeKm = area.MapSizeKm;
+    MapHeaderCopy.MapDrawMode = mode;
+    ExtractRequest r;
+    r.types = {1, 0, 0, 0, 0};
+    r.folders[0] = bin + "samples/srtm/";
+    r.width = 300;
+    r.height = 300;
+    const bool made = ExtractMap(r);
+    ExtractHooks() = {};
+    return made ? window : nullptr;
+}
 
 }  // namespace
 
-// Every step of the shipped coverage scale painted with the mask pen (as the search paints its
-// cells) over the shipped sample map, and over a light map: neighbouring steps differ by more
-// than 48 in some channel over most of the picture and none turns near-black where the map was
-// not; the legend of a search over the sample map shows each step as it appears over the map.
-TEST(BestSites, TheShippedScaleShowsUnderTheMaskPenOverTheSampleMap) {
+// Every pair of the shipped coverage scale's 12 steps, painted with the search's pen over the
+// shipped sample map, over maps the program extracts from the sample tiles and draws by altitude
+// (in colour, absolute and relative, and in grey) and over a light map, differs by more than ΔE 15 on at least 90 % of the
+// picture; the search over the sample map and over an extracted map draws its legend in the
+// colours its cells have (grabs of the picture windows).
+TEST(BestSites, EveryPairOfTheShippedStepsStaysApartOnEveryMap) {
     const test::SampleMapScope sample(false);
     ASSERT_EQ(sample.failed, "");
     const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    ASSERT_TRUE(Support().Load(bin));
     ASSERT_TRUE(LoadColorFile(bin + "covcolors.dat", 1));
-    const QImage map = sample.pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
-    ASSERT_GT(map.width(), 100);
-    QImage light(map.size(), QImage::Format_RGB32);
+    ASSERT_GE(Units.size(), 5u);
+    // The sample tiles' area (the sample map lies elsewhere): the network moved there with it.
+    MapHeaderRecord area;
+    area.MapCenterLon = -43.1f, area.MapCenterLat = -22.7f, area.MapSizeKm = 60;
+    const float dLon = area.MapCenterLon - MapHeader.MapCenterLon, dLat = area.MapCenterLat - MapHeader.MapCenterLat;
+
+    // The search's legend: each step's cell in the step's own colour.
+    auto expectLegend = [](frmPic& pic, const std::string& shotName) {
+        PictureBox legend;
+        legend.SetAutoRedraw(true);
+        legend.SetPictureSize(pic.Picture1->image().width(), pic.Picture1->image().height());
+        CovColorStyle = 2;
+        float bri = 100;
+        const LegendLayout l = DrawLegend(legend, bri);
+        ASSERT_EQ(l.C, 12);
+        // The window wide enough for the whole picture, legend included.
+        pic.resize(pic.Picture1->image().width() + 40, pic.Picture1->image().height() + 60);
+        const QImage shot = pic.grab().toImage();
+        EXPECT_TRUE(test::SaveArtifact(shot, shotName));
+        const QImage drawn = pic.Picture1->image();
+        for (int c = 1; c < 12; ++c) {
+            SCOPED_TRACE(c);
+            const int x = l.x0 + (c % l.K) * l.W + l.W - 2, y = l.y0 + 2 * l.H * (c / l.K) + 2 * l.H + 1;
+            const QRgb want = VbColorToQRgb(static_cast<uint32_t>(RainbowColors[static_cast<size_t>(c)]) & 0xFFFFFF);
+            // The cell's shading leaves its right end within a few ΔE of the colour.
+            EXPECT_LT(DeltaE(drawn.pixel(x, y), want), 8);
+            EXPECT_EQ(drawn.pixel(x, y) & 0xFFFFFF, legend.image().pixel(x, y) & 0xFFFFFF);
+        }
+    };
+    SampleSearch(1);
+    CoverageThreads = 0;
+    BestSites("net", 40, 100, false, false);
+    ASSERT_TRUE(LastBestSites.completed);
+    expectLegend(*sample.pic, "bestsites_sample_map_window.png");
+
+    std::vector<std::pair<std::string, QImage>> maps = {
+        {"sample", sample.pic->Picture1->image().convertToFormat(QImage::Format_RGB32)}};
+    for (const int16_t mode : {int16_t{1}, int16_t{2}, int16_t{0}}) {
+        SCOPED_TRACE(mode);
+        frmPic* pic = ExtractedSampleMap(mode, area);
+        ASSERT_NE(pic, nullptr) << test::ScriptedUi().LastMessageUtf8();
+        const QImage drawn = pic->Picture1->image().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(test::SaveArtifact(drawn, "bestsites_extracted_map_mode" + std::to_string(mode) + ".png"));
+        maps.emplace_back("extracted mode " + std::to_string(mode), drawn);
+        if (mode == 1) {
+            for (size_t u = 1; u < Units.size(); ++u) Units[u].Lon += dLon, Units[u].Lat += dLat;
+            SampleSearch(2);
+            BestSites("net", 40, 100, false, false);
+            ASSERT_TRUE(LastBestSites.completed);
+            expectLegend(*pic, "bestsites_extracted_map_window.png");
+        }
+    }
+    QImage light(maps[0].second.size(), QImage::Format_RGB32);
     light.fill(qRgb(235, 235, 220));
-    for (const auto& [name, base] : {std::pair<std::string, QImage>{"sample", map}, {"light", light}}) {
+    maps.emplace_back("light", light);
+
+    for (const auto& [name, base] : maps) {
         SCOPED_TRACE(name);
+        // A small picture keeps the 66 comparisons quick: one pixel in four each way.
+        const QImage small = base.scaled(base.width() / 4, base.height() / 4);
         std::vector<QImage> painted;
-        QImage sheet(base.width() * 4, base.height() * 3, QImage::Format_RGB32);
+        QImage sheet(small.width() * 4, small.height() * 3, QImage::Format_RGB32);
         for (int i = 0; i < 12; ++i) {
             PictureBox box;
             box.SetAutoRedraw(true);
-            box.SetPictureSize(base.width(), base.height());
-            box.image() = base.copy();
-            SetCellPen(box, false);
-            box.Line(0, 0, base.width(), base.height(), static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF,
+            box.SetPictureSize(small.width(), small.height());
+            box.image() = small.copy();
+            SetBestSitesPen(box);
+            box.Line(0, 0, small.width(), small.height(), static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF,
                      lineflag::BoxFilled);
+            ResetCellPen(box);
             painted.push_back(box.image().convertToFormat(QImage::Format_RGB32));
-            for (int y = 0; y < base.height(); ++y)
-                for (int x = 0; x < base.width(); ++x)
-                    sheet.setPixel((i % 4) * base.width() + x, (i / 4) * base.height() + y, painted.back().pixel(x, y));
+            for (int y = 0; y < small.height(); ++y)
+                for (int x = 0; x < small.width(); ++x)
+                    sheet.setPixel((i % 4) * small.width() + x, (i / 4) * small.height() + y, painted.back().pixel(x, y));
         }
-        test::SaveArtifact(sheet, "bestsites_scale_over_" + name + ".png");
-        const double pixels = static_cast<double>(base.width()) * base.height();
-        for (int i = 0; i < 12; ++i) {
-            int dark = 0, apart = 0;
-            for (int y = 0; y < base.height(); ++y)
-                for (int x = 0; x < base.width(); ++x) {
-                    const QRgb p = painted[static_cast<size_t>(i)].pixel(x, y);
-                    if (MostChannel(p) < 64 && MostChannel(base.pixel(x, y)) >= 64) ++dark;
-                    if (i == 11) continue;
-                    const QRgb q = painted[static_cast<size_t>(i) + 1].pixel(x, y);
-                    if (std::abs(qRed(p) - qRed(q)) > 48 || std::abs(qGreen(p) - qGreen(q)) > 48 ||
-                        std::abs(qBlue(p) - qBlue(q)) > 48)
-                        ++apart;
-                }
-            EXPECT_LT(dark / pixels, 0.01) << "step " << i << " near-black";
-            if (i < 11) {
-                EXPECT_GT(apart / pixels, 0.9) << "steps " << i << " and " << i + 1;
+        test::SaveArtifact(sheet, "bestsites_scale_over_" + std::string(name == "sample" || name == "light" ? name : "extracted") +
+                                      std::to_string(&name - &maps[0].first) + ".png");
+        const double pixels = static_cast<double>(small.width()) * small.height();
+        for (int i = 0; i < 12; ++i)
+            for (int j = i + 1; j < 12; ++j) {
+                int apart = 0;
+                for (int y = 0; y < small.height(); ++y)
+                    for (int x = 0; x < small.width(); ++x)
+                        apart += DeltaE(painted[static_cast<size_t>(i)].pixel(x, y), painted[static_cast<size_t>(j)].pixel(x, y)) > 15;
+                EXPECT_GE(apart / pixels, 0.9) << "steps " << i << " and " << j;
             }
-        }
-    }
-
-    // The legend of a search over the sample map: each cell as that step shows over the map.
-    ASSERT_GE(Units.size(), 5u);
-    SampleSearch(1);
-    CoverageThreads = 0;
-    const uint32_t over = MedianColour(map);
-    BestSites("net", 40, 100, false, false);
-    ASSERT_TRUE(LastBestSites.completed);
-    EXPECT_EQ(LegendOverColour, 0xFFFFFFu);
-    const QImage shot = sample.pic->Picture1->image();
-    test::SaveArtifact(shot, "bestsites_shipped_scale_sample_map.png");
-    // Drawn alike into a box of its own, the legend's cells read the map's colours.
-    PictureBox legend;
-    legend.SetAutoRedraw(true);
-    legend.SetPictureSize(map.width(), map.height());
-    CovColorStyle = 2;
-    LegendOverColour = over;
-    float bri = 100;
-    const LegendLayout l = DrawLegend(legend, bri);
-    LegendOverColour = 0xFFFFFF;
-    ASSERT_EQ(l.C, 12);
-    const QImage cells = legend.image();
-    for (int c = 1; c < 12; ++c) {
-        SCOPED_TRACE(c);
-        const uint32_t want = static_cast<uint32_t>(RainbowColors[static_cast<size_t>(c)]) & over;
-        const int x0 = l.x0 + (c % l.K) * l.W, y = l.y0 + 2 * l.H * (c / l.K) + 2 * l.H + 1;
-        int r = 0, g = 0, b = 0;
-        for (int x = x0 + 4; x < x0 + l.W; ++x) {
-            const QRgb p = cells.pixel(x, y);
-            r = std::max(r, qRed(p)), g = std::max(g, qGreen(p)), b = std::max(b, qBlue(p));
-        }
-        EXPECT_NEAR(r, static_cast<int>(want & 255), 8);
-        EXPECT_NEAR(g, static_cast<int>((want >> 8) & 255), 8);
-        EXPECT_NEAR(b, static_cast<int>((want >> 16) & 255), 8);
-        EXPECT_GE(std::max({r, g, b}), 64);
-        // The search's own legend in the corner of the map shows the same cell.
-        EXPECT_EQ(shot.pixel(x0 + l.W - 2, y) & 0xFFFFFF, cells.pixel(x0 + l.W - 2, y) & 0xFFFFFF);
     }
     CoverageThreads = 0;
 }

@@ -1069,6 +1069,193 @@ TEST(RouteWindow, ANoticeOfSeveralPartsShowsWhole) {
     const Ink ink = NewInk(before, shot, r);
     EXPECT_GT(ink.count, 100);
     EXPECT_GT(ink.bottom - ink.top, QFontMetrics(w.StatusLine->font()).height());
+}
+
+namespace {
+
+// A loss that follows the profile (its length and its middle), counting the profiles handed over
+// with a sample below 150 m: near the sample route only a void's stand-in lies so low.
+int gVoidStandIns = 0;
+int32_t ProfileLossLRnew(double* profile, double*, double*, double*, uint8_t*, uint8_t* record) {
+    const int n = static_cast<int>(profile[1]);
+    for (int i = 0; i <= n; ++i)
+        if (profile[3 + i] < 150) {
+            ++gVoidStandIns;
+            break;
+        }
+    const double loss = 110 + 0.013 * n + 0.011 * profile[3 + n / 2];
+    std::memcpy(record + 92, &loss, 8);
+    return 0;
+}
+
+// Red pixels of an image (the texts the link window writes in red).
+int RedPixels(const QImage& img) {
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) ++red;
+        }
+    return red;
+}
+
+}  // namespace
+
+// A map route whose profiles cross a block of map cells without data keeps its levels (the map is
+// the user's choice) and says so: the run's notice counts those points, the strip of such a point
+// states its count beside the level, a point whose profile stays clear of the block says nothing.
+TEST(RouteWindow, LevelsOverMapCellsWithoutDataAreCountedAndMarked) {
+    WindowScope s;
+    ElevDataMode = 0;
+    // Units at (100, 100) and (10, 10) in picture pixels (grid y upward); the block east of the centre.
+    for (int y = 95; y <= 105; ++y)
+        for (int x = 120; x <= 125; ++x) ElevGrid.MarkVoid(x, y);
+    const std::string route = Route(s, {{160, 100}, {160, 40}});
+    frmRoute w;
+    SetText(w.Text1, PathToQ(route));
+    SetText(w.Text2, QStringLiteral("200"));
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const RouteArrays& A = w.Route;
+    int over = 0, clear = 0;
+    for (int32_t i = 1; i <= A.Count(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        ASSERT_TRUE(A.HasPath(k)) << i;
+        EXPECT_FALSE(A.NoData(k));
+        w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
+        if (A.VoidSamples(k) > 0) {
+            ++over;
+            EXPECT_NE(w.StripTexts[7].find(" (" + VoidProfileText(A.VoidSamples(k)) + ")"), std::string::npos)
+                << w.StripTexts[7];
+        } else {
+            ++clear;
+            EXPECT_EQ(w.StripTexts[7].find(L("sem dados")), std::string::npos) << w.StripTexts[7];
+        }
+    }
+    EXPECT_GT(over, 0);
+    EXPECT_GT(clear, 0);
+    EXPECT_NE(w.LastOutcome.notice.find(L("Níveis sobre células sem dados: ") + std::to_string(over)), std::string::npos)
+        << w.LastOutcome.notice;
+    w.reject();
+    BusyState = 0;
+}
+
+// A database route over the sample tile, through its void block and on over the missing tile
+// east of it: "&Enlace" at a point the route gave "sem dados" opens the link window on the same
+// profile with "sem dados" and its count in place of a level, no attenuation, empty S-meters and
+// the mobile on the terrain under the point (never a made-up 0 m); the model never sees a void's
+// stand-in; at a clean point the window's loss gives the route's level to 0.01 dB.
+TEST(RouteWindow, TheLinkWindowAtARoutePointWithoutDataShowsNoLevel) {
+    WindowScope s;
+    const test::SampleTileScope tile;
+    ASSERT_TRUE(tile.ok);
+    // A map picture over the route (its grid is not read: the profiles come from the database).
+    test::MapSpec spec;
+    spec.width = 201;
+    spec.sizeKm = 90;
+    spec.centreLon = -42.3f, spec.centreLat = -22.5f;
+    test::BuildMap(spec);
+    test::SetMapCorners(*s.pic);
+    s.pic->PicSet();
+    CurrentPicture = s.pic;
+    ElevDataMode = 1;
+    SetLRnewOverride(&ProfileLossLRnew);
+    gVoidStandIns = 0;
+    // West to east along 22.5 S: clean points, the void block at 42.5 W, the missing tile past 42 W.
+    const std::string route = test::SampleTileScope::RouteAcrossTheVoid(s.folder);
+    ASSERT_FALSE(route.empty());
+    frmRoute w;
+    SetText(w.Text1, PathToQ(route));
+    SetText(w.Text2, QStringLiteral("1000"));
+    SetOptionValue(w.Option2(0), true);  // the centre transmits, as the link window's first unit
+    w.Command1_Click();
+    ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed);
+    const RouteArrays& A = w.Route;
+    EXPECT_EQ(gVoidStandIns, 0);
+    int clean = 0, inVoid = 0, pastTile = 0;
+    for (int32_t i = 1; i <= A.Count(); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const float lon = A.RouteLon[k];
+        const bool voidPoint = lon > -42.507f && lon < -42.493f;
+        const bool missing = lon > -41.99f;
+        const bool wanted = (A.HasPath(k) && clean < 2) || (voidPoint && inVoid < 1) || (missing && pastTile < 1);
+        if (!wanted) continue;
+        SCOPED_TRACE(lon);
+        if (A.HasPath(k)) ++clean;
+        else if (voidPoint) ++inVoid;
+        else ++pastTile;
+        EXPECT_EQ(A.HasPath(k), !(voidPoint || missing));
+        EXPECT_EQ(A.NoData(k), voidPoint || missing);
+        w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
+        // The route's strip states the count.
+        if (A.NoData(k)) {
+            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+        }
+        std::vector<std::string> texts;
+        std::string notice;
+        float mobileGround = -1;
+        double loss = 0, nominal = 0;
+        bool path = false;
+        QImage grab;
+        int redInProfile = 0;
+        std::array<float, 2> meters{-1, -1};
+        SetModalRunner([&](QDialog&) {
+            if (frmLink* link = LinkWindow()) {
+                for (const auto& row : link->StripTexts)
+                    for (const std::string& t : row)
+                        if (!t.empty()) texts.push_back(t);
+                notice = link->VoidProfileNotice;
+                path = link->LinkEnd.path;
+                loss = link->LinkEnd.loss;
+                nominal = NominalSystemGainAB;
+                meters = link->SmeterShown;
+                grab = link->grab().toImage();
+                redInProfile = RedPixels(link->Picture1->image());
+            }
+            mobileGround = Units[2].Elev;
+            return int(QDialog::Rejected);
+        });
+        w.mnuLink_Click();
+        SetModalRunner(nullptr);
+        ASSERT_FALSE(grab.isNull());
+        const std::string name = "route_link_" + std::string(A.NoData(k) ? (voidPoint ? "void" : "missing") : "clean") +
+                                 std::to_string(i) + ".png";
+        EXPECT_TRUE(test::SaveArtifact(grab, name));
+        // The mobile stood on the terrain under the point, where the database has it.
+        float terrain = 0;
+        if (GetDatabaseElevation(A.RouteLat[k], A.RouteLon[k], terrain) >= 0) {
+            EXPECT_NEAR(mobileGround, terrain, 0.01);
+        }
+        // Inside the void or past the tile: the nearest terrain of the profile.
+        EXPECT_GT(mobileGround, 150);
+        auto hasText = [&](const std::string& head) {
+            for (const std::string& t : texts)
+                if (t.rfind(head, 0) == 0) return true;
+            return false;
+        };
+        if (A.NoData(k)) {
+            const std::string said = L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k));
+            EXPECT_EQ(notice, said);
+            for (const std::string& t : {L("Rx relativo=") + L("sem dados"), VoidProfileText(A.VoidSamples(k))})
+                EXPECT_TRUE(std::find(texts.begin(), texts.end(), t) != texts.end()) << t;
+            EXPECT_FALSE(hasText(L("Atenuação=")));
+            EXPECT_FALSE(hasText(L("Nível Rx=")));
+            EXPECT_FALSE(path);
+            EXPECT_EQ(meters[0], 0);
+            EXPECT_EQ(meters[1], 0);
+            EXPECT_GT(redInProfile, 20);  // the notice in red on the profile
+        } else {
+            EXPECT_TRUE(notice.empty()) << notice;
+            EXPECT_TRUE(hasText(L("Atenuação=")));
+            ASSERT_TRUE(path);
+            EXPECT_NEAR(nominal - loss + A.RouteAntGain[k], A.RouteMargin[k], 0.01);
+            EXPECT_EQ(redInProfile, 0);
+        }
+    }
+    EXPECT_EQ(clean, 2);
+    EXPECT_EQ(inVoid, 1);
+    EXPECT_EQ(pastTile, 1);
+    EXPECT_EQ(gVoidStandIns, 0);
     w.reject();
     BusyState = 0;
 }

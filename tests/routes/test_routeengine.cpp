@@ -519,8 +519,8 @@ TEST(RouteEngine, SpoiltAndInvalidSentencesRepeatTheLastPoint) {
     EXPECT_NE(kml.find("<altitudeMode>relativeToGround</altitudeMode>"), std::string::npos);
     EXPECT_EQ(kml.find("<altitudeMode>absolute</altitudeMode>"), std::string::npos);
     int icons = 0;
-    for (size_t i = 0; (i = kml.find("<Icon>", i)) != std::string::npos; ++i) {
-        const size_t from = i + 6, to = kml.find("</Icon>", from);
+    for (size_t i = 0; (i = kml.find("<Icon><href>", i)) != std::string::npos; ++i) {
+        const size_t from = i + 12, to = kml.find("</href></Icon>", from);
         // Beside the document, by a relative path, so that the folder opens anywhere.
         const std::string href = kml.substr(from, to - from);
         EXPECT_EQ(href.find('/'), std::string::npos) << href;

@@ -2,6 +2,9 @@
 // against bytes written by hand.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -348,7 +351,7 @@ TEST(RouteDataWriter, KmlBytesAsWrittenByHandAlsoWhenCutShort) {
     const std::string lineString = "<LineString><altitudeMode>absolute</altitudeMode><coordinates>\r\n";
     std::string top = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
     for (const char* s : {"r", "g", "y"})
-        top += std::string("<Style id=\"") + s + "\"><IconStyle><Icon>dot_" + s + ".png</Icon></IconStyle></Style>\r\n";
+        top += std::string("<Style id=\"") + s + "\"><IconStyle><Icon><href>dot_" + s + ".png</href></Icon></IconStyle></Style>\r\n";
     top += "<Folder><name>T&amp;1.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n" + styleLine + lineString +
            "-43.2,-22.1,40.48 \r\n";
     const RoutePoint a{-22.1, -43.2, 30.48, false}, b{-22.2, -43.3, 40, true};
@@ -395,6 +398,73 @@ TEST(RouteDataWriter, KmlBytesAsWrittenByHandAlsoWhenCutShort) {
     }
 }
 
+// The route KML read back through GDAL's LIBKML driver (the one built on libkml, which follows
+// the KML schema: an icon is named by the <href> of its <Icon>), copied by it into a KML of its
+// own: the copy keeps the three level styles, each with its relative icon, and the placemarks
+// that use them; the icons lie beside the route KML.
+TEST(RouteDataWriter, KmlIconsReadBackThroughGdalsLibkmlDriver) {
+    std::string formats;
+    if (!RunTool("ogrinfo", {"--formats"}, formats) || formats.find("LIBKML") == std::string::npos)
+        GTEST_SKIP() << "ogrinfo with the LIBKML driver not installed";
+    const std::string folder = Folder();
+    const std::string program = folder + "programa/";
+    QDir().mkpath(PathToQ(program));
+    for (const char* s : {"r", "g", "y"}) {
+        QImage dot(8, 8, QImage::Format_RGB32);
+        dot.fill(qRgb(s[0] == 'r' ? 255 : 0, s[0] == 'r' ? 0 : 255, s[0] == 'y' ? 255 : 0));
+        ASSERT_TRUE(dot.save(PathToQ(program + "dot_" + s + ".png")));
+    }
+    SetProgramFolder(program);
+    RouteDataHead head;
+    head.routePath = folder + "rota.plt";
+    const std::string kml = folder + "níveis.kml";
+    {
+        RouteDataWriter w;
+        w.Begin(kml, head);
+        const RoutePoint a{-22.1, -43.2, 30, true}, b{-22.3, -43.4, 35, true};
+        const RouteRecordValues v{1, 2, -3, -107, 0, 0};
+        w.WriteTrackPoint(a, true, false, v, 10);
+        w.WriteTrackPoint(b, true, false, v, 10);
+        w.EndTrack();
+        w.WritePlacemark(-43.2f, -22.1f, 40, -110, 'r');
+        w.WritePlacemark(-43.3f, -22.2f, 40, -90, 'g');
+        w.WritePlacemark(-43.4f, -22.3f, 40, -100, 'y');
+        std::string error;
+        ASSERT_TRUE(w.Finish(error)) << error;
+    }
+    SetProgramFolder("");
+    for (const char* s : {"r", "g", "y"})
+        EXPECT_TRUE(QFile::exists(PathToQ(folder + "dot_" + s + ".png"))) << s;
+    const std::string copy = folder + "cópia.kml";
+    QFile::remove(PathToQ(copy));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GDAL_SKIP"), QStringLiteral("KML"));  // LIBKML reads it, not the plain reader
+    p.setProcessEnvironment(env);
+    p.start(QStandardPaths::findExecutable("ogr2ogr"), {"-f", "LIBKML", PathToQ(copy), PathToQ(kml)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const std::string back = test::ReadFileBytes(copy);
+    for (const char* s : {"r", "g", "y"}) {
+        SCOPED_TRACE(s);
+        const size_t style = back.find(std::string("<Style id=\"") + s + "\">");
+        ASSERT_NE(style, std::string::npos) << back;
+        const size_t end = back.find("</Style>", style);
+        EXPECT_NE(back.substr(style, end - style).find(std::string("<href>dot_") + s + ".png</href>"), std::string::npos)
+            << back.substr(style, end - style);
+        EXPECT_NE(back.find(std::string("<styleUrl>#") + s + "</styleUrl>"), std::string::npos);
+    }
+    std::string info;
+    env.insert(QStringLiteral("GDAL_SKIP"), QStringLiteral("KML"));
+    QProcess q;
+    q.setProcessEnvironment(env);
+    q.start(QStandardPaths::findExecutable("ogrinfo"), {"-ro", "-al", PathToQ(kml)});
+    ASSERT_TRUE(q.waitForFinished(60000));
+    info = q.readAllStandardOutput().toStdString();
+    EXPECT_NE(info.find("using driver `LIBKML'"), std::string::npos) << info;
+    for (const char* s : {"@r", "@g", "@y"}) EXPECT_NE(info.find(std::string("Style = ") + s), std::string::npos) << s;
+}
+
 // Outputs of many records go to the file in parts while they are made: the bytes are those of a
 // short output written whole, the KML track in the altitude mode set before its end.
 TEST(RouteDataWriter, LongOutputsKeepTheirBytes) {
@@ -420,7 +490,7 @@ TEST(RouteDataWriter, LongOutputsKeepTheirBytes) {
         ASSERT_TRUE(w.Finish(error)) << error;
         std::string expected = XmlHeader() + "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><name>Percorrer cobertura</name>\r\n";
         for (const char* st : {"r", "g", "y"})
-            expected += std::string("<Style id=\"") + st + "\"><IconStyle><Icon>dot_" + st + ".png</Icon></IconStyle></Style>\r\n";
+            expected += std::string("<Style id=\"") + st + "\"><IconStyle><Icon><href>dot_" + st + ".png</href></Icon></IconStyle></Style>\r\n";
         expected += "<Folder><name>longa.plt</name>\r\n<Placemark><name>Segment 1</name>\r\n"
                     "<Style><LineStyle><color>ffff0000</color><width>5</width></LineStyle></Style>\r\n"
                     "<LineString><altitudeMode>" + std::string(altitudes ? "absolute" : "relativeToGround") +

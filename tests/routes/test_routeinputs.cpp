@@ -317,42 +317,6 @@ TEST(RouteInputs, NoFixSentencesAreCountedInTheNotice) {
 
 namespace {
 
-// The sample SRTM tile S23W043 (its 20 x 20 void block near -22.5, -42.5 in a plateau of about
-// 400 m) in a folder of the database's first layer; nothing beyond longitude -42 (a missing tile).
-struct SampleTileScope {
-    std::string folder;
-    bool ok = false;
-    std::array<int16_t, 5> types{};
-    std::array<std::string, 5> folders;
-    int16_t mode = 0;
-    bool landcover = false;
-    SampleTileScope() {
-        folder = test::TempDir() + "/Área de Trabalho/srtm/";
-        const std::string zip = std::string(testpaths::SourceDir()) + "/data/samples/srtm/S23W043.hgt.zip";
-        ok = UnzipArchive(zip, folder) && test::ReadFileBytes(folder + "S23W043.hgt").size() == 1201u * 1201u * 2u;
-        for (int i = 0; i < 5; ++i) {
-            types[static_cast<size_t>(i)] = SourceTypes[i];
-            folders[static_cast<size_t>(i)] = SourceFolders[i];
-            SourceTypes[i] = 0;
-            SourceFolders[i].clear();
-        }
-        SourceTypes[0] = 1;
-        SourceFolders[0] = folder;
-        mode = ElevDataMode;
-        landcover = LandcoverOn;
-        LandcoverOn = false;
-        ResetDatabaseReaders();
-    }
-    ~SampleTileScope() {
-        for (int i = 0; i < 5; ++i) {
-            SourceTypes[i] = types[static_cast<size_t>(i)];
-            SourceFolders[i] = folders[static_cast<size_t>(i)];
-        }
-        ElevDataMode = mode;
-        LandcoverOn = landcover;
-        ResetDatabaseReaders();
-    }
-};
 
 // Profiles the model was handed with a sample below 150 m (none lies so low near the route but a
 // void's stand-in), and all calls; 20 microseconds a call, so that every worker of a run gets
@@ -377,16 +341,11 @@ int32_t LowSampleLRnew(double* profile, double*, double*, double*, uint8_t*, uin
 // placemark and no path, and the notice counts them; every thread count gives the same bytes.
 TEST(RouteInputs, DatabaseRoutesThroughTheSampleTilesVoidGiveNoLevelThere) {
     test::RouteScope s;
-    const SampleTileScope tile;
+    const test::SampleTileScope tile;
     ASSERT_TRUE(tile.ok);
     SetLRnewOverride(&LowSampleLRnew);
-    Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
-    float elev = 0;
-    ASSERT_GE(GetDatabaseElevation(Units[1].Lat, Units[1].Lon, elev), 0);
-    Units[1].Elev = elev;
-    Units[2].Lon = -42.6f, Units[2].Lat = -22.6f;
-    const std::string route = s.folder + "vazio.txt";
-    ASSERT_TRUE(test::WriteFileBytes(route, "-22.5\t-42.6\t0\r\n-22.5\t-41.95\t0\r\n"));
+    const std::string route = test::SampleTileScope::RouteAcrossTheVoid(s.folder);
+    ASSERT_FALSE(route.empty());
     for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
         SCOPED_TRACE(mode);
         ElevDataMode = mode;
@@ -458,7 +417,7 @@ TEST(RouteInputs, DatabaseRoutesThroughTheSampleTilesVoidGiveNoLevelThere) {
 // A worker's tile readers (with their block cache) give the program's own altitudes bit for bit,
 // on four threads at once, over the tile, its void and a missing tile.
 TEST(DatabaseReaders, AWorkersReadersGiveTheProgramsAltitudes) {
-    const SampleTileScope tile;
+    const test::SampleTileScope tile;
     ASSERT_TRUE(tile.ok);
     std::vector<std::pair<double, double>> points;
     for (int i = 0; i < 4000; ++i)

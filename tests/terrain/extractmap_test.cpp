@@ -205,17 +205,26 @@ TEST_F(ExtractMapTest, HigherLayersOverwriteAndTheFillShowsWhereNoLayerHasData) 
         ASSERT_TRUE(ExtractMap(Request(c.types)));
         ASSERT_EQ(ElevGrid.Width(), kW);
         ASSERT_EQ(ElevGrid.Height(), kH);
+        int64_t unwritten = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 int want = c.noData;
+                bool written = false;
                 if (y < kH - 1) {
                     const bool inDted = x <= kDtedLastCol, inTopo = hasTopo && x >= kTopoFirstCol;
+                    written = inDted || inTopo;
                     if (inDted && inTopo) want = c.overlap == 2 ? DtedValue(x) : TopoValue(x);
                     else if (inDted) want = DtedValue(x);
                     else if (inTopo) want = TopoValue(x);
                 }
                 EXPECT_EQ(ElevGrid.At(x, y), want) << x << "," << y;
+                // The cells no layer wrote are the map's cells without data.
+                EXPECT_EQ(ElevGrid.IsVoid(x, y), !written) << x << "," << y;
+                unwritten += written ? 0 : 1;
             }
+        EXPECT_EQ(ElevGrid.VoidCount(), unwritten);
+        EXPECT_EQ(StatusText().rfind(L("Finalizado.") + " " + L("Células sem dados: ") + std::to_string(unwritten) + " (", 0), 0u)
+            << StatusText();
         EXPECT_TRUE(MapModified);
         EXPECT_EQ(BusyState, 0);
         // Statistics from the library fake, which got the grid and the fill altitude.

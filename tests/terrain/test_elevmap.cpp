@@ -173,3 +173,56 @@ TEST(ElevMap, FillElevationGridEveryCellOfOddSizes) {
             for (int x = 0; x < w; ++x) ASSERT_EQ(ElevGrid.At(x, y), -9) << w << " x " << h << " at " << x << "," << y;
     }
 }
+
+namespace vantrel {
+
+// The grid's cells without data: marked one by one or taken as a whole mask of the grid's size,
+// forgotten by a resize; a position rests on one when a cell it weighs above 0 is one.
+TEST(ElevMap, VoidMaskAndThePositionsThatRestOnIt) {
+    ElevationGrid g;
+    g.Resize(4, 3);
+    EXPECT_FALSE(g.HasVoids());
+    EXPECT_FALSE(g.SetVoidMask(std::vector<uint8_t>(11, 1)));  // not the grid's size
+    EXPECT_FALSE(g.HasVoids());
+    g.MarkVoid(2, 1);
+    g.MarkVoid(2, 1);
+    g.MarkVoid(9, 9);  // off the grid: nothing
+    EXPECT_EQ(g.VoidCount(), 1);
+    EXPECT_TRUE(g.IsVoid(2, 1));
+    std::vector<uint8_t> mask(12, 0);
+    mask[0] = 7;
+    ASSERT_TRUE(g.SetVoidMask(mask));
+    EXPECT_EQ(g.VoidCount(), 1);
+    EXPECT_EQ(g.VoidMask()[0], 1);
+    EXPECT_FALSE(g.IsVoid(2, 1));
+    g.Resize(4, 3);
+    EXPECT_FALSE(g.HasVoids());
+
+    ElevGrid.Resize(4, 3);
+    ElevGrid.MarkVoid(2, 1);
+    const struct {
+        float x, y;
+        bool onVoid;
+    } cases[] = {
+        {2, 1, true},      {1.5f, 1, true},  {1, 1, false},   {1.5f, 0.5f, true}, {1.5f, 1.5f, true},
+        {3, 1, false},     {2.5f, 2, false}, {1, 0.9f, false}, {1.9f, 0, false},  {-1, 1, false},
+        {1.99f, 0.01f, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GridVoidAt(c.x, c.y), c.onVoid) << c.x << "," << c.y;
+    EXPECT_EQ(GridVoidsOnLine(0, 1, 0.5f, 0, 6), 3);  // x = 1.5, 2 and 2.5 along y = 1
+    // A unit's ground: terrain off the void only (positions in degrees on a map of 1-degree cells).
+    const MapCornersRecord corners = MapCorners;
+    MapCorners.lon1 = MapCorners.lon4 = 10, MapCorners.lon2 = MapCorners.lon3 = 13;
+    MapCorners.lat1 = MapCorners.lat2 = 22, MapCorners.lat3 = MapCorners.lat4 = 20;
+    ElevGrid.Fill(500);
+    float elev = 0;
+    EXPECT_TRUE(MapTerrainAt(11, 21, elev));
+    EXPECT_EQ(elev, 500);
+    EXPECT_FALSE(MapTerrainAt(12, 21, elev));    // on the void cell
+    EXPECT_FALSE(MapTerrainAt(11.5f, 21, elev)); // half on it
+    EXPECT_FALSE(MapTerrainAt(14, 21, elev));    // off the map
+    MapCorners = corners;
+    ElevGrid.Resize(1, 1);
+}
+
+}  // namespace vantrel
