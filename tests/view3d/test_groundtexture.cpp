@@ -96,23 +96,43 @@ int Foreign(const QImage& img, int w, int h, bool view) {
     return n;
 }
 
-TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
-    test::SampleMapScope sample(true);
-    ASSERT_EQ(sample.failed, "");
-    ASSERT_GE(Units.size(), 3u);
-    SetFastDrawEntry(&CodedFastDraw);
+// The sample network over its map, the map drawn coded by pixel address in the rainbow mode (the
+// one that carries the legend, its levels over the map's altitudes), without objects or city
+// names, the sample picture closed; what it changes is given back at its end.
+struct CodedSampleMap {
+    test::SampleMapScope sample{true};
     const bool objects = DrawObjects;
     const int16_t legend = MapLegendPos;
-    DrawObjects = false;
-    MapCorners.MapShowCities = 0;
-    MapHeader.MapDrawMode = 5;  // the rainbow drawing, the one that carries the legend
-    PrepareMapColors();         // the legend's levels over the map's altitudes
-    SetViewDefaults();
-    Close(sample.pic);
-    test::ScriptedUi().Clear();
+    UnitRecord unit;
+    CodedSampleMap() {
+        if (!sample.failed.empty()) return;
+        SetFastDrawEntry(&CodedFastDraw);
+        DrawObjects = false;
+        MapCorners.MapShowCities = 0;
+        MapHeader.MapDrawMode = 5;
+        PrepareMapColors();
+        SetViewDefaults();
+        Close(sample.pic);
+        test::ScriptedUi().Clear();
+        if (Units.size() > 1) unit = Units[1];
+    }
+    ~CodedSampleMap() {
+        if (Units.size() > 1 && sample.failed.empty()) Units[1] = unit;
+        SetFastDrawEntry(nullptr);
+        DrawObjects = objects;
+        MapLegendPos = legend;
+        MapCorners.MapShowCities = 0;
+    }
+    CodedSampleMap(const CodedSampleMap&) = delete;
+    CodedSampleMap& operator=(const CodedSampleMap&) = delete;
+};
+
+TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
+    CodedSampleMap coded;
+    ASSERT_EQ(coded.sample.failed, "");
+    ASSERT_GE(Units.size(), 3u);
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
 
-    const UnitRecord savedUnit = Units[1];
     for (int16_t corner = 1; corner <= 4; ++corner) {
         SCOPED_TRACE(::testing::Message() << "legend in corner " << corner);
         // Where the legend lies: the pixels of the picture that are not the map's.
@@ -160,12 +180,7 @@ TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
         EXPECT_TRUE(pic3D == clean3D) << "the 3D picture of the map alone";
         Close(map);
     }
-    Units[1] = savedUnit;
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << "no compose question";
-
-    SetFastDrawEntry(nullptr);
-    DrawObjects = objects;
-    MapLegendPos = legend;
 }
 
 // A picture that is no composition of the current map (another map's, a plain image) is its own
@@ -212,20 +227,11 @@ int Differ(const QImage& a, const QImage& b) {
 // picture with a coverage drawn on it, the view from a unit under the legend, the 3D picture and
 // the stereo picture are those of the map alone, pixel for pixel.
 TEST(GroundTexture, TheMapIsTheGroundWhateverThePicturesHistory) {
-    test::SampleMapScope sample(true);
+    CodedSampleMap coded;
+    test::SampleMapScope& sample = coded.sample;
     ASSERT_EQ(sample.failed, "");
     ASSERT_GE(Units.size(), 3u);
-    SetFastDrawEntry(&CodedFastDraw);
-    const bool objects = DrawObjects;
-    const int16_t legend = MapLegendPos;
-    DrawObjects = false;
-    MapHeader.MapDrawMode = 5;
-    PrepareMapColors();
-    SetViewDefaults();
-    Close(sample.pic);
-    test::ScriptedUi().Clear();
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    const UnitRecord savedUnit = Units[1];
 
     // The observer under the legend of corner 1.
     MapCorners.MapShowCities = 1;
@@ -317,11 +323,6 @@ TEST(GroundTexture, TheMapIsTheGroundWhateverThePicturesHistory) {
     expectTheMapAlone("kept");
     Close(kept);
 
-    Units[1] = savedUnit;
-    SetFastDrawEntry(nullptr);
-    DrawObjects = objects;
-    MapLegendPos = legend;
-    MapCorners.MapShowCities = 0;
 }
 
 // The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)
