@@ -2,11 +2,12 @@
 // program folder. The first input byte: bit 0 the rest is an archive, else a version text.
 // Invariants: the version digits are four digits or none and survive their dotted form; an
 // installation puts every old file back byte for byte when it fails, leaves no staging folder
-// and writes nothing outside the folder.
+// (only its lock file) and writes nothing outside the folder.
 #include <algorithm>
 #include <cctype>
 
 #include "fuzz.h"
+#include "updater/updateinstall.h"
 #include "updater/updater.h"
 
 using namespace vantrel;
@@ -33,7 +34,9 @@ VANTREL_FUZZ_TARGET(updater_files) {
     fuzz::WriteInput(reinterpret_cast<const uint8_t*>(old.data()), old.size(), "install/programa/vnwbra");
     const std::vector<std::string> before = fuzz::TreeListing(outer);
     const bool installed = UnzipUpdate(archive, folder);
-    const std::vector<std::string> after = fuzz::TreeListing(outer);
+    std::vector<std::string> after = fuzz::TreeListing(outer);
+    // The install's lock file stays in the folder once made, whatever the outcome.
+    after.erase(std::remove(after.begin(), after.end(), std::string("programa/") + kInstallLockName), after.end());
     fuzz::Trace(std::string(installed ? "installed, " : "refused, ") + std::to_string(after.size()) + " files");
     for (const std::string& f : after) {
         if (f == "programa") continue;

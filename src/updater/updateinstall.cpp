@@ -23,7 +23,6 @@ namespace {
 
 constexpr const char* kJournalName = ".vnupdate-journal";
 constexpr const char* kPrefix = ".vnupdate-";
-constexpr const char* kLockName = ".vnupdate.lock";
 
 #ifdef VANTREL_TEST_SEAMS
 std::function<void(const char*)> g_stepProbe;
@@ -550,7 +549,7 @@ InstallLock::Take InstallLock::TryTake(const std::string& folderIn, bool alone) 
     Release();
     std::string folder = folderIn;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    const std::string path = folder + kLockName;
+    const std::string path = folder + kInstallLockName;
     // A look never makes the file: a folder no installation touched keeps its files as they are.
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (alone ? O_CREAT : 0), 0644);
     if (fd < 0 && !alone && errno != ENOENT) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

@@ -40,6 +40,10 @@
 
 namespace vantrel {
 
+// The install's lock file in the program folder; it stays there once made (it is never removed, so
+// that every process locks the same file).
+inline constexpr const char* kInstallLockName = ".vnupdate.lock";
+
 // How an installation ended.
 enum class InstallEnd {
     Installed,  // every file is new

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testsupport.h"
+#include "updater/updateinstall.h"
 
 // The loopback servers live with the internet tests.
 #undef VANTREL_TEST_DATA
@@ -121,7 +122,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder) {
     while (it.hasNext()) {
         const QString path = it.next();
         const std::string rel = QDir(root).relativeFilePath(path).toStdString();
-        if (rel == ".vnupdate.lock") continue;
+        if (rel == kInstallLockName) continue;
         // Links and FIFOs as what they are (a FIFO is never opened: reading one would wait).
         struct stat st{};
         ::lstat(QFile::encodeName(path).constData(), &st);
