@@ -19,6 +19,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -38,7 +39,7 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) void AddMultiplesAv
     }
     for (; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
 }
-const bool g_addAvx2 = __builtin_cpu_supports("avx2");
+const bool g_addAvx2 = simd::UseAvx2();
 
 void AddMultiples(double* out, int count, double base, double r) {
     if (g_addAvx2) {
@@ -148,7 +149,7 @@ __attribute__((target("avx2"), optimize("fp-contract=off"))) void LerpAvx2(const
         _mm256_storeu_pd(lon + k, _mm256_add_pd(lon0v, _mm256_mul_pd(dLonv, t)));
     }
 }
-const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
+const bool g_lerpAvx2 = simd::UseAvx2();
 
 // The positions of a profile's samples 0 .. n along a great circle, sample i at the fraction the
 // profile loops reach by adding 1 / n i times. Every 32nd sample (at most a kilometre apart) and
@@ -394,7 +395,7 @@ __attribute__((target("avx2"))) int StoreBatchAvx2(const float* alt, const bool*
     hi = h, lo = l;
     return count - have;
 }
-const bool g_visitAvx2 = __builtin_cpu_supports("avx2");
+const bool g_visitAvx2 = simd::UseAvx2();
 
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
 #include "terrain/roundfloat.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -391,7 +392,7 @@ LayerSlots<Gtopo30Cache>& Gtopo() {
 // The time of the last use of the program's own files (the poll timer closes them when idle); a
 // worker's files stay open for its reader's life.
 void NoteUse(double& used) {
-    if (!tReaders) used = TimerSeconds();
+    if (!tReaders) used = kTileUsedSinceCheck;
 }
 
 // Misses: the program's own readers remember them for a few seconds (the poll timer forgets
@@ -1049,9 +1050,8 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
     return done;
 }
 
-bool g_dbAvx2 = __builtin_cpu_supports("avx2");
-bool g_dbAvx512 = g_dbAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+bool g_dbAvx2 = simd::UseAvx2();
+bool g_dbAvx512 = simd::UseAvx512();
 int g_dbLanes = 8;  // the most samples at a time asked for
 
 }  // namespace
@@ -1137,8 +1137,8 @@ void CloseDatabaseTileFiles() {
 
 int CloseIdleTerrainTiles(double nowSeconds) {
     int closed = 0;
-    auto check = [&](bool open, double used, void (*close)()) {
-        if (open && std::fabs(nowSeconds - used) > kTileIdleLimitSeconds) {
+    auto check = [&](bool open, double& used, void (*close)()) {
+        if (open && std::fabs(nowSeconds - SettledTileUse(used, nowSeconds)) > kTileIdleLimitSeconds) {
             close();
             ++closed;
         }

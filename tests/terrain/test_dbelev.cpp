@@ -354,6 +354,11 @@ TEST_F(DbElev, IdleFilesAreClosedAfterFiveSeconds) {
     ASSERT_TRUE(DtedPointElevation(45.5, -73.5, alt, root_));
     ASSERT_TRUE(SrtmTileOpen());
     ASSERT_TRUE(DtedTileOpen());
+    // A read marks its use without reading the clock; the idle check takes its own time for it.
+    EXPECT_EQ(SrtmTileUsed, kTileUsedSinceCheck);
+    EXPECT_EQ(DtedTileUsed, kTileUsedSinceCheck);
+    EXPECT_EQ(CloseIdleTerrainTiles(1000), 0);
+    EXPECT_EQ(SrtmTileUsed, 1000);
     DtedTileUsed = SrtmTileUsed - 3;
     EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed + 5.0), 1);  // DTED idle 8 s, SRTM exactly 5 s
     EXPECT_TRUE(SrtmTileOpen());
@@ -386,7 +391,8 @@ TEST_F(DbElev, EachLayerKeepsItsOwnOpenTile) {
     ASSERT_EQ(GetDatabaseElevation(11 - 300.5 / 1200, 20 + 300.5 / 1200, alt), 0);
     EXPECT_FLOAT_EQ(alt, 43.f);
     EXPECT_NE(SrtmTileFilePath().find("N10E020.hgt"), std::string::npos);
-    EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed + 6), 1);  // one reader kind, every layer
+    EXPECT_EQ(CloseIdleTerrainTiles(1000), 0);  // the marked use taken as now
+    EXPECT_EQ(CloseIdleTerrainTiles(1006), 1);  // one reader kind, every layer
     EXPECT_FALSE(SrtmTileOpen());
     EXPECT_EQ(GetDatabaseElevation(10.5, 20.5, alt), -1);
 }
