@@ -937,10 +937,12 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
             y = _mm256_sub_pd(_mm256_add_pd(a, one), lat);
         }
         const __m256d X = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(x)), Y = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(y));
-        const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
-        _mm256_store_pd(fxs + g, _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)));
-        _mm256_store_pd(fys + g, _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j)));
-        const __m128i offset = _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1);
+        // X, Y lie in [0, n): their truncations as doubles are the whole numbers i, j exactly.
+        const __m256d wholeX = TruncateFour(X), wholeY = TruncateFour(Y);
+        _mm256_store_pd(fxs + g, _mm256_sub_pd(X, wholeX));
+        _mm256_store_pd(fys + g, _mm256_sub_pd(Y, wholeY));
+        const __m128i offset = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(wholeY, _mm256_set1_pd(n + 1)), wholeX), _mm256_set1_pd(2.0)));
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g), offset);
         least = _mm_min_epi32(least, offset);
         greatest = _mm_max_epi32(greatest, offset);
