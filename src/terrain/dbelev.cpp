@@ -800,17 +800,17 @@ namespace {
 #define VN_DB_AVX2 __attribute__((target("avx2"), optimize("fp-contract=off")))
 #define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"), optimize("fp-contract=off")))
 
-// FloorInt lane by lane, for lanes inside the int range: the floor, -0 made +0 (as the int is).
-VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) {
-    return _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
-}
+// FloorInt lane by lane, for lanes inside the int range, but for its sign: floor(-0) stays -0.
+// That sign changes nothing the batch computes from it: it is compared with the file's degree,
+// and a position inside the degree taken from it is then +0 where the int's gives -0, which the
+// clamp keeps, the scaling and truncation keep, and the cell's fraction (X minus its whole part)
+// makes +0 again.
+VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 // The int conversion's truncation, as doubles.
 VN_DB_AVX2_INLINE __m256d TruncateFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-// Clamp(v, 0, 0.999999) lane by lane for lanes that are numbers (a value inside stays as it is,
-// -0 included: the max takes its second operand unless the first is greater).
-VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
-    return _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(v, _mm256_set1_pd(0.999999)));
-}
+// Clamp(v, 0, 0.999999) lane by lane for a lane of the file's degree, whose position inside it is
+// never below +0 (and a value inside stays as it is).
+VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) { return _mm256_min_pd(v, _mm256_set1_pd(0.999999)); }
 // The posts of a batch's samples (its second pass): each wanted lane's two rows' 4 bytes, offsets
 // from lo to hi; a lane without them reads zeros and is left out. Bit k set where sample k has
 // its posts.
@@ -992,7 +992,7 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
 #define VN_DB_AVX512 __attribute__((target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
 #define VN_DB_AVX512_INLINE \
     inline __attribute__((always_inline, target("avx2,avx512f,avx512vl,avx512bw,avx512dq"), optimize("fp-contract=off")))
-// FloorFour and ClampFour, eight lanes.
+// FloorInt and Clamp(v, 0, 0.999999) lane by lane, eight lanes.
 VN_DB_AVX512_INLINE __m512d FloorEight(__m512d x) {
     return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm512_setzero_pd());
 }

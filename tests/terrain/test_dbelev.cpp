@@ -610,6 +610,7 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
     }
     ASSERT_TRUE(dbfix::WriteBytes(top + "N44/N44W074T35.hgt", dbfix::SrtmTileBytes(1201, 1, 2)));
     ASSERT_TRUE(dbfix::WriteBytes(top + "N44W073P12.hgt", dbfix::SrtmTileBytes(1201, 3, 4)));
+    ASSERT_TRUE(dbfix::WriteBytes(top + "N00E000.hgt", dbfix::SrtmTileBytes(1201, 5, 6)));
     SourceTypes = {1, 0, 0, 0, 1};
     SourceFolders = {low, "", "", "", top};
     MapNoData = -9999;
@@ -632,6 +633,13 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
     line(44 + 2.05 / 9, -74 + 4.05 / 9, 44 + 2.95 / 9, -74 + 4.95 / 9, 900);  // the ninth sub-tile
     line(44.01, -73 + 1.01 / 3, 44.32, -73 + 1.99 / 3, 900);                   // the third sub-tile
     line(44 + 2.5 / 9, -74 + 3.5 / 9, 44 + 2.5 / 9, -74 + 5.5 / 9, 400);       // across the ninth's edges
+    // Along the equator and the prime meridian with both zeros, in N00E000: the zero's sign
+    // changes nothing.
+    for (int i = 0; i <= 300; ++i) {
+        const double along = i / 600.0, zero = i % 3 == 0 ? 0.0 : -0.0;
+        lats.push_back(zero), lons.push_back(along);
+        lats.push_back(along), lons.push_back(zero);
+    }
     for (int k = 0; k < 4000; ++k) {
         lats.push_back(44 + 4 * u(rng));
         lons.push_back(-74.2 + 1.4 * u(rng));
