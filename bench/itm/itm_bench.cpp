@@ -23,6 +23,7 @@
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_horizon.h"
 #include "vnwdlx32/lrnew_inputs.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace {
 
@@ -186,6 +187,8 @@ BENCHMARK(BM_PerPointReference)
 // repetitions (every run repeats 5 times: a shared machine is noisy) the ratio is taken between
 // the medians of the two methods' repetitions, and between their fastest runs (the least
 // disturbed ones).
+void PrintPaths(const std::map<std::string, std::vector<double>>& cpu);
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -197,6 +200,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       }
     ConsoleReporter::ReportRuns(runs);
   }
+  void PrintPathTable() const { PrintPaths(cpu_); }
   void PrintRatios() const {
     for (const int np : {200, 1000, 2000})
       for (const int odd : {0, 1}) {
@@ -283,6 +287,51 @@ class RatioReporter : public benchmark::ConsoleReporter {
   vantrel::bench::CoreWatch watch_;  // from the first run to the table
 };
 
+// The single call and the loss at every point on one forced vector path (the third argument:
+// 0 portable, 1 AVX2, 2 AVX-512), each path the processor has, for the table by path.
+void BM_EndToEndOnPath(benchmark::State& state) {
+  vantrel::simd::ForceSimdPath(static_cast<int>(state.range(1)));
+  const int np = static_cast<int>(state.range(0));
+  const auto e = MakeProfile(np);
+  const Inputs in = MakeInputs();
+  Result r;
+  for (auto _ : state) {
+    ItmP2P(in, e.data(), np, kDxM, r);
+    benchmark::DoNotOptimize(r.lossDb);
+  }
+  vantrel::simd::ForceSimdPath(-1);
+}
+void BM_PerPointOnPath(benchmark::State& state) {
+  vantrel::simd::ForceSimdPath(static_cast<int>(state.range(1)));
+  BM_PerPointIncremental(state);
+  vantrel::simd::ForceSimdPath(-1);
+}
+
+// The per-point run on each path, in single calls of the same length on that path (CPU time,
+// medians), with the processor and the path the choice takes.
+void PrintPaths(const std::map<std::string, std::vector<double>>& cpu) {
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  };
+  const std::string name = vantrel::simd::ProcessorName();
+  std::printf("processor: %s; widest vector path %s, chosen %s\n", name.empty() ? "(unknown)" : name.c_str(),
+              vantrel::simd::SimdPathName(vantrel::simd::WidestSimdPath()),
+              vantrel::simd::SimdPathName(vantrel::simd::ChosenSimdPath()));
+  for (const int np : {200, 1000, 2000})
+    for (int path = 0; path <= static_cast<int>(vantrel::simd::WidestSimdPath()); ++path) {
+      const std::string args = std::to_string(np) + "/" + std::to_string(path);
+      const auto one = cpu.find("BM_EndToEndOnPath/" + args);
+      const auto all = cpu.find("BM_PerPointOnPath/" + args);
+      if (one == cpu.end() || all == cpu.end()) continue;
+      const double tOne = median(one->second), tAll = median(all->second);
+      if (!(tOne > 0)) continue;
+      std::printf("path %-8s %4d intervals: single call %.2f us, loss at every point %.1f us = %.1f single calls\n",
+                  vantrel::simd::SimdPathName(static_cast<vantrel::simd::SimdPath>(path)), np, tOne, tAll, tAll / tOne);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,11 +371,23 @@ int main(int argc, char** argv) {
       recorded.emplace_back(file, sets.back().size());
     }
   }
+  // Each path the processor has, for the table by path.
+  std::vector<int64_t> paths;
+  for (int path = 0; path <= static_cast<int>(vantrel::simd::WidestSimdPath()); ++path) paths.push_back(path);
+  benchmark::RegisterBenchmark("BM_EndToEndOnPath", BM_EndToEndOnPath)
+      ->ArgsProduct({{200, 1000, 2000}, paths})
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(5);
+  benchmark::RegisterBenchmark("BM_PerPointOnPath", BM_PerPointOnPath)
+      ->ArgsProduct({{200, 1000, 2000}, paths})
+      ->Unit(benchmark::kMicrosecond)
+      ->Repetitions(5);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  reporter.PrintPathTable();
   for (size_t k = 0; k < recorded.size(); ++k)
     reporter.PrintRecorded("BM_Recorded/" + std::to_string(k), recorded[k].first, recorded[k].second);
   benchmark::Shutdown();

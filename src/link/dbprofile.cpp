@@ -20,6 +20,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -39,7 +40,7 @@ __attribute__((target("avx2"))) VN_NO_CONTRACT void AddMultiplesAvx2(double* out
     }
     for (; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
 }
-const bool g_addAvx2 = __builtin_cpu_supports("avx2");
+const bool g_addAvx2 = simd::UseAvx2();
 
 void AddMultiples(double* out, int count, double base, double r) {
     if (g_addAvx2) {
@@ -148,7 +149,7 @@ __attribute__((target("avx2"))) VN_NO_CONTRACT void LerpAvx2(const double* f, in
         _mm256_storeu_pd(lon + k, _mm256_add_pd(lon0v, _mm256_mul_pd(dLonv, t)));
     }
 }
-const bool g_lerpAvx2 = __builtin_cpu_supports("avx2");
+const bool g_lerpAvx2 = simd::UseAvx2();
 
 // The positions of a profile's samples 0 .. n along a great circle, sample i at the fraction the
 // profile loops reach by adding 1 / n i times. Every 32nd sample (at most a kilometre apart) and
@@ -226,6 +227,15 @@ private:
             return;
         }
         const bool full = end_ - start_ == stretch_;
+        // Where the bend cannot reach 0.8 of the limit the middle tells what the bound does: the
+        // stretch is straight, and the next ones go unmeasured as after a measured one.
+        const double bound = BendBound(lat0_, lat1_, f0_, f1_);
+        if (bound < kBend * 0.8) {
+            exact_ = false;
+            straightRun_ = 0;
+            bend_ = full ? bound : kBend;
+            return;
+        }
         double latM = 0, lonM = 0;
         MidAt(mid, latM, lonM);
         for (;;) {
@@ -273,6 +283,15 @@ private:
                     ++run;
                     continue;
                 }
+                // A stretch that Begin will find straight by its bound needs no middle (one whose
+                // start is not known here is placed as if measured).
+                const bool startKnown = e > 0 || start == start_;
+                if (startKnown && BendBound(e > 0 ? endLat_[e - 1] : lat0_, endLat_[e], fractions_[start],
+                                            fractions_[i]) < kBend * 0.8) {
+                    run = 0;
+                    small = full;
+                    continue;
+                }
                 mid_[e] = start + (i - start) / 2;
                 gc_.At(fractions_[mid_[e]], midLat_[e], midLon_[e]);
                 run = 0;
@@ -291,6 +310,26 @@ private:
             return;
         }
         gc_.At(fractions_[mid], lat, lon);
+    }
+
+    // An upper bound (degrees) on the bend a stretch from latitude latA at fraction fA to latB at
+    // fB can show at any sample between, in latitude and in longitude, rounding included; infinity
+    // near a pole. On the sphere, with s the arc, φ the latitude and α the azimuth, the latitude's
+    // second derivative along the arc is -sin²α tan φ and the longitude's 2 sin α cos α tan φ / cos
+    // φ; the straight line's distance from a curve at t of the way is at most t (1 - t) s² / 2 times
+    // the greatest second derivative over it, so at most s² / 8 times. φ stays within the ends'
+    // greater latitude plus s, where tan φ <= φ / (1 - φ² / 2) and cos φ >= 1 - φ² / 2; |cos α| is
+    // the latitude's change over s somewhere on the stretch and changes by at most |sin α tan φ| s
+    // along it.
+    double BendBound(double latA, double latB, double fA, double fB) const {
+        const double s = (fB - fA) * gc_.delta;
+        const double phi = std::max(std::fabs(latA), std::fabs(latB)) * kDegToRad + s;
+        if (!(s > 0) || !(phi < 1.2)) return std::numeric_limits<double>::infinity();
+        const double cosPhi = 1 - phi * phi / 2, tanPhi = phi / cosPhi;
+        const double cosAz = std::min(1.0, std::fabs(latB - latA) * kDegToRad / s + tanPhi * s);
+        const double eighth = s * s / 8 / kDegToRad;
+        const double bend = std::max(eighth * tanPhi, eighth * 2 * cosAz * tanPhi / cosPhi);
+        return bend * 1.01 + 1e-10;  // (the roundings of the positions and of the comparison)
     }
 
     static constexpr double kBend = 1e-7;  // degrees: about a centimetre
@@ -394,7 +433,7 @@ __attribute__((target("avx2"))) int StoreBatchAvx2(const float* alt, const bool*
     hi = h, lo = l;
     return count - have;
 }
-const bool g_visitAvx2 = __builtin_cpu_supports("avx2");
+const bool g_visitAvx2 = simd::UseAvx2();
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
 #include "vnwdlx32/contours.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -453,7 +454,7 @@ VN_CONTOUR_AVX2 std::pair<int, int> AltitudeRangeAvx2(const int16_t* z, size_t n
 }
 
 bool ContourAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = simd::UseAvx2();
     return has && !g_portableContours.load(std::memory_order_relaxed);
 }
 #else

@@ -30,6 +30,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
 #include "terrain/roundfloat.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -392,7 +393,7 @@ LayerSlots<Gtopo30Cache>& Gtopo() {
 // The time of the last use of the program's own files (the poll timer closes them when idle); a
 // worker's files stay open for its reader's life.
 void NoteUse(double& used) {
-    if (!tReaders) used = TimerSeconds();
+    if (!tReaders) used = kTileUsedSinceCheck;
 }
 
 // Misses: the program's own readers remember them for a few seconds (the poll timer forgets
@@ -800,17 +801,17 @@ namespace {
 #define VN_DB_AVX2 __attribute__((target("avx2"))) VN_NO_CONTRACT
 #define VN_DB_AVX2_INLINE inline __attribute__((always_inline, target("avx2"))) VN_NO_CONTRACT
 
-// FloorInt lane by lane, for lanes inside the int range: the floor, -0 made +0 (as the int is).
-VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) {
-    return _mm256_add_pd(_mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_setzero_pd());
-}
+// FloorInt lane by lane, for lanes inside the int range, but for its sign: floor(-0) stays -0.
+// That sign changes nothing the batch computes from it: it is compared with the file's degree,
+// and a position inside the degree taken from it is then +0 where the int's gives -0, which the
+// clamp keeps, the scaling and truncation keep, and the cell's fraction (X minus its whole part)
+// makes +0 again.
+VN_DB_AVX2_INLINE __m256d FloorFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 // The int conversion's truncation, as doubles.
 VN_DB_AVX2_INLINE __m256d TruncateFour(__m256d x) { return _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-// Clamp(v, 0, 0.999999) lane by lane for lanes that are numbers (a value inside stays as it is,
-// -0 included: the max takes its second operand unless the first is greater).
-VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) {
-    return _mm256_max_pd(_mm256_setzero_pd(), _mm256_min_pd(v, _mm256_set1_pd(0.999999)));
-}
+// Clamp(v, 0, 0.999999) lane by lane for a lane of the file's degree, whose position inside it is
+// never below +0 (and a value inside stays as it is).
+VN_DB_AVX2_INLINE __m256d ClampFour(__m256d v) { return _mm256_min_pd(v, _mm256_set1_pd(0.999999)); }
 // The posts of a batch's samples (its second pass): each wanted lane's two rows' 4 bytes, offsets
 // from lo to hi; a lane without them reads zeros and is left out. Bit k set where sample k has
 // its posts.
@@ -859,10 +860,50 @@ VN_DB_AVX2_INLINE uint64_t SrtmBatchPosts(const SrtmCache& c, const int32_t* off
     }
     return have;
 }
-// Up to 64 samples (a multiple of 4) in three passes: the posts' places of all of them, then
-// their posts from the file's image (loads that can overlap, nothing else in the way), then their
-// altitudes. Bit k of the answer is set where sample k was answered; its altitude is written then
-// (and overwritten by the caller for the others).
+// The altitudes of four samples from their posts (topPairs, bottomPairs: each lane's two posts of
+// its upper and lower row, big-endian as in the file) and their places inside the cell (fx, fy):
+// Bilinear(fx, fy, s00, s10, s01, s11) as a float, then RoundFloatByProduct(e, 2, 100, 0.01, 1e8),
+// stored at altitude. Bit k of the answer set where sample k's four posts are at or above
+// kVoidBelow.
+VN_DB_AVX2_INLINE unsigned SrtmAltitudesFour(__m128i topPairs, __m128i bottomPairs, __m256d fx, __m256d fy,
+                                             float* altitude) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m128i floorMinus = _mm_set1_epi16(kVoidBelow - 1);
+    // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
+    topPairs = _mm_shuffle_epi8(topPairs, swap);
+    bottomPairs = _mm_shuffle_epi8(bottomPairs, swap);
+    const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
+    const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
+    // Every post of a lane (its four 16-bit values) at or above kVoidBelow.
+    const __m128i posts = _mm_cmpeq_epi32(
+        _mm_and_si128(_mm_cmpgt_epi16(topPairs, floorMinus), _mm_cmpgt_epi16(bottomPairs, floorMinus)),
+        _mm_set1_epi32(-1));
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    const __m256d north =
+        _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v00)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v10)));
+    const __m256d south =
+        _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
+    const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
+    // e lies between 16-bit posts' values, so e * 100 is under 1e8 (the rounding's range), and
+    // above kNothing where no post is a void. Its whole number (the magnitude rounded half to even,
+    // the sign put back) is the signed value rounded half to even, a zero keeping its sign.
+    const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
+    const __m256d whole = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    _mm_storeu_ps(altitude, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
+}
+// The 4 bytes at file + offsets[0..3] (a row's two posts of four samples) in one vector.
+VN_DB_AVX2_INLINE __m128i FourPostPairs(const uint8_t* file, const int32_t* offsets) {
+    int32_t v[4];
+    for (int l = 0; l < 4; ++l) std::memcpy(v + l, file + offsets[l], 4);
+    return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+}
+// Up to 64 samples (a multiple of 4) in two passes: the posts' places of all of them, then their
+// posts and altitudes. When every sample lies in the file and the image holds every row between
+// them (the usual case) the posts are loaded straight from it; else they are gathered first
+// (SrtmBatchPosts). Bit k of the answer is set where sample k was answered; its altitude is
+// written then (and overwritten by the caller for the others).
 VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, const double* longitude, int count,
                                   float* altitude) {
     alignas(32) double fxs[64], fys[64];
@@ -873,9 +914,8 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
     const double parts = c.ninth ? 9 : 3;
     const double row = (c.ninth ? c.ninthRow : c.thirdRow) - 1, col = (c.ninth ? c.ninthCol : c.thirdCol) - 1;
     uint64_t wanted = 0;
-    // The least and greatest offset of a sample wanted (lanes not wanted leave them as they are).
-    __m128i least = _mm_set1_epi32(INT32_MAX), greatest = _mm_set1_epi32(-1);
-    const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    // The least and greatest offset of all lanes (those of the samples wanted when all are).
+    __m128i least = _mm_set1_epi32(INT32_MAX), greatest = _mm_set1_epi32(INT32_MIN);
     for (int g = 0; g < count; g += 4) {
         const __m256d lat = _mm256_loadu_pd(latitude + g), lon = _mm256_loadu_pd(longitude + g);
         // The file's degree (an open file's lies in [-90, 89] x [-180, 179]) holds the sample: so
@@ -898,56 +938,50 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
             y = _mm256_sub_pd(_mm256_add_pd(a, one), lat);
         }
         const __m256d X = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(x)), Y = _mm256_mul_pd(_mm256_set1_pd(n), ClampFour(y));
-        const __m128i i = _mm256_cvttpd_epi32(X), j = _mm256_cvttpd_epi32(Y);
-        _mm256_store_pd(fxs + g, _mm256_sub_pd(X, _mm256_cvtepi32_pd(i)));
-        _mm256_store_pd(fys + g, _mm256_sub_pd(Y, _mm256_cvtepi32_pd(j)));
-        const __m128i offset = _mm_slli_epi32(_mm_add_epi32(_mm_mullo_epi32(j, _mm_set1_epi32(n + 1)), i), 1);
+        // X, Y lie in [0, n): their truncations as doubles are the whole numbers i, j exactly.
+        const __m256d wholeX = TruncateFour(X), wholeY = TruncateFour(Y);
+        _mm256_store_pd(fxs + g, _mm256_sub_pd(X, wholeX));
+        _mm256_store_pd(fys + g, _mm256_sub_pd(Y, wholeY));
+        const __m128i offset = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(wholeY, _mm256_set1_pd(n + 1)), wholeX), _mm256_set1_pd(2.0)));
         _mm_store_si128(reinterpret_cast<__m128i*>(offsets + g), offset);
-        const __m128i okLanes =
-            _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(ok), lowHalves));
-        least = _mm_blendv_epi8(least, _mm_min_epi32(least, offset), okLanes);
-        greatest = _mm_blendv_epi8(greatest, _mm_max_epi32(greatest, offset), okLanes);
+        least = _mm_min_epi32(least, offset);
+        greatest = _mm_max_epi32(greatest, offset);
         wanted |= static_cast<uint64_t>(_mm256_movemask_pd(ok)) << g;
     }
     if (wanted == 0) return 0;
-    alignas(16) int32_t lows[4], highs[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
-    _mm_store_si128(reinterpret_cast<__m128i*>(highs), greatest);
-    const int64_t lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
-    const int64_t hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    const uint64_t all = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+    int64_t lo = INT32_MAX, hi = -1;
+    if (wanted == all) {
+        alignas(16) int32_t lows[4], highs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), least);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), greatest);
+        lo = std::min(std::min(lows[0], lows[1]), std::min(lows[2], lows[3]));
+        hi = std::max(std::max(highs[0], highs[1]), std::max(highs[2], highs[3]));
+    } else {
+        // Lanes outside the file may hold any offset: the wanted ones' alone.
+        for (int k = 0; k < count; ++k)
+            if (wanted >> k & 1) lo = std::min<int64_t>(lo, offsets[k]), hi = std::max<int64_t>(hi, offsets[k]);
+    }
     const int64_t rowBytes = 2LL * (n + 1);
+    uint64_t done = 0;
+    if (const uint8_t* file = wanted == all ? c.file.KeptSpan(lo, hi + rowBytes + 4) : nullptr) {
+        // Every sample's rows already read: each four's posts loaded and taken at once.
+        const uint8_t* below = file + rowBytes;
+        for (int g = 0; g < count; g += 4) {
+            const unsigned lanes = SrtmAltitudesFour(FourPostPairs(file, offsets + g), FourPostPairs(below, offsets + g),
+                                                     _mm256_load_pd(fxs + g), _mm256_load_pd(fys + g), altitude + g);
+            done |= static_cast<uint64_t>(lanes) << g;
+        }
+        return done;
+    }
     const uint64_t have = SrtmBatchPosts(c, offsets, wanted, count, lo, hi, rowBytes, tops, bottoms);
     if (have == 0) return 0;
-    const __m128i swap = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
-    const __m128i floorMinus = _mm_set1_epi16(kVoidBelow - 1);
-    uint64_t done = 0;
     for (int g = 0; g < count; g += 4) {
         if ((have >> g & 0xF) == 0) continue;
-        // Big-endian pairs to two int32 lanes each: the west post (first) and the east one.
-        const __m128i topPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(tops + g)), swap);
-        const __m128i bottomPairs = _mm_shuffle_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g)), swap);
-        const __m128i v00 = _mm_srai_epi32(_mm_slli_epi32(topPairs, 16), 16), v10 = _mm_srai_epi32(topPairs, 16);
-        const __m128i v01 = _mm_srai_epi32(_mm_slli_epi32(bottomPairs, 16), 16), v11 = _mm_srai_epi32(bottomPairs, 16);
-        // Every post of a lane (its four 16-bit values) at or above kVoidBelow.
-        const __m128i posts = _mm_cmpeq_epi32(
-            _mm_and_si128(_mm_cmpgt_epi16(topPairs, floorMinus), _mm_cmpgt_epi16(bottomPairs, floorMinus)),
-            _mm_set1_epi32(-1));
-        // Bilinear(fx, fy, s00, s10, s01, s11) as a float.
-        const __m256d fx = _mm256_load_pd(fxs + g), fy = _mm256_load_pd(fys + g);
-        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
-        const __m256d north =
-            _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v00)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v10)));
-        const __m256d south =
-            _mm256_add_pd(_mm256_mul_pd(gx, _mm256_cvtepi32_pd(v01)), _mm256_mul_pd(fx, _mm256_cvtepi32_pd(v11)));
-        const __m128 e = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(north, gy), _mm256_mul_pd(fy, south)));
-        // RoundFloatByProduct(e, 2, 100, 0.01, 1e8): e lies between 16-bit posts' values, so
-        // e * 100 is under 1e8 (the rounding's range), and above kNothing where no post is a void.
-        // Its whole number (the magnitude rounded half to even, the sign put back) is the signed
-        // value rounded half to even, a zero keeping its sign.
-        const __m256d scaled = _mm256_mul_pd(_mm256_cvtps_pd(e), _mm256_set1_pd(100.0));
-        const __m256d whole = _mm256_round_pd(scaled, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        _mm_storeu_ps(altitude + g, _mm256_cvtpd_ps(_mm256_mul_pd(whole, _mm256_set1_pd(0.01))));
-        const unsigned lanes = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(posts)));
+        const unsigned lanes = SrtmAltitudesFour(_mm_load_si128(reinterpret_cast<const __m128i*>(tops + g)),
+                                                 _mm_load_si128(reinterpret_cast<const __m128i*>(bottoms + g)),
+                                                 _mm256_load_pd(fxs + g), _mm256_load_pd(fys + g), altitude + g);
         done |= (static_cast<uint64_t>(lanes) & (have >> g & 0xF)) << g;
     }
     return done;
@@ -960,7 +994,7 @@ VN_DB_AVX2 uint64_t SrtmBatchAvx2(const SrtmCache& c, const double* latitude, co
 #define VN_DB_AVX512_INLINE \
     inline __attribute__((always_inline, target("avx2,avx512f,avx512vl,avx512bw,avx512dq"))) VN_NO_CONTRACT
 VN_AVX512_REGION_BEGIN
-// FloorFour and ClampFour, eight lanes.
+// FloorInt and Clamp(v, 0, 0.999999) lane by lane, eight lanes.
 VN_DB_AVX512_INLINE __m512d FloorEight(__m512d x) {
     return _mm512_add_pd(_mm512_roundscale_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm512_setzero_pd());
 }
@@ -1052,9 +1086,8 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
 }
 VN_AVX512_REGION_END
 
-bool g_dbAvx2 = __builtin_cpu_supports("avx2");
-bool g_dbAvx512 = g_dbAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                  __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+bool g_dbAvx2 = simd::UseAvx2();
+bool g_dbAvx512 = simd::UseAvx512();
 int g_dbLanes = 8;  // the most samples at a time asked for
 
 }  // namespace
@@ -1140,8 +1173,8 @@ void CloseDatabaseTileFiles() {
 
 int CloseIdleTerrainTiles(double nowSeconds) {
     int closed = 0;
-    auto check = [&](bool open, double used, void (*close)()) {
-        if (open && std::fabs(nowSeconds - used) > kTileIdleLimitSeconds) {
+    auto check = [&](bool open, double& used, void (*close)()) {
+        if (open && std::fabs(nowSeconds - SettledTileUse(used, nowSeconds)) > kTileIdleLimitSeconds) {
             close();
             ++closed;
         }

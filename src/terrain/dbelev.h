@@ -93,7 +93,16 @@ float RoundElevationHundredth(float e);
 
 // ---- Open tile files ----
 
-// Time of day (seconds since midnight) each reader last used an open file (of any layer folder).
+// Time of day (seconds since midnight) each reader last used an open file (of any layer folder),
+// or kTileUsedSinceCheck: a read marks a use without reading the clock (a tile is used at every
+// sample), and the idle check, once a tick, takes its own time for it (SettledTileUse).
+inline constexpr double kTileUsedSinceCheck = -1;
+// The time of a file's last use for the idle check at now: a use marked since the last check is
+// now (and stays so until the next use).
+inline double SettledTileUse(double& used, double now) {
+    if (used == kTileUsedSinceCheck) used = now;
+    return used;
+}
 extern double SrtmTileUsed;
 extern double DtedTileUsed;
 extern double Gtopo30TileUsed;

@@ -17,6 +17,7 @@
 #include "core/oldsem.h"
 #include "core/vectorpath.h"
 #include "terrain/roundfloat.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -470,9 +471,8 @@ float RoundElevationTenth(float e) { return RoundTenth(e); }
 
 namespace {
 #if defined(VN_LINE_AVX2)
-const bool g_lineAvx2 = __builtin_cpu_supports("avx2");
-const bool g_lineAvx512 = g_lineAvx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+const bool g_lineAvx2 = simd::UseAvx2();
+const bool g_lineAvx512 = simd::UseAvx512();
 #endif
 int g_lineLanes = 16;  // the most samples at a time asked for
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "terrain/dbelev.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
@@ -245,7 +246,7 @@ uint8_t GetLandCoverClass(float latitude, float longitude) {
         p.pathAfter = LandCoverPath;
     }
     if (!p.file.isOpen()) return cls;
-    LandCoverTileUsed = TimerSeconds();
+    LandCoverTileUsed = kTileUsedSinceCheck;
     const double column = std::floor((lon - p.west) * p.cellsX);
     const double row = std::floor((latitude - p.north) * p.cellsY);
     if (column < 0 || column >= p.columns || row < 0 || row >= p.rows) return cls;

@@ -36,6 +36,7 @@
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
 #include "terrain/dtedextract.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
@@ -383,7 +384,7 @@ __attribute__((target("avx2"))) void BlendEastWestAvx2(const double* b, const in
     for (; k < n; ++k) BlendCell(b, cols, weights, k, out);
 }
 
-bool g_avx2 = __builtin_cpu_supports("avx2");
+bool g_avx2 = simd::UseAvx2();
 #endif
 bool g_wideLoops = true;
 

@@ -9,6 +9,7 @@
 #include "vnwdlx32/entries.h"
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/lrnew_inputs.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::vnwdlx32 {
 namespace {
@@ -160,7 +161,7 @@ VN_STEEPEST_OPTIMIZE __attribute__((target("avx2"))) void SteepestFromAAvx2(cons
 VN_STEEPEST_OPTIMIZE void SteepestFromA(const double* z, int from, int to, double dxM, double zAM, double effRadiusM,
                                         int& best, double& bestRad) {
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = simd::UseAvx2();
     if (avx2) return SteepestFromAAvx2(z, from, to, dxM, zAM, effRadiusM, best, bestRad);
 #endif
     SteepestBlocks(z, from, to, dxM, zAM, effRadiusM, best, bestRad);

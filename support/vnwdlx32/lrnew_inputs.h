@@ -13,6 +13,7 @@
 #include "vnwdlx32/blockio.h"
 #include "vnwdlx32/entries.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::vnwdlx32::lrnew {
 
@@ -61,7 +62,7 @@ inline RecordIn ReadRecord(const uint8_t* b) {
 #if defined(__x86_64__)
 // Whether the processor has AVX2 (asked once).
 inline bool HaveAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = simd::UseAvx2();
     return avx2;
 }
 // Clamp of four values: NaN to lo, then std::max(v, lo) and std::min(that, hi), whose choices on

@@ -354,6 +354,11 @@ TEST_F(DbElev, IdleFilesAreClosedAfterFiveSeconds) {
     ASSERT_TRUE(DtedPointElevation(45.5, -73.5, alt, root_));
     ASSERT_TRUE(SrtmTileOpen());
     ASSERT_TRUE(DtedTileOpen());
+    // A read marks its use without reading the clock; the idle check takes its own time for it.
+    EXPECT_EQ(SrtmTileUsed, kTileUsedSinceCheck);
+    EXPECT_EQ(DtedTileUsed, kTileUsedSinceCheck);
+    EXPECT_EQ(CloseIdleTerrainTiles(1000), 0);
+    EXPECT_EQ(SrtmTileUsed, 1000);
     DtedTileUsed = SrtmTileUsed - 3;
     EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed + 5.0), 1);  // DTED idle 8 s, SRTM exactly 5 s
     EXPECT_TRUE(SrtmTileOpen());
@@ -386,7 +391,8 @@ TEST_F(DbElev, EachLayerKeepsItsOwnOpenTile) {
     ASSERT_EQ(GetDatabaseElevation(11 - 300.5 / 1200, 20 + 300.5 / 1200, alt), 0);
     EXPECT_FLOAT_EQ(alt, 43.f);
     EXPECT_NE(SrtmTileFilePath().find("N10E020.hgt"), std::string::npos);
-    EXPECT_EQ(CloseIdleTerrainTiles(SrtmTileUsed + 6), 1);  // one reader kind, every layer
+    EXPECT_EQ(CloseIdleTerrainTiles(1000), 0);  // the marked use taken as now
+    EXPECT_EQ(CloseIdleTerrainTiles(1006), 1);  // one reader kind, every layer
     EXPECT_FALSE(SrtmTileOpen());
     EXPECT_EQ(GetDatabaseElevation(10.5, 20.5, alt), -1);
 }
@@ -610,6 +616,7 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
     }
     ASSERT_TRUE(dbfix::WriteBytes(top + "N44/N44W074T35.hgt", dbfix::SrtmTileBytes(1201, 1, 2)));
     ASSERT_TRUE(dbfix::WriteBytes(top + "N44W073P12.hgt", dbfix::SrtmTileBytes(1201, 3, 4)));
+    ASSERT_TRUE(dbfix::WriteBytes(top + "N00E000.hgt", dbfix::SrtmTileBytes(1201, 5, 6)));
     SourceTypes = {1, 0, 0, 0, 1};
     SourceFolders = {low, "", "", "", top};
     MapNoData = -9999;
@@ -632,6 +639,13 @@ TEST_F(DbElev, ProfileReadsGiveThePointReadersAltitudes) {
     line(44 + 2.05 / 9, -74 + 4.05 / 9, 44 + 2.95 / 9, -74 + 4.95 / 9, 900);  // the ninth sub-tile
     line(44.01, -73 + 1.01 / 3, 44.32, -73 + 1.99 / 3, 900);                   // the third sub-tile
     line(44 + 2.5 / 9, -74 + 3.5 / 9, 44 + 2.5 / 9, -74 + 5.5 / 9, 400);       // across the ninth's edges
+    // Along the equator and the prime meridian with both zeros, in N00E000: the zero's sign
+    // changes nothing.
+    for (int i = 0; i <= 300; ++i) {
+        const double along = i / 600.0, zero = i % 3 == 0 ? 0.0 : -0.0;
+        lats.push_back(zero), lons.push_back(along);
+        lats.push_back(along), lons.push_back(zero);
+    }
     for (int k = 0; k < 4000; ++k) {
         lats.push_back(44 + 4 * u(rng));
         lons.push_back(-74.2 + 1.4 * u(rng));

@@ -129,7 +129,9 @@ TEST_F(LandGridTest, TileGeometryBySizeAndPointLookup) {
     EXPECT_EQ(GetLandCoverClass(45.6f, -73.6f), (4 + 4) % 15);
     EXPECT_EQ(LandCoverTileFilePath(), open);
     EXPECT_TRUE(LandCoverTileOpen());
-    EXPECT_EQ(CloseIdleTerrainTiles(LandCoverTileUsed + 6), 1);
+    EXPECT_EQ(LandCoverTileUsed, kTileUsedSinceCheck);
+    EXPECT_EQ(CloseIdleTerrainTiles(1000), 0);  // the marked use taken as now
+    EXPECT_EQ(CloseIdleTerrainTiles(1006), 1);
     EXPECT_FALSE(LandCoverTileOpen());
 }
 

@@ -565,10 +565,11 @@ void InstallAppWiring(frmMain* main) {
 
     // The raw tile files of the point readers close after 5 s without use, in this order.
     ClearIdleTileFiles();
-    RegisterIdleTileFile({SrtmTileOpen, [] { return SrtmTileUsed; }, CloseSrtmTile});
-    RegisterIdleTileFile({DtedTileOpen, [] { return DtedTileUsed; }, CloseDtedTile});
-    RegisterIdleTileFile({Gtopo30TileOpen, [] { return Gtopo30TileUsed; }, CloseGtopo30Tile});
-    RegisterIdleTileFile({LandCoverTileOpen, [] { return LandCoverTileUsed; }, CloseLandCoverTile});
+    RegisterIdleTileFile({SrtmTileOpen, [] { return SettledTileUse(SrtmTileUsed, TimerSeconds()); }, CloseSrtmTile});
+    RegisterIdleTileFile({DtedTileOpen, [] { return SettledTileUse(DtedTileUsed, TimerSeconds()); }, CloseDtedTile});
+    RegisterIdleTileFile({Gtopo30TileOpen, [] { return SettledTileUse(Gtopo30TileUsed, TimerSeconds()); }, CloseGtopo30Tile});
+    RegisterIdleTileFile({LandCoverTileOpen, [] { return SettledTileUse(LandCoverTileUsed, TimerSeconds()); },
+                          CloseLandCoverTile});
     // Tiles the readers found missing are searched again once the oldest miss is 5 s old.
     RegisterIdleTileFile({AnyTileMisses, OldestTileMiss, ForgetAllTileMisses});
 

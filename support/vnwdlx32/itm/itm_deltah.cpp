@@ -10,6 +10,7 @@
 
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_simd.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::itm::detail {
 
@@ -202,16 +203,10 @@ inline Split PartitionFrom(const double* r, int q, int n, double pAbove, double 
   return c;
 }
 #if defined(__x86_64__)
-bool CpuHasAvx2Impl() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-bool CpuHasAvx512Impl() {
-  static const bool has = __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512dq") &&
-                          __builtin_cpu_supports("avx512vl");
-  return has;
-}
+// The vector path the process chose (vnwdlx32/simdpath.h), asked at every call: benches and
+// tests force one path after another.
+bool CpuHasAvx2Impl() { return simd::UseAvx2(); }
+bool CpuHasAvx512Impl() { return simd::UseAvx512(); }
 
 // GCC 12 reports its own AVX-512 intrinsics (their undefined pass-through operands) as maybe
 // uninitialized (or uninitialized) once inlined here.

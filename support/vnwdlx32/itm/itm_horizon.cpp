@@ -23,6 +23,7 @@
 
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_simd.h"
+#include "vnwdlx32/simdpath.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -325,10 +326,8 @@ VN_AVX2 Horizons ScanAvx2(const double* e, int n, double dxM, double d, double z
   return h;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+// The process's vector path (vnwdlx32/simdpath.h), asked at every call like delta h's.
+bool HasAvx2() { return simd::UseAvx2(); }
 #endif
 
 }  // namespace
