@@ -92,42 +92,6 @@ TEST(RouteReader, SentenceTableAsEveryNmeaReaderJudgesIt) {
     }
 }
 
-// One rule for a missing altitude in every route file: empty, not one number, or -777 however
-// it is written.
-TEST(RouteReader, MissingAltitudeInEveryForm) {
-    struct Case {
-        const char* field;
-        bool missing;
-    };
-    for (const Case c : {Case{"", true}, Case{"  ", true}, Case{"-777", true}, Case{"-777.0", true}, Case{" -777.00 ", true},
-                         Case{"-7.77e2", true}, Case{"-7.77E+2", true}, Case{"-777,0", true}, Case{"-0777", true},
-                         Case{"abc", true}, Case{"nan", true}, Case{"inf", true}, Case{"12m", true}, Case{"1e999", true},
-                         Case{"-776.9", false}, Case{"0", false}, Case{"812.5", false}, Case{"-100", false},
-                         Case{"+45", false}, Case{"700,5", false}, Case{"-777.1", false}}) {
-        SCOPED_TRACE(c.field);
-        EXPECT_EQ(NoAltitudeField(c.field), c.missing);
-    }
-    // The same in a line file and in tab text: the point is read, without an altitude.
-    const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in Feet\r\nReserved 3\r\n"
-                            "0,2,255,t\r\n3\r\n-22.5,-43.2,1,-7.77e2,45000.0,,\r\n-22.6,-43.3,0,abc,45000.0,,\r\n"
-                            "-22.7,-43.4,0,100,45000.0,,\r\n";
-    const std::string tab = "-22.5\t-43.2\t-7.77e2\r\n-22.6\t-43.3\t-777,0\r\n-22.7\t-43.4\t100\r\n";
-    for (const auto& [name, text] : {std::pair{"a.plt", plt}, std::pair{"a.txt", tab}}) {
-        SCOPED_TRACE(name);
-        const std::string path = Folder() + name;
-        ASSERT_TRUE(test::WriteFileBytes(path, text));
-        RouteReader r;
-        const auto points = ReadAll(path, r);
-        ASSERT_EQ(points.size(), 3u);
-        EXPECT_FALSE(points[0].hasAlt);
-        EXPECT_FALSE(points[1].hasAlt);
-        EXPECT_TRUE(points[2].hasAlt);
-        EXPECT_EQ(points[0].alt, 0);
-        EXPECT_EQ(r.MissingAltitudes(), 2);
-        EXPECT_NEAR(points[1].lat, -22.6, 1e-9);
-    }
-}
-
 TEST(RouteReader, EveryLineOfALogIsRead) {
     std::string text;
     for (int i = 0; i < 1000; ++i)
@@ -171,11 +135,15 @@ TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
     struct Field {
         const char* text;
         bool none;
+        bool inLineFile = true;  // false: a text with the line file's own separator, tab text alone
     } fields[] = {
         {"", true},           {"   ", true},      {"-777", true},      {"-777.0", true},   {" -777.00 ", true},
         {"-777.", true},      {"-7770", false},   {"-7771", false},    {"-777.5", false},  {"-777.01", false},
         {"-777.0001", false}, {"-777.0.0", true}, {"-776", false},     {"-778", false},    {"-77.7", false},
         {"777", false},       {"-0777", true},    {"--777", true},     {"0", false},       {"-777x", true},
+        {"-7.77e2", true},    {"-7.77E+2", true}, {"abc", true},       {"nan", true},      {"inf", true},
+        {"12m", true},        {"1e999", true},    {"-776.9", false},   {"812.5", false},   {"-100", false},
+        {"+45", false},       {"-777.1", false},  {"-777,0", true, false},                 {"700,5", false, false},
     };
     for (const Field& f : fields) {
         SCOPED_TRACE(::testing::Message() << "\"" << f.text << "\"");
@@ -188,6 +156,7 @@ TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
         const std::string tab = "-22.1\t-43.1\t100\n-22.2\t-43.2\t" + std::string(f.text) + "\n-22.3\t-43.3\t100\n";
         for (const auto& [name, text] : {std::pair{"t.plt", plt}, std::pair{"t.txt", tab}}) {
             SCOPED_TRACE(name);
+            if (!f.inLineFile && std::string(name) == "t.plt") continue;
             const std::string path = Folder() + name;
             ASSERT_TRUE(test::WriteFileBytes(path, text));
             RouteReader r;
@@ -198,6 +167,7 @@ TEST(RouteReader, OnlyMinus777OrNothingIsNoAltitudeAndEachSuchPointCounts) {
             // One rule in line files and tab text alike.
             const bool none = f.none;
             EXPECT_EQ(points[1].hasAlt, !none);
+            EXPECT_NEAR(points[1].lat, -22.2, 1e-9) << "the point is read whatever its altitude";
             EXPECT_EQ(r.MissingAltitudes(), none ? 1 : 0);
             EXPECT_TRUE(r.SawAltitude());
         }
