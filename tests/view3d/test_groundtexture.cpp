@@ -96,6 +96,16 @@ int Foreign(const QImage& img, int w, int h, bool view) {
     return n;
 }
 
+// Puts unit 1 on the ground under the map picture's pixel at: false when the pixel is off the map.
+bool StandUnitAt(frmPic& map, QPoint at) {
+    float lon = 0, lat = 0;
+    if (!PixelToLatLon(map.Georef(), float(at.x()), float(at.y()), lon, lat)) return false;
+    Units[1].Lon = lon;
+    Units[1].Lat = lat;
+    Units[1].Elev = float(ElevGrid.At(at.x(), ElevGrid.Height() - 1 - at.y()));
+    return true;
+}
+
 // The sample network over its map, the map drawn coded by pixel address in the rainbow mode (the
 // one that carries the legend, its levels over the map's altitudes), without objects or city
 // names, the sample picture closed; what it changes is given back at its end.
@@ -151,11 +161,7 @@ TEST(GroundTexture, NoLegendOnTheGroundOfTheViewsOverTheComposedSampleMap) {
                 }
         EXPECT_GT(legendPixels, 1000) << "the legend is on the map picture";
         // The observer stands under the middle of the legend.
-        float lon = 0, lat = 0;
-        ASSERT_TRUE(PixelToLatLon(map->Georef(), float(legendBox.center().x()), float(legendBox.center().y()), lon, lat));
-        Units[1].Lon = lon;
-        Units[1].Lat = lat;
-        Units[1].Elev = float(ElevGrid.At(legendBox.center().x(), H - 1 - legendBox.center().y()));
+        ASSERT_TRUE(StandUnitAt(*map, legendBox.center()));
         Close(map);
 
         // The views of the map alone, then those of the picture with its legend.
@@ -243,11 +249,7 @@ TEST(GroundTexture, TheMapIsTheGroundWhateverThePicturesHistory) {
         for (int x = 0; x < shown.width(); ++x)
             if ((shown.pixel(x, y) & 0xFFFFFF) != Code(x, y) && x < W / 2 && y < H / 2) legendBox |= QRect(x, y, 1, 1);
     ASSERT_FALSE(legendBox.isEmpty()) << "the legend is on the map picture";
-    float lon = 0, lat = 0;
-    ASSERT_TRUE(PixelToLatLon(map->Georef(), float(legendBox.center().x()), float(legendBox.center().y()), lon, lat));
-    Units[1].Lon = lon;
-    Units[1].Lat = lat;
-    Units[1].Elev = float(ElevGrid.At(legendBox.center().x(), H - 1 - legendBox.center().y()));
+    ASSERT_TRUE(StandUnitAt(*map, legendBox.center()));
     Close(map);
 
     // The views of the map alone.
