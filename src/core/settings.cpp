@@ -351,26 +351,23 @@ bool SaveSettingPath(const std::string& key, const std::string& path) {
 
 bool MigrateSettingsToIni() {
     if (IniPath.empty()) return false;
-    std::string t;
+    KeyValues values;
     {
         QSettings s(kOrganisation, kApplication);
         s.beginGroup(kGroup);
         for (const QString& k : s.childKeys()) {
-            const std::string key = FromQ(k);
-            const std::string value = FromQ(s.value(k).toString());
+            std::string key = FromQ(k);
+            std::string value = FromQ(s.value(k).toString());
             if (key.empty() || value.empty() || !Storable(key) || !Storable(value)) continue;
-            if (!t.empty()) t += "\r\n";
-            t += key + "\t" + value;
+            values.emplace_back(std::move(key), std::move(value));
         }
     }
-    if (UnattendedRun()) {
-        // Kept in memory: the portable file's reads answer them for the run.
-        KeyValues values;
-        for (const std::string& line : SplitText(t, "\r\n")) {
-            const size_t tab = line.find('\t');
-            if (tab != std::string::npos) values.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-        }
-        return KeptInMemory(IniState(), values);
+    // Kept in memory in a run nobody watches: the portable file's reads answer them for the run.
+    if (KeptInMemory(IniState(), values)) return true;
+    std::string t;
+    for (const auto& [key, value] : values) {
+        if (!t.empty()) t += "\r\n";
+        t += key + "\t" + value;
     }
     std::string message;
     if (WriteIni(t, message)) return true;
