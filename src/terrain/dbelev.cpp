@@ -1086,9 +1086,10 @@ VN_DB_AVX512 uint64_t SrtmBatchAvx512(const SrtmCache& c, const double* latitude
 }
 VN_AVX512_REGION_END
 
-bool g_dbAvx2 = simd::UseAvx2();
-bool g_dbAvx512 = simd::UseAvx512();
-int g_dbLanes = 8;  // the most samples at a time asked for
+// What the processor runs; the chosen path gives the lanes taken until a caller asks for others.
+const bool g_dbAvx2 = simd::WidestSimdPath() >= simd::SimdPath::Avx2;
+const bool g_dbAvx512 = simd::WidestSimdPath() == simd::SimdPath::Avx512;
+int g_dbLanes = simd::UseAvx512() ? 8 : simd::UseAvx2() ? 4 : 1;  // the most samples at a time asked for
 
 }  // namespace
 

@@ -86,7 +86,8 @@ int16_t GetDatabaseElevation(double latitude, double longitude, float& altitude)
 void GetDatabaseElevations(const double* latitude, const double* longitude, int count, float* altitude, bool* found);
 // GetDatabaseElevations takes up to `lanes` samples at a time: eight with AVX-512 and four with
 // AVX2 where the processor has them, else one (every way gives the same altitudes; tests compare
-// them). Returns the number now in use.
+// them); until asked, as many as the process's chosen vector path takes. Returns the number now
+// in use.
 int UseDatabaseReadLanes(int lanes);
 // That 2-decimal rounding (halves to even) of a float, as a float.
 float RoundElevationHundredth(float e);

@@ -471,10 +471,13 @@ float RoundElevationTenth(float e) { return RoundTenth(e); }
 
 namespace {
 #if defined(VN_LINE_AVX2)
-const bool g_lineAvx2 = simd::UseAvx2();
-const bool g_lineAvx512 = simd::UseAvx512();
-#endif
+// What the processor runs; the chosen path gives the lanes taken until a caller asks for others.
+const bool g_lineAvx2 = simd::WidestSimdPath() >= simd::SimdPath::Avx2;
+const bool g_lineAvx512 = simd::WidestSimdPath() == simd::SimdPath::Avx512;
+int g_lineLanes = simd::UseAvx512() ? 16 : simd::UseAvx2() ? 8 : 4;  // the most samples at a time asked for
+#else
 int g_lineLanes = 16;  // the most samples at a time asked for
+#endif
 }  // namespace
 
 int UseGridLineLanes(int lanes) {

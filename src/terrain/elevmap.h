@@ -126,7 +126,8 @@ bool GridElevation(float x, float y, float& elev, uint8_t& landClass);
 void GridElevationLine(float x0, float y0, float stepX, float stepY, int n, double* elev, uint8_t* landClass);
 // GridElevationLine takes up to `lanes` samples at a time: sixteen with AVX-512, eight with AVX2
 // and four with SSE2 where the processor has them, else one (every way gives the same samples;
-// tests compare them). Returns the number now in use.
+// tests compare them); until asked, as many as the process's chosen vector path takes. Returns
+// the number now in use.
 int UseGridLineLanes(int lanes);
 // True when the altitude GridElevation gives at (x, y) rests on a cell of ElevGrid without data
 // (one of the cells it weighs with a weight above 0 is a void); false off the grid.

@@ -111,8 +111,10 @@ inline SimdPath ChosenSimdPath() {
     return chosen;
 }
 
-// Forces a path for what runs next in this module (benches and tests compare the paths), never
-// wider than the processor has; a negative value gives the choice back.
+// Forces a path for the model's calls that follow (delta h, the horizon scan, the loss at every
+// point: benches and tests compare the paths), never wider than the processor has; a negative
+// value gives the choice back. The terrain readers take the choice once, as their default lane
+// count, and are asked for other counts through their own lane settings.
 inline void ForceSimdPath(int path) {
     if (path < 0) {
         detail::forcedPath.store(-1, std::memory_order_relaxed);

@@ -18,6 +18,7 @@
 #include "vnwdlx32/itm/itm_lanes.h"
 #include "vnwdlx32/itm/itm_math.h"
 #include "vnwdlx32/itm/itm_simd.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::itm {
 namespace detail {
@@ -643,7 +644,7 @@ void FitLine(const double* e, int ia, int ib, double& mean, double& beta) {
   const double mid = ib - 0.5 * len;
   double sa = 0, sb = 0;
 #if defined(__x86_64__)
-  if (CpuHasAvx2() && PointsSimdAllowed()) {
+  if (simd::UseAvx2() && PointsSimdAllowed()) {
     FitSumsAvx2(e, ia, ib, mid, sa, sb);
   } else
 #endif
@@ -692,10 +693,10 @@ void FitSequential(const double* e, int n, double dxM, double s1M, double s2M, d
 double DeltaH(const double* e, int n, double dxM, double saM, double sbM) {
   // The loss at every point's delta h without a previous prefix: the same resampling and fit
   // on the vector paths, and the exact order statistics.
-  const bool simd = CpuHasAvx2() && PointsSimdAllowed();
+  const bool simd = simd::UseAvx2() && PointsSimdAllowed();
   double buf[kDeltaHScratch];
   DeltaHState st;
-  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && CpuHasAvx512() && PointsAvx512Allowed());
+  return DeltaHPoints(e, n, dxM, saM, sbM, st, buf, simd, simd && simd::UseAvx512() && PointsAvx512Allowed());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1421,7 +1422,7 @@ int SingleRun(const Inputs& in, const double* e, int np, double dxM, Result& r, 
 
 bool ProfileFinite(const double* e, int np) {
 #if defined(__x86_64__)
-  if (detail::CpuHasAvx2()) return ProfileFiniteAvx2(e, np);
+  if (simd::UseAvx2()) return ProfileFiniteAvx2(e, np);
 #endif
   double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
   int k = 0;

@@ -203,10 +203,10 @@ inline Split PartitionFrom(const double* r, int q, int n, double pAbove, double 
   return c;
 }
 #if defined(__x86_64__)
-// The vector path the process chose (vnwdlx32/simdpath.h), asked at every call: benches and
-// tests force one path after another.
-bool CpuHasAvx2Impl() { return simd::UseAvx2(); }
-bool CpuHasAvx512Impl() { return simd::UseAvx512(); }
+// What the processor runs (vnwdlx32/simdpath.h); which path a call takes is the process's
+// choice, asked at every call (UseAvx2, UseAvx512 there).
+bool CpuHasAvx2Impl() { return simd::WidestSimdPath() >= simd::SimdPath::Avx2; }
+bool CpuHasAvx512Impl() { return simd::WidestSimdPath() == simd::SimdPath::Avx512; }
 
 // GCC 12 reports its own AVX-512 intrinsics (their undefined pass-through operands) as maybe
 // uninitialized (or uninitialized) once inlined here.

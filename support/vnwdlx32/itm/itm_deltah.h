@@ -19,7 +19,8 @@ struct DeltaHState {
   double qHi = 0, qLo = 0, wHi = 0, wLo = 0;
 };
 
-// Processor features of the vector paths (false off x86-64).
+// Processor features of the vector paths (false off x86-64): what the processor runs, whichever
+// path the process chose (tests and benches list the paths by them).
 bool CpuHasAvx2();
 bool CpuHasAvx512();
 

@@ -45,6 +45,7 @@
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_simd.h"
+#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::itm {
 
@@ -479,8 +480,8 @@ int PointsEngine::RunPortable(const Inputs& in, const double* e, int np, double 
 int PointsEngine::Run(const Inputs& in, const double* e, int np, double dxM, PointsWorkspace& ws,
                       const PointsOutput& out, const double* endElev) {
 #if defined(__x86_64__)
-  if (detail::CpuHasAvx2() && detail::PointsSimdAllowed()) {
-    if (detail::CpuHasAvx512() && detail::PointsAvx512Allowed())
+  if (simd::UseAvx2() && detail::PointsSimdAllowed()) {
+    if (simd::UseAvx512() && detail::PointsAvx512Allowed())
       return RunAvx512(in, e, np, dxM, ws, out, endElev);
     return RunAvx2(in, e, np, dxM, ws, out, endElev);
   }
@@ -612,8 +613,8 @@ int PointsEngine::RunBody(const Inputs& in, const double* e, int np, double dxM,
   bool batchClear[kMaxBatch] = {};
   int nBatch = 0;
   DeltaHState dhState;
-  const bool simd = CpuHasAvx2() && detail::PointsSimdAllowed();
-  const bool simd512 = simd && CpuHasAvx512() && detail::PointsAvx512Allowed();
+  const bool simd = simd::UseAvx2() && detail::PointsSimdAllowed();
+  const bool simd512 = simd && simd::UseAvx512() && detail::PointsAvx512Allowed();
   const int vecPath = simd512 ? 2 : simd ? 1 : 0;
   const detail::LanesPath lanes = simd512 ? detail::LanesPath::kAvx512
                                   : simd  ? detail::LanesPath::kAvx2
