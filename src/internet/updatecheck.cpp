@@ -202,8 +202,8 @@ void CheckForUpdate(bool fromMenu) {
     CancelSilentUpdateCheck();
     if (!UpdateSite2) {
         // The first site has no address: it never counts as a chosen site.
+        // No download began, so no task is ended: the status line is not told "Cancelado".
         LangMsgBox(L("Endereço não definido nas opções de internet"), mb::Exclamation);
-        EndTask();
         return;
     }
     const std::string local = TempFileName("html");

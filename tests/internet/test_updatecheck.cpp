@@ -157,8 +157,10 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
 TEST_F(UpdateCheck, NoSiteWarnsFromTheMenuOnly) {
     UpdateSite1 = false;
     UpdateSite2 = false;
+    SetStatusText("");
     CheckForUpdate(true);
     EXPECT_EQ(Kinds(), std::vector<std::string>{"msgbox:Endereço não definido nas opções de internet"});
+    EXPECT_EQ(StatusText(), "") << "nothing was cancelled";
     ScriptedUi().Clear();
     Check(false);
     EXPECT_TRUE(Kinds().empty());
