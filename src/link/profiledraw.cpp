@@ -268,8 +268,9 @@ uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t
     PlotLineTo(box, X(n), Y(TipAltitudeB), kMast);
     box.SetDrawWidth(1);
 
-    // Horizon rays of a path beyond the line of sight.
-    if (net > 0 && Propagation.LineOfSight == 0) {
+    // Horizon rays of a path beyond the line of sight (from this path's model run: none without
+    // a level).
+    if (withLevel && net > 0 && Propagation.LineOfSight == 0) {
         const double D = PathProfile[1] * PathProfile[2];
         const double sA = Propagation.HorizonAngleA + 0.5 * Propagation.EffCurvature * D;
         const double sB = Propagation.HorizonAngleB + 0.5 * Propagation.EffCurvature * D;

@@ -38,7 +38,7 @@ int16_t BuildLinkProfile(int16_t unitA, int16_t unitB, int16_t net);
 void ComputeLinkProfileModel(int16_t unitA, int16_t unitB, int16_t net, bool runModel = true);
 // Draws the profile of n intervals into the box (pixel scale afterwards) and the link lines on the
 // map pictures; returns the link colour (red + 256 green + 65536 blue).
-// withLevel false: the received-level line in grey (no level to colour it by).
+// withLevel false: the received-level line in grey (no level to colour it by), and no horizon rays.
 uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t net, int n, bool withLevel = true);
 
 // The whole link computation and picture: the box cleared (through its picture window's PicCls when

@@ -275,6 +275,16 @@ TEST_F(ProfileDraw, RenderedLinksWithTheRealModel) {
     for (int y = 0; y < ridgeTopY - 3; ++y)
         for (int x = ridgeX - 15; x <= ridgeX + 15; ++x) black += (img.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
     EXPECT_GT(black, 0);
+    // The same path drawn without a level (no model run over samples without data): the horizon
+    // rays of the model's last run are not drawn.
+    box.Cls();
+    PaintPathProfile(box, 1, 2, 1, 200, false);
+    img = box.image();
+    EXPECT_TRUE(img.save(QString::fromStdString(Artifact("profile_obstructed_without_level.png"))));
+    int blackWithout = 0;
+    for (int y = 0; y < ridgeTopY - 3; ++y)
+        for (int x = ridgeX - 15; x <= ridgeX + 15; ++x) blackWithout += (img.pixel(x, y) & 0xFFFFFF) == 0 ? 1 : 0;
+    EXPECT_EQ(blackWithout, 0);
 
     // Land cover: forest (class 2, 25 m) between two fields; diamonds in the class colour.
     LandcoverOn = true;
