@@ -358,6 +358,8 @@ bool OpenMapFile(std::string name, bool* messageShown) {
 
     if (g_hooks.prepareMapColors) g_hooks.prepareMapColors();
     if (!failure.empty()) NoteTaskFailure(failure);
+    // A Stop is told by the status line ("Cancelado pelo usuário"): no failure message after it.
+    if (stopped && messageShown) *messageShown = true;
     if (begun.started()) EndTask();
     if (result && LandcoverOn && !landRead) ExtractLandCover();
     // A file that was found but not read (or whose read was stopped) leaves the map as it was,

@@ -37,8 +37,8 @@ const MapFileHooks& CurrentMapFileHooks();
 // (re-extracted when land cover is in use). A missing file gives false without a message and sets
 // MapModified. A file that is not a map, is shorter than its sizes announce, or announces sizes
 // outside 1..12000 gives a message and false, and leaves the map in memory and MapModified as
-// they were. messageShown (when given) tells whether that message was shown, so a caller adds
-// none of its own. The read is a task (code 3) of its own when idle, a step of the running task
+// they were. messageShown (when given) tells whether that message was shown (or the read was
+// stopped, which the status line tells), so a caller adds none of its own. The read is a task (code 3) of its own when idle, a step of the running task
 // otherwise (which ends it); it shows its progress after every block of cells, and a Stop during
 // it gives false and leaves the map in memory and MapModified as they were.
 bool OpenMapFile(std::string name, bool* messageShown = nullptr);

@@ -521,9 +521,11 @@ TEST_F(MapFileTest, StopWhileTheCellsAreReadLeavesTheMapAsItWas) {
             StopTask();
         }
     };
-    EXPECT_FALSE(OpenMapFile(d + "grande.map"));
+    bool told = false;
+    EXPECT_FALSE(OpenMapFile(d + "grande.map", &told));
     test::ScriptedUi().yieldAction = nullptr;
     EXPECT_TRUE(stopped) << "no progress shown while the cells were read";
+    EXPECT_TRUE(told) << "the Stop is told: the open command adds no failure message";
     ExpectSame(before, Take());
     EXPECT_EQ(MapFileName, "antes.map");
     EXPECT_TRUE(MapModified);
