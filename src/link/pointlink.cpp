@@ -64,7 +64,6 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     size_t groundAt = otherAt;
     if (otherVoid && nearest >= 0 && 3 + static_cast<size_t>(nearest) < kPathArraySize) groundAt = 3 + static_cast<size_t>(nearest);
     r.otherGround = in.other.setGround ? in.other.ground : (built >= 1 ? static_cast<float>(ctx.PathProfile[groundAt]) : 0.0f);
-    r.otherGroundKnown = in.other.setGround || (built >= 1 && !otherVoid);
     r.terrainKnown = r.terrainKnown && !otherVoid;
     // A database profile over samples without data gives no level.
     if (in.refuseVoids && m >= 1 && VoidsRefuseLevel(in.database, r.voidSamples)) {

@@ -48,7 +48,6 @@ struct PointLinkResult {
     float otherGround = 0;   // m: the other end's profile sample (0 without a profile unless set)
     float otherTerrain = 0;  // m: the terrain the profile had there before a set ground replaced it
     bool terrainKnown = false;  // otherTerrain holds a profile's sample that rests on data
-    bool otherGroundKnown = false;  // otherGround is set or terrain with data, not a placeholder
     uint8_t lineOfSight = 0;
     double urban = 0, forest = 0;
     ModelOutcome outcome;

@@ -639,8 +639,6 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
         const float xr = float(dw - 1), yb = float(dh - 1);
         WarpPixels(destination, 0, 0, dw, dh, composite, 0, 0, xr, 0, xr, yb, 0, yb, mode, MergeContrast,
                    MergeBrightness, true, false, false, nullptr, WarpStyle{WarpPlace::Centred, true});
-    }
-    if (drawn) {
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();

@@ -203,7 +203,6 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
             p.alt = p.hasAlt ? static_cast<float>(pt.alt) : 0.0f;
             if (!add(p)) return r;
         }
-        r.missingAltitudes = log ? 0 : reader.MissingAltitudes();
         if (positions.empty()) {
             r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
             return r;

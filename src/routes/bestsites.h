@@ -39,7 +39,6 @@ struct PositionFileRead {
     PositionFileEnd end = PositionFileEnd::Failed;
     bool altitudes = false;  // the file kind carries altitudes (".plt", ".txt")
     std::string message;     // the one message for TooMany and Failed (names file and line)
-    int64_t missingAltitudes = 0;  // positions of a file with altitudes that has none for them
 };
 
 // Reads a whole position file, by the last three characters of its name, lower-cased:

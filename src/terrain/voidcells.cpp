@@ -42,7 +42,7 @@ std::vector<TileCells> VoidCellsByTile(const ElevationGrid& grid, const MapCorne
             const double lon = W > 1 ? lon1 + (lon3 - lon1) * x / (W - 1) : lon1;
             if (!std::isfinite(lat) || !std::isfinite(lon)) continue;
             const std::pair<int, int> tile(static_cast<int>(std::floor(lat)), static_cast<int>(std::floor(lon)));
-            auto [it, fresh] = index.emplace(tile, tiles.size());
+            auto [it, fresh] = index.try_emplace(tile, tiles.size());
             if (fresh) tiles.push_back({SrtmMapTileName(tile.first, tile.second), 0});
             ++tiles[it->second].cells;
         }
