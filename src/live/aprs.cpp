@@ -593,7 +593,8 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     float x = 0, y = 0, elev = 0;
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(lon, lat, x, y, elev, 0, landClass);
-    if (!onMap) elev = MapNoData;
+    // Its ground where the map has terrain there; off the map or over cells without data, none.
+    if (!onMap || !MapTerrainAt(lon, lat, elev)) elev = MapNoData;
     if (!onMap && AprsServerFilter.empty()) return;
 
     // Heard lists.

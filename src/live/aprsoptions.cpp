@@ -159,7 +159,8 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     float x = 0, y = 0, elev = 0;
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), x, y, elev, 0, landClass);
-    if (!onMap) elev = MapNoData;
+    // Its ground where the map has terrain there; off the map or over cells without data, none.
+    if (!onMap || !MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), elev)) elev = MapNoData;
     if (AprsServerFilter.empty() && !onMap) return 0;
     const int16_t u = AprsStationUnit(name);
     if (u < 1 || u > LastUnitIndex()) return 0;

@@ -24,6 +24,7 @@
 #include "live/aprs.h"
 #include "live/aprsoptions.h"
 #include "live/frmAPRS.h"
+#include "terrain/elevmap.h"
 #include "livetest.h"
 #include "mapworld.h"
 #include "testsupport.h"
@@ -219,6 +220,23 @@ TEST(AprsFormats, IconTables) {
     EXPECT_EQ(SymbolIconTable('/', 'D'), 0);
     EXPECT_EQ(SymbolIconTable('/', '5'), 0);
     EXPECT_EQ(SymbolIconTable('/', static_cast<char>(0xE9)), 0);
+}
+
+// A station over the map's cells without data stands, as off the map, on no ground of the map:
+// the placeholder of a void is not taken for terrain.
+TEST_F(Aprs, AStationOverCellsWithoutDataTakesNoGroundFromThem) {
+    AprsAcceptCalls = "N0CALL*";
+    float x = 0, y = 0, elev = 0;
+    uint8_t landClass = 0;
+    ASSERT_TRUE(LatLonToGridCell(-46.5f, -23.5f, x, y, elev, 0, landClass));
+    EXPECT_FLOAT_EQ(elev, 100);
+    for (int dy = 0; dy <= 1; ++dy)
+        for (int dx = 0; dx <= 1; ++dx) ElevGrid.MarkVoid(static_cast<int>(x) + dx, static_cast<int>(y) + dy);
+    MapNoData = -9;
+    Decode("N0CALL>APRS,qAR,IGATE:!2330.00S/04630.00W>over the void");
+    EXPECT_EQ(Name(3), "N0CALL");
+    EXPECT_FLOAT_EQ(Units[3].Elev, -9);
+    MapNoData = 0;
 }
 
 TEST_F(Aprs, TextLineMovesStation) {
