@@ -440,11 +440,14 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             e.pass.link.other.lon = mob.Lon;
             e.pass.link.other.lat = mob.Lat;
             // A position without a file altitude stands on the terrain, as with the box off; one far
-            // below the terrain is counted, and still used when the box asks for the file's.
+            // below the terrain (where the map has terrain under it) is counted, and still used when
+            // the box asks for the file's.
             const BestSitePosition* fp = network ? nullptr : &positions[static_cast<size_t>(pos - 1)];
             if (fp && fileAltitudes) {
+                float terrain = 0;
                 if (!fp->hasAlt) ++run.missingAltitudes;
-                else if (ImplausibleFileAltitude(fp->alt, elev)) ++run.implausibleAltitudes;
+                else if (MapTerrainAt(mob.Lon, mob.Lat, terrain) && ImplausibleFileAltitude(fp->alt, terrain))
+                    ++run.implausibleAltitudes;
             }
             e.pass.link.other.setGround = network || (useFileAltitude && fp->hasAlt);
             e.pass.link.other.ground = network ? mob.Elev : fp->alt;

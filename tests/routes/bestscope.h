@@ -88,15 +88,15 @@ struct BestScope {
         SetProgramFolder("");
     }
     void At(float x, float y, float& lon, float& lat) const { PixelToLatLon(pic->Georef(), x, y, lon, lat); }
-    // A ".plt" line file through the given pixels (altitudes 100 m).
+    // A ".plt" line file through the given pixels (altitudes 100 m unless given).
     std::string Plt(std::initializer_list<std::pair<float, float>> pixels, const std::string& name = "L1.plt",
-                    const std::string& unitLine = "Altitude is in metre") const {
+                    const std::string& unitLine = "Altitude is in metre", const std::string& altitude = "100") const {
         std::string text = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\n" + unitLine +
                            "\r\nReserved 3\r\n0,2,255,trilha\r\n" + std::to_string(pixels.size()) + "\r\n";
         for (const auto& [x, y] : pixels) {
             float lon = 0, lat = 0;
             At(x, y, lon, lat);
-            text += BestNum(lat) + "," + BestNum(lon) + ",0,100\r\n";
+            text += BestNum(lat) + "," + BestNum(lon) + ",0," + altitude + "\r\n";
         }
         WriteFileBytes(folder + name, text);
         return folder + name;

@@ -247,6 +247,23 @@ TEST(BestSites, LinksOverCellsWithoutDataAreCountedAtTheEnd) {
     }
 }
 
+// A file altitude far below the terrain is counted only where the map has terrain under the
+// position: over cells without data there is no terrain to compare it with.
+TEST(BestSites, ImplausibleAltitudesAreCountedOnlyOverTerrain) {
+    BestScope s;
+    float lon = 0, lat = 0, gx = 0, gy = 0, elev = 0;
+    uint8_t cls = 0;
+    s.At(180, 180, lon, lat);
+    ASSERT_TRUE(LatLonToGridCell(lon, lat, gx, gy, elev, 0, cls));
+    for (int dy = -1; dy <= 2; ++dy)
+        for (int dx = -1; dx <= 2; ++dx) ElevGrid.MarkVoid(static_cast<int>(gx) + dx, static_cast<int>(gy) + dy);
+    const std::string path = s.Plt({{20, 20}, {180, 180}}, "baixo.plt", "Altitude is in metre", "-300");
+    BestSites(path, 90, 100, false, false);
+    ASSERT_TRUE(LastBestSites.completed);
+    EXPECT_EQ(LastBestSites.evaluated, 2);
+    EXPECT_EQ(LastBestSites.implausibleAltitudes, 1);
+}
+
 TEST(BestSites, OnlyTheCentralUnitLeavesNothingToCount) {
     BestScope s;
     for (int16_t u = 2; u <= 4; ++u) NetRole(1, u) = 0;
