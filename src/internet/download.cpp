@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "core/busy.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
@@ -98,7 +100,7 @@ std::string Upper(std::string s) {
 QByteArray FsName(const QString& path) { return QFile::encodeName(path); }
 
 // A file written under a temporary name beside its destination and renamed over it on Commit;
-// dropped (removed) otherwise.
+// dropped (removed) otherwise. After a step that failed, Error holds the system's error number.
 class StagedFile {
 public:
     explicit StagedFile(const QString& destination) : dest_(destination) {
@@ -106,12 +108,23 @@ public:
         tmp_.setFileTemplate(fi.absolutePath() + "/." + fi.fileName() + ".XXXXXX.part");
         tmp_.setAutoRemove(true);
     }
-    bool Open() { return tmp_.open(); }
+    bool Open() {
+        errno = 0;
+        if (tmp_.open()) return true;
+        const QFileInfo folder(QFileInfo(dest_).absolutePath());
+        // Without a number from the system, what the folder is says why.
+        return Failed(!folder.exists() ? ENOENT : !folder.isDir() ? ENOTDIR : EACCES);
+    }
     QIODevice& Device() { return tmp_; }
     QString Path() const { return tmp_.fileName(); }
-    bool Write(const char* data, qint64 n) { return tmp_.write(data, n) == n; }
+    bool Write(const char* data, qint64 n) {
+        errno = 0;
+        return tmp_.write(data, n) == n || Failed(EIO);
+    }
     bool Close() {
+        errno = 0;
         const bool ok = tmp_.flush() && tmp_.error() == QFileDevice::NoError;
+        if (!ok) Failed(EIO);
         tmp_.close();
         return ok;
     }
@@ -119,16 +132,24 @@ public:
     bool Commit() {
         if (tmp_.isOpen() && !Close()) return false;
         const QString tmpPath = tmp_.fileName();
-        if (std::rename(FsName(tmpPath).constData(), FsName(dest_).constData()) != 0) return false;
+        errno = 0;
+        if (std::rename(FsName(tmpPath).constData(), FsName(dest_).constData()) != 0) return Failed(EIO);
         tmp_.setAutoRemove(false);
         QFile::setPermissions(dest_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                                          QFileDevice::ReadOther);
         return true;
     }
+    int Error() const { return error_; }
 
 private:
+    // Keeps the system's error number of the step that failed (fallback when it gave none); false.
+    bool Failed(int fallback) {
+        if (error_ == 0) error_ = errno != 0 ? errno : fallback;
+        return false;
+    }
     QString dest_;
     QTemporaryFile tmp_;
+    int error_ = 0;
 };
 
 // One request on a multi handle; the write callback collects what arrives.
@@ -527,15 +548,46 @@ bool StartsWith(const char* block, int n, std::initializer_list<unsigned char> s
 }
 
 // Writes the PNG file at pngPath to destination as a 24-bit JPEG (through a staged file).
-// 1 written, 0 the JPEG could not be written, -1 the PNG did not load.
-int ConvertPngToJpeg(const QString& pngPath, const QString& destination) {
+// 1 written, 0 the JPEG could not be written (error gets the system's error number), -1 the PNG
+// did not load.
+int ConvertPngToJpeg(const QString& pngPath, const QString& destination, int& error) {
     QImage img;
     if (!img.load(pngPath, "PNG")) return -1;
     img = img.convertToFormat(QImage::Format_RGB888);
     StagedFile jpeg(destination);
-    if (!jpeg.Open()) return 0;
-    if (!img.save(&jpeg.Device(), "JPG")) return 0;
-    return jpeg.Commit() ? 1 : 0;
+    error = 0;
+    if (!jpeg.Open()) {
+        error = jpeg.Error();
+        return 0;
+    }
+    errno = 0;
+    if (!img.save(&jpeg.Device(), "JPG")) {
+        error = errno != 0 ? errno : EIO;
+        return 0;
+    }
+    if (jpeg.Commit()) return 1;
+    error = jpeg.Error();
+    return 0;
+}
+
+// Result 0 of a download whose destination could not be written (error: the system's error
+// number): the outcome names the file and the reason, and the failure is told as telling says.
+int LocalFailure(const std::string& destination, int error, Telling telling) {
+    std::string reason = SystemErrorText(error != 0 ? error : EIO);
+    if (reason.empty()) reason = L("erro do sistema ") + std::to_string(error);
+    LastDownloadOutcome = TransferOutcome{TransferEnd::LocalWrite, LastDownloadOutcome.status, -1,
+                                          L("Impossível gravar ") + PathShown(destination) + ": " + reason, reason};
+    LastDownloadFailure = "*** " + LastDownloadOutcome.cause + " ***";
+    if (telling == Telling::Quiet) return 0;
+    NoteTaskFailure(LastDownloadFailure);
+    if (telling == Telling::Box) {
+        LangMsgBox(LastDownloadOutcome.cause, mb::Critical);
+    } else {
+        SetStatusText(LastDownloadFailure);
+        Ui().Yield();
+        Ui().Sleep(1000);
+    }
+    return 0;
 }
 
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
@@ -554,7 +606,11 @@ int InternetDownload(const std::string& address, const std::string& destination,
         }
     }
     if (prep == Prep::RuntimeFailure) {
-        LastDownloadOutcome.end = TransferEnd::Refused;
+        // Nothing was asked: the address is no FTP address the direct connection takes, or that
+        // connection is already carrying a download.
+        const bool carrying = DownloadHandle && DownloadHandle->busy;
+        LastDownloadOutcome = TransferOutcome{
+            TransferEnd::Refused, 0, -1, carrying ? L("outra transferência em andamento") : L("endereço não aceito"), {}};
         return 0;
     }
     Open opened = Open::Failed;
@@ -567,7 +623,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         return Missed(DownloadMiss::Cancelled);
     }
     if (opened == Open::Failed) {
-        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : TransferOutcome{TransferEnd::NoConnection, 0, -1, {}};
+        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : TransferOutcome{TransferEnd::NoConnection, 0, -1, {}, {}};
         // Announced larger than the cap: refused before the body.
         if (LastDownloadOutcome.end == TransferEnd::TooLarge)
             return Missed(DownloadMiss::TooLarge, LastDownloadOutcome.cause);
@@ -578,10 +634,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
     }
 
     StagedFile out(PathToQ(destination));
-    if (!out.Open()) {
-        LastDownloadOutcome.end = TransferEnd::Refused;
-        return 0;
-    }
+    if (!out.Open()) return LocalFailure(destination, out.Error(), telling);
     const std::string kind = CheckedExtension(destination);
     int result = 0;
     bool convert = false;
@@ -601,7 +654,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
             ShowConnectionFailure(telling, LastDownloadOutcome.cause, true);
             return 0;
         }
-        if (!out.Write(block.data(), n)) return 0;
+        if (!out.Write(block.data(), n)) return LocalFailure(destination, out.Error(), telling);
         count += n;
         if (first) {
             first = false;
@@ -635,7 +688,7 @@ int InternetDownload(const std::string& address, const std::string& destination,
         }
         Ui().Yield();
     }
-    if (!out.Close()) return 0;
+    if (!out.Close()) return LocalFailure(destination, out.Error(), telling);
     if (BusyState <= 0) {
         LastDownloadOutcome.end = TransferEnd::Stopped;
         return Missed(DownloadMiss::Cancelled);
@@ -644,13 +697,16 @@ int InternetDownload(const std::string& address, const std::string& destination,
     // they have no tile).
     if (result != 1) return Missed(DownloadMiss::Empty, L("nada recebido de ") + TransferHost(t));
     if (convert) {
-        const int c = ConvertPngToJpeg(out.Path(), PathToQ(destination));
+        int error = 0;
+        const int c = ConvertPngToJpeg(out.Path(), PathToQ(destination), error);
         LastDownloadJpeg = c == 1;
-        if (c == 0) return 0;               // the JPEG could not be written: nothing is kept
-        if (c < 0 && !out.Commit()) return 0;  // not a loadable PNG: kept as it came
+        // The JPEG could not be written: nothing is kept.
+        if (c == 0) return LocalFailure(destination, error, telling);
+        // Not a loadable PNG: kept as it came.
+        if (c < 0 && !out.Commit()) return LocalFailure(destination, out.Error(), telling);
         return 1;
     }
-    return out.Commit() ? 1 : 0;
+    return out.Commit() ? 1 : LocalFailure(destination, out.Error(), telling);
 }
 
 int CopyDownload(const std::string& address, const std::string& destination) {
@@ -741,6 +797,7 @@ std::string TransferBrief(const TransferOutcome& outcome, bool feminine) {
     case TransferEnd::HungUp: return L("sem resposta");
     case TransferEnd::TimedOut: return L("tempo esgotado");
     case TransferEnd::Stopped: return L("Cancelado pelo usuário");
+    case TransferEnd::LocalWrite: return L(feminine ? "não gravada" : "não gravado") + " (" + outcome.reason + ")";
     default: return outcome.cause.empty() ? L("sem conexão") : outcome.cause;
     }
 }

@@ -61,6 +61,8 @@ enum class TransferEnd {
     NoConnection,  // no way to the site at all: refused, name or proxy not found, certificate or
                    // TLS, the proxy refused the tunnel, no connection in time
     Stopped,       // the user or the caller stopped it
+    LocalWrite,    // the body could not be written here: the folder, the disk or the rename
+                   // refused (the cause names the file, reason says why)
 };
 struct TransferOutcome {
     TransferEnd end = TransferEnd::Complete;
@@ -70,13 +72,17 @@ struct TransferOutcome {
     // "host respondeu 503", "host parou de responder" (on a new or a reused connection),
     // "host: transferência cortada antes do fim", "nada recebido de host", "host: tempo máximo de
     // transferência excedido", "o proxy proxy recusou a conexão a host (403)", ...; "" when complete.
+    // A local failure: "Impossível gravar <path>: <the system's reason>".
     std::string cause;
+    // The system's reason alone for a local failure ("Não há espaço livre no disco"); "" otherwise.
+    std::string reason;
     // No other address of the same site can get past it: a merge stops fetching.
     bool Blocking() const { return end == TransferEnd::NoConnection; }
 };
 // The short name a merge counts a tile or sheet left out by: "limite do servidor (429)",
 // "erro 503", "cortado" ("cortada" feminine), "parou de responder", "sem resposta", "tempo
-// esgotado", the cause itself for the others (language text).
+// esgotado", "não gravado (<the system's reason>)" ("não gravada" feminine) for a local failure,
+// the cause itself for the others (language text).
 std::string TransferBrief(const TransferOutcome& outcome, bool feminine = false);
 // How the last internet download ended (a plain copy leaves it Complete or Missing).
 extern TransferOutcome LastDownloadOutcome;
@@ -91,7 +97,8 @@ enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
 // other refusals of the server below 500 but 429; an empty body) / rejected by the content check /
 // larger than the cap of kind / cancelled, 0 no connection, a temporary refusal of the server
 // (5xx, 429), a read failure, a stalled or overlong transfer (DownloadLowSpeed*,
-// DownloadMaxSeconds) or a server that closed without answering. A body is refused before it starts when its announced length is above the cap, and
+// DownloadMaxSeconds), a server that closed without answering or a destination that could not be
+// written ("Impossível gravar <path>: <reason>", TransferEnd::LocalWrite). A body is refused before it starts when its announced length is above the cap, and
 // stopped when the bytes received pass it. The file appears at destination only with result 1 (it
 // is written under a temporary name beside it and renamed); otherwise a file that was there
 // before is left as it was. Task 19, when entered here, is left running for the caller.

@@ -9,10 +9,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
 
@@ -378,6 +380,65 @@ TEST_F(Download, DestinationFolderMissing) {
     ASSERT_TRUE(httpUp_);
     EXPECT_EQ(Tile("/page.html", out_ + "/no/such/folder/x.html"), 0);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+}
+
+// A destination that cannot be written is told as that, with the file and the system's reason,
+// never as a lost connection; the file that was there stays as it was and no part is left.
+TEST_F(Download, ADestinationThatCannotBeWrittenIsNamedWithItsReason) {
+    ASSERT_TRUE(httpUp_);
+    const std::string desk = out_ + "/Área de Trabalho";
+    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(desk.c_str())));
+    // The folder of the destination is a regular file (permissions would not stop root).
+    const std::string notFolder = desk + "/mapa.txt";
+    ASSERT_TRUE(WriteFileBytes(notFolder, "not a folder"));
+    const std::string inFile = notFolder + "/tile.png";
+    const std::string notDir = "Impossível gravar " + inFile + ": Não é uma pasta";
+
+    BeginTask(19);
+    EXPECT_EQ(DownloadQuietly(Url("/tile.png"), inFile, {}, false, true, DownloadKind::Tile), 0);
+    EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::LocalWrite);
+    EXPECT_FALSE(LastDownloadOutcome.Blocking());
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), notDir);
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.reason), "Não é uma pasta");
+    EXPECT_EQ(LangToUtf8(TransferBrief(LastDownloadOutcome)), "não gravado (Não é uma pasta)");
+    EXPECT_EQ(LangToUtf8(TransferBrief(LastDownloadOutcome, true)), "não gravada (Não é uma pasta)");
+    EXPECT_EQ(LangToUtf8(LastDownloadFailure), "*** " + notDir + " ***");
+    EXPECT_EQ(ReadFileBytes(notFolder), "not a folder");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+
+    // A caller that lets the download tell it: the status line, or the one message box.
+    SetStatusText("");
+    EXPECT_EQ(Tile("/tile.png", inFile), 0);
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** " + notDir + " ***");
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(DownloadToFile(Url("/tile.png"), inFile, "", true, false, true), 0);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_EQ(ScriptedUi().LastMessageUtf8(), notDir);
+    EXPECT_EQ(ScriptedUi().prompts.back().flags, mb::Critical);
+
+    // The disk refuses the bytes part way (a file size limit stands for a full disk): the good
+    // tile already there is kept whole.
+    const std::string kept = desk + "/ladrilho.hgt";
+    ASSERT_TRUE(WriteFileBytes(kept, "good old tile"));
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = DownloadQuietly(Url("/b30"), kept, {}, false, true, DownloadKind::Tile);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::LocalWrite);
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "Impossível gravar " + kept + ": Arquivo grande demais");
+    EXPECT_NE(LangToUtf8(TransferBrief(LastDownloadOutcome)), "sem conexão");
+    EXPECT_EQ(ReadFileBytes(kept), "good old tile");
+    EXPECT_EQ(LeftoverParts(desk), 0);
+    // Once the disk takes it again, the download replaces the tile.
+    EXPECT_EQ(DownloadQuietly(Url("/b30"), kept, {}, false, true, DownloadKind::Tile), 1);
+    EXPECT_EQ(ReadFileBytes(kept), ReadFileBytes(www_ + "/b30"));
+    EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::Complete);
 }
 
 TEST_F(Download, SessionUserAgentAndProxy) {

@@ -24,6 +24,7 @@
 #include "internet/mapsheets.h"
 #include "pictools/keepresult.h"
 #include "pictools/mapsheetmerge.h"
+#include "pictools/mergefetch.h"
 #include "pictures/frmPic.h"
 #include "pictures/picopen.h"
 #include "scriptedkeep.h"
@@ -383,4 +384,21 @@ TEST(MapSheetMerge, ABusyOrRefusingSiteLeavesSheetsOutAndTheCachedOnesAreStillDr
                                               "internet: conexão recusada por 127.0.0.1 ***");
     EXPECT_TRUE(Near(again->Picture1->screenImage(false).pixel(90, 40), kGreen)) << "from the cache";
     EXPECT_EQ(BusyState, 0);
+}
+
+// A piece the disk would not take is counted by the system's reason, never as "sem conexão",
+// and does not stop the fetching of the others.
+TEST(MapSheetMerge, APieceThatCouldNotBeWrittenIsCountedByItsReason) {
+    MergeFetching fetching;
+    fetching.feminine = true;
+    MergeFetched f;
+    f.outcome.end = TransferEnd::LocalWrite;
+    f.outcome.reason = Utf8ToLang("Não há espaço livre no disco");
+    f.outcome.cause = Utf8ToLang("Impossível gravar /tmp/Área de Trabalho/f.zip: Não há espaço livre no disco");
+    f.named = TransferBrief(f.outcome, fetching.feminine);
+    fetching.Count(f);
+    fetching.Count(f);
+    EXPECT_FALSE(fetching.Stopped());
+    EXPECT_EQ(LangToUtf8(fetching.Told("folhas")),
+              "2 de 2 folhas não incluídas: 2 não gravada (Não há espaço livre no disco)");
 }
