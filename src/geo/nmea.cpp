@@ -44,6 +44,19 @@ bool QualityAboveZero(const std::string& q) {
     return above;
 }
 
+// The exclusive-or of the bytes: the sum a sentence's "*hh" gives of the bytes between "$" and "*".
+unsigned ExclusiveOr(std::string_view bytes) {
+    unsigned sum = 0;
+    for (const char c : bytes) sum ^= static_cast<unsigned char>(c);
+    return sum;
+}
+
+// True when the two characters are hexadecimal digits, upper or lower case, that write sum.
+bool TwoHexDigitsAre(std::string_view two, unsigned sum) {
+    const int hi = HexDigitValue(two[0]), lo = HexDigitValue(two[1]);
+    return hi >= 0 && lo >= 0 && static_cast<unsigned>(hi * 16 + lo) == sum;
+}
+
 }  // namespace
 
 bool NmeaTalkerKnown(std::string_view talker) {
@@ -71,25 +84,20 @@ NmeaSum NmeaSentenceSum(std::string_view line) {
     if (dollar == std::string_view::npos) return NmeaSum::None;
     const size_t star = line.find('*', dollar + 1);
     if (star == std::string_view::npos) return NmeaSum::None;
-    unsigned sum = 0;
-    for (size_t i = dollar + 1; i < star; ++i) sum ^= static_cast<unsigned char>(line[i]);
-    std::string_view digits = line.substr(star + 1);
+    return NmeaSumDigits(line.substr(star + 1), ExclusiveOr(line.substr(dollar + 1, star - dollar - 1)));
+}
+
+NmeaSum NmeaSumDigits(std::string_view digits, unsigned sum) {
     while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
     if (digits.size() != 2) return NmeaSum::Bad;
-    const int hi = HexDigitValue(digits[0]), lo = HexDigitValue(digits[1]);
-    if (hi < 0 || lo < 0) return NmeaSum::Bad;
-    return static_cast<unsigned>(hi * 16 + lo) == sum ? NmeaSum::Good : NmeaSum::Bad;
+    return TwoHexDigitsAre(digits, sum) ? NmeaSum::Good : NmeaSum::Bad;
 }
 
 bool NmeaLoggedSumHolds(std::string_view line) {
     if (line.find('*') != std::string_view::npos) return !line.empty() && line[0] == '$' && NmeaSentenceSum(line) == NmeaSum::Good;
     // The GPS log's own form: the two digits glued to the last field.
     if (line.size() < 3 || line[0] != '$') return false;
-    const int hi = HexDigitValue(line[line.size() - 2]), lo = HexDigitValue(line[line.size() - 1]);
-    if (hi < 0 || lo < 0) return false;
-    unsigned sum = 0;
-    for (size_t i = 1; i + 2 < line.size(); ++i) sum ^= static_cast<unsigned char>(line[i]);
-    return sum == static_cast<unsigned>(hi * 16 + lo);
+    return TwoHexDigitsAre(line.substr(line.size() - 2), ExclusiveOr(line.substr(1, line.size() - 3)));
 }
 
 const std::string& NmeaFix::Field(size_t i) const {

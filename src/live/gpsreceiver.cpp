@@ -290,8 +290,11 @@ bool TakeNmeaBytes(const std::string& bytes) {
             b.starPosition = static_cast<int16_t>(b.text.size());
         } else if (c == '\r') {
             if (b.starPosition <= 0) continue;
-            const int32_t sent = HexToLong(Mid(b.text, static_cast<size_t>(b.starPosition), 2));
-            if (sent != b.checksum && (GPSstatus & gpsbit::Checksum)) continue;  // dropped, star kept
+            // The digits after the "*" by the sentence rules of geo/nmea.h (exactly two, blanks after
+            // them allowed), against the sum of every byte before it, stored or not.
+            const std::string_view digits = std::string_view(b.text).substr(static_cast<size_t>(b.starPosition));
+            if ((GPSstatus & gpsbit::Checksum) && NmeaSumDigits(digits, b.checksum) != NmeaSum::Good)
+                continue;  // dropped, star kept
             const double now = LiveClock();
             if (ParseNmea(b.text)) {
                 ArmLamp(kGpsLamp, 1);

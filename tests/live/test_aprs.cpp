@@ -457,6 +457,27 @@ struct Peer {
             ms);
         return got;
     }
+    // Collects what the feed sent, polling it meanwhile, until done() (10 s at most, a guard only);
+    // done()'s answer.
+    bool CollectUntil(const std::function<bool()>& done, int ms = 10000) {
+        return PumpUntil(
+            [&] {
+                PollAprs();
+                got += socket->readAll().toStdString();
+                return done();
+            },
+            ms);
+    }
+    // Collects until at least the size of expected came and the feed listens; what came.
+    const std::string& CollectListening(const std::string& expected) {
+        CollectUntil([&] { return got.size() >= expected.size() && AprsListening(); });
+        return got;
+    }
+    // Collects until at least the size of expected came; what came.
+    const std::string& CollectBytes(const std::string& expected) {
+        CollectUntil([&] { return got.size() >= expected.size(); });
+        return got;
+    }
 };
 
 TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
@@ -481,7 +502,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     EXPECT_FALSE(AprsListening());
     EXPECT_NE(StatusText(), L("Ouvindo nó Packet"));
     peer.Write("# aprsc 2.1 test\r\n");
-    EXPECT_EQ(peer.Collect(), AprsLoginLine());
+    EXPECT_EQ(peer.CollectListening(AprsLoginLine()), AprsLoginLine());
     EXPECT_TRUE(AprsListening());
     EXPECT_EQ(AprsLinkKind(), 1);
     EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
@@ -516,7 +537,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     PollAprs();
     ASSERT_TRUE(peer.Accept());
     peer.Write("# again\r\n");
-    EXPECT_EQ(peer.Collect(), AprsLoginLine());
+    EXPECT_EQ(peer.CollectListening(AprsLoginLine()), AprsLoginLine());
     EXPECT_EQ(AprsRetrySeconds(), 5);
 
     // A server quiet for 2 minutes is taken for lost.
@@ -524,7 +545,7 @@ TEST_F(Aprs, AprsIsServerGetsOnlyTheLoginAndALostLinkComesBack) {
     peer.Collect(50);
     EXPECT_TRUE(AprsListening());
     now += 2;
-    peer.Collect(50);
+    peer.CollectUntil(ShowsPacketError);
     EXPECT_TRUE(ShowsPacketError()) << StatusText();
     // Nobody listening any more: each failed reconnect doubles the wait, up to 5 minutes.
     peer.server.close();
@@ -584,13 +605,21 @@ struct FakeAgwEngine : Peer {
         }
     }
     void Run(int ms) {
-        PumpUntil(
+        RunUntil([] { return false; }, ms);
+    }
+    // Polls the feed and reads what it sent until done() (10 s at most, a guard only); done()'s answer.
+    bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
+        return PumpUntil(
             [&] {
                 PollAprs();
                 Take();
-                return false;
+                return done();
             },
             ms);
+    }
+    // Until the feed sent two requests and, when the engine answers them, listens.
+    bool RunUntilAsked() {
+        return RunUntil([&] { return kinds.size() >= 2 && (!answerVersion || AprsListening()); });
     }
 };
 
@@ -602,10 +631,10 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     AprsAcceptCalls = "*";
     ConnectAprs();
     ASSERT_TRUE(engine.Accept());
-    engine.Run(100);
+    ASSERT_TRUE(engine.RunUntil(AprsLinkOpen));  // the feed sees its connection through
     EXPECT_EQ(engine.kinds, "");  // the engine says nothing: still waiting to know the kind
     now += 2.1;                   // two seconds of silence: an engine
-    engine.Run(150);
+    EXPECT_TRUE(engine.RunUntilAsked());
     EXPECT_FALSE(engine.closedOnBadHeader);
     EXPECT_EQ(engine.kinds, "mR");
     EXPECT_EQ(AprsLinkKind(), 2);
@@ -617,9 +646,9 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     const std::string first = AgwFrame('U', "PY2ABC-7", "APRS", "!2330.00S/04630.00W>agw");
     const std::string second = AgwFrame('T', "PY2DEF", "S32U6T", "=2331.00S/04631.00W-two");
     engine.Write(first + raw + second.substr(0, 20));
-    engine.Run(100);
+    EXPECT_TRUE(engine.RunUntil([] { return AprsHeardIndex("PY2ABC-7") >= 0; }));
     engine.Write(second.substr(20));
-    engine.Run(100);
+    EXPECT_TRUE(engine.RunUntil([] { return AprsHeardNames.size() >= 2; }));
     ASSERT_EQ(AprsHeardNames, (std::vector<std::string>{"PY2ABC-7", "PY2DEF"}));
     EXPECT_EQ(Name(3), "PY2ABC-7");
     EXPECT_FLOAT_EQ(Units[3].Lat, -23.5f);
@@ -628,7 +657,7 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     std::string broken = AgwFrame('U', "PY2BAD", "APRS", "!2330.00S/04630.00W>");
     for (int i = 28; i < 32; ++i) broken[static_cast<size_t>(i)] = '\xFF';
     engine.Write(broken);
-    engine.Run(100);
+    engine.RunUntil(ShowsPacketError);
     EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(AprsHeardIndex("PY2BAD"), -1);
     // After the reconnect: a frame of no data and one cut after its header are passed over, the
@@ -637,20 +666,20 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     PollAprs();
     ASSERT_TRUE(engine.Accept());
     engine.kinds.clear();
-    engine.Run(50);
+    ASSERT_TRUE(engine.RunUntil(AprsLinkOpen));
     now += 2.1;
-    engine.Run(150);
+    EXPECT_TRUE(engine.RunUntilAsked());
     ASSERT_EQ(engine.kinds, "mR");
     std::string empty(36, '\0');
     empty[4] = 'U';
     engine.Write(empty + AgwFrame('U', "PY2NXT", "APRS", "!2332.00S/04632.00W>next"));
-    engine.Run(100);
+    engine.RunUntil([] { return AprsHeardIndex("PY2NXT") >= 0; });
     EXPECT_GE(AprsHeardIndex("PY2NXT"), 0);
     std::string huge = AgwFrame('U', "PY2HUG", "APRS", "!2330.00S/04630.00W>");
     huge[28] = huge[29] = huge[30] = '\0';
     huge[31] = '\x80';
     engine.Write(huge);
-    engine.Run(100);
+    engine.RunUntil(ShowsPacketError);
     EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(AprsHeardIndex("PY2HUG"), -1);
     engine.answerVersion = false;  // this time the engine says nothing at all
@@ -659,13 +688,13 @@ TEST_F(Aprs, AgwEngineGetsOnlyTheMonitorRequestAndItsFirstFramePlacesAStation) {
     PollAprs();
     ASSERT_TRUE(engine.Accept());
     engine.kinds.clear();
-    engine.Run(50);  // the feed sees its connection through
+    ASSERT_TRUE(engine.RunUntil(AprsLinkOpen));  // the feed sees its connection through
     now += 2.1;
-    engine.Run(150);
+    EXPECT_TRUE(engine.RunUntilAsked());
     EXPECT_EQ(engine.kinds, "mR");
     // The engine hangs up: the error, the lamp closed, a reconnect after the back-off.
     engine.socket->disconnectFromHost();
-    engine.Run(100);
+    engine.RunUntil(ShowsPacketError);
     EXPECT_TRUE(ShowsPacketError()) << StatusText();
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     // That link had read nothing: the wait doubled to 10 s.
@@ -689,17 +718,18 @@ TEST_F(Aprs, ServerKindChosenGetsItsOpeningAtOnce) {
         ASSERT_TRUE(peer.Accept());
         std::string version(36, '\0');
         version[4] = 'R';
-        EXPECT_EQ(peer.Collect(), kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36) + version) << kind;
+        const std::string opening = kind == 1 ? AprsLoginLine() : AprsOpeningBytes().substr(0, 36) + version;
+        EXPECT_EQ(peer.CollectBytes(opening), opening) << kind;
         EXPECT_TRUE(AprsLinkOpen());
         // "Ouvindo" once the peer showed what it is: an APRS-IS server's line, an engine's answer.
         // Time alone earns nothing.
         now += 3.1;
-        peer.Collect(100);
+        peer.CollectUntil([] { return StatusText() == L("Conectado, nada recebido há 3 s"); });
         EXPECT_FALSE(AprsListening());
         EXPECT_EQ(StatusText(), L("Conectado, nada recebido há 3 s"));
         if (kind == 1) peer.Write("# logresp nocall unverified\r\n");
         else peer.Write(VersionAnswer());
-        peer.Collect(100);
+        peer.CollectUntil(AprsListening);
         EXPECT_TRUE(AprsListening());
         EXPECT_EQ(StatusText(), L("Ouvindo nó Packet"));
         CloseAprs();

@@ -56,6 +56,14 @@ inline const std::vector<NmeaTableCase>& NmeaTable() {
         wrong.replace(wrong.size() - 2, 2, wrong.substr(wrong.size() - 2) == "00" ? "01" : "00");
         add("wrong sum", wrong);
         add("sum not hexadecimal", "$" + rmc("GP") + "*ZZ");
+        add("a third digit after the sum", NmeaSentence(rmc("GP")) + "1");
+        add("a hexadecimal letter after the sum", NmeaSentence(rmc("GN")) + "A");
+        // A sentence whose sum is below 16 ("*09"): a position with both digits, none with the "9" alone.
+        const std::string smallSum = "GPRMC,120001,A,2231.500,S,04316.500,W,10.0,0.0,010124,003.1,";
+        t.push_back({"sum below 16 in two digits", NmeaSentence(smallSum), true, lat, lon});
+        std::string oneDigit = NmeaSentence(smallSum);
+        oneDigit.erase(oneDigit.size() - 2, 1);
+        add("one sum digit", oneDigit);
         add("RMC void", NmeaSentence(rmc("GN", "V")));
         add("RMC status in lower case", NmeaSentence(rmc("GN", "a")));
         add("GGA quality 0", NmeaSentence(gga("GN", "0")), true);
