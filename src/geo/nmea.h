@@ -32,7 +32,7 @@ enum class NmeaSum {
 // The "*hh" sum of the sentence that starts at the line's first "$": the two hexadecimal digits
 // after "*" (blanks after them allowed) against the exclusive-or of every byte between "$" and "*".
 NmeaSum NmeaSentenceSum(std::string_view line);
-// The same rule for a sentence taken in bytes by bytes: digits, everything after its "*", against
+// The same rule for a sentence taken byte by byte: digits, everything after its "*", against
 // sum, the exclusive-or the reader kept of every byte between "$" and "*". Never None.
 NmeaSum NmeaSumDigits(std::string_view digits, unsigned sum);
 // The sum of a line of the program's GPS log: a sentence with its "*hh", or the log's own form
