@@ -1716,7 +1716,8 @@ TEST_F(AppWiring, InformationLabelsHideAfterTheirTimeAndTheWorldMapOpensFromTheV
     EXPECT_GT(MainValues.PicInfoShownAt, 0);
     frmPic* pic = PictureWindows().front();
     pic->Label1->show();
-    MainValues.PicInfoShownAt = TimerSeconds() - 30;
+    // Shown half a day away from now, on whichever side of midnight: long enough ago at any hour.
+    MainValues.PicInfoShownAt = std::fmod(TimerSeconds() + 43200, 86400) + 1;
     main_->Poll().Tick();
     EXPECT_FALSE(pic->Label1->isVisible());
 
