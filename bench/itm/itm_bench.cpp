@@ -21,6 +21,8 @@
 #include "../coresfree.h"
 #include "bench_profile.h"
 #include "vnwdlx32/itm/itm.h"
+#include "vnwdlx32/itm/itm_core.h"
+#include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_horizon.h"
 #include "vnwdlx32/lrnew_inputs.h"
 #include "vnwdlx32/simdpath.h"
@@ -171,6 +173,97 @@ void BM_PerPointReference(benchmark::State& state) {
   }
 }
 
+// What every prefix needs of its own, whatever is carried from the prefix before: delta h over
+// the prefix's own fit range (the resampling grid moves with each prefix, each sample by up to
+// one interval, so neither samples nor quantiles carry over) and the attenuation stage (its
+// inputs all change with terminal B). The prefixes' paths as the single call forms them.
+struct PrefixPaths {
+  detail::Prepared p;
+  std::vector<detail::Path> paths;  // paths[i]: the prefix 0..i (paths[0] unused)
+  std::vector<double> sa, sb;       // its delta h range
+  int mismatches = 0;               // prefixes whose delta h below differs from the single call's
+};
+const PrefixPaths& PathsOf(int np) {
+  static std::map<int, PrefixPaths> made;
+  auto [it, fresh] = made.try_emplace(np);
+  PrefixPaths& pp = it->second;
+  if (!fresh) return pp;
+  const auto e = MakeProfile(np);
+  detail::Prepare(MakeInputs(), pp.p);
+  pp.paths.resize(np + 1);
+  pp.sa.assign(np + 1, 0.0);
+  pp.sb.assign(np + 1, 0.0);
+  std::vector<double> buf(detail::kDeltaHScratch);
+  detail::DeltaHState st;
+  for (int i = 1; i <= np; ++i) {
+    detail::Path& path = pp.paths[i];
+    detail::SinglePath(pp.p, e.data(), i, kDxM, path);
+    const double d = i * kDxM;
+    const detail::Horizons h =
+        detail::HorizonScan(e.data(), i, kDxM, d, e[0] + pp.p.h1, e[i] + pp.p.h2, 2.0 * path.aeM);
+    pp.sa[i] = std::min(15.0 * pp.p.h1, 0.1 * h.dL1);
+    pp.sb[i] = d - std::min(15.0 * pp.p.h2, 0.1 * h.dL2);
+    const double dh = detail::DeltaHPoints(e.data(), i, kDxM, pp.sa[i], pp.sb[i], st, buf.data(), false, false);
+    pp.mismatches += dh != path.dh;
+  }
+  return pp;
+}
+
+// The floor's parts over every prefix of the profile (the second argument): 0 delta h on the
+// chosen vector path, 1 the attenuation stage four or eight prefixes at a time (as the loss at
+// every point runs it), 2 delta h's resampling and line fit alone (no residuals, no quantiles).
+void BM_PerPointFloor(benchmark::State& state) {
+  const int np = static_cast<int>(state.range(0));
+  const PrefixPaths& pp = PathsOf(np);
+  const auto e = MakeProfile(np);
+  const bool simd = vantrel::simd::UseAvx2(), simd512 = vantrel::simd::UseAvx512();
+  std::vector<double> buf(detail::kDeltaHScratch);
+  std::vector<Result> results(np + 1);
+  std::vector<int> codes(np + 1);
+  const detail::LanesPath lanes =
+      simd512 ? detail::LanesPath::kAvx512 : simd ? detail::LanesPath::kAvx2 : detail::LanesPath::kPortable;
+  const int width = simd512 ? 8 : 4;
+  for (auto _ : state) {
+    double sum = 0;
+    if (state.range(1) == 0) {
+      detail::DeltaHState st;
+      for (int i = 1; i <= np; ++i)
+        sum += detail::DeltaHPoints(e.data(), i, kDxM, pp.sa[i], pp.sb[i], st, buf.data(), simd, simd512);
+    } else if (state.range(1) == 1) {
+      detail::FinishMemo memo;
+      for (int i = 1; i <= np; i += width)
+        detail::FinishLanes(pp.p, pp.paths.data() + i, std::min(width, np + 1 - i), pp.p.warnings,
+                            results.data() + i, codes.data() + i, lanes, &memo);
+      sum = results[np].lossDb;
+    } else {
+      alignas(64) double samples[256];
+      for (int i = 1; i <= np; ++i) {
+        int mm = 0;
+        double c0 = 0, bs = 0;
+        detail::DeltaHPointsFit(e.data(), i, kDxM, pp.sa[i], pp.sb[i], samples, mm, c0, bs, simd, simd512);
+        sum += c0 + bs;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// Delta h carried from the prefix before instead of computed: the largest change of a prefix's
+// loss, in dB (the attenuation stage one prefix at a time, as the single call runs it).
+double CarriedDeltaHError(int np) {
+  const PrefixPaths& pp = PathsOf(np);
+  double worst = 0;
+  for (int i = 2; i <= np; ++i) {
+    Result own, carried;
+    detail::Path path = pp.paths[i];
+    const int a = detail::Finish(pp.p, path, pp.p.warnings, own);
+    path.dh = pp.paths[i - 1].dh;
+    const int b = detail::Finish(pp.p, path, pp.p.warnings, carried);
+    if (Succeeded(a) && Succeeded(b)) worst = std::max(worst, std::fabs(own.lossDb - carried.lossDb));
+  }
+  return worst;
+}
+
 BENCHMARK(BM_EndToEnd)
     ->ArgsProduct({{200, 1000, 2000}, {0, 1}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_EndToEndScalarScan)
@@ -182,6 +275,8 @@ BENCHMARK(BM_PerPointIncremental)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_PerPointReference)
     ->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_PerPointFloor)
+    ->ArgsProduct({{200, 1000, 2000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 // Console output plus a record of the time per iteration of every run, for the ratio table. With
 // repetitions (every run repeats 5 times: a shared machine is noisy) the ratio is taken between
@@ -261,6 +356,28 @@ class RatioReporter : public benchmark::ConsoleReporter {
       else
         std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals (%s)\n", np, calls, np,
                     watch_.Describe().c_str());
+    }
+    // The floor under it: what every prefix needs of its own (BM_PerPointFloor), in the same
+    // single calls.
+    for (const int np : {200, 1000, 2000}) {
+      const auto inc = cpu_.find("BM_PerPointIncremental/" + std::to_string(np));
+      const auto one = cpu_.find("BM_EndToEnd/" + std::to_string(np) + "/0");
+      const auto dh = cpu_.find("BM_PerPointFloor/" + std::to_string(np) + "/0");
+      const auto stage = cpu_.find("BM_PerPointFloor/" + std::to_string(np) + "/1");
+      const auto bare = cpu_.find("BM_PerPointFloor/" + std::to_string(np) + "/2");
+      if (inc == cpu_.end() || one == cpu_.end() || dh == cpu_.end() || stage == cpu_.end() || bare == cpu_.end())
+        continue;
+      const double tOne = Median(one->second);
+      if (!(tOne > 0)) continue;
+      const double cDh = Median(dh->second) / tOne, cStage = Median(stage->second) / tOne;
+      const double cBare = Median(bare->second) / tOne, calls = Median(inc->second) / tOne;
+      const PrefixPaths& pp = PathsOf(np);
+      std::printf("per-point floor, %4d intervals: delta h of every prefix %.1f single calls (its resampling and fit "
+                  "%.1f) + the attenuation stage of every prefix %.1f = %.1f; the loss at every point %.1f, %.2f x "
+                  "the floor%s; delta h carried from the prefix before moves a loss by up to %.3g dB\n",
+                  np, cDh, cBare, cStage, cDh + cStage, calls, calls / (cDh + cStage),
+                  pp.mismatches ? " (delta h differs from the single call's on some prefixes)" : "",
+                  CarriedDeltaHError(np));
     }
   }
 
