@@ -20,18 +20,74 @@
 #include "terrain/elevmap.h"
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
-#include "vnwdlx32/repeatedsums.h"
 #include "vnwdlx32/simdpath.h"
 
 namespace vantrel {
 
 std::vector<ProfilePointRecord> ProfilePoints(1);
 
+namespace {
+
+// out[k] = base + (k + 1) r for k < count (every product and sum exact where StepFractions asks).
+__attribute__((target("avx2"))) VN_NO_CONTRACT void AddMultiplesAvx2(double* out, int count, double base,
+                                                                  double r) {
+    const __m256d rv = _mm256_set1_pd(r), bv = _mm256_set1_pd(base), four = _mm256_set1_pd(4.0);
+    __m256d kv = _mm256_setr_pd(1, 2, 3, 4);
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        _mm256_storeu_pd(out + k, _mm256_add_pd(bv, _mm256_mul_pd(kv, rv)));
+        kv = _mm256_add_pd(kv, four);
+    }
+    for (; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
+}
+const bool g_addAvx2 = simd::UseAvx2();
+
+void AddMultiples(double* out, int count, double base, double r) {
+    if (g_addAvx2) {
+        AddMultiplesAvx2(out, count, base, r);
+        return;
+    }
+    for (int k = 0; k < count; ++k) out[k] = base + static_cast<double>(k + 1) * r;
+}
+
+}  // namespace
+
 // f[i] = the sum of i steps added one at a time (f[0] = 0, f[i] = f[i-1] + step, i <= n), without
-// a chain of n dependent additions (vnwdlx32/repeatedsums.h).
+// a chain of n dependent additions. While the sum stays in one binade [2^(e-1), 2^e), each
+// addition of the step rounds to that binade's grid, by the same amount R = f[i+1] - f[i] (the
+// step to the nearest multiple of the grid), so f[i+j] = f[i] + j R exactly: j R is a multiple
+// of the grid below 2^e and so is the sum. The addition that reaches the next binade is made as
+// such, and where the step lies half-way between two multiples of the grid (rounded to even, so
+// by turns up and down) the additions go one at a time.
 void StepFractions(double step, int n, double* f) {
     f[0] = 0;
-    if (n > 0) sums::RepeatedSums(0.0, step, n, f + 1);
+    int i = 0;
+    while (i < n) {
+        const double cur = f[i], next = cur + step;
+        f[++i] = next;
+        if (i == n || !(cur > 0)) continue;
+        // cur's binade [low, top) and its grid, from its exponent bits (cur is a positive
+        // normal number: at least the step).
+        uint64_t bits;
+        std::memcpy(&bits, &cur, sizeof bits);
+        bits &= 0x7FF0000000000000ull;
+        double low;
+        std::memcpy(&low, &bits, sizeof low);
+        const double top = 2 * low, grid = low * 0x1p-52;
+        if (!(next < top)) continue;
+        const double r = next - cur;  // exact: both in the binade
+        if (std::fabs(step - r) == grid / 2) continue;
+        // j >= 1 more while next + j r < top.
+        const double gap = top - next;  // exact: next >= top / 2
+        int64_t j = n - i;
+        if (r > 0) {
+            j = std::min<int64_t>(j, static_cast<int64_t>(gap / r));
+            while (j > 0 && static_cast<double>(j) * r >= gap) --j;
+            while (j < n - i && static_cast<double>(j + 1) * r < gap) ++j;
+        }
+        AddMultiples(f + i + 1, static_cast<int>(j), next, r);
+        i += static_cast<int>(j);
+    }
 }
 
 namespace {
@@ -80,16 +136,15 @@ struct GreatCircle {
 };
 
 // Fill's straight stretch four samples at a time (the same operations, uncontracted: the same
-// positions): t = (f - f0) inv, lat = lat0 + dLat t, lon = lon0 + dLon t (inv = 1 / span, the
-// stretch's; a product, not a quotient a sample); count a multiple of 4.
-__attribute__((target("avx2"))) VN_NO_CONTRACT void LerpAvx2(const double* f, int count, double f0, double inv,
+// positions): t = (f - f0) / span, lat = lat0 + dLat t, lon = lon0 + dLon t; count a multiple of 4.
+__attribute__((target("avx2"))) VN_NO_CONTRACT void LerpAvx2(const double* f, int count, double f0, double span,
                                                           double lat0, double dLat, double lon0, double dLon,
                                                           double* lat, double* lon) {
-    const __m256d f0v = _mm256_set1_pd(f0), invv = _mm256_set1_pd(inv);
+    const __m256d f0v = _mm256_set1_pd(f0), spanv = _mm256_set1_pd(span);
     const __m256d lat0v = _mm256_set1_pd(lat0), dLatv = _mm256_set1_pd(dLat);
     const __m256d lon0v = _mm256_set1_pd(lon0), dLonv = _mm256_set1_pd(dLon);
     for (int k = 0; k < count; k += 4) {
-        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(f + k), f0v), invv);
+        const __m256d t = _mm256_div_pd(_mm256_sub_pd(_mm256_loadu_pd(f + k), f0v), spanv);
         _mm256_storeu_pd(lat + k, _mm256_add_pd(lat0v, _mm256_mul_pd(dLatv, t)));
         _mm256_storeu_pd(lon + k, _mm256_add_pd(lon0v, _mm256_mul_pd(dLonv, t)));
     }
@@ -128,14 +183,14 @@ public:
                 for (; k < stop; ++k) gc_.At(f[k], lat[k], lon[k]);
                 continue;
             }
-            const double inv = 1 / (f1_ - f0_), dLat = lat1_ - lat0_, dLon = lon1_ - lon0_;
+            const double span = f1_ - f0_, dLat = lat1_ - lat0_, dLon = lon1_ - lon0_;
             if (g_lerpAvx2 && stop - k >= 4) {
                 const int four = (stop - k) / 4 * 4;
-                LerpAvx2(f + k, four, f0_, inv, lat0_, dLat, lon0_, dLon, lat + k, lon + k);
+                LerpAvx2(f + k, four, f0_, span, lat0_, dLat, lon0_, dLon, lat + k, lon + k);
                 k += four;
             }
             for (; k < stop; ++k) {
-                const double t = (f[k] - f0_) * inv;
+                const double t = (f[k] - f0_) / span;
                 lat[k] = lat0_ + dLat * t;
                 lon[k] = lon0_ + dLon * t;
             }
@@ -184,7 +239,7 @@ private:
         double latM = 0, lonM = 0;
         MidAt(mid, latM, lonM);
         for (;;) {
-            const double t = (fm - f0_) * (1 / (f1_ - f0_));  // as Fill places the samples
+            const double t = (fm - f0_) / (f1_ - f0_);
             const double bendLat = std::fabs(lat0_ + (lat1_ - lat0_) * t - latM);
             const double bendLon = std::fabs(lon0_ + (lon1_ - lon0_) * t - lonM);
             exact_ = !(bendLat < kBend && bendLon < kBend);

@@ -4,15 +4,12 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "vnwdlx32/itm/itm.h"
 #include "vnwdlx32/itm/itm_horizon.h"
-#include "vnwdlx32/repeatedsums.h"
-#include "vnwdlx32/simdpath.h"
 
 namespace vantrel::itm {
 namespace {
@@ -79,55 +76,6 @@ TEST(ItmHorizon, EveryPathGivesThePlainLoopsBits) {
           ExpectSame(detail::HorizonScan(e.data(), n, dx, d, z1, z2, twoAe), want, what + " (chosen)");
           ExpectSame(detail::HorizonScanLanes(e.data(), n, dx, d, z1, z2, twoAe), want, what + " (lanes)");
         }
-}
-
-// The running sums the scan's distances come from are the plain loop's, bit for bit, on every
-// vector path the processor has: sums up from zero and down from a profile's length (past zero
-// too), from the lower edge of a binade, with a step half-way between two multiples of a binade's
-// grid (rounded by turns up and down), down onto a binade's lower edge, one too small to move the sum, and values that are no
-// positive normal numbers; then random starts and steps of both signs.
-TEST(RepeatedSums, TheSumsOfOneAdditionAfterAnother) {
-  struct Case {
-    double start, step;
-    long count;
-  };
-  std::vector<Case> cases = {
-      {0.0, 100.0, 3000},        {0.0, 1.0 / 3.0, 3000},      {30000.0, -30.0, 1005},
-      {1234.5678, -1234.5678 / 997, 1000}, {1024.0, -0.3, 5000},   {1024.0, 0.3, 5000},
-      {3.0, -(0.5 + 0x1p-53), 8}, {2.0, 0.5 + 0x1p-52, 50},    {1e6, 1e-12, 300},
-      {1e6, -1e-12, 300},        {-500.0, 7.25, 200},          {0x1p-1060, 0x1p-1070, 100},
-      {1e300, 1e300, 10},        {std::nan(""), 1.0, 10},      {5.0, std::numeric_limits<double>::infinity(), 5},
-      {100.0, 0.0, 10},          {9007199254740.0 * 7, -9007199254740.0, 9},
-      // Down onto the lower edge of [1024, 2048): below it the grid halves, and the last step rounds
-      // to a value under 1024, not to 1024 itself.
-      {1034.0, -(1.0 + 0x1.3p-44), 30}, {3.5, -(0.5 + 0x1p-52), 40},
-  };
-  std::mt19937_64 rng(20261218);
-  for (int k = 0; k < 400; ++k) {
-    const double start = std::exp(std::uniform_real_distribution<double>(0.0, std::log(1e7))(rng));
-    double step = std::exp(std::uniform_real_distribution<double>(std::log(1e-3), std::log(1e4))(rng));
-    if (k % 2) step = -step;
-    cases.push_back({k % 5 == 0 ? 0.0 : start, step, std::uniform_int_distribution<long>(1, 6000)(rng)});
-  }
-  std::vector<double> got, want;
-  for (int path = 0; path <= static_cast<int>(simd::WidestSimdPath()); ++path) {
-    simd::ForceSimdPath(path);
-    for (const Case& c : cases) {
-      got.assign(static_cast<size_t>(c.count) + 1, -1.0);
-      want.assign(static_cast<size_t>(c.count) + 1, -1.0);
-      sums::RepeatedSums(c.start, c.step, c.count, got.data());
-      double x = c.start;
-      for (long i = 0; i < c.count; ++i) want[static_cast<size_t>(i)] = x += c.step;
-      long bad = -1;
-      for (long i = 0; i <= c.count && bad < 0; ++i)
-        if (!SameBits(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])) bad = i;
-      EXPECT_EQ(bad, -1) << "path " << path << " start " << std::hexfloat << c.start << " step " << c.step
-                         << std::defaultfloat << " count " << c.count << ": sum " << bad << " is " << std::hexfloat
-                         << (bad >= 0 ? got[static_cast<size_t>(bad)] : 0.0) << " against "
-                         << (bad >= 0 ? want[static_cast<size_t>(bad)] : 0.0);
-    }
-  }
-  simd::ForceSimdPath(-1);
 }
 
 // A hill seen from both ends: the horizon is the hill's top at its distance from each end, and a

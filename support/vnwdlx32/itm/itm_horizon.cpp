@@ -23,7 +23,6 @@
 
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_simd.h"
-#include "vnwdlx32/repeatedsums.h"
 #include "vnwdlx32/simdpath.h"
 
 #if defined(__x86_64__)
@@ -128,14 +127,14 @@ void Finish(const LaneBest& ba, const LaneBest& bb, bool exact, int whole, const
   Rest(e, whole + 1, n, dxM, xa, xb, z1, z2, twoAe, h);
 }
 
-// The running distances of points from..from+count-1, continuing the sums xa and xb (the plain
-// loop's sums, without its chain of dependent additions).
+// The running distances of points from..from+count-1, continuing the sums xa and xb.
 void RunDistances(int count, double dxM, double& xa, double& xb, double* da, double* db) {
-  if (count <= 0) return;
-  sums::RepeatedSums(xa, dxM, count, da);
-  sums::RepeatedSums(xb, -dxM, count, db);
-  xa = da[count - 1];
-  xb = db[count - 1];
+  for (int i = 0; i < count; ++i) {
+    xa += dxM;
+    xb -= dxM;
+    da[i] = xa;
+    db[i] = xb;
+  }
 }
 
 constexpr int kGroup = 16;  // points screened together

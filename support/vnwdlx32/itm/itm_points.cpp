@@ -45,7 +45,6 @@
 #include "vnwdlx32/itm/itm_core.h"
 #include "vnwdlx32/itm/itm_deltah.h"
 #include "vnwdlx32/itm/itm_simd.h"
-#include "vnwdlx32/repeatedsums.h"
 #include "vnwdlx32/simdpath.h"
 
 namespace vantrel::itm {
@@ -528,7 +527,7 @@ int PointsEngine::RunBody(const Inputs& in, const double* e, int np, double dxM,
   const double e0 = e[0];
   const double z1 = e0 + p.h1;
   x[0] = 0.0;
-  sums::RepeatedSums(0.0, dxM, np, x + 1);  // x[k] = x[k - 1] + dxM
+  for (int k = 1; k <= np; ++k) x[k] = x[k - 1] + dxM;
   for (int k = 1; k <= np; ++k) slopeA[k] = (e[k] - z1) / x[k];
   s0[0] = 0.0;
   for (int k = 0; k <= np; ++k) s0[k + 1] = s0[k] + (e[k] - e0);
