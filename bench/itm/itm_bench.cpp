@@ -349,7 +349,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double tOne = Median(one->second);
       if (!(tOne > 0)) continue;
       const double calls = Median(inc->second) / tOne;
-      const double goal = np == 200 ? 120 : np == 1000 ? 300 : 0;
+      const double goal = np == 200 ? 120 : np == 1000 ? 200 : 0;
       if (goal > 0)
         std::printf("per-point run, %4d intervals: %.1f single calls of %d intervals; goal <= %.0f: %s (%s)\n", np,
                     calls, np, goal, watch_.Verdict(calls <= goal, 1), watch_.Describe().c_str());
