@@ -262,7 +262,18 @@ std::string TransferHost(const Transfer& t) {
     return host.isEmpty() ? std::string() : FromQ(host);
 }
 
-// The proxy libcurl takes from the environment for an address ("" for none), without its scheme.
+// A proxy as messages name it: host[:port], without its scheme, a trailing slash or the user name
+// and password it may carry ("user:password@host:port").
+std::string ShownProxy(std::string p) {
+    const size_t sep = p.find("://");
+    if (sep != std::string::npos) p.erase(0, sep + 3);
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    const size_t at = p.rfind('@');
+    if (at != std::string::npos) p.erase(0, at + 1);
+    return p;
+}
+
+// The proxy libcurl takes from the environment for an address ("" for none), as messages name it.
 std::string EnvironmentProxy(const std::string& url) {
     const std::string scheme = LowerAscii(url.substr(0, url.find(':')));
     std::vector<const char*> names;
@@ -273,11 +284,7 @@ std::string EnvironmentProxy(const std::string& url) {
     for (const char* n : names) {
         const char* v = std::getenv(n);
         if (!v || !*v) continue;
-        std::string p = v;
-        const size_t sep = p.find("://");
-        if (sep != std::string::npos) p.erase(0, sep + 3);
-        while (!p.empty() && p.back() == '/') p.pop_back();
-        return p;
+        return ShownProxy(v);
     }
     return {};
 }
@@ -470,7 +477,7 @@ bool PrepareUrlRequest(Transfer& t, const std::string& url) {
     if (!t.session->proxy.empty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, t.session->proxy.c_str());
         curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
-        t.proxy = t.session->proxy;
+        t.proxy = ShownProxy(t.session->proxy);
     } else {
         t.proxy = EnvironmentProxy(url);
     }
@@ -820,7 +827,7 @@ std::string FetchFailureText(const std::string& address, FetchEnd end, long stat
         case FetchEnd::Complete: return host + ": " + L("resposta vazia");
         case FetchEnd::NotHttps: return host + ": " + L("endereço sem HTTPS recusado");
         case FetchEnd::NoConnection:
-            return host + ": " + (g_fetchProxy.empty() ? L("sem resposta") : L("sem resposta pelo proxy ") + g_fetchProxy);
+            return host + ": " + (g_fetchProxy.empty() ? L("sem resposta") : L("sem resposta pelo proxy ") + ShownProxy(g_fetchProxy));
         case FetchEnd::HttpError: return host + L(" respondeu ") + std::to_string(status);
         case FetchEnd::Broken: return host + ": " + L("transferência cortada antes do fim");
         case FetchEnd::TooLarge: return host + ": " + L("arquivo maior que o permitido");
@@ -854,7 +861,7 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     if (!g_fetchProxy.empty()) {
         curl_easy_setopt(e, CURLOPT_PROXY, g_fetchProxy.c_str());
         curl_easy_setopt(e, CURLOPT_NOPROXY, "");
-        t.proxy = g_fetchProxy;
+        t.proxy = ShownProxy(g_fetchProxy);
     } else {
         t.proxy = EnvironmentProxy(address);
     }

@@ -222,6 +222,9 @@ TEST_F(Download, AProxyThatRefusesIsNamed) {
     const std::vector<Case> cases = {
         {"no proxy at that port", "127.0.0.1:1", Url("/tile.png"),
          "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***"},
+        // A proxy written with its user name and password is named without them.
+        {"a proxy with a password", "http://user:s3cret@127.0.0.1:1/", Url("/tile.png"),
+         "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***"},
         {"the tunnel refused", refusing, "https://127.0.0.1:1/tile.png",
          "*** Falha de conexão à internet: o proxy " + refusing + " recusou a conexão a 127.0.0.1 (502) ***"},
     };
@@ -238,6 +241,21 @@ TEST_F(Download, AProxyThatRefusesIsNamed) {
     }
     ProxyAddress.clear();
     CloseInternetSession();
+}
+
+// The environment's proxy, with a user name and password, is named without them too.
+TEST_F(Download, TheEnvironmentsProxyIsNamedWithoutItsPassword) {
+    ProxyAddress.clear();
+    CloseInternetSession();
+    qputenv("http_proxy", "http://user:s3cret@127.0.0.1:1");
+    SetStatusText("");
+    if (BusyState == 0) BeginTask(19);
+    EXPECT_EQ(DownloadToFile("http://vantrel.invalid/tile.png", out_ + "/env-proxy.png", "t", false, false, true), 0);
+    qunsetenv("http_proxy");
+    CloseInternetSession();
+    EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***");
+    EXPECT_EQ(LangToUtf8(StatusText()).find("s3cret"), std::string::npos);
+    EXPECT_FALSE(Exists(out_ + "/env-proxy.png"));
 }
 
 TEST_F(Download, MissingOnServerIsMissing) {
