@@ -282,6 +282,13 @@ BENCHMARK(BM_PerPointFloor)
 // repetitions (every run repeats 5 times: a shared machine is noisy) the ratio is taken between
 // the medians of the two methods' repetitions, and between their fastest runs (the least
 // disturbed ones).
+// The median of a run's times.
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
 void PrintPaths(const std::map<std::string, std::vector<double>>& cpu);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -395,11 +402,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  static double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-  }
   std::map<std::string, std::vector<double>> times_, cpu_;
   vantrel::bench::CoreWatch watch_;  // from the first run to the table
 };
@@ -427,11 +429,6 @@ void BM_PerPointOnPath(benchmark::State& state) {
 // The per-point run on each path, in single calls of the same length on that path (CPU time,
 // medians), with the processor and the path the choice takes.
 void PrintPaths(const std::map<std::string, std::vector<double>>& cpu) {
-  const auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-  };
   const std::string name = vantrel::simd::ProcessorName();
   std::printf("processor: %s; widest vector path %s, chosen %s\n", name.empty() ? "(unknown)" : name.c_str(),
               vantrel::simd::SimdPathName(vantrel::simd::WidestSimdPath()),
@@ -442,7 +439,7 @@ void PrintPaths(const std::map<std::string, std::vector<double>>& cpu) {
       const auto one = cpu.find("BM_EndToEndOnPath/" + args);
       const auto all = cpu.find("BM_PerPointOnPath/" + args);
       if (one == cpu.end() || all == cpu.end()) continue;
-      const double tOne = median(one->second), tAll = median(all->second);
+      const double tOne = Median(one->second), tAll = Median(all->second);
       if (!(tOne > 0)) continue;
       std::printf("path %-8s %4d intervals: single call %.2f us, loss at every point %.1f us = %.1f single calls\n",
                   vantrel::simd::SimdPathName(static_cast<vantrel::simd::SimdPath>(path)), np, tOne, tAll, tAll / tOne);
