@@ -193,7 +193,11 @@ bool WriteSystemStore(const KeyValues& values, std::string& message) {
     for (const auto& [key, value] : values) s.setValue(StoreKey(key), ToQ(value));
     s.endGroup();
     s.sync();
-    if (s.status() == QSettings::NoError) return true;
+    if (s.status() == QSettings::NoError) {
+        // The store may hold the proxy's password: it is its user's alone.
+        QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
     const std::string path = PathFromQ(s.fileName());
     const QFileInfo fi(s.fileName());
     size_t bytes = fi.isFile() ? static_cast<size_t>(fi.size()) : 0;

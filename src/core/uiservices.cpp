@@ -118,6 +118,7 @@ void ScriptedUiServices::Yield() {
 }
 
 bool ScriptedUiServices::StartProgram(const std::string& program, const std::vector<std::string>& args) {
+    if (startAction) startAction(program, args);
     prompts.push_back({"start", program, 0, "", args});
     return programsStart;
 }
@@ -127,7 +128,9 @@ bool ScriptedUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
     return programsStart;
 }
 
-void ScriptedUiServices::Sleep(int) {}
+void ScriptedUiServices::Sleep(int ms) {
+    if (sleepAction) sleepAction(ms);
+}
 
 void ScriptedUiServices::PlaySound(const std::string& path) { prompts.push_back({"sound", path, 0, "", {}}); }
 
@@ -153,6 +156,8 @@ void ScriptedUiServices::Clear() {
     inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
+    sleepAction = nullptr;
+    startAction = nullptr;
     modalOpen = false;
 }
 

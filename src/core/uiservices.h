@@ -121,6 +121,10 @@ public:
     int yields = 0;
     // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
     std::function<void()> yieldAction;
+    // Called by Sleep with its milliseconds (a test counts or steps a clock by it).
+    std::function<void(int ms)> sleepAction;
+    // Called by StartProgram before it is recorded (a test may really start the program).
+    std::function<void(const std::string& program, const std::vector<std::string>& args)> startAction;
     bool programsStart = true;
     bool modalOpen = false;  // what ModalWindowOpen answers
 

@@ -114,6 +114,11 @@ frmPreferences::frmPreferences(QWidget* owner, bool virtualEarth, bool googleMap
     Text8 = new QLineEdit(proxy);
     Text8->setObjectName(QStringLiteral("Text8"));
     Text8->setFixedWidth(70);
+    ProxyUser = new QLineEdit(proxy);
+    ProxyUser->setObjectName(QStringLiteral("ProxyUser"));
+    ProxyPassword = new QLineEdit(proxy);
+    ProxyPassword->setObjectName(QStringLiteral("ProxyPassword"));
+    ProxyPassword->setEchoMode(QLineEdit::Password);
     Check8 = new QCheckBox(ToQ(L("FTP Passivo")), proxy);
     Check8->setObjectName(QStringLiteral("Check8"));
     Check1 = new QCheckBox(ToQ(L("FTP direto")), proxy);
@@ -127,11 +132,15 @@ frmPreferences::frmPreferences(QWidget* owner, bool virtualEarth, bool googleMap
         g->addWidget(new QLabel(ToQ(L("Porta")), proxy), 1, 1);
         g->addWidget(Text7, 2, 0);
         g->addWidget(Text8, 2, 1);
-        g->addWidget(Check8, 3, 0, 1, 2);
-        g->addWidget(Check1, 4, 0, 1, 2);
-        g->addWidget(new QLabel(ToQ(L("User Agent")), proxy), 5, 0, 1, 2);
-        g->addWidget(Text2, 6, 0, 1, 2);
-        g->setRowStretch(7, 1);
+        g->addWidget(new QLabel(ToQ(L("Usuário")), proxy), 3, 0);
+        g->addWidget(new QLabel(ToQ(L("Senha")), proxy), 3, 1);
+        g->addWidget(ProxyUser, 4, 0);
+        g->addWidget(ProxyPassword, 4, 1);
+        g->addWidget(Check8, 5, 0, 1, 2);
+        g->addWidget(Check1, 6, 0, 1, 2);
+        g->addWidget(new QLabel(ToQ(L("User Agent")), proxy), 7, 0, 1, 2);
+        g->addWidget(Text2, 8, 0, 1, 2);
+        g->setRowStretch(9, 1);
     }
 
     // Page 1: the version check.
@@ -275,11 +284,17 @@ void frmPreferences::Form_Load() {
     List1->addItem(virtualEarth_ ? QStringLiteral("Virtual Earth") : QString());
     List1->addItem(googleMap_ ? QStringLiteral("Google Map") : QString());
 
-    const size_t colon = ProxyAddress.find(':');
+    // The user name and password a proxy may carry ("user:password@host:port") have boxes of
+    // their own: the name and port boxes never show them.
+    const ProxyParts proxyParts = SplitProxyText(ProxyAddress);
+    proxyScheme_ = proxyParts.scheme;
+    const size_t colon = proxyParts.hostPort.find(':');
     if (colon != std::string::npos) {
-        SetText(Text7, ProxyAddress.substr(0, colon));
-        SetText(Text8, ProxyAddress.substr(colon + 1));
+        SetText(Text7, proxyParts.hostPort.substr(0, colon));
+        SetText(Text8, proxyParts.hostPort.substr(colon + 1));
     }
+    SetText(ProxyUser, proxyParts.user);
+    SetText(ProxyPassword, proxyParts.password);
     SetText(Text2, HttpUserAgent);
     SetCheckValue(Check3, ProxyAddress.empty() ? 0 : 1);
     Check3_Click();
@@ -365,12 +380,19 @@ void frmPreferences::Check3_Click() {
     const bool on = CheckValue(Check3) == 1;
     Text7->setEnabled(on);
     Text8->setEnabled(on);
+    ProxyUser->setEnabled(on);
+    ProxyPassword->setEnabled(on);
 }
 
 void frmPreferences::Command3_Click() {
     // A ticked proxy with neither name nor port means none: ":" would make every download fail.
     const std::string name = Trim(FromQ(Text7->text())), port = Trim(FromQ(Text8->text()));
-    ProxyAddress = CheckValue(Check3) == 1 && !(name.empty() && port.empty()) ? name + ":" + port : std::string();
+    ProxyParts proxyParts;
+    proxyParts.scheme = proxyScheme_;
+    proxyParts.hostPort = name + ":" + port;
+    proxyParts.user = Trim(FromQ(ProxyUser->text()));
+    proxyParts.password = FromQ(ProxyPassword->text());  // a password's blanks are its own
+    ProxyAddress = CheckValue(Check3) == 1 && !(name.empty() && port.empty()) ? proxyParts.Text() : std::string();
     HttpUserAgent = Trim(FromQ(Text2->text()));
     CloseInternetSession();
     FtpFlags = static_cast<int16_t>((FtpFlags & ~3) | (CheckValue(Check8) == 1 ? 1 : 0) | (CheckValue(Check1) == 1 ? 2 : 0));

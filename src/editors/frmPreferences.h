@@ -52,6 +52,8 @@ public:
     QCheckBox* Check3 = nullptr;           // "Utilizar Proxy"
     QLineEdit* Text7 = nullptr;            // proxy name
     QLineEdit* Text8 = nullptr;            // proxy port
+    QLineEdit* ProxyUser = nullptr;        // user name the proxy asks for ("" for none)
+    QLineEdit* ProxyPassword = nullptr;    // its password, masked
     QCheckBox* Check8 = nullptr;           // "FTP Passivo"
     QCheckBox* Check1 = nullptr;           // "FTP direto"
     QLineEdit* Text2 = nullptr;            // user agent
@@ -83,6 +85,7 @@ private:
     std::array<int16_t, 9> pageModes_{};
     std::array<std::string, 9> pagePaths_{};
     std::string srtmSource_, landSource_;
+    std::string proxyScheme_;  // the scheme the stored proxy was written with ("" for none)
     bool loading_ = false;
     bool virtualEarth_ = false, googleMap_ = false;
 };

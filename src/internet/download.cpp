@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -170,9 +171,11 @@ struct Transfer {
     int64_t received = 0;  // bytes of the body so far
     bool overCap = false;  // the body passed capBytes (or announced more)
     std::string asked;     // the address asked for
+    char errorText[CURL_ERROR_SIZE] = {};  // the library's own words on a failure (read, never shown)
 
     ~Transfer() {
         if (added) curl_multi_remove_handle(multi, easy);
+        if (!ownsEasy && easy) curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
         if (ownsEasy && easy) curl_easy_cleanup(easy);
         if (ftp) ftp->busy = false;
     }
@@ -262,15 +265,56 @@ std::string TransferHost(const Transfer& t) {
     return host.isEmpty() ? std::string() : FromQ(host);
 }
 
-// A proxy as messages name it: host[:port], without its scheme, a trailing slash or the user name
-// and password it may carry ("user:password@host:port").
-std::string ShownProxy(std::string p) {
-    const size_t sep = p.find("://");
-    if (sep != std::string::npos) p.erase(0, sep + 3);
-    while (!p.empty() && p.back() == '/') p.pop_back();
-    const size_t at = p.rfind('@');
-    if (at != std::string::npos) p.erase(0, at + 1);
+}  // namespace
+
+ProxyParts SplitProxyText(const std::string& text) {
+    ProxyParts p;
+    std::string rest = text;
+    const size_t sep = rest.find("://");
+    if (sep != std::string::npos) {
+        p.scheme = rest.substr(0, sep + 3);
+        rest.erase(0, sep + 3);
+    }
+    while (!rest.empty() && rest.back() == '/') rest.pop_back();
+    const size_t at = rest.rfind('@');
+    if (at != std::string::npos) {
+        const std::string credentials = rest.substr(0, at);
+        rest.erase(0, at + 1);
+        const size_t colon = credentials.find(':');
+        p.user = credentials.substr(0, colon);
+        if (colon != std::string::npos) p.password = credentials.substr(colon + 1);
+    }
+    p.hostPort = rest;
     return p;
+}
+
+std::string ProxyParts::Shown() const { return hostPort; }
+
+std::string ProxyParts::Text() const {
+    if (hostPort.empty() && !HasCredentials()) return {};
+    std::string credentials;
+    if (HasCredentials()) credentials = user + (password.empty() ? std::string() : ":" + password) + "@";
+    return scheme + credentials + hostPort;
+}
+
+std::string ShownProxy(const std::string& text) { return SplitProxyText(text).Shown(); }
+
+namespace {
+
+// Sends a request through the proxy of the setting's form: the address alone as the proxy, the
+// user name and password (UTF-8) as fields of their own, so no character of them is read as
+// part of an address.
+void ApplyProxy(CURL* e, const std::string& text) {
+    const ProxyParts p = SplitProxyText(text);
+    const std::string address = p.scheme + p.hostPort;
+    curl_easy_setopt(e, CURLOPT_PROXY, address.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
+    if (p.HasCredentials()) {
+        const std::string user = ToQ(p.user).toUtf8().toStdString();
+        const std::string password = ToQ(p.password).toUtf8().toStdString();
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
+    }
 }
 
 // The proxy libcurl takes from the environment for an address ("" for none), as messages name it.
@@ -308,6 +352,16 @@ std::string TooLargeCause(const Transfer& t) {
     return TransferHost(t) + L(": resposta maior que o permitido (") + CapText(t.capBytes) + ")";
 }
 
+// The peer closed or reset the connection (rather than refusing the handshake in words).
+bool PeerClosed(const Transfer& t) {
+    long osErrno = 0;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+    if (osErrno == ECONNRESET || osErrno == EPIPE || osErrno == ECONNABORTED) return true;
+    const std::string said = LowerAscii(t.errorText);
+    return said.find("ssl_error_syscall") != std::string::npos || said.find("unexpected eof") != std::string::npos ||
+           said.find("connection reset") != std::string::npos;
+}
+
 // How a transfer ended and why, naming the host or the proxy (language text).
 TransferOutcome OutcomeOf(const Transfer& t) {
     TransferOutcome o;
@@ -328,6 +382,16 @@ TransferOutcome OutcomeOf(const Transfer& t) {
     if (connectCode >= 300)
         return ended(TransferEnd::NoConnection, L("o proxy ") + t.proxy + L(" recusou a conexão a ") + host + " (" +
                                                     std::to_string(connectCode) + ")");
+    // A proxy that hangs up on the request for a tunnel: the proxy failed, and no address of
+    // any site gets through it.
+    curl_off_t secureUs = 0;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_APPCONNECT_TIME_T, &secureUs);
+    const bool tunnel = !t.proxy.empty() && LowerAscii(t.asked.substr(0, 6)) == "https:";
+    if (tunnel && connectCode == 0 && secureUs == 0 &&
+        (t.rc == CURLE_RECV_ERROR || t.rc == CURLE_GOT_NOTHING || t.rc == CURLE_SEND_ERROR ||
+         (t.rc == CURLE_SSL_CONNECT_ERROR && PeerClosed(t)) || t.rc == CURLE_PROXY))
+        return ended(TransferEnd::NoConnection,
+                     L("o proxy ") + t.proxy + L(" fechou a conexão sem abrir o caminho a ") + host);
     // Whether the request went out: a stall after it is the server's, on a new or a reused
     // connection alike.
     long requestBytes = 0;
@@ -341,6 +405,10 @@ TransferOutcome OutcomeOf(const Transfer& t) {
         return ended(TransferEnd::NoConnection, L("certificado do servidor não confiável: ") + host);
     }
     case CURLE_SSL_CONNECT_ERROR:
+        // A server that accepts a new connection and closes it before the secure handshake (a
+        // server at its connection limit) failed this request alone: the next one may pass.
+        if (PeerClosed(t)) return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
+        [[fallthrough]];
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
@@ -387,8 +455,16 @@ TransferOutcome OutcomeOf(const Transfer& t) {
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &next);
         if (redirects > 0 || (next && *next))
             return ended(TransferEnd::Refused, host + L(": redirecionamento para outro protocolo recusado"));
+        // An answer without an HTTP status line (what the library calls HTTP/0.9).
+        if (requestBytes > 0) return ended(TransferEnd::Refused, host + L(": resposta que não é HTTP"));
         return ended(TransferEnd::Refused, {});
     }
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        // A header line that is no header, a length that is no number, a body in no coding.
+        return ended(t.anyData ? TransferEnd::Cut : TransferEnd::Refused, host + L(": resposta que não é HTTP"));
     case CURLE_OPERATION_TIMEDOUT: {
         if (requestBytes == 0) return ended(TransferEnd::NoConnection, host + L(" não respondeu"));
         curl_off_t totalUs = 0;
@@ -405,7 +481,10 @@ TransferOutcome OutcomeOf(const Transfer& t) {
         if (t.anyData) return ended(TransferEnd::Cut, host + L(": transferência cortada antes do fim"));
         return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
     default:
-        return ended(t.anyData ? TransferEnd::Cut : TransferEnd::Refused, {});
+        // Every other end still names the host it happened with and the library's code.
+        return ended(t.anyData ? TransferEnd::Cut : TransferEnd::Refused,
+                     host.empty() ? std::string()
+                                  : host + L(": falha na transferência (código ") + std::to_string(t.rc) + ")");
     }
 }
 
@@ -451,6 +530,8 @@ void CommonOptions(CURL* e, Transfer& t, const std::string& url) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    t.errorText[0] = '\0';
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -475,8 +556,7 @@ bool PrepareUrlRequest(Transfer& t, const std::string& url) {
     CommonOptions(e, t, url);
     curl_easy_setopt(e, CURLOPT_USERAGENT, t.session->userAgent.c_str());
     if (!t.session->proxy.empty()) {
-        curl_easy_setopt(e, CURLOPT_PROXY, t.session->proxy.c_str());
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
+        ApplyProxy(e, t.session->proxy);
         t.proxy = ShownProxy(t.session->proxy);
     } else {
         t.proxy = EnvironmentProxy(url);
@@ -583,7 +663,7 @@ int LocalFailure(const std::string& destination, int error, Telling telling) {
     std::string reason = SystemErrorText(error != 0 ? error : EIO);
     if (reason.empty()) reason = L("erro do sistema ") + std::to_string(error);
     LastDownloadOutcome = TransferOutcome{TransferEnd::LocalWrite, LastDownloadOutcome.status, -1,
-                                          L("Impossível gravar ") + PathShown(destination) + ": " + reason, reason};
+                                          LocalWriteCause(destination, reason), reason};
     LastDownloadFailure = "*** " + LastDownloadOutcome.cause + " ***";
     if (telling == Telling::Quiet) return 0;
     NoteTaskFailure(LastDownloadFailure);
@@ -597,7 +677,63 @@ int LocalFailure(const std::string& destination, int error, Telling telling) {
     return 0;
 }
 
+int InternetTransfer(const std::string& address, const std::string& destination, const std::string& shownStatus,
+                     Telling telling, bool showStatus, bool noProgress, int64_t capBytes);
+
+// The Retry-After holds, by the host's scheme, name and port in small letters.
+struct HostHold {
+    int64_t untilMs = 0;
+    TransferOutcome answer;  // the answer that asked for the wait
+};
+std::map<std::string, HostHold>& Holds() {
+    static std::map<std::string, HostHold> holds;
+    return holds;
+}
+
+std::string HoldKey(const std::string& address) {
+    const QUrl url(QString::fromStdString(address));
+    if (url.host().isEmpty()) return {};
+    return FromQ(url.scheme().toLower() + "://" + url.host().toLower() + ":" + QString::number(url.port(-1)));
+}
+
+// The hold of address's host that is still running, else null (an expired one goes).
+const HostHold* RunningHold(const std::string& address) {
+    auto& holds = Holds();
+    const auto it = holds.find(HoldKey(address));
+    if (it == holds.end()) return nullptr;
+    if (NowMs() >= it->second.untilMs) {
+        holds.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// Keeps what the transfer says of its host's rate limit.
+void NoteHostAnswer(const std::string& address, const TransferOutcome& outcome) {
+    const std::string key = HoldKey(address);
+    if (key.empty()) return;
+    if (outcome.end == TransferEnd::Complete) {
+        Holds().erase(key);
+    } else if (outcome.end == TransferEnd::Busy && outcome.retryAfter > 0) {
+        Holds()[key] = HostHold{NowMs() + 1000 * static_cast<int64_t>(outcome.retryAfter), outcome};
+    }
+}
+
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
+                     Telling telling, bool showStatus, bool noProgress, int64_t capBytes) {
+    if (const HostHold* hold = RunningHold(address)) {
+        // Asked to wait: the host is not asked again before the time is up.
+        LastDownloadOutcome = hold->answer;
+        LastDownloadOutcome.retryAfter = static_cast<long>((hold->untilMs - NowMs() + 999) / 1000);
+        ShowConnectionFailure(telling, LastDownloadOutcome.cause, false);
+        return 0;
+    }
+    const int result = InternetTransfer(address, destination, shownStatus, telling, showStatus, noProgress, capBytes);
+    NoteHostAnswer(address, result == 1 ? TransferOutcome{} : LastDownloadOutcome);
+    return result;
+}
+
+int InternetTransfer(const std::string& address, const std::string& destination, const std::string& shownStatus,
                      Telling telling, bool showStatus, bool noProgress, int64_t capBytes) {
     if (!InternetSession) InternetSession = OpenSession();
     Transfer t;
@@ -795,6 +931,10 @@ int DownloadQuietly(const std::string& address, const std::string& destination, 
     return Download(address, destination, statusText, Telling::Quiet, showStatus, noProgress, kind);
 }
 
+std::string LocalWriteCause(const std::string& path, const std::string& reason) {
+    return L("Impossível gravar ") + PathShown(path) + ": " + reason;
+}
+
 std::string TransferBrief(const TransferOutcome& outcome, bool feminine) {
     switch (outcome.end) {
     case TransferEnd::Busy:
@@ -859,8 +999,7 @@ FetchEnd FetchOverHttps(const std::string& address, int blockBytes, int64_t capB
     curl_easy_setopt(e, CURLOPT_USERAGENT, "vnUpdate");
     // The proxy handed over (SetFetchProxy), else the proxy variables of the environment.
     if (!g_fetchProxy.empty()) {
-        curl_easy_setopt(e, CURLOPT_PROXY, g_fetchProxy.c_str());
-        curl_easy_setopt(e, CURLOPT_NOPROXY, "");
+        ApplyProxy(e, g_fetchProxy);
         t.proxy = ShownProxy(g_fetchProxy);
     } else {
         t.proxy = EnvironmentProxy(address);
@@ -955,7 +1094,19 @@ std::string BackgroundFetch::Failure() const {
     return cause.empty() ? TransferHost(t) + ": " + L("sem resposta") : cause;
 }
 
-void CloseInternetSession() { InternetSession.reset(); }
+long HostHeldSeconds(const std::string& address) {
+    const HostHold* hold = RunningHold(address);
+    return hold ? static_cast<long>((hold->untilMs - NowMs() + 999) / 1000) : 0;
+}
+
+void ReleaseHostHold(const std::string& address) { Holds().erase(HoldKey(address)); }
+
+void ClearHostHolds() { Holds().clear(); }
+
+void CloseInternetSession() {
+    InternetSession.reset();
+    ClearHostHolds();
+}
 
 void CloseDownloadHandle() { DownloadHandle.reset(); }
 

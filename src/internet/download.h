@@ -79,6 +79,10 @@ struct TransferOutcome {
     // No other address of the same site can get past it: a merge stops fetching.
     bool Blocking() const { return end == TransferEnd::NoConnection; }
 };
+// The cause of a transfer whose body could not be written here (TransferEnd::LocalWrite):
+// "Impossível gravar <path as shown>: <the system's reason>", for every caller that saves a body.
+std::string LocalWriteCause(const std::string& path, const std::string& reason);
+
 // The short name a merge counts a tile or sheet left out by: "limite do servidor (429)",
 // "erro 503", "cortado" ("cortada" feminine), "parou de responder", "sem resposta", "tempo
 // esgotado", "não gravado (<the system's reason>)" ("não gravada" feminine) for a local failure,
@@ -86,6 +90,17 @@ struct TransferOutcome {
 std::string TransferBrief(const TransferOutcome& outcome, bool feminine = false);
 // How the last internet download ended (a plain copy leaves it Complete or Missing).
 extern TransferOutcome LastDownloadOutcome;
+
+// A rate limit is its host's: after an answer of 429 or 5xx with a Retry-After, no request of
+// DownloadToFile goes to that host (scheme, name and port) until the time asked has passed; such
+// a download ends at once as that answer did (TransferEnd::Busy, retryAfter the seconds still
+// left, its status and cause), without asking. A complete transfer from the host lifts it.
+// The seconds a download of address would still be held back (0 when none).
+long HostHeldSeconds(const std::string& address);
+// Lifts the hold of address's host: its caller waited the time the host asked for.
+void ReleaseHostHold(const std::string& address);
+// Forgets every hold (a new internet session, a test).
+void ClearHostHolds();
 
 // What a download is for; each kind has its own cap on the body size.
 enum class DownloadKind { Tile, UpdateArchive, WebMapTile, VersionPage };
@@ -172,10 +187,31 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
-// The proxy of FetchOverHttps as "host:port" (the updater takes it from the main program's
-// setting); "" leaves it to the environment.
+// The proxy of FetchOverHttps as the setting writes it (the updater takes it from the main
+// program's setting); "" leaves it to the environment.
 void SetFetchProxy(const std::string& proxy);
 std::string FetchProxy();
+
+// A proxy as the setting "Proxyname" writes it: "[scheme://][user[:password]@]host[:port]"
+// (language text). The user name ends at the first ":" of what stands before the last "@", so a
+// password may hold ":" and "@". Messages show Shown() alone; the user name and the password go
+// to the transfer library as fields of their own, never inside an address.
+struct ProxyParts {
+    std::string scheme;    // "http://" and the like, "" when none was written
+    std::string hostPort;  // "host:port" (or "host")
+    std::string user;      // "" when none
+    std::string password;  // "" when none
+    bool HasCredentials() const { return !user.empty() || !password.empty(); }
+    std::string Shown() const;  // host[:port], as messages name the proxy
+    std::string Text() const;   // the setting's form again
+};
+ProxyParts SplitProxyText(const std::string& text);
+// The proxy as messages name it: host[:port], without scheme, trailing "/" or credentials.
+std::string ShownProxy(const std::string& text);
+
+// The environment variable through which the main program hands its proxy to the updater it
+// starts: an environment is readable only by its user, a command line by every local user.
+constexpr const char* kHandedProxyVariable = "VANTREL_UPDATER_PROXY";
 
 // Drops the shared session (the next download opens one with the current proxy and user agent).
 void CloseInternetSession();

@@ -72,9 +72,12 @@ void HandOver() {
         }
         // A refused close (the user kept the window, or unsaved work) stops the hand-over here.
         if (!g_hooks.closeMainWindow || !g_hooks.closeMainWindow()) return;
-        std::vector<std::string> args = {std::string(kUpdateLanguage) + "," + base};
-        if (!ProxyAddress.empty()) args.push_back("--proxy=" + ProxyAddress);  // the updater's own proxy
+        const std::vector<std::string> args = {std::string(kUpdateLanguage) + "," + base};
+        // The proxy, which may carry a password, goes in the updater's environment: every local
+        // user can read a command line, only this user an environment.
+        if (!ProxyAddress.empty()) qputenv(kHandedProxyVariable, QByteArray::fromStdString(ProxyAddress));
         Ui().StartProgram(working, args);
+        qunsetenv(kHandedProxyVariable);
         if (g_hooks.endProgram) g_hooks.endProgram();
         return;
     }

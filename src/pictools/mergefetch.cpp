@@ -1,6 +1,7 @@
 #include "pictools/mergefetch.h"
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/uiservices.h"
 
@@ -19,6 +20,13 @@ bool WaitAsked(long seconds) {
     return BusyState > 0;
 }
 
+// The scheme, host and port a piece is asked from (the engine's holds go by it).
+std::string HostOf(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    return LowerAscii(address.substr(0, address.find('/', start)));
+}
+
 }  // namespace
 
 TileFault DownloadMissFault(DownloadMiss miss) {
@@ -31,14 +39,20 @@ TileFault DownloadMissFault(DownloadMiss miss) {
 }
 
 MergeFetched FetchForMerge(const std::string& address, const std::string& destination, DownloadKind kind,
-                           bool feminine) {
+                           bool feminine, std::set<std::string>* waited) {
     MergeFetched f;
-    for (int attempt = 0;; ++attempt) {
+    const std::string host = HostOf(address);
+    std::set<std::string> own;
+    std::set<std::string>& hosts = waited ? *waited : own;
+    for (;;) {
         f.result = DownloadQuietly(address, destination, {}, false, true, kind);
         f.outcome = LastDownloadOutcome;
         const bool shortWait = f.outcome.end == TransferEnd::Busy && f.outcome.retryAfter >= 0 &&
                                f.outcome.retryAfter <= kMergeRetryMaxSeconds;
-        if (f.result == 1 || attempt > 0 || !shortWait || !WaitAsked(f.outcome.retryAfter)) break;
+        if (f.result == 1 || !shortWait || !hosts.insert(host).second) break;
+        if (!WaitAsked(f.outcome.retryAfter)) break;
+        // Waited as asked: the host may be asked again.
+        ReleaseHostHold(address);
     }
     if (f.result == 1) return f;
     if (f.result == 2) {
@@ -70,7 +84,7 @@ bool MergeFetching::Fetch(const std::string& address, const std::string& destina
         CountUnfetched();
         return false;
     }
-    const MergeFetched f = FetchForMerge(address, destination, kind, feminine);
+    const MergeFetched f = FetchForMerge(address, destination, kind, feminine, &waited);
     if (f.result == 1) return true;
     // A stop during the fetch is no piece left out.
     if (f.outcome.end == TransferEnd::Stopped || BusyState <= 0) return false;

@@ -4,6 +4,7 @@
 // the merge goes on; only a failure no other piece can get past (no connection, refused, name
 // not found, certificate, proxy) stops the fetching, and the merge still draws what its cache
 // holds, then tells the count, the failure and asks the keep question.
+#include <set>
 #include <string>
 
 #include "internet/download.h"
@@ -24,10 +25,13 @@ struct MergeFetched {
 };
 
 // Fetches address into destination through the download engine without any message of its own
-// (kind as DownloadToFile); a 429 or 5xx with a Retry-After of at most kMergeRetryMaxSeconds is
-// asked once more after that wait (window events go on during it, Stop ends it).
+// (kind as DownloadToFile). A host that asked to wait (429 or 5xx with a Retry-After, held back
+// by the engine for every address of it) is waited for once when the wait is at most
+// kMergeRetryMaxSeconds (window events go on during it, Stop ends it), then asked again; waited
+// holds the hosts already waited for in this merge, which are never waited for again: a server
+// that answers every piece so costs one wait, and its other pieces are counted unasked.
 MergeFetched FetchForMerge(const std::string& address, const std::string& destination, DownloadKind kind,
-                           bool feminine = false);
+                           bool feminine = false, std::set<std::string>* waited = nullptr);
 
 // Why the download engine left a tile or sheet out (its result 2), as the merges count it.
 TileFault DownloadMissFault(DownloadMiss miss);
@@ -36,6 +40,7 @@ TileFault DownloadMissFault(DownloadMiss miss);
 struct MergeFetching {
     TileTally tally;
     std::string failure;  // "*** Falha de conexão à internet: <cause> ***" once fetching stopped
+    std::set<std::string> waited;  // hosts whose Retry-After this merge has waited for
     bool feminine = false;
     bool Stopped() const { return !failure.empty(); }
     // Counts a piece that could not be fetched (also one never asked for once fetching stopped).

@@ -41,7 +41,7 @@ struct JournalFile {
 
 struct Journal {
     std::string staging;  // ".vnupdate-XXXXXX"
-    std::string phase;    // "install" or "rollback"
+    std::string phase;    // "install", "rollback", or "done" (one whole version in place, leftovers to remove)
     std::vector<JournalFile> files;
 };
 
@@ -159,7 +159,7 @@ bool ParseJournal(const std::string& text, Journal& j) {
     j.staging = lines[1].substr(8);
     j.phase = lines[2].substr(6);
     if (!IsPlainName(j.staging) || j.staging.rfind(kPrefix, 0) != 0 || j.staging == kJournalName) return false;
-    if (j.phase != "install" && j.phase != "rollback") return false;
+    if (j.phase != "install" && j.phase != "rollback" && j.phase != "done") return false;
     for (size_t i = 3; i + 1 < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (l.size() < 5 + 64 + 1 + 1 + 1 || l.rfind("FILE ", 0) != 0) return false;
@@ -199,11 +199,14 @@ void RemoveTree(const std::string& path) {
         ::closedir(d);
         for (const std::string& n : names) RemoveTree(path + "/" + n);
     }
+    Step("emptied");  // a file may appear here meanwhile (a network share keeps an open one so)
     ::rmdir(path.c_str());
 }
 
-// Removes every ".vnupdate-*" of the folder, the journal last.
-void RemoveLeftovers(const std::string& folder) {
+// Removes every ".vnupdate-*" of the folder, the journal last and only once all the others are
+// gone: a journal is what tells a start that leftovers of an installation are its own. False
+// (the journal kept) when one could not be removed; left gets the first of them.
+bool RemoveLeftovers(const std::string& folder, std::string* left = nullptr) {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(folder.c_str())) {
         while (dirent* e = ::readdir(d)) {
@@ -212,15 +215,21 @@ void RemoveLeftovers(const std::string& folder) {
         }
         ::closedir(d);
     }
+    bool gone = true;
     for (const std::string& n : names) {
         RemoveTree(folder + n);
         Step("leftover");
+        if (Exists(folder + n)) {
+            if (gone && left) *left = folder + n;
+            gone = false;
+        }
     }
-    if (Exists(folder + kJournalName)) {
+    if (gone && Exists(folder + kJournalName)) {
         ::unlink((folder + kJournalName).c_str());
         Step("journal removed");
     }
     SyncFolder(folder);
+    return gone;
 }
 
 // A second name for the old file in the backup: a hard link, or a synced copy with its mode.
@@ -430,9 +439,22 @@ InstallEnd InstallStagedFiles(const std::string& folder, const std::string& stag
     RemoveTree(stagingDir);
     Step("staging removed");
     SyncFolder(folder);
+    if (Exists(stagingDir)) {
+        // Something holds a file of the staging folder (a running copy's old file on a network
+        // share): every file is new, and the journal says so, so that the next start removes the
+        // rest without taking it for an interrupted installation. Told once, here.
+        j.phase = "done";
+        int ignored = 0;
+        if (WriteSynced(folder + kJournalName, JournalText(j), ignored)) Step("journal");
+        if (reason)
+            *reason = L("Não foi possível apagar ") + PathShown(stagingDir) +
+                      L("; a próxima abertura do programa tentará de novo.");
+        return InstallEnd::Installed;
+    }
     ::unlink((folder + kJournalName).c_str());
     Step("journal removed");
     SyncFolder(folder);
+    if (reason) reason->clear();
     return InstallEnd::Installed;
 }
 
@@ -515,6 +537,12 @@ bool RecoverInterruptedUpdate(const std::string& folderIn, std::string* why) {
             return false;
         }
         bool ok = true;
+        if (j.phase == "done") {
+            // One whole version is in place; only what could not be removed is left. It is tried
+            // again at every start, and said nothing of: the installation told it once.
+            RemoveLeftovers(folder);
+            return true;
+        }
         if (j.phase == "install" && CanFinish(folder, j)) {
             ok = RollForward(folder, j);
         } else {
@@ -540,8 +568,13 @@ bool RecoverInterruptedUpdate(const std::string& folderIn, std::string* why) {
                    PathShown(folder) + "\r\n" + L("Nada foi apagado.") + "\r\n" + BackupsShown(folder);
         return false;
     }
-    // One whole version is in place (or no file had moved): the leftovers go.
-    RemoveLeftovers(folder);
+    // One whole version is in place (or no file had moved): the leftovers go. One that cannot go
+    // keeps a journal that says so, for the next start.
+    if (!RemoveLeftovers(folder) && !j.files.empty()) {
+        j.phase = "done";
+        int ignored = 0;
+        if (WriteSynced(journalPath, JournalText(j), ignored)) Step("journal");
+    }
     return true;
 }
 
@@ -566,6 +599,16 @@ InstallLock::Take InstallLock::TryTake(const std::string& folderIn, bool alone) 
     }
     fd_ = fd;
     return Take::Taken;
+}
+
+InstallLock::Take InstallLock::TakeAlone(const std::string& folder) {
+    constexpr int kTries = 40;
+    for (int attempt = 1;; ++attempt) {
+        const Take t = TryTake(folder, true);
+        if (t != Take::Busy || attempt >= kTries) return t;
+        Step("lock busy");
+        ::usleep(50 * 1000);
+    }
 }
 
 void InstallLock::Release() {
@@ -595,18 +638,12 @@ bool RecoverAtStart(const std::string& folderIn, std::string* why) {
     look.Release();
     // Putting it right needs the lock alone: other starts only look for a moment, an installation
     // holds it to its end.
+    // No lock file can be made (Unavailable): nobody can install here either, and the recovery
+    // tells what it cannot change.
     InstallLock alone;
-    for (int attempt = 0;; ++attempt) {
-        const InstallLock::Take t = alone.TryTake(folder, true);
-        if (t == InstallLock::Take::Taken) break;
-        // No lock file can be made: nobody can install here either, and the recovery tells
-        // what it cannot change.
-        if (t == InstallLock::Take::Unavailable) break;
-        if (attempt >= 40) {
-            if (why) *why = UpdateRunningText(folder);
-            return false;
-        }
-        ::usleep(50 * 1000);
+    if (alone.TakeAlone(folder) == InstallLock::Take::Busy) {
+        if (why) *why = UpdateRunningText(folder);
+        return false;
     }
     return RecoverInterruptedUpdate(folder, why);
 }

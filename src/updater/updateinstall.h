@@ -80,6 +80,9 @@ public:
     // when there is no lock file, so nothing ever held it). Busy when another holder excludes
     // it; Unavailable when the lock file can neither be made nor opened.
     Take TryTake(const std::string& folder, bool alone);
+    // Takes the lock alone, waiting out the looks of other starts (a look lasts a moment: up to
+    // 40 tries 50 ms apart). Busy only when it stayed held all that time (an installation).
+    Take TakeAlone(const std::string& folder);
     void Release();
 
 private:

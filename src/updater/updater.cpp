@@ -48,7 +48,9 @@ FetchEnd g_lastEnd = FetchEnd::Complete;  // how the last DownloadUpdateFile's f
 long g_lastStatus = 0;                    // and the HTTP status it had
 std::string g_lastCause;                  // and why it failed, as the main program names it
 std::string g_lastAddress;                // the address it asked
+bool g_lastLocal = false;                 // it failed here: the body could not be saved (g_lastCause)
 std::string g_installReason;              // the system's text of a failed installation step
+std::string g_installLeftover;            // what a successful installation could not remove
 
 constexpr int kBlockBytes = 256;               // bytes per read, as the progress counts them
 constexpr int64_t kSmallFileCap = 1 << 20;     // the version text
@@ -213,6 +215,12 @@ UpdaterArguments ReadUpdaterArguments(const std::vector<std::string>& args) {
     return a;
 }
 
+std::string TakeHandedOverProxy() {
+    const QByteArray value = qgetenv(kHandedProxyVariable);
+    qunsetenv(kHandedProxyVariable);
+    return value.toStdString();
+}
+
 bool IsConfiguredDownloadBase(const std::string& base) {
     if (base.empty() || base.size() > 2048) return false;
     std::string o1, p1, o2, p2;
@@ -268,6 +276,7 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath, in
     g_lastAddress = address;
     g_lastStatus = 0;
     g_lastCause.clear();
+    g_lastLocal = false;
     g_lastEnd = FetchOverHttps(
         address, kBlockBytes, cap,
         [&](const char* data, int n) {
@@ -281,17 +290,28 @@ int DownloadUpdateFile(const std::string& name, const std::string& localPath, in
         },
         &g_lastStatus, &g_lastCause);
     g_lastCancelled = DownloadState == 2;
-    std::string message;
     if (g_lastEnd == FetchEnd::Complete && !body.empty() && DownloadState == 1) {
-        if (SaveFileWhole(localPath, body, message)) result = 1;
-        else g_lastEnd = FetchEnd::Broken;
+        // A body that arrived whole but cannot be saved here is this computer's failure, named
+        // with the file and the system's reason as the main program's downloads name it.
+        std::string error;
+        SaveFailure failure;
+        if (WriteFilesWhole({{localPath, body}}, error, failure)) {
+            result = 1;
+        } else {
+            g_lastEnd = FetchEnd::Broken;
+            g_lastCause = LocalWriteCause(localPath, failure.reason.empty() ? error : failure.reason);
+            g_lastLocal = true;
+        }
     }
     if (result != 1) QFile::remove(local);
     DownloadState = 0;
     return result;
 }
 
-std::string LastUpdateFetchFailure() { return FetchFailureText(g_lastAddress, g_lastEnd, g_lastStatus, g_lastCause); }
+std::string LastUpdateFetchFailure() {
+    if (g_lastLocal) return g_lastCause;
+    return FetchFailureText(g_lastAddress, g_lastEnd, g_lastStatus, g_lastCause);
+}
 
 std::string VersionDigitsOf(const std::string& text) {
     const std::string digits = AllVersionDigits(text);
@@ -397,8 +417,9 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
     if (dest.empty() || dest.back() != '/') dest += '/';
     // The folder is this installation's alone until its journal is gone: no start of either
     // program, here or on another computer sharing the folder, puts it "right" meanwhile.
+    // Other starts look at the folder for a moment: their looks are waited out.
     InstallLock lock;
-    switch (lock.TryTake(dest, true)) {
+    switch (lock.TakeAlone(dest)) {
         case InstallLock::Take::Taken: break;
         case InstallLock::Take::Busy: g_installReason = dest; return UpdateOutcome::UpdateRunning;
         case InstallLock::Take::Absent:
@@ -442,8 +463,13 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
         return UpdateOutcome::ArchiveDamaged;
     }
     g_installReason.clear();
+    g_installLeftover.clear();
     switch (InstallStagedFiles(dest, staging, files, &g_installReason)) {
-        case InstallEnd::Installed: return UpdateOutcome::Installed;
+        case InstallEnd::Installed:
+            // A leftover the installation could not remove is told once, with the success.
+            g_installLeftover = g_installReason;
+            g_installReason.clear();
+            return UpdateOutcome::Installed;
         case InstallEnd::DiskFull: return UpdateOutcome::DiskFull;
         case InstallEnd::Unfinished: return UpdateOutcome::RollbackUnfinished;
         case InstallEnd::RolledBack: break;
@@ -569,8 +595,10 @@ std::string UpdateOutcomeText(UpdateOutcome outcome, const std::string& detail) 
 
 std::string RunUpdateInstall(const std::string& langCode, const std::string& folder) {
     auto failed = [] {
-        return g_lastCancelled ? UpdateOutcomeText(UpdateOutcome::Cancelled)
-                               : UpdateOutcomeText(UpdateOutcome::ConnectionFailed, LastUpdateFetchFailure());
+        if (g_lastCancelled) return UpdateOutcomeText(UpdateOutcome::Cancelled);
+        // A file that arrived but could not be saved here is no failure of the connection.
+        if (g_lastLocal) return LastUpdateFetchFailure() + L(" — nada foi instalado");
+        return UpdateOutcomeText(UpdateOutcome::ConnectionFailed, LastUpdateFetchFailure());
     };
     const std::string tmp = UpdaterTempPath();
     if (tmp.empty()) return UpdateOutcomeText(UpdateOutcome::ConnectionFailed);
@@ -623,6 +651,8 @@ std::string RunUpdateInstall(const std::string& langCode, const std::string& fol
     if (QFileInfo(PathToQ(archive)).size() != m.size || !ArchiveChecksumMatches(archive, m.sha256))
         return UpdateOutcomeText(UpdateOutcome::ArchiveAltered);
     const UpdateOutcome outcome = InstallArchive(archive, folder);
+    if (outcome == UpdateOutcome::Installed && !g_installLeftover.empty())
+        return UpdateOutcomeText(outcome, digits) + "\r\n" + g_installLeftover;
     return UpdateOutcomeText(outcome, outcome == UpdateOutcome::Installed ? digits : g_installReason);
 }
 

@@ -38,13 +38,17 @@ struct UpdaterCommandLine {
     std::string base;
 };
 UpdaterCommandLine ReadUpdaterCommandLine(const std::string& line);
-// The updater's arguments: "--proxy=host:port" (the main program's proxy, handed over) is taken
-// out into proxy; the others, joined by blanks, are the command line above.
+// The updater's arguments joined by blanks are the command line above. The main program hands
+// its proxy over in the environment (kHandedProxyVariable); an older main program wrote it as an
+// argument "--proxy=host:port", which is still taken out into proxy.
 struct UpdaterArguments {
     std::string commandLine;
     std::string proxy;  // "" when none was handed over (the environment's proxy is used)
 };
 UpdaterArguments ReadUpdaterArguments(const std::vector<std::string>& args);
+// The proxy the main program handed over in the environment ("" when none); the variable is
+// removed, so no program the updater starts inherits it.
+std::string TakeHandedOverProxy();
 // True when base names the configured download base: same scheme and host without regard to
 // case, same path, the final "/" optional. Only such a base is used.
 bool IsConfiguredDownloadBase(const std::string& base);

@@ -831,6 +831,11 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
                               "keepalive"}))
         GTEST_SKIP() << "no python3 for the loopback server";
     DownloadMaxSeconds = 60;  // a stall, never the total time (the fixture puts both back)
+    // The engine's clock stands still: a host's Retry-After runs out only when a test says so.
+    SetDownloadClock([] { return int64_t{5000000}; });
+    struct ClockBack {
+        ~ClockBack() { SetDownloadClock(nullptr); }
+    } clockBack;
     struct Case {
         const char* fault;  // the words of the served file's ".fault"
         TransferEnd end;
@@ -853,6 +858,7 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
         const std::string name = "/f" + std::to_string(++n) + ".bin";
         ASSERT_TRUE(WriteFileBytes(www + name, Pattern(4000)));
         ASSERT_TRUE(WriteFileBytes(www + name + ".fault", c.fault));
+        ClearHostHolds();  // the Retry-After of the case before holds the host back
         BeginTask(19);
         ASSERT_EQ(DownloadToFile(kept.Base() + "/good.bin", out_ + "/good.bin", "", false, false, true), 1);
         ScriptedUi().Clear();
@@ -869,6 +875,17 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
         SetStatusText("");
         EXPECT_EQ(DownloadToFile(kept.Base() + name, out_ + "/f.bin", "", false, false, true), 0);
         EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: " + std::string(c.cause) + " ***");
+        // A Retry-After holds every address of the host back, unasked, as that answer ended.
+        if (c.retryAfter > 0) {
+            const std::string before = ReadFileBytes(out_ + "/kept.log");
+            EXPECT_EQ(HostHeldSeconds(kept.Base() + "/good.bin"), c.retryAfter);
+            EXPECT_EQ(DownloadQuietly(kept.Base() + "/good.bin", out_ + "/g.bin", "", false, true, DownloadKind::Tile), 0);
+            EXPECT_EQ(LastDownloadOutcome.end, c.end);
+            EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), c.cause);
+            EXPECT_EQ(ReadFileBytes(out_ + "/kept.log"), before) << "the held host was asked";
+            ReleaseHostHold(kept.Base() + "/x");
+            EXPECT_EQ(HostHeldSeconds(kept.Base() + "/good.bin"), 0);
+        }
         EndTask();
     }
     // A refused connection is one no other file of the site gets past.

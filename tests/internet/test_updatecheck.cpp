@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 
 #include "core/busy.h"
 #include "core/paths.h"
@@ -17,6 +18,7 @@
 #include "core/updatesite.h"
 #include "internet/download.h"
 #include "internet/updatecheck.h"
+#include "updater/updater.h"
 #include "loopback.h"
 #include "testsupport.h"
 
@@ -224,8 +226,8 @@ TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNot
     EXPECT_EQ(ends_, 1);
     ASSERT_FALSE(ScriptedUi().prompts.empty());
     EXPECT_EQ(ScriptedUi().prompts.back().kind, "start");
-    EXPECT_EQ(ScriptedUi().prompts.back().args,
-              (std::vector<std::string>{"BRA," + site + "/download/", "--proxy=" + ProxyAddress}));
+    // The proxy goes in the updater's environment, never on its command line.
+    EXPECT_EQ(ScriptedUi().prompts.back().args, (std::vector<std::string>{"BRA," + site + "/download/"}));
     const std::string tunnel = "CONNECT update.invalid:" + std::to_string(server_->Port());
     const std::string logged = ReadFileBytes(log);
     EXPECT_GE(std::count(logged.begin(), logged.end(), '\n'), 2) << logged;  // the check and the hand-over
@@ -253,6 +255,81 @@ TEST_F(UpdateCheck, TheHandOverGoesThroughTheProxyAndStaysWhenTheUpdaterCouldNot
     EXPECT_EQ(k[1], "msgbox:O atualizador não alcança o site de atualização:\r\nconexão recusada pelo proxy " + dead +
                         "\r\nO programa continua aberto.");
     for (const auto& p : ScriptedUi().prompts) EXPECT_NE(p.kind, "start");
+}
+
+// The proxy with its password is handed to the updater in its environment: the updater really
+// started holds it there (readable by this user only) and in no argument (readable by every
+// local user), and the updater's own fetch goes through the proxy with those credentials.
+TEST_F(UpdateCheck, TheProxyPasswordReachesTheUpdaterInItsEnvironmentOnly) {
+    const std::string log = test::TempDir() + "/auth-proxy.log";
+    QFile::remove(QString::fromStdString(log));
+    test::LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(test::PythonWith(""), {"connect", QString::fromStdString(log)}));
+    Answer("Version 11.6.8");
+    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
+    const QString shipped = QString::fromStdString(folder_ + "vnUpdatebra_");
+    ASSERT_TRUE(QFile::copy(QString(VANTREL_BIN_DIR) + "/vnUpdatebra_", shipped));
+    const std::string site = "https://update.invalid:" + std::to_string(server_->Port());
+    SetUpdateSiteAddress(site);
+    const std::string saved = ProxyAddress;
+    const std::string secret = "s3cret:p@ss";  // a password holding ":" and "@"
+    ProxyAddress = "ana:" + secret + "@127.0.0.1:" + std::to_string(proxy.Port());
+    CloseInternetSession();
+    ScriptedUi().msgAnswers = {mb::Yes};
+    qint64 pid = 0;
+    const QString runtime = QString::fromStdString(test::TempDir() + "/handover-runtime");
+    QDir().mkpath(runtime);
+    ScriptedUi().startAction = [&](const std::string& program, const std::vector<std::string>& args) {
+        QProcess p;
+        p.setProgram(QString::fromStdString(program));
+        QStringList a;
+        for (const std::string& s : args) a << QString::fromStdString(s);
+        p.setArguments(a);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // as the hand-over leaves it
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("TMPDIR", runtime);
+        env.insert("HOME", runtime);
+        p.setProcessEnvironment(env);
+        p.startDetached(&pid);
+    };
+    CheckForUpdate(true);
+    ProxyAddress = saved;
+    ASSERT_GT(pid, 0);
+    // What every local user can read, and what only this user can.
+    QByteArray cmdline, environ;
+    for (int tries = 0; tries < 200 && cmdline.isEmpty(); ++tries) {
+        QFile c(QString("/proc/%1/cmdline").arg(pid));
+        if (c.open(QIODevice::ReadOnly)) cmdline = c.readAll();
+        if (cmdline.isEmpty()) QThread::msleep(10);
+    }
+    QFile e(QString("/proc/%1/environ").arg(pid));
+    if (e.open(QIODevice::ReadOnly)) environ = e.readAll();
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    EXPECT_FALSE(cmdline.isEmpty());
+    EXPECT_FALSE(cmdline.contains("s3cret")) << cmdline.toStdString();
+    EXPECT_TRUE(cmdline.contains("BRA," + QByteArray::fromStdString(site) + "/download/")) << cmdline.toStdString();
+    EXPECT_TRUE(environ.contains(QByteArray(kHandedProxyVariable) + "=ana:" + QByteArray::fromStdString(secret)));
+    EXPECT_TRUE(qgetenv(kHandedProxyVariable).isEmpty()) << "the main program keeps no copy";
+    EXPECT_EQ(ends_, 1);
+    for (const auto& p : ScriptedUi().prompts) EXPECT_EQ(p.text.find("s3cret"), std::string::npos) << p.text;
+
+    // The updater's side: what it takes from its environment reaches the site through the proxy,
+    // with the user name and the password as the proxy asked for them.
+    qputenv(kHandedProxyVariable, QByteArray::fromStdString("ana:" + secret + "@127.0.0.1:" +
+                                                            std::to_string(proxy.Port())));
+    const std::string handed = TakeHandedOverProxy();
+    EXPECT_TRUE(qgetenv(kHandedProxyVariable).isEmpty()) << "no program the updater starts inherits it";
+    SetFetchProxy(handed);
+    DownloadBase = site + "/download/";
+    const std::string got = test::TempDir() + "/handed-version.html";
+    EXPECT_EQ(DownloadUpdateFile("version.html", got), 1) << LastUpdateFetchFailure();
+    EXPECT_EQ(ReadFileBytes(got), "Version 11.6.8");
+    SetFetchProxy("");
+    DownloadBase.clear();
+    const std::string logged = ReadFileBytes(log);
+    EXPECT_NE(logged.find("AUTH ana:" + secret + "\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("CONNECT update.invalid:" + std::to_string(server_->Port())), std::string::npos) << logged;
 }
 
 TEST_F(UpdateCheck, WithoutAnUpdaterOpensTheDownloadPage) {

@@ -25,6 +25,7 @@
 #include "../pictures/pichost.h"
 #include "mapworld.h"
 #include "core/busy.h"
+#include "internet/download.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -889,7 +890,7 @@ struct StallWindow {
 
 }  // namespace
 
-// A busy tile server that keeps its connections open: one tile answered 429 with a long
+// A busy tile server that keeps its connections open: one tile answered 429 without a
 // Retry-After, one 503, one cut, one stalled, and one 429 with a Retry-After of 1 s that comes
 // through when asked again. The merge goes on to its end: 16 tiles drawn and cached, the count
 // with every cause, the keep question.
@@ -898,7 +899,7 @@ TEST(WebTileMerge, TilesABusyServerRefusesCutsOrStallsOnAreCountedAndTheMergeGoe
     ASSERT_EQ(f.tiles.size(), 20u);
     TileServer srv;
     for (const TileAt& t : f.tiles) WriteTile(f.Tile(srv.dir, t), kBusyZoom, t.x, t.y, TileColour(t.x, t.y));
-    const char* faults[] = {"429 retry=3600", "503", "cut", "stall", "429 retry=1 once"};
+    const char* faults[] = {"429", "503", "cut", "stall", "429 retry=1 once"};
     for (size_t i = 0; i < 5; ++i) ASSERT_TRUE(WriteFileBytes(f.Tile(srv.dir, f.tiles[i]) + ".fault", faults[i]));
     if (!srv.server.Start(PythonWith(""), {"http", PathToQ(srv.dir), PathToQ(srv.log), "keepalive"}))
         GTEST_SKIP() << "no python3 for the loopback server";
@@ -928,6 +929,50 @@ TEST(WebTileMerge, TilesABusyServerRefusesCutsOrStallsOnAreCountedAndTheMergeGoe
         else EXPECT_EQ(ShownAt(*f.pic, t.lon, t.lat), 0x808080u);
     }
     EXPECT_FALSE(GrabAndSave(*f.pic, "webtiles_busy_server.png").isNull());
+}
+
+// A server that answers every tile 429 with a Retry-After: the wait is the host's, not the
+// tile's. A short one is waited once and the host asked again; then every other tile is counted
+// unasked while the host's wait runs. A long one is never waited. The engine's clock stands
+// still, so the server's wait never runs out during the merge.
+TEST(WebTileMerge, AServerThatLimitsEveryTileCostsOneWaitNotOnePerTile) {
+    struct Case {
+        const char* retry;
+        int requests;  // what the server is asked in all
+        int waits;     // tenths of a second slept waiting for it
+    };
+    const Case cases[] = {{"1", 2, 10}, {"5", 2, 50}, {"6", 1, 0}};
+    SetDownloadClock([] { return int64_t{1000000}; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.retry);
+        CloseInternetSession();
+        TwentyTiles f;
+        ASSERT_EQ(f.tiles.size(), 20u);
+        TileServer srv;
+        for (const TileAt& t : f.tiles) {
+            WriteTile(f.Tile(srv.dir, t), kBusyZoom, t.x, t.y, TileColour(t.x, t.y));
+            ASSERT_TRUE(WriteFileBytes(f.Tile(srv.dir, t) + ".fault", std::string("429 retry=") + c.retry));
+        }
+        if (!srv.server.Start(PythonWith(""), {"http", PathToQ(srv.dir), PathToQ(srv.log), "keepalive"}))
+            GTEST_SKIP() << "no python3 for the loopback server";
+        OpenStreetMapHost = srv.Base();
+        OpenStreetMapFolder = NewFolder(std::string("cache limitado ") + c.retry);
+        OpenStreetMapMode = 1;
+        ScriptedUi().Clear();
+        int sleeps = 0;
+        ScriptedUi().sleepAction = [&sleeps](int ms) { sleeps += ms / 100; };
+        MergeWebTiles(0, 6, f.pic, kBusyZoom);
+        ScriptedUi().sleepAction = nullptr;
+
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(srv.Requests(), c.requests);
+        EXPECT_EQ(sleeps, c.waits);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
+                  "Nenhum ladrilho foi desenhado na imagem.\r\n20 de 20 ladrilhos não incluídos: 20 limite do servidor (429)");
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
 }
 
 // The site refuses every connection and the cache holds 18 of the 20 tiles: the 18 are drawn,

@@ -49,9 +49,11 @@ int main(int argc, char** argv) {
     argList.removeFirst();
     std::vector<std::string> args;
     for (const QString& a : argList) args.push_back(vantrel::PathFromQ(a));
-    // "--proxy=host:port": the main program's proxy, handed over; without it the environment's.
+    // The main program's proxy, handed over in the environment (an older one wrote it as
+    // "--proxy=host:port"); without it the environment's proxy variables.
     const vantrel::UpdaterArguments given = vantrel::ReadUpdaterArguments(args);
-    vantrel::SetFetchProxy(given.proxy);
+    const std::string handed = vantrel::TakeHandedOverProxy();
+    vantrel::SetFetchProxy(handed.empty() ? given.proxy : handed);
     const std::string commandLine = given.commandLine;
     vantrel::Form1 w(commandLine, vantrel::ProgramFolder());
     w.onEnd = [&app] { app.quit(); };

@@ -15,6 +15,7 @@ port on its first line of standard output.
                                      CONNECT line is logged to LOG
   servers.py ftp   DIR LOG           anonymous FTP of DIR (pyftpdlib), connections logged to LOG
 """
+import base64
 import functools
 import http.server
 import os
@@ -255,6 +256,9 @@ class ConnectHandler(http.server.BaseHTTPRequestHandler):
 
     def do_CONNECT(self):
         log_line(self.log_path, "CONNECT " + self.path)
+        auth = self.headers.get("Proxy-Authorization", "")
+        if auth.startswith("Basic "):
+            log_line(self.log_path, "AUTH " + base64.b64decode(auth[6:]).decode("utf-8", "replace"))
         try:
             port = int(self.path.rsplit(":", 1)[1])
             upstream = socket.create_connection(("127.0.0.1", port), timeout=10)
