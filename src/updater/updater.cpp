@@ -391,6 +391,7 @@ bool SignatureMatches(std::string_view message, const std::string& signature, co
 
 UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder) {
     g_installReason.clear();
+    g_installLeftover.clear();
     UnzipMessageLog.clear();
     UnzipListCount = 0;
     UnzipListing.clear();
@@ -476,6 +477,8 @@ UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& 
     }
     return UpdateOutcome::InstallFailed;
 }
+
+std::string InstallLeftoverText() { return g_installLeftover; }
 
 bool UnzipUpdate(const std::string& archivePath, const std::string& folder) {
     return InstallArchive(archivePath, folder) == UpdateOutcome::Installed;

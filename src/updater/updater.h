@@ -148,6 +148,10 @@ enum class UpdateOutcome {
 };
 // The installation alone (the archive verified by the caller): UnzipUpdate with its outcome.
 UpdateOutcome InstallArchive(const std::string& archivePath, const std::string& folder);
+// What the last successful installation could not remove of its own files (language text
+// naming the folder, to be told once with the success; the next start tries again); "" when it
+// removed everything.
+std::string InstallLeftoverText();
 // The text of an outcome (language text); detail: the digits for Installed, host and cause for
 // ConnectionFailed, the refused version for NotNewer, the system's text for InstallFailed and
 // RollbackUnfinished, why for FolderNotRecovered, the folder for UpdateRunning, the repeated name

@@ -310,3 +310,65 @@ TEST(frmPreferences, OpensInsideTheScreenOverASmallMainWindowAtItsTop) {
     frmPreferences d(&main);
     EXPECT_EQ(PlacedOutside(d, area), "");
 }
+
+// A proxy that asks for a user name and password: the stored "user:password@host:port" opens
+// with the name and port boxes holding host and port alone, the credentials in boxes of their
+// own, the password masked and shown in no other box, the window's grab or its title; OK joins
+// them back whatever the password holds (":", "@", accents).
+TEST(frmPreferences, TheProxyPasswordHasAMaskedBoxOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string stored;
+        const char *host, *port, *user, *password;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "proxy.example:3128", "proxy.example", "3128", "", ""},
+        {"credentials", "ana:s3cretPW@127.0.0.1:3128", "127.0.0.1", "3128", "ana", "s3cretPW"},
+        {"a password with : and @", "ana:p:a@ss@proxy.example:8080", "proxy.example", "8080", "ana", "p:a@ss"},
+        {"a scheme", "http://ana:x@proxy.example:3128/", "proxy.example", "3128", "ana", "x"},
+        {"a user alone", "ana@proxy.example:3128", "proxy.example", "3128", "ana", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrefScope scope;
+        ProxyAddress = c.stored;
+        PreferencesPage = 0;
+        frmPreferences d;
+        d.show();
+        EXPECT_EQ(d.Text7->text().toStdString(), c.host);
+        EXPECT_EQ(d.Text8->text().toStdString(), c.port);
+        EXPECT_EQ(d.ProxyUser->text().toStdString(), c.user);
+        EXPECT_EQ(d.ProxyPassword->text().toStdString(), c.password);
+        EXPECT_EQ(d.ProxyPassword->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(ShownProxy(c.stored), std::string(c.host) + ":" + c.port);
+        if (*c.password) {
+            EXPECT_FALSE(d.windowTitle().contains(QString::fromStdString(c.password)));
+            EXPECT_EQ(d.ProxyPassword->displayText().indexOf(QString::fromStdString(c.password)), -1);
+        }
+        d.Command3->click();
+        // The scheme and the credentials come back as they were written, without a final "/".
+        std::string expected = c.stored;
+        while (!expected.empty() && expected.back() == '/') expected.pop_back();
+        EXPECT_EQ(ProxyAddress, expected);
+    }
+    PrefScope scope;
+    ProxyAddress.clear();
+    PreferencesPage = 0;
+    frmPreferences d;
+    d.show();
+    d.Check3->click();
+    d.Text7->setText("proxy.example");
+    d.Text8->setText("3128");
+    d.ProxyUser->setText(QString::fromUtf8("joão"));
+    d.ProxyPassword->setText(QString::fromUtf8("sénha:@1"));
+    // What the window shows of the password: as many bullets as characters, no character of it.
+    const QImage shot = GrabAndSave(d, "preferences_proxy_password.png");
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(d.ProxyPassword->displayText().size(), 8);
+    EXPECT_EQ(d.ProxyPassword->displayText().indexOf(QString::fromUtf8("sénha")), -1);
+    d.Command3->click();
+    EXPECT_EQ(ToQ(ProxyAddress), QString::fromUtf8("joão:sénha:@1@proxy.example:3128"));
+    EXPECT_EQ(ShownProxy(ProxyAddress), "proxy.example:3128");
+    const ProxyParts parts = SplitProxyText(ProxyAddress);
+    EXPECT_EQ(ToQ(parts.password), QString::fromUtf8("sénha:@1"));
+}

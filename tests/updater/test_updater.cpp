@@ -1346,3 +1346,82 @@ TEST_F(UpdaterCrash, BackupsLeftWithoutTheirJournalAreKeptAndTold) {
     EXPECT_EQ(InstallArchive(archive_, folder), UpdateOutcome::FolderNotRecovered);
     EXPECT_EQ(updfix::Snapshot(folder), before);
 }
+
+
+// A start of either program looks at the folder under a shared lock for a moment; an
+// installation that meets such a look waits it out and installs, and never says an update is
+// running.
+TEST_F(UpdaterCrash, AStartsLookHeldWhileTheInstallTakesTheLockIsWaitedOut) {
+    const std::string folder = root_ + "olhada/";
+    OldFolder(folder);
+    // The folder has been installed into before: its lock file is there for a start to look at.
+    {
+        InstallLock first;
+        ASSERT_EQ(first.TryTake(folder, true), InstallLock::Take::Taken);
+    }
+    auto look = std::make_unique<InstallLock>();
+    ASSERT_EQ(look->TryTake(folder, false), InstallLock::Take::Taken);
+    int busy = 0;
+    SetInstallStepProbe([&](const char* step) {
+        if (std::string(step) != "lock busy") return;
+        if (++busy == 2) look.reset();  // the look ends after the install has met it twice
+    });
+    const UpdateOutcome outcome = InstallArchive(archive_, folder);
+    SetInstallStepProbe(nullptr);
+    EXPECT_EQ(outcome, UpdateOutcome::Installed) << Utf8(UpdateOutcomeText(outcome, folder));
+    EXPECT_EQ(busy, 2);
+    EXPECT_EQ(Version(folder), "new");
+    EXPECT_FALSE(Leftovers(folder));
+    // An installation that holds the lock to its end still keeps every other one away.
+    OldFolder(folder);
+    InstallLock installing;
+    ASSERT_EQ(installing.TryTake(folder, true), InstallLock::Take::Taken);
+    EXPECT_EQ(InstallArchive(archive_, folder), UpdateOutcome::UpdateRunning);
+    EXPECT_EQ(Version(folder), "old");
+}
+
+// A file that appears in the staging folder while it is removed (a network share keeps a removed
+// file that a running copy holds open as ".nfsXXXX") keeps the folder from going: the
+// installation succeeds and says once what it could not remove; the starts after it try again
+// without a word (no "interrupted update"), and the first one after the file is freed removes it
+// all, the journal last.
+TEST_F(UpdaterCrash, AnUnremovableLeftoverIsToldOnceAndGoneOnceFreed) {
+    const std::string folder = root_ + "nfs/";
+    OldFolder(folder);
+    bool held = true;
+    auto hold = [&](const char* step) {
+        if (!held || std::string(step) != "emptied") return;
+        for (const QString& d : QDir(QString::fromStdString(folder)).entryList({".vnupdate-??????"}, QDir::Dirs | QDir::Hidden)) {
+            const std::string old = folder + d.toStdString() + "/old";
+            if (QFileInfo::exists(QString::fromStdString(old))) WriteFileBytes(old + "/.nfs000000001", "held open");
+        }
+    };
+    SetInstallStepProbe(hold);
+    const UpdateOutcome outcome = InstallArchive(archive_, folder);
+    EXPECT_EQ(outcome, UpdateOutcome::Installed);
+    // Told once, by the installation: what it could not remove and that it will be tried again.
+    const std::string told = Utf8(InstallLeftoverText());
+    EXPECT_NE(told.find("Não foi possível apagar "), std::string::npos) << told;
+    EXPECT_NE(told.find(".vnupdate-"), std::string::npos) << told;
+    EXPECT_EQ(Version(folder), "new");
+    ASSERT_TRUE(Leftovers(folder));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + ".vnupdate-journal")));
+    // Two starts while the file is still held: the folder is one whole version, nothing is said.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::string why;
+        EXPECT_TRUE(RecoverAtStart(folder, &why));
+        EXPECT_TRUE(why.empty()) << Utf8(why);
+        EXPECT_EQ(Version(folder), "new");
+        EXPECT_TRUE(Leftovers(folder));
+    }
+    // The running copy ends: the next start removes the rest.
+    held = false;
+    std::string why;
+    EXPECT_TRUE(RecoverAtStart(folder, &why));
+    SetInstallStepProbe(nullptr);
+    EXPECT_TRUE(why.empty()) << Utf8(why);
+    EXPECT_EQ(Version(folder), "new");
+    EXPECT_FALSE(Leftovers(folder));
+}
+
