@@ -1094,6 +1094,17 @@ std::string BackgroundFetch::Failure() const {
     return cause.empty() ? TransferHost(t) + ": " + L("sem resposta") : cause;
 }
 
+std::string LastDownloadCause() {
+    if (LastDownloadOutcome.end == TransferEnd::Complete || LastDownloadOutcome.end == TransferEnd::Stopped) return {};
+    return LastDownloadOutcome.cause;
+}
+
+int AskAfterFailedDownload(const std::string& heading, const std::string& address) {
+    const std::string cause = LastDownloadCause();
+    return LangMsgBox(heading + "\n" + PathShown(address) + (cause.empty() ? std::string() : "\n" + cause),
+                      mb::AbortRetryIgnore | mb::Exclamation);
+}
+
 long HostHeldSeconds(const std::string& address) {
     const HostHold* hold = RunningHold(address);
     return hold ? static_cast<long>((hold->untilMs - NowMs() + 999) / 1000) : 0;

@@ -213,6 +213,15 @@ std::string ShownProxy(const std::string& text);
 // starts: an environment is readable only by its user, a command line by every local user.
 constexpr const char* kHandedProxyVariable = "VANTREL_UPDATER_PROXY";
 
+// Why the last DownloadToFile did not give 1, naming the host or the file (language text, "" after
+// a 1 or a cancel): the cause of LastDownloadOutcome.
+std::string LastDownloadCause();
+// The question after a file that could not be downloaded, for a caller that may try it again:
+// heading (what is missing), the address asked, the cause of the last download on lines of their
+// own; Abort, Retry ("Tentar novamente") or Ignore. Returns the button (mb::Abort, mb::Retry,
+// mb::Ignore).
+int AskAfterFailedDownload(const std::string& heading, const std::string& address);
+
 // Drops the shared session (the next download opens one with the current proxy and user agent).
 void CloseInternetSession();
 // Drops the direct FTP connection. Installed as the abort-download hook of EndTask when a

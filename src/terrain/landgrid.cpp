@@ -17,6 +17,7 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/tileresolver.h"
+#include "core/uiservices.h"
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "terrain/dbelev.h"
@@ -320,7 +321,21 @@ constexpr const char* kNoSourceText = "Nenhuma fonte de cobertura terrestre conf
 bool FetchLandCoverTile(const std::string& base, const std::string& name, const std::string& status, int tiles) {
     if (TempFolder.empty()) TempFolder = TempPath();
     const std::string zip = TempFileName("zip");
-    const int result = DownloadToFile(base + name + ".zip", zip, status, false, true, false);
+    const std::string address = base + name + ".zip";
+    int result = DownloadToFile(address, zip, status, false, true, false);
+    // A tile the server could not give now (busy, cut, stalled, no connection) is told with what
+    // happened; "Tentar novamente" asks for it again, Abort stops the extraction, Ignore goes on
+    // without it. A tile the server does not have (the sea) is left out quietly, as before.
+    while (result != 1 && BusyState != 0 && LastDownloadOutcome.end != TransferEnd::Missing &&
+           !LastDownloadCause().empty()) {
+        const int a = AskAfterFailedDownload(L("Arquivo de cobertura terrestre não baixado"), address);
+        if (a == mb::Abort) {
+            BusyState = 0;
+            break;
+        }
+        if (a != mb::Retry) break;
+        result = DownloadToFile(address, zip, status, false, true, false);
+    }
     // The download ran as a step of this task: take the task back.
     if (BusyState != 0) {
         BusyState = 5;

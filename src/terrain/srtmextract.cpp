@@ -679,6 +679,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
     };
     auto oneTile = [&](const std::string& name, float x0, float y0) -> Outcome {
         tileName = name;
+        std::string asked, askedCause;  // the address of a download that failed, and why
         // A retried tile starts over.
         std::vector<std::string>& missing = MissingTiles();
         missing.erase(std::remove(missing.begin(), missing.end(), name), missing.end());
@@ -724,8 +725,8 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                     LangMsgBox(L("UNZIP32 DLL não encontrado"), mb::OKOnly);
                     return Outcome::Stop;
                 }
-                const int got = DownloadToFile(base + name + ".hgt.zip", download, name + ".hgt" + Progress(), false,
-                                               true, false);
+                asked = base + name + ".hgt.zip";
+                const int got = DownloadToFile(asked, download, name + ".hgt" + Progress(), false, true, false);
                 DoEvents();
                 if (BusyState == 0) {
                     QFile::remove(PathToQ(download));
@@ -734,6 +735,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
                 // The download ran as a nested task; the extraction's own code and total come back.
                 BusyState = 14;
                 TaskTotal = static_cast<float>(TaskFileCount);
+                if (got != 1) askedCause = LastDownloadCause();
                 if (got == 1) {
                     if (SrtmInternetMode == 0) {
                         UnzipArchive(download, localFolder);
@@ -763,9 +765,16 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         // Not found.
         NoteMissingTile(name);
         if (!IgnoreMissingFiles) {
-            // The path as the user typed it: a lower-cased path may name another folder here.
-            const int a = LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + PathShown(layerFolder + name),
-                                     mb::AbortRetryIgnore | mb::Exclamation);
+            // A tile the server did not give is told with what the server did (asked again on
+            // "Tentar novamente"); otherwise the path as the user typed it: a lower-cased path may
+            // name another folder here.
+            const bool missingThere = LastDownloadOutcome.end == TransferEnd::Missing;
+            const int a = !askedCause.empty()
+                              ? AskAfterFailedDownload(L(missingThere ? "Arquivo SRTM não encontrado"
+                                                                      : "Arquivo SRTM não baixado"),
+                                                       asked)
+                              : LangMsgBox(L("Arquivo SRTM não encontrado") + "\n" + PathShown(layerFolder + name),
+                                           mb::AbortRetryIgnore | mb::Exclamation);
             if (a == mb::Abort) {
                 BusyState = 0;
                 return Outcome::Stop;
