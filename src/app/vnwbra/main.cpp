@@ -13,15 +13,6 @@
 
 namespace {
 
-// Qt's own messages in a job run: its platform and runtime-folder warnings ("XDG_RUNTIME_DIR not
-// set", "This plugin does not support raise()") say nothing about the jobs, and a scheduler's log
-// of the run should hold the program's lines alone. Only a fatal one is shown (Qt then aborts).
-void JobRunQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg) return;
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 bool IsPlatformOption(const char* arg) { return std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0; }
 
 }  // namespace
@@ -52,7 +43,7 @@ int main(int argc, char** argv) {
     vantrel::SetUnattendedRun(unattended);
     if (unattended) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(JobRunQtMessage);
+        vantrel::SettleQtMessages(true);
     }
     QApplication app(argc, argv);
     vantrel::PrepareApplication(app);
