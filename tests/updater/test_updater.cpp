@@ -1359,6 +1359,19 @@ TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall)
             EXPECT_EQ(job.Made(), "") << "the job did not run";
             EXPECT_EQ(updfix::Snapshot(folder), before) << "the start left the folder to the installation";
         }
+        if (paused == 1) {
+            // Allowed to wait a second for an installation that does not end in it: the wait told,
+            // then the message.
+            QProcess run;
+            run.setProcessEnvironment(JobEnvironment(root_ + "outro runtime", "1"));
+            run.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(job.file)});
+            const StartOutcome o = Finished(run);
+            EXPECT_EQ(o.exitCode, 3) << o.err;
+            EXPECT_EQ(o.err, "Vantrel: " + folder + ": an update is being installed there; waiting up to 1 s for it to end\n" +
+                                 running);
+            EXPECT_EQ(job.Made(), "");
+            EXPECT_EQ(updfix::Snapshot(folder), before);
+        }
         {
             SCOPED_TRACE("desktop start");
             SetProgramFolder(folder);
