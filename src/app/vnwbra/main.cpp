@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     // A job file runs unattended and never needs a display: it starts on the offscreen platform
     // whatever DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM say (a login's forwarded display need
     // not be reachable from where the job runs), unless "-platform NAME" asks for one. No message
-    // box waits for a click.
+    // box waits for a click, and Qt's own lines (platform, runtime folder) are not shown.
     const bool unattended =
         vantrel::StartFileKindOf(vantrel::CommandLineFile(commandLine)) == vantrel::StartFileKind::BatchJob;
     vantrel::SetUnattendedRun(unattended);
