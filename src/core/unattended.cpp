@@ -1,6 +1,12 @@
 #include "core/unattended.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "core/text.h"
 
@@ -20,6 +26,97 @@ bool g_unattendedRun = false;
 void SetUnattendedRun(bool on) { g_unattendedRun = on; }
 
 bool UnattendedRun() { return g_unattendedRun; }
+
+bool RunStarts(WatchedOnly) { return !g_unattendedRun; }
+
+int InstallWaitSeconds() {
+    constexpr int kDefault = 60, kMost = 86400;
+    const char* text = std::getenv("VANTREL_INSTALL_WAIT");
+    if (!text || !*text) return kDefault;
+    long seconds = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return kDefault;
+        seconds = seconds * 10 + (*c - '0');
+        if (seconds > kMost) return kDefault;
+    }
+    return static_cast<int>(seconds);
+}
+
+namespace {
+
+enum class QtMessages { Qt, Held, Dropped };
+
+struct QtMessageFilter {
+    std::mutex lock;
+    QtMessages mode = QtMessages::Qt;
+    std::vector<std::string> held;
+};
+
+QtMessageFilter& Filter() {
+    static QtMessageFilter filter;
+    return filter;
+}
+
+// Qt's default format: the category before the text unless it is the default one.
+std::string QtLine(const QMessageLogContext& context, const QString& text) {
+    std::string line;
+    if (context.category && std::string(context.category) != "default") line = std::string(context.category) + ": ";
+    return line + text.toLocal8Bit().toStdString() + "\n";
+}
+
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    QtMessageFilter& f = Filter();
+    const std::string line = QtLine(context, text);
+    {
+        std::lock_guard<std::mutex> hold(f.lock);
+        if (type != QtFatalMsg) {
+            if (f.mode == QtMessages::Held) f.held.push_back(line);
+            if (f.mode != QtMessages::Qt) return;
+        }
+    }
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void HoldQtMessages() {
+    {
+        std::lock_guard<std::mutex> hold(Filter().lock);
+        Filter().mode = QtMessages::Held;
+        Filter().held.clear();
+    }
+    qInstallMessageHandler(FilterQtMessage);
+}
+
+void SettleQtMessages(bool unattended) {
+    std::vector<std::string> held;
+    {
+        std::lock_guard<std::mutex> hold(Filter().lock);
+        held.swap(Filter().held);
+        Filter().mode = unattended ? QtMessages::Dropped : QtMessages::Qt;
+    }
+    if (unattended) {
+        qInstallMessageHandler(FilterQtMessage);
+        return;
+    }
+    for (const std::string& line : held) std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    qInstallMessageHandler(nullptr);
+}
+
+std::string PlatformListWithoutDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform) {
+    const auto given = [](const char* v) { return v && *v; };
+    if (given(qpaPlatform)) {
+        const std::string asked = qpaPlatform;
+        for (const char* quiet : {"offscreen", "minimal"})
+            if (asked.find(quiet) != std::string::npos) return {};
+        return asked + ";offscreen";
+    }
+    if (given(waylandDisplay)) return "wayland;xcb;offscreen";
+    if (given(display)) return "xcb;offscreen";
+    return "offscreen";
+}
 
 std::string UnattendedStderrText(const std::string& heading, const std::string& prompt) {
     std::string text;

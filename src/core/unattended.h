@@ -17,6 +17,46 @@ namespace vantrel {
 void SetUnattendedRun(bool on);
 bool UnattendedRun();
 
+// What only a watched run starts or writes. A run nobody watches starts none of them, whatever the
+// settings say: from every process of a study they would reach out (the GPS server, or the serial
+// port the desktop copy holds; the UDP port; the user's APRS-IS login under the user's call; the
+// update host) or write in the program folder, whose coverage log is the interactive program's.
+enum class WatchedOnly {
+    LivePositions,  // the GPS receiver (serial or TCP), the UDP position channel, the GPS log
+    AprsFeed,       // the APRS-IS server or packet node connection
+    VersionCheck,   // the silent version check after the start-up
+    Sound,          // the completion sound of a coverage, a route or a best-sites search
+    CoverageLog,    // covlog.txt: emptied at every start, a line per polar or cartesian coverage
+};
+// True when this run starts or writes what: in a watched run always, in a run nobody watches never.
+bool RunStarts(WatchedOnly what);
+
+// The longest a run nobody watches waits at its start for an installation that holds the program
+// folder, in seconds: VANTREL_INSTALL_WAIT when that is a whole number from 0 (end at once) to
+// 86400, else 60.
+int InstallWaitSeconds();
+
+// The exit status of a start that found an installation holding the program folder and ended
+// without doing anything.
+inline constexpr int kExitInstallRunning = 3;
+
+// Qt's own messages (its platform plugin's, the runtime folder's) in a run nobody watches say
+// nothing of the run: a scheduler's log of it holds the program's lines alone. HoldQtMessages,
+// before the application object exists, keeps them back until the platform is known;
+// SettleQtMessages then drops them and every later one (unattended), or writes the held ones to
+// standard error as Qt writes them and leaves Qt's output to Qt; SettleQtMessages alone (a run
+// known to be unattended from its command line) drops them from the start. A fatal message is
+// always written (Qt then aborts).
+void HoldQtMessages();
+void SettleQtMessages(bool unattended);
+
+// The platform list a program that may be started where nobody can see it gives Qt
+// (QT_QPA_PLATFORM), from the display variables: "offscreen" when none is set; otherwise the
+// platform asked for (QT_QPA_PLATFORM, else "wayland;xcb" with WAYLAND_DISPLAY and "xcb" with
+// DISPLAY alone) followed by "offscreen", which Qt takes when no display answers. Empty: leave the
+// variable as it is (it already names offscreen or minimal).
+std::string PlatformListWithoutDisplay(const char* display, const char* waylandDisplay, const char* qpaPlatform);
+
 // The lines of a message as standard error shows them in such a run: each line of the text (CR
 // LF, CR or LF end one) after "heading: ", each ended by LF (UTF-8).
 std::string UnattendedStderrText(const std::string& heading, const std::string& prompt);

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
 #include "coverage/covglobals.h"
 #include "geo/georef.h"
 #include "network/antenna.h"
@@ -97,7 +98,7 @@ std::string CompleteSoundPath() { return ProgramFolder() + "complete.wav"; }
 
 void PlayComplete() {
     const std::string path = CompleteSoundPath();
-    if ((CovOptions & covopt::Sound) && FileExists(path)) Ui().PlaySound(path);
+    if (RunStarts(WatchedOnly::Sound) && (CovOptions & covopt::Sound) && FileExists(path)) Ui().PlaySound(path);
 }
 
 std::string CoverageLogPath() { return ProgramWriteFile("covlog.txt"); }
@@ -107,6 +108,9 @@ std::string CoverageLogStamp(const QDateTime& when) {
 }
 
 void LogCoverage(const std::string& text) {
+    // The log is the interactive program's: the processes of a job run neither append to it nor
+    // make a folder for it.
+    if (!RunStarts(WatchedOnly::CoverageLog)) return;
     std::ofstream log(CoverageLogPath(), std::ios::binary | std::ios::app);
     if (!log) return;
     log << CoverageLogStamp(QDateTime::currentDateTime()) << "\r\n" << text << "\r\n";

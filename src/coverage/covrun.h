@@ -37,14 +37,15 @@ std::vector<int16_t> CommonNetworks(int unitA, int unitB);
 
 // Path of the completion sound: complete.wav in the program folder.
 std::string CompleteSoundPath();
-// Plays the completion sound without waiting when CovOptions has 0x100 and the file exists.
+// Plays the completion sound without waiting when CovOptions has 0x100 and the file exists, in a
+// watched run only.
 void PlayComplete();
 
 // Path of the coverage log (covlog.txt in ProgramWriteFolder()).
 std::string CoverageLogPath();
 // The first line of a log entry for that time (AppTitle + " MM-DD-YYYY HH:MM:SS").
 std::string CoverageLogStamp(const QDateTime& when);
-// Appends an entry stamped now; any failure ends it silently.
+// Appends an entry stamped now; any failure ends it silently. A run nobody watches writes none.
 void LogCoverage(const std::string& text);
 
 // The common start of a coverage into pic (CurrentPicture, its inputs checked): MapDrawMode saved

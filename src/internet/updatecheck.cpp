@@ -17,6 +17,7 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
 #include "core/updatesite.h"
 #include "internet/download.h"
 
@@ -190,6 +191,7 @@ bool SilentUpdateCheckRunning() { return g_silent != nullptr; }
 void CheckForUpdate(bool fromMenu) {
     if (!fromMenu) {
         CancelSilentUpdateCheck();
+        if (!RunStarts(WatchedOnly::VersionCheck)) return;  // nobody would see its offer
         if (!UpdateSite2) return;  // the first site has no address: nothing to ask
         auto check = std::make_unique<SilentCheck>();
         check->fetch = std::make_unique<BackgroundFetch>(VersionQueryUrl(), DownloadCapBytes(DownloadKind::VersionPage));

@@ -41,7 +41,8 @@ std::string UpdateFileDigits(const std::string& version);
 // the way the updater will (the proxy setting, else the environment's: on failure it says why and
 // the program stays), closes the main window through its close path and, when it closed, starts
 // the updater with "BRA," + download base (and "--proxy=" + the proxy setting when there is one)
-// and ends the program. Without an updater the download page opens in the browser.
+// and ends the program. Without an updater the download page opens in the browser. A run nobody
+// watches (core/unattended.h) makes no silent check.
 void CheckForUpdate(bool fromMenu);
 // Stops a start-up check still waiting for its answer (also done when the application quits).
 void CancelSilentUpdateCheck();

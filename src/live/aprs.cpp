@@ -23,6 +23,7 @@
 #include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/text.h"
+#include "core/unattended.h"
 #include "geo/nmea.h"
 #include "geo/position.h"
 #include "geo/postext.h"
@@ -1295,6 +1296,7 @@ void CloseAprs() {
 }
 
 void ConnectAprs() {
+    if (!RunStarts(WatchedOnly::AprsFeed)) return;
     FindFreeBlock();
     CloseAprs();
     if (AprsMode & 1) {

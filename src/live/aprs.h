@@ -124,7 +124,8 @@ void ComputeAprsFirstFree();
 // only once the peer showed what it is (an APRS-IS server's first complete line, an AGW engine's
 // first frame); until then "Conectado, nada recebido há N s". A connect that fails ("Impossível
 // conectar ao nó Packet: " and the reason) waits to retry like a lost link; a port out of range
-// is told and not retried. The Rx lamp's look follows (RefreshLamp).
+// is told and not retried. The Rx lamp's look follows (RefreshLamp). A run nobody watches
+// (core/unattended.h) connects nothing, whatever AprsMode says.
 void ConnectAprs();
 // Reads at most 4 KB of what waits and decodes every completed line or AGW frame; true when
 // bytes were read. Carries a pending connect on. A hang-up, a reset, 2 min without a byte from an

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
+#include "core/unattended.h"
 #include "live/aprs.h"
 #include "live/gpsreceiver.h"
 #include "live/livestate.h"
@@ -16,6 +17,7 @@ std::string GpsLogPath() {
 }
 
 void StartLivePositions() {
+    if (!RunStarts(WatchedOnly::LivePositions)) return;
     CloseGpsLog();
     CloseGpsPort();
     ClosePositionSockets();

@@ -15,7 +15,8 @@ std::string GpsLogPath();
 // (Re)starts the sources: closes the GPS log, the serial port and the position sockets; with bit
 // 0x2 only opens the GPS log for reading; otherwise opens the UDP channel (bits 0x8, 0x10), the
 // receiver (bit 0x4: TCP with 0x800, else the serial port) and the GPS log for writing (bit 0x1);
-// the due times of the poll timer restart. The APRS feed is not touched.
+// the due times of the poll timer restart. The APRS feed is not touched. A run nobody watches
+// (core/unattended.h) opens nothing, whatever GPSstatus says.
 void StartLivePositions();
 // Lamps 1 and 2 closed; the UDP channel closed; the Tx lamp hidden, the Rx lamp too unless the
 // APRS socket is open; the GPS TCP connection closed. The serial port stays as it is.

@@ -8,15 +8,21 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <regex>
@@ -121,9 +127,11 @@ void LetNobodyIn() {
 // Sets up a scratch HOME and no display for a run of the copied program; extra adds variables
 // (a display, a platform, a scheduler's job id; an empty value removes one) and arguments go
 // before the job file. unprivileged: as nobody when the tests run as root.
+// ownNetwork: in a network namespace of its own where the system allows it (no network at all);
+// false: on the machine's loopback, where a test's listeners can see what it reaches.
 void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = nullptr,
                 const std::map<std::string, std::string>& extra = {}, const QStringList& arguments = {},
-                bool unprivileged = false) {
+                bool unprivileged = false, bool ownNetwork = true) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = QString::fromStdString(test::TempDir()) + "/casa";
     QDir().mkpath(home);
@@ -148,7 +156,7 @@ void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = n
                            QStringLiteral("--clear-groups"), QStringLiteral("--"), program} + args;
         program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     }
-    if (UnshareAllowed())
+    if (ownNetwork && UnshareAllowed())
         p.start(QStandardPaths::findExecutable(QStringLiteral("unshare")),
                 QStringList{QStringLiteral("-n"), QStringLiteral("--"), program} + args);
     else
@@ -904,6 +912,120 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study + "vazio.png")));
     }
     EXPECT_EQ(failedHere, 1);
+}
+
+namespace {
+
+// A loopback socket the test holds while a run goes on: a TCP listener (connections queue in its
+// backlog whether or not anyone accepts them) or a UDP socket (datagrams queue likewise).
+struct LoopbackListener {
+    int fd = -1;
+    int port = 0;
+    explicit LoopbackListener(bool tcp) {
+        fd = ::socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || (tcp && ::listen(fd, 16) != 0) ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~LoopbackListener() {
+        if (fd >= 0) ::close(fd);
+    }
+    // Connections made to it (TCP) or datagrams sent to it (UDP), all taken now.
+    int Reached() const {
+        int n = 0;
+        for (;;) {
+            char byte;
+            const int got = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (got >= 0) {
+                ::close(got);
+                ++n;
+                continue;
+            }
+            if (errno == ENOTSOCK || errno == EOPNOTSUPP || errno == EINVAL) {
+                if (::recv(fd, &byte, 1, MSG_DONTWAIT) >= 0) {
+                    ++n;
+                    continue;
+                }
+            }
+            return n;
+        }
+    }
+};
+
+// Every file under folder with its bytes' digest, one a line (folders by name).
+QStringList ContentListing(const QString& folder) {
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString line = QDir(folder).relativeFilePath(path);
+        if (QFileInfo(path).isFile()) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly))
+                line += " " + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+        }
+        lines << line;
+    }
+    lines.sort();
+    return lines;
+}
+
+}  // namespace
+
+// A desktop user's settings switching on everything that reaches out (GPS over TCP with its log,
+// the UDP channel sending and receiving, the APRS feed, the start-up version check through a
+// proxy, the completion sound), each pointed at a loopback listener of the test, and a program
+// folder it cannot write: a job run of them connects to none, sends no datagram, and writes
+// nothing outside the job's own files (no GPS log, no covlog.txt, no folder for either, no
+// setting), and its standard error is as the README shows it.
+TEST(JobRun, ADesktopUsersSettingsStartNothing) {
+    LoopbackListener gps(true), aprs(true), proxy(true), udp(false);
+    for (const LoopbackListener* l : {&gps, &aprs, &proxy, &udp}) ASSERT_GT(l->port, 0) << std::strerror(errno);
+    const QString own = QString::fromStdString(test::TempDir()) + "/usuário de mesa";
+    QDir(own).removeRecursively();
+    std::map<std::string, std::string> env;
+    for (const char* name : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = own + "/" + QString::fromUtf8(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env[name] = folder.toStdString();
+    }
+    const std::string gpsLog = own.toStdString() + "/registro gps/GPS.TXT";
+    const std::string settings = std::string("[Settings]\n") +
+                                 "gpsstatus=" + std::to_string(0x1 | 0x4 | 0x8 | 0x10 | 0x800) + "\n" +
+                                 "localgpshost=127.0.0.1\nlocalgpsport=" + std::to_string(gps.port) + "\n" +
+                                 "gpsudp=127.0.0.1\ngpsport=" + std::to_string(udp.port) + "\n" +
+                                 "gpsunit=1\ngpstx=0.01\ngpslog=" + gpsLog + "\n" +
+                                 "aprshost=127.0.0.1\naprsport=" + std::to_string(aprs.port) + "\naprsmode=1\n" +
+                                 "wwwstart=1\nwwwsite2=-1\nproxyname=127.0.0.1:" + std::to_string(proxy.port) + "\n" +
+                                 "combsav=" + std::to_string(0x100 | 32) + "\n";
+    ASSERT_TRUE(test::WriteFileBytes(env["XDG_CONFIG_HOME"] + "/Vantrel/Vantrel.conf", settings));
+    const std::string before = ContentListing(own).join("\n").toStdString();
+
+    JobFolder f("mesa");
+    const std::string file = f.folder + "lote.txt";
+    test::WriteFileBytes(file, f.Job("mesa.png"));
+    QProcess p;
+    PrepareRun(p, file, "1", env, {}, false, false);
+    const RunOutcome o = Finish(p);
+    ASSERT_TRUE(o.finished) << o.err;
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "Vantrel: " + file + ": 1 thread\nVantrel: 1 job: 1 done here\n");
+    EXPECT_EQ(gps.Reached(), 0) << "the GPS server";
+    EXPECT_EQ(aprs.Reached(), 0) << "the APRS-IS server";
+    EXPECT_EQ(proxy.Reached(), 0) << "the proxy of the version check";
+    EXPECT_EQ(udp.Reached(), 0) << "the UDP channel";
+    EXPECT_EQ(ContentListing(own).join("\n").toStdString(), before) << "nothing written in the home, settings, data, cache, temporary or runtime folder";
+    EXPECT_EQ(Listing(Program().folder), Program().before);
+    QStringList jobFiles = QDir(QString::fromStdString(f.folder)).entryList(QDir::Files | QDir::Hidden);
+    jobFiles.sort();
+    EXPECT_EQ(jobFiles.join(" ").toStdString(), "lote.txt lote.txt.run mesa.dat mesa.geo mesa.inf mesa.kml mesa.log mesa.png");
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 
@@ -17,6 +18,7 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
 #include "link/linkbudget.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
@@ -39,12 +41,16 @@ struct Recorder {
     std::vector<std::string> log;
     int version = 37;
     bool wine = false;
+    bool updateRunning = false;  // an installation holds the program folder
     std::string sample;
 
     StartupSeams Seams() {
         StartupSeams s;
         auto step = [this](const char* name) { return [this, name] { log.emplace_back(name); }; };
-        s.recoverUpdate = step("recoverUpdate");
+        s.recoverUpdate = [this] {
+            log.emplace_back("recoverUpdate");
+            return !updateRunning;
+        };
         s.portableSettings = step("portableSettings");
         s.languageIndex = step("languageIndex");
         s.showSplash = step("showSplash");
@@ -260,6 +266,66 @@ TEST_F(StartupTest, RealSupportLibraryCheck) {
     Support().Load();
 }
 
+// A run nobody watches starts nothing its settings switch on: with the version check asked for,
+// a job run has every step but the live sources and the version check; a desktop start with the
+// same settings has them. Every thing of the list is left out of such a run, and only of such a run.
+TEST_F(StartupTest, AJobRunStartsNoLiveSourceNorVersionCheck) {
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "job run" : "desktop start");
+        SetUnattendedRun(unattended);
+        for (const WatchedOnly what : {WatchedOnly::LivePositions, WatchedOnly::AprsFeed, WatchedOnly::VersionCheck,
+                                       WatchedOnly::Sound, WatchedOnly::CoverageLog})
+            EXPECT_EQ(RunStarts(what), !unattended) << static_cast<int>(what);
+        Recorder r;
+        UpdateAtStart = true;
+        const StartupResult res = StartUp(unattended ? "/jobs/night.txt" : "/nets/area.net", r.Seams());
+        const auto has = [&](const char* step) { return std::find(r.log.begin(), r.log.end(), step) != r.log.end(); };
+        EXPECT_EQ(has("startLiveSources"), !unattended);
+        EXPECT_EQ(has("checkForUpdate"), !unattended);
+        EXPECT_TRUE(has("readLateSettings"));
+        EXPECT_EQ(res.endProgram, unattended);
+    }
+    SetUnattendedRun(false);
+    UpdateAtStart = false;
+}
+
+// An installation holding the program folder ends the start at its first step, with its own exit
+// status: nothing else runs, no window, no job.
+TEST_F(StartupTest, AnInstallationRunningEndsTheStartBeforeAnything) {
+    for (const char* commandLine : {"", "/jobs/night.txt"}) {
+        SCOPED_TRACE(commandLine);
+        Recorder r;
+        r.updateRunning = true;
+        const StartupResult res = StartUp(commandLine, r.Seams());
+        EXPECT_EQ(r.log, std::vector<std::string>{"recoverUpdate"});
+        EXPECT_TRUE(res.endProgram);
+        EXPECT_EQ(res.exitCode, kExitInstallRunning);
+        EXPECT_EQ(res.mainWindow, nullptr);
+    }
+}
+
+// The waiting of a job run, from VANTREL_INSTALL_WAIT: a whole number of seconds, else 60.
+TEST(InstallWait, SecondsFromTheEnvironment) {
+    const QByteArray saved = qgetenv("VANTREL_INSTALL_WAIT");
+    const struct {
+        const char* value;  // nullptr: unset
+        int seconds;
+    } cases[] = {{nullptr, 60}, {"", 60}, {"0", 0}, {"5", 5}, {"86400", 86400}, {"86401", 60},
+                 {"-1", 60}, {"2.5", 60}, {"dez", 60}, {" 5", 60}, {"99999999999999999999", 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            qputenv("VANTREL_INSTALL_WAIT", c.value);
+        else
+            qunsetenv("VANTREL_INSTALL_WAIT");
+        EXPECT_EQ(InstallWaitSeconds(), c.seconds);
+    }
+    if (saved.isNull())
+        qunsetenv("VANTREL_INSTALL_WAIT");
+    else
+        qputenv("VANTREL_INSTALL_WAIT", saved);
+}
+
 TEST_F(StartupTest, ProgramFolderFiles) {
     const std::string folder = test::TempDir() + "/progfolder/";
     QDir().mkpath(QString::fromStdString(folder));
@@ -298,6 +364,21 @@ TEST_F(StartupTest, ProgramFolderFiles) {
         real.programFolderFiles();
         EXPECT_FALSE(QFile::exists(QString::fromStdString(CoverageLogPath())));
     }
+    // A job run neither empties nor appends the interactive program's log, and makes no folder
+    // for it where the program folder cannot be written.
+    SetUnattendedRun(true);
+    for (const std::string& programFolder : {folder, test::TempDir() + "/missing program folder/"}) {
+        SCOPED_TRACE(programFolder);
+        SetProgramFolder(programFolder);
+        QDir(QString::fromStdString(test::TempDir() + "/startdata")).removeRecursively();
+        ASSERT_TRUE(test::WriteFileBytes(folder + "covlog.txt", "the desktop's log"));
+        real.programFolderFiles();
+        LogCoverage("a job's coverage");
+        EXPECT_EQ(test::ReadFileBytes(folder + "covlog.txt"), "the desktop's log");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(test::TempDir() + "/startdata")));
+    }
+    SetUnattendedRun(false);
+    QFile::remove(QString::fromStdString(folder + "covlog.txt"));
     SetProgramFolder(folder);
     if (savedData.isEmpty())
         qunsetenv("XDG_DATA_HOME");

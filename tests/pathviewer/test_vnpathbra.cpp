@@ -12,8 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "viewerfixture.h"
 
@@ -30,7 +33,9 @@ struct ViewerRun {
 
 // addressLimitBytes > 0: the run's address space is limited to it (as a small machine or a
 // container limits it), so a reader that holds a whole endless file fails as it would there.
-ViewerRun RunViewer(const QStringList& args, rlim_t addressLimitBytes = 0) {
+// extra: variables set for the run (an empty value removes one).
+ViewerRun RunViewer(const QStringList& args, rlim_t addressLimitBytes = 0,
+                    const std::vector<std::pair<QString, QString>>& extra = {}) {
     QProcess p;
     if (addressLimitBytes > 0)
         p.setChildProcessModifier([addressLimitBytes] {
@@ -39,7 +44,20 @@ ViewerRun RunViewer(const QStringList& args, rlim_t addressLimitBytes = 0) {
         });
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromUtf8(name));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(test::TempDir()) + "/casa");
+    // Folders of its own: its home, temporary, settings, data, cache and runtime folders.
+    const QString own = QString::fromStdString(test::TempDir()) + "/visor";
+    for (const char* name : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = own + "/" + QString::fromUtf8(name).toLower();
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(QString::fromUtf8(name), folder);
+    }
+    for (const auto& [name, value] : extra) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString(std::string(VANTREL_BIN_DIR) + "/vnpathbra"), args);
     ViewerRun r;
@@ -81,6 +99,39 @@ TEST(VnPathBra, DrawsTheFileItIsGivenAndEnds) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
         EXPECT_EQ(r.err.find("Erro no arquivo !") != std::string::npos, c.message) << r.err;
     }
+}
+
+// A display named that nobody can reach (a forwarded display that is gone, a Wayland socket that
+// is not there), or none at all, with or without a runtime folder: the viewer draws the file
+// offscreen and ends 0 with nothing on standard error, where Qt would abort or say its own lines.
+TEST(VnPathBra, ADisplayThatDoesNotAnswerIsNoDisplay) {
+    const QString sample = QString::fromStdString(std::string(VANTREL_TEST_DATA) + "/sample_path.txt");
+    // A display number whose socket is not there.
+    int n = 90;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) ++n;
+    const QString dead = QStringLiteral(":%1").arg(n);
+    const QString noRuntime;  // an empty value removes the variable
+    const std::vector<std::pair<const char*, std::vector<std::pair<QString, QString>>>> cases = {
+        {"no display", {}},
+        {"no display, no runtime folder", {{"XDG_RUNTIME_DIR", noRuntime}}},
+        {"a display that does not answer", {{"DISPLAY", dead}}},
+        {"it and no runtime folder", {{"DISPLAY", dead}, {"XDG_RUNTIME_DIR", noRuntime}}},
+        {"the X platform asked for", {{"DISPLAY", dead}, {"QT_QPA_PLATFORM", "xcb"}}},
+        {"a Wayland display that is not there", {{"WAYLAND_DISPLAY", "wayland-97"}, {"DISPLAY", dead}}},
+    };
+    for (const auto& [what, extra] : cases) {
+        SCOPED_TRACE(what);
+        const ViewerRun r = RunViewer({sample}, 0, extra);
+        ASSERT_TRUE(r.finished) << "the run waited: " << r.err;
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    // A file it cannot read still says so, alone, with exit code 1.
+    const ViewerRun bad = RunViewer({QString::fromStdString(test::TempDir() + "/nenhum perfil.txt")}, 0, {{"DISPLAY", dead}});
+    ASSERT_TRUE(bad.finished);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("Erro no arquivo !"), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.err.find("qt."), std::string::npos) << bad.err;
 }
 
 TEST(VnPathBra, FilesThatAreNoProfileEndTheRunWithTheMessage) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/vnwbra/startup.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/sysprobe.h"
@@ -1223,20 +1224,25 @@ bool LinkPrograms(const std::string& folder) {
 
 struct StartOutcome {
     bool finished = false;
+    int exitCode = -1;
     std::string err;
 };
 
-// The main program of folder run on a job file the way a scheduler starts it: offscreen, a
-// scratch HOME, its own runtime folder (or none).
-StartOutcome RunJobFrom(const std::string& folder, const std::string& jobFile, const std::string& runtime) {
-    QProcess p;
+// Variables a run of the main program gets, with its own home, temporary, settings, data and
+// cache folders; runtime: its own runtime folder (none when empty).
+QProcessEnvironment JobEnvironment(const std::string& runtime, const std::string& installWait) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "VANTREL_THREADS", "VANTREL_RUN", "SLURM_JOB_ID",
+                             "SLURM_ARRAY_JOB_ID"})
         env.remove(QString::fromUtf8(name));
     const QString home = QString::fromStdString(test::TempDir()) + "/casa da tarefa";
-    QDir().mkpath(home);
-    env.insert("HOME", home);
+    for (const char* name : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = home + (std::string(name) == "HOME" ? QString() : "/" + QString::fromUtf8(name).toLower());
+        QDir().mkpath(folder);
+        env.insert(QString::fromUtf8(name), folder);
+    }
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("VANTREL_INSTALL_WAIT", QString::fromStdString(installWait));
     if (runtime.empty()) {
         env.remove("XDG_RUNTIME_DIR");
     } else {
@@ -1244,24 +1250,63 @@ StartOutcome RunJobFrom(const std::string& folder, const std::string& jobFile, c
         QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     }
-    p.setProcessEnvironment(env);
-    p.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(jobFile)});
+    return env;
+}
+
+StartOutcome Finished(QProcess& p) {
     StartOutcome o;
     o.finished = p.waitForFinished(60000);
     if (!o.finished) {
         p.kill();
         p.waitForFinished(5000);
     }
-    o.err = p.readAllStandardError().toStdString();
+    o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.err += p.readAllStandardError().toStdString();
     return o;
 }
+
+// The main program of folder run on a job file the way a scheduler starts it: offscreen, folders
+// of its own, its own runtime folder (or none), ending at once when an installation holds the
+// program folder.
+StartOutcome RunJobFrom(const std::string& folder, const std::string& jobFile, const std::string& runtime) {
+    QProcess p;
+    p.setProcessEnvironment(JobEnvironment(runtime, "0"));
+    p.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(jobFile)});
+    return Finished(p);
+}
+
+// A job file of one polar job over a flat tile, its picture beside it.
+struct OneJob {
+    std::string folder, file, picture;
+    explicit OneJob(const std::string& root) : folder(root + "tarefa/") {
+        QDir(QString::fromStdString(folder)).removeRecursively();
+        QDir().mkpath(QString::fromStdString(folder));
+        test::WriteFlatSrtm3Tile(folder + "S23W044.hgt", 300);
+        file = folder + "tarefas.txt";
+        picture = folder + "cobertura.png";
+        const std::vector<std::string> fields = {picture, "100", "omni.ant", "0", "0", "30", "50", "2", "450", "-22.5",
+                                                 "-43.5", "100", "5", "00C000", folder, "", "", "", "", "", "", "", "90",
+                                                 "", ""};
+        std::string line;
+        for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
+        WriteFileBytes(file, line + "\r\n");
+    }
+    // The job's files, blank-separated: none until it ran.
+    QStringList MadeFiles() const {
+        return QDir(QString::fromStdString(folder)).entryList({"cobertura.*", "tarefas.txt.run"}, QDir::Files);
+    }
+    std::string Made() const { return MadeFiles().join(" ").toStdString(); }
+};
 
 }  // namespace
 
 // An installation paused after each of its file operations in turn while the main program is
-// started from the same folder to run a job file, once with a runtime folder of its own and once
-// with none: every start says an update is running and leaves the folder (backups included)
-// exactly as it was, and the installation then ends with the new version whole.
+// started from the same folder: a job run, once with a runtime folder of its own and once with
+// none, and a desktop start. Each ends at once with the message that an update is running and an
+// exit status of its own; neither computes (no job file, no window), and the folder (backups
+// included) is left exactly as the installation has it, which then ends with the new version
+// whole. A job run allowed to wait says so once, waits for the installation and then does its job
+// in the new version, the folder still byte for byte what the installation left.
 TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall) {
     const std::string folder = root_ + "programa em uso/";
     QDir(QString::fromStdString(folder)).removeRecursively();
@@ -1270,37 +1315,20 @@ TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall)
     const std::string archive = root_ + "vnw1168bra-dados.zip";
     WriteFileBytes(archive, updfix::ZipOf({{"vnw-teste-a.dat", "new a", 0644}, {"vnw-teste-b.dat", "new b", 0644}},
                                           root_ + "scratch.zip"));
-    const std::string jobs = root_ + "tarefas.txt";
-    WriteFileBytes(jobs, "não é uma tarefa\r\n");
-    // A job run's standard error: every line of the message is the program's own.
+    const OneJob job(root_);
+    // A job run's standard error: the message alone, every line of it the program's own.
     const std::string running =
-        "Vantrel: Uma atualização está em andamento em " + folder + "\nVantrel: A pasta do programa não foi mexida.";
-    int paused = 0;
-    for (int k = 1; k < 40; ++k) {
-        SCOPED_TRACE("paused at step " + std::to_string(k));
+        "Vantrel: Uma atualização está em andamento em " + folder + "\nVantrel: A pasta do programa não foi mexida.\n";
+    const auto startInstall = [&](QProcess& install, int k) {
         WriteFileBytes(folder + "vnw-teste-a.dat", "old a");
         QFile::remove(QString::fromStdString(folder + "vnw-teste-b.dat"));
-        QProcess install;
         install.start(child_, {"pause", QString::fromStdString(archive), QString::fromStdString(folder), QString::number(k)});
-        ASSERT_TRUE(install.waitForStarted(10000));
+        EXPECT_TRUE(install.waitForStarted(10000));
         // Either it pauses at step k, or it ended before.
         while (!install.canReadLine() && install.state() == QProcess::Running) install.waitForReadyRead(1000);
-        if (!install.canReadLine()) {
-            ASSERT_TRUE(install.state() == QProcess::NotRunning || install.waitForFinished(30000));
-            EXPECT_EQ(install.exitCode(), 0);
-            break;
-        }
-        ++paused;
-        const std::string step = install.readLine().trimmed().toStdString();
-        SCOPED_TRACE(step);
-        const auto before = updfix::Snapshot(folder);
-        for (const std::string& runtime : {root_ + "outro runtime", std::string()}) {
-            SCOPED_TRACE(runtime.empty() ? "no runtime folder" : "another runtime folder");
-            const StartOutcome o = RunJobFrom(folder, jobs, runtime);
-            EXPECT_TRUE(o.finished);
-            EXPECT_NE(o.err.find(running), std::string::npos) << o.err;
-            EXPECT_EQ(updfix::Snapshot(folder), before) << "the start left the folder to the installation";
-        }
+        return install.canReadLine() ? install.readLine().trimmed().toStdString() : std::string();
+    };
+    const auto endInstall = [&](QProcess& install) {
         install.write("go on\n");
         ASSERT_TRUE(install.waitForFinished(30000));
         EXPECT_EQ(install.exitStatus(), QProcess::NormalExit);
@@ -1308,12 +1336,100 @@ TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall)
         EXPECT_EQ(ReadFileBytes(folder + "vnw-teste-a.dat"), "new a");
         EXPECT_EQ(ReadFileBytes(folder + "vnw-teste-b.dat"), "new b");
         EXPECT_FALSE(Leftovers(folder));
+    };
+    int paused = 0;
+    for (int k = 1; k < 40; ++k) {
+        SCOPED_TRACE("paused at step " + std::to_string(k));
+        QProcess install;
+        const std::string step = startInstall(install, k);
+        if (step.empty()) {
+            ASSERT_TRUE(install.state() == QProcess::NotRunning || install.waitForFinished(30000));
+            EXPECT_EQ(install.exitCode(), 0);
+            break;
+        }
+        ++paused;
+        SCOPED_TRACE(step);
+        const auto before = updfix::Snapshot(folder);
+        for (const std::string& runtime : {root_ + "outro runtime", std::string()}) {
+            SCOPED_TRACE(runtime.empty() ? "no runtime folder" : "another runtime folder");
+            const StartOutcome o = RunJobFrom(folder, job.file, runtime);
+            EXPECT_TRUE(o.finished);
+            EXPECT_EQ(o.exitCode, 3) << o.err;
+            EXPECT_EQ(o.err, running);
+            EXPECT_EQ(job.Made(), "") << "the job did not run";
+            EXPECT_EQ(updfix::Snapshot(folder), before) << "the start left the folder to the installation";
+        }
+        if (paused == 1) {
+            // Allowed to wait a second for an installation that does not end in it: the wait told,
+            // then the message.
+            QProcess run;
+            run.setProcessEnvironment(JobEnvironment(root_ + "outro runtime", "1"));
+            run.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(job.file)});
+            const StartOutcome o = Finished(run);
+            EXPECT_EQ(o.exitCode, 3) << o.err;
+            EXPECT_EQ(o.err, "Vantrel: " + folder + ": an update is being installed there; waiting up to 1 s for it to end\n" +
+                                 running);
+            EXPECT_EQ(job.Made(), "");
+            EXPECT_EQ(updfix::Snapshot(folder), before);
+        }
+        {
+            SCOPED_TRACE("desktop start");
+            SetProgramFolder(folder);
+            ScriptedUi().Clear();
+            const StartupResult r = StartUp("", DefaultStartupSeams());
+            SetProgramFolder("");
+            EXPECT_TRUE(r.endProgram);
+            EXPECT_EQ(r.exitCode, 3);
+            EXPECT_EQ(r.mainWindow, nullptr) << "no window opened";
+            ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+            EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
+                      "Uma atualização está em andamento em " + folder + "\r\nA pasta do programa não foi mexida.");
+            EXPECT_EQ(updfix::Snapshot(folder), before) << "the start left the folder to the installation";
+        }
+        endInstall(install);
     }
     // The staging, the journal, a backup and a move for each file and the two removals.
     EXPECT_GE(paused, 7);
+
+    // Allowed to wait: paused after its first move, the installation goes on once the job run
+    // has said it waits; the job is then done from the new version.
+    {
+        QProcess install;
+        int k = 1;
+        std::string step;
+        for (; k < 40; ++k) {
+            step = startInstall(install, k);
+            if (step.empty() || step.find("move") != std::string::npos) break;
+            endInstall(install);
+        }
+        ASSERT_NE(step.find("move"), std::string::npos) << step;
+        QProcess run;
+        run.setProcessEnvironment(JobEnvironment(root_ + "outro runtime", "600"));
+        run.start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(job.file)});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        std::string said;
+        const std::string waiting = "Vantrel: " + folder + ": an update is being installed there; waiting up to 600 s for it to end\n";
+        while (said.find('\n') == std::string::npos && run.state() == QProcess::Running) {
+            run.waitForReadyRead(1000);
+            said += run.readAllStandardError().toStdString();
+        }
+        EXPECT_EQ(said, waiting);
+        EXPECT_EQ(job.Made(), "") << "nothing done while it waits";
+        endInstall(install);
+        const auto installed = updfix::Snapshot(folder);
+        StartOutcome o = Finished(run);
+        o.err = said + o.err;
+        EXPECT_TRUE(o.finished);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        EXPECT_EQ(o.err.find("atualização"), std::string::npos) << o.err;
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(job.picture))) << o.err;
+        EXPECT_EQ(updfix::Snapshot(folder), installed) << "the job wrote nothing in the program folder";
+    }
     // With no installation running, a start says nothing of one.
-    const StartOutcome idle = RunJobFrom(folder, jobs, root_ + "outro runtime");
+    for (const QString& made : job.MadeFiles()) QFile::remove(QString::fromStdString(job.folder) + made);
+    const StartOutcome idle = RunJobFrom(folder, job.file, root_ + "outro runtime");
     EXPECT_TRUE(idle.finished);
+    EXPECT_EQ(idle.exitCode, 0) << idle.err;
     EXPECT_EQ(idle.err.find("atualização"), std::string::npos) << idle.err;
 }
 

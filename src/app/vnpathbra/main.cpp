@@ -1,10 +1,11 @@
 // vnpathbra: the radio path viewer. The whole command line, the arguments joined by blanks with
 // any quotes kept, is the path of a path profile file to open at start.
 //
-// Started where nobody can see it (no display: it starts on the offscreen platform, or on the
-// offscreen or minimal platform when asked), it draws the file and ends at once: messages go to
-// standard error, questions take their safe answer; exit code 0 when the file was read far enough
-// to be drawn (or none was named), 1 when it could not be read ("Erro no arquivo !").
+// Started where nobody can see it (no display variable, one naming a display that does not answer,
+// or the offscreen or minimal platform asked for), it starts on the offscreen platform, draws the
+// file and ends at once: messages go to standard error, questions take their safe answer, Qt's own
+// lines are not shown; exit code 0 when the file was read far enough to be drawn (or none was
+// named), 1 when it could not be read ("Erro no arquivo !").
 #include <QApplication>
 
 #include <cstdlib>
@@ -23,16 +24,16 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    const auto given = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value && *value;
-    };
-    if (!given("DISPLAY") && !given("WAYLAND_DISPLAY") && !given("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The display asked for, else offscreen: a display that does not answer is no reason to abort.
+    const std::string platforms = vantrel::PlatformListWithoutDisplay(
+        std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM"));
+    if (!platforms.empty()) setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
+    vantrel::HoldQtMessages();
     QApplication app(argc, argv);
-    vantrel::PrepareApplication(app);
     const QString platform = QGuiApplication::platformName();
     const bool unattended = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    vantrel::SettleQtMessages(unattended);
+    vantrel::PrepareApplication(app);
     vantrel::QtUiServices ui;
     vantrel::UnattendedUiServices batch(ui);
     if (unattended)

@@ -13,15 +13,6 @@
 
 namespace {
 
-// Qt's own messages in a job run: its platform and runtime-folder warnings ("XDG_RUNTIME_DIR not
-// set", "This plugin does not support raise()") say nothing about the jobs, and a scheduler's log
-// of the run should hold the program's lines alone. Only a fatal one is shown (Qt then aborts).
-void JobRunQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtFatalMsg) return;
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 bool IsPlatformOption(const char* arg) { return std::strcmp(arg, "-platform") == 0 || std::strcmp(arg, "--platform") == 0; }
 
 }  // namespace
@@ -46,13 +37,13 @@ int main(int argc, char** argv) {
     // A job file runs unattended and never needs a display: it starts on the offscreen platform
     // whatever DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM say (a login's forwarded display need
     // not be reachable from where the job runs), unless "-platform NAME" asks for one. No message
-    // box waits for a click.
+    // box waits for a click, and Qt's own lines (platform, runtime folder) are not shown.
     const bool unattended =
         vantrel::StartFileKindOf(vantrel::CommandLineFile(commandLine)) == vantrel::StartFileKind::BatchJob;
     vantrel::SetUnattendedRun(unattended);
     if (unattended) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        qInstallMessageHandler(JobRunQtMessage);
+        vantrel::SettleQtMessages(true);
     }
     QApplication app(argc, argv);
     vantrel::PrepareApplication(app);

@@ -4,8 +4,12 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 
@@ -21,6 +25,8 @@
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "core/unattended.h"
+#include "coverage/covrun.h"
 #include "geo/grids.h"
 #include "geo/postext.h"
 #include "link/linkbudget.h"
@@ -98,7 +104,8 @@ frmMain* StepCreateMainWindow() {
 }
 
 void StepProgramFolderFiles() {
-    QFile::remove(QString::fromStdString(ProgramWriteFile("covlog.txt")));
+    // The coverage log is the interactive program's: a job run leaves it as it is.
+    if (RunStarts(WatchedOnly::CoverageLog)) QFile::remove(QString::fromStdString(CoverageLogPath()));
     const std::string thr = ProgramFolder() + "fix_elev_thr.dat";
     if (FileExists(thr)) {
         const float v = FixedElevThresholdFrom(ReadWholeFile(thr));
@@ -252,11 +259,36 @@ std::string SupportVersionMessage(int version) {
 }
 
 // An installation that a crash or a kill interrupted is finished or undone under the install's
-// lock of the program folder; while an installation holds it, the folder is left alone and that
-// is said. A folder that could not be put right is named at every start until it is.
-void StepRecoverUpdate() {
-    std::string why;
-    if (!RecoverAtStart(ProgramFolder(), &why) && !why.empty()) LangMsgBox(why, mb::Exclamation);
+// lock of the program folder. While an installation holds it the folder is half old, half new:
+// nothing runs from it and nothing in it is touched. A job run waits for the installation to end
+// (saying so once, at most InstallWaitSeconds()); a desktop start does not wait (the updater
+// starts the program again once it is done). Either says an update is running and ends when the
+// installation still holds the folder. A folder that could not be put right is named at every
+// start until it is, and the start goes on.
+bool StepRecoverUpdate() {
+    const std::string folder = ProgramFolder();
+    const int waitSeconds = UnattendedRun() ? InstallWaitSeconds() : 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    bool told = false;
+    for (;;) {
+        std::string why;
+        if (RecoverAtStart(folder, &why)) return true;
+        if (why != UpdateRunningText(folder)) {
+            if (!why.empty()) LangMsgBox(why, mb::Exclamation);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            LangMsgBox(why, mb::Exclamation);
+            return false;
+        }
+        if (!told) {
+            std::fprintf(stderr, "%s: %s: an update is being installed there; waiting up to %d s for it to end\n",
+                         LangToUtf8(AppTitle).c_str(), LangToUtf8(PathShown(folder)).c_str(), waitSeconds);
+            std::fflush(stderr);
+            told = true;
+        }
+        ::usleep(100 * 1000);
+    }
 }
 
 StartupSeams DefaultStartupSeams() {
@@ -289,6 +321,7 @@ StartupSeams DefaultStartupSeams() {
     s.pictureWindowState = StepPictureWindowState;
     s.cursorReadout = [] { WiredCursorReadout(MapHeader.MapCenterLon, MapHeader.MapCenterLat, false); };
     s.startLiveSources = [] {
+        // The sources' settings are read only where the sources may start.
         ReadStartSettings(SettingsBatch::Gps);
         if (GPSstatus & 2) GPSstatus -= 2;  // a log replay never resumes after a restart
         WiredStartLivePositions();
@@ -304,8 +337,12 @@ StartupSeams DefaultStartupSeams() {
 
 StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams) {
     StartupResult result;
-    // 0: the program folder holds one version.
-    if (seams.recoverUpdate) seams.recoverUpdate();
+    // 0: the program folder holds one version; an installation still running there ends the start.
+    if (seams.recoverUpdate && !seams.recoverUpdate()) {
+        result.endProgram = true;
+        result.exitCode = kExitInstallRunning;
+        return result;
+    }
     // The pauses only let a person at the screen see the splash: a job file named on the command
     // line runs without them.
     const bool jobRun = StartFileKindOf(CommandLineFile(commandLine)) == StartFileKind::BatchJob;
@@ -402,7 +439,8 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
     // 13-17: picture window state, cursor readout, live sources, colour tables, late settings.
     Skip(seams.pictureWindowState);
     Skip(seams.cursorReadout);
-    Skip(seams.startLiveSources);
+    // A run nobody watches starts no live source and no APRS feed, whatever the settings say.
+    if (RunStarts(WatchedOnly::LivePositions) && RunStarts(WatchedOnly::AprsFeed)) Skip(seams.startLiveSources);
     Skip(seams.colourTables);
     Skip(seams.readLateSettings);
 
@@ -415,7 +453,7 @@ StartupResult StartUp(const std::string& commandLine, const StartupSeams& seams)
 
     // The silent version check, once the start-up is done: its hand-over closes the main window,
     // which refuses to close before.
-    if (UpdateAtStart) Skip(seams.checkForUpdate);
+    if (UpdateAtStart && RunStarts(WatchedOnly::VersionCheck)) Skip(seams.checkForUpdate);
 
     // 19: a batch job runs last and ends the program.
     if (!result.batchJob.empty()) {

@@ -43,7 +43,8 @@ std::string SupportVersionMessage(int version);
 // The steps of the start-up, in the order StartUp calls them. The defaults call the real
 // functions (DefaultStartupSeams); a test replaces or wraps any of them.
 struct StartupSeams {
-    std::function<void()> recoverUpdate;             // 0: an interrupted installation put right
+    std::function<bool()> recoverUpdate;             // 0: an interrupted installation put right;
+                                                     //    false: an installation runs there (end)
     std::function<void()> portableSettings;          // 1: vnw.ini in the program folder
     std::function<void()> languageIndex;             // 2: LangueIndex, IsMainProgram
     std::function<void()> showSplash;                // 3: splash on top, language prepared
