@@ -23,6 +23,7 @@
 #include "core/text.h"
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
+#include "../internet/loopback.h"
 #include "gdalplane.h"
 #include "testsupport.h"
 
@@ -721,4 +722,49 @@ TEST_F(SrtmTest, DownloadReplacesAnOlderTileOfTheSameName) {
     ExpectLinearTerrain();
     EXPECT_EQ(test::ReadFileBytes(local + "N45/N45W074.hgt"), test::ReadFileBytes(src + "N45W074.hgt"));
     EXPECT_EQ(CountFiles(local, "*.part"), 0);
+}
+
+// A tile the server could not give is asked about with what the server did, the address asked and
+// the download engine's own words; "Tentar novamente" asks the server again and reads the tile
+// that now comes. A tile the server does not have is "não encontrado" with its answer. Each case
+// has a server of its own (the server's "once" is by path).
+TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
+    const std::string src = Dir("fim-src");
+    WriteTile(src + "N45W074.hgt", 1201, LinearValue);
+    struct Case {
+        const char* fault;  // "" for no file on the server
+        const char* heading;
+        const char* cause;  // UTF-8
+        bool readAfterRetry;
+    };
+    const Case cases[] = {
+        {"503 once", "Arquivo SRTM não baixado", "127.0.0.1 respondeu 503", true},
+        {"cut once", "Arquivo SRTM não baixado", "127.0.0.1: transferência cortada antes do fim", true},
+        {"hangup once", "Arquivo SRTM não baixado", "nada recebido de 127.0.0.1", true},
+        {"", "Arquivo SRTM não encontrado", "127.0.0.1 respondeu 404", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.fault ? c.fault : "404");
+        const std::string www = Dir("fim-www" + std::to_string(++n));
+        QDir().mkpath(QString::fromStdString(www + "srtm3"));
+        if (*c.fault) {
+            ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
+            ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
+        }
+        test::LoopbackServer server;
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            GTEST_SKIP() << "no python3 for the loopback server";
+        SrtmInternetSource = server.Base() + "/srtm3";
+        SrtmInternetMode = 0;
+        IgnoreMissingFiles = false;
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {c.readAfterRetry ? mb::Retry : mb::Ignore};
+        SetMap(101, 121, -73.5f, 45.5f, 30);
+        EXPECT_TRUE(ExtractSrtm(Dir("fim-camada" + std::to_string(n)), true));
+        if (c.readAfterRetry) ExpectLinearTerrain();
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), std::string(c.heading) + "\n" + server.Base() +
+                                                            "/srtm3/N45W074.hgt.zip\n" + c.cause);
+    }
 }
