@@ -912,3 +912,68 @@ TEST_F(HostileDownload, EveryEndOnAKeptConnectionIsNamedWithItsHost) {
     ProxyAddress.clear();
     CloseInternetSession();
 }
+
+// Ends that are one request's, and ends that are the whole site's or the proxy's:
+// a TLS server at its connection limit closing a new connection before the handshake fails that
+// request alone (the next one passes); an answer that is no HTTP is named with its host; a proxy
+// that hangs up on the request for a tunnel is the proxy's failure, named, and stops a merge.
+TEST_F(HostileDownload, AHangUpBeforeTlsIsOneTilesEndAndAProxyThatHangsUpIsTheProxys) {
+    const std::string dir = test::TempDir() + "/tlsdrop";
+    if (!test::MakeSelfSignedCertificate(dir)) GTEST_SKIP() << "openssl not available";
+    SetFetchAuthorityFile(dir + "/cert.pem");
+    struct Restore {
+        ~Restore() { SetFetchAuthorityFile(""); }
+    } restore;
+    // Every second new connection is dropped at accept; a new connection for every request.
+    LoopbackServer dropping;
+    ASSERT_TRUE(dropping.Start(python_, {"tlsdrop", QString::fromStdString(www_), QString::fromStdString(dir + "/cert.pem"),
+                                         QString::fromStdString(dir + "/key.pem"), "2",
+                                         QString::fromStdString(out_ + "/drop.log")}));
+    int dropped = 0, passed = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        CloseInternetSession();  // no connection is kept: each request makes a new one
+        BeginTask(19);
+        const int r = DownloadQuietly(dropping.Base("https") + "/b999", out_ + "/d.bin", "", false, true, DownloadKind::Tile);
+        if (r == 1) {
+            ++passed;
+        } else {
+            ++dropped;
+            EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::HungUp);
+            EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "nada recebido de 127.0.0.1");
+            EXPECT_FALSE(LastDownloadOutcome.Blocking()) << "one dropped connection is not the site's end";
+            EXPECT_EQ(LangToUtf8(TransferBrief(LastDownloadOutcome)), "sem resposta");
+        }
+        EndTask();
+    }
+    EXPECT_EQ(dropped, 2);
+    EXPECT_EQ(passed, 2);
+
+    // Answers that are no HTTP: named with the host, counted by that name.
+    for (const char* path : {"/not-http", "/bad-length"}) {
+        SCOPED_TRACE(path);
+        BeginTask(19);
+        EXPECT_EQ(DownloadQuietly(Url(path), out_ + "/n.bin", "", false, true, DownloadKind::Tile), 0);
+        EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "127.0.0.1: resposta que não é HTTP");
+        EXPECT_EQ(LangToUtf8(TransferBrief(LastDownloadOutcome)), "127.0.0.1: resposta que não é HTTP");
+        EXPECT_FALSE(LastDownloadOutcome.Blocking());
+        EndTask();
+    }
+
+    // A proxy that hangs up on CONNECT.
+    LoopbackServer proxy;
+    ASSERT_TRUE(proxy.Start(python_, {"connect-hangup", QString::fromStdString(out_ + "/hangup.log")}));
+    ProxyAddress = "ana:s3cret@127.0.0.1:" + std::to_string(proxy.Port());
+    CloseInternetSession();
+    BeginTask(19);
+    EXPECT_EQ(DownloadQuietly("https://tiles.invalid/a.png", out_ + "/p.png", "", false, true, DownloadKind::Tile), 0);
+    EXPECT_EQ(LastDownloadOutcome.end, TransferEnd::NoConnection);
+    EXPECT_TRUE(LastDownloadOutcome.Blocking());
+    EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), "o proxy 127.0.0.1:" + std::to_string(proxy.Port()) +
+                                                         " fechou a conexão sem abrir o caminho a tiles.invalid");
+    EXPECT_EQ(LastDownloadFailure.find("s3cret"), std::string::npos) << "the proxy's password is never shown";
+    EndTask();
+    ProxyAddress.clear();
+    CloseInternetSession();
+    EXPECT_NE(ReadFileBytes(out_ + "/hangup.log").find("CONNECT tiles.invalid:443"), std::string::npos);
+}

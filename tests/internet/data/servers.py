@@ -14,6 +14,12 @@ port on its first line of standard output.
                                      (so names under ".invalid" reach the loopback servers); each
                                      CONNECT line is logged to LOG
   servers.py ftp   DIR LOG           anonymous FTP of DIR (pyftpdlib), connections logged to LOG
+  servers.py tlsdrop DIR CERT KEY N LOG
+                                     HTTPS server of DIR that closes every Nth new connection at
+                                     accept, before the handshake (LOG gets DROPPED for each)
+  servers.py connect-hangup LOG      a proxy that hangs up on every CONNECT without an answer;
+                                     CONNECT proxies also log "AUTH user:password" when asked with
+                                     credentials
 """
 import base64
 import functools
@@ -41,6 +47,8 @@ def log_line(path, text):
 #   /empty-body   (and anything under it) 200 with an empty body
 #   /hangup       (and anything under it) closes the connection without an answer
 #   /silent       (and anything under it) reads the request and never answers (90 s at most)
+#   /not-http     a line that is no HTTP status line, then closes
+#   /bad-length   429 with a Retry-After and a Content-Length that is no number, then closes
 #   /huge-body    (and anything under it) 100 MB without a length; the bytes it got written go to
 #                 big-sent.txt in the served folder once the client stops taking them
 HOSTILE_SEEN = set()
@@ -124,6 +132,14 @@ def hostile(handler):
                 if folder:
                     with open(os.path.join(folder, "big-sent.txt"), "w") as f:
                         f.write(str(sent))
+        elif path == "/not-http":
+            handler.close_connection = True
+            handler.wfile.write(b"garbage line\r\n\r\n")
+            handler.wfile.flush()
+        elif path == "/bad-length":
+            handler.close_connection = True
+            handler.wfile.write(b"HTTP/1.1 429 Too Many\r\nRetry-After: 1\r\nContent-Length: abc\r\n\r\n")
+            handler.wfile.flush()
         elif path == "/loop":
             head(302, 0, [("Location", "/loop")])
         elif path.startswith("/redirect?"):
@@ -289,6 +305,22 @@ class ConnectHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class HangupConnectHandler(http.server.BaseHTTPRequestHandler):
+    """A proxy that reads the request for a tunnel and hangs up without an answer."""
+    log_path = None
+
+    def do_CONNECT(self):
+        log_line(self.log_path, "CONNECT " + self.path)
+        self.close_connection = True
+        try:
+            self.connection.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
 def serve_http(handler, wrap=None):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     if wrap:
@@ -316,6 +348,34 @@ def main():
         ctx.load_cert_chain(sys.argv[3], sys.argv[4])
         serve_http(functools.partial(FileHandler, directory=sys.argv[2]),
                    lambda s: ctx.wrap_socket(s, server_side=True))
+    elif mode == "tlsdrop":
+        # TLS file server at its connection limit: every Nth new connection is closed at accept,
+        # before the handshake.
+        import ssl
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(sys.argv[3], sys.argv[4])
+        every = int(sys.argv[5])
+        FileHandler.log_path = sys.argv[6]
+
+        class Dropping(http.server.ThreadingHTTPServer):
+            accepted = 0
+
+            def get_request(self):
+                while True:
+                    sock, addr = self.socket.accept()
+                    Dropping.accepted += 1
+                    if Dropping.accepted % every == 0:
+                        log_line(FileHandler.log_path, "DROPPED")
+                        sock.close()
+                        continue
+                    return ctx.wrap_socket(sock, server_side=True), addr
+
+        server = Dropping(("127.0.0.1", 0), functools.partial(FileHandler, directory=sys.argv[2]))
+        print(server.server_address[1], flush=True)
+        server.serve_forever()
+    elif mode == "connect-hangup":
+        HangupConnectHandler.log_path = sys.argv[2]
+        serve_http(HangupConnectHandler)
     elif mode == "ftp":
         import logging
         from pyftpdlib.authorizers import DummyAuthorizer
