@@ -515,6 +515,22 @@ TEST_F(UpdaterInstall, EachConnectionFailureNamesItsCause) {
     SetFetchProxy("");
 }
 
+// A file that arrives whole but cannot be saved here (the temporary folder removed or full) is
+// this computer's failure, named with the file and the system's reason as the main program's
+// downloads name it, never a cut transfer.
+TEST_F(UpdaterInstall, AFileThatCannotBeSavedHereIsNamedWithItsReason) {
+    const std::string gone = test::TempDir() + "/Área de Trabalho/removida/";
+    QDir(QString::fromStdString(gone)).removeRecursively();
+    const std::string local = gone + "version.html";
+    WriteFileBytes(www_ + "/download/version.html", "Version 11.6.8");
+    EXPECT_EQ(DownloadUpdateFile("version.html", local), 0);
+    const std::string told = Utf8(LastUpdateFetchFailure());
+    EXPECT_EQ(told.rfind("Impossível gravar " + Utf8(PathShown(local)) + ": ", 0), 0u) << told;
+    EXPECT_EQ(told.find("cortada"), std::string::npos) << told;
+    EXPECT_GT(told.size(), ("Impossível gravar " + Utf8(PathShown(local)) + ": ").size()) << "the system's reason";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(local)));
+}
+
 TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
     const std::string log = test::TempDir() + "/updater-proxy.log";
     QFile::remove(QString::fromStdString(log));
