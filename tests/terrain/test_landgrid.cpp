@@ -10,7 +10,10 @@
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "core/tileresolver.h"
+#include "../internet/loopback.h"
+#include "core/uiservices.h"
 #include "dbfixtures.h"
+#include "transferends.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
 #include "terrain/landgrid.h"
@@ -326,3 +329,53 @@ TEST_F(LandGridTest, WithoutASourceTheDownloadIsSkippedAndSaidOnce) {
     LatLonToGridCell(-74.5f, 45.2f, x, y, e, 1, c);
     EXPECT_EQ(LandGrid.At(static_cast<int>(x), static_cast<int>(y)), 1);
 }
+
+namespace {
+
+// A land-cover tile the server could not give now is asked about with the download engine's
+// cause and asked again on "Tentar novamente"; one the server does not have is left out quietly.
+TEST_F(LandGridTest, ATileTheServerCouldNotGiveIsAskedAboutWithWhatHappened) {
+    struct Case {
+        std::string what, fault, cause;
+        bool missing, retried;
+    };
+    std::vector<Case> cases;
+    for (const test::TransferEndCase& c : test::TransferEndCases()) cases.push_back({c.what, c.fault, c.cause, c.missing, false});
+    cases.push_back({"unavailable once, then there", "503 once", "127.0.0.1 respondeu 503", false, true});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeMap(45.0f, -74.0f);
+        const std::string www = root_ + "www" + std::to_string(++n) + "/";
+        fs::create_directories(www);
+        // Three tiles are here; N44W075 only at the source.
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
+        fs::remove(LcvLocalFolder + "N44W075.lcv");
+        if (!c.fault.empty()) {
+            ASSERT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
+            ASSERT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", c.fault));
+        }
+        test::LoopbackServer server;
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            GTEST_SKIP() << "no python3 for the loopback server";
+        LandCoverPath = root_ + "lc/N45W075.lcv";
+        LcvInternetSource = server.Base() + "/";
+        LcvInternetMode = 1;
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
+        ASSERT_TRUE(ExtractLandCover());
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(fs::exists(LcvLocalFolder + "N44W075.lcv"), c.retried);
+        if (c.missing) {
+            EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de cobertura terrestre não baixado\n" + server.Base() +
+                                                            "/N44W075.lcv.zip\n" + c.cause);
+    }
+}
+
+}  // namespace

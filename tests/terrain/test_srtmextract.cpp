@@ -24,6 +24,7 @@
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
 #include "../internet/loopback.h"
+#include "transferends.h"
 #include "gdalplane.h"
 #include "testsupport.h"
 
@@ -732,23 +733,18 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
     const std::string src = Dir("fim-src");
     WriteTile(src + "N45W074.hgt", 1201, LinearValue);
     struct Case {
-        const char* fault;  // "" for no file on the server
-        const char* heading;
-        const char* cause;  // UTF-8
-        bool readAfterRetry;
+        std::string what, fault, cause;
+        bool missing, retried;  // retried: answered "Tentar novamente", the tile then comes
     };
-    const Case cases[] = {
-        {"503 once", "Arquivo SRTM não baixado", "127.0.0.1 respondeu 503", true},
-        {"cut once", "Arquivo SRTM não baixado", "127.0.0.1: transferência cortada antes do fim", true},
-        {"hangup once", "Arquivo SRTM não baixado", "nada recebido de 127.0.0.1", true},
-        {"", "Arquivo SRTM não encontrado", "127.0.0.1 respondeu 404", false},
-    };
+    std::vector<Case> cases;
+    for (const test::TransferEndCase& c : test::TransferEndCases()) cases.push_back({c.what, c.fault, c.cause, c.missing, false});
+    cases.push_back({"unavailable once, then there", "503 once", "127.0.0.1 respondeu 503", false, true});
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(*c.fault ? c.fault : "404");
+        SCOPED_TRACE(c.what);
         const std::string www = Dir("fim-www" + std::to_string(++n));
         QDir().mkpath(QString::fromStdString(www + "srtm3"));
-        if (*c.fault) {
+        if (!c.fault.empty()) {
             ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
             ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
         }
@@ -759,12 +755,13 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
         SrtmInternetMode = 0;
         IgnoreMissingFiles = false;
         test::ScriptedUi().Clear();
-        test::ScriptedUi().msgAnswers = {c.readAfterRetry ? mb::Retry : mb::Ignore};
+        test::ScriptedUi().msgAnswers = {c.retried ? mb::Retry : mb::Ignore};
         SetMap(101, 121, -73.5f, 45.5f, 30);
         EXPECT_TRUE(ExtractSrtm(Dir("fim-camada" + std::to_string(n)), true));
-        if (c.readAfterRetry) ExpectLinearTerrain();
+        if (c.retried) ExpectLinearTerrain();
         ASSERT_EQ(test::ScriptedUi().MessageCount(), 1);
-        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), std::string(c.heading) + "\n" + server.Base() +
-                                                            "/srtm3/N45W074.hgt.zip\n" + c.cause);
+        const std::string heading = c.missing ? "Arquivo SRTM não encontrado" : "Arquivo SRTM não baixado";
+        EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(),
+                  heading + "\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n" + c.cause);
     }
 }
