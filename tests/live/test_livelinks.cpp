@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QRect>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -560,6 +562,16 @@ TEST_F(Links, ChannelPortTakenAtStartUpIsBoundOnTheNextRetryOnceFreed) {
         EXPECT_TRUE(Has(FromQ(dialog.Label16->text()), told)) << LangToUtf8(FromQ(dialog.Label16->text()));
         EXPECT_TRUE(Has(FromQ(dialog.Label16->text()), L("Nova tentativa em 5 s")));
         EXPECT_TRUE(dialog.Label16->isVisibleTo(&dialog));
+        // The dialog shows it: text drawn where the label lies.
+        dialog.show();
+        const QImage shot = GrabAndSave(dialog, "frmGPS_channel_retry.png");
+        const QRect at(dialog.Label16->mapTo(&dialog, QPoint(0, 0)), dialog.Label16->size());
+        int ink = 0;
+        for (int y = at.top(); y <= at.bottom() && y < shot.height(); ++y)
+            for (int x = at.left(); x <= at.right() && x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 110) ++ink;
+        EXPECT_GT(ink, 40) << "the channel's note drawn in the dialog";
+        dialog.reject();
     }
     // Still held at the first retry: told again, the wait doubled.
     ASSERT_TRUE(TickUntil([&] { return Has(tips[kTxLamp], L("Nova tentativa em 10 s")); }, 27));
