@@ -499,8 +499,15 @@ TEST_F(Links, ChannelDestinationWhoseLookupStallsNeverHoldsTheTicks) {
     EXPECT_FALSE(UdpChannelOpen());
     EXPECT_EQ(StatusText(), L("Resolvendo peer.example..."));
     EXPECT_EQ(tips[kTxLamp], L("Canal Multicast: Resolvendo peer.example..., sem resposta há 0 s"));
+    // The window's events go on: a zero timer counts the event rounds between the ticks.
+    int rounds = 0;
+    QTimer round;
+    QObject::connect(&round, &QTimer::timeout, [&rounds] { ++rounds; });
+    round.start(0);
     for (int i = 0; i < 48; ++i) Tick();  // 9.6 s
+    round.stop();
     EXPECT_EQ(ticks, 48) << "every tick ran";
+    EXPECT_GE(rounds, 48) << "events ran after every tick";
     EXPECT_FALSE(UdpChannelOpen());
     EXPECT_EQ(tips[kTxLamp], L("Canal Multicast: Resolvendo peer.example..., sem resposta há 9 s")) << LangToUtf8(tips[kTxLamp]);
     EXPECT_EQ(tips[kRxLamp], tips[kTxLamp]);
