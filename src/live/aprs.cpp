@@ -791,7 +791,7 @@ enum class LinkState { Closed, Connecting, Opening, Listening, Waiting };
 constexpr int kReadChunk = 4096;                // bytes taken per PollAprs
 constexpr double kGreetSeconds = 2;             // silence after which an automatic link is an AGW engine
 constexpr double kQuietSeconds = 120;           // silence after which an APRS-IS link is taken for lost
-constexpr double kConnectSeconds = 10;          // a connect not through by then failed
+constexpr double kConnectSeconds = kLinkConnectSeconds;  // a connect not through by then failed
 constexpr double kFirstRetry = kLinkFirstRetry, kLastRetry = kLinkLastRetry;  // the links' back-off
 constexpr double kSteadySeconds = 60;           // a listening link up this long resets the back-off (as its first sign does)
 constexpr uint32_t kAgwMaxData = 8192;          // longest AGW frame data taken; longer: the stream is broken

@@ -68,7 +68,7 @@ constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
 constexpr const char* kGpsdGreeting = "{\"class\":\"VERSION\"";
 
 constexpr double kKnotsToKmh = 1.852;
-constexpr double kTcpConnectSeconds = 10;  // a connect not through by then failed
+constexpr double kTcpConnectSeconds = kLinkConnectSeconds;  // a connect not through by then failed
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
 
 // Characters from (0-based) start, at most count, "" past the end.

@@ -73,6 +73,8 @@ void SetHostLookup(HostLookup lookup);
 // each failure up to kLinkLastRetry (the GPS receiver, the position channel, the APRS feed).
 constexpr double kLinkFirstRetry = 5;
 constexpr double kLinkLastRetry = 300;
+// A connect (its host lookup included) or a lookup not through by then has failed, seconds.
+constexpr double kLinkConnectSeconds = 10;
 
 // Index of the first unit whose name, blanks trimmed, equals text trimmed, without regard to case;
 // -1 when none does or the table is empty.

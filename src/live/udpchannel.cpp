@@ -175,7 +175,7 @@ struct UdpWatch {
 };
 UdpWatch g_watch;
 // A lookup not answered by then has failed (as a TCP link's connect past its deadline).
-constexpr double kLookupSeconds = 10;
+constexpr double kLookupSeconds = kLinkConnectSeconds;
 
 double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
 
@@ -318,7 +318,6 @@ void CloseUdpChannel() {
 }
 
 bool UdpChannelOpen() { return g_watch.state == UdpState::Open && g_udp.IsOpen(); }
-bool UdpChannelWaiting() { return g_watch.state == UdpState::Resolving || g_watch.state == UdpState::Waiting; }
 std::string UdpDestination() { return UdpChannelOpen() ? g_dest : std::string(); }
 
 // ---- Sending ----

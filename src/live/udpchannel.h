@@ -49,8 +49,6 @@ void OpenUdpChannel();
 void CloseUdpChannel();
 // True while the channel is open (bound, its destination known).
 bool UdpChannelOpen();
-// True while a lookup of the destination is pending or a failure waits to be tried again.
-bool UdpChannelWaiting();
 // The address datagrams go to ("" when closed).
 std::string UdpDestination();
 
