@@ -432,6 +432,20 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
              ClickCheck(d.List2, 7);
              return apply(d, a);
          }},
+        {"Ler: an APRS log replayed",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string log = settings.folder + "replay.txt";
+             WriteFileBytes(log, "PY2L1\t12:00\t-23.5\t-46.5\t1\r\nPY2L2\t12:00\t-23.5\t-46.5\t1\r\n");
+             ScriptedUi().Clear();
+             ScriptedUi().fileAnswers = {log};
+             d.Command6->click();
+             for (const char* call : {"PY2L1", "PY2L2"}) {
+                 const int u = FindUnitByName(call);
+                 EXPECT_GE(u, 10) << call;
+                 EXPECT_NE(u, 16) << call;
+             }
+             return a;
+         }},
         {"the server hung up, the feed reconnected",
          [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv& env) -> FeedServer& {
              a.peer->disconnectFromHost();
