@@ -276,9 +276,11 @@ int16_t FindRangeUnit(const std::string& name) {
 
 // ---- the free block of the unit table ----
 
-// The block of empty units at the end of the table that heard stations take in a ring, and the
-// table it was found in. The ring may take again the units the feed itself filled since; a unit
-// anyone else filled since is passed over.
+// The feed's units: the block at the end of the table, from AprsMinUnit up, of units the feed may
+// take (empty, position 0, 0, or still holding what the feed wrote), which heard stations take in
+// a ring. Found again at start-up, at every connect (each "Aplicar"), when the first unit changes
+// and when the table was replaced or resized; walking down from the last unit, the first unit
+// anyone else filled ends it, and one filled inside it since is passed over by the ring.
 struct FreeBlock {
     int16_t start = 0;  // first unit of the block; 0 when none
     const UnitRecord* table = nullptr;
@@ -290,15 +292,35 @@ FreeBlock g_block;
 
 bool EmptyUnit(const UnitRecord& u) { return u.Lon == 0 && u.Lat == 0; }
 
+// The one rule of which unit a new station may take: an empty one or one the feed filled.
+bool FeedMayTake(int16_t u) { return EmptyUnit(Units[static_cast<size_t>(u)]) || AprsFeedFilledUnit(u); }
+
 void FindFreeBlock() {
+    const int16_t ring = AprsFirstFree;
+    // On the same table and first unit the block never shrinks: a unit filled inside it since is
+    // only passed over, so the units the feed filled below it stay the feed's. AprsFirstFree 0
+    // (not found yet) finds it afresh.
+    const bool same = ring > 0 && g_block.start > 0 && g_block.table == Units.data() && g_block.size == Units.size() &&
+                      g_block.generation == UnitTableGeneration() && g_block.minUnit == AprsMinUnit;
+    const int16_t kept = same ? g_block.start : int16_t{0};
     g_block.start = 0;
-    AprsFirstFree = 0;
     const int low = std::max<int>(1, AprsMinUnit);
     for (int i = LastUnit(); i >= low; --i) {
-        if (!EmptyUnit(Units[static_cast<size_t>(i)])) break;
+        if (!(kept > 0 && i >= kept) && !FeedMayTake(static_cast<int16_t>(i))) break;
         g_block.start = static_cast<int16_t>(i);
     }
+    // The ring goes on: from the block's first empty unit, else (every unit the feed's) where it
+    // stood, so that the oldest station is the one overwritten; from the block's start when it
+    // stood outside.
     AprsFirstFree = g_block.start;
+    if (g_block.start > 0) {
+        const int16_t last = LastUnit();
+        int16_t empty = 0;
+        for (int16_t i = g_block.start; i <= last && empty == 0; ++i)
+            if (EmptyUnit(Units[static_cast<size_t>(i)])) empty = i;
+        if (empty > 0) AprsFirstFree = empty;
+        else if (ring >= g_block.start && ring <= last) AprsFirstFree = ring;
+    }
     g_block.table = Units.data();
     g_block.size = Units.size();
     g_block.generation = UnitTableGeneration();
@@ -320,7 +342,7 @@ int16_t NextFreeUnit() {
     int16_t u = AprsFirstFree;
     for (int tries = last - g_block.start + 1; tries > 0; --tries) {
         if (u < g_block.start || u > last) u = g_block.start;
-        const bool usable = EmptyUnit(Units[static_cast<size_t>(u)]) || AprsFeedFilledUnit(u);
+        const bool usable = FeedMayTake(u);
         const int16_t here = u;
         u = static_cast<int16_t>(u + 1);
         if (u > last) u = g_block.start;
@@ -770,8 +792,8 @@ enum class LinkState { Closed, Connecting, Opening, Listening, Waiting };
 constexpr int kReadChunk = 4096;                // bytes taken per PollAprs
 constexpr double kGreetSeconds = 2;             // silence after which an automatic link is an AGW engine
 constexpr double kQuietSeconds = 120;           // silence after which an APRS-IS link is taken for lost
-constexpr double kConnectSeconds = 10;          // a connect not through by then failed
-constexpr double kFirstRetry = 5, kLastRetry = 300;
+constexpr double kConnectSeconds = kLinkConnectSeconds;  // a connect not through by then failed
+constexpr double kFirstRetry = kLinkFirstRetry, kLastRetry = kLinkLastRetry;  // the links' back-off
 constexpr double kSteadySeconds = 60;           // a listening link up this long resets the back-off (as its first sign does)
 constexpr uint32_t kAgwMaxData = 8192;          // longest AGW frame data taken; longer: the stream is broken
 constexpr int kBadFrameLinks = 3;               // links in a row lost to broken AGW frames before the kind is doubted

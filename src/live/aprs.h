@@ -20,8 +20,8 @@ struct AprsLineBufferRecord {
 };
 extern AprsLineBufferRecord AprsLineBuffer;
 
-// Next unit of the free block offered to a newly heard station; 0 when the block is empty (the
-// last unit in use).
+// Next unit of the feed's block offered to a newly heard station; 0 when there is no block (the
+// last unit is the user's).
 extern int16_t AprsFirstFree;
 // Positions of packets that carried one but failed its form or the position rule (off the Earth,
 // minutes of 60 or more, a character out of place); such a packet moves nothing.
@@ -59,7 +59,7 @@ bool AprsFeedFilledUnit(int16_t u);
 void NoteAprsFeedUnit(int16_t u);
 // The unit a station named name goes to, by the decoder's rules: the unit of the APRS range
 // (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive, lower index first),
-// else the next unit of the free block's ring from AprsFirstFree (wrapping inside the block and
+// else the next unit of the block's ring from AprsFirstFree (wrapping inside the block and
 // passing over units filled since by anyone but the feed); -1 when the range is empty or no unit
 // of the block is left. Locked units are returned too.
 int16_t AprsStationUnit(const std::string& name);
@@ -112,9 +112,14 @@ std::string AprsLoginLine();
 // The 36-byte AGW monitor-on header followed by the login line (the two openings side by side;
 // a link sends only one of them).
 std::string AprsOpeningBytes();
-// Finds the free block again: the units with position 0, 0 at the end of the table, from
-// AprsMinUnit up; AprsFirstFree its first unit (0 when the last unit is in use). The decoder finds
-// it again by itself when the unit table was replaced or resized or AprsMinUnit changed.
+// Finds the feed's block again: the units at the end of the table, from AprsMinUnit up, that the
+// feed may take (position 0, 0, or still holding what the feed wrote: AprsFeedFilledUnit); the
+// first unit anyone else filled, from the end, ends it, except inside the block last found on the
+// same table and first unit (such a unit is passed over: the block never shrinks then; with
+// AprsFirstFree 0 it is found afresh). AprsFirstFree: the block's first empty unit, else where the
+// ring stood when that lies in the block, else the block's first unit (0 when there is no block). ConnectAprs (start-up, every "Aplicar", a reconnect's start) and a
+// change of the first unit run it; the decoder finds it again by itself when the unit table was
+// replaced or resized or AprsMinUnit changed.
 void ComputeAprsFirstFree();
 // Closes the feed, and with AprsMode bit 0 starts a connect to AprsHost:AprsPort (the host name
 // looked up by the socket) without waiting: PollAprs sees it through within 10 s. The opening

@@ -357,7 +357,8 @@ void frmAPRS::combo1_Click() {
 }
 
 void frmAPRS::TakeFirstUnitChoice() {
-    // New stations take the block of empty units at the end of the table from the new first unit.
+    // New stations take the feed's block (its empty units and those it filled) from the new first
+    // unit on.
     if (FirstUnitChoice == AprsMinUnit) return;
     AprsMinUnit = FirstUnitChoice;
     ComputeAprsFirstFree();

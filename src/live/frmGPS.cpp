@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/dialogs.h"
 #include "core/helpers.h"
@@ -198,7 +199,7 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     Label15->setObjectName(QStringLiteral("Label15"));
     Label15->setWordWrap(true);
     gpsLayout->addWidget(Label15);
-    auto* stateTimer = new QTimer(this);  // refreshes Label15 while the dialog is open
+    auto* stateTimer = new QTimer(this);  // refreshes Label15 and Label16 while the dialog is open
     stateTimer->setInterval(1000);
     connect(stateTimer, &QTimer::timeout, this, [this] { ShowReceiverState(); });
     stateTimer->start();
@@ -220,6 +221,9 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     Text11->setAlignment(Qt::AlignLeft);
     Label14 = new QLabel(Frame4);
     Label14->setObjectName(QStringLiteral("Label14"));
+    Label16 = new QLabel(Frame4);
+    Label16->setObjectName(QStringLiteral("Label16"));
+    Label16->setWordWrap(true);
     connect(Text11, &QLineEdit::textChanged, this, [this] { ShowPeersMeaning(); });
     Check9 = Check(Frame4, "Check9", "Gravar todos");
     Command5 = Button(Frame4, "Command5", "Ler");
@@ -239,6 +243,7 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
     channel->addWidget(Label14, 4, 1, 1, 3);
     channel->addWidget(Check9, 5, 0, 1, 2);
     channel->addWidget(Command5, 5, 3);
+    channel->addWidget(Label16, 6, 0, 1, 4);
 
     // "Reproduzir"
     Frame3 = Frame(this, "Frame3", "Reproduzir");
@@ -291,9 +296,11 @@ frmGPS::frmGPS(QWidget* owner) : QDialog(owner) {
 }
 
 void frmGPS::ShowReceiverState() {
-    const QString shown = ToQ(SourceNote(livenote::Gps));
-    if (Label15->text() != shown) Label15->setText(shown);
-    Label15->setVisible(!shown.isEmpty());
+    for (const auto& [label, source] : {std::pair{Label15, livenote::Gps}, std::pair{Label16, livenote::Udp}}) {
+        const QString shown = ToQ(SourceNote(source));
+        if (label->text() != shown) label->setText(shown);
+        label->setVisible(!shown.isEmpty());
+    }
 }
 
 void frmGPS::Form_Load() {

@@ -39,6 +39,7 @@ public:
     QLabel* Label13 = nullptr;  // "Dispositivo"
     QLabel* Label14 = nullptr;  // what "Aceitar de" accepts, or its first invalid entry
     QLabel* Label15 = nullptr;  // the receiver's link: its next retry and its last failure
+    QLabel* Label16 = nullptr;  // the position channel: a lookup under way, its next retry, its last failure
     // 1 serial port, 2 GPS host, 3 channel address, 4 port, 5 TTL, 6 Tx interval, 7 Rx interval,
     // 8 GPS log, 9 replay interval, 10 GPS server port, 11 accepted senders.
     QLineEdit *Text1 = nullptr, *Text2 = nullptr, *Text3 = nullptr, *Text4 = nullptr, *Text5 = nullptr,
@@ -64,7 +65,7 @@ public:
 private:
     void Form_Load();
     void ShowPeersMeaning();
-    // Label15 from the receiver's note.
+    // Label15 from the receiver's note, Label16 from the position channel's.
     void ShowReceiverState();
     KeyPreview* keys_ = nullptr;
 };

@@ -56,10 +56,11 @@ struct ReceiverWatch {
     std::string device;     // the serial device opened by path, kept for reopening
     std::string lastError;  // the last failure told, with its time of day
     int32_t speed = 4800;
+    int silentShown = -2;   // whole seconds of silence last told (-1: none told, bytes came)
 };
 ReceiverWatch g_watch;
-constexpr double kFirstRetry = 5;
-constexpr double kLastRetry = 300;
+constexpr double kFirstRetry = kLinkFirstRetry;  // the links' back-off
+constexpr double kLastRetry = kLinkLastRetry;
 constexpr double kSilence = 10;
 // What gpsd is asked once a connection stands: its reports with the NMEA sentences as they come.
 constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
@@ -67,7 +68,7 @@ constexpr const char* kGpsdWatch = "?WATCH={\"enable\":true,\"nmea\":true}\n";
 constexpr const char* kGpsdGreeting = "{\"class\":\"VERSION\"";
 
 constexpr double kKnotsToKmh = 1.852;
-constexpr double kTcpConnectSeconds = 10;  // a connect not through by then failed
+constexpr double kTcpConnectSeconds = kLinkConnectSeconds;  // a connect not through by then failed
 constexpr int64_t kLogLineLimit = 4096;  // a replayed line longer than this is read in pieces
 
 // Characters from (0-based) start, at most count, "" past the end.
@@ -121,8 +122,27 @@ void MarkOpen() {
     w.silent = false;
     w.wait = kFirstRetry;
     w.lastBytes = LiveClock();
+    w.silentShown = -2;
     ArmLamp(kGpsLamp, 1);
     if (!w.lastError.empty()) SetSourceNote(livenote::Gps, L("Último erro: ") + w.lastError);
+}
+
+// An open receiver's tip: while it is silent, how long, as the APRS feed tells its own ("Conectado,
+// nada recebido há N s"), told again each whole second; once bytes come, what it is open to.
+void NoteSilence(double now) {
+    ReceiverWatch& w = g_watch;
+    const int silent = w.silent ? static_cast<int>(std::floor(std::max(0.0, now - w.lastBytes))) : -1;
+    if (silent == w.silentShown) return;
+    w.silentShown = silent;
+    const bool tcp = g_gpsSocket.IsOpen();
+    std::string note;
+    if (silent >= 0)
+        note = (tcp ? L("GPS: Conectado, nada recebido há ") : L("GPS: Porta aberta, nada recebido há ")) +
+               std::to_string(silent) + " s";
+    else if (tcp)
+        note = L("GPS: Conectado a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    if (!w.lastError.empty()) note += (note.empty() ? "" : "\n") + L("Último erro: ") + w.lastError;
+    SetSourceNote(livenote::Gps, note);
 }
 
 // True when the gpsd greeting lies in the stream's tail before bytes, or in bytes; tail then
@@ -273,6 +293,7 @@ bool PollGps() {
         MainValues.LampUntil[kGpsLamp] = 0;
         RefreshLamp(kGpsLamp);
     }
+    if (open) NoteSilence(now);
     return TakeNmeaBytes(bytes);
 }
 

@@ -57,7 +57,9 @@ bool GpsSocketOpen();
 
 // Reads what the receiver holds, at most 64 KB (nothing unless bit 0x4 is set), and assembles
 // sentences; true when at least one complete sentence passed the checksum test and was handed to
-// ParseNmea. Notices a lost or silent source and tries a lost one again when its wait is over.
+// ParseNmea. Notices a lost or silent source and tries a lost one again when its wait is over;
+// a silent one tells it in the GPS lamp's tip, as the APRS feed does ("GPS: Conectado, nada
+// recebido há N s" over TCP, "GPS: Porta aberta, nada recebido há N s" on a serial port).
 bool PollGps();
 // Feeds bytes to the sentence assembly as PollGps does; true as PollGps.
 bool TakeNmeaBytes(const std::string& bytes);

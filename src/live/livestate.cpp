@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/helpers.h"
+#include "core/text.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "live/aprs.h"
@@ -38,16 +39,11 @@ bool StartWinsock() {
     return WinsockStarted > 0;
 }
 
-std::string ResolveHost(const std::string& name) {
-    const QString host = QString::fromStdString(name).trimmed();
-    if (host.isEmpty()) return {};
-    QHostAddress literal;
-    if (literal.setAddress(host)) {
-        bool ipv4 = false;
-        literal.toIPv4Address(&ipv4);
-        return ipv4 ? QHostAddress(literal.toIPv4Address()).toString().toStdString() : std::string();
-    }
-    const QHostInfo info = QHostInfo::fromName(host);
+namespace {
+HostLookup g_lookup;
+
+// The first IPv4 address of an answer, "" when it holds none.
+std::string FirstIpv4(const QHostInfo& info) {
     if (info.error() != QHostInfo::NoError) return {};
     for (const QHostAddress& a : info.addresses()) {
         bool ipv4 = false;
@@ -56,6 +52,45 @@ std::string ResolveHost(const std::string& name) {
     }
     return {};
 }
+
+// An address text as itself: true, with address "" when it is no IPv4 one.
+bool LiteralAddress(const QString& host, std::string& address) {
+    QHostAddress literal;
+    if (!literal.setAddress(host)) return false;
+    bool ipv4 = false;
+    const quint32 v = literal.toIPv4Address(&ipv4);
+    address = ipv4 ? QHostAddress(v).toString().toStdString() : std::string();
+    return true;
+}
+
+// What receives the system's answers: lives for the run on the thread of the first lookup.
+QObject& LookupContext() {
+    static QObject* context = new QObject;
+    return *context;
+}
+}  // namespace
+
+std::string ResolveHost(const std::string& name) {
+    const QString host = QString::fromStdString(name).trimmed();
+    if (host.isEmpty()) return {};
+    std::string address;
+    if (LiteralAddress(host, address)) return address;
+    return FirstIpv4(QHostInfo::fromName(host));
+}
+
+void LookUpHost(const std::string& name, HostAnswer answer) {
+    if (g_lookup) {
+        g_lookup(name, std::move(answer));
+        return;
+    }
+    const QString host = QString::fromStdString(name).trimmed();
+    QHostInfo::lookupHost(host, &LookupContext(), [answer = std::move(answer)](const QHostInfo& info) {
+        const std::string address = FirstIpv4(info);
+        answer(address, address.empty() ? L("servidor não encontrado") : std::string());
+    });
+}
+
+void SetHostLookup(HostLookup lookup) { g_lookup = std::move(lookup); }
 
 int16_t FindUnitByName(const std::string& text) {
     // Names are code page 1252 bytes; their letters compare as Latin-1 ones.

@@ -57,8 +57,24 @@ bool StartWinsock();
 
 // The first IPv4 address of a host name (trimmed) as four decimal numbers joined by "."; an
 // address text gives itself; "" when the name is empty or unknown. Blocks while the system looks
-// the name up.
+// the name up: nothing the poll timer or a window runs calls it (they use LookUpHost).
 std::string ResolveHost(const std::string& name);
+
+// A host name looked up without waiting: answer(address, reason) comes later, from the event
+// loop, with the first IPv4 address as ResolveHost gives it, or "" and why (language text). An
+// answer may never come (a name server that does not answer): the caller keeps its own deadline.
+using HostAnswer = std::function<void(const std::string& address, const std::string& reason)>;
+using HostLookup = std::function<void(const std::string& name, HostAnswer answer)>;
+void LookUpHost(const std::string& name, HostAnswer answer);
+// Tests install their own lookup; null restores the system's (QHostInfo::lookupHost).
+void SetHostLookup(HostLookup lookup);
+
+// The wait before a failed or lost link is tried again: kLinkFirstRetry seconds, doubling after
+// each failure up to kLinkLastRetry (the GPS receiver, the position channel, the APRS feed).
+constexpr double kLinkFirstRetry = 5;
+constexpr double kLinkLastRetry = 300;
+// A connect (its host lookup included) or a lookup not through by then has failed, seconds.
+constexpr double kLinkConnectSeconds = 10;
 
 // Index of the first unit whose name, blanks trimmed, equals text trimmed, without regard to case;
 // -1 when none does or the table is empty.

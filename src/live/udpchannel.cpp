@@ -158,62 +158,167 @@ bool AllDigits(const std::string& s, size_t from, size_t count) {
 
 // ---- Opening and closing ----
 
-void OpenUdpChannel() {
-    ClosePositionSockets();
-    StartWinsock();
-    const std::string dest = TrimText(GPSudp);
-    if (!g_udp.Bind(GPSport)) {
-        // No socket: the channel stays closed, its lamps show it closed and the status says why.
-        const std::string text = L("Erro no canal Multicast: ") + g_udp.Error();
-        SetStatusText(text);
-        SetSourceNote(livenote::Udp, L("Último erro: ") + LocalTimeText() + " " + text);
-        for (const int lamp : {kTxLamp, kRxLamp}) {
-            MainValues.LampUntil[static_cast<size_t>(lamp)] = 0;
-            RefreshLamp(lamp);
-        }
-        return;
+namespace {
+
+// The channel's link, as the TCP links keep theirs: a destination named by a host is looked up
+// through the event loop (the window never waits for a name server); a bind or a lookup that
+// fails is told and tried again after the shared back-off.
+enum class UdpState { Closed, Resolving, Open, Waiting };
+struct UdpWatch {
+    UdpState state = UdpState::Closed;
+    double since = 0;           // when the lookup or the wait began
+    double wait = kLinkFirstRetry;  // the next wait after a failure
+    double delay = 0;           // the wait under way
+    uint64_t lookup = 0;        // the lookup answered last may only be this one
+    int silentShown = -1;       // whole seconds of a pending lookup last told
+    std::string lastError;      // the last failure told, with its time of day
+};
+UdpWatch g_watch;
+// A lookup not answered by then has failed (as a TCP link's connect past its deadline).
+constexpr double kLookupSeconds = kLinkConnectSeconds;
+
+double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
+
+// The Tx and Rx lamps follow the channel's state.
+void RefreshChannelLamps() {
+    RefreshLamp(kTxLamp);
+    RefreshLamp(kRxLamp);
+}
+
+// The tips of the Tx and Rx lamps (and the GPS options dialog): what the channel is doing, then
+// its last failure.
+void NoteChannel(const std::string& state) {
+    std::string note = state.empty() ? std::string() : L("Canal Multicast: ") + state;
+    if (!g_watch.lastError.empty()) note += (note.empty() ? "" : "\n") + L("Último erro: ") + g_watch.lastError;
+    SetSourceNote(livenote::Udp, note);
+}
+
+std::string LookupText() {
+    return L("Resolvendo ") + TrimText(GPSudp) + L("..., sem resposta há ") +
+           std::to_string(static_cast<int>(std::floor(Since(g_watch.since, LiveClock())))) + " s";
+}
+
+// A failure told: the status text, the last error (with detail in parentheses), the lamps closed,
+// and with retry the next attempt after the wait, which then doubles up to its limit.
+void ChannelFailed(const std::string& text, const std::string& detail, bool retry) {
+    g_udp.Close();
+    g_dest.clear();
+    ++g_watch.lookup;  // a late answer of this attempt is not taken
+    SetStatusText(text);
+    g_watch.lastError = LocalTimeText() + " " + text + (detail.empty() ? std::string() : " (" + detail + ")");
+    for (const int lamp : {kTxLamp, kRxLamp}) MainValues.LampUntil[static_cast<size_t>(lamp)] = 0;
+    if (retry) {
+        g_watch.state = UdpState::Waiting;
+        g_watch.since = LiveClock();
+        g_watch.delay = g_watch.wait;
+        NoteChannel(L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(g_watch.delay))) + " s");
+        g_watch.wait = std::min(g_watch.wait * 2, kLinkLastRetry);
+    } else {
+        g_watch.state = UdpState::Closed;
+        NoteChannel("");
     }
-    SetSourceNote(livenote::Udp, "");
-    SetStatusText(L("Pronto para receber..."));
-    std::string address = dest;
-    const bool broadcast = dest.size() >= 4 && dest.compare(dest.size() - 4, 4, ".255") == 0;
+    RefreshChannelLamps();
+}
+
+// The destination known: multicast set up, the channel open.
+void ChannelReady(const std::string& address, bool broadcast) {
+    std::string joinError;
     if (!broadcast) {
-        if (!IsDottedAddress(dest)) {
-            SetStatusText(L("Resolvendo ") + GPSudp + "...");
-            DoEvents();
-            address = ResolveHost(dest);
-            if (address.empty()) {
-                SetStatusText(StatusText() + L("Erro !"));
-                g_udp.Close();
-                return;
-            }
-        }
         if (!g_udp.JoinGroup(address)) {
             // A multicast group the system refuses says why; a unicast address joins nothing.
             const std::string why = g_udp.Error();
             SetStatusText(L("Grupo inacessível, unicast em uso.") + (why.empty() ? std::string() : " (" + why + ")"));
-            if (!why.empty()) SetSourceNote(livenote::Udp, L("Último erro: ") + LocalTimeText() + " " + StatusText());
+            if (!why.empty()) joinError = LocalTimeText() + " " + StatusText();
         }
         g_udp.SetMulticastTtl(GPSTTL);
         g_udp.SetMulticastLoopback(true);
     }
     g_dest = address;
+    g_watch.state = UdpState::Open;
+    g_watch.wait = kLinkFirstRetry;
+    if (!joinError.empty()) g_watch.lastError = joinError;
+    NoteChannel("");
     LoadPeers();  // last, so that a list of no valid entry is what the status says
     // Opened: each lamp the channel uses turns idle a second later, unless another source holds
     // it closed.
     if (GPSstatus & (gpsbit::SendOwn | gpsbit::Share)) ArmLamp(kTxLamp, 1);
     if (GPSstatus & gpsbit::Share) ArmLamp(kRxLamp, 1);
-    RefreshLamp(kTxLamp);
-    RefreshLamp(kRxLamp);
+    RefreshChannelLamps();
+}
+
+void LookupAnswered(uint64_t id, const std::string& address, const std::string& reason) {
+    if (id != g_watch.lookup || g_watch.state != UdpState::Resolving) return;  // an older attempt's
+    // "Erro !" after the lookup's text, as the status showed it; the reason in the tip.
+    if (address.empty()) ChannelFailed(L("Resolvendo ") + GPSudp + "..." + L("Erro !"), reason, true);
+    else ChannelReady(address, false);
+}
+
+// One attempt: bind, then the destination (a host name looked up without waiting).
+void TryOpen() {
+    const std::string dest = TrimText(GPSudp);
+    if (!g_udp.Bind(GPSport)) {
+        // A port no socket can have is told and not tried again; a taken one is, after the wait.
+        ChannelFailed(L("Erro no canal Multicast: ") + g_udp.Error(), "", GPSport >= 1 && GPSport <= 65535);
+        return;
+    }
+    SetStatusText(L("Pronto para receber..."));
+    const bool broadcast = dest.size() >= 4 && dest.compare(dest.size() - 4, 4, ".255") == 0;
+    if (broadcast || IsDottedAddress(dest)) {
+        ChannelReady(dest, broadcast);
+        return;
+    }
+    g_watch.state = UdpState::Resolving;
+    g_watch.since = LiveClock();
+    g_watch.silentShown = 0;
+    const uint64_t id = ++g_watch.lookup;
+    SetStatusText(L("Resolvendo ") + GPSudp + "...");
+    NoteChannel(LookupText());
+    RefreshChannelLamps();
+    LookUpHost(dest, [id](const std::string& address, const std::string& reason) { LookupAnswered(id, address, reason); });
+}
+
+// Carries a pending lookup or a wait on (from the poll timer, through ReceiveUnitPosition).
+void KeepChannel() {
+    UdpWatch& w = g_watch;
+    const double now = LiveClock();
+    if (w.state == UdpState::Resolving) {
+        const double waited = Since(w.since, now);
+        if (waited >= kLookupSeconds) {
+            ChannelFailed(L("Resolvendo ") + GPSudp + "..." + L("Erro !"),
+                          L("o servidor de nomes não respondeu em ") + std::to_string(static_cast<int>(kLookupSeconds)) + " s",
+                          true);
+        } else if (static_cast<int>(waited) != w.silentShown) {
+            w.silentShown = static_cast<int>(waited);
+            NoteChannel(LookupText());
+        }
+    } else if (w.state == UdpState::Waiting && Since(w.since, now) >= w.delay) {
+        TryOpen();
+    }
+}
+
+}  // namespace
+
+void OpenUdpChannel() {
+    ClosePositionSockets();
+    StartWinsock();
+    const uint64_t lookup = g_watch.lookup;
+    g_watch = UdpWatch{};
+    g_watch.lookup = lookup;  // answers of an earlier opening's lookups are not taken
+    TryOpen();
 }
 
 void CloseUdpChannel() {
     g_udp.Close();
     g_dest.clear();
+    const uint64_t lookup = g_watch.lookup;
+    const bool noted = g_watch.state != UdpState::Closed || !g_watch.lastError.empty();
+    g_watch = UdpWatch{};
+    g_watch.lookup = lookup + 1;  // an answer still on its way is not taken
+    if (noted) SetSourceNote(livenote::Udp, "");
 }
 
-bool UdpChannelOpen() { return g_udp.IsOpen(); }
-std::string UdpDestination() { return g_udp.IsOpen() ? g_dest : std::string(); }
+bool UdpChannelOpen() { return g_watch.state == UdpState::Open && g_udp.IsOpen(); }
+std::string UdpDestination() { return UdpChannelOpen() ? g_dest : std::string(); }
 
 // ---- Sending ----
 
@@ -236,7 +341,7 @@ std::string PositionDatagramOf(int16_t unit) {
 }
 
 void SendUnitPosition(int16_t unit) {
-    if (!g_udp.IsOpen()) return;
+    if (!UdpChannelOpen()) return;
     const std::string datagram = PositionDatagramOf(unit);
     if (datagram.empty()) return;  // no such unit, or a number the datagram cannot carry
     g_udp.SendTo(datagram, g_dest, GPSport);
@@ -297,7 +402,7 @@ uint32_t g_lastSender = 0;
 std::string ReceiveUdpLine() {
     g_lastDatagram.clear();
     g_lastSender = 0;
-    if (!g_udp.IsOpen()) return {};
+    if (!UdpChannelOpen()) return {};
     std::string bytes;
     uint32_t sender = 0;
     if (!g_udp.ReadDatagram(bytes, sender, kUdpMaxDatagram)) return {};
@@ -307,6 +412,7 @@ std::string ReceiveUdpLine() {
 }
 
 bool ReceiveUnitPosition() {
+    if (g_watch.state != UdpState::Open) KeepChannel();
     const std::string line = ReceiveUdpLine();
     if (line.empty() || !(GPSstatus & gpsbit::Share)) return false;  // read while not receiving: dropped
     TakeUnitDatagram(g_lastDatagram, g_lastSender, line);

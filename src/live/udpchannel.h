@@ -37,11 +37,17 @@ constexpr int kUdpMaxDatagram = 1536;
 constexpr size_t kUdpMaxSend = 100;
 
 // Opens the channel from GPSudp, GPSport and GPSTTL (closing the position sockets first); shows
-// the Tx lamp (bits 0x8 or 0x10) and the Rx lamp (bit 0x10 or the APRS socket open).
+// the Tx lamp (bits 0x8 or 0x10) and the Rx lamp (bit 0x10 or the APRS socket open). Never waits:
+// a destination named by a host is looked up through the event loop (LookUpHost; "Resolvendo " +
+// GPSudp + "...", the channel open once the answer came, "...Erro !" when the name is unknown or
+// no answer came within 10 s); a port that does not bind is "Erro no canal Multicast: " and the
+// reason. Either failure is tried again after the links' back-off (kLinkFirstRetry doubling up to
+// kLinkLastRetry), carried on by ReceiveUnitPosition on each poll tick; a port outside 1..65535 is
+// not. The Tx and Rx lamp tips tell the channel's state and its last failure.
 void OpenUdpChannel();
-// Closes the channel socket.
+// Closes the channel socket; a lookup or retry under way ends.
 void CloseUdpChannel();
-// True while the channel is open.
+// True while the channel is open (bound, its destination known).
 bool UdpChannelOpen();
 // The address datagrams go to ("" when closed).
 std::string UdpDestination();
@@ -54,6 +60,7 @@ void SendUnitPosition(int16_t unit);
 // Reads one waiting datagram; its MonitorLine without mark, "" when nothing waits.
 std::string ReceiveUdpLine();
 // Takes one datagram: moves its unit when accepted, marks, shows and logs it; false when none.
+// While the channel is not open, carries its pending lookup or retry on first.
 bool ReceiveUnitPosition();
 // What ReceiveUnitPosition does with datagram bytes from sender (IPv4 as a number) whose
 // MonitorLine (without mark, not empty) is line: the mark given, ' ' when it moved or renamed its

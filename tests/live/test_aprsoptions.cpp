@@ -4,6 +4,7 @@
 // from an accented folder, with hostile settings and log lines; a screenshot with heard stations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QApplication>
@@ -374,6 +375,154 @@ TEST_F(AprsDialog, ApplyFindsTheFreeBlockAgainAndANewFirstUnitStartsIt) {
         EXPECT_EQ(AprsFirstFree, c.ringAfter);
     }
     CloseAprs();
+}
+
+// The feed has filled every unit it may take (10..20) and the user renamed one of them: whatever
+// comes next (an "Aplicar" with a field changed, the first unit moved, a reconnect after a
+// hang-up, another network opened), new stations are placed on the feed's units, never on a unit
+// the user filled, nor below the first unit.
+TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
+    SetProgramFolder(settings.folder);
+    struct Case {
+        const char* what;
+        // What the user or the link does; returns the server the feed is then connected to.
+        std::function<FeedServer&(frmAPRS&, FeedServer&, FeedServer&, LiveEnv&)> change;
+    };
+    auto apply = [](frmAPRS& d, FeedServer& to) -> FeedServer& {
+        d.Command1->click();
+        EXPECT_TRUE(to.Accept());
+        return to;
+    };
+    const Case cases[] = {
+        {"Aplicar, nothing changed", [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& { return apply(d, a); }},
+        {"Aplicar, filter changed",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             d.Text1->setText(QStringLiteral("r/-23.5/-46.5/50"));
+             return apply(d, a);
+         }},
+        {"Aplicar, another server",
+         [&](frmAPRS& d, FeedServer&, FeedServer& b, LiveEnv&) -> FeedServer& {
+             d.combo1->setEditText(QStringLiteral("localhost"));
+             d.Text2->setText(QString::number(b.Port()));
+             return apply(d, b);
+         }},
+        {"Aplicar, accepted calls changed",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             d.Text3->setText(QStringLiteral("PY2*"));
+             return apply(d, a);
+         }},
+        {"Aplicar, kind and paths changed",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             d.Combo2->setCurrentIndex(0);
+             d.Check4->click();
+             return apply(d, a);
+         }},
+        {"Aplicar, everything logged",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             d.Check3->click();
+             return apply(d, a);
+         }},
+        {"Aplicar, first unit moved up to 12",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             ClickCheck(d.List2, 11);
+             return apply(d, a);
+         }},
+        {"Aplicar, first unit moved down to 8",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             ClickCheck(d.List2, 7);
+             return apply(d, a);
+         }},
+        {"Ler: an APRS log replayed",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string log = settings.folder + "replay.txt";
+             WriteFileBytes(log, "PY2L1\t12:00\t-23.5\t-46.5\t1\r\nPY2L2\t12:00\t-23.5\t-46.5\t1\r\n");
+             ScriptedUi().Clear();
+             ScriptedUi().fileAnswers = {log};
+             d.Command6->click();
+             for (const char* call : {"PY2L1", "PY2L2"}) {
+                 const int u = FindUnitByName(call);
+                 EXPECT_GE(u, 10) << call;
+                 EXPECT_NE(u, 16) << call;
+             }
+             return a;
+         }},
+        {"the server hung up, the feed reconnected",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv& env) -> FeedServer& {
+             a.peer->disconnectFromHost();
+             EXPECT_TRUE(PumpUntil([] {
+                 PollAprs();
+                 return AprsLinkWaiting();
+             }));
+             env.now += 10;  // past the first wait
+             PollAprs();
+             EXPECT_TRUE(a.Accept());
+             return a;
+         }},
+        {"another network opened, then Aplicar",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             NetworkData other;
+             other.Tables = MakeNetTables(1, 20, 1);
+             for (size_t u = 1; u < other.Tables.Units.size(); ++u)
+                 other.Tables.Units[u].Name = FixedWidthText(u <= 5 ? "Base " + std::to_string(u) : "", 20);
+             for (int u = 1; u <= 5; ++u) other.Tables.Units[static_cast<size_t>(u)].Lat = -23.45f;
+             other.Tables.Units[16].Name = FixedWidthText("Casa", 20);
+             other.Tables.Units[16].Lat = -23.4f;
+             InstallNetwork(std::move(other));
+             d.Command3->click();
+             return apply(d, a);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitNetTables(1, 20, 1);
+        for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
+        for (int u = 1; u <= 5; ++u) {
+            Units[static_cast<size_t>(u)].Name = FixedWidthText("Base " + std::to_string(u), 20);
+            Units[static_cast<size_t>(u)].Lat = -23.45f;
+        }
+        ClearAprsHeard();
+        CloseAprs();
+        AprsLineBuffer = AprsLineBufferRecord{};
+        AprsFirstFree = 0;
+        AprsMinUnit = 10;
+        AprsLog = 0;
+        AprsServerKind = 1;
+        AprsAcceptCalls.clear();
+        AprsServerFilter = "t/p";
+        FeedServer first, second;
+        ASSERT_TRUE(first.server.isListening());
+        ASSERT_TRUE(second.server.isListening());
+        AprsMode = 3;
+        AprsHost = "127.0.0.1";
+        AprsPort = first.Port();
+        frmAPRS d(nullptr);
+        d.Command1->click();
+        ASSERT_TRUE(first.Accept());
+        // The feed fills units 10..20; the user renames unit 16, which makes it the user's.
+        std::string fill;
+        for (int k = 1; k <= 11; ++k) fill += Station("PY2F" + std::to_string(k));
+        ASSERT_TRUE(first.Send(fill, 11));
+        for (int k = 1; k <= 11; ++k) EXPECT_EQ(Name(9 + k), "PY2F" + std::to_string(k));
+        Units[16].Name = FixedWidthText("Casa", 20);
+        FeedServer& now = c.change(d, first, second, *this);
+        ASSERT_TRUE(AprsListening());
+        std::string more;
+        for (int k = 1; k <= 3; ++k) more += Station("PY2N" + std::to_string(k));
+        ASSERT_TRUE(now.Send(more, AprsHeardNames.size() + 3));
+        std::vector<int> taken;
+        for (int k = 1; k <= 3; ++k) {
+            const int u = FindUnitByName("PY2N" + std::to_string(k));
+            SCOPED_TRACE(k);
+            EXPECT_GE(u, AprsMinUnit) << "a new station on one of the feed's units";
+            EXPECT_NE(u, 16);
+            EXPECT_EQ(std::count(taken.begin(), taken.end(), u), 0) << "each on its own unit";
+            taken.push_back(u);
+        }
+        EXPECT_EQ(Name(16), "Casa");
+        for (int u = 1; u <= 5; ++u) EXPECT_EQ(Name(u), "Base " + std::to_string(u));
+        for (int u = 6; u < std::min<int>(10, AprsMinUnit); ++u) EXPECT_EQ(Name(u), "") << u;
+        CloseAprs();
+    }
 }
 
 TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {

@@ -178,12 +178,17 @@ TEST(GpsLost, SilentSourceLooksClosedUntilBytesCome) {
     EXPECT_EQ(env.lamps.colour[0], kLampDarkGreen);
     for (int i = 0; i < 40; ++i) t.Tick();
     EXPECT_EQ(env.lamps.colour[0], kLampDarkGreen);  // 10 s not yet passed
+    EXPECT_EQ(SourceNote(livenote::Gps), "") << "nothing to tell yet";
     for (int i = 0; i < 10; ++i) t.Tick();
     EXPECT_EQ(env.lamps.colour[0], kLampDarkRed);
     EXPECT_TRUE(GpsPortOpen());
+    // The tip says how long nothing came, as the APRS feed does.
+    EXPECT_EQ(SourceNote(livenote::Gps).rfind(L("GPS: Porta aberta, nada recebido há 1"), 0), 0u)
+        << LangToUtf8(SourceNote(livenote::Gps));
     ASSERT_TRUE(pty.Write("$GPG"));  // bytes, no sentence yet
     ASSERT_TRUE(t.TickUntil([&] { return env.lamps.colour[0] != kLampDarkRed; }));
     EXPECT_EQ(env.lamps.colour[0], kLampDarkGreen);
+    EXPECT_EQ(SourceNote(livenote::Gps), "") << "heard again: nothing to tell";
 }
 
 TEST(GpsLost, ServerHangsUpThenListensAgain) {

@@ -1,14 +1,18 @@
-// The TCP links of the live sources through the real poll timer, on a clock that only its ticks
+// The links of the live sources through the real poll timer, on a clock that only its ticks
 // move: connects that never wait on the window's thread and end at their deadline, a first failure
 // tried again like a lost link, the state a peer has to earn ("Ouvindo" only once it showed what it
 // is), the kind told when the peer is of the other one, and the Rx lamp's look from every source
-// that shares it. Loopback servers only.
+// that shares it; the position channel's host lookup and taken port, a silent GPS server's tip.
+// Loopback servers only; host lookups through a stand-in of the test.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QRect>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,6 +29,7 @@
 #include "core/text.h"
 #include "live/aprs.h"
 #include "live/frmAPRS.h"
+#include "live/frmGPS.h"
 #include "live/udpchannel.h"
 #include "livetest.h"
 #include "takenport.h"
@@ -448,18 +453,145 @@ TEST_F(Links, GpsServerThatSaysNothingKeepsItsLampClosed) {
     }));
     ASSERT_TRUE(ConnectsThrough());
     ASSERT_TRUE(GpsSocketOpen());
-    EXPECT_TRUE(Has(SourceNote(livenote::Gps), L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(SourceNote(livenote::Gps));
-    // Connected, silent: closed, whatever the ticks.
+    // Connected, silent: closed, whatever the ticks, and the tip (and the GPS options dialog) says
+    // how long nothing came, as the APRS feed does.
+    EXPECT_EQ(tips[kGpsLamp], L("GPS: Conectado, nada recebido há 0 s"));
     for (int i = 0; i < 20; ++i) {
         Tick();
         ASSERT_EQ(lamps.colour[kGpsLamp], kLampDarkRed) << "tick " << i;
+    }
+    // 20 ticks of 0.2 s: 3 or 4 whole seconds, as the sum of the steps rounds.
+    EXPECT_TRUE(tips[kGpsLamp] == L("GPS: Conectado, nada recebido há 4 s") ||
+                tips[kGpsLamp] == L("GPS: Conectado, nada recebido há 3 s"))
+        << LangToUtf8(tips[kGpsLamp]);
+    {
+        frmGPS dialog(nullptr);
+        EXPECT_EQ(FromQ(dialog.Label15->text()), tips[kGpsLamp]);
+        EXPECT_TRUE(dialog.Label15->isVisibleTo(&dialog));
     }
     const std::string fix = Nmea("GPRMC,120000,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n";
     peer->write(fix.data(), static_cast<qint64>(fix.size()));
     peer->flush();
     ASSERT_TRUE(PumpUntil([&] { return peer->bytesToWrite() == 0; }));
     ASSERT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampBright; }, 10));
+    EXPECT_TRUE(Has(tips[kGpsLamp], L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(tips[kGpsLamp]);
+    EXPECT_FALSE(Has(tips[kGpsLamp], L("nada recebido")));
     EXPECT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampDarkGreen; }, 10)) << "heard: idle after its light";
+    GPSstatus = 0;
+    StartLivePositions();
+}
+
+// The position channel's destination named by a host whose name server never answers: opening
+// returns at once and every tick of the poll timer runs, the lamps closed and their tips counting
+// the wait; after 10 s the lookup has failed and is tried again on the links' back-off. A late
+// answer of the first lookup is not taken; the retry's answer opens the channel. A name the
+// server does not know is told with the reason.
+TEST_F(Links, ChannelDestinationWhoseLookupStallsNeverHoldsTheTicks) {
+    std::vector<std::pair<std::string, HostAnswer>> lookups;
+    SetHostLookup([&lookups](const std::string& name, HostAnswer answer) { lookups.push_back({name, std::move(answer)}); });
+    AprsMode = 0;
+    GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+    GPSudp = "peer.example";
+    GPSport = FreePort();
+    StartLivePositions();
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(lookups[0].first, "peer.example");
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), L("Resolvendo peer.example..."));
+    EXPECT_EQ(tips[kTxLamp], L("Canal Multicast: Resolvendo peer.example..., sem resposta há 0 s"));
+    // The window's events go on: a zero timer counts the event rounds between the ticks.
+    int rounds = 0;
+    QTimer round;
+    QObject::connect(&round, &QTimer::timeout, [&rounds] { ++rounds; });
+    round.start(0);
+    for (int i = 0; i < 48; ++i) Tick();  // 9.6 s
+    round.stop();
+    EXPECT_EQ(ticks, 48) << "every tick ran";
+    EXPECT_GE(rounds, 48) << "events ran after every tick";
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_EQ(tips[kTxLamp], L("Canal Multicast: Resolvendo peer.example..., sem resposta há 9 s")) << LangToUtf8(tips[kTxLamp]);
+    EXPECT_EQ(tips[kRxLamp], tips[kTxLamp]);
+    EXPECT_EQ(lamps.colour[kTxLamp], kLampDarkRed);
+    EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
+    ASSERT_TRUE(TickUntil([] { return StatusText() == L("Resolvendo peer.example...Erro !"); }, 3));
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Canal Multicast: Nova tentativa em 5 s"))) << LangToUtf8(tips[kTxLamp]);
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Resolvendo peer.example...Erro ! (o servidor de nomes não respondeu em 10 s)")));
+    EXPECT_EQ(lookups.size(), 1u);
+    const int failedAt = ticks;
+    ASSERT_TRUE(TickUntil([&] { return lookups.size() == 2; }, 27));
+    EXPECT_GE(ticks - failedAt, 24) << "not before the wait";
+    lookups[0].second("127.0.0.2", "");  // the first lookup's late answer
+    EXPECT_FALSE(UdpChannelOpen());
+    lookups[1].second("127.0.0.2", "");
+    EXPECT_TRUE(UdpChannelOpen());
+    EXPECT_EQ(UdpDestination(), "127.0.0.2");
+    EXPECT_FALSE(Has(tips[kTxLamp], L("Nova tentativa")));
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Último erro: "))) << "the last failure stays readable";
+    EXPECT_TRUE(TickUntil([&] { return lamps.colour[kTxLamp] == kLampDarkGreen; }, 10));
+
+    // An unknown name, answered from the event loop: told with the reason, tried again.
+    SetHostLookup([](const std::string&, HostAnswer answer) {
+        QTimer::singleShot(0, [answer] { answer("", L("servidor não encontrado")); });
+    });
+    GPSudp = "nowhere.example";
+    StartLivePositions();
+    EXPECT_EQ(StatusText(), L("Resolvendo nowhere.example..."));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StatusText(), L("Resolvendo nowhere.example...Erro !"));
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Nova tentativa em 5 s")));
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Resolvendo nowhere.example...Erro ! (servidor não encontrado)")));
+    SetHostLookup(nullptr);
+    GPSstatus = 0;
+    StartLivePositions();
+    EXPECT_EQ(tips[kTxLamp], "") << "a channel no longer used tells nothing";
+}
+
+// A port another program holds when the channel opens is told in the lamps' tips and in the GPS
+// options dialog and tried again on the links' back-off (5 s, then 10 s); once it is freed, the
+// next retry binds it.
+TEST_F(Links, ChannelPortTakenAtStartUpIsBoundOnTheNextRetryOnceFreed) {
+    auto other = std::make_unique<TakenUdpPort>();
+    ASSERT_NE(other->port, 0);
+    AprsMode = 0;
+    GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+    GPSudp = "127.0.0.1";
+    GPSport = other->port;
+    StartLivePositions();
+    const std::string told = L("Erro no canal Multicast: porta ") + std::to_string(GPSport) + L(" em uso");
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_EQ(StatusText(), told);
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Canal Multicast: Nova tentativa em 5 s"))) << LangToUtf8(tips[kTxLamp]);
+    EXPECT_TRUE(Has(tips[kTxLamp], told));
+    EXPECT_TRUE(Has(tips[kRxLamp], told));
+    {
+        frmGPS dialog(nullptr);
+        EXPECT_TRUE(Has(FromQ(dialog.Label16->text()), told)) << LangToUtf8(FromQ(dialog.Label16->text()));
+        EXPECT_TRUE(Has(FromQ(dialog.Label16->text()), L("Nova tentativa em 5 s")));
+        EXPECT_TRUE(dialog.Label16->isVisibleTo(&dialog));
+        // The dialog shows it: text drawn where the label lies.
+        dialog.show();
+        const QImage shot = GrabAndSave(dialog, "frmGPS_channel_retry.png");
+        const QRect at(dialog.Label16->mapTo(&dialog, QPoint(0, 0)), dialog.Label16->size());
+        int ink = 0;
+        for (int y = at.top(); y <= at.bottom() && y < shot.height(); ++y)
+            for (int x = at.left(); x <= at.right() && x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 110) ++ink;
+        EXPECT_GT(ink, 40) << "the channel's note drawn in the dialog";
+        dialog.reject();
+    }
+    // Still held at the first retry: told again, the wait doubled.
+    ASSERT_TRUE(TickUntil([&] { return Has(tips[kTxLamp], L("Nova tentativa em 10 s")); }, 27));
+    EXPECT_GE(ticks, 24) << "not before the wait";
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_EQ(lamps.colour[kTxLamp], kLampDarkRed);
+    other.reset();  // the other program ends
+    const int freedAt = ticks;
+    ASSERT_TRUE(TickUntil([] { return UdpChannelOpen(); }, 52));
+    EXPECT_GE(ticks - freedAt, 49) << "bound on the retry, not before";
+    EXPECT_FALSE(Has(tips[kTxLamp], L("Nova tentativa")));
+    EXPECT_TRUE(Has(tips[kTxLamp], told)) << "the last failure stays readable";
+    EXPECT_TRUE(TickUntil([&] { return lamps.colour[kTxLamp] == kLampDarkGreen; }, 10));
     GPSstatus = 0;
     StartLivePositions();
 }

@@ -293,11 +293,21 @@ TEST(UdpChannel, BroadcastDestinationNeitherJoinsNorResolves) {
     EXPECT_TRUE(UdpChannelOpen());
     EXPECT_EQ(StatusText(), L("Pronto para receber..."));
     EXPECT_TRUE(env.lamps.visible[1]);
-    // An unknown host name closes the channel with "Erro !".
+    // An unknown host name, looked up by the system through the event loop, closes the channel
+    // with "Erro !".
     GPSudp = "no-such-host.invalid";
     StartLivePositions();
     EXPECT_FALSE(UdpChannelOpen());
-    EXPECT_EQ(StatusText(), L("Resolvendo no-such-host.invalid...Erro !"));
+    EXPECT_EQ(StatusText(), L("Resolvendo no-such-host.invalid..."));
+    EXPECT_TRUE(PumpUntil([] { return StatusText() == L("Resolvendo no-such-host.invalid...Erro !"); }, 20000))
+        << LangToUtf8(StatusText());
+    EXPECT_FALSE(UdpChannelOpen());
+    // A name the system knows opens it once the answer came.
+    GPSudp = "localhost";
+    StartLivePositions();
+    EXPECT_FALSE(UdpChannelOpen());
+    EXPECT_TRUE(PumpUntil([] { return UdpChannelOpen(); }, 20000)) << LangToUtf8(StatusText());
+    EXPECT_EQ(UdpDestination(), "127.0.0.1");
 }
 
 TEST(UdpChannel, MulticastJoinWhereTheSystemAllowsIt) {
