@@ -25,6 +25,8 @@
 #include "internet/download.h"
 #include "internet/zipextract.h"
 #include "loopback.h"
+#include "pictools/mergefetch.h"
+#include "transferends.h"
 #include "testsupport.h"
 #include "zipfixtures.h"
 
@@ -976,4 +978,39 @@ TEST_F(HostileDownload, AHangUpBeforeTlsIsOneTilesEndAndAProxyThatHangsUpIsThePr
     ProxyAddress.clear();
     CloseInternetSession();
     EXPECT_NE(ReadFileBytes(out_ + "/hangup.log").find("CONNECT tiles.invalid:443"), std::string::npos);
+}
+
+// The table of transfer ends every download owner names alike, through the engine as a
+// quiet caller and as one that shows the status line, and through the merges' fetch.
+TEST_F(HostileDownload, EveryEndOfTheTableIsNamedAlikeByTheEngineAndTheMerges) {
+    const std::string www = out_ + "/table";
+    QDir().mkpath(QString::fromStdString(www));
+    LoopbackServer server;
+    if (!server.Start(python_, {"http", QString::fromStdString(www), QString::fromStdString(out_ + "/table.log")}))
+        GTEST_SKIP() << "no python3 for the loopback server";
+    int n = 0;
+    for (const test::TransferEndCase& c : test::TransferEndCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "/t" + std::to_string(++n) + ".png";
+        if (*c.fault) {
+            ASSERT_TRUE(WriteFileBytes(www + name, ImageBytes("PNG")));
+            ASSERT_TRUE(WriteFileBytes(www + name + ".fault", c.fault));
+        }
+        BeginTask(19);
+        EXPECT_EQ(DownloadQuietly(server.Base() + name, out_ + "/t.png", "", false, true, DownloadKind::Tile),
+                  c.missing ? 2 : 0);
+        EXPECT_EQ(LangToUtf8(LastDownloadOutcome.cause), c.cause);
+        EXPECT_EQ(LangToUtf8(LastDownloadCause()), c.cause);
+        const MergeFetched f = FetchForMerge(server.Base() + name, out_ + "/t.png", DownloadKind::WebMapTile);
+        EXPECT_NE(f.result, 1);
+        EXPECT_EQ(LangToUtf8(f.outcome.cause), c.cause);
+        EXPECT_FALSE(f.outcome.Blocking());
+        SetStatusText("");
+        DownloadToFile(server.Base() + name, out_ + "/t.png", "", false, false, true);
+        if (!c.missing) {
+            EXPECT_EQ(LangToUtf8(StatusText()), "*** Falha de conexão à internet: " + std::string(c.cause) + " ***");
+        }
+        EndTask();
+        EXPECT_FALSE(Exists(out_ + "/t.png"));
+    }
 }

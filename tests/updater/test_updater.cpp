@@ -24,6 +24,7 @@
 #include "updater/Form1.h"
 #include "updater/updateinstall.h"
 #include "updater/updater.h"
+#include "transferends.h"
 #include "updatefixtures.h"
 
 using namespace vantrel;
@@ -1557,3 +1558,22 @@ TEST_F(UpdaterCrash, AnUnremovableLeftoverIsToldOnceAndGoneOnceFreed) {
     EXPECT_FALSE(Leftovers(folder));
 }
 
+
+// The table of transfer ends every download owner names alike, through the updater's own fetch
+// (HTTPS): each end is told by the same cause as the main program's downloads.
+TEST_F(UpdaterInstall, EveryEndOfTheTableIsNamedAsTheMainProgramNamesIt) {
+    DownloadBase = UpdateDownloadBase();
+    int n = 0;
+    for (const test::TransferEndCase& c : test::TransferEndCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "fim" + std::to_string(++n) + ".txt";
+        if (*c.fault) {
+            WriteFileBytes(www_ + "/download/" + name, "Version 11.6.8");
+            WriteFileBytes(www_ + "/download/" + name + ".fault", c.fault);
+        }
+        const std::string local = test::TempDir() + "/fim.txt";
+        EXPECT_EQ(DownloadUpdateFile(name, local), 0);
+        EXPECT_EQ(Utf8(LastUpdateFetchFailure()), c.cause);
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(local)));
+    }
+}
