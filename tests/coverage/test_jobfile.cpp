@@ -945,6 +945,17 @@ TEST(JobRunFile, JoinsWhileAMemberRunsOrWithinTheGraceOfTheLastTouch) {
         EXPECT_EQ(again.Name(), name);
     }
 
+    // Joined by when the process started, not by when it came to join: one whose start is older
+    // than the grace, but within the grace of the run's last touch, having taken long to load (a
+    // busy node), joins however late by the clock.
+    for (const int64_t joinAt : {int64_t{9004000}, int64_t{9060000}, int64_t{12600000}}) {
+        SCOPED_TRACE(joinAt);
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, false, kShell.key, 9000100, "A"}})));
+        JobRunFile slow;
+        ASSERT_TRUE(slow.Join(path, kShell, 9004000, joinAt, "S", why)) << why;
+        EXPECT_EQ(slow.Name(), "A");
+    }
+
     // A file that holds no record (an older program's two lines too) begins a run; one that
     // cannot be made says why.
     for (const char* text : {"lixo", "vm 42 12-17-2026 21:40:35.123\n1797544143738\n"}) {
