@@ -1166,4 +1166,72 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
 INSTANTIATE_TEST_SUITE_P(Launches, JobLaunchCase, ::testing::ValuesIn(kLaunchRows),
                          [](const ::testing::TestParamInfo<LaunchRow>& info) { return std::string(info.param.name); });
 
+// A team's study folder (the group's, setgid, group-writable): what one teammate's run makes
+// (logs, the run file, the picture and its side files) is the group's and writable by it under a
+// umask of 002; a log a teammate cannot write (made under a umask of 022) is read all the same:
+// the finished job is done before, the failed one is moved aside and redone by the next launch.
+TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
+    if (!AsRoot()) GTEST_SKIP() << "needs root to act as two users of one group";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    constexpr int kTeam = 65530, kAna = 65531, kBia = 65532;
+    LaunchStudy s("grupo", false);
+    // Two jobs: one done by the first teammate, one over the missing tile.
+    test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}));
+    LetNobodyIn();
+    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(s.f.folder.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
+    const std::string script = s.out + "lançar.sh";
+    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
+    // A teammate's launch: a shell of its own running the program with the team's group.
+    auto launch = [&](int uid) {
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                          QString::fromStdString(script)});
+        return Finish(p);
+    };
+    const RunOutcome first = launch(kAna);
+    ASSERT_TRUE(first.finished) << first.err;
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(LastLine(first.err), "Vantrel: 2 jobs: 1 done here, 1 failed here: falta.png (missing tiles S23W043)") << first.err;
+    // Everything the run made is the group's and the group may write it.
+    const QStringList made = QDir(QString::fromStdString(s.f.folder)).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"um.png", "um.log", "um.dat", "um.geo", "um.inf", "um.kml", "falta.log", "jobs.txt.run"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(made.contains(QString::fromUtf8(name))) << made.join(' ').toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat((s.f.folder + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, static_cast<uid_t>(kAna));
+        EXPECT_EQ(st.st_gid, static_cast<gid_t>(kTeam));
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
+    }
+    // The logs as a umask of 022 would have made them: the second teammate may not write them.
+    for (const char* name : {"um.log", "falta.log"}) ASSERT_EQ(::chmod((s.f.folder + name).c_str(), 0644), 0);
+    s.PutTileIn();
+    const RunOutcome second = launch(kBia);
+    ASSERT_TRUE(second.finished) << second.err;
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(LastLine(second.err), "Vantrel: 2 jobs: 1 done here, 1 done before") << second.err;
+    EXPECT_EQ(second.err.find("cannot be written"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find(".run: "), std::string::npos) << second.err;
+    EXPECT_TRUE(s.f.Exists("falta.png"));
+    EXPECT_TRUE(s.f.Exists("falta.log.1"));
+    EXPECT_EQ(s.f.Log("falta").rfind("RESTART\t", 0), 0u) << s.f.Log("falta");
+    EXPECT_EQ(Count(s.f.Log("um"), "BEGIN\t"), 1);
+    struct stat st;
+    ASSERT_EQ(::stat((s.f.folder + "falta.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, static_cast<uid_t>(kBia));
+    EXPECT_EQ(st.st_gid, static_cast<gid_t>(kTeam));
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    // A finished log that cannot be written is done, and a new launch by the first teammate
+    // finds both done.
+    ASSERT_EQ(::chmod((s.f.folder + "falta.log").c_str(), 0644), 0);
+    const RunOutcome third = launch(kAna);
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(LastLine(third.err), "Vantrel: 2 jobs: 2 done before") << third.err;
+}
+
 }  // namespace vantrel
