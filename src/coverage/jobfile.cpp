@@ -188,8 +188,8 @@ namespace {
 // VANTREL_CLOCK_MS when it holds a whole number.
 std::optional<int64_t> ClockOverride() {
     const char* text = std::getenv("VANTREL_CLOCK_MS");
-    if (!text || !*text || std::strlen(text) > 18 || std::string(text).find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
+    if (!text || !*text || std::strlen(text) > 18) return std::nullopt;
+    if (std::string(text).find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     return std::stoll(text);
 }
 
@@ -342,11 +342,17 @@ std::string LauncherKey(int64_t pid, const std::string& startTicks) {
     return HostName() + " " + BootId() + " " + std::to_string(pid) + " " + startTicks;
 }
 
+// True when the key names a process of this host and boot, which /proc can tell of.
+bool LauncherOfThisHost(const std::string& key) {
+    const std::vector<std::string> f = SplitText(key, " ");
+    return f.size() == 4 && f[0] == HostName() && f[1] == BootId();
+}
+
 // False when the key names a process of this host and boot that has ended (its pid gone or
 // reused); true when it still runs or lives elsewhere.
 bool LauncherMayRun(const std::string& key) {
+    if (!LauncherOfThisHost(key)) return true;
     const std::vector<std::string> f = SplitText(key, " ");
-    if (f.size() != 4 || f[0] != HostName() || f[1] != BootId()) return true;
     const ProcFacts p = Proc(std::strtoll(f[2].c_str(), nullptr, 10));
     return p.known && p.startTicks == f[3];
 }
@@ -415,7 +421,8 @@ off_t MemberByte(int slot) { return 1 + static_cast<off_t>(slot); }
 
 // The most runs a file keeps: the ones touched last stay.
 constexpr size_t kRunsKept = 64;
-// A run of a launcher on another host, untouched this long, is over.
+// A run of a launcher on another host (whose end this one cannot see), untouched this long, is
+// over.
 constexpr int64_t kForeignRunKeptMs = 86400000;
 
 }  // namespace
@@ -447,12 +454,15 @@ bool JobRunFile::Join(const std::string& path, const JobLauncher& launcher, int6
             const bool counts = JobTouchCounts(r.touchedMs, nowMs);
             bool over = false;
             if (!r.told) over = !counts || nowMs > r.touchedMs + kJobRunGraceMs;
-            else over = !LauncherMayRun(r.launcher) || !counts || nowMs - r.touchedMs > kForeignRunKeptMs;
+            else
+                over = !LauncherMayRun(r.launcher) || !counts ||
+                       (!LauncherOfThisHost(r.launcher) && nowMs - r.touchedMs > kForeignRunKeptMs);
             if (static_cast<int>(i) == joined || running[i] || !over) kept.push_back(r);
         }
         JobRunRecord mine;
         if (joined >= 0) {
-            auto it = std::find_if(kept.begin(), kept.end(), [&](const JobRunRecord& r) { return r.slot == records[static_cast<size_t>(joined)].slot; });
+            const int slot = records[static_cast<size_t>(joined)].slot;
+            auto it = std::find_if(kept.begin(), kept.end(), [slot](const JobRunRecord& r) { return r.slot == slot; });
             if (!JobTouchCounts(it->touchedMs, nowMs) || it->touchedMs < nowMs) it->touchedMs = nowMs;
             mine = *it;
         } else {
@@ -462,9 +472,12 @@ bool JobRunFile::Join(const std::string& path, const JobLauncher& launcher, int6
             kept.push_back(mine);
         }
         if (kept.size() > kRunsKept) {
-            std::stable_sort(kept.begin(), kept.end(), [](const JobRunRecord& a, const JobRunRecord& b) { return a.touchedMs > b.touchedMs; });
-            auto mineAt = std::find_if(kept.begin(), kept.end(), [&](const JobRunRecord& r) { return r.slot == mine.slot; });
-            if (mineAt - kept.begin() >= static_cast<std::ptrdiff_t>(kRunsKept)) std::iter_swap(mineAt, kept.begin());
+            std::stable_sort(kept.begin(), kept.end(),
+                             [](const JobRunRecord& a, const JobRunRecord& b) { return a.touchedMs > b.touchedMs; });
+            auto mineAt =
+                std::find_if(kept.begin(), kept.end(), [&](const JobRunRecord& r) { return r.slot == mine.slot; });
+            if (mineAt - kept.begin() >= static_cast<std::ptrdiff_t>(kRunsKept))
+                std::iter_swap(mineAt, kept.begin() + static_cast<std::ptrdiff_t>(kRunsKept) - 1);
             kept.resize(kRunsKept);
         }
         error = WriteRunRecords(fd, kept);

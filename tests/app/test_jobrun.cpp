@@ -128,8 +128,8 @@ void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = n
     const QString home = QString::fromStdString(test::TempDir()) + "/casa";
     QDir().mkpath(home);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID",
-                             "SLURM_JOB_ID"})
+                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "VANTREL_CLOCK_MS", "SLURM_ARRAY_JOB_ID",
+                             "SLURM_JOB_ID", "SLURM_STEP_ID"})
         env.remove(QString::fromUtf8(name));
     env.insert(QStringLiteral("HOME"), home);
     if (threads) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threads));
@@ -878,7 +878,8 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
         SCOPED_TRACE(time);
         QProcess shell;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID", "QT_QPA_PLATFORM"})
+        for (const char* name : {"VANTREL_THREADS", "VANTREL_RUN", "VANTREL_CLOCK_MS", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID",
+                                 "SLURM_STEP_ID", "QT_QPA_PLATFORM"})
             env.remove(QString::fromUtf8(name));
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(test::TempDir()) + "/casa");
