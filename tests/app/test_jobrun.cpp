@@ -930,7 +930,10 @@ struct LaunchStudy {
     JobFolder f;
     std::string srtm, file, out, tile;
     std::vector<std::string> good;
-    LaunchStudy(const std::string& name, bool large) : f("lançamento " + name) {
+    // folder: where the study lies, when not in an accented folder of its name (a README line
+    // takes no blank in its paths).
+    LaunchStudy(const std::string& name, bool large, const std::string& folder = {}) : f("lançamento " + name) {
+        if (!folder.empty()) f.folder = folder;
         srtm = f.folder + "srtm/";
         out = f.folder + "saídas/";
         QDir().mkpath(QString::fromStdString(srtm));
@@ -1233,6 +1236,46 @@ TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
     const RunOutcome third = launch(kAna);
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(LastLine(third.err), "Vantrel: 2 jobs: 2 done before") << third.err;
+}
+
+// Each launcher's line of the README, given twice on a study with a job over a missing tile, the
+// tile put in between: each time one run (the failed job begun once), the second begins it
+// again and does it.
+TEST(JobRun, TheReadmesLauncherLinesAreARunEachTime) {
+    const std::string readme = test::ReadFileBytes(std::string(testpaths::SourceDir()) + "/README.md");
+    const char* const launchers[] = {"GNU parallel", "xargs", "a shell loop"};
+    for (const char* launcher : launchers) {
+        SCOPED_TRACE(launcher);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(readme, m, std::regex("\n  - " + std::string(launcher) + ": `([^`]*)`"))) << launcher;
+        std::string line = m[1];
+        if (line.rfind("parallel", 0) == 0 && QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty()) continue;
+        static int n = 0;
+        const LaunchStudy s(launcher, false, test::TempDir() + "/estudo-" + std::to_string(++n) + "/");
+        // The README's study folder and tree top, here the test's own.
+        const std::string top = s.f.folder + "arvore";
+        QDir().mkpath(QString::fromStdString(top + "/build"));
+        QFile::link(Program().folder, QString::fromStdString(top + "/build/bin"));
+        for (size_t at = line.find("/tmp/estudo/"); at != std::string::npos; at = line.find("/tmp/estudo/"))
+            line.replace(at, 12, s.f.folder);
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            if (time == 2) s.PutTileIn();
+            QProcess shell;
+            shell.setProcessEnvironment(LaunchEnvironment(s));
+            shell.setWorkingDirectory(QString::fromStdString(top));
+            shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromStdString(line)});
+            const RunOutcome o = Finish(shell);
+            ASSERT_TRUE(o.finished) << line << o.err;
+            EXPECT_EQ(Count(o.err + o.out, "Vantrel: 3 jobs: "), 4) << line << o.err << o.out;
+            const JobBegins missing = BeginsOf(s.f.folder, "falta");
+            EXPECT_EQ(static_cast<int>(missing.byRun.size()), time) << line;
+            for (const auto& [run, begins] : missing.byRun) EXPECT_EQ(begins, 1) << run;
+            EXPECT_EQ(missing.ends, time == 2 ? 1 : 0);
+            for (const std::string& g : s.good) EXPECT_EQ(Count(s.f.Log(g), "BEGIN\t"), 1) << g;
+        }
+        EXPECT_TRUE(s.f.Exists("falta.png"));
+    }
 }
 
 }  // namespace vantrel
