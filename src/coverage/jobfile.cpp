@@ -378,15 +378,50 @@ bool WrapsOneCommand(const std::string& commandText) {
     return true;
 }
 
+bool InteractiveShellArguments(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    if (!args[0].empty() && args[0][0] == '-') return true;  // a login shell
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") return i + 1 >= args.size();
+        if (a.size() < 2 || a[0] != '-' || a[1] == '-') {
+            if (a.rfind("--", 0) == 0) continue;  // a long option (--norc, --login)
+            return false;                          // a script of its own
+        }
+        if (a.find('c') != std::string::npos) return false;  // -c: one command line
+        if (a.find('i') != std::string::npos || a.find('s') != std::string::npos) return true;
+    }
+    return true;  // no script: commands read from the terminal
+}
+
+namespace {
+
+// Programs that run one command as their child and wait for it: no launchers of their own.
+bool RunsOneCommand(const std::string& comm) {
+    static const char* const kWrappers[] = {"timeout", "time", "flock", "sudo", "su", "runuser", "setsid", "chronic",
+                                            "nohup", "nice", "ionice", "chrt", "taskset", "numactl", "stdbuf", "env",
+                                            "setpriv", "unshare", "prlimit"};
+    return std::any_of(std::begin(kWrappers), std::end(kWrappers), [&](const char* w) { return comm == w; });
+}
+
+// Of those, the ones that put themselves in a process group of their own.
+bool MakesItsOwnGroup(const std::string& comm) { return comm == "timeout" || comm == "setsid"; }
+
+}  // namespace
+
 JobLauncher FindJobLauncher() {
     int64_t child = ::getpid();
     ProcFacts below = Proc(child);
     int64_t pid = ::getppid();
     ProcFacts p = Proc(pid);
-    // A shell that only wraps this one command was started by the launcher for it.
-    for (int depth = 0; depth < 16 && p.known && pid > 1 && IsShell(p.comm); ++depth) {
-        const std::optional<std::string> text = ShellCommandText(ProcArguments(pid));
-        if (!text || !WrapsOneCommand(*text)) break;
+    // A shell that only wraps this one command, or a program that runs it and waits (timeout,
+    // /usr/bin/time, flock), was started by the launcher for it.
+    for (int depth = 0; depth < 16 && p.known && pid > 1; ++depth) {
+        if (!RunsOneCommand(p.comm)) {
+            if (!IsShell(p.comm)) break;
+            const std::optional<std::string> text = ShellCommandText(ProcArguments(pid));
+            if (!text || !WrapsOneCommand(*text)) break;
+        }
         child = pid;
         below = p;
         pid = p.ppid;
@@ -398,10 +433,12 @@ JobLauncher FindJobLauncher() {
         return l;
     }
     l.key = LauncherKey(pid, p.startTicks);
-    // A shell with job control puts each command in a process group of its own: it keeps no
-    // launch apart from the next, as a process manager (init, systemd) does not.
-    const bool jobControl = IsShell(p.comm) && below.known && below.pgid == child && p.pgid != child;
-    l.told = !jobControl && p.comm != "systemd" && p.comm != "init";
+    // An interactive shell, or one with job control (each command in a process group of its
+    // own), keeps no launch apart from the next, as a process manager (init, systemd) does not.
+    const bool interactive = IsShell(p.comm) && InteractiveShellArguments(ProcArguments(pid));
+    const bool jobControl =
+        IsShell(p.comm) && below.known && below.pgid == child && p.pgid != child && !MakesItsOwnGroup(below.comm);
+    l.told = !interactive && !jobControl && p.comm != "systemd" && p.comm != "init";
     return l;
 }
 

@@ -183,9 +183,14 @@ struct JobLauncher {
     bool told = false;
 };
 // This process's launcher: its parent, passed over a shell that only wraps one command (`sh -c
-// 'vnwbra jobs.txt'`, as xargs and GNU parallel wrap a command line) for the process that
-// started that shell. A shell running a loop or background commands is a launcher.
+// 'vnwbra jobs.txt'`, as xargs and GNU parallel wrap a command line) and over a program that
+// runs one command and waits for it (timeout, /usr/bin/time, flock, sudo), for the process that
+// started them. A shell running a loop, background commands or a script is a launcher; an
+// interactive one tells no launch apart.
 JobLauncher FindJobLauncher();
+// Whether a shell's arguments (argv[0] first) make it read commands from its terminal: a login
+// shell ("-bash"), -i or -s, or no script and no -c.
+bool InteractiveShellArguments(const std::vector<std::string>& args);
 // Whether a shell's command text (after -c) only wraps one command: no loop, no command sent to
 // the background.
 bool WrapsOneCommand(const std::string& commandText);

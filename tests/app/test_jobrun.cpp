@@ -1037,6 +1037,12 @@ const LaunchRow kLaunchRows[] = {
      {{"sh", Background("s", 2, "SLURM_JOB_ID=77 SLURM_STEP_ID=0")}, {nullptr, {}},
       {"sh", Background("t", 2, "SLURM_JOB_ID=77 SLURM_STEP_ID=1")}},
      2, true, {"slurm 77.0", "slurm 77.1"}, false, -1},
+    // A script running the program through timeout, one process after the other, seven seconds
+    // apart by their clocks: one launch, the failed job begun once.
+    {"AScriptThroughTimeoutSevenSecondsApart", false,
+     {{"sh", "VANTREL_CLOCK_MS=$T timeout 600 \"$V\" \"$J\" 2>\"$O/w1.err\"; echo $? >\"$O/w1.rc\"\n"
+             "VANTREL_CLOCK_MS=$((T + 7000)) timeout 600 \"$V\" \"$J\" 2>\"$O/w2.err\"; echo $? >\"$O/w2.rc\"\n"}},
+     1, false, {}, true, 1},
     // A shell with job control tells no launch apart: 2 s after, its next process joins the run;
     // 8 s after that one's last touch, the tile put in, it begins a new one.
     {"AShellWithJobControlTwoAndTenSeconds", false,

@@ -1073,6 +1073,14 @@ TEST(JobRunFile, RecordsAndNames) {
     for (const char* launches : {"for i in 1 2; do vnwbra j; done", "vnwbra j & vnwbra j & wait", "while true; do vnwbra j; done",
                                  "vnwbra j &", "until false;do vnwbra j;done"})
         EXPECT_FALSE(WrapsOneCommand(launches)) << launches;
+    // A shell that reads its commands from a terminal, or one that runs a script or a command line.
+    using Args = std::vector<std::string>;
+    for (const Args& interactive : {Args{"-bash"}, Args{"bash"}, Args{"bash", "-l"}, Args{"zsh", "-i"}, Args{"sh", "-s"},
+                                    Args{"bash", "--norc"}})
+        EXPECT_TRUE(InteractiveShellArguments(interactive)) << interactive.front() << " " << interactive.size();
+    for (const Args& launches : {Args{"bash", "study.sh"}, Args{"sh", "-c", "for i in 1 2; do v & done"},
+                                 Args{"bash", "-e", "study.sh"}, Args{"sh", "-ec", "v"}, Args{}})
+        EXPECT_FALSE(InteractiveShellArguments(launches)) << launches.size();
     // This test's launcher is the one that started it (not a shell with job control).
     const JobLauncher mine = FindJobLauncher();
     EXPECT_EQ(std::count(mine.key.begin(), mine.key.end(), ' '), 3) << mine.key;
