@@ -866,7 +866,8 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
     const std::string top = test::TempDir() + "/arvore";
     QDir().mkpath(QString::fromStdString(top + "/build"));
     QFile::link(Program().folder, QString::fromStdString(top + "/build/bin"));
-    const std::string study = test::TempDir() + "/estudo/";
+    static int studies = 0;
+    const std::string study = test::TempDir() + "/estudo" + std::to_string(++studies) + "/";
     ASSERT_NE(line.find("/tmp/estudo/"), std::string::npos) << line;
     line.replace(line.find("/tmp/estudo/"), 12, study);
     QDir().mkpath(QString::fromStdString(study));
