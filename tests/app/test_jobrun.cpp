@@ -136,8 +136,8 @@ void PrepareRun(QProcess& p, const std::string& jobFile, const char* threads = n
     const QString home = QString::fromStdString(test::TempDir()) + "/casa";
     QDir().mkpath(home);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID",
-                             "SLURM_JOB_ID"})
+                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "VANTREL_CLOCK_MS", "SLURM_ARRAY_JOB_ID",
+                             "SLURM_JOB_ID", "SLURM_STEP_ID"})
         env.remove(QString::fromUtf8(name));
     env.insert(QStringLiteral("HOME"), home);
     if (threads) env.insert(QStringLiteral("VANTREL_THREADS"), QString::fromUtf8(threads));
@@ -613,7 +613,9 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
     // Two tasks of one Slurm array, one after the other: the first redoes it, the second finds
     // it failed in their submission.
     for (const char* summary : {"Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)",
-                                "Vantrel: 8 jobs: 7 done before, 1 failed before: falta.png (missing tiles S23W043)"}) {
+                                "Vantrel: 8 jobs: 7 done before, 1 failed before: falta.png (missing tiles S23W043); failed "
+                                "before in run slurm 4242: a new launch (or another VANTREL_RUN) is a new run and begins "
+                                "them again"}) {
         QProcess p;
         PrepareRun(p, file, "1", {{"SLURM_ARRAY_JOB_ID", "4242"}, {"SLURM_JOB_ID", "4243"}});
         o = Finish(p);
@@ -858,7 +860,8 @@ TEST(JobRun, NoHomeOrAReadOnlyOneLeavesStandardErrorAsTheReadmeShowsIt) {
 }
 
 // The README's GNU parallel line, as typed in a shell with a display set, three times in a row on
-// a fresh study with a job over a missing tile: one run, the failed job begun once, every
+// a fresh study with a job over a missing tile: each time one run of its own, however soon after
+// the last, the failed job begun once by each (its log moved aside once a time), every
 // process's standard error as the README shows it.
 TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
     const QString parallel = QStandardPaths::findExecutable(QStringLiteral("parallel"));
@@ -871,7 +874,8 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
     const std::string top = test::TempDir() + "/arvore";
     QDir().mkpath(QString::fromStdString(top + "/build"));
     QFile::link(Program().folder, QString::fromStdString(top + "/build/bin"));
-    const std::string study = test::TempDir() + "/estudo/";
+    static int studies = 0;
+    const std::string study = test::TempDir() + "/estudo" + std::to_string(++studies) + "/";
     ASSERT_NE(line.find("/tmp/estudo/"), std::string::npos) << line;
     line.replace(line.find("/tmp/estudo/"), 12, study);
     QDir().mkpath(QString::fromStdString(study));
@@ -883,7 +887,8 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
         SCOPED_TRACE(time);
         QProcess shell;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"VANTREL_THREADS", "VANTREL_RUN", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID", "QT_QPA_PLATFORM"})
+        for (const char* name : {"VANTREL_THREADS", "VANTREL_RUN", "VANTREL_CLOCK_MS", "SLURM_ARRAY_JOB_ID", "SLURM_JOB_ID",
+                                 "SLURM_STEP_ID", "QT_QPA_PLATFORM"})
             env.remove(QString::fromUtf8(name));
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":99"));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(test::TempDir()) + "/casa");
@@ -908,10 +913,384 @@ TEST(JobRun, TheReadmesParallelLineIsOneRunEachTime) {
             if (c.count("failed here")) failedHere += c.at("failed here");
         }
         EXPECT_EQ(Count(test::ReadFileBytes(study + "falta.log"), "BEGIN\t"), 1);
-        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(study + "falta.log.1"))) << "one run: begun once";
+        if (time > 1) {
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study + "falta.log." + std::to_string(time - 1))))
+                << "a new run: begun again";
+        }
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(study + "falta.log." + std::to_string(time))))
+            << "one run: begun once";
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(study + "vazio.png")));
     }
-    EXPECT_EQ(failedHere, 1);
+    EXPECT_EQ(failedHere, 3);
+}
+
+// ---- A run is one launch ----
+
+namespace {
+
+// The moment the launches' clocks start from (VANTREL_CLOCK_MS): processes seconds apart to the
+// run file without waiting for them.
+constexpr const char* kClockBase = "1797500000000";
+
+// A study of its own for a table row: SRTM tiles in a folder of its own (S23W044 there, S23W043
+// kept aside to be put in), three jobs (um, falta over the missing tile, dois), with a large first
+// job (grande) where a member is to be killed in it.
+struct LaunchStudy {
+    JobFolder f;
+    std::string srtm, file, out, tile;
+    std::vector<std::string> good;
+    // folder: where the study lies, when not in an accented folder of its name (a README line
+    // takes no blank in its paths).
+    LaunchStudy(const std::string& name, bool large, const std::string& folder = {}) : f("lançamento " + name) {
+        if (!folder.empty()) f.folder = folder;
+        srtm = f.folder + "srtm/";
+        out = f.folder + "saídas/";
+        QDir().mkpath(QString::fromStdString(srtm));
+        QDir().mkpath(QString::fromStdString(out));
+        test::WriteFlatSrtm3Tile(srtm + "S23W044.hgt", 300);
+        tile = f.folder + "S23W043.hgt";
+        test::WriteFlatSrtm3Tile(tile, 300);
+        file = f.folder + "jobs.txt";
+        std::string jobs;
+        if (large) {
+            jobs += f.Job("grande.png", {{12, "15"}, {13, "10"}, {15, srtm}});
+            good.push_back("grande");
+        }
+        jobs += f.Job("um.png", {{15, srtm}}) + f.Job("falta.png", {{11, "-43"}, {15, srtm}}) + f.Job("dois.png", {{15, srtm}});
+        good.push_back("um");
+        good.push_back("dois");
+        test::WriteFileBytes(file, jobs);
+    }
+    int Jobs() const { return static_cast<int>(good.size()) + 1; }
+    void PutTileIn() const { ASSERT_TRUE(QFile::copy(QString::fromStdString(tile), QString::fromStdString(srtm + "S23W043.hgt"))); }
+};
+
+// The environment of a launch: a scratch HOME, no display, no scheduler or run named; V the
+// program, J the job file, O the folder of each process's standard error (<tag>.err) and exit
+// code (<tag>.rc), T the clock's start, TILE and SRTM the tile to put in and where.
+QProcessEnvironment LaunchEnvironment(const LaunchStudy& s) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME", "VANTREL_THREADS", "VANTREL_RUN", "VANTREL_CLOCK_MS", "SLURM_ARRAY_JOB_ID",
+                             "SLURM_JOB_ID", "SLURM_STEP_ID", "PARALLEL"})
+        env.remove(QString::fromUtf8(name));
+    const QString home = QString::fromStdString(test::TempDir()) + "/casa";
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("V"), Program().folder + "/vnwbra");
+    env.insert(QStringLiteral("J"), QString::fromStdString(s.file));
+    env.insert(QStringLiteral("O"), QString::fromStdString(s.out));
+    env.insert(QStringLiteral("T"), QString::fromUtf8(kClockBase));
+    env.insert(QStringLiteral("TILE"), QString::fromStdString(s.tile));
+    env.insert(QStringLiteral("SRTM"), QString::fromStdString(s.srtm));
+    env.insert(QStringLiteral("BIG"), QString::fromStdString(s.f.folder + "grande.log"));
+    return env;
+}
+
+// count processes of the program on the job file sent to the background by the launch's shell
+// (env before each, %i its number), then waited for.
+std::string Background(const std::string& tag, int count, const std::string& env = {}) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        std::string e = env;
+        for (size_t at = e.find("%i"); at != std::string::npos; at = e.find("%i")) e.replace(at, 2, std::to_string(i));
+        text += e + " \"$V\" \"$J\" 2>\"$O/" + tag + std::to_string(i) + ".err\" & p" + std::to_string(i) + "=$!\n";
+    }
+    for (int i = 1; i <= count; ++i)
+        text += "wait $p" + std::to_string(i) + "; echo $? >\"$O/" + tag + std::to_string(i) + ".rc\"\n";
+    return text;
+}
+
+// A command line a launcher runs for each process (xargs, GNU parallel): it wraps the program
+// in a shell of its own; number: the launcher's placeholder of the process's number.
+std::string Wrapped(const std::string& tag, const std::string& number = "{}") {
+    return "'\"$V\" \"$J\" 2>\"$O/" + tag + number + ".err\"; echo $? >\"$O/" + tag + number + ".rc\"'";
+}
+
+struct LaunchStep {
+    const char* shell;   // the launcher's shell running the script; nullptr: the tile is put in
+    std::string script;
+};
+
+struct LaunchRow {
+    const char* name;
+    bool large;                      // the study begins with a large job (a member is killed in it)
+    std::vector<LaunchStep> steps;
+    int missingRuns;                 // the runs that began the job over the missing tile
+    bool missingDone;                // ... and one of them did it, once the tile was in
+    std::vector<std::string> runs;   // the names of those runs, when known beforehand
+    bool runFile;                    // the processes kept their runs in jobs.txt.run
+    int failedBefore;                // processes that found it failed in their run; -1: any
+};
+
+const LaunchRow kLaunchRows[] = {
+    {"ResubmittedHalfASecondLater", false,
+     {{"sh", Background("a", 2, "VANTREL_CLOCK_MS=$T")}, {nullptr, {}},
+      {"sh", Background("b", 2, "VANTREL_CLOCK_MS=$((T + 500))")}},
+     2, true, {}, true, -1},
+    {"ResubmittedTwoSecondsLaterByXargs", false,
+     {{"sh", "printf '%s\\n' 1 2 | VANTREL_CLOCK_MS=$T xargs -P2 -I{} sh -c " + Wrapped("x")}, {nullptr, {}},
+      {"sh", "printf '%s\\n' 1 2 | VANTREL_CLOCK_MS=$((T + 2000)) xargs -P2 -I{} sh -c " + Wrapped("y")}},
+     2, true, {}, true, -1},
+    {"ResubmittedTenSecondsLaterByParallel", false,
+     {{"sh", "VANTREL_CLOCK_MS=$T parallel -N0 -j2 " + Wrapped("p", "{#}") + " ::: 1 2"},
+      {nullptr, {}},
+      {"sh", "VANTREL_CLOCK_MS=$((T + 10000)) parallel -N0 -j2 " + Wrapped("q", "{#}") + " ::: 1 2"}},
+     2, true, {}, true, -1},
+    // One process at a time, each six seconds after the one before by its clock.
+    {"ParallelDelay", false,
+     {{"sh", "parallel -N0 -j1 --delay 0.2 'VANTREL_CLOCK_MS=$((T + {#} * 6000)) \"$V\" \"$J\" 2>\"$O/d{#}.err\"; echo $? "
+             ">\"$O/d{#}.rc\"' ::: 1 2 3 4"}},
+     1, false, {}, true, 3},
+    {"TwoSrunStepsWithAFixBetween", false,
+     {{"sh", Background("s", 2, "SLURM_JOB_ID=77 SLURM_STEP_ID=0")}, {nullptr, {}},
+      {"sh", Background("t", 2, "SLURM_JOB_ID=77 SLURM_STEP_ID=1")}},
+     2, true, {"slurm 77.0", "slurm 77.1"}, false, -1},
+    // A script running the program through timeout, one process after the other, seven seconds
+    // apart by their clocks: one launch, the failed job begun once.
+    {"AScriptThroughTimeoutSevenSecondsApart", false,
+     {{"sh", "VANTREL_CLOCK_MS=$T timeout 600 \"$V\" \"$J\" 2>\"$O/w1.err\"; echo $? >\"$O/w1.rc\"\n"
+             "VANTREL_CLOCK_MS=$((T + 7000)) timeout 600 \"$V\" \"$J\" 2>\"$O/w2.err\"; echo $? >\"$O/w2.rc\"\n"}},
+     1, false, {}, true, 1},
+    // A shell with job control tells no launch apart: 2 s after, its next process joins the run;
+    // 8 s after that one's last touch, the tile put in, it begins a new one.
+    {"AShellWithJobControlTwoAndTenSeconds", false,
+     {{"bash", "set -m\n" + Background("a", 1, "VANTREL_CLOCK_MS=$T") + Background("b", 1, "VANTREL_CLOCK_MS=$((T + 2000))") +
+                   "cp \"$TILE\" \"$SRTM/S23W043.hgt\"\n" + Background("c", 1, "VANTREL_CLOCK_MS=$((T + 10000))")}},
+     2, true, {}, true, 1},
+    // Its run touched by a machine an hour ahead: a minute later the shell's next process is
+    // a new run all the same.
+    {"ARunFileTouchedAnHourAhead", false,
+     {{"bash", "set -m\n" + Background("a", 1, "VANTREL_CLOCK_MS=$T") +
+                   "sed -i \"s/^\\([0-9]*\\tG\\t[^\\t]*\\t\\)[0-9]*/\\1$((T + 3600000))/\" \"$J.run\"\n"
+                   "grep -q \"$((T + 3600000))\" \"$J.run\" || exit 9\n"
+                   "cp \"$TILE\" \"$SRTM/S23W043.hgt\"\n" +
+                   Background("b", 1, "VANTREL_CLOCK_MS=$((T + 60000))")}},
+     2, true, {}, true, 0},
+    // A member killed -9 in the large job; the launcher's next members, a minute and two later
+    // by their clocks, are the same run: the large job is redone in it, the failed one begun once.
+    {"AMemberKilled", true,
+     {{"sh", "VANTREL_THREADS=1 VANTREL_CLOCK_MS=$T \"$V\" \"$J\" 2>\"$O/k0.err\" & v=$!\n"
+             "n=0; until grep -qs BEGIN \"$BIG\" || [ $n -ge 2400 ]; do sleep 0.05; n=$((n + 1)); done\n"
+             "kill -9 $v; wait $v\n" +
+                 Background("k", 1, "VANTREL_CLOCK_MS=$((T + 60000))") + Background("m", 1, "VANTREL_CLOCK_MS=$((T + 120000))")}},
+     1, false, {}, true, 1},
+};
+
+// What the logs of one job (<name>.log and those moved aside, <name>.log.N) say: BEGIN lines
+// by the run named on each log's RUN line, END lines in all.
+struct JobBegins {
+    std::map<std::string, int> byRun;
+    int ends = 0;
+};
+JobBegins BeginsOf(const std::string& folder, const std::string& name) {
+    JobBegins b;
+    const QStringList logs =
+        QDir(QString::fromStdString(folder)).entryList({QString::fromStdString(name) + ".log", QString::fromStdString(name) + ".log.*"}, QDir::Files);
+    for (const QString& log : logs) {
+        const std::string text = test::ReadFileBytes(folder + log.toStdString());
+        std::string run;
+        if (const size_t at = text.find("\r\nRUN\t"); at != std::string::npos)
+            run = text.substr(at + 6, text.find("\r\n", at + 6) - at - 6);
+        b.byRun[run] += Count(text, "BEGIN\t");
+        b.ends += Count(text, "\r\nEND\t");
+    }
+    return b;
+}
+
+void PrintTo(const LaunchRow& row, std::ostream* os) { *os << row.name; }
+
+class JobLaunchCase : public ::testing::TestWithParam<LaunchRow> {};
+
+}  // namespace
+
+// Each launch through the built program: every job begun once a run (the large one again after
+// its member was killed), the failed job begun again by the next run once its tile is there,
+// and every process's summary adding up, a "failed before" one naming its run and how a new one
+// starts.
+TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
+    const LaunchRow& row = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty() &&
+        std::any_of(row.steps.begin(), row.steps.end(), [](const LaunchStep& st) { return st.script.find("parallel") != std::string::npos; }))
+        GTEST_SKIP() << "GNU parallel is not installed (scripts/deps installs it)";
+    const LaunchStudy s(row.name, row.large);
+    int step = 0;
+    for (const LaunchStep& st : row.steps) {
+        if (!st.shell) {
+            s.PutTileIn();
+            continue;
+        }
+        const std::string script = s.f.folder + "lançar" + std::to_string(++step) + ".sh";
+        test::WriteFileBytes(script, st.script);
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(QStandardPaths::findExecutable(QString::fromUtf8(st.shell)), {QString::fromStdString(script)});
+        const RunOutcome o = Finish(p);
+        ASSERT_TRUE(o.finished) << st.script << o.err;
+        ASSERT_EQ(o.exitCode, 0) << st.script << o.out << o.err;
+    }
+
+    // Every job once a run; the one over the missing tile once in each run that met it.
+    for (const std::string& g : s.good) {
+        SCOPED_TRACE(g);
+        const JobBegins b = BeginsOf(s.f.folder, g);
+        EXPECT_EQ(b.ends, 1);
+        EXPECT_EQ(b.byRun.size(), 1u);
+        // The large job: begun by the member killed, and once more in the same run.
+        EXPECT_EQ(b.byRun.empty() ? 0 : b.byRun.begin()->second, g == "grande" ? 2 : 1);
+    }
+    const JobBegins missing = BeginsOf(s.f.folder, "falta");
+    EXPECT_EQ(static_cast<int>(missing.byRun.size()), row.missingRuns);
+    for (const auto& [run, begins] : missing.byRun) EXPECT_EQ(begins, 1) << run;
+    EXPECT_EQ(missing.ends, row.missingDone ? 1 : 0);
+    EXPECT_EQ(s.f.Exists("falta.png"), row.missingDone);
+    if (!row.runs.empty()) {
+        std::vector<std::string> runs;
+        for (const auto& [run, begins] : missing.byRun) runs.push_back(run);
+        EXPECT_EQ(runs, row.runs);
+    }
+    EXPECT_EQ(s.f.Exists("jobs.txt.run"), row.runFile);
+
+    // Every process's summary (those that ended) adds up to the file's jobs and says why.
+    const QStringList codes = QDir(QString::fromStdString(s.out)).entryList({QStringLiteral("*.rc")}, QDir::Files);
+    int failedHere = 0, doneHere = 0, failedBefore = 0;
+    for (const QString& rc : codes) {
+        SCOPED_TRACE(rc.toStdString());
+        const std::string tag = rc.chopped(3).toStdString();
+        RunOutcome o;
+        o.finished = true;
+        o.exitCode = std::atoi(test::ReadFileBytes(s.out + tag + ".rc").c_str());
+        o.err = test::ReadFileBytes(s.out + tag + ".err");
+        std::map<std::string, int> counts = CheckStandardError(o, s.file, s.f.folder, s.Jobs());
+        failedHere += counts["failed here"];
+        doneHere += counts["done here"];
+        failedBefore += counts["failed before"] > 0 ? 1 : 0;
+        if (counts["failed before"] > 0) {
+            const std::string last = LastLine(o.err);
+            const std::regex named("; failed before in run (.+): a new launch \\(or another VANTREL_RUN\\) is a new run and "
+                                   "begins them again$");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(last, m, named)) << last;
+            EXPECT_EQ(missing.byRun.count(m[1]), 1u) << "the run that failed it: " << last;
+        }
+    }
+    EXPECT_GE(codes.size(), 1);
+    EXPECT_EQ(failedHere, row.missingRuns - (row.missingDone ? 1 : 0));
+    EXPECT_EQ(doneHere, static_cast<int>(s.good.size()) + (row.missingDone ? 1 : 0));
+    if (row.failedBefore >= 0) {
+        EXPECT_EQ(failedBefore, row.failedBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, JobLaunchCase, ::testing::ValuesIn(kLaunchRows),
+                         [](const ::testing::TestParamInfo<LaunchRow>& info) { return std::string(info.param.name); });
+
+// A team's study folder (the group's, setgid, group-writable): what one teammate's run makes
+// (logs, the run file, the picture and its side files) is the group's and writable by it under a
+// umask of 002; a log a teammate cannot write (made under a umask of 022) is read all the same:
+// the finished job is done before, the failed one is moved aside and redone by the next launch.
+TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
+    if (!AsRoot()) GTEST_SKIP() << "needs root to act as two users of one group";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    constexpr int kTeam = 65530, kAna = 65531, kBia = 65532;
+    LaunchStudy s("grupo", false);
+    // Two jobs: one done by the first teammate, one over the missing tile.
+    test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}));
+    LetNobodyIn();
+    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(s.f.folder.c_str(), 02775), 0);
+    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
+    const std::string script = s.out + "lançar.sh";
+    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
+    // A teammate's launch: a shell of its own running the program with the team's group.
+    auto launch = [&](int uid) {
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                          QString::fromStdString(script)});
+        return Finish(p);
+    };
+    const RunOutcome first = launch(kAna);
+    ASSERT_TRUE(first.finished) << first.err;
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(LastLine(first.err), "Vantrel: 2 jobs: 1 done here, 1 failed here: falta.png (missing tiles S23W043)") << first.err;
+    // Everything the run made is the group's and the group may write it.
+    const QStringList made = QDir(QString::fromStdString(s.f.folder)).entryList(QDir::Files | QDir::Hidden);
+    for (const char* name : {"um.png", "um.log", "um.dat", "um.geo", "um.inf", "um.kml", "falta.log", "jobs.txt.run"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(made.contains(QString::fromUtf8(name))) << made.join(' ').toStdString();
+        struct stat st;
+        ASSERT_EQ(::stat((s.f.folder + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, static_cast<uid_t>(kAna));
+        EXPECT_EQ(st.st_gid, static_cast<gid_t>(kTeam));
+        EXPECT_EQ(st.st_mode & 0777, 0664u);
+    }
+    // The logs as a umask of 022 would have made them: the second teammate may not write them.
+    for (const char* name : {"um.log", "falta.log"}) ASSERT_EQ(::chmod((s.f.folder + name).c_str(), 0644), 0);
+    s.PutTileIn();
+    const RunOutcome second = launch(kBia);
+    ASSERT_TRUE(second.finished) << second.err;
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(LastLine(second.err), "Vantrel: 2 jobs: 1 done here, 1 done before") << second.err;
+    EXPECT_EQ(second.err.find("cannot be written"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find(".run: "), std::string::npos) << second.err;
+    EXPECT_TRUE(s.f.Exists("falta.png"));
+    EXPECT_TRUE(s.f.Exists("falta.log.1"));
+    EXPECT_EQ(s.f.Log("falta").rfind("RESTART\t", 0), 0u) << s.f.Log("falta");
+    EXPECT_EQ(Count(s.f.Log("um"), "BEGIN\t"), 1);
+    struct stat st;
+    ASSERT_EQ(::stat((s.f.folder + "falta.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, static_cast<uid_t>(kBia));
+    EXPECT_EQ(st.st_gid, static_cast<gid_t>(kTeam));
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    // A finished log that cannot be written is done, and a new launch by the first teammate
+    // finds both done.
+    ASSERT_EQ(::chmod((s.f.folder + "falta.log").c_str(), 0644), 0);
+    const RunOutcome third = launch(kAna);
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(LastLine(third.err), "Vantrel: 2 jobs: 2 done before") << third.err;
+}
+
+// Each launcher's line of the README, given twice on a study with a job over a missing tile, the
+// tile put in between: each time one run (the failed job begun once), the second begins it
+// again and does it.
+TEST(JobRun, TheReadmesLauncherLinesAreARunEachTime) {
+    const std::string readme = test::ReadFileBytes(std::string(testpaths::SourceDir()) + "/README.md");
+    const char* const launchers[] = {"GNU parallel", "xargs", "a shell loop"};
+    for (const char* launcher : launchers) {
+        SCOPED_TRACE(launcher);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(readme, m, std::regex("\n  - " + std::string(launcher) + ": `([^`]*)`"))) << launcher;
+        std::string line = m[1];
+        if (line.rfind("parallel", 0) == 0 && QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty()) continue;
+        static int n = 0;
+        const LaunchStudy s(launcher, false, test::TempDir() + "/estudo-" + std::to_string(++n) + "/");
+        // The README's study folder and tree top, here the test's own.
+        const std::string top = s.f.folder + "arvore";
+        QDir().mkpath(QString::fromStdString(top + "/build"));
+        QFile::link(Program().folder, QString::fromStdString(top + "/build/bin"));
+        for (size_t at = line.find("/tmp/estudo/"); at != std::string::npos; at = line.find("/tmp/estudo/"))
+            line.replace(at, 12, s.f.folder);
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            if (time == 2) s.PutTileIn();
+            QProcess shell;
+            shell.setProcessEnvironment(LaunchEnvironment(s));
+            shell.setWorkingDirectory(QString::fromStdString(top));
+            shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QString::fromStdString(line)});
+            const RunOutcome o = Finish(shell);
+            ASSERT_TRUE(o.finished) << line << o.err;
+            EXPECT_EQ(Count(o.err + o.out, "Vantrel: 3 jobs: "), 4) << line << o.err << o.out;
+            const JobBegins missing = BeginsOf(s.f.folder, "falta");
+            EXPECT_EQ(static_cast<int>(missing.byRun.size()), time) << line;
+            for (const auto& [run, begins] : missing.byRun) EXPECT_EQ(begins, 1) << run;
+            EXPECT_EQ(missing.ends, time == 2 ? 1 : 0);
+            for (const std::string& g : s.good) EXPECT_EQ(Count(s.f.Log(g), "BEGIN\t"), 1) << g;
+        }
+        EXPECT_TRUE(s.f.Exists("falta.png"));
+    }
 }
 
 namespace {

@@ -671,7 +671,10 @@ TEST(JobRunSummaryLine, NamesTheFailedJobsAndWhy) {
               "10 jobs: 3 done here, 2 done before, 3 failed here: j4.png (missing tiles S24W044), " +
                   L("cobertura da estação r... morro.png") +
                   " (invalid sector), j7.png (picture not saved), 1 failed before: j9.png (missing tiles S24W045), "
-                  "1 run by another process");
+                  "1 run by another process; failed before in this run: a new launch (or another VANTREL_RUN) is a new "
+                  "run and begins them again");
+    c.run = "vm 42 12-17-2026 21:40:35.123";
+    EXPECT_NE(JobRunSummary(c).find("; failed before in run vm 42 12-17-2026 21:40:35.123: a new launch"), std::string::npos);
     JobRunCounts many;
     for (int i = 1; i <= 10; ++i) many.failures.emplace_back("j" + std::to_string(i) + ".png", "x");
     many.failedBefore.emplace_back("k.png", "y");
@@ -866,7 +869,7 @@ TEST(JobLogClaim, AFailedJobIsSettledForItsRunAndRedoneOnceByAnother) {
         EXPECT_EQ(JobLogRun(c.log), c.run);
     }
     EXPECT_EQ(SlurmRunName("41", "42"), "slurm 41");
-    EXPECT_EQ(SlurmRunName("", "42"), "slurm 42");
+    EXPECT_EQ(SlurmRunName("", "42", "0"), "slurm 42.0");
     EXPECT_EQ(SlurmRunName(nullptr, nullptr), "");
 }
 
@@ -874,9 +877,20 @@ TEST(JobLogClaim, AFailedJobIsSettledForItsRunAndRedoneOnceByAnother) {
 
 namespace vantrel {
 
-// The run kept in "<job file>.run", with the start times and clocks given: a process joins it
-// while a member holds it, or when it started at most the grace after the run's last touch;
-// later it begins a run of its own. A member that was killed leaves its last touch.
+// The one record of a run file's text (the test's own helper: the file holds one run here).
+std::optional<JobRunRecord> OnlyRecord(const std::string& path) {
+    const std::vector<JobRunRecord> r = ReadJobRunRecords(test::ReadFileBytes(path));
+    if (r.size() != 1) return std::nullopt;
+    return r.front();
+}
+
+// A shell with job control, which tells no launch apart: the grace decides.
+const JobLauncher kShell{"vm b0 700 12", false};
+
+// The run kept in "<job file>.run", with the start times and clocks given, for processes of a
+// shell that tells no launch apart: a process joins it while a member holds it, or when it
+// started at most the grace after the run's last touch; later it begins a run of its own. A
+// member that was killed leaves its last touch.
 TEST(JobRunFile, JoinsWhileAMemberRunsOrWithinTheGraceOfTheLastTouch) {
     const std::string folder = test::TempDir() + "/Área de Trabalho/execução/";
     QDir().mkpath(PathToQ(folder));
@@ -892,22 +906,24 @@ TEST(JobRunFile, JoinsWhileAMemberRunsOrWithinTheGraceOfTheLastTouch) {
         QFile::remove(PathToQ(path));
         {
             JobRunFile first;
-            ASSERT_TRUE(first.Join(path, 1000, 1000, "A", why)) << why;
+            ASSERT_TRUE(first.Join(path, kShell, 1000, 1000, "A", why)) << why;
             EXPECT_EQ(first.Name(), "A");
             first.Touch(1500);
             first.Leave(2000);
             EXPECT_FALSE(first.Joined());
         }
-        const std::optional<JobRunRecord> left = ReadJobRunRecord(test::ReadFileBytes(path));
+        const std::optional<JobRunRecord> left = OnlyRecord(path);
         ASSERT_TRUE(left.has_value());
         EXPECT_EQ(left->name, "A");
         EXPECT_EQ(left->touchedMs, 2000);
         JobRunFile next;
         const int64_t start = 2000 + r.startAfterTouch;
-        ASSERT_TRUE(next.Join(path, start, std::max<int64_t>(start, 2000) + 10, "B", why)) << why;
+        ASSERT_TRUE(next.Join(path, kShell, start, std::max<int64_t>(start, 2000) + 10, "B", why)) << why;
         EXPECT_EQ(next.Name(), r.joins ? "A" : "B");
         next.Leave(std::max<int64_t>(start, 2000) + 20);
-        EXPECT_EQ(ReadJobRunRecord(test::ReadFileBytes(path))->touchedMs, std::max<int64_t>(start, 2000) + 20);
+        // The run that can no longer be joined is dropped from the file.
+        ASSERT_TRUE(OnlyRecord(path).has_value()) << test::ReadFileBytes(path);
+        EXPECT_EQ(OnlyRecord(path)->touchedMs, std::max<int64_t>(start, 2000) + 20);
     }
 
     // A member that still runs holds the run for a process however late it starts; one killed
@@ -915,49 +931,170 @@ TEST(JobRunFile, JoinsWhileAMemberRunsOrWithinTheGraceOfTheLastTouch) {
     QFile::remove(PathToQ(path));
     {
         JobRunFile member, late;
-        ASSERT_TRUE(member.Join(path, 1000, 1000, "A", why)) << why;
-        ASSERT_TRUE(late.Join(path, 9000000, 9000000, "C", why)) << why;
+        ASSERT_TRUE(member.Join(path, kShell, 1000, 1000, "A", why)) << why;
+        ASSERT_TRUE(late.Join(path, kShell, 9000000, 9000000, "C", why)) << why;
         EXPECT_EQ(late.Name(), "A");
         late.Touch(9000100);
     }  // both killed
-    EXPECT_EQ(ReadJobRunRecord(test::ReadFileBytes(path))->touchedMs, 9000100);
+    EXPECT_EQ(OnlyRecord(path)->touchedMs, 9000100);
     for (const auto& [start, name] : {std::pair<int64_t, std::string>{9005100, "A"}, {9005101, "D"}}) {
         SCOPED_TRACE(start);
-        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({"A", 9000100})));
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, false, kShell.key, 9000100, "A"}})));
         JobRunFile again;
-        ASSERT_TRUE(again.Join(path, start, start, "D", why)) << why;
+        ASSERT_TRUE(again.Join(path, kShell, start, start, "D", why)) << why;
         EXPECT_EQ(again.Name(), name);
     }
 
-    // A file that holds no record begins a run; one that cannot be made says why.
-    ASSERT_TRUE(test::WriteFileBytes(path, "lixo"));
-    JobRunFile fresh;
-    ASSERT_TRUE(fresh.Join(path, 1000, 1000, "E", why)) << why;
-    EXPECT_EQ(fresh.Name(), "E");
+    // Joined by when the process started, not by when it came to join: one whose start is older
+    // than the grace, but within the grace of the run's last touch, having taken long to load (a
+    // busy node), joins however late by the clock.
+    for (const int64_t joinAt : {int64_t{9004000}, int64_t{9060000}, int64_t{12600000}}) {
+        SCOPED_TRACE(joinAt);
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, false, kShell.key, 9000100, "A"}})));
+        JobRunFile slow;
+        ASSERT_TRUE(slow.Join(path, kShell, 9004000, joinAt, "S", why)) << why;
+        EXPECT_EQ(slow.Name(), "A");
+    }
+
+    // A file that holds no record (an older program's two lines too) begins a run; one that
+    // cannot be made says why.
+    for (const char* text : {"lixo", "vm 42 12-17-2026 21:40:35.123\n1797544143738\n"}) {
+        ASSERT_TRUE(test::WriteFileBytes(path, text));
+        JobRunFile fresh;
+        ASSERT_TRUE(fresh.Join(path, kShell, 1000, 1000, "E", why)) << why;
+        EXPECT_EQ(fresh.Name(), "E");
+    }
     JobRunFile none;
-    EXPECT_FALSE(none.Join(folder + "não há/lote.txt.run", 1000, 1000, "F", why));
+    EXPECT_FALSE(none.Join(folder + "não há/lote.txt.run", kShell, 1000, 1000, "F", why));
     EXPECT_EQ(why, SystemErrorText(ENOENT));
     EXPECT_FALSE(none.Joined());
 }
 
-// The record's text, the name VANTREL_RUN gives, the start of this process.
+// A run is one launch: every process of a launcher that tells its launches apart joins its run
+// however far apart it starts, and a new launcher's first process, however soon after, begins a
+// run of its own beside it. A touch beyond now plus the grace (a machine whose clock is ahead)
+// is no touch: it neither holds the grace open nor stays.
+TEST(JobRunFile, ARunIsOneLaunchAndATouchFromAheadIsNone) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/lançamentos/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "lote.txt.run";
+    std::string why;
+    // Launchers on another host: the file cannot tell whether they still run, so it keeps them.
+    const JobLauncher first{"outro b1 100 5", true}, second{"outro b1 200 9", true};
+    struct Row {
+        const JobLauncher* launcher;
+        int64_t start;
+        const char* own;   // the name a run it begins gets
+        const char* name;  // the run it is in
+    };
+    // Times in ms: the second launcher 0.5 s after the first, then later processes of both 2 s,
+    // 10 s and an hour on; a shell's processes 1.5 s apart, then one past the grace.
+    const Row rows[] = {{&first, 1000, "P1", "P1"},       {&second, 1500, "P2", "P2"},   {&first, 3000, "X", "P1"},
+                        {&second, 11000, "X", "P2"},      {&first, 3601000, "X", "P1"},  {&kShell, 3601500, "G1", "G1"},
+                        {&kShell, 3603000, "X", "G1"},    {&kShell, 3620000, "G2", "G2"}};
+    QFile::remove(PathToQ(path));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.start);
+        JobRunFile p;
+        ASSERT_TRUE(p.Join(path, *r.launcher, r.start, r.start, r.own, why)) << why;
+        EXPECT_EQ(p.Name(), r.name) << test::ReadFileBytes(path);
+        p.Leave(r.start + 10);
+    }
+    const std::vector<JobRunRecord> runs = ReadJobRunRecords(test::ReadFileBytes(path));
+    ASSERT_EQ(runs.size(), 3u) << test::ReadFileBytes(path);  // P1, P2 and the new grace run G2
+    std::vector<int> used;
+    for (const JobRunRecord& r : runs) used.push_back(r.slot);
+    std::sort(used.begin(), used.end());
+    EXPECT_EQ(std::adjacent_find(used.begin(), used.end()), used.end()) << "each run its own slot";
+
+    // A touch an hour ahead: a shell's next process ten seconds on does not join, and the touch
+    // of a member never stays ahead of its clock.
+    const int64_t now = 50000000;
+    const std::pair<int64_t, const char*> aheadRows[] = {
+        {3600000, "Novo"}, {10000 + kJobRunGraceMs + 1, "Novo"}, {10000 + kJobRunGraceMs, "Adiante"}};
+    for (const auto& [ahead, name] : aheadRows) {
+        SCOPED_TRACE(ahead);
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, false, kShell.key, now + ahead, "Adiante"}})));
+        JobRunFile p;
+        ASSERT_TRUE(p.Join(path, kShell, now + 10000, now + 10000, "Novo", why)) << why;
+        EXPECT_EQ(p.Name(), name);
+        p.Leave(now + 10010);
+    }
+    ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{3, false, kShell.key, now, "Agora"}})));
+    {
+        JobRunFile p;
+        ASSERT_TRUE(p.Join(path, kShell, now + 100, now + 100, "Novo", why)) << why;
+        EXPECT_EQ(p.Name(), "Agora");
+        // Another process's clock an hour ahead touched it meanwhile.
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{3, false, kShell.key, now + 3600000, "Agora"}})));
+        p.Touch(now + 200);
+        EXPECT_EQ(OnlyRecord(path)->touchedMs, now + 200);
+        // A touch a little ahead (within the grace) counts and stays.
+        ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{3, false, kShell.key, now + 1000, "Agora"}})));
+        p.Touch(now + 300);
+        EXPECT_EQ(OnlyRecord(path)->touchedMs, now + 1000);
+    }
+
+    // A launcher of this host that has ended leaves no run behind once another process joins.
+    const JobLauncher gone{FindJobLauncher().key.substr(0, FindJobLauncher().key.rfind(' ')) + " 0", true};
+    ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, true, gone.key, now, "Fim"}})));
+    JobRunFile p;
+    ASSERT_TRUE(p.Join(path, first, now, now, "P9", why)) << why;
+    EXPECT_EQ(p.Name(), "P9");
+    EXPECT_EQ(ReadJobRunRecords(test::ReadFileBytes(path)).size(), 1u) << test::ReadFileBytes(path);
+}
+
+// The records' text, the name VANTREL_RUN gives, the Slurm run, the start of this process.
 TEST(JobRunFile, RecordsAndNames) {
-    EXPECT_EQ(JobRunRecordText({"vm 42 12-17-2026 21:40:35.123", 1797544143738}), "vm 42 12-17-2026 21:40:35.123\n1797544143738\n");
-    const std::optional<JobRunRecord> r = ReadJobRunRecord("estudo\n12\n");
-    ASSERT_TRUE(r.has_value());
-    EXPECT_EQ(r->name, "estudo");
-    EXPECT_EQ(r->touchedMs, 12);
-    for (const char* bad : {"", "estudo", "estudo\n", "estudo\n12", "\n12\n", "estudo\n\n", "estudo\n-1\n", "estudo\n1x\n"})
-        EXPECT_FALSE(ReadJobRunRecord(bad).has_value()) << bad;
-    EXPECT_FALSE(JoinsJobRun(std::nullopt, true, 0));
-    EXPECT_TRUE(JoinsJobRun(JobRunRecord{"a", 100}, true, 1000000));
-    EXPECT_FALSE(JoinsJobRun(JobRunRecord{"a", 100}, false, 100 + kJobRunGraceMs + 1));
+    const std::vector<JobRunRecord> two = {{0, true, "vm b0 42 7", 1797544143738, "vm 42 12-17-2026 21:40:35.123"},
+                                           {2, false, "vm b0 9 1", 12, "estudo"}};
+    EXPECT_EQ(JobRunRecordText(two), "0\tL\tvm b0 42 7\t1797544143738\tvm 42 12-17-2026 21:40:35.123\n2\tG\tvm b0 9 1\t12\testudo\n");
+    const std::vector<JobRunRecord> back = ReadJobRunRecords(JobRunRecordText(two) + "lixo\n1\tX\ta\t1\tb\n0\tL\tdup\t1\tb\n");
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].name, "estudo");
+    EXPECT_EQ(back[1].touchedMs, 12);
+    EXPECT_FALSE(back[1].told);
+    EXPECT_EQ(back[1].slot, 2);
+    for (const char* bad : {"", "estudo", "estudo\n12\n", "0\tL\tk\t12\n", "0\tL\t\t12\tn\n", "0\tL\tk\t-1\tn\n", "0\tL\tk\t1x\tn\n"})
+        EXPECT_TRUE(ReadJobRunRecords(bad).empty()) << bad;
+    const JobRunRecord shellRun{0, false, kShell.key, 100, "a"};
+    EXPECT_TRUE(JoinsJobRun(shellRun, kShell, true, 1000000, 1000000));
+    EXPECT_FALSE(JoinsJobRun(shellRun, kShell, false, 100 + kJobRunGraceMs + 1, 100 + kJobRunGraceMs + 1));
+    EXPECT_FALSE(JoinsJobRun(shellRun, JobLauncher{kShell.key, true}, true, 100, 100));
+    EXPECT_FALSE(JoinsJobRun(shellRun, JobLauncher{"vm b0 701 12", false}, true, 100, 100));
+    EXPECT_TRUE(JoinsJobRun(JobRunRecord{0, true, "k", 100, "a"}, JobLauncher{"k", true}, false, 99000000, 99000000));
+    EXPECT_TRUE(JobTouchCounts(1000 + kJobRunGraceMs, 1000));
+    EXPECT_FALSE(JobTouchCounts(1001 + kJobRunGraceMs, 1000));
+
+    // What a shell runs: one command it only wraps, or a launch of its own.
+    for (const char* wraps : {"vnwbra jobs.txt", "VANTREL_THREADS=2 /opt/v/vnwbra 'a b.txt' 2>&1", "cd /x && vnwbra j.txt; true",
+                              "vnwbra j >log 2>&1", "exec vnwbra j &>log"})
+        EXPECT_TRUE(WrapsOneCommand(wraps)) << wraps;
+    for (const char* launches : {"for i in 1 2; do vnwbra j; done", "vnwbra j & vnwbra j & wait", "while true; do vnwbra j; done",
+                                 "vnwbra j &", "until false;do vnwbra j;done"})
+        EXPECT_FALSE(WrapsOneCommand(launches)) << launches;
+    // A shell that reads its commands from a terminal, or one that runs a script or a command line.
+    using Args = std::vector<std::string>;
+    for (const Args& interactive : {Args{"-bash"}, Args{"bash"}, Args{"bash", "-l"}, Args{"zsh", "-i"}, Args{"sh", "-s"},
+                                    Args{"bash", "--norc"}})
+        EXPECT_TRUE(InteractiveShellArguments(interactive)) << interactive.front() << " " << interactive.size();
+    for (const Args& launches : {Args{"bash", "study.sh"}, Args{"sh", "-c", "for i in 1 2; do v & done"},
+                                 Args{"bash", "-e", "study.sh"}, Args{"sh", "-ec", "v"}, Args{}})
+        EXPECT_FALSE(InteractiveShellArguments(launches)) << launches.size();
+    // This test's launcher is the one that started it (not a shell with job control).
+    const JobLauncher mine = FindJobLauncher();
+    EXPECT_EQ(std::count(mine.key.begin(), mine.key.end(), ' '), 3) << mine.key;
+    EXPECT_EQ(FindJobLauncher().key, mine.key);
 
     EXPECT_EQ(JobExplicitRunName(nullptr), "");
     EXPECT_EQ(JobExplicitRunName(" \t "), "");
     EXPECT_EQ(JobExplicitRunName(" estudo\t1\r\n"), "estudo 1");
     EXPECT_EQ(JobExplicitRunName("Área 2"), "Área 2");
     EXPECT_EQ(SlurmRunName("41", "42"), "slurm 41");
+    EXPECT_EQ(SlurmRunName("41", "42", "0"), "slurm 41");
+    EXPECT_EQ(SlurmRunName("", "42", "3"), "slurm 42.3");
+    EXPECT_EQ(SlurmRunName(nullptr, "42", nullptr), "");
+    EXPECT_EQ(SlurmRunName(nullptr, "42", ""), "");
 
     // The kernel's start of this process, once: not after now, the same at every call.
     const int64_t a = JobProcessStartMs(), b = JobProcessStartMs();
