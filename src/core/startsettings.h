@@ -141,7 +141,7 @@ extern int16_t LcvInternetMode;
 extern bool UpdateSite1;    // version check on the first site
 extern bool UpdateSite2;    // version check on the second site
 extern bool UpdateAtStart;  // silent version check at every start
-extern std::string ProxyAddress;  // name:port, "" = system setting
+extern std::string ProxyAddress;  // [user:password@]name:port, "" = system setting
 extern int16_t FtpFlags;          // bit 0 passive FTP, bit 1 direct FTP connection
 extern std::string HttpUserAgent;
 // Limits of every download (a value of 0 or less takes the default): a transfer slower than

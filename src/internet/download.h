@@ -17,8 +17,8 @@ extern std::shared_ptr<CurlSession> InternetSession;
 // The direct FTP connection; null when none. Closed by CloseDownloadHandle when a task ends.
 extern std::shared_ptr<FtpConnection> DownloadHandle;
 
-// The working values ProxyAddress (proxy as "name:port", "" = the proxy variables of the
-// environment), FtpFlags (bit 0 passive FTP on URL requests, bit 1 direct FTP connection) and
+// The working values ProxyAddress (proxy as "name:port", with "user:password@" in front when the
+// proxy asks for them, see ProxyParts; "" = the proxy variables of the environment), FtpFlags (bit 0 passive FTP on URL requests, bit 1 direct FTP connection) and
 // HttpUserAgent are start-up settings: core/startsettings.h. The session takes them when it opens.
 // What the first block of the last internet download looked like (a plain copy leaves them).
 extern bool LastDownloadPng;   // 137 "PN"
