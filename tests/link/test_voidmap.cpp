@@ -1,7 +1,7 @@
 // A map extracted over the sample tile's void block: the extraction counts and tells the cells it
 // left without data and keeps them with the map, in its file too (an older file reads without
-// them, a damaged block is refused with one message); the link window over those cells keeps its
-// level from the map with a red note, and gives no level from the database.
+// them, a damaged block is refused with one message); the link window over those cells gives no
+// level, from the map as from the database: "sem dados" and the count, in red.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -129,7 +129,7 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
         }
     EXPECT_EQ(atNoData, voids);  // the plateau around stands well above 0 m
 
-    // The link window on the map: a link over the block keeps its level and says so in red; one
+    // The link window on the map: a link over the block gives no level and says so in red; one
     // beside it says nothing.
     Place(1, 40, 100);
     Place(2, 160, 100);
@@ -139,8 +139,9 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
     const std::string across = NoteOf(w, 1, 2);
     const int32_t samples = PathVoidSamples;
     EXPECT_GT(samples, 10);
-    EXPECT_EQ(across, VoidLevelNote(samples));
-    EXPECT_TRUE(w->LinkEnd.path);
+    EXPECT_EQ(across, L("Rx relativo=") + NoDataLevelText(samples));
+    EXPECT_FALSE(w->LinkEnd.path);
+    EXPECT_EQ(LinkDetail4.find(L("Perda total de propagação é ")), std::string::npos) << LinkDetail4;
     SaveShot(w, "voidmap_link_over_void_cells.png");
     EXPECT_EQ(NoteOf(w, 1, 3), "");
     EXPECT_EQ(PathVoidSamples, 0);
@@ -154,7 +155,7 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
     ASSERT_TRUE(OpenMapFile(map));
     EXPECT_EQ(ElevGrid.VoidCount(), voids);
     EXPECT_TRUE(ElevGrid.VoidMask() == mask);
-    EXPECT_EQ(NoteOf(w, 1, 2), VoidLevelNote(samples));
+    EXPECT_EQ(NoteOf(w, 1, 2), L("Rx relativo=") + NoDataLevelText(samples));
     // Saved again: the same bytes.
     SaveMapFile(map);
     EXPECT_TRUE(test::ReadFileBytes(map) == bytes);
