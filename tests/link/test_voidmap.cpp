@@ -19,6 +19,8 @@
 #include "core/uiservices.h"
 #include "internet/zipextract.h"
 #include "link/frmLink.h"
+#include "link/linkeval.h"
+#include "network/nettables.h"
 #include "link/pointlink.h"
 #include "link/propagation.h"
 #include "linkwindow.h"
@@ -29,6 +31,7 @@
 #include "terrain/maphistory.h"
 #include "testpaths.h"
 #include "testsupport.h"
+#include "voidtable.h"
 
 namespace vantrel {
 namespace {
@@ -235,6 +238,51 @@ TEST_F(VoidMapTest, OlderMapFilesReadWithoutVoidsAndADamagedBlockIsRefused) {
     }
     // The user's file is left as it was.
     EXPECT_TRUE(test::ReadFileBytes(map) == bytes);
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// The sample void's table (tests/support/voidtable.h) through the link window and the network's
+// link status: a unit on each case linked from the plateau north-west of the void gives a level
+// where the map has terrain under it and "sem dados" (no level, no link status entry, the count at
+// the end of the evaluation) where it has none.
+TEST_F(VoidMapTest, EveryCaseOfTheTableThroughTheLinkWindowAndTheLinkStatus) {
+    ASSERT_TRUE(test::ExtractSampleVoidMap(folder)) << test::ScriptedUi().LastMessageUtf8();
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    ASSERT_FALSE(table.empty());
+    Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
+    float elev = 0;
+    ASSERT_TRUE(MapTerrainAt(Units[1].Lon, Units[1].Lat, elev));
+    Units[1].Elev = elev;
+    Units[3].Flags = 0;  // out of the evaluation
+    frmLink* w = Open();
+    ASSERT_TRUE(w);
+    for (const test::VoidCase& c : table) {
+        SCOPED_TRACE(c.what);
+        Units[2].Lon = c.lon, Units[2].Lat = c.lat;
+        Units[2].Elev = c.altitude;  // the placeholder's 0 m on the void, as a moved unit would hold it
+        const std::string note = NoteOf(w, 1, 2);
+        EXPECT_EQ(w->LinkEnd.path, c.ground) << note;
+        if (c.ground) {
+            EXPECT_EQ(note, "");
+        } else {
+            EXPECT_EQ(note, L("Rx relativo=") + NoDataLevelText(PathVoidSamples));
+            EXPECT_NE(LinkDetail4.find(NoDataLevelText(PathVoidSamples)), std::string::npos) << LinkDetail4;
+        }
+        EvaluateLinks(1);
+        EndTask();
+        const uint8_t status = LinkStatus.Get(1, 2, 1);
+        if (c.ground) {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(StatusText().find(L("sem dados")), std::string::npos) << StatusText();
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + L("Enlaces sem dados de elevação no perfil (sem nível): ") + "1");
+        }
+    }
+    SaveShot(w, "voidtable_link_window.png");
 }
 
 }  // namespace vantrel
