@@ -212,7 +212,7 @@ TEST_F(VoidMapTest, OlderMapFilesReadWithoutVoidsAndADamagedBlockIsRefused) {
         std::function<void(std::string&)> harm;
     } cases[] = {
         {"cut short", [](std::string& s) { s.resize(s.size() - 3); }},
-        {"tag alone", [b](std::string& s) { s.resize(b + 4); }},
+        {"tag alone", [](std::string& s) { s.resize(b + 4); }},
         {"other width", [&](std::string& s) { put32(s, b + 8, 199); }},
         {"length off", [&](std::string& s) { put32(s, b + 4, 13); }},
         {"no runs", [&](std::string& s) { put32(s, b + 16, 0); }},
