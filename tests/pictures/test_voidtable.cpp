@@ -170,3 +170,50 @@ TEST(VoidTable, TheHypsometricPictureShowsTheVoidInItsOwnColour) {
 }
 
 }  // namespace vantrel
+
+namespace vantrel {
+
+// A map whose every cell is without data: every readout of every case says "sem dados", the
+// matrix "s/d" in all its cells, and the picture composed again is the void's colour wherever
+// the legend does not cover it.
+TEST(VoidTable, AMapWithoutAnyDataSaysSemDadosEverywhere) {
+    VoidPictureScope s;
+    ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    for (int y = 0; y < ElevGrid.Height(); ++y)
+        for (int x = 0; x < ElevGrid.Width(); ++x) {
+            ElevGrid.At(x, y) = MapNoData;
+            ElevGrid.MarkVoid(x, y);
+        }
+    BusyState = 0;
+    DrawToNewPicture = false;  // composed again into the same window
+    ASSERT_TRUE(DrawMapPicture(s.pic));
+    ASSERT_EQ(CurrentPicture.data(), s.pic);
+    std::string field;
+    ElevationMatrixTexts matrix;
+    ReadoutHooks().setField = [&](int f, const std::string& text) {
+        if (f == readoutfield::Label1) field = text;
+    };
+    ReadoutHooks().elevationMatrixOn = [] { return true; };
+    ReadoutHooks().showElevationMatrix = [&](const ElevationMatrixTexts& t) { matrix = t; };
+    for (const test::VoidCase& c : table) {
+        SCOPED_TRACE(c.what);
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(s.pic->Georef(), c.lon, c.lat, px, py));
+        s.pic->LastShownLon = s.pic->LastShownLat = NAN;
+        SetStatusText("");
+        PicMouseMove(*s.pic, 0, 0, px, py);
+        EXPECT_NE(StatusText().find(" " + L("sem dados")), std::string::npos) << StatusText();
+        CursorReadout(c.lon, c.lat, false);
+        EXPECT_NE(field.find(" Mapa= " + L("sem dados")), std::string::npos) << field;
+        for (const std::string& cell : matrix.cells) EXPECT_TRUE(cell == L("s/d") || cell == "-") << cell;
+    }
+    const QImage map = BitmapToImage(s.pic->dib);
+    int64_t other = 0;
+    for (int y = 0; y < map.height() - 125; ++y)  // the legend's rows at the bottom
+        for (int x = 0; x < map.width(); ++x) other += (map.pixel(x, y) | 0xFF000000u) != (kVoidRgb | 0xFF000000u);
+    EXPECT_EQ(other, 0);
+    test::SaveArtifact(map, "voidtable_all_void.png");
+}
+
+}  // namespace vantrel
