@@ -222,6 +222,10 @@ void frmHorizon::Combo1_Click() {
     const int unit = Combo1->currentIndex() + 1;
     float groundM = CursorElevation;
     if (unit >= 1 && unit <= HighestUnit()) groundM = Units[static_cast<size_t>(unit)].Elev;
+    else if (CursorGround(groundM) == Ground::NoData) {
+        Label3->setText(ToQ(NoGroundText()));
+        return;
+    }
     Label3->setText(ToQ(SingleText(groundM)));
 }
 
@@ -250,6 +254,11 @@ void frmHorizon::Command1_Click() {
         ObsLon = CursorLon;
         ObsLat = CursorLat;
         ObsAlt = CursorElevation;
+        // No eye over a cell without data: said once, no plot.
+        if (CursorGround(ObsAlt) == Ground::NoData) {
+            LangMsgBox(NoGroundMessage(), mb::Exclamation | mb::OKOnly);
+            return;
+        }
     }
     float gx = 0, gy = 0, elevM = 0;
     uint8_t landClass = 0;

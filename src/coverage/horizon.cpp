@@ -11,6 +11,7 @@
 #include "coverage/visual.h"
 #include "geo/postext.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 #include "terrain/landcover.h"
 #include "toolkit/picturebox.h"
 
@@ -158,10 +159,13 @@ std::string HorizonExportText(const HorizonObserver& obs, const HorizonArrays& h
         float x = 0, y = 0, groundM = 0;
         uint8_t landClass = 0;
         LatLonToGridCell(h.HorLon[i], h.HorLat[i], x, y, groundM, 0, landClass);
+        // A horizon point over cells without data has no altitude to write.
+        float ground = 0;
+        const bool noData = MapGroundAt(h.HorLon[i], h.HorLat[i], 0, ground) == Ground::NoData;
         text += FormatNumber(a, "000") + tab + (angle >= 0 ? "+" : "-") +
                 FormatNumber(std::fabs(std::max(static_cast<double>(angle), theo)), "00.000") + tab +
                 FormatSigned(h.HorDist[i] / 1000.0, "000.000") + tab + LatToDms(h.HorLat[i]) + tab +
-                LonToDms(h.HorLon[i]) + tab + FormatSigned(groundM, "0000.0") + eol;
+                LonToDms(h.HorLon[i]) + tab + (noData ? NoGroundText() : FormatSigned(groundM, "0000.0")) + eol;
     }
     return text;
 }

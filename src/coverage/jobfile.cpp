@@ -46,6 +46,7 @@
 #include "pictures/picopen.h"
 #include "pictures/picsave.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 #include "terrain/landcover.h"
 #include "terrain/landgrid.h"
 #include "terrain/srtmextract.h"
@@ -1189,7 +1190,11 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
 
     float x = 0, y = 0, a = 0;
     uint8_t cls = 0;
-    const bool onMap = LatLonToGridCell(MapHeader.MapCenterLon, MapHeader.MapCenterLat, x, y, a, 0, cls);
+    LatLonToGridCell(MapHeader.MapCenterLon, MapHeader.MapCenterLat, x, y, a, 0, cls);
+    // The centre is lifted to the map's terrain only where it has some: over cells without data
+    // the log names no map altitude, as off the map.
+    float ground = 0;
+    const bool onMap = MapGroundAt(MapHeader.MapCenterLon, MapHeader.MapCenterLat, 0, ground) == Ground::Terrain;
     const float given = Units[1].Elev;
     if (onMap) Units[1].Elev = std::max(given, a);
     const std::string className = cls < LandCoverNames.size() ? LandCoverNames[cls] : std::string();

@@ -16,8 +16,10 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/parallel.h"
+#include "core/uiservices.h"
 #include "coverage/covglobals.h"
 #include "coverage/covrun.h"
 #include "coverage/handover.h"
@@ -395,6 +397,10 @@ bool VisualCoverage() {
         lon = u.Lon;
         lat = u.Lat;
         groundM = u.Elev;
+    } else if (CursorGround(groundM) == Ground::NoData) {
+        // No eye over a cell without data: said once, the picture left as it is.
+        LangMsgBox(NoGroundMessage(), mb::Exclamation | mb::OKOnly);
+        return false;
     }
     float px = 0, py = 0;
     if (!LatLonToPixel(pic->Georef(), lon, lat, px, py)) return false;

@@ -65,8 +65,9 @@ struct VisualRunStats {
 extern VisualRunStats LastVisualStats;
 
 // Runs the visual coverage from the globals. False when the observer is not on CurrentPicture
-// (nothing drawn, no task begun), when the user stopped it or when the run failed; true when it
-// ran to its end (the keep question asked).
+// or the cursor observer stands on a map cell without data (said once; nothing drawn, no task
+// begun), when the user stopped it or when the run failed; true when it ran to its end (the keep
+// question asked).
 bool VisualCoverage();
 
 }  // namespace vantrel

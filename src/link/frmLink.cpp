@@ -863,7 +863,6 @@ void frmLink::ComputeLinkView() {
         in.site = UnitLinkEnd(LinkNet, TxUnit);
         in.other = UnitLinkEnd(LinkNet, RxUnit);
         in.database = ElevDataMode != 0;
-        in.refuseVoids = true;
         in.net = LinkNet;
         in.entry = LRnewEntry();
         // Database profiles are read into the program's own arrays: this runs before the
@@ -906,9 +905,7 @@ void frmLink::ShowMissingProfile() {
 void frmLink::ShowVoidProfileNotice() {
     VoidProfileNotice.clear();
     if (PathVoidSamples <= 0) return;
-    VoidProfileNotice = VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)
-                            ? L("Rx relativo=") + NoDataLevelText(PathVoidSamples)
-                            : VoidLevelNote(PathVoidSamples);
+    VoidProfileNotice = L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
     Picture1->SetForeColor(kRed);
     Picture1->SetCurrentX(Picture1->ScaleLeft() + Picture1->ScaleWidth() / 50);
     // Below the cursor readout's strip, which covers the picture's top.
@@ -1398,7 +1395,7 @@ void frmLink::Picture1_MouseDown(int button, int shift, float xIn, float) {
             const double level2 = (sysA ? sysA->RxThresholdDbm : 0) + relative2;
             smeter(SUnitValue(static_cast<float>(level2), static_cast<float>(relative2), freq), 0);
             status = L("Rx relativo=") + FS(relative, "0.0dB");
-        } else if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+        } else if (VoidsRefuseLevel(PathVoidSamples)) {
             // No level over terrain that is not there: the count in its place, the S-meters empty.
             status = L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
             put(0, extra + 1, VoidProfileText(PathVoidSamples), kRed);

@@ -128,9 +128,9 @@ void BuildLinkDetails(int16_t unitA, int16_t unitB, int16_t net) {
     if (m == 3) LinkDetail4 += F(p.LocationPct, "0.000") + L("% de locais, ");
     LinkDetail4 += F(p.SituationPct, "0.000") + L("% de situações");
     if (p.Warning > 0) LinkDetail4 += sep + L("Aviso") + " " + std::to_string(p.Warning);
-    // A profile that gives no level (a database profile with samples without data): no mode of
-    // propagation, loss or level to tell, the count in their place.
-    if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+    // A profile that gives no level (samples without terrain data): no mode of propagation, loss
+    // or level to tell, the count in their place.
+    if (VoidsRefuseLevel(PathVoidSamples)) {
         LinkDetail3 = " " + VoidProfileText(PathVoidSamples);
         LinkDetail4 = L(" Freqüência média é ") + F(p.Frequency, "0.000 MHz") + sep + L("Rx relativo=") +
                       NoDataLevelText(PathVoidSamples);

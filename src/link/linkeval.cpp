@@ -154,7 +154,7 @@ void Evaluate(int16_t allNets) {
     LinkStatus.Create(netCount, unitCount);
     double pairCounter = 0;
     double lastStep = Now();
-    int64_t noDataPairs = 0, voidLevelPairs = 0;  // pairs refused over voids, pairs levelled over them
+    int64_t noDataPairs = 0;  // pairs refused over cells without data
 
     auto evaluated = [&](int net) { return allNets != 0 || NetVisible(Nets[static_cast<size_t>(net)]); };
 
@@ -178,11 +178,10 @@ void Evaluate(int16_t allNets) {
                     const int intervals = BuildPairProfile(net, a, b);
                     if (intervals < 1) break;  // no profile: the pair has no entry in any network
                     // No level over terrain that is not there: no entry either.
-                    if (VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples)) {
+                    if (VoidsRefuseLevel(PathVoidSamples)) {
                         ++noDataPairs;
                         break;
                     }
-                    if (PathVoidSamples > 0) ++voidLevelPairs;
                     PathProfile[3] = Units[static_cast<size_t>(a)].Elev;
                     PathProfile[3 + static_cast<size_t>(intervals)] = Units[static_cast<size_t>(b)].Elev;
                     savedPoints = 4 + static_cast<size_t>(intervals);  // elements 0 .. 3 + n
@@ -218,7 +217,6 @@ void Evaluate(int16_t allNets) {
     }
     if (noDataPairs > 0)
         NoteTaskNotice(L("Enlaces sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPairs));
-    if (voidLevelPairs > 0) NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(voidLevelPairs));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "link/dbprofile.h"
 #include "network/antenna.h"
 #include "network/nettables.h"
+#include "terrain/voidcells.h"
 
 namespace vantrel {
 
@@ -43,6 +44,16 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
         m = BuildPathProfile(ctx, tx.lon, tx.lat, rx.lon, rx.lat, &st);
         r.distanceKm = st.distanceKm;
         r.tooShort = st.tooShort;
+        // Ends too close for a profile: their own ground decides, as a profile's samples would.
+        if (r.tooShort) {
+            float elev = 0;
+            for (const PointLinkEnd* e : {&tx, &rx})
+                if (MapGroundAt(e->lon, e->lat, 0, elev) == Ground::NoData) ++st.voids;
+            if (st.voids > 0) {
+                r.tooShort = false;
+                r.noData = true;
+            }
+        }
         if (&ctx.PathProfile == &PathProfile) PathVoidSamples = st.voids;
         r.voidSamples = st.voids;
         endVoidA = st.voidA, endVoidB = st.voidB;
@@ -65,8 +76,8 @@ void EvaluatePointLink(PropagationContext& ctx, const PointLinkInputs& in, Point
     if (otherVoid && nearest >= 0 && 3 + static_cast<size_t>(nearest) < kPathArraySize) groundAt = 3 + static_cast<size_t>(nearest);
     r.otherGround = in.other.setGround ? in.other.ground : (built >= 1 ? static_cast<float>(ctx.PathProfile[groundAt]) : 0.0f);
     r.terrainKnown = r.terrainKnown && !otherVoid;
-    // A database profile over samples without data gives no level.
-    if (in.refuseVoids && m >= 1 && VoidsRefuseLevel(in.database, r.voidSamples)) {
+    // A profile over samples without data gives no level.
+    if (m >= 1 && VoidsRefuseLevel(r.voidSamples)) {
         r.noData = true;
         m = 0;
     }
@@ -95,8 +106,6 @@ std::string VoidProfileText(int32_t samples) {
 }
 
 std::string NoDataLevelText(int32_t samples) { return L("sem dados") + " (" + VoidProfileText(samples) + ")"; }
-
-std::string VoidLevelNote(int32_t samples) { return L("Nível sobre células sem dados: ") + VoidProfileText(samples); }
 
 PointLinkEnd UnitLinkEnd(int16_t net, int16_t unit) {
     PointLinkEnd e;

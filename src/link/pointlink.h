@@ -27,7 +27,6 @@ struct PointLinkInputs {
     PointLinkEnd site, other;      // the site is the end whose pattern counts
     bool siteReceives = false;     // the other end transmits: the profile starts at it
     bool database = false;         // profiles from the elevation database
-    bool refuseVoids = false;      // a database profile with a sample without data gives no path
     int16_t net = 0;
     LRnewFunction entry = nullptr;
     // The azimuths and ray angles the caller reads: both ends', the site's alone or none (the
@@ -38,7 +37,7 @@ struct PointLinkInputs {
 struct PointLinkResult {
     bool path = false;       // a profile of at least 2 intervals was built and the model ran
     bool tooShort = false;   // both ends on the map, closer than 2 grid intervals: no profile
-    bool noData = false;     // refused: a database profile sample fell in a void or a missing tile
+    bool noData = false;     // refused: a profile sample fell on cells without data (a void, a missing tile)
     int32_t voidSamples = 0; // samples of the profile without terrain data (database or map)
     double loss = 0;         // dB, end to end
     double distanceKm = 0;
@@ -54,15 +53,15 @@ struct PointLinkResult {
 };
 
 // The texts every window shows for a profile with samples without terrain data: "perfil com N
-// amostras sem dados"; in place of a level, "sem dados (perfil com N amostras sem dados)"; beside
-// a level that was still computed (map profiles over cells without data), "Nível sobre células sem
-// dados: perfil com N amostras sem dados".
+// amostras sem dados"; in place of a level, "sem dados (perfil com N amostras sem dados)".
 std::string VoidProfileText(int32_t samples);
-// The one rule: a database profile with samples without data gives no level (the map's profile
-// over cells without data keeps its level, with the note below).
-inline bool VoidsRefuseLevel(bool database, int32_t voidSamples) { return database && voidSamples > 0; }
+// The one rule of every link (the route in map and database mode, the link window, "&Enlace",
+// the link status, best sites): a profile with samples without terrain data, from the map's cells
+// without data or the database's voids and missing tiles, at an end or between, gives no level;
+// never one over the placeholder those samples hold. The ground of a single position:
+// terrain/voidcells.h.
+inline bool VoidsRefuseLevel(int32_t voidSamples) { return voidSamples > 0; }
 std::string NoDataLevelText(int32_t samples);
-std::string VoidLevelNote(int32_t samples);
 
 // A unit as one end: its position, its antenna height in network net and its own elevation as the
 // ground (of the profile and of a database profile's ray).

@@ -313,8 +313,8 @@ int16_t DrawPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t n
         return n;
     }
     try {
-        // A database profile over samples without data: no model runs over the placeholders.
-        const bool withLevel = !VoidsRefuseLevel(ElevDataMode != 0, PathVoidSamples);
+        // A profile over samples without data: no model runs over the placeholders.
+        const bool withLevel = !VoidsRefuseLevel(PathVoidSamples);
         ComputeLinkProfileModel(unitA, unitB, net, withLevel);
         PaintPathProfile(box, unitA, unitB, net, n, withLevel);
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 #include "network/nettables.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 
 namespace vantrel {
 
@@ -18,9 +19,9 @@ float GroundElevationAt(float lon, float lat) {
         if (GetDatabaseElevation(lat, lon, dbElev) >= 0) return dbElev;
         return 0;
     }
-    float x = 0, y = 0, gridElev = 0;
-    uint8_t landClass = 0;
-    if (LatLonToGridCell(lon, lat, x, y, gridElev, 0, landClass)) return gridElev;
+    // Over cells without data the map has no ground there: none found, as off the map.
+    float gridElev = 0;
+    if (MapGroundAt(lon, lat, 0, gridElev) == Ground::Terrain) return gridElev;
     return 0;
 }
 

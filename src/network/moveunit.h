@@ -24,7 +24,8 @@ MoveUnitHooks& MoveHooks();
 constexpr int32_t kGpsShareBit = 0x10;
 
 // Ground elevation at lon, lat (degrees, east and north positive), m: the elevation database when
-// ElevDataMode is not 0, otherwise the map grid interpolated; 0 where none is found.
+// ElevDataMode is not 0, otherwise the map grid interpolated; 0 where none is found (off the map,
+// no layer answering, or the map's altitude resting on cells without data).
 float GroundElevationAt(float lon, float lat);
 // What follows a unit's move once its position is stored: NetModified, its redraw, the units marked
 // moved and, when sharing is on, its position sent.

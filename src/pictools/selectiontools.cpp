@@ -9,6 +9,7 @@
 #include "pictures/frmPic.h"
 #include "terrain/elevmap.h"
 #include "terrain/frmMapPro.h"
+#include "terrain/voidcells.h"
 #include "toolkit/picturebox.h"
 
 namespace vantrel {
@@ -81,15 +82,21 @@ bool FindLowPeak(frmPic* picture, bool lowest) {
     const int minY = static_cast<int>(std::max(0.0, loY)), maxY = static_cast<int>(std::min(double(UB2), hiY));
     double best = lowest ? 1e10 : -1e10;
     int bx = minX, by = minY;
+    bool found = false;
     for (int x = minX; x <= maxX; ++x)
         for (int y = minY; y <= maxY; ++y) {
-            const double v = ElevGrid.At(x, y);
+            // A cell without data holds no altitude to compare, only its placeholder.
+            float elev = 0;
+            if (MapCellGround(x, y, elev) != Ground::Terrain) continue;
+            const double v = elev;
             if (lowest ? v < best : v > best) {
                 best = v;
                 bx = x;
                 by = y;
+                found = true;
             }
         }
+    if (!found) return false;
     const float lon = MapCorners.lon1 + static_cast<float>(bx) / UB1 * (MapCorners.lon2 - MapCorners.lon1);
     const float lat = MapCorners.lat3 + static_cast<float>(by) / UB2 * (MapCorners.lat2 - MapCorners.lat3);
     CursorReadout(lon, lat, false);

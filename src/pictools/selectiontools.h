@@ -13,8 +13,9 @@ void FitMapToSelection(frmPic* picture);
 
 // Moves the cursor readout to the lowest (or highest) cell of the elevation map under the selection
 // or the picture; among equal altitudes the westernmost, then the southernmost. The search covers
-// the grid cells under the pixel range (corners off the map cut to the grid). False, with the
-// readout left where it was, for another kind of window or when no grid cell lies under the range.
+// the grid cells under the pixel range (corners off the map cut to the grid), cells without data
+// left out (they hold no altitude). False, with the readout left where it was, for another kind of
+// window or when no grid cell with data lies under the range.
 bool FindLowPeak(frmPic* picture, bool lowest);
 
 }  // namespace vantrel

@@ -86,9 +86,13 @@ ElevationMatrixTexts MatrixTexts(float column, float row, float lon, float lat) 
         for (int i = -2; i <= 2; ++i) {
             std::string text = "-";
             const double cx = RoundHalfEven(double(column) + i), cy = RoundHalfEven(double(row) - j);
-            if (std::isfinite(cx) && std::isfinite(cy) && cx >= 0 && cy >= 0 && cx <= ElevGrid.UBoundX() &&
-                cy <= ElevGrid.UBoundY())
-                text = std::to_string(ElevGrid.At(int(cx), int(cy)));
+            // A cell without data shows "s/d", never the placeholder it holds.
+            float elev = 0;
+            if (std::isfinite(cx) && std::isfinite(cy) && std::fabs(cx) < 1e9 && std::fabs(cy) < 1e9) {
+                const Ground g = MapCellGround(static_cast<int>(cx), static_cast<int>(cy), elev);
+                if (g == Ground::Terrain) text = std::to_string(static_cast<int>(elev));
+                else if (g == Ground::NoData) text = L("s/d");
+            }
             t.cells[static_cast<size_t>(5 * j + i + 12)] = text;
         }
     }
@@ -178,6 +182,12 @@ std::string MoveCross(frmPic& pic, float lon, float lat, bool active) {
 
 }  // namespace
 
+Ground CursorGround(float& elev) {
+    const Ground g = MapGroundAt(CursorLon, CursorLat, 1, elev);
+    elev = g == Ground::NoData ? static_cast<float>(MapNoData) : CursorElevation;
+    return g;
+}
+
 CursorReadoutHooks& ReadoutHooks() {
     static CursorReadoutHooks hooks;
     return hooks;
@@ -207,8 +217,10 @@ void CursorReadout(float lon, float lat, bool scroll) {
         CursorElevation = mapElev;
         if (fields & kFieldCell) text += " x=" + PlainNumber(column) + " y=" + PlainNumber(row);
         // A cell without data (a void of the source, a missing tile) has no altitude to show.
+        float ground = 0;
         if (fields & kFieldAltitude)
-            text += " Mapa= " + (GridVoidAt(column, row) ? L("sem dados") : PlainNumber(mapElev) + "m");
+            text += " Mapa= " + (MapGroundAt(lon, lat, 1, ground) == Ground::NoData ? NoGroundText()
+                                                                                     : PlainNumber(mapElev) + "m");
     } else {
         text = L("<Fora das fronteiras do mapa>");
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "pictures/frmPic.h"
+#include "terrain/voidcells.h"
 
 namespace vantrel {
 
@@ -41,6 +42,11 @@ struct ElevationMatrixTexts {
     std::string dms;
     std::string grid;
 };
+
+// The ground under the cursor as the tools started from it take it (HAAT, horizon, visual
+// coverage): the map cell the status line shows (MapGroundAt, nearest cell). elev: CursorElevation
+// for Terrain and OffMap (the last altitude kept), MapNoData on a cell without data.
+Ground CursorGround(float& elev);
 
 struct CursorReadoutHooks {
     // Writes one status-bar field (readoutfield::...; language text).

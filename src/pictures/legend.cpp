@@ -13,6 +13,7 @@
 #include "network/nettables.h"
 #include "pictures/mapcolors.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 #include "toolkit/picturebox.h"
 #include "toolkit/raster.h"
 
@@ -158,11 +159,15 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
             left[static_cast<size_t>(i)] = (static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF) == kWhite;
         }
     }
+    // A map with cells without data names their colour in a column of its own, after the scale.
+    const bool voidColumn = kind == 0 && ElevGrid.HasVoids();
+    const std::string voidLabel = NoGroundText();
     const int H = Px(box.TextHeight(std::string("<")));
     double widest = 0;
     for (const std::string& s : labels) widest = std::max(widest, box.TextWidth(s));
+    if (voidColumn) widest = std::max(widest, box.TextWidth(voidLabel));
     const int W = Px(widest) + 6;
-    int C = 1;
+    int C = voidColumn ? 2 : 1;
     for (int i = 1; i <= n; ++i) C += left[static_cast<size_t>(i)] ? 0 : 1;
     Place(box, kind == 0 ? MapLegendPos : CovLegendPos, C, W, H, out);
     out.kind = static_cast<int16_t>(kind);
@@ -194,6 +199,11 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
             CellOutline(box, out, c);
         }
         ++c;
+    }
+    if (voidColumn) {
+        Label(box, out, c, voidLabel);
+        PaintCell(box, out, c, [](int) { return static_cast<uint32_t>(kVoidCellColor); });
+        CellOutline(box, out, c);
     }
 }
 

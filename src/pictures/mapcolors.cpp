@@ -1,5 +1,6 @@
 #include "pictures/mapcolors.h"
 
+#include <FreeImage.h>
 #include <QFile>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "core/text.h"
 #include "pictures/imagefile.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 #include "toolkit/raster.h"
 
 namespace vantrel {
@@ -171,10 +173,32 @@ bool CallFastDraw(const std::string& bitmapPath) {
 
 bool MapDrawnWhite() { return MapHeader.MapDrawMode == vnwdlx32::drawmode::White; }
 
+int64_t PaintVoidCells(FIBITMAP* dib) {
+    if (dib == nullptr || !ElevGrid.HasVoids()) return 0;
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    if (static_cast<int>(FreeImage_GetWidth(dib)) != W || static_cast<int>(FreeImage_GetHeight(dib)) != H ||
+        FreeImage_GetBPP(dib) < 24)
+        return 0;
+    RGBQUAD colour{};
+    colour.rgbRed = static_cast<BYTE>(kVoidCellColor & 0xFF);
+    colour.rgbGreen = static_cast<BYTE>((kVoidCellColor >> 8) & 0xFF);
+    colour.rgbBlue = static_cast<BYTE>((kVoidCellColor >> 16) & 0xFF);
+    int64_t painted = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float elev = 0;
+            if (MapCellGround(x, y, elev) != Ground::NoData) continue;
+            FreeImage_SetPixelColor(dib, static_cast<unsigned>(x), static_cast<unsigned>(y), &colour);
+            ++painted;
+        }
+    return painted;
+}
+
 FIBITMAP* ComposeMapBitmap() {
     if (MapDrawnWhite()) {
         FIBITMAP* white = AllocBitmap(ElevGrid.Width(), ElevGrid.Height());
         if (white == nullptr) BusyState = 0;
+        PaintVoidCells(white);
         return white;
     }
     const std::string path = MapBitmapTempPath();
@@ -191,6 +215,7 @@ FIBITMAP* ComposeMapBitmap() {
         RemoveFile(fsPath);
     }
     if (dib == nullptr) BusyState = 0;
+    PaintVoidCells(dib);
     return dib;
 }
 

@@ -85,6 +85,15 @@ bool CallFastDraw(const std::string& bitmapPath);
 // loaded and deleted. Null when the library left no file or it did not load: BusyState is then 0
 // (the task counts as stopped).
 FIBITMAP* ComposeMapBitmap();
+
+// The colour of the map's cells without data (a void of the source, a missing tile) in every draw
+// mode, outside the altitude scale (window-system colour 0x00BBGGRR, magenta); the legend names it
+// "sem dados".
+constexpr int32_t kVoidCellColor = 0x00FF00FF;
+// Paints the grid's cells without data (terrain/voidcells.h MapCellGround) in kVoidCellColor on a
+// map bitmap of the grid's size (pixel column x, scan line y = grid cell (x, y)); a bitmap of
+// another size or depth below 24 bits is left as it is. Returns the cells painted.
+int64_t PaintVoidCells(FIBITMAP* dib);
 // True when the current map is drawn white (draw mode 6): no library call, every pixel white.
 bool MapDrawnWhite();
 

@@ -169,9 +169,11 @@ std::string MouseReadoutText(frmPic& pic, float x, float y) {
     if (fields & kFieldPixel)
         text += "  X=" + NumberText(x) + " Y=" + NumberText(pic.Picture1->ScaleHeight() - 1 - y);
     if (fields & kFieldAltitude) {
-        float gx = 0, gy = 0, elev = 0;
-        uint8_t cls = 0;
-        if (LatLonToGridCell(lon, lat, gx, gy, elev, 0, cls)) text += " " + NumberText(elev) + "m";
+        // The interpolated altitude, or "sem dados" where it would rest on a cell without data.
+        float elev = 0;
+        const Ground g = MapGroundAt(lon, lat, 0, elev);
+        if (g == Ground::Terrain) text += " " + NumberText(elev) + "m";
+        else if (g == Ground::NoData) text += " " + NoGroundText();
     }
     pic.LastShownLon = lon;
     pic.LastShownLat = lat;

@@ -99,7 +99,8 @@ struct CellGrid {
 // Rows of several positions may run at once: a count goes up atomically (at most 32,767 positions,
 // so it never overflows); reached (frame pictures only, one position at a time) may be null.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
-                std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs, int64_t& voidPairs) {
+                std::vector<uint8_t>& noLevel, std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs,
+                int64_t& voidPairs) {
     outcome = ModelOutcome{};
     pairs = 0;
     voidPairs = 0;
@@ -125,8 +126,13 @@ void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& sc
             count(i);
             continue;
         }
+        // A link over cells without data has no level: the cell gets no class.
+        if (r.noData) {
+            ++voidPairs;
+            std::atomic_ref<uint8_t>(noLevel[i]).store(1, std::memory_order_relaxed);
+            continue;
+        }
         if (!r.path) continue;
-        if (r.voidSamples > 0) ++voidPairs;
         const ModelOutcome& o = r.outcome;
         if (o.failed) outcome.failed = true;
         if (o.refusal != 0 && outcome.refusal == 0) outcome.refusal = o.refusal;
@@ -386,6 +392,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
         run.ny = g.ny;
         run.cellPx = g.cell;
         run.hits.assign(cells, 0);
+        run.noLevel.assign(cells, 0);
         std::vector<uint8_t> reached(cells, 0);
         GetClutterHeight(0);  // the clutter tables are read before any worker starts
         PositionPass p;
@@ -470,7 +477,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             bool stopped = false, gone = false;
             auto compute = [&](int item, CellScratch& scratch) {
                 const Evaluated& e = todo[from + static_cast<size_t>(item / rows)];
-                ComputeRow(g, e.pass, item % rows, scratch, run.hits, saveFrames ? &reached : nullptr,
+                ComputeRow(g, e.pass, item % rows, scratch, run.hits, run.noLevel, saveFrames ? &reached : nullptr,
                            itemOutcome[static_cast<size_t>(item)], itemPairs[static_cast<size_t>(item)],
                            itemVoids[static_cast<size_t>(item)]);
             };
@@ -553,6 +560,11 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                         const double cx = static_cast<double>(x) * g.cell + half;
                         if (sel.OutsideX(cx)) continue;
                         const size_t i = g.Index(x, y);
+                        // No class from links without a level: the map shows through.
+                        if (run.noLevel[i] != 0) {
+                            ++run.noLevelCells;
+                            continue;
+                        }
                         const double score = static_cast<double>(run.hits[i]) / k * 100;
                         const int step = BestSitesColourStep(score, lowest, highest);
                         run.steps[i] = static_cast<uint8_t>(step);
@@ -590,13 +602,17 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
     if (run.completed && run.voidPairs > 0)
         NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(run.voidPairs));
-    if (begun) EndTask();
-    // What the position file lacked, after the task's own word.
+    if (run.completed && run.noLevelCells > 0)
+        NoteTaskNotice(L("Células sem classe (enlaces sem dados): ") + std::to_string(run.noLevelCells));
+    // What the position file lacked, on the one line with the task's own word.
     if (run.missingAltitudes > 0)
         run.notice = MissingAltitudesNotice(run.missingAltitudes);
     if (run.implausibleAltitudes > 0)
         run.notice += (run.notice.empty() ? "" : "; ") + ImplausibleAltitudesNotice(run.implausibleAltitudes);
-    if (!run.notice.empty()) SetStatusText(run.notice);
+    const bool noted = BusyState != 0;
+    if (noted) NoteTaskNotice(run.notice);
+    EndTask();
+    if (!noted && !run.notice.empty()) SetStatusText(StatusText() + " " + run.notice);
 }
 
 }  // namespace vantrel

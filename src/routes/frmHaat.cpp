@@ -14,6 +14,7 @@
 #include "core/oldsem.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/uiservices.h"
 #include "network/nettables.h"
 #include "pictures/cursorreadout.h"
 #include "routes/haatreport.h"
@@ -212,6 +213,10 @@ void frmHaat::Command1_Click() {
     if (CurrentUnit >= 1 && CurrentUnit <= units) {
         const UnitRecord& u = Units[static_cast<size_t>(CurrentUnit)];
         lat = u.Lat, lon = u.Lon, ground = u.Elev;
+    } else if (CursorGround(ground) == Ground::NoData) {
+        // No antenna altitude over a cell without data: said once, nothing written.
+        LangMsgBox(NoGroundMessage(), mb::Exclamation | mb::OKOnly);
+        return;
     }
     SaveSettingValue("HaatAzt", SingleText(AzimuthStep));
     SaveSettingValue("HaatDis", SingleText(DistanceStep));

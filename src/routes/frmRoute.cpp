@@ -774,8 +774,6 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
         L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : none),
         L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : Route.NoData(k) ? NoDataLevelText(voids) : none),
     };
-    // A level over map cells without data says so beside it.
-    if (path && voids > 0) StripTexts[7] += " (" + VoidProfileText(voids) + ")";
     // Every text inside its cell: the strip's font (and only it) shrinks until the widest fits.
     const double fullPt = s.FontSize() > 0 ? s.FontSize() : 8;
     s.SetFontSize(fullPt);

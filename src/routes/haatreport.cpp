@@ -18,6 +18,7 @@
 #include "geo/postext.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 
 namespace vantrel {
 
@@ -47,11 +48,7 @@ void Figures(double sum, long count, float antennaAltitude, std::string& average
 }
 
 // Terrain altitude at a sample position; false where none is known.
-bool SampleAltitude(double lat, double lon, float& altitude) {
-    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) return false;
-    if (ElevDataMode != 0) return GetDatabaseElevation(lat, lon, altitude) >= 0 && std::isfinite(altitude);
-    return MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), altitude) && std::isfinite(altitude);
-}
+bool SampleAltitude(double lat, double lon, float& altitude) { return SourceGroundAt(lat, lon, altitude); }
 
 HaatRequest Bounded(const HaatRequest& r) {
     HaatRequest b = r;

@@ -290,7 +290,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
     int64_t implausiblePoints = 0;  // route points whose file altitude lies far below the terrain
-    int64_t voidLevelPoints = 0;  // route points whose level rests on map cells without data
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -379,7 +378,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         in.link.other.databaseGround = Units[static_cast<size_t>(b)].Elev;
         in.link.siteReceives = CovReverse != 0;
         in.link.database = ElevDataMode == 1 || ElevDataMode == 2;
-        in.link.refuseVoids = true;
         in.link.net = net;
         in.link.entry = LRnewEntry();
         in.link.angles = PointLinkInputs::Angles::Site;  // the centre's pattern gain and the point's output
@@ -620,7 +618,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         noDataPoints = 0;
-        voidLevelPoints = 0;
         implausiblePoints = 0;
         const Clock::time_point pointsStart = Clock::now();
         const RowRun run = ComputePoints(
@@ -657,7 +654,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 }
                 A.RouteNoData[i] = r.voidSamples;
                 if (r.noData) ++noDataPoints;
-                else if (r.path && r.voidSamples > 0) ++voidLevelPoints;
                 if (r.implausible) ++implausiblePoints;
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
@@ -711,7 +707,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         add(MissingAltitudesNotice(reader.MissingAltitudes()));
     if (implausiblePoints > 0) add(ImplausibleAltitudesNotice(implausiblePoints));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
-    if (voidLevelPoints > 0) add(L("Níveis sobre células sem dados: ") + std::to_string(voidLevelPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.

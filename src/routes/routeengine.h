@@ -29,9 +29,8 @@ struct RouteArrays {
     std::vector<uint8_t> RoutePath;                       // 1 where a path was built and a level computed
     std::vector<float> RouteAntGain;                      // dB, the centre's pattern gain in the level
     std::vector<uint8_t> RouteAltKnown;                   // 0 where the file gave no altitude
-    // Samples without terrain data of the point's profile (0: none); a point with some and no
-    // path had its level refused (a database profile), one with a path kept its level over map
-    // cells without data.
+    // Samples without terrain data of the point's profile (0: none); a point with some has no
+    // path: its level was refused (link/pointlink.h VoidsRefuseLevel).
     std::vector<int32_t> RouteNoData;
     bool HasPath(size_t i) const { return i < RoutePath.size() && RoutePath[i] != 0; }
     bool HasFileAltitude(size_t i) const { return i >= RouteAltKnown.size() || RouteAltKnown[i] != 0; }

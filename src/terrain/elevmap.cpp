@@ -602,12 +602,6 @@ bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int
     return GridElevation(x, y, elev, landClass);
 }
 
-bool MapTerrainAt(float lon, float lat, float& elev) {
-    float x = 0, y = 0;
-    uint8_t landClass = 0;
-    return LatLonToGridCell(lon, lat, x, y, elev, 0, landClass) && !GridVoidAt(x, y);
-}
-
 bool FillElevationGrid(int16_t value) {
     const bool own = BeginTask(4);
     TaskTotal = ElevGrid.UBoundX();

@@ -143,8 +143,8 @@ float RoundElevationTenth(float e);
 bool LatLonToGridCell(float lon, float lat, float& x, float& y, float& elev, int16_t roundFlag, uint8_t& landClass);
 
 // The terrain of the map in memory at a position (degrees), as LatLonToGridCell unrounded gives it;
-// false off the map and where the altitude rests on cells without data (a placeholder, which
-// elev then holds): a unit's ground is taken from here only when true.
+// false off the map and where the altitude rests on cells without data (elev then MapNoData): a
+// unit's ground is taken from here only when true. The rule's owner: MapGroundAt (voidcells.h).
 bool MapTerrainAt(float lon, float lat, float& elev);
 
 // Sets every cell of ElevGrid to value as a long task (code 4); false when cancelled.

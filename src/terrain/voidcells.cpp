@@ -4,7 +4,9 @@
 #include <map>
 #include <utility>
 
+#include "core/startsettings.h"
 #include "core/text.h"
+#include "terrain/dbelev.h"
 #include "terrain/srtmextract.h"
 
 namespace vantrel {
@@ -59,5 +61,41 @@ std::string VoidCellsText(const std::vector<TileCells>& tiles) {
     }
     return L("Células sem dados: ") + std::to_string(total) + " (" + names + ")";
 }
+
+Ground MapGroundAt(float lon, float lat, int16_t roundFlag, float& elev) {
+    float x = 0, y = 0;
+    uint8_t landClass = 0;
+    const bool onGrid = ElevGrid.Size() > 1 && LatLonToGridCell(lon, lat, x, y, elev, roundFlag, landClass);
+    if (!onGrid) {
+        elev = MapNoData;
+        return Ground::OffMap;
+    }
+    if (GridVoidAt(x, y)) {
+        elev = MapNoData;
+        return Ground::NoData;
+    }
+    return Ground::Terrain;
+}
+
+bool MapTerrainAt(float lon, float lat, float& elev) { return MapGroundAt(lon, lat, 0, elev) == Ground::Terrain; }
+
+Ground MapCellGround(int x, int y, float& elev) {
+    elev = MapNoData;
+    if (!ElevGrid.Inside(x, y)) return Ground::OffMap;
+    if (ElevGrid.IsVoid(x, y)) return Ground::NoData;
+    elev = ElevGrid.At(x, y);
+    return Ground::Terrain;
+}
+
+bool SourceGroundAt(double lat, double lon, float& elev) {
+    if (!std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90) return false;
+    if (ElevDataMode != 0) return GetDatabaseElevation(lat, lon, elev) >= 0 && std::isfinite(elev);
+    return MapGroundAt(static_cast<float>(lon), static_cast<float>(lat), 0, elev) == Ground::Terrain &&
+           std::isfinite(elev);
+}
+
+std::string NoGroundText() { return L("sem dados"); }
+
+std::string NoGroundMessage() { return L("Posição sobre células sem dados: sem altitude do solo"); }
 
 }  // namespace vantrel

@@ -82,6 +82,7 @@
 #include "link/frmLink.h"
 #include "link/linkeval.h"
 #include "mainwindow/frmMain.h"
+#include "voidtable.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolbar.h"
 #include "pictures/legend.h"
@@ -1182,6 +1183,84 @@ TEST_F(AppWiring, AnExtractionOverTheSampleVoidSaysHowManyCellsHaveNoData) {
     ASSERT_GT(ElevGrid.VoidCount(), 0);
     EXPECT_EQ(StatusText(), L("Finalizado.") + " " + L("Células sem dados: ") + std::to_string(ElevGrid.VoidCount()) +
                                 " (S23W043)");
+}
+
+// The main window over a cell without data of a map extracted (Arquivo > "Propriedades do mapa")
+// from the sample tiles over their void and the missing tile S23W042: a click there and the mouse
+// over it, as a user does; both readouts of the status bar and the altitude matrix say "sem dados"
+// ("s/d"), the picture under the cursor shows the void's own colour (grabs under test-artifacts).
+TEST_F(AppWiring, TheMainWindowOverACellWithoutDataSaysSemDadosInBothReadoutsAndTheMatrix) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    main_->show();
+    ASSERT_TRUE(main_->mnuViewGrid->isChecked());
+    frmMapPro* pro = OpenReadmeExtraction(test::kVoidMapSide);
+    ASSERT_NE(pro, nullptr);
+    const QString dec = QLocale::system().decimalPoint();
+    SetText(pro->Text1, QStringLiteral("-42.3").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text2, QStringLiteral("-22.5").replace(QLatin1Char('.'), dec));
+    SetText(pro->Text6, QStringLiteral("80"));
+    pro->Check2->setChecked(true);  // "Ignorar arquivos não encontrados": S23W042 is not shipped
+    ScriptedUi().Clear();
+    pro->Command5->click();
+    EXPECT_EQ(BusyState, 0);
+    ASSERT_EQ(ElevGrid.Width(), test::kVoidMapSide);
+    EXPECT_EQ(StatusText().rfind(L("Finalizado.") + " " + L("Células sem dados: "), 0), 0u) << LangToUtf8(StatusText());
+    EXPECT_NE(StatusText().find("S23W042"), std::string::npos) << LangToUtf8(StatusText());
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    ASSERT_FALSE(table.empty());
+    frmPic* pic = CurrentPicture.data();
+    ASSERT_NE(pic, nullptr);
+    QApplication::processEvents();
+    for (const test::VoidCase& c : table) {
+        SCOPED_TRACE(c.what);
+        float px = 0, py = 0;
+        ASSERT_TRUE(LatLonToPixel(pic->Georef(), c.lon, c.lat, px, py));
+        // The click sets the cursor (the status bar's readout and the matrix), the mouse resting
+        // there gives the picture's own readout in the status text.
+        ASSERT_TRUE(pic->Picture1->onMouseDown);
+        ASSERT_TRUE(pic->Picture1->onMouseMove);
+        pic->Picture1->onMouseDown(1, 0, px, py);
+        pic->Picture1->onMouseMove(0, 0, px + 0.01, py);
+        QApplication::processEvents();
+        const std::string readout = LangToUtf8(FromQ(main_->Label1->text()));
+        const std::string status = LangToUtf8(FromQ(main_->Label2->text()));
+        frmGrid* grid = ElevationMatrixWindow();
+        ASSERT_NE(grid, nullptr);
+        const std::string centre = LangToUtf8(FromQ(grid->Label1(12)->text()));
+        if (c.ground) {
+            EXPECT_EQ(readout.find("sem dados"), std::string::npos) << readout;
+            EXPECT_EQ(status.find("sem dados"), std::string::npos) << status;
+            EXPECT_EQ(centre, std::to_string(static_cast<int>(c.altitude)));
+            continue;
+        }
+        EXPECT_NE(readout.find("Mapa= sem dados"), std::string::npos) << readout;
+        EXPECT_NE(status.find(" sem dados"), std::string::npos) << status;
+        EXPECT_EQ(centre, "s/d");
+        if (std::string(c.what) != "on the void") continue;
+        const QImage shot = main_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(shot.save(PathToQ(test::ArtifactDir() + "/voidtable_main_window.png")));
+        const QImage matrix = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(matrix.save(PathToQ(test::ArtifactDir() + "/voidtable_altitude_matrix.png")));
+        // The void's colour around the cursor in the main window's picture.
+        const QPoint at = pic->Picture1->mapTo(main_.data(), QPoint(static_cast<int>(px), static_cast<int>(py)));
+        int magenta = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint p = at + QPoint(dx, dy) * shot.devicePixelRatio();
+                if (shot.valid(p)) magenta += (shot.pixel(p) & 0xFFFFFF) == 0xFF00FFu;
+            }
+        EXPECT_GT(magenta, 5) << at.x() << "," << at.y();
+        // Both readouts are drawn in the status bar: dark text pixels in their panes.
+        for (QLabel* label : {main_->Label1, main_->Label2}) {
+            const QPoint origin = label->mapTo(main_.data(), QPoint(0, 0));
+            int dark = 0;
+            for (int x = origin.x(); x < origin.x() + label->width() && x < shot.width(); ++x)
+                for (int y = origin.y(); y < origin.y() + label->height() && y < shot.height(); ++y)
+                    dark += qGray(shot.pixel(x, y)) < 110;
+            EXPECT_GT(dark, 20);
+        }
+    }
 }
 
 // Stop while the extracted map is being drawn: the extraction ends "Cancelado pelo usuário" with

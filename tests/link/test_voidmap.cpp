@@ -1,7 +1,7 @@
 // A map extracted over the sample tile's void block: the extraction counts and tells the cells it
 // left without data and keeps them with the map, in its file too (an older file reads without
-// them, a damaged block is refused with one message); the link window over those cells keeps its
-// level from the map with a red note, and gives no level from the database.
+// them, a damaged block is refused with one message); the link window over those cells gives no
+// level, from the map as from the database: "sem dados" and the count, in red.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -19,6 +19,8 @@
 #include "core/uiservices.h"
 #include "internet/zipextract.h"
 #include "link/frmLink.h"
+#include "link/linkeval.h"
+#include "network/nettables.h"
 #include "link/pointlink.h"
 #include "link/propagation.h"
 #include "linkwindow.h"
@@ -29,6 +31,7 @@
 #include "terrain/maphistory.h"
 #include "testpaths.h"
 #include "testsupport.h"
+#include "voidtable.h"
 
 namespace vantrel {
 namespace {
@@ -129,7 +132,7 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
         }
     EXPECT_EQ(atNoData, voids);  // the plateau around stands well above 0 m
 
-    // The link window on the map: a link over the block keeps its level and says so in red; one
+    // The link window on the map: a link over the block gives no level and says so in red; one
     // beside it says nothing.
     Place(1, 40, 100);
     Place(2, 160, 100);
@@ -139,8 +142,9 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
     const std::string across = NoteOf(w, 1, 2);
     const int32_t samples = PathVoidSamples;
     EXPECT_GT(samples, 10);
-    EXPECT_EQ(across, VoidLevelNote(samples));
-    EXPECT_TRUE(w->LinkEnd.path);
+    EXPECT_EQ(across, L("Rx relativo=") + NoDataLevelText(samples));
+    EXPECT_FALSE(w->LinkEnd.path);
+    EXPECT_EQ(LinkDetail4.find(L("Perda total de propagação é ")), std::string::npos) << LinkDetail4;
     SaveShot(w, "voidmap_link_over_void_cells.png");
     EXPECT_EQ(NoteOf(w, 1, 3), "");
     EXPECT_EQ(PathVoidSamples, 0);
@@ -154,7 +158,7 @@ TEST_F(VoidMapTest, ExtractionCountsTheCellsWithoutDataAndTheMapKeepsThem) {
     ASSERT_TRUE(OpenMapFile(map));
     EXPECT_EQ(ElevGrid.VoidCount(), voids);
     EXPECT_TRUE(ElevGrid.VoidMask() == mask);
-    EXPECT_EQ(NoteOf(w, 1, 2), VoidLevelNote(samples));
+    EXPECT_EQ(NoteOf(w, 1, 2), L("Rx relativo=") + NoDataLevelText(samples));
     // Saved again: the same bytes.
     SaveMapFile(map);
     EXPECT_TRUE(test::ReadFileBytes(map) == bytes);
@@ -208,7 +212,7 @@ TEST_F(VoidMapTest, OlderMapFilesReadWithoutVoidsAndADamagedBlockIsRefused) {
         std::function<void(std::string&)> harm;
     } cases[] = {
         {"cut short", [](std::string& s) { s.resize(s.size() - 3); }},
-        {"tag alone", [b](std::string& s) { s.resize(b + 4); }},
+        {"tag alone", [](std::string& s) { s.resize(b + 4); }},
         {"other width", [&](std::string& s) { put32(s, b + 8, 199); }},
         {"length off", [&](std::string& s) { put32(s, b + 4, 13); }},
         {"no runs", [&](std::string& s) { put32(s, b + 16, 0); }},
@@ -234,6 +238,51 @@ TEST_F(VoidMapTest, OlderMapFilesReadWithoutVoidsAndADamagedBlockIsRefused) {
     }
     // The user's file is left as it was.
     EXPECT_TRUE(test::ReadFileBytes(map) == bytes);
+}
+
+}  // namespace vantrel
+
+namespace vantrel {
+
+// The sample void's table (tests/support/voidtable.h) through the link window and the network's
+// link status: a unit on each case linked from the plateau north-west of the void gives a level
+// where the map has terrain under it and "sem dados" (no level, no link status entry, the count at
+// the end of the evaluation) where it has none.
+TEST_F(VoidMapTest, EveryCaseOfTheTableThroughTheLinkWindowAndTheLinkStatus) {
+    ASSERT_TRUE(test::ExtractSampleVoidMap(folder)) << test::ScriptedUi().LastMessageUtf8();
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    ASSERT_FALSE(table.empty());
+    Units[1].Lon = -42.62f, Units[1].Lat = -22.45f;
+    float elev = 0;
+    ASSERT_TRUE(MapTerrainAt(Units[1].Lon, Units[1].Lat, elev));
+    Units[1].Elev = elev;
+    Units[3].Flags = 0;  // out of the evaluation
+    frmLink* w = Open();
+    ASSERT_TRUE(w);
+    for (const test::VoidCase& c : table) {
+        SCOPED_TRACE(c.what);
+        Units[2].Lon = c.lon, Units[2].Lat = c.lat;
+        Units[2].Elev = c.altitude;  // the placeholder's 0 m on the void, as a moved unit would hold it
+        const std::string note = NoteOf(w, 1, 2);
+        EXPECT_EQ(w->LinkEnd.path, c.ground) << note;
+        if (c.ground) {
+            EXPECT_EQ(note, "");
+        } else {
+            EXPECT_EQ(note, L("Rx relativo=") + NoDataLevelText(PathVoidSamples));
+            EXPECT_NE(LinkDetail4.find(NoDataLevelText(PathVoidSamples)), std::string::npos) << LinkDetail4;
+        }
+        EvaluateLinks(1);
+        EndTask();
+        const uint8_t status = LinkStatus.Get(1, 2, 1);
+        if (c.ground) {
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(StatusText().find(L("sem dados")), std::string::npos) << StatusText();
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + L("Enlaces sem dados de elevação no perfil (sem nível): ") + "1");
+        }
+    }
+    SaveShot(w, "voidtable_link_window.png");
 }
 
 }  // namespace vantrel

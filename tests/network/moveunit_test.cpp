@@ -13,6 +13,7 @@
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
+#include "voidtable.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -110,6 +111,40 @@ TEST(MoveUnit, ElevationFromGridOrDatabase) {
     }
     EXPECT_FLOAT_EQ(Units[1].Lon, 0) << "only CurrentUnit moves";
     EXPECT_FLOAT_EQ(Units[3].Elev, 0);
+}
+
+// A unit dropped where the map's altitude rests on a cell without data finds no ground there:
+// 0, as off the map, never the interpolation over the placeholder that cell holds.
+TEST(MoveUnit, NoGroundOverCellsWithoutData) {
+    MoveEnv env;
+    ElevGrid.At(2, 1) = MapNoData;
+    ElevGrid.MarkVoid(2, 1);
+    Units[2].Elev = 77;
+    MoveUnit(11.5f, 50.5f);  // half on the void cell
+    EXPECT_FLOAT_EQ(Units[2].Elev, 0);
+    MoveUnit(10.5f, 50.0f);  // between cells (0, 0) and (1, 0): 50 m
+    EXPECT_FLOAT_EQ(Units[2].Elev, 50);
+    ElevGrid.ClearVoids();
+}
+
+// A unit dragged onto each case of the sample void's table (tests/support/voidtable.h): the
+// cell's terrain where the map has it, none (0) on the void, its edge and the missing tile.
+TEST(MoveUnit, TheSampleVoidTable) {
+    MoveEnv env;
+    ASSERT_TRUE(test::ExtractSampleVoidMap(TempDir() + "/Área de Trabalho/mover/"));
+    for (const test::VoidCase& c : test::VoidTable()) {
+        SCOPED_TRACE(c.what);
+        Units[2].Elev = 77;
+        MoveUnit(c.lon, c.lat);
+        if (c.ground) {
+            EXPECT_NEAR(Units[2].Elev, c.altitude, 0.11);
+        } else {
+            EXPECT_FLOAT_EQ(Units[2].Elev, 0);
+        }
+    }
+    ExtractHooks() = {};
+    MapNoData = 0;
+    ElevGrid.Resize(1, 1);
 }
 
 TEST(MoveUnit, RedrawMarkAndSend) {

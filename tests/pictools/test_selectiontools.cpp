@@ -29,6 +29,27 @@
 namespace vantrel {
 namespace {
 
+// Cells without data hold no altitude: the lowest point of a map with a void is the lowest
+// terrain, never the placeholder the void's cells hold; a range of voids alone finds nothing.
+TEST(FindLowPeak, CellsWithoutDataAreLeftOut) {
+    test::SelectionScope s;
+    ElevGrid.Fill(300);
+    ElevGrid.At(12, 14) = 250;
+    for (int y = 20; y < 24; ++y)
+        for (int x = 20; x < 24; ++x) {
+            ElevGrid.At(x, y) = 0;  // the placeholder
+            ElevGrid.MarkVoid(x, y);
+        }
+    ASSERT_TRUE(FindLowPeak(s.pic, true));
+    EXPECT_EQ(s.CursorCell(), std::make_pair(12, 14));
+    for (int y = 0; y < ElevGrid.Height(); ++y)
+        for (int x = 0; x < ElevGrid.Width(); ++x) ElevGrid.MarkVoid(x, y);
+    const std::pair<int, int> before = s.CursorCell();
+    EXPECT_FALSE(FindLowPeak(s.pic, false));
+    EXPECT_EQ(s.CursorCell(), before);
+    ElevGrid.ClearVoids();
+}
+
 TEST(FindLowPeak, LowestAndHighestWithTiesToTheWestThenTheSouth) {
     test::SelectionScope s;
     FindLowPeak(s.pic, true);  // all at one altitude: the south-west cell

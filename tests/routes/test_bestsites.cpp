@@ -224,22 +224,46 @@ TEST(BestSites, NetworkModeSkipsTheCentreNonMembersAndDisabledUnits) {
     EXPECT_EQ(LinkUnitB, 0);  // the last unit looked at was disabled
 }
 
-// Over a map with a block of cells without data, the search ends saying how many of its links
-// rest on them; over the same map without the block it says nothing of the kind.
-TEST(BestSites, LinksOverCellsWithoutDataAreCountedAtTheEnd) {
+// Over a map with a block of cells without data, a link whose profile rests on them has no level:
+// the search ends saying how many links it refused and how many cells that left without a class,
+// and those cells are not painted (the map shows through); over the same map without the block it
+// says nothing of the kind.
+TEST(BestSites, LinksOverCellsWithoutDataGiveNoClassAndAreCountedAtTheEnd) {
     for (const bool voids : {false, true}) {
         SCOPED_TRACE(voids);
         BestScope s;
         if (voids)
             for (int y = 90; y < 110; ++y)
                 for (int x = 40; x < 60; ++x) ElevGrid.MarkVoid(x, y);
+        const QImage before = s.Shot();
         BestSites("net", 90, 100, false, false);
         ASSERT_TRUE(LastBestSites.completed);
+        const BestSitesRun& r = LastBestSites;
         const std::string head = L("Enlaces sobre células sem dados: ");
         if (voids) {
-            EXPECT_GT(LastBestSites.voidPairs, 0);
-            EXPECT_LT(LastBestSites.voidPairs, LastBestSites.pairs);
-            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + head + std::to_string(LastBestSites.voidPairs));
+            EXPECT_GT(r.voidPairs, 0);
+            EXPECT_GT(r.pairs, 0);
+            EXPECT_GT(r.noLevelCells, 0);
+            EXPECT_EQ(StatusText(), L("Finalizado.") + " " + head + std::to_string(r.voidPairs) + "; " +
+                                        L("Células sem classe (enlaces sem dados): ") + std::to_string(r.noLevelCells));
+            // A cell with a refused link keeps the map's pixels; every other cell has its class.
+            const QImage shot = s.Shot();
+            int64_t unpainted = 0;
+            for (int y = 2; y <= r.ny; ++y)
+                for (int x = 2; x <= r.nx; ++x) {
+                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(r.nx + 1) + static_cast<size_t>(x);
+                    const int px = x * 10 + 5, py = y * 10 + 5;
+                    if (px >= shot.width() || py >= shot.height()) continue;
+                    if (r.noLevel[i] != 0) {
+                        ++unpainted;
+                        EXPECT_EQ(r.steps[i], 255) << x << "," << y;
+                        EXPECT_EQ(shot.pixel(px, py), before.pixel(px, py)) << x << "," << y;
+                    } else {
+                        EXPECT_NE(r.steps[i], 255) << x << "," << y;
+                    }
+                }
+            EXPECT_GT(unpainted, 0);
+            test::SaveArtifact(shot, "bestsites_void_cells.png");
         } else {
             EXPECT_EQ(LastBestSites.voidPairs, 0);
             EXPECT_EQ(StatusText().find(head), std::string::npos) << StatusText();

@@ -1101,10 +1101,11 @@ int RedPixels(const QImage& img) {
 
 }  // namespace
 
-// A map route whose profiles cross a block of map cells without data keeps its levels (the map is
-// the user's choice) and says so: the run's notice counts those points, the strip of such a point
-// states its count beside the level, a point whose profile stays clear of the block says nothing.
-TEST(RouteWindow, LevelsOverMapCellsWithoutDataAreCountedAndMarked) {
+// A map route whose profiles cross a block of map cells without data gives those points no level,
+// as a database route does: the run's notice counts them, the strip of such a point says "sem
+// dados" and the count in place of a level, a point whose profile stays clear of the block keeps
+// its level and says nothing of the kind.
+TEST(RouteWindow, MapCellsWithoutDataGiveNoLevelAndAreCounted) {
     WindowScope s;
     ElevDataMode = 0;
     // Units at (100, 100) and (10, 10) in picture pixels (grid y upward); the block east of the centre.
@@ -1120,21 +1121,22 @@ TEST(RouteWindow, LevelsOverMapCellsWithoutDataAreCountedAndMarked) {
     int over = 0, clear = 0;
     for (int32_t i = 1; i <= A.Count(); ++i) {
         const size_t k = static_cast<size_t>(i);
-        ASSERT_TRUE(A.HasPath(k)) << i;
-        EXPECT_FALSE(A.NoData(k));
         w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
         if (A.VoidSamples(k) > 0) {
             ++over;
-            EXPECT_NE(w.StripTexts[7].find(" (" + VoidProfileText(A.VoidSamples(k)) + ")"), std::string::npos)
-                << w.StripTexts[7];
+            EXPECT_FALSE(A.HasPath(k)) << i;
+            EXPECT_TRUE(A.NoData(k)) << i;
+            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
         } else {
             ++clear;
+            EXPECT_TRUE(A.HasPath(k)) << i;
             EXPECT_EQ(w.StripTexts[7].find(L("sem dados")), std::string::npos) << w.StripTexts[7];
         }
     }
     EXPECT_GT(over, 0);
     EXPECT_GT(clear, 0);
-    EXPECT_NE(w.LastOutcome.notice.find(L("Níveis sobre células sem dados: ") + std::to_string(over)), std::string::npos)
+    EXPECT_NE(w.LastOutcome.notice.find(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(over)),
+              std::string::npos)
         << w.LastOutcome.notice;
     w.reject();
     BusyState = 0;
