@@ -309,7 +309,13 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     if (network) {
         useFileAltitude = false;
     } else {
-        if (LinkUnitA == LinkUnitB || !ValidUnit(LinkUnitB) || !FileExists(source)) return;
+        if (LinkUnitA == LinkUnitB || !ValidUnit(LinkUnitB)) return;
+        // A missing file is named as the route window names it, before anything is made.
+        if (!FileExists(source)) {
+            LangMsgBox(PositionFileMissingText(source), mb::Exclamation | mb::OKOnly);
+            run.failed = true;
+            return;
+        }
     }
     central.Save(LinkUnitA);
     if (!network) mobile.Save(LinkUnitB);

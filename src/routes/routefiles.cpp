@@ -115,6 +115,10 @@ std::string PositionFileNotice(const PositionFileCounts& c) {
     return notice;
 }
 
+std::string PositionFileMissingText(const std::string& path) {
+    return L("Arquivo não encontrado: ") + PathShown(path);
+}
+
 bool PositionFileNumber(const std::string& field, double& value) {
     std::string t = TrimText(field);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
@@ -143,7 +147,7 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
     error.clear();
     *this = RouteReader{};
     if (path.empty() || !IsFile(path)) {
-        error = L("Arquivo não encontrado: ") + PathShown(path);
+        error = PositionFileMissingText(path);
         return false;
     }
     QFile f(PathToQ(path));

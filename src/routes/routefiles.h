@@ -56,6 +56,9 @@ struct PositionFileCounts {
 // The one notice of it ("" when there is nothing to say), its parts joined by "; ".
 std::string PositionFileNotice(const PositionFileCounts& counts);
 
+// The message of a position file that is not there: "Arquivo não encontrado: <path>".
+std::string PositionFileMissingText(const std::string& path);
+
 // One whole number of a position file's field (blanks around it allowed), its decimal separator
 // "." or ",": false for anything else. Tab text, the unit exchange text and altitude fields read
 // their numbers by it.

@@ -186,6 +186,14 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
     EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
     EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(said));
     EXPECT_EQ(StatusText(), said);
+    // A file that is not there: both name it, alike.
+    const std::string missing = s.folder + "nenhum.plt";
+    test::ScriptedUi().Clear();
+    EXPECT_EQ(RunRouteJob(s.Job(missing), a).message, PositionFileMissingText(missing));
+    test::ScriptedUi().Clear();
+    BestSites(missing, 50, 100, false, false);
+    EXPECT_TRUE(LastBestSites.failed);
+    EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(PositionFileMissingText(missing)));
     // A track that lies off the elevation map: best sites evaluates nothing and says so.
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "longe.txt", "10.0\t10.0\t5\r\n10.1\t10.1\t5\r\n"));
     test::ScriptedUi().Clear();
