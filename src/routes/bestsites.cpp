@@ -359,7 +359,6 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             N = static_cast<int32_t>(std::min<size_t>(Units.size() - 1, 32767));
         } else {
             const PositionFileRead read = ReadBestSitesPositions(source, positions);
-            if (read.end == PositionFileEnd::OtherKind) throw QuietEnd{};
             if (read.end != PositionFileEnd::Read) {
                 message = read.message;
                 throw std::runtime_error("positions");

@@ -33,7 +33,6 @@ struct BestSitePosition {
 // How reading a position file ended.
 enum class PositionFileEnd {
     Read,       // positions holds the file's positions in file order
-    OtherKind,  // (no longer given: every name is read, by the route reader when not its own)
     TooMany,    // more than kBestSitesMaxPositions positions
     Failed,     // the file cannot be read, is of no kind read, holds no position, or a unit
                 // exchange field is no number

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -205,7 +206,11 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         split(5, sep::Comma);
         const double c = RoundHalfEven(RouteFieldNumber(fields_[1]));
         count_ = c > 9e15 ? INT64_MAX : c < -9e15 ? INT64_MIN : static_cast<int64_t>(c);
-        if (count_ == 0) count_ = 99999;
+        // A head that names no count, or more points than the file holds, has every point read
+        // (a count of 0 at most 99,999 of them).
+        const int64_t held = std::max<int64_t>(1, static_cast<int64_t>(lines_.size()) - 6);
+        if (count_ == 0) count_ = std::min<int64_t>(99999, held);
+        else if (count_ > held) count_ = held;
         next_ = 6;
         return true;
     }

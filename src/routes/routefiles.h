@@ -82,14 +82,16 @@ public:
     bool Open(const std::string& path, std::string& error);
     RouteFileKind Kind() const { return kind_; }
     double AltitudeFactor() const { return altFactor_; }
-    // The number of lines to read: a line file's head count (0 read as 99,999), else the lines up
-    // to the first one with an empty first field, the file's last line included.
+    // The number of lines to read: a line file's head count (0, or more than the lines after the
+    // head: those lines, at most 99,999 for a 0), else the lines up to the first one with an empty
+    // first field, the file's last line included.
     int64_t Count() const { return count_; }
     // The next point line; false at the end of the route (first field empty, or the end of the
-    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, or that the
-    // NMEA reader refuses (no fix, no position) repeats the last point; so does any position off
-    // the Earth. A tab text line without two numbers first reads as (0, 0); its numbers take "." or
-    // "," as their decimal separator.
+    // file). An NMEA line that is not of the log's kind, or that the NMEA reader's one verdict
+    // refuses (JudgeNmeaLine: too long, a wrong "*hh", no fix, no position) repeats the last
+    // point; so does any position off the Earth. A tab text line without two numbers first reads
+    // as (0, 0); its numbers take "." or "," as their decimal separator. A line at (0, 0) is no
+    // point of the file: not counted, and skipped by every window.
     bool ReadLine(RoutePoint& point);
     // Sentences of the log's kind refused for their checksum so far.
     int64_t BadChecksums() const { return badSums_; }

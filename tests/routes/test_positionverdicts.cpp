@@ -81,6 +81,8 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
         rows.push_back({"ozi head count 0 " + name, Edited(ozi, s.folder + "zero_" + name + ".plt", 5, "0"), false, notice});
         rows.push_back({"ozi head count past the file " + name, Edited(ozi, s.folder + "mais_" + name + ".plt", 5, "9999"),
                         false, notice});
+        rows.push_back({"ozi head count past 99,999 " + name,
+                        Edited(ozi, s.folder + "enorme_" + name + ".plt", 5, "2000000000"), false, notice});
         rows.push_back({"xcsv tab " + name, tab, false, notice});
         std::string commas = test::ReadFileBytes(tab);
         for (char& c : commas)
