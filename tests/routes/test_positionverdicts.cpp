@@ -31,6 +31,7 @@ struct Row {
     std::string file;
     bool nmea = false;
     std::string notice;  // the file's notice in every window ("" none)
+    bool gga = false;    // a GGA log: the replay in GGA mode
 };
 
 // The file with its line (from 0) replaced, or with a line added at its end (line -1).
@@ -83,7 +84,11 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
                         false, notice});
         rows.push_back({"ozi head count past 99,999 " + name,
                         Edited(ozi, s.folder + "enorme_" + name + ".plt", 5, "2000000000"), false, notice});
+        rows.push_back({"ozi, a last line that is no position " + name,
+                        Edited(ozi, s.folder + "fim_" + name + ".plt", -1, "fim,,0,0,,,"), false, notice});
         rows.push_back({"xcsv tab " + name, tab, false, notice});
+        rows.push_back({"xcsv tab, a last line that is no position " + name,
+                        Edited(tab, s.folder + "fim_" + name + ".txt", -1, "fim"), false, notice});
         std::string commas = test::ReadFileBytes(tab);
         for (char& c : commas)
             if (c == '.') c = ',';
@@ -96,6 +101,16 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
     ASSERT_FALSE(gn.empty());
     rows.push_back({"nmea", nmea, true, ""});
     rows.push_back({"nmea GN CRLF", gn, true, ""});
+    {
+        // The GGA sentences alone, a fix of quality 0 last.
+        std::string gga;
+        for (const std::string& line : test::SplitText(test::ReadFileBytes(nmea), '\n'))
+            if (line.rfind("$GPGGA", 0) == 0) gga += line + "\r\n";
+        gga += test::NmeaSentence("GPGGA,110000,2230.000,S,04312.000,W,0,00,0.0,0.000,M,0.0,M,,") + "\r\n";
+        ASSERT_TRUE(test::WriteFileBytes(s.folder + "gga.txt", gga));
+        rows.push_back({"nmea GGA, quality 0 last", s.folder + "gga.txt", true,
+                        L("Sentenças NMEA sem posição válida: ") + "1", true});
+    }
     rows.push_back({"nmea, a fix-less RMC at (0, 0) last",
                     Edited(nmea, s.folder + "sem_fixo.txt", -1,
                            test::NmeaSentence("GPRMC,110000,V,0000.000,N,00000.000,E,0.0,0.0,010124,,")),
@@ -150,7 +165,7 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
         GPSunit = 2;
         GPSlog = row.file;
         GPSplay = 1;
-        GPSstatus = gpsbit::Replay | gpsbit::Checksum;
+        GPSstatus = gpsbit::Replay | gpsbit::Checksum | (row.gga ? gpsbit::Gga : 0);
         StartLivePositions();
         ASSERT_TRUE(GpsLogReading());
         SetLivePositionSources(&TheLivePositions());
