@@ -611,18 +611,18 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     if (box) ResetCellPen(*box);
     central.Restore();
     mobile.Restore();
+    // What the position file's reading came to, in the route window's words: part of the task's
+    // end, after what went wrong or after "Finalizado.".
+    run.notice = PositionFileNotice(fileCounts);
     if (!message.empty()) {
         LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
         // The task ends on what went wrong, never "Finalizado." with nothing read.
-        NoteTaskFailure(message);
+        NoteTaskFailure(run.notice.empty() ? message : message + "; " + run.notice);
     }
     if (run.completed && run.voidPairs > 0)
         NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(run.voidPairs));
+    if (message.empty()) NoteTaskNotice(run.notice);
     if (begun) EndTask();
-    // What the position file's reading came to, after the task's own word, in the route window's
-    // words.
-    run.notice = PositionFileNotice(fileCounts);
-    if (!run.notice.empty()) SetStatusText(message.empty() ? run.notice : message + "; " + run.notice);
 }
 
 }  // namespace vantrel

@@ -84,7 +84,7 @@ struct BestSitesRun {
     bool failed = false;             // the run ended at a failure (a message was shown)
     int64_t missingAltitudes = 0;    // file positions without a file altitude (on the terrain)
     int64_t implausibleAltitudes = 0;  // file positions whose file altitude lies far below the map's terrain
-    std::string notice;              // what the status line says of them after the task ("" none)
+    std::string notice;              // what the task's end says of the file's reading ("" none)
     uint16_t Hits(int x, int y) const {
         return hits[static_cast<size_t>(y) * static_cast<size_t>(nx + 1) + static_cast<size_t>(x)];
     }

@@ -157,7 +157,7 @@ TEST(PositionVerdicts, OneTableThroughTheRouteWindowBestSitesAndTheReplay) {
         EXPECT_TRUE(LastBestSites.completed);
         EXPECT_EQ(LastBestSites.evaluated, kFixes);
         EXPECT_EQ(LastBestSites.notice, row.notice);
-        EXPECT_EQ(StatusText(), row.notice.empty() ? L("Finalizado.") : row.notice);
+        EXPECT_EQ(StatusText(), L("Finalizado.") + (row.notice.empty() ? "" : " " + row.notice));
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
         if (!row.nmea) continue;
         // The GPS log replay: the own unit steps through the same fixes, and no further.
