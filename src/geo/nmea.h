@@ -3,7 +3,8 @@
 // the GPS receiver, the GPS log replay, the route reader and the APRS "$" packets.
 //
 // A sentence is "$", a two-letter talker of a satellite receiver (GP, GN, GL, GA, GB, BD, GQ, GI),
-// three letters of its kind, then "," and its fields, optionally "*" and two hexadecimal digits.
+// three letters of its kind, then "," and its fields, optionally "*" and two hexadecimal digits,
+// read from its "$" to the line's end and at most kNmeaMostChars long.
 // The address is upper case as the format writes it ("$gprmc" is no sentence), and proprietary
 // "$P..." sentences are never read as positions (some end in "RMC" and are not one).
 // A position comes from RMC with status "A" or GGA with a fix quality above 0 (GLL too, where the

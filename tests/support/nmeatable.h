@@ -86,6 +86,8 @@ inline const std::vector<NmeaTableCase>& NmeaTable() {
         // may follow its sum, and a long one is read whole up to the limit, refused whole beyond.
         t.push_back({"RMC ending at its E/W field", NmeaSentence("GPRMC,120001,A," + pos), true, lat, lon});
         t.push_back({"blanks after the sum", NmeaSentence(rmc("GN")) + "  ", true, lat, lon});
+        add("GGA quality 0 as its last field", NmeaSentence("GPGGA,123500," + pos + ",0"), true);
+        t.push_back({"GGA quality 1 as its last field", NmeaSentence("GPGGA,123500," + pos + ",1"), true, lat, lon, true});
         auto ofLength = [&](size_t length) {
             std::string body = rmc("GP") + ",";
             body += std::string(length - NmeaSentence(body).size(), '0');
