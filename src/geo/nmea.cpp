@@ -93,11 +93,42 @@ NmeaSum NmeaSumDigits(std::string_view digits, unsigned sum) {
     return TwoHexDigitsAre(digits, sum) ? NmeaSum::Good : NmeaSum::Bad;
 }
 
+std::string_view NmeaTrimmed(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    return line;
+}
+
+std::string NmeaLoggedSentence(std::string_view line) {
+    line = NmeaTrimmed(line);
+    if (line.find('*') != std::string_view::npos || line.size() < 3 || line[0] != '$') return std::string(line);
+    return std::string(line.substr(0, line.size() - 2)) + "*" + std::string(line.substr(line.size() - 2));
+}
+
+NmeaVerdict JudgeNmeaLine(std::string_view line, NmeaFix& fix, bool checkSum, bool withGll) {
+    fix = NmeaFix{};
+    line = NmeaTrimmed(line);
+    const std::string kind = NmeaKind(line);
+    NmeaVerdict v = NmeaVerdict::Other;
+    const bool position = kind == "RMC" || kind == "GGA" || (withGll && kind == "GLL");
+    if (!position) v = NmeaVerdict::Other;
+    else if (line.size() > kNmeaMostChars) v = NmeaVerdict::TooLong;
+    else if (checkSum && NmeaSentenceSum(line) == NmeaSum::Bad) v = NmeaVerdict::BadSum;
+    else {
+        switch (ReadNmeaFix(line, fix, withGll)) {
+        case NmeaRead::Other: v = NmeaVerdict::Other; break;
+        case NmeaRead::NoFix: v = NmeaVerdict::NoFix; break;
+        case NmeaRead::BadPosition: v = NmeaVerdict::BadPosition; break;
+        case NmeaRead::Fix: v = NmeaVerdict::Fix; break;
+        }
+    }
+    fix.kind = kind;
+    return v;
+}
+
 bool NmeaLoggedSumHolds(std::string_view line) {
-    if (line.find('*') != std::string_view::npos) return !line.empty() && line[0] == '$' && NmeaSentenceSum(line) == NmeaSum::Good;
-    // The GPS log's own form: the two digits glued to the last field.
-    if (line.size() < 3 || line[0] != '$') return false;
-    return TwoHexDigitsAre(line.substr(line.size() - 2), ExclusiveOr(line.substr(1, line.size() - 3)));
+    const std::string sentence = NmeaLoggedSentence(line);
+    return !sentence.empty() && sentence[0] == '$' && NmeaSentenceSum(sentence) == NmeaSum::Good;
 }
 
 const std::string& NmeaFix::Field(size_t i) const {

@@ -1,5 +1,7 @@
 #include "geo/postext.h"
 
+#include <cctype>
+
 #include <QLocale>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +19,23 @@ std::string NorthLetter = "N";
 std::string SouthLetter = "S";
 std::string EastLetter = "L";
 std::string WestLetter = "O";
+
+int HemisphereSign(const std::string& letter, bool longitude) {
+    if (letter.size() != 1) return 0;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+    auto is = [c](const std::string& l) {
+        return l.size() == 1 && static_cast<char>(std::toupper(static_cast<unsigned char>(l[0]))) == c;
+    };
+    if (longitude) {
+        if (c == 'E' || is(EastLetter)) return 1;
+        if (c == 'W' || is(WestLetter)) return -1;
+        return 0;
+    }
+    if (c == 'N' || is(NorthLetter)) return 1;
+    if (c == 'S' || is(SouthLetter)) return -1;
+    return 0;
+}
+
 std::string LatDmsTenths;
 std::string LonDmsTenths;
 

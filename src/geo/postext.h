@@ -11,6 +11,12 @@ extern std::string SouthLetter;   // "S"
 extern std::string EastLetter;    // "L" (leste)
 extern std::string WestLetter;    // "O" (oeste)
 
+// The sign the hemisphere letter at the end of a position text gives, read without regard to
+// case: +1 north (NorthLetter, "N") or east (EastLetter, "E"), -1 south (SouthLetter, "S") or
+// west (WestLetter, "W"); 0 for anything else, an empty text included: no hemisphere, no position.
+// The UI language's letters and the N/S/E/W of the NMEA sentences and English logs, nothing else.
+int HemisphereSign(const std::string& letter, bool longitude);
+
 // The tenths-of-a-second texts of the last LatToDms / LonToDms call.
 extern std::string LatDmsTenths;
 extern std::string LonDmsTenths;

@@ -472,11 +472,11 @@ bool TimeStampAt(const std::string& f, size_t p) {
 // one, must hold.
 PosResult NmeaPosition(const std::string& f, Position& pos) {
     if (NmeaKind(f).empty()) return PosResult::None;
-    if (NmeaSentenceSum(f) == NmeaSum::Bad) return PosResult::Refused;
+    // The one verdict every reader of sentences gives: length, sum, fix and position.
     NmeaFix fix;
-    const NmeaRead read = ReadNmeaFix(f, fix, true);
-    if (read == NmeaRead::Other) return PosResult::None;
-    if (read != NmeaRead::Fix) return PosResult::Refused;
+    const NmeaVerdict verdict = JudgeNmeaLine(f, fix, true, true);
+    if (verdict == NmeaVerdict::Other) return PosResult::None;
+    if (verdict != NmeaVerdict::Fix) return PosResult::Refused;
     pos.lat = static_cast<float>(fix.lat);
     pos.lon = static_cast<float>(fix.lon);
     pos.comment = f.size();

@@ -297,39 +297,56 @@ bool PollGps() {
     return TakeNmeaBytes(bytes);
 }
 
+namespace {
+
+// A sentence framed whole, from its "$" to the line's end: with checking on, its sum must hold;
+// then the one reader judges it. True when it was handed on.
+bool HandSentence(const std::string& sentence) {
+    if ((GPSstatus & gpsbit::Checksum) && NmeaSentenceSum(sentence) != NmeaSum::Good) return false;
+    const double now = LiveClock();
+    if (ParseNmea(sentence)) {
+        ArmLamp(kGpsLamp, 1);
+        // The log keeps the sentence as it came, "*hh" included: the replay and the route reader
+        // read it back by the same rules.
+        if (GPSstatus & gpsbit::LogWrite) WriteLogLine(std::string(NmeaTrimmed(sentence)));
+    } else if (now > MainValues.LampUntil[kGpsLamp]) {
+        ArmLamp(kGpsLamp, 0.2);
+    }
+    ColourLamp(kGpsLamp, kLampBright);
+    return true;
+}
+
+}  // namespace
+
 bool TakeNmeaBytes(const std::string& bytes) {
     NmeaBufferRecord& b = NmeaBuffer;
     bool handed = false;
     for (const char ch : bytes) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '\n') c = '\r';
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\r' || c == '\n') {
+            // The line's end ends the sentence; one with its "*" is judged, any other is none.
+            if (b.starPosition > 0 && HandSentence(b.text)) handed = true;
+            b.starPosition = -1;
+            continue;
+        }
         if (c == '$') {
             b.text = "$";
             b.checksum = 0;
             b.starPosition = 0;
-        } else if (c == '*') {
-            b.starPosition = static_cast<int16_t>(b.text.size());
-        } else if (c == '\r') {
-            if (b.starPosition <= 0) continue;
-            // The digits after the "*" by the sentence rules of geo/nmea.h (exactly two, blanks after
-            // them allowed), against the sum of every byte before it, stored or not.
-            const std::string_view digits = std::string_view(b.text).substr(static_cast<size_t>(b.starPosition));
-            if ((GPSstatus & gpsbit::Checksum) && NmeaSumDigits(digits, b.checksum) != NmeaSum::Good)
-                continue;  // dropped, star kept
-            const double now = LiveClock();
-            if (ParseNmea(b.text)) {
-                ArmLamp(kGpsLamp, 1);
-                if (GPSstatus & gpsbit::LogWrite) WriteLogLine(b.text);
-            } else if (now > MainValues.LampUntil[kGpsLamp]) {
-                ArmLamp(kGpsLamp, 0.2);
-            }
-            ColourLamp(kGpsLamp, kLampBright);
-            handed = true;
-            b.starPosition = -1;
-        } else {
-            if (b.text.size() < kNmeaMaxText && c >= 32 && c <= 127) b.text.push_back(static_cast<char>(c));
-            if (b.starPosition == 0) b.checksum = static_cast<uint16_t>(b.checksum ^ c);
+            continue;
         }
+        // Bytes outside a sentence (before its "$", or after it was refused) are no part of one.
+        if (b.starPosition < 0) continue;
+        if (b.text.size() >= kNmeaMaxText) {
+            // Blanks after the sum are no part of the sentence; anything else past the limit
+            // makes it too long, and it is refused whole.
+            if (c == ' ' || c == '\t') continue;
+            b.starPosition = -1;
+            continue;
+        }
+        if (c == '*' && b.starPosition == 0) b.starPosition = static_cast<int16_t>(b.text.size());
+        else if (b.starPosition == 0) b.checksum = static_cast<uint16_t>(b.checksum ^ c);
+        b.text.push_back(static_cast<char>(c));
     }
     return handed;
 }
@@ -346,7 +363,9 @@ bool SixDigitTime(const std::string& field) {
 bool ParseNmea(const std::string& sentence) {
     const bool gga = (GPSstatus & gpsbit::Gga) != 0;
     NmeaFix fix;
-    if (ReadNmeaFix(sentence, fix) != NmeaRead::Fix || fix.kind != (gga ? "GGA" : "RMC")) return false;
+    if (JudgeNmeaLine(sentence, fix, (GPSstatus & gpsbit::Checksum) != 0) != NmeaVerdict::Fix ||
+        fix.kind != (gga ? "GGA" : "RMC"))
+        return false;
     const std::string& time = fix.Field(1);
 
     if (SixDigitTime(time)) LastFixTime = time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2);

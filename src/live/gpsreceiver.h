@@ -7,25 +7,31 @@
 // its NMEA sentences.
 //
 // GpsLog (text, lines ended by CR LF): the header "Iniciar arquivo de registro " + local time + " " +
-// local date (regional formats), then one line per sentence that gave a valid fix, as held in
-// NmeaBuffer: from "$", without the "*", the two checksum digits glued to the last field.
+// local date (regional formats), then one line per sentence that gave a valid fix, as it came:
+// from "$" through its "*hh", without the blanks after it. (Older logs left the "*" out, the two
+// digits glued to the last field; the replay and the route reader read both.)
 #include <cstdint>
 #include <string>
 
+#include "geo/nmea.h"
+
 namespace vantrel {
 
-// The sentence being assembled, kept between reads so that a sentence may arrive in pieces.
+// The sentence being assembled, kept between reads so that a sentence may arrive in pieces: the
+// bytes from its "$" to the line's end, as they came, handed to the one NMEA reader (geo/nmea.h)
+// whole, "*hh" included.
 struct NmeaBufferRecord {
-    std::string text;       // from "$" on, at most 80 characters (32..127); the "*" is not stored
-    uint16_t checksum = 0;  // exclusive-or of every byte after "$" up to "*", stored or not
-    // 0 while no "*" was seen in this sentence, then the length of text when it came; -1 once the
-    // sentence was handed on or rejected (and before the first "$"). Only a value above 0 lets a
-    // line end end a sentence.
+    std::string text;       // from "$" on, "*" and sum included, at most kNmeaMaxText characters
+    uint16_t checksum = 0;  // exclusive-or of every byte after "$" up to "*"
+    // 0 while no "*" was seen in this sentence, then the length of text before it; -1 once the
+    // line ended, the sentence was refused as too long, and before the first "$". Only a value
+    // above 0 lets a line end hand the sentence on; any line end ends it.
     int16_t starPosition = -1;
 };
 extern NmeaBufferRecord NmeaBuffer;
-// Longest sentence text kept, characters.
-constexpr size_t kNmeaMaxText = 80;
+// Longest sentence kept, characters from "$" through the sum: one more (blanks after the sum
+// aside) refuses the sentence whole, as every reader of sentences refuses it.
+constexpr size_t kNmeaMaxText = kNmeaMostChars;
 
 // hh:mm:ss of the UTC time field of the last valid fix; "" until the first.
 extern std::string LastFixTime;
@@ -63,7 +69,7 @@ bool GpsSocketOpen();
 bool PollGps();
 // Feeds bytes to the sentence assembly as PollGps does; true as PollGps.
 bool TakeNmeaBytes(const std::string& bytes);
-// One sentence (from "$", without "*"): true when it is the chosen kind (RMC, or GGA with bit
+// One sentence (from "$", with or without its "*hh"; the sum checked with bit 0x80): true when it is the chosen kind (RMC, or GGA with bit
 // 0x400, of a known talker; never a proprietary "$P" sentence) with a valid fix (ReadNmeaFix); then LastFixTime,
 // the own unit and the status text follow it.
 bool ParseNmea(const std::string& sentence);

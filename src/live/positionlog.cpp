@@ -11,6 +11,7 @@
 
 #include "core/busy.h"
 #include "core/helpers.h"
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "geo/dmsangle.h"
@@ -28,9 +29,11 @@ namespace {
 
 constexpr int kMaxFields = 10;
 
-std::string UpperLast(const std::string& s) {
-    if (s.empty()) return {};
-    return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(s.back()))));
+// The last character of a field, blanks after it aside: where a position text has its
+// hemisphere letter.
+std::string LastLetter(const std::string& s) {
+    const std::string t = TrimText(s);
+    return t.empty() ? std::string() : t.substr(t.size() - 1);
 }
 
 std::string Lower(std::string s) {
@@ -84,8 +87,11 @@ LineVerdict ReadMoveLine(const std::string& line, const std::vector<std::string>
     const std::optional<double> x = ReadDmsAngle(f[2], 3, DmsTenths::Ignored);
     const std::optional<double> y = ReadDmsAngle(f[3], 2, DmsTenths::Ignored);
     if (!x || !y) return LineVerdict::Refuse;
-    lon = static_cast<float>(UpperLast(f[2]) != EastLetter ? -*x : *x);
-    lat = static_cast<float>(UpperLast(f[3]) != NorthLetter ? -*y : *y);
+    // Only a hemisphere letter is one: "X" or none is no position, not one in the west.
+    const int east = HemisphereSign(LastLetter(f[2]), true), north = HemisphereSign(LastLetter(f[3]), false);
+    if (east == 0 || north == 0) return LineVerdict::Refuse;
+    lon = static_cast<float>(east * *x);
+    lat = static_cast<float>(north * *y);
     if (!PositionOnEarth(lat, lon)) return LineVerdict::Refuse;
     unit = static_cast<int16_t>(n);
     return LineVerdict::Move;
@@ -161,7 +167,15 @@ PositionReplayOutcome ReplayPositionLog(const std::string& path) {
         file.close();
     }
     // The last network redraw ended the task; a replay the user stopped ends as cancelled.
-    if (!stopped) BusyState = 1;
+    if (!stopped) {
+        BusyState = 1;
+        // A replay that read nothing says so in place of "Finalizado.".
+        const std::string refused =
+            out.refused > 0 ? "; " + L("Linhas recusadas: ") + std::to_string(out.refused) : std::string();
+        if (!out.opened) NoteTaskFailure(L("Impossível ler ") + PathShown(path));
+        else if (out.moved == 0) NoteTaskFailure(L("Nenhuma posição válida no arquivo: ") + GetPathFileName(path) + refused);
+        else if (out.refused > 0) NoteTaskNotice(L("Linhas recusadas: ") + std::to_string(out.refused));
+    }
     EndTask();
     return out;
 }

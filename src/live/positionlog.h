@@ -4,7 +4,8 @@
 //
 // PositionLog: text, lines ended by LF (CR ignored), TAB-separated fields, at most 10 read:
 //   unit number | longitude ddd?mm?ss...H | latitude dd?mm?ss...H   moves that unit (the
-//     separators are not checked, tenths ignored; H upper-cased against EastLetter / NorthLetter;
+//     separators are not checked, tenths ignored; H by HemisphereSign (geo/postext.h): the UI
+//     language's letters or N, S, E, W, any case; any other letter, or none, refuses the line;
 //     the unit number all digits, the angles as ReadDmsAngle reads them and PositionOnEarth)
 //   "delay" (any case) | seconds                                     redraws, shows progress and
 //     pauses min(10, max(1, seconds)) s
@@ -25,7 +26,8 @@ struct PositionReplayOutcome {
     int refused = 0;       // move lines refused (see above)
 };
 // Replays the log at path; returns when it ended or the user stopped it ("Cancelado pelo
-// usuário" then, "Finalizado." otherwise).
+// usuário" then; "Finalizado." when it moved a unit, with the count of lines refused; otherwise
+// what it could not read: "Impossível ler <path>", "Nenhuma posição válida no arquivo: <name>").
 PositionReplayOutcome ReplayPositionLog(const std::string& path);
 
 }  // namespace vantrel

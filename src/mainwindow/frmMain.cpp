@@ -694,6 +694,8 @@ void frmMain::LockUi(bool busy) {
 
 void frmMain::ShowStatus(const std::string& text) {
     Label2->setText(ToQ(text));
+    // A status longer than its pane is cut there: its tip holds it whole.
+    Label2->setToolTip(ToQ(text));
     Label2->adjustSize();
     if (StatusWidthNeeded() > Picture3(2)->width()) LayoutStatusBar();
 }

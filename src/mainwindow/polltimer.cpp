@@ -143,10 +143,10 @@ void PollTimer::ReplayStep(double t) {
     if (!src.ReplayLogOpen()) return;
     while (!src.ReplayLogAtEnd()) {
         const std::string line = src.ReadReplayLine();
-        // The last four characters are not part of the sentence; a shorter line holds none. With
-        // checksums checked, a line whose sum is wrong moves nothing, as the receiver drops it.
+        // The sentence the line holds, its sum with it, goes to the reader the receiver hands its
+        // sentences to: with checksums checked, a line whose sum is wrong moves nothing.
         const bool sumHolds = !(GPSstatus & kChecksumBit) || NmeaLoggedSumHolds(line);
-        if (sumHolds && line.size() >= 4) src.ParseNmea(line.substr(0, line.size() - 4));
+        if (sumHolds) src.ParseNmea(NmeaLoggedSentence(line));
         DrawOwnUnitAfterFix();
         if (NmeaPositionSentence(line)) break;
     }

@@ -177,31 +177,36 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
     PositionFileRead r;
     positions.clear();
     const std::string kind = LowerAscii(path.size() >= 3 ? path.substr(path.size() - 3) : path);
-    if (kind != "plt" && kind != "dat" && kind != "txt") {
-        r.end = PositionFileEnd::OtherKind;
-        return r;
-    }
     r.altitudes = kind != "dat";
     auto add = [&](const BestSitePosition& p) {
         if (positions.size() >= static_cast<size_t>(kBestSitesMaxPositions)) {
             r.end = PositionFileEnd::TooMany;
             r.message = L("Posições demais (max=1024)");
+            positions.clear();
             return false;
         }
         positions.push_back(p);
+        if (r.altitudes && !p.hasAlt) ++r.counts.missingAlt;
+        r.counts.points = static_cast<int64_t>(positions.size());
         return true;
     };
-    // Track and route files, NMEA logs and tab text, as the route window reads them.
+    // Track and route files, NMEA logs, tab text and anything else: the route reader's verdict,
+    // as the route window gives it.
     RouteReader reader;
     std::string error;
-    const bool routeKind = kind == "plt" || kind == "txt";
-    const bool opened = routeKind && reader.Open(path, error);
+    const bool opened = kind != "dat" && reader.Open(path, error);
     const bool log = opened && (reader.Kind() == RouteFileKind::RmcLog || reader.Kind() == RouteFileKind::GgaLog);
     auto fromRoute = [&]() {
+        r = PositionFileRead{};
+        positions.clear();
+        if (!opened) {
+            r.message = error;
+            return r;
+        }
         r.altitudes = !log;
         RoutePoint pt;
         for (int64_t i = 1; i <= reader.Count() && reader.ReadLine(pt); ++i) {
-            if (!reader.LineGavePosition() || (pt.lat == 0 && pt.lon == 0)) continue;
+            if (!reader.LineGavePosition()) continue;
             BestSitePosition p;
             p.lat = static_cast<float>(pt.lat);
             p.lon = static_cast<float>(pt.lon);
@@ -209,6 +214,7 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
             p.alt = p.hasAlt ? static_cast<float>(pt.alt) : 0.0f;
             if (!add(p)) return r;
         }
+        r.counts = reader.Counts();
         if (positions.empty()) {
             r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
             return r;
@@ -216,14 +222,7 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         r.end = PositionFileEnd::Read;
         return r;
     };
-    if (kind == "plt") {
-        if (!opened) {
-            r.message = error;
-            return r;
-        }
-        return fromRoute();
-    }
-    if (log) return fromRoute();
+    if ((kind != "dat" && kind != "txt") || log) return fromRoute();
     QFile file(PathToQ(path));
     if (!IsFile(path) || !file.open(QIODevice::ReadOnly)) {
         r.message = L("Impossível ler ") + PathShown(path);
@@ -241,17 +240,24 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
             if (line == 1) continue;
             if (SplitTabLine(text, f) < 8) continue;
             BestSitePosition p;
-            float* out[3] = {&p.lat, &p.lon, &p.alt};
-            for (size_t k = 0; k < 3; ++k) {
-                bool ok = false;
-                const double v = ParseLocaleNumber(TrimText(f[k + 3]), &ok);
-                if (!ok || !std::isfinite(v) || std::fabs(v) > 3.0e38) {
-                    r.message = LineMessage(path, line);
-                    positions.clear();
-                    return r;
-                }
-                *out[k] = static_cast<float>(v);
+            double lat = 0, lon = 0, alt = 0;
+            if (!PositionFileNumber(f[3], lat) || !PositionFileNumber(f[4], lon) || std::fabs(lat) > 3.0e38 ||
+                std::fabs(lon) > 3.0e38) {
+                r.message = LineMessage(path, line);
+                positions.clear();
+                return r;
             }
+            // An empty altitude or the -777 of the track formats is none, as the route reader
+            // reads it: the position stands on the terrain.
+            p.hasAlt = !NoAltitudeField(f[5]);
+            if (p.hasAlt && (!PositionFileNumber(f[5], alt) || std::fabs(alt) > 3.0e38)) {
+                r.message = LineMessage(path, line);
+                positions.clear();
+                return r;
+            }
+            p.lat = static_cast<float>(lat);
+            p.lon = static_cast<float>(lon);
+            p.alt = p.hasAlt ? static_cast<float>(alt) : 0.0f;
             if (!add(p)) return r;
         }
     } else {
@@ -275,8 +281,10 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
     // A ".txt" without a unit exchange line is the route window's tab text (or nothing it reads).
     if (kind == "txt" && positions.empty()) {
         file.close();
-        if (opened) return fromRoute();
-        r.message = error;
+        return fromRoute();
+    }
+    if (positions.empty()) {
+        r.message = L("Nenhuma posição válida no arquivo: ") + GetPathFileName(path);
         return r;
     }
     r.end = PositionFileEnd::Read;
@@ -307,7 +315,13 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     if (network) {
         useFileAltitude = false;
     } else {
-        if (LinkUnitA == LinkUnitB || !ValidUnit(LinkUnitB) || !FileExists(source)) return;
+        if (LinkUnitA == LinkUnitB || !ValidUnit(LinkUnitB)) return;
+        // A missing file is named as the route window names it, before anything is made.
+        if (!FileExists(source)) {
+            LangMsgBox(PositionFileMissingText(source), mb::Exclamation | mb::OKOnly);
+            run.failed = true;
+            return;
+        }
     }
     central.Save(LinkUnitA);
     if (!network) mobile.Save(LinkUnitB);
@@ -341,6 +355,7 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     TaskTotal = 100;
     SetProgress(1);
     std::string message;
+    PositionFileCounts fileCounts;
     try {
         // Step 5: the positions, read whole before anything is computed.
         std::vector<BestSitePosition> positions;
@@ -350,7 +365,6 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             N = static_cast<int32_t>(std::min<size_t>(Units.size() - 1, 32767));
         } else {
             const PositionFileRead read = ReadBestSitesPositions(source, positions);
-            if (read.end == PositionFileEnd::OtherKind) throw QuietEnd{};
             if (read.end != PositionFileEnd::Read) {
                 message = read.message;
                 throw std::runtime_error("positions");
@@ -358,6 +372,18 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             if (!read.altitudes) useFileAltitude = false;
             fileAltitudes = read.altitudes;
             N = static_cast<int32_t>(positions.size());
+            // The file's counts, in file points as the route window tells them: the altitudes far
+            // below the map's terrain among all the file's positions.
+            fileCounts = read.counts;
+            fileCounts.implausibleAlt = 0;
+            for (const BestSitePosition& fp : positions) {
+                float terrain = 0;
+                if (fileAltitudes && fp.hasAlt && MapTerrainAt(fp.lon, fp.lat, terrain) &&
+                    ImplausibleFileAltitude(fp.alt, terrain))
+                    ++fileCounts.implausibleAlt;
+            }
+            run.missingAltitudes = fileCounts.missingAlt;
+            run.implausibleAltitudes = fileCounts.implausibleAlt;
             SetLinkBudget(LinkUnitA, LinkUnitB, LinkNet);
         }
         if (!box) throw QuietEnd{};
@@ -447,18 +473,16 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
             e.pass.link.other.lon = mob.Lon;
             e.pass.link.other.lat = mob.Lat;
             // A position without a file altitude stands on the terrain, as with the box off; one far
-            // below the terrain (where the map has terrain under it) is counted, and still used when
-            // the box asks for the file's.
+            // below the terrain is still used when the box asks for the file's.
             const BestSitePosition* fp = network ? nullptr : &positions[static_cast<size_t>(pos - 1)];
-            if (fp && fileAltitudes) {
-                float terrain = 0;
-                if (!fp->hasAlt) ++run.missingAltitudes;
-                else if (MapTerrainAt(mob.Lon, mob.Lat, terrain) && ImplausibleFileAltitude(fp->alt, terrain))
-                    ++run.implausibleAltitudes;
-            }
             e.pass.link.other.setGround = network || (useFileAltitude && fp->hasAlt);
             e.pass.link.other.ground = network ? mob.Elev : fp->alt;
             todo.push_back(e);
+        }
+        // A file none of whose positions lies on the elevation map gives nothing to count.
+        if (!network && todo.empty()) {
+            message = L("Nenhuma posição do arquivo sobre o mapa de elevação: ") + GetPathFileName(source);
+            throw std::runtime_error("positions");
         }
         const int16_t lastUnitB = LinkUnitB;
         const int rows = g.ny + 1;
@@ -599,20 +623,20 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
     if (box) ResetCellPen(*box);
     central.Restore();
     mobile.Restore();
-    if (!message.empty()) LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
+    // What the position file's reading came to, in the route window's words: part of the task's
+    // end, after what went wrong or after "Finalizado.".
+    run.notice = PositionFileNotice(fileCounts);
+    if (!message.empty()) {
+        LangMsgBox(message, message == L("Posições demais (max=1024)") ? mb::OKOnly : mb::Exclamation | mb::OKOnly);
+        // The task ends on what went wrong, never "Finalizado." with nothing read.
+        NoteTaskFailure(run.notice.empty() ? message : message + "; " + run.notice);
+    }
     if (run.completed && run.voidPairs > 0)
         NoteTaskNotice(L("Enlaces sobre células sem dados: ") + std::to_string(run.voidPairs));
     if (run.completed && run.noLevelCells > 0)
         NoteTaskNotice(L("Células sem classe (enlaces sem dados): ") + std::to_string(run.noLevelCells));
-    // What the position file lacked, on the one line with the task's own word.
-    if (run.missingAltitudes > 0)
-        run.notice = MissingAltitudesNotice(run.missingAltitudes);
-    if (run.implausibleAltitudes > 0)
-        run.notice += (run.notice.empty() ? "" : "; ") + ImplausibleAltitudesNotice(run.implausibleAltitudes);
-    const bool noted = BusyState != 0;
-    if (noted) NoteTaskNotice(run.notice);
-    EndTask();
-    if (!noted && !run.notice.empty()) SetStatusText(StatusText() + " " + run.notice);
+    if (message.empty()) NoteTaskNotice(run.notice);
+    if (begun) EndTask();
 }
 
 }  // namespace vantrel

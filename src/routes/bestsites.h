@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "routes/routefiles.h"
+
 namespace vantrel {
 
 // Most positions a position file may hold.
@@ -31,25 +33,30 @@ struct BestSitePosition {
 // How reading a position file ended.
 enum class PositionFileEnd {
     Read,       // positions holds the file's positions in file order
-    OtherKind,  // the name ends in none of "plt", "dat", "txt": nothing read, nothing to say
     TooMany,    // more than kBestSitesMaxPositions positions
-    Failed,     // the file cannot be read, or a ".txt" field is no number
+    Failed,     // the file cannot be read, is of no kind read, holds no position, or a unit
+                // exchange field is no number
 };
 struct PositionFileRead {
     PositionFileEnd end = PositionFileEnd::Failed;
-    bool altitudes = false;  // the file kind carries altitudes (".plt", ".txt")
+    bool altitudes = false;  // the file kind carries altitudes (all but ".dat" and NMEA logs)
     std::string message;     // the one message for TooMany and Failed (names file and line)
+    PositionFileCounts counts;  // the file points read, those without altitude, what was refused
 };
 
 // Reads a whole position file, by the last three characters of its name, lower-cased:
-//  "plt": a route or track file, read by the route window's reader (routes/routefiles.h): its
-//         positions in file order, its missing altitudes (empty, no number, -777) as such;
-//  "dat": every line from line 2 with at least 3 fields: latitude field 2, longitude field 3;
+//  "dat": every line from line 2 with at least 3 fields: latitude field 2, longitude field 3
+//         ("." numbers, a field that is no number reads as 0);
 //  "txt": an NMEA log (the GPS log among them) by the route window's reader; otherwise the unit
 //         exchange text: TAB fields, line 1 skipped; every line with at least 7 TABs: latitude
-//         field 3, longitude field 4, altitude field 5 in the regional number format; a file
-//         without such a line is the route window's tab text, or says why it is none.
-// ".dat" numbers use "." and a field that is no number reads as 0.
+//         field 3, longitude field 4, altitude field 5 (PositionFileNumber: "." or ","; an empty
+//         or -777 altitude is none, as NoAltitudeField says); a file without such a line is the
+//         route window's tab text, or says why it is none;
+//  anything else: what the route window's reader (routes/routefiles.h) makes of it, with its
+//         verdict: line files, NMEA logs, tab text, their positions in file order and their
+//         missing altitudes as such; any other file is refused with the reader's
+//         "formato de arquivo não reconhecido: <name>".
+// A file that holds no position is refused too, saying so.
 PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<BestSitePosition>& positions);
 
 // Colour step 0..11 of a cell's score (percent) between the lowest and highest percentages:
@@ -77,9 +84,9 @@ struct BestSitesRun {
     std::string framesFolder;        // with a trailing "/", "" without frames
     bool completed = false;          // the run reached the keep question
     bool failed = false;             // the run ended at a failure (a message was shown)
-    int64_t missingAltitudes = 0;    // evaluated positions without a file altitude (on the terrain)
-    int64_t implausibleAltitudes = 0;  // evaluated positions whose file altitude lies far below the terrain
-    std::string notice;              // what the status line says of them after the task ("" none)
+    int64_t missingAltitudes = 0;    // file positions without a file altitude (on the terrain)
+    int64_t implausibleAltitudes = 0;  // file positions whose file altitude lies far below the map's terrain
+    std::string notice;              // what the task's end says of the file's reading ("" none)
     uint16_t Hits(int x, int y) const {
         return hits[static_cast<size_t>(y) * static_cast<size_t>(nx + 1) + static_cast<size_t>(x)];
     }

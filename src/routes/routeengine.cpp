@@ -289,7 +289,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     std::string earlySaveError;
     std::string message;
     int64_t noDataPoints = 0;  // route points whose profile met a void
-    int64_t implausiblePoints = 0;  // route points whose file altitude lies far below the terrain
+    int64_t implausibleFile = 0;  // file points whose altitude lies far below the map's terrain
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastYield = Clock::now();
     auto yieldNow = [&]() {
@@ -442,6 +442,23 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         int64_t k = -1;
         RoutePoint prev;
         bool insideFlag = false;
+        // A route point at fraction f of the leg from one file point to the next, when it lies on
+        // the picture.
+        auto candidate = [&](const RoutePoint& from, const RoutePoint& to, double f) {
+            const double lat = from.lat + (to.lat - from.lat) * f;
+            const double lon = from.lon + (to.lon - from.lon) * f;
+            if (inside(lon, lat)) {
+                ++k;
+                // Between a point without an altitude and any other, there is none.
+                const bool known = from.hasAlt && (f == 0 || to.hasAlt);
+                store(lat, lon, from.alt + (to.alt - from.alt) * f, known, insideFlag ? 0 : 1);
+                insideFlag = true;
+            } else {
+                insideFlag = false;
+            }
+        };
+        RoutePoint legFrom, legTo;
+        bool legOpen = false;  // the last leg's end is not yet a route point
         double lastSteps = 0;
         bool haveWritten = false;
         RoutePoint lastWritten;
@@ -451,10 +468,16 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
             RoutePoint pt;
             if (!reader.ReadLine(pt)) break;
             const bool zero = pt.lat == 0 && pt.lon == 0;
+            float terrain = 0;
+            if (reader.LineGavePosition() && pt.hasAlt &&
+                MapTerrainAt(static_cast<float>(pt.lon), static_cast<float>(pt.lat), terrain) &&
+                ImplausibleFileAltitude(pt.alt, terrain))
+                ++implausibleFile;
             if (!zero && (k == -1 || !SamePoint(pt, prev))) {
                 if (k == -1) {
                     k = 0;
                 } else if (pt.brk) {
+                    legOpen = false;  // the segment's end is stored here
                     if (inside(prev.lon, prev.lat) && k > 1 && lastSteps != -1) {
                         store(prev.lat, prev.lon, prev.alt, prev.hasAlt, 0);
                         ++k;
@@ -468,23 +491,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                     if (!std::isfinite(d) || d > static_cast<double>(kMostPoints)) throw std::range_error("step");
                     const double s = std::floor(d);
                     d = std::max(1.0, d);
-                    auto candidate = [&](double f) {
-                        const double lat = prev.lat + (pt.lat - prev.lat) * f;
-                        const double lon = prev.lon + (pt.lon - prev.lon) * f;
-                        if (inside(lon, lat)) {
-                            ++k;
-                            // Between a point without an altitude and any other, there is none.
-                            const bool known = prev.hasAlt && (f == 0 || pt.hasAlt);
-                            store(lat, lon, prev.alt + (pt.alt - prev.alt) * f, known, insideFlag ? 0 : 1);
-                            insideFlag = true;
-                        } else {
-                            insideFlag = false;
-                        }
-                    };
                     const auto steps = static_cast<int64_t>(s);
-                    for (int64_t j = 0; j <= steps; ++j) candidate(static_cast<double>(j) / d);
-                    // The last line's extra step ends on the last file point, not beyond it.
-                    if (i == count && static_cast<double>(steps) / d < 1) candidate(1);
+                    for (int64_t j = 0; j <= steps; ++j) candidate(prev, pt, static_cast<double>(j) / d);
+                    // The leg's end is the next leg's start; the last leg's is stored after the
+                    // loop, on whichever line the last accepted fix came.
+                    legOpen = static_cast<double>(steps) / d < 1;
+                    legFrom = prev;
+                    legTo = pt;
                     lastSteps = s;
                 }
                 prev = pt;
@@ -500,6 +513,8 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 lastWritten = pt;
             }
         }
+        // The route ends on its last accepted fix, whatever the head's count said.
+        if (legOpen) candidate(legFrom, legTo, 1);
         // The whole route is read: the KML track's altitude mode is known before it is written.
         writer.SetFileAltitudes(TrackHasFileAltitudes(reader));
         const int perRow = std::max(1, job.pointsPerRow);
@@ -593,9 +608,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         if (n < 2) {
             if (reader.Positions() == 0)
                 notice = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(job.routePath);
-            else if (reader.DecimalCommaLine() > 0)
-                notice = L("Vírgula decimal no arquivo de percurso, linha ") + std::to_string(reader.DecimalCommaLine()) +
-                         L(": use ponto");
             else
                 notice = L("Menos de 2 pontos do percurso dentro da imagem");
             throw RouteRunEnd::NoResult;
@@ -618,7 +630,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const double yellow = LastRouteRun.yellow, green = LastRouteRun.green;
         std::vector<PointResult> results;
         noDataPoints = 0;
-        implausiblePoints = 0;
         const Clock::time_point pointsStart = Clock::now();
         const RowRun run = ComputePoints(
             in, readers, n, perRow,
@@ -654,7 +665,6 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
                 }
                 A.RouteNoData[i] = r.voidSamples;
                 if (r.noData) ++noDataPoints;
-                if (r.implausible) ++implausiblePoints;
                 if (i > 1) {
                     if (A.RouteSegmentStart[i] == 1) {
                         A.RouteOdometer[i] = A.RouteOdometer[i - 1];
@@ -699,13 +709,13 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     if (!writeError.empty() && out.end == RouteRunEnd::Completed) out.end = RouteRunEnd::Failed;
     out.message = message;
     // What the reader refused, and why a run gave nothing, in the status line.
-    auto add = [&](const std::string& text) { notice += (notice.empty() ? "" : "; ") + text; };
-    if (reader.BadChecksums() > 0) add(L("Sentenças NMEA com soma de verificação errada: ") + std::to_string(reader.BadChecksums()));
-    if (reader.RefusedPositions() > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(reader.RefusedPositions()));
-    if (reader.NoFixSentences() > 0) add(L("Sentenças NMEA sem posição válida: ") + std::to_string(reader.NoFixSentences()));
-    if (reader.MissingAltitudes() > 0)
-        add(MissingAltitudesNotice(reader.MissingAltitudes()));
-    if (implausiblePoints > 0) add(ImplausibleAltitudesNotice(implausiblePoints));
+    auto add = [&](const std::string& text) {
+        if (!text.empty()) notice += (notice.empty() ? "" : "; ") + text;
+    };
+    // The file's own counts, in file points, as best sites tells them.
+    PositionFileCounts fileCounts = reader.Counts();
+    fileCounts.implausibleAlt = implausibleFile;
+    add(PositionFileNotice(fileCounts));
     if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);

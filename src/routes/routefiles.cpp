@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -84,25 +85,57 @@ double RouteFieldNumber(const std::string& field) {
 }
 
 bool NoAltitudeField(const std::string& field) {
+    // Anything but one whole finite number is no altitude either; "-777,0" is the same mark.
+    double v = 0;
+    return !PositionFileNumber(field, v) || v == -777;
+}
+
+namespace {
+std::string OfFilePoints(int64_t count, int64_t of) {
+    return std::to_string(count) + L(" de ") + std::to_string(of) + L(" pontos do arquivo");
+}
+}  // namespace
+
+std::string ImplausibleAltitudesNotice(int64_t count, int64_t of) {
+    return L("Altitudes implausíveis no arquivo (mais de 100 m abaixo do terreno): ") + OfFilePoints(count, of);
+}
+
+std::string MissingAltitudesNotice(int64_t count, int64_t of) {
+    return L("Pontos sem altitude no arquivo (terreno usado): ") + OfFilePoints(count, of);
+}
+
+std::string PositionFileNotice(const PositionFileCounts& c) {
+    std::string notice;
+    auto add = [&](const std::string& text) { notice += (notice.empty() ? "" : "; ") + text; };
+    if (c.badSums > 0) add(L("Sentenças NMEA com soma de verificação errada: ") + std::to_string(c.badSums));
+    if (c.tooLong > 0) add(L("Sentenças NMEA longas demais: ") + std::to_string(c.tooLong));
+    if (c.refused > 0) add(L("Posições inválidas ignoradas: ") + std::to_string(c.refused));
+    if (c.noFix > 0) add(L("Sentenças NMEA sem posição válida: ") + std::to_string(c.noFix));
+    if (c.missingAlt > 0) add(MissingAltitudesNotice(c.missingAlt, c.points));
+    if (c.implausibleAlt > 0) add(ImplausibleAltitudesNotice(c.implausibleAlt, c.points));
+    return notice;
+}
+
+std::string PositionFileMissingText(const std::string& path) {
+    return L("Arquivo não encontrado: ") + PathShown(path);
+}
+
+bool PositionFileNumber(const std::string& field, double& value) {
     std::string t = TrimText(field);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
-    if (t.empty()) return true;
-    // A decimal comma reads as a point: "-777,0" is the same mark.
+    // One decimal separator, "." or ",": a comma (a Brazilian spreadsheet's, or this program's own
+    // route data) is the same as a point.
     const size_t comma = t.find(',');
-    if (comma != std::string::npos && t.find('.') == std::string::npos) t[comma] = '.';
+    if (comma != std::string::npos) {
+        if (t.find('.') != std::string::npos || t.find(',', comma + 1) != std::string::npos) return false;
+        t[comma] = '.';
+    }
+    if (t.empty()) return false;
     double v = 0;
     const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    // Anything but one whole finite number is no altitude either.
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return true;
-    return v == -777;
-}
-
-std::string ImplausibleAltitudesNotice(int64_t count) {
-    return L("Altitudes implausíveis no arquivo (mais de 100 m abaixo do terreno): ") + std::to_string(count);
-}
-
-std::string MissingAltitudesNotice(int64_t count) {
-    return L("Pontos sem altitude no arquivo (terreno usado): ") + std::to_string(count);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+    value = v;
+    return true;
 }
 
 std::string TwoRayModeText(int32_t mode) {
@@ -115,7 +148,7 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
     error.clear();
     *this = RouteReader{};
     if (path.empty() || !IsFile(path)) {
-        error = L("Arquivo não encontrado: ") + PathShown(path);
+        error = PositionFileMissingText(path);
         return false;
     }
     QFile f(PathToQ(path));
@@ -173,7 +206,11 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         split(5, sep::Comma);
         const double c = RoundHalfEven(RouteFieldNumber(fields_[1]));
         count_ = c > 9e15 ? INT64_MAX : c < -9e15 ? INT64_MIN : static_cast<int64_t>(c);
-        if (count_ == 0) count_ = 99999;
+        // A head that names no count, or more points than the file holds, has every point read
+        // (a count of 0 at most 99,999 of them).
+        const int64_t held = std::max<int64_t>(1, static_cast<int64_t>(lines_.size()) - 6);
+        if (count_ == 0) count_ = std::min<int64_t>(99999, held);
+        else if (count_ > held) count_ = held;
         next_ = 6;
         return true;
     }
@@ -210,14 +247,17 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
 
 namespace {
 
-// True when the field begins with a number written with a decimal comma ("-22,5").
-bool DecimalComma(const std::string& f) {
+// A tab text number: the leading number of the field, its decimal separator "." or "," (a
+// comma between digits, as a Brazilian spreadsheet or this program's route data writes it).
+double TabFieldNumber(std::string f) {
     size_t i = 0;
     while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
     if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
     const size_t from = i;
     while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i;
-    return i > from && i + 1 < f.size() && f[i] == ',' && f[i + 1] >= '0' && f[i + 1] <= '9';
+    if (i < f.size() && f[i] == ',' && (i > from || (i + 1 < f.size() && f[i + 1] >= '0' && f[i + 1] <= '9')))
+        f[i] = '.';
+    return RouteFieldNumber(f);
 }
 
 }  // namespace
@@ -236,13 +276,15 @@ bool RouteReader::ReadLine(RoutePoint& point) {
             ++offEarth_;
             return;
         }
-        ++positions_;
-        lineTook_ = true;
         last_.lat = lat;
         last_.lon = lon;
         last_.alt = hasAlt ? alt : 0;
         last_.hasAlt = hasAlt;
         last_.brk = brk;
+        // (0, 0) is what a line without a position reads as: no point of the file, skipped.
+        if (lat == 0 && lon == 0) return;
+        ++positions_;
+        lineTook_ = true;
         // NMEA logs carry no altitude at all: none of their points counts as missing one.
         if (hasAlt) sawAltitude_ = true;
         else if (kind_ == RouteFileKind::LineFile || kind_ == RouteFileKind::TabText) ++noAlt_;
@@ -258,8 +300,6 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     }
     case RouteFileKind::TabText:
         last_.brk = false;
-        if (commaLine_ == 0 && (DecimalComma(fields_[1]) || DecimalComma(fields_[2]) || DecimalComma(fields_[3])))
-            commaLine_ = static_cast<int64_t>(lineIndex) + 1;
         // A line without two numbers (a head of column names) is no position: it reads as (0, 0),
         // which the engine skips, and is not counted as a point without an altitude.
         if (!BeginsWithNumber(fields_[1]) || !BeginsWithNumber(fields_[2])) {
@@ -267,26 +307,30 @@ bool RouteReader::ReadLine(RoutePoint& point) {
             last_.hasAlt = false;
             break;
         }
-        take(RouteFieldNumber(fields_[1]), RouteFieldNumber(fields_[2]), RouteFieldNumber(fields_[3]),
+        take(TabFieldNumber(fields_[1]), TabFieldNumber(fields_[2]), TabFieldNumber(fields_[3]),
              !NoAltitudeField(fields_[3]), false);
         break;
     default: {
         last_.brk = false;
         const std::string& line = lines_[lineIndex];
         if (NmeaKind(line) != (kind_ == RouteFileKind::RmcLog ? "RMC" : "GGA")) break;
-        // A sentence spoilt on the way repeats the last point.
-        if (NmeaSentenceSum(line) == NmeaSum::Bad) {
+        // The one verdict on a sentence: one too long, spoilt on the way (its sum), without a fix
+        // or without a position repeats the last point.
+        NmeaFix fix;
+        const NmeaVerdict verdict = JudgeNmeaLine(line, fix, true);
+        if (verdict == NmeaVerdict::TooLong) {
+            ++tooLong_;
+            break;
+        }
+        if (verdict == NmeaVerdict::BadSum) {
             ++badSums_;
             break;
         }
-        // So does one the receiver marked as without a fix, or whose position is none.
-        NmeaFix fix;
-        const NmeaRead read = ReadNmeaFix(line, fix);
-        if (read == NmeaRead::NoFix) {
+        if (verdict == NmeaVerdict::NoFix) {
             ++noFix_;
             break;
         }
-        if (read != NmeaRead::Fix) {
+        if (verdict != NmeaVerdict::Fix) {
             ++offEarth_;
             break;
         }
@@ -296,6 +340,17 @@ bool RouteReader::ReadLine(RoutePoint& point) {
     }
     point = last_;
     return true;
+}
+
+PositionFileCounts RouteReader::Counts() const {
+    PositionFileCounts c;
+    c.points = positions_;
+    c.missingAlt = noAlt_;
+    c.badSums = badSums_;
+    c.tooLong = tooLong_;
+    c.noFix = noFix_;
+    c.refused = offEarth_;
+    return c;
 }
 
 namespace {

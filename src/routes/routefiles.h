@@ -27,9 +27,10 @@ struct RoutePoint {
     bool hasAlt = true;                // false: the file gave no altitude for this point
 };
 
-// True when a route file's altitude field says "no altitude": empty, not one number, or -777 in
-// any numeric form ("-777", "-777.0", " -777.00 ", "-7.77e2", "-777,0"), the value the track
-// formats and their writers use for it. Every reader of route and position files asks this.
+// True when a route file's altitude field says "no altitude": empty, not one number
+// (PositionFileNumber), or -777 in any numeric form ("-777", "-777.0", " -777.00 ", "-7.77e2",
+// "-777,0"), the value the track formats and their writers use for it. Every reader of route and
+// position files asks this.
 bool NoAltitudeField(const std::string& field);
 
 // File altitudes more than this far below the terrain under the point (m) are no measurement:
@@ -38,9 +39,30 @@ constexpr double kImplausibleBelowTerrainM = 100;
 inline bool ImplausibleFileAltitude(double fileAlt, double terrain) {
     return fileAlt < terrain - kImplausibleBelowTerrainM;
 }
-// The notices that count them, and the points without a file altitude.
-std::string ImplausibleAltitudesNotice(int64_t count);
-std::string MissingAltitudesNotice(int64_t count);
+// The notices that count them, and the points without a file altitude, as count of the of file
+// points read: "N de M pontos do arquivo".
+std::string ImplausibleAltitudesNotice(int64_t count, int64_t of);
+std::string MissingAltitudesNotice(int64_t count, int64_t of);
+
+// What reading a position file came to, counted in file points, alike in every window that reads
+// one (the route window, best sites).
+struct PositionFileCounts {
+    int64_t points = 0;          // positions read (repeats of a line included; none at (0, 0))
+    int64_t missingAlt = 0;      // of them, without an altitude (files that carry altitudes)
+    int64_t implausibleAlt = 0;  // of them, with an altitude far below the map's terrain there
+    int64_t badSums = 0, tooLong = 0, noFix = 0;  // NMEA sentences of the log's kind refused
+    int64_t refused = 0;         // positions refused: off the Earth, or no coordinates
+};
+// The one notice of it ("" when there is nothing to say), its parts joined by "; ".
+std::string PositionFileNotice(const PositionFileCounts& counts);
+
+// The message of a position file that is not there: "Arquivo não encontrado: <path>".
+std::string PositionFileMissingText(const std::string& path);
+
+// One whole number of a position file's field (blanks around it allowed), its decimal separator
+// "." or ",": false for anything else. Tab text, the unit exchange text and altitude fields read
+// their numbers by it.
+bool PositionFileNumber(const std::string& field, double& value);
 
 // The network's two-ray option as the route window and the route data name it (0 on line of
 // sight, 1 interference, 2 not used; other values read as 2).
@@ -60,13 +82,16 @@ public:
     bool Open(const std::string& path, std::string& error);
     RouteFileKind Kind() const { return kind_; }
     double AltitudeFactor() const { return altFactor_; }
-    // The number of lines to read: a line file's head count (0 read as 99,999), else the lines up
-    // to the first one with an empty first field, the file's last line included.
+    // The number of lines to read: a line file's head count (0, or more than the lines after the
+    // head: those lines, at most 99,999 for a 0), else the lines up to the first one with an empty
+    // first field, the file's last line included.
     int64_t Count() const { return count_; }
     // The next point line; false at the end of the route (first field empty, or the end of the
-    // file). An NMEA line that is not of the log's kind, whose "*hh" checksum is wrong, or that the
-    // NMEA reader refuses (no fix, no position) repeats the last point; so does any position off
-    // the Earth. A tab text line without two numbers first reads as (0, 0).
+    // file). An NMEA line that is not of the log's kind, or that the NMEA reader's one verdict
+    // refuses (JudgeNmeaLine: too long, a wrong "*hh", no fix, no position) repeats the last
+    // point; so does any position off the Earth. A tab text line without two numbers first reads
+    // as (0, 0); its numbers take "." or "," as their decimal separator. A line at (0, 0) is no
+    // point of the file: not counted, and skipped by every window.
     bool ReadLine(RoutePoint& point);
     // Sentences of the log's kind refused for their checksum so far.
     int64_t BadChecksums() const { return badSums_; }
@@ -83,8 +108,11 @@ public:
     bool LineGavePosition() const { return lineTook_; }
     // Whether a line read so far gave an altitude (NMEA logs never do; a line file's -777 is none).
     bool SawAltitude() const { return sawAltitude_; }
-    // File line (from 1) of the first tab text position written with a decimal comma; 0 none.
-    int64_t DecimalCommaLine() const { return commaLine_; }
+    // Sentences of the log's kind refused as longer than the NMEA reader takes.
+    int64_t LongSentences() const { return tooLong_; }
+    // What the file's lines read so far came to (the implausible altitudes left to the window,
+    // which knows the terrain).
+    PositionFileCounts Counts() const;
 
 private:
     std::vector<std::string> lines_;
@@ -94,7 +122,7 @@ private:
     int64_t count_ = 0;
     RoutePoint last_;
     std::vector<std::string> fields_;
-    int64_t badSums_ = 0, offEarth_ = 0, commaLine_ = 0, noFix_ = 0, noAlt_ = 0, positions_ = 0;
+    int64_t badSums_ = 0, offEarth_ = 0, tooLong_ = 0, noFix_ = 0, noAlt_ = 0, positions_ = 0;
     bool sawAltitude_ = false;
     bool lineTook_ = false;
 };

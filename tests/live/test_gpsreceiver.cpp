@@ -101,8 +101,11 @@ TEST(NmeaParse, TableOfSentences) {
         {"empty fields", Line("GPRMC,,,,,,,,,,,"), 0, true, false, 0, 0, "before"},
         {"30 fields", Line(kRmc + std::string(18, ',') + "X"), 0, true, true, kRmcLat, kRmcLon,
          "12:35:19UTC 041.5km/hr 084.4" + deg},
-        // Bytes before any "$" still fill the text; the parser refuses what does not start "$GP".
-        {"star without dollar", "GPRMC,1*00\r\n", gpsbit::Checksum, true, false, 0, 0, "before"},
+        // Bytes before any "$" are no sentence: nothing is handed on.
+        {"star without dollar", "GPRMC,1*00\r\n", gpsbit::Checksum, false, false, 0, 0, "before"},
+        // A sentence whose last field is its E/W letter: the sum after it is no part of the field.
+        {"RMC ending at its E/W field", Line("GPRMC,123519,A,4807.038,N,01131.000,E"), gpsbit::Checksum, true, true,
+         kRmcLat, kRmcLon, "12:35:19UTC 000.0km/hr 000.0" + deg},
         {"no star: never used", "$" + kRmc + "\r\n", 0, false, false, 0, 0, "before"},
     };
     for (const Case& c : cases) {
@@ -178,7 +181,7 @@ TEST(NmeaParse, SplitOverTwoReadsAndCrLfEndOnce) {
     CloseGpsLog();
     // The header, then exactly one sentence line: the CR ended it, the LF found nothing.
     const std::string written = ReadFileBytes(log);
-    const std::string expectLine = "$" + kRmc + Nmea(kRmc).substr(Nmea(kRmc).size() - 2) + "\r\n";
+    const std::string expectLine = Nmea(kRmc) + "\r\n";
     ASSERT_GE(written.size(), expectLine.size());
     EXPECT_EQ(written.substr(written.size() - expectLine.size()), expectLine);
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2);
@@ -205,20 +208,21 @@ TEST(NmeaParse, HostileBytesNeverCrashNorOverrun) {
     for (char& c : noise) c = static_cast<char>(rng() & 0xFF);
     TakeNmeaBytes(noise);
     EXPECT_LE(NmeaBuffer.text.size(), kNmeaMaxText);
-    // A 500-character sentence: cut at 80, its checksum over all its bytes, dropped with checking.
+    // A 500-character sentence: never more than the limit kept, refused whole, with checking or
+    // without.
     const std::string longBody = kRmc + "," + std::string(430, '9');
     SetStatusText("before");
     EXPECT_FALSE(TakeNmeaBytes(Line(longBody)));
     EXPECT_EQ(NmeaBuffer.text.size(), kNmeaMaxText);
     EXPECT_EQ(StatusText(), "before");
-    // Without checking it is read from its first 80 characters.
     GPSstatus = gpsbit::Receiver;
-    EXPECT_TRUE(TakeNmeaBytes(Line(longBody)));
-    // High bytes and control characters enter the checksum but are never stored.
+    EXPECT_FALSE(TakeNmeaBytes(Line(longBody)));
+    EXPECT_FALSE(UnitsMoved);
+    // High bytes and control characters are bytes of the sentence: kept, summed, and judged.
     GPSstatus = gpsbit::Receiver | gpsbit::Checksum;
     std::string body = "GPGSV,\x01\xB0\xFF";
     EXPECT_TRUE(TakeNmeaBytes(Line(body)));
-    EXPECT_EQ(NmeaBuffer.text.find('\x01'), std::string::npos);
+    EXPECT_EQ(NmeaBuffer.text, Nmea(body));
 }
 
 TEST(FindUnit, TrimmedWithoutCaseLowerIndexWins) {

@@ -157,7 +157,7 @@ std::string RmcAt(const Point& p) {
            (p.lon < 0 ? ",W" : ",E") + ",0,0,,,";
 }
 
-// The same in the receiver's GPS log form: "*" left out, the sum's digits glued to the end.
+// The same in the older form of the receiver's GPS log: "*" left out, the sum's digits glued to the end.
 std::string Logged(const std::string& body, bool rightSum = true) {
     std::string s = Nmea(body);
     s.erase(s.find('*'), 1);
@@ -319,4 +319,112 @@ TEST(NmeaTalker, OwnGpsLogOfAGnReceiverReadsAsARoute) {
         EXPECT_FALSE(distinct[size_t(i)].hasAlt);
     }
     EXPECT_EQ(reader.BadChecksums(), 0);
+}
+
+// The sentence table through the receiver's own byte intake, a pseudo-terminal opened as its
+// serial device, against the route reader on a log of the same two sentences: after the first
+// fix, each row leaves both at the same place, the row's position or the first fix.
+TEST(NmeaTalker, SentenceTableThroughThePseudoTerminalAsTheRouteReaderJudgesIt) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string marker = Nmea("PVTRL,fim");
+    for (const NmeaTableCase& c : NmeaTable()) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sentence);
+        const double lat = c.position ? c.lat : kNmeaTableStartLat, lon = c.position ? c.lon : kNmeaTableStartLon;
+        // The route reader.
+        const std::string path = folder + "tabela_rota.txt";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << NmeaTableStart(c.gga) << "\r\n" << c.sentence << "\r\n";
+        }
+        RouteReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(path, error)) << error;
+        EXPECT_EQ(reader.Kind(), c.gga ? RouteFileKind::GgaLog : RouteFileKind::RmcLog);
+        RoutePoint p;
+        for (int64_t i = 0; i < reader.Count() && reader.ReadLine(p); ++i) {}
+        EXPECT_NEAR(p.lat, lat, 1e-9);
+        EXPECT_NEAR(p.lon, lon, 1e-9);
+        // The receiver, its bytes from the device.
+        LiveEnv env;
+        GPSstatus = gpsbit::Receiver | gpsbit::Checksum | (c.gga ? gpsbit::Gga : 0);
+        GPSunit = 1;
+        GPSdevice = pty.path;
+        StartLivePositions();
+        ASSERT_TRUE(GpsPortOpen());
+        ASSERT_TRUE(pty.Write(NmeaTableStart(c.gga) + "\r\n"));
+        ASSERT_TRUE(PumpUntil([&] {
+            PollGps();
+            return std::fabs(Units[1].Lat - kNmeaTableStartLat) < 1e-5 && std::fabs(Units[1].Lon - kNmeaTableStartLon) < 1e-5;
+        }));
+        UnitsMoved = false;
+        // The row, then a sentence of no kind read, whose end shows the row was taken in.
+        ASSERT_TRUE(pty.Write(c.sentence + "\r\n" + marker + "\r\n"));
+        ASSERT_TRUE(PumpUntil([&] {
+            PollGps();
+            return NmeaBuffer.text == marker && NmeaBuffer.starPosition == -1;
+        }));
+        EXPECT_EQ(UnitsMoved, c.position);
+        EXPECT_NEAR(Units[1].Lat, static_cast<float>(p.lat), 1e-5);
+        EXPECT_NEAR(Units[1].Lon, static_cast<float>(p.lon), 1e-5);
+        CloseGpsPort();
+        tcflush(pty.slave, TCIFLUSH);
+    }
+}
+
+// What the receiver logs of the sentences it took, blanks after the sum and a sentence ending at
+// its E/W field among them, the replay and the route reader read back: the same fixes.
+TEST(NmeaTalker, OwnGpsLogReadsBackThroughTheReplayAndTheRouteReader) {
+    const std::string folder = TempDir() + "/Área de Trabalho/";
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string log = folder + "registro_lido.txt";
+    QFile::remove(QString::fromStdString(log));
+    std::vector<Point> sent;
+    {
+        GpsReceiverEnv env;
+        GPSstatus |= gpsbit::LogWrite;
+        ASSERT_TRUE(OpenGpsLogForWriting(log));
+        for (int i = 0; i < kPoints; ++i) {
+            std::string body = RmcAt(kTrack[i]);
+            if (i % 2 == 1) body = body.substr(0, body.find(",0,0,"));  // ends at its E/W field
+            ASSERT_TRUE(TakeNmeaBytes(Nmea(body) + (i % 3 == 0 ? "   " : "") + "\r\n"));
+            ASSERT_TRUE(AtPoint(kTrack[i])) << i;
+        }
+        CloseGpsLog();
+    }
+    const std::string bytes = ReadFileBytes(log);
+    EXPECT_EQ(bytes.find(" \r\n"), std::string::npos) << bytes;
+    // The replay.
+    {
+        LiveEnv env;
+        GPSunit = 1;
+        GPSlog = log;
+        GPSplay = 1;
+        GPSstatus = gpsbit::Replay | gpsbit::Checksum;
+        StartLivePositions();
+        ASSERT_TRUE(GpsLogReading());
+        SetLivePositionSources(&TheLivePositions());
+        PollHost host;
+        PollTimer timer(host, [&env] { return env.now; });
+        for (int i = 0; i < kPoints; ++i, env.now += 1.1) {
+            timer.Tick();
+            EXPECT_TRUE(AtPoint(kTrack[i])) << "step " << i << " at " << Units[1].Lat << " " << Units[1].Lon;
+        }
+        SetLivePositionSources(nullptr);
+    }
+    // The route reader.
+    RouteReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open(log, error)) << error;
+    std::vector<RoutePoint> fixes;
+    RoutePoint p;
+    for (int64_t i = 0; i < reader.Count() && reader.ReadLine(p); ++i)
+        if (reader.LineGavePosition()) fixes.push_back(p);
+    ASSERT_EQ(fixes.size(), size_t(kPoints));
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_NEAR(fixes[size_t(i)].lat, kTrack[i].lat, 1e-6);
+        EXPECT_NEAR(fixes[size_t(i)].lon, kTrack[i].lon, 1e-6);
+    }
 }

@@ -153,8 +153,8 @@ TEST(GpsLogFile, WrittenInTheProgramFolderAndReplayedByTheTimer) {
     CloseGpsLog();
     const std::string log = ReadFileBytes(GpsLogPath());
     const std::string header = GpsLogHeader();
-    EXPECT_EQ(log, header + "\r\n" + "$" + a + Nmea(a).substr(Nmea(a).size() - 2) + "\r\n" + "$" + b +
-                       Nmea(b).substr(Nmea(b).size() - 2) + "\r\n");
+    // Each sentence as it came, its "*hh" with it.
+    EXPECT_EQ(log, header + "\r\n" + Nmea(a) + "\r\n" + Nmea(b) + "\r\n");
     // Appending: a second start writes a second header after the first lines.
     StartLivePositions();
     CloseGpsLog();

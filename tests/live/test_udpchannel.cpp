@@ -450,6 +450,43 @@ TEST(PositionLogReplay, LineEndsAndAMillionLines) {
     for (size_t u = 1; u < Units.size(); ++u) EXPECT_TRUE(PositionOnEarth(Units[u].Lat, Units[u].Lon)) << u;
 }
 
+// A hemisphere letter is one of the language's or N, S, E, W, in any case: any other, or none,
+// is no position and moves nothing; a replay that moved nothing says so in place of
+// "Finalizado.", and one that cannot read its file names it.
+TEST(PositionLogReplay, OnlyHemisphereLettersGiveAPosition) {
+    Replay r;
+    struct Case {
+        const char* what;
+        const char *lonLetter, *latLetter;
+        bool moves;
+        float east, north;  // the signs, when it moves
+    };
+    const Case cases[] = {
+        {"the language's letters", "L", "N", true, 1, 1},   {"E for the east", "E", "N", true, 1, 1},
+        {"lower-case e", "e", "n", true, 1, 1},              {"O and S", "O", "S", true, -1, -1},
+        {"W for the west", "W", "s", true, -1, -1},          {"blank after the letter", "W ", "S ", true, -1, -1},
+        {"X for the longitude", "X", "S", false, 0, 0},      {"no longitude letter", "", "S", false, 0, 0},
+        {"X for the latitude", "W", "X", false, 0, 0},       {"no latitude letter", "L", "", false, 0, 0},
+        {"E for the latitude", "L", "E", false, 0, 0},       {"N for the longitude", "N", "N", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Units[3].Lon = 0, Units[3].Lat = 0;
+        const std::string path = r.Write("letras.txt", std::string("0003\t010\xB0" "00'00\"") + c.lonLetter +
+                                                          "\t05\xB0" "00'00\"" + c.latLetter + "\n");
+        const PositionReplayOutcome out = ReplayPositionLog(path);
+        EXPECT_EQ(out.moved, c.moves ? 1 : 0);
+        EXPECT_EQ(out.refused, c.moves ? 0 : 1);
+        EXPECT_FLOAT_EQ(Units[3].Lon, c.moves ? 10 * c.east : 0);
+        EXPECT_FLOAT_EQ(Units[3].Lat, c.moves ? 5 * c.north : 0);
+        EXPECT_EQ(StatusText(), c.moves ? L("Finalizado.")
+                                        : L("Nenhuma posição válida no arquivo: ") + "letras.txt; " +
+                                              L("Linhas recusadas: ") + "1");
+    }
+    ReplayPositionLog(r.folder + "nenhum.txt");
+    EXPECT_EQ(StatusText(), L("Impossível ler ") + PathShown(r.folder + "nenhum.txt"));
+}
+
 TEST(MulticastLogReplay, OnlyWhatTheChannelTookMovesAUnit) {
     Replay r;
     DegreeSign = "\xB0";
@@ -507,7 +544,7 @@ TEST(PositionLogReplay, DelayLinesPauseOneToTenSeconds) {
     }
 }
 
-TEST(PositionLogReplay, StopEndsCancelledAndMissingFileEndsFinished) {
+TEST(PositionLogReplay, StopEndsCancelledAndMissingFileSaysSo) {
     Replay r;
     const std::string path =
         r.Write("stop.txt", "delay\t2\n0003\t045\xB0" "30'15\"O\t23\xB0" "15'05\"S\n");
@@ -521,7 +558,7 @@ TEST(PositionLogReplay, StopEndsCancelledAndMissingFileEndsFinished) {
     EXPECT_EQ(StatusText(), L("Cancelado pelo usuário"));
     ScriptedUi().yieldAction = [&r] { r.clock += 0.25; };
     ReplayPositionLog(r.folder + "missing.txt");
-    EXPECT_EQ(StatusText(), L("Finalizado."));
+    EXPECT_EQ(StatusText(), L("Impossível ler ") + PathShown(r.folder + "missing.txt"));
 }
 
 TEST(UdpChannel, TheTimerDrainsTheChannelAndTheStatusNamesTheSender) {

@@ -385,6 +385,22 @@ TEST_F(FrmMainTest, StatusBarPanesEndAtTheGripAndHoldTheirTextsAtAnyWidth) {
     }
 }
 
+// A status of several parts, cut by its pane at the window's width, shows whole in its tip.
+TEST_F(FrmMainTest, AStatusLongerThanItsPaneIsWholeInItsTip) {
+    StoreRect("0", "0", "9000", "6000");
+    frmMain w;
+    w.show();
+    w.resize(600, 400);
+    w.LayoutToolbar();
+    const std::string notice = L("Pontos sem altitude no arquivo (terreno usado): 12 de 35 pontos do arquivo; ") +
+                               L("Altitudes implausíveis no arquivo (mais de 100 m abaixo do terreno): 6 de 35 pontos do arquivo");
+    w.ShowStatus(notice);
+    EXPECT_GT(w.Label2->width(), w.Picture3(2)->contentsRect().width()) << "the pane cuts it";
+    EXPECT_EQ(w.Label2->toolTip(), ToQ(notice));
+    w.ShowStatus("-");
+    EXPECT_EQ(w.Label2->toolTip(), QStringLiteral("-"));
+}
+
 TEST_F(FrmMainTest, TimerTicksDriveLampsAndTheGripResizes) {
     StoreRect("0", "0", "9000", "6000");
     frmMain w;

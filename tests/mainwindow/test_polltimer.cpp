@@ -275,16 +275,17 @@ TEST_F(PollTimerTest, ReplayReadsUpToTheNextFixAndEndsItself) {
     GPSunit = 4;
     GPSplay = 2;
     sources.datagrams = 5;
-    // Each line loses its last four characters; a shorter line is passed over.
-    sources.replay = {"$GPGSV,x*11", "ab", "$GPRMC,fix1*22", "$GPGGA,fix2*33"};
+    // Each line goes to the reader as the sentence it holds, its "*hh" with it; the log's older
+    // form (the "*" left out) gets it back.
+    sources.replay = {"$GPGSV,x*11", "ab", "$GPRMC,fix122", "$GPGGA,fix2*33"};
     TickAt(10);
-    EXPECT_EQ(log, (Log{"nmea $GPGSV,", "draw 4 2", "draw 4 2", "nmea $GPRMC,fix", "draw 4 2"}));
+    EXPECT_EQ(log, (Log{"nmea $GPGSV,x*11", "draw 4 2", "nmea ab", "draw 4 2", "nmea $GPRMC,fix1*22", "draw 4 2"}));
     EXPECT_EQ(GPSstatus & 2, 2);
     log.clear();
     TickAt(11);  // before the next replay step (12)
     EXPECT_TRUE(log.empty());
     TickAt(12.1);
-    EXPECT_EQ(log, (Log{"nmea $GPGGA,fix", "draw 4 2", "replay-close"}));
+    EXPECT_EQ(log, (Log{"nmea $GPGGA,fix2*33", "draw 4 2", "replay-close"}));
     EXPECT_EQ(GPSstatus & 2, 0) << "the replay switched itself off";
     log.clear();
     TickAt(12.3);

@@ -121,13 +121,24 @@ TEST(BestSitesFiles, EachKindByItsRules) {
          {{-22.1f, -43.1f, 0, false}, {-22.2f, -43.2f, 0, false}}},
         {"txt: at least 7 TABs, first line skipped", "u.txt", txt, PositionFileEnd::Read,
          {{-22.5f, -43.25f, 120.5f}, {-22.7f, -43.35f, 140}}},
-        {"other kind", "x.csv", "a,b,c\n", PositionFileEnd::OtherKind, {}},
+        // The unit exchange text reads its altitudes as the route reader does: -777 and nothing are
+        // none; either decimal separator.
+        {"txt: -777 and an empty altitude are none", "u2.txt",
+         "Nome\tx\tLat\tLon\tAlt\r\nA\t1\t-22,5\t-43,25\t-777\t\t\t\r\nB\t1\t-22.6\t-43.3\t\t\t\t\r\n"
+         "C\t1\t-22.7\t-43.35\t140,5\t\t\t\r\nD\t1\t-22.8\t-43.4\t-777.0\t\t\t\r\n",
+         PositionFileEnd::Read,
+         {{-22.5f, -43.25f, 0, false}, {-22.6f, -43.3f, 0, false}, {-22.7f, -43.35f, 140.5f}, {-22.8f, -43.4f, 0, false}}},
+        // Any other name is read as the route window reads it, and refused as it refuses it.
+        {"other kind", "x.csv", "a,b,c\n", PositionFileEnd::Failed, {}},
+        {"tab text of another name", "t.csv", "-22.5\t-43.25\t-777\n-22,6\t-43,3\t130,5\n", PositionFileEnd::Read,
+         {{-22.5f, -43.25f, 0, false}, {-22.6f, -43.3f, 130.5f}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<BestSitePosition> got;
         const PositionFileRead r = ReadBestSitesPositions(s.File(c.name, c.bytes), got);
         ASSERT_EQ(r.end, c.end);
+        if (c.end == PositionFileEnd::Failed) { EXPECT_EQ(r.message, L("formato de arquivo não reconhecido: ") + c.name); }
         ASSERT_EQ(got.size(), c.positions.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].lat, c.positions[i].lat, 1e-4) << i;
@@ -404,7 +415,7 @@ TEST(BestSites, CancelledAndFailedRunsLeaveBothUnitsAsTheyWere) {
         {"stopped in the first position", "", "", true, 0},
         {"a txt field that is no number", "bad.txt", "h\nA\t1\t-22.5\t-43.0\t1\t\t\t\nB\t1\tabc\t1\t1\t\t\t\n", false, 1},
         {"1025 positions", "many.dat", many, false, 1},
-        {"a kind the search does not read", "pos.csv", "1,2,3\n", false, 0},
+        {"a kind the search does not read: said", "pos.csv", "1,2,3\n", false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

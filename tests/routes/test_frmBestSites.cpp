@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <tuple>
+
 #include "bestscope.h"
 #include "core/lang.h"
 #include "core/paths.h"
@@ -234,6 +236,66 @@ TEST(frmBestSites, CompleteShowRunsTheSearchAndUnloads) {
     EXPECT_EQ(GetSettingValue("SavMobPic", ""), "1");
     EXPECT_TRUE(IsFile(s.folder + "frames001/Combined.bmp"));
     EXPECT_EQ(LinkNet, 1);
+}
+
+// Files the search reads nothing from, typed into the dialog: each named in the one message box,
+// and the task ends on that, never on "Finalizado."; a file's counts end the task after it.
+TEST(frmBestSites, FilesThatGiveNothingSaySoAndCountsEndTheTask) {
+    struct Case {
+        const char* what;
+        std::string name, bytes, said;
+    };
+    float lon = 0, lat = 0;
+    const Case cases[] = {
+        {"a GPX file", "rota.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"><trk><trkseg>"
+                                   "<trkpt lat=\"-22.5\" lon=\"-43.2\"/></trkseg></trk></gpx>\n",
+         L("formato de arquivo não reconhecido: ") + "rota.gpx"},
+        {"positions off the map", "longe.txt", "10.0\t10.0\t5\r\n10.1\t10.1\t5\r\n",
+         L("Nenhuma posição do arquivo sobre o mapa de elevação: ") + "longe.txt"},
+        {"no position at all", "vazio.txt", "Lat\tLon\r\nx\ty\r\n", L("formato de arquivo não reconhecido: ") + "vazio.txt"},
+        {"a missing file", "nenhum.plt", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogScope s;
+        const std::string path = c.bytes.empty() ? s.folder + c.name : s.File(c.name, c.bytes);
+        const std::string said = c.said.empty() ? PositionFileMissingText(path) : c.said;
+        SaveSettingValue("MobileRoute", path);
+        SaveSettingValue("WayUseNet", "1");
+        SetStatusText("");
+        SetModalRunner([&](QDialog& d) {
+            auto* w = qobject_cast<frmBestSites*>(&d);
+            if (!w) return int(QDialog::Rejected);
+            w->Command3_Click();
+            return int(d.result());
+        });
+        ShowBestSitesDialog(nullptr);
+        EXPECT_FALSE(LastBestSites.completed);
+        EXPECT_TRUE(s.keep.questions.empty());
+        EXPECT_EQ(ScriptedUi().MessageCount(), 1);
+        EXPECT_EQ(ScriptedUi().LastMessageUtf8(), LangToUtf8(said));
+        if (!c.bytes.empty()) { EXPECT_EQ(StatusText(), said); }
+        EXPECT_EQ(StatusText().find(L("Finalizado.")), std::string::npos) << StatusText();
+    }
+    // Positions of which some have no altitude: the counts in file points end the task.
+    DialogScope s;
+    std::string track = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in metre\r\nReserved 3\r\n"
+                        "0,2,255,trilha\r\n0\r\n";
+    for (const auto& [x, y, alt] : {std::tuple{20.0f, 20.0f, "-777"}, {80.0f, 80.0f, "150"}, {150.0f, 150.0f, "-777.0"}}) {
+        s.At(x, y, lon, lat);
+        track += test::BestNum(lat) + "," + test::BestNum(lon) + ",0," + alt + "\r\n";
+    }
+    SaveSettingValue("MobileRoute", s.File("metade.plt", track));
+    SaveSettingValue("WayUseNet", "1");
+    SetModalRunner([&](QDialog& d) {
+        auto* w = qobject_cast<frmBestSites*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        w->Command3_Click();
+        return int(d.result());
+    });
+    ShowBestSitesDialog(nullptr);
+    EXPECT_TRUE(LastBestSites.completed);
+    EXPECT_EQ(StatusText(), L("Finalizado.") + " " + MissingAltitudesNotice(2, 3));
 }
 
 TEST(frmBestSites, ShowTrackDrawsTheFileAndComesBackModeless) {

@@ -993,21 +993,13 @@ TEST(RouteWindow, TheStripShowsTheGainThatEnteredTheLevel) {
     BusyState = 0;
 }
 
-// A route file written with decimal commas, in the window at its default size: the run gives
-// nothing and the window says why in its own status line, where the grab shows it; the two-ray
-// option of the network is named in the options.
+// A route file written with decimal commas, its points far off the picture, in the window at its
+// default size: the run gives nothing and the window says why in its own status line, where the
+// grab shows it; the two-ray option of the network is named in the options.
 TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     WindowScope s;
     TwoRayMode = 1;
-    std::string text;
-    for (const auto& [x, y] : {std::pair{20.0f, 30.0f}, {180.0f, 60.0f}}) {
-        float lon = 0, lat = 0;
-        s.At(x, y, lon, lat);
-        std::string line = Num(lat) + "\t" + Num(lon) + "\t120\r\n";
-        for (char& c : line)
-            if (c == '.') c = ',';
-        text += line;
-    }
+    std::string text = "10,0\t10,0\t120\r\n10,1\t10,1\t120\r\n";
     ASSERT_TRUE(test::WriteFileBytes(s.folder + "virgulas.txt", text));
     frmRoute w;
     const QSize size = w.size();
@@ -1016,7 +1008,7 @@ TEST(RouteWindow, TheRunsNoticeShowsInsideTheWindowAtItsDefaultSize) {
     EXPECT_TRUE(w.Label8->isVisible());
     ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::NoResult);
     const std::string notice = w.LastOutcome.notice;
-    EXPECT_EQ(notice.rfind(L("Vírgula decimal no arquivo de percurso, linha ") + "1", 0), 0u) << notice;
+    EXPECT_EQ(notice, L("Menos de 2 pontos do percurso dentro da imagem")) << notice;
     const QImage shot = test::GrabAndSave(w, "route_window_notice.png");
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(w.size(), size);
@@ -1293,7 +1285,7 @@ TEST(RouteWindow, GpsbabelTracksWithMissingElevationsInTheWindow) {
             EXPECT_EQ(highest >= 1000, box == 1 && f != test::Form::NmeaGn) << highest;
             ASSERT_EQ(w.LastOutcome.end, RouteRunEnd::Completed) << w.LastOutcome.notice;
             odometers[k++] = w.Route.RouteOdometer.back();
-            const bool named = FromQ(w.StatusLine->text()).find(MissingAltitudesNotice(10)) != std::string::npos;
+            const bool named = FromQ(w.StatusLine->text()).find(MissingAltitudesNotice(10, 30)) != std::string::npos;
             EXPECT_EQ(named, route == some && f != test::Form::NmeaGn) << FromQ(w.StatusLine->text());
             // Where a level was computed without a file altitude, the mobile stood on the terrain.
             for (int32_t i = 1; i <= w.Route.Count(); ++i) {

@@ -78,7 +78,7 @@ TEST(GpsbabelTracks, RouteEngineReadsEveryFormAndEveryMissingAltitude) {
                 // Points without an altitude are named, counted once per file point.
                 const int missing = nmea || e == Ele::All || e == Ele::Below ? 0 : e == Ele::Some ? kPointsOnTrack / 3 : kPointsOnTrack;
                 EXPECT_EQ(o.notice.find(L("Pontos sem altitude")) != std::string::npos, missing > 0) << o.notice;
-                if (missing > 0) { EXPECT_NE(o.notice.find(MissingAltitudesNotice(missing)), std::string::npos) << o.notice; }
+                if (missing > 0) { EXPECT_NE(o.notice.find(MissingAltitudesNotice(missing, kPointsOnTrack)), std::string::npos) << o.notice; }
                 // Altitudes far below the ground are counted, and used as asked.
                 const bool below = e == Ele::Below && !nmea;
                 EXPECT_EQ(o.notice.find(L("Altitudes implausíveis")) != std::string::npos, below) << o.notice;
@@ -179,13 +179,13 @@ TEST(GpsbabelTracks, BestSitesCountsWithAndWithoutFileAltitudes) {
             } else if (e == Ele::Below) {
                 EXPECT_LT(sumOn, sumOff);
                 EXPECT_EQ(LastBestSites.implausibleAltitudes, kPositions);
-                EXPECT_NE(StatusText().find(ImplausibleAltitudesNotice(kPositions)), std::string::npos) << StatusText();
+                EXPECT_NE(StatusText().find(ImplausibleAltitudesNotice(kPositions, kPositions)), std::string::npos) << StatusText();
             } else {
                 EXPECT_GT(sumOn, sumOff);
             }
             if (!nmea && e == Ele::Some) {
                 EXPECT_EQ(LastBestSites.missingAltitudes, kPositions / 3);
-                EXPECT_NE(StatusText().find(MissingAltitudesNotice(kPositions / 3)), std::string::npos) << StatusText();
+                EXPECT_NE(StatusText().find(MissingAltitudesNotice(kPositions / 3, kPositions)), std::string::npos) << StatusText();
             }
         }
 }

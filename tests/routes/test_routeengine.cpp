@@ -569,8 +569,9 @@ TEST(RouteEngine, RunsThatGiveNothingSayWhy) {
         {"same units", "a\tb\r\n", 1, true, L("Escolha duas estações diferentes para o percurso")},
         {"empty first field", ",x\r\n", 1, false, L("formato de arquivo não reconhecido: ") + "nada.txt"},
         {"off the picture", far, 1, false, L("Menos de 2 pontos do percurso dentro da imagem")},
+        // Decimal commas are read: one position twice is one point of the route.
         {"decimal commas", "Lat\tLon\tAlt\r\n" + comma + comma, 1, false,
-         L("Vírgula decimal no arquivo de percurso, linha ") + "2" + L(": use ponto")},
+         L("Menos de 2 pontos do percurso dentro da imagem")},
         {"every checksum wrong", allBad, 1, false,
          L("Nenhuma posição válida no arquivo de percurso: ") + "nada.txt; " + L("Sentenças NMEA com soma de verificação errada: ") + "5"},
     };

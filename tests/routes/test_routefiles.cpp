@@ -113,7 +113,7 @@ TEST(RouteReader, LineFileHeadCountAndFeet) {
         std::string line6;
         int64_t count;
         size_t points;
-    } cases[] = {{"2", 2, 2}, {"0", 99999, 3}, {"abc", 99999, 3}, {"2000000000", 2000000000, 3}};
+    } cases[] = {{"2", 2, 2}, {"0", 3, 3}, {"abc", 3, 3}, {"2000000000", 3, 3}, {"4", 3, 3}};
     for (const Case& c : cases) {
         const std::string path = Folder() + "t.plt";
         ASSERT_TRUE(test::WriteFileBytes(path, head + c.line6 + "\r\n" + pts));

@@ -285,7 +285,7 @@ TEST(VoidTable, BestSitesWithAPositionOnEveryCase) {
         }
         // The file's own notice (a position without an altitude) on the same line as the counts.
         EXPECT_EQ(StatusText().rfind(L("Finalizado."), 0), 0u) << StatusText();
-        EXPECT_NE(StatusText().find(MissingAltitudesNotice(1)), std::string::npos) << StatusText();
+        EXPECT_NE(StatusText().find(MissingAltitudesNotice(1, 1)), std::string::npos) << StatusText();
     }
     CoverageThreads = 0;
 }

@@ -82,6 +82,21 @@ inline const std::vector<NmeaTableCase>& NmeaTable() {
         add("decimal degrees", NmeaSentence(rmc("GP", "A", "22.52500,S,043.27500,W")));
         add("letters in the latitude", NmeaSentence(rmc("GP", "A", "22x1.500,S,04316.500,W")));
         add("satellites in view", NmeaSentence("GPGSV,1,1,04,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45"));
+        // The sentence is read from "$" to the line's end: its last field may be a hemisphere, blanks
+        // may follow its sum, and a long one is read whole up to the limit, refused whole beyond.
+        t.push_back({"RMC ending at its E/W field", NmeaSentence("GPRMC,120001,A," + pos), true, lat, lon});
+        t.push_back({"blanks after the sum", NmeaSentence(rmc("GN")) + "  ", true, lat, lon});
+        add("GGA quality 0 as its last field", NmeaSentence("GPGGA,123500," + pos + ",0"), true);
+        t.push_back({"GGA quality 1 as its last field", NmeaSentence("GPGGA,123500," + pos + ",1"), true, lat, lon, true});
+        auto ofLength = [&](size_t length) {
+            std::string body = rmc("GP") + ",";
+            body += std::string(length - NmeaSentence(body).size(), '0');
+            return NmeaSentence(body);
+        };
+        t.push_back({"90 characters", ofLength(90), true, lat, lon});
+        t.push_back({"128 characters", ofLength(128), true, lat, lon});
+        add("129 characters", ofLength(129));
+        add("300 characters", ofLength(300));
         // North and east: the hemisphere letters give the signs.
         t.push_back({"north and east", NmeaSentence(rmc("GN", "A", "0130.000,N,00230.000,E")), true, 1.5, 2.5});
         return t;
