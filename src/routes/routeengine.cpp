@@ -594,7 +594,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const int32_t n = A.Count();
         if (n < 2) {
             if (reader.Positions() == 0)
-                notice = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(job.routePath);
+                notice = L("Nenhuma posição válida no arquivo de percurso: ") + PathShown(GetPathFileName(job.routePath));
             else if (reader.DecimalCommaLine() > 0)
                 notice = L("Vírgula decimal no arquivo de percurso, linha ") + std::to_string(reader.DecimalCommaLine()) +
                          L(": use ponto");

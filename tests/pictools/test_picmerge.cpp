@@ -768,8 +768,8 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
 }
 
-// Side files judged by the geometry their kind uses: corners given anticlockwise or mirrored
-// still place the image (turned or mirrored) where they say; corners in a line, up to the error of
+// Side files judged by the geometry their kind uses: corners given anticlockwise (a transposed
+// or mirrored image) are refused and named, as the picture opener refuses them; corners in a line, up to the error of
 // their decimals, or kind-1 corners 1, 2 and 4 spanning no width or height are refused and named;
 // an image whose corners leave the open picture untouched is named, not counted as merged. A kind-1
 // file's corner 3 is not used. With nothing merged there is no question.
@@ -780,9 +780,11 @@ TEST(PictureMerge, SideFilesJudgedByTheGeometryOfTheirKind) {
         const char* corners;
         const char* reason;   // nullptr: merged
     } cases[] = {
-        {"anti.png", 2, "-44,-22\r\n-44,-23\r\n-43,-23\r\n-43,-22\r\n", nullptr},
-        {"mirrored.png", 1, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
-        {"mirrored2.png", 2, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
+        // Corners listed anticlockwise (a transposed or mirrored picture: moving right across it
+        // would run along the latitude, or westward) cannot place it.
+        {"anti.png", 2, "-44,-22\r\n-44,-23\r\n-43,-23\r\n-43,-22\r\n", "anti-horário"},
+        {"mirrored.png", 1, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", "anti-horário"},
+        {"mirrored2.png", 2, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", "anti-horário"},
         {"corner3.png", 1, "-44,-22\r\n-43,-22\r\n0,0\r\n-44,-23\r\n", nullptr},
         {"decimals.png", 2, "-43.1,-22.1\r\n-43.2,-22.2\r\n-43.3,-22.3\r\n-43.4,-22.4\r\n", "área"},
         {"flat1.png", 1, "-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-22\r\n", "largura"},
