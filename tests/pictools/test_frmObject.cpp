@@ -41,6 +41,7 @@
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
 #include "gpsbabelkml.h"
+#include "kmltable.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
@@ -1191,4 +1192,42 @@ TEST(frmObject, OpensAtASizeThatShowsEveryControl) {
     QApplication::processEvents();
     test::GrabAndSave(e, "frmObject_opened.png");
 }
+
+// The KML table through the editor's import as its window runs it: every site of the file once
+// as a point of its own (a one-point segment), in the file's order; the writers' own route and
+// track points left out and said in the one message, with the file's name.
+TEST(frmObject, KmlTableEverySiteOnceTheLeftOutCounted) {
+    ObjectScope scope;
+    int n = 0, made = 0;
+    for (const test::kml::Case& c : test::kml::Cases()) {
+        SCOPED_TRACE(c.what);
+        const std::string kml = scope.folder + "tabela " + std::to_string(++n) + ".kml";
+        if (!c.make(scope.folder, kml)) continue;  // its tool is not installed
+        ++made;
+        test::ScriptedUi().Clear();
+        frmObject e;
+        e.getkmlline(kml);
+        const std::vector<std::string> list = e.ListLines();
+        // The one-point segments: a point line with code 1 followed by another segment or the end.
+        std::vector<std::pair<double, double>> points;
+        for (size_t i = kFirstLinePoint; i < list.size(); ++i) {
+            const bool starts = ObjectField(list[i], 3) == "1";
+            const bool alone = i + 1 == list.size() || ObjectField(list[i + 1], 3) == "1";
+            if (starts && alone) points.emplace_back(std::stod(ObjectField(list[i], 1)), std::stod(ObjectField(list[i], 2)));
+        }
+        ASSERT_EQ(points.size(), c.sites.size()) << test::ScriptedUi().LastMessageUtf8();
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(points[k].first, c.sites[k].lat, 1e-6) << c.sites[k].name;
+            EXPECT_NEAR(points[k].second, c.sites[k].lon, 1e-6) << c.sites[k].name;
+        }
+        const std::string said = Messages() > 0 ? test::ScriptedUi().LastMessageUtf8() : std::string();
+        EXPECT_LE(Messages(), 1);
+        EXPECT_EQ(said.find(" pontos de trilhas ou rotas") != std::string::npos, c.writerPoints) << said;
+        if (!said.empty()) {
+            EXPECT_NE(said.find(LangToUtf8(PathShown(kml))), std::string::npos) << said;
+        }
+    }
+    if (made == 0) GTEST_SKIP() << "no case could be written";
+}
+
 }  // namespace vantrel
