@@ -162,6 +162,7 @@ bool ReadDatSideFile(const std::string& path, SideFileValues& v) {
         if (!r.Number(v.lon[c])) return true;
         if (!r.Number(v.lat[c])) return true;
     }
+    v.cornersWhole = true;
     std::string source;
     if (!r.Line(source)) return true;
     v.source = source;
@@ -185,6 +186,7 @@ bool ReadAdrSideFile(const std::string& path, SideFileValues& v) {
     float x1 = 0, y1 = 0, x3 = 0, y3 = 0;
     if (!r.Number(x1) || !r.Number(y1)) return true;
     const bool second = r.Number(x3) && r.Number(y3);
+    v.cornersWhole = second;
     v.lon[0] = -x1;
     v.lat[0] = y1;
     v.lat[1] = y1;
@@ -199,6 +201,9 @@ bool ReadAdrSideFile(const std::string& path, SideFileValues& v) {
 }
 
 std::string SideFileCornerRefusal(int kind, const SideFileValues& v) {
+    if (kind != pictype::Map && kind != pictype::FourCorners) return "";
+    // Corners missing or written as no number (nan, a word) are none, whatever was read before.
+    if (!v.cornersWhole) return CornerFaultText(CornerFault::NotNumbers);
     CornerArray lats{}, lons{};
     for (size_t c = 0; c < 4; ++c) {
         lons[c + 1] = v.lon[c];

@@ -20,6 +20,7 @@ struct SideFileValues {
     int16_t kind = 0;
     float lon[4] = {0, 0, 0, 0};
     float lat[4] = {0, 0, 0, 0};
+    bool cornersWhole = false;   // all four corners were read as numbers
     bool hasSource = false;
     std::string source;
     float params[12] = {};
