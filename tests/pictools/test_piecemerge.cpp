@@ -1,6 +1,6 @@
 // Sources made of pieces, one table through every merge that lays pieces over a
 // picture (CADRG frames, the image files of a folder, Canadian map sheets, ADRG
-// distributions), in "Adicionar" and "Multiplicar": pieces that overlap, and
+// distributions, web tiles), in "Adicionar" and "Multiplicar": pieces that overlap, and
 // pieces side by side whose shared edge falls on a picture pixel's centre. Each
 // picture pixel takes the operation once, from the later piece: inside the
 // later piece the result is that of a merge of the later piece alone, west of
@@ -27,6 +27,7 @@
 #include "pictools/adrgcadrg.h"
 #include "pictools/mapsheetmerge.h"
 #include "pictools/picmerge.h"
+#include "pictools/webtilemerge.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
@@ -46,14 +47,14 @@ std::string NewFolder(const std::string& what) {
     return f;
 }
 
-frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", pictype::FourCorners, false);
+frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN, int16_t kind = pictype::FourCorners) {
+    frmPic* win = OpenPicture("", kind, false);
     win->Picture1->SetPictureSize(w, h);
     win->Picture1->SetAutoRedraw(true);
     win->Picture1->SetBackColor(0x9C7850);
     win->Picture1->Cls();
     win->PicSet();
-    win->Pictype = pictype::FourCorners;
+    win->Pictype = kind;
     win->lon1 = win->lon4 = lonW;
     win->lon2 = win->lon3 = lonE;
     win->lat1 = win->lat2 = latN;
@@ -72,7 +73,8 @@ struct PieceEnv {
     PictureEnv pics;
     ScriptedKeep keep;
     std::string adrg = AdrgFolder, mergePath = MergePath, mergeFilter = MergeFilter, topo = ToporamaFolder;
-    int16_t topoMode = ToporamaMode, topoIndex = ToporamaIndex;
+    std::string osm = OpenStreetMapFolder;
+    int16_t topoMode = ToporamaMode, topoIndex = ToporamaIndex, osmMode = OpenStreetMapMode;
     bool white = PngWhiteTransparent;
     PieceEnv() {
         MergeContrast = MergeBrightness = 1;
@@ -82,6 +84,7 @@ struct PieceEnv {
     ~PieceEnv() {
         AdrgFolder = adrg, MergePath = mergePath, MergeFilter = mergeFilter, ToporamaFolder = topo;
         ToporamaMode = topoMode, ToporamaIndex = topoIndex, PngWhiteTransparent = white;
+        OpenStreetMapFolder = osm, OpenStreetMapMode = osmMode;
         SetGetAdrgEntry(nullptr);
     }
 };
@@ -126,6 +129,7 @@ struct PieceSource {
     float lonW, lonE, latS, latN;
     double laterWest, laterEast;
     std::function<void(unsigned which, int16_t mode, frmPic* pic)> merge;
+    int16_t kind = pictype::FourCorners;   // of the picture merged into
 };
 
 std::vector<PieceSource> Sources() {
@@ -207,11 +211,28 @@ std::vector<PieceSource> Sources() {
                      AdrgFolder = folder;
                      MergeAdrg(mode, pic);
                  }});
+    // Web tiles of zoom 3, columns 2 (90° to 45° W) and 3 (45° W to 0°) of row 3, over a map
+    // picture: a column's centre lies on 45° W.
+    s.push_back({"web tiles side by side over a map picture", 141, 31, -80.0f, -10.0f, 5.0f, 35.0f, -45, 0,
+                 [](unsigned which, int16_t mode, frmPic* pic) {
+                     const std::string cache = NewFolder("ladrilhos") + "/";
+                     for (int x : {2, 3}) {
+                         if (!(which & (x == 2 ? 1u : 2u))) continue;
+                         QImage tile(256, 256, QImage::Format_RGB32);
+                         tile.fill(x == 2 ? qRgb(200, 40, 60) : qRgb(40, 90, 210));
+                         ASSERT_TRUE(QDir().mkpath(PathToQ(cache + "3/" + std::to_string(x))));
+                         ASSERT_TRUE(tile.save(PathToQ(cache + "3/" + std::to_string(x) + "/3.png"), "PNG"));
+                     }
+                     OpenStreetMapFolder = cache;
+                     OpenStreetMapMode = 2;
+                     MergeWebTiles(mode, 6, pic, 3);
+                 },
+                 pictype::Map});
     return s;
 }
 
 QImage Merged(const PieceSource& src, unsigned which, int16_t mode, const std::string& artifact = "") {
-    frmPic* pic = Picture(src.w, src.h, src.lonW, src.lonE, src.latS, src.latN);
+    frmPic* pic = Picture(src.w, src.h, src.lonW, src.lonE, src.latS, src.latN, src.kind);
     src.merge(which, mode, pic);
     if (!artifact.empty()) GrabAndSave(*pic->Picture1, artifact);
     return pic->Picture1->screenImage(false).convertToFormat(QImage::Format_RGB32);
