@@ -452,7 +452,7 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                     const size_t last = content.find_last_not_of(" \t\r\n");
                     if (first != std::string::npos) folders[size_t(open.back())].Name = LowerAscii(content.substr(first, last - first + 1));
                 }
-            } else if (tag == "/coordinates" && (inPoint || lineGeometries == 0)) {
+            } else if (tag == "/coordinates" && inPlacemark && (inPoint || lineGeometries == 0)) {
                 // A Point's position (or coordinates outside any geometry): its first tuple.
                 PointText at;
                 const size_t c1 = content.find(',');

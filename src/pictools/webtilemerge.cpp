@@ -136,6 +136,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
 
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
     const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    if (RefuseMergeTarget(pic)) return finish();
     for (int k = 0; k < 4; ++k)
         if (!std::isfinite(lats[k]) || !std::isfinite(lons[k])) return finish();
     const float south = std::max(-89.99999f, *std::min_element(lats, lats + 4));
