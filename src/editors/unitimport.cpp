@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/helpers.h"
+#include "core/kmlplaces.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -338,35 +339,6 @@ double KmlNumber(const std::string& s) { return ImportNumber(KmlBlank(s)); }
 
 namespace {
 
-// The numbers of a coordinate tuple: "lon,lat[,alt]" (coordinates) or "lon lat [alt]" (gx:coord).
-// A lon and lat pair read as floats, as a station stores them.
-using KmlPosition = std::pair<float, float>;
-
-// Each tuple of a coordinates text (tuples apart by blanks, numbers by commas) or the one tuple of
-// a gx:coord (numbers apart by blanks), as (lon, lat).
-void KmlTuples(const std::string& text, bool gxCoord, std::vector<KmlPosition>& out) {
-    std::vector<std::string> words;
-    std::string w;
-    for (char ch : text) {
-        if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
-            if (!w.empty()) words.push_back(std::move(w));
-            w.clear();
-        } else {
-            w += ch;
-        }
-    }
-    if (!w.empty()) words.push_back(std::move(w));
-    if (gxCoord) {
-        if (words.size() >= 2) out.emplace_back(float(ImportNumber(words[0])), float(ImportNumber(words[1])));
-        return;
-    }
-    for (const std::string& t : words) {
-        const size_t comma = t.find(',');
-        if (comma != std::string::npos)
-            out.emplace_back(float(ImportNumber(t.substr(0, comma))), float(ImportNumber(t.substr(comma + 1))));
-    }
-}
-
 // The text of attribute key (lower case) in a tag text already in lower case; "" when absent.
 std::string TagAttribute(const std::string& tag, const std::string& key) {
     size_t at = 0;
@@ -394,51 +366,30 @@ struct KmlFolder {
     int Parent = -1;
 };
 
-// Whether a Point placemark is one of the points a writer adds for its own routes and tracks
-// rather than a waypoint of the user, told by where the writer puts them: gpsbabel puts them in a
-// folder "Points" under the route's or track's folder in "Routes" or "Tracks"; GDAL in the layers
-// route_points and track_points (a folder or document of that name, or the schema of that name);
-// and any writer that gives a line's vertices placemarks of their own puts them in a folder under
-// the line's own folder. A waypoint merely on a route's vertex is none of these.
-bool WriterTrackPoint(const std::vector<KmlFolder>& folders, int folder, const std::string& schema, KmlPosition at,
-                      const std::map<int, std::set<KmlPosition>>& lineVertices) {
-    for (const char* layer : {"#route_points", "#track_points"})
-        if (schema == layer || schema == std::string(layer) + ".schema") return true;
-    if (folder < 0) return false;
-    const std::string& own = folders[size_t(folder)].Name;
-    if (own == "route_points" || own == "track_points") return true;
-    const int parent = folders[size_t(folder)].Parent;
-    const int grand = parent < 0 ? -1 : folders[size_t(parent)].Parent;
-    if (own == "points" && grand >= 0 && (folders[size_t(grand)].Name == "tracks" || folders[size_t(grand)].Name == "routes"))
-        return true;
-    for (int up = parent; up >= 0; up = folders[size_t(up)].Parent) {
-        const auto line = lineVertices.find(up);
-        if (line != lineVertices.end() && line->second.count(at)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
     ImportRead r;
     bool utf8 = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     enum { BeforeTag, InTag, AfterTag } state = BeforeTag;
-    std::string tag, content, name, lon, lat, alt;
-    // The geometries of the placemark being read: one Point (or bare coordinates) makes a station.
-    int points = 0, otherGeometries = 0;
-    // Where each station stands in the file's folders, and the vertices of the lines and tracks
-    // of each folder: a writer's own route and track points are told apart from waypoints by that.
+    std::string tag, content, name;
+    // The geometries of the placemark being read: each Point (of a MultiGeometry too, or bare
+    // coordinates) makes a station; lines, rings, areas, tracks and models are counted.
+    int lineGeometries = 0;
+    bool inPoint = false;
+    struct PointText {
+        std::string Lon, Lat, Alt;
+    };
+    std::vector<PointText> pointTexts;
+    // Where each station stands in the file's folders: a writer's own route and track points are
+    // told apart from the user's sites by that (core/kmlplaces.h).
     std::vector<KmlFolder> folders;
     std::vector<int> open;   // the folders and documents open now, innermost last
     bool inPlacemark = false;
     std::string schema;      // the SchemaData schemaUrl of the placemark being read
-    std::vector<KmlPosition> shapeVertices;
-    std::map<int, std::set<KmlPosition>> lineVertices;
     struct Station {
         int Folder;
         std::string Schema;
-        KmlPosition At;
     };
     std::vector<Station> stations;
     tag.reserve(64);
@@ -476,11 +427,10 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 if (colon != std::string::npos) element.erase(0, colon + 1);
                 const bool empty = tag.back() == '/';
                 if (element == "point")
-                    ++points;
+                    inPoint = !empty;
                 else if (element == "linestring" || element == "linearring" || element == "polygon" ||
-                         element == "multigeometry" || element == "track" || element == "multitrack" ||
-                         element == "model")
-                    ++otherGeometries;
+                         element == "track" || element == "multitrack" || element == "model")
+                    ++lineGeometries;
                 else if ((element == "folder" || element == "document") && !empty) {
                     folders.push_back({std::string(), open.empty() ? -1 : open.back()});
                     open.push_back(int(folders.size()) - 1);
@@ -492,6 +442,8 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                 }
             } else if ((tag == "/folder" || tag == "/document") && !open.empty()) {
                 open.pop_back();
+            } else if (tag == "/point" || tag == "/kml:point") {
+                inPoint = false;
             }
             if (tag == "/name") {
                 name = content;
@@ -500,57 +452,57 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
                     const size_t last = content.find_last_not_of(" \t\r\n");
                     if (first != std::string::npos) folders[size_t(open.back())].Name = LowerAscii(content.substr(first, last - first + 1));
                 }
-            } else if (tag == "/gx:coord") {
-                KmlTuples(content, true, shapeVertices);
-            } else if (tag == "/coordinates") {
-                if (otherGeometries > 0) KmlTuples(content, false, shapeVertices);
+            } else if (tag == "/coordinates" && inPlacemark && (inPoint || lineGeometries == 0)) {
+                // A Point's position (or coordinates outside any geometry): its first tuple.
+                PointText at;
                 const size_t c1 = content.find(',');
                 if (c1 != std::string::npos) {
-                    lon = content.substr(0, c1);
+                    at.Lon = content.substr(0, c1);
                     const std::string rest = content.substr(c1 + 1);
                     const size_t c2 = rest.find(',');
                     if (c2 != std::string::npos) {
-                        lat = rest.substr(0, c2);
-                        alt = rest.substr(c2 + 1);
+                        at.Lat = rest.substr(0, c2);
+                        at.Alt = rest.substr(c2 + 1);
                     } else {
-                        lat = rest;
+                        at.Lat = rest;
                     }
                 }
+                pointTexts.push_back(std::move(at));
             } else if (tag == "/placemark") {
-                const double lo = KmlNumber(lon), la = KmlNumber(lat);
-                float elevM = 0;
-                std::string altText = alt;
-                std::replace(altText.begin(), altText.end(), '\r', ' ');
-                const bool numbers = IsNumberText(KmlBlank(lon)) && IsNumberText(KmlBlank(lat));
                 const int folder = open.empty() ? -1 : open.back();
-                if (points > 1 || otherGeometries > 0) {
-                    // A line, ring, polygon, track or several geometries: no station.
-                    ++r.Shapes;
-                    lineVertices[folder].insert(shapeVertices.begin(), shapeVertices.end());
-                } else if (!numbers || (!StoredAtOrigin(la, lo) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
-                    ++r.BadLines;
-                } else if (!StoredAtOrigin(la, lo)) {
-                    // The bytes below 32 go before the leading blanks and the references: a line
-                    // feed inside a reference or before a blank would otherwise leave a name that
-                    // reads back otherwise once written out.
-                    const std::string clean = CleanName(name);
-                    const size_t first = clean.find_first_not_of(' ');
-                    ImportEntry e = NewEntry(ReplaceKmlEntities(first == std::string::npos ? std::string() : clean.substr(first)));
-                    e.Record.Flags = 1;
-                    e.Record.Lat = float(la);
-                    e.Record.Lon = float(lo);
-                    e.Record.Elev = elevM;
-                    e.Record.ForeColor = 0xFFFFFF;
-                    e.Record.BackColor = 0;
-                    r.Entries.push_back(std::move(e));
-                    stations.push_back({folder, schema, KmlPosition(float(lo), float(la))});
+                // A line, ring, polygon, track or model is no station (counted once a placemark).
+                if (lineGeometries > 0) ++r.Shapes;
+                if (pointTexts.empty() && lineGeometries == 0) ++r.BadLines;
+                for (const PointText& at : pointTexts) {
+                    const double lo = KmlNumber(at.Lon), la = KmlNumber(at.Lat);
+                    float elevM = 0;
+                    std::string altText = at.Alt;
+                    std::replace(altText.begin(), altText.end(), '\r', ' ');
+                    const bool numbers = IsNumberText(KmlBlank(at.Lon)) && IsNumberText(KmlBlank(at.Lat));
+                    if (!numbers || (!StoredAtOrigin(la, lo) && (!OnTheEarth(la, lo) || !ElevationOf(altText, elevM)))) {
+                        ++r.BadLines;
+                    } else if (!StoredAtOrigin(la, lo)) {
+                        // The bytes below 32 go before the leading blanks and the references: a line
+                        // feed inside a reference or before a blank would otherwise leave a name that
+                        // reads back otherwise once written out.
+                        const std::string clean = CleanName(name);
+                        const size_t first = clean.find_first_not_of(' ');
+                        ImportEntry e =
+                            NewEntry(ReplaceKmlEntities(first == std::string::npos ? std::string() : clean.substr(first)));
+                        e.Record.Flags = 1;
+                        e.Record.Lat = float(la);
+                        e.Record.Lon = float(lo);
+                        e.Record.Elev = elevM;
+                        e.Record.ForeColor = 0xFFFFFF;
+                        e.Record.BackColor = 0;
+                        r.Entries.push_back(std::move(e));
+                        stations.push_back({folder, schema});
+                    }
                 }
                 name.clear();
-                lon.clear();
-                lat.clear();
-                alt.clear();
-                points = otherGeometries = 0;
-                shapeVertices.clear();
+                lineGeometries = 0;
+                pointTexts.clear();
+                inPoint = false;
                 inPlacemark = false;
             }
             content.clear();
@@ -559,7 +511,9 @@ ImportRead ParseUnitKml(const std::string& bytes, const std::string& fileName) {
     std::vector<ImportEntry> kept;
     kept.reserve(r.Entries.size());
     for (size_t k = 0; k < r.Entries.size(); ++k) {
-        if (WriterTrackPoint(folders, stations[k].Folder, stations[k].Schema, stations[k].At, lineVertices))
+        std::vector<std::string> chain;
+        for (int f = stations[k].Folder; f >= 0; f = folders[size_t(f)].Parent) chain.insert(chain.begin(), folders[size_t(f)].Name);
+        if (KmlWriterRoutePoint(chain, stations[k].Schema))
             ++r.TrackPoints;
         else
             kept.push_back(std::move(r.Entries[k]));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "geo/grids.h"
 
@@ -82,26 +83,56 @@ CornerFault CornerGeometryFault(int kind, const CornerArray& lats, const CornerA
     if (kind != pictype::Map && kind != pictype::FourCorners) return CornerFault::None;
     for (size_t i = 1; i <= 4; ++i)
         if (!std::isfinite(lats[i]) || !std::isfinite(lons[i])) return CornerFault::NotNumbers;
-    for (size_t i = 1; i <= 4; ++i)
-        if (std::fabs(lons[i]) > 180 || std::fabs(lats[i]) > 90) return CornerFault::OffTheEarth;
+    // A picture across the 180th meridian keeps its corners beyond ±180 (up to a turn further).
+    double lonLo = lons[1], lonHi = lons[1], latLo = lats[1], latHi = lats[1];
+    for (size_t i = 1; i <= 4; ++i) {
+        if (std::fabs(lons[i]) > 360 || std::fabs(lats[i]) > 90) return CornerFault::OffTheEarth;
+        lonLo = std::min<double>(lonLo, lons[i]), lonHi = std::max<double>(lonHi, lons[i]);
+        latLo = std::min<double>(latLo, lats[i]), latHi = std::max<double>(latHi, lats[i]);
+    }
+    if (lonHi - lonLo > 360) return CornerFault::OffTheEarth;
     // A span below a ten-millionth of a degree (about a centimetre) is none.
     constexpr double kLeastSpan = 1e-7;
     if (kind == pictype::Map) {
         const double width = double(lons[2]) - lons[1], height = double(lats[1]) - lats[4];
-        return std::fabs(width) > kLeastSpan && std::fabs(height) > kLeastSpan ? CornerFault::None
-                                                                                : CornerFault::NoWidthOrHeight;
+        if (!(std::fabs(width) > kLeastSpan && std::fabs(height) > kLeastSpan)) return CornerFault::NoWidthOrHeight;
+        // North up, east to the right: corner 2 east of corner 1, corner 4 south of it.
+        return width > 0 && height > 0 ? CornerFault::None : CornerFault::Anticlockwise;
     }
-    double area = 0, lonLo = lons[1], lonHi = lons[1], latLo = lats[1], latHi = lats[1];
+    // Twice the area the corners enclose, positive when they run anticlockwise (longitude east,
+    // latitude north): upper-left, upper-right, lower-right, lower-left run clockwise.
+    double area = 0;
     for (size_t i = 1; i <= 4; ++i) {
         const size_t j = i % 4 + 1;
         area += double(lons[i]) * lats[j] - double(lons[j]) * lats[i];
-        lonLo = std::min<double>(lonLo, lons[i]), lonHi = std::max<double>(lonHi, lons[i]);
-        latLo = std::min<double>(latLo, lats[i]), latHi = std::max<double>(latHi, lats[i]);
     }
     // Corners in a line written with decimals enclose the area of their rounding: a few
     // millionths of their box. A real picture, however slanted, encloses far more.
     const double box = (lonHi - lonLo) * (latHi - latLo);
-    return std::fabs(area) / 2 > std::max(1e-5 * box, kLeastSpan * kLeastSpan) ? CornerFault::None : CornerFault::NoArea;
+    if (!(std::fabs(area) / 2 > std::max(1e-5 * box, kLeastSpan * kLeastSpan))) return CornerFault::NoArea;
+    return area < 0 ? CornerFault::None : CornerFault::Anticlockwise;
+}
+
+const char* CornerFaultWhy(CornerFault fault) {
+    switch (fault) {
+    case CornerFault::None: return "";
+    case CornerFault::NotNumbers: return "cantos ausentes, não numéricos ou infinitos";
+    case CornerFault::OffTheEarth: return "cantos fora de ±90° de latitude ou ±360° de longitude";
+    case CornerFault::NoWidthOrHeight: return "os cantos 1, 2 e 4 não dão largura e altura à imagem";
+    case CornerFault::NoArea: return "os cantos não delimitam área (iguais ou em linha)";
+    case CornerFault::Anticlockwise:
+        return "os cantos estão em sentido anti-horário (a ordem é superior esquerdo, superior direito, "
+               "inferior direito, inferior esquerdo)";
+    }
+    return "";
+}
+
+std::string CornerFaultText(CornerFault fault) { return fault == CornerFault::None ? std::string() : L(CornerFaultWhy(fault)); }
+
+CornerFault PictureCornerFault(const PictureGeoref& pic) {
+    const CornerArray lats{0, pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    const CornerArray lons{0, pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    return CornerGeometryFault(pic.Pictype, lats, lons);
 }
 
 void KindCorners(int kind, CornerArray& lats, CornerArray& lons) {

@@ -3,6 +3,7 @@
 // the ground area the picture covers.
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace vantrel {
 
@@ -51,12 +52,22 @@ bool LatLonToPixelExact(const PictureGeoref& pic, double lon, double lat, double
 // on the picture. lon, lat written for kinds 1 and 2 only.
 bool PixelToLatLon(const PictureGeoref& pic, float x, float y, float& lon, float& lat);
 // What keeps four corners from georeferencing a picture of kind 1 or 2, judged by the geometry
-// that kind uses: corners that are no finite numbers, corners beyond ±180° of longitude or ±90° of
-// latitude, a kind-1 (north-up) picture whose corners 1, 2 and 4 span no width or no height (its
-// corner 3 is not used), a kind-2 picture whose corners enclose an area negligible against their
-// extent (in a line up to the error of their decimals). Kinds other than 1 and 2: None.
-enum class CornerFault { None, NotNumbers, OffTheEarth, NoWidthOrHeight, NoArea };
+// that kind uses: corners that are no finite numbers; corners beyond ±90° of latitude or ±360° of
+// longitude, or more than a turn apart (a picture across the 180th meridian keeps corners beyond
+// ±180); a kind-1 (north-up) picture whose corners 1, 2 and 4 span no width or no height (its
+// corner 3 is not used), or whose corner 2 is not east of corner 1 or corner 4 not south of it; a
+// kind-2 picture whose corners enclose an area negligible against their extent (all equal, or in
+// a line up to the error of their decimals), or that run anticlockwise (mirrored: moving right
+// across the picture would run along the latitude). Kinds other than 1 and 2: None. Every place a
+// georeference comes in (picture side files, image files of a merge, CADRG frames, merge targets)
+// asks this one rule.
+enum class CornerFault { None, NotNumbers, OffTheEarth, NoWidthOrHeight, NoArea, Anticlockwise };
 CornerFault CornerGeometryFault(int kind, const CornerArray& lats, const CornerArray& lons);
+// The fault of a picture's own kind and corners.
+CornerFault PictureCornerFault(const PictureGeoref& pic);
+// Why, as a language text for a message ("" for None), and as the UTF-8 literal it is made from.
+std::string CornerFaultText(CornerFault fault);
+const char* CornerFaultWhy(CornerFault fault);
 // The four corners a picture of the kind stands on: for kind 1 the rectangle that corners 1, 2 and
 // 4 span (corner 3 taken from them), for other kinds the corners as given.
 void KindCorners(int kind, CornerArray& lats, CornerArray& lons);

@@ -9,6 +9,7 @@
 
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/oldsem.h"
 #include "core/settings.h"
 #include "core/supportlib.h"
@@ -104,7 +105,7 @@ bool ReadUserGrid(const std::string& name) {
     const std::string path = FindInProgramFolder(name);
     std::vector<std::string> lines;
     if (path.empty() || !ReadFirstLines(path, lines)) {
-        LangMsgBox(L("Arquivo do sistema de coordenadas não encontrado: ") + name + L(".\nUsando QRA."),
+        LangMsgBox(L("Arquivo do sistema de coordenadas não encontrado: ") + PathShown(name) + L(".\nUsando QRA."),
                    mb::Exclamation);
         return false;
     }

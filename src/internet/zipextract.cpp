@@ -12,6 +12,7 @@
 #include "core/busy.h"
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
@@ -105,7 +106,7 @@ bool UnzipArchive(const std::string& archivePath, const std::string& targetFolde
     g_passwordTyped = false;
     const int status = CallUnzipLibrary();
     if (status == unzip::PK_BOMB || status == unzip::IZ_UNSUP || (status == unzip::IZ_BADPWD && g_passwordTyped)) {
-        const std::string name = UnzipFailedEntry.empty() ? GetPathFileName(archivePath) : UnzipFailedEntry;
+        const std::string name = UnzipFailedEntry.empty() ? PathShown(GetPathFileName(archivePath)) : UnzipFailedEntry;
         LangMsgBox(L("Arquivo compactado inválido ou grande demais: ") + name, mb::Exclamation);
     }
     return status == 0;

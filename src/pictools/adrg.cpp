@@ -18,6 +18,7 @@
 #include "core/uiservices.h"
 #include "geo/georef.h"
 #include "pictools/keepresult.h"
+#include "pictools/piececomposite.h"
 #include "pictools/mergetarget.h"
 #include "pictures/frmPic.h"
 #include "pictures/pixelbuffer.h"
@@ -515,6 +516,7 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     if (!BitmapToPixels(pic.dib, destination)) return finish();
     const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    if (RefuseMergeTarget(pic)) return finish();
     for (int k = 0; k < 4; ++k)
         if (!std::isfinite(lons[k]) || !std::isfinite(lats[k])) return finish();
     const float lonmin = *std::min_element(lons, lons + 4), lonmax = *std::max_element(lons, lons + 4);
@@ -542,10 +544,8 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
     const vnwdlx32::GetAdrgFn getadrg = GetAdrgEntry();
     bool drawn = false;
     const int dw = destination.Width(), dh = destination.Height();
-    // The composite's spare byte tells its cover (kCoveredPixel where a distribution was laid).
-    PixelBuffer composite;
-    if (!AllocPixels(composite, dw, dh)) return finish();
-    std::fill(composite.Data(), composite.Data() + size_t(dw) * size_t(dh), 0x00FFFFFFu);
+    PieceComposite composite;
+    if (!composite.Start(dw, dh)) return finish();
     const double perDistribution = double(TaskTotal) / double(usable.size());
     for (size_t d = 0; d < usable.size(); ++d) {
         const std::string& gen = usable[d];
@@ -607,38 +607,16 @@ void MergeAdrg(int16_t mode, frmPic* picture) {
             cx[k] = static_cast<float>(ax.Position((double(lons[k]) - h.originLon) * h.pixelsPerDegLon));
             cy[k] = static_cast<float>(ay.Position((h.originLat - double(lats[k])) * h.pixelsPerDegLat));
         }
-        const WarpStyle masked{WarpPlace::Centred, true};
-        // What the entry drew is the source; the rest (tiles missing or unreadable) is none.
+        // What the entry drew is the piece; the rest (tiles missing or unreadable) is none.
         for (size_t i = 0; i < count; ++i) px[i] = (px[i] >> 24) == 0 ? (px[i] | kCoveredPixel) : 0x00FFFFFFu;
-        const QRect reach = WarpReach(composite, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3],
-                                      cy[3], WarpPlace::Centred, false);
-        if (reach.isEmpty()) continue;
+        if (composite.Lay(buffer, cx, cy, true, false, false).isEmpty()) continue;
         drawn = true;
-        WarpPixels(composite, 0, 0, dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], 0, 1, 1, true,
-                   false, false, nullptr, masked);
-        // The pixels that warp wrote: the same warp of the drawn pixels as black, over white, on a
-        // scratch of the reach alone (the same mapping, shifted).
-        PixelBuffer marks;
-        if (!AllocPixels(marks, reach.width(), reach.height())) return finish();
-        const size_t marked = size_t(reach.width()) * size_t(reach.height());
-        std::fill(marks.Data(), marks.Data() + marked, 0x00FFFFFFu);
-        for (size_t i = 0; i < count; ++i) px[i] &= kCoveredPixel;
-        WarpPixels(marks, -(reach.left() - 1), -(reach.top() - 1), dw, dh, buffer, cx[0], cy[0], cx[1], cy[1], cx[2],
-                   cy[2], cx[3], cy[3], 0, 1, 1, true, false, false, nullptr, masked);
-        const uint32_t* m = marks.Data();
-        for (int y = 0; y < reach.height(); ++y) {
-            uint32_t* row = composite.Data() + size_t(reach.top() - 1 + y) * size_t(dw) + size_t(reach.left() - 1);
-            for (int x = 0; x < reach.width(); ++x)
-                if ((m[size_t(y) * size_t(reach.width()) + size_t(x)] & 0x00FFFFFFu) == 0) row[x] |= kCoveredPixel;
-        }
         DoEvents();
         if (BusyState == 0) return finish();
     }
     if (drawn) {
-        // The composite over its cover, pixel on pixel, merged once.
-        const float xr = float(dw - 1), yb = float(dh - 1);
-        WarpPixels(destination, 0, 0, dw, dh, composite, 0, 0, xr, 0, xr, yb, 0, yb, mode, MergeContrast,
-                   MergeBrightness, true, false, false, nullptr, WarpStyle{WarpPlace::Centred, true});
+        // The composite over its cover, merged once.
+        composite.Show(destination, destination, mode, MergeContrast, MergeBrightness, false);
         int32_t rop = 0;
         PixelsToPicture(box.image(), destination, rop);
         box.update();

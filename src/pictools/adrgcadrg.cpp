@@ -20,6 +20,7 @@
 #include "pictools/adrg.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
+#include "pictools/piececomposite.h"
 #include "pictures/frmPic.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/dbelev.h"
@@ -138,15 +139,21 @@ bool DecodeFrame(const std::string& path, float latmin, float lonmin, float latm
     const std::string t = Trim(sub.substr(372, 60));
     if (t.size() / 4 != 15) return fail("cantos geográficos (IGEOLO) ilegíveis");
     FrameExtentRecord e;
+    CornerArray cornerLats{}, cornerLons{};
     for (int k = 0; k < 4; ++k) {
         double lat = 0, lon = 0;
         if (!Corner(t.substr(static_cast<size_t>(15 * k), 15), lat, lon))
             return fail("cantos geográficos (IGEOLO) ilegíveis");
+        cornerLats[size_t(k + 1)] = static_cast<float>(lat);
+        cornerLons[size_t(k + 1)] = static_cast<float>(lon);
         e.south = std::min(e.south, static_cast<float>(lat));
         e.north = std::max(e.north, static_cast<float>(lat));
         e.west = std::min(e.west, static_cast<float>(lon));
         e.east = std::max(e.east, static_cast<float>(lon));
     }
+    // IGEOLO lists the corners from the north-west clockwise, as a picture's corners 1 to 4.
+    const CornerFault fault = CornerGeometryFault(pictype::FourCorners, cornerLats, cornerLons);
+    if (fault != CornerFault::None) return fail(CornerFaultWhy(fault));
     if (!(e.north > e.south && e.east > e.west)) return fail("cantos geográficos (IGEOLO) sem área");
     *extent = e;
     if (!(latmin < e.north && latmax > e.south && lonmin < e.east && lonmax > e.west)) return false;
@@ -260,6 +267,7 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     TaskTotal = static_cast<float>(box.height());
     const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
+    if (RefuseMergeTarget(pic)) return finish();
     for (int k = 0; k < 4; ++k)
         if (!std::isfinite(lons[k]) || !std::isfinite(lats[k])) return finish();
     const float lonmin = *std::min_element(lons, lons + 4), lonmax = *std::max_element(lons, lons + 4);
@@ -272,13 +280,19 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
     FindFrameFiles(LayerFolderPath(AdrgFolder), files, &search);
     PixelBuffer destination;
     if (!BitmapToPixels(pic.dib, destination)) return finish();
+    // The frames are laid one over another (the later on top) and that composite is merged into
+    // the picture: where frames of two series or scales overlap the operation acts once.
+    const PixelBuffer original = destination;
+    PieceComposite composite;
+    if (!composite.Start(destination.Width(), destination.Height())) return finish();
     TaskTotal = static_cast<float>(files.size() - 1);
     const std::string status = StatusText();
     std::vector<std::string> damaged;
-    int placed = 0;  // frames that met the picture and were warped onto it
-    // A decoded frame warped onto the picture, which is then redrawn; false (nothing redrawn) when
-    // drawStopped is off and Stop came during the warp.
-    auto place = [&](const PixelBuffer& frame, const FrameExtentRecord& e, const std::string& path, bool drawStopped) {
+    int placed = 0;  // frames that met the picture and were laid on it
+    // A decoded frame laid on the composite, whose merge is then redrawn where the frame reached;
+    // false (nothing redrawn) when drawStopped is off and Stop came during the laying. The frame's
+    // pixels are used up.
+    auto place = [&](PixelBuffer& frame, const FrameExtentRecord& e, const std::string& path, bool drawStopped) {
         // IGEOLO is taken as the frame's outer edges (frames that abut share them): frame pixel i
         // covers west + i (east - west) / 1536 onwards. The picture's corners are its corner
         // pixels' centres, given here as positions of the frame's pixel centres.
@@ -289,20 +303,15 @@ void MergeCadrg(int16_t mode, frmPic* picture) {
         }
         SetStatusText(status + PathShown(GetPathFileName(path)));
         ++placed;
-        // Only the rows and columns the frame reaches are visited (the same pixels as the whole
-        // picture's warp). Absent subframes and transparent pixels are no cover: the picture
-        // keeps its pixels there.
-        const WarpStyle style{WarpPlace::Centred, true};
-        const QRect reach = WarpReach(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0],
-                                      cx[1], cy[1], cx[2], cy[2], cx[3], cy[3], style.place, false);
-        if (!reach.isEmpty())
-            WarpPixels(destination, 0, 0, destination.Width(), destination.Height(), frame, cx[0], cy[0], cx[1], cy[1],
-                       cx[2], cy[2], cx[3], cy[3], mode, MergeContrast, MergeBrightness, false, false, false, &reach,
-                       style);
+        // Absent subframes and transparent pixels are no cover: what lies below stays there.
+        const QRect reach = composite.Lay(frame, cx, cy, true, false, false, false);
         if (!drawStopped && BusyState == 0) return false;
-        int32_t rop = 0;
-        PixelsToPicture(box.image(), destination, rop);
-        box.update();
+        if (!reach.isEmpty()) {
+            composite.Show(destination, original, mode, MergeContrast, MergeBrightness, false, &reach);
+            int32_t rop = 0;
+            PixelsToPicture(box.image(), destination, rop);
+            box.update();
+        }
         return true;
     };
     const int frameCount = static_cast<int>(files.size()) - 1;

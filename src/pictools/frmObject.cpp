@@ -657,6 +657,17 @@ void frmObject::TakeFile(const ObjectFileRead& file, const std::string& path) {
         notes.push_back(SkippedNote(file.skipped, path));
         if (flags == mb::Information) flags = mb::Exclamation;
     }
+    if (file.writerPoints > 0 || file.repeatedLines > 0) {
+        std::string left;
+        if (file.writerPoints == 1) left = L("1 ponto de trilha ou rota");
+        if (file.writerPoints > 1) left = std::to_string(file.writerPoints) + L(" pontos de trilhas ou rotas");
+        if (file.repeatedLines > 0) {
+            if (!left.empty()) left += L(" e ");
+            left += file.repeatedLines == 1 ? L("1 linha repetida")
+                                            : std::to_string(file.repeatedLines) + L(" linhas repetidas");
+        }
+        notes.push_back(PathShown(path) + ": " + left + L(" deixados de fora."));
+    }
     if (file.headerAdded > 0)
         notes.push_back(L("O arquivo ") + PathShown(path) + L(" tem menos de seis linhas: ") +
                         std::to_string(file.headerAdded) + L(" linhas do cabeçalho de um arquivo de linhas foram acrescentadas."));

@@ -24,6 +24,7 @@
 #include "pictools/keepresult.h"
 #include "pictools/mergefetch.h"
 #include "pictools/mergetarget.h"
+#include "pictools/piececomposite.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/pixelbuffer.h"
@@ -108,15 +109,15 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
     if (!BitmapToPixels(pic.dib, pixels)) return finish();
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
     const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
-    for (int k = 0; k < 4; ++k)
-        if (!std::isfinite(lats[k]) || !std::isfinite(lons[k]) || std::fabs(lats[k]) > 1000 ||
-            std::fabs(lons[k]) > 1000)
-            return finish();
+    if (RefuseMergeTarget(pic)) return finish();
     walk.latFirst = walk.latStep * static_cast<float>(std::floor(*std::min_element(lats, lats + 4) / walk.latStep));
     walk.latLast = walk.latStep * static_cast<float>(std::floor(*std::max_element(lats, lats + 4) / walk.latStep));
     walk.lonMin = *std::min_element(lons, lons + 4);
     walk.lonMax = *std::max_element(lons, lons + 4);
-    const int32_t width = pixels.Width(), height = pixels.Height();
+    // The sheets are laid one over another on a composite, merged into the picture once.
+    const PixelBuffer original = pixels;
+    PieceComposite composite;
+    if (!composite.Start(pixels.Width(), pixels.Height())) return finish();
 
     // The cache root with its separator; "" without a cache.
     std::string cache = NormalizePath(ToporamaFolder);
@@ -207,14 +208,12 @@ void MergeMapSheets(int16_t mode, int16_t kind, frmPic* picture) {
                     }
                 }
                 TaskTotal = static_cast<float>(box.height());
-                // Only the part of the picture the sheet reaches is visited.
-                // The sheet's corners are its corner pixels' centres: sampled between centres.
-                const QRect reach = WarpReach(pixels, 0, 0, width, height, sheet, sx[0], sy[0], sx[1], sy[1], sx[2],
-                                              sy[2], sx[3], sy[3], WarpPlace::Centred, false);
+                // The sheet's corners are its corner pixels' centres: sampled between centres. It
+                // is laid over the sheets before it, so that the columns and rows on the edge two
+                // sheets share take the operation once, from the later sheet.
+                const QRect reach = composite.Lay(sheet, sx, sy, false, false, false);
                 if (!reach.isEmpty()) {
-                    WarpPixels(pixels, 0, 0, width, height, sheet, sx[0], sy[0], sx[1], sy[1], sx[2], sy[2], sx[3],
-                               sy[3], mode, MergeContrast, MergeBrightness, true, false, false, &reach,
-                               WarpStyle{WarpPlace::Centred, false});
+                    composite.Show(pixels, original, mode, MergeContrast, MergeBrightness, false, &reach);
                     int32_t rop = 0;
                     PixelsToPicture(box.image(), pixels, rop);
                     box.Refresh();

@@ -10,4 +10,9 @@ namespace vantrel {
 
 extern QPointer<PictureBox> MergeTargetBox;
 
+class frmPic;
+// True, after one message naming the picture and why, when the corners of a merge's target
+// cannot place anything on it (CornerGeometryFault of its kind: only kinds 1 and 2 have corners).
+bool RefuseMergeTarget(const frmPic& target);
+
 }  // namespace vantrel

@@ -10,6 +10,7 @@
 
 #include "core/filesave.h"
 #include "core/helpers.h"
+#include "core/kmlplaces.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
 #include "terrain/dbelev.h"
@@ -193,28 +194,30 @@ public:
     }
 
     // The end of the file: a tuple never closed is left out (the file was cut there, and its last
-    // number may be cut too). Then the segments go into the list: a placemark's Point that stands
-    // on a vertex of a line, ring or track of the file is dropped (writers such as gpsbabel give
-    // every track point its own placemark too), other Points stay one-point segments; a line that
-    // repeats the vertices of one already taken (a track written both as gx:Track and as a
-    // LineString) is taken once. The list's line limit counts what is kept: the points past it are
+    // number may be cut too). Then the segments go into the list: the Points a writer adds for
+    // its own route and track points (core/kmlplaces.h) are left out and counted, every other
+    // Point stays a one-point segment (a site on a line's vertex too); a line that repeats the
+    // vertices of one already taken (a track written both as gx:Track and as a LineString) is
+    // taken once and counted. The list's line limit counts what is kept: the points past it are
     // left out and the read is marked cut.
     void Finish() {
         if (tupleOpen_) ++r_.skipped;
         tupleOpen_ = false;
-        std::set<std::pair<double, double>> vertices;
-        for (const Segment& s : segments_)
-            if (!s.point)
-                for (const Vertex& v : s.vertices) vertices.emplace(v.lon, v.lat);
         std::set<std::vector<std::pair<double, double>>> lines;
         for (const Segment& s : segments_) {
             if (s.vertices.empty()) continue;
-            if (s.point && s.vertices.size() == 1 && vertices.count({s.vertices[0].lon, s.vertices[0].lat})) continue;
+            if (s.point && s.writerPoint) {
+                ++r_.writerPoints;
+                continue;
+            }
             if (!s.point) {
                 std::vector<std::pair<double, double>> path;
                 path.reserve(s.vertices.size());
                 for (const Vertex& v : s.vertices) path.emplace_back(v.lon, v.lat);
-                if (!lines.insert(std::move(path)).second) continue;
+                if (!lines.insert(std::move(path)).second) {
+                    ++r_.repeatedLines;
+                    continue;
+                }
             }
             const char* code = "1";
             for (const Vertex& v : s.vertices) {
@@ -242,9 +245,12 @@ private:
         std::pair<std::string, std::string> line;   // the list line before and after its code
     };
     struct Segment {
-        bool point = false;   // the coordinates of a <Point>
+        bool point = false;         // the coordinates of a <Point>
         std::vector<Vertex> vertices;
+        bool writerPoint = false;   // of a placemark a writer adds for its own route or track points
     };
+    // Longest folder name or SchemaData tag kept.
+    static constexpr size_t kMaxName = 256;
 
     bool InValues() const { return inCoordinates_ || inCoord_; }
 
@@ -260,11 +266,17 @@ private:
         if (inTag_) {
             if (c == '>') {
                 CloseTag();
+            } else if (nameDone_ && token_ == "schemadata") {
+                if (attributes_.size() < kMaxName) attributes_ += c;
             } else if (u <= ' ') {
                 if (!token_.empty()) nameDone_ = true;
             } else if (!nameDone_ && token_.size() < kMaxToken) {
                 token_ += c;
             }
+            return;
+        }
+        if (inFolderName_) {
+            if (folderName_.size() < kMaxName) folderName_ += c;
             return;
         }
         if (!InValues()) return;
@@ -286,7 +298,10 @@ private:
         inTag_ = false;
         std::string name = token_;
         token_.clear();
+        std::string attributes;
+        attributes.swap(attributes_);
         if (!name.empty() && name.back() == '/') return;  // an empty element opens nothing
+        if (!attributes.empty() && attributes.back() == '/') attributes.pop_back();
         bool closing = false;
         if (!name.empty() && name.front() == '/') {
             closing = true;
@@ -294,7 +309,30 @@ private:
         }
         const size_t colon = name.rfind(':');
         if (colon != std::string::npos) name.erase(0, colon + 1);
-        if (name == "point") {
+        if (name == "folder" || name == "document") {
+            if (!closing) folders_.emplace_back();
+            else if (!folders_.empty()) folders_.pop_back();
+        } else if (name == "name") {
+            // A folder's or document's own name (not that of a placemark in it).
+            if (!closing) {
+                inFolderName_ = !inPlacemark_ && !folders_.empty() && folders_.back().empty();
+                folderName_.clear();
+            } else if (inFolderName_) {
+                folders_.back() = folderName_.empty() ? std::string(" ") : folderName_;
+                inFolderName_ = false;
+            }
+        } else if (name == "placemark") {
+            inPlacemark_ = !closing;
+            if (!closing) {
+                placemarkFirst_ = segments_.size();
+                schema_.clear();
+            } else {
+                const bool writer = KmlWriterRoutePoint(folders_, schema_);
+                for (size_t k = placemarkFirst_; k < segments_.size(); ++k) segments_[k].writerPoint = writer;
+            }
+        } else if (name == "schemadata") {
+            if (!closing && inPlacemark_) schema_ = SchemaUrl(attributes);
+        } else if (name == "point") {
             inPoint_ = !closing;
         } else if (name == "coordinates") {
             inCoordinates_ = !closing;
@@ -341,7 +379,23 @@ private:
         segments_.back().vertices.push_back({lon, lat, {values_[1] + "," + values_[0] + ",", "," + altText}});
     }
 
+    // The schemaUrl attribute's value in a tag's attributes (lower case); "" when absent.
+    static std::string SchemaUrl(const std::string& attributes) {
+        const size_t at = attributes.find("schemaurl");
+        if (at == std::string::npos) return "";
+        size_t k = attributes.find_first_not_of(" \t\r\n", at + 9);
+        if (k == std::string::npos || attributes[k] != '=') return "";
+        k = attributes.find_first_not_of(" \t\r\n", k + 1);
+        if (k == std::string::npos || (attributes[k] != '"' && attributes[k] != '\'')) return "";
+        const size_t close = attributes.find(attributes[k], k + 1);
+        return close == std::string::npos ? "" : attributes.substr(k + 1, close - k - 1);
+    }
+
     ObjectFileRead& r_;
+    std::vector<std::string> folders_;   // the folders and documents open now, outermost first
+    bool inFolderName_ = false, inPlacemark_ = false;
+    std::string folderName_, schema_, attributes_;
+    size_t placemarkFirst_ = 0;
     std::string token_;
     bool tokenTooLong_ = false;
     bool inTag_ = false, nameDone_ = false, inCoordinates_ = false;

@@ -70,6 +70,8 @@ struct ObjectFileRead {
     int firstEntry = -1;             // list index of the first entry (-1: the file has none)
     int headerAdded = 0;             // line file: header lines it lacked, taken from a new line file's
     int skipped = 0;                 // KML import: coordinate tuples left out (not 2 or 3 numbers)
+    int writerPoints = 0;            // KML import: Points a writer added for its route and track points, left out
+    int repeatedLines = 0;           // KML import: lines repeating one already taken, left out
     bool ok() const { return status == Status::Ok; }
 };
 
@@ -87,9 +89,10 @@ ObjectFileRead ReadObjectFile(const std::string& path, const std::string& dateTi
 // The KML import: the coordinates of every <coordinates> element (also one with attributes, and
 // with a namespace prefix) become points of a new line file, the first of each element starting a
 // segment; a gx:Track is one segment of its gx:coord elements (longitude, latitude and altitude
-// parted by blanks). Once the file is read, a Point that stands on a vertex of a line, ring or
-// track of the file is dropped (the same place imported twice); other Points stay one-point
-// segments. Tuples are separated by white space (or end at the next tag), their values by ",": two
+// parted by blanks). Once the file is read, the Points a writer adds for its own route and track
+// points (KmlWriterRoutePoint, core/kmlplaces.h) are left out and counted in writerPoints, and a
+// line repeating one already taken in repeatedLines; every other Point (one on a line's vertex,
+// each Point of a MultiGeometry) stays a one-point segment. Tuples are separated by white space (or end at the next tag), their values by ",": two
 // values are longitude and latitude (altitude 0), three longitude, latitude and altitude; a tuple
 // of any other count, or with a value that is no decimal number or a position off the globe, is
 // left out and counted in skipped. A tuple at 0, 0 is left out silently; an altitude of 0 is

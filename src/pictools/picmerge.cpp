@@ -1,5 +1,7 @@
 #include "pictools/picmerge.h"
 
+#include <QRect>
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "core/uiservices.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergetarget.h"
+#include "pictools/piececomposite.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
@@ -78,21 +81,7 @@ std::string SideFileRefusal(const std::string& imagePath, bool& skip) {
         skip = true;
         return "";
     }
-    CornerArray lats{}, lons{};
-    for (int i = 0; i < 4; ++i) {
-        lons[size_t(i + 1)] = v.lon[i];
-        lats[size_t(i + 1)] = v.lat[i];
-    }
-    switch (CornerGeometryFault(v.kind, lats, lons)) {
-    case CornerFault::None: break;
-    case CornerFault::NotNumbers: return L("cantos ausentes, não numéricos ou infinitos no arquivo de georreferência");
-    case CornerFault::OffTheEarth:
-        return L("cantos fora de ±180° de longitude ou ±90° de latitude no arquivo de georreferência");
-    case CornerFault::NoWidthOrHeight:
-        return L("os cantos 1, 2 e 4 do arquivo de georreferência não dão largura e altura à imagem");
-    case CornerFault::NoArea: return L("os cantos do arquivo de georreferência não delimitam área");
-    }
-    return "";
+    return SideFileCornerRefusal(v.kind, v);
 }
 
 }  // namespace
@@ -128,6 +117,7 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     auto finish = [&task] {
         if (task.started()) EndTask();
     };
+    if (RefuseMergeTarget(pic)) return finish();
     PixelBuffer destination;
     if (!BitmapToPixels(pic.dib, destination)) return finish();
     CornerArray lats{}, lons{};
@@ -167,6 +157,10 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     BeginTask(10);
     const std::string status = StatusText();
 
+    // The files are laid one over another on a composite (the later on top), merged once.
+    const PixelBuffer original = destination;
+    PieceComposite composite;
+    if (!composite.Start(destination.Width(), destination.Height())) return finish();
     PixelBuffer source;
     int merged = 0;
     for (size_t b = 0; b < listed.size(); ++b) {
@@ -185,15 +179,15 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
         for (int i = 0; i < 4; ++i)
             CornerLatLonToPixelExact(fileLats, fileLons, kind, source.Width(), source.Height(), cLats[i], cLons[i], sx[i],
                                      sy[i]);
+        // Laid over the files before it: where files overlap the later one alone is merged.
         // Areas that meet by the overlap test's tolerance alone may leave every pixel untouched.
-        if (WarpReach(destination, 0, 0, destination.Width(), destination.Height(), source, sx[0], sy[0], sx[1], sy[1],
-                      sx[2], sy[2], sx[3], sy[3], WarpPlace::Centred, true)
-                .isEmpty()) {
+        const QRect reach = composite.Lay(source, sx, sy, false, true, PngWhiteTransparent, false);
+        if (reach.isEmpty()) {
             leftOut.push_back(PathShown(GetPathFileName(listed[b])) + ": " +
                               L("nenhuma parte da imagem cai sobre a imagem aberta"));
             continue;
         }
-        WarpInto(destination, source, sx, sy, mode, MergeContrast, MergeBrightness, true, PngWhiteTransparent);
+        composite.Show(destination, original, mode, MergeContrast, MergeBrightness, true, &reach);
         ++merged;
         if (BusyState <= 0) break;
         SetProgress(TaskTotal);
@@ -213,8 +207,22 @@ void MergeImageFiles(frmPic* target, int16_t mode) {
     finish();
 }
 
+std::string MergeSourceRefusal(const frmPic& source) {
+    const PictureGeoref from = source.Georef();
+    if (from.Pictype != pictype::Map && from.Pictype != pictype::FourCorners)
+        return L("a imagem não tem georreferência");
+    return CornerFaultText(PictureCornerFault(from));
+}
+
 void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast, bool whiteTransparent) {
     if (!source || !target || !source->Picture1 || !target->Picture1) return;
+    // A source without corners to place it by is refused by name, before anything is drawn or asked.
+    const std::string why = MergeSourceRefusal(*source);
+    if (!why.empty()) {
+        KeepSilently = false;  // the keep this call was to make silently never comes
+        LangMsgBox(L("Imagem não mesclada:") + " " + PathShown(source->filename) + "\r\n" + why, mb::Exclamation);
+        return;
+    }
     frmPic& pic = *target;
     PictureBox& box = *pic.Picture1;
     MergeTargetBox = &box;

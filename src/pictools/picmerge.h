@@ -36,6 +36,11 @@ void MergeImageFiles(frmPic* target, int16_t mode);
 // (MergeContrast, MergeBrightness) when useContrast, else 1 and 1; whiteTransparent: nearest
 // sampling skipping near-white pixels, else bilinear. A target without a bitmap gets one from its
 // box first. Runs as task 10; then the keep question for "merged picture" (KeepSilently keeps).
+// Why a picture window cannot be merged into another ("" when it can): it has no georeference
+// (kinds other than 1 and 2) or its corners cannot place it (CornerGeometryFault).
+std::string MergeSourceRefusal(const frmPic& source);
+
+// A refused source (MergeSourceRefusal) is named in one message; nothing is drawn or asked.
 void MergePicture(frmPic* source, frmPic* target, int16_t mode, bool useContrast, bool whiteTransparent);
 
 }  // namespace vantrel

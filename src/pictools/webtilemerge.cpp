@@ -62,6 +62,18 @@ Span1D TargetSpan(double a, double b, int32_t pictureSide) {
     return s;
 }
 
+// Ends a span before the pixel where the next tile's span begins (its first pixel, as the next
+// tile rounds it), keeping the place in the tile of every pixel left.
+void EndBefore(Span1D& s, double nextFirst) {
+    if (!std::isfinite(nextFirst) || std::fabs(nextFirst) > kMaxCornerPx) return;
+    const int32_t next = static_cast<int32_t>(RoundHalfEven(nextFirst));
+    if (next > s.last || s.last <= s.first) return;
+    const int32_t last = std::max(s.first, next - 1);
+    s.sourceLast = static_cast<float>(s.sourceFirst +
+                                      double(s.sourceLast - s.sourceFirst) * double(last - s.first) / double(s.last - s.first));
+    s.last = last;
+}
+
 // Copies the fetched tile into the cache whole (a failed write leaves nothing in its place).
 void KeepInCache(const std::string& fetched, const std::string& cachePath) {
     QFile in(PathToQ(fetched));
@@ -74,6 +86,7 @@ void KeepInCache(const std::string& fetched, const std::string& cachePath) {
 // One tile of a row as the merge prepares it ahead: names, cache path and its decoded pixels
 // (read from the cache ahead, or fetched) or why not.
 struct TileAhead {
+    int64_t column = 0, row = 0;   // in the grid, the column unwrapped
     int64_t wrapped = 0;
     WebTileBox edges;
     std::string key, fileName, address, cachePath;
@@ -123,6 +136,7 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
 
     const float lats[4] = {pic.lat1, pic.lat2, pic.lat3, pic.lat4};
     const float lons[4] = {pic.lon1, pic.lon2, pic.lon3, pic.lon4};
+    if (RefuseMergeTarget(pic)) return finish();
     for (int k = 0; k < 4; ++k)
         if (!std::isfinite(lats[k]) || !std::isfinite(lons[k])) return finish();
     const float south = std::max(-89.99999f, *std::min_element(lats, lats + 4));
@@ -195,6 +209,8 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
         for (size_t i = 0; i < tiles.size(); ++i) {
             TileAhead& a = tiles[i];
             const int64_t column = at.column + static_cast<int64_t>(i);
+            a.column = column;
+            a.row = at.row;
             a.wrapped = WebTileWrappedColumn(column, zoom);
             a.edges = WebTileEdges(static_cast<double>(column), static_cast<double>(at.row), zoom);
             a.key = WebTileKey(code, a.wrapped, at.row, zoom);
@@ -280,7 +296,17 @@ void MergeWebTiles(int16_t mode, int16_t code, frmPic* picture, int16_t zoom) {
                         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
                         LatLonToPixel(geo, edges.west, edges.south + edges.height, x1, y1);
                         LatLonToPixel(geo, edges.west + edges.width, edges.south, x2, y2);
-                        const Span1D sx = TargetSpan(x1, x2, width), sy = TargetSpan(y1, y2, height);
+                        Span1D sx = TargetSpan(x1, x2, width), sy = TargetSpan(y1, y2, height);
+                        // The column and row on an edge two tiles share belong to the later one
+                        // (east, south): each picture pixel takes the operation once. The tiles
+                        // after it begin where their own edges fall, found as they find them.
+                        const WebTileBox east = WebTileEdges(double(a.column + 1), double(a.row), zoom);
+                        const WebTileBox south = WebTileEdges(double(a.column), double(a.row + 1), zoom);
+                        float ex = 0, ey = 0, sxp = 0, syp = 0;
+                        LatLonToPixel(geo, east.west, east.south + east.height, ex, ey);
+                        LatLonToPixel(geo, south.west, south.south + south.height, sxp, syp);
+                        EndBefore(sx, ex);
+                        EndBefore(sy, syp);
                         job.left = sx.first, job.top = sy.first;
                         job.width = sx.last - sx.first + 1, job.height = sy.last - sy.first + 1;
                         job.x1 = sx.sourceFirst, job.y1 = sy.sourceFirst, job.x2 = sx.sourceLast;

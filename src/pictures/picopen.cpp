@@ -18,6 +18,7 @@
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "geo/georef.h"
 #include "pictures/frmPic.h"
 #include "pictures/piclayout.h"
 
@@ -161,6 +162,7 @@ bool ReadDatSideFile(const std::string& path, SideFileValues& v) {
         if (!r.Number(v.lon[c])) return true;
         if (!r.Number(v.lat[c])) return true;
     }
+    v.cornersWhole = true;
     std::string source;
     if (!r.Line(source)) return true;
     v.source = source;
@@ -184,6 +186,7 @@ bool ReadAdrSideFile(const std::string& path, SideFileValues& v) {
     float x1 = 0, y1 = 0, x3 = 0, y3 = 0;
     if (!r.Number(x1) || !r.Number(y1)) return true;
     const bool second = r.Number(x3) && r.Number(y3);
+    v.cornersWhole = second;
     v.lon[0] = -x1;
     v.lat[0] = y1;
     v.lat[1] = y1;
@@ -195,6 +198,18 @@ bool ReadAdrSideFile(const std::string& path, SideFileValues& v) {
         v.lat[3] = y3;
     }
     return true;
+}
+
+std::string SideFileCornerRefusal(int kind, const SideFileValues& v) {
+    if (kind != pictype::Map && kind != pictype::FourCorners) return "";
+    // Corners missing or written as no number (nan, a word) are none, whatever was read before.
+    if (!v.cornersWhole) return CornerFaultText(CornerFault::NotNumbers);
+    CornerArray lats{}, lons{};
+    for (size_t c = 0; c < 4; ++c) {
+        lons[c + 1] = v.lon[c];
+        lats[c + 1] = v.lat[c];
+    }
+    return CornerFaultText(CornerGeometryFault(kind, lats, lons));
 }
 
 void ApplySideFileValues(PictureMembers& p, const SideFileValues& v) {
@@ -300,18 +315,28 @@ frmPic* OpenPicture(const std::string& givenPath, int16_t kind, bool hidden) {
         win->PicLoad(path);
         base = path.substr(0, path.size() - ext.size());
         if (win->Pictype == 2) win->Pictype = 0;
-        const std::string dat = FindFileNoCase(base + "dat");
-        if (!dat.empty()) {
-            ReadDatSideFile(dat, values);
+        std::string side = FindFileNoCase(base + "dat");
+        if (!side.empty()) {
+            ReadDatSideFile(side, values);
             win->Pictype = values.kind;
         } else {
-            const std::string adr = FindFileNoCase(base + "adr");
-            if (!adr.empty()) {
+            side = FindFileNoCase(base + "adr");
+            if (!side.empty()) {
                 win->Pictype = 2;
-                if (!ReadAdrSideFile(adr, values)) {
+                if (!ReadAdrSideFile(side, values)) {
                     LangMsgBox(SystemErrorText(EACCES) + "\r\n" + PathShown(givenPath), mb::Critical);
                     return win;
                 }
+            }
+        }
+        // Corners that cannot georeference the picture leave it a plain picture, and say why.
+        if (!side.empty()) {
+            const std::string why = SideFileCornerRefusal(win->Pictype < 0 ? pictype::Map : win->Pictype, values);
+            if (!why.empty()) {
+                LangMsgBox(PathShown(side) + ": " + why + "\r\n" + L("A imagem foi aberta sem georreferência."),
+                           mb::Exclamation);
+                win->Pictype = pictype::Plain;
+                for (int c = 0; c < 4; ++c) values.lon[c] = values.lat[c] = 0;
             }
         }
     }

@@ -20,6 +20,7 @@ struct SideFileValues {
     int16_t kind = 0;
     float lon[4] = {0, 0, 0, 0};
     float lat[4] = {0, 0, 0, 0};
+    bool cornersWhole = false;   // all four corners were read as numbers
     bool hasSource = false;
     std::string source;
     float params[12] = {};
@@ -31,6 +32,9 @@ struct SideFileValues {
 bool ReadDatSideFile(const std::string& path, SideFileValues& v);
 // Reads an ADRG calibration side file: Source, then x1, y1 and x3, y3 (longitudes counted west).
 bool ReadAdrSideFile(const std::string& path, SideFileValues& v);
+// Why the corners of side-file values cannot georeference a picture of the kind (1 or 2; the
+// corner rule of geo/georef.h), as a language text; "" when they serve or the kind has none.
+std::string SideFileCornerRefusal(int kind, const SideFileValues& v);
 // Copies side-file values into a picture's members for its kind (1 map, 3 3D picture); a negative
 // kind becomes 1 first. Integer members take the values rounded halves to even.
 void ApplySideFileValues(PictureMembers& p, const SideFileValues& v);

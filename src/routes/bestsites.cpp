@@ -216,7 +216,7 @@ PositionFileRead ReadBestSitesPositions(const std::string& path, std::vector<Bes
         }
         r.counts = reader.Counts();
         if (positions.empty()) {
-            r.message = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(path);
+            r.message = L("Nenhuma posição válida no arquivo de percurso: ") + PathShown(GetPathFileName(path));
             return r;
         }
         r.end = PositionFileEnd::Read;

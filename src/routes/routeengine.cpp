@@ -607,7 +607,7 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
         const int32_t n = A.Count();
         if (n < 2) {
             if (reader.Positions() == 0)
-                notice = L("Nenhuma posição válida no arquivo de percurso: ") + GetPathFileName(job.routePath);
+                notice = L("Nenhuma posição válida no arquivo de percurso: ") + PathShown(GetPathFileName(job.routePath));
             else
                 notice = L("Menos de 2 pontos do percurso dentro da imagem");
             throw RouteRunEnd::NoResult;

@@ -180,7 +180,7 @@ bool RouteReader::Open(const std::string& path, std::string& error) {
         fields_.assign(kFields + 1, std::string());
         if (line < lines_.size()) SplitDelimitedLine(lines_[line], fields_, 1, kFields, sepCode);
     };
-    const std::string unknown = L("formato de arquivo não reconhecido: ") + GetPathFileName(path);
+    const std::string unknown = L("formato de arquivo não reconhecido: ") + PathShown(GetPathFileName(path));
     // A binary file is no route, whatever its first bytes read like.
     if (bytes.find('\0') != std::string_view::npos) {
         error = unknown;

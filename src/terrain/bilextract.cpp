@@ -11,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
+#include "core/paths.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
 #include "core/uiservices.h"
@@ -292,7 +293,7 @@ bool ExtractBil(const std::string& folder) {
     if (IsBareDriveLetter(folder)) {
         // A drive letter names no folder here; searching from the root would read any raster of
         // the machine. The layer is refused and the other layers go on.
-        LangMsgBox(L("A camada BIL precisa de uma pasta, não de uma letra de unidade:") + " \"" + TrimText(folder) +
+        LangMsgBox(L("A camada BIL precisa de uma pasta, não de uma letra de unidade:") + " \"" + PathShown(TrimText(folder)) +
                        "\"\n" + L("Escolha a pasta dos arquivos BIL com \"Procurar...\"."),
                    mb::OKOnly | mb::Exclamation);
     } else if (IsTwFolder(folder)) {

@@ -7,6 +7,7 @@
 
 #include "core/busy.h"
 #include "core/lang.h"
+#include "core/paths.h"
 #include "core/oldsem.h"
 #include "core/supportlib.h"
 #include "core/text.h"
@@ -76,7 +77,7 @@ bool MapSpanUsable(double west, double east, double south, double north) {
 
 int AskAboutDamagedFile(const std::string& kind, const std::string& path, int32_t code) {
     if (IgnoreMissingFiles) return mb::Ignore;
-    const int answer = LangMsgBox(L("Arquivo ") + kind + L(" danificado: ") + RefusalReason(code) + ".\n" + path,
+    const int answer = LangMsgBox(L("Arquivo ") + kind + L(" danificado: ") + RefusalReason(code) + ".\n" + PathShown(path),
                                   mb::AbortRetryIgnore | mb::Exclamation);
     if (answer == mb::Abort) BusyState = 0;
     return answer;

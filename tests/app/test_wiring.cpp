@@ -3785,5 +3785,22 @@ TEST_F(AppWiring, ACancelledExtractionDrawsTheNetworkAgain) {
     }
 }
 
+// Arquivo > "Abrir mapa" on a map in an accented folder: the message that tells what was loaded
+// shows the path as the user named it (not its bytes read in the code page).
+TEST_F(AppWiring, TheOpenMapMessageShowsAnAccentedPathAsItIs) {
+    Start();
+    const std::string folder = folder_ + "Mapas ação/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(folder)));
+    const std::string map = folder + "Região.map";
+    ASSERT_TRUE(QFile::copy(PathToQ(folder_ + "sample.map"), PathToQ(map)));
+    ScriptedUi().Clear();
+    ScriptedUi().fileAnswers = {map};
+    main_->Commands.Action("mnuFileOpenMap")->trigger();
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string said = ScriptedUi().LastMessageUtf8();
+    EXPECT_EQ(said.rfind(map + "\r\n", 0), 0u) << said;
+    EXPECT_NE(said.find("Dados de altitude carregados com sucesso"), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -30,6 +30,7 @@
 #include "network/netfile.h"
 #include "network/nettables.h"
 #include "gpsbabelkml.h"
+#include "kmltable.h"
 #include "testsupport.h"
 
 using namespace vantrel;
@@ -600,7 +601,8 @@ TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
         // The lines (route, track) are counted apart.
         EXPECT_EQ(r.Shapes, mode == "kml,lines=0" ? 0 : mode == "kml,track=1" ? 3 : 2) << r.Label;
     }
-    // A placemark of a line, of a polygon, of several geometries: no station, each counted.
+    // A placemark of a line, of a polygon: no station, each counted; the Points of a MultiGeometry
+    // are stations.
     const std::string shapes = folder + "formas.kml";
     ASSERT_TRUE(test::WriteFileBytes(
         shapes, "<kml><Document>"
@@ -612,20 +614,24 @@ TEST(UnitImport, GpsbabelKmlOfEveryOutputModeGivesItsWaypoints) {
                 "<Placemark><name>Torre</name><Point><coordinates>-45,-24,700</coordinates></Point></Placemark>"
                 "</Document></kml>"));
     const ImportRead r = LoadUnitKml(shapes);
-    ASSERT_EQ(r.Entries.size(), 1u);
-    EXPECT_EQ(r.Entries[0].ShownName, "Torre");
-    EXPECT_EQ(r.Shapes, 3);
-    EXPECT_EQ(r.Label, L("formas.kml (1 entradas), 3 linhas, trilhas ou áreas deixadas de fora"));
+    ASSERT_EQ(r.Entries.size(), 3u);
+    EXPECT_EQ(r.Entries[0].ShownName, "Duas");
+    EXPECT_EQ(r.Entries[1].ShownName, "Duas");
+    EXPECT_EQ(r.Entries[2].ShownName, "Torre");
+    EXPECT_EQ(r.Shapes, 2);
+    EXPECT_EQ(r.Label, L("formas.kml (3 entradas), 2 linhas, trilhas ou áreas deixadas de fora"));
     // The same shapes as ogr2ogr writes them: the marker standing on the trail's vertex, in the
     // trail's own folder, is a station of the user's like any other.
     const std::string ogr = test::gpsbabel::OgrKml(folder);
     if (ogr.empty()) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
     const ImportRead o = LoadUnitKml(ogr);
-    ASSERT_EQ(o.Entries.size(), 2u);
+    ASSERT_EQ(o.Entries.size(), 4u);
     EXPECT_EQ(o.Entries[0].ShownName, "Torre");
     EXPECT_FLOAT_EQ(o.Entries[0].Record.Elev, 700);
     EXPECT_EQ(o.Entries[1].ShownName, "Marco");
-    EXPECT_EQ(o.Shapes, 2) << "the trail and the pair";
+    EXPECT_EQ(o.Entries[2].ShownName, "Duas");
+    EXPECT_EQ(o.Entries[3].ShownName, "Duas");
+    EXPECT_EQ(o.Shapes, 1) << "the trail";
     EXPECT_EQ(o.BadLines, 0);
 }
 
@@ -680,8 +686,8 @@ TEST(UnitImport, WaypointsOnRoutesAndTracksComeInOnceThroughEveryWriter) {
     if (made == 0) GTEST_SKIP() << "neither gpsbabel nor ogr2ogr is installed";
 }
 
-// A gx:Track's coordinates are "lon lat alt" apart by blanks: each tuple is one vertex, so the
-// track's own point placemarks beside it in a folder under the track's are told from waypoints.
+// A gx:Track's coordinates are "lon lat alt" apart by blanks, each tuple one vertex; pins on its
+// vertices, in a folder under the track's, are the user's (no writer's mark says otherwise).
 TEST(UnitImport, GxCoordSplitsOnBlanks) {
     const std::string kml =
         "<kml><Document><Folder><name>Trilhas</name>"
@@ -694,11 +700,41 @@ TEST(UnitImport, GxCoordSplitsOnBlanks) {
         "<Placemark><name>Torre</name><Point><coordinates>-43.6,-22.7,5</coordinates></Point></Placemark>"
         "</Document></kml>";
     const ImportRead r = ParseUnitKml(kml, "t.kml");
-    ASSERT_EQ(r.Entries.size(), 1u) << r.Label;
-    EXPECT_EQ(r.Entries[0].ShownName, "Torre") << "a waypoint on the track's vertex, outside its folder, stays";
-    EXPECT_EQ(r.TrackPoints, 2);
-    EXPECT_EQ(r.Label, L("t.kml (1 entradas), 1 linha, trilha ou área deixada de fora, 2 pontos de trilhas ou rotas "
-                         "deixados de fora"));
+    ASSERT_EQ(r.Entries.size(), 3u) << r.Label;
+    EXPECT_EQ(r.Entries[0].ShownName, "P0");
+    EXPECT_FLOAT_EQ(r.Entries[0].Record.Lat, -22.8996f);
+    EXPECT_EQ(r.Entries[2].ShownName, "Torre");
+    EXPECT_EQ(r.TrackPoints, 0);
+    EXPECT_EQ(r.Label, L("t.kml (3 entradas), 1 linha, trilha ou área deixada de fora"));
 }
 
 }  // namespace
+
+// The KML table through the unit import: every site once, in the file's order, at its place; the
+// lines and the writers' own route and track points left out, each counted in the label.
+TEST(UnitImport, KmlTableEverySiteOnceTheLeftOutCounted) {
+    const std::string folder = test::TempDir() + "/Área de Trabalho/tabela kml/";
+    QDir().mkpath(PathToQ(folder));
+    int n = 0, made = 0;
+    for (const test::kml::Case& c : test::kml::Cases()) {
+        SCOPED_TRACE(c.what);
+        const std::string kml = folder + "tabela " + std::to_string(++n) + ".kml";
+        if (!c.make(folder, kml)) continue;  // its tool is not installed
+        ++made;
+        const ImportRead r = LoadUnitKml(kml);
+        ASSERT_FALSE(r.Refused) << r.Reason;
+        ASSERT_EQ(r.Entries.size(), c.sites.size()) << r.Label;
+        for (size_t k = 0; k < c.sites.size(); ++k) {
+            EXPECT_EQ(r.Entries[k].ShownName, Utf8ToLang(c.sites[k].name));
+            EXPECT_NEAR(r.Entries[k].Record.Lat, c.sites[k].lat, 1e-5);
+            EXPECT_NEAR(r.Entries[k].Record.Lon, c.sites[k].lon, 1e-5);
+        }
+        EXPECT_EQ(r.TrackPoints > 0, c.writerPoints) << r.Label;
+        if (c.lines >= 0) {
+            EXPECT_EQ(r.Shapes, c.lines) << r.Label;
+        }
+        EXPECT_EQ(r.BadLines, 0) << r.Label;
+        EXPECT_NE(r.Label.find("(" + std::to_string(c.sites.size()) + L(" entradas)")), std::string::npos) << r.Label;
+    }
+    if (made == 0) GTEST_SKIP() << "no case could be written";
+}

@@ -140,6 +140,11 @@ TEST(AdrgHeader, HostileHeadersAreRefusedWithAReason) {
         {"longitude -180 0 0.01", [](Distribution& d) { d.lso = "-1800000.01"; }},
         {"latitude 91", [](Distribution& d) { d.pso = "+910000.00"; }},
         {"latitude -90 0 0.01", [](Distribution& d) { d.pso = "-900000.01"; }},
+        // One past each field's range: seconds 60.00 are written by GDAL, more are none.
+        {"LSO seconds 60.01", [](Distribution& d) { d.lso = "-0470060.01"; }},
+        {"LSO seconds 99.99", [](Distribution& d) { d.lso = "-0470099.99"; }},
+        {"PSO seconds 60.01", [](Distribution& d) { d.pso = "-220060.01"; }},
+        {"PSO minutes 61", [](Distribution& d) { d.pso = "-226100.00"; }},
         {"NFL text", [](Distribution& d) { d.nfl = "x2 "; }},
         {"BAD ../x", [](Distribution& d) { d.bad = "../x"; }},
         {"BAD with separator", [](Distribution& d) { d.bad = "a/b.img"; }},

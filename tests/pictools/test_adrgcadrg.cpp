@@ -195,6 +195,12 @@ TEST(CadrgFrame, HostileFramesAreRefusedWithAReason) {
         {"IGEOLO short", [](Frame& f) { f.igeolo = "2300S"; }},
         {"IGEOLO minutes 61", [](Frame& f) { f.igeolo = "226100S0470000W226100S0464500W230000S0464500W230000S0470000W"; }},
         {"IGEOLO without area", [](Frame& f) { f.north = f.south; }},
+        // One past each field's range: latitude 90, longitude 180, seconds 60.
+        {"IGEOLO latitude 91", [](Frame& f) { f.igeolo = "910000N0470000W910000N0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO latitude 90 0 1", [](Frame& f) { f.igeolo = "900001N0470000W900001N0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO longitude 181", [](Frame& f) { f.igeolo = "220000N1810000E220000N1800000E230000S1800000E230000S1810000E"; }},
+        {"IGEOLO seconds 61", [](Frame& f) { f.igeolo = "224500S0470061W224500S0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO anticlockwise", [](Frame& f) { f.igeolo = "224500S0470000W230000S0470000W230000S0464500W224500S0464500W"; }},
         {"not vector quantised", [](Frame& f) { f.ic = "NC"; }},
         {"one colour table", [](Frame& f) { f.nluts = "1"; }},
         {"no geographic corners", [](Frame& f) { f.icords = 'U'; }},

@@ -41,6 +41,7 @@
 #include "pictures/picopen.h"
 #include "pictures/siglayer.h"
 #include "gpsbabelkml.h"
+#include "kmltable.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
 #include "toolkit/picturebox.h"
@@ -1037,15 +1038,16 @@ TEST(frmObject, KmlTracksAndPointsOnTheirLines) {
          "<gx:Track><gx:coord>-43.1 -22.1</gx:coord><gx:coord>abc def 1</gx:coord><gx:coord>-43.3 -22.3 7</gx:coord>"
          "</gx:Track>",
          {"-22.1,-43.1,1,0", "-22.3,-43.3,0,7"}, 1},
-        {"a Point before its line is dropped, one elsewhere stays",
+        // A user's point on a line's end or vertex is a point of its own: no writer's mark says otherwise.
+        {"a Point on the end of a line after it, one elsewhere",
          "<Placemark><Point><coordinates>-43.2,-22.2,6</coordinates></Point></Placemark>"
          "<Placemark><Point><coordinates>-44,-23,1</coordinates></Point></Placemark>"
          "<Placemark><LineString><coordinates>-43.1,-22.1,5 -43.2,-22.2,6</coordinates></LineString></Placemark>",
-         {"-23,-44,1,1", "-22.1,-43.1,1,5", "-22.2,-43.2,0,6"}, 0},
+         {"-22.2,-43.2,1,6", "-23,-44,1,1", "-22.1,-43.1,1,5", "-22.2,-43.2,0,6"}, 0},
         {"a Point on a ring's vertex after it",
          "<Polygon><outerBoundaryIs><LinearRing><coordinates>1,2,3 4,5,6 1,2,3</coordinates></LinearRing>"
          "</outerBoundaryIs></Polygon><Point><coordinates>4,5,6</coordinates></Point>",
-         {"2,1,1,3", "5,4,0,6", "2,1,0,3"}, 0},
+         {"2,1,1,3", "5,4,0,6", "2,1,0,3", "5,4,1,6"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1100,8 +1102,9 @@ std::vector<std::pair<double, double>> ImportedPositions(const ObjectFileRead& r
 
 // gpsbabel's KML in each of its output modes, of 3 waypoints, a route and a 500-point track: every
 // point of the GPX imported once (a track written both as gx:Track and as a LineString is one
-// segment, the track points' own placemarks are dropped); and a 20 000-point track whole, with no
-// message.
+// segment, the placemarks gpsbabel writes for the route's and track's points are left out and
+// counted; without lines, only the waypoints come in); and a 20 000-point track whole, with one
+// message counting what was left out.
 TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
     ObjectScope scope;
     if (!test::gpsbabel::Present()) GTEST_SKIP() << "gpsbabel is not installed (scripts/deps installs it)";
@@ -1110,6 +1113,9 @@ TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
     for (const auto* list : {&p.waypoints, &p.route, &p.track})
         for (const auto& q : *list) expected.emplace_back(std::round(q.first * 1e6) / 1e6, std::round(q.second * 1e6) / 1e6);
     std::sort(expected.begin(), expected.end());
+    std::vector<std::pair<double, double>> waypoints;
+    for (const auto& q : p.waypoints) waypoints.emplace_back(std::round(q.first * 1e6) / 1e6, std::round(q.second * 1e6) / 1e6);
+    std::sort(waypoints.begin(), waypoints.end());
     for (const std::string& mode : test::gpsbabel::KmlModes()) {
         SCOPED_TRACE(mode);
         const std::string kml = scope.folder + "ronda " + std::to_string(&mode - &test::gpsbabel::KmlModes()[0]) + ".kml";
@@ -1122,7 +1128,10 @@ TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
         EXPECT_EQ(r.lines[kLineCountIndex], std::to_string(got.size()));
         std::sort(got.begin(), got.end());
         EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "a point imported twice";
-        EXPECT_EQ(got, expected) << got.size() << " points for " << expected.size();
+        const bool lines = mode != "kml,lines=0", pointPlacemarks = mode != "kml,points=0";
+        EXPECT_EQ(got, lines ? expected : waypoints) << got.size() << " points for " << expected.size();
+        EXPECT_EQ(r.writerPoints > 0, pointPlacemarks) << r.writerPoints;
+        EXPECT_EQ(r.repeatedLines, mode == "kml,track=1" ? 1 : 0);
     }
     // 20 000 track points: under the line limit once the points' placemarks are dropped.
     for (const std::string mode : {"kml", "kml,track=1"}) {
@@ -1137,12 +1146,14 @@ TEST(frmObject, GpsbabelKmlOfEveryOutputModeImportsEachPointOnce) {
         frmObject e;
         e.getkmlline(kml);
         EXPECT_EQ(e.LineCount(), kFirstLinePoint + 3 + 4 + 20000);
-        EXPECT_EQ(Messages(), 0) << test::ScriptedUi().LastMessageUtf8();
+        ASSERT_EQ(Messages(), 1);
+        EXPECT_NE(test::ScriptedUi().LastMessageUtf8().find(" pontos de trilhas ou rotas"), std::string::npos)
+            << test::ScriptedUi().LastMessageUtf8();
     }
 }
 
-// ogr2ogr's KML: the station, the trail as one segment, the marker standing on the trail dropped,
-// the two points of one placemark as two one-point segments.
+// ogr2ogr's KML: the station, the trail as one segment, the marker standing on the trail a point
+// of its own, the two points of one placemark as two one-point segments.
 TEST(frmObject, OgrKmlImportsEachPointOnce) {
     ObjectScope scope;
     const std::string kml = test::gpsbabel::OgrKml(scope.folder);
@@ -1152,7 +1163,7 @@ TEST(frmObject, OgrKmlImportsEachPointOnce) {
     EXPECT_EQ(r.skipped, 0);
     EXPECT_EQ(std::vector<std::string>(r.lines.begin() + kFirstLinePoint, r.lines.end()),
               (std::vector<std::string>{"-22.5,-43.5,1,700", "-22.1,-43.1,1,0", "-22.2,-43.2,0,0", "-22.25,-43.3,0,0",
-                                        "-22.3,-43.4,0,0", "-23,-44,1,0", "-23.1,-44.1,1,0"}));
+                                        "-22.3,-43.4,0,0", "-22.2,-43.2,1,0", "-23,-44,1,0", "-23.1,-44.1,1,0"}));
 }
 
 // The editor opens at a size that shows every control a file needs: shown for a line file and a
@@ -1181,4 +1192,42 @@ TEST(frmObject, OpensAtASizeThatShowsEveryControl) {
     QApplication::processEvents();
     test::GrabAndSave(e, "frmObject_opened.png");
 }
+
+// The KML table through the editor's import as its window runs it: every site of the file once
+// as a point of its own (a one-point segment), in the file's order; the writers' own route and
+// track points left out and said in the one message, with the file's name.
+TEST(frmObject, KmlTableEverySiteOnceTheLeftOutCounted) {
+    ObjectScope scope;
+    int n = 0, made = 0;
+    for (const test::kml::Case& c : test::kml::Cases()) {
+        SCOPED_TRACE(c.what);
+        const std::string kml = scope.folder + "tabela " + std::to_string(++n) + ".kml";
+        if (!c.make(scope.folder, kml)) continue;  // its tool is not installed
+        ++made;
+        test::ScriptedUi().Clear();
+        frmObject e;
+        e.getkmlline(kml);
+        const std::vector<std::string> list = e.ListLines();
+        // The one-point segments: a point line with code 1 followed by another segment or the end.
+        std::vector<std::pair<double, double>> points;
+        for (size_t i = kFirstLinePoint; i < list.size(); ++i) {
+            const bool starts = ObjectField(list[i], 3) == "1";
+            const bool alone = i + 1 == list.size() || ObjectField(list[i + 1], 3) == "1";
+            if (starts && alone) points.emplace_back(std::stod(ObjectField(list[i], 1)), std::stod(ObjectField(list[i], 2)));
+        }
+        ASSERT_EQ(points.size(), c.sites.size()) << test::ScriptedUi().LastMessageUtf8();
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_NEAR(points[k].first, c.sites[k].lat, 1e-6) << c.sites[k].name;
+            EXPECT_NEAR(points[k].second, c.sites[k].lon, 1e-6) << c.sites[k].name;
+        }
+        const std::string said = Messages() > 0 ? test::ScriptedUi().LastMessageUtf8() : std::string();
+        EXPECT_LE(Messages(), 1);
+        EXPECT_EQ(said.find(" pontos de trilhas ou rotas") != std::string::npos, c.writerPoints) << said;
+        if (!said.empty()) {
+            EXPECT_NE(said.find(LangToUtf8(PathShown(kml))), std::string::npos) << said;
+        }
+    }
+    if (made == 0) GTEST_SKIP() << "no case could be written";
+}
+
 }  // namespace vantrel

@@ -27,6 +27,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
+#include "badsidefiles.h"
 #include "gdaltools.h"
 #include "pictures/netoverlays.h"
 #include "samplemap.h"
@@ -768,8 +769,8 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
     EXPECT_GT(differ, 10) << "the unit labels drawn over the merged picture";
 }
 
-// Side files judged by the geometry their kind uses: corners given anticlockwise or mirrored
-// still place the image (turned or mirrored) where they say; corners in a line, up to the error of
+// Side files judged by the geometry their kind uses: corners given anticlockwise (a transposed
+// or mirrored image) are refused and named, as the picture opener refuses them; corners in a line, up to the error of
 // their decimals, or kind-1 corners 1, 2 and 4 spanning no width or height are refused and named;
 // an image whose corners leave the open picture untouched is named, not counted as merged. A kind-1
 // file's corner 3 is not used. With nothing merged there is no question.
@@ -780,9 +781,11 @@ TEST(PictureMerge, SideFilesJudgedByTheGeometryOfTheirKind) {
         const char* corners;
         const char* reason;   // nullptr: merged
     } cases[] = {
-        {"anti.png", 2, "-44,-22\r\n-44,-23\r\n-43,-23\r\n-43,-22\r\n", nullptr},
-        {"mirrored.png", 1, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
-        {"mirrored2.png", 2, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", nullptr},
+        // Corners listed anticlockwise (a transposed or mirrored picture: moving right across it
+        // would run along the latitude, or westward) cannot place it.
+        {"anti.png", 2, "-44,-22\r\n-44,-23\r\n-43,-23\r\n-43,-22\r\n", "anti-horário"},
+        {"mirrored.png", 1, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", "anti-horário"},
+        {"mirrored2.png", 2, "-43,-22\r\n-44,-22\r\n-44,-23\r\n-43,-23\r\n", "anti-horário"},
         {"corner3.png", 1, "-44,-22\r\n-43,-22\r\n0,0\r\n-44,-23\r\n", nullptr},
         {"decimals.png", 2, "-43.1,-22.1\r\n-43.2,-22.2\r\n-43.3,-22.3\r\n-43.4,-22.4\r\n", "área"},
         {"flat1.png", 1, "-44,-22\r\n-43,-22\r\n-43,-23\r\n-44,-22\r\n", "largura"},
@@ -820,4 +823,67 @@ TEST(PictureMerge, SideFilesJudgedByTheGeometryOfTheirKind) {
         }
         SaveArtifact(after, std::string("merge_side_") + base + ".png");
     }
+}
+
+// The table of unusable side files through "Outra imagem": each picture opens plain with its one
+// message, and merging it into a map picture is refused by its name in one message of its own,
+// with nothing drawn and no keep question. Corners made unusable after opening are refused the
+// same way, with their reason. Through the image-folder merge each is named with its reason.
+TEST(PictureMerge, OtherPictureWithUnusableCornersIsRefusedByName) {
+    MergeEnv env;
+    frmPic* target = Picture(1, 40, 40, qRgb(9, 9, 9), -44, -43, -23, -22);
+    const QImage before = target->Picture1->screenImage(false).copy();
+    for (const sidefiles::BadSideFile& b : sidefiles::BadSideFiles()) {
+        SCOPED_TRACE(b.name);
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(qRgb(200, 0, 0));
+        const std::string image = env.folder + "/" + b.name + ".png";
+        ASSERT_TRUE(img.save(PathToQ(image)));
+        env.Write(std::string(b.name) + ".dat", b.text);
+        ScriptedUi().Clear();
+        frmPic* source = OpenPicture(image, 2, false);
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1) << "the opener's one message";
+        EXPECT_NE(ScriptedUi().LastMessageUtf8().find(b.reason), std::string::npos) << ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(source->Pictype, pictype::Plain);
+        ScriptedUi().Clear();
+        MergePicture(source, target, 2, true, false);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        const std::string said = ScriptedUi().LastMessageUtf8();
+        EXPECT_NE(said.find(std::string(b.name) + ".png"), std::string::npos) << said;
+        EXPECT_TRUE(env.keep.questions.empty()) << "nothing asked";
+        EXPECT_TRUE(target->Picture1->screenImage(false) == before) << "nothing drawn";
+        EXPECT_EQ(BusyState, 0);
+        // The same corners on a picture that kept its kind: refused with their reason.
+        frmPic* placed = Picture(1, 10, 10, qRgb(200, 0, 0), -44, -43, -23, -22);
+        placed->filename = image;
+        SideFileValues v;
+        ReadDatSideFile(env.folder + "/" + b.name + ".dat", v);
+        if (v.cornersWhole && (v.kind == 1 || v.kind == 2)) {
+            placed->Pictype = v.kind;
+            placed->lon1 = v.lon[0], placed->lat1 = v.lat[0], placed->lon2 = v.lon[1], placed->lat2 = v.lat[1];
+            placed->lon3 = v.lon[2], placed->lat3 = v.lat[2], placed->lon4 = v.lon[3], placed->lat4 = v.lat[3];
+            ScriptedUi().Clear();
+            KeepSilently = true;
+            MergePicture(placed, target, 0, false, false);
+            EXPECT_FALSE(KeepSilently) << "the silent keep the refused merge was to make is dropped";
+            ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+            EXPECT_NE(ScriptedUi().LastMessageUtf8().find(b.reason), std::string::npos) << ScriptedUi().LastMessageUtf8();
+            EXPECT_TRUE(env.keep.questions.empty());
+            EXPECT_TRUE(target->Picture1->screenImage(false) == before);
+        }
+    }
+    // The folder merge names each with its reason in its one message, and asks nothing.
+    QImage unchanged;
+    ScriptedUi().Clear();
+    frmPic* dst = MergeAll(env, unchanged);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    const std::string text = ScriptedUi().LastMessageUtf8();
+    for (const sidefiles::BadSideFile& b : sidefiles::BadSideFiles()) {
+        const size_t at = text.find(std::string(b.name) + ".png:");
+        ASSERT_NE(at, std::string::npos) << b.name << ": " << text;
+        EXPECT_NE(text.substr(at, text.find("\r\n", at) - at).find(b.reason), std::string::npos) << text;
+    }
+    EXPECT_TRUE(dst->Picture1->screenImage(false) == unchanged);
+    EXPECT_TRUE(env.keep.questions.empty());
 }

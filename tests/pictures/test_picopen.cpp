@@ -11,6 +11,9 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/picopen.h"
+#include "badsidefiles.h"
+#include "core/paths.h"
+#include "testsupport.h"
 
 using namespace vantrel;
 using namespace vantrel::test;
@@ -196,4 +199,41 @@ TEST(PicOpen, DamagedImageOpensWithoutBitmap) {
     EXPECT_EQ(w->dib, nullptr);
     EXPECT_TRUE(w->Picture1->isHidden());
     EXPECT_EQ(w->Pictype, 1);
+}
+
+// Side files whose corners cannot georeference the picture: it opens as a plain picture (kind 0,
+// corners 0, so the readout gives no position) with one message that names the side file and why;
+// a good side file beside them opens georeferenced without a word.
+TEST(PicOpen, UnusableCornersOpenAPlainPictureWithOneMessage) {
+    PictureEnv env;
+    const std::string d = Folder("Área de Trabalho/lados ruins");
+    for (const sidefiles::BadSideFile& b : sidefiles::BadSideFiles()) {
+        SCOPED_TRACE(b.name);
+        WriteImage(d + b.name + ".png");
+        ASSERT_TRUE(WriteFileBytes(d + b.name + ".dat", b.text));
+        ScriptedUi().Clear();
+        frmPic* w = OpenPicture(d + b.name + ".png", 2, false);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        const std::string said = ScriptedUi().LastMessageUtf8();
+        EXPECT_EQ(said.rfind(d + b.name + ".dat: ", 0), 0u) << said;
+        EXPECT_NE(said.find(b.reason), std::string::npos) << said;
+        EXPECT_EQ(w->Pictype, pictype::Plain);
+        EXPECT_EQ(w->lon1, 0.0f);
+        EXPECT_EQ(w->lat3, 0.0f);
+        EXPECT_EQ(w->Picture1->width(), 40) << "the image itself is shown";
+        float lon = 0, lat = 0;
+        EXPECT_FALSE(PixelToLatLon(w->Georef(), 10, 10, lon, lat)) << "no position under the cursor";
+        const QImage shown = GrabAndSave(*w->Picture1, std::string("picopen_plain_") + b.name + ".png");
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFF, qRgb(10, 120, 200) & 0xFFFFFF) << "the image, shown as it is";
+    }
+    WriteImage(d + "boa.png");
+    ASSERT_TRUE(WriteFileBytes(d + "boa.dat", sidefiles::GoodSideFile()));
+    ScriptedUi().Clear();
+    frmPic* good = OpenPicture(d + "boa.png", 2, false);
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+    EXPECT_EQ(good->Pictype, pictype::FourCorners);
+    EXPECT_EQ(good->lon2, -43.0f);
 }

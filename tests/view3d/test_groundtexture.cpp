@@ -207,6 +207,34 @@ TEST(GroundTexture, APictureOfNoCompositionOfTheMapIsItsOwnGround) {
     EXPECT_EQ(sample.pic->MapLayer, nullptr) << "every load lets the layer go";
 }
 
+// The corners of the map's composition are the map's to 0.0001 degree: a picture whose corner
+// lies just inside that is still the composition; one just outside it (or a little or half a
+// degree off) is a picture of its own and its own ground.
+TEST(GroundTexture, APictureJustOutsideTheCornerToleranceIsItsOwnGround) {
+    test::SampleMapScope sample(false);
+    ASSERT_EQ(sample.failed, "");
+    frmPic& pic = *sample.pic;
+    ASSERT_TRUE(ComposesCurrentMap(pic));
+    struct Case {
+        double off;
+        bool composition;
+    } cases[] = {{0.00005, true}, {0.00015, false}, {0.001, false}, {0.01, false}, {0.4, false}, {0.5, false}};
+    for (const Case& c : cases) {
+        for (int corner = 0; corner < 8; ++corner) {
+            SCOPED_TRACE(std::to_string(c.off) + " on corner value " + std::to_string(corner));
+            float* v[8] = {&pic.lon1, &pic.lat1, &pic.lon2, &pic.lat2, &pic.lon3, &pic.lat3, &pic.lon4, &pic.lat4};
+            const float before = *v[corner];
+            *v[corner] = static_cast<float>(double(before) + c.off);
+            EXPECT_EQ(ComposesCurrentMap(pic), c.composition);
+            if (!c.composition) {
+                EXPECT_EQ(GroundTexture(pic), pic.dib) << "its own ground";
+            }
+            *v[corner] = before;
+        }
+    }
+    EXPECT_TRUE(ComposesCurrentMap(pic));
+}
+
 // The stereo picture of the map picture found, closed again.
 QImage StereoOfMap() {
     const size_t before = PictureWindows().size();

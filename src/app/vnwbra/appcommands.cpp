@@ -186,7 +186,7 @@ void OpenMapCommand() {
         if (!shown) LangMsgBox(L("Falha em carregar ") + "\r\n" + PathShown(path), mb::Exclamation);
         return;
     }
-    LangMsgBox(path + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +
+    LangMsgBox(PathShown(path) + "\r\n" + L("Largura=") + std::to_string(ElevGrid.Width()) + "\r\n" + L("Altura=") +
                    std::to_string(ElevGrid.Height()) + "\r\n" + L("Dados de altitude carregados com sucesso"),
                mb::Information);
 }
