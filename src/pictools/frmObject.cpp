@@ -615,9 +615,9 @@ void frmObject::mnuLabel_Click() {
 
 void frmObject::mnuDraw_Click() {
     if (BusyState > 0 || LineCount() == 0) return;
+    // The task takes the network drawing off the pictures and gives it back at its end.
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
-    ClearNetOverlays();
     CurrentPicture = ActivePicture();
     // The list goes through a file of its own kind in the run's private folder, drawn as the
     // pictures draw object files.

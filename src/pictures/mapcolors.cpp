@@ -171,12 +171,8 @@ bool CallFastDraw(const std::string& bitmapPath) {
 
 bool MapDrawnWhite() { return MapHeader.MapDrawMode == vnwdlx32::drawmode::White; }
 
-FIBITMAP* ComposeMapBitmap() {
-    if (MapDrawnWhite()) {
-        FIBITMAP* white = AllocBitmap(ElevGrid.Width(), ElevGrid.Height());
-        if (white == nullptr) BusyState = 0;
-        return white;
-    }
+FIBITMAP* DrawMapBitmap() {
+    if (MapDrawnWhite()) return AllocBitmap(ElevGrid.Width(), ElevGrid.Height());
     const std::string path = MapBitmapTempPath();
     const std::string& fsPath = path;
     RemoveFile(fsPath);
@@ -190,7 +186,12 @@ FIBITMAP* ComposeMapBitmap() {
         dib = LoadImageFile(path);
         RemoveFile(fsPath);
     }
-    if (dib == nullptr) BusyState = 0;
+    return dib;
+}
+
+FIBITMAP* ComposeMapBitmap() {
+    FIBITMAP* dib = DrawMapBitmap();
+    if (dib == nullptr) StopTask();
     return dib;
 }
 

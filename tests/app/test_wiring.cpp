@@ -69,6 +69,8 @@
 #include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
 #include "routes/frmRoute.h"
+#include "pictools/frmFox.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergehooks.h"
@@ -3317,6 +3319,132 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     }
     ScriptedUi().programsStart = true;
     SetModalRunner(nullptr);
+}
+
+// Every command that clears the network drawing outside a task of the menus' own, answered every
+// way: the drawing comes back over the sample's map picture, unless the command's result replaced
+// it (a drawing left "on screen only"). Where the picture keeps nothing (discarded, cancelled,
+// kept in a new picture) its grab is the one from before; where it keeps the result, the network
+// is drawn over that.
+TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    enum Dialog { None, ScaleShown, ScaleCancelled, FoxShown, FoxCancelled, RouteCancelled };
+    Dialog dialog = None;
+    SetModalRunner([&dialog](QDialog& d) {
+        if (auto* w = qobject_cast<frmScale*>(&d)) {
+            if (dialog == ScaleShown) w->Command1_Click();
+            else w->Command2_Click();
+        }
+        if (auto* w = qobject_cast<frmFox*>(&d)) {
+            if (dialog == FoxShown) {
+                w->Combo1[1]->setCurrentIndex(1);
+                w->Check1[1]->setChecked(true);
+                w->Text1[1]->setText(QStringLiteral("45"));
+                w->Text3[1]->setText(QStringLiteral("10"));
+                w->Command1_Click();
+            }
+            w->Command2_Click();
+        }
+        if (auto* w = qobject_cast<frmRoute*>(&d)) w->reject();
+        return int(d.result());
+    });
+    const struct Row {
+        const char* what;
+        const char* item;
+        Dialog dialog;
+        int16_t answer;  // the keep question's (0 in the picture, 1 new picture, 2 on screen only, 3 discard)
+        bool same;       // the picture's grab as before
+        bool drawn;      // the network drawn on it afterwards
+    } rows[] = {
+        {"corner coordinates, discarded", "mnuCorners", None, 3, true, true},
+        {"corner coordinates, in a new picture", "mnuCorners", None, 1, true, true},
+        {"corner coordinates, on screen only", "mnuCorners", None, 2, false, false},
+        {"corner coordinates, kept", "mnuCorners", None, 0, false, true},
+        {"distance scale, cancelled", "mnuPicScale", ScaleCancelled, 0, true, true},
+        {"distance scale, discarded", "mnuPicScale", ScaleShown, 3, true, true},
+        {"distance scale, in a new picture", "mnuPicScale", ScaleShown, 1, true, true},
+        {"distance scale, kept", "mnuPicScale", ScaleShown, 0, false, true},
+        {"fox hunt, discarded", "mnuFox", FoxShown, 3, true, true},
+        {"fox hunt, cancelled after a drawing of the run", "mnuFox", FoxCancelled, 3, true, true},
+        {"fox hunt, kept", "mnuFox", FoxShown, 0, false, true},
+        {"route coverage, opened and cancelled", "mnuCov_6", RouteCancelled, 3, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedUi().Clear();
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        QPointer<frmPic> map = sample;
+        const size_t windows = PictureWindows().size();
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage before = map->Picture1->grab().toImage();
+        dialog = r.dialog;
+        keep.answer = r.answer;
+        QAction* item = main_->Commands.Action(r.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(main_->mnuStop->isEnabled());
+        EXPECT_FALSE(NetDrawingTaken());
+        ASSERT_TRUE(map);
+        const QImage after = map->Picture1->grab().toImage();
+        test::SaveArtifact(after, std::string("app_gives_back_") + r.item + "_" + std::to_string(r.answer) + ".png");
+        EXPECT_EQ(NetworkShownOnPictures(), r.drawn);
+        EXPECT_EQ(after == before, r.same) << "the grab before and after";
+        if (r.answer == 1 && r.dialog != ScaleCancelled && r.dialog != RouteCancelled) {
+            EXPECT_EQ(PictureWindows().size(), windows + 1) << "the new picture";
+        }
+        // The results kept in new pictures go, so that the next row starts as this one did.
+        while (PictureWindows().size() > windows) {
+            PictureWindows().back()->CloseWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (r.answer == 0 || r.answer == 2) map->PicIsNew = false;
+    }
+    SetModalRunner(nullptr);
+}
+
+// The shipped sample as the program opens it at first start: its side file says the picture is
+// not one the map composition draws, so the picture itself is the ground of the views (no
+// contour lines or colours it does not have), and the 3D picture and the stereo picture are
+// drawn over it without a question.
+TEST_F(AppWiring, TheViewsOverTheShippedSampleStandOnItsPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* sample = ActivateSampleMap(main_);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->Pictype, pictype::Map);
+    EXPECT_TRUE(ComposesCurrentMap(*sample));
+    EXPECT_FALSE(DrawsMap(*sample));
+    const QImage shipped = QImage(PathToQ(folder_ + "sample.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shipped.isNull());
+    FIBITMAP* ground = GroundTexture(*sample);
+    ASSERT_NE(ground, nullptr);
+    const QImage seen = BitmapToImage(ground).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(seen.size(), shipped.size());
+    int differ = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) differ += (seen.pixel(x, y) & 0xFFFFFF) != (shipped.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << "the ground is the shipped picture";
+    EXPECT_EQ(sample->MapLayer, nullptr) << "nothing composed in its place";
+
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No, mb::No, mb::No};
+    const size_t windows = PictureWindows().size();
+    ASSERT_TRUE(FindMapPicture());
+    StereoPicture();
+    ASSERT_EQ(PictureWindows().size(), windows + 1);
+    frmPic* stereo = PictureWindows().back();
+    ASSERT_TRUE(IsStereoPicture(*stereo));
+    const QImage drawn = test::GrabAndSave(*stereo, "app_sample_stereo.png");
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(MessageBoxesAsked(), 0) << "no compose question";
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
 }
 
 // Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",

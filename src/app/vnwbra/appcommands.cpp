@@ -283,11 +283,13 @@ void CornerCoordinatesCommand() {
     frmPic* active = ActiveChildPicture();
     CurrentPicture = active;
     if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
-    ClearNetOverlays();
-    BusyState = 1;
+    // A task of its own: the network drawing it takes off comes back whatever the keep answer.
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    QPointer<frmPic> alive(active);
     DrawCornerCoordinates(*active);
-    KeepResult(*active->Picture1, L("coordenadas dos cantos"));
-    BusyState = 0;
+    if (alive) KeepResult(*alive->Picture1, L("coordenadas dos cantos"));
+    if (task) EndTask();
 }
 
 void FitMapToUnitsCommand() {
@@ -381,6 +383,9 @@ void RouteCoverageCommand() {
     frmPic* active = ActiveChildPicture();
     if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
     CurrentPicture = active;
+    // The route window clears the map pictures for its runs and its close; the network drawing is
+    // held over the window's whole life and comes back when it closes, whatever became of the run.
+    const NetDrawingHold hold;
     ShowRouteWindow(g_main);
     if (CurrentPicture && CurrentPicture->Picture1 && KeepResult(*CurrentPicture->Picture1, L("percurso")))
         ClearNetOverlays();

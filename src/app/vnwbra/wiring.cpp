@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include "core/busy.h"
 #include "editors/frmAntenna.h"
@@ -203,6 +208,37 @@ public:
     void UseLandHeightPath(const std::string& path) override {
         vantrel::LandHeightPath = path;
         GetClutterHeight(-2);
+    }
+    std::function<void()> KeepProgramState() override {
+        struct Kept {
+            float antElv = PlotAntElv, angleMin = VisualAngleMin, angleMax = VisualAngleMax;
+            bool aboveGround = VisualAboveGround;
+            int16_t cellSize = CombCellSize;
+            std::array<int32_t, 1> colour = CombColor;
+            std::array<float, 8> bounds = CombBounds;
+            View3DParams view = View3D;
+            float eyes = StereoEyeDist, speed = FlightSpeed, fps = FlightFps;
+            std::string landHeight = vantrel::LandHeightPath;
+            std::vector<QPointer<frmPic>> pictures;
+        };
+        auto kept = std::make_shared<Kept>();
+        for (frmPic* p : PictureWindows()) kept->pictures.emplace_back(p);
+        return [this, kept] {
+            PlotAntElv = kept->antElv, VisualAngleMin = kept->angleMin, VisualAngleMax = kept->angleMax;
+            VisualAboveGround = kept->aboveGround;
+            CombCellSize = kept->cellSize;
+            CombColor = kept->colour;
+            CombBounds = kept->bounds;
+            View3D = kept->view;
+            StereoEyeDist = kept->eyes, FlightSpeed = kept->speed, FlightFps = kept->fps;
+            if (vantrel::LandHeightPath != kept->landHeight) UseLandHeightPath(kept->landHeight);
+            // The picture windows the opening opened go; those open before stay.
+            for (frmPic* p : PictureWindows()) {
+                const bool before = std::any_of(kept->pictures.begin(), kept->pictures.end(),
+                                                [p](const QPointer<frmPic>& k) { return k.data() == p; });
+                if (!before) p->CloseWindow();
+            }
+        };
     }
     frmMain* w_ = nullptr;
 };
