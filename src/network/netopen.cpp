@@ -111,6 +111,12 @@ bool OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
     // A folder that cannot be entered is left alone.
     FollowChosenFolder(GetPathFolder(NetFileName).empty() ? ProgramFolder() : NetFileName);
 
+    // Stopped already (while the task's start let events through): the map is not read, since
+    // its reading would start a task of its own from idle and lose the Stop.
+    if (BusyState == 0) {
+        if (began) EndTask();
+        return false;
+    }
     const std::string mapName = NetHost().MapFileName();
     SetStatusText(StatusText() + " " + PathShown(GetPathFileName(mapName)));
     if (g_hooks.openMap)

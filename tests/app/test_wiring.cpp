@@ -54,6 +54,7 @@
 #include "core/sysprobe.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "terrain/landcover.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "core/updatesite.h"
@@ -3308,6 +3309,9 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
         EXPECT_LE(ends, tasks) << "a task ended more than once";
         QApplication::processEvents();
         if (r.drawsNothing) {
+            // (An opening that did not open the network closed its pictures and opened them again.)
+            const std::vector<frmPic*> open = PictureWindows();
+            if (std::find(open.begin(), open.end(), map.data()) == open.end()) map = ActivateSampleMap(main_);
             ASSERT_TRUE(map);
             const QImage after = map->Picture1->grab().toImage();
             EXPECT_TRUE(after == drawnBefore) << "the network drawing is not as it was";
@@ -3330,6 +3334,7 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
     Start();
     ASSERT_NE(main_, nullptr);
     test::ScriptedKeep keep;
+    LastLegendKind = 1;  // a legend drawn before: "Legenda" draws it again
     enum Dialog { None, ScaleShown, ScaleCancelled, FoxShown, FoxCancelled, RouteCancelled };
     Dialog dialog = None;
     SetModalRunner([&dialog](QDialog& d) {
@@ -3362,6 +3367,8 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
         {"corner coordinates, in a new picture", "mnuCorners", None, 1, true, true},
         {"corner coordinates, on screen only", "mnuCorners", None, 2, false, false},
         {"corner coordinates, kept", "mnuCorners", None, 0, false, true},
+        {"last legend, discarded", "mnuLegend", None, 3, true, true},
+        {"last legend, kept", "mnuLegend", None, 0, false, true},
         {"distance scale, cancelled", "mnuPicScale", ScaleCancelled, 0, true, true},
         {"distance scale, discarded", "mnuPicScale", ScaleShown, 3, true, true},
         {"distance scale, in a new picture", "mnuPicScale", ScaleShown, 1, true, true},
@@ -3406,6 +3413,7 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
         }
         if (r.answer == 0 || r.answer == 2) map->PicIsNew = false;
     }
+    LastLegendKind = 0;
     SetModalRunner(nullptr);
 }
 
@@ -3468,7 +3476,13 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
         LandGrid.Resize(1, 1);
         SaveMapFile(bigMap);
         Units[1].Name = "Grande";
+        // Its own coverage fill colour and land-cover heights file.
+        const std::string heights = LandHeightPath;
+        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+        LandHeightPath = desk + "alturas.dat";
+        TheNetwork.Plot.ColorArea = 0x00AB12CD;
         ASSERT_TRUE(SaveNetFile(bigNet));
+        LandHeightPath = heights;
         ElevGrid = grid;
         TheNetwork = sample;
         ASSERT_TRUE(IsFile(bigMap));
@@ -3486,6 +3500,11 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + ElevGrid.Size());
     const int gridW = ElevGrid.Width(), gridH = ElevGrid.Height();
     const QImage drawn = map->Picture1->grab().toImage();
+    std::vector<std::string> pictures;
+    for (frmPic* p : PictureWindows()) pictures.push_back(p->filename);
+    const std::string folder = CurrentFolder(), heights = LandHeightPath;
+    const int32_t fill = CombColor[0];
+    ASSERT_NE(fill, 0x00AB12CD);
     SetModalRunner([](QDialog& d) {
         if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
         return int(d.result());
@@ -3519,6 +3538,17 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     ASSERT_EQ(ElevGrid.Width(), gridW);
     ASSERT_EQ(ElevGrid.Height(), gridH);
     EXPECT_TRUE(std::equal(grid.begin(), grid.end(), ElevGrid.Data())) << "the map in memory changed";
+    // And the rest of the program as it was: the pictures, the current folder, the coverage fill
+    // colour and the land-cover heights file the new network named.
+    std::vector<std::string> reopened;
+    for (frmPic* p : PictureWindows()) reopened.push_back(p->filename);
+    EXPECT_EQ(reopened, pictures);
+    EXPECT_EQ(CurrentFolder(), folder);
+    EXPECT_EQ(CombColor[0], fill);
+    EXPECT_EQ(LandHeightPath, heights);
+    // The sample's picture (closed with the windows of the network, opened again).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    map = ActivateSampleMap(main_);
     ASSERT_TRUE(map);
     const QImage after = test::GrabAndSave(*map->Picture1, "app_open_stopped_during_map_read.png");
     EXPECT_TRUE(after == drawn) << "the previous network is not drawn as it was";
@@ -3534,6 +3564,8 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     EXPECT_EQ(ElevGrid.Width(), 2000);
     EXPECT_EQ(ElevGrid.Height(), 1500);
     EXPECT_EQ(TrimText(Units[1].Name), "Grande");
+    EXPECT_EQ(CombColor[0], 0x00AB12CD);
+    EXPECT_EQ(LandHeightPath, desk + "alturas.dat");
     EXPECT_EQ(GetSettingPath("LastProject", ""), bigNet);
     SetModalRunner(nullptr);
     NetModified = false;

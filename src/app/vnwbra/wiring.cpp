@@ -579,14 +579,13 @@ void InstallAppWiring(frmMain* main) {
     extract.redrawNetworks = [] { ShowNetwork(0); };
 
     // The recent files reopen their network after the offer to save changes.
-    hooks.loadPrevious = [main](int entry) {
+    hooks.loadPrevious = [](int entry) {
         if (entry < 0 || entry > 7) return;
         const std::string path = RecentFiles[static_cast<size_t>(entry)];
         // The open network is not opened again. Paths compare as bytes: on Linux "Rede.net" and
         // "rede.net" are two files.
         if (path.empty() || NormalizePath(path) == NormalizePath(NetFileName)) return;
-        if (main && main->CleanNet()) return;
-        OpenNetFile(path);
+        OpenNetworkReplacing(path, CurrentFolder());
     };
 
     // The antenna pattern viewer, opened by the main window's command and by every dialog that
