@@ -30,8 +30,8 @@ std::function<bool()> g_netShown;
 std::function<void()> g_drawNet;
 bool g_netTaken = false;  // a network drawing was taken off and waits to be given back
 int g_netHolds = 0;       // commands holding the drawing over their tasks
-int g_untaskedCalls = 0;
-bool g_taskOpen = false;  // a task began from idle (BeginTask: Started) and has not ended  // library calls made outside any task (LibraryCallOutsideTask)
+int g_untaskedCalls = 0;  // library calls made outside any task (LibraryCallOutsideTask)
+bool g_taskOpen = false;  // a task began from idle (BeginTask: Started) and has not ended
 bool g_givingBack = false;
 bool g_statusKept = false;  // the give-back's own task leaves the status line alone
 std::function<double()> g_clock;
@@ -411,8 +411,9 @@ bool TaskKeyPress(int keyAscii) {
 void StopTask() { BusyState = 0; }
 
 extern "C" int TaskProgressCallback(int count) {
-    // A call outside any task goes on, and lets nothing run meanwhile.
-    if (BusyState == 0 && g_untaskedCalls > 0) return 1;
+    // A call outside any task goes on, and lets nothing run meanwhile (a task begun and stopped
+    // is no call outside a task: it stops).
+    if (BusyState == 0 && !g_taskOpen && g_untaskedCalls > 0) return 1;
     // Called from the support library: nothing may escape into its frames.
     try {
         Events();
