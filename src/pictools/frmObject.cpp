@@ -556,7 +556,9 @@ void frmObject::Command3_Click() {
 }
 
 void frmObject::Command4_Click() {
-    ClearNetOverlays();
+    // The pictures shown again without the points drawn from the list; the network drawing that
+    // takes off comes back when the list is updated.
+    const NetDrawingHold hold;
     const int first = ObjectFileKind != 0 ? 1 : kFirstLinePoint;
     FillingFields = true;
     for (int i = LineCount() - 1; i >= first; --i)
@@ -599,7 +601,8 @@ void frmObject::NewFile(const std::vector<std::string>& lines, int16_t kind, con
     ObjectPickMode = true;
     MarkSaved();
     updatefile();
-    ClearNetOverlays();
+    // The pictures shown again without the old list's points; the network drawing comes back.
+    const NetDrawingHold hold;
 }
 
 void frmObject::mnuLine_Click() {

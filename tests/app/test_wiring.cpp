@@ -3415,6 +3415,37 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
     }
     LastLegendKind = 0;
     SetModalRunner(nullptr);
+
+    // The object editor shows the pictures again without its list's points: a new list, points
+    // deleted. The network drawing comes back each time.
+    QAction* editorItem = main_->Commands.Action("mnuObject");
+    ASSERT_NE(editorItem, nullptr);
+    editorItem->trigger();
+    QPointer<frmObject> editor = ObjectEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } edits[] = {
+        {"object editor, a new label list", [&editor] { editor->mnuLabel_Click(); }},
+        {"object editor, points deleted", [&editor] { editor->Command4_Click(); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        QPointer<frmPic> map = ActivateSampleMap(main_);
+        ASSERT_TRUE(map);
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage before = map->Picture1->grab().toImage();
+        ASSERT_TRUE(editor);
+        e.run();
+        QApplication::processEvents();
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(NetworkShownOnPictures());
+        EXPECT_TRUE(map->Picture1->grab().toImage() == before) << "the grab before and after";
+    }
+    if (editor) editor->close();
+    QApplication::processEvents();
 }
 
 // The shipped sample as the program opens it at first start: its side file says the picture is
