@@ -187,14 +187,17 @@ def write_picture(path_bmp, path_dat, grid):
     with open(path_bmp, "wb") as f:
         f.write(header + info + pixels)
     # The side file of a map picture of sample.map (kind 1): the corners, the map as its source,
-    # then how the map is drawn (mode, colour range high and low, light, contrast, brightness,
+    # then how the picture was drawn (mode, colour range high and low, light, contrast, brightness,
     # contour bits, options, cities, lowest, highest and mean altitude) and no object folder.
-    # So the views and map tools take the picture as the map's own, with no composing first.
+    # So the views and map tools take the picture as the map's own, with no composing first. The
+    # tint above is this script's, not one of the program's draw modes: the colour range 0..0 says
+    # so (values that draw no map), and the picture is its own ground. The light is the shading's
+    # (from the north-west), and there are no contour lines on it.
     west, east, south, north = corners()
     lines = ["1"] + ["%.6f,%.6f" % c for c in ((west, north), (east, north), (east, south), (west, south))]
     lines.append("sample.map")
     lo, hi, mean = min(flat), max(flat), sum(flat) / len(flat)
-    lines += ["5", "%g" % hi, "%g" % lo, "335", "30", "70", "2", "0", "0", "%g" % lo, "%g" % hi, "%.4f" % mean, '""']
+    lines += ["5", "0", "0", "315", "30", "70", "0", "0", "0", "%g" % lo, "%g" % hi, "%.4f" % mean, '""']
     with open(path_dat, "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("cp1252"))
 

@@ -30,6 +30,8 @@ std::function<bool()> g_netShown;
 std::function<void()> g_drawNet;
 bool g_netTaken = false;  // a network drawing was taken off and waits to be given back
 int g_netHolds = 0;       // commands holding the drawing over their tasks
+int g_untaskedCalls = 0;  // library calls made outside any task (LibraryCallOutsideTask)
+bool g_taskOpen = false;  // a task began from idle (BeginTask: Started) and has not ended
 bool g_givingBack = false;
 bool g_statusKept = false;  // the give-back's own task leaves the status line alone
 std::function<double()> g_clock;
@@ -203,9 +205,13 @@ int TopLevelTaskSerial() { return g_topLevelTasks; }
 
 namespace {
 // Takes the network drawing off every map picture, noting whether there was one to give back.
-void TakeNetDrawingOff() {
-    if (g_netShown && g_netShown()) g_netTaken = true;
-    if (g_clearOverlays) g_clearOverlays();
+// A task begun under a hold finds the pictures cleared when the hold was taken: what they show
+// then is the holding command's own drawing (a keep question still to come), left as it is
+// unless the network was drawn again meanwhile.
+void TakeNetDrawingOff(bool underHold) {
+    const bool shown = g_netShown && g_netShown();
+    if (shown) g_netTaken = true;
+    if ((shown || !underHold) && g_clearOverlays) g_clearOverlays();
 }
 
 // Draws back the network drawing taken off, once idle and no hold keeps it. The drawing runs as a
@@ -232,13 +238,16 @@ void TaskReplacesNetDrawing() { g_netTaken = false; }
 bool NetDrawingTaken() { return g_netTaken; }
 
 NetDrawingHold::NetDrawingHold() {
-    if (g_netHolds++ == 0) TakeNetDrawingOff();
+    if (g_netHolds++ == 0) TakeNetDrawingOff(false);
 }
 
 NetDrawingHold::~NetDrawingHold() {
     --g_netHolds;
     GiveBackNetDrawing();
 }
+
+LibraryCallOutsideTask::LibraryCallOutsideTask() { ++g_untaskedCalls; }
+LibraryCallOutsideTask::~LibraryCallOutsideTask() { --g_untaskedCalls; }
 
 TaskBegin BeginTask(int code) {
     // A second task started by an event handler inside the running task's event rounds is refused.
@@ -250,12 +259,13 @@ TaskBegin BeginTask(int code) {
     if (fromIdle) {
         g_taskDepth = depth;
         ++g_topLevelTasks;
+        g_taskOpen = true;
     }
     // Busy before the first event round, so nothing let through can start another task. A cancel
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;
     Events();
-    if (fromIdle && !KeepsNetOverlays(code)) TakeNetDrawingOff();
+    if (fromIdle && !KeepsNetOverlays(code)) TakeNetDrawingOff(g_netHolds > 0);
     if (g_host) g_host->LockUi(true);
     Events();
     RegisterProgressCallback();
@@ -308,6 +318,13 @@ void EndBusyMode() {
 }  // namespace
 
 void EndTask() {
+    // No task began: nothing ends, nothing is said ("Cancelado pelo usuário" would be false), and
+    // a busy state set without a task goes back to idle.
+    if (!g_taskOpen) {
+        BusyState = 0;
+        return;
+    }
+    g_taskOpen = false;
     EndBusyMode();
     GiveBackNetDrawing();
 }
@@ -394,6 +411,9 @@ bool TaskKeyPress(int keyAscii) {
 void StopTask() { BusyState = 0; }
 
 extern "C" int TaskProgressCallback(int count) {
+    // A call outside any task goes on, and lets nothing run meanwhile (a task begun and stopped
+    // is no call outside a task: it stops).
+    if (BusyState == 0 && !g_taskOpen && g_untaskedCalls > 0) return 1;
     // Called from the support library: nothing may escape into its frames.
     try {
         Events();

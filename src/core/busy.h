@@ -112,7 +112,9 @@ int TopLevelTaskSerial();
 // Leaves busy mode: unlocks the UI, shows "Finalizado." (or "Cancelado pelo usuário" when the
 // task was cancelled; the failure of NoteTaskFailure when one was noted) and "Pronto", hides the
 // progress, aborts an open download, BusyState = 0; then gives back the network drawing the task
-// took (unless a hold keeps it). Only a task that began (BeginTask returned Started) is ended.
+// took (unless a hold keeps it). Only a task that began (BeginTask returned Started) is ended:
+// called when none began, it says nothing, unlocks nothing and gives nothing back (the busy state
+// is 0 afterwards all the same).
 void EndTask();
 // What a task takes off the map pictures, it gives back. BeginTask from idle (codes that draw on
 // map pictures) notes whether the network is drawn there before it takes it off, and EndTask
@@ -125,13 +127,26 @@ void TaskReplacesNetDrawing();
 // A command that clears the map pictures before its task, or runs several tasks one after the
 // other, takes the drawing for its whole length: the tasks in between give nothing back, and it
 // is given back once, when the last hold ends (at once when idle, otherwise at the end of the
-// running task).
+// running task). The pictures are cleared when the hold is taken; a task begun under it leaves
+// them as the command drew them since (a drawing waiting for its keep question), unless the
+// network was drawn on them again meanwhile.
 class NetDrawingHold {
 public:
     NetDrawingHold();
     ~NetDrawingHold();
     NetDrawingHold(const NetDrawingHold&) = delete;
     NetDrawingHold& operator=(const NetDrawingHold&) = delete;
+};
+// A short call into the support library that may come outside any task (a picture's ground
+// composed again for a view or a clone): while it lives and no task runs, the progress callback
+// answers "go on" and lets no events through, so the call is not taken as stopped and nothing can
+// start meanwhile. Inside a running task it changes nothing (a Stop still stops the call).
+class LibraryCallOutsideTask {
+public:
+    LibraryCallOutsideTask();
+    ~LibraryCallOutsideTask();
+    LibraryCallOutsideTask(const LibraryCallOutsideTask&) = delete;
+    LibraryCallOutsideTask& operator=(const LibraryCallOutsideTask&) = delete;
 };
 // True while a network drawing taken off is waiting to be given back.
 bool NetDrawingTaken();

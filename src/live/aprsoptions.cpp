@@ -178,9 +178,9 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
 
 AprsReplayOutcome ReplayAprsLog(const std::string& path) {
     AprsReplayOutcome out;
+    // The task takes the network drawing off the pictures and gives it back at its end.
     if (!BeginTask(20)) return out;
     out.started = true;
-    ClearNetOverlays();
     QFile file(PathToQ(path));
     if (file.open(QIODevice::ReadOnly)) {
         out.opened = true;

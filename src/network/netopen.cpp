@@ -43,7 +43,8 @@ std::pair<int, int> ScreenSize() {
 }
 
 // What an opening replaces, put back whole when it is stopped before the new network is whole:
-// the network, its file names, the map in memory and the current folder.
+// the network, its file names, the map in memory, the current folder and what the host keeps of
+// the rest (coverage and 3D values, the land-height path, the picture windows).
 struct OpenNetwork {
     NetworkData data;
     LinkStatusTable links;
@@ -54,8 +55,10 @@ struct OpenNetwork {
     MapCornersRecord corners;
     bool netModified = false, mapModified = false;
     int16_t currentUnit = 1, radioSysLib = 0;
+    std::function<void()> programState;  // the rest of the program, put back by the host
 
     void Take() {
+        programState = NetHost().KeepProgramState();
         data = TheNetwork;
         links = LinkStatus;
         netFile = NetFileName, covFile = CovFileName, txtFile = TxtFileName, mapFile = MapFileName;
@@ -78,6 +81,7 @@ struct OpenNetwork {
         MapCorners = corners;
         NetModified = netModified, MapModified = mapModified;
         CurrentUnit = currentUnit, RadioSysLib = radioSysLib;
+        if (programState) programState();
     }
 };
 
@@ -107,6 +111,12 @@ bool OpenNetworkSurroundings(const std::vector<std::string>& pictures) {
     // A folder that cannot be entered is left alone.
     FollowChosenFolder(GetPathFolder(NetFileName).empty() ? ProgramFolder() : NetFileName);
 
+    // Stopped already (while the task's start let events through): the map is not read, since
+    // its reading would start a task of its own from idle and lose the Stop.
+    if (BusyState == 0) {
+        if (began) EndTask();
+        return false;
+    }
     const std::string mapName = NetHost().MapFileName();
     SetStatusText(StatusText() + " " + PathShown(GetPathFileName(mapName)));
     if (g_hooks.openMap)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -344,6 +345,11 @@ public:
     virtual std::string LandHeightPath() { return {}; }
     // Makes path the land-cover heights file and reloads the clutter tables (GetClutterHeight -2).
     virtual void UseLandHeightPath(const std::string& /*path*/) {}
+    // What an opening changes beyond the network and its map, kept before it: the coverage values
+    // and the 3D views' values a network file sets, the land-height path and the picture windows.
+    // The function returned puts it all back (the picture windows opened since are closed), for an
+    // opening that was stopped; null when there is nothing to keep.
+    virtual std::function<void()> KeepProgramState() { return {}; }
 
 private:
     std::string mapFileName_;  // kept while no terrain data is installed

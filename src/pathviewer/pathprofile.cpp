@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <new>
 #include <thread>
 #include <vector>
@@ -51,28 +52,38 @@ PathReadFn g_read = nullptr;  // null: the system's read
 PathOpenFn g_open = nullptr;  // null: OpenRegularFile
 int g_readDeadlineMs = kPathReadDeadlineMs;
 
-// A read that brings nothing more: a read error, or a file whose bytes stopped coming (the whole
-// reading's deadline passed). Unlike the end of the file, it leaves the profile incomplete.
-struct ReadFault {};
+PathClockFn g_clock = nullptr;  // null: the steady clock
 
-// The whole reading's deadline, shared by the reading thread and the caller that waits for it.
-using Clock = std::chrono::steady_clock;
+// A read that brings nothing more: a read error (error: its errno), or a file whose bytes stopped
+// coming (error 0: the whole reading's deadline passed). Unlike the end of the file, it leaves the
+// profile incomplete.
+struct ReadFault {
+    int error = 0;
+};
+
+// Milliseconds on the reader's clock: the whole reading's deadline, shared by the reading thread
+// and the caller that waits for it, is kept on it.
+int64_t NowMs() {
+    if (g_clock) return g_clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Up to n bytes of the file into out: the bytes read, 0 at the end of the file; ReadFault on a
 // read error, and when a descriptor without data stays so until the deadline.
-ssize_t ReadBefore(int fd, char* out, size_t n, PathReadFn read, Clock::time_point deadline) {
+ssize_t ReadBefore(int fd, char* out, size_t n, PathReadFn read, int64_t deadline) {
     for (;;) {
         const ssize_t r = read ? read(fd, out, n) : ::read(fd, out, n);
         if (r >= 0) return r;
         const int error = errno;
         if (error == EINTR) continue;
-        if (error != EAGAIN && error != EWOULDBLOCK) throw ReadFault{};
+        if (error != EAGAIN && error != EWOULDBLOCK) throw ReadFault{error};
         // Nothing ready yet: wait for data until the deadline, a short sleep between tries where
         // the descriptor reports itself ready but still has nothing.
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) throw ReadFault{};
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) throw ReadFault{};
         pollfd p{fd, POLLIN, 0};
-        const int waitMs = static_cast<int>(std::min<long long>(left.count(), 100));
+        const int waitMs = static_cast<int>(std::min<int64_t>(left, 100));
         if (::poll(&p, 1, waitMs) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(waitMs, 10)));
     }
 }
@@ -82,7 +93,7 @@ ssize_t ReadBefore(int fd, char* out, size_t n, PathReadFn read, Clock::time_poi
 // stops the reading where it stands, so no file holds more than one capped line in memory.
 class LineReader {
 public:
-    LineReader(int fd, PathReadFn read, Clock::time_point deadline) : fd_(fd), read_(read), deadline_(deadline) {}
+    LineReader(int fd, PathReadFn read, int64_t deadline) : fd_(fd), read_(read), deadline_(deadline) {}
     // The next line without its end; ReadStop at the end of the file or on a line over the cap,
     // ReadFault on a read error or when the bytes stop coming before the deadline.
     std::string Next() {
@@ -114,7 +125,7 @@ private:
         return static_cast<unsigned char>(buf_[pos_]);
     }
     bool Fill() {
-        if (Clock::now() >= deadline_) throw ReadFault{};
+        if (NowMs() >= deadline_) throw ReadFault{};
         const ssize_t r = ReadBefore(fd_, buf_.data(), buf_.size(), read_, deadline_);
         pos_ = 0;
         len_ = static_cast<size_t>(r);
@@ -123,7 +134,7 @@ private:
 
     int fd_;
     PathReadFn read_;
-    Clock::time_point deadline_;
+    int64_t deadline_;
     std::array<char, 64 * 1024> buf_{};
     size_t pos_ = 0, len_ = 0;
 };
@@ -220,8 +231,7 @@ struct PathReading {
 
 // The reading itself, on its own thread: the open and its fstat, then every line, all under the
 // one deadline.
-void ReadInto(PathReading& job, const std::string& path, PathReadFn read, PathOpenFn open,
-              Clock::time_point deadline) {
+void ReadInto(PathReading& job, const std::string& path, PathReadFn read, PathOpenFn open, int64_t deadline) {
     PathFileRead& r = job.result;
     PathValues& v = job.values;
     // Only a regular file is read: a FIFO, device, socket or folder is a file that cannot be
@@ -250,9 +260,11 @@ void ReadInto(PathReading& job, const std::string& path, PathReadFn read, PathOp
         }
     } catch (const ReadStop&) {
         r.failed = true;
-    } catch (const ReadFault&) {
+    } catch (const ReadFault& fault) {
         r.failed = true;
         r.incomplete = true;
+        if (fault.error != 0) r.readError = L(std::error_code(fault.error, std::generic_category()).message());
+        else r.timedOut = true;
     } catch (const std::exception&) {
         r.failed = true;
     }
@@ -271,7 +283,8 @@ PathFileRead RunReading(const std::string& path, const std::function<void()>& le
     ProfileClutter.fill(0);
     ClearPathDrawingValues();
     LastPathFile = path;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, g_readDeadlineMs));
+    const int deadlineMs = std::max(0, g_readDeadlineMs);
+    const int64_t deadline = NowMs() + deadlineMs;
     std::shared_ptr<PathReading> job;
     try {
         job = std::make_shared<PathReading>();
@@ -294,16 +307,19 @@ PathFileRead RunReading(const std::string& path, const std::function<void()>& le
     }
     std::unique_lock<std::mutex> lock(job->m);
     // A little beyond the thread's own deadline, so that its last answer is taken when it has one.
-    const Clock::time_point giveUp = deadline + std::chrono::milliseconds(50);
+    const int64_t giveUp = deadline + 50;
     for (;;) {
-        const Clock::time_point slice = std::min(giveUp, Clock::now() + std::chrono::milliseconds(kWaitSliceMs));
-        if (job->cv.wait_until(lock, slice, [&] { return job->done; })) break;
-        if (Clock::now() >= giveUp) {
+        const int64_t left = giveUp - NowMs();
+        const auto slice = std::chrono::milliseconds(std::clamp<int64_t>(left, 0, kWaitSliceMs));
+        if (job->cv.wait_for(lock, slice, [&] { return job->done; })) break;
+        if (NowMs() >= giveUp) {
             // The file stopped answering (an open or a read that hangs): what it gave is not a
             // whole profile, and nothing of it is kept.
             PathFileRead r;
             r.failed = true;
             r.incomplete = true;
+            r.timedOut = true;
+            r.deadlineMs = deadlineMs;
             r.counter = 0;
             r.recordsRead = job->records.load(std::memory_order_relaxed);
             return r;
@@ -314,7 +330,8 @@ PathFileRead RunReading(const std::string& path, const std::function<void()>& le
             lock.lock();
         }
     }
-    const PathFileRead r = job->result;
+    PathFileRead r = job->result;
+    r.deadlineMs = deadlineMs;
     if (r.incomplete) return r;  // a file cut short is not drawn: the points stay cleared
     const PathValues& v = job->values;
     ProfileDist = v.dist;
@@ -346,11 +363,19 @@ void ResetPathProfile() {
 
 std::string PathFileRead::Message() const {
     std::string text = L("Erro no arquivo !");
-    if (incomplete) {
-        text += "\n";
-        text += recordsRead > 0 ? L("arquivo incompleto após o registro") + " " + std::to_string(recordsRead)
-                                : L("arquivo incompleto");
+    if (!incomplete) return text;
+    if (timedOut) {
+        // The deadline in whole seconds, or with its tenths ("0,3 s").
+        const int tenths = (std::max(0, deadlineMs) + 99) / 100;
+        const std::string seconds =
+            tenths % 10 == 0 ? std::to_string(tenths / 10) : std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
+        text += "\n" + L("sem resposta do arquivo em") + " " + seconds + " s";
+    } else if (!readError.empty()) {
+        text += "\n" + L("erro de leitura: ") + readError;
     }
+    // Where the file was cut: after which whole record (no reason known: just cut short).
+    if (recordsRead > 0) text += "\n" + L("arquivo incompleto após o registro") + " " + std::to_string(recordsRead);
+    else if (!timedOut && readError.empty()) text += "\n" + L("arquivo incompleto");
     return text;
 }
 
@@ -374,6 +399,8 @@ void LoadPathFile(const std::string& path) {
 }
 
 void InjectAllocationFailureAtRecord(int record) { g_allocationFailureAt = record; }
+
+void SetPathClock(PathClockFn clock) { g_clock = clock; }
 
 void SetPathRead(PathReadFn read, int deadlineMs) {
     g_read = read;

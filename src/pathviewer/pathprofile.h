@@ -50,12 +50,20 @@ struct PathFileRead {
     // included) did not all come within the reading's deadline. Such a profile is cut short and
     // is neither kept nor drawn, whatever its counter.
     bool incomplete = false;
+    // Why a file was cut short: it gave no answer within the deadline (timedOut; deadlineMs the
+    // deadline it had), or a read failed (readError: the system's reason, a language text).
+    bool timedOut = false;
+    int deadlineMs = 0;
+    std::string readError;
     int recordsRead = 0;  // whole records read before the reading stopped
     // True when the error message is due (an error with the counter below 3, or a file cut short).
     bool MessageDue() const { return failed && (counter < 3 || incomplete); }
     // True when the profile is to be drawn (the counter above 2, the file not cut short).
     bool DrawDue() const { return counter > 2 && !incomplete; }
-    // The message's text: "Erro no arquivo !", and for a file cut short after which record.
+    // The message's text: "Erro no arquivo !", and for a file cut short which happened, one line
+    // each: "sem resposta do arquivo em 3 s" or "erro de leitura: <motivo>", then, when records
+    // came before, "arquivo incompleto após o registro N" ("arquivo incompleto" when nothing else
+    // is known).
     std::string Message() const;
 };
 
@@ -82,6 +90,11 @@ constexpr int kPathReadDeadlineMs = 3000;
 using PathReadFn = ssize_t (*)(int fd, void* buffer, size_t count);
 // Test seam: the reader's read (null: the system's) and its deadline in milliseconds.
 void SetPathRead(PathReadFn read, int deadlineMs = kPathReadDeadlineMs);
+// The clock the deadline is kept on, in milliseconds (steady; any origin).
+using PathClockFn = int64_t (*)();
+// Test seam: the reader's clock (null: the steady clock). It is read from the reading thread and
+// the waiting one alike.
+void SetPathClock(PathClockFn clock);
 // The open the reader calls: as OpenRegularFile (core/paths.h), a descriptor or -1.
 using PathOpenFn = int (*)(const std::string& path);
 // Test seam: the reader's open (null: OpenRegularFile).

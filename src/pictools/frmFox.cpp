@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -57,7 +58,7 @@ float BoxValue(QLineEdit* box, float stored, double low, double high) {
 
 }  // namespace
 
-frmFox::frmFox(QWidget* owner) : QDialog(owner) {
+frmFox::frmFox(QWidget* owner, std::optional<NetDrawingHold>* hold) : QDialog(owner), hold_(hold) {
     setObjectName(QStringLiteral("frmFox"));
     setWindowTitle(ToQ(L("Fox Hunt")));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -151,10 +152,12 @@ frmFox::frmFox(QWidget* owner) : QDialog(owner) {
 
 void frmFox::Command1_Click() {
     if (BusyState != 0) return;
+    if (hold_ && !*hold_) hold_->emplace();
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
     frmPic* pic = CurrentPicture.data();
-    BusyState = 1;
-    ClearNetOverlays();
     if (pic && pic->Picture1) {
+        pic->PicCls();  // each "Mostrar" shows the rows as they are now
         PictureBox& box = *pic->Picture1;
         const PictureGeoref geo = pic->Georef();
         box.SetDrawWidth(1);
@@ -200,27 +203,25 @@ void frmFox::Command1_Click() {
         box.Refresh();
     }
     FoxDrawn = true;
-    BusyState = 0;
+    if (task) EndTask();
 }
 
 void frmFox::Command2_Click() { reject(); }
 
-void frmFox::done(int result) {
-    QDialog::done(result);
-    BusyState = FoxDrawn ? 1 : 0;
-}
-
 void ShowFoxHunt(QWidget* owner, frmPic* active) {
     if (!active || (active->Pictype != pictype::Map && active->Pictype != pictype::FourCorners)) return;
     CurrentPicture = active;
+    QPointer<frmPic> alive(active);
+    std::optional<NetDrawingHold> hold;
     {
-        frmFox dialog(owner);
+        frmFox dialog(owner, &hold);
         RunModal(dialog);
-        // A runner that never closed the window still leaves the run's flag.
-        BusyState = FoxDrawn ? 1 : 0;
     }
-    if (active->Picture1 && KeepResult(*active->Picture1, L("orientações"))) ClearNetOverlays();
-    BusyState = 0;
+    if (!FoxDrawn || !alive || !alive->Picture1) return;
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    if (alive && KeepResult(*alive->Picture1, L("orientações"))) ClearNetOverlays();
+    if (task) EndTask();
 }
 
 }  // namespace vantrel

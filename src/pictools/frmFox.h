@@ -8,6 +8,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "core/busy.h"
 
 class QCheckBox;
 class QComboBox;
@@ -27,13 +30,15 @@ extern std::array<float, 7> FoxWidth;     // degrees 0..150
 extern std::array<float, 7> FoxDistance;  // km 0.01..20000
 // Row colours (red + 256 green + 65536 blue).
 uint32_t FoxRowColour(int row);
-// Set by the first "Mostrar" of the run; every close of the window leaves it in BusyState.
+// Set by the first "Mostrar" of the run; every close of the window after it asks the keep question.
 extern bool FoxDrawn;
 
 class frmFox : public QDialog {
     Q_OBJECT
 public:
-    explicit frmFox(QWidget* owner = nullptr);
+    // hold: where the first "Mostrar" takes the network drawing for the command's whole length
+    // (ShowFoxHunt's, given back after the keep question); null: each drawing gives it back itself.
+    explicit frmFox(QWidget* owner = nullptr, std::optional<NetDrawingHold>* hold = nullptr);
 
     std::array<QComboBox*, 7> Combo1{};
     std::array<QLineEdit*, 7> Text1{}, Text2{}, Text3{};
@@ -44,12 +49,14 @@ public:
 
     void Command1_Click();
     void Command2_Click();
-    // Closing by any means leaves BusyState at the run's flag for the keep question.
-    void done(int result) override;
+private:
+    std::optional<NetDrawingHold>* hold_ = nullptr;
 };
 
 // The Tools menu's "Fox Hunt" on the active window: for a map picture, the window modally over
-// owner, then the keep question "orientações" (the overlays cleared when kept) and BusyState 0.
+// owner, then (once a "Mostrar" of the run drew) the keep question "orientações" in a task of its
+// own (the overlays cleared when kept). The network drawing the first "Mostrar" took comes back
+// at the end on every way out (unless the answer "on screen only" keeps the drawing as it is).
 void ShowFoxHunt(QWidget* owner, frmPic* active);
 
 }  // namespace vantrel

@@ -556,7 +556,9 @@ void frmObject::Command3_Click() {
 }
 
 void frmObject::Command4_Click() {
-    ClearNetOverlays();
+    // The pictures shown again without the points drawn from the list; the network drawing that
+    // takes off comes back when the list is updated.
+    const NetDrawingHold hold;
     const int first = ObjectFileKind != 0 ? 1 : kFirstLinePoint;
     FillingFields = true;
     for (int i = LineCount() - 1; i >= first; --i)
@@ -599,7 +601,8 @@ void frmObject::NewFile(const std::vector<std::string>& lines, int16_t kind, con
     ObjectPickMode = true;
     MarkSaved();
     updatefile();
-    ClearNetOverlays();
+    // The pictures shown again without the old list's points; the network drawing comes back.
+    const NetDrawingHold hold;
 }
 
 void frmObject::mnuLine_Click() {
@@ -615,9 +618,9 @@ void frmObject::mnuLabel_Click() {
 
 void frmObject::mnuDraw_Click() {
     if (BusyState > 0 || LineCount() == 0) return;
+    // The task takes the network drawing off the pictures and gives it back at its end.
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
-    ClearNetOverlays();
     CurrentPicture = ActivePicture();
     // The list goes through a file of its own kind in the run's private folder, drawn as the
     // pictures draw object files.

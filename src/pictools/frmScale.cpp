@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -134,6 +135,15 @@ void frmScale::Command1_Click() {
     }
     const std::string label = SingleText(static_cast<float>(value)) + " " + unitText_;
     const double barLength = value * kmPerUnit_ * scale_;
+    // A task of its own: the network drawing it takes off comes back whatever the keep answer.
+    const QPointer<frmPic> alive(pic_);
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    if (!alive) {  // closed while the task's start let events through
+        if (task) EndTask();
+        reject();
+        return;
+    }
     pic_->PicCls();
     PictureBox& box = *pic_->Picture1;
     box.SetForeColor(0);
@@ -158,9 +168,8 @@ void frmScale::Command1_Click() {
     box.SetCurrentY(y + 1);
     box.Print(label, true);
     hide();
-    BusyState = 1;
     KeepResult(box, L("legenda"));
-    BusyState = 0;
+    if (task) EndTask();
     accept();
 }
 

@@ -15,6 +15,7 @@
 #include "pictures/mapcolors.h"
 #include "pictures/objects.h"
 #include "pictures/piclayout.h"
+#include "pictures/picsave.h"
 #include "pictures/picopen.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
@@ -166,6 +167,23 @@ bool ComposesCurrentMap(const frmPic& win) {
     return true;
 }
 
+void CarryMapDrawing(const PictureMembers& from, PictureMembers& to) {
+    to.Mapmode = from.Mapmode;
+    to.minx = from.minx;
+    to.maxx = from.maxx;
+    to.light = from.light;
+    to.con = from.con;
+    to.bri = from.bri;
+    to.c1 = from.c1;
+    to.adjust = from.adjust;
+    to.city = from.city;
+    to.hmin = from.hmin;
+    to.hmax = from.hmax;
+    to.hmoy = from.hmoy;
+}
+
+bool DrawsMap(const PictureMembers& p) { return !(p.minx == 0 && p.maxx == 0); }
+
 FIBITMAP* MapGround(frmPic& win) {
     if (!win.dib) return nullptr;
     const auto fits = [&win](FIBITMAP* layer) {
@@ -173,11 +191,11 @@ FIBITMAP* MapGround(frmPic& win) {
     };
     if (fits(win.MapLayer)) return win.MapLayer;
     // A window whose box is its bitmap holds its picture once: no layer beside it.
-    if (win.BoxIsBitmap || !ComposesCurrentMap(win)) return win.dib;
+    if (win.BoxIsBitmap || !ComposesCurrentMap(win) || !DrawsMap(win)) return win.dib;
     // The map composed again with the picture's own drawing values, the current ones given back
-    // afterwards; a failed composition leaves a running task as it was.
+    // afterwards. Outside a task the library's progress calls answer "go on"; inside one a Stop
+    // still stops it, and a failed or stopped composition leaves the picture its own ground.
     const MapHeaderRecord header = MapHeader;
-    const int busy = BusyState;
     MapHeader.MapDrawMode = win.Mapmode;
     MapHeader.MapColorMinElev = win.minx;
     MapHeader.MapColorMaxElev = win.maxx;
@@ -188,10 +206,13 @@ FIBITMAP* MapGround(frmPic& win) {
     MapHeader.MapOptions = win.adjust;
     const auto levels = MapColorLevels;
     PrepareMapColors();  // the scale's levels over the picture's own colour range
-    FIBITMAP* composed = ComposeMapBitmap();
+    FIBITMAP* composed = nullptr;
+    {
+        const LibraryCallOutsideTask call;
+        composed = DrawMapBitmap();
+    }
     MapColorLevels = levels;
     MapHeader = header;
-    BusyState = busy;
     FIBITMAP* layer = composed ? ConvertTo24(composed) : nullptr;
     UnloadBitmap(composed);
     if (!fits(layer)) {

@@ -11,6 +11,7 @@ struct FIBITMAP;
 namespace vantrel {
 
 class frmPic;
+struct PictureMembers;
 
 // True: the next composition goes into a new picture window instead of the given one. Set by the
 // File commands that open the drawing properties; DrawMapPicture sets it when it opened a new
@@ -39,10 +40,22 @@ void ShowMapPicture(const std::string& pictureFileName);
 // history. That is the layer the window kept when the map was composed into it; a map picture of
 // the current map's composition without one (opened from a file, a clone, a result kept in a new
 // picture) has its map composed again from the current map and the drawing values it carries
-// (draw mode, colour range, light, contrast, brightness, contours, options), and keeps it. A
-// picture that is no composition of the current map (a plain image, another map) is its own
-// ground. Null when the window has no bitmap.
+// (draw mode, colour range, light, contrast, brightness, contours, options), and keeps it, the same
+// whether or not a task runs when it is asked. A picture that is no composition of the current map
+// (a plain image, another map) or whose values draw no map (DrawsMap) is its own ground, as is one
+// whose composition failed or was stopped. Null when the window has no bitmap.
 FIBITMAP* MapGround(frmPic& win);
+
+// How a map picture's map was drawn, carried to a picture made from it (a clone, a result kept in
+// a new picture): draw mode, colour range, light, contrast, brightness, contours, options, city
+// names and the grid's altitudes, so that the new picture's side file recomposes the same map.
+void CarryMapDrawing(const PictureMembers& from, PictureMembers& to);
+
+// True when a picture's drawing values draw a map. A colour range of 0..0 draws none: the values
+// a clone or a kept result of an earlier version wrote, or those of a picture the composition did
+// not draw (the shipped sample's). Such a picture is its own ground, and the drawing properties
+// start from the map's own values, not from its.
+bool DrawsMap(const PictureMembers& p);
 
 // True when the window is a map picture of the current map's composition: kind 1, its source
 // naming the map file (file name, without regard to case), the map's corners, and the grid's size.

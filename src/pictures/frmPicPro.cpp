@@ -239,7 +239,7 @@ void frmPicPro::updatefields() {
     if (!DrawToNewPicture && pic) {
         name = pic->filename;
         source = pic->Source;
-        if (pic->hmin != pic->hmax) {
+        if (pic->hmin != pic->hmax && DrawsMap(*pic)) {
             MapHeaderCopy.MapDrawMode = pic->Mapmode;
             MapHeaderCopy.MapColorMinElev = pic->minx;
             MapHeaderCopy.MapColorMaxElev = pic->maxx;

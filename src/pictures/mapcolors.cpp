@@ -194,10 +194,9 @@ int64_t PaintVoidCells(FIBITMAP* dib) {
     return painted;
 }
 
-FIBITMAP* ComposeMapBitmap() {
+FIBITMAP* DrawMapBitmap() {
     if (MapDrawnWhite()) {
         FIBITMAP* white = AllocBitmap(ElevGrid.Width(), ElevGrid.Height());
-        if (white == nullptr) BusyState = 0;
         PaintVoidCells(white);
         return white;
     }
@@ -214,8 +213,13 @@ FIBITMAP* ComposeMapBitmap() {
         dib = LoadImageFile(path);
         RemoveFile(fsPath);
     }
-    if (dib == nullptr) BusyState = 0;
     PaintVoidCells(dib);
+    return dib;
+}
+
+FIBITMAP* ComposeMapBitmap() {
+    FIBITMAP* dib = DrawMapBitmap();
+    if (dib == nullptr) StopTask();
     return dib;
 }
 

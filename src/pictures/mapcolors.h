@@ -82,8 +82,9 @@ bool CallFastDraw(const std::string& bitmapPath);
 // The map picture's bitmap for the current map (a new 24-bit bitmap, the caller frees it):
 // draw mode 6 gives a white bitmap of columns x rows with no library call and no file; otherwise
 // the library writes a temporary bitmap (a stale file of that name is deleted first), which is
-// loaded and deleted. Null when the library left no file or it did not load: BusyState is then 0
-// (the task counts as stopped).
+// loaded and deleted. Null when the library left no file or it did not load.
+FIBITMAP* DrawMapBitmap();
+// DrawMapBitmap as a step of the composition task: null stops the task (it counts as stopped).
 FIBITMAP* ComposeMapBitmap();
 
 // The colour of the map's cells without data (a void of the source, a missing tile) in every draw

@@ -146,6 +146,8 @@ frmPic* ClonePicture(frmPic& source) {
     win->lat3 = source.lat3;
     win->lon4 = source.lon4;
     win->lat4 = source.lat4;
+    // How the source's map was drawn: the clone's side file recomposes the same map.
+    CarryMapDrawing(source, *win);
     UnloadBitmap(win->dib);
     const int w = source.Picture1->width(), h = source.Picture1->height();
     win->Picture1->SetPictureSize(w, h);

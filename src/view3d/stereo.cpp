@@ -47,16 +47,11 @@ std::string DrawFailure(int32_t result) {
 }  // namespace
 
 void StereoPicture() {
-    if (!FindMapPicture() || !CurrentPicture || !CurrentPicture->Picture1) {
-        EndTask();
-        return;
-    }
+    // Before the task begins: nothing to end on these ways out.
+    if (!FindMapPicture() || !CurrentPicture || !CurrentPicture->Picture1) return;
     QPointer<frmPic> source = CurrentPicture.data();
     QPointer<frmPic> stereo = OpenPicture("", 1, false);
-    if (!stereo || !source) {
-        EndTask();
-        return;
-    }
+    if (!stereo || !source) return;
     DoEvents();
     const TaskBegin begun = BeginTask(12);
     if (begun.refused()) return;

@@ -54,6 +54,7 @@
 #include "core/sysprobe.h"
 #include "core/settings.h"
 #include "core/startsettings.h"
+#include "terrain/landcover.h"
 #include "core/supportlib.h"
 #include "core/text.h"
 #include "core/updatesite.h"
@@ -69,6 +70,8 @@
 #include "routes/frmBestSites.h"
 #include "routes/frmHaat.h"
 #include "routes/frmRoute.h"
+#include "pictools/frmFox.h"
+#include "pictools/frmScale.h"
 #include "pictools/frmObject.h"
 #include "pictools/keepresult.h"
 #include "pictools/mergehooks.h"
@@ -3385,6 +3388,9 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
         EXPECT_LE(ends, tasks) << "a task ended more than once";
         QApplication::processEvents();
         if (r.drawsNothing) {
+            // (An opening that did not open the network closed its pictures and opened them again.)
+            const std::vector<frmPic*> open = PictureWindows();
+            if (std::find(open.begin(), open.end(), map.data()) == open.end()) map = ActivateSampleMap(main_);
             ASSERT_TRUE(map);
             const QImage after = map->Picture1->grab().toImage();
             EXPECT_TRUE(after == drawnBefore) << "the network drawing is not as it was";
@@ -3396,6 +3402,167 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     }
     ScriptedUi().programsStart = true;
     SetModalRunner(nullptr);
+}
+
+// Every command that clears the network drawing outside a task of the menus' own, answered every
+// way: the drawing comes back over the sample's map picture, unless the command's result replaced
+// it (a drawing left "on screen only"). Where the picture keeps nothing (discarded, cancelled,
+// kept in a new picture) its grab is the one from before; where it keeps the result, the network
+// is drawn over that.
+TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    LastLegendKind = 1;  // a legend drawn before: "Legenda" draws it again
+    enum Dialog { None, ScaleShown, ScaleCancelled, FoxShown, FoxCancelled, RouteCancelled };
+    Dialog dialog = None;
+    SetModalRunner([&dialog](QDialog& d) {
+        if (auto* w = qobject_cast<frmScale*>(&d)) {
+            if (dialog == ScaleShown) w->Command1_Click();
+            else w->Command2_Click();
+        }
+        if (auto* w = qobject_cast<frmFox*>(&d)) {
+            if (dialog == FoxShown) {
+                w->Combo1[1]->setCurrentIndex(1);
+                w->Check1[1]->setChecked(true);
+                w->Text1[1]->setText(QStringLiteral("45"));
+                w->Text3[1]->setText(QStringLiteral("10"));
+                w->Command1_Click();
+            }
+            w->Command2_Click();
+        }
+        if (auto* w = qobject_cast<frmRoute*>(&d)) w->reject();
+        return int(d.result());
+    });
+    const struct Row {
+        const char* what;
+        const char* item;
+        Dialog dialog;
+        int16_t answer;  // the keep question's (0 in the picture, 1 new picture, 2 on screen only, 3 discard)
+        bool same;       // the picture's grab as before
+        bool drawn;      // the network drawn on it afterwards
+    } rows[] = {
+        {"corner coordinates, discarded", "mnuCorners", None, 3, true, true},
+        {"corner coordinates, in a new picture", "mnuCorners", None, 1, true, true},
+        {"corner coordinates, on screen only", "mnuCorners", None, 2, false, false},
+        {"corner coordinates, kept", "mnuCorners", None, 0, false, true},
+        {"last legend, discarded", "mnuLegend", None, 3, true, true},
+        {"last legend, kept", "mnuLegend", None, 0, false, true},
+        {"distance scale, cancelled", "mnuPicScale", ScaleCancelled, 0, true, true},
+        {"distance scale, discarded", "mnuPicScale", ScaleShown, 3, true, true},
+        {"distance scale, in a new picture", "mnuPicScale", ScaleShown, 1, true, true},
+        {"distance scale, kept", "mnuPicScale", ScaleShown, 0, false, true},
+        {"fox hunt, discarded", "mnuFox", FoxShown, 3, true, true},
+        {"fox hunt, cancelled after a drawing of the run", "mnuFox", FoxCancelled, 3, true, true},
+        {"fox hunt, kept", "mnuFox", FoxShown, 0, false, true},
+        {"route coverage, opened and cancelled", "mnuCov_6", RouteCancelled, 3, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedUi().Clear();
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        QPointer<frmPic> map = sample;
+        const size_t windows = PictureWindows().size();
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage before = map->Picture1->grab().toImage();
+        dialog = r.dialog;
+        keep.answer = r.answer;
+        QAction* item = main_->Commands.Action(r.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(main_->mnuStop->isEnabled());
+        EXPECT_FALSE(NetDrawingTaken());
+        ASSERT_TRUE(map);
+        const QImage after = map->Picture1->grab().toImage();
+        test::SaveArtifact(after, std::string("app_gives_back_") + r.item + "_" + std::to_string(r.answer) + ".png");
+        EXPECT_EQ(NetworkShownOnPictures(), r.drawn);
+        EXPECT_EQ(after == before, r.same) << "the grab before and after";
+        if (r.answer == 1 && r.dialog != ScaleCancelled && r.dialog != RouteCancelled) {
+            EXPECT_EQ(PictureWindows().size(), windows + 1) << "the new picture";
+        }
+        // The results kept in new pictures go, so that the next row starts as this one did.
+        while (PictureWindows().size() > windows) {
+            PictureWindows().back()->CloseWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (r.answer == 0 || r.answer == 2) map->PicIsNew = false;
+    }
+    LastLegendKind = 0;
+    SetModalRunner(nullptr);
+
+    // The object editor shows the pictures again without its list's points: a new list, points
+    // deleted. The network drawing comes back each time.
+    QAction* editorItem = main_->Commands.Action("mnuObject");
+    ASSERT_NE(editorItem, nullptr);
+    editorItem->trigger();
+    QPointer<frmObject> editor = ObjectEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } edits[] = {
+        {"object editor, a new label list", [&editor] { editor->mnuLabel_Click(); }},
+        {"object editor, points deleted", [&editor] { editor->Command4_Click(); }},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        QPointer<frmPic> map = ActivateSampleMap(main_);
+        ASSERT_TRUE(map);
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage before = map->Picture1->grab().toImage();
+        ASSERT_TRUE(editor);
+        e.run();
+        QApplication::processEvents();
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(NetworkShownOnPictures());
+        EXPECT_TRUE(map->Picture1->grab().toImage() == before) << "the grab before and after";
+    }
+    if (editor) editor->close();
+    QApplication::processEvents();
+}
+
+// The shipped sample as the program opens it at first start: its side file says the picture is
+// not one the map composition draws, so the picture itself is the ground of the views (no
+// contour lines or colours it does not have), and the 3D picture and the stereo picture are
+// drawn over it without a question.
+TEST_F(AppWiring, TheViewsOverTheShippedSampleStandOnItsPicture) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    frmPic* sample = ActivateSampleMap(main_);
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->Pictype, pictype::Map);
+    EXPECT_TRUE(ComposesCurrentMap(*sample));
+    EXPECT_FALSE(DrawsMap(*sample));
+    const QImage shipped = QImage(PathToQ(folder_ + "sample.bmp")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shipped.isNull());
+    FIBITMAP* ground = GroundTexture(*sample);
+    ASSERT_NE(ground, nullptr);
+    const QImage seen = BitmapToImage(ground).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(seen.size(), shipped.size());
+    int differ = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) differ += (seen.pixel(x, y) & 0xFFFFFF) != (shipped.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << "the ground is the shipped picture";
+    EXPECT_EQ(sample->MapLayer, nullptr) << "nothing composed in its place";
+
+    ScriptedUi().Clear();
+    ScriptedUi().msgAnswers = {mb::No, mb::No, mb::No};
+    const size_t windows = PictureWindows().size();
+    ASSERT_TRUE(FindMapPicture());
+    StereoPicture();
+    ASSERT_EQ(PictureWindows().size(), windows + 1);
+    frmPic* stereo = PictureWindows().back();
+    ASSERT_TRUE(IsStereoPicture(*stereo));
+    const QImage drawn = test::GrabAndSave(*stereo, "app_sample_stereo.png");
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(MessageBoxesAsked(), 0) << "no compose question";
+    EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
 }
 
 // Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",
@@ -3419,7 +3586,13 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
         LandGrid.Resize(1, 1);
         SaveMapFile(bigMap);
         Units[1].Name = "Grande";
+        // Its own coverage fill colour and land-cover heights file.
+        const std::string heights = LandHeightPath;
+        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+        LandHeightPath = desk + "alturas.dat";
+        TheNetwork.Plot.ColorArea = 0x00AB12CD;
         ASSERT_TRUE(SaveNetFile(bigNet));
+        LandHeightPath = heights;
         ElevGrid = grid;
         TheNetwork = sample;
         ASSERT_TRUE(IsFile(bigMap));
@@ -3437,6 +3610,11 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     const std::vector<int16_t> grid(ElevGrid.Data(), ElevGrid.Data() + ElevGrid.Size());
     const int gridW = ElevGrid.Width(), gridH = ElevGrid.Height();
     const QImage drawn = map->Picture1->grab().toImage();
+    std::vector<std::string> pictures;
+    for (frmPic* p : PictureWindows()) pictures.push_back(p->filename);
+    const std::string folder = CurrentFolder(), heights = LandHeightPath;
+    const int32_t fill = CombColor[0];
+    ASSERT_NE(fill, 0x00AB12CD);
     SetModalRunner([](QDialog& d) {
         if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();
         return int(d.result());
@@ -3470,6 +3648,17 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     ASSERT_EQ(ElevGrid.Width(), gridW);
     ASSERT_EQ(ElevGrid.Height(), gridH);
     EXPECT_TRUE(std::equal(grid.begin(), grid.end(), ElevGrid.Data())) << "the map in memory changed";
+    // And the rest of the program as it was: the pictures, the current folder, the coverage fill
+    // colour and the land-cover heights file the new network named.
+    std::vector<std::string> reopened;
+    for (frmPic* p : PictureWindows()) reopened.push_back(p->filename);
+    EXPECT_EQ(reopened, pictures);
+    EXPECT_EQ(CurrentFolder(), folder);
+    EXPECT_EQ(CombColor[0], fill);
+    EXPECT_EQ(LandHeightPath, heights);
+    // The sample's picture (closed with the windows of the network, opened again).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    map = ActivateSampleMap(main_);
     ASSERT_TRUE(map);
     const QImage after = test::GrabAndSave(*map->Picture1, "app_open_stopped_during_map_read.png");
     EXPECT_TRUE(after == drawn) << "the previous network is not drawn as it was";
@@ -3485,6 +3674,8 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     EXPECT_EQ(ElevGrid.Width(), 2000);
     EXPECT_EQ(ElevGrid.Height(), 1500);
     EXPECT_EQ(TrimText(Units[1].Name), "Grande");
+    EXPECT_EQ(CombColor[0], 0x00AB12CD);
+    EXPECT_EQ(LandHeightPath, desk + "alturas.dat");
     EXPECT_EQ(GetSettingPath("LastProject", ""), bigNet);
     SetModalRunner(nullptr);
     NetModified = false;

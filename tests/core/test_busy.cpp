@@ -416,6 +416,81 @@ TEST_F(BusyTest, RegistersWithTheSupportLibraryWhenLoaded) {
     Support().Unload();
 }
 
+// No task ends that never began: an end without a begin says nothing, unlocks nothing and gives
+// nothing back, and leaves the busy state idle; a task that began ends once.
+TEST_F(BusyTest, AnEndWithoutABeginEndsNothing) {
+    int draws = 0;
+    SetNetDrawingHooks([] { return true; }, [&draws] { ++draws; });
+    SetStatusText(L("Nenhuma imagem 2D válida"));
+    const size_t statuses = host.statuses.size();
+    EndTask();
+    EXPECT_EQ(Status(), "Nenhuma imagem 2D válida");
+    EXPECT_EQ(host.statuses.size(), statuses) << "nothing said";
+    EXPECT_EQ(draws, 0);
+    BusyState = 7;  // a busy state set without a task
+    EndTask();
+    EXPECT_EQ(BusyState, 0);
+    EXPECT_EQ(Status(), "Nenhuma imagem 2D válida");
+    // Begun, stopped and ended: "Cancelado pelo usuário" once; a second end says nothing more.
+    ASSERT_TRUE(BeginTask(12));
+    StopTask();
+    EndTask();
+    EXPECT_EQ(Status(), "Cancelado pelo usuário");
+    SetStatusText(L("outra coisa"));
+    EndTask();
+    EXPECT_EQ(Status(), "outra coisa");
+    SetNetDrawingHooks({}, {});
+}
+
+// A task begun under a hold leaves the pictures as the holding command drew them (its keep
+// question still to come); without a hold, a task clears them.
+TEST_F(BusyTest, ATaskUnderAHoldLeavesTheHoldersDrawing) {
+    bool drawn = true;
+    int draws = 0;
+    SetClearOverlaysHook([&] {
+        ++overlayClears;
+        drawn = false;
+    });
+    SetNetDrawingHooks([&] { return drawn; }, [&] {
+        ++draws;
+        drawn = true;
+    });
+    {
+        const NetDrawingHold hold;
+        EXPECT_EQ(overlayClears, 1) << "the hold takes the drawing off";
+        ASSERT_TRUE(BeginTask(1));
+        EXPECT_EQ(overlayClears, 1) << "the holder's drawing stays for its keep question";
+        EndTask();
+        EXPECT_EQ(draws, 0);
+    }
+    EXPECT_EQ(draws, 1) << "given back once, at the hold's end";
+    ASSERT_TRUE(BeginTask(1));
+    EXPECT_EQ(overlayClears, 2) << "a task of its own clears the pictures";
+    EndTask();
+    EXPECT_EQ(draws, 2);
+    SetNetDrawingHooks({}, {});
+}
+
+// The progress callback outside any task answers "stop", except for a library call made outside
+// one (LibraryCallOutsideTask), which goes on without letting events through; inside a task the
+// call changes nothing: a Stop still stops.
+TEST_F(BusyTest, ALibraryCallOutsideATaskGoesOn) {
+    EXPECT_EQ(TaskProgressCallback(8), 0);
+    const int yields = test::ScriptedUi().yields;
+    {
+        const LibraryCallOutsideTask call;
+        EXPECT_EQ(TaskProgressCallback(8), 1);
+        EXPECT_EQ(TaskProgressCallback(9), 1);
+        EXPECT_EQ(test::ScriptedUi().yields, yields) << "no events let through";
+        ASSERT_TRUE(BeginTask(1));
+        EXPECT_EQ(TaskProgressCallback(8), 1);
+        StopTask();
+        EXPECT_EQ(TaskProgressCallback(8), 0) << "a Stop inside a task stops the call";
+        EndTask();
+    }
+    EXPECT_EQ(TaskProgressCallback(8), 0);
+}
+
 // What a task takes off the map pictures, its end gives back on every path, once, unless the
 // task's own result replaced it; the drawing given back is a task of its own that leaves the
 // status line as the ended task said it.

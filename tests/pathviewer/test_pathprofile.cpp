@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -284,10 +286,10 @@ TEST(PathFile, AFileThatStopsDeliveringIsCutShortAndNeverDrawn) {
         EXPECT_EQ(CountPathPoints(), 1);
         if (c.records >= 0) {
             EXPECT_EQ(r.recordsRead, c.records);
-            const std::string expected = c.records > 0
-                ? L("Erro no arquivo !") + "\n" + L("arquivo incompleto após o registro") + " " + std::to_string(c.records)
-                : L("Erro no arquivo !") + "\n" + L("arquivo incompleto");
+            std::string expected = L("Erro no arquivo !") + "\n" + L("sem resposta do arquivo em") + " 0,3 s";
+            if (c.records > 0) expected += "\n" + L("arquivo incompleto após o registro") + " " + std::to_string(c.records);
             EXPECT_EQ(r.Message(), expected);
+            EXPECT_TRUE(r.timedOut);
         } else {
             EXPECT_LT(r.recordsRead, 200);
         }
@@ -302,6 +304,85 @@ TEST(PathFile, AFileThatStopsDeliveringIsCutShortAndNeverDrawn) {
     ResetPathProfile();
     EXPECT_FALSE(ReadPathFile(slow).MessageDue());
     EXPECT_EQ(CountPathPoints(), 200);
+}
+
+// The reader's clock for a test: a quarter second later at each reading from the reading thread;
+// the waiting thread (the test's) reads it without moving it. No real time decides.
+struct CountedClock {
+    static inline std::atomic<int64_t> now{0};
+    static inline std::thread::id waiter;
+    static int64_t Read() {
+        if (std::this_thread::get_id() == waiter) return now.load();
+        return now.fetch_add(250) + 250;
+    }
+};
+
+// Reads that hand out a text, then fail with an input/output error.
+struct FailingRead {
+    static inline std::string text;
+    static inline size_t given = 0;
+    static ssize_t Read(int, void* buffer, size_t count) {
+        if (given < text.size()) {
+            const size_t n = std::min(count, text.size() - given);
+            std::memcpy(buffer, text.data() + given, n);
+            given += n;
+            return static_cast<ssize_t>(n);
+        }
+        errno = EIO;
+        return -1;
+    }
+};
+
+// The message says which happened: a file that gives no answer within the 3 s (told on the
+// reader's clock, moved by the reads), a read error with the system's reason, and after which
+// record the file was cut.
+TEST(PathFile, TheMessageSaysWhetherTheFileDidNotAnswerOrFailedAndWhereItWasCut) {
+    const std::string head = "Start\r\nAlfa\r\n10\r\nBravo\r\n20\r\n0.3\r\n1.3\r\n";
+    std::string threeRecords = head;
+    for (const std::string& r : ThreePoints()) threeRecords += r + "\r\n";
+    const std::string noAnswer = L("sem resposta do arquivo em") + " 3 s";
+    const std::string readError = L("erro de leitura: ") + L(std::strerror(EIO));
+    const std::string cutAfter3 = L("arquivo incompleto após o registro") + " 3";
+    struct Case {
+        const char* what;
+        PathReadFn read;
+        std::string text;  // what the file gives first
+        bool timedOut;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no answer at all", &StallingRead::Read, "", true, L("Erro no arquivo !") + "\n" + noAnswer},
+        {"no answer after three records", &StallingRead::Read, threeRecords, true,
+         L("Erro no arquivo !") + "\n" + noAnswer + "\n" + cutAfter3},
+        {"a read error at once", &FailingRead::Read, "", false, L("Erro no arquivo !") + "\n" + readError},
+        {"a read error after three records", &FailingRead::Read, threeRecords, false,
+         L("Erro no arquivo !") + "\n" + readError + "\n" + cutAfter3},
+    };
+    const std::string path = WritePathFile("share.txt", PathFileText(ThreePoints()));
+    CountedClock::waiter = std::this_thread::get_id();
+    SetPathClock(&CountedClock::Read);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            const std::lock_guard<std::mutex> lock(StallingRead::m);
+            StallingRead::text = c.text;
+            StallingRead::given = 0;
+            StallingRead::blocks = false;  // "no data yet" for ever
+        }
+        FailingRead::text = c.text;
+        FailingRead::given = 0;
+        SetPathRead(c.read);  // the 3 s deadline
+        ResetPathProfile();
+        const PathFileRead r = ReadPathFile(path);
+        SetPathRead(nullptr);
+        EXPECT_TRUE(r.incomplete);
+        EXPECT_EQ(r.timedOut, c.timedOut);
+        EXPECT_TRUE(r.MessageDue());
+        EXPECT_FALSE(r.DrawDue());
+        EXPECT_EQ(CountPathPoints(), 1);
+        EXPECT_EQ(r.Message(), c.message);
+    }
+    SetPathClock(nullptr);
 }
 
 // The window's load waits for a stalled file with window events going on (counted as event

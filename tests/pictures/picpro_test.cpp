@@ -106,6 +106,23 @@ bool IsRed(QLineEdit* box) { return box->palette().color(QPalette::Text) == QCol
 
 }  // namespace
 
+// A picture whose values draw no map (range 0..0: an earlier version's clone, a picture the
+// composition did not draw) starts the dialog from the map's own values, not from its.
+TEST(frmPicPro, APictureWhoseValuesDrawNoMapStartsFromTheMaps) {
+    ProScope s;
+    s.pic->Mapmode = 0;
+    s.pic->minx = 0;
+    s.pic->maxx = 0;
+    frmPicPro dlg;
+    EXPECT_EQ(dlg.Target(), s.pic);
+    EXPECT_EQ(MapHeaderCopy.MapDrawMode, 6);
+    EXPECT_EQ(MapHeaderCopy.MapColorMinElev, -20.f);
+    EXPECT_EQ(MapHeaderCopy.MapColorMaxElev, 1200.f);
+    EXPECT_EQ(MapHeaderCopy.MapContours, 2);
+    EXPECT_EQ(Text(dlg.Text1), "-20.00");
+    EXPECT_EQ(Text(dlg.Text2), "1200.00");
+}
+
 TEST(frmPicPro, LoadsTheActiveMapPicturesValues) {
     ProScope s;
     frmPicPro dlg;

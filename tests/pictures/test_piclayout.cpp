@@ -94,6 +94,10 @@ TEST(Layout, CloneAndOverlay) {
     src->lon1 = -44, src->lat1 = -22, src->lon2 = -43, src->lat2 = -22;
     src->lon3 = -43, src->lat3 = -23, src->lon4 = -44, src->lat4 = -23;
     src->Mapmode = 4;
+    src->minx = 300, src->maxx = 1200, src->light = 90, src->con = 40, src->bri = 60;
+    src->c1 = 2, src->adjust = 1, src->city = 1, src->hmin = 280, src->hmax = 1300, src->hmoy = 700;
+    src->ObjDrive = "/objetos/";
+    src->amplx = 3;
     src->Picture1->SetPictureSize(120, 80);
 
     frmPic* c = ClonePicture(*src);
@@ -102,7 +106,28 @@ TEST(Layout, CloneAndOverlay) {
     EXPECT_EQ(c->Source, "mapa.map");
     EXPECT_EQ(c->Pictype, 1);
     EXPECT_EQ(c->lat3, -23.0f);
-    EXPECT_EQ(c->Mapmode, 0);   // drawing members are not copied
+    // How the map was drawn goes with the clone, so that its side file recomposes the same map;
+    // the object folder and the 3D members do not.
+    EXPECT_EQ(c->Mapmode, 4);
+    EXPECT_EQ(c->minx, 300.f);
+    EXPECT_EQ(c->maxx, 1200.f);
+    EXPECT_EQ(c->light, 90.f);
+    EXPECT_EQ(c->con, 40.f);
+    EXPECT_EQ(c->bri, 60.f);
+    EXPECT_EQ(c->c1, 2);
+    EXPECT_EQ(c->adjust, 1);
+    EXPECT_EQ(c->city, 1);
+    EXPECT_EQ(c->hmin, 280.f);
+    EXPECT_EQ(c->hmax, 1300.f);
+    EXPECT_EQ(c->hmoy, 700.f);
+    EXPECT_EQ(c->ObjDrive, "");
+    EXPECT_EQ(c->amplx, 0.f);
+    // A clone of a clone: the same values.
+    frmPic* cc = ClonePicture(*c);
+    ASSERT_NE(cc, nullptr);
+    EXPECT_EQ(cc->Mapmode, 4);
+    EXPECT_EQ(cc->maxx, 1200.f);
+    EXPECT_EQ(cc->c1, 2);
     EXPECT_TRUE(c->PicIsNew);
     EXPECT_EQ(BitmapWidth(c->dib), 120);
     EXPECT_EQ(BitmapHeight(c->dib), 80);

@@ -6,10 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <string>
 
 #include "core/startsettings.h"
+#include "link/propagation.h"
 #include "geo/georef.h"
 #include "network/nettables.h"
 #include "pictures/drawmap.h"
@@ -31,6 +33,9 @@
 #include "view3d/render3d.h"
 #include "view3d/view3d.h"
 #include "view3d/viewunit.h"
+#include "view3d/flight.h"
+#include "core/paths.h"
+#include "core/uiservices.h"
 
 namespace vantrel {
 namespace {
@@ -353,6 +358,208 @@ TEST(GroundTexture, TheMapIsTheGroundWhateverThePicturesHistory) {
     expectTheMapAlone("kept");
     Close(kept);
 
+}
+
+// The map drawing values of the real composition: set into the current map and its colour scale.
+struct DrawingValues {
+    int16_t mode;
+    float lo, hi, light, contrast, brightness;
+    uint8_t contours;
+    void Apply() const {
+        MapHeader.MapDrawMode = mode;
+        MapHeader.MapColorMinElev = lo;
+        MapHeader.MapColorMaxElev = hi;
+        MapHeader.MapLight = light;
+        MapHeader.MapContrast = contrast;
+        MapHeader.MapBrightness = brightness;
+        MapHeader.MapContours = contours;
+        MapHeader.MapOptions = 0;
+        PrepareMapColors();
+    }
+};
+
+// The first frame of a short flight from unit 1 toward unit 2, recorded into a fresh frames folder.
+QImage FlightFrame(const std::string& programFolder) {
+    SetProgramFolder(programFolder);
+    QDir(PathToQ(ProgramWriteFolder() + "frames/")).removeRecursively();
+    FlightSpeed = 5000;
+    FlightFps = 1;
+    // A path of 10 km (10 intervals of 1000 m), as the link window leaves it: two frames.
+    const auto profile = PathProfile;
+    PathProfile[1] = 10;
+    PathProfile[2] = 1000;
+    AnimateViewFromUnit(40, 1, 2, 0, false);
+    PathProfile = profile;
+    CloseAnimateWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QImage frame(PathToQ(ProgramWriteFolder() + "frames/" + FlightFrameName(1)));
+    return frame.convertToFormat(QImage::Format_RGB32);
+}
+
+// A grid and a coverage kept in new pictures over the sample map drawn by the real composition
+// (with its legend), saved as BMP and PNG into an accented folder, the drawing values of the
+// current map changed, opened again: the view from a unit, the 3D picture, the stereo picture and
+// a flight stand on the map alone as it was drawn for them, every pixel, and so does the ground
+// asked for outside a task and inside one. A side file of an earlier version (range 0..0) reads as
+// a picture that is its own ground.
+TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
+    test::SampleMapScope sample(true);
+    ASSERT_EQ(sample.failed, "");
+    ASSERT_GE(Units.size(), 3u);
+    SetFastDrawEntry(nullptr);
+    const bool objects = DrawObjects;
+    const int16_t legend = MapLegendPos;
+    const float speed = FlightSpeed, fps = FlightFps;
+    const UnitRecord unit = Units[1];
+    DrawObjects = false;
+    MapCorners.MapShowCities = 0;
+    SetViewDefaults();
+    Close(sample.pic);
+    test::ScriptedUi().Clear();
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    const std::string here = test::TempDir() + "/Área de Trabalho/mantidos/";
+    QDir(PathToQ(here)).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(PathToQ(here + "frames/")));
+
+    // Drawn: rainbow over the grid's altitudes with 100 m contours. Then: absolute colours over
+    // another range, light from the east, no contours.
+    const DrawingValues drawn{5, MapHeader.MapMinElev, MapHeader.MapMaxElev, 335, 30, 70, 2};
+    const DrawingValues later{1, 0, 2500, 90, 60, 40, 0};
+    drawn.Apply();
+
+    // The map alone as drawn, and the picture the results are drawn over (legend in corner 1,
+    // the observer under it).
+    frmPic* clean = Compose(0);
+    ASSERT_NE(clean, nullptr);
+    ASSERT_NE(clean->MapLayer, nullptr);
+    const QImage cleanLayer = BitmapToImage(clean->MapLayer).convertToFormat(QImage::Format_RGB32);
+    frmPic* map = Compose(1);
+    ASSERT_NE(map, nullptr);
+    const QImage withLegend = BitmapToImage(map->dib).convertToFormat(QImage::Format_RGB32);
+    QRect legendBox;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (withLegend.pixel(x, y) != cleanLayer.pixel(x, y)) legendBox |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(legendBox.isEmpty()) << "the legend is on the map picture";
+    ASSERT_TRUE(StandUnitAt(*map, legendBox.center()));
+
+    // A grid and a coverage drawn over it, each kept in a new picture and saved.
+    struct Kept {
+        const char* what;
+        bool grid;
+    };
+    std::vector<std::string> saved;
+    for (const Kept k : {Kept{"grade", true}, Kept{"cobertura", false}}) {
+        sample.keep.answer = 1;  // "Manter em uma nova imagem"
+        const size_t before = PictureWindows().size();
+        {
+            const TaskBegin begun = BeginTask(5);
+            ASSERT_TRUE(begun.started());
+            QImage& img = map->Picture1->image();
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool on = k.grid ? (x % 20 == 0 || y % 20 == 0) : (x > W / 4 && x < W / 2 && y > H / 4);
+                    if (on) img.setPixel(x, y, k.grid ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
+                }
+            KeepResult(*map->Picture1, std::string("a ") + k.what);
+            EndTask();
+        }
+        sample.keep.answer = 0;
+        ASSERT_EQ(PictureWindows().size(), before + 1);
+        frmPic* kept = PictureWindows().back();
+        EXPECT_EQ(kept->Mapmode, drawn.mode);
+        EXPECT_EQ(kept->c1, drawn.contours);
+        for (const char* ext : {".bmp", ".png"}) {
+            const std::string path = here + k.what + ext;
+            ASSERT_TRUE(SavePicture(*kept, path, true));
+            saved.push_back(path);
+        }
+        Close(kept);
+    }
+    Close(map);
+
+    // The current values changed: the views of the map alone (the layer it was drawn with).
+    later.Apply();
+    test::ScriptedUi().Clear();
+    const QImage view = ViewFrom(1, 2), pic3D = Picture3D(), stereo = StereoOfMap(), flight = FlightFrame(here);
+    ASSERT_FALSE(view.isNull());
+    ASSERT_FALSE(pic3D.isNull());
+    ASSERT_FALSE(stereo.isNull());
+    ASSERT_FALSE(flight.isNull());
+    Close(clean);
+    {
+        // The real drawing: the changed values draw another ground.
+        frmPic* other = Compose(0);
+        ASSERT_NE(other, nullptr);
+        EXPECT_GT(Differ(BitmapToImage(other->MapLayer).convertToFormat(QImage::Format_RGB32), cleanLayer), W * H / 2);
+        EXPECT_GT(Differ(ViewFrom(1, 2), view), 1000);
+        Close(other);
+    }
+
+    for (const std::string& path : saved) {
+        SCOPED_TRACE(path);
+        frmPic* again = OpenPicture(path, 1, false);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->Mapmode, drawn.mode);
+        EXPECT_EQ(again->minx, drawn.lo);
+        EXPECT_EQ(again->maxx, drawn.hi);
+        EXPECT_EQ(again->c1, drawn.contours);
+        EXPECT_TRUE(ComposesCurrentMap(*again));
+        // Asked outside a task, then inside one: the same map alone.
+        ASSERT_EQ(BusyState, 0);
+        FIBITMAP* ground = GroundTexture(*again);
+        ASSERT_NE(ground, nullptr);
+        ASSERT_NE(ground, again->dib);
+        EXPECT_EQ(Differ(BitmapToImage(ground).convertToFormat(QImage::Format_RGB32), cleanLayer), 0) << "outside a task";
+        UnloadBitmap(again->MapLayer);
+        {
+            const TaskBegin begun = BeginTask(7);
+            ASSERT_TRUE(begun.started());
+            ground = GroundTexture(*again);
+            ASSERT_NE(ground, nullptr);
+            EXPECT_EQ(Differ(BitmapToImage(ground).convertToFormat(QImage::Format_RGB32), cleanLayer), 0) << "in a task";
+            EndTask();
+        }
+        UnloadBitmap(again->MapLayer);
+        test::ScriptedUi().Clear();
+        const QImage v = ViewFrom(1, 2), p3 = Picture3D(), st = StereoOfMap(), fl = FlightFrame(here);
+        test::SaveArtifact(v, "view3d_kept_view_" + GetPathFileName(path) + ".png");
+        test::SaveArtifact(st, "view3d_kept_stereo_" + GetPathFileName(path) + ".png");
+        EXPECT_EQ(Differ(v, view), 0) << "the view from the unit";
+        EXPECT_EQ(Differ(p3, pic3D), 0) << "the 3D picture";
+        EXPECT_EQ(Differ(st, stereo), 0) << "the stereo picture";
+        EXPECT_EQ(Differ(fl, flight), 0) << "the flight";
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+        Close(again);
+    }
+
+    // A side file of an earlier version: draw mode 0 and range 0..0. The picture is its own ground.
+    {
+        const std::string dat = here + "cobertura.dat";
+        QFile f(PathToQ(dat));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        ASSERT_GE(lines.size(), 10);
+        lines[6] = "0\r", lines[7] = "0\r", lines[8] = "0\r";
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n'));
+        f.close();
+        frmPic* old = OpenPicture(here + "cobertura.bmp", 1, false);
+        ASSERT_NE(old, nullptr);
+        EXPECT_EQ(old->maxx, 0.f);
+        EXPECT_TRUE(ComposesCurrentMap(*old));
+        EXPECT_EQ(GroundTexture(*old), old->dib) << "its own ground, no flat grey";
+        EXPECT_EQ(old->MapLayer, nullptr);
+        Close(old);
+    }
+
+    SetProgramFolder("");
+    Units[1] = unit;
+    DrawObjects = objects;
+    MapLegendPos = legend;
+    FlightSpeed = speed;
+    FlightFps = fps;
 }
 
 // The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)

@@ -245,9 +245,14 @@ TEST(Stereo, NoMapPictureMakesNoWindow) {
     ComputeMapCorners(MapHeader);
     ScriptedUi().msgAnswers = {mb::No};  // "Compor uma ?" - no
     const size_t before = PictureWindows().size();
+    SetStatusText(L("Pronto"));
+    const int tasks = TopLevelTaskSerial();
     StereoPicture();
     EXPECT_EQ(PictureWindows().size(), before);
     EXPECT_EQ(BusyState, 0);
+    // No task began, and none ends: no "Cancelado pelo usuário" for a question answered No.
+    EXPECT_EQ(TopLevelTaskSerial(), tasks);
+    EXPECT_EQ(StatusText(), L("Pronto"));
     ElevGrid.Resize(1, 1);
     MapHeader = MapHeaderRecord();
     MapCorners = MapCornersRecord();

@@ -148,13 +148,36 @@ void NewNetworkCommand() {
     if (ShowNewNetwork(g_main)) NewNetwork(true);
 }
 
+void OpenNetworkReplacing(const std::string& path, const std::string& folder) {
+    // The pictures' files, in window order (the world map and pictures never saved left out).
+    std::vector<std::string> pictures;
+    for (frmPic* p : PictureWindows())
+        if (p && p->Caption() != WorldMapTitle() && IsFile(p->filename)) pictures.push_back(p->filename);
+    // The drawing is held from the windows' close to the end: a network opened draws its own, one
+    // not opened gets the old drawing back on its pictures opened again.
+    const NetDrawingHold hold;
+    if (g_main && g_main->CleanNet()) return;
+    if (OpenNetFile(path)) {
+        TaskReplacesNetDrawing();
+        return;
+    }
+    const std::string said = StatusText();  // the opening's own word stays
+    for (const std::string& name : pictures) {
+        const std::vector<frmPic*> open = PictureWindows();
+        if (std::none_of(open.begin(), open.end(), [&name](frmPic* p) { return p && p->filename == name; }))
+            OpenPicture(name, 2, false);
+    }
+    FollowChosenFolder(folder);
+    SetStatusText(said);
+}
+
 void OpenNetworkCommand() {
     std::string filter = L("Arquivo de rede (NET)");
     filter = filter.substr(0, filter.size() - 1) + " CSV)";
+    const std::string folder = CurrentFolder();
     const std::string path = PickOpenFile("", filter, "*.net;*.csv", L("Abrir rede"), "net");
     if (path.empty()) return;
-    if (g_main && g_main->CleanNet()) return;
-    OpenNetFile(path);
+    OpenNetworkReplacing(path, folder);
 }
 
 void SaveNetworkAsCommand() {
@@ -283,11 +306,13 @@ void CornerCoordinatesCommand() {
     frmPic* active = ActiveChildPicture();
     CurrentPicture = active;
     if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
-    ClearNetOverlays();
-    BusyState = 1;
+    // A task of its own: the network drawing it takes off comes back whatever the keep answer.
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    QPointer<frmPic> alive(active);
     DrawCornerCoordinates(*active);
-    KeepResult(*active->Picture1, L("coordenadas dos cantos"));
-    BusyState = 0;
+    if (alive) KeepResult(*alive->Picture1, L("coordenadas dos cantos"));
+    if (task) EndTask();
 }
 
 void FitMapToUnitsCommand() {
@@ -381,6 +406,9 @@ void RouteCoverageCommand() {
     frmPic* active = ActiveChildPicture();
     if (!active || (active->Pictype != 1 && active->Pictype != 2)) return;
     CurrentPicture = active;
+    // The route window clears the map pictures for its runs and its close; the network drawing is
+    // held over the window's whole life and comes back when it closes, whatever became of the run.
+    const NetDrawingHold hold;
     ShowRouteWindow(g_main);
     if (CurrentPicture && CurrentPicture->Picture1 && KeepResult(*CurrentPicture->Picture1, L("percurso")))
         ClearNetOverlays();
@@ -449,11 +477,15 @@ void LastLegendCommand() {
     frmPic* active = ActiveChildPicture();
     if (!active || !active->Picture1 || LastLegendKind <= 0) return;
     if (active->Pictype != pictype::Map && active->Pictype != pictype::FourCorners) return;
+    // A task of its own, as every drawing with a keep question: the network drawing it takes off
+    // comes back whatever the answer.
+    const TaskBegin task = BeginTask(1);
+    if (task.refused()) return;
+    QPointer<frmPic> alive(active);
     CovColorStyle = static_cast<int16_t>(LastLegendKind - 1);
-    DrawLegend(*active->Picture1, active->bri);
-    BusyState = 1;  // the keep question asks only in busy state
-    KeepResult(*active->Picture1, L("legenda"));
-    BusyState = 0;
+    if (alive) DrawLegend(*alive->Picture1, alive->bri);
+    if (alive) KeepResult(*alive->Picture1, L("legenda"));
+    if (task) EndTask();
 }
 
 void PathViewerCommand() { Ui().StartProgram(ProgramFolder() + "vnpathbra", {}); }

@@ -18,6 +18,12 @@ void InstallAppCommands(frmMain* main);
 void NewNetworkCommand();
 // File > "Abrir rede": picker, the offer to save changes, then the network opens.
 void OpenNetworkCommand();
+// The open network replaced by the one of path (the "Abrir rede" command and the recent files):
+// the offer to save changes closes every window, then the network opens. When it does not open
+// (stopped, or a file that cannot be read) the program is left as it was: the picture windows
+// the network had open come back from their files with the network drawn on them as it was, and
+// the current folder is folder (the one before the picker moved it).
+void OpenNetworkReplacing(const std::string& path, const std::string& folder);
 // File > "Gravar rede como...": the network's own format first in the picker.
 void SaveNetworkAsCommand();
 // File > "Abrir mapa" / "Gravar mapa como...".

@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include "core/busy.h"
 #include "editors/frmAntenna.h"
@@ -203,6 +208,37 @@ public:
     void UseLandHeightPath(const std::string& path) override {
         vantrel::LandHeightPath = path;
         GetClutterHeight(-2);
+    }
+    std::function<void()> KeepProgramState() override {
+        struct Kept {
+            float antElv = PlotAntElv, angleMin = VisualAngleMin, angleMax = VisualAngleMax;
+            bool aboveGround = VisualAboveGround;
+            int16_t cellSize = CombCellSize;
+            std::array<int32_t, 1> colour = CombColor;
+            std::array<float, 8> bounds = CombBounds;
+            View3DParams view = View3D;
+            float eyes = StereoEyeDist, speed = FlightSpeed, fps = FlightFps;
+            std::string landHeight = vantrel::LandHeightPath;
+            std::vector<QPointer<frmPic>> pictures;
+        };
+        auto kept = std::make_shared<Kept>();
+        for (frmPic* p : PictureWindows()) kept->pictures.emplace_back(p);
+        return [this, kept] {
+            PlotAntElv = kept->antElv, VisualAngleMin = kept->angleMin, VisualAngleMax = kept->angleMax;
+            VisualAboveGround = kept->aboveGround;
+            CombCellSize = kept->cellSize;
+            CombColor = kept->colour;
+            CombBounds = kept->bounds;
+            View3D = kept->view;
+            StereoEyeDist = kept->eyes, FlightSpeed = kept->speed, FlightFps = kept->fps;
+            if (vantrel::LandHeightPath != kept->landHeight) UseLandHeightPath(kept->landHeight);
+            // The picture windows the opening opened go; those open before stay.
+            for (frmPic* p : PictureWindows()) {
+                const bool before = std::any_of(kept->pictures.begin(), kept->pictures.end(),
+                                                [p](const QPointer<frmPic>& k) { return k.data() == p; });
+                if (!before) p->CloseWindow();
+            }
+        };
     }
     frmMain* w_ = nullptr;
 };
@@ -543,14 +579,13 @@ void InstallAppWiring(frmMain* main) {
     extract.redrawNetworks = [] { ShowNetwork(0); };
 
     // The recent files reopen their network after the offer to save changes.
-    hooks.loadPrevious = [main](int entry) {
+    hooks.loadPrevious = [](int entry) {
         if (entry < 0 || entry > 7) return;
         const std::string path = RecentFiles[static_cast<size_t>(entry)];
         // The open network is not opened again. Paths compare as bytes: on Linux "Rede.net" and
         // "rede.net" are two files.
         if (path.empty() || NormalizePath(path) == NormalizePath(NetFileName)) return;
-        if (main && main->CleanNet()) return;
-        OpenNetFile(path);
+        OpenNetworkReplacing(path, CurrentFolder());
     };
 
     // The antenna pattern viewer, opened by the main window's command and by every dialog that
