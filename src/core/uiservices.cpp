@@ -127,7 +127,10 @@ bool ScriptedUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
     return programsStart;
 }
 
-void ScriptedUiServices::Sleep(int) {}
+void ScriptedUiServices::Sleep(int ms) {
+    sleptMs += ms;
+    if (sleepAction) sleepAction();
+}
 
 void ScriptedUiServices::PlaySound(const std::string& path) { prompts.push_back({"sound", path, 0, "", {}}); }
 
@@ -153,6 +156,8 @@ void ScriptedUiServices::Clear() {
     inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
+    sleptMs = 0;
+    sleepAction = nullptr;
     modalOpen = false;
 }
 

@@ -121,6 +121,9 @@ public:
     int yields = 0;
     // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
     std::function<void()> yieldAction;
+    // Milliseconds asked of Sleep (it returns at once), and a call after each, as yieldAction.
+    int64_t sleptMs = 0;
+    std::function<void()> sleepAction;
     bool programsStart = true;
     bool modalOpen = false;  // what ModalWindowOpen answers
 

@@ -1,6 +1,8 @@
 #include "updater/updater.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -634,13 +636,93 @@ std::string VersionLineShown(const std::string& text) {
     return "\"" + TrimBlanks(shown) + "\"";
 }
 
+namespace {
+
+constexpr const char* kOwnerName = ".owner";  // in each temporary folder: who made it, locked while it runs
+
+// When the process began, in clock ticks since the system started (field 22 of /proc/<pid>/stat);
+// 0 when there is no such process. With the pid it names one process: a pid used again by a later
+// process has another start.
+unsigned long long ProcessStart(long pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // The command name (field 2) is in parentheses and may hold blanks and ")": the fields after
+    // it start past the last ")".
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return 0;
+    unsigned long long start = 0;
+    // fields 3..21 skipped, field 22 read
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &start) != 1)
+        return 0;
+    return start;
+}
+
+// Whether the process that wrote an owner text "pid start" still runs.
+bool OwnerTextRuns(const std::string& text) {
+    long pid = 0;
+    unsigned long long start = 0;
+    if (std::sscanf(text.c_str(), "%ld %llu", &pid, &start) != 2 || pid <= 0) return false;
+    return ProcessStart(pid) == start && start != 0;
+}
+
+enum class FolderOwner { Running, Gone, Unknown };
+
+// Who holds a temporary folder of an updater: its owner file is locked while the process that made
+// it runs (the system lets the lock go when the process ends, also when it is killed); where the
+// file system has no such locks, the pid and start time written in it tell. A folder without the
+// file is one being made this moment (or one of an older updater): Unknown, left alone.
+FolderOwner OwnerOf(const std::string& folder) {
+    const int fd = ::open((folder + "/" + kOwnerName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return FolderOwner::Unknown;
+    FolderOwner owner = FolderOwner::Gone;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            owner = FolderOwner::Running;
+        } else {
+            char text[64] = {};
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            owner = n > 0 && OwnerTextRuns(std::string(text, static_cast<size_t>(n))) ? FolderOwner::Running
+                                                                                       : FolderOwner::Gone;
+        }
+    }
+    ::close(fd);
+    return owner;
+}
+
+}  // namespace
+
+bool ClaimUpdaterFolder(const std::string& folder) {
+    // Written under another name, locked, then renamed into place: whoever finds the owner file
+    // finds it locked.
+    const std::string partial = folder + "/" + kOwnerName + ".new", final = folder + "/" + kOwnerName;
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const long pid = static_cast<long>(::getpid());
+    const std::string text = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    const bool ok = locked && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                    ::rename(partial.c_str(), final.c_str()) == 0;
+    if (!ok) {
+        ::close(fd);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    // Kept open, never closed: the lock lasts as long as the process.
+    return true;
+}
+
 std::string UpdaterTempPath() {
     static std::unique_ptr<QTemporaryDir> dir;
     static bool tried = false;
     if (!tried) {
         tried = true;
         auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + kUpdaterTempPrefix + "XXXXXX");
-        if (d->isValid()) dir = std::move(d);
+        if (d->isValid() && ClaimUpdaterFolder(PathFromQ(d->path()))) dir = std::move(d);
     }
     if (!dir) return {};
     return PathFromQ(dir->path()) + "/";
@@ -659,6 +741,8 @@ int RemoveLeftUpdaterFolders() {
         if (path + "/" == own) continue;
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        // Only a folder whose updater has ended: another one's download may be running in it.
+        if (OwnerOf(path) != FolderOwner::Gone) continue;
         if (QDir(PathToQ(path)).removeRecursively()) ++removed;
     }
     return removed;
