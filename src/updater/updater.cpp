@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -670,15 +669,15 @@ bool OwnerTextRuns(const std::string& text) {
     return ProcessStart(pid) == start && start != 0;
 }
 
-enum class FolderOwner { Running, Gone, Unknown };
+enum class FolderOwner { Running, Gone };
 
 // Who holds a temporary folder of an updater: its owner file is locked while the process that made
 // it runs (the system lets the lock go when the process ends, also when it is killed); where the
 // file system has no such locks, the pid and start time written in it tell. A folder without the
-// file is one being made this moment (or one of an older updater): Unknown, left alone.
+// file is an older updater's (a folder is only ever seen with its owner file, NewUpdaterFolder).
 FolderOwner OwnerOf(const std::string& folder) {
     const int fd = ::open((folder + "/" + kOwnerName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return FolderOwner::Unknown;
+    if (fd < 0) return FolderOwner::Gone;
     FolderOwner owner = FolderOwner::Gone;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
@@ -694,38 +693,58 @@ FolderOwner OwnerOf(const std::string& folder) {
     return owner;
 }
 
-}  // namespace
-
-bool ClaimUpdaterFolder(const std::string& folder) {
-    // Written under another name, locked, then renamed into place: whoever finds the owner file
-    // finds it locked.
-    const std::string partial = folder + "/" + kOwnerName + ".new", final = folder + "/" + kOwnerName;
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+// Notes this process as folder's owner: the owner file, locked, with the pid and the process's
+// start time. The file stays open to the end: the lock lasts as long as the process.
+bool ClaimFolder(const std::string& folder) {
+    const int fd = ::open((folder + "/" + kOwnerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const long pid = static_cast<long>(::getpid());
     const std::string text = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
+    // A file system without locks leaves the pid and start time to tell.
     const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-    const bool ok = locked && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                    ::rename(partial.c_str(), final.c_str()) == 0;
-    if (!ok) {
+    if (!locked || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         ::close(fd);
-        ::unlink(partial.c_str());
         return false;
     }
-    // Kept open, never closed: the lock lasts as long as the process.
     return true;
 }
 
+// A new "vnupdate-XXXXXX" of the temporary folder, owned by this process ("" when none could be
+// made). It is made under a name no clean-up looks at, claimed, and only then given its name, so
+// that no other updater ever sees it without its owner.
+std::string NewUpdaterFolder() {
+    const std::string tmp = PathFromQ(QDir::tempPath());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string making = tmp + "/.vnupdate-making-XXXXXX";
+        if (!::mkdtemp(making.data())) return {};
+        const std::string folder = tmp + "/" + kUpdaterTempPrefix + making.substr(making.size() - 6);
+        if (ClaimFolder(making) &&
+            ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0)
+            return folder;
+        QDir(PathToQ(making)).removeRecursively();
+    }
+    return {};
+}
+
+// This process's folder, removed at a normal end.
+struct OwnFolder {
+    std::string path;
+    ~OwnFolder() {
+        if (!path.empty()) QDir(PathToQ(path)).removeRecursively();
+    }
+};
+
+}  // namespace
+
 std::string UpdaterTempPath() {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static OwnFolder own;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + kUpdaterTempPrefix + "XXXXXX");
-        if (d->isValid() && ClaimUpdaterFolder(PathFromQ(d->path()))) dir = std::move(d);
+        own.path = NewUpdaterFolder();
     }
-    if (!dir) return {};
-    return PathFromQ(dir->path()) + "/";
+    if (own.path.empty()) return {};
+    return own.path + "/";
 }
 
 int RemoveLeftUpdaterFolders() {

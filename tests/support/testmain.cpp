@@ -88,6 +88,9 @@ std::string MakePrivateFolders() {
         std::exit(2);
     }
     const std::string root = templ;
+    // The root and the temporary folder may be passed through (not listed) by other users: a
+    // test may run a program as an unprivileged user in a folder of its own below them.
+    ::chmod(root.c_str(), 0711);
     const struct {
         const char* variable;
         const char* sub;
@@ -96,11 +99,12 @@ std::string MakePrivateFolders() {
                    {"XDG_RUNTIME_DIR", "runtime"}};
     for (const auto& f : folders) {
         const std::string path = root + "/" + f.sub;
-        // 0700: the runtime folder must be so, and nothing of a test is for other users.
+        // 0700 (the temporary folder 0711, above): the runtime folder must be so.
         if (::mkdir(path.c_str(), 0700) != 0) {
             std::perror(("vantrel tests: " + path).c_str());
             std::exit(2);
         }
+        if (std::string(f.sub) == "tmp") ::chmod(path.c_str(), 0711);
         ::setenv(f.variable, path.c_str(), 1);
     }
     ::mkdir((root + "/work").c_str(), 0700);

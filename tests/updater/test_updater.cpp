@@ -1370,8 +1370,9 @@ TEST_F(UpdaterCrash, StartsSideBySideNeverTakeEachOtherForAnInstall) {
 }
 
 // The clean-up of an updater's start removes only the temporary folders whose owner is gone: the
-// one of an updater that still runs (another process, its download going on), one being made (no
-// owner noted yet) and this process's own stay; the one of a killed updater goes.
+// one of an updater that still runs (another process, its download going on) and this process's
+// own stay; the one of a killed updater goes, and so does one without an owner file (an older
+// updater's: a folder is never seen before its owner is noted).
 TEST_F(UpdaterCrash, TheStartsCleanUpRemovesOnlyFoldersWhoseOwnerIsGone) {
     const QString tmp = QDir::tempPath();
     // Started and told to hold its folder: it prints it once it has made it.
@@ -1390,15 +1391,17 @@ TEST_F(UpdaterCrash, TheStartsCleanUpRemovesOnlyFoldersWhoseOwnerIsGone) {
     killed.kill();  // nothing of its own clean-up runs
     ASSERT_TRUE(killed.waitForFinished(10000));
     ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(dead)));
-    const QString making = tmp + "/vnupdate-f4z3nd";  // made this moment, its owner not yet noted
-    ASSERT_TRUE(QDir().mkpath(making));
+    const QString older = tmp + "/vnupdate-f4z3nd";
+    ASSERT_TRUE(QDir().mkpath(older));
+    // Where the folders are made: a name the clean-up never looks at, then their own.
+    EXPECT_EQ(QDir(tmp).entryList({".vnupdate-making-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
     const std::string own = UpdaterTempPath();
     ASSERT_NE(own, "");
 
-    EXPECT_EQ(RemoveLeftUpdaterFolders(), 1);
+    EXPECT_EQ(RemoveLeftUpdaterFolders(), 2);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dead))) << "the killed updater's folder goes";
+    EXPECT_FALSE(QFileInfo::exists(older)) << "the older updater's folder goes";
     EXPECT_EQ(ReadFileBytes(live + "vnw1168bra.zip"), "a download going on") << "the running one's stays";
-    EXPECT_TRUE(QFileInfo::exists(making));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(own)));
 
     // Once the running one has ended on its own, its folder is gone with it; again nothing else.
@@ -1407,8 +1410,7 @@ TEST_F(UpdaterCrash, TheStartsCleanUpRemovesOnlyFoldersWhoseOwnerIsGone) {
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(live)));
     EXPECT_EQ(RemoveLeftUpdaterFolders(), 0);
-    EXPECT_TRUE(QFileInfo::exists(making));
-    QDir(making).removeRecursively();
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(own)));
 }
 
 // An installation killed after it moved its first new file, then its journal deleted by hand:
