@@ -637,7 +637,8 @@ std::string VersionLineShown(const std::string& text) {
 
 namespace {
 
-constexpr const char* kOwnerName = ".owner";  // in each temporary folder: who made it, locked while it runs
+// In each temporary folder: who made it, locked while that process runs.
+constexpr const char* kOwnerName = ".owner";
 
 // When the process began, in clock ticks since the system started (field 22 of /proc/<pid>/stat);
 // 0 when there is no such process. With the pid it names one process: a pid used again by a later
@@ -696,7 +697,8 @@ FolderOwner OwnerOf(const std::string& folder) {
 // Notes this process as folder's owner: the owner file, locked, with the pid and the process's
 // start time. The file stays open to the end: the lock lasts as long as the process.
 bool ClaimFolder(const std::string& folder) {
-    const int fd = ::open((folder + "/" + kOwnerName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string path = folder + "/" + kOwnerName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const long pid = static_cast<long>(::getpid());
     const std::string text = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";

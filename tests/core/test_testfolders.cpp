@@ -122,8 +122,9 @@ TEST(TestFolders, AnotherTestProcessHasFoldersOfItsOwnWhateverHomeAndTmpdir) {
         if (!c.home.isEmpty()) e.insert(QStringLiteral("HOME"), c.home);
         QProcess p;
         p.setProcessEnvironment(e);
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=TestFolders.NamesItsFoldersWhenAsked"), QStringLiteral("--gtest_brief=1")});
+        const QStringList args = {QStringLiteral("--gtest_filter=TestFolders.NamesItsFoldersWhenAsked"),
+                                  QStringLiteral("--gtest_brief=1")};
+        p.start(QCoreApplication::applicationFilePath(), args);
         ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0);
         const std::map<std::string, std::string> other = Variables(p.readAllStandardOutput().toStdString());
