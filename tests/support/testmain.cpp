@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
     // VANTREL_KEEP_TEST_FOLDERS=1 keeps them for a look after a failure.
     if (qEnvironmentVariableIsEmpty("VANTREL_KEEP_TEST_FOLDERS")) {
         QDir::setCurrent(QDir::rootPath());
-        QDir(QString::fromStdString(root)).removeRecursively();
+        // By bytes: a test may leave a name that is no UTF-8, which Qt's removal passes over.
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
     } else {
         std::fprintf(stderr, "vantrel tests: folders kept in %s\n", root.c_str());
     }
