@@ -129,6 +129,7 @@ bool ScriptedUiServices::OpenWithDesktop(const std::string& pathOrUrl) {
 }
 
 void ScriptedUiServices::Sleep(int ms) {
+    sleptMs += ms;
     if (sleepAction) sleepAction(ms);
 }
 
@@ -156,6 +157,7 @@ void ScriptedUiServices::Clear() {
     inputAnswers.clear();
     yields = 0;
     yieldAction = nullptr;
+    sleptMs = 0;
     sleepAction = nullptr;
     startAction = nullptr;
     modalOpen = false;

@@ -121,7 +121,9 @@ public:
     int yields = 0;
     // Called on every Yield, so a test can act while a task runs (press Stop, start a second task).
     std::function<void()> yieldAction;
-    // Called by Sleep with its milliseconds (a test counts or steps a clock by it).
+    // Milliseconds asked of Sleep (it returns at once), and a call after each with its
+    // milliseconds (a test counts, steps a clock or acts by it), as yieldAction.
+    int64_t sleptMs = 0;
     std::function<void(int ms)> sleepAction;
     // Called by StartProgram before it is recorded (a test may really start the program).
     std::function<void(const std::string& program, const std::vector<std::string>& args)> startAction;

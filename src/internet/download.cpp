@@ -426,6 +426,14 @@ TransferOutcome OutcomeOf(const Transfer& t) {
     case CURLE_COULDNT_RESOLVE_PROXY:
         return ended(TransferEnd::NoConnection, L("proxy não encontrado: ") + t.proxy);
     case CURLE_COULDNT_CONNECT: {
+        // The system's error behind it says what happened, not which side of a race ran first: a
+        // server that accepted and reset at once ends a connect still being checked, and the
+        // library calls that a failed connect too; only a refused connect is a refusal.
+        long osErrno = 0;
+        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+        if (osErrno == ECONNRESET || osErrno == ECONNABORTED || osErrno == EPIPE)
+            return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
+        if (osErrno == ETIMEDOUT) return ended(TransferEnd::NoConnection, host + L(" não respondeu"));
         // Through a proxy, the refusal came from the proxy when the port tried was its own.
         long port = 0;
         if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_PRIMARY_PORT, &port);

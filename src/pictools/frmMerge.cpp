@@ -395,8 +395,9 @@ frmMerge::frmMerge(frmPic* target, QWidget* owner) : QDialog(owner), Target(targ
 
 void frmMerge::ReadSettings() {
     settingsRead_ = true;
-    const int mode = static_cast<int>(Val(GetSettingValue("MergeMode", "0")));
-    Operation = static_cast<int16_t>(mode >= 0 && mode <= 3 ? mode : 0);
+    // A stored number is checked before it becomes a whole number (past int's range that is no number).
+    const double mode = Val(GetSettingValue("MergeMode", "0"));
+    Operation = static_cast<int16_t>(mode >= 0 && mode < 4 ? static_cast<int>(mode) : 0);
     const double stored = Val(GetSettingValue("MergeSource", "500"));
     StoredSource = static_cast<int32_t>(std::clamp(stored, 0.0, 1199.0));
     int source = static_cast<int>(std::clamp(std::floor(stored / 100), 0.0, 11.0));
@@ -409,8 +410,8 @@ void frmMerge::ReadSettings() {
         Brightness[size_t(i)] = std::isfinite(b) ? static_cast<float>(b) : 1.0f;
     }
     LandCoverLabel->setText(PathToQ(GetPathFileName(LandCoverPath)));
-    const int legend = static_cast<int>(Val(GetSettingValue("LandCoverLegend", "0")));
-    LegendPosition = static_cast<int16_t>(legend >= 0 && legend <= 4 ? legend : 0);
+    const double legend = Val(GetSettingValue("LandCoverLegend", "0"));
+    LegendPosition = static_cast<int16_t>(legend >= 0 && legend < 5 ? static_cast<int>(legend) : 0);
     CadrgFlag = static_cast<int16_t>(Val(GetSettingValue("CADRG", "0")) == 1 ? 1 : 0);
     if (CadrgFlag == 1) SetCheckValue(Check2, 1);
     if (LegendPosition > 0) {

@@ -78,7 +78,8 @@ frmScale::frmScale(frmPic* pic, QWidget* owner) : QDialog(owner), pic_(pic) {
     grid->addLayout(right);
 
     TranslateForm(this);
-    const int corner = static_cast<int>(Val(GetSettingValue("LegendPosition", "4")));
+    const double stored = Val(GetSettingValue("LegendPosition", "4"));
+    const int corner = stored >= 1 && stored < 5 ? static_cast<int>(stored) : 0;
     if (corner >= 1 && corner <= 4) {
         Option2[corner]->setChecked(true);
         corner_ = corner;

@@ -317,7 +317,8 @@ void DrawLabelsFile(PictureBox& box, const PictureGeoref& geo, int16_t commit, c
                 if (!LatLonToPixel(geo, static_cast<float>(lon), static_cast<float>(lat), x, y)) continue;
                 const uint32_t colour = HexColour(f[1]);
                 const std::string text = TrimText(f[4]);
-                const int anchor = static_cast<int>(Val(f[5]));
+                // A number past the field's range ("7E35") is a bad value, as in every other file.
+                const int anchor = CInt(Val(f[5]));
                 const double tw = box.TextWidth(text), th = box.TextHeight(text);
                 double tx = x, ty = y;
                 switch (anchor) {

@@ -1,6 +1,8 @@
 #include "updater/updater.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -667,16 +668,118 @@ std::string VersionLineShown(const std::string& text) {
     return "\"" + TrimBlanks(shown) + "\"";
 }
 
+namespace {
+
+// In each temporary folder: who made it, locked while that process runs.
+constexpr const char* kOwnerName = ".owner";
+
+// When the process began, in clock ticks since the system started (field 22 of /proc/<pid>/stat);
+// 0 when there is no such process. With the pid it names one process: a pid used again by a later
+// process has another start.
+unsigned long long ProcessStart(long pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    // The command name (field 2) is in parentheses and may hold blanks and ")": the fields after
+    // it start past the last ")".
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return 0;
+    unsigned long long start = 0;
+    // fields 3..21 skipped, field 22 read
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                    &start) != 1)
+        return 0;
+    return start;
+}
+
+// Whether the process that wrote an owner text "pid start" still runs.
+bool OwnerTextRuns(const std::string& text) {
+    long pid = 0;
+    unsigned long long start = 0;
+    if (std::sscanf(text.c_str(), "%ld %llu", &pid, &start) != 2 || pid <= 0) return false;
+    return ProcessStart(pid) == start && start != 0;
+}
+
+enum class FolderOwner { Running, Gone };
+
+// Who holds a temporary folder of an updater: its owner file is locked while the process that made
+// it runs (the system lets the lock go when the process ends, also when it is killed); where the
+// file system has no such locks, the pid and start time written in it tell. A folder without the
+// file is an older updater's (a folder is only ever seen with its owner file, NewUpdaterFolder).
+FolderOwner OwnerOf(const std::string& folder) {
+    const int fd = ::open((folder + "/" + kOwnerName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return FolderOwner::Gone;
+    FolderOwner owner = FolderOwner::Gone;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            owner = FolderOwner::Running;
+        } else {
+            char text[64] = {};
+            const ssize_t n = ::read(fd, text, sizeof text - 1);
+            owner = n > 0 && OwnerTextRuns(std::string(text, static_cast<size_t>(n))) ? FolderOwner::Running
+                                                                                       : FolderOwner::Gone;
+        }
+    }
+    ::close(fd);
+    return owner;
+}
+
+// Notes this process as folder's owner: the owner file, locked, with the pid and the process's
+// start time. The file stays open to the end: the lock lasts as long as the process.
+bool ClaimFolder(const std::string& folder) {
+    const std::string path = folder + "/" + kOwnerName;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    const long pid = static_cast<long>(::getpid());
+    const std::string text = std::to_string(pid) + " " + std::to_string(ProcessStart(pid)) + "\n";
+    // A file system without locks leaves the pid and start time to tell.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    if (!locked || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// A new "vnupdate-XXXXXX" of the temporary folder, owned by this process ("" when none could be
+// made). It is made under a name no clean-up looks at, claimed, and only then given its name, so
+// that no other updater ever sees it without its owner.
+std::string NewUpdaterFolder() {
+    const std::string tmp = PathFromQ(QDir::tempPath());
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string making = tmp + "/.vnupdate-making-XXXXXX";
+        if (!::mkdtemp(making.data())) return {};
+        const std::string folder = tmp + "/" + kUpdaterTempPrefix + making.substr(making.size() - 6);
+        if (ClaimFolder(making) &&
+            ::renameat2(AT_FDCWD, making.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0)
+            return folder;
+        QDir(PathToQ(making)).removeRecursively();
+    }
+    return {};
+}
+
+// This process's folder, removed at a normal end.
+struct OwnFolder {
+    std::string path;
+    ~OwnFolder() {
+        if (!path.empty()) QDir(PathToQ(path)).removeRecursively();
+    }
+};
+
+}  // namespace
+
 std::string UpdaterTempPath() {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static OwnFolder own;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/" + kUpdaterTempPrefix + "XXXXXX");
-        if (d->isValid()) dir = std::move(d);
+        own.path = NewUpdaterFolder();
     }
-    if (!dir) return {};
-    return PathFromQ(dir->path()) + "/";
+    if (own.path.empty()) return {};
+    return own.path + "/";
 }
 
 int RemoveLeftUpdaterFolders() {
@@ -692,6 +795,8 @@ int RemoveLeftUpdaterFolders() {
         if (path + "/" == own) continue;
         struct stat st{};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        // Only a folder whose updater has ended: another one's download may be running in it.
+        if (OwnerOf(path) != FolderOwner::Gone) continue;
         if (QDir(PathToQ(path)).removeRecursively()) ++removed;
     }
     return removed;

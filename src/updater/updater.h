@@ -169,11 +169,14 @@ std::string UpdateArchiveFailureText();
 std::string UpdateConnectionFailureText();
 
 // The temporary folder of this updater ("vnupdate-XXXXXX" in the system's temporary folder, made
-// once, removed at a normal end), with a trailing "/"; "" when it cannot be made.
+// once, removed at a normal end), with a trailing "/"; "" when it cannot be made. It holds an
+// owner file (".owner"), locked while this process runs, with its pid and start time.
 std::string UpdaterTempPath();
-// Removes the temporary folders that killed updaters left ("vnupdate-" and six characters,
-// folders of this user, never a link, never this run's own): called by an updater that holds the
-// one-copy lock, so no other updater is using them. The number removed.
+// Removes the temporary folders that ended updaters left ("vnupdate-" and six characters, folders
+// of this user, never a link, never this run's own): only those whose owner is gone (killed or
+// crashed, or an older updater's without an owner file), never one a running process holds
+// (another updater's, whatever runtime folder its one-copy lock lives in, or a wizard run inside
+// another program). The number removed.
 int RemoveLeftUpdaterFolders();
 
 // The main program's path in folder: "vnw" + langCode, found in any letter case ("vnwbra").

@@ -227,6 +227,10 @@ TEST_F(Download, AProxyThatRefusesIsNamed) {
         // A proxy written with its user name and password is named without them.
         {"a proxy with a password", "http://user:s3cret@127.0.0.1:1/", Url("/tile.png"),
          "*** Falha de conexão à internet: conexão recusada pelo proxy 127.0.0.1:1 ***"},
+        // A password may hold "@" itself: the host starts after the last one. (The transfer
+        // library reads the user name up to the first "@", so it asks for a proxy of another
+        // name; "" here: only the proxy named by its host counts.)
+        {"a password holding @", "user:p@ss@127.0.0.1:1", Url("/tile.png"), ""},
         {"the tunnel refused", refusing, "https://127.0.0.1:1/tile.png",
          "*** Falha de conexão à internet: o proxy " + refusing + " recusou a conexão a 127.0.0.1 (502) ***"},
     };
@@ -238,7 +242,15 @@ TEST_F(Download, AProxyThatRefusesIsNamed) {
         const std::string dest = out_ + "/via-proxy.png";
         if (BusyState == 0) BeginTask(19);
         EXPECT_EQ(DownloadToFile(c.address, dest, "t", false, false, true), 0);
-        EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+        } else {
+            const std::string shown = LangToUtf8(StatusText());
+            EXPECT_EQ(shown.rfind("*** Falha de conexão à internet: ", 0), 0u) << shown;
+            EXPECT_NE(shown.find(" 127.0.0.1:1 ***"), std::string::npos) << shown;
+        }
+        for (const char* secret : {"s3cret", "p@ss", "ss@", "user"})
+            EXPECT_EQ(LangToUtf8(StatusText()).find(secret), std::string::npos) << secret;
         EXPECT_FALSE(Exists(dest));
     }
     ProxyAddress.clear();
@@ -614,8 +626,8 @@ TEST_F(HostileDownload, EachCaseEndsWithItsResultAndNoFile) {
 }
 
 // Listeners of the test's own on loopback, below HTTP: one whose accept queue is full (the
-// system drops a new connection's SYN, so the download never connects) and one that resets each
-// connection before it sends a byte.
+// system drops a new connection's SYN, so the download never connects), one that resets each
+// connection before it sends a byte, and a port bound with no listener (the system refuses).
 namespace {
 
 int LoopbackListener(int backlog, uint16_t& port) {
@@ -635,6 +647,10 @@ int LoopbackListener(int backlog, uint16_t& port) {
 
 }  // namespace
 
+// The cause comes from what happened: a reset lands before or after the library has seen its
+// connect finish (a failed connect or a failed receive to it, by which side of the race ran
+// first; on a busy machine either), and both are "nada recebido"; only the refused connect is
+// "recusada". The reset is tried several times so that both sides of the race come up.
 TEST_F(HostileDownload, AServerThatNeverConnectsAndOneThatResetsAreNamed) {
     auto because = [](const char* cause) { return "*** Falha de conexão à internet: " + std::string(cause) + " ***"; };
     // The full queue: a backlog of 0 holds one connection, made here and never accepted; the next
@@ -656,6 +672,18 @@ TEST_F(HostileDownload, AServerThatNeverConnectsAndOneThatResetsAreNamed) {
             ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the first connection fills the queue";
         }
     }
+    // The refusal: a port bound and never listened on.
+    uint16_t refusingPort = 0;
+    const int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ASSERT_TRUE(refusing >= 0 && ::bind(refusing, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(refusing, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+        refusingPort = ntohs(a.sin_port);
+    }
     // The reset: each connection accepted and closed with no linger (a RST), until the test ends.
     uint16_t resetPort = 0;
     const int resetting = LoopbackListener(8, resetPort);
@@ -676,27 +704,34 @@ TEST_F(HostileDownload, AServerThatNeverConnectsAndOneThatResetsAreNamed) {
         const char* what;
         uint16_t port;
         std::string failure;
+        int tries;
     } cases[] = {
-        {"a full accept queue: no connection in time", fullPort, because("127.0.0.1 não respondeu")},
-        {"a reset before any data", resetPort, because("nada recebido de 127.0.0.1")},
+        {"a full accept queue: no connection in time", fullPort, because("127.0.0.1 não respondeu"), 1},
+        {"a reset before any data", resetPort, because("nada recebido de 127.0.0.1"), 12},
+        {"a refused connect", refusingPort, because("conexão recusada por 127.0.0.1"), 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ScriptedUi().Clear();
-        SetStatusText("");
-        if (BusyState == 0) BeginTask(19);
-        const std::string dest = out_ + "/tile.hgt";
-        EXPECT_EQ(DownloadToFile("http://127.0.0.1:" + std::to_string(c.port) + "/tile.hgt", dest, "t", false, false, true), 0);
-        EXPECT_FALSE(Exists(dest));
-        EXPECT_EQ(LeftoverParts(out_), 0);
-        EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
-        EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+        for (int attempt = 0; attempt < c.tries; ++attempt) {
+            SCOPED_TRACE(std::string(c.what) + ", try " + std::to_string(attempt + 1));
+            ScriptedUi().Clear();
+            SetStatusText("");
+            if (BusyState == 0) BeginTask(19);
+            const std::string dest = out_ + "/tile.hgt";
+            EXPECT_EQ(DownloadToFile("http://127.0.0.1:" + std::to_string(c.port) + "/tile.hgt", dest, "t", false,
+                                     false, true),
+                      0);
+            EXPECT_FALSE(Exists(dest));
+            EXPECT_EQ(LeftoverParts(out_), 0);
+            EXPECT_EQ(LangToUtf8(StatusText()), c.failure);
+            EXPECT_EQ(ScriptedUi().MessageCount(), 0);
+        }
     }
     done = true;
     resetter.join();
     for (int c : fillers) ::close(c);
     ::close(full);
     ::close(resetting);
+    ::close(refusing);
 }
 
 TEST_F(HostileDownload, CapsFollowTheKindAndKeepTheFileThatWasThere) {

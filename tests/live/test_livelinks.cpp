@@ -403,7 +403,14 @@ TEST_F(Links, RxLampShowsEverySourceSharingIt) {
     ASSERT_TRUE(AprsLinkOpen());
     peer.Write("# aprsc\r\nPY2RXL>APRS:!2330.00S/04630.00W>rx\r\n");
     ASSERT_TRUE(TickUntil([&] { return lamps.colour[kRxLamp] == kLampBright; }, 10));
-    for (int i = 0; i < 10; ++i) Tick();
+    // The flash lasts its second through the ticks (0.2 s each) after it: no tick puts the
+    // resting colour over it.
+    for (int i = 0; i < 10; ++i) {
+        Tick();
+        if (i < 3) {
+            EXPECT_EQ(lamps.colour[kRxLamp], kLampBright) << "tick " << i << " after the line";
+        }
+    }
     EXPECT_EQ(lamps.colour[kRxLamp], kLampDarkRed);
     AprsMode = 0;
     ConnectAprs();
@@ -476,6 +483,11 @@ TEST_F(Links, GpsServerThatSaysNothingKeepsItsLampClosed) {
     ASSERT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampBright; }, 10));
     EXPECT_TRUE(Has(tips[kGpsLamp], L("GPS: Conectado a 127.0.0.1:"))) << LangToUtf8(tips[kGpsLamp]);
     EXPECT_FALSE(Has(tips[kGpsLamp], L("nada recebido")));
+    // The flash lasts its second through the ticks (0.2 s each) after it.
+    for (int i = 0; i < 3; ++i) {
+        Tick();
+        EXPECT_EQ(lamps.colour[kGpsLamp], kLampBright) << "tick " << i << " after the fix";
+    }
     EXPECT_TRUE(TickUntil([&] { return lamps.colour[kGpsLamp] == kLampDarkGreen; }, 10)) << "heard: idle after its light";
     GPSstatus = 0;
     StartLivePositions();

@@ -230,6 +230,39 @@ TEST_F(NetOpenTest, FailedOpenKeepsTheNetworkTheNamesAndTheLastProject) {
     }
 }
 
+// Stop while the new network's map is read: the previous network comes back whole, with its
+// names and the current folder it had (the opening had entered the new network's folder).
+TEST_F(NetOpenTest, AStoppedOpeningPutsBackTheNetworkAndTheCurrentFolder) {
+    MakeNetwork();
+    const std::string first = dir_ + "/Projetos/Primeira.net";
+    ASSERT_TRUE(SaveNetFile(first));
+    const std::string otherDir = dir_ + "/Área de Trabalho/outra rede";
+    QDir().mkpath(QString::fromStdString(otherDir));
+    Units[1].Name = FixedWidthText("Beta", UnitNameWidth);
+    const std::string second = otherDir + "/Segunda.net";
+    ASSERT_TRUE(SaveNetFile(second));
+    ASSERT_TRUE(OpenNetFile(first));
+    const NetworkData before = TheNetwork;
+    const std::string folder = CurrentFolder();
+    ASSERT_EQ(folder, dir_ + "/Projetos/");
+    NetOpenHooks hooks = CurrentNetOpenHooks();
+    int stops = 0;
+    hooks.openMap = [&](const std::string&) {
+        EXPECT_EQ(CurrentFolder(), otherDir + "/") << "the opening works in the new network's folder";
+        BusyState = 0;  // the user's Stop while the map is read
+        ++stops;
+        return false;
+    };
+    SetNetOpenHooks(std::move(hooks));
+    EXPECT_FALSE(OpenNetFile(second));
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(TheNetwork, before);
+    EXPECT_EQ(NetFileName, first);
+    EXPECT_EQ(CurrentFolder(), folder);
+    EXPECT_EQ(GetSettingValue("LastProject", ""), first);
+    EXPECT_EQ(BusyState, 0);
+}
+
 TEST_F(NetOpenTest, SaveByEndingWithTheMessagesOfEachOutcome) {
     MakeNetwork();
     // Another ending writes nothing.

@@ -134,6 +134,12 @@ TEST(AdrgHeader, HostileHeadersAreRefusedWithAReason) {
         {"zero BRV", [](Distribution& d) { d.brv = "00000000"; }},
         {"letters in LSO", [](Distribution& d) { d.lso = "-04700A0.00"; }},
         {"minutes 75", [](Distribution& d) { d.lso = "-0477500.00"; }},
+        // One past each field's range: minutes 61, seconds 60.01 (60.00 is GDAL's), in either origin.
+        {"longitude minutes 61", [](Distribution& d) { d.lso = "-0476100.00"; }},
+        {"longitude seconds 60.01", [](Distribution& d) { d.lso = "-0470060.01"; }},
+        {"longitude seconds 99.99", [](Distribution& d) { d.lso = "-0470099.99"; }},
+        {"latitude minutes 61", [](Distribution& d) { d.pso = "-226100.00"; }},
+        {"latitude seconds 60.01", [](Distribution& d) { d.pso = "-220060.01"; }},
         {"latitude 95", [](Distribution& d) { d.pso = "+950000.00"; }},
         {"longitude 200", [](Distribution& d) { d.lso = "+2000000.00"; }},
         {"longitude 181", [](Distribution& d) { d.lso = "+1810000.00"; }},

@@ -194,6 +194,12 @@ TEST(CadrgFrame, HostileFramesAreRefusedWithAReason) {
         {"IGEOLO letters", [](Frame& f) { f.igeolo = std::string(60, 'X'); }},
         {"IGEOLO short", [](Frame& f) { f.igeolo = "2300S"; }},
         {"IGEOLO minutes 61", [](Frame& f) { f.igeolo = "226100S0470000W226100S0464500W230000S0464500W230000S0470000W"; }},
+        // One past each field's range: seconds 61, a latitude of 90 degrees and one second, a
+        // longitude of 180 degrees and one second.
+        {"IGEOLO seconds 61", [](Frame& f) { f.igeolo = "225961S0470000W225961S0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO latitude 90 0 1", [](Frame& f) { f.igeolo = "900001S0470000W900001S0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO latitude 95", [](Frame& f) { f.igeolo = "950000S0470000W950000S0464500W230000S0464500W230000S0470000W"; }},
+        {"IGEOLO longitude 180 0 1", [](Frame& f) { f.igeolo = "225900S1800001W225900S0464500W230000S0464500W230000S1800001W"; }},
         {"IGEOLO without area", [](Frame& f) { f.north = f.south; }},
         // One past each field's range: latitude 90, longitude 180, seconds 60.
         {"IGEOLO latitude 91", [](Frame& f) { f.igeolo = "910000N0470000W910000N0464500W230000S0464500W230000S0470000W"; }},

@@ -975,6 +975,54 @@ TEST(WebTileMerge, AServerThatLimitsEveryTileCostsOneWaitNotOnePerTile) {
     CloseInternetSession();
 }
 
+// A Retry-After of exactly the longest a merge waits for (5 s) is waited once, in tenths that let
+// window events through, and the tile asked again comes through and is drawn; Stop during that
+// wait ends the merge at once: nothing is asked after it, and nothing is kept.
+TEST(WebTileMerge, ARetryAfterOfFiveSecondsIsWaitedOnceAndStopEndsTheWait) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "Stop during the wait" : "waited to its end");
+        TwentyTiles f;
+        ASSERT_EQ(f.tiles.size(), 20u);
+        TileServer srv;
+        for (const TileAt& t : f.tiles) WriteTile(f.Tile(srv.dir, t), kBusyZoom, t.x, t.y, TileColour(t.x, t.y));
+        ASSERT_TRUE(WriteFileBytes(f.Tile(srv.dir, f.tiles[0]) + ".fault", stop ? "429 retry=5" : "429 retry=5 once"));
+        if (!srv.Start()) GTEST_SKIP() << "no python3 for the loopback server";
+        const std::string cache = NewFolder(stop ? "cache espera parada" : "cache espera");
+        OpenStreetMapHost = srv.Base();
+        OpenStreetMapFolder = cache;
+        OpenStreetMapMode = 1;
+        ScriptedUi().Clear();
+        int sleeps = 0, askedAtStop = -1;
+        if (stop) {
+            // Stop at the third tenth of the wait, counted from the first 429.
+            ScriptedUi().sleepAction = [&](int) {
+                if (askedAtStop < 0 && srv.Requests() >= 1 && ++sleeps == 3) {
+                    askedAtStop = srv.Requests();
+                    StopTask();
+                }
+            };
+        }
+        MergeWebTiles(0, 6, f.pic, kBusyZoom);
+        ScriptedUi().sleepAction = nullptr;
+        EXPECT_EQ(BusyState, 0);
+        const TileAt& t = f.tiles[0];
+        if (!stop) {
+            EXPECT_GE(ScriptedUi().sleptMs, 5000) << "the 5 s were waited";
+            EXPECT_EQ(srv.Requests(), 21) << "every tile asked once, the one with the Retry-After twice";
+            EXPECT_EQ(ScriptedUi().MessageCount(), 0) << ScriptedUi().LastMessageUtf8();
+            EXPECT_TRUE(IsFile(f.Tile(cache, t)));
+            EXPECT_TRUE(Near(ShownAt(*f.pic, t.lon, t.lat), TileColour(t.x, t.y)));
+            EXPECT_EQ(f.keep.questions.size(), 1u);
+        } else {
+            ASSERT_GT(askedAtStop, 0) << "the wait was reached";
+            EXPECT_EQ(srv.Requests(), askedAtStop) << "nothing asked after the Stop";
+            EXPECT_LT(ScriptedUi().sleptMs, 5000) << "the wait ended at the Stop";
+            EXPECT_FALSE(IsFile(f.Tile(cache, t)));
+            EXPECT_TRUE(f.keep.questions.empty());
+        }
+    }
+}
+
 // The site refuses every connection and the cache holds 18 of the 20 tiles: the 18 are drawn,
 // the two others are counted with the failure that stopped the fetching, and the keep question
 // is asked.

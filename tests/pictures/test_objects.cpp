@@ -292,6 +292,20 @@ TEST(LabelsFile, WithoutTheHeaderLongitudesAreWestPositive) {
     const QPoint a = u.Pixel(-22.3, -43.5), c = u.Pixel(-22.8, -42.5);
     EXPECT_EQ(u.At(a.x() + 2, a.y()), kRed);
     EXPECT_EQ(u.At(c.x() + 2, c.y()), kWhite);
+    // An anchor past its field's range ("7E35", "-7E35", 40000) is a bad value too: the labels
+    // before it stay, it and those after it are not drawn.
+    for (const char* anchor : {"7E35", "-7E35", "40000"}) {
+        SCOPED_TRACE(anchor);
+        ObjectScope w;
+        DrawLabelsFile(w.box, w.geo, 0,
+                       WriteIn(folder, "anchor.dat",
+                               std::string("Vantrel Labels\r\n0000FF,-22.3,-43.5,A,0,-1\r\n0000FF,-22.5,-43,B,") +
+                                   anchor + ",-1\r\n0000FF,-22.8,-42.5,C,0,-1\r\n"));
+        const QPoint first = w.Pixel(-22.3, -43.5), bad = w.Pixel(-22.5, -43), after = w.Pixel(-22.8, -42.5);
+        EXPECT_EQ(w.At(first.x() + 2, first.y()), kRed);
+        EXPECT_EQ(w.At(bad.x() + 2, bad.y()), kWhite);
+        EXPECT_EQ(w.At(after.x() + 2, after.y()), kWhite);
+    }
     // A folder where a file was expected draws nothing (and ends).
     ObjectScope v;
     DrawLabelsFile(v.box, v.geo, 0, Folder("sign/adir.dat"));

@@ -25,6 +25,9 @@ public:
     SmallDisk(const std::string& folder, size_t sizeBytes) : folder_(folder) {
         QDir().mkpath(QString::fromStdString(folder));
         savedNs_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        // Entering the saved mount table again moves the thread to its root folder: the working
+        // folder is taken back after it (relative paths would otherwise land in /).
+        savedCwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (::unshare(CLONE_NEWNS) != 0) {
             Fail("unshare");
             return;
@@ -45,6 +48,12 @@ public:
         if (savedNs_ >= 0) {
             ::setns(savedNs_, CLONE_NEWNS);
             ::close(savedNs_);
+        }
+        if (savedCwd_ >= 0) {
+            if (::fchdir(savedCwd_) != 0) {
+                // the folder went meanwhile: the working folder stays where setns left it
+            }
+            ::close(savedCwd_);
         }
     }
     SmallDisk(const SmallDisk&) = delete;
@@ -83,6 +92,7 @@ private:
     std::string folder_;
     std::string why_;
     int savedNs_ = -1;
+    int savedCwd_ = -1;
     bool mounted_ = false;
     int fillers_ = 0;
 };

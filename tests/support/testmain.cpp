@@ -6,6 +6,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -65,21 +71,80 @@ std::string ReadFileBytes(const std::string& path) {
 
 }  // namespace vantrel::test
 
+namespace {
+
+// The folders of this test process, private to it and to every program it starts (they inherit
+// the environment): the temporary folder, HOME, and the data, settings, cache, state and runtime
+// folders, all under one new folder of the system's temporary folder (TMPDIR when it names a
+// folder this user may write in, else /tmp). Two test processes side by side, a HOME that is
+// unset or read-only, a TMPDIR that is unset: the same folders of their own for every test.
+std::string MakePrivateFolders() {
+    std::string base;
+    if (const char* t = std::getenv("TMPDIR"); t && *t && ::access(t, W_OK | X_OK) == 0) base = t;
+    if (base.empty()) base = "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string templ = base + "/vantrel-test-XXXXXX";
+    if (!::mkdtemp(templ.data())) {
+        std::perror("vantrel tests: no private folder in the temporary folder");
+        std::exit(2);
+    }
+    const std::string root = templ;
+    // The root and the temporary folder may be passed through (not listed) by other users: a
+    // test may run a program as an unprivileged user in a folder of its own below them.
+    ::chmod(root.c_str(), 0711);
+    const struct {
+        const char* variable;
+        const char* sub;
+    } folders[] = {{"TMPDIR", "tmp"},           {"HOME", "home"},           {"XDG_DATA_HOME", "data"},
+                   {"XDG_CONFIG_HOME", "config"}, {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"},
+                   {"XDG_RUNTIME_DIR", "runtime"}};
+    for (const auto& f : folders) {
+        const std::string path = root + "/" + f.sub;
+        // 0700 (the temporary folder 0711, above): the runtime folder must be so.
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            std::perror(("vantrel tests: " + path).c_str());
+            std::exit(2);
+        }
+        if (std::string(f.sub) == "tmp") ::chmod(path.c_str(), 0711);
+        ::setenv(f.variable, path.c_str(), 1);
+    }
+    ::mkdir((root + "/work").c_str(), 0700);
+    return root;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir tmp;
-    vantrel::test::g_tmp = &tmp;
-    vantrel::test::g_tmpPath = tmp.path().toStdString();
-    // The system settings store of tests lives in the private folder, never the user's.
-    const QString cfg = tmp.path() + "/config";
-    QDir().mkpath(cfg);
-    qputenv("XDG_CONFIG_HOME", cfg.toUtf8());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cfg);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, cfg);
-    QApplication app(argc, argv);
-    vantrel::SetUiServices(&vantrel::test::g_ui);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    vantrel::SetUiServices(nullptr);
+    const std::string root = MakePrivateFolders();
+    int rc = 0;
+    {
+        QTemporaryDir tmp;
+        vantrel::test::g_tmp = &tmp;
+        vantrel::test::g_tmpPath = tmp.path().toStdString();
+        // The system settings store of tests lives in the private folder, never the user's.
+        const QString cfg = QString::fromStdString(root) + "/config";
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cfg);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, cfg);
+        QApplication app(argc, argv);
+        // Relative paths of a test or of a program it starts land in the private folder too (the
+        // platform has read its options, which may name a file relative to the folder ctest ran
+        // the test in).
+        QDir::setCurrent(QString::fromStdString(root) + "/work");
+        vantrel::SetUiServices(&vantrel::test::g_ui);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+        vantrel::SetUiServices(nullptr);
+        vantrel::test::g_tmp = nullptr;
+    }
+    // VANTREL_KEEP_TEST_FOLDERS=1 keeps them for a look after a failure.
+    if (qEnvironmentVariableIsEmpty("VANTREL_KEEP_TEST_FOLDERS")) {
+        QDir::setCurrent(QDir::rootPath());
+        // By bytes: a test may leave a name that is no UTF-8, which Qt's removal passes over.
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    } else {
+        std::fprintf(stderr, "vantrel tests: folders kept in %s\n", root.c_str());
+    }
     return rc;
 }

@@ -9,7 +9,9 @@
 #include <QProcess>
 
 #include <functional>
+#include <memory>
 #include <set>
+#include <vector>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -571,6 +573,16 @@ TEST_F(UpdaterInstall, BehindAConnectProxyHandedOverOrFromTheEnvironment) {
     SetFetchProxy("");
     EXPECT_EQ(outcome, "Falha na conexão à internet...\r\nconexão recusada pelo proxy " + proxyAddress);
     EXPECT_EQ(updfix::Snapshot(folder_), before);
+    // Handed over with a user name and a password that holds "@": named by its host alone.
+    SetUp();
+    DownloadBase = "https://update.invalid:" + std::to_string(server_->Port()) + "/download/";
+    SetFetchProxy("user:p@ss@" + proxyAddress);
+    const std::string named = Utf8(RunUpdateInstall("bra", folder_));
+    SetFetchProxy("");
+    EXPECT_EQ(named.find("p@ss"), std::string::npos) << named;
+    EXPECT_EQ(named.find("ss@"), std::string::npos) << named;
+    EXPECT_EQ(named.find("user"), std::string::npos) << named;
+    EXPECT_NE(named.find(proxyAddress), std::string::npos) << named;
 }
 
 TEST_F(UpdaterInstall, ReadOnlyProgramFolderChangesNothing) {
@@ -1448,6 +1460,90 @@ TEST_F(UpdaterCrash, AStartDuringEachStepOfAnInstallLeavesTheFolderToTheInstall)
     EXPECT_TRUE(idle.finished);
     EXPECT_EQ(idle.exitCode, 0) << idle.err;
     EXPECT_EQ(idle.err.find("atualização"), std::string::npos) << idle.err;
+}
+
+// The processes of one job run start together, and each start looks at the install's lock
+// shared with the others: eight started at once from one folder, while this process holds a look
+// of its own (as a start in the middle of its look would), are none of them told that an update
+// is running, and neither is a start inside this process.
+TEST_F(UpdaterCrash, StartsSideBySideNeverTakeEachOtherForAnInstall) {
+    const std::string folder = root_ + "tarefas juntas/";
+    QDir(QString::fromStdString(folder)).removeRecursively();
+    QDir().mkpath(QString::fromStdString(folder));
+    if (!LinkPrograms(folder)) GTEST_SKIP() << "the programs could not be put into " << folder;
+    {
+        InstallLock made;  // the lock file, as every installation leaves it
+        ASSERT_EQ(made.TryTake(folder, true), InstallLock::Take::Taken);
+    }
+    InstallLock look;
+    ASSERT_EQ(look.TryTake(folder, false), InstallLock::Take::Taken);
+    std::string why;
+    EXPECT_TRUE(RecoverAtStart(folder, &why)) << why;
+    EXPECT_EQ(why, "");
+    const std::string jobs = root_ + "tarefas juntas.txt";
+    WriteFileBytes(jobs, "não é uma tarefa\r\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromUtf8(name));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // All eight started before any is waited for.
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(QString::fromStdString(folder + "vnwbra"), {QString::fromStdString(jobs)});
+        starts.push_back(std::move(p));
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE("start " + std::to_string(i + 1));
+        QProcess& p = *starts[i];
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(err.find("atualização"), std::string::npos) << err;
+    }
+}
+
+// The clean-up of an updater's start removes only the temporary folders whose owner is gone: the
+// one of an updater that still runs (another process, its download going on) and this process's
+// own stay; the one of a killed updater goes, and so does one without an owner file (an older
+// updater's: a folder is never seen before its owner is noted).
+TEST_F(UpdaterCrash, TheStartsCleanUpRemovesOnlyFoldersWhoseOwnerIsGone) {
+    const QString tmp = QDir::tempPath();
+    // Started and told to hold its folder: it prints it once it has made it.
+    auto hold = [this](QProcess& p) {
+        p.start(child_, {"hold"});
+        if (!p.waitForStarted(10000)) return std::string();
+        while (!p.canReadLine() && p.state() == QProcess::Running) p.waitForReadyRead(1000);
+        const std::string line = p.readLine().trimmed().toStdString();
+        return line.rfind("holding ", 0) == 0 ? line.substr(8) : std::string();
+    };
+    QProcess running, killed;
+    const std::string live = hold(running), dead = hold(killed);
+    ASSERT_NE(live, "");
+    ASSERT_NE(dead, "");
+    WriteFileBytes(live + "vnw1168bra.zip", "a download going on");
+    killed.kill();  // nothing of its own clean-up runs
+    ASSERT_TRUE(killed.waitForFinished(10000));
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(dead)));
+    const QString older = tmp + "/vnupdate-f4z3nd";
+    ASSERT_TRUE(QDir().mkpath(older));
+    // Where the folders are made: a name the clean-up never looks at, then their own.
+    EXPECT_EQ(QDir(tmp).entryList({".vnupdate-making-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
+    const std::string own = UpdaterTempPath();
+    ASSERT_NE(own, "");
+
+    EXPECT_EQ(RemoveLeftUpdaterFolders(), 2);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dead))) << "the killed updater's folder goes";
+    EXPECT_FALSE(QFileInfo::exists(older)) << "the older updater's folder goes";
+    EXPECT_EQ(ReadFileBytes(live + "vnw1168bra.zip"), "a download going on") << "the running one's stays";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(own)));
+
+    // Once the running one has ended on its own, its folder is gone with it; again nothing else.
+    running.write("end\n");
+    ASSERT_TRUE(running.waitForFinished(10000));
+    EXPECT_EQ(running.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(live)));
+    EXPECT_EQ(RemoveLeftUpdaterFolders(), 0);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(own)));
 }
 
 // An installation killed after it moved its first new file, then its journal deleted by hand:

@@ -201,6 +201,26 @@ TEST(GroundTexture, APictureOfNoCompositionOfTheMapIsItsOwnGround) {
     ASSERT_EQ(sample.failed, "");
     EXPECT_EQ(sample.pic->MapLayer, nullptr);
     const std::string source = sample.pic->Source;
+    // Corners a little off the map's: just outside the tolerance of 0.0001 degree, and well
+    // inside half a degree. Each corner value moved alone, either way.
+    ASSERT_TRUE(ComposesCurrentMap(*sample.pic)) << "the sample's map picture is the map's composition";
+    float* corners[8] = {&sample.pic->lon1, &sample.pic->lat1, &sample.pic->lon2, &sample.pic->lat2,
+                         &sample.pic->lon3, &sample.pic->lat3, &sample.pic->lon4, &sample.pic->lat4};
+    for (int k = 0; k < 8; ++k) {
+        for (const double off : {0.0002, -0.0002, 0.4, -0.4}) {
+            SCOPED_TRACE("corner value " + std::to_string(k) + " moved by " + std::to_string(off));
+            const float kept = *corners[k];
+            *corners[k] = static_cast<float>(kept + off);
+            EXPECT_FALSE(ComposesCurrentMap(*sample.pic));
+            EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);
+            *corners[k] = kept;
+        }
+    }
+    // Within the tolerance it still is.
+    const float lon1 = sample.pic->lon1;
+    sample.pic->lon1 = static_cast<float>(lon1 + 0.00003);
+    EXPECT_TRUE(ComposesCurrentMap(*sample.pic));
+    sample.pic->lon1 = lon1;
     sample.pic->Source = "outro.map";
     EXPECT_FALSE(ComposesCurrentMap(*sample.pic));
     EXPECT_EQ(GroundTexture(*sample.pic), sample.pic->dib);

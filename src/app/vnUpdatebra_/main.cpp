@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QLockFile lock(vantrel::PathToQ(vantrel::UpdaterLockPath()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) return 0;
-    // What killed updaters left in the temporary folder goes (no other updater runs now).
+    // What killed updaters left in the temporary folder goes (only folders whose owner is gone).
     vantrel::RemoveLeftUpdaterFolders();
     // An installation that a crash or a kill interrupted is finished or undone before anything,
     // under the install's lock of the program folder (an installation running from elsewhere
