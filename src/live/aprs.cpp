@@ -280,7 +280,9 @@ int16_t FindRangeUnit(const std::string& name) {
 // take (empty, position 0, 0, or still holding what the feed wrote), which heard stations take in
 // a ring. Found again at start-up, at every connect (each "Aplicar"), when the first unit changes
 // and when the table was replaced or resized; walking down from the last unit, the first unit
-// anyone else filled ends it, and one filled inside it since is passed over by the ring.
+// anyone else filled ends it, and one filled inside it since is passed over by the ring. After
+// the user moved the first unit the block starts there, and the ring passes over every unit of
+// it the feed may not take.
 struct FreeBlock {
     int16_t start = 0;  // first unit of the block; 0 when none
     const UnitRecord* table = nullptr;
@@ -295,16 +297,21 @@ bool EmptyUnit(const UnitRecord& u) { return u.Lon == 0 && u.Lat == 0; }
 // The one rule of which unit a new station may take: an empty one or one the feed filled.
 bool FeedMayTake(int16_t u) { return EmptyUnit(Units[static_cast<size_t>(u)]) || AprsFeedFilledUnit(u); }
 
-void FindFreeBlock() {
+void FindFreeBlock(bool firstUnitMoved = false) {
     const int16_t ring = AprsFirstFree;
-    // On the same table and first unit the block never shrinks: a unit filled inside it since is
-    // only passed over, so the units the feed filled below it stay the feed's. AprsFirstFree 0
-    // (not found yet) finds it afresh.
-    const bool same = ring > 0 && g_block.start > 0 && g_block.table == Units.data() && g_block.size == Units.size() &&
-                      g_block.generation == UnitTableGeneration() && g_block.minUnit == AprsMinUnit;
-    const int16_t kept = same ? g_block.start : int16_t{0};
-    g_block.start = 0;
     const int low = std::max<int>(1, AprsMinUnit);
+    // On the same table and first unit the block never shrinks: a unit filled inside it since is
+    // only passed over, so the units the feed filled below it stay the feed's. A first unit the
+    // user moved starts the block itself: every unit from it on that the feed may take is the
+    // block's, and the ring passes over the others wherever they stand. Otherwise (the first
+    // search of the run, AprsFirstFree 0, a table replaced or resized, AprsMinUnit read anew) the
+    // block is found afresh from the end.
+    const bool moved = firstUnitMoved;
+    const bool same = ring > 0 && g_block.start > 0 && g_block.table == Units.data() &&
+                      g_block.size == Units.size() && g_block.generation == UnitTableGeneration() &&
+                      g_block.minUnit == AprsMinUnit;
+    const int kept = moved ? low : same ? g_block.start : 0;
+    g_block.start = 0;
     for (int i = LastUnit(); i >= low; --i) {
         if (!(kept > 0 && i >= kept) && !FeedMayTake(static_cast<int16_t>(i))) break;
         g_block.start = static_cast<int16_t>(i);
@@ -1296,6 +1303,11 @@ std::string AprsLoginLine() {
 std::string AprsOpeningBytes() { return AgwMonitorOn() + AprsLoginLine(); }
 
 void ComputeAprsFirstFree() { FindFreeBlock(); }
+
+void MoveAprsFirstUnit(int16_t first) {
+    AprsMinUnit = first;
+    FindFreeBlock(true);
+}
 
 bool AprsConnected() { return g_link.state != LinkState::Closed; }
 bool AprsListening() { return g_link.state == LinkState::Listening && g_link.settled; }

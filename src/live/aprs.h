@@ -116,11 +116,16 @@ std::string AprsOpeningBytes();
 // feed may take (position 0, 0, or still holding what the feed wrote: AprsFeedFilledUnit); the
 // first unit anyone else filled, from the end, ends it, except inside the block last found on the
 // same table and first unit (such a unit is passed over: the block never shrinks then; with
-// AprsFirstFree 0 it is found afresh). AprsFirstFree: the block's first empty unit, else where the
-// ring stood when that lies in the block, else the block's first unit (0 when there is no block). ConnectAprs (start-up, every "Aplicar", a reconnect's start) and a
-// change of the first unit run it; the decoder finds it again by itself when the unit table was
+// AprsFirstFree 0 it is found afresh). After MoveAprsFirstUnit the block starts at AprsMinUnit,
+// and the ring passes over the units in it the feed may not take. AprsFirstFree: the block's first empty unit, else where the ring stood when that
+// lies in the block, else the block's first unit (0 when there is no block). ConnectAprs
+// (start-up, every "Aplicar", a reconnect's start) and a change of the first unit
+// (MoveAprsFirstUnit) run it; the decoder finds it again by itself when the unit table was
 // replaced or resized or AprsMinUnit changed.
 void ComputeAprsFirstFree();
+// The user's new first unit: AprsMinUnit = first, and the block found again from it: every unit
+// from first on is the block's, the ring takes those the feed may take and passes over the others.
+void MoveAprsFirstUnit(int16_t first);
 // Closes the feed, and with AprsMode bit 0 starts a connect to AprsHost:AprsPort (the host name
 // looked up by the socket) without waiting: PollAprs sees it through within 10 s. The opening
 // follows AprsServerKind: 1 (APRS-IS) the login line at once, 2 (AGW) the monitor-on frame and the

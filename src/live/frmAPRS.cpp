@@ -358,10 +358,9 @@ void frmAPRS::combo1_Click() {
 
 void frmAPRS::TakeFirstUnitChoice() {
     // New stations take the feed's block (its empty units and those it filled) from the new first
-    // unit on.
+    // unit on, passing over the units someone else filled.
     if (FirstUnitChoice == AprsMinUnit) return;
-    AprsMinUnit = FirstUnitChoice;
-    ComputeAprsFirstFree();
+    MoveAprsFirstUnit(FirstUnitChoice);
 }
 
 void frmAPRS::Command1_Click() {

@@ -105,7 +105,7 @@ public:
 private:
     void Form_Load();
     void LoadRecentServers();
-    // AprsMinUnit = FirstUnitChoice; a new first unit restarts the ring at the empty block from it.
+    // AprsMinUnit = FirstUnitChoice; a new first unit starts the feed's block (MoveAprsFirstUnit).
     void TakeFirstUnitChoice();
     void List2_Changed(int row);
     // Label8 from the feed's link.

@@ -360,9 +360,11 @@ TEST_F(AprsDialog, ApplyFindsTheFreeBlockAgainAndANewFirstUnitStartsIt) {
         int16_t ringAfter;
     };
     for (const Case& c : {Case{"empty block from the new first unit", 0, 15, 11, 12},
-                          Case{"block begins after units in use", 16, 18, 11, 17},
-                          Case{"last unit in use: no unit is free", 20, 13, 11, 0},
-                          Case{"first unit unchanged: the block from it", 0, 15, -1, 10}}) {
+                          Case{"new first unit, a unit in use inside: the block still from it", 16, 18, 11, 12},
+                          Case{"new first unit, last unit in use: the block still from it", 20, 13, 11, 12},
+                          Case{"first unit unchanged: the block from it", 0, 15, -1, 10},
+                          Case{"first unit unchanged: the block begins after units in use", 16, 18, -1, 17},
+                          Case{"first unit unchanged, last unit in use: no unit is free", 20, 13, -1, 0}}) {
         SCOPED_TRACE(c.what);
         InitNetTables(1, 20, 1);
         for (size_t u = 1; u < Units.size(); ++u) Units[u].Name = FixedWidthText("", 20);
@@ -387,6 +389,8 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
         const char* what;
         // What the user or the link does; returns the server the feed is then connected to.
         std::function<FeedServer&(frmAPRS&, FeedServer&, FeedServer&, LiveEnv&)> change;
+        // The units the three new stations land on, in order (empty: any of the feed's).
+        std::vector<int> lands = {};
     };
     auto apply = [](frmAPRS& d, FeedServer& to) -> FeedServer& {
         d.Command1->click();
@@ -422,16 +426,41 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
              d.Check3->click();
              return apply(d, a);
          }},
+        // The ring stood at 10, below the new first unit: it starts the block again, from 12.
         {"Aplicar, first unit moved up to 12",
          [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
              ClickCheck(d.List2, 11);
              return apply(d, a);
-         }},
+         },
+         {12, 13, 14}},
+        // Eight more stations first (10..15, 17, 18: the user's 16 passed over) leave the ring at
+        // 19, inside the new block 14..20: it goes on there and wraps to 14 over the feed's units.
+        {"Aplicar, first unit moved up to 14 with the ring near the end",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             std::string eight;
+             for (int k = 1; k <= 8; ++k) eight += Station("PY2R" + std::to_string(k));
+             EXPECT_TRUE(a.Send(eight, AprsHeardNames.size() + 8));
+             EXPECT_EQ(Name(17), "PY2R7");
+             EXPECT_EQ(Name(18), "PY2R8");
+             ClickCheck(d.List2, 13);
+             return apply(d, a);
+         },
+         {19, 20, 14}},
         {"Aplicar, first unit moved down to 8",
          [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
              ClickCheck(d.List2, 7);
              return apply(d, a);
-         }},
+         },
+         {8, 9, 10}},
+        // A unit of the user's between the new first unit and the feed's units is passed over.
+        {"Aplicar, first unit moved down to 7 past the user's unit 8",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             Units[8].Name = FixedWidthText("Loja", 20);
+             Units[8].Lat = -23.3f;
+             ClickCheck(d.List2, 6);
+             return apply(d, a);
+         },
+         {7, 9, 10}},
         {"Ler: an APRS log replayed",
          [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
              const std::string log = settings.folder + "replay.txt";
@@ -517,6 +546,9 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
             EXPECT_NE(u, 16);
             EXPECT_EQ(std::count(taken.begin(), taken.end(), u), 0) << "each on its own unit";
             taken.push_back(u);
+        }
+        if (!c.lands.empty()) {
+            EXPECT_EQ(taken, c.lands);
         }
         EXPECT_EQ(Name(16), "Casa");
         for (int u = 1; u <= 5; ++u) EXPECT_EQ(Name(u), "Base " + std::to_string(u));
