@@ -306,11 +306,10 @@ void FindFreeBlock(bool firstUnitMoved = false) {
     // block's, and the ring passes over the others wherever they stand. Otherwise (the first
     // search of the run, AprsFirstFree 0, a table replaced or resized, AprsMinUnit read anew) the
     // block is found afresh from the end.
-    const bool moved = firstUnitMoved;
     const bool same = ring > 0 && g_block.start > 0 && g_block.table == Units.data() &&
                       g_block.size == Units.size() && g_block.generation == UnitTableGeneration() &&
                       g_block.minUnit == AprsMinUnit;
-    const int kept = moved ? low : same ? g_block.start : 0;
+    const int kept = firstUnitMoved ? low : same ? g_block.start : 0;
     g_block.start = 0;
     for (int i = LastUnit(); i >= low; --i) {
         if (!(kept > 0 && i >= kept) && !FeedMayTake(static_cast<int16_t>(i))) break;
