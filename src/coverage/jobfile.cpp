@@ -625,10 +625,10 @@ JobLockFunction& LockFunction() {
 // network or FUSE file systems): the job goes on without one.
 bool LocksRefused(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS; }
 
-// Locks fd for the claim: true when locked or when the file system refuses record locks
-// (*unlocked set); false when another holds the lock or the lock failed otherwise (errno set).
-bool LockForClaim(int fd, bool& unlocked) {
-    const int error = LockFunction()(fd);
+// What a lock call's error means for the caller: true when locked or when the file system
+// refuses record locks (unlocked set); false when another holds the lock or the lock failed
+// otherwise (errno set).
+bool LockTaken(int error, bool& unlocked) {
     if (error == 0) return true;
     if (LocksRefused(error)) {
         unlocked = true;
@@ -638,8 +638,11 @@ bool LockForClaim(int fd, bool& unlocked) {
     return false;
 }
 
+// Locks fd for the claim, as LockTaken says.
+bool LockForClaim(int fd, bool& unlocked) { return LockTaken(LockFunction()(fd), unlocked); }
+
 // The look at a log this user may not write: a read lock on the whole file, which the process
-// running the job (holding its write lock) refuses. As LockForClaim otherwise.
+// running the job (holding its write lock) refuses; as LockTaken says.
 bool ReadLockForLook(int fd, bool& unlocked) {
     struct flock lock = LockRecord(F_RDLCK, 0, 0);
 #ifdef F_OFD_SETLK
@@ -647,13 +650,7 @@ bool ReadLockForLook(int fd, bool& unlocked) {
 #else
     const int error = ::fcntl(fd, F_SETLK, &lock) == 0 ? 0 : errno;
 #endif
-    if (error == 0) return true;
-    if (LocksRefused(error)) {
-        unlocked = true;
-        return true;
-    }
-    errno = error;
-    return false;
+    return LockTaken(error, unlocked);
 }
 
 std::string ReadAll(int fd) {

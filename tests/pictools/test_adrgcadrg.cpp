@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "adrgcadrg_fixture.h"
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -48,17 +49,7 @@ struct Busy {
 uint32_t Expected(int k) { return k % 5 == 4 ? 0xFFFFFFu : Frame::Colour(k % 5); }
 
 frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", pictype::FourCorners, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x808080);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = pictype::FourCorners;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, pictype::FourCorners, 0x808080);
     return win;
 }
 

@@ -16,6 +16,7 @@
 #include "../internet/loopback.h"
 #include "../internet/zipfixtures.h"
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "core/busy.h"
 #include "core/paths.h"
 #include "core/startsettings.h"
@@ -106,17 +107,7 @@ bool Near(QRgb a, uint32_t rgb, int tolerance = 24) {
 }
 
 frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN) {
-    frmPic* win = OpenPicture("", pictype::FourCorners, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x808080);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = pictype::FourCorners;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, pictype::FourCorners, 0x808080);
     win->Source = "Mapa";
     return win;
 }

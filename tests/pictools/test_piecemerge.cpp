@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../pictures/pichost.h"
+#include "mapworld.h"
 #include "adrg_fixture.h"
 #include "adrgcadrg_fixture.h"
 #include "core/busy.h"
@@ -48,17 +49,7 @@ std::string NewFolder(const std::string& what) {
 }
 
 frmPic* Picture(int w, int h, float lonW, float lonE, float latS, float latN, int16_t kind = pictype::FourCorners) {
-    frmPic* win = OpenPicture("", kind, false);
-    win->Picture1->SetPictureSize(w, h);
-    win->Picture1->SetAutoRedraw(true);
-    win->Picture1->SetBackColor(0x9C7850);
-    win->Picture1->Cls();
-    win->PicSet();
-    win->Pictype = kind;
-    win->lon1 = win->lon4 = lonW;
-    win->lon2 = win->lon3 = lonE;
-    win->lat1 = win->lat2 = latN;
-    win->lat3 = win->lat4 = latS;
+    frmPic* win = BoxPicture(lonW, lonE, latS, latN, w, h, kind, 0x9C7850);
     win->Source = "Mapa";
     return win;
 }

@@ -238,6 +238,17 @@ TEST(frmBestSites, CompleteShowRunsTheSearchAndUnloads) {
     EXPECT_EQ(LinkNet, 1);
 }
 
+// The dialog shown as the menu shows it, "Mostrar" pressed with what it holds.
+void ShowAndPressMostrar() {
+    SetModalRunner([](QDialog& d) {
+        auto* w = qobject_cast<frmBestSites*>(&d);
+        if (!w) return int(QDialog::Rejected);
+        w->Command3_Click();
+        return int(d.result());
+    });
+    ShowBestSitesDialog(nullptr);
+}
+
 // Files the search reads nothing from, typed into the dialog: each named in the one message box,
 // and the task ends on that, never on "Finalizado."; a file's counts end the task after it.
 TEST(frmBestSites, FilesThatGiveNothingSaySoAndCountsEndTheTask) {
@@ -263,13 +274,7 @@ TEST(frmBestSites, FilesThatGiveNothingSaySoAndCountsEndTheTask) {
         SaveSettingValue("MobileRoute", path);
         SaveSettingValue("WayUseNet", "1");
         SetStatusText("");
-        SetModalRunner([&](QDialog& d) {
-            auto* w = qobject_cast<frmBestSites*>(&d);
-            if (!w) return int(QDialog::Rejected);
-            w->Command3_Click();
-            return int(d.result());
-        });
-        ShowBestSitesDialog(nullptr);
+        ShowAndPressMostrar();
         EXPECT_FALSE(LastBestSites.completed);
         EXPECT_TRUE(s.keep.questions.empty());
         EXPECT_EQ(ScriptedUi().MessageCount(), 1);
@@ -287,13 +292,7 @@ TEST(frmBestSites, FilesThatGiveNothingSaySoAndCountsEndTheTask) {
     }
     SaveSettingValue("MobileRoute", s.File("metade.plt", track));
     SaveSettingValue("WayUseNet", "1");
-    SetModalRunner([&](QDialog& d) {
-        auto* w = qobject_cast<frmBestSites*>(&d);
-        if (!w) return int(QDialog::Rejected);
-        w->Command3_Click();
-        return int(d.result());
-    });
-    ShowBestSitesDialog(nullptr);
+    ShowAndPressMostrar();
     EXPECT_TRUE(LastBestSites.completed);
     EXPECT_EQ(StatusText(), L("Finalizado.") + " " + MissingAltitudesNotice(2, 3));
 }
