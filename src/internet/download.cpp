@@ -352,11 +352,19 @@ std::string TooLargeCause(const Transfer& t) {
     return TransferHost(t) + L(": resposta maior que o permitido (") + CapText(t.capBytes) + ")";
 }
 
-// The peer closed or reset the connection (rather than refusing the handshake in words).
-bool PeerClosed(const Transfer& t) {
+// The system's error behind the transfer's end (0 for none).
+long OsError(const Transfer& t) {
     long osErrno = 0;
     if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
-    if (osErrno == ECONNRESET || osErrno == EPIPE || osErrno == ECONNABORTED) return true;
+    return osErrno;
+}
+
+// The system's error says the peer reset or dropped the connection.
+bool ResetByPeer(long osErrno) { return osErrno == ECONNRESET || osErrno == EPIPE || osErrno == ECONNABORTED; }
+
+// The peer closed or reset the connection (rather than refusing the handshake in words).
+bool PeerClosed(const Transfer& t) {
+    if (ResetByPeer(OsError(t))) return true;
     const std::string said = LowerAscii(t.errorText);
     return said.find("ssl_error_syscall") != std::string::npos || said.find("unexpected eof") != std::string::npos ||
            said.find("connection reset") != std::string::npos;
@@ -429,10 +437,8 @@ TransferOutcome OutcomeOf(const Transfer& t) {
         // The system's error behind it says what happened, not which side of a race ran first: a
         // server that accepted and reset at once ends a connect still being checked, and the
         // library calls that a failed connect too; only a refused connect is a refusal.
-        long osErrno = 0;
-        if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
-        if (osErrno == ECONNRESET || osErrno == ECONNABORTED || osErrno == EPIPE)
-            return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
+        const long osErrno = OsError(t);
+        if (ResetByPeer(osErrno)) return ended(TransferEnd::HungUp, L("nada recebido de ") + host);
         if (osErrno == ETIMEDOUT) return ended(TransferEnd::NoConnection, host + L(" não respondeu"));
         // Through a proxy, the refusal came from the proxy when the port tried was its own.
         long port = 0;
