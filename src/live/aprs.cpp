@@ -832,7 +832,6 @@ Link g_link;
 std::string ClockNow() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString(); }
 
 // Seconds from then to now on the time-of-day clock (a midnight between counts).
-double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
 
 // What the feed's link is doing, in words.
 std::string LinkStateText() {
@@ -844,7 +843,7 @@ std::string LinkStateText() {
     case LinkState::Listening:
         if (k.settled) return L("Ouvindo nó Packet");
         return L("Conectado, nada recebido há ") +
-               std::to_string(static_cast<int>(std::floor(Since(k.since, LiveClock())))) + " s";
+               std::to_string(static_cast<int>(std::floor(LiveSince(k.since, LiveClock())))) + " s";
     case LinkState::Waiting: return L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(k.retry))) + " s";
     }
     return {};
@@ -1363,17 +1362,17 @@ namespace {
 // A connected link that read nothing this time: its silence told, its kind guessed or doubted.
 void KeepSilentLink(double now) {
     Link& k = g_link;
-    if (k.state == LinkState::Opening && Since(k.since, now) >= kGreetSeconds) {
+    if (k.state == LinkState::Opening && LiveSince(k.since, now) >= kGreetSeconds) {
         Listen(2);  // no greeting: an AGW engine waits for its requests
-    } else if (k.state == LinkState::Listening && k.kind == 1 && Since(k.lastByte, now) >= kQuietSeconds) {
+    } else if (k.state == LinkState::Listening && k.kind == 1 && LiveSince(k.lastByte, now) >= kQuietSeconds) {
         LinkLost(k.settled ? L("nada recebido do servidor há 2 minutos")
                            : L("o nó não respondeu ao login em 2 minutos, como um nó AGW (confira o Tipo)"));
         return;
-    } else if (k.state == LinkState::Listening && k.settled && Since(k.since, now) >= kSteadySeconds) {
+    } else if (k.state == LinkState::Listening && k.settled && LiveSince(k.since, now) >= kSteadySeconds) {
         k.retry = kFirstRetry;  // a link that held this long starts the back-off afresh
     }
     if (!k.settled && (k.state == LinkState::Opening || k.state == LinkState::Listening)) {
-        const int silent = static_cast<int>(std::floor(Since(k.since, now)));
+        const int silent = static_cast<int>(std::floor(LiveSince(k.since, now)));
         if (silent != k.silentShown) {
             k.silentShown = silent;
             SetStatusText(LinkStateText());
@@ -1388,7 +1387,7 @@ bool PollAprs() {
     if (k.state == LinkState::Closed) return false;
     const double now = LiveClock();
     if (k.state == LinkState::Waiting) {
-        if (Since(k.since, now) >= k.retry) Reconnect();
+        if (LiveSince(k.since, now) >= k.retry) Reconnect();
         return false;
     }
     if (k.state == LinkState::Connecting) {

@@ -15,6 +15,7 @@
 
 #include "core/helpers.h"
 #include "core/lang.h"
+#include "live/livestate.h"
 
 namespace vantrel {
 
@@ -196,7 +197,7 @@ bool TcpLink::Advance(double now) {
         connecting_ = false;
         return false;
     }
-    const double waited = now >= startedAt_ ? now - startedAt_ : now + 86400 - startedAt_;
+    const double waited = LiveSince(startedAt_, now);
     if (state == QAbstractSocket::UnconnectedState) {
         error_ = SocketErrorReason(socket_->error(), socket_->errorString(), port_);
         if (error_.empty()) error_ = SystemErrorText(ECONNREFUSED);

@@ -48,6 +48,8 @@ LiveSourceHooks& LiveHooks();
 // restores the time of day).
 double LiveClock();
 void SetLiveClock(std::function<double()> clock);
+// Seconds from then to now on that clock, across midnight when now is the smaller.
+inline double LiveSince(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
 
 // 1 once the socket library was started, 0 or less when not. Here the start is bookkeeping only:
 // Qt's sockets need no library start.

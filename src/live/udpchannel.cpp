@@ -177,7 +177,6 @@ UdpWatch g_watch;
 // A lookup not answered by then has failed (as a TCP link's connect past its deadline).
 constexpr double kLookupSeconds = kLinkConnectSeconds;
 
-double Since(double then, double now) { return now >= then ? now - then : now + 86400 - then; }
 
 // The Tx and Rx lamps follow the channel's state.
 void RefreshChannelLamps() {
@@ -195,7 +194,7 @@ void NoteChannel(const std::string& state) {
 
 std::string LookupText() {
     return L("Resolvendo ") + TrimText(GPSudp) + L("..., sem resposta há ") +
-           std::to_string(static_cast<int>(std::floor(Since(g_watch.since, LiveClock())))) + " s";
+           std::to_string(static_cast<int>(std::floor(LiveSince(g_watch.since, LiveClock())))) + " s";
 }
 
 // A failure told: the status text, the last error (with detail in parentheses), the lamps closed,
@@ -282,7 +281,7 @@ void KeepChannel() {
     UdpWatch& w = g_watch;
     const double now = LiveClock();
     if (w.state == UdpState::Resolving) {
-        const double waited = Since(w.since, now);
+        const double waited = LiveSince(w.since, now);
         if (waited >= kLookupSeconds) {
             ChannelFailed(L("Resolvendo ") + GPSudp + "..." + L("Erro !"),
                           L("o servidor de nomes não respondeu em ") + std::to_string(static_cast<int>(kLookupSeconds)) + " s",
@@ -291,7 +290,7 @@ void KeepChannel() {
             w.silentShown = static_cast<int>(waited);
             NoteChannel(LookupText());
         }
-    } else if (w.state == UdpState::Waiting && Since(w.since, now) >= w.delay) {
+    } else if (w.state == UdpState::Waiting && LiveSince(w.since, now) >= w.delay) {
         TryOpen();
     }
 }
