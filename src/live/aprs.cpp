@@ -178,32 +178,6 @@ int HeardSlot(const std::string& name) {
     return h;
 }
 
-// ---- units the feed filled ----
-
-// What the feed last wrote into each unit of the table: a unit that still holds it is the feed's
-// (the ring may take it again, Clear empties it without asking, a kill frees it); one changed
-// since by anyone else is not. Forgotten when the table is replaced.
-struct FeedMark {
-    bool set = false;
-    std::string name;
-    float lon = 0, lat = 0;
-};
-struct FeedUnits {
-    const UnitRecord* table = nullptr;
-    size_t size = 0;
-    uint64_t generation = 0;
-    std::vector<FeedMark> marks;
-};
-FeedUnits g_feed;
-
-void KeepFeedUnits() {
-    if (g_feed.table == Units.data() && g_feed.size == Units.size() && g_feed.generation == UnitTableGeneration()) return;
-    g_feed.table = Units.data();
-    g_feed.size = Units.size();
-    g_feed.generation = UnitTableGeneration();
-    g_feed.marks.assign(Units.size(), FeedMark{});
-}
-
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -338,6 +312,24 @@ void KeepFreeBlock() {
     if (g_block.table != Units.data() || g_block.size != Units.size() || g_block.generation != UnitTableGeneration() ||
         g_block.minUnit != AprsMinUnit)
         FindFreeBlock();
+}
+
+// A new station that found no unit: told once, on the status line and in the APRS dialog, until a
+// station gets a unit again or the user changes the block (Aplicar, Limpar, the first unit).
+struct NoUnitNotice {
+    bool told = false;
+    std::string text;
+};
+NoUnitNotice g_noUnit;
+
+void ShowStatus(const std::string& text);
+
+void TellNoFreeUnit() {
+    if (g_noUnit.told) return;
+    g_noUnit.told = true;
+    g_noUnit.text = L("APRS: nenhuma unidade livre a partir da ") + std::to_string(std::max<int>(1, AprsMinUnit)) +
+                    L(": use Limpar ou outra primeira unidade");
+    ShowStatus(g_noUnit.text);
 }
 
 // The next unit of the ring for a new station; -1 when the block holds none the feed may take.
@@ -644,17 +636,9 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     // Units change only for accepted senders, and only inside the APRS range.
     const bool accepted = AprsAcceptCalls.find_first_not_of(" ,\t") == std::string::npos ? onMap : AprsCallAccepted(sender);
     if (!accepted) return;
-    const int16_t last = LastUnit();
-    if (AprsMinUnit < 1 || AprsMinUnit > last) return;
-    int16_t u = FindRangeUnit(name);
-    // A unit of the ring, or one the feed filled, is the feed's; a unit the user named like the
-    // station is moved by it but stays the user's.
-    bool feeds = u >= 1 && AprsFeedFilledUnit(u);
-    if (u < 0) {
-        u = NextFreeUnit();
-        feeds = true;
-    }
-    if (u < 1) return;  // no free unit left in the block: the user's units stay
+    bool feeds = false;
+    const int16_t u = AprsStationUnit(name, &feeds);
+    if (u < 1) return;  // no free unit left in the block (told once): the user's units stay
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     // A locked unit stays where it is; its path starts from there.
     float stationLon = unit.Lon, stationLat = unit.Lat;
@@ -695,7 +679,7 @@ void KillStation(const std::string& sender, const std::string& name) {
     unit.Lat = 0;
     if (static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = 0;
     unit.Flags = static_cast<int16_t>(unit.Flags & 1);
-    g_feed.marks[static_cast<size_t>(u)] = FeedMark{};
+    ReleaseFeedHold(unit);
     g_pending.freed.push_back(u);
 }
 
@@ -1075,41 +1059,38 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList() {
     return list;
 }
 
-namespace {
-// A name without its blanks around, in place.
-std::string_view TrimmedName(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return std::string_view(s).substr(a, s.find_last_not_of(' ') - a + 1);
-}
-}  // namespace
-
 bool AprsFeedFilledUnit(int16_t u) {
-    KeepFeedUnits();
     if (u < 1 || static_cast<size_t>(u) >= Units.size()) return false;
-    const FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
-    const UnitRecord& r = Units[static_cast<size_t>(u)];
-    return m.set && r.Lon == m.lon && r.Lat == m.lat && TrimmedName(r.Name) == m.name;
+    return UnitHeldByFeed(Units[static_cast<size_t>(u)]);
 }
 
 void NoteAprsFeedUnit(int16_t u) {
-    KeepFeedUnits();
     if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
-    const UnitRecord& r = Units[static_cast<size_t>(u)];
-    FeedMark& m = g_feed.marks[static_cast<size_t>(u)];
-    m.set = true;
-    m.name.assign(TrimmedName(r.Name));
-    m.lon = r.Lon;
-    m.lat = r.Lat;
+    HoldUnitForFeed(Units[static_cast<size_t>(u)]);
 }
 
-int16_t AprsStationUnit(const std::string& name) {
+int16_t AprsStationUnit(const std::string& name, bool* feeds) {
+    if (feeds) *feeds = false;
     const int16_t last = LastUnit();
     if (AprsMinUnit < 1 || AprsMinUnit > last) return -1;
-    const int16_t u = FindRangeUnit(name);
-    if (u >= 0) return u;
-    return NextFreeUnit();
+    int16_t u = FindRangeUnit(name);
+    if (u >= 0) {
+        // A unit the feed filled stays the feed's; one the user named like the station is moved by
+        // it but stays the user's.
+        if (feeds) *feeds = AprsFeedFilledUnit(u);
+        return u;
+    }
+    u = NextFreeUnit();
+    if (u < 1) {
+        TellNoFreeUnit();
+        return -1;
+    }
+    g_noUnit = NoUnitNotice{};
+    if (feeds) *feeds = true;
+    return u;
 }
+
+std::string AprsNoUnitText() { return g_noUnit.text; }
 
 // ---- position formats ----
 
@@ -1300,10 +1281,14 @@ std::string AprsLoginLine() {
 
 std::string AprsOpeningBytes() { return AgwMonitorOn() + AprsLoginLine(); }
 
-void ComputeAprsFirstFree() { FindFreeBlock(); }
+void ComputeAprsFirstFree() {
+    g_noUnit = NoUnitNotice{};
+    FindFreeBlock();
+}
 
 void MoveAprsFirstUnit(int16_t first) {
     AprsMinUnit = first;
+    g_noUnit = NoUnitNotice{};
     FindFreeBlock(true);
 }
 
@@ -1329,6 +1314,7 @@ void CloseAprs() {
 
 void ConnectAprs() {
     if (!RunStarts(WatchedOnly::AprsFeed)) return;
+    g_noUnit = NoUnitNotice{};
     FindFreeBlock();
     CloseAprs();
     if (AprsMode & 1) {

@@ -61,8 +61,13 @@ void NoteAprsFeedUnit(int16_t u);
 // (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive, lower index first),
 // else the next unit of the block's ring from AprsFirstFree (wrapping inside the block and
 // passing over units filled since by anyone but the feed); -1 when the range is empty or no unit
-// of the block is left. Locked units are returned too.
-int16_t AprsStationUnit(const std::string& name);
+// of the block is left (a new station without a unit is told once: AprsNoUnitText). Locked units
+// are returned too. feeds (when given): whether what the station writes into the unit makes it the
+// feed's (a ring unit, or one the feed filled), not for a unit the user named like the station.
+int16_t AprsStationUnit(const std::string& name, bool* feeds = nullptr);
+// "APRS: nenhuma unidade livre a partir da N: ..." while a new station found no unit and neither
+// a station got one since nor the user changed the block; "" otherwise.
+std::string AprsNoUnitText();
 
 // ---- position formats ----
 

@@ -94,11 +94,13 @@ std::string AprsMapRangeFilter() {
     return "r/" + PlainNumber(MapHeader.MapCenterLat) + "/" + PlainNumber(MapHeader.MapCenterLon) + "/" + radius;
 }
 
-void ClearAprsUnits() {
+void ClearAprsUnits(bool usersToo) {
     ClearAprsHeard();
     const int last = LastUnitIndex();
     for (int i = std::max<int>(1, AprsMinUnit); i <= last; ++i) {
         UnitRecord& u = Units[static_cast<size_t>(i)];
+        if (!usersToo && !AprsFeedFilledUnit(static_cast<int16_t>(i))) continue;
+        ReleaseFeedHold(u);
         SetUnitName(static_cast<int16_t>(i), "");
         u.Lat = 0;
         u.Lon = 0;
@@ -162,7 +164,8 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     // Its ground where the map has terrain there; off the map or over cells without data, none.
     if (!onMap || !MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), elev)) elev = MapNoData;
     if (AprsServerFilter.empty() && !onMap) return 0;
-    const int16_t u = AprsStationUnit(name);
+    bool feeds = false;
+    const int16_t u = AprsStationUnit(name, &feeds);
     if (u < 1 || u > LastUnitIndex()) return 0;
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     if (unit.Locked == 255) return 0;
@@ -171,7 +174,7 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
     unit.Lon = static_cast<float>(lon);
     unit.Lat = static_cast<float>(lat);
-    NoteAprsFeedUnit(u);  // an APRS unit: Clear empties it without asking
+    if (feeds) NoteAprsFeedUnit(u);  // as the decoder: a unit the user named like the call stays the user's
     DrawUnits(u, 2);
     return 1;
 }

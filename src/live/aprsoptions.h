@@ -46,10 +46,11 @@ bool RememberAprsServer(RecentAprsServers& list, const std::string& host, int32_
 // The APRS-IS range filter of the map in memory: "r/" + MapCenterLat + "/" + MapCenterLon + "/" +
 // (MapSizeKm rounded halves to even, + 1), the degrees with "." and up to 7 significant digits.
 std::string AprsMapRangeFilter();
-// Empties the heard lists; every unit from AprsMinUnit to the last (whatever its name) gets a
-// blank name, position 0, 0, icon byte 0 and only bit 0 of its flags; those units are then the
-// free block, AprsFirstFree its first. (The dialog asks first when AprsUserUnitsInRange is not 0.)
-void ClearAprsUnits();
+// Empties the heard lists; every unit from AprsMinUnit to the last that the feed holds (with
+// usersToo every one, whatever its name) gets a blank name, position 0, 0, icon byte 0 and only
+// bit 0 of its flags; the free block is then found again from AprsMinUnit. (The dialog asks which
+// when AprsUserUnitsInRange is not 0.)
+void ClearAprsUnits(bool usersToo = true);
 // The units from AprsMinUnit to the last that hold a name or a position the feed did not put
 // there (AprsFeedFilledUnit false): the user's, or of unknown origin.
 int AprsUserUnitsInRange();

@@ -310,6 +310,7 @@ void frmAPRS::LoadRecentServers() {
 void frmAPRS::ShowLinkState() {
     std::string text = AprsLinkText();
     if (!AprsLastError().empty()) text += "\n" + L("Último erro: ") + AprsLastError();
+    if (!AprsNoUnitText().empty()) text += "\n" + AprsNoUnitText();
     if (!settingNotice_.empty()) text += "\n" + settingNotice_;
     const QString shown = ToQ(text);
     if (Label8->text() != shown) Label8->setText(shown);
@@ -395,19 +396,23 @@ void frmAPRS::Command2_Click() {
 void frmAPRS::Command3_Click() { update(); }
 
 void frmAPRS::Command4_Click() {
-    // Units the user filled in the range are emptied only when the user says so.
+    // Units the user filled in the range are emptied only when the user says so: Sim empties them
+    // too, Não only the feed's units, Cancelar nothing.
     const int mine = AprsUserUnitsInRange();
+    bool usersToo = true;
     if (mine > 0) {
         const std::string range = "(" + std::to_string(std::max<int>(1, AprsMinUnit)) + L(" a ") +
                                   std::to_string(Units.empty() ? 0 : Units.size() - 1) + ")";
         const std::string question =
             mine == 1 ? L("1 unidade preenchida por você está entre as unidades do APRS ") + range +
-                            L(" e também será esvaziada. Limpar assim mesmo?")
+                            L(". Esvaziá-la também? (Não: só as unidades do APRS são esvaziadas)")
                       : std::to_string(mine) + L(" unidades preenchidas por você estão entre as unidades do APRS ") +
-                            range + L(" e também serão esvaziadas. Limpar assim mesmo?");
-        if (LangMsgBox(question, mb::YesNo | mb::Question | mb::DefaultButton2) != mb::Yes) return;
+                            range + L(". Esvaziá-las também? (Não: só as unidades do APRS são esvaziadas)");
+        const int answer = LangMsgBox(question, mb::YesNoCancel | mb::Question | mb::DefaultButton2);
+        if (answer != mb::Yes && answer != mb::No) return;
+        usersToo = answer == mb::Yes;
     }
-    ClearAprsUnits();
+    ClearAprsUnits(usersToo);
     update();
 }
 

@@ -135,6 +135,27 @@ std::string FixedWidthText(const std::string& text, size_t width) {
     return out;
 }
 
+namespace {
+std::string_view TrimmedUnitName(const std::string& s) {
+    const size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return std::string_view(s).substr(a, s.find_last_not_of(' ') - a + 1);
+}
+}  // namespace
+
+bool UnitHeldByFeed(const UnitRecord& r) {
+    return r.Feed.Set && r.Lon == r.Feed.Lon && r.Lat == r.Feed.Lat && TrimmedUnitName(r.Name) == r.Feed.Name;
+}
+
+void HoldUnitForFeed(UnitRecord& r) {
+    r.Feed.Set = true;
+    r.Feed.Lon = r.Lon;
+    r.Feed.Lat = r.Lat;
+    r.Feed.Name.assign(TrimmedUnitName(r.Name));
+}
+
+void ReleaseFeedHold(UnitRecord& r) { r.Feed = FeedHold{}; }
+
 // ---- Link status ----------------------------------------------------------------------------------
 
 void LinkStatusTable::Create(int nets, int units) {

@@ -23,6 +23,18 @@ constexpr size_t PlotAntNameWidth = 20;
 // text cut or padded on the right with blanks to exactly width bytes.
 std::string FixedWidthText(const std::string& text, size_t width);
 
+// What the APRS feed last wrote into a unit: its name (blanks trimmed) and its position. The unit
+// is the feed's while it still holds exactly that (UnitHeldByFeed); whoever renames or moves it
+// afterwards makes it the user's without having to know of the feed. Part of the unit's record, so
+// every copy, reload and save of the table carries it; not part of the 44-byte record of the files
+// (the network file keeps it in a section of its own).
+struct FeedHold {
+    bool Set = false;
+    float Lon = 0, Lat = 0;
+    std::string Name;
+    bool operator==(const FeedHold&) const = default;
+};
+
 // One station.
 struct UnitRecord {
     float Lon = 0;            // longitude, degrees, east positive
@@ -34,8 +46,16 @@ struct UnitRecord {
     int32_t ForeColor = 0xFFFFFF;  // label text colour, red + 256 green + 65536 blue
     int32_t BackColor = 0;         // label background colour
     std::string Name;         // 20 characters, blank-padded
+    FeedHold Feed;            // the APRS feed's hold on the unit
     bool operator==(const UnitRecord&) const = default;
 };
+
+// The one rule of the feed's hold: true while the unit holds what the feed wrote into it last.
+bool UnitHeldByFeed(const UnitRecord& r);
+// The unit, as it stands now, is the feed's.
+void HoldUnitForFeed(UnitRecord& r);
+// The unit is no longer the feed's.
+void ReleaseFeedHold(UnitRecord& r);
 
 // One radio system.
 struct SystemRecord {

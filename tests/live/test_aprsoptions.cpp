@@ -17,18 +17,25 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 
+#include "core/busy.h"
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "editors/frmManager.h"
+#include "editors/frmUnit.h"
+#include "editors/frmUnitEx.h"
 #include "live/aprs.h"
 #include "live/aprsoptions.h"
 #include "live/frmAPRS.h"
 #include "livetest.h"
 #include "mapworld.h"
+#include "network/netfile.h"
+#include "network/netopen.h"
 #include "scripteddialog.h"
 #include "terrain/elevmap.h"
 #include "testsupport.h"
@@ -391,6 +398,20 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
         std::function<FeedServer&(frmAPRS&, FeedServer&, FeedServer&, LiveEnv&)> change;
         // The units the three new stations land on, in order (empty: any of the feed's).
         std::vector<int> lands = {};
+        // The user's units in the range afterwards ("Limpar" counts them): 16, and what the case adds.
+        int userUnits = 1;
+    };
+    // The accented folder the network files of the cases are saved in.
+    const std::string netFolder = settings.folder + "Área de Trabalho/";
+    QDir().mkpath(PathToQ(netFolder));
+    // The unit editor through its window: opened as Ctrl+U (or a double click on unit `on`), what
+    // the user does, then OK.
+    auto unitEditor = [](int16_t on, const std::function<void(frmUnit&)>& edit) {
+        if (on > 0) CurrentUnit = on;
+        frmUnit w;
+        w.show();
+        if (edit) edit(w);
+        w.Command2->click();
     };
     auto apply = [](frmAPRS& d, FeedServer& to) -> FeedServer& {
         d.Command1->click();
@@ -460,7 +481,8 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
              ClickCheck(d.List2, 6);
              return apply(d, a);
          },
-         {7, 9, 10}},
+         {7, 9, 10},
+         2},
         {"Ler: an APRS log replayed",
          [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
              const std::string log = settings.folder + "replay.txt";
@@ -485,6 +507,127 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
              env.now += 10;  // past the first wait
              PollAprs();
              EXPECT_TRUE(a.Accept());
+             return a;
+         }},
+        {"unit editor (Ctrl+U), OK with nothing touched",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             unitEditor(0, nullptr);
+             return a;
+         }},
+        {"unit editor, another unit's altitude changed, OK",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             unitEditor(0, [](frmUnit& w) {
+                 w.List1->setCurrentRow(2, QItemSelectionModel::ClearAndSelect);
+                 SetText(w.Text2, QStringLiteral("321"));
+             });
+             EXPECT_FLOAT_EQ(Units[3].Elev, 321);
+             return a;
+         }},
+        // A feed unit the user renames in the editor is the user's from then on.
+        {"unit editor, a feed unit renamed, OK",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             unitEditor(0, [](frmUnit& w) {
+                 w.List1->setCurrentRow(11, QItemSelectionModel::ClearAndSelect);
+                 SetText(w.Text1, QStringLiteral("Torre"));
+             });
+             EXPECT_EQ(Name(12), "Torre");
+             return a;
+         },
+         {},
+         2},
+        {"unit editor, a change dropped with Esc",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             frmUnit w;
+             w.show();
+             w.List1->setCurrentRow(11, QItemSelectionModel::ClearAndSelect);
+             SetText(w.Text1, QStringLiteral("Torre"));
+             QTest::keyClick(&w, Qt::Key_Escape);
+             EXPECT_EQ(Name(12), "PY2F3");
+             return a;
+         }},
+        {"a double click's editor on a feed unit, OK",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             unitEditor(14, nullptr);
+             return a;
+         }},
+        {"unit exchange Aplicar, then the editor's OK",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             unitEditor(0, [](frmUnit& w) {
+                 frmUnitEx exchange(&w, w.Edit.Tables);
+                 exchange.mnuApply->trigger();
+             });
+             return a;
+         }},
+        // The new units at the end are the block's first empty ones.
+        {"unit table enlarged to 23 units",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             frmManager m;
+             m.Text2->setText(QStringLiteral("23"));
+             ScriptedUi().Clear();
+             ScriptedUi().msgAnswers = {mb::Yes};
+             m.Command1->click();
+             EXPECT_EQ(Units.size(), 24u);
+             d.Command3->click();
+             return a;
+         },
+         {21, 22, 23}},
+        {"network saved, opened again",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string path = netFolder + "rede.net";
+             ScriptedUi().Clear();
+             EXPECT_TRUE(SaveNetFile(path));
+             for (const auto& pr : ScriptedUi().prompts) ADD_FAILURE() << pr.text;
+             InitNetTables(1, 20, 1);
+             EXPECT_TRUE(OpenNetFile(path));
+             EXPECT_EQ(Name(16), "Casa");
+             return a;
+         }},
+        {"another network opened, then the first one again",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string first = netFolder + "primeira.net", other = netFolder + "outra.net";
+             EXPECT_TRUE(SaveNetFile(first));
+             InitNetTables(1, 20, 1);
+             Units[12].Name = FixedWidthText("Outra", 20);
+             Units[12].Lat = -23.2f;
+             EXPECT_TRUE(SaveNetFile(other));
+             EXPECT_TRUE(OpenNetFile(other));
+             EXPECT_TRUE(OpenNetFile(first));
+             d.Command3->click();
+             return apply(d, a);
+         }},
+        // "Ler" moves the user's unit named like a logged call, which stays the user's.
+        {"Ler, the user's unit named like a logged call",
+         [&](frmAPRS& d, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string log = settings.folder + "casa.txt";
+             WriteFileBytes(log, "CASA\t12:00\t-23.4\t-46.4\t1\r\nPY2L1\t12:00\t-23.5\t-46.5\t1\r\n");
+             ScriptedUi().Clear();
+             ScriptedUi().fileAnswers = {log};
+             d.Command6->click();
+             EXPECT_FLOAT_EQ(Units[16].Lat, -23.4f);
+             EXPECT_FALSE(AprsFeedFilledUnit(16));
+             EXPECT_NE(FindUnitByName("PY2L1"), 16);
+             Units[16].Name = FixedWidthText("Casa", 20);  // as the user typed it
+             return a;
+         }},
+        // An object the feed placed, the editor's OK, then the object's kill: its unit is freed and
+        // the next station takes it.
+        {"an object killed after the unit editor's OK",
+         [&](frmAPRS&, FeedServer& a, FeedServer&, LiveEnv&) -> FeedServer& {
+             const std::string at = "2336.00S/04636.00W-";
+             EXPECT_TRUE(a.Send("PY2OBM>APRS:;MAPOBJ   *092345z" + at + "\r\n", AprsHeardNames.size() + 1));
+             const int u = FindUnitByName("MAPOBJ");
+             EXPECT_GE(u, 10);
+             unitEditor(0, nullptr);
+             a.peer->write(("PY2OBM>APRS:;MAPOBJ   _092345z" + at + "\r\n").c_str());
+             a.peer->flush();
+             EXPECT_TRUE(PumpUntil([] {
+                 while (PollAprs()) {
+                 }
+                 return FindUnitByName("MAPOBJ") < 0;
+             }));
+             if (u >= 1) {
+                 EXPECT_EQ(Name(u), "");
+             }
              return a;
          }},
         {"another network opened, then Aplicar",
@@ -553,7 +696,106 @@ TEST_F(AprsDialog, NewStationsKeepTakingTheFeedsUnitsAfterApplyAndReconnect) {
         EXPECT_EQ(Name(16), "Casa");
         for (int u = 1; u <= 5; ++u) EXPECT_EQ(Name(u), "Base " + std::to_string(u));
         for (int u = 6; u < std::min<int>(10, AprsMinUnit); ++u) EXPECT_EQ(Name(u), "") << u;
+        // "Limpar" counts only the user's units, and "Não" empties only the feed's.
+        const std::vector<UnitRecord> before = Units;
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {mb::No};
+        d.Command4->click();
+        ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
+        EXPECT_EQ(ScriptedUi().prompts[0].text.rfind(std::to_string(c.userUnits) + L(" unidade"), 0), 0u)
+            << ScriptedUi().prompts[0].text;
+        for (size_t u = static_cast<size_t>(AprsMinUnit); u < Units.size(); ++u) {
+            SCOPED_TRACE(u);
+            const bool feeds = UnitHeldByFeed(before[u]);
+            EXPECT_EQ(Units[u].Name, feeds ? FixedWidthText("", 20) : before[u].Name);
+            EXPECT_EQ(Units[u].Lat, feeds ? 0.0f : before[u].Lat);
+        }
+        EXPECT_EQ(Name(16), "Casa");
+        EXPECT_EQ(AprsUserUnitsInRange(), c.userUnits);
         CloseAprs();
+    }
+}
+
+// The feed's units saved with the network come back with it after a new start; a network file of
+// an older copy holds none: its units are the user's, and a new station that then finds no unit
+// is told so once, on the status line and in the dialog.
+TEST_F(AprsDialog, FeedUnitsSavedWithTheNetworkComeBackAfterANewStart) {
+    const std::string folder = settings.folder + "Área de Trabalho/";
+    QDir().mkpath(PathToQ(folder));
+    const std::string path = folder + "rede com estações.net", older = folder + "cópia antiga.net";
+    AprsAcceptCalls = "*";
+    std::string fill;
+    for (int k = 1; k <= 11; ++k) fill += Station("PY2F" + std::to_string(k));
+    TakeAprsBytes("\r\n" + fill);
+    for (int k = 1; k <= 11; ++k) ASSERT_EQ(Name(9 + k), "PY2F" + std::to_string(k));
+    Units[16].Name = FixedWidthText("Casa", 20);
+    ScriptedUi().Clear();
+    ASSERT_TRUE(SaveNetFile(path));
+    // What an older copy wrote: the same network without the feed's units; the new file is that
+    // file with the feed's section after it, which older copies never read.
+    NetworkData released = TheNetwork;
+    for (UnitRecord& r : released.Tables.Units) ReleaseFeedHold(r);
+    const std::string saved = ReadFileBytes(path);
+    NetFileExtras extras;
+    {
+        BinaryNetworkContents c;
+        std::string error;
+        ASSERT_TRUE(ParseBinaryNetwork(saved, Plot, RadioSysLib, c, error)) << error;
+        extras = c.extras;
+        for (int u = 1; u <= 20; ++u)
+            EXPECT_EQ(UnitHeldByFeed(c.data.Tables.Units[static_cast<size_t>(u)]), u >= 10 && u != 16) << u;
+    }
+    const std::string olderBytes = SerializeBinaryNetwork(released, extras);
+    ASSERT_LT(olderBytes.size(), saved.size());
+    EXPECT_EQ(saved.substr(0, olderBytes.size()), olderBytes);
+    EXPECT_EQ(saved.size(), olderBytes.size() + 4 + 20);
+    ASSERT_TRUE(WriteFileBytes(older, olderBytes));
+
+    struct Case {
+        const char* what;
+        std::string file;
+        bool feedsUnits;  // the feed finds its units again
+    };
+    for (const Case& c : {Case{"saved by this copy", path, true}, Case{"saved by an older copy", older, false}}) {
+        SCOPED_TRACE(c.what);
+        // A new start: nothing of the run before.
+        InitNetTables(1, 20, 1);
+        ClearAprsHeard();
+        AprsLineBuffer = AprsLineBufferRecord{};
+        AprsFirstFree = 0;
+        ComputeAprsFirstFree();
+        ScriptedUi().Clear();
+        ASSERT_TRUE(OpenNetFile(c.file));
+        EXPECT_TRUE(ScriptedUi().prompts.empty());
+        const std::vector<UnitRecord> before = Units;
+        EXPECT_EQ(AprsUserUnitsInRange(), c.feedsUnits ? 1 : 11);
+        SetStatusText("");
+        TakeAprsBytes("\r\n" + Station("PY2NEW"));
+        const int u = FindUnitByName("PY2NEW");
+        if (c.feedsUnits) {
+            EXPECT_GE(u, 10);
+            EXPECT_NE(u, 16);
+            EXPECT_EQ(Name(16), "Casa");
+            EXPECT_EQ(AprsNoUnitText(), "");
+            continue;
+        }
+        // No unit of the feed's: none changes, and the user is told once what to do.
+        EXPECT_EQ(u, -1);
+        EXPECT_EQ(Units, before);
+        const std::string told = L("APRS: nenhuma unidade livre a partir da 10: use Limpar ou outra primeira unidade");
+        EXPECT_EQ(StatusText(), told);
+        EXPECT_EQ(AprsNoUnitText(), told);
+        TakeAprsBytes(Station("PY2NEX"));
+        EXPECT_NE(StatusText(), told) << "told once";
+        frmAPRS d(nullptr);
+        EXPECT_NE(FromQ(d.Label8->text()).find(told), std::string::npos) << FromQ(d.Label8->text());
+        // "Limpar" with Sim frees the block: the next station lands on it and the notice goes.
+        ScriptedUi().Clear();
+        ScriptedUi().msgAnswers = {mb::Yes};
+        d.Command4->click();
+        EXPECT_EQ(AprsNoUnitText(), "");
+        TakeAprsBytes(Station("PY2NEY"));
+        EXPECT_EQ(FindUnitByName("PY2NEY"), 10);
     }
 }
 
@@ -563,10 +805,12 @@ TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {
         bool userUnits;     // units 10 and 14 filled by the user
         int answer;         // to the question (0: none expected)
         bool emptied;       // the range emptied
+        bool feedsOnly = false;  // only the feed's units of it
     };
     for (const Case& c : {Case{"user units, Yes: the whole range", true, mb::Yes, true},
-                          Case{"user units, No: no unit changes", true, mb::No, false},
-                          Case{"user units, no answer (No is the default)", true, -1, false},
+                          Case{"user units, Cancel: no unit changes", true, mb::Cancel, false},
+                          Case{"user units, No: only the feed's units", true, mb::No, true, true},
+                          Case{"user units, no answer (No is the default)", true, -1, true, true},
                           Case{"only the feed's units: no question", false, 0, true}}) {
         SCOPED_TRACE(c.what);
         InitNetTables(1, 20, 1);
@@ -600,9 +844,9 @@ TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {
         if (c.answer != 0) {
             ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
             EXPECT_EQ(ScriptedUi().prompts[0].text,
-                      L("2 unidades preenchidas por você estão entre as unidades do APRS (10 a 20) e também serão "
-                        "esvaziadas. Limpar assim mesmo?"));
-            EXPECT_EQ(ScriptedUi().prompts[0].flags & 7, mb::YesNo);
+                      L("2 unidades preenchidas por você estão entre as unidades do APRS (10 a 20). Esvaziá-las "
+                        "também? (Não: só as unidades do APRS são esvaziadas)"));
+            EXPECT_EQ(ScriptedUi().prompts[0].flags & 7, mb::YesNoCancel);
             EXPECT_NE(ScriptedUi().prompts[0].flags & mb::DefaultButton2, 0);
         } else {
             EXPECT_TRUE(ScriptedUi().prompts.empty());
@@ -622,6 +866,18 @@ TEST_F(AprsDialog, ClearAsksBeforeEmptyingTheUsersUnits) {
         }
         EXPECT_TRUE(AprsHeardNames.empty());
         EXPECT_TRUE(AprsHeardInfo.empty());
+        if (c.feedsOnly) {
+            // The user's units 10 and 14 as they were; the feed's emptied, the block after 14.
+            for (int u = 10; u <= 20; ++u) {
+                SCOPED_TRACE(u);
+                const bool users = u == 10 || u == 14;
+                EXPECT_EQ(Units[static_cast<size_t>(u)].Name, users ? before[static_cast<size_t>(u)].Name : FixedWidthText("", 20));
+                EXPECT_EQ(Units[static_cast<size_t>(u)].Lat, users ? before[static_cast<size_t>(u)].Lat : 0.0f);
+            }
+            EXPECT_EQ(AprsUserUnitsInRange(), 2);
+            EXPECT_EQ(d.List1->count(), 0);
+            continue;
+        }
         EXPECT_EQ(AprsFirstFree, 10);
         for (int u = 10; u <= 20; ++u) {
             SCOPED_TRACE(u);
@@ -671,8 +927,8 @@ TEST_F(AprsDialog, ClearAsksForAFeedUnitTheUserRenamedOrMoved) {
         ScriptedUi().msgAnswers = {mb::No};
         d.Command4->click();
         ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
-        EXPECT_EQ(ScriptedUi().prompts[0].text, L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20) "
-                                                  "e também será esvaziada. Limpar assim mesmo?"));
+        EXPECT_EQ(ScriptedUi().prompts[0].text, L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20). "
+                                                  "Esvaziá-la também? (Não: só as unidades do APRS são esvaziadas)"));
         EXPECT_EQ(Units[static_cast<size_t>(zzz)].Name, changed.Name);
         EXPECT_EQ(Units[static_cast<size_t>(zzz)].Lat, changed.Lat);
         EXPECT_EQ(Units[static_cast<size_t>(zzz)].Lon, changed.Lon);
@@ -687,9 +943,9 @@ TEST_F(AprsDialog, OneUserUnitIsNamedInTheSingular) {
     d.Command4->click();
     ASSERT_EQ(ScriptedUi().prompts.size(), 1u);
     EXPECT_EQ(ScriptedUi().prompts[0].text,
-              L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20) e também será esvaziada. "
-                "Limpar assim mesmo?"));
-    EXPECT_EQ(Name(12), "Repetidora") << "No is the default answer";
+              L("1 unidade preenchida por você está entre as unidades do APRS (10 a 20). Esvaziá-la também? (Não: só "
+                "as unidades do APRS são esvaziadas)"));
+    EXPECT_EQ(Name(12), "Repetidora") << "No (only the feed's units) is the default answer";
 }
 
 TEST_F(AprsDialog, GiveAStationToAUnitAndShowWhatWasHeard) {
