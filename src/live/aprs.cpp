@@ -817,6 +817,11 @@ std::string ClockNow() { return QTime::currentTime().toString(QStringLiteral("hh
 
 // Seconds from then to now on the time-of-day clock (a midnight between counts).
 
+// The wait under way, counted down: the whole seconds left before the reconnect.
+int RetryLeft() {
+    return static_cast<int>(std::ceil(std::max(0.0, g_link.retry - LiveSince(g_link.since, LiveClock()))));
+}
+
 // What the feed's link is doing, in words.
 std::string LinkStateText() {
     const Link& k = g_link;
@@ -828,7 +833,7 @@ std::string LinkStateText() {
         if (k.settled) return L("Ouvindo nó Packet");
         return L("Conectado, nada recebido há ") +
                std::to_string(static_cast<int>(std::floor(LiveSince(k.since, LiveClock())))) + " s";
-    case LinkState::Waiting: return L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(k.retry))) + " s";
+    case LinkState::Waiting: return L("Nova tentativa em ") + std::to_string(RetryLeft()) + " s";
     }
     return {};
 }
@@ -1373,7 +1378,12 @@ bool PollAprs() {
     if (k.state == LinkState::Closed) return false;
     const double now = LiveClock();
     if (k.state == LinkState::Waiting) {
-        if (LiveSince(k.since, now) >= k.retry) Reconnect();
+        if (LiveSince(k.since, now) >= k.retry) {
+            Reconnect();
+        } else if (RetryLeft() != k.silentShown) {
+            k.silentShown = RetryLeft();  // the tip counts the wait down
+            NoteLink();
+        }
         return false;
     }
     if (k.state == LinkState::Connecting) {

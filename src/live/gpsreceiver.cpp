@@ -52,11 +52,12 @@ struct ReceiverWatch {
     std::string greetTail;  // the last bytes of this connection, for a greeting cut between reads
     double retryAt = 0;
     double wait = 0;        // the next wait after a failure
+    double delay = 0;       // the wait under way, from lostAt
+    double lostAt = 0;
     double lastBytes = 0;   // when bytes last came (or the source opened)
     std::string device;     // the serial device opened by path, kept for reopening
     std::string lastError;  // the last failure told, with its time of day
     int32_t speed = 4800;
-    int silentShown = -2;   // whole seconds of silence last told (-1: none told, bytes came)
 };
 ReceiverWatch g_watch;
 constexpr double kFirstRetry = kLinkFirstRetry;  // the links' back-off
@@ -95,6 +96,39 @@ void WriteLogLine(const std::string& line) {
 
 // ---- Receiver ----
 
+// What the receiver is doing, in words, from its state alone (the GPS lamp's tip and the GPS
+// options dialog): connecting; open and silent for how long, as the APRS feed tells its own
+// ("Conectado, nada recebido há N s"); open to which server; lost, with the wait left before the
+// next try counted down; then its last failure. "" once the receiver is off.
+std::string ReceiverNote(double now) {
+    const ReceiverWatch& w = g_watch;
+    if (!w.armed) return {};
+    const std::string server = TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
+    const bool tcp = g_gpsSocket.IsOpen();
+    std::string note;
+    if (g_gpsSocket.Connecting()) {
+        note = L("GPS: Conectando a ") + server;
+    } else if (tcp || g_port.IsOpen()) {
+        const int silent = static_cast<int>(std::floor(std::max(0.0, LiveSince(w.lastBytes, now))));
+        if (w.silent)
+            note = (tcp ? L("GPS: Conectado, nada recebido há ") : L("GPS: Porta aberta, nada recebido há ")) +
+                   std::to_string(silent) + " s";
+        else if (tcp)
+            note = L("GPS: Conectado a ") + server;
+    } else if (w.lost) {
+        const double left = std::max(0.0, w.delay - LiveSince(w.lostAt, now));
+        note = L("GPS: Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(left))) + " s";
+    }
+    if (!w.lastError.empty()) note += (note.empty() ? "" : "\n") + L("Último erro: ") + w.lastError;
+    return note;
+}
+
+// The receiver's note told when it changed.
+void NoteReceiver() {
+    const std::string note = ReceiverNote(LiveClock());
+    if (note != SourceNote(livenote::Gps)) SetSourceNote(livenote::Gps, note);
+}
+
 // The source is shown lost: lamp closed (and not turned idle by the timer), "Erro de conexão GPS"
 // with the system's reason, tried again after the current wait.
 void MarkLost(const std::string& reason) {
@@ -105,13 +139,14 @@ void MarkLost(const std::string& reason) {
     SetStatusText(text);
     if (w.wait < kFirstRetry) w.wait = kFirstRetry;
     w.retryAt = now + w.wait;
+    w.lostAt = now;
     // Readable in the lamp's tip after the fix texts of other sources moved the status on.
     w.lastError = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")).toStdString() + " " + text;
-    SetSourceNote(livenote::Gps, L("GPS: Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(w.wait))) +
-                                     " s\n" + L("Último erro: ") + w.lastError);
+    w.delay = w.wait;
     w.wait = std::min(w.wait * 2, kLastRetry);
     w.lost = true;
     w.watching = false;
+    NoteReceiver();
     RefreshLamp(kGpsLamp);
 }
 
@@ -122,27 +157,8 @@ void MarkOpen() {
     w.silent = false;
     w.wait = kFirstRetry;
     w.lastBytes = LiveClock();
-    w.silentShown = -2;
     ArmLamp(kGpsLamp, 1);
-    if (!w.lastError.empty()) SetSourceNote(livenote::Gps, L("Último erro: ") + w.lastError);
-}
-
-// An open receiver's tip: while it is silent, how long, as the APRS feed tells its own ("Conectado,
-// nada recebido há N s"), told again each whole second; once bytes come, what it is open to.
-void NoteSilence(double now) {
-    ReceiverWatch& w = g_watch;
-    const int silent = w.silent ? static_cast<int>(std::floor(std::max(0.0, now - w.lastBytes))) : -1;
-    if (silent == w.silentShown) return;
-    w.silentShown = silent;
-    const bool tcp = g_gpsSocket.IsOpen();
-    std::string note;
-    if (silent >= 0)
-        note = (tcp ? L("GPS: Conectado, nada recebido há ") : L("GPS: Porta aberta, nada recebido há ")) +
-               std::to_string(silent) + " s";
-    else if (tcp)
-        note = L("GPS: Conectado a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
-    if (!w.lastError.empty()) note += (note.empty() ? "" : "\n") + L("Último erro: ") + w.lastError;
-    SetSourceNote(livenote::Gps, note);
+    NoteReceiver();
 }
 
 // True when the gpsd greeting lies in the stream's tail before bytes, or in bytes; tail then
@@ -173,9 +189,7 @@ void ConnectOnce() {
         MarkLost(g_gpsSocket.Error());
         return;
     }
-    std::string note = L("GPS: Conectando a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
-    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
-    SetSourceNote(livenote::Gps, note);
+    NoteReceiver();
 }
 
 // A connect that ended: the source open (gpsd asked to watch), or lost with the reason.
@@ -192,9 +206,7 @@ void FinishConnect() {
     g_watch.silent = true;
     MainValues.LampUntil[kGpsLamp] = 0;
     RefreshLamp(kGpsLamp);
-    std::string note = L("GPS: Conectado a ") + TrimText(LocalGPSHost) + ":" + std::to_string(LocalGPSport);
-    if (!g_watch.lastError.empty()) note += "\n" + L("Último erro: ") + g_watch.lastError;
-    SetSourceNote(livenote::Gps, note);
+    NoteReceiver();
     if (GPSstatus & gpsbit::Gpsd) {
         g_gpsSocket.Write(kGpsdWatch);
         g_watch.watching = true;
@@ -226,6 +238,7 @@ void CloseGpsPort() {
     ColourLamp(kGpsLamp, kLampDarkRed);
     g_port.Close();
     if (!g_gpsSocket.IsOpen()) g_watch = ReceiverWatch{};
+    NoteReceiver();
     ShowLamp(kGpsLamp, false);
 }
 
@@ -242,6 +255,7 @@ void ConnectGpsTcp() {
 void CloseGpsSocket() {
     g_gpsSocket.Close();
     if (!g_port.IsOpen()) g_watch = ReceiverWatch{};
+    NoteReceiver();
 }
 bool GpsSocketOpen() { return g_gpsSocket.IsOpen(); }
 bool GpsSocketConnecting() { return g_gpsSocket.Connecting(); }
@@ -293,7 +307,7 @@ bool PollGps() {
         MainValues.LampUntil[kGpsLamp] = 0;
         RefreshLamp(kGpsLamp);
     }
-    if (open) NoteSilence(now);
+    NoteReceiver();
     return TakeNmeaBytes(bytes);
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -11,7 +12,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+
+#include <netdb.h>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -63,6 +67,22 @@ std::string SocketErrorReason(int socketError, const QString& qtText, int port) 
         return ReasonOfText(qtText);
     default: return ReasonOfText(qtText);
     }
+}
+
+std::string HostLookupReason(int hostInfoError, const QString& qtText) {
+    switch (static_cast<QHostInfo::HostInfoError>(hostInfoError)) {
+    case QHostInfo::NoError: return L("o nome não tem endereço IPv4");
+    case QHostInfo::HostNotFound: return L("nome inexistente");
+    default: break;
+    }
+    // Qt hands the system's text on for the failures it does not name itself.
+    if (qtText == QString::fromLocal8Bit(gai_strerror(EAI_AGAIN))) return L("falha temporária na resolução de nomes");
+    if (qtText.isEmpty()) return L("falha na resolução de nomes");
+    return ReasonOfText(qtText);
+}
+
+std::string LookupTimedOutReason(double seconds) {
+    return L("o servidor de nomes não respondeu em ") + std::to_string(static_cast<int>(std::lround(seconds))) + " s";
 }
 
 std::string SerialErrorReason(int serialError, const QString& qtText, bool whileOpen) {
@@ -177,19 +197,55 @@ bool TcpLink::Start(const std::string& host, int32_t port, double now, double de
         error_ = L("porta ") + std::to_string(port) + L(" inválida");
         return false;
     }
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->setReadBufferSize(kLinkReadBound);
-    socket->connectToHost(name, static_cast<quint16>(port), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-    socket_ = std::move(socket);
     connecting_ = true;
     startedAt_ = now;
     deadline_ = deadlineSeconds;
     port_ = port;
+    if (QHostAddress literal; literal.setAddress(name)) {
+        ConnectTo(name);
+        return true;
+    }
+    // A name: looked up first, so that a failure names its reason and a silent name server the
+    // deadline. An address found starts the connect at once; an answer that comes after the link
+    // gave up, closed or started again (its lookup let go) is dropped.
+    lookup_ = std::make_shared<Lookup>();
+    LookUpHost(name.toStdString(), [this, weak = std::weak_ptr<Lookup>(lookup_)](const std::string& address,
+                                                                                 const std::string& reason) {
+        const std::shared_ptr<Lookup> l = weak.lock();
+        if (!l || l != lookup_) return;
+        l->answered = true;
+        l->address = address;
+        l->reason = reason;
+        if (address.empty()) return;  // Advance tells why
+        lookup_.reset();
+        ConnectTo(QString::fromStdString(address));
+    });
     return true;
 }
 
+void TcpLink::ConnectTo(const QString& address) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(kLinkReadBound);
+    socket->connectToHost(address, static_cast<quint16>(port_), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    socket_ = std::move(socket);
+}
+
 bool TcpLink::Advance(double now) {
-    if (!socket_ || !connecting_) return false;
+    if (!connecting_) return false;
+    if (lookup_) {
+        if (lookup_->answered) {
+            const std::string reason = lookup_->reason.empty() ? L("nome inexistente") : lookup_->reason;
+            Close();
+            error_ = reason;
+            return false;
+        }
+        if (LiveSince(startedAt_, now) < deadline_) return true;
+        const std::string reason = LookupTimedOutReason(deadline_);
+        Close();
+        error_ = reason;
+        return false;
+    }
+    if (!socket_) return false;
     // The event loop carries the handshake on between calls; a wait here, even of 0, would call a
     // handshake still under way failed.
     const QAbstractSocket::SocketState state = socket_->state();
@@ -212,7 +268,7 @@ bool TcpLink::Advance(double now) {
     return false;
 }
 
-bool TcpLink::Connecting() const { return socket_ && connecting_; }
+bool TcpLink::Connecting() const { return connecting_ && (socket_ || lookup_); }
 
 bool TcpLink::IsOpen() const { return socket_ != nullptr && !connecting_; }
 
@@ -241,6 +297,7 @@ bool TcpLink::Write(const std::string& bytes) {
 void TcpLink::Close() {
     if (socket_) socket_->abort();
     socket_.reset();
+    lookup_.reset();
     connecting_ = false;
 }
 

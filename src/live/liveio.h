@@ -26,6 +26,14 @@ std::string SocketErrorReason(int socketError, const QString& qtText, int port);
 std::string SerialErrorReason(int serialError, const QString& qtText, bool whileOpen);
 // The error number whose system text (or Qt's own text for it) is text; 0 when none is.
 int ErrnoOfText(const QString& text);
+// Why a host-name lookup gave no address (QHostInfo::HostInfoError with Qt's text, which for an
+// error Qt does not name is the system's own): "nome inexistente", "falha temporária na resolução
+// de nomes" (the name server could not answer now), the system's text for any other failure, or
+// "o nome não tem endereço IPv4" for an answer without one. A name server that never answers is
+// the caller's deadline (LookupTimedOutReason).
+std::string HostLookupReason(int hostInfoError, const QString& qtText);
+// "o servidor de nomes não respondeu em N s".
+std::string LookupTimedOutReason(double seconds);
 
 // Most bytes a serial or TCP link buffers and hands over in one read.
 constexpr int kLinkReadBound = 64 * 1024;
@@ -65,10 +73,11 @@ private:
     std::string error_;
 };
 
-// A TCP client stream. Its connect never waits: Start begins it, the event loop carries it on
-// (the socket looks a host name up by itself), and Advance, called from the poll timer, ends it
-// once it came through, failed or passed its deadline. Times are on the caller's clock (seconds
-// of the time of day; a midnight in between is counted).
+// A TCP client stream. Its connect never waits: Start begins it, the event loop carries it on (a
+// host name is looked up first through LookUpHost, so that a failed lookup names its reason), and
+// Advance, called from the poll timer, ends it once it came through, failed or passed its deadline
+// (the lookup's time counted in). Times are on the caller's clock (seconds of the time of day; a
+// midnight in between is counted).
 class TcpLink {
 public:
     TcpLink();
@@ -78,7 +87,8 @@ public:
     // why) when the host is empty or the port out of range.
     bool Start(const std::string& host, int32_t port, double now, double deadlineSeconds);
     // Carries a pending connect on at now; true while it is still pending. When it ends the link
-    // is open, or closed with Error saying why ("Tempo de conexão esgotado" past the deadline).
+    // is open, or closed with Error saying why ("Tempo de conexão esgotado" past the deadline, a
+    // lookup's reason, or LookupTimedOutReason when the name server did not answer by then).
     bool Advance(double now);
     // True while a connect is pending.
     bool Connecting() const;
@@ -98,7 +108,14 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    // The answer of the lookup under way, written by LookUpHost's callback while the link waits.
+    struct Lookup {
+        bool answered = false;
+        std::string address, reason;
+    };
+    void ConnectTo(const QString& address);
     std::unique_ptr<QTcpSocket> socket_;
+    std::shared_ptr<Lookup> lookup_;
     std::string error_;
     bool connecting_ = false;
     double startedAt_ = 0, deadline_ = 0;

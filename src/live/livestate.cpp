@@ -12,6 +12,7 @@
 #include "core/sysprobe.h"
 #include "live/aprs.h"
 #include "live/gpsreceiver.h"
+#include "live/liveio.h"
 #include "live/udpchannel.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
@@ -86,7 +87,7 @@ void LookUpHost(const std::string& name, HostAnswer answer) {
     const QString host = QString::fromStdString(name).trimmed();
     QHostInfo::lookupHost(host, &LookupContext(), [answer = std::move(answer)](const QHostInfo& info) {
         const std::string address = FirstIpv4(info);
-        answer(address, address.empty() ? L("servidor não encontrado") : std::string());
+        answer(address, address.empty() ? HostLookupReason(info.error(), info.errorString()) : std::string());
     });
 }
 

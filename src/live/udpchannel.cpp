@@ -170,7 +170,7 @@ struct UdpWatch {
     double wait = kLinkFirstRetry;  // the next wait after a failure
     double delay = 0;           // the wait under way
     uint64_t lookup = 0;        // the lookup answered last may only be this one
-    int silentShown = -1;       // whole seconds of a pending lookup last told
+    int silentShown = -1;       // whole seconds of a pending lookup (or left of a wait) last told
     std::string lastError;      // the last failure told, with its time of day
 };
 UdpWatch g_watch;
@@ -192,6 +192,12 @@ void NoteChannel(const std::string& state) {
     SetSourceNote(livenote::Udp, note);
 }
 
+// The wait under way, counted down: the whole seconds left before the next attempt.
+int WaitLeft() {
+    return static_cast<int>(std::ceil(std::max(0.0, g_watch.delay - LiveSince(g_watch.since, LiveClock()))));
+}
+std::string WaitText(int left) { return L("Nova tentativa em ") + std::to_string(left) + " s"; }
+
 std::string LookupText() {
     return L("Resolvendo ") + TrimText(GPSudp) + L("..., sem resposta há ") +
            std::to_string(static_cast<int>(std::floor(LiveSince(g_watch.since, LiveClock())))) + " s";
@@ -210,7 +216,8 @@ void ChannelFailed(const std::string& text, const std::string& detail, bool retr
         g_watch.state = UdpState::Waiting;
         g_watch.since = LiveClock();
         g_watch.delay = g_watch.wait;
-        NoteChannel(L("Nova tentativa em ") + std::to_string(static_cast<int>(std::ceil(g_watch.delay))) + " s");
+        g_watch.silentShown = WaitLeft();
+        NoteChannel(WaitText(g_watch.silentShown));
         g_watch.wait = std::min(g_watch.wait * 2, kLinkLastRetry);
     } else {
         g_watch.state = UdpState::Closed;
@@ -284,14 +291,16 @@ void KeepChannel() {
         const double waited = LiveSince(w.since, now);
         if (waited >= kLookupSeconds) {
             ChannelFailed(L("Resolvendo ") + GPSudp + "..." + L("Erro !"),
-                          L("o servidor de nomes não respondeu em ") + std::to_string(static_cast<int>(kLookupSeconds)) + " s",
-                          true);
+                          LookupTimedOutReason(kLookupSeconds), true);
         } else if (static_cast<int>(waited) != w.silentShown) {
             w.silentShown = static_cast<int>(waited);
             NoteChannel(LookupText());
         }
     } else if (w.state == UdpState::Waiting && LiveSince(w.since, now) >= w.delay) {
         TryOpen();
+    } else if (w.state == UdpState::Waiting && WaitLeft() != w.silentShown) {
+        w.silentShown = WaitLeft();
+        NoteChannel(WaitText(w.silentShown));
     }
 }
 

@@ -405,5 +405,9 @@ TEST(GpsTcp, RefusedPortShowsTheConnectionError) {
     LocalGPSHost = "no-such-host.invalid";
     ConnectGpsTcp();
     ASSERT_TRUE(ConnectsThrough(10000));
-    EXPECT_EQ(StatusText(), L("Erro de conexão GPS: servidor não encontrado"));
+    // The system's reason: no such name, or (without a name server that can answer now) a
+    // temporary failure.
+    EXPECT_TRUE(StatusText() == L("Erro de conexão GPS: nome inexistente") ||
+                StatusText() == L("Erro de conexão GPS: falha temporária na resolução de nomes"))
+        << LangToUtf8(StatusText());
 }
