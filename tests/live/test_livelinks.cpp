@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostInfo>
+#include <QLabel>
 #include <QImage>
 #include <QRect>
 #include <QTcpServer>
@@ -15,12 +17,14 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "live/aprs.h"
 #include "live/frmAPRS.h"
 #include "live/frmGPS.h"
+#include "live/liveio.h"
 #include "live/udpchannel.h"
 #include "livetest.h"
 #include "takenport.h"
@@ -606,4 +611,221 @@ TEST_F(Links, ChannelPortTakenAtStartUpIsBoundOnTheNextRetryOnceFreed) {
     EXPECT_TRUE(TickUntil([&] { return lamps.colour[kTxLamp] == kLampDarkGreen; }, 10));
     GPSstatus = 0;
     StartLivePositions();
+}
+
+namespace {
+// One link of the live sources as the tests below drive it: started against a loopback port, the
+// lamp whose tip tells it, and its words.
+struct LinkRow {
+    const char* what;
+    int lamp;
+    std::string waitPrefix;  // the tip's words before the seconds left
+    std::function<void(quint16 port)> start;
+    std::function<bool()> open;  // the link is open (and, for the feed, the peer showed its kind)
+    std::string greeting;        // what the peer sends once connected
+};
+
+std::vector<LinkRow> TcpLinkRows() {
+    return {
+        {"APRS feed", kRxLamp, "APRS: Nova tentativa em ",
+         [](quint16 port) {
+             AprsPort = port;
+             AprsServerKind = 1;
+             ConnectAprs();
+         },
+         [] { return AprsListening(); }, "# test server\r\n"},
+        {"GPS over TCP", kGpsLamp, "GPS: Nova tentativa em ",
+         [](quint16 port) {
+             AprsMode = 0;
+             GPSstatus = gpsbit::Receiver | gpsbit::Tcp;
+             GPSunit = 1;
+             LocalGPSHost = "127.0.0.1";
+             LocalGPSport = port;
+             StartLivePositions();
+         },
+         [] { return GpsSocketOpen(); }, ""},
+    };
+}
+}  // namespace
+
+// The wait before the next try counts down in the tips and the dialogs, for each link: the feed,
+// the GPS receiver over TCP (both refused) and the position channel (its port taken).
+TEST_F(Links, TheWaitBeforeTheNextTryCountsDown) {
+    std::vector<LinkRow> rows = TcpLinkRows();
+    auto taken = std::make_shared<std::unique_ptr<TakenUdpPort>>();
+    rows.push_back({"position channel", kTxLamp, "Canal Multicast: Nova tentativa em ",
+                    [taken](quint16) {
+                        *taken = std::make_unique<TakenUdpPort>();
+                        AprsMode = 0;
+                        GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+                        GPSudp = "127.0.0.1";
+                        GPSport = (*taken)->port;
+                        StartLivePositions();
+                    },
+                    [] { return UdpChannelOpen(); }, ""});
+    for (const LinkRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.start(FreePort());
+        ASSERT_TRUE(ConnectsThrough());
+        Tick();
+        EXPECT_TRUE(Has(tips[row.lamp], L(row.waitPrefix.c_str()) + "5 s")) << LangToUtf8(tips[row.lamp]);
+        for (int i = 0; i < 10; ++i) Tick();  // 2.2 s since the failure
+        EXPECT_TRUE(Has(tips[row.lamp], L(row.waitPrefix.c_str()) + "3 s")) << LangToUtf8(tips[row.lamp]);
+        if (row.lamp == kRxLamp) {
+            frmAPRS dialog(nullptr);
+            EXPECT_TRUE(Has(FromQ(dialog.Label8->text()), L("Nova tentativa em 3 s"))) << LangToUtf8(FromQ(dialog.Label8->text()));
+        } else {
+            frmGPS dialog(nullptr);
+            QLabel* label = row.lamp == kGpsLamp ? dialog.Label15 : dialog.Label16;
+            EXPECT_TRUE(Has(FromQ(label->text()), L("Nova tentativa em 3 s"))) << LangToUtf8(FromQ(label->text()));
+            dialog.reject();
+        }
+        for (int i = 0; i < 5; ++i) Tick();  // 3.2 s
+        EXPECT_TRUE(Has(tips[row.lamp], L(row.waitPrefix.c_str()) + "2 s")) << LangToUtf8(tips[row.lamp]);
+        CloseAprs();
+        AprsMode = 1;
+        GPSstatus = 0;
+        StartLivePositions();
+        taken->reset();
+    }
+}
+
+// A link that failed twice (waits of 5 s, then 10 s) and then opened starts its back-off again from
+// the first step when it fails again: the feed (the peer showed its kind) and the GPS receiver over
+// TCP, both hung up by the server; the position channel, whose port is taken again when the
+// channel opens anew after it was bound.
+TEST_F(Links, BackOffStartsAgainOnceALinkHasOpenedAndFailsAgain) {
+    for (const LinkRow& row : TcpLinkRows()) {
+        SCOPED_TRACE(row.what);
+        const quint16 port = FreePort();
+        row.start(port);
+        auto tickThrough = [&](const std::function<bool()>& done, int n) {
+            for (int i = 0; i < n && !done(); ++i) {
+                Tick();
+                if (AprsLinkConnecting() || GpsSocketConnecting()) ConnectsThrough();
+            }
+            return done();
+        };
+        const std::string waits = L(row.waitPrefix.c_str());
+        ASSERT_TRUE(tickThrough([&] { return Has(tips[row.lamp], waits + "5 s"); }, 5)) << LangToUtf8(tips[row.lamp]);
+        ASSERT_TRUE(tickThrough([&] { return Has(tips[row.lamp], waits + "10 s"); }, 40)) << LangToUtf8(tips[row.lamp]);
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+        std::unique_ptr<QTcpSocket> peer;
+        ASSERT_TRUE(tickThrough(
+            [&] {
+                if (!peer && server.hasPendingConnections()) {
+                    peer.reset(server.nextPendingConnection());
+                    if (!row.greeting.empty()) {
+                        peer->write(row.greeting.c_str());
+                        peer->flush();
+                    }
+                }
+                return peer && row.open();
+            },
+            80));
+        peer->disconnectFromHost();
+        ASSERT_TRUE(tickThrough([&] { return Has(tips[row.lamp], waits); }, 20)) << LangToUtf8(tips[row.lamp]);
+        EXPECT_TRUE(Has(tips[row.lamp], waits + "5 s")) << LangToUtf8(tips[row.lamp]);
+        CloseAprs();
+        GPSstatus = 0;
+        AprsMode = 1;
+        StartLivePositions();
+    }
+    // The channel: taken, 5 s, 10 s, freed and bound; then opened anew on a taken port: 5 s.
+    auto other = std::make_unique<TakenUdpPort>();
+    AprsMode = 0;
+    GPSstatus = gpsbit::Share | gpsbit::SendOwn;
+    GPSudp = "127.0.0.1";
+    GPSport = other->port;
+    StartLivePositions();
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Canal Multicast: Nova tentativa em 5 s")));
+    ASSERT_TRUE(TickUntil([&] { return Has(tips[kTxLamp], L("Canal Multicast: Nova tentativa em 10 s")); }, 30));
+    other.reset();
+    ASSERT_TRUE(TickUntil([] { return UdpChannelOpen(); }, 55));
+    other = std::make_unique<TakenUdpPort>();
+    GPSport = other->port;
+    StartLivePositions();
+    EXPECT_TRUE(Has(tips[kTxLamp], L("Canal Multicast: Nova tentativa em 5 s"))) << LangToUtf8(tips[kTxLamp]);
+    GPSstatus = 0;
+    StartLivePositions();
+}
+
+// The GPS receiver turned off in the GPS options dialog tells nothing of the connection it had.
+TEST_F(Links, GpsReceiverTurnedOffIsNoLongerToldConnected) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    AprsMode = 0;
+    GPSstatus = gpsbit::Receiver | gpsbit::Tcp;
+    GPSunit = 1;
+    LocalGPSHost = "127.0.0.1";
+    LocalGPSport = server.serverPort();
+    StartLivePositions();
+    ASSERT_TRUE(ConnectsThrough());
+    ASSERT_TRUE(GpsSocketOpen());
+    std::unique_ptr<QTcpSocket> peer;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (server.hasPendingConnections()) peer.reset(server.nextPendingConnection());
+        return peer != nullptr;
+    }));
+    const std::string fix = Nmea("GPRMC,120000,A,2330.000,S,04630.000,W,0,0,,,") + "\r\n";
+    peer->write(fix.data(), static_cast<qint64>(fix.size()));
+    peer->flush();
+    ASSERT_TRUE(TickUntil([&] { return Has(tips[kGpsLamp], L("GPS: Conectado a 127.0.0.1:")); }, 20)) << LangToUtf8(tips[kGpsLamp]);
+    {
+        frmGPS dialog(nullptr);
+        EXPECT_TRUE(Has(FromQ(dialog.Label15->text()), L("GPS: Conectado a 127.0.0.1:")));
+        dialog.Check1->setChecked(false);
+        dialog.Command1->click();
+    }
+    EXPECT_EQ(GPSstatus & gpsbit::Receiver, 0);
+    EXPECT_FALSE(GpsSocketOpen());
+    Tick();
+    EXPECT_EQ(tips[kGpsLamp], "");
+    frmGPS again(nullptr);
+    EXPECT_EQ(FromQ(again.Label15->text()), "");
+    EXPECT_FALSE(again.Label15->isVisibleTo(&again));
+    again.reject();
+    GPSstatus = 0;
+    StartLivePositions();
+}
+
+// A host lookup names its reason; a name server that never answers is the deadline's.
+TEST(HostLookup, ReasonsOfTheSystemAndOfTheDeadline) {
+    struct Case {
+        const char* what;
+        int error;
+        QString text;
+        std::string reason;
+    };
+    for (const Case& c : {Case{"no such name", QHostInfo::HostNotFound, QStringLiteral("Host not found"), L("nome inexistente")},
+                          Case{"temporary failure", QHostInfo::UnknownError, QString::fromLocal8Bit(gai_strerror(EAI_AGAIN)),
+                               L("falha temporária na resolução de nomes")},
+                          Case{"another failure, in the system's words", QHostInfo::UnknownError,
+                               QString::fromLocal8Bit(gai_strerror(EAI_MEMORY)), FromQ(QString::fromLocal8Bit(gai_strerror(EAI_MEMORY)))},
+                          Case{"an answer without an IPv4 address", QHostInfo::NoError, QString(), L("o nome não tem endereço IPv4")}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(HostLookupReason(c.error, c.text), c.reason);
+    }
+    // Through a TCP link: a lookup that answers with a reason, and one that never answers.
+    std::vector<HostAnswer> pending;
+    SetHostLookup([&pending](const std::string& name, HostAnswer answer) {
+        if (name == "nowhere.example") answer("", L("nome inexistente"));
+        else pending.push_back(std::move(answer));
+    });
+    TcpLink link;
+    ASSERT_TRUE(link.Start("nowhere.example", 8000, 100, 10));
+    EXPECT_FALSE(link.Advance(100.2));
+    EXPECT_EQ(link.Error(), L("nome inexistente"));
+    ASSERT_TRUE(link.Start("silent.example", 8000, 100, 10));
+    EXPECT_TRUE(link.Advance(105));
+    EXPECT_TRUE(link.Connecting());
+    EXPECT_FALSE(link.Advance(110));
+    EXPECT_FALSE(link.Connecting());
+    EXPECT_EQ(link.Error(), L("o servidor de nomes não respondeu em 10 s"));
+    ASSERT_EQ(pending.size(), 1u);
+    pending[0]("127.0.0.1", "");  // a late answer changes nothing
+    EXPECT_FALSE(link.Connecting());
+    EXPECT_FALSE(link.IsOpen());
+    SetHostLookup(nullptr);
 }
