@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
 
 #include <map>
 
@@ -27,11 +29,14 @@
 #include "core/text.h"
 #include "internet/zipextract.h"
 #include "live/aprs.h"
+#include "live/livestate.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/polltimer.h"
 #include "mainwindow/toolbar.h"
 #include "mainwindow/uniticons.h"
+#include "network/netfile.h"
 #include "network/nettables.h"
+#include "network/unitnames.h"
 #include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
 #include "pictures/frmPicPro.h"
@@ -401,6 +406,76 @@ TEST(StartupApp, TakenUdpPortShowsTheRxLampClosedWithItsReason) {
     Stop(w);
     CloseAprs();
     AprsMode = 2;
+    QDir::setCurrent(cwd);
+    SetProgramFolder("");
+    QSettings s("Vantrel", "Vantrel");
+    s.remove("Settings");
+}
+
+// A network saved while the APRS feed held units, opened by the next start of the program: the
+// feed finds its units in it again, and the first station heard takes one of them, not the unit
+// the user named.
+TEST(StartupApp, FeedUnitsOfASavedNetworkTakeTheFirstStationAfterANewStart) {
+    const std::string bin = std::string(VANTREL_BIN_DIR) + "/";
+    if (test::HasPortableSettings(bin)) GTEST_SKIP() << "portable settings in the program folder";
+    const QString cwd = QDir::currentPath();
+    test::PrepareProgramStart(bin);
+    const std::string folder = test::TempDir() + "/feedstart/Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(folder)));
+    const std::string path = folder + "rede APRS.net";
+    {
+        // Units 1..5 the user's bases, 10..20 the feed's stations but 16, which the user named.
+        NetworkData net;
+        net.Tables = MakeNetTables(1, 20, 1);
+        for (int u = 1; u <= 20; ++u) {
+            UnitRecord& r = net.Tables.Units[static_cast<size_t>(u)];
+            if (u >= 6 && u <= 9) {
+                r.Name = FixedWidthText("", UnitNameWidth);
+                continue;
+            }
+            r.Name = FixedWidthText(u <= 5 ? "Base " + std::to_string(u) : u == 16 ? "Casa" : "PY2F" + std::to_string(u), UnitNameWidth);
+            r.Lat = -23.5f + 0.01f * static_cast<float>(u);
+            r.Lon = -46.5f;
+            if (u >= 10 && u != 16) HoldUnitForFeed(r);
+        }
+        ASSERT_TRUE(test::WriteFileBytes(path, SerializeBinaryNetwork(net, NetFileExtras{})));
+    }
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(SaveSettingValue("AprsMode", "1"));
+    ASSERT_TRUE(SaveSettingValue("AprsHost", "127.0.0.1"));
+    ASSERT_TRUE(SaveSettingValue("AprsPort", std::to_string(server.serverPort())));
+    ASSERT_TRUE(SaveSettingValue("AprsServerKind", "1"));
+    ASSERT_TRUE(SaveSettingValue("AprsMinUnit", "10"));
+    ASSERT_TRUE(SaveSettingValue("AprsAcceptCalls", "*"));
+    // Nothing of an earlier run.
+    InitNetTables(1, 1, 1);
+    ClearAprsHeard();
+    AprsFirstFree = 0;
+
+    frmMain* w = Start("\"" + path + "\"");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(NetFileName, path);
+    ASSERT_EQ(Units.size(), 21u);
+    // The server greets and sends one new station (bounded waits for what must happen).
+    QElapsedTimer bound;
+    bound.start();
+    while (!server.hasPendingConnections() && bound.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    peer->write("# test server\r\nPY2NEW>APRS,WIDE1-1:!2330.00S/04630.00W>test\r\n");
+    peer->flush();
+    while (FindUnitByName("PY2NEW") < 0 && bound.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int u = FindUnitByName("PY2NEW");
+    EXPECT_GE(u, 10) << "a unit of the feed's";
+    EXPECT_NE(u, 16) << "not the user's";
+    EXPECT_EQ(TrimText(Units[16].Name), "Casa");
+    for (int b = 1; b <= 5; ++b) EXPECT_EQ(TrimText(Units[static_cast<size_t>(b)].Name), "Base " + std::to_string(b));
+
+    Stop(w);
+    CloseAprs();
+    AprsMode = 2;
+    AprsAcceptCalls.clear();
     QDir::setCurrent(cwd);
     SetProgramFolder("");
     QSettings s("Vantrel", "Vantrel");
