@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "core/helpers.h"
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "nethost.h"
@@ -790,3 +791,49 @@ TEST(NetFile, ATextTooLongToStoreIsNamedInTheSaveError) {
 }
 
 }  // namespace
+
+// The units the APRS feed holds are saved in a section after the last item older copies read:
+// only when the feed holds a unit, read back as held while they keep what the feed wrote, and a
+// section that is not this one or not whole is passed over (the units are then the user's).
+TEST(NetFile, FeedUnitsSectionAfterTheLastItemOlderCopiesRead) {
+    NetworkData net;
+    net.Tables = MakeNetTables(1, 4, 1);
+    for (int u = 1; u <= 4; ++u) {
+        UnitRecord& r = net.Tables.Units[static_cast<size_t>(u)];
+        r.Name = FixedWidthText("PY2U" + std::to_string(u), UnitNameWidth);
+        r.Lat = -23.0f - 0.1f * static_cast<float>(u);
+        r.Lon = -46.0f;
+    }
+    // A hold the unit no longer matches (renamed since) is not saved: no section.
+    HoldUnitForFeed(net.Tables.Units[3]);
+    net.Tables.Units[3].Name = FixedWidthText("Casa", UnitNameWidth);
+    const std::string plain = SerializeBinaryNetwork(net, NetFileExtras{});
+    HoldUnitForFeed(net.Tables.Units[2]);
+    HoldUnitForFeed(net.Tables.Units[4]);
+    const std::string held = SerializeBinaryNetwork(net, NetFileExtras{});
+    ASSERT_EQ(held.size(), plain.size() + 4 + 4);
+    EXPECT_EQ(held.substr(0, plain.size()), plain) << "older copies read the file as before";
+    EXPECT_EQ(held.substr(plain.size()), std::string("\x04\x10\x04\x00\x00\x01\x00\x01", 8));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<bool> heldUnits;  // units 1..4
+    };
+    const std::vector<bool> none(4, false), two{false, true, false, true};
+    for (const Case& c : {Case{"this copy's section", held, two}, Case{"no section", plain, none},
+                          Case{"another marker", plain + std::string("\x05\x10\x04\x00\x01\x01\x01\x01", 8), none},
+                          Case{"another unit count", plain + std::string("\x04\x10\x03\x00\x01\x01\x01", 7), none},
+                          Case{"cut short", held.substr(0, held.size() - 1), none},
+                          Case{"one byte after the last item", plain + std::string("\x04", 1), none}}) {
+        SCOPED_TRACE(c.what);
+        BinaryNetworkContents out;
+        std::string error;
+        ASSERT_TRUE(ParseBinaryNetwork(c.bytes, PlotSettings{}, 0, out, error)) << error;
+        for (int u = 1; u <= 4; ++u) {
+            const UnitRecord& r = out.data.Tables.Units[static_cast<size_t>(u)];
+            EXPECT_EQ(UnitHeldByFeed(r), c.heldUnits[static_cast<size_t>(u - 1)]) << u;
+            EXPECT_EQ(TrimText(r.Name), u == 3 ? "Casa" : "PY2U" + std::to_string(u)) << u;
+        }
+    }
+}
