@@ -323,6 +323,7 @@ struct NoUnitNotice {
 NoUnitNotice g_noUnit;
 
 void ShowStatus(const std::string& text);
+void NoteLink();
 
 void TellNoFreeUnit() {
     if (g_noUnit.told) return;
@@ -330,6 +331,14 @@ void TellNoFreeUnit() {
     g_noUnit.text = L("APRS: nenhuma unidade livre a partir da ") + std::to_string(std::max<int>(1, AprsMinUnit)) +
                     L(": use Limpar ou outra primeira unidade");
     ShowStatus(g_noUnit.text);
+    NoteLink();  // kept readable in the Rx lamp's tip
+}
+
+// The notice ends: a station got a unit, or the user changed the block.
+void EndNoUnitNotice() {
+    if (!g_noUnit.told) return;
+    g_noUnit = NoUnitNotice{};
+    NoteLink();
 }
 
 // The next unit of the ring for a new station; -1 when the block holds none the feed may take.
@@ -846,6 +855,7 @@ void NoteLink() {
         note = "APRS: " + LinkStateText();
         if (!g_link.lastError.empty()) note += "\n" + L("Último erro: ") + g_link.lastError;
     }
+    if (!g_noUnit.text.empty()) note += (note.empty() ? "" : "\n") + g_noUnit.text;
     SetSourceNote(livenote::Aprs, note);
     RefreshLamp(kRxLamp);
 }
@@ -1090,7 +1100,7 @@ int16_t AprsStationUnit(const std::string& name, bool* feeds) {
         TellNoFreeUnit();
         return -1;
     }
-    g_noUnit = NoUnitNotice{};
+    EndNoUnitNotice();
     if (feeds) *feeds = true;
     return u;
 }
@@ -1287,13 +1297,13 @@ std::string AprsLoginLine() {
 std::string AprsOpeningBytes() { return AgwMonitorOn() + AprsLoginLine(); }
 
 void ComputeAprsFirstFree() {
-    g_noUnit = NoUnitNotice{};
+    EndNoUnitNotice();
     FindFreeBlock();
 }
 
 void MoveAprsFirstUnit(int16_t first) {
     AprsMinUnit = first;
-    g_noUnit = NoUnitNotice{};
+    EndNoUnitNotice();
     FindFreeBlock(true);
 }
 
@@ -1319,7 +1329,7 @@ void CloseAprs() {
 
 void ConnectAprs() {
     if (!RunStarts(WatchedOnly::AprsFeed)) return;
-    g_noUnit = NoUnitNotice{};
+    EndNoUnitNotice();
     FindFreeBlock();
     CloseAprs();
     if (AprsMode & 1) {

@@ -32,6 +32,7 @@
 #include "live/aprs.h"
 #include "live/aprsoptions.h"
 #include "live/frmAPRS.h"
+#include "live/livestate.h"
 #include "livetest.h"
 #include "mapworld.h"
 #include "network/netfile.h"
@@ -785,6 +786,7 @@ TEST_F(AprsDialog, FeedUnitsSavedWithTheNetworkComeBackAfterANewStart) {
         const std::string told = L("APRS: nenhuma unidade livre a partir da 10: use Limpar ou outra primeira unidade");
         EXPECT_EQ(StatusText(), told);
         EXPECT_EQ(AprsNoUnitText(), told);
+        EXPECT_NE(SourceNote(livenote::Aprs).find(told), std::string::npos) << "readable in the Rx lamp's tip";
         TakeAprsBytes(Station("PY2NEX"));
         EXPECT_NE(StatusText(), told) << "told once";
         frmAPRS d(nullptr);
@@ -794,6 +796,7 @@ TEST_F(AprsDialog, FeedUnitsSavedWithTheNetworkComeBackAfterANewStart) {
         ScriptedUi().msgAnswers = {mb::Yes};
         d.Command4->click();
         EXPECT_EQ(AprsNoUnitText(), "");
+        EXPECT_EQ(SourceNote(livenote::Aprs).find(told), std::string::npos);
         TakeAprsBytes(Station("PY2NEY"));
         EXPECT_EQ(FindUnitByName("PY2NEY"), 10);
     }
