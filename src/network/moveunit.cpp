@@ -1,6 +1,12 @@
 #include "network/moveunit.h"
 
+#include <cmath>
+
+#include "core/busy.h"
+#include "core/helpers.h"
+#include "core/lang.h"
 #include "core/startsettings.h"
+#include "core/uiservices.h"
 #include "network/nettables.h"
 #include "terrain/dbelev.h"
 #include "terrain/elevmap.h"
@@ -25,6 +31,66 @@ float GroundElevationAt(float lon, float lat) {
     return 0;
 }
 
+void TakeGround(UnitRecord& u) {
+    u.NoGround = false;
+    if (ElevDataMode != 0) {
+        float dbElev = 0;
+        if (GetDatabaseElevation(u.Lat, u.Lon, dbElev) >= 0 && std::isfinite(dbElev)) {
+            u.Elev = dbElev;
+            return;
+        }
+        u.Elev = 0;
+        u.NoGround = true;
+        return;
+    }
+    float elev = 0;
+    switch (MapGroundAt(u.Lon, u.Lat, 0, elev)) {
+    case Ground::Terrain:
+        u.Elev = elev;
+        break;
+    case Ground::NoData:
+        u.Elev = 0;
+        u.NoGround = true;
+        break;
+    case Ground::OffMap:
+        u.Elev = 0;
+        break;
+    }
+}
+
+void TakeMapGround(UnitRecord& u, bool keepOffMap) {
+    float elev = 0;
+    switch (MapGroundAt(u.Lon, u.Lat, 0, elev)) {
+    case Ground::Terrain:
+        u.Elev = elev;
+        u.NoGround = false;
+        break;
+    case Ground::NoData:
+        u.Elev = 0;
+        u.NoGround = true;
+        break;
+    case Ground::OffMap:
+        if (!keepOffMap) u.Elev = MapNoData;
+        u.NoGround = false;
+        break;
+    }
+}
+
+bool UnitWithoutGround(int16_t unit) {
+    return unit >= 1 && static_cast<size_t>(unit) < Units.size() && Units[static_cast<size_t>(unit)].NoGround;
+}
+
+bool RefuseUnitWithoutGround(int16_t unit) {
+    if (!UnitWithoutGround(unit)) return false;
+    LangMsgBox(NoGroundMessage(), mb::Exclamation | mb::OKOnly);
+    return true;
+}
+
+std::string UnitNoGroundText(int16_t unit) {
+    if (unit < 1 || static_cast<size_t>(unit) >= Units.size()) return NoGroundMessage();
+    return TrimText(Units[static_cast<size_t>(unit)].Name) + ": " + NoGroundMessage();
+}
+
 void UnitMovedEffects(int16_t unit) {
     NetModified = true;  // the position is part of the network file
     MoveUnitHooks& hooks = MoveHooks();
@@ -39,7 +105,8 @@ void MoveUnit(float lon, float lat) {
     UnitRecord& u = Units[static_cast<size_t>(unit)];
     u.Lon = lon;
     u.Lat = lat;
-    u.Elev = GroundElevationAt(lon, lat);
+    TakeGround(u);
+    if (u.NoGround) SetStatusText(UnitNoGroundText(unit));
     UnitMovedEffects(unit);
 }
 
