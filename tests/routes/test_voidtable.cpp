@@ -121,7 +121,7 @@ void ExpectSameVerdict(frmRoute& w, size_t k, const LinkSeen& seen) {
     } else {
         ASSERT_TRUE(A.NoData(k));
         EXPECT_FALSE(seen.path);
-        EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+        EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + L("sem dados"));
         EXPECT_EQ(seen.notice.rfind(L("Rx relativo=") + L("sem dados"), 0), 0u) << seen.notice;
     }
 }
