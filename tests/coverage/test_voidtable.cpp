@@ -30,6 +30,7 @@
 #include "network/moveunit.h"
 #include "pictures/drawmap.h"
 #include "pictures/mapcolors.h"
+#include "pictools/shading.h"
 #include "pictures/pixelbuffer.h"
 #include "toolkit/raster.h"
 #include "mapworld.h"
@@ -407,6 +408,15 @@ TEST(VoidTable, APolarCoverageOverTheVoidAfterTheGreyRecompositionKeepsTheVoidDi
                 if (p == (SwapRgb(static_cast<uint32_t>(colour)) & 0xFFFFFF)) ++classPixels;
         }
     EXPECT_GT(classPixels, 0);
+
+    // "Forçar escala de cinza" afterwards: the picture grey, the void still in its colour.
+    GreyPicture();
+    const QImage greyed = pic->Picture1->image();
+    int stillVoid = 0;
+    for (const QPoint& p : InnerVoidPixels(*pic)) stillVoid += (greyed.pixel(p) & 0xFFFFFF) == (voidRgb & 0xFFFFFF);
+    EXPECT_EQ(stillVoid, inner);
+    const QRgb near = greyed.pixel(static_cast<int>(px) + 5, static_cast<int>(py) + 5);
+    EXPECT_TRUE(qRed(near) == qGreen(near) && qGreen(near) == qBlue(near)) << std::hex << near;
 
     CoverageThreads = 0;
     SetLRnewOverride(nullptr);
