@@ -213,14 +213,6 @@ FIBITMAP* DrawMapBitmap() {
         dib = LoadImageFile(path);
         RemoveFile(fsPath);
     }
-    // A grey or palette bitmap cannot hold the void's colour: a map with cells without data is
-    // given 24 bits first, so that they stay distinct from the grey terrain in every draw mode.
-    if (dib != nullptr && ElevGrid.HasVoids() && FreeImage_GetBPP(dib) < 24) {
-        if (FIBITMAP* full = ConvertTo24(dib)) {
-            UnloadBitmap(dib);
-            dib = full;
-        }
-    }
     PaintVoidCells(dib);
     return dib;
 }
