@@ -493,7 +493,8 @@ void frmUnit::PasteText(const std::string& text) {
         SetText(Text1, p.name);  // its handler stores the name as a typed one
         takeAltitude = Unit()->Elev == 0;
     }
-    if (takeAltitude) {
+    // A text without an altitude leaves a unit it placed over cells without data without ground.
+    if (takeAltitude && !(TrimText(p.alt).empty() && Unit()->NoGround)) {
         SelectAllText(TrimText(p.alt), Text2);
         Unit()->Elev = float(CheckNumericBox(-999, 9999, Text2));
         Unit()->NoGround = false;
