@@ -1,6 +1,7 @@
 #include "network/moveunit.h"
 
 #include <cmath>
+#include <optional>
 
 #include "core/busy.h"
 #include "core/helpers.h"
@@ -31,49 +32,37 @@ float GroundElevationAt(float lon, float lat) {
     return 0;
 }
 
-void TakeGround(UnitRecord& u) {
-    u.NoGround = false;
-    if (ElevDataMode != 0) {
-        float dbElev = 0;
-        if (GetDatabaseElevation(u.Lat, u.Lon, dbElev) >= 0 && std::isfinite(dbElev)) {
-            u.Elev = dbElev;
-            return;
-        }
-        u.Elev = 0;
-        u.NoGround = true;
-        return;
-    }
+namespace {
+// The map's ground at the unit's position; off the map the altitude offMap gives (the unit's own
+// when it gives none).
+void MapGroundOf(UnitRecord& u, std::optional<float> offMap) {
     float elev = 0;
     switch (MapGroundAt(u.Lon, u.Lat, 0, elev)) {
     case Ground::Terrain:
         u.Elev = elev;
+        u.NoGround = false;
         break;
     case Ground::NoData:
         u.Elev = 0;
         u.NoGround = true;
         break;
     case Ground::OffMap:
-        u.Elev = 0;
+        if (offMap) u.Elev = *offMap;
+        u.NoGround = false;
         break;
     }
 }
+}  // namespace
+
+void TakeGround(UnitRecord& u) {
+    if (ElevDataMode == 0) return MapGroundOf(u, 0.0f);
+    float dbElev = 0;
+    u.NoGround = !(GetDatabaseElevation(u.Lat, u.Lon, dbElev) >= 0 && std::isfinite(dbElev));
+    u.Elev = u.NoGround ? 0 : dbElev;
+}
 
 void TakeMapGround(UnitRecord& u, bool keepOffMap) {
-    float elev = 0;
-    switch (MapGroundAt(u.Lon, u.Lat, 0, elev)) {
-    case Ground::Terrain:
-        u.Elev = elev;
-        u.NoGround = false;
-        break;
-    case Ground::NoData:
-        u.Elev = 0;
-        u.NoGround = true;
-        break;
-    case Ground::OffMap:
-        if (!keepOffMap) u.Elev = MapNoData;
-        u.NoGround = false;
-        break;
-    }
+    MapGroundOf(u, keepOffMap ? std::nullopt : std::optional<float>(static_cast<float>(MapNoData)));
 }
 
 bool UnitWithoutGround(int16_t unit) {

@@ -224,17 +224,22 @@ void LinkLegend(PictureBox& box, LegendLayout& out) {
     }
 }
 
-}  // namespace
-
-LegendLayout DrawVoidKey(PictureBox& box) {
-    LegendLayout layout;
-    if (!ElevGrid.HasVoids()) return layout;
+// The font and pen every legend is drawn with.
+void LegendPen(PictureBox& box) {
     box.SetFont(UiFontName, UiFontSize, false, false);
     box.SetFontCharset(UiCharset);
     box.SetDrawMode(draw::CopyPen);
     box.SetDrawStyle(draw::Solid);
     box.SetDrawWidth(1);
     box.SetForeColor(kTextColour);
+}
+
+}  // namespace
+
+LegendLayout DrawVoidKey(PictureBox& box) {
+    LegendLayout layout;
+    if (!ElevGrid.HasVoids()) return layout;
+    LegendPen(box);
     try {
         const std::string label = NoGroundText();
         const int H = Px(box.TextHeight(label));
@@ -260,12 +265,7 @@ LegendLayout DrawLegend(PictureBox& box, float& bri) {
     LastLegendKind = static_cast<int16_t>(kind + 1);
     LegendLayout layout;
     layout.kind = kind;
-    box.SetFont(UiFontName, UiFontSize, false, false);
-    box.SetFontCharset(UiCharset);
-    box.SetDrawMode(draw::CopyPen);
-    box.SetDrawStyle(draw::Solid);
-    box.SetDrawWidth(1);
-    box.SetForeColor(kTextColour);
+    LegendPen(box);
     try {
         if (kind >= 3) LinkLegend(box, layout);
         else ScaleLegend(box, bri, kind, layout);

@@ -213,64 +213,44 @@ TEST(VoidTable, EveryCaseThroughTheRouteAndTheLinkWindowInBothModes) {
     }
 }
 
-// HAAT from the cursor placed on each case (through the cursor readout, as a click does): where
-// the map has no ground one message says so and no report is written; elsewhere the report
-// stands the antenna on the cell's terrain.
-TEST(VoidTable, HaatFromTheCursorOnEveryCase) {
+// HAAT from the cursor placed on each case (through the cursor readout, as a click does) and
+// from a unit the user moved there: where the map has no ground one message says so and no report
+// is written ("Altitude do solo: 0m" never); elsewhere the report stands the antenna on the cell's
+// terrain.
+TEST(VoidTable, HaatFromTheCursorAndFromAUnitOnEveryCase) {
     VoidRouteScope s;
     ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
     SetProgramFolder(s.folder);
     const std::string report = s.folder + "Haat.txt";
-    for (const test::VoidCase& c : test::VoidTable()) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(PathToQ(report));
-        CursorReadout(c.lon, c.lat, false);
-        test::ScriptedUi().Clear();
-        frmHaat w;
-        w.Combo1->setCurrentIndex(w.Combo1->count() - 1);  // "Cursor"
-        w.Command1->click();
-        if (c.ground) {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-            const std::string text = test::ReadFileBytes(report);
-            EXPECT_NE(text.find("Altitude do solo: " + std::to_string(static_cast<int>(c.altitude)) + "m"), std::string::npos)
-                << text.substr(0, 400);
-        } else {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
-            EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(NoGroundMessage()));
-            EXPECT_FALSE(QFile::exists(PathToQ(report)));
-            EXPECT_EQ(w.result(), 0);  // the dialog stays: nothing accepted
+    for (const bool fromUnit : {false, true})
+        for (const test::VoidCase& c : test::VoidTable()) {
+            SCOPED_TRACE(std::string(c.what) + (fromUnit ? " (unit)" : " (cursor)"));
+            QFile::remove(PathToQ(report));
+            if (fromUnit) {
+                CurrentUnit = 1;
+                MoveUnit(c.lon, c.lat);
+                ASSERT_EQ(Units[1].NoGround, !c.ground);
+                CurrentUnit = 1;
+            } else {
+                CursorReadout(c.lon, c.lat, false);
+            }
+            test::ScriptedUi().Clear();
+            frmHaat w;
+            w.Combo1->setCurrentIndex(fromUnit ? 0 : w.Combo1->count() - 1);  // the unit or "Cursor"
+            w.Command1->click();
+            if (c.ground) {
+                EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+                const std::string text = test::ReadFileBytes(report);
+                EXPECT_NE(text.find("Altitude do solo: " + std::to_string(static_cast<int>(fromUnit ? Units[1].Elev : c.altitude)) + "m"),
+                          std::string::npos)
+                    << text.substr(0, 400);
+            } else {
+                EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+                EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(NoGroundMessage()));
+                EXPECT_FALSE(QFile::exists(PathToQ(report)));
+                EXPECT_EQ(w.result(), 0);  // the dialog stays: nothing accepted
+            }
         }
-    }
-}
-
-// HAAT from a unit the user moved onto each case: without ground the cursor's message and no
-// report ("Altitude do solo: 0m" never again), with it the unit's own ground in the report.
-TEST(VoidTable, HaatFromAUnitMovedOnEveryCase) {
-    VoidRouteScope s;
-    ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
-    SetProgramFolder(s.folder);
-    const std::string report = s.folder + "Haat.txt";
-    for (const test::VoidCase& c : test::VoidTable()) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(PathToQ(report));
-        CurrentUnit = 1;
-        MoveUnit(c.lon, c.lat);
-        ASSERT_EQ(Units[1].NoGround, !c.ground);
-        test::ScriptedUi().Clear();
-        CurrentUnit = 1;
-        frmHaat w;
-        w.Combo1->setCurrentIndex(0);  // the unit
-        w.Command1->click();
-        if (c.ground) {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-            EXPECT_TRUE(QFile::exists(PathToQ(report)));
-        } else {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
-            EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(NoGroundMessage()));
-            EXPECT_FALSE(QFile::exists(PathToQ(report)));
-            EXPECT_EQ(w.result(), 0);
-        }
-    }
 }
 
 // A 35-fix track about 3 km west of the void, and one across it: best sites over the map with
