@@ -253,6 +253,15 @@ TEST(VoidTable, HaatFromTheCursorAndFromAUnitOnEveryCase) {
         }
 }
 
+// Best sites over the whole picture in cells of cell pixels, no legend, on two threads.
+void BestSitesOnTwoThreads(int16_t cell) {
+    CombCellSize = cell;
+    CovSelectionOnly = 0;
+    CovLegendPos = 0;
+    CovFileName.clear();
+    CoverageThreads = 2;
+}
+
 // A 35-fix track about 3 km west of the void, and one across it: best sites over the map with
 // its void, and over the same map with the void filled from its west edge. Every cell the void
 // run paints has the class the filled run gives it, every cell whose links all have a level is
@@ -260,11 +269,7 @@ TEST(VoidTable, HaatFromTheCursorAndFromAUnitOnEveryCase) {
 TEST(VoidTable, BestSitesKeepEveryClassTheFilledVoidRunGives) {
     VoidRouteScope s;
     ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
-    CombCellSize = 10;
-    CovSelectionOnly = 0;
-    CovLegendPos = 0;
-    CovFileName.clear();
-    CoverageThreads = 2;
+    BestSitesOnTwoThreads(10);
     const std::vector<test::VoidCase> table = test::VoidTable();
     int x0 = -1, cy = -1;
     for (const test::VoidCase& c : table)
@@ -349,11 +354,7 @@ TEST(VoidTable, BestSitesKeepEveryClassTheFilledVoidRunGives) {
 TEST(VoidTable, BestSitesWithAPositionOnEveryCase) {
     VoidRouteScope s;
     ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
-    CombCellSize = 25;
-    CovSelectionOnly = 0;
-    CovLegendPos = 0;
-    CovFileName.clear();
-    CoverageThreads = 2;
+    BestSitesOnTwoThreads(25);
     for (const test::VoidCase& c : test::VoidTable()) {
         SCOPED_TRACE(c.what);
         const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in feet\r\nReserved 3\r\n"
