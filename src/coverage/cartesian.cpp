@@ -34,9 +34,11 @@
 #include "coverage/polar.h"
 #include "geo/georef.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "link/smeter.h"
 #include "network/antenna.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
@@ -58,6 +60,9 @@ namespace {
 constexpr int kSolidPen = 0, kNullPen = 5;
 constexpr uint32_t kGreen = 0x00FF00, kYellow = 0x00FFFF, kRed = 0x0000FF;
 constexpr int16_t kNoValue = 20000, kNoProfile = 19999;
+// A cell whose profile from a unit rests on map cells without data: no level, left unpainted (once
+// one unit's profile to it is refused, the best or the sum of the others is not the cell's).
+constexpr int16_t kVoidProfile = 19998;
 // Largest cell value kept: anything weaker still reads as a value below the no-value marks.
 constexpr int32_t kWeakest = 18999, kStrongest = -32768;
 // Degrees to radians as the range test of the maximum range takes it.
@@ -157,8 +162,8 @@ void PaintBox(PictureBox& b, double x, double y, int cell, uint32_t colour) {
 }
 
 // Computes columns i0 .. i1 - 1 of one row of a unit's pass into grid (its UnitGrid): 20000 for a
-// cell not computed, 19999 without a terrain profile, else the value. outcome keeps what the model
-// met.
+// cell not computed, 19999 without a terrain profile, 19998 over a profile resting on cells without
+// data (no level), else the value. outcome keeps what the model met.
 void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, int i0, int i1, CellScratch& scratch,
                 SigGridArray& grid, ModelOutcome& outcome, int64_t& computed, int64_t& voids) {
     outcome = ModelOutcome{};
@@ -187,7 +192,12 @@ void ComputeRow(const GridGeometry& g, const UnitPass& p, int j, int i0, int i1,
             grid.At(i, j) = kNoProfile;
             continue;
         }
-        if (st.voids > 0) ++voids;  // a level over map cells without data
+        // The unit's own sample gives way to its ground (below): the others decide.
+        if (VoidsRefuseLevel(st.voids - (st.voidA ? 1 : 0))) {
+            grid.At(i, j) = kVoidProfile;  // no level over map cells without data
+            ++voids;
+            continue;
+        }
         buf.PathProfile[3] = p.elevU;
         const double angle =
             ProfileRayAngle(ctx, static_cast<int16_t>(RoundHalfEven(buf.PathProfile[1])), false);
@@ -283,7 +293,7 @@ bool CombinedCoverage() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point started = Clock::now();
     LastCartesianStats = CartesianRunStats{};
-    int64_t voidCells = 0;  // cells whose level rests on map cells without data
+    int64_t voidCells = 0;  // cells left without a level: a profile to them rests on map cells without data
     // Start 1: the mobile and the network.
     if (CombMobile < 1 || static_cast<size_t>(CombMobile) >= Units.size()) return false;
     if (CombNet < 1 || static_cast<size_t>(CombNet) >= Nets.size()) return false;
@@ -293,6 +303,8 @@ bool CombinedCoverage() {
 
     // Start 2 and 3: the fixed units and the selection (read before any overlay picture).
     const std::vector<int16_t> fixedUnits = CartesianFixedUnits();
+    for (const int16_t u : fixedUnits)
+        if (RefuseUnitWithoutGround(u)) return false;
     GridGeometry g;
     g.sel = PictureSelection(*pic, CovSelectionOnly != 0);
     // Start 4: the frames' picture type.
@@ -450,7 +462,6 @@ bool CombinedCoverage() {
                 const size_t first = static_cast<size_t>(j) * static_cast<size_t>(parts);
                 for (int part = 0; part < parts; ++part) {
                     LastCartesianStats.cellsComputed += partComputed[first + static_cast<size_t>(part)];
-                    voidCells += partVoids[first + static_cast<size_t>(part)];
                 }
                 const ModelOutcome o = MergedRowOutcome(partOutcome, first, parts);
                 if (o.failed && !toldFailure) {
@@ -463,12 +474,16 @@ bool CombinedCoverage() {
                     const double y = g.Corner(j);
                     for (int i = 0; i <= g.W; ++i) {
                         int16_t& v = unitGrid.At(i, j);
-                        if (v == kNoProfile) {
+                        if (v == kVoidProfile) {
+                            // No level: the cell stays without one whatever the other units give.
+                            v = kNoValue;
+                            grids.ResultGrid.At(i, j) = kVoidProfile;
+                        } else if (v == kNoProfile) {
                             // No profile: a mark only where no unit gave a value yet.
                             v = kNoValue;
                             int16_t& r = grids.ResultGrid.At(i, j);
                             if (r >= kNoProfile) r = kNoProfile;
-                        } else if (v < kSigNoValue) {
+                        } else if (v < kSigNoValue && grids.ResultGrid.At(i, j) != kVoidProfile) {
                             int16_t& best = grids.BestValueGrid.At(i, j);
                             int16_t& bestUnit = grids.BestUnitGrid.At(i, j);
                             if (v < best) {
@@ -532,11 +547,13 @@ bool CombinedCoverage() {
                     continue;
                 }
                 const int16_t r = grids.ResultGrid.At(i, j);
-                if (r == kNoProfile) {
+                if (r == kVoidProfile) {
+                    ++voidCells;  // unpainted: the map shows through
+                } else if (r == kNoProfile) {
                     box->SetDrawStyle(kSolidPen);
                     box->Line(x, y, x + g.cell, y + g.cell, kRed);
                     box->SetDrawStyle(rules.solid ? kSolidPen : kNullPen);
-                } else if (r < kNoProfile) {
+                } else if (r < kSigNoValue) {
                     const int64_t cellLoss = static_cast<int64_t>(r) + rules.low;
                     if (CovOptions & covopt::BestStation) {
                         const int16_t best = grids.BestUnitGrid.At(i, j);
@@ -650,7 +667,7 @@ bool CombinedCoverage() {
                         const double y = g.Corner(j);
                         for (int i = 0; i <= g.W; ++i) {
                             const int16_t r = grids.ResultGrid.At(i, j);
-                            if (r >= kNoProfile) continue;
+                            if (r >= kSigNoValue) continue;
                             const double x = g.Corner(i);
                             if (g.sel.OutsideX(x) || g.sel.OutsideY(y)) continue;
                             float lon = 0, lat = 0;
@@ -684,8 +701,7 @@ bool CombinedCoverage() {
             folder.rmdir(folder.absolutePath());
     }
     const bool result = BusyState != 0 && !failed;
-    if (result && voidCells > 0)
-        NoteTaskNotice(L("Pontos de cobertura sobre células sem dados: ") + std::to_string(voidCells));
+    if (result) TellCoverageVoids(voidCells);
     if (begun.started()) EndTask();
     LastCartesianStats.totalSeconds = std::chrono::duration<double>(Clock::now() - started).count();
     return result;

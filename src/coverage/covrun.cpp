@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 
+#include "core/busy.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -105,6 +106,20 @@ std::string CoverageLogPath() { return ProgramWriteFile("covlog.txt"); }
 
 std::string CoverageLogStamp(const QDateTime& when) {
     return AppTitle + " " + FromQ(when.toString(QStringLiteral("MM-dd-yyyy HH:mm:ss")));
+}
+
+int64_t LastCoverageVoidPoints = 0;
+
+std::string CoverageVoidText(int64_t points) {
+    if (points <= 0) return {};
+    return L("Pontos sem nível (perfil sobre células sem dados): ") + std::to_string(points);
+}
+
+void TellCoverageVoids(int64_t points) {
+    LastCoverageVoidPoints = std::max<int64_t>(0, points);
+    if (points <= 0) return;
+    if (BusyState != 0) NoteTaskNotice(CoverageVoidText(points));
+    else SetStatusText(CoverageVoidText(points));
 }
 
 void LogCoverage(const std::string& text) {

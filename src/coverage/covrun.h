@@ -62,6 +62,20 @@ bool KeepCoverageResult(PictureBox& box, const frmPic* source);
 // The same with the text what in the question (KeepResult(box, what)).
 bool KeepCoverageResult(PictureBox& box, const std::string& what, const frmPic* source);
 
+// ---- Points without a level ----
+// A coverage point whose profile rests on cells without data (a void, a missing tile) gets no
+// level: it is left unpainted, the map's own colour showing through, and every kind counts such
+// points in the same words. The rule itself: VoidsRefuseLevel (link/pointlink.h).
+//
+// What the status line and a job's log say for n such points: "Pontos sem nível (perfil sobre
+// células sem dados): n"; "" for none.
+std::string CoverageVoidText(int64_t points);
+// The count of the last coverage that told one (0 when none), for a job's log.
+extern int64_t LastCoverageVoidPoints;
+// Keeps the count and, when above 0, tells it: the running task's end line, or the status line
+// when no task runs.
+void TellCoverageVoids(int64_t points);
+
 // DrawAntennaPattern (one unit's pattern on a map picture) lives in pictures/antpattern.h, where
 // the radio link window reaches it too.
 // The patterns of every fixed unit of the cartesian coverage that asks for one (UnitCombFlags

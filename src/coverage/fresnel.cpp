@@ -29,6 +29,7 @@
 #include "coverage/polar.h"
 #include "geo/georef.h"
 #include "network/antenna.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictures/netoverlays.h"
@@ -45,6 +46,7 @@ namespace {
 // The decision grid's states: undecided, painted, decided and left unpainted, and taken by its
 // ray while that ray computes (which makes it 1 or 2).
 constexpr uint8_t kUndecided = 0, kPainted = 1, kUnpainted = 2, kHanded = 3;
+constexpr uint8_t kNoData = 4;  // the ray up to the pixel rests on map cells without data: no level
 // The claim of a pixel that no ray reaches inside the band.
 constexpr int32_t kNoRay = INT32_MAX;
 // Rays computed side by side between two looks at pause, window events and Stop: the pieces the
@@ -257,9 +259,11 @@ bool ComputeRay(const FresnelRun& run, const SideRay& ray, int32_t me, const int
     float* distAt = scratch.dist.data();
     float xf = run.px, yf = run.py, dist = 0;
     const float Hgrid = static_cast<float>(run.H);
+    int voidFrom = lastStep + 1;  // the first sample past the unit's own without data
     for (int a = 0; a <= lastStep; ++a) {
         uint8_t landClass = 0;
         GridElevation(xf, Hgrid - yf, profile[a], landClass);
+        if (a > 0 && voidFrom > lastStep && GridVoidAt(xf, Hgrid - yf)) voidFrom = a;
         distAt[a] = dist;
         xf += ray.sx;
         yf += ray.sy;
@@ -272,6 +276,10 @@ bool ComputeRay(const FresnelRun& run, const SideRay& ray, int32_t me, const int
         SmallestClearances(profile, distAt, &steps[j], n, run.T, run.Hr, run.f, run.g, smallest);
         for (int i = 0; i < n; ++i) {
             const size_t cell = cells[j + static_cast<size_t>(i)];
+            if (steps[j + static_cast<size_t>(i)] >= voidFrom) {
+                decision[cell] = kNoData;
+                continue;
+            }
             if (!(smallest[i] >= run.clearMin && smallest[i] <= run.clearMax)) {
                 decision[cell] = kUnpainted;
                 continue;
@@ -321,6 +329,7 @@ void FresnelCoverage() {
         return;
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic || !pic->Picture1) return;
+    if (RefuseUnitWithoutGround(unitA)) return;
     const UnitRecord centre = Units[static_cast<size_t>(unitA)];
     FresnelRun run;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, run.px, run.py)) return;
@@ -474,17 +483,19 @@ void FresnelCoverage() {
         if (!ended) {
             // The counts, a piece of the grid at a time on all cores.
             const size_t chunks = (decision.size() + kCellChunk - 1) / kCellChunk;
-            std::vector<std::array<int64_t, 2>> counts(chunks, std::array<int64_t, 2>{0, 0});
+            std::vector<std::array<int64_t, 3>> counts(chunks, std::array<int64_t, 3>{0, 0, 0});
             RunChunks(decision.size(), kCellChunk, [&](size_t from, size_t to) {
-                std::array<int64_t, 2>& c = counts[from / kCellChunk];
+                std::array<int64_t, 3>& c = counts[from / kCellChunk];
                 for (size_t i = from; i < to; ++i) {
                     c[0] += decision[i] != kUndecided;
                     c[1] += decision[i] == kPainted;
+                    c[2] += decision[i] == kNoData;
                 }
             });
             for (const auto& c : counts) {
                 LastFresnelStats.decided += c[0];
                 LastFresnelStats.painted += c[1];
+                LastFresnelStats.voids += c[2];
             }
             ranToEnd = true;
         }
@@ -497,6 +508,7 @@ void FresnelCoverage() {
         box->Refresh();
         TaskProgressCallback(4);
         LastFresnelStats.end = FresnelRunStats::End::Finished;
+        TellCoverageVoids(LastFresnelStats.voids);
         if (box) KeepCoverageResult(*box, L("Cobertura Fresnel"), source.data());
     }
     if (begun.started()) EndTask();

@@ -41,6 +41,7 @@ struct FresnelRunStats {
     int64_t raysCast = 0;    // rays seen through
     int64_t decided = 0;     // pixels decided, painted or not
     int64_t painted = 0;     // pixels painted
+    int64_t voids = 0;       // pixels without a level: their ray rests on map cells without data
     double seconds = 0;      // wall-clock time from the task's start to the keep question
     double handSeconds = 0;  // of which the pixels were handed to their rays
     double drawSeconds = 0;  // and the sides' pixels drawn into the picture (user-interface thread)

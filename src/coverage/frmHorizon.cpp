@@ -26,6 +26,8 @@
 #include "core/uiservices.h"
 #include "core/waitcursor.h"
 #include "coverage/covdialog.h"
+#include "coverage/covrun.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "network/unitgeom.h"
 #include "pictures/cursorreadout.h"
@@ -221,8 +223,13 @@ void frmHorizon::Form_Load() {
 void frmHorizon::Combo1_Click() {
     const int unit = Combo1->currentIndex() + 1;
     float groundM = CursorElevation;
-    if (unit >= 1 && unit <= HighestUnit()) groundM = Units[static_cast<size_t>(unit)].Elev;
-    else if (CursorGround(groundM) == Ground::NoData) {
+    if (unit >= 1 && unit <= HighestUnit()) {
+        groundM = Units[static_cast<size_t>(unit)].Elev;
+        if (UnitWithoutGround(static_cast<int16_t>(unit))) {
+            Label3->setText(ToQ(NoGroundText()));
+            return;
+        }
+    } else if (CursorGround(groundM) == Ground::NoData) {
         Label3->setText(ToQ(NoGroundText()));
         return;
     }
@@ -246,6 +253,7 @@ void frmHorizon::Command1_Click() {
 
     CurrentUnit = static_cast<int16_t>(std::clamp(Combo1->currentIndex() + 1, 1, HighestUnit() + 1));
     if (ObserverIsUnit()) {
+        if (RefuseUnitWithoutGround(CurrentUnit)) return;
         const UnitRecord& u = Units[static_cast<size_t>(CurrentUnit)];
         ObsLon = u.Lon;
         ObsLat = u.Lat;
@@ -269,9 +277,11 @@ void frmHorizon::Command1_Click() {
     ReadHeight(Text1, Plot.SensorH);
     ReadHeight(Text4, Plot.TargetH);
     const float eyeM = ObsAlt + Plot.SensorH;
-    const HorizonExtremes ext =
-        ComputeHorizon(static_cast<int>(gx), static_cast<int>(gy), eyeM, Plot.TargetH, Horizon);
+    HorizonExtremes ext = ComputeHorizon(static_cast<int>(gx), static_cast<int>(gy), eyeM, Plot.TargetH, Horizon);
     TheoreticalHorizon(eyeM, TheoAngle);
+    // Azimuths whose ray rests on cells without data have no horizon: counted on the status line.
+    TellCoverageVoids(ext.voids);
+    if (ext.lowest > ext.highest) ext.lowest = ext.highest = TheoAngle;
     const AngleScale scale = CheckValue(Check1) != 0
                                  ? AutomaticAngleScale(ext.lowest, ext.highest, TheoAngle)
                                  : ManualAngleScale(TypedNumber(Text2), TypedNumber(Text3), ext.lowest, ext.highest);
@@ -314,16 +324,21 @@ void frmHorizon::Picture1_MouseDown(double x) {
         const double at = RoundHalfEven(std::isfinite(x) ? x - PlotLeft : 0);
         const int a = static_cast<int>(std::clamp(at, 0.0, 360.0));
         const size_t i = static_cast<size_t>(a);
+        const bool none = std::isnan(Horizon.HorAngle[i]);  // its ray rests on cells without data
         const double angle = std::max(static_cast<double>(Horizon.HorAngle[i]), TheoAngle);
         LineControl& line = Line1();
         line.x1 = line.x2 = PlotLeft + a;
         line.y1 = PlotTop;
         line.y2 = PlotTop + 200;
         line.visible = true;
-        if (unit) CursorReadout(Horizon.HorLon[i], Horizon.HorLat[i], false);
-        Label5->setText(ToQ(L(" Azimute = ") + AzimuthText(a) + L("  Ângulo de elevação no horizonte = ") +
-                            FormatSigned(angle, "0.0") + DegreeSign + L("  Distância = ") +
-                            FormatNumber(Horizon.HorDist[i] / 1000.0, "0.00") + " km"));
+        if (unit && !none) CursorReadout(Horizon.HorLon[i], Horizon.HorLat[i], false);
+        if (none)
+            Label5->setText(ToQ(L(" Azimute = ") + AzimuthText(a) + L("  Ângulo de elevação no horizonte = ") +
+                                NoGroundText()));
+        else
+            Label5->setText(ToQ(L(" Azimute = ") + AzimuthText(a) + L("  Ângulo de elevação no horizonte = ") +
+                                FormatSigned(angle, "0.0") + DegreeSign + L("  Distância = ") +
+                                FormatNumber(Horizon.HorDist[i] / 1000.0, "0.00") + " km"));
     }
     Picture1->UpdateOverlays();
     if (unit) DrawUnits(CurrentUnit, 0);

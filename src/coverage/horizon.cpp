@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/helpers.h"
 #include "core/lang.h"
@@ -40,12 +41,17 @@ HorizonExtremes ComputeHorizon(int gx, int gy, float eyeM, float targetM, Horizo
         const double rad = a * kDegToRad;
         const double sa = std::sin(rad), ca = std::cos(rad);
         double best = -1e29;
+        bool voidMet = false;
         for (int half = 1; half * 0.5 <= reach; ++half) {
             const double r = half * 0.5;
             const double column = RoundHalfEven(gx + r * sa), row = RoundHalfEven(gy + r * ca);
             // Column and row only grow or only shrink outward from a cell on the grid: once off the grid,
             // the rest of the azimuth is off it too.
             if (column < 0 || column > W || row < 0 || row > H) break;
+            if (GridVoidAt(static_cast<float>(column), static_cast<float>(row))) {
+                voidMet = true;
+                break;
+            }
             float groundM = 0;
             uint8_t landClass = 0;
             if (!GridElevation(static_cast<float>(column), static_cast<float>(row), groundM, landClass)) continue;
@@ -57,6 +63,11 @@ HorizonExtremes ComputeHorizon(int gx, int gy, float eyeM, float targetM, Horizo
                 out.HorLat[static_cast<size_t>(a)] = static_cast<float>(lat4 + row / H * (lat2 - lat4));
                 out.HorDist[static_cast<size_t>(a)] = static_cast<float>(d);
             }
+        }
+        if (voidMet) {
+            out.HorAngle[static_cast<size_t>(a)] = std::numeric_limits<float>::quiet_NaN();
+            if (a < 360) ++ext.voids;
+            continue;
         }
         const float angle = static_cast<float>(std::atan(best) / kDegToRad);
         out.HorAngle[static_cast<size_t>(a)] = angle;
@@ -127,7 +138,7 @@ void DrawHorizonPlot(PictureBox& box, const HorizonArrays& h, double theo, const
     box.SetDrawWidth(2);
     bool below = false;
     for (int a = 0; a <= 360; ++a) {
-        if (h.HorAngle[static_cast<size_t>(a)] + 0.005 < theo) {
+        if (h.HorAngle[static_cast<size_t>(a)] + 0.005 < theo) {  // false for an azimuth without horizon
             box.PSet(left + a, yOf(theo), kRed);
             below = true;
         }
@@ -138,9 +149,12 @@ void DrawHorizonPlot(PictureBox& box, const HorizonArrays& h, double theo, const
         box.SetCurrentY(0);
         box.Print(note);
     }
-    for (int a = 1; a <= 360; ++a)
-        box.Line(left + a - 1, yOf(h.HorAngle[static_cast<size_t>(a - 1)]), left + a,
-                 yOf(h.HorAngle[static_cast<size_t>(a)]), kBlue);
+    // The line breaks over azimuths without a horizon.
+    for (int a = 1; a <= 360; ++a) {
+        const float from = h.HorAngle[static_cast<size_t>(a - 1)], to = h.HorAngle[static_cast<size_t>(a)];
+        if (std::isnan(from) || std::isnan(to)) continue;
+        box.Line(left + a - 1, yOf(from), left + a, yOf(to), kBlue);
+    }
     box.SetDrawWidth(1);
 }
 
@@ -162,6 +176,11 @@ std::string HorizonExportText(const HorizonObserver& obs, const HorizonArrays& h
         // A horizon point over cells without data has no altitude to write.
         float ground = 0;
         const bool noData = MapGroundAt(h.HorLon[i], h.HorLat[i], 0, ground) == Ground::NoData;
+        if (std::isnan(angle)) {
+            // No horizon: its ray rests on cells without data.
+            text += FormatNumber(a, "000") + tab + NoGroundText() + eol;
+            continue;
+        }
         text += FormatNumber(a, "000") + tab + (angle >= 0 ? "+" : "-") +
                 FormatNumber(std::fabs(std::max(static_cast<double>(angle), theo)), "00.000") + tab +
                 FormatSigned(h.HorDist[i] / 1000.0, "000.000") + tab + LatToDms(h.HorLat[i]) + tab +

@@ -20,7 +20,9 @@ class PictureBox;
 // north); index 360 repeats direction 0. A computation leaves the position and distance of an
 // azimuth without any sample on the grid as they were.
 struct HorizonArrays {
-    std::array<float, 361> HorAngle{};  // horizon elevation angle, degrees (-90: no sample on the grid)
+    // horizon elevation angle, degrees (-90: no sample on the grid; NaN: no horizon, the azimuth's
+    // ray rests on map cells without data, which could hide a higher one)
+    std::array<float, 361> HorAngle{};
     std::array<float, 361> HorLon{};    // longitude of the horizon point, degrees
     std::array<float, 361> HorLat{};    // latitude of the horizon point, degrees
     std::array<float, 361> HorDist{};   // distance to the horizon point, metres
@@ -30,6 +32,7 @@ struct HorizonArrays {
 struct HorizonExtremes {
     double lowest = 1e29;
     double highest = -1e29;
+    int voids = 0;  // azimuths 0..359 without a horizon (NaN): their ray met cells without data
 };
 
 // Walks every azimuth outward from grid cell (gx, gy) (column west to east, row south to north)

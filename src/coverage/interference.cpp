@@ -20,8 +20,10 @@
 #include "geo/georef.h"
 #include "geo/grids.h"
 #include "link/linkbudget.h"
+#include "link/pointlink.h"
 #include "link/propagation.h"
 #include "network/antenna.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictools/keepresult.h"
 #include "pictures/antpattern.h"
@@ -67,13 +69,21 @@ struct RunInputs {
 };
 
 // Level (dB over the mobile's threshold) and path (m) of one transmitter toward a position; false
-// when no terrain profile could be built.
+// when no terrain profile could be built, or (noData set) the profile rests on map cells without
+// data: no level.
 bool Reach(const RunInputs& in, const Transmitter& t, float lon, float lat, PropagationBuffers& buf, float& level,
-           double& path, ModelOutcome& outcome) {
+           double& path, ModelOutcome& outcome, bool& noData) {
     PropagationContext ctx = buf.Context();
     buf.Propagation = t.record;
-    const int16_t n = BuildPathProfile(ctx, t.lon, t.lat, lon, lat);
+    ProfileStats st;
+    st.extremes = false;
+    const int16_t n = BuildPathProfile(ctx, t.lon, t.lat, lon, lat, &st);
     if (n < 1) return false;
+    // The transmitter's own sample gives way to its ground (below): the others decide.
+    if (VoidsRefuseLevel(st.voids - (st.voidA ? 1 : 0))) {
+        noData = true;
+        return false;
+    }
     buf.PathProfile[3] = t.elevM;
     const double el = ProfileRayAngle(ctx, static_cast<int16_t>(RoundHalfEven(buf.PathProfile[1])), false);
     ModelOutcome o;
@@ -117,6 +127,7 @@ bool InterferenceCoverage() {
         return false;
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic || !pic->Picture1 || (pic->Pictype != 1 && pic->Pictype != 2)) return false;
+    if (RefuseUnitWithoutGround(tx1) || RefuseUnitWithoutGround(tx2)) return false;
 
     // Preparation 1 to 3.
     RunInputs in;
@@ -193,12 +204,15 @@ bool InterferenceCoverage() {
         const int parts = CellRowParts(std::max(0, columns));
         std::vector<ModelOutcome> partOutcome(static_cast<size_t>(std::max(0, rows)) * static_cast<size_t>(parts));
         std::vector<int32_t> partCells(partOutcome.size(), 0);
+        std::vector<int64_t> partVoids(partOutcome.size(), 0);
+        int64_t voidCells = 0;
         bool toldFailure = false, stopped = false, pictureGone = false;
         auto compute = [&](int r, int part, CellScratch& scratch) {
             const size_t k = static_cast<size_t>(r) * static_cast<size_t>(parts) + static_cast<size_t>(part);
             ModelOutcome& outcome = partOutcome[k];
             outcome = ModelOutcome{};
             partCells[k] = 0;
+            partVoids[k] = 0;
             const double yc = in.Centre(r);
             if (in.sel.OutsideY(yc)) return;
             uint8_t* row = decided.data() + static_cast<size_t>(r) * static_cast<size_t>(columns);
@@ -211,11 +225,13 @@ bool InterferenceCoverage() {
                 if (!PixelToLatLon(in.georef, static_cast<float>(xc), static_cast<float>(yc), lon, lat)) continue;
                 float level[2] = {0, 0};
                 double path[2] = {0, 0};
-                bool reached = true;
-                for (int k = 0; k < 2 && reached; ++k)
-                    reached = Reach(in, in.tx[k], lon, lat, scratch.buf, level[k], path[k], outcome);
+                bool reached = true, noData = false;
+                for (int t = 0; t < 2 && reached; ++t)
+                    reached = Reach(in, in.tx[t], lon, lat, scratch.buf, level[t], path[t], outcome, noData);
                 ++partCells[k];
-                // A cell without a profile to either transmitter stays untouched.
+                // A cell without a profile to either transmitter stays untouched; one whose profile
+                // rests on cells without data too, counted.
+                if (noData) ++partVoids[k];
                 if (!reached) continue;
                 row[c] = static_cast<uint8_t>(
                     DecideInterferenceCell(level[0], level[1], path[0], path[1], in.sMinDb, in.minSiDb, in.dMaxM));
@@ -229,7 +245,10 @@ bool InterferenceCoverage() {
                 return false;
             }
             const size_t first = static_cast<size_t>(r) * static_cast<size_t>(parts);
-            for (int part = 0; part < parts; ++part) LastInterferenceStats.cells += partCells[first + static_cast<size_t>(part)];
+            for (int part = 0; part < parts; ++part) {
+                LastInterferenceStats.cells += partCells[first + static_cast<size_t>(part)];
+                voidCells += partVoids[first + static_cast<size_t>(part)];
+            }
             const ModelOutcome o = MergedRowOutcome(partOutcome, first, parts);
             if (o.failed && !toldFailure) {
                 toldFailure = true;
@@ -278,6 +297,7 @@ bool InterferenceCoverage() {
                 if (CurrentPicture && CurrentPicture.data() != source.data()) CurrentPicture->DimSig(0, 0, 0);
             }
             finished = BusyState != 0;
+            if (finished) TellCoverageVoids(voidCells);
         }
     } catch (const std::exception&) {
         failed = true;

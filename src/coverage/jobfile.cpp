@@ -33,6 +33,7 @@
 #include "core/unattended.h"
 #include "coverage/cartesian.h"
 #include "coverage/covglobals.h"
+#include "coverage/covrun.h"
 #include "coverage/polar.h"
 #include "link/linkbudget.h"
 #include "link/propagation.h"
@@ -1209,6 +1210,7 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
 
     Log({"COMPUTE_COV\t" + Stamp()});
     KeepSilently = true;
+    LastCoverageVoidPoints = 0;
     const int modelProblems = ModelProblemCount();
     bool computed = false;
     {
@@ -1225,6 +1227,13 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
         if (shown) shown->setUpdatesEnabled(true);
     }
     if (!computed) throw RunEnded("coverage stopped or failed");
+    // Points left without a level over cells without data: the picture is done, the log says how many.
+    if (LastCoverageVoidPoints > 0) {
+        const std::string unlevelled = "points without a level (profile over cells without data): " +
+                                       std::to_string(LastCoverageVoidPoints);
+        Log({"WARNING\t" + unlevelled});
+        TellJob(job, "WARNING", unlevelled);
+    }
     // Points the model gave no loss for are not covered by the picture.
     if (ModelProblemCount() != modelProblems) throw JobAbandoned("the propagation model refused the job's points");
 

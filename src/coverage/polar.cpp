@@ -36,6 +36,7 @@
 #include "link/propagation.h"
 #include "link/smeter.h"
 #include "network/antenna.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictures/frmPic.h"
 #include "pictures/legend.h"
@@ -185,6 +186,7 @@ struct RadialResult {
     int radial = -1;
     int count = 0;
     int voidFrom = 0;             // the first point whose profile rests on a cell without data (0: none)
+    int voidPoints = 0;           // drawn points from there on: no level, left unpainted
     double stepM = 0;
     std::vector<float> level;     // margin over the receiver threshold, dB
     std::vector<float> groundM;   // terrain altitude of the point, m
@@ -323,6 +325,7 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
     out.radial = i;
     out.count = 0;
     out.voidFrom = 0;
+    out.voidPoints = 0;
     out.failed = false;
     out.outcome = ModelOutcome{};
     const float a = run.azimuthDeg[static_cast<size_t>(i)];
@@ -345,6 +348,15 @@ void ComputeRadial(const PolarRun& run, int i, PropagationBuffers& buf, RadialRe
         buf.PathProfile[static_cast<size_t>(3 + m)] = altitude;
         buf.PathLandCover[static_cast<size_t>(3 + m)] = landClass;
         ++count;
+    }
+    // Every point from the first sample without data on has that sample in its profile: no level
+    // there. The radial ends before it, as at the map's edge, and its drawn points are counted.
+    if (out.voidFrom > 0) {
+        const float f = FirstDrawnAfter(count, run.dMinPx);
+        int first = 1;
+        while (first <= count && !(first > f)) ++first;
+        out.voidPoints = std::max(0, count - std::max(first, out.voidFrom) + 1);
+        count = out.voidFrom - 1;
     }
     const float stepM = run.s * run.mapSizeKm / static_cast<float>(run.H) * 1000;
     buf.PathProfile[1] = count;
@@ -612,6 +624,7 @@ bool PolarCoverage() {
         return false;
     QPointer<frmPic> pic = CurrentPicture.data();
     if (!pic || !pic->Picture1) return false;
+    if (RefuseUnitWithoutGround(unitA)) return false;
     const UnitRecord centre = Units[static_cast<size_t>(unitA)];
     float cx = 0, cy = 0;
     if (!LatLonToPixel(pic->Georef(), centre.Lon, centre.Lat, cx, cy)) return false;
@@ -805,8 +818,8 @@ bool PolarCoverage() {
             if (run.fillCells)
                 for (int m = first; m <= count; ++m)
                     if (r.fill[static_cast<size_t>(m)] & kCellCounted) areaSum += m - 0.3;
-            // The drawn points whose level rests on map cells without data.
-            if (r.voidFrom > 0) voidPoints += std::max(0, count - std::max(first, r.voidFrom) + 1);
+            // The drawn points left without a level: their profile rests on map cells without data.
+            voidPoints += r.voidPoints;
             // The box is left as drawing the radial's fills and outlines one by one leaves it: the
             // fill colour of its last drawn point, the position of its last outline, and the mode
             // and pen of whichever of the two came last.
@@ -875,8 +888,7 @@ bool PolarCoverage() {
         box->SetDrawStyle(kSolidPen);
     }
     const bool result = BusyState != 0 && !failed;
-    if (result && voidPoints > 0)
-        NoteTaskNotice(L("Pontos de cobertura sobre células sem dados: ") + std::to_string(voidPoints));
+    if (result) TellCoverageVoids(voidPoints);
     if (begun.started()) EndTask();
     const double areaKm2 = Plot.AztInc * areaSum * M_PI / 180 * (stepM / 1000) * (stepM / 1000);
     if (areaKm2 > 0 && result) {

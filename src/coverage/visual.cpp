@@ -26,6 +26,7 @@
 #include "coverage/paintplan.h"
 #include "coverage/polar.h"
 #include "geo/georef.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictures/cursorreadout.h"
 #include "pictures/frmPic.h"
@@ -79,13 +80,20 @@ void VisualTestRadial(const VisualSight& s, float azDeg, VisualRadial& out) {
     const int32_t n = s.geo.samples;
     if (out.visible.size() != static_cast<size_t>(n) + 1) out.visible.assign(static_cast<size_t>(n) + 1, 0);
     out.count = 0;
+    out.voids = 0;
     const Direction dir(azDeg - 90.0f);
     const float k = static_cast<float>(1.0 / kVisualDropDivisorM);
     double horizon = -1e99;
+    bool voidMet = false;
     for (int32_t j = 1; j <= n; ++j) {
         const double x = RoundHalfEven(s.px + j * dir.x);
         const double row = s.H - RoundHalfEven(s.py + j * dir.y);
         if (x < 0 || x > s.W || row < 0 || row > s.H) break;
+        if (voidMet || GridVoidAt(static_cast<float>(x), static_cast<float>(row))) {
+            voidMet = true;
+            if (j >= s.geo.first) ++out.voids;
+            continue;
+        }
         const float d = static_cast<float>(j) * s.geo.stepM;
         const float drop = d * d * k;
         float altitude = 0;
@@ -393,6 +401,7 @@ bool VisualCoverage() {
     // The observer: the unit CurrentUnit, else the map cursor.
     float lon = CursorLon, lat = CursorLat, groundM = CursorElevation;
     if (CurrentUnit >= 1 && static_cast<size_t>(CurrentUnit) < Units.size()) {
+        if (RefuseUnitWithoutGround(CurrentUnit)) return false;
         const UnitRecord& u = Units[static_cast<size_t>(CurrentUnit)];
         lon = u.Lon;
         lat = u.Lat;
@@ -505,6 +514,7 @@ bool VisualCoverage() {
             if (r.failed) throw std::runtime_error("radial");
             const Clock::time_point paintStart = Clock::now();
             LastVisualStats.samples += r.sight.count;
+            LastVisualStats.voids += r.sight.voids;
             if (r.lastOutline > 0) {
                 b.SetCurrentX(r.position.x());
                 b.SetCurrentY(r.position.y());
@@ -531,6 +541,7 @@ bool VisualCoverage() {
     const bool ranToEnd = !failed && !stopped;
     if (ranToEnd && box) {
         box->Refresh();
+        TellCoverageVoids(LastVisualStats.voids);
         KeepCoverageResult(*box, source.data());
     }
     // Clean-up, also after a stop or a failure.

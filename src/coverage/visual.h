@@ -38,6 +38,9 @@ VisualGeometry VisualRadialGeometry(int w, int h, float mapSizeKm, float px, flo
 // for j = 1..count whether sample j is visible (element 0 unused).
 struct VisualRadial {
     int32_t count = 0;
+    // Samples from the first one without data on (at or past the first shown): the sight line to
+    // them crosses it, so they get no visibility and the radial ends before it, as at the map's edge.
+    int32_t voids = 0;
     std::vector<uint8_t> visible;
 };
 
@@ -61,6 +64,7 @@ struct VisualRunStats {
     double totalSeconds = 0;
     double paintSeconds = 0;
     int64_t samples = 0;
+    int64_t voids = 0;  // samples left without a visibility (VisualRadial::voids)
 };
 extern VisualRunStats LastVisualStats;
 

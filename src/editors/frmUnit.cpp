@@ -46,6 +46,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
+#include "terrain/voidcells.h"
 #include "toolkit/fonttable.h"
 #include "toolkit/keypreview.h"
 #include "toolkit/modalrunner.h"
@@ -244,7 +245,7 @@ void frmUnit::ConnectHandlers() {
     OnChange(Text2, [this] {
         if (Filling) return;
         const double elevM = CheckNumericBox(-999, 9999, Text2);
-        if (UnitRecord* r = Unit()) r->Elev = float(elevM);
+        if (UnitRecord* r = Unit()) r->Elev = float(elevM), r->NoGround = false;  // the typed altitude holds
         Edited();
     });
     auto styleEdit = [this](auto change) {
@@ -359,7 +360,8 @@ void frmUnit::updatefields() {
     if (!r) return;
     Filling = true;
     SelectAllText(TrimText(r->Name), Text1);
-    SelectAllSingle(r->Elev, Text2);
+    if (r->NoGround) SelectAllText(NoGroundText(), Text2);
+    else SelectAllSingle(r->Elev, Text2);
     // The position panel.
     MapHeaderCopy.MapCenterLon = r->Lon;
     MapHeaderCopy.MapCenterLat = r->Lat;
@@ -463,7 +465,7 @@ void frmUnit::MoveTo(float lon, float lat) {
     if (!r) return;
     r->Lon = lon;
     r->Lat = lat;
-    r->Elev = GroundElevationAt(lon, lat);
+    TakeGround(*r);  // none over cells without data: the altitude field says so
     Edit.Moved[size_t(Edit.CurrentUnit)] = 1;
 }
 
@@ -491,9 +493,11 @@ void frmUnit::PasteText(const std::string& text) {
         SetText(Text1, p.name);  // its handler stores the name as a typed one
         takeAltitude = Unit()->Elev == 0;
     }
-    if (takeAltitude) {
+    // A text without an altitude leaves a unit it placed over cells without data without ground.
+    if (takeAltitude && !(TrimText(p.alt).empty() && Unit()->NoGround)) {
         SelectAllText(TrimText(p.alt), Text2);
         Unit()->Elev = float(CheckNumericBox(-999, 9999, Text2));
+        Unit()->NoGround = false;
     }
     DoEvents();
     UnitChanged = true;

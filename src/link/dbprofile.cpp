@@ -513,7 +513,11 @@ bool BuildDatabaseProfile(PropagationContext& ctx, double latA, double lonA, dou
     double elevMax = -1000, elevMin = 9999;
     const bool cover = LandcoverOn;
     const bool wide = g_visitAvx2;
+    const bool own = &ctx.PathProfile == &PathProfile;  // the program's own profile keeps its voids' places
     const bool walked = WalkProfile(gc, n, [&](int first, int count, const ProfileBatch& b) {
+        if (own)
+            for (int k = 0; k < count && 3 + first + k < kPathArraySize; ++k)
+                PathSampleVoid[static_cast<size_t>(3 + first + k)] = b.found[k] ? 0 : 1;
         if (first == 0 && count > 0) st.voidA = !b.found[0];
         if (count > 0 && first + count - 1 == n) st.voidB = !b.found[count - 1];
         for (int k = 0; k < count; ++k)

@@ -46,6 +46,7 @@
 #include "link/sigdist.h"
 #include "link/smeter.h"
 #include "network/antenna.h"
+#include "network/moveunit.h"
 #include "network/unitgeom.h"
 #include "pictures/antpattern.h"
 #include "pictures/cursorreadout.h"
@@ -904,8 +905,10 @@ void frmLink::ShowMissingProfile() {
 
 void frmLink::ShowVoidProfileNotice() {
     VoidProfileNotice.clear();
-    if (PathVoidSamples <= 0) return;
-    VoidProfileNotice = L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
+    // An end placed over cells without data has no ground: the cursor's message, in place of a level.
+    const int16_t groundless = UnitWithoutGround(TxUnit) ? TxUnit : UnitWithoutGround(RxUnit) ? RxUnit : int16_t{0};
+    if (PathVoidSamples <= 0 && groundless == 0) return;
+    VoidProfileNotice = groundless != 0 ? UnitNoGroundText(groundless) : L("Rx relativo=") + NoDataLevelText(PathVoidSamples);
     Picture1->SetForeColor(kRed);
     Picture1->SetCurrentX(Picture1->ScaleLeft() + Picture1->ScaleWidth() / 50);
     // Below the cursor readout's strip, which covers the picture's top.

@@ -166,6 +166,12 @@ int16_t BuildPathProfile(PropagationContext& ctx, float lonA, float latA, float 
                     return GridVoidAt(xA + static_cast<float>(i) * stepX, yA + static_cast<float>(i) * stepY);
                 };
                 st.dataFirst = 0, st.dataLast = n;
+                // The program's own profile keeps which samples have no data, for its drawing.
+                if (global) {
+                    std::fill_n(PathSampleVoid.begin() + 3, static_cast<size_t>(n) + 1, uint8_t{0});
+                    if (st.voids > 0)
+                        for (int i = 0; i <= n; ++i) PathSampleVoid[3 + static_cast<size_t>(i)] = isVoid(i) ? 1 : 0;
+                }
                 if (st.voids > 0) {
                     st.voidA = isVoid(0);
                     st.voidB = isVoid(n);

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/startsettings.h"
 #include "link/dbprofile.h"
@@ -143,10 +145,20 @@ uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t
     PlotIndexMin = 0;
     PlotIndexMax = static_cast<float>(n);
 
-    // Vertical scale with room for the bulge.
-    PlotAltMin = static_cast<float>(std::min({P(0), P(n), static_cast<double>(PathElevMin)}));
-    PlotAltMax = static_cast<float>(std::max({TipAltitudeA, TipAltitudeB, static_cast<double>(PathElevMax)}));
-    if (PathElevMax - PathElevMin < 50) PlotAltMax += 50;
+    // Vertical scale with room for the bulge, over the samples with terrain data only.
+    float elevMin = PathElevMin, elevMax = PathElevMax;
+    if (PathVoidSamples > 0) {
+        double lo = 1e30, hi = -1e30;
+        for (int i = 0; i <= n; ++i) {
+            if (PathSampleVoid[static_cast<size_t>(3 + i)] != 0) continue;
+            lo = std::min(lo, P(i));
+            hi = std::max(hi, P(i) + GetClutterHeight(PathLandCover[static_cast<size_t>(3 + i)]));
+        }
+        if (lo <= hi) elevMin = static_cast<float>(lo), elevMax = static_cast<float>(hi);
+    }
+    PlotAltMin = static_cast<float>(std::min({P(0), P(n), static_cast<double>(elevMin)}));
+    PlotAltMax = static_cast<float>(std::max({TipAltitudeA, TipAltitudeB, static_cast<double>(elevMax)}));
+    if (elevMax - elevMin < 50) PlotAltMax += 50;
     // 1 / (12.75 k), k the effective earth-radius factor 1 / (1 - 0.04665 exp(Ns / 179.3)).
     const double c = (1 - 0.04665 * std::exp(Propagation.Refractivity / 179.3)) / 12.75;
     const double bulgeM = PathDistanceKm * PathDistanceKm * c;
@@ -168,6 +180,11 @@ uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t
     int yCurvedBasePrev = Px(Y(PlotAltMin + bulge(0)));
     int yCurvedPrev = Px(Y(P(0)));
     int yTopPrev = yCurvedPrev;
+    // Samples without terrain data: the ground breaks over the intervals that touch them (the
+    // placeholder they hold is no terrain to draw), and the gap is named.
+    const bool voids = PathVoidSamples > 0;
+    auto voidAt = [&](int i) { return voids && PathSampleVoid[static_cast<size_t>(3 + i)] != 0; };
+    std::vector<std::pair<int, int>> gaps;  // pixel spans of the broken ground
     for (int i = 1; i <= n; ++i) {
         const double curved = P(i) + bulge(i);
         PathCurved[static_cast<size_t>(3 + i)] = curved;
@@ -175,19 +192,39 @@ uint32_t PaintPathProfile(PictureBox& box, int16_t unitA, int16_t unitB, int16_t
         const int yCurvedBase = Px(Y(PlotAltMin + bulge(i)));
         const int yCurved = Px(Y(curved));
         const int yTop = Px(Y(curved + clutter(i)));
-        Column(box, quad, xPrev, x, yBase, yCurvedBasePrev, yBase, yCurvedBase, kEarth);
-        Column(box, quad, xPrev, x, yCurvedBasePrev, yCurvedPrev, yCurvedBase, yCurved, kTerrain);
-        Column(box, quad, xPrev, x, yCurvedPrev, yTopPrev, yCurved, yTop, kClutter);
-        Column(box, quad, xPrev, x, yTopPrev, i == 1 ? Px(Y(PlotAltMax)) : 0, yTop, 0, kSky);
+        if (voidAt(i - 1) || voidAt(i)) {
+            Column(box, quad, xPrev, x, yBase, i == 1 ? Px(Y(PlotAltMax)) : 0, yBase, 0, kSky);
+            if (!gaps.empty() && gaps.back().second == xPrev) gaps.back().second = x;
+            else gaps.emplace_back(xPrev, x);
+        } else {
+            Column(box, quad, xPrev, x, yBase, yCurvedBasePrev, yBase, yCurvedBase, kEarth);
+            Column(box, quad, xPrev, x, yCurvedBasePrev, yCurvedPrev, yCurvedBase, yCurved, kTerrain);
+            Column(box, quad, xPrev, x, yCurvedPrev, yTopPrev, yCurved, yTop, kClutter);
+            Column(box, quad, xPrev, x, yTopPrev, i == 1 ? Px(Y(PlotAltMax)) : 0, yTop, 0, kSky);
+        }
         xPrev = x;
         yCurvedBasePrev = yCurvedBase;
         yCurvedPrev = yCurved;
         yTopPrev = yTop;
     }
 
+    // Each gap says "sem dados" near the foot of the picture, in red.
+    if (!gaps.empty()) {
+        const std::string text = L("sem dados");
+        const double w = box.TextWidth(text), h = box.TextHeight(text);
+        for (const auto& [x0, x1] : gaps) {
+            box.SetForeColor(kRed);
+            box.SetCurrentX(std::max(0.0, (x0 + x1) / 2.0 - w / 2));
+            box.SetCurrentY(std::max(0.0, yBase - 2 * h));
+            box.Print(text, false);
+            box.SetForeColor(kBlack);
+        }
+    }
+
     // Land-cover marks.
     if (LandcoverOn) {
         for (int i = 1; i < n; ++i) {
+            if (voidAt(i)) continue;
             const int cls = PathLandCover[static_cast<size_t>(3 + i)];
             const double t = PathCurved[static_cast<size_t>(3 + i)];
             const double u = t + GetClutterHeight(cls);

@@ -11,6 +11,7 @@ PropagationRecord Propagation;
 std::array<double, kPathArraySize> PathProfile{};
 std::array<double, kPathArraySize> PathLoss{};
 std::array<uint8_t, kPathArraySize> PathLandCover{};
+std::array<uint8_t, kPathArraySize> PathSampleVoid{};
 std::array<double, kPathArraySize> PathCurved{};
 double PathDistanceKm = 0;
 double AzimuthAB = 0;
@@ -34,6 +35,7 @@ void ClearPathArrays() {
     std::fill_n(PathProfile.begin(), g_pathArrayUse, 0.0);
     std::fill_n(PathLandCover.begin(), g_pathArrayUse, uint8_t{0});
     std::fill_n(PathCurved.begin(), g_pathArrayUse, 0.0);
+    std::fill_n(PathSampleVoid.begin(), g_pathArrayUse, uint8_t{0});
     g_pathArrayUse = 0;
 }
 

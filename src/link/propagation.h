@@ -77,6 +77,9 @@ extern float PathElevMax;       // m, terrain plus clutter
 // Samples of the last profile built into the program's own arrays that have no terrain data (a
 // database void or missing tile, or a map cell without data): their altitudes are placeholders.
 extern int32_t PathVoidSamples;
+// Per sample of that profile (element 3 + i for point i): 1 where it has no terrain data, so that
+// a drawing breaks the ground there. All 0 when PathVoidSamples is 0.
+extern std::array<uint8_t, kPathArraySize> PathSampleVoid;
 
 // Profile intervals cap (setting MaxPflPts, default 2000); builders never exceed 2002.
 extern int32_t MaxProfilePoints;

@@ -624,7 +624,8 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(lon, lat, x, y, elev, 0, landClass);
     // Its ground where the map has terrain there; off the map or over cells without data, none.
-    if (!onMap || !MapTerrainAt(lon, lat, elev)) elev = MapNoData;
+    const bool terrain = onMap && MapTerrainAt(lon, lat, elev);
+    if (!terrain) elev = MapNoData;
     if (!onMap && AprsServerFilter.empty()) return;
 
     // Heard lists.
@@ -653,6 +654,7 @@ void PlaceStation(const std::string& sender, const std::string& name, const Read
     float stationLon = unit.Lon, stationLat = unit.Lat;
     if (unit.Locked != 255) {
         unit.Elev = elev;
+        unit.NoGround = onMap && !terrain;  // over cells without data: no ground
         SetUnitName(u, name);
         if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
         unit.Lon = stationLon = lon;

@@ -162,7 +162,8 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     uint8_t landClass = 0;
     const bool onMap = LatLonToGridCell(static_cast<float>(lon), static_cast<float>(lat), x, y, elev, 0, landClass);
     // Its ground where the map has terrain there; off the map or over cells without data, none.
-    if (!onMap || !MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), elev)) elev = MapNoData;
+    const bool terrain = onMap && MapTerrainAt(static_cast<float>(lon), static_cast<float>(lat), elev);
+    if (!terrain) elev = MapNoData;
     if (AprsServerFilter.empty() && !onMap) return 0;
     bool feeds = false;
     const int16_t u = AprsStationUnit(name, &feeds);
@@ -170,6 +171,7 @@ int PlaceLoggedStation(const std::vector<std::string>& fields, int count) {
     UnitRecord& unit = Units[static_cast<size_t>(u)];
     if (unit.Locked == 255) return 0;
     unit.Elev = elev;
+    unit.NoGround = onMap && !terrain;  // over cells without data: no ground
     SetUnitName(u, name);
     if (icon != -1 && static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = static_cast<uint8_t>(icon);
     unit.Lon = static_cast<float>(lon);

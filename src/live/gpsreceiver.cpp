@@ -25,6 +25,7 @@
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
+#include "network/moveunit.h"
 #include "terrain/elevmap.h"
 
 namespace vantrel {
@@ -392,8 +393,7 @@ bool ParseNmea(const std::string& sentence) {
         if (lon != u.Lon || lat != u.Lat) {
             u.Lon = lon;
             u.Lat = lat;
-            float elev = 0;
-            if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
+            TakeMapGround(u, true);  // the map's terrain; over cells without data none
             u.Flags = static_cast<int16_t>(u.Flags | 1);
             UnitsMoved = true;
         }

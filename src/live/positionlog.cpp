@@ -20,6 +20,7 @@
 #include "live/gpsreceiver.h"
 #include "live/udpchannel.h"
 #include "network/nettables.h"
+#include "network/moveunit.h"
 #include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
 
@@ -158,8 +159,7 @@ PositionReplayOutcome ReplayPositionLog(const std::string& path) {
             UnitRecord& u = Units[static_cast<size_t>(unit)];
             u.Lon = lon;
             u.Lat = lat;
-            float elev = 0;
-            if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
+            TakeMapGround(u, true);  // the map's terrain; over cells without data none
             if (!delaySeen) DrawUnits(unit, 2);
             SendUnitPosition(unit);
             ++out.moved;

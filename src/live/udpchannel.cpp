@@ -30,6 +30,7 @@
 #include "live/livestate.h"
 #include "mainwindow/polltimer.h"
 #include "network/nettables.h"
+#include "network/moveunit.h"
 #include "pictures/netoverlays.h"
 #include "terrain/elevmap.h"
 
@@ -446,8 +447,7 @@ char TakeUnitDatagram(const std::string& d, uint32_t sender, std::string line) {
                 UnitsMoved = true;
                 u.Lon = lon;
                 u.Lat = lat;
-                float elev = 0;
-                if (MapTerrainAt(lon, lat, elev)) u.Elev = elev;  // the ground where the map has terrain
+                TakeMapGround(u, true);  // the map's terrain; over cells without data none
                 if (BusyState == 0 && !(GPSstatus & gpsbit::PeriodicRedraw))
                     DrawUnits(static_cast<int16_t>(number), 1);
             }

@@ -47,6 +47,10 @@ struct UnitRecord {
     int32_t BackColor = 0;         // label background colour
     std::string Name;         // 20 characters, blank-padded
     FeedHold Feed;            // the APRS feed's hold on the unit
+    // Placed over cells without data (moved, dragged, or by a live source): no ground there, Elev
+    // is no altitude; every task from the unit refuses (network/moveunit.h). Typing an altitude
+    // gives it one. Not part of the network files: a file read back holds the altitude written.
+    bool NoGround = false;
     bool operator==(const UnitRecord&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "pictools/keepresult.h"
 #include "pictures/frmPic.h"
+#include "pictures/mapcolors.h"
 #include "pictures/pixelbuffer.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -171,12 +172,16 @@ void GreyPicture() {
     PixelBuffer pixels;
     if (!BitmapToPixels(pic->dib, pixels)) BusyState = 0;
     const int rows = pixels.Height(), width = pixels.Width();
+    // The map's cells without data keep their colour: grey, they would read as terrain.
+    const bool keepVoid = ElevGrid.HasVoids();
+    const uint32_t voidPixel = SwapRgb(static_cast<uint32_t>(kVoidCellColor)) & 0xFFFFFFu;
     if (BusyState > 0 && rows > 0) {
         RunItemsInOrder(
             rows, 2, 32,
             [&](int row, int) {
                 uint32_t* p = pixels.Row(row + 1);
                 for (int x = 0; x < width; ++x) {
+                    if (keepVoid && (p[x] & 0xFFFFFFu) == voidPixel) continue;
                     const uint32_t r = (p[x] >> 16) & 0xFF, g = (p[x] >> 8) & 0xFF, b = p[x] & 0xFF;
                     const auto grey = static_cast<uint32_t>(RoundHalfEven((r + g + b) / 3.0));
                     p[x] = (p[x] & 0xFF000000u) | (grey << 16) | (grey << 8) | grey;

@@ -109,15 +109,20 @@ bool StratifyPixels(PixelBuffer& pixels, const ElevationGrid& grid, const PixelR
     const int ub2 = grid.UBoundY();
     const int16_t* cells = grid.Data();
     const int w = grid.Width();
+    // A cell without data holds no altitude of any band: the map shows through there.
+    const uint8_t* voids = grid.HasVoids() ? grid.VoidMask().data() : nullptr;
     return RunRows(
         range.top, range.bottom,
         [&](int y) {
             if (none) return;
-            const int16_t* row = cells + static_cast<size_t>(ub2 - y) * static_cast<size_t>(w);
+            const size_t first = static_cast<size_t>(ub2 - y) * static_cast<size_t>(w);
+            const int16_t* row = cells + first;
+            const uint8_t* rowVoids = voids ? voids + first : nullptr;
             uint32_t* p = pixels.Row(y + 1);
             const auto span = static_cast<unsigned>(zhi - zlo);
             for (int x = range.left; x <= range.right; ++x) {
                 if (static_cast<unsigned>(row[x] - zlo) > span) continue;
+                if (rowVoids && rowVoids[x] != 0) continue;
                 p[x] = solid ? (p[x] & 0xFF000000u) | solidBytes : p[x] & andMask;
             }
         },
@@ -133,7 +138,9 @@ std::vector<uint8_t> FloodMarks(const ElevationGrid& grid, int x0, int y0, float
     const bool level = height < 0;
     const float top = start + std::max(height, 0.0f);
     const int16_t* z = grid.Data();
-    auto qualifies = [&](size_t i) { return level ? z[i] == start : z[i] <= top; };
+    // A cell without data is neither flooded nor passed through: its placeholder is no altitude.
+    const uint8_t* voids = grid.HasVoids() ? grid.VoidMask().data() : nullptr;
+    auto qualifies = [&](size_t i) { return (!voids || voids[i] == 0) && (level ? z[i] == start : z[i] <= top); };
     std::vector<int32_t> queue;
     queue.reserve(1024);
     const size_t s = static_cast<size_t>(y0) * w + x0;
@@ -163,7 +170,9 @@ std::vector<uint8_t> FloodMarksBySweeps(const ElevationGrid& grid, int x0, int y
     const float start = grid.At(x0, y0);
     const bool level = height < 0;
     const float top = start + std::max(height, 0.0f);
-    auto qualifies = [&](int x, int y) { return level ? grid.At(x, y) == start : grid.At(x, y) <= top; };
+    auto qualifies = [&](int x, int y) {
+        return !grid.IsVoid(x, y) && (level ? grid.At(x, y) == start : grid.At(x, y) <= top);
+    };
     auto mark = [&](int x, int y) -> uint8_t& { return marks[static_cast<size_t>(y) * w + x]; };
     mark(x0, y0) = 1;
     int sx = x0, sy = y0, dx = 1, dy = 1, minX = w - 1, maxX = 0, minY = h - 1, maxY = 0, q = 0;

@@ -159,8 +159,9 @@ void ScaleLegend(PictureBox& box, float& bri, int kind, LegendLayout& out) {
             left[static_cast<size_t>(i)] = (static_cast<uint32_t>(RainbowColors[static_cast<size_t>(i)]) & 0xFFFFFF) == kWhite;
         }
     }
-    // A map with cells without data names their colour in a column of its own, after the scale.
-    const bool voidColumn = kind == 0 && ElevGrid.HasVoids();
+    // A map with cells without data names their colour in a column of its own, after the scale:
+    // the altitude legend, and the coverage legends, whose points over such cells show it through.
+    const bool voidColumn = ElevGrid.HasVoids();
     const std::string voidLabel = NoGroundText();
     const int H = Px(box.TextHeight(std::string("<")));
     double widest = 0;
@@ -223,7 +224,37 @@ void LinkLegend(PictureBox& box, LegendLayout& out) {
     }
 }
 
+// The font and pen every legend is drawn with.
+void LegendPen(PictureBox& box) {
+    box.SetFont(UiFontName, UiFontSize, false, false);
+    box.SetFontCharset(UiCharset);
+    box.SetDrawMode(draw::CopyPen);
+    box.SetDrawStyle(draw::Solid);
+    box.SetDrawWidth(1);
+    box.SetForeColor(kTextColour);
+}
+
 }  // namespace
+
+LegendLayout DrawVoidKey(PictureBox& box) {
+    LegendLayout layout;
+    if (!ElevGrid.HasVoids()) return layout;
+    LegendPen(box);
+    try {
+        const std::string label = NoGroundText();
+        const int H = Px(box.TextHeight(label));
+        const int W = Px(box.TextWidth(label)) + 6;
+        Place(box, MapLegendPos > 0 ? MapLegendPos : 3, 1, W, H, layout);
+        Frame(box, layout, L("Mapa"));
+        Label(box, layout, 0, label);
+        PaintCell(box, layout, 0, [](int) { return static_cast<uint32_t>(kVoidCellColor); });
+        CellOutline(box, layout, 0);
+    } catch (const std::exception&) {
+        // a drawing statement that fails leaves the rest of the key undrawn
+    }
+    box.SetFillStyle(draw::FillTransparent);
+    return layout;
+}
 
 std::string LegendValueText(double value, int16_t thresholdMode) {
     return LegendNumber(value, thresholdMode == 2 ? 3 : 1);
@@ -234,12 +265,7 @@ LegendLayout DrawLegend(PictureBox& box, float& bri) {
     LastLegendKind = static_cast<int16_t>(kind + 1);
     LegendLayout layout;
     layout.kind = kind;
-    box.SetFont(UiFontName, UiFontSize, false, false);
-    box.SetFontCharset(UiCharset);
-    box.SetDrawMode(draw::CopyPen);
-    box.SetDrawStyle(draw::Solid);
-    box.SetDrawWidth(1);
-    box.SetForeColor(kTextColour);
+    LegendPen(box);
     try {
         if (kind >= 3) LinkLegend(box, layout);
         else ScaleLegend(box, bri, kind, layout);

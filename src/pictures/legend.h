@@ -35,6 +35,11 @@ struct LegendLayout {
 // as the legend set them. Returns the layout used.
 LegendLayout DrawLegend(PictureBox& box, float& bri);
 
+// Where a map with cells without data is drawn without its altitude legend (a draw mode without
+// one, or MapLegendPos 0): a key of one cell naming their colour "sem dados", in the corner
+// MapLegendPos (bottom-left when 0). Nothing for a map without such cells.
+LegendLayout DrawVoidKey(PictureBox& box);
+
 // The label of a signal or coverage legend value: rounded to 3 decimals for the microvolt unit
 // (thresholdMode 2), to 1 otherwise, in the system's number format without trailing zeros.
 std::string LegendValueText(double value, int16_t thresholdMode);

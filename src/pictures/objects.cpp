@@ -447,7 +447,9 @@ void DrawGdiLine(PictureBox& box, float x1, float y1, float x2, float y2, uint32
 
 bool DrawMapOverlays(PictureBox& box, const PictureGeoref& geo, const std::string& objectFolder, float& bri) {
     const bool legend = MapHeader.MapDrawMode == 5 && MapLegendPos > 0;
-    if (BusyState == 0 || !(DrawObjects || MapCorners.MapShowCities != 0 || legend)) return false;
+    // Without the altitude legend the void's colour is still named.
+    const bool voidKey = !legend && ElevGrid.HasVoids();
+    if (BusyState == 0 || !(DrawObjects || MapCorners.MapShowCities != 0 || legend || voidKey)) return false;
     if (DrawObjects) {
         for (int d = 0; d <= 9; ++d) {
             std::string areas = "F" + std::to_string(d) + "*.plt";
@@ -464,6 +466,7 @@ bool DrawMapOverlays(PictureBox& box, const PictureGeoref& geo, const std::strin
     if (MapCorners.MapShowCities != 0) DrawLabelsFile(box, geo, 0, "cities.dat");
     if (BusyState == 0) return false;
     if (legend) DrawLegend(box, bri);
+    else if (voidKey) DrawVoidKey(box);
     return BusyState != 0;
 }
 

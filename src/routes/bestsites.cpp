@@ -99,7 +99,7 @@ struct CellGrid {
 // Rows of several positions may run at once: a count goes up atomically (at most 32,767 positions,
 // so it never overflows); reached (frame pictures only, one position at a time) may be null.
 void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& scratch, std::vector<uint16_t>& hits,
-                std::vector<uint8_t>& noLevel, std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs,
+                std::vector<uint16_t>& noLevel, std::vector<uint8_t>* reached, ModelOutcome& outcome, int64_t& pairs,
                 int64_t& voidPairs) {
     outcome = ModelOutcome{};
     pairs = 0;
@@ -126,10 +126,11 @@ void ComputeRow(const CellGrid& g, const PositionPass& p, int y, CellScratch& sc
             count(i);
             continue;
         }
-        // A link over cells without data has no level: the cell gets no class.
+        // A link over cells without data has no level: counted for the cell, whose class the
+        // colour pass takes from its links with a level where the refused ones cannot change it.
         if (r.noData) {
             ++voidPairs;
-            std::atomic_ref<uint8_t>(noLevel[i]).store(1, std::memory_order_relaxed);
+            std::atomic_ref<uint16_t>(noLevel[i]).fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         if (!r.path) continue;
@@ -584,13 +585,18 @@ void BestSites(const std::string& source, float lowest, float highest, bool save
                         const double cx = static_cast<double>(x) * g.cell + half;
                         if (sel.OutsideX(cx)) continue;
                         const size_t i = g.Index(x, y);
-                        // No class from links without a level: the map shows through.
-                        if (run.noLevel[i] != 0) {
-                            ++run.noLevelCells;
-                            continue;
-                        }
                         const double score = static_cast<double>(run.hits[i]) / k * 100;
                         const int step = BestSitesColourStep(score, lowest, highest);
+                        // The links without a level could each reach the cell or not: where all of
+                        // them reaching would give another class, it has none (the map shows
+                        // through); otherwise the links with a level decide it.
+                        if (run.noLevel[i] != 0) {
+                            const double most = static_cast<double>(run.hits[i] + run.noLevel[i]) / k * 100;
+                            if (BestSitesColourStep(most, lowest, highest) != step) {
+                                ++run.noLevelCells;
+                                continue;
+                            }
+                        }
                         run.steps[i] = static_cast<uint8_t>(step);
                         PaintCell(*box, g, x, y, static_cast<uint32_t>(RainbowColors[static_cast<size_t>(step)]) & 0xFFFFFFu);
                         JobYield(false);

@@ -79,8 +79,9 @@ struct BestSitesRun {
     std::vector<uint8_t> steps;      // colour step per cell of the colour pass (255: not painted)
     int64_t pairs = 0;               // cell-position pairs with a model call
     int64_t voidPairs = 0;           // pairs refused: their profile rests on cells without data
-    std::vector<uint8_t> noLevel;    // 1 per cell with a pair refused (no class), as hits
-    int64_t noLevelCells = 0;        // cells of the colour pass left without a class
+    std::vector<uint16_t> noLevel;   // per cell, its pairs refused (no level), as hits
+    // cells of the colour pass left without a class: their refused pairs could change it
+    int64_t noLevelCells = 0;
     std::string framesFolder;        // with a trailing "/", "" without frames
     bool completed = false;          // the run reached the keep question
     bool failed = false;             // the run ended at a failure (a message was shown)

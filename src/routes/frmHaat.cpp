@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/uiservices.h"
+#include "network/moveunit.h"
 #include "network/nettables.h"
 #include "pictures/cursorreadout.h"
 #include "routes/haatreport.h"
@@ -211,6 +212,7 @@ void frmHaat::Command1_Click() {
     const int units = static_cast<int>(Units.size()) - 1;
     float lat = CursorLat, lon = CursorLon, ground = CursorElevation;
     if (CurrentUnit >= 1 && CurrentUnit <= units) {
+        if (RefuseUnitWithoutGround(CurrentUnit)) return;
         const UnitRecord& u = Units[static_cast<size_t>(CurrentUnit)];
         lat = u.Lat, lon = u.Lon, ground = u.Elev;
     } else if (CursorGround(ground) == Ground::NoData) {

@@ -762,6 +762,9 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     const bool path = Route.HasPath(k);
     // Without a path nothing was computed: no azimuth, gain or level is shown for the point.
     const std::string none = Route.NoData(k) ? L("sem dados") : L("sem trajeto");
+    // The values the level would come with, short where the terrain is missing: every text fits
+    // its cell at the strip's size.
+    const std::string noValue = Route.NoData(k) ? L("s/d") : none;
     const int32_t voids = Route.VoidSamples(k);
     StripTexts = {
         L("Percurso: índice=") + std::to_string(i),
@@ -769,11 +772,14 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
         L("Percurso: altitude=") + (Route.HasFileAltitude(k) ? FormatSigned(Route.RouteFileAlt[k], "0.00m") : L("sem altitude")),
         L("Trajetória de rádio= ") + (path ? FormatSigned(Route.RouteDistance[k], "0.000km") : none) +
             (path && Route.RouteLineOfSight[k] != 0 ? " LOS" : ""),
-        role + L(" azimute=") + (path ? AzimuthText(Route.RouteAzimuth[k]) : none),
-        role + L(" ganho de antena=") + (path ? FormatSigned(gain, "0.0dBi") : none),
-        L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : none),
-        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : Route.NoData(k) ? NoDataLevelText(voids) : none),
+        role + L(" azimute=") + (path ? AzimuthText(Route.RouteAzimuth[k]) : noValue),
+        role + L(" ganho de antena=") + (path ? FormatSigned(gain, "0.0dBi") : noValue),
+        L("Nível Rx=") + (path ? FormatSigned(margin + threshold, "0.0dBm") : noValue),
+        L("Rx relativo=") + (path ? FormatSigned(margin, "0.0dB") : none),
     };
+    // The cell says "sem dados" at the strip's own size; the status line adds the sample count.
+    const std::string statusText =
+        !path && Route.NoData(k) ? L("Rx relativo=") + NoDataLevelText(voids) : StripTexts[7];
     // Every text inside its cell: the strip's font (and only it) shrinks until the widest fits.
     const double fullPt = s.FontSize() > 0 ? s.FontSize() : 8;
     s.SetFontSize(fullPt);
@@ -794,7 +800,7 @@ void frmRoute::Picture1_MouseDown(int button, int shift, double x, double) {
     s.SetFontSize(fullPt);
     s.SetForeColor(kBlack);
     s.Refresh();
-    ScrollPicturesToCursor(StripTexts[7]);
+    ScrollPicturesToCursor(statusText);
     DoEvents();
     if (RouteWindowState == 1) RouteWindowState = 0;
 }

@@ -98,6 +98,8 @@ void ComputePoint(PropagationContext& ctx, const PointInputs& in, float lon, flo
     r.noData = pl.noData;
     r.implausible = hasAlt && pl.terrainKnown && ImplausibleFileAltitude(fileAlt, pl.otherTerrain);
     r.voidSamples = pl.voidSamples;
+    // The distance is known also where the level is not (a profile over cells without data).
+    if (pl.noData) r.distance = static_cast<float>(pl.distanceKm);
     if (!pl.path) return;
     r.path = true;
     r.distance = static_cast<float>(pl.distanceKm);
@@ -716,7 +718,10 @@ RouteRunOutcome RunRouteJob(const RouteJob& job, RouteArrays& A) {
     PositionFileCounts fileCounts = reader.Counts();
     fileCounts.implausibleAlt = implausibleFile;
     add(PositionFileNotice(fileCounts));
-    if (noDataPoints > 0) add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints));
+    // Counted in route points (the file's counts above are in file points).
+    if (noDataPoints > 0)
+        add(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noDataPoints) + L(" de ") +
+            std::to_string(A.Count()) + L(" pontos do percurso"));
     out.notice = notice;
     if (!notice.empty()) SetStatusText(notice);
     // One message for a route file that cannot be read or route data that cannot be saved.

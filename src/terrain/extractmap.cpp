@@ -248,7 +248,19 @@ bool ExtractMap(const ExtractRequest& request) {
     MapHeader.MapMaxElev = -999;
     if (vnwdlx32::GetMapStatFn stat = MapStatEntry()) {
         auto block = ToLibraryBlock(MapHeader);
-        stat(block.data(), ElevGrid.Data(), ElevGrid.Width(), ElevGrid.Height(), MapNoData);
+        // The statistics leave out the cells without data, those of the void mask, never a real
+        // 0 m (the sea): the library skips one altitude, so the masked cells hold one no real
+        // cell does while it counts, and get the no-data altitude back afterwards.
+        int16_t* cells = ElevGrid.Data();
+        const std::vector<uint8_t>& mask = ElevGrid.VoidMask();
+        const bool masked = ElevGrid.HasVoids() && mask.size() == ElevGrid.Size();
+        if (masked)
+            for (size_t i = 0; i < mask.size(); ++i)
+                if (mask[i] != 0) cells[i] = kUnwrittenCell;
+        stat(block.data(), cells, ElevGrid.Width(), ElevGrid.Height(), kUnwrittenCell);
+        if (masked)
+            for (size_t i = 0; i < mask.size(); ++i)
+                if (mask[i] != 0) cells[i] = MapNoData;
         MapHeader = FromLibraryBlock(block.data());
     }
     if (MapHeader.MapMinElev > MapHeader.MapMaxElev) {

@@ -20,6 +20,7 @@
 #include "core/parallel.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/covrun.h"
 #include "coverage/cartesian.h"
 #include "coverage/covcells.h"
 #include "coverage/covcolors.h"
@@ -175,8 +176,9 @@ SigGridArray RunGrid(std::initializer_list<int16_t> fixedUnits, int16_t options,
 
 // Rows of many cells are computed in parts: every cell still gets its value, and the picture is
 // the same on 1, 2 and 64 threads (cell size 1: the centre is the cell's corner).
-// Over a block of map cells without data, the coverage ends saying how many of its cells have a
-// level whose profile rests on them; without the block, nothing of the kind.
+// Over a block of map cells without data, the cells whose profile rests on them get no level (no
+// value in the result, nothing painted) and the coverage ends saying how many; without the block,
+// nothing of the kind.
 TEST(CartesianCoverage, CellsOverCellsWithoutDataAreCountedAtTheEnd) {
     for (const bool voids : {false, true}) {
         SCOPED_TRACE(voids);
@@ -185,7 +187,7 @@ TEST(CartesianCoverage, CellsOverCellsWithoutDataAreCountedAtTheEnd) {
             for (int y = 0; y < 10; ++y)
                 for (int x = 0; x < 10; ++x) ElevGrid.MarkVoid(x, y);
         ASSERT_TRUE(CombinedCoverage());
-        const std::string head = L("Pontos de cobertura sobre células sem dados: ");
+        const std::string one = CoverageVoidText(1), head = one.substr(0, one.size() - 1);
         const std::string said = StatusText();
         const size_t at = said.find(head);
         if (!voids) {
@@ -196,6 +198,12 @@ TEST(CartesianCoverage, CellsOverCellsWithoutDataAreCountedAtTheEnd) {
         const int n = std::atoi(said.c_str() + at + head.size());
         EXPECT_GT(n, 0);
         EXPECT_LT(n, 40 * 40);
+        // The count is the cells left without a value.
+        int without = 0;
+        const SigGridArray& r = LastCartesianGrids.ResultGrid;
+        for (int j = 0; j <= r.UBoundY(); ++j)
+            for (int i = 0; i <= r.UBoundX(); ++i) without += r.At(i, j) == 19998;
+        EXPECT_EQ(without, n);
     }
 }
 

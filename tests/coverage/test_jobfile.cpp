@@ -687,7 +687,8 @@ TEST(JobRunSummaryLine, NamesTheFailedJobsAndWhy) {
 }
 
 // A void block inside a tile that is there (as real 3" tiles have over mountains and water) is
-// told on a WARNING line with its cell count; the job goes on to its end.
+// told on a WARNING line with its cell count, and the coverage's points left without a level over
+// it on another; the job goes on to its end.
 TEST(RunJobFile, VoidsInATileThatIsThereAreCountedAndTheJobEnds) {
     ASSERT_TRUE(Support().Load(std::string(VANTREL_BIN_DIR) + "/"));
     JobScope s("vazios");
@@ -711,6 +712,12 @@ TEST(RunJobFile, VoidsInATileThatIsThereAreCountedAndTheJobEnds) {
     const int cells = m.captured(1).toInt();
     EXPECT_GE(cells, 250) << log;
     EXPECT_LE(cells, 450) << log;
+    // The coverage's points whose profile rests on those cells have no level: counted after it.
+    const QRegularExpression unlevelled(QStringLiteral(
+        "\r\nCOMPUTE_COV\t[^\r]*\r\nWARNING\tpoints without a level \\(profile over cells without data\\): (\\d+)\r\nSAVE_PIC\t"));
+    const QRegularExpressionMatch u = unlevelled.match(QString::fromLatin1(log.data(), qsizetype(log.size())));
+    ASSERT_TRUE(u.hasMatch()) << log;
+    EXPECT_GT(u.captured(1).toLongLong(), 0) << log;
     EXPECT_NE(log.find("\r\nEND\t"), std::string::npos) << log;
     EXPECT_TRUE(QFileInfo::exists(PathToQ(s.folder + "vazio.png")));
     EXPECT_EQ(s.captions.back(), "Job completed - shutting down");

@@ -24,6 +24,7 @@
 #include "core/paths.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "coverage/covrun.h"
 #include "coverage/covglobals.h"
 #include "coverage/polar.h"
 #include "geo/georef.h"
@@ -232,8 +233,8 @@ TEST(PolarCoverage, FullCircleCoveredAtPointsTwoToElevenGivesFourSquareKilometre
     EXPECT_TRUE(s.pic->PicIsNew);
 }
 
-// Over a block of map cells without data east of the centre, the coverage ends saying how many of
-// its drawn points rest on them (their radials' profiles cross the block); without it, nothing.
+// Over a block of map cells without data east of the centre, the points whose profile crosses the
+// block get no level: left unpainted, and the coverage ends saying how many; without it, nothing.
 TEST(PolarCoverage, PointsOverCellsWithoutDataAreCountedAtTheEnd) {
     for (const bool voids : {false, true}) {
         SCOPED_TRACE(voids);
@@ -242,12 +243,18 @@ TEST(PolarCoverage, PointsOverCellsWithoutDataAreCountedAtTheEnd) {
             for (int y = ElevGrid.UBoundY() / 2 - 2; y <= ElevGrid.UBoundY() / 2 + 2; ++y)
                 for (int x = ElevGrid.UBoundX() / 2 + 4; x <= ElevGrid.UBoundX() / 2 + 6; ++x) ElevGrid.MarkVoid(x, y);
         EXPECT_TRUE(PolarCoverage());
-        const std::string head = L("Pontos de cobertura sobre células sem dados: ");
+        const std::string one = CoverageVoidText(1), head = one.substr(0, one.size() - 1);
         const std::string said = StatusText();
         if (!voids) {
             EXPECT_EQ(said.find(head), std::string::npos) << said;
+            EXPECT_EQ(s.Toward(90, 10), kFill);
             continue;
         }
+        // East, past the block: the map shows through; elsewhere the coverage as before.
+        EXPECT_EQ(s.Toward(90, 8), kWhite);
+        EXPECT_EQ(s.Toward(90, 10), kWhite);
+        EXPECT_EQ(s.Toward(90, 2), kFill);
+        EXPECT_EQ(s.Toward(270, 10), kFill);
         const size_t at = said.find(head);
         ASSERT_NE(at, std::string::npos) << said;
         const int n = std::atoi(said.c_str() + at + head.size());

@@ -34,6 +34,7 @@
 #include "terrain/elevmap.h"
 #include "testsupport.h"
 #include "toolkit/controls.h"
+#include "voidtable.h"
 
 using namespace vantrel;
 
@@ -394,6 +395,33 @@ TEST(FrmUnit, APositionCopiedFromOneUnitPastesOntoAnother) {
     w->PasteText("95\t-46.5\t77");
     EXPECT_FLOAT_EQ(w->Unit()->Lat, -23.0f);
     EXPECT_FLOAT_EQ(w->Unit()->Elev, 77);
+}
+
+// A position pasted over each case of the sample void's table: without ground the unit has none
+// and its altitude field says "sem dados"; a typed (or pasted) altitude gives it one again.
+TEST(FrmUnit, APositionOverCellsWithoutDataLeavesTheUnitWithoutGround) {
+    UnitScope scope;
+    ASSERT_TRUE(test::ExtractSampleVoidMap(test::TempDir() + "/Área de Trabalho/unidade/"));
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    ASSERT_FALSE(table.empty());
+    auto w = Open();
+    for (const test::VoidCase& c : table) {
+        SCOPED_TRACE(c.what);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f\t%.6f", static_cast<double>(c.lat), static_cast<double>(c.lon));
+        w->PasteText(text);
+        ASSERT_NEAR(w->Unit()->Lat, c.lat, 1e-4);
+        EXPECT_EQ(w->Unit()->NoGround, !c.ground);
+        EXPECT_EQ(FromQ(w->Text2->text()) == NoGroundText(), !c.ground) << FromQ(w->Text2->text());
+        if (!c.ground) {
+            SetText(w->Text2, QStringLiteral("640"));  // the user types one
+            EXPECT_FALSE(w->Unit()->NoGround);
+            EXPECT_FLOAT_EQ(w->Unit()->Elev, 640);
+        }
+    }
+    ExtractHooks() = {};
+    MapNoData = 0;
+    ElevGrid.Resize(0, 0);
 }
 
 TEST(FrmUnit, TheCoordinateEntryMovesTheUnitOnOkOnly) {

@@ -301,3 +301,33 @@ TEST_F(ProfileDraw, RenderedLinksWithTheRealModel) {
     EXPECT_GT(CountColour(img, kEarthRgb), 50);
     EXPECT_EQ(ScriptedUi().MessageCount(), 0);
 }
+
+// A profile across a block of map cells without data: the ground breaks over the block (sky down
+// to the picture's foot, no earth), "sem dados" stands in red in the gap, and the scale is the
+// terrain's, not the placeholder's.
+TEST_F(ProfileDraw, TheGroundBreaksOverCellsWithoutDataAndTheGapIsNamed) {
+    FlatLink(50, 550);
+    for (int y = 290; y <= 310; ++y)
+        for (int x = 280; x <= 320; ++x) ElevGrid.At(x, y) = 0, ElevGrid.MarkVoid(x, y);
+    SetLRnewOverride(&StubLRnew);
+    const int16_t n = DrawPathProfile(box, 1, 2, 1);
+    ASSERT_EQ(n, 500);
+    ASSERT_GT(PathVoidSamples, 0);
+    EXPECT_EQ(PathSampleVoid[3 + 250], 1);
+    EXPECT_EQ(PathSampleVoid[3 + 100], 0);
+    EXPECT_GT(PlotAltMin, 50) << "the placeholder's 0 m is not part of the scale";
+    const QImage img = box.image();
+    SaveArtifact(img, "profile_void_gap.png");
+    const int xGap = static_cast<int>(PlotX(250)), xGround = static_cast<int>(PlotX(100));
+    const int foot = static_cast<int>(PlotY(PlotAltMin)) - 3;
+    EXPECT_EQ(img.pixel(xGround, foot) & 0xFFFFFF, kEarthRgb);
+    EXPECT_NE(img.pixel(xGap, foot) & 0xFFFFFF, kEarthRgb);
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = static_cast<int>(PlotX(220)); x < static_cast<int>(PlotX(280)); ++x) {
+            const QRgb p = img.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    EXPECT_GT(red, 20) << "\"sem dados\" written in the gap";
+    ElevGrid.ClearVoids();
+}

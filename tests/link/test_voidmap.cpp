@@ -31,6 +31,7 @@
 #include "terrain/maphistory.h"
 #include "testpaths.h"
 #include "testsupport.h"
+#include "network/moveunit.h"
 #include "voidtable.h"
 
 namespace vantrel {
@@ -262,7 +263,8 @@ TEST_F(VoidMapTest, EveryCaseOfTheTableThroughTheLinkWindowAndTheLinkStatus) {
     for (const test::VoidCase& c : table) {
         SCOPED_TRACE(c.what);
         Units[2].Lon = c.lon, Units[2].Lat = c.lat;
-        Units[2].Elev = c.altitude;  // the placeholder's 0 m on the void, as a moved unit would hold it
+        Units[2].Elev = c.altitude;  // the placeholder's 0 m on the void, as a file may hold it
+        Units[2].NoGround = false;
         const std::string note = NoteOf(w, 1, 2);
         EXPECT_EQ(w->LinkEnd.path, c.ground) << note;
         if (c.ground) {
@@ -271,6 +273,14 @@ TEST_F(VoidMapTest, EveryCaseOfTheTableThroughTheLinkWindowAndTheLinkStatus) {
             EXPECT_EQ(note, L("Rx relativo=") + NoDataLevelText(PathVoidSamples));
             EXPECT_NE(LinkDetail4.find(NoDataLevelText(PathVoidSamples)), std::string::npos) << LinkDetail4;
         }
+        // The same end moved there by the user: without ground the window says so in the
+        // cursor's words, in place of a level.
+        CurrentUnit = 2;
+        MoveUnit(c.lon, c.lat);
+        ASSERT_EQ(Units[2].NoGround, !c.ground);
+        const std::string moved = NoteOf(w, 1, 2);
+        EXPECT_EQ(w->LinkEnd.path, c.ground) << moved;
+        EXPECT_EQ(moved, c.ground ? std::string() : UnitNoGroundText(2));
         EvaluateLinks(1);
         EndTask();
         const uint8_t status = LinkStatus.Get(1, 2, 1);

@@ -46,8 +46,11 @@ TEST(VoidTable, AGpsFixOnEveryCaseTakesTheGroundOnlyWhereTheMapHasTerrain) {
         EXPECT_NEAR(Units[1].Lon, c.lon, 1e-4);
         if (c.ground) {
             EXPECT_NEAR(Units[1].Elev, c.altitude, 8);  // the fix lies within metres of the cell's centre
+            EXPECT_FALSE(Units[1].NoGround);
         } else {
-            EXPECT_EQ(Units[1].Elev, kBefore);
+            // No ground there: the altitude of where it came from is not kept as if it were.
+            EXPECT_TRUE(Units[1].NoGround);
+            EXPECT_NE(Units[1].Elev, kBefore);
         }
     }
     ExtractHooks() = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/busy.h"
 #include "core/startsettings.h"
 #include "network/moveunit.h"
 #include "network/nettables.h"
@@ -122,8 +123,11 @@ TEST(MoveUnit, NoGroundOverCellsWithoutData) {
     Units[2].Elev = 77;
     MoveUnit(11.5f, 50.5f);  // half on the void cell
     EXPECT_FLOAT_EQ(Units[2].Elev, 0);
+    EXPECT_TRUE(Units[2].NoGround);
+    EXPECT_TRUE(UnitWithoutGround(2));
     MoveUnit(10.5f, 50.0f);  // between cells (0, 0) and (1, 0): 50 m
     EXPECT_FLOAT_EQ(Units[2].Elev, 50);
+    EXPECT_FALSE(Units[2].NoGround);
     ElevGrid.ClearVoids();
 }
 
@@ -136,10 +140,13 @@ TEST(MoveUnit, TheSampleVoidTable) {
         SCOPED_TRACE(c.what);
         Units[2].Elev = 77;
         MoveUnit(c.lon, c.lat);
+        EXPECT_EQ(Units[2].NoGround, !c.ground);
         if (c.ground) {
             EXPECT_NEAR(Units[2].Elev, c.altitude, 0.11);
         } else {
             EXPECT_FLOAT_EQ(Units[2].Elev, 0);
+            // The status line says so, in the cursor's words.
+            EXPECT_NE(StatusText().find(NoGroundMessage()), std::string::npos) << StatusText();
         }
     }
     ExtractHooks() = {};

@@ -255,6 +255,25 @@ TEST(FloodMarks, TheFillMarksWhatTheSweepsMark) {
     }
 }
 
+// A block of cells without data (their placeholder 0 m) in a plain at 100 m: no band takes them
+// (strata 0..100 colour the plain only), and a flood at the plain's level neither covers nor
+// crosses them (a plain split by the block floods its own side).
+TEST(FloodPicture, CellsWithoutDataAreNeitherStratifiedNorFlooded) {
+    MapScope s(20, 10, [](int x, int) { return x >= 8 && x <= 11 ? 0 : 100; });
+    for (int y = 0; y < 10; ++y)
+        for (int x = 8; x <= 11; ++x) ElevGrid.MarkVoid(x, y);
+    Plot.Area = 2;
+    StratifyPicture(0, 100, 0x0000FF);
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(s.Cell(x, 3) & 0xFFFFFF, x >= 8 && x <= 11 ? 0xFFFFFFu : 0xFF0000u) << x;
+    MapScope t(20, 10, [](int x, int) { return x >= 8 && x <= 11 ? 0 : 100; });
+    for (int y = 0; y < 10; ++y)
+        for (int x = 8; x <= 11; ++x) ElevGrid.MarkVoid(x, y);
+    CursorGridX = 3, CursorGridY = 4;
+    FloodPicture(kBlue, 5, 0);
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(t.Cell(x, 4) & 0xFFFFFF, x < 8 ? 0x0000FFu : 0xFFFFFFu) << x;
+}
+
 // ---- contours ----
 
 TEST(DrawContours, LinePixelsOnTheEastAndNorthSideOfEachBandEdge) {

@@ -169,6 +169,60 @@ TEST(VoidTable, TheHypsometricPictureShowsTheVoidInItsOwnColour) {
     EXPECT_GT(legendMagenta, 20);
 }
 
+// In every draw mode the cells without data keep the void colour: the grey modes too (their
+// bitmap is given 24 bits), and without the altitude legend (only the rainbow mode draws one) a
+// key in the legend's corner names it "sem dados".
+TEST(VoidTable, EveryDrawModeKeepsTheVoidDistinctAndNamesIt) {
+    VoidPictureScope s;
+    ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    for (const int16_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        MapHeader.MapDrawMode = mode;
+        PrepareMapColors();
+        BusyState = 0;
+        DrawToNewPicture = false;  // into the same window each time
+        ASSERT_TRUE(DrawMapPicture(s.pic));
+        ASSERT_EQ(CurrentPicture.data(), s.pic);
+        const QImage shown = s.pic->Picture1->image().copy();
+        if (mode == 0) {
+            ASSERT_TRUE(test::SaveArtifact(shown, "voidtable_grey_mode.png"));
+        }
+        const int legendTop = H - 110;
+        int64_t voidCells = 0, voidPainted = 0, grey = 0, terrain = 0, otherMagenta = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int py = H - 1 - y;
+                if (py >= legendTop) continue;
+                const QRgb p = shown.pixel(x, py);
+                const bool magenta = (p | 0xFF000000u) == (kVoidRgb | 0xFF000000u);
+                if (ElevGrid.IsVoid(x, y)) {
+                    ++voidCells;
+                    voidPainted += magenta;
+                } else {
+                    ++terrain;
+                    otherMagenta += magenta;
+                    grey += qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+                }
+            }
+        EXPECT_GT(voidCells, 100);
+        EXPECT_EQ(voidPainted, voidCells);
+        EXPECT_EQ(otherMagenta, 0);
+        if (mode == 0) {
+            EXPECT_EQ(grey, terrain) << "the grey mode's terrain stays grey";
+        }
+        // The void named in the lower-left corner: the altitude legend's column in the rainbow
+        // mode, the key otherwise.
+        int64_t named = 0;
+        for (int py = legendTop; py < H; ++py)
+            for (int x = 0; x < W / 2; ++x) {
+                if (ElevGrid.IsVoid(x, H - 1 - py)) continue;
+                named += (shown.pixel(x, py) | 0xFF000000u) == (kVoidRgb | 0xFF000000u);
+            }
+        EXPECT_GT(named, 20);
+    }
+}
+
 }  // namespace vantrel
 
 namespace vantrel {

@@ -236,9 +236,9 @@ TEST(BestSites, NetworkModeSkipsTheCentreNonMembersAndDisabledUnits) {
 }
 
 // Over a map with a block of cells without data, a link whose profile rests on them has no level:
-// the search ends saying how many links it refused and how many cells that left without a class,
-// and those cells are not painted (the map shows through); over the same map without the block it
-// says nothing of the kind.
+// the search ends saying how many links it refused and how many cells that left without a class
+// (those whose refused links could change it), and those cells are not painted (the map shows
+// through); over the same map without the block it says nothing of the kind.
 TEST(BestSites, LinksOverCellsWithoutDataGiveNoClassAndAreCountedAtTheEnd) {
     for (const bool voids : {false, true}) {
         SCOPED_TRACE(voids);
@@ -257,23 +257,29 @@ TEST(BestSites, LinksOverCellsWithoutDataGiveNoClassAndAreCountedAtTheEnd) {
             EXPECT_GT(r.noLevelCells, 0);
             EXPECT_EQ(StatusText(), L("Finalizado.") + " " + head + std::to_string(r.voidPairs) + "; " +
                                         L("Células sem classe (enlaces sem dados): ") + std::to_string(r.noLevelCells));
-            // A cell with a refused link keeps the map's pixels; every other cell has its class.
+            // A cell keeps the map's pixels only where its refused links, all reaching it or none,
+            // would give two classes; every other cell has the class its links with a level give.
             const QImage shot = s.Shot();
-            int64_t unpainted = 0;
+            int64_t unpainted = 0, refusedButKept = 0;
             for (int y = 2; y <= r.ny; ++y)
                 for (int x = 2; x <= r.nx; ++x) {
                     const size_t i = static_cast<size_t>(y) * static_cast<size_t>(r.nx + 1) + static_cast<size_t>(x);
                     const int px = x * 10 + 5, py = y * 10 + 5;
                     if (px >= shot.width() || py >= shot.height()) continue;
-                    if (r.noLevel[i] != 0) {
+                    const int least = BestSitesColourStep(100.0 * r.hits[i] / r.evaluated, 90, 100);
+                    const int most = BestSitesColourStep(100.0 * (r.hits[i] + r.noLevel[i]) / r.evaluated, 90, 100);
+                    if (least != most) {
                         ++unpainted;
                         EXPECT_EQ(r.steps[i], 255) << x << "," << y;
                         EXPECT_EQ(shot.pixel(px, py), before.pixel(px, py)) << x << "," << y;
                     } else {
-                        EXPECT_NE(r.steps[i], 255) << x << "," << y;
+                        EXPECT_EQ(r.steps[i], least) << x << "," << y;
+                        if (r.noLevel[i] != 0) ++refusedButKept;
                     }
                 }
             EXPECT_GT(unpainted, 0);
+            EXPECT_LE(unpainted, r.noLevelCells);  // the cells looked at here, of all
+            EXPECT_GT(refusedButKept, 0) << "a refused link alone takes no cell's class away";
             test::SaveArtifact(shot, "bestsites_void_cells.png");
         } else {
             EXPECT_EQ(LastBestSites.voidPairs, 0);

@@ -1118,7 +1118,33 @@ TEST(RouteWindow, MapCellsWithoutDataGiveNoLevelAndAreCounted) {
             ++over;
             EXPECT_FALSE(A.HasPath(k)) << i;
             EXPECT_TRUE(A.NoData(k)) << i;
-            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + L("sem dados"));
+            EXPECT_EQ(StatusText(), L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+            if (over == 1) {
+                // The strip at the window's default size: every text fits its cell at the strip's
+                // own font, and "sem dados" stands in red as tall as the other texts.
+                const int cellW = w.Picture2->PixelWidth() / 4, cellH = w.Picture2->PixelHeight() / 2;
+                for (const std::string& t : w.StripTexts)
+                    EXPECT_LE(w.Picture2->TextWidthPixels(ToQ(t)), cellW - 4) << t;
+                const QImage strip = w.Picture2->image();
+                ASSERT_TRUE(test::SaveArtifact(strip, "route_strip_sem_dados.png"));
+                auto inkRows = [&](int c, int row, bool red) {
+                    int rows = 0;
+                    for (int y = row * cellH; y < (row + 1) * cellH && y < strip.height(); ++y) {
+                        bool ink = false;
+                        for (int x = c * cellW; x < (c + 1) * cellW && x < strip.width(); ++x) {
+                            const QRgb p = strip.pixel(x, y);
+                            ink |= red ? (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80)
+                                       : (qRed(p) < 80 && qGreen(p) < 80 && qBlue(p) < 80);
+                        }
+                        rows += ink;
+                    }
+                    return rows;
+                };
+                const int redRows = inkRows(3, 1, true), blackRows = inkRows(0, 0, false);
+                EXPECT_GE(redRows, 6);
+                EXPECT_GE(redRows + 1, blackRows) << "the cell's text is as tall as the index's";
+            }
         } else {
             ++clear;
             EXPECT_TRUE(A.HasPath(k)) << i;
@@ -1181,9 +1207,10 @@ TEST(RouteWindow, TheLinkWindowAtARoutePointWithoutDataShowsNoLevel) {
         EXPECT_EQ(A.HasPath(k), !(voidPoint || missing));
         EXPECT_EQ(A.NoData(k), voidPoint || missing);
         w.Picture1_MouseDown(1, 0, static_cast<float>(i), 0);
-        // The route's strip states the count.
+        // The route's strip says "sem dados", the status line states the count.
         if (A.NoData(k)) {
-            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+            EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + L("sem dados"));
+            EXPECT_EQ(StatusText(), L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
         }
         std::vector<std::string> texts;
         std::string notice;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/busy.h"
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/parallel.h"
 #include "core/startsettings.h"
@@ -380,7 +381,9 @@ TEST(RouteInputs, DatabaseRoutesThroughTheSampleTilesVoidGiveNoLevelThere) {
                 EXPECT_GT(inVoid, 2);
                 EXPECT_GT(pastTile, 2);
                 EXPECT_GT(paths, 50);
-                EXPECT_NE(o.notice.find(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noData)),
+                // Counted in route points, named so beside the file's counts.
+                EXPECT_NE(o.notice.find(L("Pontos sem dados de elevação no perfil (sem nível): ") + std::to_string(noData) +
+                                        L(" de ") + std::to_string(a.Count()) + L(" pontos do percurso")),
                           std::string::npos)
                     << o.notice;
                 const std::string data = test::ReadFileBytes(job.outputPath);
@@ -393,6 +396,10 @@ TEST(RouteInputs, DatabaseRoutesThroughTheSampleTilesVoidGiveNoLevelThere) {
                     EXPECT_NE(records[0][6], L("sem dados"));
                     EXPECT_EQ(records[1][6], L("sem dados"));
                     EXPECT_EQ(records[1][7], L("sem dados"));
+                    // Its radio distance is the real one, not 000,000.
+                    std::string distance = records[1][4];
+                    CommaToDot(distance);
+                    EXPECT_GT(std::atof(distance.c_str()), 1.0) << records[1][4];
                 }
                 bytes += data;
                 auto add = [&](const auto& v) {

@@ -19,6 +19,7 @@
 #include "link/frmLink.h"
 #include "link/pointlink.h"
 #include "pictures/cursorreadout.h"
+#include "network/moveunit.h"
 #include "routes/bestsites.h"
 #include "routes/frmHaat.h"
 #include "routes/frmRoute.h"
@@ -121,7 +122,7 @@ void ExpectSameVerdict(frmRoute& w, size_t k, const LinkSeen& seen) {
     } else {
         ASSERT_TRUE(A.NoData(k));
         EXPECT_FALSE(seen.path);
-        EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + NoDataLevelText(A.VoidSamples(k)));
+        EXPECT_EQ(w.StripTexts[7], L("Rx relativo=") + L("sem dados"));
         EXPECT_EQ(seen.notice.rfind(L("Rx relativo=") + L("sem dados"), 0), 0u) << seen.notice;
     }
 }
@@ -212,34 +213,139 @@ TEST(VoidTable, EveryCaseThroughTheRouteAndTheLinkWindowInBothModes) {
     }
 }
 
-// HAAT from the cursor placed on each case (through the cursor readout, as a click does): where
-// the map has no ground one message says so and no report is written; elsewhere the report
-// stands the antenna on the cell's terrain.
-TEST(VoidTable, HaatFromTheCursorOnEveryCase) {
+// HAAT from the cursor placed on each case (through the cursor readout, as a click does) and
+// from a unit the user moved there: where the map has no ground one message says so and no report
+// is written ("Altitude do solo: 0m" never); elsewhere the report stands the antenna on the cell's
+// terrain.
+TEST(VoidTable, HaatFromTheCursorAndFromAUnitOnEveryCase) {
     VoidRouteScope s;
     ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
     SetProgramFolder(s.folder);
     const std::string report = s.folder + "Haat.txt";
-    for (const test::VoidCase& c : test::VoidTable()) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(PathToQ(report));
-        CursorReadout(c.lon, c.lat, false);
-        test::ScriptedUi().Clear();
-        frmHaat w;
-        w.Combo1->setCurrentIndex(w.Combo1->count() - 1);  // "Cursor"
-        w.Command1->click();
-        if (c.ground) {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
-            const std::string text = test::ReadFileBytes(report);
-            EXPECT_NE(text.find("Altitude do solo: " + std::to_string(static_cast<int>(c.altitude)) + "m"), std::string::npos)
-                << text.substr(0, 400);
-        } else {
-            EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
-            EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(NoGroundMessage()));
-            EXPECT_FALSE(QFile::exists(PathToQ(report)));
-            EXPECT_EQ(w.result(), 0);  // the dialog stays: nothing accepted
+    for (const bool fromUnit : {false, true})
+        for (const test::VoidCase& c : test::VoidTable()) {
+            SCOPED_TRACE(std::string(c.what) + (fromUnit ? " (unit)" : " (cursor)"));
+            QFile::remove(PathToQ(report));
+            if (fromUnit) {
+                CurrentUnit = 1;
+                MoveUnit(c.lon, c.lat);
+                ASSERT_EQ(Units[1].NoGround, !c.ground);
+                CurrentUnit = 1;
+            } else {
+                CursorReadout(c.lon, c.lat, false);
+            }
+            test::ScriptedUi().Clear();
+            frmHaat w;
+            w.Combo1->setCurrentIndex(fromUnit ? 0 : w.Combo1->count() - 1);  // the unit or "Cursor"
+            w.Command1->click();
+            if (c.ground) {
+                EXPECT_EQ(test::ScriptedUi().MessageCount(), 0) << test::ScriptedUi().LastMessageUtf8();
+                const std::string text = test::ReadFileBytes(report);
+                EXPECT_NE(text.find("Altitude do solo: " + std::to_string(static_cast<int>(fromUnit ? Units[1].Elev : c.altitude)) + "m"),
+                          std::string::npos)
+                    << text.substr(0, 400);
+            } else {
+                EXPECT_EQ(test::ScriptedUi().MessageCount(), 1);
+                EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), LangToUtf8(NoGroundMessage()));
+                EXPECT_FALSE(QFile::exists(PathToQ(report)));
+                EXPECT_EQ(w.result(), 0);  // the dialog stays: nothing accepted
+            }
         }
+}
+
+// Best sites over the whole picture in cells of cell pixels, no legend, on two threads.
+void BestSitesOnTwoThreads(int16_t cell) {
+    CombCellSize = cell;
+    CovSelectionOnly = 0;
+    CovLegendPos = 0;
+    CovFileName.clear();
+    CoverageThreads = 2;
+}
+
+// A 35-fix track about 3 km west of the void, and one across it: best sites over the map with
+// its void, and over the same map with the void filled from its west edge. Every cell the void
+// run paints has the class the filled run gives it, every cell whose links all have a level is
+// painted, and a cell goes without class only where its refused links could change it.
+TEST(VoidTable, BestSitesKeepEveryClassTheFilledVoidRunGives) {
+    VoidRouteScope s;
+    ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
+    BestSitesOnTwoThreads(10);
+    const std::vector<test::VoidCase> table = test::VoidTable();
+    int x0 = -1, cy = -1;
+    for (const test::VoidCase& c : table)
+        if (std::string(c.what) == "on its edge") x0 = c.x, cy = c.y;
+    ASSERT_GE(x0, 0);
+    auto track = [&](int x, const std::string& name, bool across) {
+        std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in feet\r\nReserved 3\r\n"
+                          "0,2,255,trilha\r\n35\r\n";
+        for (int k = 0; k < 35; ++k) {
+            float lon = 0, lat = 0;
+            if (across) test::VoidCellCentre(x - 40 + 3 * k, cy + 1, lon, lat);
+            else test::VoidCellCentre(x, cy - 50 + 3 * k, lon, lat);
+            plt += test::Num(lat) + "," + test::Num(lon) + ",0,-777\r\n";
+        }
+        EXPECT_TRUE(test::WriteFileBytes(s.folder + name, plt));
+        return s.folder + name;
+    };
+    const std::string beside = track(x0 - 11, "beside.plt", false), across = track(x0, "across.plt", true);
+    std::vector<BestSitesRun> withVoid;
+    for (const std::string& path : {beside, across}) {
+        BestSites(path, 0, 100, false, false);
+        ASSERT_TRUE(LastBestSites.completed) << test::ScriptedUi().LastMessageUtf8();
+        withVoid.push_back(LastBestSites);
+        test::SaveArtifact(s.pic->Picture1->image(), withVoid.size() == 1 ? "bestsites_beside_void.png" : "bestsites_across_void.png");
     }
+    // The void filled from its west edge, row by row; no cell without data left west of the tile.
+    for (int y = 0; y < ElevGrid.Height(); ++y)
+        for (int x = 1; x < ElevGrid.Width(); ++x)
+            if (ElevGrid.IsVoid(x, y) && !ElevGrid.IsVoid(x - 1, y)) {
+                int e = x;
+                while (e < ElevGrid.Width() && ElevGrid.IsVoid(e, y)) ++e;
+                if (e >= ElevGrid.Width()) break;  // the missing tile stays as it is
+                for (int k = x; k < e; ++k) ElevGrid.At(k, y) = ElevGrid.At(x - 1, y);
+            }
+    std::vector<uint8_t> mask = ElevGrid.VoidMask();
+    for (int y = 0; y < ElevGrid.Height(); ++y)
+        for (int x = 0; x < ElevGrid.Width(); ++x) {
+            float lon = 0, lat = 0;
+            test::VoidCellCentre(x, y, lon, lat);
+            if (lon < -42.1f) mask[static_cast<size_t>(y) * static_cast<size_t>(ElevGrid.Width()) + static_cast<size_t>(x)] = 0;
+        }
+    ASSERT_TRUE(ElevGrid.SetVoidMask(mask));
+    int run = 0;
+    for (const std::string& path : {beside, across}) {
+        SCOPED_TRACE(path);
+        BestSites(path, 0, 100, false, false);
+        ASSERT_TRUE(LastBestSites.completed);
+        const BestSitesRun& v = withVoid[static_cast<size_t>(run++)];
+        const BestSitesRun& f = LastBestSites;
+        ASSERT_EQ(v.steps.size(), f.steps.size());
+        EXPECT_GT(v.voidPairs, 0);
+        int64_t kept = 0, without = 0;
+        for (size_t i = 0; i < v.steps.size(); ++i) {
+            if (v.steps[i] == 255) {
+                if (f.steps[i] != 255) {
+                    // Left without class only where its refused links could change it.
+                    ++without;
+                    EXPECT_GT(v.noLevel[i], 0) << i;
+                    const int least = BestSitesColourStep(100.0 * v.hits[i] / v.evaluated, 0, 100);
+                    const int most = BestSitesColourStep(100.0 * (v.hits[i] + v.noLevel[i]) / v.evaluated, 0, 100);
+                    EXPECT_NE(least, most) << i;
+                }
+                continue;
+            }
+            ++kept;
+            EXPECT_EQ(v.steps[i], f.steps[i]) << i;
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_LE(without, v.noLevelCells);  // the rest: cells the filled run leaves unpainted too (the missing tile)
+        // Cells whose links all have a level are every one painted, as in the filled run.
+        for (size_t i = 0; i < v.steps.size(); ++i)
+            if (v.noLevel[i] == 0 && f.steps[i] != 255) {
+                EXPECT_NE(v.steps[i], 255) << i;
+            }
+    }
+    CoverageThreads = 0;
 }
 
 // Best sites with one position on each case: where the position has no ground every cell's link
@@ -248,11 +354,7 @@ TEST(VoidTable, HaatFromTheCursorOnEveryCase) {
 TEST(VoidTable, BestSitesWithAPositionOnEveryCase) {
     VoidRouteScope s;
     ASSERT_TRUE(s.ok) << test::ScriptedUi().LastMessageUtf8();
-    CombCellSize = 25;
-    CovSelectionOnly = 0;
-    CovLegendPos = 0;
-    CovFileName.clear();
-    CoverageThreads = 2;
+    BestSitesOnTwoThreads(25);
     for (const test::VoidCase& c : test::VoidTable()) {
         SCOPED_TRACE(c.what);
         const std::string plt = "OziExplorer Track Point File Version 2.1\r\nWGS 84\r\nAltitude is in feet\r\nReserved 3\r\n"

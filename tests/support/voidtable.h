@@ -82,7 +82,19 @@ struct VoidCase {
     float lon = 0, lat = 0; // its centre, degrees
     bool ground = false;    // the map has terrain there: an altitude and a level; else "sem dados"
     float altitude = 0;     // m, the cell's altitude where ground
+    bool unit = false;      // a unit is placed there as the user moves one (MoveUnit), not the cursor
+    bool acrossVoid = false;  // a coverage from there reaches over the void: points without a level
 };
+
+// The map's first and last rows (south and north edges) made cells without data, as a map whose
+// tiles end short of its edges has them. The table then holds "a void on the map's edge rows".
+inline void MarkVoidEdgeRows() {
+    for (int x = 0; x < ElevGrid.Width(); ++x)
+        for (int y : {0, ElevGrid.Height() - 1}) {
+            ElevGrid.At(x, y) = MapNoData;
+            ElevGrid.MarkVoid(x, y);
+        }
+}
 
 // The centre of grid cell (x, y) of the current map, degrees.
 inline void VoidCellCentre(int x, int y, float& lon, float& lat) {
@@ -97,7 +109,8 @@ inline std::vector<VoidCase> VoidTable() {
     std::vector<VoidCase> t;
     if (ElevGrid.Width() != kVoidMapSide || !ElevGrid.HasVoids()) return t;
     int x0 = ElevGrid.Width(), x1 = -1, y0 = ElevGrid.Height(), y1 = -1, east = -1;
-    for (int y = 0; y < ElevGrid.Height(); ++y)
+    // The block is found between the edge rows (MarkVoidEdgeRows may have voided them).
+    for (int y = 1; y + 1 < ElevGrid.Height(); ++y)
         for (int x = 0; x < ElevGrid.Width(); ++x) {
             if (!ElevGrid.IsVoid(x, y)) continue;
             float lon = 0, lat = 0;
@@ -110,7 +123,7 @@ inline std::vector<VoidCase> VoidTable() {
         }
     if (x1 < 0 || east < 0) return t;
     const int cy = (y0 + y1) / 2;
-    auto add = [&](const char* what, int x, int y) {
+    auto add = [&](const char* what, int x, int y) -> VoidCase& {
         VoidCase c;
         c.what = what;
         c.x = x, c.y = y;
@@ -118,12 +131,21 @@ inline std::vector<VoidCase> VoidTable() {
         c.ground = !ElevGrid.IsVoid(x, y);
         c.altitude = ElevGrid.At(x, y);
         t.push_back(c);
+        return t.back();
     };
     add("on the void", (x0 + x1) / 2, cy);
     add("on its edge", x0, cy);           // the block's westernmost cell of its middle row
     add("beside it", x0 - 2, cy);         // two cells west: no weight on the block
     add("on the missing tile", east - 3, cy);
     add("on the plateau far from it", x0 - 50, cy + 30);
+    // A unit the user moved onto the void: no ground, every task from it refuses.
+    add("a unit on the void", (x0 + x1) / 2 + 1, cy + 1).unit = true;
+    // A site about 6 km west of the block: its own ground is terrain, its coverages reach over
+    // the block (and the missing tile), whose points get no level.
+    add("a site beside the void", x0 - 22, cy).acrossVoid = true;
+    t.back().unit = true;
+    // The edge rows without data, when MarkVoidEdgeRows made them so.
+    if (ElevGrid.IsVoid(x0 - 50, ElevGrid.Height() - 1)) add("a void on the map's edge rows", x0 - 50, ElevGrid.Height() - 1).unit = true;
     // The sea holds 0 m of real data: an altitude, not the placeholder's "sem dados".
     float sx = 0, sy = 0, elev = 0;
     uint8_t cls = 0;

@@ -16,6 +16,7 @@
 #include "terrain/dtedextract.h"
 #include "terrain/elevmap.h"
 #include "terrain/extractmap.h"
+#include "terrain/voidcells.h"
 #include "terrain/maphistory.h"
 #include "testsupport.h"
 
@@ -227,10 +228,11 @@ TEST_F(ExtractMapTest, HigherLayersOverwriteAndTheFillShowsWhereNoLayerHasData) 
             << StatusText();
         EXPECT_TRUE(MapModified);
         EXPECT_EQ(BusyState, 0);
-        // Statistics from the library fake, which got the grid and the fill altitude.
+        // Statistics from the library fake, which got the grid with the cells without data
+        // standing out (no real cell holds that altitude) and got them back filled afterwards.
         EXPECT_EQ(g_stat.width, kW);
         EXPECT_EQ(g_stat.height, kH);
-        EXPECT_EQ(g_stat.noData, c.noData);
+        EXPECT_EQ(g_stat.noData, kUnwrittenCell);
         EXPECT_EQ(g_stat.minIn, 9999.0f);
         EXPECT_EQ(g_stat.maxIn, -999.0f);
         const float lowest = 100.0f;  // fill cells (also 0) are not counted

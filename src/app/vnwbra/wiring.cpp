@@ -569,8 +569,12 @@ void InstallAppWiring(frmMain* main) {
         ShowMergeDialog(main, target ? target : CurrentPicture.data());
     };
     extract.adjustUnitAltitudes = [] {
-        for (size_t i = 1; i < Units.size(); ++i)
+        for (size_t i = 1; i < Units.size(); ++i) {
             Units[i].Elev = AdjustedUnitAltitude(Units[i].Lon, Units[i].Lat, Units[i].Elev, Units[i].Locked);
+            // A unit without ground that the new map has terrain under takes it.
+            float elev = 0;
+            if (Units[i].NoGround && MapTerrainAt(Units[i].Lon, Units[i].Lat, elev)) Units[i].NoGround = false;
+        }
     };
     extract.prepareMapColors = [] { PrepareMapColors(); };
     extract.drawMapPicture = [](const std::string& name) { ShowMapPicture(name); };
