@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,9 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 // A job given up: the reason goes to its log when BEGIN was written.
 struct JobAbandoned : std::runtime_error {
     using std::runtime_error::runtime_error;
+    JobAbandoned(const std::string& what, std::vector<std::string> lacking)
+        : std::runtime_error(what), lacks(std::move(lacking)) {}
+    std::vector<std::string> lacks;  // the log's LACKS lines: the inputs the job lacked
 };
 // The whole run ends (with the warning when the job had begun).
 struct RunEnded : std::runtime_error {
@@ -115,6 +119,45 @@ std::string JobLogRun(const std::string& log) {
     if (at == std::string::npos) return {};
     at = log.find('\t', at) + 1;
     return log.substr(at, log.find_first_of("\r\n", at) - at);
+}
+
+std::string JobLineDigest(const CoverageJob& job) {
+    // FNV-1a over the fields as read, a TAB between them.
+    uint64_t h = 1469598103934665603ULL;
+    for (size_t i = 1; i <= 25; ++i) {
+        for (const char c : (i > 1 ? "\t" : "") + job.fields[i]) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ULL;
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+std::string JobLacksLine(const std::string& what, const std::string& state) {
+    return "LACKS\t" + what + "\t" + (state.empty() ? std::string("none") : state);
+}
+
+bool JobCauseGone(const std::string& logText, const CoverageJob& job) {
+    std::vector<std::pair<std::string, std::string>> lacks;
+    std::string line;
+    for (const std::string& raw : SplitText(logText, "\n")) {
+        const std::string l = raw.substr(0, raw.find('\r'));
+        if (l.rfind("LINE\t", 0) == 0 && line.empty()) line = l.substr(5);
+        if (l.rfind("LACKS\t", 0) != 0) continue;
+        const size_t tab = l.find('\t', 6);
+        if (tab == std::string::npos) return false;  // a cause this process cannot read: it stays
+        lacks.emplace_back(l.substr(6, tab - 6), l.substr(tab + 1));
+    }
+    if (!line.empty() && line != JobLineDigest(job)) return true;
+    if (lacks.empty()) return false;
+    for (const auto& [what, state] : lacks) {
+        if (what.rfind("tile ", 0) != 0) return false;
+        const std::string now = SrtmTileState(job.srtmFolder, what.substr(5));
+        if (now == (state == "none" ? std::string() : state) || !SrtmTileStateReadable(now)) return false;
+    }
+    return true;
 }
 
 
@@ -225,15 +268,44 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
     return fd;
 }
 
+// Copies the lines of the open log fd to the first free name beside path (path + ".1", ".2",
+// ...), made anew with the user's umask; the name, or nullopt when no copy could be made.
+std::optional<std::string> CopyLogAside(int fd, const std::string& path) {
+    const std::string text = ReadWholeFd(fd);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = path + "." + std::to_string(n);
+        const int copy = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (copy < 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        const bool written = WriteAll(copy, text);
+        if (::close(copy) == 0 && written) return aside;
+        ::unlink(aside.c_str());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// "owner ana" for the open file fd ("owner 1001" for a user the system cannot name).
+std::string OwnerText(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return "owner unknown";
+    if (const struct passwd* pw = ::getpwuid(st.st_uid); pw && pw->pw_name) return std::string("owner ") + pw->pw_name;
+    return "owner " + std::to_string(st.st_uid);
+}
+
 // A log that no longer changes, and what it comes to: Done when it holds END (and its picture is
 // there, when one is named: a finished log whose picture is gone, deleted or lost with a disk, did
 // not leave what the job makes and is redone like an interrupted one); FailedHere, with why the
 // ERROR text, when it ends with ERROR and names this run (given up in this run, by this process
-// or another one: settled until a new run). nullopt for any other log.
+// or another one: settled until a new run, or until its cause is gone, as causeGone says of the
+// log's text). nullopt for any other log.
 std::optional<JobClaim> SettledJobLog(const std::string& text, const std::string& picturePath, const std::string& run,
-                                      std::string& why) {
+                                      const JobCauseCheck& causeGone, std::string& why) {
     if (JobLogHasEnd(text) && (picturePath.empty() || IsFile(picturePath))) return JobClaim::Done;
-    if (const std::optional<std::string> error = JobLogError(text); error && JobLogRun(text) == run) {
+    if (const std::optional<std::string> error = JobLogError(text);
+        error && JobLogRun(text) == run && !(causeGone && causeGone(text))) {
         why = *error;
         return JobClaim::FailedHere;
     }
@@ -249,7 +321,7 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn) {
 }
 
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath, const std::string& run) {
+                     const std::string& picturePath, const std::string& run, const JobCauseCheck& causeGone) {
     log.Release();
     int restarts = 0;
     std::string restartLine;
@@ -282,7 +354,7 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
         if (readOnly ? !ReadLockForLook(old, oldUnlocked) : !LockForClaim(old, oldUnlocked)) {
             // Held: by the process that runs the job, or by another one that looks at it as this
             // one does. A settled log no longer changes, so it is read all the same.
-            const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, why);
+            const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, causeGone, why);
             ::close(old);
             return settled ? *settled : JobClaim::Busy;
         }
@@ -290,7 +362,7 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             ::close(old);
             continue;
         }
-        if (const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, why)) {
+        if (const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, causeGone, why)) {
             ::close(old);
             return *settled;
         }
@@ -303,8 +375,34 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
             aside.clear();
         }
-        if (aside.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
-            why = aside.empty() ? std::string("no free name beside the log") : std::string(std::strerror(errno));
+        if (aside.empty()) {
+            why = "no free name beside the log";
+            ::close(old);
+            return JobClaim::Failed;
+        }
+        if (::rename(path.c_str(), aside.c_str()) != 0) {
+            const int cause = errno;
+            // A folder with the sticky bit keeps a teammate's log where it is: its lines are
+            // copied aside and the log is written anew in place, when this user may write it.
+            if (cause == EPERM || cause == EACCES) {
+                if (!readOnly) {
+                    const std::string restart = "RESTART\t" + Stamp() + "\t";
+                    if (const std::optional<std::string> copy = CopyLogAside(old, path)) {
+                        const std::string first =
+                            restartLine + restart + LogText(GetPathFileName(*copy)) + "\r\n" + firstLine + "\r\n";
+                        if (::ftruncate(old, 0) == 0 && WriteAll(old, first)) {
+                            log.fd_ = old;
+                            log.path_ = path;
+                            log.unlocked_ = oldUnlocked;
+                            return JobClaim::Restarted;
+                        }
+                    }
+                }
+                why = std::string(std::strerror(cause)) + ", " + OwnerText(old);
+                ::close(old);
+                return JobClaim::LeftAlone;
+            }
+            why = std::strerror(cause);
             ::close(old);
             return JobClaim::Failed;
         }
@@ -436,6 +534,7 @@ struct JobRun {
     std::string runName;  // the run this process belongs to (JobRunName)
     JobRunCounts counts;  // jobs met, done, held elsewhere, failed
     std::string failedBefore;  // the ERROR text of a job found failed in this run
+    std::string leftAlone;     // why a job's log was left as it is
     JobLog log;           // the log of the job running now
     bool toldUnlocked = false;  // the run said that its logs take no lock
 
@@ -444,7 +543,7 @@ struct JobRun {
     }
 
     // What became of a line that did not fail here.
-    enum class LineEnd { NoJob, DoneHere, DoneBefore, Elsewhere, FailedBefore };
+    enum class LineEnd { NoJob, DoneHere, DoneBefore, Elsewhere, FailedBefore, LeftAlone };
     // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded. begun: the job holds its log.
     LineEnd Run(const CoverageJob& job, bool& begun);
     // Appends to the job's log; a log that cannot be written gives the job up.
@@ -495,11 +594,15 @@ std::string JobRunSummary(const JobRunCounts& counts) {
     count(counts.failedBefore.size(), "failed before");
     name(counts.failedBefore);
     count(static_cast<size_t>(counts.elsewhere), "run by another process");
-    // A job failed before is not begun again in this run: which run that is, and how the next
-    // begins.
+    count(counts.leftAlone.size(), "left as it is");
+    name(counts.leftAlone);
+    // A job failed before is not begun again in this run while its cause stays: which run that
+    // is, and how the next begins.
     if (!counts.failedBefore.empty())
         text += "; failed before in " + (counts.run.empty() ? std::string("this run") : "run " + counts.run) +
-                ": a new launch (or another VANTREL_RUN) is a new run and begins them again";
+                ": begun again once their cause is mended; " +
+                (counts.newRun.empty() ? JobNewRunWay(JobRunKind::Launch) : counts.newRun) +
+                " is a new run and begins them again";
     return jobs(counts.jobs) + ": " + text;
 }
 
@@ -547,8 +650,9 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     if (!FileExists(job.logPath) && IsFile(job.picturePath)) return LineEnd::DoneBefore;
 
     std::string why;
-    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp() + "\r\nRUN\t" + LogText(runName), log, why, job.picturePath,
-                        LogText(runName))) {
+    const std::string first = "BEGIN\t" + Stamp() + "\r\nRUN\t" + LogText(runName) + "\r\nLINE\t" + JobLineDigest(job);
+    const JobCauseCheck causeGone = [&job](const std::string& text) { return JobCauseGone(text, job); };
+    switch (ClaimJobLog(job.logPath, first, log, why, job.picturePath, LogText(runName), causeGone)) {
         case JobClaim::Done:
             return LineEnd::DoneBefore;
         case JobClaim::Busy:
@@ -556,6 +660,10 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
         case JobClaim::FailedHere:
             failedBefore = why;
             return LineEnd::FailedBefore;
+        case JobClaim::LeftAlone:
+            leftAlone = GetPathFileName(PathShown(job.logPath)) + " cannot be moved aside nor written: " + why;
+            TellJob(job, "WARNING", "log left as it is: " + leftAlone);
+            return LineEnd::LeftAlone;
         case JobClaim::Failed:
             throw JobAbandoned("log cannot be written: " + why);
         case JobClaim::Claimed:
@@ -687,7 +795,13 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     MarkCellsUnwritten(ElevGrid);
     if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
     TakeUnwrittenCells(ElevGrid, MapNoData);
-    if (!LastSrtmMissingTiles().empty()) throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()));
+    if (!LastSrtmMissingTiles().empty()) {
+        // What the job lacked goes to its log, so that a later process sees when it is there.
+        std::vector<std::string> lacks;
+        for (const std::string& tile : LastSrtmMissingTiles())
+            lacks.push_back(JobLacksLine("tile " + tile, SrtmTileState(SourceFolders[0], tile)));
+        throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()), lacks);
+    }
     const std::string voids = JobCellsWithoutDataText(JobCellsWithoutData(ElevGrid, MapCorners));
     if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
     std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
@@ -794,6 +908,7 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     std::string notice;
     run.runName = JobRunName(path, &notice);
     run.counts.run = L(run.runName);
+    run.counts.newRun = JobNewRunWay(JobRunKindNow());
     if (!notice.empty())
         std::fprintf(stderr, "%s: %s: %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(notice).c_str(),
                      "each process is a run of its own (VANTREL_RUN names a run)");
@@ -831,6 +946,9 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
                 case JobRun::LineEnd::FailedBefore:
                     run.counts.failedBefore.emplace_back(job.picturePath, run.failedBefore);
                     break;
+                case JobRun::LineEnd::LeftAlone:
+                    run.counts.leftAlone.emplace_back(job.picturePath, run.leftAlone);
+                    break;
                 case JobRun::LineEnd::NoJob:
                     break;
             }
@@ -839,7 +957,12 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
             // log's last line: what closing the window says comes before it.
             endRun = dynamic_cast<const RunEnded*>(&e) != nullptr;
             CloseWindowQuietly(CurrentPicture);
-            if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
+            if (begun) {
+                std::vector<std::string> lines;
+                if (const auto* abandoned = dynamic_cast<const JobAbandoned*>(&e)) lines = abandoned->lacks;
+                lines.push_back("ERROR\t" + std::string(e.what()));
+                run.log.Append(lines);
+            }
             TellJob(job, "ERROR", e.what());
             ++run.counts.jobs;
             run.counts.failures.emplace_back(job.picturePath, e.what());
@@ -866,7 +989,7 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         LangMsgBox(summary + ": " + PathShown(path), mb::Exclamation);
         return 1;
     }
-    if (!run.counts.failures.empty() || !run.counts.failedBefore.empty()) {
+    if (!run.counts.failures.empty() || !run.counts.failedBefore.empty() || !run.counts.leftAlone.empty()) {
         // The closing message names the failed jobs and why.
         LangMsgBox(summary, mb::Exclamation);
         return 1;

@@ -117,7 +117,9 @@ struct JobRunCounts {
     int elsewhere = 0;   // held by another process sharing the file
     std::vector<std::pair<std::string, std::string>> failures;      // failed here: picture path, ERROR text
     std::vector<std::pair<std::string, std::string>> failedBefore;  // found failed in this run
+    std::vector<std::pair<std::string, std::string>> leftAlone;     // logs left as they are: picture path, why
     std::string run;     // the run of this process (JobRunName), named beside the failed before
+    std::string newRun;  // how a new run starts (JobNewRunWay); "" for a launch's
 };
 // A picture's file name cut to a readable length (language text): long ones keep their start and
 // their end around "...".
@@ -137,6 +139,16 @@ bool JobLogHasEnd(const std::string& logText);
 std::optional<std::string> JobLogError(const std::string& logText);
 // The run a log's job was begun in: the text of its "RUN" line ("" when it has none).
 std::string JobLogRun(const std::string& logText);
+// The digest of a job's line as read (fields 1 to 25), for its log's "LINE" line: 16 hexadecimal
+// digits.
+std::string JobLineDigest(const CoverageJob& job);
+// A "LACKS" line of a failed job's log: what it lacked ("tile S23W043") and the state of it then
+// (SrtmTileState; "none" for no file).
+std::string JobLacksLine(const std::string& what, const std::string& state);
+// Whether the cause of the failed job of a log is gone for job: the log's "LINE" names another
+// line, or every input its "LACKS" lines name is there now, readable, and not as it was then. A
+// log without either (an older one, a failure of no input) keeps its cause.
+bool JobCauseGone(const std::string& logText, const CoverageJob& job);
 
 // What claiming a job's log came to.
 enum class JobClaim {
@@ -152,7 +164,13 @@ enum class JobClaim {
                 // job; a settled log (done, or failed in this run) read while another process
                 // holds it for its own look gives Done or FailedHere all the same
     Failed,     // the log cannot be made (why says the system's reason)
+    LeftAlone,  // a log to redo that can neither be moved aside nor written anew (a teammate's
+                // in a folder with the sticky bit, made under a umask of 022): left as it is, why
+                // says the system's reason and the log's owner ("Operation not permitted, owner
+                // ana"); no failure of the job
 };
+// Whether the cause of a failed job, as its log's text names it, is gone (JobCauseGone).
+using JobCauseCheck = std::function<bool(const std::string& logText)>;
 // A log this user may not write (a teammate's, made before the group could write it) is judged
 // from a read-only open like any other: Done, FailedHere or Busy; one to redo is moved aside all
 // the same (that takes the folder, not the file). New logs take the user's umask (0666 less it).
@@ -169,8 +187,14 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn);
 // result is Claimed or Restarted. With picturePath, a finished log whose picture is not there is
 // an interrupted job too (moved aside and Restarted). run names this process's run (JobRunName);
 // firstLine should carry it on a "RUN" line.
+// A log that ends with ERROR and names this run whose cause is gone (causeGone says so of its
+// text) is moved aside and Restarted like one of another run. Where the log cannot be moved
+// aside (a folder with the sticky bit and a teammate's log), its lines are copied aside (the
+// name a move would give) and the log is written anew in place; where it cannot be written
+// either, the result is LeftAlone.
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath = {}, const std::string& run = {});
+                     const std::string& picturePath = {}, const std::string& run = {},
+                     const JobCauseCheck& causeGone = {});
 
 // A job's log held open, with a write lock on it, while this process runs the job: other
 // processes running the same job file see the job is taken. Released (closed) at the end.
@@ -190,7 +214,7 @@ public:
 
 private:
     friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&,
-                                const std::string&);
+                                const std::string&, const JobCauseCheck&);
     int fd_ = -1;
     bool unlocked_ = false;
     std::string path_;

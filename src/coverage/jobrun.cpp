@@ -168,11 +168,26 @@ std::vector<JobRunRecord> ReadJobRunRecords(const std::string& text) {
 
 bool JobTouchCounts(int64_t touchedMs, int64_t nowMs) { return touchedMs <= nowMs + kJobRunGraceMs; }
 
-bool JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
-                 int64_t nowMs) {
-    if (record.launcher != launcher.key || record.told != launcher.told) return false;
-    if (launcher.told) return true;
-    return memberRunning || (JobTouchCounts(record.touchedMs, nowMs) && startMs <= record.touchedMs + kJobRunGraceMs);
+std::vector<std::string> JobLauncherChain(const std::string& key) { return SplitText(key, ","); }
+
+JobRunMeeting JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
+                          int64_t nowMs) {
+    const std::vector<std::string> mine = JobLauncherChain(launcher.key), theirs = JobLauncherChain(record.launcher);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const auto at = std::find(theirs.begin(), theirs.end(), mine[i]);
+        if (at == theirs.end()) continue;
+        // The nearest process both come from. Above the run's launcher (a run of several members
+        // keeps only it) no launch of the run is.
+        JobRunMeeting m;
+        m.at = static_cast<int>(i);
+        m.told = (at + 1 != theirs.end() || record.told) && (i + 1 != mine.size() || launcher.told);
+        if (m.told) return m;
+        // One that tells no launch apart: the grace decides.
+        if (memberRunning || (JobTouchCounts(record.touchedMs, nowMs) && startMs <= record.touchedMs + kJobRunGraceMs))
+            return m;
+        return {};
+    }
+    return {};
 }
 
 namespace {
@@ -180,7 +195,7 @@ namespace {
 // What /proc tells of a process.
 struct ProcFacts {
     bool known = false;
-    int64_t ppid = 0, pgid = 0;
+    int64_t ppid = 0, pgid = 0, sid = 0;
     std::string comm, startTicks;
 };
 
@@ -206,6 +221,7 @@ ProcFacts Proc(int64_t pid) {
     if (f.size() < 20) return p;
     p.ppid = std::strtoll(f[1].c_str(), nullptr, 10);
     p.pgid = std::strtoll(f[2].c_str(), nullptr, 10);
+    p.sid = std::strtoll(f[3].c_str(), nullptr, 10);
     p.startTicks = f[19];
     p.known = true;
     return p;
@@ -229,25 +245,12 @@ bool IsShell(const std::string& comm) {
     return std::any_of(std::begin(kShells), std::end(kShells), [&](const char* s) { return comm == s; });
 }
 
-// The command text of a shell started with -c ("-c", "-ec", "-xc" ...); nullopt otherwise.
-std::optional<std::string> ShellCommandText(const std::vector<std::string>& args) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-' || a == "--") return std::nullopt;
-        if (a[1] != '-' && a.find('c') != std::string::npos) {
-            if (i + 1 < args.size()) return args[i + 1];
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string HostName() {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
     std::string h = host;
     for (char& c : h)
-        if (c == '\t' || c == ' ' || c == '\n' || c == '\r') c = '_';
+        if (c == '\t' || c == ' ' || c == '\n' || c == '\r' || c == ',') c = '_';
     return h;
 }
 
@@ -278,25 +281,6 @@ bool LauncherMayRun(const std::string& key) {
 
 }  // namespace
 
-bool WrapsOneCommand(const std::string& commandText) {
-    std::string t = " " + commandText + " ";
-    for (char& c : t)
-        if (c == ';' || c == '\n' || c == '\t' || c == '(' || c == ')' || c == '{' || c == '}' || c == '|') c = ' ';
-    for (const char* loop : {" for ", " while ", " until ", " select "})
-        if (t.find(loop) != std::string::npos) return false;
-    // A lone & sends a command to the background: "&&", ">&", "&>" do not.
-    for (size_t at = t.find('&'); at != std::string::npos; at = t.find('&', at + 1)) {
-        const char before = t[at - 1], after = t[at + 1];
-        if (after == '&') {
-            ++at;
-            continue;
-        }
-        if (before == '>' || before == '<' || after == '>') continue;
-        return false;
-    }
-    return true;
-}
-
 bool InteractiveShellArguments(const std::vector<std::string>& args) {
     if (args.empty()) return false;
     if (!args[0].empty() && args[0][0] == '-') return true;  // a login shell
@@ -315,15 +299,8 @@ bool InteractiveShellArguments(const std::vector<std::string>& args) {
 
 namespace {
 
-// Programs that run one command as their child and wait for it: no launchers of their own.
-bool RunsOneCommand(const std::string& comm) {
-    static const char* const kWrappers[] = {"timeout", "time", "flock", "sudo", "su", "runuser", "setsid", "chronic",
-                                            "nohup", "nice", "ionice", "chrt", "taskset", "numactl", "stdbuf", "env",
-                                            "setpriv", "unshare", "prlimit"};
-    return std::any_of(std::begin(kWrappers), std::end(kWrappers), [&](const char* w) { return comm == w; });
-}
-
-// Of those, the ones that put themselves in a process group of their own.
+// Programs that put themselves in a process group of their own, as a shell with job control
+// puts each of its commands.
 bool MakesItsOwnGroup(const std::string& comm) { return comm == "timeout" || comm == "setsid"; }
 
 }  // namespace
@@ -333,31 +310,29 @@ JobLauncher FindJobLauncher() {
     ProcFacts below = Proc(child);
     int64_t pid = ::getppid();
     ProcFacts p = Proc(pid);
-    // A shell that only wraps this one command, or a program that runs it and waits (timeout,
-    // /usr/bin/time, flock), was started by the launcher for it.
-    for (int depth = 0; depth < 16 && p.known && pid > 1; ++depth) {
-        if (!RunsOneCommand(p.comm)) {
-            if (!IsShell(p.comm)) break;
-            const std::optional<std::string> text = ShellCommandText(ProcArguments(pid));
-            if (!text || !WrapsOneCommand(*text)) break;
-        }
+    JobLauncher l;
+    // Every process above this one, whatever it does: which of them launched the run is told by
+    // where the chains of the run's members meet (JoinsJobRun).
+    for (int depth = 0; depth < kJobLauncherDepth && p.known && pid > 1; ++depth) {
+        l.key += (l.key.empty() ? "" : ",") + LauncherKey(pid, p.startTicks);
+        // An interactive shell, or one with job control (each command in a process group of its
+        // own, which the command did not make itself), keeps no launch apart from the next, as a
+        // process manager (init, systemd) does not: the chain ends there.
+        const bool shell = IsShell(p.comm);
+        const bool interactive = shell && InteractiveShellArguments(ProcArguments(pid));
+        const bool ownGroup = below.known && below.pgid == child && p.pgid != child;
+        const bool jobControl = shell && ownGroup && below.sid != child && !MakesItsOwnGroup(below.comm);
+        if (interactive || jobControl || p.comm == "systemd" || p.comm == "init") return l;
         child = pid;
         below = p;
         pid = p.ppid;
         p = Proc(pid);
     }
-    JobLauncher l;
     if (!p.known || pid <= 1) {
-        l.key = HostName() + " " + BootId() + " 1 0";
+        l.key += (l.key.empty() ? "" : ",") + HostName() + " " + BootId() + " 1 0";
         return l;
     }
-    l.key = LauncherKey(pid, p.startTicks);
-    // An interactive shell, or one with job control (each command in a process group of its
-    // own), keeps no launch apart from the next, as a process manager (init, systemd) does not.
-    const bool interactive = IsShell(p.comm) && InteractiveShellArguments(ProcArguments(pid));
-    const bool jobControl =
-        IsShell(p.comm) && below.known && below.pgid == child && p.pgid != child && !MakesItsOwnGroup(below.comm);
-    l.told = !interactive && !jobControl && p.comm != "systemd" && p.comm != "init";
+    l.told = true;
     return l;
 }
 
@@ -383,6 +358,21 @@ constexpr int64_t kForeignRunKeptMs = 86400000;
 
 }  // namespace
 
+bool JobRunOver(const JobRunRecord& record, int64_t nowMs) {
+    if (!JobTouchCounts(record.touchedMs, nowMs)) return true;
+    const std::vector<std::string> chain = JobLauncherChain(record.launcher);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        // The last one, where it tells no launch apart, keeps the run for the grace.
+        if (i + 1 == chain.size() && !record.told) {
+            if (nowMs <= record.touchedMs + kJobRunGraceMs) return false;
+            continue;
+        }
+        if (LauncherOfThisHost(chain[i]) ? LauncherMayRun(chain[i]) : nowMs - record.touchedMs <= kForeignRunKeptMs)
+            return false;
+    }
+    return true;
+}
+
 JobRunFile::~JobRunFile() {
     if (fd_ >= 0) ::close(fd_);  // as a killed member: its last touch stays
 }
@@ -400,26 +390,28 @@ bool JobRunFile::Join(const std::string& path, const JobLauncher& launcher, int6
         std::vector<JobRunRecord> records = ReadJobRunRecords(ReadWholeFd(fd));
         std::vector<bool> running;
         for (const JobRunRecord& r : records) running.push_back(ByteHeldElsewhere(fd, MemberByte(r.slot)));
+        // The run met nearest above this process.
         int joined = -1;
-        for (size_t i = 0; i < records.size() && joined < 0; ++i)
-            if (JoinsJobRun(records[i], launcher, running[i], startMs, nowMs)) joined = static_cast<int>(i);
+        JobRunMeeting meeting;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const JobRunMeeting m = JoinsJobRun(records[i], launcher, running[i], startMs, nowMs);
+            if (m && (joined < 0 || m.at < meeting.at)) {
+                joined = static_cast<int>(i);
+                meeting = m;
+            }
+        }
         // The runs no process can join any more, with no member running, are dropped.
         std::vector<JobRunRecord> kept;
-        for (size_t i = 0; i < records.size(); ++i) {
-            const JobRunRecord& r = records[i];
-            const bool counts = JobTouchCounts(r.touchedMs, nowMs);
-            bool over = false;
-            if (!r.told) over = !counts || nowMs > r.touchedMs + kJobRunGraceMs;
-            else
-                over = !LauncherMayRun(r.launcher) || !counts ||
-                       (!LauncherOfThisHost(r.launcher) && nowMs - r.touchedMs > kForeignRunKeptMs);
-            if (static_cast<int>(i) == joined || running[i] || !over) kept.push_back(r);
-        }
+        for (size_t i = 0; i < records.size(); ++i)
+            if (static_cast<int>(i) == joined || running[i] || !JobRunOver(records[i], nowMs)) kept.push_back(records[i]);
         JobRunRecord mine;
         if (joined >= 0) {
             const int slot = records[static_cast<size_t>(joined)].slot;
             auto it = std::find_if(kept.begin(), kept.end(), [slot](const JobRunRecord& r) { return r.slot == slot; });
             if (!JobTouchCounts(it->touchedMs, nowMs) || it->touchedMs < nowMs) it->touchedMs = nowMs;
+            // Two members: the process they both come from is the run's launcher.
+            it->launcher = JobLauncherChain(launcher.key)[static_cast<size_t>(meeting.at)];
+            it->told = meeting.told;
             mine = *it;
         } else {
             mine = {0, launcher.told, launcher.key, nowMs, ownName};
@@ -486,21 +478,56 @@ JobRunFile& TheRunFile() {
 
 void TouchJobRun() { TheRunFile().Touch(JobClockMs()); }
 
+namespace {
+
+JobRunKind& KindNow() {
+    static JobRunKind kind = JobRunKind::Own;
+    return kind;
+}
+
+}  // namespace
+
+JobRunKind JobRunKindNow() { return KindNow(); }
+
+std::string JobNewRunWay(JobRunKind kind) {
+    switch (kind) {
+        case JobRunKind::SlurmArray:
+            return "a new sbatch";
+        case JobRunKind::SlurmStep:
+            return "a new srun step";
+        case JobRunKind::Named:
+            return "another VANTREL_RUN";
+        case JobRunKind::Launch:
+            return "a new launch (or another VANTREL_RUN)";
+        case JobRunKind::Own:
+            break;
+    }
+    return "a new process";
+}
+
 std::string JobRunName(const std::string& jobFilePath, std::string* notice) {
     static std::string why;
     static const std::string name = [&jobFilePath] {
-        std::string n =
-            SlurmRunName(std::getenv("SLURM_ARRAY_JOB_ID"), std::getenv("SLURM_JOB_ID"), std::getenv("SLURM_STEP_ID"));
-        if (n.empty()) n = JobExplicitRunName(std::getenv("VANTREL_RUN"));
+        const char* array = std::getenv("SLURM_ARRAY_JOB_ID");
+        std::string n = SlurmRunName(array, std::getenv("SLURM_JOB_ID"), std::getenv("SLURM_STEP_ID"));
+        KindNow() = array && *array ? JobRunKind::SlurmArray : JobRunKind::SlurmStep;
+        if (n.empty()) {
+            n = JobExplicitRunName(std::getenv("VANTREL_RUN"));
+            KindNow() = JobRunKind::Named;
+        }
         if (n.empty()) {
             const std::string path = jobFilePath + ".run";
             std::string cause;
+            KindNow() = JobRunKind::Launch;
             if (TheRunFile().Join(path, FindJobLauncher(), JobProcessStartMs(), JobClockMs(), JobOwnRunName(), cause))
                 n = TheRunFile().Name();
             else
                 why = PathShown(path) + ": " + cause;
         }
-        if (n.empty()) n = JobOwnRunName();
+        if (n.empty()) {
+            n = JobOwnRunName();
+            KindNow() = JobRunKind::Own;
+        }
         return n;
     }();
     if (notice) {

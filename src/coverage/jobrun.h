@@ -21,16 +21,24 @@ std::string ReadWholeFd(int fd);
 //   array, within a step (srun), the job id and the step (SLURM_JOB_ID, SLURM_STEP_ID): "slurm
 //   1234.0", so that each srun of one allocation is a run of its own;
 // - else the run the user names in the environment variable VANTREL_RUN (JobExplicitRunName);
-// - else the run of this process's launcher (FindJobLauncher) kept in "<job file>.run" beside
-//   the job file (JobRunFile): every process one launcher starts is one run however far apart
-//   they start, and another launcher's processes, however soon after, are another run; where no
-//   launcher can be told (a process started by an interactive shell), a process joins a run of
-//   the same shell while a member still runs, or when it started at most kJobRunGraceMs after
-//   the run's last touch;
+// - else the run of this process's launch kept in "<job file>.run" beside the job file
+//   (JobRunFile): the launcher is the process the run's members come from, passed over whatever
+//   only runs one of them and waits (a wrapper script, a forked subshell, a runner, timeout), so
+//   every process one launcher starts is one run however far apart they start, and another
+//   launcher's processes, however soon after, are another run; where no launcher can be told (a
+//   process started by an interactive shell), a process joins a run of the same shell while a
+//   member still runs, or when it started at most kJobRunGraceMs after the run's last touch;
 // - else (that file cannot be made or locked) the process is a run of its own, and *notice (when
 //   given) gets why, once: "<job file>.run: Permissão negada".
 // Fixed on the first call.
 std::string JobRunName(const std::string& jobFilePath, std::string* notice = nullptr);
+// What kind of run JobRunName gave, and how a new one of that kind starts (for the summary of a
+// job found failed in the run): "a new sbatch" (a Slurm array), "a new srun step" (a step),
+// "another VANTREL_RUN" (a named run), "a new launch (or another VANTREL_RUN)" (a launch kept in
+// the run file), "a new process" (a run of its own).
+enum class JobRunKind { SlurmArray, SlurmStep, Named, Launch, Own };
+JobRunKind JobRunKindNow();
+std::string JobNewRunWay(JobRunKind kind);
 // The Slurm part of it: "slurm " + the array's job id; else, with a step, + the job id, "." and
 // the step; "" outside Slurm and for a job without a step outside an array (a batch script
 // running the program itself is then told by its launcher, the script).
@@ -49,37 +57,38 @@ int64_t JobClockMs();
 // the call where the system does not tell; VANTREL_CLOCK_MS when it is set.
 int64_t JobProcessStartMs();
 
-// The process that launched this one, as the run file knows it.
+// The processes above this one, as the run file knows them.
 struct JobLauncher {
-    // "<host> <boot id> <pid> <start in clock ticks after the boot>": one process of one boot
-    // of one host, never the same for a later process however its pid is reused.
+    // Its parent, the parent's parent, and so on, joined by ",", each "<host> <boot id> <pid>
+    // <start in clock ticks after the boot>": one process of one boot of one host, never the same
+    // for a later process however its pid is reused.
     std::string key;
-    // True when the launcher tells its launches apart (GNU parallel, xargs, a script, a shell
-    // loop run by a shell of its own): its processes are one run. False for a shell that puts
-    // each command in a process group of its own (an interactive shell, set -m) and for init:
-    // the run is then told by the grace.
+    // True when the last of them tells its launches apart. False where the chain ends at a shell
+    // that puts each command in a process group of its own (an interactive shell, set -m) or at
+    // init: a run met there is told by the grace.
     bool told = false;
 };
-// This process's launcher: its parent, passed over a shell that only wraps one command (`sh -c
-// 'vnwbra jobs.txt'`, as xargs and GNU parallel wrap a command line) and over a program that
-// runs one command and waits for it (timeout, /usr/bin/time, flock, sudo), for the process that
-// started them. A shell running a loop, background commands or a script is a launcher; an
-// interactive one tells no launch apart.
+// The processes above this one, up to the first that tells no launch apart (an interactive
+// shell, a shell with job control, init or systemd) or kJobLauncherDepth of them, whatever they
+// are: which of them launched the run is told by where the members' chains meet (JoinsJobRun),
+// not by what they are called.
 JobLauncher FindJobLauncher();
+constexpr int kJobLauncherDepth = 16;
+// The processes of a launcher's key (or of a record's), nearest first.
+std::vector<std::string> JobLauncherChain(const std::string& key);
 // Whether a shell's arguments (argv[0] first) make it read commands from its terminal: a login
 // shell ("-bash"), -i or -s, or no script and no -c.
 bool InteractiveShellArguments(const std::vector<std::string>& args);
-// Whether a shell's command text (after -c) only wraps one command: no loop, no command sent to
-// the background.
-bool WrapsOneCommand(const std::string& commandText);
 
 // How long a run outlives its last touch for a process that starts later, where no launcher
 // can be told: long enough for a shell loop to start its next process on a busy machine.
 constexpr int64_t kJobRunGraceMs = 5000;
 
-// One run kept in "<job file>.run": a line "<slot> TAB <L|G> TAB <launcher key> TAB <last touch,
-// ms since the epoch> TAB <name>" LF. L: the launcher tells its processes (they are one run), G:
-// the grace decides. The members of a run hold byte 1 + slot of the file shared.
+// One run kept in "<job file>.run": a line "<slot> TAB <L|G> TAB <processes> TAB <last touch, ms
+// since the epoch> TAB <name>" LF. The processes: those above the run's first member, as its
+// JobLauncher key, until a second member joins; from then on the one both come from, the run's
+// launcher. L: the last of them tells its launches apart, G: the grace decides there. The
+// members of a run hold byte 1 + slot of the file shared.
 struct JobRunRecord {
     int slot = 0;
     bool told = false;
@@ -93,11 +102,24 @@ std::vector<JobRunRecord> ReadJobRunRecords(const std::string& text);
 // A touch counts unless it lies beyond now plus the grace (made by a machine whose clock is
 // ahead): such a touch is no touch.
 bool JobTouchCounts(int64_t touchedMs, int64_t nowMs);
-// Whether a process of the launcher, started at startMs, joins the run of the record at nowMs:
-// the same launcher, and for a launcher that does not tell (the grace decides) a member of it
-// still running, or a start at most kJobRunGraceMs after its last touch (a touch that counts).
-bool JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
-                 int64_t nowMs);
+// Where a process joins a run: at, the place in its launcher's chain of the nearest process it
+// shares with the run (-1: it does not join), and whether that one tells its launches apart.
+struct JobRunMeeting {
+    int at = -1;
+    bool told = false;
+    explicit operator bool() const { return at >= 0; }
+};
+// Whether a process with the launcher chain, started at startMs, joins the run of the record at
+// nowMs: the nearest process of its chain the record holds (a run of several members holds only
+// its launcher, so a process that comes from above it does not join); where that one tells no
+// launch apart (the grace decides), only while a member still runs or with a start at most
+// kJobRunGraceMs after the run's last touch (a touch that counts).
+JobRunMeeting JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
+                          int64_t nowMs);
+// Whether no process can join the run any more: its touch does not count, and no process of its
+// chain still runs (on this host; one of another host for a day after the last touch), and the
+// grace of the last one, where it tells no launch apart, has passed.
+bool JobRunOver(const JobRunRecord& record, int64_t nowMs);
 
 // This process's membership of a run kept in "<job file>.run". The file is opened and, for as
 // long as the process is a member, byte 1 + its run's slot is held shared by it; byte 0 is held

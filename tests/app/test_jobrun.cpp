@@ -614,8 +614,8 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
     // it failed in their submission.
     for (const char* summary : {"Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)",
                                 "Vantrel: 8 jobs: 7 done before, 1 failed before: falta.png (missing tiles S23W043); failed "
-                                "before in run slurm 4242: a new launch (or another VANTREL_RUN) is a new run and begins "
-                                "them again"}) {
+                                "before in run slurm 4242: begun again once their cause is mended; a new sbatch is a new run "
+                                "and begins them again"}) {
         QProcess p;
         PrepareRun(p, file, "1", {{"SLURM_ARRAY_JOB_ID", "4242"}, {"SLURM_JOB_ID", "4243"}});
         o = Finish(p);
@@ -1167,11 +1167,14 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         failedBefore += counts["failed before"] > 0 ? 1 : 0;
         if (counts["failed before"] > 0) {
             const std::string last = LastLine(o.err);
-            const std::regex named("; failed before in run (.+): a new launch \\(or another VANTREL_RUN\\) is a new run and "
-                                   "begins them again$");
+            const std::regex named("; failed before in run (.+): begun again once their cause is mended; (.+) is a new "
+                                   "run and begins them again$");
             std::smatch m;
             ASSERT_TRUE(std::regex_search(last, m, named)) << last;
             EXPECT_EQ(missing.byRun.count(m[1]), 1u) << "the run that failed it: " << last;
+            // The way to a new run is the kind of run's: a step's under Slurm, where VANTREL_RUN is not read.
+            EXPECT_EQ(m[2], std::string(m[1]).rfind("slurm ", 0) == 0 ? "a new srun step" : "a new launch (or another VANTREL_RUN)")
+                << last;
         }
     }
     EXPECT_GE(codes.size(), 1);
