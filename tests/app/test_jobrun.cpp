@@ -1021,7 +1021,30 @@ struct LaunchRow {
     std::vector<std::string> runs;   // the names of those runs, when known beforehand
     bool runFile;                    // the processes kept their runs in jobs.txt.run
     int failedBefore;                // processes that found it failed in their run; -1: any
+    // BEGIN lines of the job over the missing tile in each launch (each step that runs a
+    // script), when given; else one in each run that met it.
+    std::vector<int> missingBegins = {};
 };
+
+// A site's wrapper script without exec (it runs other commands first) and a forking runner (as
+// conda-style runners are), made by the launch's script in O.
+const std::string kWrapper = "printf '#!/bin/sh\\nhere=$(dirname \"$0\")\\nexport VANTREL_THREADS=1\\n\"$V\" \"$@\"\\n' "
+                             ">\"$O/vnw\"; chmod +x \"$O/vnw\"\n";
+const std::string kRunner = "printf 'import subprocess, sys\\nsys.exit(subprocess.call(sys.argv[1:]))\\n' >\"$O/runner.py\"\n";
+// A long-lived process (as a notebook's kernel) that calls the program twice, puts the tile in
+// and calls it again.
+const std::string kKernel =
+    "import os, shutil, subprocess\n"
+    "e = os.environ\n"
+    "def run(tag):\n"
+    "    with open(e['O'] + '/' + tag + '.err', 'w') as err:\n"
+    "        rc = subprocess.call([e['V'], e['J']], stderr=err)\n"
+    "    with open(e['O'] + '/' + tag + '.rc', 'w') as f:\n"
+    "        f.write(str(rc))\n"
+    "run('n1')\n"
+    "run('n2')\n"
+    "shutil.copy(e['TILE'], e['SRTM'] + '/S23W043.hgt')\n"
+    "run('n3')\n";
 
 const LaunchRow kLaunchRows[] = {
     {"ResubmittedHalfASecondLater", false,
@@ -1075,6 +1098,43 @@ const LaunchRow kLaunchRows[] = {
              "kill -9 $v; wait $v\n" +
                  Background("k", 1, "VANTREL_CLOCK_MS=$((T + 60000))") + Background("m", 1, "VANTREL_CLOCK_MS=$((T + 120000))")}},
      1, false, {}, true, 1},
+    // A function and a subshell sent to the background by a script's loop (the subshells started
+    // apart, so each finds the job the one before failed): forks of the script, one run of it;
+    // the same script again, the tile put in, a new one.
+    {"AFunctionInTheBackground", false,
+     {{"sh", "run() { \"$V\" \"$J\" 2>\"$O/f$1.err\"; echo $? >\"$O/f$1.rc\"; }\nfor i in 1 2 3; do run $i & done; wait\n"},
+      {nullptr, {}},
+      {"sh", "run() { \"$V\" \"$J\" 2>\"$O/g$1.err\"; echo $? >\"$O/g$1.rc\"; }\nfor i in 1 2 3; do run $i & done; wait\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    {"ASubshellInTheBackground", false,
+     {{"sh", "for i in 1 2 3; do ( cd \"$O\" && \"$V\" \"$J\" 2>\"$O/s$i.err\"; echo $? >\"$O/s$i.rc\" ) & sleep 0.2; done; wait\n"},
+      {nullptr, {}},
+      {"bash", "for i in 1 2 3; do ( cd \"$O\" && \"$V\" \"$J\" 2>\"$O/t$i.err\"; echo $? >\"$O/t$i.rc\" ) & sleep 0.2; done; wait\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    // A wrapper script without exec, and a forking runner, each under the README's parallel line.
+    {"AWrapperWithoutExecUnderParallel", false,
+     {{"sh", kWrapper + "parallel -N0 -j3 '\"$O/vnw\" \"$J\" 2>\"$O/w{#}.err\"; echo $? >\"$O/w{#}.rc\"' ::: 1 2 3\n"},
+      {nullptr, {}},
+      {"sh", kWrapper + "parallel -N0 -j3 '\"$O/vnw\" \"$J\" 2>\"$O/x{#}.err\"; echo $? >\"$O/x{#}.rc\"' ::: 1 2 3\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    {"AForkingRunnerUnderParallel", false,
+     {{"sh", kRunner + "parallel -N0 -j4 'python3 \"$O/runner.py\" \"$V\" \"$J\" 2>\"$O/r{#}.err\"; echo $? >\"$O/r{#}.rc\"' ::: 1 2 3 4\n"},
+      {nullptr, {}},
+      {"sh", kRunner + "parallel -N0 -j4 'python3 \"$O/runner.py\" \"$V\" \"$J\" 2>\"$O/q{#}.err\"; echo $? >\"$O/q{#}.rc\"' ::: 1 2 3 4\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    // A script that runs the program, puts the tile in and runs it again: one run, in which the
+    // mended job is begun again.
+    {"AScriptPutsTheTileInAndRunsAgain", false,
+     {{"sh", "\"$V\" \"$J\" 2>\"$O/a1.err\"; echo $? >\"$O/a1.rc\"\ncp \"$TILE\" \"$SRTM/S23W043.hgt\"\n"
+             "\"$V\" \"$J\" 2>\"$O/a2.err\"; echo $? >\"$O/a2.rc\"\n"}},
+     1, true, {}, true, 0, {2}},
+    // until ... done: the second try finds the job failed in its run, the third (the tile put in)
+    // begins it again and ends the loop.
+    {"UntilItEnds", false,
+     {{"sh", "n=0\nuntil \"$V\" \"$J\" 2>\"$O/u$n.err\"; do echo 1 >\"$O/u$n.rc\"; n=$((n + 1))\n"
+             "  [ $n = 2 ] && cp \"$TILE\" \"$SRTM/S23W043.hgt\"; [ $n -ge 5 ] && exit 9\ndone\necho 0 >\"$O/u$n.rc\"\n"}},
+     1, true, {}, true, 1, {2}},
+    {"ALongLivedProcessCallsItTwice", false, {{"python3", kKernel}}, 1, true, {}, true, 1, {2}},
 };
 
 // What the logs of one job (<name>.log and those moved aside, <name>.log.N) say: BEGIN lines
@@ -1113,8 +1173,20 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
     if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty() &&
         std::any_of(row.steps.begin(), row.steps.end(), [](const LaunchStep& st) { return st.script.find("parallel") != std::string::npos; }))
         GTEST_SKIP() << "GNU parallel is not installed (scripts/deps installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() &&
+        std::any_of(row.steps.begin(), row.steps.end(), [](const LaunchStep& st) {
+            return st.script.find("python3") != std::string::npos || (st.shell && std::string(st.shell) == "python3");
+        }))
+        GTEST_SKIP() << "python3 is not installed";
     const LaunchStudy s(row.name, row.large);
     int step = 0;
+    // The BEGIN lines of each job after each launch.
+    std::vector<std::map<std::string, int>> begunBy;
+    auto begins = [&s](const std::string& name) {
+        int n = 0;
+        for (const auto& [run, count] : BeginsOf(s.f.folder, name).byRun) n += count;
+        return n;
+    };
     for (const LaunchStep& st : row.steps) {
         if (!st.shell) {
             s.PutTileIn();
@@ -1128,9 +1200,14 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         const RunOutcome o = Finish(p);
         ASSERT_TRUE(o.finished) << st.script << o.err;
         ASSERT_EQ(o.exitCode, 0) << st.script << o.out << o.err;
+        std::map<std::string, int> now;
+        for (const std::string& g : s.good) now[g] = begins(g);
+        now["falta"] = begins("falta");
+        begunBy.push_back(now);
     }
 
-    // Every job once a run; the one over the missing tile once in each run that met it.
+    // Every job once a run, all in the first launch; the one over the missing tile once in each
+    // run that met it, and once more in a run that saw its tile put in.
     for (const std::string& g : s.good) {
         SCOPED_TRACE(g);
         const JobBegins b = BeginsOf(s.f.folder, g);
@@ -1138,10 +1215,19 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         EXPECT_EQ(b.byRun.size(), 1u);
         // The large job: begun by the member killed, and once more in the same run.
         EXPECT_EQ(b.byRun.empty() ? 0 : b.byRun.begin()->second, g == "grande" ? 2 : 1);
+        EXPECT_EQ(begunBy.front()[g], begunBy.back()[g]) << "begun in a later launch";
     }
     const JobBegins missing = BeginsOf(s.f.folder, "falta");
     EXPECT_EQ(static_cast<int>(missing.byRun.size()), row.missingRuns);
-    for (const auto& [run, begins] : missing.byRun) EXPECT_EQ(begins, 1) << run;
+    int missingBegins = 0;
+    for (const auto& [run, count] : missing.byRun) missingBegins += count;
+    if (row.missingBegins.empty()) {
+        for (const auto& [run, count] : missing.byRun) EXPECT_EQ(count, 1) << run;
+    } else {
+        ASSERT_EQ(row.missingBegins.size(), begunBy.size());
+        for (size_t i = 0; i < begunBy.size(); ++i)
+            EXPECT_EQ(begunBy[i]["falta"] - (i > 0 ? begunBy[i - 1]["falta"] : 0), row.missingBegins[i]) << "launch " << i + 1;
+    }
     EXPECT_EQ(missing.ends, row.missingDone ? 1 : 0);
     EXPECT_EQ(s.f.Exists("falta.png"), row.missingDone);
     if (!row.runs.empty()) {
@@ -1178,7 +1264,7 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         }
     }
     EXPECT_GE(codes.size(), 1);
-    EXPECT_EQ(failedHere, row.missingRuns - (row.missingDone ? 1 : 0));
+    EXPECT_EQ(failedHere, missingBegins - (row.missingDone ? 1 : 0));
     EXPECT_EQ(doneHere, static_cast<int>(s.good.size()) + (row.missingDone ? 1 : 0));
     if (row.failedBefore >= 0) {
         EXPECT_EQ(failedBefore, row.failedBefore);
