@@ -398,7 +398,7 @@ std::map<std::string, int> SummaryCounts(const std::string& line) {
     std::smatch m;
     if (!std::regex_search(line, m, std::regex("^Vantrel: ([0-9]+) jobs?: "))) return counts;
     counts["jobs"] = std::stoi(m[1]);
-    const std::regex part("(^|, |: )([0-9]+) (done here|done before|failed here|failed before|run by another process)");
+    const std::regex part("(^|, |: )([0-9]+) (done here|done before|failed here|failed before|run by another process|left as it is)");
     const std::string rest = m.suffix();
     for (std::sregex_iterator it(rest.begin(), rest.end(), part), end; it != end; ++it)
         counts[(*it)[3]] += std::stoi((*it)[2]);
@@ -704,7 +704,8 @@ std::map<std::string, int> CheckStandardError(const RunOutcome& o, const std::st
     const std::map<std::string, int> counts = SummaryCounts(lines.back());
     EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
     EXPECT_EQ(CountsAdded(counts), total) << o.err;
-    const bool sawFailure = counts.count("failed here") || counts.count("failed before");
+    // A job left as it is is not done either.
+    const bool sawFailure = counts.count("failed here") || counts.count("failed before") || counts.count("left as it is");
     EXPECT_EQ(o.exitCode, sawFailure ? 1 : 0) << o.err;
     return counts;
 }
@@ -1340,6 +1341,81 @@ TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
     const RunOutcome third = launch(kAna);
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(LastLine(third.err), "Vantrel: 2 jobs: 2 done before") << third.err;
+}
+
+// A team folder with the sticky bit (mode 3775), two teammates on a umask of 002: a log of the one
+// cannot be moved aside by the other. A failed job whose tile was put in is redone all the same
+// (its lines copied aside, the log written anew in place); one whose log the other may not write
+// either (made under a umask of 022) is named once with its cause and owner, left as it is and not
+// counted as failed; its owner's next launch redoes it.
+TEST(JobRun, AStickyTeamFolderAsTwoUsers) {
+    if (!AsRoot()) GTEST_SKIP() << "needs root to act as two users of one group";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    constexpr int kTeam = 65520, kAna = 65521, kBia = 65522;
+    LaunchStudy s("pegajosa", false);
+    const std::string far = s.f.folder + "S23W042.hgt";
+    test::WriteFlatSrtm3Tile(far, 300);
+    test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}) +
+                                     s.f.Job("longe.png", {{11, "-41.5"}, {15, s.srtm}}));
+    LetNobodyIn();
+    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
+    ASSERT_EQ(::chmod(s.f.folder.c_str(), 03775), 0);
+    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
+    const std::string script = s.out + "lançar.sh";
+    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
+    auto launch = [&](int uid) {
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
+                          QString::fromStdString(script)});
+        return Finish(p);
+    };
+    auto owner = [&](const std::string& name) {
+        struct stat st;
+        return ::stat((s.f.folder + name).c_str(), &st) == 0 ? static_cast<int>(st.st_uid) : -1;
+    };
+    const RunOutcome first = launch(kAna);
+    ASSERT_TRUE(first.finished) << first.err;
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(LastLine(first.err), "Vantrel: 3 jobs: 1 done here, 2 failed here: falta.png (missing tiles S23W043), "
+                                   "longe.png (missing tiles S23W042)")
+        << first.err;
+    // The second log as a umask of 022 would have made it; both tiles put in.
+    ASSERT_EQ(::chmod((s.f.folder + "longe.log").c_str(), 0644), 0);
+    s.PutTileIn();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(far), QString::fromStdString(s.srtm + "S23W042.hgt")));
+
+    const RunOutcome second = launch(kBia);
+    ASSERT_TRUE(second.finished) << second.err;
+    CheckStandardError(second, s.file, s.f.folder, 3);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    const std::string left = "longe.log cannot be moved aside nor written: Operation not permitted, owner " +
+                             std::to_string(kAna);
+    EXPECT_EQ(LastLine(second.err), "Vantrel: 3 jobs: 1 done here, 1 done before, 1 left as it is: longe.png (" + left + ")")
+        << second.err;
+    EXPECT_EQ(Count(second.err, "longe.log cannot be moved aside"), 2) << "named once, and in the summary: " << second.err;
+    EXPECT_EQ(second.err.find("cannot be written"), std::string::npos) << second.err;
+    // The teammate's log stays hers, holding the new run's lines; its old lines are the second
+    // teammate's copy beside it.
+    EXPECT_TRUE(s.f.Exists("falta.png"));
+    EXPECT_EQ(owner("falta.log"), kAna);
+    EXPECT_EQ(owner("falta.log.1"), kBia);
+    EXPECT_EQ(s.f.Log("falta").rfind("RESTART\t", 0), 0u) << s.f.Log("falta");
+    EXPECT_EQ(Count(s.f.Log("falta"), "\r\nEND\t"), 1) << s.f.Log("falta");
+    EXPECT_NE(test::ReadFileBytes(s.f.folder + "falta.log.1").find("\r\nERROR\tmissing tiles S23W043"), std::string::npos);
+    EXPECT_FALSE(s.f.Exists("longe.log.1"));
+    EXPECT_FALSE(s.f.Exists("longe.png"));
+
+    // Its owner's next launch moves her log aside and redoes the job.
+    const RunOutcome third = launch(kAna);
+    ASSERT_TRUE(third.finished) << third.err;
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(LastLine(third.err), "Vantrel: 3 jobs: 1 done here, 2 done before") << third.err;
+    EXPECT_TRUE(s.f.Exists("longe.log.1"));
+    EXPECT_TRUE(s.f.Exists("longe.png"));
+    for (const char* name : {"um", "falta", "longe"}) EXPECT_EQ(Count(s.f.Log(name), "\r\nEND\t"), 1) << name;
 }
 
 // Each launcher's line of the README, given twice on a study with a job over a missing tile, the
