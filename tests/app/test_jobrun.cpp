@@ -755,6 +755,19 @@ void CheckSubmission(const FinishedStudy& s, const std::vector<RunOutcome>& outc
     EXPECT_FALSE(s.Aside(submission + 1)) << "one aside log a run";
 }
 
+// A job run given no XDG_RUNTIME_DIR takes its private temporary folder for it: the temporary
+// folder holds nothing of the run once it ended (no empty "runtime-<user>" left there).
+TEST(JobRun, NoRuntimeFolderLeftInTheTemporaryFolder) {
+    FinishedStudy s("sem runtime");
+    const std::string tmp = test::TempDir() + "/temporária da execução";
+    QDir().mkpath(QString::fromStdString(tmp));
+    QProcess p;
+    PrepareRun(p, s.file, "1", {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp}});
+    const RunOutcome o = Finish(p);
+    CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+    EXPECT_EQ(Listing(QString::fromStdString(tmp)), QStringList{}) << o.err;
+}
+
 // Four processes started 50 ms apart on a finished study with one failed job, and a fifth once
 // they ended, are one run: one BEGIN for the failed job, one log moved aside. Three submissions,
 // each a new run (the one before ended long ago: its run file is gone).
