@@ -768,6 +768,26 @@ TEST(JobRun, NoRuntimeFolderLeftInTheTemporaryFolder) {
     EXPECT_EQ(Listing(QString::fromStdString(tmp)), QStringList{}) << o.err;
 }
 
+// A job's files as the README lists them, beside the job file: the picture and its side files,
+// its log and the run file; a ".tif" picture also its GeoTIFF description and copy (made by
+// geotifcp, where it is installed).
+TEST(JobRun, AJobsFilesAreTheReadmesList) {
+    for (const char* extension : {"png", "tif"}) {
+        SCOPED_TRACE(extension);
+        JobFolder f(std::string("arquivos ") + extension);
+        const std::string file = f.folder + "jobs.txt";
+        test::WriteFileBytes(file, f.Job(std::string("vazio.") + extension));
+        const RunOutcome o = RunProgram(file);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        QStringList expected = {"jobs.txt", "jobs.txt.run", "vazio.dat", "vazio.geo", "vazio.inf", "vazio.kml", "vazio.log"};
+        expected << QStringLiteral("vazio.") + extension;
+        if (std::string(extension) == "tif" && !QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty())
+            expected << QStringLiteral("vazio.tag") << QStringLiteral("vazio_geo.tif");
+        expected.sort();
+        EXPECT_EQ(QDir(QString::fromStdString(f.folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
+}
+
 // Four processes started 50 ms apart on a finished study with one failed job, and a fifth once
 // they ended, are one run: one BEGIN for the failed job, one log moved aside. Three submissions,
 // each a new run (the one before ended long ago: its run file is gone).
