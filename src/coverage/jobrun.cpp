@@ -181,10 +181,13 @@ JobRunMeeting JoinsJobRun(const JobRunRecord& record, const JobLauncher& launche
         JobRunMeeting m;
         m.at = static_cast<int>(i);
         m.told = (at + 1 != theirs.end() || record.told) && (i + 1 != mine.size() || launcher.told);
-        if (m.told) return m;
+        const bool counts = JobTouchCounts(record.touchedMs, nowMs);
         // One that tells no launch apart: the grace decides.
-        if (memberRunning || (JobTouchCounts(record.touchedMs, nowMs) && startMs <= record.touchedMs + kJobRunGraceMs))
-            return m;
+        if (!m.told) return memberRunning || (counts && startMs <= record.touchedMs + kJobRunGraceMs) ? m : JobRunMeeting{};
+        // A run of one member so far: a process that starts them one after the other (parallel
+        // --delay, a script's loop) is told from one that starts a launch now and then (a
+        // scheduler's daemon, a notebook's kernel) by the time between.
+        if (theirs.size() == 1 || memberRunning || (counts && startMs <= record.touchedMs + kJobRunLinkMs)) return m;
         return {};
     }
     return {};
@@ -362,11 +365,13 @@ bool JobRunOver(const JobRunRecord& record, int64_t nowMs) {
     if (!JobTouchCounts(record.touchedMs, nowMs)) return true;
     const std::vector<std::string> chain = JobLauncherChain(record.launcher);
     for (size_t i = 0; i < chain.size(); ++i) {
-        // The last one, where it tells no launch apart, keeps the run for the grace.
+        // The last one, where it tells no launch apart, keeps the run for the grace; those of a
+        // run of one member for the time a process may join there.
         if (i + 1 == chain.size() && !record.told) {
             if (nowMs <= record.touchedMs + kJobRunGraceMs) return false;
             continue;
         }
+        if (chain.size() > 1 && nowMs > record.touchedMs + kJobRunLinkMs) continue;
         if (LauncherOfThisHost(chain[i]) ? LauncherMayRun(chain[i]) : nowMs - record.touchedMs <= kForeignRunKeptMs)
             return false;
     }

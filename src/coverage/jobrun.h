@@ -83,6 +83,9 @@ bool InteractiveShellArguments(const std::vector<std::string>& args);
 // How long a run outlives its last touch for a process that starts later, where no launcher
 // can be told: long enough for a shell loop to start its next process on a busy machine.
 constexpr int64_t kJobRunGraceMs = 5000;
+// How long a run of one member so far outlives its last touch (the member ended) for a process
+// that meets it: long enough for a launcher's spacing of its starts, or a loop's next try.
+constexpr int64_t kJobRunLinkMs = 60000;
 
 // One run kept in "<job file>.run": a line "<slot> TAB <L|G> TAB <processes> TAB <last touch, ms
 // since the epoch> TAB <name>" LF. The processes: those above the run's first member, as its
@@ -113,7 +116,8 @@ struct JobRunMeeting {
 // nowMs: the nearest process of its chain the record holds (a run of several members holds only
 // its launcher, so a process that comes from above it does not join); where that one tells no
 // launch apart (the grace decides), only while a member still runs or with a start at most
-// kJobRunGraceMs after the run's last touch (a touch that counts).
+// kJobRunGraceMs after the run's last touch (a touch that counts); a run of one member so far,
+// only while that member runs or with a start at most kJobRunLinkMs after.
 JobRunMeeting JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
                           int64_t nowMs);
 // Whether no process can join the run any more: its touch does not count, and no process of its

@@ -1169,6 +1169,18 @@ const LaunchRow kLaunchRows[] = {
              "  [ $n = 2 ] && cp \"$TILE\" \"$SRTM/S23W043.hgt\"; [ $n -ge 5 ] && exit 9\ndone\necho 0 >\"$O/u$n.rc\"\n"}},
      1, true, {}, true, 1, {2}},
     {"ALongLivedProcessCallsItTwice", false, {{"python3", kKernel}}, 1, true, {}, true, 1, {2}},
+    // A process that lives on and calls the program now and then (a scheduler's daemon): an hour
+    // apart by their clocks, each call is a new run and begins the job whose tile is missing.
+    {"ADaemonCallsItAnHourApart", false,
+     {{"python3", "import os, subprocess\n"
+                  "e = dict(os.environ)\n"
+                  "for tag, t in (('h1', 0), ('h2', 3600000)):\n"
+                  "    e['VANTREL_CLOCK_MS'] = str(int(e['T']) + t)\n"
+                  "    with open(e['O'] + '/' + tag + '.err', 'w') as err:\n"
+                  "        rc = subprocess.call([e['V'], e['J']], stderr=err, env=e)\n"
+                  "    with open(e['O'] + '/' + tag + '.rc', 'w') as f:\n"
+                  "        f.write(str(rc))\n"}},
+     2, false, {}, true, 0, {2}},
 };
 
 // What the logs of one job (<name>.log and those moved aside, <name>.log.N) say: BEGIN lines

@@ -1101,9 +1101,14 @@ TEST(JobRunFile, RecordsAndNames) {
         bool told;
     };
     const Meeting meetings[] = {
-        {"wrappers under one parallel", {0, true, "w1,p,t", 100, "a"}, {"w2,p,t", true}, false, 9000000, 1, true},
-        {"forked subshells of one script", {0, true, "f1,s,t", 100, "a"}, {"f2,s,t", true}, false, 9000000, 1, true},
-        {"a loop's next process", {0, true, "s,t", 100, "a"}, {"s,t", true}, false, 9000000, 0, true},
+        {"wrappers under one parallel", {0, true, "w1,p,t", 100, "a"}, {"w2,p,t", true}, true, 9000000, 1, true},
+        {"wrappers under parallel --delay", {0, true, "w1,p,t", 100, "a"}, {"w2,p,t", true}, false, 100 + kJobRunLinkMs, 1, true},
+        {"forked subshells of one script", {0, true, "f1,s,t", 100, "a"}, {"f2,s,t", true}, true, 9000000, 1, true},
+        {"a daemon's launch a day later", {0, true, "c1,d,t", 100, "a"}, {"c2,d,t", true}, false, 86400100, -1, false},
+        {"a daemon's launch a minute later", {0, true, "c1,d,t", 100, "a"}, {"c2,d,t", true}, false, 101 + kJobRunLinkMs, -1, false},
+        {"a loop's next process", {0, true, "s,t", 100, "a"}, {"s,t", true}, false, 100 + kJobRunLinkMs, 0, true},
+        {"a kernel's call an hour later", {0, true, "k,t", 100, "a"}, {"k,t", true}, false, 3600100, -1, false},
+        {"a launcher's process an hour later", {0, true, "s", 100, "a"}, {"x,s,t", true}, false, 3600100, 1, true},
         {"the same parallel line again", {0, true, "p", 100, "a"}, {"x,p2,t", true}, false, 9000000, -1, false},
         {"from above a run's launcher", {0, true, "p", 100, "a"}, {"t", true}, false, 100, -1, false},
         {"an interactive shell's loop", {0, false, "i", 100, "a"}, {"i", false}, true, 9000000, 0, false},
