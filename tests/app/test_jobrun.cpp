@@ -1461,6 +1461,14 @@ TEST(JobRun, AStickyTeamFolderAsTwoUsers) {
     EXPECT_TRUE(s.f.Exists("longe.log.1"));
     EXPECT_TRUE(s.f.Exists("longe.png"));
     for (const char* name : {"um", "falta", "longe"}) EXPECT_EQ(Count(s.f.Log(name), "\r\nEND\t"), 1) << name;
+
+    // A finished job of the one whose picture is gone: the other redoes it, over her side files.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(s.f.folder + "um.png")));
+    const RunOutcome fourth = launch(kBia);
+    ASSERT_TRUE(fourth.finished) << fourth.err;
+    EXPECT_EQ(fourth.exitCode, 0) << fourth.err;
+    EXPECT_EQ(LastLine(fourth.err), "Vantrel: 3 jobs: 1 done here, 2 done before") << fourth.err;
+    EXPECT_TRUE(s.f.Exists("um.png"));
 }
 
 // Each launcher's line of the README, given twice on a study with a job over a missing tile, the
