@@ -63,8 +63,10 @@ VANTREL_FUZZ_TARGET(run_file) {
                     for (const bool running : {true, false}) {
                         const JobRunMeeting m = JoinsJobRun(r, launcher, running, start, start);
                         fuzz::Check(m.at >= -1 && m.at < static_cast<int>(mine), "a meeting outside the process's line");
-                        // The same line of parents, told apart: always the same run.
-                        if (key == r.launcher && told && r.told)
+                        // The same line of parents, told apart: the same run, but for a run of one
+                        // member that ended longer ago than a launcher spaces its starts.
+                        const bool recent = JobTouchCounts(r.touchedMs, start) && start <= r.touchedMs + kJobRunLinkMs;
+                        if (key == r.launcher && told && r.told && (chain.size() == 1 || running || recent))
                             fuzz::Check(m && m.at == 0 && m.told, "a process not joining its own launcher's run");
                         // Where the grace decides, a member running lets every later process join.
                         if (m && !m.told && !running)
