@@ -1320,6 +1320,29 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
 INSTANTIATE_TEST_SUITE_P(Launches, JobLaunchCase, ::testing::ValuesIn(kLaunchRows),
                          [](const ::testing::TestParamInfo<LaunchRow>& info) { return std::string(info.param.name); });
 
+// A team's study folder (the group's, of the mode given) and a teammate's launch in it: a shell of
+// its own running the program as the user, with the team's group, under a umask of 002.
+struct TeamLaunch {
+    const LaunchStudy& s;
+    QString setpriv, script;
+    int team;
+    TeamLaunch(const LaunchStudy& study, const QString& setprivPath, int teamGroup, mode_t mode)
+        : s(study), setpriv(setprivPath), script(QString::fromStdString(study.out + "lançar.sh")), team(teamGroup) {
+        LetNobodyIn();
+        EXPECT_EQ(::chown(s.f.folder.c_str(), 0, static_cast<gid_t>(team)), 0);
+        EXPECT_EQ(::chmod(s.f.folder.c_str(), mode), 0);
+        EXPECT_EQ(::chmod(s.out.c_str(), 0777), 0);
+        test::WriteFileBytes(script.toStdString(), "umask 002\n\"$V\" \"$J\"\n");
+    }
+    RunOutcome operator()(int uid) const {
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                          QStringLiteral("--groups=%1").arg(team), QStringLiteral("--"), QStringLiteral("/bin/sh"), script});
+        return Finish(p);
+    }
+};
+
 // A team's study folder (the group's, setgid, group-writable): what one teammate's run makes
 // (logs, the run file, the picture and its side files) is the group's and writable by it under a
 // umask of 002; a log a teammate cannot write (made under a umask of 022) is read all the same:
@@ -1332,21 +1355,7 @@ TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
     LaunchStudy s("grupo", false);
     // Two jobs: one done by the first teammate, one over the missing tile.
     test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}));
-    LetNobodyIn();
-    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
-    ASSERT_EQ(::chmod(s.f.folder.c_str(), 02775), 0);
-    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
-    const std::string script = s.out + "lançar.sh";
-    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
-    // A teammate's launch: a shell of its own running the program with the team's group.
-    auto launch = [&](int uid) {
-        QProcess p;
-        p.setProcessEnvironment(LaunchEnvironment(s));
-        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
-                          QString::fromStdString(script)});
-        return Finish(p);
-    };
+    const TeamLaunch launch(s, setpriv, kTeam, 02775);
     const RunOutcome first = launch(kAna);
     ASSERT_TRUE(first.finished) << first.err;
     EXPECT_EQ(first.exitCode, 1) << first.err;
@@ -1403,20 +1412,7 @@ TEST(JobRun, AStickyTeamFolderAsTwoUsers) {
     test::WriteFlatSrtm3Tile(far, 300);
     test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}) +
                                      s.f.Job("longe.png", {{11, "-41.5"}, {15, s.srtm}}));
-    LetNobodyIn();
-    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
-    ASSERT_EQ(::chmod(s.f.folder.c_str(), 03775), 0);
-    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
-    const std::string script = s.out + "lançar.sh";
-    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
-    auto launch = [&](int uid) {
-        QProcess p;
-        p.setProcessEnvironment(LaunchEnvironment(s));
-        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
-                          QString::fromStdString(script)});
-        return Finish(p);
-    };
+    const TeamLaunch launch(s, setpriv, kTeam, 03775);
     auto owner = [&](const std::string& name) {
         struct stat st;
         return ::stat((s.f.folder + name).c_str(), &st) == 0 ? static_cast<int>(st.st_uid) : -1;
