@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "core/helpers.h"
 #include "core/paths.h"
@@ -230,6 +233,21 @@ ProcFacts Proc(int64_t pid) {
     return p;
 }
 
+// How many running processes of each parent there are, by the parent and the child's name: what
+// /proc shows of every process this user can see.
+std::map<std::pair<int64_t, std::string>, int> ChildrenByName() {
+    std::map<std::pair<int64_t, std::string>, int> count;
+    if (DIR* dir = ::opendir("/proc")) {
+        while (const struct dirent* e = ::readdir(dir)) {
+            if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+            const ProcFacts p = Proc(std::strtoll(e->d_name, nullptr, 10));
+            if (p.known) ++count[{p.ppid, p.comm}];
+        }
+        ::closedir(dir);
+    }
+    return count;
+}
+
 std::vector<std::string> ProcArguments(int64_t pid) {
     std::vector<std::string> args;
     const std::string text = ReadSmallFile("/proc/" + std::to_string(pid) + "/cmdline");
@@ -314,6 +332,7 @@ JobLauncher FindJobLauncher() {
     int64_t pid = ::getppid();
     ProcFacts p = Proc(pid);
     JobLauncher l;
+    const std::map<std::pair<int64_t, std::string>, int> children = ChildrenByName();
     // Every process above this one, whatever it does: which of them launched the run is told by
     // where the chains of the run's members meet (JoinsJobRun).
     for (int depth = 0; depth < kJobLauncherDepth && p.known && pid > 1; ++depth) {
@@ -326,6 +345,13 @@ JobLauncher FindJobLauncher() {
         const bool ownGroup = below.known && below.pgid == child && p.pgid != child;
         const bool jobControl = shell && ownGroup && below.sid != child && !MakesItsOwnGroup(below.comm);
         if (interactive || jobControl || p.comm == "systemd" || p.comm == "init") return l;
+        // One that runs several processes like the one on this line at once (a loop's background
+        // commands, parallel's jobs) is a launcher: a launch of its own, whatever is above it.
+        const auto like = children.find({pid, below.comm});
+        if (like != children.end() && like->second >= 2) {
+            l.told = true;
+            return l;
+        }
         child = pid;
         below = p;
         pid = p.ppid;

@@ -69,9 +69,11 @@ struct JobLauncher {
     bool told = false;
 };
 // The processes above this one, up to the first that tells no launch apart (an interactive
-// shell, a shell with job control, init or systemd) or kJobLauncherDepth of them, whatever they
-// are: which of them launched the run is told by where the members' chains meet (JoinsJobRun),
-// not by what they are called.
+// shell, a shell with job control, init or systemd), the first that runs several processes like
+// the one below it on the line at once (the same name: a loop's background commands, parallel's
+// jobs, forked subshells), or kJobLauncherDepth of them, whatever they are: which of them
+// launched the run is told by where the members' chains meet (JoinsJobRun), not by what they are
+// called.
 JobLauncher FindJobLauncher();
 constexpr int kJobLauncherDepth = 16;
 // The processes of a launcher's key (or of a record's), nearest first.

@@ -1001,7 +1001,8 @@ struct LaunchStudy {
 
 // The environment of a launch: a scratch HOME, no display, no scheduler or run named; V the
 // program, J the job file, O the folder of each process's standard error (<tag>.err) and exit
-// code (<tag>.rc), T the clock's start, TILE and SRTM the tile to put in and where.
+// code (<tag>.rc), T the clock's start, TILE and SRTM the tile to put in and where, BIG and FALTA
+// the logs of the large job and of the one over the missing tile.
 QProcessEnvironment LaunchEnvironment(const LaunchStudy& s) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
@@ -1018,6 +1019,7 @@ QProcessEnvironment LaunchEnvironment(const LaunchStudy& s) {
     env.insert(QStringLiteral("TILE"), QString::fromStdString(s.tile));
     env.insert(QStringLiteral("SRTM"), QString::fromStdString(s.srtm));
     env.insert(QStringLiteral("BIG"), QString::fromStdString(s.f.folder + "grande.log"));
+    env.insert(QStringLiteral("FALTA"), QString::fromStdString(s.f.folder + "falta.log"));
     return env;
 }
 
@@ -1169,6 +1171,13 @@ const LaunchRow kLaunchRows[] = {
              "  [ $n = 2 ] && cp \"$TILE\" \"$SRTM/S23W043.hgt\"; [ $n -ge 5 ] && exit 9\ndone\necho 0 >\"$O/u$n.rc\"\n"}},
      1, true, {}, true, 1, {2}},
     {"ALongLivedProcessCallsItTwice", false, {{"python3", kKernel}}, 1, true, {}, true, 1, {2}},
+    // Two launches of one study from one script, the second while the first may still run: each
+    // subshell runs two processes at once and is a launch of its own.
+    {"TwoLaunchesFromOneScript", false,
+     {{"sh", "( " + Background("a", 2) + ") &\n"
+             "n=0; until grep -qs ERROR \"$FALTA\" || [ $n -ge 1200 ]; do sleep 0.05; n=$((n + 1)); done\n"
+             "( " + Background("b", 2) + ") &\nwait\n"}},
+     2, false, {}, true, -1, {2}},
     // A process that lives on and calls the program now and then (a scheduler's daemon): an hour
     // apart by their clocks, each call is a new run and begins the job whose tile is missing.
     {"ADaemonCallsItAnHourApart", false,
