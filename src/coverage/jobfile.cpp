@@ -153,9 +153,14 @@ bool JobCauseGone(const std::string& logText, const CoverageJob& job) {
     if (!line.empty() && line != JobLineDigest(job)) return true;
     if (lacks.empty()) return false;
     for (const auto& [what, state] : lacks) {
-        if (what.rfind("tile ", 0) != 0) return false;
-        const std::string now = SrtmTileState(job.srtmFolder, what.substr(5));
-        if (now == (state == "none" ? std::string() : state) || !SrtmTileStateReadable(now)) return false;
+        std::string now;
+        if (what.rfind("tile ", 0) == 0)
+            now = SrtmTileState(job.srtmFolder, what.substr(5));
+        else if (what.rfind("antenna ", 0) == 0 && !IsIsotropicAntennaName(job.antenna))
+            now = FileStateText(AntennaPatternPath(job.antenna));
+        else
+            return false;  // a cause this process does not know: it stays
+        if (now == (state == "none" ? std::string() : state) || !FileStatesReadable(now)) return false;
     }
     return true;
 }
@@ -681,6 +686,15 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     }
     // Messages shown while the job runs go to its log too.
     UnattendedUiServices::SetMessageLog([this](const std::string& line) { log.Append({line}); });
+
+    // A pattern file the job names that is not there (or cannot be read) would give an
+    // isotropic coverage: the job is not done.
+    if (!IsIsotropicAntennaName(job.antenna)) {
+        const std::string state = FileStateText(AntennaPatternPath(job.antenna));
+        if (!FileStatesReadable(state))
+            throw JobAbandoned((state.empty() ? "missing antenna " : "unreadable antenna ") + PathShown(job.antenna),
+                               {JobLacksLine("antenna " + LogText(job.antenna), state)});
+    }
 
     // The map.
     Plot.DMax = job.rangeKm;

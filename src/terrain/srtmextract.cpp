@@ -652,19 +652,11 @@ std::string SrtmTileState(const std::string& folder, const std::string& tileName
     std::string state;
     for (const std::string& name : names) {
         const std::string path = index.TileFile(tileFolder, tileName, name);
-        if (path.empty()) continue;
-        const QFileInfo info(QString::fromStdString(path));
-        QFile f(QString::fromStdString(path));
-        const bool readable = f.open(QIODevice::ReadOnly);
-        state += (state.empty() ? "" : ";") + GetPathFileName(path) + " " + std::to_string(info.size()) + " " +
-                 std::to_string(info.lastModified().toMSecsSinceEpoch()) + (readable ? "" : " unreadable");
+        if (!path.empty()) state += (state.empty() ? "" : ";") + FileStateText(path);
     }
     return state;
 }
 
-bool SrtmTileStateReadable(const std::string& state) {
-    return !state.empty() && state.find(" unreadable") == std::string::npos;
-}
 
 
 bool ExtractSrtm(std::string folder, bool allowDownload) {

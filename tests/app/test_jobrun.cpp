@@ -266,6 +266,25 @@ void MissingTile() {
     EXPECT_EQ(log.find("END\t"), std::string::npos);
     EXPECT_FALSE(f.Exists("meio.png"));
     EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
+    // The tile's state when the job failed, for a later process to see it put in.
+    EXPECT_NE(log.find("\r\nLACKS\ttile S23W043\tnone\r\nERROR\t"), std::string::npos) << log;
+}
+
+// A job naming an antenna pattern file that is not in the antenna folder fails (it would be
+// drawn isotropic), saying which; the next job still runs.
+void MissingAntenna() {
+    JobFolder f("antena");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("yagi.png", {{3, "não há.ant"}}) + f.Job("boa.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("\nVantrel: 2 jobs: 1 done here, 1 failed here: yagi.png (missing antenna não há.ant)\n"),
+              std::string::npos)
+        << o.err;
+    const std::string log = f.Log("yagi");
+    EXPECT_NE(log.find("\r\nLACKS\tantenna "), std::string::npos) << log;
+    EXPECT_EQ(log.find("END\t"), std::string::npos);
+    EXPECT_FALSE(f.Exists("yagi.png"));
+    EXPECT_TRUE(f.Exists("boa.png"));
 }
 
 // The shipped sample tiles (S23W044 and S23W043, each with a 20 x 20 block of void samples around
@@ -443,6 +462,7 @@ const JobCase kJobCases[] = {
     {"LineOfThreeFields", LineOfThreeFields},
     {"SectorBetweenTwoGoodJobs", SectorBetweenTwoGoodJobs},
     {"MissingTile", MissingTile},
+    {"MissingAntenna", MissingAntenna},
     {"UnwritablePictureFolder", UnwritablePictureFolder},
     {"TwoGoodJobsThenTheSameFileAgain", TwoGoodJobsThenTheSameFileAgain},
     {"SampleTilesVoidAndMissingTile", SampleTilesVoidAndMissingTile},
