@@ -8,13 +8,16 @@
 // picture is there, or whose log another process holds, is skipped; a log without END, or with
 // END but no picture, is moved aside and the job redone, so a file can be run again after an
 // interruption and only the missing pictures are made. A log that ends with ERROR is a failed job:
-// the processes of the run that failed it (JobRunName) skip it, a later run redoes it once.
+// the processes of the run that failed it (JobRunName) skip it while its cause stays (the inputs
+// its LACKS lines name, its line), a later run redoes it once, and so does the next process of
+// any run once its cause is gone (JobCauseGone).
 //
 // Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
 // HH:MM:SS (24 hours):
-//   BEGIN <stamp> / RUN <run name> / SRTM path <folder> / Landcover path <path> (land cover only) /
+//   BEGIN <stamp> / RUN <run name> / LINE <digest of the job's line> / SRTM path <folder> / Landcover path <path> (land cover only) /
 //   ELEVATION File=<n> [SRTM=<n>] Used=<n> / Landcover test <class name> / COMPUTE_COV <stamp> /
-//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>. A map
+//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>, after
+//   a LACKS <input> <its state then> line for each input it lacked (a tile, an antenna pattern). A map
 //   with cells left without data inside tiles that are there (voids) logs, after the SRTM path,
 //   WARNING cells without data: <tile> (<n> cells), ... and the job goes on; only tiles that are
 //   missing or refused give the job up. A log moved aside starts the new one with RESTART <stamp>
