@@ -403,7 +403,10 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
                         }
                     }
                 }
-                why = std::string(std::strerror(cause)) + ", " + OwnerText(old);
+                // The log could not be copied aside (the folder takes no new file), or this user
+                // may not write it.
+                why = std::string(readOnly ? "cannot be moved aside nor written: " : "cannot be moved aside nor copied: ") +
+                      std::strerror(cause) + ", " + OwnerText(old);
                 ::close(old);
                 return JobClaim::LeftAlone;
             }
@@ -666,7 +669,7 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
             failedBefore = why;
             return LineEnd::FailedBefore;
         case JobClaim::LeftAlone:
-            leftAlone = GetPathFileName(PathShown(job.logPath)) + " cannot be moved aside nor written: " + why;
+            leftAlone = GetPathFileName(PathShown(job.logPath)) + " " + why;
             TellJob(job, "WARNING", "log left as it is: " + leftAlone);
             return LineEnd::LeftAlone;
         case JobClaim::Failed:

@@ -169,8 +169,8 @@ enum class JobClaim {
     Failed,     // the log cannot be made (why says the system's reason)
     LeftAlone,  // a log to redo that can neither be moved aside nor written anew (a teammate's
                 // in a folder with the sticky bit, made under a umask of 022): left as it is, why
-                // says the system's reason and the log's owner ("Operation not permitted, owner
-                // ana"); no failure of the job
+                // says so with the system's reason and the log's owner ("cannot be moved aside
+                // nor written: Operation not permitted, owner ana"); no failure of the job
 };
 // Whether the cause of a failed job, as its log's text names it, is gone (JobCauseGone).
 using JobCauseCheck = std::function<bool(const std::string& logText)>;
