@@ -273,6 +273,15 @@ put('job_file', 'header-then-job.txt', job({i: 'Campo%d' % i for i in range(1, 1
 put('job_file', 'huge-numbers.txt', job({**base, 12: '1e40', 13: '-1e39', 22: 'NaN', 23: '1e30', 24: '7', 14: 'FFFFFFFFFF'}))
 put('job_file', 'short-paths.txt', job({**base, 1: 'a', 16: 'lcv', 18: 'x'}))
 put('job_file', 'short-line.txt', 'Arquivo\tLimiar\tAntena\r\n')
+# ---- run_file: the runs of a job file's processes, one a line: slot, L|G, processes, touch, name ----
+T = 1797500000000
+put('run_file', 'told-and-grace.run', '0\tL\tvm b0 42 7\t%d\tvm 42 12-17-2026 21:40:35.123\n2\tG\tvm b0 9 1\t%d\testudo\n' % (T, T - 3000))
+put('run_file', 'one-member-chain.run', '0\tL\tvm b0 300 9,vm b0 200 8,vm b0 100 7\t%d\tvm 300 12-17-2026 21:40:35.123\n' % T)
+put('run_file', 'one-member-shell-top.run', '1\tG\tvm b0 300 9,vm b0 1 0\t%d\tvm 300 12-17-2026 21:40:36.000\n' % T)
+put('run_file', 'touch-ahead.run', '0\tG\tvm b0 9 1\t%d\tadiante\n3\tL\tvm b0 5 5\t%d\tagora\n' % (T + 3600000, T))
+put('run_file', 'older-and-broken-lines.run', 'lixo\n1\tX\ta\t1\tb\n0\tL\tdup\t1\tb\n0\tL\tdup\t2\tc\n5\tL\t\t1\tn\n')
+put('run_file', 'seventy-runs.run', ''.join('%d\tL\touter b%d %d 1\t%d\trun %d\n' % (i, i, i + 2, T - i * 1000, i) for i in range(70)))
+
 
 # ---- unit_import: byte 0 = format (0 unit text, 1 labels, 2 KML), then the file ----
 put('unit_import', 'unit-text.txt', b'\x00' + ('Unit name\tEnabled\tLatitude(\xb0)\tLongitude(\xb0)\tElevation(m)\tIcon\tForecolor\tStyle\tBackcolor\tText\r\n'

@@ -206,6 +206,20 @@ bool IsFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string FileStateText(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    const int64_t ms = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return GetPathFileName(path) + " " + std::to_string(static_cast<int64_t>(st.st_size)) + " " + std::to_string(ms) +
+           (fd >= 0 ? "" : " unreadable");
+}
+
+bool FileStatesReadable(const std::string& states) {
+    return !states.empty() && states.find(" unreadable") == std::string::npos;
+}
+
 int OpenRegularFile(const std::string& path, int64_t* sizeBytes) {
     if (path.empty()) {
         errno = ENOENT;

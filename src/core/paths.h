@@ -93,6 +93,12 @@ std::string ProgramWriteFile(const std::string& name);
 bool FileExists(const std::string& path);
 // True when path names an existing regular file (not a folder).
 bool IsFile(const std::string& path);
+// What path holds now, as text that changes with it: its file name, length and modification time
+// (ms), and " unreadable" when it cannot be opened for reading; "" when it names no regular file.
+std::string FileStateText(const std::string& path);
+// Whether states of files (FileStateText, several joined by ";") name files, every one of which
+// could be read.
+bool FileStatesReadable(const std::string& states);
 
 // Largest KML file the object editor imports, in bytes (inclusive): a larger one is refused
 // before any byte of it is read.

@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -70,6 +71,12 @@ std::string TempPath() {
     }
     if (!dir) return {};
     return PathFromQ(dir->path()) + "/";
+}
+
+void PrivateRuntimeFolder() {
+    if (const char* given = std::getenv("XDG_RUNTIME_DIR"); given && *given) return;
+    const std::string folder = TempPath();
+    if (!folder.empty()) ::setenv("XDG_RUNTIME_DIR", folder.substr(0, folder.size() - 1).c_str(), 1);
 }
 
 std::string TempFileName(const std::string& extension) {

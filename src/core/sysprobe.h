@@ -36,6 +36,10 @@ std::string VolumeSerialHex();
 // The private temporary folder of this run, with a trailing "/": made once (mode 0700) on the
 // first call and removed at exit; "" when it cannot be made.
 std::string TempPath();
+// Points XDG_RUNTIME_DIR at TempPath() when it is unset or empty, so that what would look for a
+// runtime folder (Qt makes "runtime-<user>" in the temporary folder otherwise, and leaves it)
+// finds this run's private one, gone with it. For runs nobody watches.
+void PrivateRuntimeFolder();
 
 // A fresh temporary file name: TempFolder + "vntmp" + hex(random 0..1000) + hex(hundredths of a
 // second since midnight) + "." + extension. No file is created; a name already handed out in this

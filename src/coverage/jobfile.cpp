@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,9 @@ bool EndsWithNoCase(const std::string& s, const std::string& tail) {
 // A job given up: the reason goes to its log when BEGIN was written.
 struct JobAbandoned : std::runtime_error {
     using std::runtime_error::runtime_error;
+    JobAbandoned(const std::string& what, std::vector<std::string> lacking)
+        : std::runtime_error(what), lacks(std::move(lacking)) {}
+    std::vector<std::string> lacks;  // the log's LACKS lines: the inputs the job lacked
 };
 // The whole run ends (with the warning when the job had begun).
 struct RunEnded : std::runtime_error {
@@ -118,480 +122,50 @@ std::string JobLogRun(const std::string& log) {
     return log.substr(at, log.find_first_of("\r\n", at) - at);
 }
 
-std::string SlurmRunName(const char* arrayJobId, const char* jobId, const char* stepId) {
-    if (arrayJobId && *arrayJobId) return std::string("slurm ") + arrayJobId;
-    // Every srun of one allocation (salloc, or a batch script's steps) has the same job id: the
-    // step tells them apart.
-    if (jobId && *jobId && stepId && *stepId) return std::string("slurm ") + jobId + "." + stepId;
-    return {};
-}
-
-namespace {
-
-std::string ReadAll(int fd);
-
-// A record lock of len bytes from start (len 0: to the end of the file, and past it).
-struct flock LockRecord(short type, off_t start, off_t len) {
-    struct flock lock;
-    std::memset(&lock, 0, sizeof lock);
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = len;
-    return lock;
-}
-
-// A lock on one byte of fd: F_RDLCK, F_WRLCK or F_UNLCK; wait for it or not. 0 or the errno.
-int LockByte(int fd, short type, off_t at, bool wait) {
-    struct flock lock = LockRecord(type, at, 1);
-#ifdef F_OFD_SETLK
-    const int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
-#else
-    const int cmd = wait ? F_SETLKW : F_SETLK;
-#endif
-    for (;;) {
-        if (::fcntl(fd, cmd, &lock) == 0) return 0;
-        if (errno != EINTR) return errno;
+std::string JobLineDigest(const CoverageJob& job) {
+    // FNV-1a over the fields as read, a TAB between them.
+    uint64_t h = 1469598103934665603ULL;
+    for (size_t i = 1; i <= 25; ++i) {
+        for (const char c : (i > 1 ? "\t" : "") + job.fields[i]) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ULL;
+        }
     }
-}
-
-// True when another open file holds a lock on byte at of fd.
-bool ByteHeldElsewhere(int fd, off_t at) {
-    struct flock probe = LockRecord(F_WRLCK, at, 1);
-#ifdef F_OFD_GETLK
-    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
-#else
-    if (::fcntl(fd, F_GETLK, &probe) != 0) return false;
-#endif
-    return probe.l_type != F_UNLCK;
-}
-
-}  // namespace
-
-std::string JobOwnRunName() {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
-    return std::string(host) + " " + std::to_string(::getpid()) + " " +
-           QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy HH:mm:ss.zzz")).toStdString();
-}
-
-std::string JobExplicitRunName(const char* text) {
-    if (!text) return {};
-    std::string name = text;
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    const size_t a = name.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return name.substr(a, name.find_last_not_of(' ') - a + 1);
-}
-
-namespace {
-
-// VANTREL_CLOCK_MS when it holds a whole number.
-std::optional<int64_t> ClockOverride() {
-    const char* text = std::getenv("VANTREL_CLOCK_MS");
-    if (!text || !*text || std::strlen(text) > 18) return std::nullopt;
-    if (std::string(text).find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoll(text);
-}
-
-}  // namespace
-
-int64_t JobClockMs() {
-    if (const std::optional<int64_t> fixed = ClockOverride()) return *fixed;
-    return QDateTime::currentMSecsSinceEpoch();
-}
-
-int64_t JobProcessStartMs() {
-    if (const std::optional<int64_t> fixed = ClockOverride()) return *fixed;
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    // Field 22 of /proc/self/stat: the start in clock ticks after the boot; the clock that counts
-    // from the boot gives how long ago that was.
-    std::string stat;
-    if (QFile f(QStringLiteral("/proc/self/stat")); f.open(QIODevice::ReadOnly)) stat = f.readAll().toStdString();
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return now;
-    const std::vector<std::string> fields = SplitText(stat.substr(close + 2), " ");
-    // After the name: state is field 3, so the start (field 22) is the 20th.
-    const long ticks = ::sysconf(_SC_CLK_TCK);
-    struct timespec boot;
-    if (fields.size() < 20 || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0) return now;
-    const double startS = std::strtod(fields[19].c_str(), nullptr) / static_cast<double>(ticks);
-    const double agoMs = (static_cast<double>(boot.tv_sec) + boot.tv_nsec / 1e9 - startS) * 1000.0;
-    if (!(agoMs >= 0) || agoMs > 1e12) return now;
-    return now - static_cast<int64_t>(agoMs);
-}
-
-std::string JobRunRecordText(const std::vector<JobRunRecord>& records) {
-    std::string text;
-    for (const JobRunRecord& r : records)
-        text += std::to_string(r.slot) + "\t" + (r.told ? "L" : "G") + "\t" + r.launcher + "\t" +
-                std::to_string(r.touchedMs) + "\t" + r.name + "\n";
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
     return text;
 }
 
-std::vector<JobRunRecord> ReadJobRunRecords(const std::string& text) {
-    auto whole = [](const std::string& t, int64_t& n) {
-        if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return false;
-        n = std::stoll(t);
-        return true;
-    };
-    std::vector<JobRunRecord> records;
-    for (const std::string& line : SplitText(text, "\n")) {
-        const std::vector<std::string> f = SplitText(line, "\t");
-        int64_t slot = 0, touched = 0;
-        if (f.size() != 5 || !whole(f[0], slot) || slot > 4096 || (f[1] != "L" && f[1] != "G") || f[2].empty() ||
-            !whole(f[3], touched) || f[4].empty())
-            continue;
-        if (std::any_of(records.begin(), records.end(), [&](const JobRunRecord& r) { return r.slot == slot; })) continue;
-        records.push_back({static_cast<int>(slot), f[1] == "L", f[2], touched, f[4]});
+std::string JobLacksLine(const std::string& what, const std::string& state) {
+    return "LACKS\t" + what + "\t" + (state.empty() ? std::string("none") : state);
+}
+
+bool JobCauseGone(const std::string& logText, const CoverageJob& job) {
+    std::vector<std::pair<std::string, std::string>> lacks;
+    std::string line;
+    for (const std::string& raw : SplitText(logText, "\n")) {
+        const std::string l = raw.substr(0, raw.find('\r'));
+        if (l.rfind("LINE\t", 0) == 0 && line.empty()) line = l.substr(5);
+        if (l.rfind("LACKS\t", 0) != 0) continue;
+        const size_t tab = l.find('\t', 6);
+        if (tab == std::string::npos) return false;  // a cause this process cannot read: it stays
+        lacks.emplace_back(l.substr(6, tab - 6), l.substr(tab + 1));
     }
-    return records;
-}
-
-bool JobTouchCounts(int64_t touchedMs, int64_t nowMs) { return touchedMs <= nowMs + kJobRunGraceMs; }
-
-bool JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
-                 int64_t nowMs) {
-    if (record.launcher != launcher.key || record.told != launcher.told) return false;
-    if (launcher.told) return true;
-    return memberRunning || (JobTouchCounts(record.touchedMs, nowMs) && startMs <= record.touchedMs + kJobRunGraceMs);
-}
-
-namespace {
-
-// What /proc tells of a process.
-struct ProcFacts {
-    bool known = false;
-    int64_t ppid = 0, pgid = 0;
-    std::string comm, startTicks;
-};
-
-std::string ReadSmallFile(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "re")) {
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < 65536) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-ProcFacts Proc(int64_t pid) {
-    ProcFacts p;
-    const std::string stat = ReadSmallFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return p;
-    p.comm = stat.substr(open + 1, close - open - 1);
-    // After the name: state, ppid, pgrp, ... the start is field 22 of the line, the 20th here.
-    const std::vector<std::string> f = SplitText(stat.substr(close + 2), " ");
-    if (f.size() < 20) return p;
-    p.ppid = std::strtoll(f[1].c_str(), nullptr, 10);
-    p.pgid = std::strtoll(f[2].c_str(), nullptr, 10);
-    p.startTicks = f[19];
-    p.known = true;
-    return p;
-}
-
-std::vector<std::string> ProcArguments(int64_t pid) {
-    std::vector<std::string> args;
-    const std::string text = ReadSmallFile("/proc/" + std::to_string(pid) + "/cmdline");
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\0', at);
-        args.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return args;
-}
-
-bool IsShell(const std::string& comm) {
-    static const char* const kShells[] = {"sh", "bash", "dash", "zsh", "ksh", "ksh93", "mksh", "pdksh", "ash",
-                                          "busybox", "yash", "posh", "fish", "tcsh", "csh"};
-    return std::any_of(std::begin(kShells), std::end(kShells), [&](const char* s) { return comm == s; });
-}
-
-// The command text of a shell started with -c ("-c", "-ec", "-xc" ...); nullopt otherwise.
-std::optional<std::string> ShellCommandText(const std::vector<std::string>& args) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-' || a == "--") return std::nullopt;
-        if (a[1] != '-' && a.find('c') != std::string::npos) {
-            if (i + 1 < args.size()) return args[i + 1];
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string HostName() {
-    char host[256] = {};
-    if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
-    std::string h = host;
-    for (char& c : h)
-        if (c == '\t' || c == ' ' || c == '\n' || c == '\r') c = '_';
-    return h;
-}
-
-std::string BootId() {
-    std::string id = ReadSmallFile("/proc/sys/kernel/random/boot_id");
-    id = id.substr(0, id.find_first_of("\r\n -"));
-    return id.empty() ? std::string("boot") : id;
-}
-
-std::string LauncherKey(int64_t pid, const std::string& startTicks) {
-    return HostName() + " " + BootId() + " " + std::to_string(pid) + " " + startTicks;
-}
-
-// True when the key names a process of this host and boot, which /proc can tell of.
-bool LauncherOfThisHost(const std::string& key) {
-    const std::vector<std::string> f = SplitText(key, " ");
-    return f.size() == 4 && f[0] == HostName() && f[1] == BootId();
-}
-
-// False when the key names a process of this host and boot that has ended (its pid gone or
-// reused); true when it still runs or lives elsewhere.
-bool LauncherMayRun(const std::string& key) {
-    if (!LauncherOfThisHost(key)) return true;
-    const std::vector<std::string> f = SplitText(key, " ");
-    const ProcFacts p = Proc(std::strtoll(f[2].c_str(), nullptr, 10));
-    return p.known && p.startTicks == f[3];
-}
-
-}  // namespace
-
-bool WrapsOneCommand(const std::string& commandText) {
-    std::string t = " " + commandText + " ";
-    for (char& c : t)
-        if (c == ';' || c == '\n' || c == '\t' || c == '(' || c == ')' || c == '{' || c == '}' || c == '|') c = ' ';
-    for (const char* loop : {" for ", " while ", " until ", " select "})
-        if (t.find(loop) != std::string::npos) return false;
-    // A lone & sends a command to the background: "&&", ">&", "&>" do not.
-    for (size_t at = t.find('&'); at != std::string::npos; at = t.find('&', at + 1)) {
-        const char before = t[at - 1], after = t[at + 1];
-        if (after == '&') {
-            ++at;
-            continue;
-        }
-        if (before == '>' || before == '<' || after == '>') continue;
-        return false;
+    if (!line.empty() && line != JobLineDigest(job)) return true;
+    if (lacks.empty()) return false;
+    for (const auto& [what, state] : lacks) {
+        std::string now;
+        if (what.rfind("tile ", 0) == 0)
+            now = SrtmTileState(job.srtmFolder, what.substr(5));
+        else if (what.rfind("antenna ", 0) == 0 && !IsIsotropicAntennaName(job.antenna))
+            now = FileStateText(AntennaPatternPath(job.antenna));
+        else
+            return false;  // a cause this process does not know: it stays
+        if (now == (state == "none" ? std::string() : state) || !FileStatesReadable(now)) return false;
     }
     return true;
 }
 
-bool InteractiveShellArguments(const std::vector<std::string>& args) {
-    if (args.empty()) return false;
-    if (!args[0].empty() && args[0][0] == '-') return true;  // a login shell
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--") return i + 1 >= args.size();
-        if (a.size() < 2 || a[0] != '-' || a[1] == '-') {
-            if (a.rfind("--", 0) == 0) continue;  // a long option (--norc, --login)
-            return false;                          // a script of its own
-        }
-        if (a.find('c') != std::string::npos) return false;  // -c: one command line
-        if (a.find('i') != std::string::npos || a.find('s') != std::string::npos) return true;
-    }
-    return true;  // no script: commands read from the terminal
-}
-
-namespace {
-
-// Programs that run one command as their child and wait for it: no launchers of their own.
-bool RunsOneCommand(const std::string& comm) {
-    static const char* const kWrappers[] = {"timeout", "time", "flock", "sudo", "su", "runuser", "setsid", "chronic",
-                                            "nohup", "nice", "ionice", "chrt", "taskset", "numactl", "stdbuf", "env",
-                                            "setpriv", "unshare", "prlimit"};
-    return std::any_of(std::begin(kWrappers), std::end(kWrappers), [&](const char* w) { return comm == w; });
-}
-
-// Of those, the ones that put themselves in a process group of their own.
-bool MakesItsOwnGroup(const std::string& comm) { return comm == "timeout" || comm == "setsid"; }
-
-}  // namespace
-
-JobLauncher FindJobLauncher() {
-    int64_t child = ::getpid();
-    ProcFacts below = Proc(child);
-    int64_t pid = ::getppid();
-    ProcFacts p = Proc(pid);
-    // A shell that only wraps this one command, or a program that runs it and waits (timeout,
-    // /usr/bin/time, flock), was started by the launcher for it.
-    for (int depth = 0; depth < 16 && p.known && pid > 1; ++depth) {
-        if (!RunsOneCommand(p.comm)) {
-            if (!IsShell(p.comm)) break;
-            const std::optional<std::string> text = ShellCommandText(ProcArguments(pid));
-            if (!text || !WrapsOneCommand(*text)) break;
-        }
-        child = pid;
-        below = p;
-        pid = p.ppid;
-        p = Proc(pid);
-    }
-    JobLauncher l;
-    if (!p.known || pid <= 1) {
-        l.key = HostName() + " " + BootId() + " 1 0";
-        return l;
-    }
-    l.key = LauncherKey(pid, p.startTicks);
-    // An interactive shell, or one with job control (each command in a process group of its
-    // own), keeps no launch apart from the next, as a process manager (init, systemd) does not.
-    const bool interactive = IsShell(p.comm) && InteractiveShellArguments(ProcArguments(pid));
-    const bool jobControl =
-        IsShell(p.comm) && below.known && below.pgid == child && p.pgid != child && !MakesItsOwnGroup(below.comm);
-    l.told = !interactive && !jobControl && p.comm != "systemd" && p.comm != "init";
-    return l;
-}
-
-namespace {
-
-// Writes the records over the whole file; 0 or the errno.
-int WriteRunRecords(int fd, const std::vector<JobRunRecord>& records) {
-    const std::string text = JobRunRecordText(records);
-    if (::ftruncate(fd, 0) != 0) return errno;
-    if (!text.empty() && ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-        return errno ? errno : EIO;
-    return 0;
-}
-
-// The byte the members of a run hold.
-off_t MemberByte(int slot) { return 1 + static_cast<off_t>(slot); }
-
-// The most runs a file keeps: the ones touched last stay.
-constexpr size_t kRunsKept = 64;
-// A run of a launcher on another host (whose end this one cannot see), untouched this long, is
-// over.
-constexpr int64_t kForeignRunKeptMs = 86400000;
-
-}  // namespace
-
-JobRunFile::~JobRunFile() {
-    if (fd_ >= 0) ::close(fd_);  // as a killed member: its last touch stays
-}
-
-bool JobRunFile::Join(const std::string& path, const JobLauncher& launcher, int64_t startMs, int64_t nowMs,
-                      const std::string& ownName, std::string& why) {
-    Leave(nowMs);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = SystemErrorText(errno);
-        return false;
-    }
-    int error = LockByte(fd, F_WRLCK, 0, true);
-    if (error == 0) {
-        std::vector<JobRunRecord> records = ReadJobRunRecords(ReadAll(fd));
-        std::vector<bool> running;
-        for (const JobRunRecord& r : records) running.push_back(ByteHeldElsewhere(fd, MemberByte(r.slot)));
-        int joined = -1;
-        for (size_t i = 0; i < records.size() && joined < 0; ++i)
-            if (JoinsJobRun(records[i], launcher, running[i], startMs, nowMs)) joined = static_cast<int>(i);
-        // The runs no process can join any more, with no member running, are dropped.
-        std::vector<JobRunRecord> kept;
-        for (size_t i = 0; i < records.size(); ++i) {
-            const JobRunRecord& r = records[i];
-            const bool counts = JobTouchCounts(r.touchedMs, nowMs);
-            bool over = false;
-            if (!r.told) over = !counts || nowMs > r.touchedMs + kJobRunGraceMs;
-            else
-                over = !LauncherMayRun(r.launcher) || !counts ||
-                       (!LauncherOfThisHost(r.launcher) && nowMs - r.touchedMs > kForeignRunKeptMs);
-            if (static_cast<int>(i) == joined || running[i] || !over) kept.push_back(r);
-        }
-        JobRunRecord mine;
-        if (joined >= 0) {
-            const int slot = records[static_cast<size_t>(joined)].slot;
-            auto it = std::find_if(kept.begin(), kept.end(), [slot](const JobRunRecord& r) { return r.slot == slot; });
-            if (!JobTouchCounts(it->touchedMs, nowMs) || it->touchedMs < nowMs) it->touchedMs = nowMs;
-            mine = *it;
-        } else {
-            mine = {0, launcher.told, launcher.key, nowMs, ownName};
-            while (std::any_of(kept.begin(), kept.end(), [&](const JobRunRecord& r) { return r.slot == mine.slot; }))
-                ++mine.slot;
-            kept.push_back(mine);
-        }
-        if (kept.size() > kRunsKept) {
-            std::stable_sort(kept.begin(), kept.end(),
-                             [](const JobRunRecord& a, const JobRunRecord& b) { return a.touchedMs > b.touchedMs; });
-            auto mineAt =
-                std::find_if(kept.begin(), kept.end(), [&](const JobRunRecord& r) { return r.slot == mine.slot; });
-            if (mineAt - kept.begin() >= static_cast<std::ptrdiff_t>(kRunsKept))
-                std::iter_swap(mineAt, kept.begin() + static_cast<std::ptrdiff_t>(kRunsKept) - 1);
-            kept.resize(kRunsKept);
-        }
-        error = WriteRunRecords(fd, kept);
-        if (error == 0) error = LockByte(fd, F_RDLCK, MemberByte(mine.slot), false);
-        if (error == 0) {
-            LockByte(fd, F_UNLCK, 0, false);
-            fd_ = fd;
-            slot_ = mine.slot;
-            name_ = mine.name;
-            return true;
-        }
-    }
-    why = SystemErrorText(error);
-    ::close(fd);
-    return false;
-}
-
-void JobRunFile::Touch(int64_t nowMs) {
-    if (fd_ < 0 || LockByte(fd_, F_WRLCK, 0, true) != 0) return;
-    std::vector<JobRunRecord> records = ReadJobRunRecords(ReadAll(fd_));
-    // The record of this run, while a member holds it; one made anew meanwhile is left alone.
-    for (JobRunRecord& r : records) {
-        if (r.slot != slot_ || r.name != name_) continue;
-        // A touch from a clock ahead is no touch: it is not kept.
-        if (!JobTouchCounts(r.touchedMs, nowMs) || r.touchedMs < nowMs) {
-            r.touchedMs = nowMs;
-            WriteRunRecords(fd_, records);
-        }
-        break;
-    }
-    LockByte(fd_, F_UNLCK, 0, false);
-}
-
-void JobRunFile::Leave(int64_t nowMs) {
-    if (fd_ < 0) return;
-    Touch(nowMs);
-    ::close(fd_);  // byte 1 goes with it
-    fd_ = -1;
-}
-
-namespace {
-
-// The membership of this process's run when a run file keeps it.
-JobRunFile& TheRunFile() {
-    static JobRunFile file;
-    return file;
-}
-
-}  // namespace
-
-void TouchJobRun() { TheRunFile().Touch(JobClockMs()); }
-
-std::string JobRunName(const std::string& jobFilePath, std::string* notice) {
-    static std::string why;
-    static const std::string name = [&jobFilePath] {
-        std::string n =
-            SlurmRunName(std::getenv("SLURM_ARRAY_JOB_ID"), std::getenv("SLURM_JOB_ID"), std::getenv("SLURM_STEP_ID"));
-        if (n.empty()) n = JobExplicitRunName(std::getenv("VANTREL_RUN"));
-        if (n.empty()) {
-            const std::string path = jobFilePath + ".run";
-            std::string cause;
-            if (TheRunFile().Join(path, FindJobLauncher(), JobProcessStartMs(), JobClockMs(), JobOwnRunName(), cause))
-                n = TheRunFile().Name();
-            else
-                why = PathShown(path) + ": " + cause;
-        }
-        if (n.empty()) n = JobOwnRunName();
-        return n;
-    }();
-    if (notice) {
-        *notice = why;
-        why.clear();  // said once
-    }
-    return name;
-}
 
 JobLog::~JobLog() { Release(); }
 
@@ -609,7 +183,7 @@ namespace {
 // descriptor of the same file keeps it, and two claims in one process exclude each other too).
 // 0 when taken, else the errno (EAGAIN / EACCES: another holds it).
 int DefaultJobLock(int fd) {
-    struct flock lock = LockRecord(F_WRLCK, 0, 0);
+    struct flock lock = RecordLock(F_WRLCK, 0, 0);
 #ifdef F_OFD_SETLK
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 #else
@@ -645,7 +219,7 @@ bool LockForClaim(int fd, bool& unlocked) { return LockTaken(LockFunction()(fd),
 // The look at a log this user may not write: a read lock on the whole file, which the process
 // running the job (holding its write lock) refuses; as LockTaken says.
 bool ReadLockForLook(int fd, bool& unlocked) {
-    struct flock lock = LockRecord(F_RDLCK, 0, 0);
+    struct flock lock = RecordLock(F_RDLCK, 0, 0);
 #ifdef F_OFD_SETLK
     const int error = ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
 #else
@@ -654,19 +228,6 @@ bool ReadLockForLook(int fd, bool& unlocked) {
     return LockTaken(error, unlocked);
 }
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    return text;
-}
 
 bool SameFile(int fd, const std::string& path) {
     struct stat a, b;
@@ -713,15 +274,44 @@ int CreateLockedLog(const std::string& path, const std::string& first, int& erro
     return fd;
 }
 
+// Copies the lines of the open log fd to the first free name beside path (path + ".1", ".2",
+// ...), made anew with the user's umask; the name, or nullopt when no copy could be made.
+std::optional<std::string> CopyLogAside(int fd, const std::string& path) {
+    const std::string text = ReadWholeFd(fd);
+    for (int n = 1; n < 10000; ++n) {
+        const std::string aside = path + "." + std::to_string(n);
+        const int copy = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (copy < 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        const bool written = WriteAll(copy, text);
+        if (::close(copy) == 0 && written) return aside;
+        ::unlink(aside.c_str());
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// "owner ana" for the open file fd ("owner 1001" for a user the system cannot name).
+std::string OwnerText(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return "owner unknown";
+    if (const struct passwd* pw = ::getpwuid(st.st_uid); pw && pw->pw_name) return std::string("owner ") + pw->pw_name;
+    return "owner " + std::to_string(st.st_uid);
+}
+
 // A log that no longer changes, and what it comes to: Done when it holds END (and its picture is
 // there, when one is named: a finished log whose picture is gone, deleted or lost with a disk, did
 // not leave what the job makes and is redone like an interrupted one); FailedHere, with why the
 // ERROR text, when it ends with ERROR and names this run (given up in this run, by this process
-// or another one: settled until a new run). nullopt for any other log.
+// or another one: settled until a new run, or until its cause is gone, as causeGone says of the
+// log's text). nullopt for any other log.
 std::optional<JobClaim> SettledJobLog(const std::string& text, const std::string& picturePath, const std::string& run,
-                                      std::string& why) {
+                                      const JobCauseCheck& causeGone, std::string& why) {
     if (JobLogHasEnd(text) && (picturePath.empty() || IsFile(picturePath))) return JobClaim::Done;
-    if (const std::optional<std::string> error = JobLogError(text); error && JobLogRun(text) == run) {
+    if (const std::optional<std::string> error = JobLogError(text);
+        error && JobLogRun(text) == run && !(causeGone && causeGone(text))) {
         why = *error;
         return JobClaim::FailedHere;
     }
@@ -737,7 +327,7 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn) {
 }
 
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath, const std::string& run) {
+                     const std::string& picturePath, const std::string& run, const JobCauseCheck& causeGone) {
     log.Release();
     int restarts = 0;
     std::string restartLine;
@@ -770,7 +360,7 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
         if (readOnly ? !ReadLockForLook(old, oldUnlocked) : !LockForClaim(old, oldUnlocked)) {
             // Held: by the process that runs the job, or by another one that looks at it as this
             // one does. A settled log no longer changes, so it is read all the same.
-            const std::optional<JobClaim> settled = SettledJobLog(ReadAll(old), picturePath, run, why);
+            const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, causeGone, why);
             ::close(old);
             return settled ? *settled : JobClaim::Busy;
         }
@@ -778,7 +368,7 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             ::close(old);
             continue;
         }
-        if (const std::optional<JobClaim> settled = SettledJobLog(ReadAll(old), picturePath, run, why)) {
+        if (const std::optional<JobClaim> settled = SettledJobLog(ReadWholeFd(old), picturePath, run, causeGone, why)) {
             ::close(old);
             return *settled;
         }
@@ -791,8 +381,37 @@ JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobL
             if (::lstat(aside.c_str(), &st) != 0 && errno == ENOENT) break;
             aside.clear();
         }
-        if (aside.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
-            why = aside.empty() ? std::string("no free name beside the log") : std::string(std::strerror(errno));
+        if (aside.empty()) {
+            why = "no free name beside the log";
+            ::close(old);
+            return JobClaim::Failed;
+        }
+        if (::rename(path.c_str(), aside.c_str()) != 0) {
+            const int cause = errno;
+            // A folder with the sticky bit keeps a teammate's log where it is: its lines are
+            // copied aside and the log is written anew in place, when this user may write it.
+            if (cause == EPERM || cause == EACCES) {
+                if (!readOnly) {
+                    const std::string restart = "RESTART\t" + Stamp() + "\t";
+                    if (const std::optional<std::string> copy = CopyLogAside(old, path)) {
+                        const std::string first =
+                            restartLine + restart + LogText(GetPathFileName(*copy)) + "\r\n" + firstLine + "\r\n";
+                        if (::ftruncate(old, 0) == 0 && WriteAll(old, first)) {
+                            log.fd_ = old;
+                            log.path_ = path;
+                            log.unlocked_ = oldUnlocked;
+                            return JobClaim::Restarted;
+                        }
+                    }
+                }
+                // The log could not be copied aside (the folder takes no new file), or this user
+                // may not write it.
+                why = std::string(readOnly ? "cannot be moved aside nor written: " : "cannot be moved aside nor copied: ") +
+                      std::strerror(cause) + ", " + OwnerText(old);
+                ::close(old);
+                return JobClaim::LeftAlone;
+            }
+            why = std::strerror(cause);
             ::close(old);
             return JobClaim::Failed;
         }
@@ -924,6 +543,7 @@ struct JobRun {
     std::string runName;  // the run this process belongs to (JobRunName)
     JobRunCounts counts;  // jobs met, done, held elsewhere, failed
     std::string failedBefore;  // the ERROR text of a job found failed in this run
+    std::string leftAlone;     // why a job's log was left as it is
     JobLog log;           // the log of the job running now
     bool toldUnlocked = false;  // the run said that its logs take no lock
 
@@ -932,7 +552,7 @@ struct JobRun {
     }
 
     // What became of a line that did not fail here.
-    enum class LineEnd { NoJob, DoneHere, DoneBefore, Elsewhere, FailedBefore };
+    enum class LineEnd { NoJob, DoneHere, DoneBefore, Elsewhere, FailedBefore, LeftAlone };
     // Steps 6 .. 33 of one job; throws JobAbandoned or RunEnded. begun: the job holds its log.
     LineEnd Run(const CoverageJob& job, bool& begun);
     // Appends to the job's log; a log that cannot be written gives the job up.
@@ -983,11 +603,15 @@ std::string JobRunSummary(const JobRunCounts& counts) {
     count(counts.failedBefore.size(), "failed before");
     name(counts.failedBefore);
     count(static_cast<size_t>(counts.elsewhere), "run by another process");
-    // A job failed before is not begun again in this run: which run that is, and how the next
-    // begins.
+    count(counts.leftAlone.size(), "left as it is");
+    name(counts.leftAlone);
+    // A job failed before is not begun again in this run while its cause stays: which run that
+    // is, and how the next begins.
     if (!counts.failedBefore.empty())
         text += "; failed before in " + (counts.run.empty() ? std::string("this run") : "run " + counts.run) +
-                ": a new launch (or another VANTREL_RUN) is a new run and begins them again";
+                ": begun again once their cause is mended; " +
+                (counts.newRun.empty() ? JobNewRunWay(JobRunKind::Launch) : counts.newRun) +
+                " is a new run and begins them again";
     return jobs(counts.jobs) + ": " + text;
 }
 
@@ -1035,8 +659,9 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     if (!FileExists(job.logPath) && IsFile(job.picturePath)) return LineEnd::DoneBefore;
 
     std::string why;
-    switch (ClaimJobLog(job.logPath, "BEGIN\t" + Stamp() + "\r\nRUN\t" + LogText(runName), log, why, job.picturePath,
-                        LogText(runName))) {
+    const std::string first = "BEGIN\t" + Stamp() + "\r\nRUN\t" + LogText(runName) + "\r\nLINE\t" + JobLineDigest(job);
+    const JobCauseCheck causeGone = [&job](const std::string& text) { return JobCauseGone(text, job); };
+    switch (ClaimJobLog(job.logPath, first, log, why, job.picturePath, LogText(runName), causeGone)) {
         case JobClaim::Done:
             return LineEnd::DoneBefore;
         case JobClaim::Busy:
@@ -1044,6 +669,10 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
         case JobClaim::FailedHere:
             failedBefore = why;
             return LineEnd::FailedBefore;
+        case JobClaim::LeftAlone:
+            leftAlone = GetPathFileName(PathShown(job.logPath)) + " " + why;
+            TellJob(job, "WARNING", "log left as it is: " + leftAlone);
+            return LineEnd::LeftAlone;
         case JobClaim::Failed:
             throw JobAbandoned("log cannot be written: " + why);
         case JobClaim::Claimed:
@@ -1061,6 +690,15 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     }
     // Messages shown while the job runs go to its log too.
     UnattendedUiServices::SetMessageLog([this](const std::string& line) { log.Append({line}); });
+
+    // A pattern file the job names that is not there (or cannot be read) would give an
+    // isotropic coverage: the job is not done.
+    if (!IsIsotropicAntennaName(job.antenna)) {
+        const std::string state = FileStateText(AntennaPatternPath(job.antenna));
+        if (!FileStatesReadable(state))
+            throw JobAbandoned((state.empty() ? "missing antenna " : "unreadable antenna ") + PathShown(job.antenna),
+                               {JobLacksLine("antenna " + LogText(job.antenna), state)});
+    }
 
     // The map.
     Plot.DMax = job.rangeKm;
@@ -1175,7 +813,13 @@ JobRun::LineEnd JobRun::Run(const CoverageJob& job, bool& begun) {
     MarkCellsUnwritten(ElevGrid);
     if (!ExtractSrtm(SourceFolders[0], false)) throw RunEnded("SRTM extraction stopped");
     TakeUnwrittenCells(ElevGrid, MapNoData);
-    if (!LastSrtmMissingTiles().empty()) throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()));
+    if (!LastSrtmMissingTiles().empty()) {
+        // What the job lacked goes to its log, so that a later process sees when it is there.
+        std::vector<std::string> lacks;
+        for (const std::string& tile : LastSrtmMissingTiles())
+            lacks.push_back(JobLacksLine("tile " + tile, SrtmTileState(SourceFolders[0], tile)));
+        throw JobAbandoned("missing tiles " + Joined(LastSrtmMissingTiles()), lacks);
+    }
     const std::string voids = JobCellsWithoutDataText(JobCellsWithoutData(ElevGrid, MapCorners));
     if (LandcoverOn && !ExtractLandCover()) throw RunEnded("land cover extraction stopped");
     std::vector<std::string> lines = {"SRTM path\t" + LogText(SourceFolders[0])};
@@ -1290,6 +934,7 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
     std::string notice;
     run.runName = JobRunName(path, &notice);
     run.counts.run = L(run.runName);
+    run.counts.newRun = JobNewRunWay(JobRunKindNow());
     if (!notice.empty())
         std::fprintf(stderr, "%s: %s: %s\n", LangToUtf8(AppTitle).c_str(), LangToUtf8(notice).c_str(),
                      "each process is a run of its own (VANTREL_RUN names a run)");
@@ -1327,6 +972,9 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
                 case JobRun::LineEnd::FailedBefore:
                     run.counts.failedBefore.emplace_back(job.picturePath, run.failedBefore);
                     break;
+                case JobRun::LineEnd::LeftAlone:
+                    run.counts.leftAlone.emplace_back(job.picturePath, run.leftAlone);
+                    break;
                 case JobRun::LineEnd::NoJob:
                     break;
             }
@@ -1335,7 +983,12 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
             // log's last line: what closing the window says comes before it.
             endRun = dynamic_cast<const RunEnded*>(&e) != nullptr;
             CloseWindowQuietly(CurrentPicture);
-            if (begun) run.log.Append({"ERROR\t" + std::string(e.what())});
+            if (begun) {
+                std::vector<std::string> lines;
+                if (const auto* abandoned = dynamic_cast<const JobAbandoned*>(&e)) lines = abandoned->lacks;
+                lines.push_back("ERROR\t" + std::string(e.what()));
+                run.log.Append(lines);
+            }
             TellJob(job, "ERROR", e.what());
             ++run.counts.jobs;
             run.counts.failures.emplace_back(job.picturePath, e.what());
@@ -1362,7 +1015,7 @@ int RunJobFile(const std::string& jobPath, const JobRunHost& host) {
         LangMsgBox(summary + ": " + PathShown(path), mb::Exclamation);
         return 1;
     }
-    if (!run.counts.failures.empty() || !run.counts.failedBefore.empty()) {
+    if (!run.counts.failures.empty() || !run.counts.failedBefore.empty() || !run.counts.leftAlone.empty()) {
         // The closing message names the failed jobs and why.
         LangMsgBox(summary, mb::Exclamation);
         return 1;

@@ -8,13 +8,16 @@
 // picture is there, or whose log another process holds, is skipped; a log without END, or with
 // END but no picture, is moved aside and the job redone, so a file can be run again after an
 // interruption and only the missing pictures are made. A log that ends with ERROR is a failed job:
-// the processes of the run that failed it (JobRunName) skip it, a later run redoes it once.
+// the processes of the run that failed it (JobRunName) skip it while its cause stays (the inputs
+// its LACKS lines name, its line), a later run redoes it once, and so does the next process of
+// any run once its cause is gone (JobCauseGone).
 //
 // Log lines end in CR LF; fields are separated by TAB; stamps are the process id, MM-DD-YYYY and
 // HH:MM:SS (24 hours):
-//   BEGIN <stamp> / RUN <run name> / SRTM path <folder> / Landcover path <path> (land cover only) /
+//   BEGIN <stamp> / RUN <run name> / LINE <digest of the job's line> / SRTM path <folder> / Landcover path <path> (land cover only) /
 //   ELEVATION File=<n> [SRTM=<n>] Used=<n> / Landcover test <class name> / COMPUTE_COV <stamp> /
-//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>. A map
+//   SAVE_PIC <stamp> / END <stamp>; a job given up after BEGIN ends with ERROR <reason>, after
+//   a LACKS <input> <its state then> line for each input it lacked (a tile, an antenna pattern). A map
 //   with cells left without data inside tiles that are there (voids) logs, after the SRTM path,
 //   WARNING cells without data: <tile> (<n> cells), ... and the job goes on; only tiles that are
 //   missing or refused give the job up. A log moved aside starts the new one with RESTART <stamp>
@@ -29,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "coverage/jobrun.h"
 #include "terrain/voidcells.h"
 
 class QDateTime;
@@ -116,7 +120,9 @@ struct JobRunCounts {
     int elsewhere = 0;   // held by another process sharing the file
     std::vector<std::pair<std::string, std::string>> failures;      // failed here: picture path, ERROR text
     std::vector<std::pair<std::string, std::string>> failedBefore;  // found failed in this run
+    std::vector<std::pair<std::string, std::string>> leftAlone;     // logs left as they are: picture path, why
     std::string run;     // the run of this process (JobRunName), named beside the failed before
+    std::string newRun;  // how a new run starts (JobNewRunWay); "" for a launch's
 };
 // A picture's file name cut to a readable length (language text): long ones keep their start and
 // their end around "...".
@@ -136,124 +142,16 @@ bool JobLogHasEnd(const std::string& logText);
 std::optional<std::string> JobLogError(const std::string& logText);
 // The run a log's job was begun in: the text of its "RUN" line ("" when it has none).
 std::string JobLogRun(const std::string& logText);
-
-// The name of the run this process belongs to: the processes of one launch share it, and a failed
-// job is begun at most once a run. In this order:
-// - under Slurm, in an array, the array's job id (SLURM_ARRAY_JOB_ID): "slurm 1234"; outside an
-//   array, within a step (srun), the job id and the step (SLURM_JOB_ID, SLURM_STEP_ID): "slurm
-//   1234.0", so that each srun of one allocation is a run of its own;
-// - else the run the user names in the environment variable VANTREL_RUN (JobExplicitRunName);
-// - else the run of this process's launcher (FindJobLauncher) kept in "<job file>.run" beside
-//   the job file (JobRunFile): every process one launcher starts is one run however far apart
-//   they start, and another launcher's processes, however soon after, are another run; where no
-//   launcher can be told (a process started by an interactive shell), a process joins a run of
-//   the same shell while a member still runs, or when it started at most kJobRunGraceMs after
-//   the run's last touch;
-// - else (that file cannot be made or locked) the process is a run of its own, and *notice (when
-//   given) gets why, once: "<job file>.run: Permissão negada".
-// Fixed on the first call.
-std::string JobRunName(const std::string& jobFilePath, std::string* notice = nullptr);
-// The Slurm part of it: "slurm " + the array's job id; else, with a step, + the job id, "." and
-// the step; "" outside Slurm and for a job without a step outside an array (a batch script
-// running the program itself is then told by its launcher, the script).
-std::string SlurmRunName(const char* arrayJobId, const char* jobId, const char* stepId = nullptr);
-// The run named by VANTREL_RUN's text: blanks at its ends dropped, a TAB, CR, LF or other control
-// character a blank (the name goes on a log line); "" when unset or blank.
-std::string JobExplicitRunName(const char* text);
-// A new run's own name: host, process id and the time, "host 4321 12-17-2026 21:40:35.123".
-std::string JobOwnRunName();
-// The clock the run file is kept by, ms since the epoch: the system's, or, when the environment
-// variable VANTREL_CLOCK_MS holds a whole number, that number (the start of this process and
-// every moment of its run, for tests that need processes seconds apart without waiting).
-int64_t JobClockMs();
-// When this process started, in ms since the epoch (the kernel's start of the process, so that a
-// process that took long to load still counts from when its launcher started it); the time of
-// the call where the system does not tell; VANTREL_CLOCK_MS when it is set.
-int64_t JobProcessStartMs();
-
-// The process that launched this one, as the run file knows it.
-struct JobLauncher {
-    // "<host> <boot id> <pid> <start in clock ticks after the boot>": one process of one boot
-    // of one host, never the same for a later process however its pid is reused.
-    std::string key;
-    // True when the launcher tells its launches apart (GNU parallel, xargs, a script, a shell
-    // loop run by a shell of its own): its processes are one run. False for a shell that puts
-    // each command in a process group of its own (an interactive shell, set -m) and for init:
-    // the run is then told by the grace.
-    bool told = false;
-};
-// This process's launcher: its parent, passed over a shell that only wraps one command (`sh -c
-// 'vnwbra jobs.txt'`, as xargs and GNU parallel wrap a command line) and over a program that
-// runs one command and waits for it (timeout, /usr/bin/time, flock, sudo), for the process that
-// started them. A shell running a loop, background commands or a script is a launcher; an
-// interactive one tells no launch apart.
-JobLauncher FindJobLauncher();
-// Whether a shell's arguments (argv[0] first) make it read commands from its terminal: a login
-// shell ("-bash"), -i or -s, or no script and no -c.
-bool InteractiveShellArguments(const std::vector<std::string>& args);
-// Whether a shell's command text (after -c) only wraps one command: no loop, no command sent to
-// the background.
-bool WrapsOneCommand(const std::string& commandText);
-
-// How long a run outlives its last touch for a process that starts later, where no launcher
-// can be told: long enough for a shell loop to start its next process on a busy machine.
-constexpr int64_t kJobRunGraceMs = 5000;
-
-// One run kept in "<job file>.run": a line "<slot> TAB <L|G> TAB <launcher key> TAB <last touch,
-// ms since the epoch> TAB <name>" LF. L: the launcher tells its processes (they are one run), G:
-// the grace decides. The members of a run hold byte 1 + slot of the file shared.
-struct JobRunRecord {
-    int slot = 0;
-    bool told = false;
-    std::string launcher;
-    int64_t touchedMs = 0;
-    std::string name;
-};
-std::string JobRunRecordText(const std::vector<JobRunRecord>& records);
-// The records of a run file's text; lines that are no record (an older file's) are left out.
-std::vector<JobRunRecord> ReadJobRunRecords(const std::string& text);
-// A touch counts unless it lies beyond now plus the grace (made by a machine whose clock is
-// ahead): such a touch is no touch.
-bool JobTouchCounts(int64_t touchedMs, int64_t nowMs);
-// Whether a process of the launcher, started at startMs, joins the run of the record at nowMs:
-// the same launcher, and for a launcher that does not tell (the grace decides) a member of it
-// still running, or a start at most kJobRunGraceMs after its last touch (a touch that counts).
-bool JoinsJobRun(const JobRunRecord& record, const JobLauncher& launcher, bool memberRunning, int64_t startMs,
-                 int64_t nowMs);
-
-// This process's membership of a run kept in "<job file>.run". The file is opened and, for as
-// long as the process is a member, byte 1 + its run's slot is held shared by it; byte 0 is held
-// alone for the moment a member reads or writes the file. Members touch the run when they join,
-// after each job and when they leave, so the last touch of a member that was killed stays. A
-// run whose launcher has ended (on this host) or whose grace has passed, without a member
-// running, is dropped from the file when another process joins.
-class JobRunFile {
-public:
-    JobRunFile() = default;
-    // Leaves without a touch, as a member that was killed.
-    ~JobRunFile();
-    JobRunFile(const JobRunFile&) = delete;
-    JobRunFile& operator=(const JobRunFile&) = delete;
-    // Joins the run of the launcher in the file at path, or begins one named ownName; startMs:
-    // when this process started, nowMs: the time now (both ms since the epoch). False, with why
-    // (the system's reason), when the file cannot be made, read, written or locked. The file is
-    // made with the user's umask (0666 less it), so a group's folder stays the group's.
-    bool Join(const std::string& path, const JobLauncher& launcher, int64_t startMs, int64_t nowMs,
-              const std::string& ownName, std::string& why);
-    const std::string& Name() const { return name_; }
-    bool Joined() const { return fd_ >= 0; }
-    // The run's last touch becomes nowMs (never earlier than a touch that counts).
-    void Touch(int64_t nowMs);
-    // Touches the run and leaves it.
-    void Leave(int64_t nowMs);
-
-private:
-    int fd_ = -1;
-    int slot_ = 0;
-    std::string name_;
-};
-// Touches the run of this process when it is kept in a run file (after each job).
-void TouchJobRun();
+// The digest of a job's line as read (fields 1 to 25), for its log's "LINE" line: 16 hexadecimal
+// digits.
+std::string JobLineDigest(const CoverageJob& job);
+// A "LACKS" line of a failed job's log: what it lacked ("tile S23W043") and the state of it then
+// (SrtmTileState; "none" for no file).
+std::string JobLacksLine(const std::string& what, const std::string& state);
+// Whether the cause of the failed job of a log is gone for job: the log's "LINE" names another
+// line, or every input its "LACKS" lines name is there now, readable, and not as it was then. A
+// log without either (an older one, a failure of no input) keeps its cause.
+bool JobCauseGone(const std::string& logText, const CoverageJob& job);
 
 // What claiming a job's log came to.
 enum class JobClaim {
@@ -269,7 +167,13 @@ enum class JobClaim {
                 // job; a settled log (done, or failed in this run) read while another process
                 // holds it for its own look gives Done or FailedHere all the same
     Failed,     // the log cannot be made (why says the system's reason)
+    LeftAlone,  // a log to redo that can neither be moved aside nor written anew (a teammate's
+                // in a folder with the sticky bit, made under a umask of 022): left as it is, why
+                // says so with the system's reason and the log's owner ("cannot be moved aside
+                // nor written: Operation not permitted, owner ana"); no failure of the job
 };
+// Whether the cause of a failed job, as its log's text names it, is gone (JobCauseGone).
+using JobCauseCheck = std::function<bool(const std::string& logText)>;
 // A log this user may not write (a teammate's, made before the group could write it) is judged
 // from a read-only open like any other: Done, FailedHere or Busy; one to redo is moved aside all
 // the same (that takes the folder, not the file). New logs take the user's umask (0666 less it).
@@ -286,8 +190,14 @@ JobLockFunction SetJobLockFunction(JobLockFunction fn);
 // result is Claimed or Restarted. With picturePath, a finished log whose picture is not there is
 // an interrupted job too (moved aside and Restarted). run names this process's run (JobRunName);
 // firstLine should carry it on a "RUN" line.
+// A log that ends with ERROR and names this run whose cause is gone (causeGone says so of its
+// text) is moved aside and Restarted like one of another run. Where the log cannot be moved
+// aside (a folder with the sticky bit and a teammate's log), its lines are copied aside (the
+// name a move would give) and the log is written anew in place; where it cannot be written
+// either, the result is LeftAlone.
 JobClaim ClaimJobLog(const std::string& path, const std::string& firstLine, JobLog& log, std::string& why,
-                     const std::string& picturePath = {}, const std::string& run = {});
+                     const std::string& picturePath = {}, const std::string& run = {},
+                     const JobCauseCheck& causeGone = {});
 
 // A job's log held open, with a write lock on it, while this process runs the job: other
 // processes running the same job file see the job is taken. Released (closed) at the end.
@@ -307,7 +217,7 @@ public:
 
 private:
     friend JobClaim ClaimJobLog(const std::string&, const std::string&, JobLog&, std::string&, const std::string&,
-                                const std::string&);
+                                const std::string&, const JobCauseCheck&);
     int fd_ = -1;
     bool unlocked_ = false;
     std::string path_;

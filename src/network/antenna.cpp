@@ -182,9 +182,24 @@ double LeadingNumber(std::string_view text) {
     return v;
 }
 
-int16_t LoadAntennaPattern(const std::string& name) {
+bool IsIsotropicAntennaName(const std::string& name) {
     const std::string key = TrimBlanks(name);
-    if (key.empty() || SameNoCase(key, "omni.ant")) return 0;
+    return key.empty() || SameNoCase(key, "omni.ant");
+}
+
+std::string AntennaPatternPath(const std::string& name) {
+    if (IsIsotropicAntennaName(name)) return {};
+    const std::string key = TrimBlanks(name);
+    if (AntennaFolder.empty()) AntennaFolder = ProgramFolder();
+    std::string folder = AntennaFolder;
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    // The name is the network table's text (as the network file stores it); the folder a path.
+    return FindFileNoCase(folder + PathFromFileText(key));
+}
+
+int16_t LoadAntennaPattern(const std::string& name) {
+    if (IsIsotropicAntennaName(name)) return 0;
+    const std::string key = TrimBlanks(name);
     for (int s = 1; s <= kPatternSlots; ++s)
         if (SameNoCase(PatternNames[static_cast<size_t>(s)], key)) return static_cast<int16_t>(s);
 
@@ -196,12 +211,7 @@ int16_t LoadAntennaPattern(const std::string& name) {
     PatternH[static_cast<size_t>(slot)].fill(0);
     PatternV[static_cast<size_t>(slot)].fill(0);
 
-    if (AntennaFolder.empty()) AntennaFolder = ProgramFolder();
-    std::string folder = AntennaFolder;
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-    // The name is the network table's text (as the network file stores it); the folder a path.
-    const std::string path = FindFileNoCase(folder + PathFromFileText(key));
-    if (IsFile(path)) ReadPatternFile(path, slot);
+    if (const std::string path = AntennaPatternPath(key); IsFile(path)) ReadPatternFile(path, slot);
 
     auto& h = PatternH[static_cast<size_t>(slot)];
     auto& v = PatternV[static_cast<size_t>(slot)];

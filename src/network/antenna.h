@@ -66,6 +66,12 @@ double LeadingNumber(std::string_view text);
 // name (compared without regard to case), loading AntennaFolder + name first when it is not cached
 // (first in, first out over slots 1..15). A missing file leaves the slot isotropic (0 dB).
 int16_t LoadAntennaPattern(const std::string& name);
+// Whether a pattern name means no file, the isotropic pattern: "" and "omni.ant" (any case,
+// blanks around ignored).
+bool IsIsotropicAntennaName(const std::string& name);
+// The file LoadAntennaPattern reads for a pattern name: AntennaFolder (the program folder when
+// empty) + name, found without regard to case; "" for the isotropic names ("" and "omni.ant").
+std::string AntennaPatternPath(const std::string& name);
 // Horizontal cut of a slot at a fractional angle, linear between whole degrees, dB; 0 when the
 // angle is outside 0..360 (360 itself included) or the slot outside 1..15.
 double PatternGainH(double angleDeg, int16_t slot);

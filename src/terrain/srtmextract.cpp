@@ -628,6 +628,37 @@ void NoteMissingTile(const std::string& name) {
 
 const std::vector<std::string>& LastSrtmMissingTiles() { return MissingTiles(); }
 
+namespace {
+
+// The folder the tiles of a layer folder are read from: its "srtm" sub-folder when that holds
+// any file, else the layer folder itself.
+std::string TileFolderOf(FolderIndex& index, const std::string& folder) {
+    const std::string layerFolder = LayerFolderPath(folder);
+    if (const std::string sub = index.Dir(layerFolder, "srtm"); !sub.empty() && index.HasFiles(sub)) return sub;
+    return layerFolder;
+}
+
+}  // namespace
+
+std::string SrtmTileState(const std::string& folder, const std::string& tileName) {
+    FolderIndex index;
+    const std::string tileFolder = TileFolderOf(index, NormalizePath(folder));
+    std::vector<std::string> names = {tileName + ".hgt"};
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) names.push_back(tileName + "P" + std::to_string(r) + std::to_string(c) + ".hgt");
+    for (int r = 1; r <= 9; ++r)
+        for (int c = 1; c <= 9; ++c) names.push_back(tileName + "T" + std::to_string(r) + std::to_string(c) + ".hgt");
+    names.push_back(tileName + ".hgt.zip");
+    std::string state;
+    for (const std::string& name : names) {
+        const std::string path = index.TileFile(tileFolder, tileName, name);
+        if (!path.empty()) state += (state.empty() ? "" : ";") + FileStateText(path);
+    }
+    return state;
+}
+
+
+
 bool ExtractSrtm(std::string folder, bool allowDownload) {
     MissingTiles().clear();
     folder = NormalizePath(folder);
@@ -651,10 +682,7 @@ bool ExtractSrtm(std::string folder, bool allowDownload) {
         ~IndexReset() { g_index = nullptr; }
     } indexReset;
     const std::string layerFolder = LayerFolderPath(folder);
-    std::string tileFolder = layerFolder;
-    if (const std::string sub = index.Dir(layerFolder, "srtm"); !sub.empty()) {
-        if (index.HasFiles(sub)) tileFolder = sub;
-    }
+    const std::string tileFolder = TileFolderOf(index, folder);
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
     const float stepLat = static_cast<float>(dLat * 1200 / (H - 1));
     const float stepLon = static_cast<float>(dLon * 1200 / (W - 1));

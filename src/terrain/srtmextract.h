@@ -46,6 +46,11 @@ bool ExtractSrtm(std::string folder, bool allowDownload);
 // The tiles of the last ExtractSrtm that were missing or whose files were refused (names such as
 // "S23W044", in the order met, each once); their cells kept their former values.
 const std::vector<std::string>& LastSrtmMissingTiles();
+// What the extraction would find for one tile in a layer folder now, as text: the state of each
+// file of the tile (the base tile, its sub-tiles, its zip; FileStateText), joined by ";"; "" when
+// the tile has none. A job that lacked the
+// tile keeps it, so a later run can tell whether the tile was put in since.
+std::string SrtmTileState(const std::string& folder, const std::string& tileName);
 
 // What became of one tile file.
 enum class SrtmReadStatus {

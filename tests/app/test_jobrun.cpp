@@ -266,6 +266,25 @@ void MissingTile() {
     EXPECT_EQ(log.find("END\t"), std::string::npos);
     EXPECT_FALSE(f.Exists("meio.png"));
     EXPECT_TRUE(f.Exists("boa.png")) << "the next job still runs";
+    // The tile's state when the job failed, for a later process to see it put in.
+    EXPECT_NE(log.find("\r\nLACKS\ttile S23W043\tnone\r\nERROR\t"), std::string::npos) << log;
+}
+
+// A job naming an antenna pattern file that is not in the antenna folder fails (it would be
+// drawn isotropic), saying which; the next job still runs.
+void MissingAntenna() {
+    JobFolder f("antena");
+    test::WriteFileBytes(f.folder + "lote.txt", f.Job("yagi.png", {{3, "não há.ant"}}) + f.Job("boa.png"));
+    const RunOutcome o = RunProgram(f.folder + "lote.txt");
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    EXPECT_NE(o.err.find("\nVantrel: 2 jobs: 1 done here, 1 failed here: yagi.png (missing antenna não há.ant)\n"),
+              std::string::npos)
+        << o.err;
+    const std::string log = f.Log("yagi");
+    EXPECT_NE(log.find("\r\nLACKS\tantenna "), std::string::npos) << log;
+    EXPECT_EQ(log.find("END\t"), std::string::npos);
+    EXPECT_FALSE(f.Exists("yagi.png"));
+    EXPECT_TRUE(f.Exists("boa.png"));
 }
 
 // The shipped sample tiles (S23W044 and S23W043, each with a 20 x 20 block of void samples around
@@ -398,7 +417,7 @@ std::map<std::string, int> SummaryCounts(const std::string& line) {
     std::smatch m;
     if (!std::regex_search(line, m, std::regex("^Vantrel: ([0-9]+) jobs?: "))) return counts;
     counts["jobs"] = std::stoi(m[1]);
-    const std::regex part("(^|, |: )([0-9]+) (done here|done before|failed here|failed before|run by another process)");
+    const std::regex part("(^|, |: )([0-9]+) (done here|done before|failed here|failed before|run by another process|left as it is)");
     const std::string rest = m.suffix();
     for (std::sregex_iterator it(rest.begin(), rest.end(), part), end; it != end; ++it)
         counts[(*it)[3]] += std::stoi((*it)[2]);
@@ -443,6 +462,7 @@ const JobCase kJobCases[] = {
     {"LineOfThreeFields", LineOfThreeFields},
     {"SectorBetweenTwoGoodJobs", SectorBetweenTwoGoodJobs},
     {"MissingTile", MissingTile},
+    {"MissingAntenna", MissingAntenna},
     {"UnwritablePictureFolder", UnwritablePictureFolder},
     {"TwoGoodJobsThenTheSameFileAgain", TwoGoodJobsThenTheSameFileAgain},
     {"SampleTilesVoidAndMissingTile", SampleTilesVoidAndMissingTile},
@@ -614,8 +634,8 @@ TEST(JobRun, AFailedJobIsSettledForTheRun) {
     // it failed in their submission.
     for (const char* summary : {"Vantrel: 8 jobs: 7 done before, 1 failed here: falta.png (missing tiles S23W043)",
                                 "Vantrel: 8 jobs: 7 done before, 1 failed before: falta.png (missing tiles S23W043); failed "
-                                "before in run slurm 4242: a new launch (or another VANTREL_RUN) is a new run and begins "
-                                "them again"}) {
+                                "before in run slurm 4242: begun again once their cause is mended; a new sbatch is a new run "
+                                "and begins them again"}) {
         QProcess p;
         PrepareRun(p, file, "1", {{"SLURM_ARRAY_JOB_ID", "4242"}, {"SLURM_JOB_ID", "4243"}});
         o = Finish(p);
@@ -704,7 +724,8 @@ std::map<std::string, int> CheckStandardError(const RunOutcome& o, const std::st
     const std::map<std::string, int> counts = SummaryCounts(lines.back());
     EXPECT_EQ(counts.count("jobs") ? counts.at("jobs") : -1, total) << o.err;
     EXPECT_EQ(CountsAdded(counts), total) << o.err;
-    const bool sawFailure = counts.count("failed here") || counts.count("failed before");
+    // A job left as it is is not done either.
+    const bool sawFailure = counts.count("failed here") || counts.count("failed before") || counts.count("left as it is");
     EXPECT_EQ(o.exitCode, sawFailure ? 1 : 0) << o.err;
     return counts;
 }
@@ -752,6 +773,39 @@ void CheckSubmission(const FinishedStudy& s, const std::vector<RunOutcome>& outc
     EXPECT_EQ(Count(s.Log(), "BEGIN\t"), 1) << s.Log();
     EXPECT_TRUE(s.Aside(submission)) << "the run before moved aside";
     EXPECT_FALSE(s.Aside(submission + 1)) << "one aside log a run";
+}
+
+// A job run given no XDG_RUNTIME_DIR takes its private temporary folder for it: the temporary
+// folder holds nothing of the run once it ended (no empty "runtime-<user>" left there).
+TEST(JobRun, NoRuntimeFolderLeftInTheTemporaryFolder) {
+    FinishedStudy s("sem runtime");
+    const std::string tmp = test::TempDir() + "/temporária da execução";
+    QDir().mkpath(QString::fromStdString(tmp));
+    QProcess p;
+    PrepareRun(p, s.file, "1", {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp}});
+    const RunOutcome o = Finish(p);
+    CheckStandardError(o, s.file, s.f.folder, FinishedStudy::kJobs);
+    EXPECT_EQ(Listing(QString::fromStdString(tmp)), QStringList{}) << o.err;
+}
+
+// A job's files as the README lists them, beside the job file: the picture and its side files,
+// its log and the run file; a ".tif" picture also its GeoTIFF description and copy (made by
+// geotifcp, where it is installed).
+TEST(JobRun, AJobsFilesAreTheReadmesList) {
+    for (const char* extension : {"png", "tif"}) {
+        SCOPED_TRACE(extension);
+        JobFolder f(std::string("arquivos ") + extension);
+        const std::string file = f.folder + "jobs.txt";
+        test::WriteFileBytes(file, f.Job(std::string("vazio.") + extension));
+        const RunOutcome o = RunProgram(file);
+        EXPECT_EQ(o.exitCode, 0) << o.err;
+        QStringList expected = {"jobs.txt", "jobs.txt.run", "vazio.dat", "vazio.geo", "vazio.inf", "vazio.kml", "vazio.log"};
+        expected << QStringLiteral("vazio.") + extension;
+        if (std::string(extension) == "tif" && !QStandardPaths::findExecutable(QStringLiteral("geotifcp")).isEmpty())
+            expected << QStringLiteral("vazio.tag") << QStringLiteral("vazio_geo.tif");
+        expected.sort();
+        EXPECT_EQ(QDir(QString::fromStdString(f.folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    }
 }
 
 // Four processes started 50 ms apart on a finished study with one failed job, and a fifth once
@@ -967,7 +1021,8 @@ struct LaunchStudy {
 
 // The environment of a launch: a scratch HOME, no display, no scheduler or run named; V the
 // program, J the job file, O the folder of each process's standard error (<tag>.err) and exit
-// code (<tag>.rc), T the clock's start, TILE and SRTM the tile to put in and where.
+// code (<tag>.rc), T the clock's start, TILE and SRTM the tile to put in and where, BIG and FALTA
+// the logs of the large job and of the one over the missing tile.
 QProcessEnvironment LaunchEnvironment(const LaunchStudy& s) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
@@ -984,6 +1039,7 @@ QProcessEnvironment LaunchEnvironment(const LaunchStudy& s) {
     env.insert(QStringLiteral("TILE"), QString::fromStdString(s.tile));
     env.insert(QStringLiteral("SRTM"), QString::fromStdString(s.srtm));
     env.insert(QStringLiteral("BIG"), QString::fromStdString(s.f.folder + "grande.log"));
+    env.insert(QStringLiteral("FALTA"), QString::fromStdString(s.f.folder + "falta.log"));
     return env;
 }
 
@@ -1021,7 +1077,30 @@ struct LaunchRow {
     std::vector<std::string> runs;   // the names of those runs, when known beforehand
     bool runFile;                    // the processes kept their runs in jobs.txt.run
     int failedBefore;                // processes that found it failed in their run; -1: any
+    // BEGIN lines of the job over the missing tile in each launch (each step that runs a
+    // script), when given; else one in each run that met it.
+    std::vector<int> missingBegins = {};
 };
+
+// A site's wrapper script without exec (it runs other commands first) and a forking runner (as
+// conda-style runners are), made by the launch's script in O.
+const std::string kWrapper = "printf '#!/bin/sh\\nhere=$(dirname \"$0\")\\nexport VANTREL_THREADS=1\\n\"$V\" \"$@\"\\n' "
+                             ">\"$O/vnw\"; chmod +x \"$O/vnw\"\n";
+const std::string kRunner = "printf 'import subprocess, sys\\nsys.exit(subprocess.call(sys.argv[1:]))\\n' >\"$O/runner.py\"\n";
+// A long-lived process (as a notebook's kernel) that calls the program twice, puts the tile in
+// and calls it again.
+const std::string kKernel =
+    "import os, shutil, subprocess\n"
+    "e = os.environ\n"
+    "def run(tag):\n"
+    "    with open(e['O'] + '/' + tag + '.err', 'w') as err:\n"
+    "        rc = subprocess.call([e['V'], e['J']], stderr=err)\n"
+    "    with open(e['O'] + '/' + tag + '.rc', 'w') as f:\n"
+    "        f.write(str(rc))\n"
+    "run('n1')\n"
+    "run('n2')\n"
+    "shutil.copy(e['TILE'], e['SRTM'] + '/S23W043.hgt')\n"
+    "run('n3')\n";
 
 const LaunchRow kLaunchRows[] = {
     {"ResubmittedHalfASecondLater", false,
@@ -1075,6 +1154,62 @@ const LaunchRow kLaunchRows[] = {
              "kill -9 $v; wait $v\n" +
                  Background("k", 1, "VANTREL_CLOCK_MS=$((T + 60000))") + Background("m", 1, "VANTREL_CLOCK_MS=$((T + 120000))")}},
      1, false, {}, true, 1},
+    // A function and a subshell sent to the background by a script's loop (the subshells started
+    // apart, so each finds the job the one before failed): forks of the script, one run of it;
+    // the same script again, the tile put in, a new one.
+    {"AFunctionInTheBackground", false,
+     {{"sh", "run() { \"$V\" \"$J\" 2>\"$O/f$1.err\"; echo $? >\"$O/f$1.rc\"; }\nfor i in 1 2 3; do run $i & done; wait\n"},
+      {nullptr, {}},
+      {"sh", "run() { \"$V\" \"$J\" 2>\"$O/g$1.err\"; echo $? >\"$O/g$1.rc\"; }\nfor i in 1 2 3; do run $i & done; wait\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    {"ASubshellInTheBackground", false,
+     {{"sh", "for i in 1 2 3; do ( cd \"$O\" && \"$V\" \"$J\" 2>\"$O/s$i.err\"; echo $? >\"$O/s$i.rc\" ) & sleep 0.2; done; wait\n"},
+      {nullptr, {}},
+      {"bash", "for i in 1 2 3; do ( cd \"$O\" && \"$V\" \"$J\" 2>\"$O/t$i.err\"; echo $? >\"$O/t$i.rc\" ) & sleep 0.2; done; wait\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    // A wrapper script without exec, and a forking runner, each under the README's parallel line.
+    {"AWrapperWithoutExecUnderParallel", false,
+     {{"sh", kWrapper + "parallel -N0 -j3 '\"$O/vnw\" \"$J\" 2>\"$O/w{#}.err\"; echo $? >\"$O/w{#}.rc\"' ::: 1 2 3\n"},
+      {nullptr, {}},
+      {"sh", kWrapper + "parallel -N0 -j3 '\"$O/vnw\" \"$J\" 2>\"$O/x{#}.err\"; echo $? >\"$O/x{#}.rc\"' ::: 1 2 3\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    {"AForkingRunnerUnderParallel", false,
+     {{"sh", kRunner + "parallel -N0 -j4 'python3 \"$O/runner.py\" \"$V\" \"$J\" 2>\"$O/r{#}.err\"; echo $? >\"$O/r{#}.rc\"' ::: 1 2 3 4\n"},
+      {nullptr, {}},
+      {"sh", kRunner + "parallel -N0 -j4 'python3 \"$O/runner.py\" \"$V\" \"$J\" 2>\"$O/q{#}.err\"; echo $? >\"$O/q{#}.rc\"' ::: 1 2 3 4\n"}},
+     2, true, {}, true, -1, {1, 1}},
+    // A script that runs the program, puts the tile in and runs it again: one run, in which the
+    // mended job is begun again.
+    {"AScriptPutsTheTileInAndRunsAgain", false,
+     {{"sh", "\"$V\" \"$J\" 2>\"$O/a1.err\"; echo $? >\"$O/a1.rc\"\ncp \"$TILE\" \"$SRTM/S23W043.hgt\"\n"
+             "\"$V\" \"$J\" 2>\"$O/a2.err\"; echo $? >\"$O/a2.rc\"\n"}},
+     1, true, {}, true, 0, {2}},
+    // until ... done: the second try finds the job failed in its run, the third (the tile put in)
+    // begins it again and ends the loop.
+    {"UntilItEnds", false,
+     {{"sh", "n=0\nuntil \"$V\" \"$J\" 2>\"$O/u$n.err\"; do echo 1 >\"$O/u$n.rc\"; n=$((n + 1))\n"
+             "  [ $n = 2 ] && cp \"$TILE\" \"$SRTM/S23W043.hgt\"; [ $n -ge 5 ] && exit 9\ndone\necho 0 >\"$O/u$n.rc\"\n"}},
+     1, true, {}, true, 1, {2}},
+    {"ALongLivedProcessCallsItTwice", false, {{"python3", kKernel}}, 1, true, {}, true, 1, {2}},
+    // Two launches of one study from one script, the second while the first may still run: each
+    // subshell runs two processes at once and is a launch of its own.
+    {"TwoLaunchesFromOneScript", false,
+     {{"sh", "( " + Background("a", 2) + ") &\n"
+             "n=0; until grep -qs ERROR \"$FALTA\" || [ $n -ge 1200 ]; do sleep 0.05; n=$((n + 1)); done\n"
+             "( " + Background("b", 2) + ") &\nwait\n"}},
+     2, false, {}, true, -1, {2}},
+    // A process that lives on and calls the program now and then (a scheduler's daemon): an hour
+    // apart by their clocks, each call is a new run and begins the job whose tile is missing.
+    {"ADaemonCallsItAnHourApart", false,
+     {{"python3", "import os, subprocess\n"
+                  "e = dict(os.environ)\n"
+                  "for tag, t in (('h1', 0), ('h2', 3600000)):\n"
+                  "    e['VANTREL_CLOCK_MS'] = str(int(e['T']) + t)\n"
+                  "    with open(e['O'] + '/' + tag + '.err', 'w') as err:\n"
+                  "        rc = subprocess.call([e['V'], e['J']], stderr=err, env=e)\n"
+                  "    with open(e['O'] + '/' + tag + '.rc', 'w') as f:\n"
+                  "        f.write(str(rc))\n"}},
+     2, false, {}, true, 0, {2}},
 };
 
 // What the logs of one job (<name>.log and those moved aside, <name>.log.N) say: BEGIN lines
@@ -1113,8 +1248,20 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
     if (QStandardPaths::findExecutable(QStringLiteral("parallel")).isEmpty() &&
         std::any_of(row.steps.begin(), row.steps.end(), [](const LaunchStep& st) { return st.script.find("parallel") != std::string::npos; }))
         GTEST_SKIP() << "GNU parallel is not installed (scripts/deps installs it)";
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty() &&
+        std::any_of(row.steps.begin(), row.steps.end(), [](const LaunchStep& st) {
+            return st.script.find("python3") != std::string::npos || (st.shell && std::string(st.shell) == "python3");
+        }))
+        GTEST_SKIP() << "python3 is not installed";
     const LaunchStudy s(row.name, row.large);
     int step = 0;
+    // The BEGIN lines of each job after each launch.
+    std::vector<std::map<std::string, int>> begunBy;
+    auto begins = [&s](const std::string& name) {
+        int n = 0;
+        for (const auto& [run, count] : BeginsOf(s.f.folder, name).byRun) n += count;
+        return n;
+    };
     for (const LaunchStep& st : row.steps) {
         if (!st.shell) {
             s.PutTileIn();
@@ -1128,9 +1275,14 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         const RunOutcome o = Finish(p);
         ASSERT_TRUE(o.finished) << st.script << o.err;
         ASSERT_EQ(o.exitCode, 0) << st.script << o.out << o.err;
+        std::map<std::string, int> now;
+        for (const std::string& g : s.good) now[g] = begins(g);
+        now["falta"] = begins("falta");
+        begunBy.push_back(now);
     }
 
-    // Every job once a run; the one over the missing tile once in each run that met it.
+    // Every job once a run, all in the first launch; the one over the missing tile once in each
+    // run that met it, and once more in a run that saw its tile put in.
     for (const std::string& g : s.good) {
         SCOPED_TRACE(g);
         const JobBegins b = BeginsOf(s.f.folder, g);
@@ -1138,10 +1290,19 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         EXPECT_EQ(b.byRun.size(), 1u);
         // The large job: begun by the member killed, and once more in the same run.
         EXPECT_EQ(b.byRun.empty() ? 0 : b.byRun.begin()->second, g == "grande" ? 2 : 1);
+        EXPECT_EQ(begunBy.front()[g], begunBy.back()[g]) << "begun in a later launch";
     }
     const JobBegins missing = BeginsOf(s.f.folder, "falta");
     EXPECT_EQ(static_cast<int>(missing.byRun.size()), row.missingRuns);
-    for (const auto& [run, begins] : missing.byRun) EXPECT_EQ(begins, 1) << run;
+    int missingBegins = 0;
+    for (const auto& [run, count] : missing.byRun) missingBegins += count;
+    if (row.missingBegins.empty()) {
+        for (const auto& [run, count] : missing.byRun) EXPECT_EQ(count, 1) << run;
+    } else {
+        ASSERT_EQ(row.missingBegins.size(), begunBy.size());
+        for (size_t i = 0; i < begunBy.size(); ++i)
+            EXPECT_EQ(begunBy[i]["falta"] - (i > 0 ? begunBy[i - 1]["falta"] : 0), row.missingBegins[i]) << "launch " << i + 1;
+    }
     EXPECT_EQ(missing.ends, row.missingDone ? 1 : 0);
     EXPECT_EQ(s.f.Exists("falta.png"), row.missingDone);
     if (!row.runs.empty()) {
@@ -1167,15 +1328,18 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
         failedBefore += counts["failed before"] > 0 ? 1 : 0;
         if (counts["failed before"] > 0) {
             const std::string last = LastLine(o.err);
-            const std::regex named("; failed before in run (.+): a new launch \\(or another VANTREL_RUN\\) is a new run and "
-                                   "begins them again$");
+            const std::regex named("; failed before in run (.+): begun again once their cause is mended; (.+) is a new "
+                                   "run and begins them again$");
             std::smatch m;
             ASSERT_TRUE(std::regex_search(last, m, named)) << last;
             EXPECT_EQ(missing.byRun.count(m[1]), 1u) << "the run that failed it: " << last;
+            // The way to a new run is the kind of run's: a step's under Slurm, where VANTREL_RUN is not read.
+            EXPECT_EQ(m[2], std::string(m[1]).rfind("slurm ", 0) == 0 ? "a new srun step" : "a new launch (or another VANTREL_RUN)")
+                << last;
         }
     }
     EXPECT_GE(codes.size(), 1);
-    EXPECT_EQ(failedHere, row.missingRuns - (row.missingDone ? 1 : 0));
+    EXPECT_EQ(failedHere, missingBegins - (row.missingDone ? 1 : 0));
     EXPECT_EQ(doneHere, static_cast<int>(s.good.size()) + (row.missingDone ? 1 : 0));
     if (row.failedBefore >= 0) {
         EXPECT_EQ(failedBefore, row.failedBefore);
@@ -1184,6 +1348,29 @@ TEST_P(JobLaunchCase, EachJobOnceARunAndTheFixedJobRetried) {
 
 INSTANTIATE_TEST_SUITE_P(Launches, JobLaunchCase, ::testing::ValuesIn(kLaunchRows),
                          [](const ::testing::TestParamInfo<LaunchRow>& info) { return std::string(info.param.name); });
+
+// A team's study folder (the group's, of the mode given) and a teammate's launch in it: a shell of
+// its own running the program as the user, with the team's group, under a umask of 002.
+struct TeamLaunch {
+    const LaunchStudy& s;
+    QString setpriv, script;
+    int team;
+    TeamLaunch(const LaunchStudy& study, const QString& setprivPath, int teamGroup, mode_t mode)
+        : s(study), setpriv(setprivPath), script(QString::fromStdString(study.out + "lançar.sh")), team(teamGroup) {
+        LetNobodyIn();
+        EXPECT_EQ(::chown(s.f.folder.c_str(), 0, static_cast<gid_t>(team)), 0);
+        EXPECT_EQ(::chmod(s.f.folder.c_str(), mode), 0);
+        EXPECT_EQ(::chmod(s.out.c_str(), 0777), 0);
+        test::WriteFileBytes(script.toStdString(), "umask 002\n\"$V\" \"$J\"\n");
+    }
+    RunOutcome operator()(int uid) const {
+        QProcess p;
+        p.setProcessEnvironment(LaunchEnvironment(s));
+        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                          QStringLiteral("--groups=%1").arg(team), QStringLiteral("--"), QStringLiteral("/bin/sh"), script});
+        return Finish(p);
+    }
+};
 
 // A team's study folder (the group's, setgid, group-writable): what one teammate's run makes
 // (logs, the run file, the picture and its side files) is the group's and writable by it under a
@@ -1197,21 +1384,7 @@ TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
     LaunchStudy s("grupo", false);
     // Two jobs: one done by the first teammate, one over the missing tile.
     test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}));
-    LetNobodyIn();
-    ASSERT_EQ(::chown(s.f.folder.c_str(), 0, kTeam), 0);
-    ASSERT_EQ(::chmod(s.f.folder.c_str(), 02775), 0);
-    ASSERT_EQ(::chmod(s.out.c_str(), 0777), 0);
-    const std::string script = s.out + "lançar.sh";
-    test::WriteFileBytes(script, "umask 002\n\"$V\" \"$J\"\n");
-    // A teammate's launch: a shell of its own running the program with the team's group.
-    auto launch = [&](int uid) {
-        QProcess p;
-        p.setProcessEnvironment(LaunchEnvironment(s));
-        p.start(setpriv, {QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
-                          QStringLiteral("--groups=%1").arg(kTeam), QStringLiteral("--"), QStringLiteral("/bin/sh"),
-                          QString::fromStdString(script)});
-        return Finish(p);
-    };
+    const TeamLaunch launch(s, setpriv, kTeam, 02775);
     const RunOutcome first = launch(kAna);
     ASSERT_TRUE(first.finished) << first.err;
     EXPECT_EQ(first.exitCode, 1) << first.err;
@@ -1251,6 +1424,76 @@ TEST(JobRun, AGroupsStudyFolderStaysTheGroups) {
     const RunOutcome third = launch(kAna);
     EXPECT_EQ(third.exitCode, 0) << third.err;
     EXPECT_EQ(LastLine(third.err), "Vantrel: 2 jobs: 2 done before") << third.err;
+}
+
+// A team folder with the sticky bit (mode 3775), two teammates on a umask of 002: a log of the one
+// cannot be moved aside by the other. A failed job whose tile was put in is redone all the same
+// (its lines copied aside, the log written anew in place); one whose log the other may not write
+// either (made under a umask of 022) is named once with its cause and owner, left as it is and not
+// counted as failed; its owner's next launch redoes it.
+TEST(JobRun, AStickyTeamFolderAsTwoUsers) {
+    if (!AsRoot()) GTEST_SKIP() << "needs root to act as two users of one group";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+    constexpr int kTeam = 65520, kAna = 65521, kBia = 65522;
+    LaunchStudy s("pegajosa", false);
+    const std::string far = s.f.folder + "S23W042.hgt";
+    test::WriteFlatSrtm3Tile(far, 300);
+    test::WriteFileBytes(s.file, s.f.Job("um.png", {{15, s.srtm}}) + s.f.Job("falta.png", {{11, "-43"}, {15, s.srtm}}) +
+                                     s.f.Job("longe.png", {{11, "-41.5"}, {15, s.srtm}}));
+    const TeamLaunch launch(s, setpriv, kTeam, 03775);
+    auto owner = [&](const std::string& name) {
+        struct stat st;
+        return ::stat((s.f.folder + name).c_str(), &st) == 0 ? static_cast<int>(st.st_uid) : -1;
+    };
+    const RunOutcome first = launch(kAna);
+    ASSERT_TRUE(first.finished) << first.err;
+    EXPECT_EQ(first.exitCode, 1) << first.err;
+    EXPECT_EQ(LastLine(first.err), "Vantrel: 3 jobs: 1 done here, 2 failed here: falta.png (missing tiles S23W043), "
+                                   "longe.png (missing tiles S23W042)")
+        << first.err;
+    // The second log as a umask of 022 would have made it; both tiles put in.
+    ASSERT_EQ(::chmod((s.f.folder + "longe.log").c_str(), 0644), 0);
+    s.PutTileIn();
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(far), QString::fromStdString(s.srtm + "S23W042.hgt")));
+
+    const RunOutcome second = launch(kBia);
+    ASSERT_TRUE(second.finished) << second.err;
+    CheckStandardError(second, s.file, s.f.folder, 3);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    const std::string left = "longe.log cannot be moved aside nor written: Operation not permitted, owner " +
+                             std::to_string(kAna);
+    EXPECT_EQ(LastLine(second.err), "Vantrel: 3 jobs: 1 done here, 1 done before, 1 left as it is: longe.png (" + left + ")")
+        << second.err;
+    EXPECT_EQ(Count(second.err, "longe.log cannot be moved aside"), 2) << "named once, and in the summary: " << second.err;
+    EXPECT_EQ(second.err.find("cannot be written"), std::string::npos) << second.err;
+    // The teammate's log stays hers, holding the new run's lines; its old lines are the second
+    // teammate's copy beside it.
+    EXPECT_TRUE(s.f.Exists("falta.png"));
+    EXPECT_EQ(owner("falta.log"), kAna);
+    EXPECT_EQ(owner("falta.log.1"), kBia);
+    EXPECT_EQ(s.f.Log("falta").rfind("RESTART\t", 0), 0u) << s.f.Log("falta");
+    EXPECT_EQ(Count(s.f.Log("falta"), "\r\nEND\t"), 1) << s.f.Log("falta");
+    EXPECT_NE(test::ReadFileBytes(s.f.folder + "falta.log.1").find("\r\nERROR\tmissing tiles S23W043"), std::string::npos);
+    EXPECT_FALSE(s.f.Exists("longe.log.1"));
+    EXPECT_FALSE(s.f.Exists("longe.png"));
+
+    // Its owner's next launch moves her log aside and redoes the job.
+    const RunOutcome third = launch(kAna);
+    ASSERT_TRUE(third.finished) << third.err;
+    EXPECT_EQ(third.exitCode, 0) << third.err;
+    EXPECT_EQ(LastLine(third.err), "Vantrel: 3 jobs: 1 done here, 2 done before") << third.err;
+    EXPECT_TRUE(s.f.Exists("longe.log.1"));
+    EXPECT_TRUE(s.f.Exists("longe.png"));
+    for (const char* name : {"um", "falta", "longe"}) EXPECT_EQ(Count(s.f.Log(name), "\r\nEND\t"), 1) << name;
+
+    // A finished job of the one whose picture is gone: the other redoes it, over her side files.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(s.f.folder + "um.png")));
+    const RunOutcome fourth = launch(kBia);
+    ASSERT_TRUE(fourth.finished) << fourth.err;
+    EXPECT_EQ(fourth.exitCode, 0) << fourth.err;
+    EXPECT_EQ(LastLine(fourth.err), "Vantrel: 3 jobs: 1 done here, 2 done before") << fourth.err;
+    EXPECT_TRUE(s.f.Exists("um.png"));
 }
 
 // Each launcher's line of the README, given twice on a study with a job over a missing tile, the

@@ -252,13 +252,14 @@ std::string Unstamped(const std::string& log) {
     QString s = QString::fromLatin1(log.data(), qsizetype(log.size()));
     s.replace(QRegularExpression(QStringLiteral("\\t\\d+\\t\\d\\d-\\d\\d-\\d{4}\\t\\d\\d:\\d\\d:\\d\\d")), QStringLiteral("\t<stamp>"));
     s.replace(QRegularExpression(QStringLiteral("\r\nRUN\t[^\r]*")), QStringLiteral("\r\nRUN\t<run>"));
+    s.replace(QRegularExpression(QStringLiteral("\r\nLINE\t[0-9a-f]{16}\r\n")), QStringLiteral("\r\nLINE\t<line>\r\n"));
     const QByteArray bytes = s.toLatin1();
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
 // The log of a job done over the flat tile (given elevation 50 m, map 300 m, no land cover).
 std::string CompleteLog(const std::string& srtmFolder) {
-    return "BEGIN\t<stamp>\r\nRUN\t<run>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
+    return "BEGIN\t<stamp>\r\nRUN\t<run>\r\nLINE\t<line>\r\nSRTM path\t" + PathToFileText(srtmFolder).value() +
            "\r\nELEVATION\tFile= 50\tSRTM= 300\tUsed= 300\r\nLandcover test " + LandCoverNames[0] +
            "\r\nCOMPUTE_COV\t<stamp>\r\nSAVE_PIC\t<stamp>\r\nEND\t<stamp>\r\n";
 }
@@ -481,7 +482,7 @@ TEST(RunJobFile, AnInvalidSectorEndsTheRunAndAnImpossibleGridGivesUpTheJob) {
     EXPECT_EQ(grid.substr(0, 15), "BEGIN\t<stamp>\r\n");
     EXPECT_NE(grid.find("ERROR\tgrid of 0 steps"), std::string::npos) << grid;
     const std::string sector = Unstamped(test::ReadFileBytes(s.folder + "setor.log"));
-    EXPECT_EQ(sector, "BEGIN\t<stamp>\r\nRUN\t<run>\r\nERROR\tinvalid sector\r\n");
+    EXPECT_EQ(sector, "BEGIN\t<stamp>\r\nRUN\t<run>\r\nLINE\t<line>\r\nERROR\tinvalid sector\r\n");
     EXPECT_FALSE(QFileInfo::exists(PathToQ(s.folder + "depois.log"))) << "the run ended";
     EXPECT_TRUE(PictureWindows().empty());
 }
@@ -671,10 +672,32 @@ TEST(JobRunSummaryLine, NamesTheFailedJobsAndWhy) {
               "10 jobs: 3 done here, 2 done before, 3 failed here: j4.png (missing tiles S24W044), " +
                   L("cobertura da estação r... morro.png") +
                   " (invalid sector), j7.png (picture not saved), 1 failed before: j9.png (missing tiles S24W045), "
-                  "1 run by another process; failed before in this run: a new launch (or another VANTREL_RUN) is a new "
-                  "run and begins them again");
+                  "1 run by another process; failed before in this run: begun again once their cause is mended; a new "
+                  "launch (or another VANTREL_RUN) is a new run and begins them again");
     c.run = "vm 42 12-17-2026 21:40:35.123";
-    EXPECT_NE(JobRunSummary(c).find("; failed before in run vm 42 12-17-2026 21:40:35.123: a new launch"), std::string::npos);
+    EXPECT_NE(JobRunSummary(c).find("; failed before in run vm 42 12-17-2026 21:40:35.123: begun again once their cause "
+                                    "is mended; a new launch"),
+              std::string::npos);
+    // The way to a new run is the kind of run's: under Slurm no VANTREL_RUN is read.
+    const std::pair<JobRunKind, const char*> ways[] = {{JobRunKind::SlurmArray, "; a new sbatch is a new run"},
+                                                       {JobRunKind::SlurmStep, "; a new srun step is a new run"},
+                                                       {JobRunKind::Named, "; another VANTREL_RUN is a new run"},
+                                                       {JobRunKind::Own, "; a new process is a new run"}};
+    for (const auto& [kind, way] : ways) {
+        c.newRun = JobNewRunWay(kind);
+        const std::string text = JobRunSummary(c);
+        EXPECT_NE(text.find(way), std::string::npos) << text;
+        if (kind != JobRunKind::Named) {
+            EXPECT_EQ(text.find("VANTREL_RUN"), std::string::npos) << text;
+        }
+    }
+    // A log left as it is is counted and named, apart from the failures.
+    JobRunCounts left;
+    left.jobs = 2;
+    left.doneHere = 1;
+    left.leftAlone = {{"/equipe/falta.png", "falta.log cannot be moved aside nor written: Operation not permitted, owner ana"}};
+    EXPECT_EQ(JobRunSummary(left), "2 jobs: 1 done here, 1 left as it is: falta.png (falta.log cannot be moved aside nor "
+                                   "written: Operation not permitted, owner ana)");
     JobRunCounts many;
     for (int i = 1; i <= 10; ++i) many.failures.emplace_back("j" + std::to_string(i) + ".png", "x");
     many.failedBefore.emplace_back("k.png", "y");
@@ -1043,7 +1066,8 @@ TEST(JobRunFile, ARunIsOneLaunchAndATouchFromAheadIsNone) {
     }
 
     // A launcher of this host that has ended leaves no run behind once another process joins.
-    const JobLauncher gone{FindJobLauncher().key.substr(0, FindJobLauncher().key.rfind(' ')) + " 0", true};
+    const std::string parent = JobLauncherChain(FindJobLauncher().key).front();
+    const JobLauncher gone{parent.substr(0, parent.rfind(' ')) + " 0", true};
     ASSERT_TRUE(test::WriteFileBytes(path, JobRunRecordText({{0, true, gone.key, now, "Fim"}})));
     JobRunFile p;
     ASSERT_TRUE(p.Join(path, first, now, now, "P9", why)) << why;
@@ -1067,19 +1091,48 @@ TEST(JobRunFile, RecordsAndNames) {
     const JobRunRecord shellRun{0, false, kShell.key, 100, "a"};
     EXPECT_TRUE(JoinsJobRun(shellRun, kShell, true, 1000000, 1000000));
     EXPECT_FALSE(JoinsJobRun(shellRun, kShell, false, 100 + kJobRunGraceMs + 1, 100 + kJobRunGraceMs + 1));
-    EXPECT_FALSE(JoinsJobRun(shellRun, JobLauncher{kShell.key, true}, true, 100, 100));
     EXPECT_FALSE(JoinsJobRun(shellRun, JobLauncher{"vm b0 701 12", false}, true, 100, 100));
     EXPECT_TRUE(JoinsJobRun(JobRunRecord{0, true, "k", 100, "a"}, JobLauncher{"k", true}, false, 99000000, 99000000));
     EXPECT_TRUE(JobTouchCounts(1000 + kJobRunGraceMs, 1000));
     EXPECT_FALSE(JobTouchCounts(1001 + kJobRunGraceMs, 1000));
 
-    // What a shell runs: one command it only wraps, or a launch of its own.
-    for (const char* wraps : {"vnwbra jobs.txt", "VANTREL_THREADS=2 /opt/v/vnwbra 'a b.txt' 2>&1", "cd /x && vnwbra j.txt; true",
-                              "vnwbra j >log 2>&1", "exec vnwbra j &>log"})
-        EXPECT_TRUE(WrapsOneCommand(wraps)) << wraps;
-    for (const char* launches : {"for i in 1 2; do vnwbra j; done", "vnwbra j & vnwbra j & wait", "while true; do vnwbra j; done",
-                                 "vnwbra j &", "until false;do vnwbra j;done"})
-        EXPECT_FALSE(WrapsOneCommand(launches)) << launches;
+    // Where a process's chain meets a run's: the nearest process both come from, and only the
+    // launcher of a run of several members.
+    struct Meeting {
+        const char* what;
+        JobRunRecord record;
+        JobLauncher launcher;
+        bool memberRunning;
+        int64_t startMs;
+        int at;
+        bool told;
+    };
+    const Meeting meetings[] = {
+        {"wrappers under one parallel", {0, true, "w1,p,t", 100, "a"}, {"w2,p,t", true}, true, 9000000, 1, true},
+        {"wrappers under parallel --delay", {0, true, "w1,p,t", 100, "a"}, {"w2,p,t", true}, false, 100 + kJobRunLinkMs, 1, true},
+        {"forked subshells of one script", {0, true, "f1,s,t", 100, "a"}, {"f2,s,t", true}, true, 9000000, 1, true},
+        {"a daemon's launch a day later", {0, true, "c1,d,t", 100, "a"}, {"c2,d,t", true}, false, 86400100, -1, false},
+        {"a daemon's launch a minute later", {0, true, "c1,d,t", 100, "a"}, {"c2,d,t", true}, false, 101 + kJobRunLinkMs, -1, false},
+        {"a loop's next process", {0, true, "s,t", 100, "a"}, {"s,t", true}, false, 100 + kJobRunLinkMs, 0, true},
+        {"a kernel's call an hour later", {0, true, "k,t", 100, "a"}, {"k,t", true}, false, 3600100, -1, false},
+        {"a launcher's process an hour later", {0, true, "s", 100, "a"}, {"x,s,t", true}, false, 3600100, 1, true},
+        {"the same parallel line again", {0, true, "p", 100, "a"}, {"x,p2,t", true}, false, 9000000, -1, false},
+        {"from above a run's launcher", {0, true, "p", 100, "a"}, {"t", true}, false, 100, -1, false},
+        {"an interactive shell's loop", {0, false, "i", 100, "a"}, {"i", false}, true, 9000000, 0, false},
+        {"an interactive shell, later", {0, false, "i", 100, "a"}, {"i", false}, false, 100 + kJobRunGraceMs + 1, -1, false},
+        {"two scripts of one shell, soon", {0, false, "s1,i", 100, "a"}, {"s2,i", false}, false, 100 + kJobRunGraceMs, 1, false},
+        {"two scripts of one shell, later", {0, false, "s1,i", 100, "a"}, {"s2,i", false}, false, 100 + kJobRunGraceMs + 1, -1, false},
+        {"a shell told apart meets one that is not", {0, false, "i", 100, "a"}, {"i", true}, false, 100, 0, false},
+        {"nothing shared", {0, true, "a,b", 100, "a"}, {"c,d", true}, true, 100, -1, false},
+    };
+    for (const Meeting& m : meetings) {
+        SCOPED_TRACE(m.what);
+        const JobRunMeeting got = JoinsJobRun(m.record, m.launcher, m.memberRunning, m.startMs, m.startMs);
+        EXPECT_EQ(got.at, m.at);
+        if (m.at >= 0) {
+            EXPECT_EQ(got.told, m.told);
+        }
+    }
     // A shell that reads its commands from a terminal, or one that runs a script or a command line.
     using Args = std::vector<std::string>;
     for (const Args& interactive : {Args{"-bash"}, Args{"bash"}, Args{"bash", "-l"}, Args{"zsh", "-i"}, Args{"sh", "-s"},
@@ -1088,9 +1141,13 @@ TEST(JobRunFile, RecordsAndNames) {
     for (const Args& launches : {Args{"bash", "study.sh"}, Args{"sh", "-c", "for i in 1 2; do v & done"},
                                  Args{"bash", "-e", "study.sh"}, Args{"sh", "-ec", "v"}, Args{}})
         EXPECT_FALSE(InteractiveShellArguments(launches)) << launches.size();
-    // This test's launcher is the one that started it (not a shell with job control).
+    // The processes above this test, each one of this host and boot, the same every time.
     const JobLauncher mine = FindJobLauncher();
-    EXPECT_EQ(std::count(mine.key.begin(), mine.key.end(), ' '), 3) << mine.key;
+    const std::vector<std::string> chain = JobLauncherChain(mine.key);
+    ASSERT_FALSE(chain.empty());
+    ASSERT_LE(chain.size(), static_cast<size_t>(kJobLauncherDepth) + 1);
+    for (const std::string& k : chain) EXPECT_EQ(std::count(k.begin(), k.end(), ' '), 3) << mine.key;
+    EXPECT_EQ(chain.front(), JobLauncherChain(FindJobLauncher().key).front());
     EXPECT_EQ(FindJobLauncher().key, mine.key);
 
     EXPECT_EQ(JobExplicitRunName(nullptr), "");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/sysprobe.h"
 #include "core/unattended.h"
 #include "startup.h"
 #include "toolkit/appsetup.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     vantrel::SetUnattendedRun(unattended);
     if (unattended) {
         if (!platformAsked) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        vantrel::PrivateRuntimeFolder();
         vantrel::SettleQtMessages(true);
     }
     QApplication app(argc, argv);
