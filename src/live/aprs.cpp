@@ -683,14 +683,8 @@ void KillStation(const std::string& sender, const std::string& name) {
     if (listed && !AprsCallAccepted(sender)) return;
     const int16_t u = FindRangeUnit(name);
     if (u < 1 || !AprsFeedFilledUnit(u)) return;
-    UnitRecord& unit = Units[static_cast<size_t>(u)];
-    if (unit.Locked == 255) return;
-    SetUnitName(u, "");
-    unit.Lon = 0;
-    unit.Lat = 0;
-    if (static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = 0;
-    unit.Flags = static_cast<int16_t>(unit.Flags & 1);
-    ReleaseFeedHold(unit);
+    if (Units[static_cast<size_t>(u)].Locked == 255) return;
+    EmptyAprsUnit(u);
     g_pending.freed.push_back(u);
 }
 
@@ -1084,6 +1078,18 @@ bool AprsFeedFilledUnit(int16_t u) {
 void NoteAprsFeedUnit(int16_t u) {
     if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
     HoldUnitForFeed(Units[static_cast<size_t>(u)]);
+}
+
+void EmptyAprsUnit(int16_t u) {
+    if (u < 1 || static_cast<size_t>(u) >= Units.size()) return;
+    UnitRecord& unit = Units[static_cast<size_t>(u)];
+    ReleaseFeedHold(unit);
+    SetUnitName(u, "");
+    unit.Lon = 0;
+    unit.Lat = 0;
+    unit.NoGround = false;
+    if (static_cast<size_t>(u) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(u)] = 0;
+    unit.Flags = static_cast<int16_t>(unit.Flags & 1);
 }
 
 int16_t AprsStationUnit(const std::string& name, bool* feeds) {

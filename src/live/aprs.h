@@ -57,6 +57,8 @@ std::vector<std::pair<std::string, std::string>> AprsHeardList();
 bool AprsFeedFilledUnit(int16_t u);
 // Notes unit u as filled by the feed with what it holds now.
 void NoteAprsFeedUnit(int16_t u);
+// Empties unit u as the feed frees it: no name, position 0, 0, no icon, no hold, no ground mark.
+void EmptyAprsUnit(int16_t u);
 // The unit a station named name goes to, by the decoder's rules: the unit of the APRS range
 // (AprsMinUnit to the last unit) with that name (trimmed, case-insensitive, lower index first),
 // else the next unit of the block's ring from AprsFirstFree (wrapping inside the block and

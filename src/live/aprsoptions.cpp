@@ -98,14 +98,8 @@ void ClearAprsUnits(bool usersToo) {
     ClearAprsHeard();
     const int last = LastUnitIndex();
     for (int i = std::max<int>(1, AprsMinUnit); i <= last; ++i) {
-        UnitRecord& u = Units[static_cast<size_t>(i)];
         if (!usersToo && !AprsFeedFilledUnit(static_cast<int16_t>(i))) continue;
-        ReleaseFeedHold(u);
-        SetUnitName(static_cast<int16_t>(i), "");
-        u.Lat = 0;
-        u.Lon = 0;
-        if (static_cast<size_t>(i) < UnitIconByte.size()) UnitIconByte[static_cast<size_t>(i)] = 0;
-        u.Flags = static_cast<int16_t>(u.Flags & 1);
+        EmptyAprsUnit(static_cast<int16_t>(i));
         NetModified = true;
     }
     // The emptied units are the free block again, from AprsMinUnit.

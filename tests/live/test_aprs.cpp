@@ -939,8 +939,11 @@ TEST_F(Aprs, FreeBlockFollowsTheUnitTable) {
     for (int k = 3; k <= 5; ++k) Decode(station(k));
     EXPECT_EQ(Units, opened);
     EXPECT_GE(AprsHeardIndex("PY2S5"), 0);
-    // After Clear they fill from AprsMinUnit; the ring then wraps inside the block.
+    // After Clear they fill from AprsMinUnit; the ring then wraps inside the block. An emptied unit
+    // keeps no mark of the ground it had (a station placed over a void).
+    Units[7].NoGround = true;
     ClearAprsUnits();
+    EXPECT_FALSE(Units[7].NoGround);
     for (int k = 3; k <= 5; ++k) Decode(station(k));
     EXPECT_EQ(Name(5), "PY2S3");
     EXPECT_EQ(Name(6), "PY2S4");
