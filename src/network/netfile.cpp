@@ -258,32 +258,40 @@ void CheckSystems(NetworkTables& t) {
         }
 }
 
-// The units the APRS feed holds, after the last item older copies read (which stop there and so
-// read the file as ever, these units as ordinary ones): the 16-bit marker FeedUnitsMarker, the
-// 16-bit unit count U, then U bytes, bit 0 set for a unit the feed holds. Written only when the
-// feed holds a unit. A section that is not this one, or not whole, is passed over: the units are
-// then the user's, as an older copy's file gives them.
-constexpr int16_t FeedUnitsMarker = 4100;
+// The marks that travel with a unit, after the last item older copies read (which stop there and
+// so read the file as ever, these units as ordinary ones): the 16-bit marker UnitMarksMarker, the
+// 16-bit unit count U, then U bytes, bit 0 set for a unit the APRS feed holds, bit 1 for a unit
+// standing without ground (placed over cells without data: its altitude is none). Written only
+// when some unit has a mark. A section that is not this one, or not whole, is passed over: the
+// units are then the user's, with the altitudes written, as an older copy's file gives them.
+constexpr int16_t UnitMarksMarker = 4100;
+constexpr uint8_t FeedHoldMark = 1, NoGroundMark = 2;
 
-void ReadFeedUnits(ByteReader& r, NetworkTables& t) {
+uint8_t UnitMarks(const UnitRecord& rec) {
+    return static_cast<uint8_t>((UnitHeldByFeed(rec) ? FeedHoldMark : 0) | (rec.NoGround ? NoGroundMark : 0));
+}
+
+void ReadUnitMarks(ByteReader& r, NetworkTables& t) {
     const int units = t.UnitCount();
     if (r.Remaining() < 4 + static_cast<size_t>(units)) return;
-    if (r.I16() != FeedUnitsMarker || r.I16() != units) return;
+    if (r.I16() != UnitMarksMarker || r.I16() != units) return;
     for (int u = 1; u <= units; ++u) {
         UnitRecord& rec = t.Units[static_cast<size_t>(u)];
-        if (r.U8() & 1) HoldUnitForFeed(rec);
+        const uint8_t marks = r.U8();
+        if (marks & FeedHoldMark) HoldUnitForFeed(rec);
         else ReleaseFeedHold(rec);
+        rec.NoGround = (marks & NoGroundMark) != 0;
     }
 }
 
-void WriteFeedUnits(ByteWriter& w, const NetworkTables& t) {
+void WriteUnitMarks(ByteWriter& w, const NetworkTables& t) {
     const int units = t.UnitCount();
     bool any = false;
-    for (int u = 1; u <= units && !any; ++u) any = UnitHeldByFeed(t.Units[static_cast<size_t>(u)]);
+    for (int u = 1; u <= units && !any; ++u) any = UnitMarks(t.Units[static_cast<size_t>(u)]) != 0;
     if (!any) return;
-    w.I16(FeedUnitsMarker);
+    w.I16(UnitMarksMarker);
     w.I16(static_cast<int16_t>(units));
-    for (int u = 1; u <= units; ++u) w.U8(UnitHeldByFeed(t.Units[static_cast<size_t>(u)]) ? 1 : 0);
+    for (int u = 1; u <= units; ++u) w.U8(UnitMarks(t.Units[static_cast<size_t>(u)]));
 }
 
 // Items from Plot to the end of the file (versions 4000, 3000 and 2000).
@@ -339,7 +347,7 @@ void ReadTail(ByteReader& r, BinaryNetworkContents& out) {
     }
     if (r.AtEnd()) return;
     out.extras.landHeightPath = r.VarText();
-    ReadFeedUnits(r, t);
+    ReadUnitMarks(r, t);
 }
 
 void ParseVersioned(ByteReader& r, int version, BinaryNetworkContents& out) {
@@ -516,7 +524,7 @@ std::string SerializeBinaryNetwork(const NetworkData& data, const NetFileExtras&
     w.I16(4000);
     w.I16(extras.radioSysLib);
     w.VarText(extras.landHeightPath, [] { return L("o caminho do arquivo de alturas da cobertura do solo"); });
-    WriteFeedUnits(w, t);
+    WriteUnitMarks(w, t);
     return std::move(w.Bytes());
 }
 

@@ -49,7 +49,8 @@ struct UnitRecord {
     FeedHold Feed;            // the APRS feed's hold on the unit
     // Placed over cells without data (moved, dragged, or by a live source): no ground there, Elev
     // is no altitude; every task from the unit refuses (network/moveunit.h). Typing an altitude
-    // gives it one. Not part of the network files: a file read back holds the altitude written.
+    // gives it one. Saved with the network (the unit marks section of netfile.cpp), so a network
+    // reopened keeps its units without ground.
     bool NoGround = false;
     bool operator==(const UnitRecord&) const = default;
 };

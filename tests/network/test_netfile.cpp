@@ -834,6 +834,41 @@ TEST(NetFile, FeedUnitsSectionAfterTheLastItemOlderCopiesRead) {
             const UnitRecord& r = out.data.Tables.Units[static_cast<size_t>(u)];
             EXPECT_EQ(UnitHeldByFeed(r), c.heldUnits[static_cast<size_t>(u - 1)]) << u;
             EXPECT_EQ(TrimText(r.Name), u == 3 ? "Casa" : "PY2U" + std::to_string(u)) << u;
+            EXPECT_FALSE(r.NoGround) << u;
         }
     }
+}
+
+TEST(NetFile, AUnitWithoutGroundIsSavedSoAndReadBackSo) {
+    NetworkData net;
+    net.Tables = MakeNetTables(1, 3, 1);
+    for (int u = 1; u <= 3; ++u) {
+        UnitRecord& r = net.Tables.Units[static_cast<size_t>(u)];
+        r.Name = FixedWidthText("U" + std::to_string(u), UnitNameWidth);
+        r.Lat = -22.9f;
+        r.Lon = -43.0f - 0.01f * static_cast<float>(u);
+        r.Elev = 120;
+    }
+    const std::string plain = SerializeBinaryNetwork(net, NetFileExtras{});
+    // Unit 2 placed over a void (no altitude), unit 3 also the feed's.
+    net.Tables.Units[2].NoGround = true;
+    net.Tables.Units[2].Elev = 0;
+    net.Tables.Units[3].NoGround = true;
+    net.Tables.Units[3].Elev = 0;
+    HoldUnitForFeed(net.Tables.Units[3]);
+    const std::string marked = SerializeBinaryNetwork(net, NetFileExtras{});
+    ASSERT_GT(marked.size(), plain.size());
+    EXPECT_EQ(marked.substr(marked.size() - 3), std::string("\x00\x02\x03", 3));
+    BinaryNetworkContents out;
+    std::string error;
+    ASSERT_TRUE(ParseBinaryNetwork(marked, PlotSettings{}, 0, out, error)) << error;
+    const std::vector<UnitRecord>& back = out.data.Tables.Units;
+    EXPECT_FALSE(back[1].NoGround);
+    EXPECT_EQ(back[1].Elev, 120);
+    EXPECT_TRUE(back[2].NoGround);
+    EXPECT_FALSE(UnitHeldByFeed(back[2]));
+    EXPECT_TRUE(back[3].NoGround);
+    EXPECT_TRUE(UnitHeldByFeed(back[3]));
+    // Saved again unchanged: the same bytes.
+    EXPECT_EQ(SerializeBinaryNetwork(out.data, out.extras), marked);
 }
