@@ -13,6 +13,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
+#include "pictures/netoverlays.h"
 #include "pictures/objects.h"
 #include "pictures/piclayout.h"
 #include "pictures/picsave.h"
@@ -143,8 +144,9 @@ bool DrawMapPicture(QWidget* window) {
     if (target) ComposeInto(target);
 
     const bool result = BusyState > 0 && target;
-    // A map picture composed anew shows the map alone: what was drawn over the old one is gone.
-    if (result) TaskReplacesNetDrawing();
+    // A map picture composed anew shows the map alone: what was drawn over the old one is gone,
+    // unless a command holding the drawing composed it as a step (it gives the drawing back).
+    if (result) CompositionReplacesNetDrawing(*target);
     if (target) target->Picture1->setEnabled(true);
     // A step of a running task (the map extraction) leaves the end to that task.
     if (begun.started()) EndTask();

@@ -337,6 +337,7 @@ void frmPic::PicCls() {
         Picture1->setHidden(false);  // the box holds the picture already
         return;
     }
+    NetShown = false;  // whatever was drawn over the bitmap is gone
     BitmapToPicture(*Picture1, dib);
     Picture1->setHidden(dib == nullptr);
     // A bitmap given to a window whose box is its bitmap is shown, then let go.

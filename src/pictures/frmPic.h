@@ -124,6 +124,13 @@ public:
     // PicCls leaves the box as it is. For windows that are drawn and saved from the box but never
     // restored to an earlier state (the batch jobs'), so a large picture is held once.
     bool BoxIsBitmap = false;
+    // The network drawing of this window (pictures/netoverlays.h owns both): NetShown while the
+    // network drawn on it is in the box (a repaint from the bitmap wipes it), with the mode it was
+    // drawn in; NetTaken while a task or a hold took it off and owes it back, with that mode.
+    bool NetShown = false;
+    int16_t NetShownMode = 0;
+    bool NetTaken = false;
+    int16_t NetTakenMode = 0;
 
     // Controls.
     PictureBox* Picture1 = nullptr;   // the picture, with its overlays

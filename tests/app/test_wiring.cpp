@@ -304,7 +304,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
-    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 14 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
@@ -386,6 +386,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), ""},
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
+        {"ExtractHooks.newMapReplacesNetDrawing", bool(x.newMapReplacesNetDrawing), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), ""},
         {"WebTilesMerge (merge dialog)", bool(WebTilesMerge), ""},
         {"MapSheetsMerge (merge dialog)", bool(MapSheetsMerge), ""},
@@ -2072,11 +2073,17 @@ TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) 
     main_->mnuViewAutoRedraw->setChecked(true);
     item->trigger();
     EXPECT_GT(shownMarks(), 0) << "drawn after the window closed";
+    // Without the automatic redraw the drawing the window took off comes back; with none drawn
+    // before, the pictures stay clear.
     main_->mnuViewAutoRedraw->setChecked(false);
+    item->trigger();
+    EXPECT_GT(shownMarks(), 0) << "given back after the window closed";
+    EXPECT_TRUE(NetworkShownOnPictures());
+    ClearNetOverlays();
     item->trigger();
     EXPECT_EQ(shownMarks(), 0) << "cleared after the window closed";
     SetModalRunner(nullptr);
-    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(opened, 3);
     EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
     EXPECT_FALSE(NetModified);
 }

@@ -420,7 +420,7 @@ TEST_F(BusyTest, RegistersWithTheSupportLibraryWhenLoaded) {
 // nothing back, and leaves the busy state idle; a task that began ends once.
 TEST_F(BusyTest, AnEndWithoutABeginEndsNothing) {
     int draws = 0;
-    SetNetDrawingHooks([] { return true; }, [&draws] { ++draws; });
+    SetNetDrawingHooks({[] { return true; }, [] { return true; }, [&draws] { ++draws; }});
     SetStatusText(L("Nenhuma imagem 2D válida"));
     const size_t statuses = host.statuses.size();
     EndTask();
@@ -439,7 +439,7 @@ TEST_F(BusyTest, AnEndWithoutABeginEndsNothing) {
     SetStatusText(L("outra coisa"));
     EndTask();
     EXPECT_EQ(Status(), "outra coisa");
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }
 
 // A task begun under a hold leaves the pictures as the holding command drew them (its keep
@@ -451,10 +451,16 @@ TEST_F(BusyTest, ATaskUnderAHoldLeavesTheHoldersDrawing) {
         ++overlayClears;
         drawn = false;
     });
-    SetNetDrawingHooks([&] { return drawn; }, [&] {
-        ++draws;
-        drawn = true;
-    });
+    bool owed = false;  // one picture's drawing, as the pictures' owner keeps it
+    SetNetDrawingHooks({[&] {
+                            owed = owed || drawn;
+                            return drawn;
+                        }, [&] { return owed; },
+                        [&] {
+                            owed = false;
+                            ++draws;
+                            drawn = true;
+                        }});
     {
         const NetDrawingHold hold;
         EXPECT_EQ(overlayClears, 1) << "the hold takes the drawing off";
@@ -468,7 +474,7 @@ TEST_F(BusyTest, ATaskUnderAHoldLeavesTheHoldersDrawing) {
     EXPECT_EQ(overlayClears, 2) << "a task of its own clears the pictures";
     EndTask();
     EXPECT_EQ(draws, 2);
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }
 
 // The progress callback outside any task answers "stop", except for a library call made outside
@@ -502,16 +508,20 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
         ++overlayClears;
         drawn = false;
     });
-    SetNetDrawingHooks([&] { return drawn; },
-                       [&] {
-                           // The real drawing is a task of its own (code 20) that replaces what was taken.
-                           const TaskBegin t = BeginTask(20);
-                           TaskReplacesNetDrawing();
-                           ++draws;
-                           drawn = true;
-                           statusDuringDraw = Status();
-                           if (t.started()) EndTask();
-                       });
+    bool owed = false;  // one picture's drawing, as the pictures' owner keeps it
+    SetNetDrawingHooks({[&] {
+                            owed = owed || drawn;
+                            return drawn;
+                        }, [&] { return owed; },
+                        [&] {
+                            // The real drawing is a task of its own (code 20) that settles what was owed.
+                            owed = false;
+                            const TaskBegin t = BeginTask(20);
+                            ++draws;
+                            drawn = true;
+                            statusDuringDraw = Status();
+                            if (t.started()) EndTask();
+                        }});
     const struct Case {
         const char* what;
         bool drawnBefore;
@@ -523,7 +533,7 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
         {"finished", true, 1, {}, 1, "Finalizado."},
         {"cancelled", true, 1, [] { StopTask(); }, 1, "Cancelado pelo usuário"},
         {"failed", true, 18, [] { NoteTaskFailure("Falhou"); }, 1, "Falhou"},
-        {"its result replaced the drawing", true, 1, [] { TaskReplacesNetDrawing(); }, 0, "Finalizado."},
+        {"its result replaced the drawing", true, 1, [&owed] { owed = false; }, 0, "Finalizado."},
         {"coverage data drawn over it (code 11 takes nothing)", true, 11, {}, 0, "Finalizado."},
         {"nothing drawn before", false, 1, {}, 0, "Finalizado."},
         {"a nested step", true, 4, [] { BeginTask(1); }, 1, "Finalizado."},
@@ -562,5 +572,5 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
     EXPECT_TRUE(drawn);
     EXPECT_EQ(Status(), "Finalizado.") << "the drawing given back left the status line alone";
     EXPECT_EQ(statusDuringDraw, "Finalizado.") << "the drawing's own task showed its status";
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }

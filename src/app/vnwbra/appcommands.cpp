@@ -156,16 +156,27 @@ void OpenNetworkReplacing(const std::string& path, const std::string& folder) {
     // The drawing is held from the windows' close to the end: a network opened draws its own, one
     // not opened gets the old drawing back on its pictures opened again.
     const NetDrawingHold hold;
+    // The drawing each picture is owed goes with it when it is opened again.
+    std::vector<std::pair<std::string, int16_t>> owed;
+    for (frmPic* p : PictureWindows())
+        if (p && p->NetTaken && IsFile(p->filename)) owed.emplace_back(p->filename, p->NetTakenMode);
     if (g_main && g_main->CleanNet()) return;
-    if (OpenNetFile(path)) {
-        TaskReplacesNetDrawing();
-        return;
-    }
+    // A network opened is drawn by its opening on the pictures it opened; a picture left open
+    // from before gets the drawing back, of the new network.
+    if (OpenNetFile(path)) return;
     const std::string said = StatusText();  // the opening's own word stays
     for (const std::string& name : pictures) {
         const std::vector<frmPic*> open = PictureWindows();
         if (std::none_of(open.begin(), open.end(), [&name](frmPic* p) { return p && p->filename == name; }))
             OpenPicture(name, 2, false);
+    }
+    for (frmPic* p : PictureWindows()) {
+        if (!p) continue;
+        for (const auto& [name, mode] : owed)
+            if (p->filename == name) {
+                p->NetTaken = true;
+                p->NetTakenMode = mode;
+            }
     }
     FollowChosenFolder(folder);
     SetStatusText(said);
