@@ -3534,6 +3534,217 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
     QApplication::processEvents();
 }
 
+// Pixels in the link lines' own colours (pure red, yellow, green) in a grab.
+int LinkPixels(const QImage& grab) {
+    const QImage img = grab.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+            n += c == 0xFF0000 || c == 0xFFFF00 || c == 0x00FF00;
+        }
+    return n;
+}
+
+// The give-back table, per picture: the sample's map picture and a second picture of it open, the
+// network drawn on both, each command run as the user runs it. Afterwards every picture open
+// before shows the network again, as a drawing made now makes it (evaluated anew: the same grab
+// and the same count of link pixels), and where the command left a picture as it was (discarded,
+// closed unchanged, another picture's result) its grab is the one from before.
+TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    SaveSettingValue("NotAskGray", "0");
+    main_->mnuViewAutoRedraw->setChecked(false);
+    const std::string samplePath = folder_ + "sample.bmp";
+    std::function<void(QDialog&)> answer;
+    SetModalRunner([&answer](QDialog& d) {
+        if (answer) answer(d);
+        return int(d.result());
+    });
+    const auto polar = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmCoverage*>(&d)) {
+            SetCheckValue(w->Check1(2), 1);
+            SetCheckValue(w->Check1(3), 1);
+            SetText(w->Text5, QStringLiteral("3"));
+            w->Command1->click();
+        }
+    };
+    const auto visual = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmVisual*>(&d)) w->Apply->click();
+    };
+    const auto fresnel = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmFresnel*>(&d)) {
+            SetCheckValue(w->Check1, 1);
+            SetText(w->Text1, QStringLiteral("0.55"));
+            SetText(w->Text2, QStringLiteral("1000"));
+            w->Command1->click();
+        }
+    };
+    const auto unitWindow = [](std::function<void(frmUnit&)> act) {
+        return [act](QDialog& d) {
+            if (auto* w = qobject_cast<frmUnit*>(&d)) act(*w);
+        };
+    };
+    const auto netWindow = [](std::function<void(frmNet&)> act) {
+        return [act](QDialog& d) {
+            if (auto* w = qobject_cast<frmNet*>(&d)) act(*w);
+        };
+    };
+    int foxOpenings = 0;
+    const auto fox = [&foxOpenings](QDialog& d) {
+        auto* w = qobject_cast<frmFox*>(&d);
+        if (!w) return;
+        // The first opening draws a bearing; the second is cancelled at once.
+        if (foxOpenings++ == 0) {
+            w->Combo1[1]->setCurrentIndex(1);
+            w->Check1[1]->setChecked(true);
+            w->Text1[1]->setText(QStringLiteral("45"));
+            w->Text3[1]->setText(QStringLiteral("10"));
+            w->Command1_Click();
+        }
+        w->Command2_Click();
+    };
+    const auto grey = [](bool yes) {
+        ScriptedUi().msgAnswers = yes ? std::vector<int>{mb::Yes} : std::vector<int>{mb::No, mb::No};
+    };
+    const struct Row {
+        const char* what;
+        const char* item;
+        std::function<void(QDialog&)> dialog;
+        std::function<void()> before;
+        int16_t keep;          // the keep question's answer (0 in the picture, 3 discarded)
+        bool sampleSame;       // the sample's grab as before
+        bool linksChange;      // the command changed the links (or their order): no picture is as before
+        int triggers = 1;
+        size_t questions = 0;  // keep questions asked (-1: not counted)
+    } rows[] = {
+        {"polar, grey Sim, kept", "mnuCov_0", polar, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"polar, grey Sim, discarded", "mnuCov_0", polar, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"polar, grey Não, kept", "mnuCov_0", polar, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"polar, grey Não, discarded", "mnuCov_0", polar, [&] { grey(false); }, 3, true, false, 1, 1},
+        {"visual, grey Sim, kept", "mnuVisualCoverage", visual, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"visual, grey Sim, discarded", "mnuVisualCoverage", visual, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"visual, grey Não, kept", "mnuVisualCoverage", visual, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"visual, grey Não, discarded", "mnuVisualCoverage", visual, [&] { grey(false); }, 3, true, false, 1, 1},
+        {"Fresnel, grey Sim, kept", "mnuCov_3", fresnel, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"Fresnel, grey Sim, discarded", "mnuCov_3", fresnel, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"Fresnel, grey Não, kept", "mnuCov_3", fresnel, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"Fresnel, grey Não, discarded", "mnuCov_3", fresnel, [&] { grey(false); }, 3, true, false, 1, 1},
+        {"unit properties, Esc", "mnuFileUnit", unitWindow([](frmUnit& w) { w.reject(); }), {}, 3, true, false},
+        {"unit properties, close box", "mnuFileUnit", unitWindow([](frmUnit& w) { w.close(); }), {}, 3, true, false},
+        {"unit properties, OK unchanged", "mnuFileUnit", unitWindow([](frmUnit& w) { w.Command2_Click(); }), {}, 3,
+         true, false},
+        {"unit properties, moved down, OK", "mnuFileUnit",
+         unitWindow([](frmUnit& w) {
+             w.Command17->click();
+             w.Command2_Click();
+         }),
+         {}, 3, false, true},
+        {"unit properties, sorted, OK", "mnuFileUnit",
+         unitWindow([](frmUnit& w) {
+             ScriptedUi().msgAnswers = {mb::Yes};
+             w.Command15->click();
+             w.Command2_Click();
+         }),
+         {}, 3, false, true},
+        {"network properties, Esc", "mnuFileNet", netWindow([](frmNet& w) { w.reject(); }), {}, 3, true, false},
+        {"network properties, Cancelar", "mnuFileNet", netWindow([](frmNet& w) { w.Command3_Click(); }), {}, 3, true,
+         false},
+        {"network properties, OK unchanged", "mnuFileNet", netWindow([](frmNet& w) { w.Command1_Click(); }), {}, 3,
+         true, false},
+        {"network properties, OK at 3 GHz", "mnuFileNet",
+         netWindow([](frmNet& w) {
+             SetText(w.Text2, QStringLiteral("3000"));
+             SetText(w.Text3, QStringLiteral("3000"));
+             w.Command1_Click();
+         }),
+         {}, 3, false, true},
+        {"Nova imagem", "mnuFileNewPic",
+         [](QDialog& d) {
+             if (auto* w = qobject_cast<frmPicPro*>(&d)) w->Command2_Click();
+         },
+         {}, 3, true, false},
+        {"Fox Hunt kept, then opened and cancelled", "mnuFox", fox, [&] { foxOpenings = 0; }, 0, false, false, 2, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedUi().Clear();
+        keep.answer = r.keep;
+        keep.questions.clear();
+        LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+        // A fresh sample picture and a second picture of it, the network drawn on both.
+        for (frmPic* p : PictureWindows()) {
+            p->PicIsNew = false;
+            p->CloseWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<frmPic> sample = OpenPicture(samplePath, 2, false);
+        ASSERT_TRUE(sample);
+        QPointer<frmPic> other = ClonePicture(*sample);
+        ASSERT_TRUE(other);
+        other->PicIsNew = false;
+        main_->MdiArea->setActiveSubWindow(sample->SubWindow());
+        CurrentPicture = sample.data();
+        const std::vector<QPointer<frmPic>> pics = {sample, other};
+        ShowNetwork(0);
+        QApplication::processEvents();
+        std::vector<QImage> before;
+        for (const auto& p : pics) {
+            before.push_back(p->Picture1->grab().toImage());
+            ASSERT_GT(LinkPixels(before.back()), 0) << "the network drawn before";
+        }
+        answer = r.dialog;
+        if (r.before) r.before();
+        QAction* item = main_->Commands.Action(r.item);
+        ASSERT_NE(item, nullptr);
+        for (int i = 0; i < r.triggers; ++i) {
+            if (sample) main_->MdiArea->setActiveSubWindow(sample->SubWindow());
+            item->trigger();
+            QApplication::processEvents();
+        }
+        answer = nullptr;
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(NetDrawingTaken());
+        EXPECT_EQ(keep.questions.size(), r.questions);
+        if (std::string(r.what).find("grey") != std::string::npos) {
+            const auto& asked = ScriptedUi().prompts;
+            EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& p) {
+                return p.text == L("Recompor imagem em escala de cinza");
+            })) << "the grey question";
+        }
+        std::vector<QImage> after;
+        for (const auto& p : pics) {
+            ASSERT_TRUE(p);
+            after.push_back(p->Picture1->grab().toImage());
+        }
+        // The drawing a user would make now, for comparison.
+        ShowNetwork(0);
+        QApplication::processEvents();
+        for (size_t i = 0; i < pics.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "the sample's picture" : "the other picture");
+            const QImage fresh = pics[i]->Picture1->grab().toImage();
+            const int links = LinkPixels(after[i]);
+            EXPECT_GT(links, 0) << "the network is not drawn";
+            EXPECT_EQ(links, LinkPixels(fresh)) << "link pixels after the command and in a drawing made now";
+            EXPECT_TRUE(after[i] == fresh) << "not the network as it is now";
+            const bool same = i == 0 ? r.sampleSame : !r.linksChange;
+            if (same) {
+                EXPECT_EQ(links, LinkPixels(before[i]));
+                EXPECT_TRUE(after[i] == before[i]) << "the picture is not as it was";
+            }
+            if (::testing::Test::HasFailure()) {
+                const std::string name = std::string("app_giveback_") + r.item + "_" + std::to_string(&r - rows) + "_" +
+                                         std::to_string(i);
+                test::SaveArtifact(after[i], name + ".png");
+                test::SaveArtifact(before[i], name + "_before.png");
+            }
+        }
+    }
+    SetModalRunner(nullptr);
+}
+
 // The shipped sample as the program opens it at first start: its side file says the picture is
 // not one the map composition draws, so the picture itself is the ground of the views (no
 // contour lines or colours it does not have), and the 3D picture and the stereo picture are
