@@ -53,6 +53,9 @@ void StampMapPicture(frmPic& win) {
     win.hmin = MapHeader.MapMinElev;
     win.hmax = MapHeader.MapMaxElev;
     win.hmoy = MapHeader.MapMeanElev;
+    // The scale the composition read, kept with the picture (and its side file).
+    win.mapScale = CurrentMapScale();
+    win.mapScaleKept = true;
     win.PicIsNew = true;
 }
 
@@ -121,6 +124,22 @@ void ComposeInto(QPointer<frmPic>& target) {
     }
 }
 
+// True when the composed map has the picture's own colour on at least half of its pixels: what is
+// drawn over a map (legend, labels, objects, a kept result) covers less, a map drawn with other
+// colours or levels differs nearly everywhere.
+bool MostlyThePicture(FIBITMAP* layer, FIBITMAP* picture) {
+    const QImage a = BitmapToImage(layer).convertToFormat(QImage::Format_RGB32);
+    const QImage b = BitmapToImage(picture).convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || a.size() != b.size()) return false;
+    int64_t same = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) same += (pa[x] & 0xFFFFFF) == (pb[x] & 0xFFFFFF);
+    }
+    return same * 2 >= int64_t(a.width()) * a.height();
+}
+
 // Gives a picture window the focus (its subwindow made the active one).
 void FocusPicture(frmPic& win) {
     PictureHost* host = GetPictureHost();
@@ -182,6 +201,8 @@ void CarryMapDrawing(const PictureMembers& from, PictureMembers& to) {
     to.hmin = from.hmin;
     to.hmax = from.hmax;
     to.hmoy = from.hmoy;
+    to.mapScaleKept = from.mapScaleKept;
+    to.mapScale = from.mapScale;
 }
 
 bool DrawsMap(const PictureMembers& p) { return !(p.minx == 0 && p.maxx == 0); }
@@ -206,18 +227,23 @@ FIBITMAP* MapGround(frmPic& win) {
     MapHeader.MapBrightness = win.bri;
     MapHeader.MapContours = win.c1;
     MapHeader.MapOptions = win.adjust;
-    const auto levels = MapColorLevels;
-    PrepareMapColors();  // the scale's levels over the picture's own colour range
+    // The scale the picture was drawn with; a picture that does not know it (a side file of an
+    // earlier version) is drawn with today's, levels spread over its own colour range.
+    const MapScaleValues scale = CurrentMapScale();
+    if (win.mapScaleKept) UseMapScale(win.mapScale);
+    else PrepareMapColors();
     FIBITMAP* composed = nullptr;
     {
         const LibraryCallOutsideTask call;
         composed = DrawMapBitmap();
     }
-    MapColorLevels = levels;
+    UseMapScale(scale);
     MapHeader = header;
     FIBITMAP* layer = composed ? ConvertTo24(composed) : nullptr;
     UnloadBitmap(composed);
-    if (!fits(layer)) {
+    // Today's scale may not be the picture's: the map is its ground only where it is the picture
+    // itself outside what was drawn over it (legend, labels, a kept result), which is most of it.
+    if (!fits(layer) || (!win.mapScaleKept && !MostlyThePicture(layer, win.dib))) {
         UnloadBitmap(layer);
         return win.dib;
     }
