@@ -226,6 +226,11 @@ private:
 extern QPointer<frmPic> CurrentPicture;
 // The open picture windows in the order they were made.
 std::vector<frmPic*> PictureWindows();
+// Sets the open picture windows aside: hidden and out of PictureWindows(), so that nothing drawn,
+// opened or closed meanwhile reaches them (the windows of a network until the next one is whole).
+std::vector<QPointer<frmPic>> SetPictureWindowsAside();
+// Puts windows set aside back in front of the window list, in their order, shown as they were.
+void BringPictureWindowsBack(const std::vector<QPointer<frmPic>>& windows);
 // The active picture window of the document area, or null.
 frmPic* ActivePicture();
 

@@ -3899,6 +3899,112 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     NetModified = false;
 }
 
+// An opening stopped at several points with a picture never saved open (its save declined at the
+// offer): stopped before the new network is whole, the old network's windows come back as they
+// were, the unsaved one among them, with the network drawn on them as before; stopped once it is
+// whole, the new network's windows stand.
+TEST_F(AppWiring, AStoppedOpeningKeepsThePicturesNeverSaved) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string desk = folder_ + "Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
+    const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
+    {
+        const NetworkData sample = TheNetwork;
+        const ElevationGrid grid = ElevGrid;
+        ElevGrid.Resize(2000, 1500);
+        for (int y = 0; y < 1500; ++y)
+            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
+        LandGrid.Resize(1, 1);
+        SaveMapFile(bigMap);
+        Units[1].Name = "Grande";
+        ASSERT_TRUE(SaveNetFile(bigNet));
+        ElevGrid = grid;
+        TheNetwork = sample;
+    }
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();  // "Não"
+        return int(d.result());
+    });
+    QAction* open = main_->Commands.Action("mnuFileOpenNet");
+    ASSERT_NE(open, nullptr);
+    const struct Row {
+        const char* what;
+        std::function<bool()> stopNow;  // asked at every event round of the opening's tasks
+        bool whole;                     // the new network is whole when the Stop comes
+    } rows[] = {
+        {"at the first events", [] { return true; }, false},
+        {"as the map file opens",
+         [] { return LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) == 0; }, false},
+        {"in the middle of the map file",
+         [] {
+             return LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) == 0 && ProgressPercent() > 20;
+         },
+         false},
+        {"as the network is drawn",
+         [] { return LangToUtf8(StatusText()).rfind("Extraindo dados de altitude e calculando", 0) == 0; }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        NetModified = false;
+        ScriptedUi().Clear();
+        for (frmPic* p : PictureWindows()) {
+            p->PicIsNew = false;
+            p->CloseWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(OpenNetFile(net_));
+        QPointer<frmPic> sample = ActivateSampleMap(main_);
+        ASSERT_TRUE(sample);
+        QPointer<frmPic> unsaved = ClonePicture(*sample);  // a picture never saved
+        ASSERT_TRUE(unsaved);
+        ASSERT_TRUE(unsaved->PicIsNew);
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage sampleBefore = sample->Picture1->grab().toImage();
+        const QImage unsavedBefore = unsaved->Picture1->grab().toImage();
+        ASSERT_GT(LinkPixels(sampleBefore), 0);
+        ASSERT_GT(LinkPixels(unsavedBefore), 0);
+        const std::string netFile = NetFileName;
+        bool stopped = false;
+        ScriptedUi().fileAnswers = {bigNet};
+        ScriptedUi().yieldAction = [&] {
+            if (stopped || BusyState == 0 || !main_->mnuStop->isEnabled() || !r.stopNow()) return;
+            stopped = true;
+            main_->mnuStop->trigger();
+        };
+        open->trigger();
+        ScriptedUi().yieldAction = nullptr;
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(NetDrawingTaken());
+        if (r.whole) {
+            EXPECT_EQ(NetFileName, bigNet);
+            EXPECT_FALSE(unsaved) << "the old windows stand after a whole opening";
+            continue;
+        }
+        EXPECT_EQ(NetFileName, netFile) << "the previous network stays";
+        ASSERT_TRUE(unsaved) << "the picture never saved is lost";
+        ASSERT_TRUE(sample);
+        const std::vector<frmPic*> windows = PictureWindows();
+        EXPECT_NE(std::find(windows.begin(), windows.end(), unsaved.data()), windows.end());
+        EXPECT_TRUE(unsaved->isVisible());
+        const QImage sampleAfter = sample->Picture1->grab().toImage();
+        const QImage unsavedAfter = unsaved->Picture1->grab().toImage();
+        EXPECT_EQ(LinkPixels(sampleAfter), LinkPixels(sampleBefore));
+        EXPECT_EQ(LinkPixels(unsavedAfter), LinkPixels(unsavedBefore));
+        EXPECT_TRUE(sampleAfter == sampleBefore) << "the sample's picture as it was";
+        EXPECT_TRUE(unsavedAfter == unsavedBefore) << "the unsaved picture as it was";
+        if (::testing::Test::HasFailure()) {
+            test::SaveArtifact(unsavedAfter, std::string("app_open_stopped_unsaved_") + std::to_string(&r - rows) + ".png");
+        }
+    }
+    SetModalRunner(nullptr);
+    NetModified = false;
+}
+
 // "Unidade fora do mapa: <name>" for each of the units that lies off the map in memory.
 std::vector<std::string> UnitsOffTheMap(std::initializer_list<int16_t> units) {
     std::vector<std::string> off;

@@ -149,34 +149,26 @@ void NewNetworkCommand() {
 }
 
 void OpenNetworkReplacing(const std::string& path, const std::string& folder) {
-    // The pictures' files, in window order (the world map and pictures never saved left out).
-    std::vector<std::string> pictures;
-    for (frmPic* p : PictureWindows())
-        if (p && p->Caption() != WorldMapTitle() && IsFile(p->filename)) pictures.push_back(p->filename);
-    // The drawing is held from the windows' close to the end: a network opened draws its own, one
-    // not opened gets the old drawing back on its pictures opened again.
+    // The drawing is held from the offer to the end: a network opened draws its own, one not
+    // opened gets the old drawing back on its pictures.
     const NetDrawingHold hold;
-    // The drawing each picture is owed goes with it when it is opened again.
-    std::vector<std::pair<std::string, int16_t>> owed;
-    for (frmPic* p : PictureWindows())
-        if (p && p->NetTaken && IsFile(p->filename)) owed.emplace_back(p->filename, p->NetTakenMode);
-    if (g_main && g_main->CleanNet()) return;
-    // A network opened is drawn by its opening on the pictures it opened; a picture left open
-    // from before gets the drawing back, of the new network.
-    if (OpenNetFile(path)) return;
-    const std::string said = StatusText();  // the opening's own word stays
-    for (const std::string& name : pictures) {
-        const std::vector<frmPic*> open = PictureWindows();
-        if (std::none_of(open.begin(), open.end(), [&name](frmPic* p) { return p && p->filename == name; }))
-            OpenPicture(name, 2, false);
+    // The old network's picture windows are set aside once the offer to save is through, and
+    // closed only once the new network is whole: a stopped or failed opening brings them back as
+    // they were, the pictures never saved with them.
+    std::vector<QPointer<frmPic>> aside;
+    if (g_main && g_main->CleanNet([&aside] { aside = SetPictureWindowsAside(); })) return;
+    const bool opened = OpenNetFile(path);
+    if (opened) {
+        for (const QPointer<frmPic>& p : aside)
+            if (p) p->CloseWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return;
     }
-    for (frmPic* p : PictureWindows()) {
-        if (!p) continue;
-        for (const auto& [name, mode] : owed)
-            if (p->filename == name) {
-                p->NetTaken = true;
-                p->NetTakenMode = mode;
-            }
+    const std::string said = StatusText();  // the opening's own word stays
+    BringPictureWindowsBack(aside);
+    if (!aside.empty() && aside.front()) {
+        if (QMdiSubWindow* sub = aside.front()->SubWindow(); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
     }
     FollowChosenFolder(folder);
     SetStatusText(said);
