@@ -37,6 +37,8 @@
 #include <map>
 #include <set>
 
+#include "../internet/loopback.h"
+#include "../internet/tileplaces.h"
 #include "app/vnwbra/appcommands.h"
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
@@ -3609,6 +3611,32 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
     const auto grey = [](bool yes) {
         ScriptedUi().msgAnswers = yes ? std::vector<int>{mb::Yes} : std::vector<int>{mb::No, mb::No};
     };
+    // Web map tiles downloaded from a loopback server into a fresh cache for each row (a download
+    // task inside the merge), merged as the merge dialog merges them.
+    const std::string tilesDir = folder_ + "Área de Trabalho/servidor de mapas/";
+    test::LoopbackServer tileServer;
+    bool tilesServed = false;
+    {
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        for (const test::TileAt& t : test::TilesOver(*sample, 10)) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(qRgb(40 + int(t.x % 5) * 40, 200, 120));
+            const std::string dir = tilesDir + "10/" + std::to_string(t.x) + "/";
+            QDir().mkpath(PathToQ(dir));
+            ASSERT_TRUE(tile.save(PathToQ(dir + std::to_string(t.y) + ".png"), "PNG"));
+        }
+        tilesServed = tileServer.Start(test::PythonWith(""), {"http", PathToQ(tilesDir), PathToQ(folder_ + "pedidos.log")});
+    }
+    const std::string osmHost = OpenStreetMapHost, osmFolder = OpenStreetMapFolder;
+    const int16_t osmMode = OpenStreetMapMode;
+    int tileRow = 0;
+    const auto tiles = [&] {
+        OpenStreetMapHost = tileServer.Base();
+        OpenStreetMapFolder = folder_ + "Área de Trabalho/cache " + std::to_string(++tileRow) + "/";
+        QDir().mkpath(PathToQ(OpenStreetMapFolder));
+        OpenStreetMapMode = 1;
+    };
     const struct Row {
         const char* what;
         const char* item;
@@ -3618,7 +3646,8 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         bool sampleSame;       // the sample's grab as before
         bool linksChange;      // the command changed the links (or their order): no picture is as before
         int triggers = 1;
-        size_t questions = 0;  // keep questions asked (-1: not counted)
+        size_t questions = 0;  // keep questions asked
+        bool webTiles = false;  // the command is the merge of web tiles (needs the loopback server)
     } rows[] = {
         {"polar, grey Sim, kept", "mnuCov_0", polar, [&] { grey(true); }, 0, false, false, 1, 1},
         {"polar, grey Sim, discarded", "mnuCov_0", polar, [&] { grey(true); }, 3, false, false, 1, 1},
@@ -3667,9 +3696,15 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
          },
          {}, 3, true, false},
         {"Fox Hunt kept, then opened and cancelled", "mnuFox", fox, [&] { foxOpenings = 0; }, 0, false, false, 2, 1},
+        {"web tiles downloaded, kept", nullptr, {}, tiles, 0, false, false, 1, 1, true},
+        {"web tiles downloaded, discarded", nullptr, {}, tiles, 3, true, false, 1, 1, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        if (r.webTiles && !tilesServed) {
+            ADD_FAILURE() << "no loopback server for the web tiles";
+            continue;
+        }
         ScriptedUi().Clear();
         keep.answer = r.keep;
         keep.questions.clear();
@@ -3697,12 +3732,19 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         }
         answer = r.dialog;
         if (r.before) r.before();
-        QAction* item = main_->Commands.Action(r.item);
-        ASSERT_NE(item, nullptr);
-        for (int i = 0; i < r.triggers; ++i) {
-            if (sample) main_->MdiArea->setActiveSubWindow(sample->SubWindow());
-            item->trigger();
+        if (r.webTiles) {
+            ASSERT_TRUE(WebTilesMerge);
+            WebTilesMerge(0, 6, sample.data(), 10);  // OpenStreetMap, as the merge dialog's entry
             QApplication::processEvents();
+            EXPECT_GT(LinkPixels(sample->Picture1->grab().toImage()), 0);
+        } else {
+            QAction* item = main_->Commands.Action(r.item);
+            ASSERT_NE(item, nullptr);
+            for (int i = 0; i < r.triggers; ++i) {
+                if (sample) main_->MdiArea->setActiveSubWindow(sample->SubWindow());
+                item->trigger();
+                QApplication::processEvents();
+            }
         }
         answer = nullptr;
         EXPECT_EQ(BusyState, 0);
@@ -3735,13 +3777,16 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
                 EXPECT_TRUE(after[i] == before[i]) << "the picture is not as it was";
             }
             if (::testing::Test::HasFailure()) {
-                const std::string name = std::string("app_giveback_") + r.item + "_" + std::to_string(&r - rows) + "_" +
+                const std::string name = std::string("app_giveback_") + std::to_string(&r - rows) + "_" +
                                          std::to_string(i);
                 test::SaveArtifact(after[i], name + ".png");
                 test::SaveArtifact(before[i], name + "_before.png");
             }
         }
     }
+    OpenStreetMapHost = osmHost, OpenStreetMapFolder = osmFolder, OpenStreetMapMode = osmMode;
+    const std::string requests = test::ReadFileBytes(folder_ + "pedidos.log");
+    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 2) << "the tiles were downloaded";
     SetModalRunner(nullptr);
 }
 
