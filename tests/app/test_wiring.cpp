@@ -3630,6 +3630,32 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
     }
     const std::string osmHost = OpenStreetMapHost, osmFolder = OpenStreetMapFolder;
     const int16_t osmMode = OpenStreetMapMode;
+    const auto mergeTiles = [](frmPic& picture) {
+        ASSERT_TRUE(WebTilesMerge);
+        WebTilesMerge(0, 6, &picture, 10);  // OpenStreetMap, as the merge dialog's entry
+    };
+    // The README's extraction with its SRTM tiles downloaded from the loopback server into an
+    // empty local folder (the network drawn on the pictures open is given back; the new map's
+    // picture is the extraction's own).
+    const std::string srtmLocal = folder_ + "Área de Trabalho/srtm local/";
+    QDir().mkpath(PathToQ(srtmLocal));
+    QDir().mkpath(PathToQ(tilesDir + "srtm3/"));
+    for (const char* zip : {"S23W043.hgt.zip", "S23W044.hgt.zip"})
+        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "samples/srtm/" + zip), PathToQ(tilesDir + "srtm3/" + zip)));
+    const std::string srtmSource = SrtmInternetSource, srtmFolder = SrtmLocalFolder;
+    const int16_t srtmMode = SrtmInternetMode;
+    const auto extractDownloaded = [&](frmPic&) {
+        SrtmInternetSource = tileServer.Base() + "/srtm3";
+        SrtmLocalFolder = srtmLocal;
+        SrtmInternetMode = 1;
+        frmMapPro* pro = OpenReadmeExtraction(200);
+        ASSERT_NE(pro, nullptr);
+        SetText(pro->Text7(0), PathToQ(srtmLocal));
+        pro->Command5->click();
+        EXPECT_EQ(LangToUtf8(StatusText()).rfind("Finalizado.", 0), 0u) << LangToUtf8(StatusText());
+        EXPECT_TRUE(IsFile(srtmLocal + "S23/S23W043.hgt") || IsFile(srtmLocal + "S23W043.hgt")) << "downloaded";
+        SrtmInternetSource = srtmSource, SrtmLocalFolder = srtmFolder, SrtmInternetMode = srtmMode;
+    };
     int tileRow = 0;
     const auto tiles = [&] {
         OpenStreetMapHost = tileServer.Base();
@@ -3647,7 +3673,11 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         bool linksChange;      // the command changed the links (or their order): no picture is as before
         int triggers = 1;
         size_t questions = 0;  // keep questions asked
-        bool webTiles = false;  // the command is the merge of web tiles (needs the loopback server)
+        // The command run through the entry its window uses, in place of the menu item (those
+        // over the loopback server).
+        std::function<void(frmPic&)> run = {};
+        // The new map lies away from the units: no link is told over it, the units alone are drawn.
+        bool unitsOnly = false;
     } rows[] = {
         {"polar, grey Sim, kept", "mnuCov_0", polar, [&] { grey(true); }, 0, false, false, 1, 1},
         {"polar, grey Sim, discarded", "mnuCov_0", polar, [&] { grey(true); }, 3, false, false, 1, 1},
@@ -3696,12 +3726,14 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
          },
          {}, 3, true, false},
         {"Fox Hunt kept, then opened and cancelled", "mnuFox", fox, [&] { foxOpenings = 0; }, 0, false, false, 2, 1},
-        {"web tiles downloaded, kept", nullptr, {}, tiles, 0, false, false, 1, 1, true},
-        {"web tiles downloaded, discarded", nullptr, {}, tiles, 3, true, false, 1, 1, true},
+        {"web tiles downloaded, kept", nullptr, {}, tiles, 0, false, false, 1, 1, mergeTiles},
+        {"web tiles downloaded, discarded", nullptr, {}, tiles, 3, true, false, 1, 1, mergeTiles},
+        // Last: the map in memory is the new one afterwards (the links are told over it).
+        {"SRTM tiles downloaded for a new map", nullptr, {}, {}, 3, false, true, 1, 0, extractDownloaded, true},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        if (r.webTiles && !tilesServed) {
+        if (r.run && !tilesServed) {
             ADD_FAILURE() << "no loopback server for the web tiles";
             continue;
         }
@@ -3732,11 +3764,9 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         }
         answer = r.dialog;
         if (r.before) r.before();
-        if (r.webTiles) {
-            ASSERT_TRUE(WebTilesMerge);
-            WebTilesMerge(0, 6, sample.data(), 10);  // OpenStreetMap, as the merge dialog's entry
+        if (r.run) {
+            r.run(*sample);
             QApplication::processEvents();
-            EXPECT_GT(LinkPixels(sample->Picture1->grab().toImage()), 0);
         } else {
             QAction* item = main_->Commands.Action(r.item);
             ASSERT_NE(item, nullptr);
@@ -3768,7 +3798,11 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
             SCOPED_TRACE(i == 0 ? "the sample's picture" : "the other picture");
             const QImage fresh = pics[i]->Picture1->grab().toImage();
             const int links = LinkPixels(after[i]);
-            EXPECT_GT(links, 0) << "the network is not drawn";
+            if (r.unitsOnly) {
+                EXPECT_FALSE(UnitMarksOf(*pics[i]).empty()) << "the units are not drawn";
+            } else {
+                EXPECT_GT(links, 0) << "the network is not drawn";
+            }
             EXPECT_EQ(links, LinkPixels(fresh)) << "link pixels after the command and in a drawing made now";
             EXPECT_TRUE(after[i] == fresh) << "not the network as it is now";
             const bool same = i == 0 ? r.sampleSame : !r.linksChange;
