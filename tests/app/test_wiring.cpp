@@ -3413,6 +3413,15 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     SetModalRunner(nullptr);
 }
 
+// Fox Hunt's "Mostrar" with one bearing: 45° over 10 km from the first unit.
+void DrawOneBearing(frmFox& w) {
+    w.Combo1[1]->setCurrentIndex(1);
+    w.Check1[1]->setChecked(true);
+    w.Text1[1]->setText(QStringLiteral("45"));
+    w.Text3[1]->setText(QStringLiteral("10"));
+    w.Command1_Click();
+}
+
 // Every command that clears the network drawing outside a task of the menus' own, answered every
 // way: the drawing comes back over the sample's map picture, unless the command's result replaced
 // it (a drawing left "on screen only"). Where the picture keeps nothing (discarded, cancelled,
@@ -3431,13 +3440,7 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
             else w->Command2_Click();
         }
         if (auto* w = qobject_cast<frmFox*>(&d)) {
-            if (dialog == FoxShown) {
-                w->Combo1[1]->setCurrentIndex(1);
-                w->Check1[1]->setChecked(true);
-                w->Text1[1]->setText(QStringLiteral("45"));
-                w->Text3[1]->setText(QStringLiteral("10"));
-                w->Command1_Click();
-            }
+            if (dialog == FoxShown) DrawOneBearing(*w);
             w->Command2_Click();
         }
         if (auto* w = qobject_cast<frmRoute*>(&d)) w->reject();
@@ -3599,13 +3602,7 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         auto* w = qobject_cast<frmFox*>(&d);
         if (!w) return;
         // The first opening draws a bearing; the second is cancelled at once.
-        if (foxOpenings++ == 0) {
-            w->Combo1[1]->setCurrentIndex(1);
-            w->Check1[1]->setChecked(true);
-            w->Text1[1]->setText(QStringLiteral("45"));
-            w->Text3[1]->setText(QStringLiteral("10"));
-            w->Command1_Click();
-        }
+        if (foxOpenings++ == 0) DrawOneBearing(*w);
         w->Command2_Click();
     };
     const auto grey = [](bool yes) {
@@ -3862,6 +3859,24 @@ TEST_F(AppWiring, TheViewsOverTheShippedSampleStandOnItsPicture) {
     EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
 }
 
+// Saves the open network's units, unit 1 named "Grande", as bigNet naming bigMap, a 2000 x 1500
+// map of its own (slow enough to read that a Stop finds it half read); before runs just before
+// the network's save. The open network and the grid in memory stay as they were.
+void SaveLargeNetwork(const std::string& bigMap, const std::string& bigNet, const std::function<void()>& before) {
+    const NetworkData sample = TheNetwork;
+    const ElevationGrid grid = ElevGrid;
+    ElevGrid.Resize(2000, 1500);
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
+    LandGrid.Resize(1, 1);
+    SaveMapFile(bigMap);
+    Units[1].Name = "Grande";
+    if (before) before();
+    EXPECT_TRUE(SaveNetFile(bigNet));
+    ElevGrid = grid;
+    TheNetwork = sample;
+}
+
 // Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",
 // read block by block): the opening ends cancelled, the previous network whole as it was (its
 // tables, file name, map in memory, last project and the drawing on its picture); opened again
@@ -3872,28 +3887,16 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     const std::string desk = folder_ + "Área de Trabalho/";
     ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
     const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
-    // The new network: the sample's units under another first name, naming a large map.
-    {
-        const NetworkData sample = TheNetwork;
-        const ElevationGrid grid = ElevGrid;
-        const std::string sampleMap = MapFileName;
-        ElevGrid.Resize(2000, 1500);
-        for (int y = 0; y < 1500; ++y)
-            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
-        LandGrid.Resize(1, 1);
-        SaveMapFile(bigMap);
-        Units[1].Name = "Grande";
-        // Its own coverage fill colour and land-cover heights file.
-        const std::string heights = LandHeightPath;
-        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+    // The new network: the sample's units under another first name, naming a large map, with its
+    // own coverage fill colour and land-cover heights file.
+    ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+    const std::string heightsBefore = LandHeightPath;
+    SaveLargeNetwork(bigMap, bigNet, [&desk] {
         LandHeightPath = desk + "alturas.dat";
         TheNetwork.Plot.ColorArea = 0x00AB12CD;
-        ASSERT_TRUE(SaveNetFile(bigNet));
-        LandHeightPath = heights;
-        ElevGrid = grid;
-        TheNetwork = sample;
-        ASSERT_TRUE(IsFile(bigMap));
-    }
+    });
+    LandHeightPath = heightsBefore;
+    ASSERT_TRUE(IsFile(bigMap));
     NetModified = false;
     ScriptedUi().Clear();
     ASSERT_TRUE(OpenNetFile(net_));
@@ -3988,19 +3991,8 @@ TEST_F(AppWiring, AStoppedOpeningKeepsThePicturesNeverSaved) {
     const std::string desk = folder_ + "Área de Trabalho/";
     ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
     const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
-    {
-        const NetworkData sample = TheNetwork;
-        const ElevationGrid grid = ElevGrid;
-        ElevGrid.Resize(2000, 1500);
-        for (int y = 0; y < 1500; ++y)
-            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
-        LandGrid.Resize(1, 1);
-        SaveMapFile(bigMap);
-        Units[1].Name = "Grande";
-        ASSERT_TRUE(SaveNetFile(bigNet));
-        ElevGrid = grid;
-        TheNetwork = sample;
-    }
+    SaveLargeNetwork(bigMap, bigNet, {});
+    ASSERT_TRUE(IsFile(bigNet));
     SetModalRunner([](QDialog& d) {
         if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();  // "Não"
         return int(d.result());

@@ -419,6 +419,78 @@ QImage FlightFrame(const std::string& programFolder) {
     return frame.convertToFormat(QImage::Format_RGB32);
 }
 
+// The views over the map picture the views find: from unit 1 toward unit 2, a 3D picture, a
+// stereo picture and a flight frame (recorded under programFolder).
+struct Views {
+    QImage view, pic3D, stereo, flight;
+    static Views Now(const std::string& programFolder) {
+        Views v;
+        v.view = ViewFrom(1, 2);
+        v.pic3D = Picture3D();
+        v.stereo = StereoOfMap();
+        v.flight = FlightFrame(programFolder);
+        return v;
+    }
+    bool Drawn() const { return !view.isNull() && !pic3D.isNull() && !stereo.isNull() && !flight.isNull(); }
+    // Every view the same as want's, pixel for pixel.
+    void ExpectAs(const Views& want) const {
+        EXPECT_EQ(Differ(view, want.view), 0) << "the view from the unit";
+        EXPECT_EQ(Differ(pic3D, want.pic3D), 0) << "the 3D picture";
+        EXPECT_EQ(Differ(stereo, want.stereo), 0) << "the stereo picture";
+        EXPECT_EQ(Differ(flight, want.flight), 0) << "the flight";
+    }
+};
+
+// The lines of a side file (LF-split, each keeping its CR) edited and written back.
+void EditLines(const std::string& path, const std::function<void(QList<QByteArray>&)>& edit) {
+    QFile f(PathToQ(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    edit(lines);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+}
+
+// The sample network over its map with the support library's own composition, no objects or city
+// names, the sample picture closed, and a fresh folder under "Área de Trabalho" for the pictures
+// saved and the flight frames; what it changes is given back at its end.
+struct RealSampleMap {
+    test::SampleMapScope sample{true};
+    const bool objects = DrawObjects;
+    const int16_t legend = MapLegendPos;
+    const float speed = FlightSpeed, fps = FlightFps;
+    UnitRecord unit;
+    std::string here;
+    explicit RealSampleMap(const std::string& folder) {
+        if (!sample.failed.empty()) return;
+        if (Units.size() < 3) {
+            sample.failed = "the sample's units";
+            return;
+        }
+        unit = Units[1];
+        SetFastDrawEntry(nullptr);
+        DrawObjects = false;
+        MapCorners.MapShowCities = 0;
+        SetViewDefaults();
+        Close(sample.pic);
+        test::ScriptedUi().Clear();
+        here = test::TempDir() + "/Área de Trabalho/" + folder + "/";
+        QDir(PathToQ(here)).removeRecursively();
+        if (!QDir().mkpath(PathToQ(here + "frames/"))) sample.failed = "the folder " + here;
+    }
+    ~RealSampleMap() {
+        SetProgramFolder("");
+        if (Units.size() > 1 && !here.empty()) Units[1] = unit;
+        DrawObjects = objects;
+        MapLegendPos = legend;
+        FlightSpeed = speed;
+        FlightFps = fps;
+    }
+    RealSampleMap(const RealSampleMap&) = delete;
+    RealSampleMap& operator=(const RealSampleMap&) = delete;
+};
+
 // A grid and a coverage kept in new pictures over the sample map drawn by the real composition
 // (with its legend), saved as BMP and PNG into an accented folder, the drawing values of the
 // current map changed, opened again: the view from a unit, the 3D picture, the stereo picture and
@@ -426,23 +498,11 @@ QImage FlightFrame(const std::string& programFolder) {
 // asked for outside a task and inside one. A side file of an earlier version (range 0..0) reads as
 // a picture that is its own ground.
 TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
-    test::SampleMapScope sample(true);
-    ASSERT_EQ(sample.failed, "");
-    ASSERT_GE(Units.size(), 3u);
-    SetFastDrawEntry(nullptr);
-    const bool objects = DrawObjects;
-    const int16_t legend = MapLegendPos;
-    const float speed = FlightSpeed, fps = FlightFps;
-    const UnitRecord unit = Units[1];
-    DrawObjects = false;
-    MapCorners.MapShowCities = 0;
-    SetViewDefaults();
-    Close(sample.pic);
-    test::ScriptedUi().Clear();
+    RealSampleMap real("mantidos");
+    ASSERT_EQ(real.sample.failed, "");
+    test::SampleMapScope& sample = real.sample;
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    const std::string here = test::TempDir() + "/Área de Trabalho/mantidos/";
-    QDir(PathToQ(here)).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(PathToQ(here + "frames/")));
+    const std::string& here = real.here;
 
     // Drawn: rainbow over the grid's altitudes with 100 m contours. Then: absolute colours over
     // another range, light from the east, no contours.
@@ -504,18 +564,15 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
     // The current values changed: the views of the map alone (the layer it was drawn with).
     later.Apply();
     test::ScriptedUi().Clear();
-    const QImage view = ViewFrom(1, 2), pic3D = Picture3D(), stereo = StereoOfMap(), flight = FlightFrame(here);
-    ASSERT_FALSE(view.isNull());
-    ASSERT_FALSE(pic3D.isNull());
-    ASSERT_FALSE(stereo.isNull());
-    ASSERT_FALSE(flight.isNull());
+    const Views drawnViews = Views::Now(here);
+    ASSERT_TRUE(drawnViews.Drawn());
     Close(clean);
     {
         // The real drawing: the changed values draw another ground.
         frmPic* other = Compose(0);
         ASSERT_NE(other, nullptr);
         EXPECT_GT(Differ(BitmapToImage(other->MapLayer).convertToFormat(QImage::Format_RGB32), cleanLayer), W * H / 2);
-        EXPECT_GT(Differ(ViewFrom(1, 2), view), 1000);
+        EXPECT_GT(Differ(ViewFrom(1, 2), drawnViews.view), 1000);
         Close(other);
     }
 
@@ -545,29 +602,20 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
         }
         UnloadBitmap(again->MapLayer);
         test::ScriptedUi().Clear();
-        const QImage v = ViewFrom(1, 2), p3 = Picture3D(), st = StereoOfMap(), fl = FlightFrame(here);
-        test::SaveArtifact(v, "view3d_kept_view_" + GetPathFileName(path) + ".png");
-        test::SaveArtifact(st, "view3d_kept_stereo_" + GetPathFileName(path) + ".png");
-        EXPECT_EQ(Differ(v, view), 0) << "the view from the unit";
-        EXPECT_EQ(Differ(p3, pic3D), 0) << "the 3D picture";
-        EXPECT_EQ(Differ(st, stereo), 0) << "the stereo picture";
-        EXPECT_EQ(Differ(fl, flight), 0) << "the flight";
+        const Views views = Views::Now(here);
+        test::SaveArtifact(views.view, "view3d_kept_view_" + GetPathFileName(path) + ".png");
+        test::SaveArtifact(views.stereo, "view3d_kept_stereo_" + GetPathFileName(path) + ".png");
+        views.ExpectAs(drawnViews);
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
         Close(again);
     }
 
     // A side file of an earlier version: draw mode 0 and range 0..0. The picture is its own ground.
     {
-        const std::string dat = here + "cobertura.dat";
-        QFile f(PathToQ(dat));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = f.readAll().split('\n');
-        f.close();
-        ASSERT_GE(lines.size(), 10);
-        lines[6] = "0\r", lines[7] = "0\r", lines[8] = "0\r";
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.join('\n'));
-        f.close();
+        EditLines(here + "cobertura.dat", [](QList<QByteArray>& lines) {
+            ASSERT_GE(lines.size(), 10);
+            lines[6] = "0\r", lines[7] = "0\r", lines[8] = "0\r";
+        });
         frmPic* old = OpenPicture(here + "cobertura.bmp", 1, false);
         ASSERT_NE(old, nullptr);
         EXPECT_EQ(old->maxx, 0.f);
@@ -576,13 +624,6 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
         EXPECT_EQ(old->MapLayer, nullptr);
         Close(old);
     }
-
-    SetProgramFolder("");
-    Units[1] = unit;
-    DrawObjects = objects;
-    MapLegendPos = legend;
-    FlightSpeed = speed;
-    FlightFps = fps;
 }
 
 // The ground table: a coverage kept in a new picture over the sample map drawn by the real
@@ -594,24 +635,12 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
 // pixel. A side file of an earlier version (no scale in it) is checked against the picture: with
 // today's scale the same, the map is its ground; with another palette, its own pixels are.
 TEST(GroundTexture, EveryDrawingValueChangedBetweenSaveAndReopenLeavesThePicturesGround) {
-    test::SampleMapScope sample(true);
-    ASSERT_EQ(sample.failed, "");
-    ASSERT_GE(Units.size(), 3u);
-    SetFastDrawEntry(nullptr);
-    const bool objects = DrawObjects;
-    const int16_t legend = MapLegendPos;
-    const float speed = FlightSpeed, fps = FlightFps;
-    const UnitRecord unit = Units[1];
+    RealSampleMap real("escala");
+    ASSERT_EQ(real.sample.failed, "");
+    test::SampleMapScope& sample = real.sample;
     const MapScaleValues startScale = CurrentMapScale();
-    DrawObjects = false;
-    MapCorners.MapShowCities = 0;
-    SetViewDefaults();
-    Close(sample.pic);
-    test::ScriptedUi().Clear();
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    const std::string here = test::TempDir() + "/Área de Trabalho/escala/";
-    QDir(PathToQ(here)).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(PathToQ(here + "frames/")));
+    const std::string& here = real.here;
 
     // Drawn: rainbow with 100 m and custom contours, an absolute scale over the grid's altitudes,
     // the built-in palette in bands.
@@ -639,11 +668,8 @@ TEST(GroundTexture, EveryDrawingValueChangedBetweenSaveAndReopenLeavesThePicture
     test::SaveArtifact(cleanLayer, "view3d_scale_drawn.png");
     ASSERT_TRUE(StandUnitAt(*clean, QPoint(W / 3, H / 3)));
     test::ScriptedUi().Clear();
-    const QImage view = ViewFrom(1, 2), pic3D = Picture3D(), stereo = StereoOfMap(), flight = FlightFrame(here);
-    ASSERT_FALSE(view.isNull());
-    ASSERT_FALSE(pic3D.isNull());
-    ASSERT_FALSE(stereo.isNull());
-    ASSERT_FALSE(flight.isNull());
+    const Views drawnViews = Views::Now(here);
+    ASSERT_TRUE(drawnViews.Drawn());
 
     // A coverage kept in a new picture over the picture with its legend, saved.
     frmPic* map = Compose(1);
@@ -734,33 +760,24 @@ TEST(GroundTexture, EveryDrawingValueChangedBetweenSaveAndReopenLeavesThePicture
         const QImage groundImage = BitmapToImage(ground).convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(Differ(groundImage, cleanLayer), 0) << "the ground";
         test::ScriptedUi().Clear();
-        const QImage v = ViewFrom(1, 2), p3 = Picture3D(), st = StereoOfMap(), fl = FlightFrame(here);
-        EXPECT_EQ(Differ(v, view), 0) << "the view from the unit";
-        EXPECT_EQ(Differ(p3, pic3D), 0) << "the 3D picture";
-        EXPECT_EQ(Differ(st, stereo), 0) << "the stereo picture";
-        EXPECT_EQ(Differ(fl, flight), 0) << "the flight";
+        const Views views = Views::Now(here);
+        views.ExpectAs(drawnViews);
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
         if (::testing::Test::HasFailure()) {
             test::SaveArtifact(groundImage, std::string("view3d_scale_ground_") + std::to_string(&r - rows) + ".png");
-            test::SaveArtifact(st, std::string("view3d_scale_stereo_") + std::to_string(&r - rows) + ".png");
+            test::SaveArtifact(views.stereo, std::string("view3d_scale_stereo_") + std::to_string(&r - rows) + ".png");
         }
         Close(again);
     }
 
     // The side file of an earlier version: the first 19 lines alone.
     {
-        const std::string dat = here + "cobertura.dat";
-        QFile f(PathToQ(dat));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = f.readAll().split('\n');
-        f.close();
-        ASSERT_GE(lines.size(), 46) << "19 lines and the scale";
-        EXPECT_EQ(lines[19].trimmed(), "Color File");
-        while (lines.size() > 20) lines.removeLast();
-        lines[19] = "";
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.join('\n'));
-        f.close();
+        EditLines(here + "cobertura.dat", [](QList<QByteArray>& lines) {
+            ASSERT_GE(lines.size(), 46) << "19 lines and the scale";
+            EXPECT_EQ(lines[19].trimmed(), "Color File");
+            while (lines.size() > 20) lines.removeLast();
+            lines[19] = "";
+        });
         for (const bool sameScale : {true, false}) {
             SCOPED_TRACE(sameScale ? "drawn with today's scale" : "today's palette reversed");
             drawValues();
@@ -781,12 +798,6 @@ TEST(GroundTexture, EveryDrawingValueChangedBetweenSaveAndReopenLeavesThePicture
     }
 
     UseMapScale(startScale);
-    SetProgramFolder("");
-    Units[1] = unit;
-    DrawObjects = objects;
-    MapLegendPos = legend;
-    FlightSpeed = speed;
-    FlightFps = fps;
 }
 
 // The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)
