@@ -1474,6 +1474,8 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
 
 // ---- New network, the network manager, the close-down cancelled from the save windows ----
 
+frmPic* ActivateSampleMap(frmMain* main);  // below, with the tables of every command
+
 TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1499,7 +1501,14 @@ TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
     EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Question | mb::YesNo);
     EXPECT_FALSE(PictureWindows().empty());
 
-    // Esc in the window: the open network and its name stay.
+    // Esc in the window: the open network and its name stay, and so do its pictures with the
+    // network drawn on them.
+    QPointer<frmPic> sample = ActivateSampleMap(main_);
+    ASSERT_TRUE(sample);
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage drawn = sample->Picture1->grab().toImage();
+    const size_t windows = PictureWindows().size();
     ScriptedUi().Clear();
     ScriptedUi().msgAnswers = {mb::Yes};
     SetModalRunner([&](QDialog& d) {
@@ -1509,9 +1518,13 @@ TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
         return int(d.result());
     });
     item->trigger();
+    QApplication::processEvents();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(NetFileName, net_);
     EXPECT_EQ(TheNetwork.Tables, before);
+    ASSERT_TRUE(sample) << "the open network's picture closed";
+    EXPECT_EQ(PictureWindows().size(), windows);
+    EXPECT_TRUE(sample->Picture1->grab().toImage() == drawn) << "the network is not drawn as it was";
 
     // OK: the tables at the typed counts, then the new network with its new name.
     ScriptedUi().Clear();

@@ -143,9 +143,20 @@ void NewNetworkCommand() {
     if (LangMsgBox(L("Apagar todos os dados em memória da rede ") + "\r\n" + PathShown(NetFileName) + "?",
                    mb::Question | mb::YesNo) != mb::Yes)
         return;
-    if (g_main && g_main->CleanNet()) return;
-    // Esc and the close box of the window leave the open network as it is.
-    if (ShowNewNetwork(g_main)) NewNetwork(true);
+    // The open network's picture windows are set aside after the offer to save and closed only
+    // when the new network is made: Esc and the close box of the window leave the open network as
+    // it is, its pictures and their drawing with it.
+    const NetDrawingHold hold;
+    std::vector<QPointer<frmPic>> aside;
+    if (g_main && g_main->CleanNet([&aside] { aside = SetPictureWindowsAside(); })) return;
+    if (!ShowNewNetwork(g_main)) {
+        BringPictureWindowsBack(aside);
+        return;
+    }
+    for (const QPointer<frmPic>& p : aside)
+        if (p) p->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NewNetwork(true);
 }
 
 void OpenNetworkReplacing(const std::string& path, const std::string& folder) {
