@@ -3592,6 +3592,18 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
     const auto visual = [](QDialog& d) {
         if (auto* w = qobject_cast<frmVisual*>(&d)) w->Apply->click();
     };
+    const auto cartesian = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmCombine*>(&d)) {
+            SetListIndex(w->Combo1, 0);
+            SetListIndex(w->Combo2, 0);
+            for (int i = 0; i < w->List1->count(); ++i) w->List1->item(i)->setCheckState(Qt::Checked);
+            SetText(w->Text2, QStringLiteral("20"));
+            w->Command2->click();
+        }
+    };
+    const auto interference = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmInterference*>(&d)) w->Command2->click();
+    };
     const auto fresnel = [](QDialog& d) {
         if (auto* w = qobject_cast<frmFresnel*>(&d)) {
             SetCheckValue(w->Check1, 1);
@@ -3701,6 +3713,13 @@ TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
         {"Fresnel, grey Sim, discarded", "mnuCov_3", fresnel, [&] { grey(true); }, 3, false, false, 1, 1},
         {"Fresnel, grey Não, kept", "mnuCov_3", fresnel, [&] { grey(false); }, 0, false, false, 1, 1},
         {"Fresnel, grey Não, discarded", "mnuCov_3", fresnel, [&] { grey(false); }, 3, true, false, 1, 1},
+        // The units of a combined coverage are labelled in bold from then on (UnitCombFlags): the
+        // other picture's drawing is the network as it is now, not the one from before; the row
+        // after it starts with them bold already.
+        {"cartesian, kept", "mnuCov_1", cartesian, {}, 0, false, true, 1, 1},
+        {"cartesian, discarded", "mnuCov_1", cartesian, {}, 3, true, false, 1, 1},
+        {"interference, grey Sim, discarded", "mnuCov_2", interference, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"interference, grey Não, kept", "mnuCov_2", interference, [&] { grey(false); }, 0, false, false, 1, 1},
         {"unit properties, Esc", "mnuFileUnit", unitWindow([](frmUnit& w) { w.reject(); }), {}, 3, true, false},
         {"unit properties, close box", "mnuFileUnit", unitWindow([](frmUnit& w) { w.close(); }), {}, 3, true, false},
         {"unit properties, OK unchanged", "mnuFileUnit", unitWindow([](frmUnit& w) { w.Command2_Click(); }), {}, 3,
