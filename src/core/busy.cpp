@@ -26,9 +26,7 @@ BusyHost* g_host = nullptr;
 std::function<TaskSizes()> g_sizes;
 std::function<void()> g_clearOverlays;
 std::function<void()> g_abortDownload;
-std::function<bool()> g_netShown;
-std::function<void()> g_drawNet;
-bool g_netTaken = false;  // a network drawing was taken off and waits to be given back
+NetDrawingOwner g_netOwner;  // keeps, per picture, the drawing shown and the drawing owed back
 int g_netHolds = 0;       // commands holding the drawing over their tasks
 int g_untaskedCalls = 0;  // library calls made outside any task (LibraryCallOutsideTask)
 bool g_taskOpen = false;  // a task began from idle (BeginTask: Started) and has not ended
@@ -155,16 +153,15 @@ void SetBusyHost(BusyHost* host) { g_host = host; }
 void SetTaskSizesHook(std::function<TaskSizes()> hook) { g_sizes = std::move(hook); }
 void SetClearOverlaysHook(std::function<void()> hook) { g_clearOverlays = std::move(hook); }
 void SetAbortDownloadHook(std::function<void()> hook) { g_abortDownload = std::move(hook); }
-void SetNetDrawingHooks(std::function<bool()> shown, std::function<void()> draw) {
-    g_netShown = std::move(shown);
-    g_drawNet = std::move(draw);
+void SetNetDrawingHooks(NetDrawingOwner owner) {
+    g_netOwner = std::move(owner);
 }
 double SteadySeconds() { return Now(); }
 
 void SetBusyClock(std::function<double()> clock) { g_clock = std::move(clock); }
 BusyHookState InstalledBusyHooks() {
     return {static_cast<bool>(g_sizes), static_cast<bool>(g_clearOverlays), static_cast<bool>(g_abortDownload),
-            g_netShown && g_drawNet};
+            g_netOwner.takeOff && g_netOwner.owed && g_netOwner.giveBack};
 }
 
 std::string TaskStatusText(int code) {
@@ -209,22 +206,21 @@ namespace {
 // then is the holding command's own drawing (a keep question still to come), left as it is
 // unless the network was drawn again meanwhile.
 void TakeNetDrawingOff(bool underHold) {
-    const bool shown = g_netShown && g_netShown();
-    if (shown) g_netTaken = true;
+    const bool shown = g_netOwner.takeOff && g_netOwner.takeOff();
     if ((shown || !underHold) && g_clearOverlays) g_clearOverlays();
 }
 
 // Draws back the network drawing taken off, once idle and no hold keeps it. The drawing runs as a
-// task of its own; the status line keeps what the ended task said.
+// task of its own (which takes nothing off the pictures it leaves alone); the status line keeps
+// what the ended task said.
 void GiveBackNetDrawing() {
-    if (!g_netTaken || g_netHolds > 0 || g_givingBack || BusyState != 0 || g_protocolDepth > 0) return;
-    g_netTaken = false;
-    if (!g_drawNet) return;
+    if (g_netHolds > 0 || g_givingBack || BusyState != 0 || g_protocolDepth > 0) return;
+    if (!NetDrawingTaken() || !g_netOwner.giveBack) return;
     const std::string said = g_status;
     g_givingBack = true;
     g_statusKept = true;
     try {
-        g_drawNet();
+        g_netOwner.giveBack();
     } catch (...) {
         // A failing drawing leaves the pictures as they are.
     }
@@ -234,8 +230,8 @@ void GiveBackNetDrawing() {
 }
 }  // namespace
 
-void TaskReplacesNetDrawing() { g_netTaken = false; }
-bool NetDrawingTaken() { return g_netTaken; }
+bool NetDrawingTaken() { return g_netOwner.owed && g_netOwner.owed(); }
+bool NetDrawingHeld() { return g_netHolds > 0; }
 
 NetDrawingHold::NetDrawingHold() {
     if (g_netHolds++ == 0) TakeNetDrawingOff(false);
@@ -265,7 +261,8 @@ TaskBegin BeginTask(int code) {
     // arriving in the rounds below is kept (BusyState is not set again).
     BusyState = code;
     Events();
-    if (fromIdle && !KeepsNetOverlays(code)) TakeNetDrawingOff(g_netHolds > 0);
+    // The give-back's own drawing leaves the pictures it does not draw on as they are.
+    if (fromIdle && !KeepsNetOverlays(code) && !g_givingBack) TakeNetDrawingOff(g_netHolds > 0);
     if (g_host) g_host->LockUi(true);
     Events();
     RegisterProgressCallback();

@@ -61,9 +61,19 @@ void SetTaskSizesHook(std::function<TaskSizes()> hook);
 // Installs what clears the network overlays of all map pictures (BeginTask from idle, code not 8,
 // 11 or 19, and a NetDrawingHold).
 void SetClearOverlaysHook(std::function<void()> hook);
-// Installs what tells whether the network is drawn on the map pictures and what draws it there
-// again as it was: the network drawing a task takes off (BeginTask from idle) and gives back.
-void SetNetDrawingHooks(std::function<bool()> shown, std::function<void()> draw);
+// The owner of the network drawing on the map pictures, which keeps on each picture whether the
+// network is drawn there and whether a drawing taken off it is owed back (pictures/netoverlays).
+struct NetDrawingOwner {
+    // Notes, on every picture the network is drawn on, that its drawing is taken and owed back;
+    // true when there was any (the pictures are cleared by the overlay clearing afterwards).
+    std::function<bool()> takeOff;
+    // True while some picture is owed its drawing.
+    std::function<bool()> owed;
+    // Draws the network back on the pictures owed it (each as it was drawn there) and settles them.
+    std::function<void()> giveBack;
+};
+// Installs that owner: the network drawing a task takes off (BeginTask from idle) and gives back.
+void SetNetDrawingHooks(NetDrawingOwner owner);
 // Installs what closes the open download, if any (EndTask aborts it).
 void SetAbortDownloadHook(std::function<void()> hook);
 // Which of the hooks above are installed (the start-up's hook audit reads them).
@@ -121,9 +131,9 @@ void EndTask();
 // draws it back as the task's last step, on every path: finished, cancelled, failed or drawing
 // nothing. The drawing given back is a task of its own that leaves the status line as the ended
 // task set it.
-// The running task's own result replaces the drawing (a network drawn, a map picture composed
-// anew, a finished extraction): nothing is given back.
-void TaskReplacesNetDrawing();
+// What replaces the drawing is told per picture by the drawing's owner (pictures/netoverlays.h
+// NetDrawingReplacedOn): the command's own result on the picture it made; every other picture,
+// and every picture a composition inside a hold redrew, gets its drawing back.
 // A command that clears the map pictures before its task, or runs several tasks one after the
 // other, takes the drawing for its whole length: the tasks in between give nothing back, and it
 // is given back once, when the last hold ends (at once when idle, otherwise at the end of the
@@ -148,8 +158,10 @@ public:
     LibraryCallOutsideTask(const LibraryCallOutsideTask&) = delete;
     LibraryCallOutsideTask& operator=(const LibraryCallOutsideTask&) = delete;
 };
-// True while a network drawing taken off is waiting to be given back.
+// True while a network drawing taken off is waiting to be given back (on some picture).
 bool NetDrawingTaken();
+// True while a command holds the drawing (a NetDrawingHold lives).
+bool NetDrawingHeld();
 // Notes a failure of the running task (language text): EndTask shows it in place of
 // "Finalizado.", so that the status line keeps it. Cleared when a task starts from idle and when
 // it ends.

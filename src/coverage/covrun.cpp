@@ -29,6 +29,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/netoverlays.h"
 #include "pictools/keepresult.h"
+#include "pictures/mapcolors.h"
 #include "pictures/piclayout.h"
 #include "terrain/elevmap.h"
 #include "toolkit/picturebox.h"
@@ -62,7 +63,11 @@ void AskGreyMap() {
         MapHeader.MapOptions = pic->adjust;
         MapCorners.MapShowCities = pic->city != 0 ? -1 : 0;
         MapHeader.MapDrawMode = 0;
+        // The picture's own scale (its contour interval among it), today's given back after.
+        const MapScaleValues scale = CurrentMapScale();
+        if (pic->mapScaleKept) UseMapScale(pic->mapScale);
         if (DrawMapPicture(pic.data()) && pic) pic->Mapmode = 0;
+        UseMapScale(scale);
         MapHeader = MapHeaderCopy;
         MapCorners = MapCornersCopy;
         return;

@@ -555,7 +555,8 @@ void frmNet::Load() {
     bool setMaster = false;
     if (ParseFlag(GetSettingValue("SetMaster", "False"), setMaster) && setMaster) SetCheckValue(Check2, 1);
     if (Edit.SlaveAimsAtMaster) SetCheckValue(Check6, 1);
-    for (frmPic* pic : PictureWindows()) pic->PicCls();
+    // Every picture repainted from its bitmap, through the drawing's owner.
+    if (!netDrawing_) netDrawing_.emplace();
     const int16_t nets = int16_t(Edit.Tables.NetCount());
     CurrentNet = std::max<int16_t>(std::min<int16_t>(CurrentNet, nets), 1);
 
@@ -769,6 +770,10 @@ void frmNet::KeyDown(int keyCode, int shift) {
 // ---- The menu command ---------------------------------------------------------------------------
 
 void ShowNetworkProperties(QWidget* owner, bool autoRedraw) {
+    // Held over the window and what follows it: the network drawn anew takes the drawing's place;
+    // otherwise each picture that had the drawing gets it back at the end, evaluated anew (with
+    // what the window changed), and the others stay clear.
+    const NetDrawingHold netDrawing;
     {
         frmNet window(owner);
         RunModal(window);

@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 
+#include "core/busy.h"
 #include "editors/netedit.h"
 #include "toolkit/controls.h"
 
@@ -225,6 +226,8 @@ private:
     bool accepted_ = false;
     bool closing_ = false;
     bool keyInTextBox_ = false;  // the key press being handled reached a text box first
+    // The network drawing, taken off every picture at the load and owed back until the window goes.
+    std::optional<NetDrawingHold> netDrawing_;
 };
 
 // The File menu's "&Propriedades de rede": the window modally over owner, then the networks

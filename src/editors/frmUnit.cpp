@@ -287,7 +287,9 @@ void frmUnit::ConnectHandlers() {
 void frmUnit::Load() {
     TranslateForm(this);
     Filling = true;
-    for (frmPic* pic : PictureWindows()) pic->PicCls();
+    // Every picture repainted from its bitmap, through the drawing's owner: what was drawn on
+    // them comes back when the window closes.
+    if (!netDrawing_) netDrawing_.emplace();
     const int units = Edit.Tables.UnitCount();
     Edit.CurrentUnit = int16_t(std::clamp<int>(Edit.CurrentUnit, 1, std::max(1, units)));
     Label4->setFrameShape(QFrame::NoFrame);
@@ -562,7 +564,6 @@ void frmUnit::Command2_Click() {
         if (Edit.Moved[size_t(u)]) UnitMovedEffects(int16_t(u));
     accepted_ = true;
     Closing();
-    DrawUnits(0, 1);
     accept();
 }
 
@@ -578,8 +579,11 @@ void frmUnit::Closing() {
         };
         CurrentUnit = old(Edit.CurrentUnit);
         UndoUnit = old(UndoUnit);
-        DrawUnits(0, 1);
     }
+    DrawUnits(0, 1);
+    // The network drawing taken off at the load comes back on the pictures that had it, evaluated
+    // anew with the units as they now are.
+    netDrawing_.reset();
 }
 
 // ---- List operations ----------------------------------------------------------------------------

@@ -5,9 +5,11 @@
 // working copy of the network tables and unit references; OK installs it and draws every unit,
 // Esc and the close box drop it.
 #include <QDialog>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/busy.h"
 #include "editors/unitedit.h"
 #include "toolkit/controls.h"
 
@@ -141,6 +143,8 @@ private:
     bool renumbered_ = false;
     bool accepted_ = false;
     bool closing_ = false;
+    // The network drawing, taken off every picture at the load and given back at the close.
+    std::optional<NetDrawingHold> netDrawing_;
 };
 
 // File > "Propriedades da estação" and the double click on a unit label: the window modally over

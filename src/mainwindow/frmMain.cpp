@@ -546,7 +546,7 @@ void frmMain::closeEvent(QCloseEvent* e) {
         e->ignore();
 }
 
-bool frmMain::CleanNet() {
+bool frmMain::CleanNet(const std::function<void()>& beforeClosing) {
     // The object editor first, in any mode, after its question; an answer that keeps it open
     // (it sets BusyState to 0) keeps the network too, instead of asking again for every window
     // the network's close goes through.
@@ -568,6 +568,7 @@ bool frmMain::CleanNet() {
         return true;
     }
     BusyState = 0;
+    if (beforeClosing) beforeClosing();
     // Every other window closes; none may refuse while no task runs.
     for (int pass = 0; pass < 8; ++pass) {
         bool any = false;

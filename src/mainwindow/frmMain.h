@@ -143,8 +143,9 @@ public:
     bool QueryUnload();
     // Closes the tool windows, offers to save changes and closes every other window; true when
     // the user cancelled (nothing but the tool windows closed then), also when the user kept the
-    // object editor open at its close question.
-    bool CleanNet();
+    // object editor open at its close question. beforeClosing, when given, runs once the offer is
+    // through, before the windows close (windows it hides stay open).
+    bool CleanNet(const std::function<void()>& beforeClosing = {});
     // Lays out the toolbar strip and the status-bar panes (the resize handling).
     void LayoutToolbar();
     // Status-bar pane layout for the current width: both panes between the lamps and the grip,

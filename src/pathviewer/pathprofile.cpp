@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/helpers.h"
 #include "core/lang.h"
 #include "core/oldsem.h"
 #include "core/paths.h"
@@ -47,6 +48,9 @@ namespace {
 
 // Reading stops here: end of file, or a field that is no number.
 struct ReadStop {};
+// A record line that the file ends in the middle of (no line end after it): the file was cut
+// there, and that record is not taken.
+struct CutRecord {};
 
 PathReadFn g_read = nullptr;  // null: the system's read
 PathOpenFn g_open = nullptr;  // null: OpenRegularFile
@@ -95,23 +99,30 @@ class LineReader {
 public:
     LineReader(int fd, PathReadFn read, int64_t deadline) : fd_(fd), read_(read), deadline_(deadline) {}
     // The next line without its end; ReadStop at the end of the file or on a line over the cap,
-    // ReadFault on a read error or when the bytes stop coming before the deadline.
+    // ReadFault on a read error or when the bytes stop coming before the deadline. Ended() tells
+    // whether the line had its line end (false: the file ended in it).
     std::string Next() {
         std::string line;
+        ended_ = false;
         int c = Get();
         if (c < 0) throw ReadStop{};
         while (c >= 0) {
             if (c == '\r') {
                 if (Peek() == '\n') Get();
+                ended_ = true;
                 return line;
             }
-            if (c == '\n') return line;
+            if (c == '\n') {
+                ended_ = true;
+                return line;
+            }
             if (line.size() >= kLongestPathLine) throw ReadStop{};
             line += static_cast<char>(c);
             c = Get();
         }
         return line;
     }
+    bool Ended() const { return ended_; }
 
 private:
     // The next byte, or -1 at the end of the file; ReadFault on a read error.
@@ -137,6 +148,7 @@ private:
     int64_t deadline_;
     std::array<char, 64 * 1024> buf_{};
     size_t pos_ = 0, len_ = 0;
+    bool ended_ = false;
 };
 
 // A file descriptor closed when the reading ends, whatever ends it.
@@ -255,16 +267,25 @@ void ReadInto(PathReading& job, const std::string& path, PathReadFn read, PathOp
         if (k > 0) v.k = k;
         for (r.counter = 1; r.counter <= kPathPoints; ++r.counter) {
             if (r.counter == g_allocationFailureAt) throw std::bad_alloc();
-            ReadRecord(lines->Next(), r.counter - 1, r.hasClutter, v);
+            const std::string record = lines->Next();
+            if (!lines->Ended()) throw CutRecord{};
+            ReadRecord(record, r.counter - 1, r.hasClutter, v);
             job.records.store(r.counter, std::memory_order_relaxed);
         }
     } catch (const ReadStop&) {
         r.failed = true;
+    } catch (const CutRecord&) {
+        r.failed = true;
+        r.cutRecord = true;
     } catch (const ReadFault& fault) {
         r.failed = true;
         r.incomplete = true;
-        if (fault.error != 0) r.readError = L(std::error_code(fault.error, std::generic_category()).message());
-        else r.timedOut = true;
+        if (fault.error != 0) {
+            r.readError = SystemErrorText(fault.error);
+            if (r.readError.empty()) r.readError = L("erro do sistema") + " " + std::to_string(fault.error);
+        } else {
+            r.timedOut = true;
+        }
     } catch (const std::exception&) {
         r.failed = true;
     }
@@ -363,6 +384,7 @@ void ResetPathProfile() {
 
 std::string PathFileRead::Message() const {
     std::string text = L("Erro no arquivo !");
+    if (cutRecord) return text + "\n" + L("arquivo incompleto após o registro") + " " + std::to_string(recordsRead);
     if (!incomplete) return text;
     if (timedOut) {
         // The deadline in whole seconds, or with its tenths ("0,3 s").

@@ -56,14 +56,19 @@ struct PathFileRead {
     int deadlineMs = 0;
     std::string readError;
     int recordsRead = 0;  // whole records read before the reading stopped
-    // True when the error message is due (an error with the counter below 3, or a file cut short).
-    bool MessageDue() const { return failed && (counter < 3 || incomplete); }
+    // The file ended inside a record, without its line end: that record is left out, the whole
+    // ones before it are kept and drawn as any profile that ends early, and the message names
+    // the last whole one.
+    bool cutRecord = false;
+    // True when the error message is due (an error with the counter below 3, a file cut short,
+    // or a record cut).
+    bool MessageDue() const { return failed && (counter < 3 || incomplete || cutRecord); }
     // True when the profile is to be drawn (the counter above 2, the file not cut short).
     bool DrawDue() const { return counter > 2 && !incomplete; }
     // The message's text: "Erro no arquivo !", and for a file cut short which happened, one line
-    // each: "sem resposta do arquivo em 3 s" or "erro de leitura: <motivo>", then, when records
-    // came before, "arquivo incompleto após o registro N" ("arquivo incompleto" when nothing else
-    // is known).
+    // each: "sem resposta do arquivo em 3 s" or "erro de leitura: <motivo>" (the reason in the
+    // program's language), then, when records came before, "arquivo incompleto após o registro N"
+    // ("arquivo incompleto" when nothing else is known); for a record cut, that last line alone.
     std::string Message() const;
 };
 

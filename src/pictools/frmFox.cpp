@@ -203,6 +203,7 @@ void frmFox::Command1_Click() {
         box.Refresh();
     }
     FoxDrawn = true;
+    drewNow_ = true;
     if (task) EndTask();
 }
 
@@ -213,11 +214,15 @@ void ShowFoxHunt(QWidget* owner, frmPic* active) {
     CurrentPicture = active;
     QPointer<frmPic> alive(active);
     std::optional<NetDrawingHold> hold;
+    bool drew = false;
     {
         frmFox dialog(owner, &hold);
         RunModal(dialog);
+        drew = dialog.DrewThisOpening();
     }
-    if (!FoxDrawn || !alive || !alive->Picture1) return;
+    // Nothing drawn in this opening: nothing to keep, and no question (a drawing of an earlier
+    // opening was settled by its own question).
+    if (!drew || !alive || !alive->Picture1) return;
     const TaskBegin task = BeginTask(1);
     if (task.refused()) return;
     if (alive && KeepResult(*alive->Picture1, L("orientações"))) ClearNetOverlays();

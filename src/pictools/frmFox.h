@@ -30,7 +30,7 @@ extern std::array<float, 7> FoxWidth;     // degrees 0..150
 extern std::array<float, 7> FoxDistance;  // km 0.01..20000
 // Row colours (red + 256 green + 65536 blue).
 uint32_t FoxRowColour(int row);
-// Set by the first "Mostrar" of the run; every close of the window after it asks the keep question.
+// Set by the first "Mostrar" of the run (the rows then reopen as they were drawn).
 extern bool FoxDrawn;
 
 class frmFox : public QDialog {
@@ -49,12 +49,15 @@ public:
 
     void Command1_Click();
     void Command2_Click();
+    // True once a "Mostrar" of this opening drew: only then is there a result to keep.
+    bool DrewThisOpening() const { return drewNow_; }
 private:
     std::optional<NetDrawingHold>* hold_ = nullptr;
+    bool drewNow_ = false;
 };
 
 // The Tools menu's "Fox Hunt" on the active window: for a map picture, the window modally over
-// owner, then (once a "Mostrar" of the run drew) the keep question "orientações" in a task of its
+// owner, then (when a "Mostrar" of this opening drew) the keep question "orientações" in a task of its
 // own (the overlays cleared when kept). The network drawing the first "Mostrar" took comes back
 // at the end on every way out (unless the answer "on screen only" keeps the drawing as it is).
 void ShowFoxHunt(QWidget* owner, frmPic* active);

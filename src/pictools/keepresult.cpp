@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "pictools/frmKeep.h"
 #include "pictures/frmPic.h"
+#include "pictures/netoverlays.h"
 #include "pictures/piclayout.h"
 #include "pictures/pixelbuffer.h"
 #include "pictures/siglayer.h"
@@ -77,8 +78,8 @@ bool KeepResult(PictureBox& box, const std::string& what) {
             break;
         case 1: KeepInNewPicture(box, source); break;
         case 2:
-            // On screen only: a network drawn back would wipe it.
-            TaskReplacesNetDrawing();
+            // On screen only: a network drawn back would wipe it (the other pictures get theirs).
+            if (source) NetDrawingReplacedOn(*source);
             break;
         default:
             if (source) source->PicCls();

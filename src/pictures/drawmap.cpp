@@ -13,6 +13,7 @@
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/mapcolors.h"
+#include "pictures/netoverlays.h"
 #include "pictures/objects.h"
 #include "pictures/piclayout.h"
 #include "pictures/picsave.h"
@@ -52,6 +53,9 @@ void StampMapPicture(frmPic& win) {
     win.hmin = MapHeader.MapMinElev;
     win.hmax = MapHeader.MapMaxElev;
     win.hmoy = MapHeader.MapMeanElev;
+    // The scale the composition read, kept with the picture (and its side file).
+    win.mapScale = CurrentMapScale();
+    win.mapScaleKept = true;
     win.PicIsNew = true;
 }
 
@@ -120,6 +124,22 @@ void ComposeInto(QPointer<frmPic>& target) {
     }
 }
 
+// True when the composed map has the picture's own colour on at least half of its pixels: what is
+// drawn over a map (legend, labels, objects, a kept result) covers less, a map drawn with other
+// colours or levels differs nearly everywhere.
+bool MostlyThePicture(FIBITMAP* layer, FIBITMAP* picture) {
+    const QImage a = BitmapToImage(layer).convertToFormat(QImage::Format_RGB32);
+    const QImage b = BitmapToImage(picture).convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || a.size() != b.size()) return false;
+    int64_t same = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) same += (pa[x] & 0xFFFFFF) == (pb[x] & 0xFFFFFF);
+    }
+    return same * 2 >= int64_t(a.width()) * a.height();
+}
+
 // Gives a picture window the focus (its subwindow made the active one).
 void FocusPicture(frmPic& win) {
     PictureHost* host = GetPictureHost();
@@ -143,8 +163,9 @@ bool DrawMapPicture(QWidget* window) {
     if (target) ComposeInto(target);
 
     const bool result = BusyState > 0 && target;
-    // A map picture composed anew shows the map alone: what was drawn over the old one is gone.
-    if (result) TaskReplacesNetDrawing();
+    // A map picture composed anew shows the map alone: what was drawn over the old one is gone,
+    // unless a command holding the drawing composed it as a step (it gives the drawing back).
+    if (result) CompositionReplacesNetDrawing(*target);
     if (target) target->Picture1->setEnabled(true);
     // A step of a running task (the map extraction) leaves the end to that task.
     if (begun.started()) EndTask();
@@ -180,6 +201,8 @@ void CarryMapDrawing(const PictureMembers& from, PictureMembers& to) {
     to.hmin = from.hmin;
     to.hmax = from.hmax;
     to.hmoy = from.hmoy;
+    to.mapScaleKept = from.mapScaleKept;
+    to.mapScale = from.mapScale;
 }
 
 bool DrawsMap(const PictureMembers& p) { return !(p.minx == 0 && p.maxx == 0); }
@@ -204,18 +227,23 @@ FIBITMAP* MapGround(frmPic& win) {
     MapHeader.MapBrightness = win.bri;
     MapHeader.MapContours = win.c1;
     MapHeader.MapOptions = win.adjust;
-    const auto levels = MapColorLevels;
-    PrepareMapColors();  // the scale's levels over the picture's own colour range
+    // The scale the picture was drawn with; a picture that does not know it (a side file of an
+    // earlier version) is drawn with today's, levels spread over its own colour range.
+    const MapScaleValues scale = CurrentMapScale();
+    if (win.mapScaleKept) UseMapScale(win.mapScale);
+    else PrepareMapColors();
     FIBITMAP* composed = nullptr;
     {
         const LibraryCallOutsideTask call;
         composed = DrawMapBitmap();
     }
-    MapColorLevels = levels;
+    UseMapScale(scale);
     MapHeader = header;
     FIBITMAP* layer = composed ? ConvertTo24(composed) : nullptr;
     UnloadBitmap(composed);
-    if (!fits(layer)) {
+    // Today's scale may not be the picture's: the map is its ground only where it is the picture
+    // itself outside what was drawn over it (legend, labels, a kept result), which is most of it.
+    if (!fits(layer) || (!win.mapScaleKept && !MostlyThePicture(layer, win.dib))) {
         UnloadBitmap(layer);
         return win.dib;
     }

@@ -40,8 +40,10 @@ void ShowMapPicture(const std::string& pictureFileName);
 // history. That is the layer the window kept when the map was composed into it; a map picture of
 // the current map's composition without one (opened from a file, a clone, a result kept in a new
 // picture) has its map composed again from the current map and the drawing values it carries
-// (draw mode, colour range, light, contrast, brightness, contours, options), and keeps it, the same
-// whether or not a task runs when it is asked. A picture that is no composition of the current map
+// (draw mode, colour range, light, contrast, brightness, contours, options, and the altitude scale:
+// palette, banding, levels, custom contour interval), and keeps it, the same whether or not a task
+// runs when it is asked. One whose side file carries no scale (an earlier version's) is drawn with
+// today's scale, and is its own ground unless that map is the picture on at least half its pixels. A picture that is no composition of the current map
 // (a plain image, another map) or whose values draw no map (DrawsMap) is its own ground, as is one
 // whose composition failed or was stopped. Null when the window has no bitmap.
 FIBITMAP* MapGround(frmPic& win);

@@ -130,6 +130,29 @@ void frmPic::SetOwnerClosing(bool on) { g_ownerClosing = on; }
 
 std::vector<frmPic*> PictureWindows() { return g_windows; }
 
+std::vector<QPointer<frmPic>> SetPictureWindowsAside() {
+    std::vector<QPointer<frmPic>> aside;
+    for (frmPic* w : g_windows) {
+        aside.emplace_back(w);
+        if (QWidget* frame = w->Frame()) {
+            frame->setProperty("vantrelShownBeforeAside", !frame->isHidden());
+            frame->hide();
+        }
+    }
+    g_windows.clear();
+    if (CurrentPicture) CurrentPicture = nullptr;
+    return aside;
+}
+
+void BringPictureWindowsBack(const std::vector<QPointer<frmPic>>& windows) {
+    std::vector<frmPic*> back;
+    for (const QPointer<frmPic>& w : windows)
+        if (w && std::find(g_windows.begin(), g_windows.end(), w.data()) == g_windows.end()) back.push_back(w.data());
+    g_windows.insert(g_windows.begin(), back.begin(), back.end());
+    for (frmPic* w : back)
+        if (QWidget* frame = w->Frame(); frame && frame->property("vantrelShownBeforeAside").toBool()) frame->show();
+}
+
 frmPic* ActivePicture() {
     if (g_host && g_host->MdiArea()) {
         QMdiSubWindow* sub = g_host->MdiArea()->activeSubWindow();
@@ -337,6 +360,7 @@ void frmPic::PicCls() {
         Picture1->setHidden(false);  // the box holds the picture already
         return;
     }
+    NetShown = false;  // whatever was drawn over the bitmap is gone
     BitmapToPicture(*Picture1, dib);
     Picture1->setHidden(dib == nullptr);
     // A bitmap given to a window whose box is its bitmap is shown, then let go.

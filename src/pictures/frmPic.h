@@ -124,6 +124,13 @@ public:
     // PicCls leaves the box as it is. For windows that are drawn and saved from the box but never
     // restored to an earlier state (the batch jobs'), so a large picture is held once.
     bool BoxIsBitmap = false;
+    // The network drawing of this window (pictures/netoverlays.h owns both): NetShown while the
+    // network drawn on it is in the box (a repaint from the bitmap wipes it), with the mode it was
+    // drawn in; NetTaken while a task or a hold took it off and owes it back, with that mode.
+    bool NetShown = false;
+    int16_t NetShownMode = 0;
+    bool NetTaken = false;
+    int16_t NetTakenMode = 0;
 
     // Controls.
     PictureBox* Picture1 = nullptr;   // the picture, with its overlays
@@ -219,6 +226,11 @@ private:
 extern QPointer<frmPic> CurrentPicture;
 // The open picture windows in the order they were made.
 std::vector<frmPic*> PictureWindows();
+// Sets the open picture windows aside: hidden and out of PictureWindows(), so that nothing drawn,
+// opened or closed meanwhile reaches them (the windows of a network until the next one is whole).
+std::vector<QPointer<frmPic>> SetPictureWindowsAside();
+// Puts windows set aside back in front of the window list, in their order, shown as they were.
+void BringPictureWindowsBack(const std::vector<QPointer<frmPic>>& windows);
 // The active picture window of the document area, or null.
 frmPic* ActivePicture();
 

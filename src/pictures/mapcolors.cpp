@@ -239,4 +239,22 @@ PictureGeoref MapPictureGeoref() {
     return g;
 }
 
+MapScaleValues CurrentMapScale() {
+    MapScaleValues v;
+    v.colors = MapColors;
+    v.levels = MapColorLevels;
+    v.scale = MapColorScale;
+    v.bands = MapColorBands;
+    v.contourInterval = ContourInterval;
+    return v;
+}
+
+void UseMapScale(const MapScaleValues& v) {
+    MapColors = v.colors;
+    MapColorLevels = v.levels;
+    MapColorScale = v.scale;
+    MapColorBands = v.bands;
+    ContourInterval = v.contourInterval;
+}
+
 }  // namespace vantrel

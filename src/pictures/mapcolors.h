@@ -27,6 +27,22 @@ extern int16_t MapColorBands;
 // Interval of the custom contour lines (contour bit value 8), m; 0 until the drawing properties set it.
 extern float ContourInterval;
 
+// Everything of the altitude scale a composition reads besides the map header (palette, scale
+// mode, banding, levels, custom contour interval): a map picture keeps it, and its side file
+// carries it, so that its map can be drawn again as it was.
+struct MapScaleValues {
+    std::array<int32_t, 12> colors{};
+    std::array<int16_t, 11> levels{};
+    int16_t scale = 0;
+    int16_t bands = 0;
+    float contourInterval = 0;
+    bool operator==(const MapScaleValues&) const = default;
+};
+// The scale as the globals above hold it now.
+MapScaleValues CurrentMapScale();
+// Sets the globals above from kept values.
+void UseMapScale(const MapScaleValues& v);
+
 // The coverage colour scale: twelve window-system colours, index 0 the weakest step; pure white
 // marks a step that is not drawn. Held here, below the coverage plots, because the colour files
 // read here fill it and the legend draws it.

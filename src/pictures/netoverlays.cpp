@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -107,22 +108,74 @@ NetOverlayHooks& NetOverlays() {
 }
 
 namespace {
-// Set by a drawing of the network that was not stopped, cleared with the overlays of all pictures;
-// and the mode of that drawing (what a task's end draws back).
-bool g_networkShown = false;
-int16_t g_shownMode = 0;
+// The pictures a drawing of the network goes to; empty: every open picture window.
+std::vector<QPointer<frmPic>> g_drawOnly;
+bool g_drawRestricted = false;
+
+// The open picture windows the running drawing of the network goes to.
+std::vector<frmPic*> DrawingTargets() {
+    std::vector<frmPic*> out;
+    for (frmPic* pic : PictureWindows()) {
+        if (!pic) continue;
+        if (g_drawRestricted && std::none_of(g_drawOnly.begin(), g_drawOnly.end(),
+                                             [pic](const QPointer<frmPic>& p) { return p.data() == pic; }))
+            continue;
+        out.push_back(pic);
+    }
+    return out;
+}
+
+// Every picture showing the network owes it back once taken off, in the mode it was drawn in.
+bool TakeNetDrawingOffPictures() {
+    bool any = false;
+    for (frmPic* pic : PictureWindows()) {
+        if (!pic || !pic->NetShown) continue;
+        pic->NetTaken = true;
+        pic->NetTakenMode = pic->NetShownMode;
+        any = true;
+    }
+    return any;
+}
+
+// The pictures owed their drawing get it back, each in its mode, evaluated anew; the others are
+// left as they are. The link table a task filled (the report reads it after its end) outlives the
+// drawing, which evaluates the links again for itself.
+void GiveBackToPictures() {
+    for (const int16_t mode : {int16_t(0), int16_t(1), int16_t(2)}) {
+        std::vector<QPointer<frmPic>> owed;
+        for (frmPic* pic : PictureWindows())
+            if (pic && pic->NetTaken && pic->NetTakenMode == mode) owed.emplace_back(pic);
+        if (owed.empty()) continue;
+        for (const QPointer<frmPic>& pic : owed) pic->NetTaken = false;
+        LinkStatusTable kept = LinkStatus;
+        g_drawOnly = owed;
+        g_drawRestricted = true;
+        try {
+            ShowNetwork(mode);
+        } catch (...) {
+            g_drawRestricted = false;
+            g_drawOnly.clear();
+            throw;
+        }
+        g_drawRestricted = false;
+        g_drawOnly.clear();
+        LinkStatus = std::move(kept);
+    }
+    // A picture owed in a mode no drawing makes (none today) is settled all the same.
+    for (frmPic* pic : PictureWindows())
+        if (pic) pic->NetTaken = false;
+}
 }  // namespace
 
 void InstallNetOverlays() {
     SetClearOverlaysHook([] { ClearNetOverlays(); });
-    // What a task took off is drawn back as it was. The link table a task filled (the report reads
-    // it after its end) outlives the drawing, which evaluates the links again for itself.
-    SetNetDrawingHooks([] { return g_networkShown; },
-                       [] {
-                           LinkStatusTable kept = LinkStatus;
-                           ShowNetwork(g_shownMode);
-                           LinkStatus = std::move(kept);
-                       });
+    // What a task took off is drawn back as it was, per picture.
+    SetNetDrawingHooks({TakeNetDrawingOffPictures,
+                        [] {
+                            const std::vector<frmPic*> open = PictureWindows();
+                            return std::any_of(open.begin(), open.end(), [](frmPic* p) { return p && p->NetTaken; });
+                        },
+                        GiveBackToPictures});
     PicHooks().clearNetOverlays = [] { ClearNetOverlays(); };
     PicHooks().paintUnits = [](frmPic& pic, QPainter& p) { PaintUnitOverlay(pic, p); };
 }
@@ -156,12 +209,21 @@ void ClearNetOverlays(frmPic& pic) {
     }
     pic.Picture1->UpdateOverlays();
     pic.PicCls();
+    pic.NetShown = false;
 }
 
-bool NetworkShownOnPictures() { return g_networkShown; }
+bool NetworkShownOnPictures() {
+    const std::vector<frmPic*> open = PictureWindows();
+    return std::any_of(open.begin(), open.end(), [](frmPic* p) { return p && p->NetShown; });
+}
+
+void NetDrawingReplacedOn(frmPic& pic) { pic.NetTaken = false; }
+
+void CompositionReplacesNetDrawing(frmPic& pic) {
+    if (!NetDrawingHeld()) NetDrawingReplacedOn(pic);
+}
 
 void ClearNetOverlays() {
-    g_networkShown = false;
     for (frmPic* pic : PictureWindows())
         if (pic) ClearNetOverlays(*pic);
 }
@@ -170,7 +232,7 @@ void DrawUnits(int16_t unit, int16_t mode) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DoEvents();
     const bool quiet = AprsLog != 0 && (AprsMode & 1) != 0;
-    for (frmPic* pic : PictureWindows()) {
+    for (frmPic* pic : DrawingTargets()) {
         if (!pic || !pic->Picture1) continue;
         if ((pic->Pictype != pictype::Map && pic->Pictype != pictype::FourCorners) || IsStereo(*pic)) continue;
         QPointer<frmPic> alive(pic);
@@ -215,10 +277,16 @@ void ShowNetwork(int16_t mode) {
     };
     std::vector<Pic> pics;
     bool cancelled = false;
-    // This drawing takes the place of any the running task took off, also when it is stopped.
-    TaskReplacesNetDrawing();
+    // This drawing takes the place of any the running task took off its pictures, also when it is
+    // stopped.
+    const std::vector<frmPic*> targets = DrawingTargets();
+    for (frmPic* w : targets) NetDrawingReplacedOn(*w);
     try {
-        ClearNetOverlays();
+        if (g_drawRestricted) {
+            for (frmPic* w : targets) ClearNetOverlays(*w);
+        } else {
+            ClearNetOverlays();
+        }
         if (mode == 1) {
             BeginTask(kNetDisplayTask);
         } else if (NetOverlays().evaluateLinks) {
@@ -231,7 +299,7 @@ void ShowNetwork(int16_t mode) {
         std::vector<uint8_t> shown;
         if (mode != 2) shown = ShownUnits();
 
-        for (frmPic* w : PictureWindows()) {
+        for (frmPic* w : DrawingTargets()) {
             if (!w || !w->Picture1) continue;
             Pic p{w, Kind(*w), {}};
             w->Picture1->SetDrawStyle(draw::Solid);
@@ -345,8 +413,11 @@ void ShowNetwork(int16_t mode) {
         if (!cancelled)
             for (Pic& p : pics)
                 if (p.win) p.win->Picture1->Refresh();
-        g_networkShown = !cancelled;
-        g_shownMode = mode == 1 || mode == 2 ? mode : 0;
+        for (Pic& p : pics) {
+            if (!p.win) continue;
+            p.win->NetShown = !cancelled;
+            p.win->NetShownMode = mode == 1 || mode == 2 ? mode : 0;
+        }
     } catch (const std::exception&) {
         // A failing step ends the drawing; what was drawn stays.
     }

@@ -51,9 +51,19 @@ void DrawUnits(int16_t unit, int16_t mode);
 // tags, and units; 1 units only; 2 links only; negative as 0 without progress steps and without
 // leaving busy mode. A drawing over 15 s switches the automatic redraw off (autoRedrawOff).
 void ShowNetwork(int16_t mode);
-// True when the last drawing of the network on the pictures was not stopped and no clearing of
-// all pictures' overlays came after it.
+// True when some open picture shows the network: its last drawing there was not stopped and
+// neither a clearing nor a repaint from its bitmap came after it (frmPic::NetShown).
 bool NetworkShownOnPictures();
+
+// The one owner of what a task or a hold gives back. BeginTask from idle and a NetDrawingHold note
+// on every picture showing the network that its drawing is owed (frmPic::NetTaken), and the end
+// draws it back on those pictures only, evaluated anew. A picture whose new content is the
+// command's own result is owed nothing: NetDrawingReplacedOn (a result left on screen only, a
+// drawing of the network itself). A map composed anew replaces the drawing on its picture only
+// when no hold spans it (CompositionReplacesNetDrawing): a composition inside a command that holds
+// the drawing (a grey map recomposed for a coverage) gets it drawn back over it.
+void NetDrawingReplacedOn(frmPic& pic);
+void CompositionReplacesNetDrawing(frmPic& pic);
 
 // The marks shown over a picture (empty when none), and the font its labels use.
 const std::vector<UnitMark>& UnitMarksOf(const frmPic& pic);

@@ -402,7 +402,9 @@ void UnitLabelMouseDown(frmPic& pic, int16_t unit, int button, int shift, float 
         if (u.Locked != 0) {
             LangMsgBox(nameText + L(" posição travada"), mb::Exclamation);
         } else if (LangMsgBox("Mover" + nameText + "para cursor ?", mb::YesNo | mb::Question) == mb::Yes) {
-            for (frmPic* w : PictureWindows()) w->PicCls();
+            // Every picture repainted through the drawing's owner: the network drawn on them comes
+            // back once the unit stands at its new place, its links evaluated anew.
+            const NetDrawingHold netDrawing;
             const CursorState c = Cursor();
             MoveUnit(c.lon, c.lat);
         }

@@ -151,6 +151,39 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
+namespace {
+// The altitude scale after a kind-1 side file's object folder: "Color File", scale mode, banding,
+// 11 levels, 12 hexadecimal colours, the contour interval. Taken only when all of it reads.
+void ReadMapScaleLines(FieldReader& r, SideFileValues& v) {
+    std::string line;
+    if (!r.Line(line) || LowerAscii(TrimText(line)) != "color file") return;
+    MapScaleValues s;
+    const auto whole = [&r, &line](int16_t& out) {
+        if (!r.Line(line)) return false;
+        const std::string t = TrimText(line);
+        if (t.empty() || t.find_first_not_of("-0123456789") != std::string::npos) return false;
+        const double n = Val(t);
+        if (n < INT16_MIN || n > INT16_MAX) return false;
+        out = static_cast<int16_t>(n);
+        return true;
+    };
+    if (!whole(s.scale) || !whole(s.bands)) return;
+    for (int16_t& level : s.levels)
+        if (!whole(level)) return;
+    for (int32_t& colour : s.colors) {
+        if (!r.Line(line)) return;
+        const std::string t = TrimText(line);
+        if (t.empty() || t.size() > 8 || t.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return;
+        colour = static_cast<int32_t>(std::stoul(t, nullptr, 16));
+    }
+    float interval = 0;
+    if (!r.Number(interval)) return;
+    s.contourInterval = interval;
+    v.mapScale = s;
+    v.hasMapScale = true;
+}
+}  // namespace
+
 bool ReadDatSideFile(const std::string& path, SideFileValues& v) {
     std::string text;
     if (!ReadSmallFile(path, text, nullptr)) return false;
@@ -171,7 +204,9 @@ bool ReadDatSideFile(const std::string& path, SideFileValues& v) {
     for (float& p : v.params)
         if (!r.Number(p)) return true;
     std::string folder;
-    if (r.Text(folder)) v.objectFolder = folder;
+    if (!r.Text(folder)) return true;
+    v.objectFolder = folder;
+    if (v.kind == 1) ReadMapScaleLines(r, v);
     return true;
 }
 
@@ -238,6 +273,8 @@ void ApplySideFileValues(PictureMembers& p, const SideFileValues& v) {
         p.hmax = q[10];
         p.hmoy = q[11];
         p.ObjDrive = PathFromFileText(v.objectFolder);  // the side file's text
+        p.mapScaleKept = v.hasMapScale;
+        if (v.hasMapScale) p.mapScale = v.mapScale;
     } else if (p.Pictype == 3) {
         p.amplx = q[0];
         p.phi = q[1];

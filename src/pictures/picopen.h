@@ -25,6 +25,9 @@ struct SideFileValues {
     std::string source;
     float params[12] = {};
     std::string objectFolder;
+    // Kind 1: the altitude scale the map was drawn with, when the file holds it whole.
+    bool hasMapScale = false;
+    MapScaleValues mapScale;
 };
 
 // Reads a georeference side file (text). Reading stops quietly at the first missing or unreadable

@@ -103,6 +103,20 @@ std::string DatSideText(const PictureMembers& p) {
         // The folder is a quoted field: a quote inside would end it early when read back.
         if (p.ObjDrive.find('"') != std::string::npos) throw PathNotStorable(PathNotStorableMessage(p.ObjDrive, L(".dat")));
         line("\"" + StoredPathText(p.ObjDrive, L(".dat")) + "\"");
+        if (p.mapScaleKept) {
+            // The altitude scale the map was drawn with, as a colour scale file holds one.
+            const MapScaleValues& s = p.mapScale;
+            line("Color File");
+            line(std::to_string(s.scale));
+            line(std::to_string(s.bands));
+            for (int16_t level : s.levels) line(std::to_string(level));
+            for (int32_t colour : s.colors) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(static_cast<uint32_t>(colour)));
+                line(hex);
+            }
+            line(PlainNumber(s.contourInterval));
+        }
     } else if (p.Pictype == 3) {
         for (float v : {p.amplx, p.phi, p.theta, p.disto, p.aper, p.size, p.ofx, p.ofy, p.w3, p.h3, p.q3, p.hmoy})
             line(PlainNumber(v));

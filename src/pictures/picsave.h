@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/oldsem.h"
+#include "pictures/mapcolors.h"
 
 namespace vantrel {
 
@@ -36,6 +37,10 @@ struct PictureMembers {
     bool inFocus = false;
     bool PicIsNew = false;             // made or changed and not saved
     std::string ObjDrive;              // object folder of the objects drawn on it
+    // The altitude scale the map was composed with (kind 1); mapScaleKept false when it is not
+    // known (a picture this program did not compose, a side file written before it was kept).
+    bool mapScaleKept = false;
+    MapScaleValues mapScale;
 };
 
 // Number forms of the side files: PlainNumber (core/oldsem.h: "." separator, at most 7
@@ -46,7 +51,11 @@ std::string SignedBlankNumber(float v);
 // the object folder are paths (core/paths.h); DatSideText and GeoSideText throw PathNotStorable
 // for a path that 1252 text cannot hold (DatSideText also for an object folder holding a double
 // quote, which its quoted field cannot hold).
-// Georeference: 6 lines; 18 for kind 3; 19 for kind 1.
+// Georeference: 6 lines; 18 for kind 3; 19 for kind 1, followed, when the picture keeps the
+// altitude scale it was composed with, by that scale in the colour scale file's layout ("Color
+// File", scale mode, banding, 11 levels, 12 colours as six hexadecimal digits; lines 20 to 45)
+// and the custom contour interval (line 46). A reader that stops after line 19 reads the file as
+// before.
 std::string DatSideText(const PictureMembers& p);
 // Corner information of a map picture: corner 1 and corner 3 as "dd.mm.hhN, ddd.mm.hhE", then the
 // title AppTitle - file name (at most 30 characters, the extension dropped).

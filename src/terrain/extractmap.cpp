@@ -289,10 +289,10 @@ bool ExtractMap(const ExtractRequest& request) {
 
     // 18. Networks redrawn, the map recorded in the history.
     if (going && BusyState != 0 && redrawWanted()) g_hooks.redrawNetworks();
-    // A finished extraction's pictures are the new map's: what was drawn over the old ones is not
-    // drawn back. A stopped one gives it back.
+    // A finished extraction's map picture is the new map's: what was drawn over the old one is not
+    // drawn back there. A stopped one gives it back.
     const bool stopped = BusyState == 0;
-    if (!stopped) TaskReplacesNetDrawing();
+    if (!stopped && g_hooks.newMapReplacesNetDrawing) g_hooks.newMapReplacesNetDrawing();
     MapHistory(0);
 
     // 19. Idle again, saying how many cells have no data.

@@ -38,6 +38,9 @@ struct ExtractMapHooks {
     // Composes the map picture into the window for the given picture file name (made when none
     // shows it) and makes it the current picture.
     std::function<void(const std::string& pictureFileName)> drawMapPicture;
+    // The picture drawMapPicture composed is the finished extraction's result: the network drawn
+    // over the old map there is not drawn back (the other pictures get theirs back).
+    std::function<void()> newMapReplacesNetDrawing;
     std::function<void()> mergePictures;
     std::function<void()> greyCurrentPicture;
     // Networks redrawn on the map pictures when automatic redraw is on and the network is small.

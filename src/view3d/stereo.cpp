@@ -14,6 +14,7 @@
 #include "core/parallel.h"
 #include "core/supportlib.h"
 #include "core/text.h"
+#include "pictures/drawmap.h"
 #include "pictures/frmPic.h"
 #include "pictures/imagefile.h"
 #include "pictures/piclayout.h"
@@ -66,8 +67,13 @@ void StereoPicture() {
         stereo->lat3 = source->lat3;
         stereo->lat4 = source->lat4;
         stereo->Source = "Stereo - " + L("Visão estereoscópica (Vermelho e Azul)");
-        const float base = MapHeader.MapColorMinElev;
-        const float scale = StereoScale(MapHeader.MapColorMinElev, MapHeader.MapColorMaxElev);
+        // The depth from the colour range the picture's map was drawn with (today's range for a
+        // picture that carries none).
+        const bool ownRange = source->Pictype == pictype::Map && DrawsMap(*source);
+        const float lo = ownRange ? source->minx : MapHeader.MapColorMinElev;
+        const float hi = ownRange ? source->maxx : MapHeader.MapColorMaxElev;
+        const float base = lo;
+        const float scale = StereoScale(lo, hi);
         PictureBox& to = *stereo->Picture1;
         to.SetDrawMode(13);
         CurrentPicture = stereo;

@@ -37,6 +37,8 @@
 #include <map>
 #include <set>
 
+#include "../internet/loopback.h"
+#include "../internet/tileplaces.h"
 #include "app/vnwbra/appcommands.h"
 #include "app/vnwbra/saveoffer.h"
 #include "app/vnwbra/startup.h"
@@ -304,7 +306,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
     static_assert(sizeof(MainWindowHooks) == 19 * kFn);
     static_assert(sizeof(PictureHooks) == 15 * kFn);
     static_assert(sizeof(MapProHooks) == 5 * kFn);
-    static_assert(sizeof(ExtractMapHooks) == 13 * kFn);
+    static_assert(sizeof(ExtractMapHooks) == 14 * kFn);
     static_assert(sizeof(NetOverlayHooks) == 4 * kFn + sizeof(void*));
     static_assert(sizeof(CursorReadoutHooks) == 8 * kFn);
     static_assert(sizeof(MoveUnitHooks) == 3 * kFn);
@@ -386,6 +388,7 @@ TEST_F(AppWiring, EveryHookIsInstalledOrListedWithTheCapabilityThatWillInstallIt
         {"ExtractHooks.showDataSourceOptions", bool(x.showDataSourceOptions), ""},
         {"ExtractHooks.adjustUnitAltitudes", bool(x.adjustUnitAltitudes), ""},
         {"ExtractHooks.drawMapPicture", bool(x.drawMapPicture), ""},
+        {"ExtractHooks.newMapReplacesNetDrawing", bool(x.newMapReplacesNetDrawing), ""},
         {"ExtractHooks.mergePictures", bool(x.mergePictures), ""},
         {"WebTilesMerge (merge dialog)", bool(WebTilesMerge), ""},
         {"MapSheetsMerge (merge dialog)", bool(MapSheetsMerge), ""},
@@ -1471,6 +1474,8 @@ TEST_F(AppWiring, TheOfferSurvivesAVanishedNetworkFileAndAReadOnlyFolder) {
 
 // ---- New network, the network manager, the close-down cancelled from the save windows ----
 
+frmPic* ActivateSampleMap(frmMain* main);  // below, with the tables of every command
+
 TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
     Start();
     ASSERT_NE(main_, nullptr);
@@ -1496,7 +1501,14 @@ TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
     EXPECT_EQ(ScriptedUi().prompts[0].flags, mb::Question | mb::YesNo);
     EXPECT_FALSE(PictureWindows().empty());
 
-    // Esc in the window: the open network and its name stay.
+    // Esc in the window: the open network and its name stay, and so do its pictures with the
+    // network drawn on them.
+    QPointer<frmPic> sample = ActivateSampleMap(main_);
+    ASSERT_TRUE(sample);
+    ShowNetwork(0);
+    QApplication::processEvents();
+    const QImage drawn = sample->Picture1->grab().toImage();
+    const size_t windows = PictureWindows().size();
     ScriptedUi().Clear();
     ScriptedUi().msgAnswers = {mb::Yes};
     SetModalRunner([&](QDialog& d) {
@@ -1506,9 +1518,13 @@ TEST_F(AppWiring, NewNetworkAsksOffersToSaveAndMakesTheTablesOnlyAfterOk) {
         return int(d.result());
     });
     item->trigger();
+    QApplication::processEvents();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(NetFileName, net_);
     EXPECT_EQ(TheNetwork.Tables, before);
+    ASSERT_TRUE(sample) << "the open network's picture closed";
+    EXPECT_EQ(PictureWindows().size(), windows);
+    EXPECT_TRUE(sample->Picture1->grab().toImage() == drawn) << "the network is not drawn as it was";
 
     // OK: the tables at the typed counts, then the new network with its new name.
     ScriptedUi().Clear();
@@ -2072,11 +2088,17 @@ TEST_F(AppWiring, CtrlNOpensTheNetworkPropertiesThenTheNetworkIsDrawnOrCleared) 
     main_->mnuViewAutoRedraw->setChecked(true);
     item->trigger();
     EXPECT_GT(shownMarks(), 0) << "drawn after the window closed";
+    // Without the automatic redraw the drawing the window took off comes back; with none drawn
+    // before, the pictures stay clear.
     main_->mnuViewAutoRedraw->setChecked(false);
+    item->trigger();
+    EXPECT_GT(shownMarks(), 0) << "given back after the window closed";
+    EXPECT_TRUE(NetworkShownOnPictures());
+    ClearNetOverlays();
     item->trigger();
     EXPECT_EQ(shownMarks(), 0) << "cleared after the window closed";
     SetModalRunner(nullptr);
-    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(opened, 3);
     EXPECT_EQ(firstNet, TrimText(Nets[1].Name));
     EXPECT_FALSE(NetModified);
 }
@@ -3404,6 +3426,15 @@ TEST_F(AppWiring, EveryTaskStartingCommandEndsOnceWithTheTruth) {
     SetModalRunner(nullptr);
 }
 
+// Fox Hunt's "Mostrar" with one bearing: 45° over 10 km from the first unit.
+void DrawOneBearing(frmFox& w) {
+    w.Combo1[1]->setCurrentIndex(1);
+    w.Check1[1]->setChecked(true);
+    w.Text1[1]->setText(QStringLiteral("45"));
+    w.Text3[1]->setText(QStringLiteral("10"));
+    w.Command1_Click();
+}
+
 // Every command that clears the network drawing outside a task of the menus' own, answered every
 // way: the drawing comes back over the sample's map picture, unless the command's result replaced
 // it (a drawing left "on screen only"). Where the picture keeps nothing (discarded, cancelled,
@@ -3422,13 +3453,7 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
             else w->Command2_Click();
         }
         if (auto* w = qobject_cast<frmFox*>(&d)) {
-            if (dialog == FoxShown) {
-                w->Combo1[1]->setCurrentIndex(1);
-                w->Check1[1]->setChecked(true);
-                w->Text1[1]->setText(QStringLiteral("45"));
-                w->Text3[1]->setText(QStringLiteral("10"));
-                w->Command1_Click();
-            }
+            if (dialog == FoxShown) DrawOneBearing(*w);
             w->Command2_Click();
         }
         if (auto* w = qobject_cast<frmRoute*>(&d)) w->reject();
@@ -3527,6 +3552,307 @@ TEST_F(AppWiring, EveryCommandThatClearsTheDrawingGivesItBack) {
     QApplication::processEvents();
 }
 
+// Pixels in the link lines' own colours (pure red, yellow, green) in a grab.
+int LinkPixels(const QImage& grab) {
+    const QImage img = grab.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+            n += c == 0xFF0000 || c == 0xFFFF00 || c == 0x00FF00;
+        }
+    return n;
+}
+
+// The give-back table, per picture: the sample's map picture and a second picture of it open, the
+// network drawn on both, each command run as the user runs it. Afterwards every picture open
+// before shows the network again, as a drawing made now makes it (evaluated anew: the same grab
+// and the same count of link pixels), and where the command left a picture as it was (discarded,
+// closed unchanged, another picture's result) its grab is the one from before.
+TEST_F(AppWiring, EveryPictureGetsItsDrawingBackAfterEveryCommand) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    test::ScriptedKeep keep;
+    SaveSettingValue("NotAskGray", "0");
+    main_->mnuViewAutoRedraw->setChecked(false);
+    const std::string samplePath = folder_ + "sample.bmp";
+    std::function<void(QDialog&)> answer;
+    SetModalRunner([&answer](QDialog& d) {
+        if (answer) answer(d);
+        return int(d.result());
+    });
+    const auto polar = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmCoverage*>(&d)) {
+            SetCheckValue(w->Check1(2), 1);
+            SetCheckValue(w->Check1(3), 1);
+            SetText(w->Text5, QStringLiteral("3"));
+            w->Command1->click();
+        }
+    };
+    const auto visual = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmVisual*>(&d)) w->Apply->click();
+    };
+    const auto cartesian = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmCombine*>(&d)) {
+            SetListIndex(w->Combo1, 0);
+            SetListIndex(w->Combo2, 0);
+            for (int i = 0; i < w->List1->count(); ++i) w->List1->item(i)->setCheckState(Qt::Checked);
+            SetText(w->Text2, QStringLiteral("20"));
+            w->Command2->click();
+        }
+    };
+    const auto interference = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmInterference*>(&d)) w->Command2->click();
+    };
+    const auto fresnel = [](QDialog& d) {
+        if (auto* w = qobject_cast<frmFresnel*>(&d)) {
+            SetCheckValue(w->Check1, 1);
+            SetText(w->Text1, QStringLiteral("0.55"));
+            SetText(w->Text2, QStringLiteral("1000"));
+            w->Command1->click();
+        }
+    };
+    const auto unitWindow = [](std::function<void(frmUnit&)> act) {
+        return [act](QDialog& d) {
+            if (auto* w = qobject_cast<frmUnit*>(&d)) act(*w);
+        };
+    };
+    const auto netWindow = [](std::function<void(frmNet&)> act) {
+        return [act](QDialog& d) {
+            if (auto* w = qobject_cast<frmNet*>(&d)) act(*w);
+        };
+    };
+    int foxOpenings = 0;
+    const auto fox = [&foxOpenings](QDialog& d) {
+        auto* w = qobject_cast<frmFox*>(&d);
+        if (!w) return;
+        // The first opening draws a bearing; the second is cancelled at once.
+        if (foxOpenings++ == 0) DrawOneBearing(*w);
+        w->Command2_Click();
+    };
+    const auto grey = [](bool yes) {
+        ScriptedUi().msgAnswers = yes ? std::vector<int>{mb::Yes} : std::vector<int>{mb::No, mb::No};
+    };
+    // Web map tiles downloaded from a loopback server into a fresh cache for each row (a download
+    // task inside the merge), merged as the merge dialog merges them.
+    const std::string tilesDir = folder_ + "Área de Trabalho/servidor de mapas/";
+    test::LoopbackServer tileServer;
+    bool tilesServed = false;
+    {
+        frmPic* sample = ActivateSampleMap(main_);
+        ASSERT_NE(sample, nullptr);
+        for (const test::TileAt& t : test::TilesOver(*sample, 10)) {
+            QImage tile(256, 256, QImage::Format_RGB32);
+            tile.fill(qRgb(40 + int(t.x % 5) * 40, 200, 120));
+            const std::string dir = tilesDir + "10/" + std::to_string(t.x) + "/";
+            QDir().mkpath(PathToQ(dir));
+            ASSERT_TRUE(tile.save(PathToQ(dir + std::to_string(t.y) + ".png"), "PNG"));
+        }
+        tilesServed = tileServer.Start(test::PythonWith(""), {"http", PathToQ(tilesDir), PathToQ(folder_ + "pedidos.log")});
+    }
+    const std::string osmHost = OpenStreetMapHost, osmFolder = OpenStreetMapFolder;
+    const int16_t osmMode = OpenStreetMapMode;
+    const auto mergeTiles = [](frmPic& picture) {
+        ASSERT_TRUE(WebTilesMerge);
+        WebTilesMerge(0, 6, &picture, 10);  // OpenStreetMap, as the merge dialog's entry
+    };
+    // The README's extraction with its SRTM tiles downloaded from the loopback server into an
+    // empty local folder (the network drawn on the pictures open is given back; the new map's
+    // picture is the extraction's own).
+    const std::string srtmLocal = folder_ + "Área de Trabalho/srtm local/";
+    QDir().mkpath(PathToQ(srtmLocal));
+    QDir().mkpath(PathToQ(tilesDir + "srtm3/"));
+    for (const char* zip : {"S23W043.hgt.zip", "S23W044.hgt.zip"})
+        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "samples/srtm/" + zip), PathToQ(tilesDir + "srtm3/" + zip)));
+    const std::string srtmSource = SrtmInternetSource, srtmFolder = SrtmLocalFolder;
+    const int16_t srtmMode = SrtmInternetMode;
+    const auto extractDownloaded = [&](frmPic&) {
+        SrtmInternetSource = tileServer.Base() + "/srtm3";
+        SrtmLocalFolder = srtmLocal;
+        SrtmInternetMode = 1;
+        frmMapPro* pro = OpenReadmeExtraction(200);
+        ASSERT_NE(pro, nullptr);
+        SetText(pro->Text7(0), PathToQ(srtmLocal));
+        pro->Command5->click();
+        EXPECT_EQ(LangToUtf8(StatusText()).rfind("Finalizado.", 0), 0u) << LangToUtf8(StatusText());
+        EXPECT_TRUE(IsFile(srtmLocal + "S23/S23W043.hgt") || IsFile(srtmLocal + "S23W043.hgt")) << "downloaded";
+        SrtmInternetSource = srtmSource, SrtmLocalFolder = srtmFolder, SrtmInternetMode = srtmMode;
+    };
+    int tileRow = 0;
+    const auto tiles = [&] {
+        OpenStreetMapHost = tileServer.Base();
+        OpenStreetMapFolder = folder_ + "Área de Trabalho/cache " + std::to_string(++tileRow) + "/";
+        QDir().mkpath(PathToQ(OpenStreetMapFolder));
+        OpenStreetMapMode = 1;
+    };
+    const struct Row {
+        const char* what;
+        const char* item;
+        std::function<void(QDialog&)> dialog;
+        std::function<void()> before;
+        int16_t keep;          // the keep question's answer (0 in the picture, 3 discarded)
+        bool sampleSame;       // the sample's grab as before
+        bool linksChange;      // the command changed the links (or their order): no picture is as before
+        int triggers = 1;
+        size_t questions = 0;  // keep questions asked
+        // The command run through the entry its window uses, in place of the menu item (those
+        // over the loopback server).
+        std::function<void(frmPic&)> run = {};
+        // The new map lies away from the units: no link is told over it, the units alone are drawn.
+        bool unitsOnly = false;
+    } rows[] = {
+        {"polar, grey Sim, kept", "mnuCov_0", polar, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"polar, grey Sim, discarded", "mnuCov_0", polar, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"polar, grey Não, kept", "mnuCov_0", polar, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"polar, grey Não, discarded", "mnuCov_0", polar, [&] { grey(false); }, 3, true, false, 1, 1},
+        {"visual, grey Sim, kept", "mnuVisualCoverage", visual, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"visual, grey Sim, discarded", "mnuVisualCoverage", visual, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"visual, grey Não, kept", "mnuVisualCoverage", visual, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"visual, grey Não, discarded", "mnuVisualCoverage", visual, [&] { grey(false); }, 3, true, false, 1, 1},
+        {"Fresnel, grey Sim, kept", "mnuCov_3", fresnel, [&] { grey(true); }, 0, false, false, 1, 1},
+        {"Fresnel, grey Sim, discarded", "mnuCov_3", fresnel, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"Fresnel, grey Não, kept", "mnuCov_3", fresnel, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"Fresnel, grey Não, discarded", "mnuCov_3", fresnel, [&] { grey(false); }, 3, true, false, 1, 1},
+        // The units of a combined coverage are labelled in bold from then on (UnitCombFlags): the
+        // other picture's drawing is the network as it is now, not the one from before; the row
+        // after it starts with them bold already.
+        {"cartesian, kept", "mnuCov_1", cartesian, {}, 0, false, true, 1, 1},
+        {"cartesian, discarded", "mnuCov_1", cartesian, {}, 3, true, false, 1, 1},
+        {"interference, grey Sim, discarded", "mnuCov_2", interference, [&] { grey(true); }, 3, false, false, 1, 1},
+        {"interference, grey Não, kept", "mnuCov_2", interference, [&] { grey(false); }, 0, false, false, 1, 1},
+        {"unit properties, Esc", "mnuFileUnit", unitWindow([](frmUnit& w) { w.reject(); }), {}, 3, true, false},
+        {"unit properties, close box", "mnuFileUnit", unitWindow([](frmUnit& w) { w.close(); }), {}, 3, true, false},
+        {"unit properties, OK unchanged", "mnuFileUnit", unitWindow([](frmUnit& w) { w.Command2_Click(); }), {}, 3,
+         true, false},
+        {"unit properties, moved down, OK", "mnuFileUnit",
+         unitWindow([](frmUnit& w) {
+             w.Command17->click();
+             w.Command2_Click();
+         }),
+         {}, 3, false, true},
+        {"unit properties, sorted, OK", "mnuFileUnit",
+         unitWindow([](frmUnit& w) {
+             ScriptedUi().msgAnswers = {mb::Yes};
+             w.Command15->click();
+             w.Command2_Click();
+         }),
+         {}, 3, false, true},
+        {"network properties, Esc", "mnuFileNet", netWindow([](frmNet& w) { w.reject(); }), {}, 3, true, false},
+        {"network properties, Cancelar", "mnuFileNet", netWindow([](frmNet& w) { w.Command3_Click(); }), {}, 3, true,
+         false},
+        {"network properties, OK unchanged", "mnuFileNet", netWindow([](frmNet& w) { w.Command1_Click(); }), {}, 3,
+         true, false},
+        {"network properties, OK at 3 GHz", "mnuFileNet",
+         netWindow([](frmNet& w) {
+             SetText(w.Text2, QStringLiteral("3000"));
+             SetText(w.Text3, QStringLiteral("3000"));
+             w.Command1_Click();
+         }),
+         {}, 3, false, true},
+        {"Nova imagem", "mnuFileNewPic",
+         [](QDialog& d) {
+             if (auto* w = qobject_cast<frmPicPro*>(&d)) w->Command2_Click();
+         },
+         {}, 3, true, false},
+        {"Fox Hunt kept, then opened and cancelled", "mnuFox", fox, [&] { foxOpenings = 0; }, 0, false, false, 2, 1},
+        {"web tiles downloaded, kept", nullptr, {}, tiles, 0, false, false, 1, 1, mergeTiles},
+        {"web tiles downloaded, discarded", nullptr, {}, tiles, 3, true, false, 1, 1, mergeTiles},
+        // Last: the map in memory is the new one afterwards (the links are told over it).
+        {"SRTM tiles downloaded for a new map", nullptr, {}, {}, 3, false, true, 1, 0, extractDownloaded, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.run && !tilesServed) {
+            ADD_FAILURE() << "no loopback server for the web tiles";
+            continue;
+        }
+        ScriptedUi().Clear();
+        keep.answer = r.keep;
+        keep.questions.clear();
+        LinkUnitA = 1, LinkUnitB = 2, LinkNet = 1;
+        // A fresh sample picture and a second picture of it, the network drawn on both.
+        for (frmPic* p : PictureWindows()) {
+            p->PicIsNew = false;
+            p->CloseWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QPointer<frmPic> sample = OpenPicture(samplePath, 2, false);
+        ASSERT_TRUE(sample);
+        QPointer<frmPic> other = ClonePicture(*sample);
+        ASSERT_TRUE(other);
+        other->PicIsNew = false;
+        main_->MdiArea->setActiveSubWindow(sample->SubWindow());
+        CurrentPicture = sample.data();
+        const std::vector<QPointer<frmPic>> pics = {sample, other};
+        ShowNetwork(0);
+        QApplication::processEvents();
+        std::vector<QImage> before;
+        for (const auto& p : pics) {
+            before.push_back(p->Picture1->grab().toImage());
+            ASSERT_GT(LinkPixels(before.back()), 0) << "the network drawn before";
+        }
+        answer = r.dialog;
+        if (r.before) r.before();
+        if (r.run) {
+            r.run(*sample);
+            QApplication::processEvents();
+        } else {
+            QAction* item = main_->Commands.Action(r.item);
+            ASSERT_NE(item, nullptr);
+            for (int i = 0; i < r.triggers; ++i) {
+                if (sample) main_->MdiArea->setActiveSubWindow(sample->SubWindow());
+                item->trigger();
+                QApplication::processEvents();
+            }
+        }
+        answer = nullptr;
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(NetDrawingTaken());
+        EXPECT_EQ(keep.questions.size(), r.questions);
+        if (std::string(r.what).find("grey") != std::string::npos) {
+            const auto& asked = ScriptedUi().prompts;
+            EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const auto& p) {
+                return p.text == L("Recompor imagem em escala de cinza");
+            })) << "the grey question";
+        }
+        std::vector<QImage> after;
+        for (const auto& p : pics) {
+            ASSERT_TRUE(p);
+            after.push_back(p->Picture1->grab().toImage());
+        }
+        // The drawing a user would make now, for comparison.
+        ShowNetwork(0);
+        QApplication::processEvents();
+        for (size_t i = 0; i < pics.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "the sample's picture" : "the other picture");
+            const QImage fresh = pics[i]->Picture1->grab().toImage();
+            const int links = LinkPixels(after[i]);
+            if (r.unitsOnly) {
+                EXPECT_FALSE(UnitMarksOf(*pics[i]).empty()) << "the units are not drawn";
+            } else {
+                EXPECT_GT(links, 0) << "the network is not drawn";
+            }
+            EXPECT_EQ(links, LinkPixels(fresh)) << "link pixels after the command and in a drawing made now";
+            EXPECT_TRUE(after[i] == fresh) << "not the network as it is now";
+            const bool same = i == 0 ? r.sampleSame : !r.linksChange;
+            if (same) {
+                EXPECT_EQ(links, LinkPixels(before[i]));
+                EXPECT_TRUE(after[i] == before[i]) << "the picture is not as it was";
+            }
+            if (::testing::Test::HasFailure()) {
+                const std::string name = std::string("app_giveback_") + std::to_string(&r - rows) + "_" +
+                                         std::to_string(i);
+                test::SaveArtifact(after[i], name + ".png");
+                test::SaveArtifact(before[i], name + "_before.png");
+            }
+        }
+    }
+    OpenStreetMapHost = osmHost, OpenStreetMapFolder = osmFolder, OpenStreetMapMode = osmMode;
+    const std::string requests = test::ReadFileBytes(folder_ + "pedidos.log");
+    EXPECT_GE(std::count(requests.begin(), requests.end(), '\n'), 2) << "the tiles were downloaded";
+    SetModalRunner(nullptr);
+}
+
 // The shipped sample as the program opens it at first start: its side file says the picture is
 // not one the map composition draws, so the picture itself is the ground of the views (no
 // contour lines or colours it does not have), and the 3D picture and the stereo picture are
@@ -3565,6 +3891,24 @@ TEST_F(AppWiring, TheViewsOverTheShippedSampleStandOnItsPicture) {
     EXPECT_EQ(LangToUtf8(StatusText()), "Finalizado.");
 }
 
+// Saves the open network's units, unit 1 named "Grande", as bigNet naming bigMap, a 2000 x 1500
+// map of its own (slow enough to read that a Stop finds it half read); before runs just before
+// the network's save. The open network and the grid in memory stay as they were.
+void SaveLargeNetwork(const std::string& bigMap, const std::string& bigNet, const std::function<void()>& before) {
+    const NetworkData sample = TheNetwork;
+    const ElevationGrid grid = ElevGrid;
+    ElevGrid.Resize(2000, 1500);
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
+    LandGrid.Resize(1, 1);
+    SaveMapFile(bigMap);
+    Units[1].Name = "Grande";
+    if (before) before();
+    EXPECT_TRUE(SaveNetFile(bigNet));
+    ElevGrid = grid;
+    TheNetwork = sample;
+}
+
 // Stop pressed while an opening network's map is read (a 2000 x 1500 map in "Área de Trabalho",
 // read block by block): the opening ends cancelled, the previous network whole as it was (its
 // tables, file name, map in memory, last project and the drawing on its picture); opened again
@@ -3575,28 +3919,16 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     const std::string desk = folder_ + "Área de Trabalho/";
     ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
     const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
-    // The new network: the sample's units under another first name, naming a large map.
-    {
-        const NetworkData sample = TheNetwork;
-        const ElevationGrid grid = ElevGrid;
-        const std::string sampleMap = MapFileName;
-        ElevGrid.Resize(2000, 1500);
-        for (int y = 0; y < 1500; ++y)
-            for (int x = 0; x < 2000; ++x) ElevGrid.At(x, y) = static_cast<int16_t>((x + y) % 700);
-        LandGrid.Resize(1, 1);
-        SaveMapFile(bigMap);
-        Units[1].Name = "Grande";
-        // Its own coverage fill colour and land-cover heights file.
-        const std::string heights = LandHeightPath;
-        ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+    // The new network: the sample's units under another first name, naming a large map, with its
+    // own coverage fill colour and land-cover heights file.
+    ASSERT_TRUE(QFile::copy(PathToQ(bin_ + "landheight.dat"), PathToQ(desk + "alturas.dat")));
+    const std::string heightsBefore = LandHeightPath;
+    SaveLargeNetwork(bigMap, bigNet, [&desk] {
         LandHeightPath = desk + "alturas.dat";
         TheNetwork.Plot.ColorArea = 0x00AB12CD;
-        ASSERT_TRUE(SaveNetFile(bigNet));
-        LandHeightPath = heights;
-        ElevGrid = grid;
-        TheNetwork = sample;
-        ASSERT_TRUE(IsFile(bigMap));
-    }
+    });
+    LandHeightPath = heightsBefore;
+    ASSERT_TRUE(IsFile(bigMap));
     NetModified = false;
     ScriptedUi().Clear();
     ASSERT_TRUE(OpenNetFile(net_));
@@ -3677,6 +4009,101 @@ TEST_F(AppWiring, StopWhileAnOpeningNetworksMapIsReadKeepsThePreviousNetwork) {
     EXPECT_EQ(CombColor[0], 0x00AB12CD);
     EXPECT_EQ(LandHeightPath, desk + "alturas.dat");
     EXPECT_EQ(GetSettingPath("LastProject", ""), bigNet);
+    SetModalRunner(nullptr);
+    NetModified = false;
+}
+
+// An opening stopped at several points with a picture never saved open (its save declined at the
+// offer): stopped before the new network is whole, the old network's windows come back as they
+// were, the unsaved one among them, with the network drawn on them as before; stopped once it is
+// whole, the new network's windows stand.
+TEST_F(AppWiring, AStoppedOpeningKeepsThePicturesNeverSaved) {
+    Start();
+    ASSERT_NE(main_, nullptr);
+    const std::string desk = folder_ + "Área de Trabalho/";
+    ASSERT_TRUE(QDir().mkpath(PathToQ(desk)));
+    const std::string bigMap = desk + "grande.map", bigNet = desk + "grande.net";
+    SaveLargeNetwork(bigMap, bigNet, {});
+    ASSERT_TRUE(IsFile(bigNet));
+    SetModalRunner([](QDialog& d) {
+        if (auto* w = qobject_cast<frmSaveNet*>(&d)) w->Command2_Click();  // "Não"
+        return int(d.result());
+    });
+    QAction* open = main_->Commands.Action("mnuFileOpenNet");
+    ASSERT_NE(open, nullptr);
+    const struct Row {
+        const char* what;
+        std::function<bool()> stopNow;  // asked at every event round of the opening's tasks
+        bool whole;                     // the new network is whole when the Stop comes
+    } rows[] = {
+        {"at the first events", [] { return true; }, false},
+        {"as the map file opens",
+         [] { return LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) == 0; }, false},
+        {"in the middle of the map file",
+         [] {
+             return LangToUtf8(StatusText()).rfind("Abrindo arquivo de mapa...", 0) == 0 && ProgressPercent() > 20;
+         },
+         false},
+        {"as the network is drawn",
+         [] { return LangToUtf8(StatusText()).rfind("Extraindo dados de altitude e calculando", 0) == 0; }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        NetModified = false;
+        ScriptedUi().Clear();
+        for (frmPic* p : PictureWindows()) {
+            p->PicIsNew = false;
+            p->CloseWindow();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(OpenNetFile(net_));
+        QPointer<frmPic> sample = ActivateSampleMap(main_);
+        ASSERT_TRUE(sample);
+        QPointer<frmPic> unsaved = ClonePicture(*sample);  // a picture never saved
+        ASSERT_TRUE(unsaved);
+        ASSERT_TRUE(unsaved->PicIsNew);
+        ShowNetwork(0);
+        QApplication::processEvents();
+        const QImage sampleBefore = sample->Picture1->grab().toImage();
+        const QImage unsavedBefore = unsaved->Picture1->grab().toImage();
+        ASSERT_GT(LinkPixels(sampleBefore), 0);
+        ASSERT_GT(LinkPixels(unsavedBefore), 0);
+        const std::string netFile = NetFileName;
+        bool stopped = false;
+        ScriptedUi().fileAnswers = {bigNet};
+        ScriptedUi().yieldAction = [&] {
+            if (stopped || BusyState == 0 || !main_->mnuStop->isEnabled() || !r.stopNow()) return;
+            stopped = true;
+            main_->mnuStop->trigger();
+        };
+        open->trigger();
+        ScriptedUi().yieldAction = nullptr;
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_FALSE(NetDrawingTaken());
+        if (r.whole) {
+            EXPECT_EQ(NetFileName, bigNet);
+            EXPECT_FALSE(unsaved) << "the old windows stand after a whole opening";
+            continue;
+        }
+        EXPECT_EQ(NetFileName, netFile) << "the previous network stays";
+        ASSERT_TRUE(unsaved) << "the picture never saved is lost";
+        ASSERT_TRUE(sample);
+        const std::vector<frmPic*> windows = PictureWindows();
+        EXPECT_NE(std::find(windows.begin(), windows.end(), unsaved.data()), windows.end());
+        EXPECT_TRUE(unsaved->isVisible());
+        const QImage sampleAfter = sample->Picture1->grab().toImage();
+        const QImage unsavedAfter = unsaved->Picture1->grab().toImage();
+        EXPECT_EQ(LinkPixels(sampleAfter), LinkPixels(sampleBefore));
+        EXPECT_EQ(LinkPixels(unsavedAfter), LinkPixels(unsavedBefore));
+        EXPECT_TRUE(sampleAfter == sampleBefore) << "the sample's picture as it was";
+        EXPECT_TRUE(unsavedAfter == unsavedBefore) << "the unsaved picture as it was";
+        if (::testing::Test::HasFailure()) {
+            test::SaveArtifact(unsavedAfter, std::string("app_open_stopped_unsaved_") + std::to_string(&r - rows) + ".png");
+        }
+    }
     SetModalRunner(nullptr);
     NetModified = false;
 }

@@ -89,6 +89,28 @@ protected:
     std::string Status() const { return LangToUtf8(StatusText()); }
 };
 
+// One picture's network drawing as the pictures' owner keeps it: drawn on it, owed back to it.
+// The overlay clearing wipes it; the give-back settles what was owed, runs draw and draws it.
+struct OnePictureDrawing {
+    bool drawn = false, owed = false;
+    void Install(int& overlayClears, std::function<void()> draw) {
+        SetClearOverlaysHook([this, &overlayClears] {
+            ++overlayClears;
+            drawn = false;
+        });
+        SetNetDrawingHooks({[this] {
+                                owed = owed || drawn;
+                                return drawn;
+                            },
+                            [this] { return owed; },
+                            [this, draw] {
+                                owed = false;
+                                draw();
+                                drawn = true;
+                            }});
+    }
+};
+
 }  // namespace
 
 TEST_F(BusyTest, ProgressPercentagesRoundHalvesToEvenAndClamp) {
@@ -420,7 +442,7 @@ TEST_F(BusyTest, RegistersWithTheSupportLibraryWhenLoaded) {
 // nothing back, and leaves the busy state idle; a task that began ends once.
 TEST_F(BusyTest, AnEndWithoutABeginEndsNothing) {
     int draws = 0;
-    SetNetDrawingHooks([] { return true; }, [&draws] { ++draws; });
+    SetNetDrawingHooks({[] { return true; }, [] { return true; }, [&draws] { ++draws; }});
     SetStatusText(L("Nenhuma imagem 2D válida"));
     const size_t statuses = host.statuses.size();
     EndTask();
@@ -439,22 +461,16 @@ TEST_F(BusyTest, AnEndWithoutABeginEndsNothing) {
     SetStatusText(L("outra coisa"));
     EndTask();
     EXPECT_EQ(Status(), "outra coisa");
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }
 
 // A task begun under a hold leaves the pictures as the holding command drew them (its keep
 // question still to come); without a hold, a task clears them.
 TEST_F(BusyTest, ATaskUnderAHoldLeavesTheHoldersDrawing) {
-    bool drawn = true;
     int draws = 0;
-    SetClearOverlaysHook([&] {
-        ++overlayClears;
-        drawn = false;
-    });
-    SetNetDrawingHooks([&] { return drawn; }, [&] {
-        ++draws;
-        drawn = true;
-    });
+    OnePictureDrawing pic;
+    pic.drawn = true;
+    pic.Install(overlayClears, [&draws] { ++draws; });
     {
         const NetDrawingHold hold;
         EXPECT_EQ(overlayClears, 1) << "the hold takes the drawing off";
@@ -468,7 +484,7 @@ TEST_F(BusyTest, ATaskUnderAHoldLeavesTheHoldersDrawing) {
     EXPECT_EQ(overlayClears, 2) << "a task of its own clears the pictures";
     EndTask();
     EXPECT_EQ(draws, 2);
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }
 
 // The progress callback outside any task answers "stop", except for a library call made outside
@@ -495,23 +511,16 @@ TEST_F(BusyTest, ALibraryCallOutsideATaskGoesOn) {
 // task's own result replaced it; the drawing given back is a task of its own that leaves the
 // status line as the ended task said it.
 TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
-    bool drawn = false;
     int draws = 0;
     std::string statusDuringDraw;
-    SetClearOverlaysHook([&] {
-        ++overlayClears;
-        drawn = false;
+    OnePictureDrawing pic;
+    // The real drawing is a task of its own (code 20).
+    pic.Install(overlayClears, [&] {
+        const TaskBegin t = BeginTask(20);
+        ++draws;
+        statusDuringDraw = Status();
+        if (t.started()) EndTask();
     });
-    SetNetDrawingHooks([&] { return drawn; },
-                       [&] {
-                           // The real drawing is a task of its own (code 20) that replaces what was taken.
-                           const TaskBegin t = BeginTask(20);
-                           TaskReplacesNetDrawing();
-                           ++draws;
-                           drawn = true;
-                           statusDuringDraw = Status();
-                           if (t.started()) EndTask();
-                       });
     const struct Case {
         const char* what;
         bool drawnBefore;
@@ -523,22 +532,22 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
         {"finished", true, 1, {}, 1, "Finalizado."},
         {"cancelled", true, 1, [] { StopTask(); }, 1, "Cancelado pelo usuário"},
         {"failed", true, 18, [] { NoteTaskFailure("Falhou"); }, 1, "Falhou"},
-        {"its result replaced the drawing", true, 1, [] { TaskReplacesNetDrawing(); }, 0, "Finalizado."},
+        {"its result replaced the drawing", true, 1, [&pic] { pic.owed = false; }, 0, "Finalizado."},
         {"coverage data drawn over it (code 11 takes nothing)", true, 11, {}, 0, "Finalizado."},
         {"nothing drawn before", false, 1, {}, 0, "Finalizado."},
         {"a nested step", true, 4, [] { BeginTask(1); }, 1, "Finalizado."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        drawn = c.drawnBefore;
+        pic.drawn = c.drawnBefore;
         draws = 0;
         statusDuringDraw.clear();
         ASSERT_TRUE(BeginTask(c.code));
-        EXPECT_EQ(drawn, c.code == 11 && c.drawnBefore) << "taken off while the task runs";
+        EXPECT_EQ(pic.drawn, c.code == 11 && c.drawnBefore) << "taken off while the task runs";
         if (c.during) c.during();
         EndTask();
         EXPECT_EQ(draws, c.draws);
-        EXPECT_EQ(drawn, c.drawnBefore && (c.draws == 1 || c.code == 11));
+        EXPECT_EQ(pic.drawn, c.drawnBefore && (c.draws == 1 || c.code == 11));
         EXPECT_EQ(Status(), c.status);
         EXPECT_EQ(BusyState, 0);
         EXPECT_FALSE(NetDrawingTaken());
@@ -546,11 +555,11 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
     }
 
     // A hold over two tasks: nothing given back between them, once at its end.
-    drawn = true;
+    pic.drawn = true;
     draws = 0;
     {
         const NetDrawingHold hold;
-        EXPECT_FALSE(drawn);
+        EXPECT_FALSE(pic.drawn);
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(BeginTask(1));
             EndTask();
@@ -559,8 +568,8 @@ TEST_F(BusyTest, TheEndOfATaskGivesTheNetworkDrawingBack) {
         EXPECT_TRUE(NetDrawingTaken());
     }
     EXPECT_EQ(draws, 1);
-    EXPECT_TRUE(drawn);
+    EXPECT_TRUE(pic.drawn);
     EXPECT_EQ(Status(), "Finalizado.") << "the drawing given back left the status line alone";
     EXPECT_EQ(statusDuringDraw, "Finalizado.") << "the drawing's own task showed its status";
-    SetNetDrawingHooks({}, {});
+    SetNetDrawingHooks({});
 }

@@ -341,7 +341,8 @@ TEST(PathFile, TheMessageSaysWhetherTheFileDidNotAnswerOrFailedAndWhereItWasCut)
     std::string threeRecords = head;
     for (const std::string& r : ThreePoints()) threeRecords += r + "\r\n";
     const std::string noAnswer = L("sem resposta do arquivo em") + " 3 s";
-    const std::string readError = L("erro de leitura: ") + L(std::strerror(EIO));
+    // The reason in the program's language, not the system's English.
+    const std::string readError = L("erro de leitura: ") + Utf8ToLang("Erro de entrada e saída");
     const std::string cutAfter3 = L("arquivo incompleto após o registro") + " 3";
     struct Case {
         const char* what;
@@ -383,6 +384,35 @@ TEST(PathFile, TheMessageSaysWhetherTheFileDidNotAnswerOrFailedAndWhereItWasCut)
         EXPECT_EQ(r.Message(), c.message);
     }
     SetPathClock(nullptr);
+}
+
+// A file that ends inside a record (no line end after it) was cut there: the record is left
+// out, the whole ones before it are drawn, and the message names the last whole one. The same
+// records each with its line end say nothing.
+TEST(PathFile, ARecordWithoutItsLineEndIsNamedAsTheCut) {
+    struct Case {
+        const char* what;
+        std::string tail;  // after the three whole records
+        bool message;
+        int points;
+    } cases[] = {
+        {"cut inside the fourth record", "4.5\t1", true, 3},
+        {"cut after the fourth record's fields", Rec("4.5", "130"), true, 3},
+        {"the fourth record whole", Rec("4.5", "130") + "\r\n", false, 4},
+        {"nothing after the third", "", false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = WritePathFile("cortado.txt", PathFileText(ThreePoints()) + c.tail);
+        ResetPathProfile();
+        const PathFileRead r = ReadPathFile(path);
+        EXPECT_EQ(r.MessageDue(), c.message);
+        EXPECT_TRUE(r.DrawDue());
+        EXPECT_EQ(CountPathPoints(), c.points);
+        if (c.message) {
+            EXPECT_EQ(LangToUtf8(r.Message()), "Erro no arquivo !\narquivo incompleto após o registro 3");
+        }
+    }
 }
 
 // The window's load waits for a stalled file with window events going on (counted as event

@@ -1,6 +1,6 @@
 // Direction-finding wedges: the trace of a wedge (steps, the 180th meridian, leaving the picture,
-// zero width), then the window: rows kept for the run, the keep question only after the first
-// "Mostrar", two crossing wedges drawn through the mask pen.
+// zero width), then the window: rows kept for the run, the keep question only when a "Mostrar" of
+// that opening drew, two crossing wedges drawn through the mask pen.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -110,7 +110,7 @@ TEST(FoxGeometry, ANorthwardWedgeOfTwentyDegreesHasItsSidesAt350And10) {
     }
 }
 
-TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
+TEST(frmFox, KeepQuestionOnlyWhenTheOpeningDrewAndRowsKeptForTheRun) {
     FoxEnv env;
     frmPic* w = BoxPicture(-44, -42, -24, -22);
     {
@@ -152,7 +152,7 @@ TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
     EXPECT_GT(ColourCount(*w, 0), 20);
     SaveArtifact(w->Picture1->screenImage(false), "fox_two_wedges.png");
     EXPECT_EQ(FoxWidth[3], 0) << "a box that is no number keeps the stored value";
-    // Every close after the first drawing asks again; a switched-off row reopens unchecked.
+    // An opening that draws nothing asks nothing; a switched-off row reopens unchecked.
     FoxUnit[2] = static_cast<int16_t>(2 + 10000);
     {
         ScriptedDialog<frmFox> script([](frmFox& f) {
@@ -165,6 +165,13 @@ TEST(frmFox, KeepQuestionOnlyAfterTheFirstShowAndRowsKeptForTheRun) {
             EXPECT_EQ(f.Combo1[4]->currentIndex(), 0);
             EXPECT_EQ(FromQ(f.Text2[4]->text()), "5");
         }, &frmFox::Command2);
+        ShowFoxHunt(nullptr, w);
+    }
+    EXPECT_EQ(env.keep.questions.size(), 1u) << "asked although this opening drew nothing";
+    EXPECT_EQ(BusyState, 0);
+    // An opening that draws asks again.
+    {
+        ScriptedDialog<frmFox> script([](frmFox& f) { f.Command1_Click(); }, &frmFox::Command2);
         ShowFoxHunt(nullptr, w);
     }
     EXPECT_EQ(env.keep.questions.size(), 2u);

@@ -739,7 +739,7 @@ TEST(PictureMerge, TheNetworkOverlayStaysAfterAKeptMerge) {
         Hooks() { InstallNetOverlays(); }
         ~Hooks() {
             if (!clearing) SetClearOverlaysHook({});
-            if (!drawing) SetNetDrawingHooks({}, {});
+            if (!drawing) SetNetDrawingHooks({});
             PicHooks().clearNetOverlays = saved.clearNetOverlays;
             PicHooks().paintUnits = saved.paintUnits;
         }

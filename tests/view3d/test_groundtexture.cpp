@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "core/startsettings.h"
@@ -416,6 +419,78 @@ QImage FlightFrame(const std::string& programFolder) {
     return frame.convertToFormat(QImage::Format_RGB32);
 }
 
+// The views over the map picture the views find: from unit 1 toward unit 2, a 3D picture, a
+// stereo picture and a flight frame (recorded under programFolder).
+struct Views {
+    QImage view, pic3D, stereo, flight;
+    static Views Now(const std::string& programFolder) {
+        Views v;
+        v.view = ViewFrom(1, 2);
+        v.pic3D = Picture3D();
+        v.stereo = StereoOfMap();
+        v.flight = FlightFrame(programFolder);
+        return v;
+    }
+    bool Drawn() const { return !view.isNull() && !pic3D.isNull() && !stereo.isNull() && !flight.isNull(); }
+    // Every view the same as want's, pixel for pixel.
+    void ExpectAs(const Views& want) const {
+        EXPECT_EQ(Differ(view, want.view), 0) << "the view from the unit";
+        EXPECT_EQ(Differ(pic3D, want.pic3D), 0) << "the 3D picture";
+        EXPECT_EQ(Differ(stereo, want.stereo), 0) << "the stereo picture";
+        EXPECT_EQ(Differ(flight, want.flight), 0) << "the flight";
+    }
+};
+
+// The lines of a side file (LF-split, each keeping its CR) edited and written back.
+void EditLines(const std::string& path, const std::function<void(QList<QByteArray>&)>& edit) {
+    QFile f(PathToQ(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    edit(lines);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join('\n'));
+}
+
+// The sample network over its map with the support library's own composition, no objects or city
+// names, the sample picture closed, and a fresh folder under "Área de Trabalho" for the pictures
+// saved and the flight frames; what it changes is given back at its end.
+struct RealSampleMap {
+    test::SampleMapScope sample{true};
+    const bool objects = DrawObjects;
+    const int16_t legend = MapLegendPos;
+    const float speed = FlightSpeed, fps = FlightFps;
+    UnitRecord unit;
+    std::string here;
+    explicit RealSampleMap(const std::string& folder) {
+        if (!sample.failed.empty()) return;
+        if (Units.size() < 3) {
+            sample.failed = "the sample's units";
+            return;
+        }
+        unit = Units[1];
+        SetFastDrawEntry(nullptr);
+        DrawObjects = false;
+        MapCorners.MapShowCities = 0;
+        SetViewDefaults();
+        Close(sample.pic);
+        test::ScriptedUi().Clear();
+        here = test::TempDir() + "/Área de Trabalho/" + folder + "/";
+        QDir(PathToQ(here)).removeRecursively();
+        if (!QDir().mkpath(PathToQ(here + "frames/"))) sample.failed = "the folder " + here;
+    }
+    ~RealSampleMap() {
+        SetProgramFolder("");
+        if (Units.size() > 1 && !here.empty()) Units[1] = unit;
+        DrawObjects = objects;
+        MapLegendPos = legend;
+        FlightSpeed = speed;
+        FlightFps = fps;
+    }
+    RealSampleMap(const RealSampleMap&) = delete;
+    RealSampleMap& operator=(const RealSampleMap&) = delete;
+};
+
 // A grid and a coverage kept in new pictures over the sample map drawn by the real composition
 // (with its legend), saved as BMP and PNG into an accented folder, the drawing values of the
 // current map changed, opened again: the view from a unit, the 3D picture, the stereo picture and
@@ -423,23 +498,11 @@ QImage FlightFrame(const std::string& programFolder) {
 // asked for outside a task and inside one. A side file of an earlier version (range 0..0) reads as
 // a picture that is its own ground.
 TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
-    test::SampleMapScope sample(true);
-    ASSERT_EQ(sample.failed, "");
-    ASSERT_GE(Units.size(), 3u);
-    SetFastDrawEntry(nullptr);
-    const bool objects = DrawObjects;
-    const int16_t legend = MapLegendPos;
-    const float speed = FlightSpeed, fps = FlightFps;
-    const UnitRecord unit = Units[1];
-    DrawObjects = false;
-    MapCorners.MapShowCities = 0;
-    SetViewDefaults();
-    Close(sample.pic);
-    test::ScriptedUi().Clear();
+    RealSampleMap real("mantidos");
+    ASSERT_EQ(real.sample.failed, "");
+    test::SampleMapScope& sample = real.sample;
     const int W = ElevGrid.Width(), H = ElevGrid.Height();
-    const std::string here = test::TempDir() + "/Área de Trabalho/mantidos/";
-    QDir(PathToQ(here)).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(PathToQ(here + "frames/")));
+    const std::string& here = real.here;
 
     // Drawn: rainbow over the grid's altitudes with 100 m contours. Then: absolute colours over
     // another range, light from the east, no contours.
@@ -501,18 +564,15 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
     // The current values changed: the views of the map alone (the layer it was drawn with).
     later.Apply();
     test::ScriptedUi().Clear();
-    const QImage view = ViewFrom(1, 2), pic3D = Picture3D(), stereo = StereoOfMap(), flight = FlightFrame(here);
-    ASSERT_FALSE(view.isNull());
-    ASSERT_FALSE(pic3D.isNull());
-    ASSERT_FALSE(stereo.isNull());
-    ASSERT_FALSE(flight.isNull());
+    const Views drawnViews = Views::Now(here);
+    ASSERT_TRUE(drawnViews.Drawn());
     Close(clean);
     {
         // The real drawing: the changed values draw another ground.
         frmPic* other = Compose(0);
         ASSERT_NE(other, nullptr);
         EXPECT_GT(Differ(BitmapToImage(other->MapLayer).convertToFormat(QImage::Format_RGB32), cleanLayer), W * H / 2);
-        EXPECT_GT(Differ(ViewFrom(1, 2), view), 1000);
+        EXPECT_GT(Differ(ViewFrom(1, 2), drawnViews.view), 1000);
         Close(other);
     }
 
@@ -542,29 +602,20 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
         }
         UnloadBitmap(again->MapLayer);
         test::ScriptedUi().Clear();
-        const QImage v = ViewFrom(1, 2), p3 = Picture3D(), st = StereoOfMap(), fl = FlightFrame(here);
-        test::SaveArtifact(v, "view3d_kept_view_" + GetPathFileName(path) + ".png");
-        test::SaveArtifact(st, "view3d_kept_stereo_" + GetPathFileName(path) + ".png");
-        EXPECT_EQ(Differ(v, view), 0) << "the view from the unit";
-        EXPECT_EQ(Differ(p3, pic3D), 0) << "the 3D picture";
-        EXPECT_EQ(Differ(st, stereo), 0) << "the stereo picture";
-        EXPECT_EQ(Differ(fl, flight), 0) << "the flight";
+        const Views views = Views::Now(here);
+        test::SaveArtifact(views.view, "view3d_kept_view_" + GetPathFileName(path) + ".png");
+        test::SaveArtifact(views.stereo, "view3d_kept_stereo_" + GetPathFileName(path) + ".png");
+        views.ExpectAs(drawnViews);
         EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
         Close(again);
     }
 
     // A side file of an earlier version: draw mode 0 and range 0..0. The picture is its own ground.
     {
-        const std::string dat = here + "cobertura.dat";
-        QFile f(PathToQ(dat));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        QList<QByteArray> lines = f.readAll().split('\n');
-        f.close();
-        ASSERT_GE(lines.size(), 10);
-        lines[6] = "0\r", lines[7] = "0\r", lines[8] = "0\r";
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(lines.join('\n'));
-        f.close();
+        EditLines(here + "cobertura.dat", [](QList<QByteArray>& lines) {
+            ASSERT_GE(lines.size(), 10);
+            lines[6] = "0\r", lines[7] = "0\r", lines[8] = "0\r";
+        });
         frmPic* old = OpenPicture(here + "cobertura.bmp", 1, false);
         ASSERT_NE(old, nullptr);
         EXPECT_EQ(old->maxx, 0.f);
@@ -573,13 +624,180 @@ TEST(GroundTexture, KeptResultsSavedAndReopenedStandOnTheMapTheyWereDrawnOn) {
         EXPECT_EQ(old->MapLayer, nullptr);
         Close(old);
     }
+}
 
-    SetProgramFolder("");
-    Units[1] = unit;
-    DrawObjects = objects;
-    MapLegendPos = legend;
-    FlightSpeed = speed;
-    FlightFps = fps;
+// The ground table: a coverage kept in a new picture over the sample map drawn by the real
+// composition with its own altitude scale (absolute levels, banded palette, custom contours every
+// 25 m), saved into an accented folder; each row changes drawing values between the save and the
+// reopening (one at a time, all of them, or a restart, which starts the scale and the contour
+// interval from nothing). The ground, the view from a unit, the 3D picture, the stereo picture and
+// a flight of the reopened picture are those of the map drawn with the picture's own values, every
+// pixel. A side file of an earlier version (no scale in it) is checked against the picture: with
+// today's scale the same, the map is its ground; with another palette, its own pixels are.
+TEST(GroundTexture, EveryDrawingValueChangedBetweenSaveAndReopenLeavesThePicturesGround) {
+    RealSampleMap real("escala");
+    ASSERT_EQ(real.sample.failed, "");
+    test::SampleMapScope& sample = real.sample;
+    const MapScaleValues startScale = CurrentMapScale();
+    const int W = ElevGrid.Width(), H = ElevGrid.Height();
+    const std::string& here = real.here;
+
+    // Drawn: rainbow with 100 m and custom contours, an absolute scale over the grid's altitudes,
+    // the built-in palette in bands.
+    const DrawingValues drawn{5, MapHeader.MapMinElev, MapHeader.MapMaxElev, 335, 30, 70, 2 | 8};
+    MapScaleValues drawnScale;
+    drawnScale.colors = BuiltinMapColors();
+    drawnScale.scale = 1;
+    drawnScale.bands = 1;
+    for (int i = 0; i <= 10; ++i)
+        drawnScale.levels[size_t(i)] = int16_t(std::lround(drawn.lo + (drawn.hi - drawn.lo) * i / 10.0));
+    drawnScale.contourInterval = 25;
+    const auto drawValues = [&] {
+        drawn.Apply();
+        UseMapScale(drawnScale);
+    };
+
+    // The map alone as drawn, and the views over it.
+    drawValues();
+    frmPic* clean = Compose(0);
+    ASSERT_NE(clean, nullptr);
+    ASSERT_NE(clean->MapLayer, nullptr);
+    EXPECT_TRUE(clean->mapScaleKept);
+    EXPECT_TRUE(clean->mapScale == drawnScale);
+    const QImage cleanLayer = BitmapToImage(clean->MapLayer).convertToFormat(QImage::Format_RGB32);
+    test::SaveArtifact(cleanLayer, "view3d_scale_drawn.png");
+    ASSERT_TRUE(StandUnitAt(*clean, QPoint(W / 3, H / 3)));
+    test::ScriptedUi().Clear();
+    const Views drawnViews = Views::Now(here);
+    ASSERT_TRUE(drawnViews.Drawn());
+
+    // A coverage kept in a new picture over the picture with its legend, saved.
+    frmPic* map = Compose(1);
+    ASSERT_NE(map, nullptr);
+    Close(clean);
+    const std::string saved = here + "cobertura.bmp";
+    {
+        sample.keep.answer = 1;  // "Manter em uma nova imagem"
+        const TaskBegin begun = BeginTask(5);
+        ASSERT_TRUE(begun.started());
+        QImage& img = map->Picture1->image();
+        for (int y = H / 4; y < H / 2; ++y)
+            for (int x = W / 4; x < W / 2; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+        KeepResult(*map->Picture1, "a cobertura");
+        EndTask();
+        sample.keep.answer = 0;
+        frmPic* kept = PictureWindows().back();
+        ASSERT_NE(kept, map);
+        EXPECT_TRUE(kept->mapScale == drawnScale) << "the kept picture carries the scale";
+        ASSERT_TRUE(SavePicture(*kept, saved, true));
+        Close(kept);
+    }
+    Close(map);
+
+    MapScaleValues reversed = drawnScale;
+    std::reverse(reversed.colors.begin(), reversed.colors.end());
+    const struct Row {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"palette reversed", [&] { std::reverse(MapColors.begin(), MapColors.end()); }},
+        {"banding off", [] { MapColorBands = 0; }},
+        {"levels moved 200 m", [] {
+             for (int16_t& level : MapColorLevels) level = int16_t(level + 200);
+         }},
+        {"contour interval 60 m", [] { ContourInterval = 60; }},
+        {"another colour file", [&] {
+             std::string file = "Color File\r\n1\r\n0\r\n";
+             for (int i = 0; i <= 10; ++i) file += std::to_string(i * 150) + "\r\n";
+             for (int i = 0; i < 12; ++i) {
+                 char hex[16];
+                 std::snprintf(hex, sizeof hex, "%02X%02X%02X", 20 * i, 255 - 20 * i, 128);
+                 file += std::string(hex) + "\r\n";
+             }
+             ASSERT_TRUE(test::WriteFileBytes(here + "outras cores.dat", file));
+             ASSERT_TRUE(LoadColorFile(here + "outras cores.dat", 0));
+         }},
+        {"all of them and the header", [&] {
+             UseMapScale(reversed);
+             MapColorBands = 0;
+             ContourInterval = 60;
+             DrawingValues{1, 0, 2500, 90, 60, 40, 0}.Apply();
+         }},
+        {"a restart", [] {
+             // What a start gives: nothing kept of the scale, then the colour file or the built-in
+             // palette over the map's range.
+             UseMapScale(MapScaleValues{});
+             PrepareMapColors();
+         }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        drawValues();
+        r.change();
+        frmPic* again = OpenPicture(saved, 1, false);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->mapScaleKept);
+        EXPECT_TRUE(again->mapScale == drawnScale) << "the side file's scale";
+        EXPECT_TRUE(ComposesCurrentMap(*again));
+        {
+            // The real drawing with today's values is another map.
+            const MapScaleValues today = CurrentMapScale();
+            const MapHeaderRecord header = MapHeader;
+            FIBITMAP* other = nullptr;
+            {
+                const LibraryCallOutsideTask call;
+                other = DrawMapBitmap();
+            }
+            ASSERT_NE(other, nullptr);
+            EXPECT_GT(Differ(BitmapToImage(other).convertToFormat(QImage::Format_RGB32), cleanLayer), 100)
+                << "the change changes the map";
+            UnloadBitmap(other);
+            UseMapScale(today);
+            MapHeader = header;
+        }
+        FIBITMAP* ground = GroundTexture(*again);
+        ASSERT_NE(ground, nullptr);
+        const QImage groundImage = BitmapToImage(ground).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(Differ(groundImage, cleanLayer), 0) << "the ground";
+        test::ScriptedUi().Clear();
+        const Views views = Views::Now(here);
+        views.ExpectAs(drawnViews);
+        EXPECT_EQ(test::ScriptedUi().MessageCount(), 0);
+        if (::testing::Test::HasFailure()) {
+            test::SaveArtifact(groundImage, std::string("view3d_scale_ground_") + std::to_string(&r - rows) + ".png");
+            test::SaveArtifact(views.stereo, std::string("view3d_scale_stereo_") + std::to_string(&r - rows) + ".png");
+        }
+        Close(again);
+    }
+
+    // The side file of an earlier version: the first 19 lines alone.
+    {
+        EditLines(here + "cobertura.dat", [](QList<QByteArray>& lines) {
+            ASSERT_GE(lines.size(), 46) << "19 lines and the scale";
+            EXPECT_EQ(lines[19].trimmed(), "Color File");
+            while (lines.size() > 20) lines.removeLast();
+            lines[19] = "";
+        });
+        for (const bool sameScale : {true, false}) {
+            SCOPED_TRACE(sameScale ? "drawn with today's scale" : "today's palette reversed");
+            drawValues();
+            if (!sameScale) std::reverse(MapColors.begin(), MapColors.end());
+            frmPic* old = OpenPicture(saved, 1, false);
+            ASSERT_NE(old, nullptr);
+            EXPECT_FALSE(old->mapScaleKept);
+            FIBITMAP* ground = GroundTexture(*old);
+            ASSERT_NE(ground, nullptr);
+            const QImage groundImage = BitmapToImage(ground).convertToFormat(QImage::Format_RGB32);
+            if (sameScale) {
+                EXPECT_EQ(Differ(groundImage, cleanLayer), 0) << "the map is its ground";
+            } else {
+                EXPECT_EQ(ground, old->dib) << "its own pixels are its ground";
+            }
+            Close(old);
+        }
+    }
+
+    UseMapScale(startScale);
 }
 
 // The shipped sample picture is a map picture of the sample map, also once saved (bmp and png)

@@ -143,29 +143,43 @@ void NewNetworkCommand() {
     if (LangMsgBox(L("Apagar todos os dados em memória da rede ") + "\r\n" + PathShown(NetFileName) + "?",
                    mb::Question | mb::YesNo) != mb::Yes)
         return;
-    if (g_main && g_main->CleanNet()) return;
-    // Esc and the close box of the window leave the open network as it is.
-    if (ShowNewNetwork(g_main)) NewNetwork(true);
+    // The open network's picture windows are set aside after the offer to save and closed only
+    // when the new network is made: Esc and the close box of the window leave the open network as
+    // it is, its pictures and their drawing with it.
+    const NetDrawingHold hold;
+    std::vector<QPointer<frmPic>> aside;
+    if (g_main && g_main->CleanNet([&aside] { aside = SetPictureWindowsAside(); })) return;
+    if (!ShowNewNetwork(g_main)) {
+        BringPictureWindowsBack(aside);
+        return;
+    }
+    for (const QPointer<frmPic>& p : aside)
+        if (p) p->CloseWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    NewNetwork(true);
 }
 
 void OpenNetworkReplacing(const std::string& path, const std::string& folder) {
-    // The pictures' files, in window order (the world map and pictures never saved left out).
-    std::vector<std::string> pictures;
-    for (frmPic* p : PictureWindows())
-        if (p && p->Caption() != WorldMapTitle() && IsFile(p->filename)) pictures.push_back(p->filename);
-    // The drawing is held from the windows' close to the end: a network opened draws its own, one
-    // not opened gets the old drawing back on its pictures opened again.
+    // The drawing is held from the offer to the end: a network opened draws its own, one not
+    // opened gets the old drawing back on its pictures.
     const NetDrawingHold hold;
-    if (g_main && g_main->CleanNet()) return;
-    if (OpenNetFile(path)) {
-        TaskReplacesNetDrawing();
+    // The old network's picture windows are set aside once the offer to save is through, and
+    // closed only once the new network is whole: a stopped or failed opening brings them back as
+    // they were, the pictures never saved with them.
+    std::vector<QPointer<frmPic>> aside;
+    if (g_main && g_main->CleanNet([&aside] { aside = SetPictureWindowsAside(); })) return;
+    const bool opened = OpenNetFile(path);
+    if (opened) {
+        for (const QPointer<frmPic>& p : aside)
+            if (p) p->CloseWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return;
     }
     const std::string said = StatusText();  // the opening's own word stays
-    for (const std::string& name : pictures) {
-        const std::vector<frmPic*> open = PictureWindows();
-        if (std::none_of(open.begin(), open.end(), [&name](frmPic* p) { return p && p->filename == name; }))
-            OpenPicture(name, 2, false);
+    BringPictureWindowsBack(aside);
+    if (!aside.empty() && aside.front()) {
+        if (QMdiSubWindow* sub = aside.front()->SubWindow(); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
     }
     FollowChosenFolder(folder);
     SetStatusText(said);

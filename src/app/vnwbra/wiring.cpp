@@ -577,7 +577,15 @@ void InstallAppWiring(frmMain* main) {
         }
     };
     extract.prepareMapColors = [] { PrepareMapColors(); };
-    extract.drawMapPicture = [](const std::string& name) { ShowMapPicture(name); };
+    static QPointer<frmPic> extractedMap;  // the picture the last extraction composed
+    extract.drawMapPicture = [](const std::string& name) {
+        extractedMap = nullptr;
+        ShowMapPicture(name);
+        extractedMap = CurrentPicture.data();
+    };
+    extract.newMapReplacesNetDrawing = [] {
+        if (extractedMap) NetDrawingReplacedOn(*extractedMap);
+    };
     extract.autoRedrawOn = [main] { return main && main->mnuViewAutoRedraw && main->mnuViewAutoRedraw->isChecked(); };
     extract.unitsUpperBound = [] { return static_cast<int>(Units.size()) - 1; };
     extract.redrawNetworks = [] { ShowNetwork(0); };
