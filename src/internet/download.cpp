@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -267,11 +268,24 @@ std::string TransferHost(const Transfer& t) {
 
 }  // namespace
 
+namespace {
+
+// The schemes a proxy address may start with (libcurl's proxy types), compared without regard
+// to case. Only these make a scheme: "ana://pw@host" is the user "ana" with the password "//pw".
+bool IsProxyScheme(const std::string& name) {
+    const std::string s = LowerAscii(name);
+    for (const char* k : {"http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"})
+        if (s == k) return true;
+    return false;
+}
+
+}  // namespace
+
 ProxyParts SplitProxyText(const std::string& text) {
     ProxyParts p;
     std::string rest = text;
     const size_t sep = rest.find("://");
-    if (sep != std::string::npos) {
+    if (sep != std::string::npos && IsProxyScheme(rest.substr(0, sep))) {
         p.scheme = rest.substr(0, sep + 3);
         rest.erase(0, sep + 3);
     }
@@ -288,30 +302,139 @@ ProxyParts SplitProxyText(const std::string& text) {
     return p;
 }
 
+bool ProxyParts::SameProxy(const ProxyParts& o) const {
+    const bool none = hostPort.empty() && !HasCredentials(), otherNone = o.hostPort.empty() && !o.HasCredentials();
+    if (none || otherNone) return none == otherNone;
+    auto schemeOf = [](const std::string& s) { return s.empty() ? std::string("http://") : LowerAscii(s); };
+    return schemeOf(scheme) == schemeOf(o.scheme) && hostPort == o.hostPort && user == o.user &&
+           password == o.password;
+}
+
 std::string ProxyParts::Shown() const { return hostPort; }
 
 std::string ProxyParts::Text() const {
     if (hostPort.empty() && !HasCredentials()) return {};
-    std::string credentials;
-    if (HasCredentials()) credentials = user + (password.empty() ? std::string() : ":" + password) + "@";
-    return scheme + credentials + hostPort;
+    const std::string credentials =
+        HasCredentials() ? user + (password.empty() ? std::string() : ":" + password) + "@" : std::string();
+    // The plain join, unless it reads back otherwise: a host that looks like an address with
+    // credentials gets an empty "@" in front, credentials that look like a scheme ("http" and
+    // "//pw") get the library's default scheme written out.
+    std::vector<std::string> forms = {scheme + credentials + hostPort};
+    if (!HasCredentials()) forms.push_back(scheme + "@" + hostPort);
+    if (scheme.empty()) {
+        forms.push_back("http://" + credentials + hostPort);
+        if (!HasCredentials()) forms.push_back("http://@" + hostPort);
+    }
+    for (const std::string& f : forms)
+        if (SplitProxyText(f).SameProxy(*this)) return f;
+    return forms.front();
 }
 
 std::string ShownProxy(const std::string& text) { return SplitProxyText(text).Shown(); }
+
+ProxyBoxes ProxyBoxesOf(const std::string& text) {
+    const ProxyParts p = SplitProxyText(text);
+    ProxyBoxes b;
+    // "[v6 address]:port", else "name:port" split at the first ":"; without a ":" both stay empty.
+    size_t colon = std::string::npos;
+    if (!p.hostPort.empty() && p.hostPort.front() == '[') {
+        const size_t close = p.hostPort.find(']');
+        if (close != std::string::npos && close + 1 < p.hostPort.size() && p.hostPort[close + 1] == ':')
+            colon = close + 1;
+    } else {
+        colon = p.hostPort.find(':');
+    }
+    if (colon != std::string::npos) {
+        b.name = p.scheme + p.hostPort.substr(0, colon);
+        b.port = p.hostPort.substr(colon + 1);
+    }
+    b.user = p.user;
+    b.password = p.password;
+    return b;
+}
+
+std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal) {
+    if (refusal) refusal->clear();
+    auto refuse = [&](const char* why) {
+        if (refusal) *refusal = L(why);
+        return std::string();
+    };
+    std::string name = TrimText(boxes.name), port = TrimText(boxes.port);
+    if (name.empty() && port.empty()) return {};  // ticked without name or port: no proxy
+    ProxyParts p;
+    // A pasted address: its scheme goes first, a final "/" goes.
+    const size_t sep = name.find("://");
+    if (sep != std::string::npos) {
+        if (!IsProxyScheme(name.substr(0, sep)))
+            return refuse("\"Nome do Proxy\" começa por um esquema que o proxy não aceita: use http://, https://, "
+                          "socks4://, socks4a://, socks5:// ou socks5h://, ou nenhum.");
+        p.scheme = name.substr(0, sep + 3);
+        name.erase(0, sep + 3);
+    }
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.find('@') != std::string::npos)
+        return refuse("\"Nome do Proxy\" não pode conter \"@\": o usuário e a senha têm caixas próprias.");
+    if (name.find_first_of("/ \t") != std::string::npos)
+        return refuse("\"Nome do Proxy\" deve ser só o nome ou o endereço do proxy, sem caminho nem espaços.");
+    const size_t colons = static_cast<size_t>(std::count(name.begin(), name.end(), ':'));
+    if (colons > 1 && name.front() != '[') name = "[" + name + "]";  // an IPv6 address in brackets
+    else if (colons == 1 && name.front() != '[') {
+        // "host:port" pasted into the name box: the port moves to its own box when that is empty.
+        if (!port.empty()) return refuse("A porta do proxy vai na caixa \"Porta\", não em \"Nome do Proxy\".");
+        port = name.substr(name.find(':') + 1);
+        name.erase(name.find(':'));
+    }
+    p.hostPort = name + ":" + port;
+    p.user = TrimText(boxes.user);
+    p.password = boxes.password;  // a password's blanks are its own
+    if (p.user.find(':') != std::string::npos) return refuse("O usuário do proxy não pode conter \":\".");
+    if (p.user.find("%00") != std::string::npos || p.password.find("%00") != std::string::npos)
+        return refuse("O usuário e a senha do proxy não podem conter \"%00\".");
+    if (p.user.find_first_of(std::string("\0\r\n", 3)) != std::string::npos ||
+        p.password.find_first_of(std::string("\0\r\n", 3)) != std::string::npos)
+        return refuse("O usuário e a senha do proxy não podem conter quebras de linha.");
+    return p.Text();
+}
+
+bool LibraryDecodesProxyCredentials() {
+    // libcurl before 8.8.0 URL-decodes CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD.
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    return v && v->version_num < 0x080800;
+}
+
+std::string ProxyCredentialForLibrary(const std::string& utf8, bool libraryDecodes) {
+    if (!libraryDecodes) return utf8;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(utf8.size() * 3);
+    for (const unsigned char c : utf8) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
 
 namespace {
 
 // Sends a request through the proxy of the setting's form: the address alone as the proxy, the
 // user name and password (UTF-8) as fields of their own, so no character of them is read as
-// part of an address.
+// part of an address, encoded where this library decodes them, so they reach the proxy byte for
+// byte.
 void ApplyProxy(CURL* e, const std::string& text) {
     const ProxyParts p = SplitProxyText(text);
     const std::string address = p.scheme + p.hostPort;
     curl_easy_setopt(e, CURLOPT_PROXY, address.c_str());
     curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // no bypass list
     if (p.HasCredentials()) {
-        const std::string user = ToQ(p.user).toUtf8().toStdString();
-        const std::string password = ToQ(p.password).toUtf8().toStdString();
+        static const bool decodes = LibraryDecodesProxyCredentials();
+        const std::string user = ProxyCredentialForLibrary(ToQ(p.user).toUtf8().toStdString(), decodes);
+        const std::string password = ProxyCredentialForLibrary(ToQ(p.password).toUtf8().toStdString(), decodes);
         curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
         curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
     }

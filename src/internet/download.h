@@ -193,9 +193,11 @@ void SetFetchProxy(const std::string& proxy);
 std::string FetchProxy();
 
 // A proxy as the setting "Proxyname" writes it: "[scheme://][user[:password]@]host[:port]"
-// (language text). The user name ends at the first ":" of what stands before the last "@", so a
-// password may hold ":" and "@". Messages show Shown() alone; the user name and the password go
-// to the transfer library as fields of their own, never inside an address.
+// (language text). Only a proxy type's scheme (http, https, socks, socks4, socks4a, socks5,
+// socks5h) counts as one, so a password beginning "//" stays a password. The user name ends at
+// the first ":" of what stands before the last "@", so a password may hold ":" and "@". Messages
+// show Shown() alone; the user name and the password go to the transfer library as fields of
+// their own, never inside an address.
 struct ProxyParts {
     std::string scheme;    // "http://" and the like, "" when none was written
     std::string hostPort;  // "host:port" (or "host")
@@ -203,11 +205,35 @@ struct ProxyParts {
     std::string password;  // "" when none
     bool HasCredentials() const { return !user.empty() || !password.empty(); }
     std::string Shown() const;  // host[:port], as messages name the proxy
-    std::string Text() const;   // the setting's form again
+    // The setting's form again, read back by SplitProxyText as these parts (the scheme "http://"
+    // written out where credentials would otherwise read as one).
+    std::string Text() const;
+    // The same proxy: equal parts, no scheme being "http://", no host and no credentials being
+    // no proxy.
+    bool SameProxy(const ProxyParts& other) const;
 };
 ProxyParts SplitProxyText(const std::string& text);
 // The proxy as messages name it: host[:port], without scheme, trailing "/" or credentials.
 std::string ShownProxy(const std::string& text);
+
+// The proxy boxes of the internet options (language text): the name box holds the scheme, when
+// the proxy has one, and the host ("[v6 address]" in brackets); the port, user and password
+// boxes hold theirs. ProxyBoxesOf reads a stored proxy into them; ProxyTextOfBoxes is the one
+// join: "" for no proxy (neither name nor port), or the stored form, or "" with why the boxes
+// make no proxy (language text) in refusal: a scheme no proxy takes, "@" or a path in the name,
+// a port in both boxes, ":" in the user name, "%00" or a line break in the credentials.
+struct ProxyBoxes {
+    std::string name, port, user, password;
+};
+ProxyBoxes ProxyBoxesOf(const std::string& text);
+std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal);
+
+// Whether the running transfer library URL-decodes the proxy's user name and password (libcurl
+// before 8.8.0 does), read from its version at run time, and a user name or password (UTF-8) as
+// that library takes it so that it reaches the proxy byte for byte: percent-encoded where it
+// decodes, as it is otherwise.
+bool LibraryDecodesProxyCredentials();
+std::string ProxyCredentialForLibrary(const std::string& utf8, bool libraryDecodes);
 
 // The environment variable through which the main program hands its proxy to the updater it
 // starts: an environment is readable only by its user, a command line by every local user.
