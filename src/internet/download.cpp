@@ -256,6 +256,15 @@ int NextBlock(Transfer& t, char* block) {
     }
 }
 
+// The address whose host gave a transfer's answer: the effective one after redirects, the one
+// asked when that has no host (UTF-8; "" when nothing was asked).
+std::string AnsweredAddress(const Transfer& t) {
+    char* url = nullptr;
+    if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url);
+    if (url && *url && !QUrl(QString::fromUtf8(url)).host().isEmpty()) return url;
+    return t.asked;
+}
+
 // The host a transfer was talking to, as the user is told (language text; "" when none).
 std::string TransferHost(const Transfer& t) {
     char* url = nullptr;
@@ -796,11 +805,21 @@ int ConvertPngToJpeg(const QString& pngPath, const QString& destination, int& er
 
 // Result 0 of a download whose destination could not be written (error: the system's error
 // number): the outcome names the file and the reason, and the failure is told as telling says.
+// An outcome of the given end and cause, nothing else known.
+TransferOutcome OutcomeEnded(TransferEnd end, const std::string& cause) {
+    TransferOutcome o;
+    o.end = end;
+    o.cause = cause;
+    return o;
+}
+
 int LocalFailure(const std::string& destination, int error, Telling telling) {
     std::string reason = SystemErrorText(error != 0 ? error : EIO);
     if (reason.empty()) reason = L("erro do sistema ") + std::to_string(error);
-    LastDownloadOutcome = TransferOutcome{TransferEnd::LocalWrite, LastDownloadOutcome.status, -1,
-                                          LocalWriteCause(destination, reason), reason};
+    const long status = LastDownloadOutcome.status;
+    LastDownloadOutcome = OutcomeEnded(TransferEnd::LocalWrite, LocalWriteCause(destination, reason));
+    LastDownloadOutcome.status = status;
+    LastDownloadOutcome.reason = reason;
     LastDownloadFailure = "*** " + LastDownloadOutcome.cause + " ***";
     if (telling == Telling::Quiet) return 0;
     NoteTaskFailure(LastDownloadFailure);
@@ -819,41 +838,55 @@ int InternetTransfer(const std::string& address, const std::string& destination,
 
 // The Retry-After holds, by the host's scheme, name and port in small letters.
 struct HostHold {
-    int64_t untilMs = 0;
+    int64_t untilMs = 0;     // 0 when no wait is running
     TransferOutcome answer;  // the answer that asked for the wait
+    int unavailable = 0;     // answers of 5xx with a Retry-After since its last complete transfer
 };
 std::map<std::string, HostHold>& Holds() {
     static std::map<std::string, HostHold> holds;
     return holds;
 }
 
+// The address whose host gave the last internet transfer's answer (after redirects), "" when
+// none was asked.
+std::string g_answeredAddress;
+
 std::string HoldKey(const std::string& address) {
     const QUrl url(QString::fromStdString(address));
     if (url.host().isEmpty()) return {};
-    return FromQ(url.scheme().toLower() + "://" + url.host().toLower() + ":" + QString::number(url.port(-1)));
+    const QString scheme = url.scheme().toLower();
+    const int port = url.port(scheme == "https" ? 443 : scheme == "ftp" ? 21 : scheme == "http" ? 80 : -1);
+    return FromQ(scheme + "://" + url.host().toLower() + ":" + QString::number(port));
 }
 
-// The hold of address's host that is still running, else null (an expired one goes).
+// The hold of address's host that is still running, else null (an expired one ends).
 const HostHold* RunningHold(const std::string& address) {
     auto& holds = Holds();
     const auto it = holds.find(HoldKey(address));
-    if (it == holds.end()) return nullptr;
+    if (it == holds.end() || it->second.untilMs == 0) return nullptr;
     if (NowMs() >= it->second.untilMs) {
-        holds.erase(it);
+        it->second.untilMs = 0;
         return nullptr;
     }
     return &it->second;
 }
 
-// Keeps what the transfer says of its host's rate limit.
-void NoteHostAnswer(const std::string& address, const TransferOutcome& outcome) {
-    const std::string key = HoldKey(address);
+// Keeps what an answer says of the rate limit of the host that sent it: a limit (429) holds at
+// once, a server unavailable (5xx) from its second such answer on.
+void NoteHostAnswer(const std::string& answered, const TransferOutcome& outcome, bool complete) {
+    const std::string key = HoldKey(answered);
     if (key.empty()) return;
-    if (outcome.end == TransferEnd::Complete) {
+    if (complete) {
         Holds().erase(key);
-    } else if (outcome.end == TransferEnd::Busy && outcome.retryAfter > 0) {
-        Holds()[key] = HostHold{NowMs() + 1000 * static_cast<int64_t>(outcome.retryAfter), outcome};
+        return;
     }
+    if (outcome.end != TransferEnd::Busy || outcome.retryAfter <= 0) return;
+    HostHold& h = Holds()[key];
+    if (outcome.status != 429 && ++h.unavailable < 2) return;
+    h.untilMs = NowMs() + 1000 * static_cast<int64_t>(outcome.retryAfter);
+    h.answer = outcome;
+    h.answer.heldBy = FromQ(QUrl(QString::fromStdString(answered)).host());
+    h.answer.heldFor = outcome.retryAfter;
 }
 
 int InternetDownload(const std::string& address, const std::string& destination, const std::string& shownStatus,
@@ -865,8 +898,10 @@ int InternetDownload(const std::string& address, const std::string& destination,
         ShowConnectionFailure(telling, LastDownloadOutcome.cause, false);
         return 0;
     }
+    g_answeredAddress.clear();
     const int result = InternetTransfer(address, destination, shownStatus, telling, showStatus, noProgress, capBytes);
-    NoteHostAnswer(address, result == 1 ? TransferOutcome{} : LastDownloadOutcome);
+    LastDownloadOutcome.answeredBy = g_answeredAddress.empty() ? address : g_answeredAddress;
+    NoteHostAnswer(LastDownloadOutcome.answeredBy, LastDownloadOutcome, result == 1);
     return result;
 }
 
@@ -875,6 +910,11 @@ int InternetTransfer(const std::string& address, const std::string& destination,
     if (!InternetSession) InternetSession = OpenSession();
     Transfer t;
     t.capBytes = capBytes;
+    // However the transfer ends, the address that answered is kept for the holds.
+    struct NoteAnswered {
+        const Transfer& t;
+        ~NoteAnswered() { g_answeredAddress = AnsweredAddress(t); }
+    } noteAnswered{t};
     Prep prep = Prep::NoRequest;
     if (InternetSession) {
         const bool directFtp = ((FtpFlags & 2) || IsWine()) && !address.empty() && (address[0] == 'f' || address[0] == 'F');
@@ -889,8 +929,8 @@ int InternetTransfer(const std::string& address, const std::string& destination,
         // Nothing was asked: the address is no FTP address the direct connection takes, or that
         // connection is already carrying a download.
         const bool carrying = DownloadHandle && DownloadHandle->busy;
-        LastDownloadOutcome = TransferOutcome{
-            TransferEnd::Refused, 0, -1, carrying ? L("outra transferência em andamento") : L("endereço não aceito"), {}};
+        LastDownloadOutcome = OutcomeEnded(
+            TransferEnd::Refused, carrying ? L("outra transferência em andamento") : L("endereço não aceito"));
         return 0;
     }
     Open opened = Open::Failed;
@@ -903,7 +943,7 @@ int InternetTransfer(const std::string& address, const std::string& destination,
         return Missed(DownloadMiss::Cancelled);
     }
     if (opened == Open::Failed) {
-        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : TransferOutcome{TransferEnd::NoConnection, 0, -1, {}, {}};
+        LastDownloadOutcome = prep == Prep::Ok ? OutcomeOf(t) : OutcomeEnded(TransferEnd::NoConnection, {});
         // Announced larger than the cap: refused before the body.
         if (LastDownloadOutcome.end == TransferEnd::TooLarge)
             return Missed(DownloadMiss::TooLarge, LastDownloadOutcome.cause);
@@ -1073,6 +1113,9 @@ std::string LocalWriteCause(const std::string& path, const std::string& reason) 
 }
 
 std::string TransferBrief(const TransferOutcome& outcome, bool feminine) {
+    if (outcome.NotAsked())
+        return L(feminine ? "não pedidas: " : "não pedidos: ") + outcome.heldBy + L(" pediu espera de ") +
+               std::to_string(outcome.heldFor) + " s";
     switch (outcome.end) {
     case TransferEnd::Busy:
         return outcome.status == 429 ? L("limite do servidor (429)") : L("erro ") + std::to_string(outcome.status);
@@ -1236,6 +1279,37 @@ std::string LastDownloadCause() {
     return LastDownloadOutcome.cause;
 }
 
+bool LastDownloadNotThere() {
+    if (LastDownloadOutcome.end != TransferEnd::Missing || LastDownloadMiss != DownloadMiss::NotFound) return false;
+    const long s = LastDownloadOutcome.status;
+    return !(s >= 400 && s < 500) || s == 404 || s == 410;
+}
+
+bool WaitHoldBeforeRetry(const std::string& address) {
+    long left = HostHeldSeconds(address);
+    if (left <= 0) return true;
+    const std::string host = FromQ(QUrl(QString::fromStdString(address)).host());
+    if (left > kRetryWaitMaxSeconds) {
+        LangMsgBox(L("Ainda é cedo para tentar de novo: ") + host + L(" pediu espera de ") + std::to_string(left) +
+                       L(" s."),
+                   mb::Exclamation);
+        return false;
+    }
+    const std::string status = StatusText();
+    for (; left > 0 && BusyState > 0; --left) {
+        SetStatusText(L("Aguardando ") + host + L(", que pediu espera: ") + std::to_string(left) +
+                      L(" s (Parar interrompe)"));
+        for (int tenth = 0; tenth < 10 && BusyState > 0; ++tenth) {
+            Ui().Sleep(100);
+            DoEvents();
+        }
+    }
+    SetStatusText(status);
+    if (BusyState <= 0) return false;
+    ReleaseHostHold(address);  // waited as asked
+    return true;
+}
+
 int AskAfterFailedDownload(const std::string& heading, const std::string& address) {
     const std::string cause = LastDownloadCause();
     return LangMsgBox(heading + "\n" + PathShown(address) + (cause.empty() ? std::string() : "\n" + cause),
@@ -1247,7 +1321,10 @@ long HostHeldSeconds(const std::string& address) {
     return hold ? static_cast<long>((hold->untilMs - NowMs() + 999) / 1000) : 0;
 }
 
-void ReleaseHostHold(const std::string& address) { Holds().erase(HoldKey(address)); }
+void ReleaseHostHold(const std::string& address) {
+    const auto it = Holds().find(HoldKey(address));
+    if (it != Holds().end()) it->second.untilMs = 0;
+}
 
 void ClearHostHolds() { Holds().clear(); }
 

@@ -407,7 +407,9 @@ TEST(frmPreferences, EveryProxyFormOfTheTableIsStoredAndReopenedAsTyped) {
             EXPECT_TRUE(ScriptedUi().prompts.empty());
             EXPECT_EQ(LangToUtf8(ProxyAddress), WithPort(c.stored, port));
             EXPECT_EQ(GetSettingValue("Proxyname", ""), ProxyAddress);
-            if (*c.password) EXPECT_EQ(LangToUtf8(ShownProxy(ProxyAddress)).find(c.password), std::string::npos);
+            if (*c.password) {
+                EXPECT_EQ(LangToUtf8(ShownProxy(ProxyAddress)).find(c.password), std::string::npos);
+            }
         }
         frmPreferences again;
         again.show();

@@ -1085,8 +1085,11 @@ TEST_F(Download, EveryProxyFormOfTheTableReachesTheProxyByteForByte) {
         ASSERT_EQ(got, 1) << LangToUtf8(LastDownloadOutcome.cause);
         EXPECT_EQ(ReadFileBytes(out_ + "/form.html"), "via proxy " + address);
         const std::string logged = ReadFileBytes(log);
-        if (c.Credentials()) EXPECT_NE(logged.find("AUTH-HEX " + HexOf(c.Received()) + "\n"), std::string::npos) << logged;
-        else EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        if (c.Credentials()) {
+            EXPECT_NE(logged.find("AUTH-HEX " + HexOf(c.Received()) + "\n"), std::string::npos) << logged;
+        } else {
+            EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        }
     }
     ProxyAddress.clear();
     CloseInternetSession();

@@ -520,8 +520,11 @@ TEST_F(UpdateCheck, EveryProxyFormOfTheTableReachesTheProxyThroughTheHandOver) {
         const std::string line = "AUTH-HEX " + hex(c.Received()) + "\n";
         size_t seen = 0;
         for (size_t at = logged.find(line); at != std::string::npos; at = logged.find(line, at + 1)) ++seen;
-        if (c.Credentials()) EXPECT_GE(seen, 3u) << logged;  // the check, the trial fetch, the updater
-        else EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        if (c.Credentials()) {
+            EXPECT_GE(seen, 3u) << logged;  // the check, the trial fetch, the updater
+        } else {
+            EXPECT_EQ(logged.find("AUTH-HEX"), std::string::npos) << logged;
+        }
     }
     ProxyAddress = saved;
     CloseInternetSession();

@@ -968,8 +968,10 @@ TEST(WebTileMerge, AServerThatLimitsEveryTileCostsOneWaitNotOnePerTile) {
         EXPECT_EQ(srv.Requests(), c.requests);
         EXPECT_EQ(sleeps, c.waits);
         ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+        // The tiles the hold kept from being asked are counted apart, with the wait.
         EXPECT_EQ(ScriptedUi().LastMessageUtf8(),
-                  "Nenhum ladrilho foi desenhado na imagem.\r\n20 de 20 ladrilhos não incluídos: 20 limite do servidor (429)");
+                  "Nenhum ladrilho foi desenhado na imagem.\r\n20 de 20 ladrilhos não incluídos: 1 limite do servidor "
+                  "(429), 19 não pedidos: 127.0.0.1 pediu espera de " + std::string(c.retry) + " s");
     }
     SetDownloadClock(nullptr);
     CloseInternetSession();
