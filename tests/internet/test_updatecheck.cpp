@@ -155,6 +155,21 @@ TEST_F(UpdateCheck, AnswersFromTheMenuAndAtStartUp) {
         EXPECT_EQ(BusyState, 0);
         EXPECT_EQ(closes_, 0);
     }
+    // At start-up an answer without a version is named in the status line alone; an empty page
+    // as empty.
+    const std::pair<std::string, std::string> silent[] = {
+        {"", "*** Impossível verificar versão: 127.0.0.1: página de versão vazia ***"},
+        {"<html>Not found</html>", "*** Impossível verificar versão: 127.0.0.1: a resposta não traz uma versão ***"},
+    };
+    for (const auto& [answer, status] : silent) {
+        SCOPED_TRACE(answer);
+        Answer(answer);
+        ScriptedUi().Clear();
+        SetStatusText("Finalizado.");
+        Check(false);
+        EXPECT_TRUE(Kinds().empty());
+        EXPECT_EQ(LangToUtf8(StatusText()), status);
+    }
 }
 
 TEST_F(UpdateCheck, NoSiteWarnsFromTheMenuOnly) {

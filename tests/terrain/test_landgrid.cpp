@@ -10,6 +10,7 @@
 #include "core/startsettings.h"
 #include "core/text.h"
 #include "core/tileresolver.h"
+#include "internet/download.h"
 #include "../internet/loopback.h"
 #include "core/uiservices.h"
 #include "dbfixtures.h"
@@ -376,6 +377,61 @@ TEST_F(LandGridTest, ATileTheServerCouldNotGiveIsAskedAboutWithWhatHappened) {
         EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(), "Arquivo de cobertura terrestre não baixado\n" + server.Base() +
                                                             "/N44W075.lcv.zip\n" + c.cause);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The question after a land-cover tile download over the table of retry ends: a page in place of
+// the archive is asked about as SRTM asks (only a tile the server does not have is left out
+// quietly); "Tentar novamente" while the host's wait runs waits it out or says it is too early.
+TEST_F(LandGridTest, ARetryDuringAHoldWaitsItOutAndARefusedBodyIsAskedAbout) {
+    SetDownloadClock([] { return int64_t{7000000}; });
+    int n = 0;
+    for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
+        SCOPED_TRACE(c.what);
+        CloseInternetSession();
+        MakeMap(45.0f, -74.0f);
+        const std::string www = root_ + "espera" + std::to_string(++n) + "/";
+        fs::create_directories(www);
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W075.lcv", Uniform(121, 1)));
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N45W074.lcv", Uniform(121, 2)));
+        ASSERT_TRUE(dbfix::WriteBytes(root_ + "lc/N44W074.lcv", Uniform(121, 4)));
+        fs::remove(LcvLocalFolder + "N44W075.lcv");
+        ASSERT_TRUE(WriteZip(www + "N44W075.lcv.zip", "N44W075.lcv", Uniform(121, 3)));
+        ASSERT_TRUE(test::WriteFileBytes(www + "N44W075.lcv.zip.fault", c.fault));
+        test::LoopbackServer server;
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            GTEST_SKIP() << "no python3 for the loopback server";
+        LandCoverPath = root_ + "lc/N45W075.lcv";
+        LcvInternetSource = server.Base() + "/";
+        LcvInternetMode = 1;
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = c.answers;
+        bool waitNamed = false;
+        test::ScriptedUi().sleepAction = [&](int) {
+            waitNamed = waitNamed || LangToUtf8(StatusText()).find("Aguardando 127.0.0.1") != std::string::npos;
+        };
+        ASSERT_TRUE(ExtractLandCover());
+        test::ScriptedUi().sleepAction = nullptr;
+        EXPECT_EQ(BusyState, 0);
+        EXPECT_EQ(fs::exists(LcvLocalFolder + "N44W075.lcv"), c.fetched);
+        std::vector<std::string> told;
+        for (const auto& p : test::ScriptedUi().prompts)
+            if (p.kind == "msgbox") told.push_back(LangToUtf8(p.text));
+        std::vector<std::string> expected;
+        for (const std::string& t : c.told)
+            expected.push_back(t == "Q" ? "Arquivo de cobertura terrestre não baixado\n" + server.Base() +
+                                              "/N44W075.lcv.zip\n" + c.cause
+                                        : t);
+        EXPECT_EQ(told, expected);
+        EXPECT_GE(test::ScriptedUi().sleptMs, c.waitedMs);
+        EXPECT_LT(test::ScriptedUi().sleptMs, c.waitedMs + 5000);
+        EXPECT_EQ(waitNamed, c.waitedMs > 0);
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "core/startsettings.h"
 #include "core/sysprobe.h"
 #include "core/text.h"
+#include "internet/download.h"
 #include "terrain/elevmap.h"
 #include "terrain/srtmextract.h"
 #include "../internet/loopback.h"
@@ -764,4 +765,51 @@ TEST_F(SrtmTest, EveryEndOfATileDownloadIsToldAsTheEngineNamesIt) {
         EXPECT_EQ(test::ScriptedUi().LastMessageUtf8(),
                   heading + "\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n" + c.cause);
     }
+}
+
+// The question after a tile download over the table of retry ends: a page in place of the archive
+// or another refusal is asked about (never left out quietly); "Tentar novamente" while the host's
+// wait runs waits it out, with the status line naming it, and asks again, or says it is too early.
+TEST_F(SrtmTest, ARetryDuringAHoldWaitsItOutOrSaysItIsEarly) {
+    const std::string src = Dir("espera-src");
+    WriteTile(src + "N45W074.hgt", 1201, LinearValue);
+    SetDownloadClock([] { return int64_t{7000000}; });
+    int n = 0;
+    for (const test::RetryEndCase& c : test::RetryEndCases(mb::Retry, mb::Ignore)) {
+        SCOPED_TRACE(c.what);
+        CloseInternetSession();
+        const std::string www = Dir("espera-www" + std::to_string(++n));
+        QDir().mkpath(QString::fromStdString(www + "srtm3"));
+        ASSERT_TRUE(MakeZip(www + "srtm3/N45W074.hgt.zip", {{src + "N45W074.hgt", "N45W074.hgt"}}));
+        ASSERT_TRUE(test::WriteFileBytes(www + "srtm3/N45W074.hgt.zip.fault", c.fault));
+        test::LoopbackServer server;
+        if (!server.Start(test::PythonWith(""), {"http", QString::fromStdString(www), QString::fromStdString(www + "log")}))
+            GTEST_SKIP() << "no python3 for the loopback server";
+        SrtmInternetSource = server.Base() + "/srtm3";
+        SrtmInternetMode = 0;
+        IgnoreMissingFiles = false;
+        test::ScriptedUi().Clear();
+        test::ScriptedUi().msgAnswers = c.answers;
+        bool waitNamed = false;
+        test::ScriptedUi().sleepAction = [&](int) {
+            waitNamed = waitNamed || LangToUtf8(StatusText()).find("Aguardando 127.0.0.1") != std::string::npos;
+        };
+        SetMap(101, 121, -73.5f, 45.5f, 30);
+        EXPECT_TRUE(ExtractSrtm(Dir("espera-camada" + std::to_string(n)), true));
+        test::ScriptedUi().sleepAction = nullptr;
+        if (c.fetched) ExpectLinearTerrain();
+        std::vector<std::string> told;
+        for (const auto& p : test::ScriptedUi().prompts)
+            if (p.kind == "msgbox") told.push_back(LangToUtf8(p.text));
+        std::vector<std::string> expected;
+        for (const std::string& t : c.told)
+            expected.push_back(t == "Q" ? "Arquivo SRTM não baixado\n" + server.Base() + "/srtm3/N45W074.hgt.zip\n" + c.cause
+                                        : t);
+        EXPECT_EQ(told, expected);
+        EXPECT_GE(test::ScriptedUi().sleptMs, c.waitedMs);
+        EXPECT_LT(test::ScriptedUi().sleptMs, c.waitedMs + 5000);
+        EXPECT_EQ(waitNamed, c.waitedMs > 0);
+    }
+    SetDownloadClock(nullptr);
+    CloseInternetSession();
 }

@@ -161,6 +161,8 @@ def hostile(handler):
 #   stall                announces the file's length, sends half of it, then nothing until the
 #                        client gives up (90 s at most)
 #   hangup               closes without answering
+#   html                 answers 200 with an HTML page in place of the file
+#   redirect=U           answers 302 to the address U
 FAULT_SEEN = set()
 
 
@@ -193,6 +195,19 @@ def fault(handler, local):
                     ready, _, _ = select.select([handler.connection], [], [], 0.5)
                     if ready:
                         break
+        elif "html" in words:
+            body = b"<html><body>Acesso negado</body></html>"
+            handler.send_response(200)
+            handler.send_header("Content-Type", "text/html")
+            handler.send_header("Content-Length", str(len(body)))
+            handler.end_headers()
+            handler.wfile.write(body)
+        elif any(w.startswith("redirect=") for w in words):
+            target = next(w[9:] for w in words if w.startswith("redirect="))
+            handler.send_response(302)
+            handler.send_header("Location", target)
+            handler.send_header("Content-Length", "0")
+            handler.end_headers()
         else:
             code = next(int(w) for w in words if w.isdigit())
             body = b"<html>busy</html>"
