@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <new>
 
@@ -663,6 +664,10 @@ bool WarpPixelsInOrder(PixelRows destination, const std::vector<WarpJob>& jobs, 
                        job.y2, job.x3, job.y3, job.x4, job.y4, operation, contrast, brightness, true, nearest,
                        job.clipToReach ? &reach : nullptr, style.place))
             return;
+        if (job.endOpen) {
+            p.w.hiX = std::nextafter(p.w.hiX, -std::numeric_limits<float>::infinity());
+            p.w.hiY = std::nextafter(p.w.hiY, -std::numeric_limits<float>::infinity());
+        }
         p.hits.resize(static_cast<size_t>(p.w.yLast - p.w.yFirst + 1));
         for (int y = p.w.yFirst; y <= p.w.yLast; ++y) p.hits[static_cast<size_t>(y - p.w.yFirst)] = RowHits(p.w, y);
         p.yEnd = VisitedRowsEnd(p.hits, p.w.yFirst, p.w.yLast);

@@ -166,6 +166,9 @@ struct WarpJob {
     int32_t left = 0, top = 0, width = 0, height = 0;
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0, x4 = 0, y4 = 0;
     bool clipToReach = false;
+    // The source's extent half-open: a position on its far column or row edge (right, bottom) is
+    // outside, so that a seam a later job begins on is taken once, by that job.
+    bool endOpen = false;
 };
 // The jobs applied to destination one after another, leaving exactly the pixels of WarpPixels
 // (quiet, no clip but the reach, a task running) called on each in turn with the operation,
