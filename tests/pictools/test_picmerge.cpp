@@ -652,14 +652,18 @@ TEST(PictureMergePlacement, OnePixelSourcesAndTargetsAndCornersBeyondNumbers) {
         MergePicture(src, t, 0, false, false);
         SUCCEED();
     }
-    // A 1 x 1 target on a source pixel's centre takes that pixel.
+    // A 1 x 1 target whose corners are one point spans no width or height: refused as every
+    // merge refuses such a target, with nothing drawn.
     frmPic* src = Picture(1, 4, 4, qRgb(0, 0, 0), -44, -43, -23, -22);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) src->Picture1->image().setPixel(i, j, qRgb(10 * i, 10 * j, 77));
     src->PicSet();
     frmPic* dot = Picture(1, 1, 1, qRgb(9, 9, 9), -43 - 1.0f / 3, -43 - 1.0f / 3, -22 - 1.0f / 3, -22 - 1.0f / 3);
+    ScriptedUi().Clear();
     MergePicture(src, dot, 0, false, true);
-    EXPECT_EQ(At(dot, 0, 0), qRgb(20, 10, 77) & 0xFFFFFF);
+    EXPECT_EQ(At(dot, 0, 0), qRgb(9, 9, 9) & 0xFFFFFF);
+    ASSERT_EQ(ScriptedUi().MessageCount(), 1);
+    EXPECT_NE(ScriptedUi().LastMessageUtf8().find("largura e altura"), std::string::npos);
 }
 
 // Side files whose corners are no place on the earth (1e30, 400 degrees, infinite, not a number)
