@@ -308,6 +308,12 @@ ProxyParts SplitProxyText(const std::string& text) {
         if (colon != std::string::npos) p.password = credentials.substr(colon + 1);
     }
     p.hostPort = rest;
+    // A scheme after the credentials (a pasted address joined behind them) is the scheme.
+    const size_t late = p.scheme.empty() ? p.hostPort.find("://") : std::string::npos;
+    if (late != std::string::npos && IsProxyScheme(p.hostPort.substr(0, late))) {
+        p.scheme = p.hostPort.substr(0, late + 3);
+        p.hostPort.erase(0, late + 3);
+    }
     return p;
 }
 

@@ -423,3 +423,20 @@ TEST(frmPreferences, EveryProxyFormOfTheTableIsStoredAndReopenedAsTyped) {
         EXPECT_EQ(ProxyAddress, stored);
     }
 }
+
+// A proxy stored by an older OK with a pasted address behind the credentials
+// ("ana:pw@http://host:port") opens with the scheme in the name box, and OK stores it first.
+TEST(frmPreferences, AProxyStoredWithItsSchemeBehindTheCredentialsOpensAndIsStoredRight) {
+    PrefScope scope;
+    ProxyAddress = "ana:s3cretPW@http://127.0.0.1:3128";
+    PreferencesPage = 0;
+    frmPreferences d;
+    d.show();
+    EXPECT_EQ(d.Text7->text().toStdString(), "http://127.0.0.1");
+    EXPECT_EQ(d.Text8->text().toStdString(), "3128");
+    EXPECT_EQ(d.ProxyUser->text().toStdString(), "ana");
+    EXPECT_EQ(d.ProxyPassword->text().toStdString(), "s3cretPW");
+    EXPECT_EQ(ShownProxy(ProxyAddress), "127.0.0.1:3128");
+    d.Command3->click();
+    EXPECT_EQ(ProxyAddress, "http://ana:s3cretPW@127.0.0.1:3128");
+}
