@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -374,6 +375,8 @@ std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal) {
         if (refusal) *refusal = L(why);
         return std::string();
     };
+    constexpr const char* kNotAName =
+        "\"Nome do Proxy\" deve ser só o nome ou o endereço do proxy, sem caminho, espaços ou outros sinais.";
     std::string name = TrimText(boxes.name), port = TrimText(boxes.port);
     if (name.empty() && port.empty()) return {};  // ticked without name or port: no proxy
     ProxyParts p;
@@ -389,16 +392,32 @@ std::string ProxyTextOfBoxes(const ProxyBoxes& boxes, std::string* refusal) {
     while (!name.empty() && name.back() == '/') name.pop_back();
     if (name.find('@') != std::string::npos)
         return refuse("\"Nome do Proxy\" não pode conter \"@\": o usuário e a senha têm caixas próprias.");
-    if (name.find_first_of("/ \t") != std::string::npos)
-        return refuse("\"Nome do Proxy\" deve ser só o nome ou o endereço do proxy, sem caminho nem espaços.");
+    // A name of letters, digits, "-", "_", "." (and ":" of an IPv6 address, bracketed or not).
+    const bool bracketed = name.size() > 2 && name.front() == '[' && name.back() == ']';
+    const std::string bare = bracketed ? name.substr(1, name.size() - 2) : name;
+    const bool plain = std::all_of(bare.begin(), bare.end(), [bracketed](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (bracketed) return std::isxdigit(c) || c == ':' || c == '.';
+        return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == ':' || c >= 0x80;
+    });
+    if (!plain) return refuse(kNotAName);
     const size_t colons = static_cast<size_t>(std::count(name.begin(), name.end(), ':'));
-    if (colons > 1 && name.front() != '[') name = "[" + name + "]";  // an IPv6 address in brackets
-    else if (colons == 1 && name.front() != '[') {
+    if (colons > 1 && name.front() != '[') {
+        // An IPv6 address goes in brackets; any other name holds one ":" at most.
+        const bool v6 = std::all_of(name.begin(), name.end(), [](char ch) {
+            return std::isxdigit(static_cast<unsigned char>(ch)) || ch == ':' || ch == '.';
+        });
+        if (!v6) return refuse(kNotAName);
+        name = "[" + name + "]";
+    } else if (colons == 1 && name.front() != '[') {
         // "host:port" pasted into the name box: the port moves to its own box when that is empty.
         if (!port.empty()) return refuse("A porta do proxy vai na caixa \"Porta\", não em \"Nome do Proxy\".");
         port = name.substr(name.find(':') + 1);
         name.erase(name.find(':'));
     }
+    if (name.empty()) return refuse("Falta o nome do proxy em \"Nome do Proxy\".");
+    if (port.find_first_not_of("0123456789") != std::string::npos)
+        return refuse("A porta do proxy deve ser um número.");
     p.hostPort = name + ":" + port;
     p.user = TrimText(boxes.user);
     p.password = boxes.password;  // a password's blanks are its own

@@ -231,8 +231,9 @@ std::string ShownProxy(const std::string& text);
 // the proxy has one, and the host ("[v6 address]" in brackets); the port, user and password
 // boxes hold theirs. ProxyBoxesOf reads a stored proxy into them; ProxyTextOfBoxes is the one
 // join: "" for no proxy (neither name nor port), or the stored form, or "" with why the boxes
-// make no proxy (language text) in refusal: a scheme no proxy takes, "@" or a path in the name,
-// a port in both boxes, ":" in the user name, "%00" or a line break in the credentials.
+// make no proxy (language text) in refusal: a port without a name, a scheme no proxy takes, "@",
+// a path or other signs in the name, a port in both boxes or one that is no number, ":" in the
+// user name, "%00" or a line break in the credentials.
 struct ProxyBoxes {
     std::string name, port, user, password;
 };
